@@ -15,4 +15,12 @@ struct Vector2f
     Vector2f operator*(float s) const { return Vector2f(x * s, y * s); }
     bool operator==(const Vector2f& o) const { return x == o.x && y == o.y; }
     bool operator!=(const Vector2f& o) const { return !(*this == o); }
+
+    static const char* GetTypeString() { return "Vector2f"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
 };

@@ -24,6 +24,15 @@ struct Vector3f
     bool operator==(const Vector3f& o) const { return x == o.x && y == o.y && z == o.z; }
     bool operator!=(const Vector3f& o) const { return !(*this == o); }
 
+    static const char* GetTypeString() { return "Vector3f"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+    }
+
     static const Vector3f zero;
     static const Vector3f one;
 };

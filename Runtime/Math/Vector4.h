@@ -15,4 +15,14 @@ struct Vector4f
     Vector4f operator*(float s) const { return Vector4f(x * s, y * s, z * s, w * s); }
     bool operator==(const Vector4f& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
     bool operator!=(const Vector4f& o) const { return !(*this == o); }
+
+    static const char* GetTypeString() { return "Vector4f"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
 };

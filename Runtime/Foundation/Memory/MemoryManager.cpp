@@ -1,51 +1,380 @@
-// Placeholder until the labelled heaps land: plain aligned system allocation.
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
+#include <new>
 
-class MemoryManager {};
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Memory/DefaultAllocator.h"
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+#include "Runtime/Foundation/Memory/NewLabelAllocator.h"
+#include "Runtime/Foundation/Memory/StackAllocator.h"
+#include "Runtime/Foundation/Memory/TLSAllocator.h"
+#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Runtime/Foundation/Threads/MainThread.h"
 
-MemoryManager& GetMemoryManager()
+namespace
 {
-    static MemoryManager manager;
-    return manager;
-}
+typedef ZanthDefaultAllocator<LowLevelAllocator> DefaultHeap;
+typedef DynamicHeapAllocator<LowLevelAllocator> FallbackHeap;
+typedef TLSAllocator<StackAllocator> ThreadTempAllocator;
 
-static size_t RoundAlignment(size_t alignment) { return ((alignment - 1) | 15) + 1; }
+constexpr size_t kFallbackPoolIncrement = 1048576;
+constexpr size_t kReportReserve = 30720;
+constexpr int kOutOfMemoryLine = 920;
+constexpr int kOutOfMemoryMode = 0x8011;
 
-void* AllocateWithLabel(size_t size, size_t alignment, MemoryLabel, int, const char*, int)
+constexpr size_t ArenaSlot(size_t bytes) { return (bytes + 15) & ~size_t(15); }
+
+// Exactly the manager and the seven built-in allocators; nothing in it is ever freed.
+constexpr size_t kArenaSize = ArenaSlot(sizeof(MemoryManager)) + ArenaSlot(sizeof(FallbackHeap)) +
+                              ArenaSlot(sizeof(ThreadTempAllocator)) + 4 * ArenaSlot(sizeof(DefaultHeap)) +
+                              ArenaSlot(sizeof(IphoneNewLabelAllocator));
+
+// Zero-initialised storage: usable by static constructors of any translation unit, whatever the order.
+alignas(64) unsigned char g_Arena[kArenaSize];
+size_t g_ArenaUsed = 0;
+MemoryManager* g_Manager = nullptr;
+
+void* ArenaAllocate(size_t bytes)
 {
-    void* p = nullptr;
-    if (posix_memalign(&p, RoundAlignment(alignment), size ? size : 1) != 0)
-        return nullptr;
+    size_t slot = ArenaSlot(bytes);
+    if (g_ArenaUsed + slot > kArenaSize)
+        __builtin_trap();
+    void* p = g_Arena + g_ArenaUsed;
+    g_ArenaUsed += slot;
     return p;
 }
 
-void* ReallocateWithLabel(void* ptr, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+template<class T, class... Args>
+T* ArenaNew(Args... args)
 {
-    if (!ptr)
-        return AllocateWithLabel(size, alignment, label, options, file, line);
-    void* n = AllocateWithLabel(size, alignment, label, options, file, line);
-    if (!n)
-        return nullptr;
-    size_t old = malloc_usable_size(ptr);
-    memcpy(n, ptr, old < size ? old : size);
-    free(ptr);
-    return n;
+    return new (ArenaAllocate(sizeof(T))) T(args...);
 }
 
-void FreeWithLabel(void* ptr, MemoryLabel) { free(ptr); }
+MemoryManager* BuildManager()
+{
+    MemoryManager* manager = ArenaNew<MemoryManager>();
+    __atomic_store_n(&g_Manager, manager, __ATOMIC_RELEASE);
+    return manager;
+}
+
+size_t RoundAlignment(size_t alignment) { return ((alignment - 1) | 15) + 1; }
+
+// Set while this thread builds a report: a failure inside it must not report again.
+thread_local bool t_InOutOfMemoryReport = false;
+}
+
+MemoryManager& GetMemoryManager()
+{
+    MemoryManager* manager = __atomic_load_n(&g_Manager, __ATOMIC_ACQUIRE);
+    if (__builtin_expect(manager != nullptr, 1))
+        return *manager;
+    static MemoryManager* built = BuildManager();
+    return *built;
+}
+
+MemoryManager::MemoryManager()
+{
+    m_FallbackAllocator = ArenaNew<FallbackHeap>(kFallbackPoolIncrement, size_t(0), true, "ALLOC_FALLBACK");
+    for (BaseAllocator*& entry : m_AllocatorMap)
+        entry = m_FallbackAllocator;
+}
+
+BaseAllocator* MemoryManager::GetFallbackAllocator() const { return m_FallbackAllocator; }
+
+void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
+{
+    if (m_NumAllocators < kMaxAllocators)
+        m_Allocators[m_NumAllocators++] = allocator;
+}
+
+void MemoryManager::InitializeDefaultAllocators()
+{
+    m_ThreadTempAllocator = ArenaNew<ThreadTempAllocator>("ALLOC_TEMP_THREAD");
+
+    BaseAllocator* defaultHeap = ArenaNew<DefaultHeap>("ALLOC_DEFAULT");
+    RegisterAllocator(defaultHeap);
+    for (BaseAllocator*& entry : m_AllocatorMap)
+        entry = defaultHeap;
+    m_AllocatorMap[kMemTempAlloc] = m_ThreadTempAllocator;
+    m_AllocatorMap[kMemStaticString] = m_FallbackAllocator;
+
+    BaseAllocator* newDelete = ArenaNew<IphoneNewLabelAllocator>("IOS new_delete");
+    RegisterAllocator(newDelete);
+    m_AllocatorMap[kMemNewDelete] = newDelete;
+
+    BaseAllocator* gameObject = ArenaNew<DefaultHeap>("ALLOC_GAMEOBJECT");
+    RegisterAllocator(gameObject);
+    BaseAllocator* gfx = ArenaNew<DefaultHeap>("ALLOC_GFX");
+    RegisterAllocator(gfx);
+    BaseAllocator* profiler = ArenaNew<DefaultHeap>("ALLOC_PROFILER");
+    RegisterAllocator(profiler);
+
+    for (MemoryLabel label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
+                              kMemBatchedGeometry, kMemTexture})
+        m_AllocatorMap[label] = gfx;
+    m_AllocatorMap[kMemBaseObject] = gameObject;
+    for (MemoryLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
+        m_AllocatorMap[label] = profiler;
+
+    m_DefaultAllocatorsInitialized = true;
+    __atomic_store_n(&m_IsActive, true, __ATOMIC_RELEASE);
+}
+
+BaseAllocator* MemoryManager::GetAllocator(MemoryLabel label)
+{
+    if (label >= 0 && label < kMemLabelCount)
+        return m_AllocatorMap[label];
+    // 87 ends the table; nothing registers a custom label.
+    return nullptr;
+}
+
+BaseAllocator* MemoryManager::AllocatorOrDefault(MemoryLabel label)
+{
+    BaseAllocator* allocator = GetAllocator(label);
+    return allocator ? allocator : m_AllocatorMap[kMemDefault];
+}
+
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    alignment = RoundAlignment(alignment);
+    if (alignment > kMaxAlignment)
+    {
+        if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+            OutOfMemoryError(size, alignment, label, line, file);
+        return nullptr;
+    }
+    if (!IsActive())
+        return m_FallbackAllocator->Allocate(size, static_cast<int>(alignment));
+
+    if (label == kMemTempAlloc)
+    {
+        if (m_ThreadTempAllocator != nullptr)
+            if (void* p = m_ThreadTempAllocator->Allocate(size, static_cast<int>(alignment)))
+                return p;
+        // No stack on this thread, or its overflow failed.
+        label = kMemDefault;
+    }
+
+    if (void* p = AllocatorOrDefault(label)->Allocate(size, static_cast<int>(alignment)))
+        return p;
+    if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+        OutOfMemoryError(size, alignment, label, line, file);
+    return nullptr;
+}
+
+void* MemoryManager::Reallocate(void* ptr, size_t size, size_t alignment, MemoryLabel label, int options,
+                                const char* file, int line)
+{
+    if (ptr == nullptr)
+        return Allocate(size, alignment, label, options, file, line);
+    alignment = RoundAlignment(alignment);
+    if (alignment > kMaxAlignment)
+    {
+        if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+            OutOfMemoryError(size, alignment, label, line, file);
+        return nullptr;
+    }
+    if (!IsActive())
+        return m_FallbackAllocator->Reallocate(ptr, size, static_cast<int>(alignment));
+
+    if (label == kMemTempAlloc)
+    {
+        if (m_ThreadTempAllocator != nullptr)
+            if (void* p = m_ThreadTempAllocator->Reallocate(ptr, size, static_cast<int>(alignment)))
+                return p;
+        label = kMemDefault;
+    }
+
+    BaseAllocator* allocator = AllocatorOrDefault(label);
+    if (allocator->Contains(ptr))
+    {
+        void* p = allocator->Reallocate(ptr, size, static_cast<int>(alignment));
+        if (p == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+            OutOfMemoryError(size, alignment, label, line, file);
+        return p;
+    }
+
+    // The block lives in another heap: move it into this label's heap.
+    BaseAllocator* owner = GetAllocatorContainingPtr(ptr);
+    size_t oldSize = owner ? owner->GetPtrSize(ptr) : 0;
+    void* moved = Allocate(size, alignment, label, options, file, line);
+    if (moved == nullptr)
+        return nullptr;
+    memcpy(moved, ptr, oldSize < size ? oldSize : size);
+    DeallocateUnlabeled(ptr);
+    return moved;
+}
+
+void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
+{
+    if (ptr == nullptr)
+        return;
+    if (!IsActive())
+    {
+        DeallocateUnlabeled(ptr);
+        return;
+    }
+    if (label == kMemTempAlloc)
+    {
+        if (m_ThreadTempAllocator != nullptr && m_ThreadTempAllocator->TryDeallocate(ptr))
+            return;
+        label = kMemDefault;
+    }
+    BaseAllocator* allocator = AllocatorOrDefault(label);
+    if (allocator->Contains(ptr))
+        allocator->Deallocate(ptr);
+    else
+        DeallocateUnlabeled(ptr);
+}
+
+BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* ptr)
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+    {
+        BaseAllocator* allocator = m_Allocators[i];
+        if (allocator->IsAssigned() && allocator->Contains(ptr))
+            return allocator;
+    }
+    if (m_FallbackAllocator->Contains(ptr))
+        return m_FallbackAllocator;
+    if (m_ThreadTempAllocator != nullptr && m_ThreadTempAllocator->Contains(ptr))
+        return m_ThreadTempAllocator;
+    return nullptr;
+}
+
+void MemoryManager::DeallocateUnlabeled(void* ptr)
+{
+    if (ptr == nullptr)
+        return;
+    if (BaseAllocator* owner = GetAllocatorContainingPtr(ptr))
+        owner->Deallocate(ptr);
+    else if (IsActive())
+        free(ptr);
+}
+
+void MemoryManager::ThreadInitialize(size_t size)
+{
+    size_t defaultSize = kThreadTempSize;
+    if (CurrentThreadIsMainThread() && !m_DefaultAllocatorsInitialized)
+    {
+        InitializeDefaultAllocators();
+        defaultSize = kMainThreadTempSize;
+    }
+    // Before activation (or after clean-up) there is nothing to attach to; a thread that has its stack
+    // keeps it, since its live blocks would otherwise be orphaned.
+    if (m_ThreadTempAllocator == nullptr || m_ThreadTempAllocator->IsAssigned())
+        return;
+    void* memory = Allocate(sizeof(StackAllocator), 16, kMemManager, kAllocateOptionNone, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return;
+    StackAllocator* stack = new (memory) StackAllocator(size != 0 ? size : defaultSize, "ALLOC_TEMP_THREAD");
+    m_ThreadTempAllocator->ThreadInitialize(stack);
+}
+
+void MemoryManager::ThreadCleanup()
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+        m_Allocators[i]->ThreadCleanup();
+    if (m_ThreadTempAllocator != nullptr)
+        m_ThreadTempAllocator->ThreadCleanup();
+
+    if (!CurrentThreadIsMainThread())
+        return;
+    m_ThreadTempAllocator = nullptr;
+    __atomic_store_n(&m_IsActive, false, __ATOMIC_RELEASE);
+    for (int i = m_NumAllocators - 1; i >= 0; --i)
+    {
+        m_Allocators[i]->~BaseAllocator();
+        m_Allocators[i] = nullptr;
+    }
+    m_NumAllocators = 0;
+    for (BaseAllocator*& entry : m_AllocatorMap)
+        entry = m_FallbackAllocator;
+}
+
+bool MemoryManager::SetTempAllocatorSize(size_t size)
+{
+    StackAllocator* stack = m_ThreadTempAllocator ? m_ThreadTempAllocator->GetCurrentAllocator() : nullptr;
+    return stack != nullptr && stack->SetBlockSize(size);
+}
+
+void MemoryManager::FrameMaintenance(bool cleanup)
+{
+    if (m_ThreadTempAllocator != nullptr)
+        m_ThreadTempAllocator->FrameMaintenance(cleanup);
+    for (int i = 0; i < m_NumAllocators; ++i)
+        m_Allocators[i]->FrameMaintenance(cleanup);
+}
+
+void MemoryManager::AppendMemoryOverview(TempString& text)
+{
+    text += "Memory overview\n\n";
+    for (int i = 0; i < m_NumAllocators; ++i)
+    {
+        BaseAllocator* allocator = m_Allocators[i];
+        char line[256];
+        snprintf(line, sizeof(line), "\n[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", allocator->GetName(),
+                 allocator->GetAllocatedMemorySize(), allocator->GetPeakAllocatedMemorySize(),
+                 allocator->GetReservedMemorySize());
+        text += line;
+    }
+}
+
+void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemoryLabel label, int line, const char* file)
+{
+    if (t_InOutOfMemoryReport)
+        return;
+    t_InOutOfMemoryReport = true;
+    try
+    {
+        TempString text;
+        text.reserve(kReportReserve);
+        text += "Could not allocate memory: System out of memory!\n";
+        char buffer[1024];
+        snprintf(buffer, sizeof(buffer), "Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n", size,
+                 static_cast<int>(alignment), GetMemoryLabelName(label));
+        text += buffer;
+        snprintf(buffer, sizeof(buffer), "Allocation happend at: Line:%d in %s\n", line, file ? file : "");
+        text += buffer;
+        AppendMemoryOverview(text);
+        PrintConsole("%s", text.c_str());
+        LogMessage(text.c_str(), 0, "", kOutOfMemoryLine, kOutOfMemoryMode);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Not even the report's text could be had.
+        PrintConsole("%s", "Could not allocate memory: System out of memory!\n");
+    }
+    t_InOutOfMemoryReport = false;
+}
+
+void* AllocateWithLabel(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
+
+void* ReallocateWithLabel(void* ptr, size_t size, size_t alignment, MemoryLabel label, int options, const char* file,
+                          int line)
+{
+    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
+}
+
+void FreeWithLabel(void* ptr, MemoryLabel label) { GetMemoryManager().Deallocate(ptr, label); }
 
 void* NewWithLabel(size_t size, MemoryLabel label, bool, size_t alignment, const char* file, int line)
 {
-    return AllocateWithLabel(size, alignment, label, 0, file, line);
+    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
-void DeleteWithLabel(void* ptr, MemoryLabel label, bool, size_t, const char*, int) { FreeWithLabel(ptr, label); }
+void DeleteWithLabel(void* ptr, MemoryLabel label, bool, size_t, const char*, int)
+{
+    GetMemoryManager().Deallocate(ptr, label);
+}
 
-void ThreadInitializeMemory() {}
-void ThreadCleanupMemory() {}
-void RegisterExternalAllocation(void*, size_t, void*, const char*, int) {}
-void UnregisterExternalAllocation(void*) {}
+void ThreadInitializeMemory() { GetMemoryManager().ThreadInitialize(0); }
+void ThreadCleanupMemory() { GetMemoryManager().ThreadCleanup(); }

@@ -10,15 +10,11 @@
 
 namespace
 {
-const float kIdentityData[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr float kIdentityData[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 } // namespace
 
-const Matrix4x4f Matrix4x4f::identity(kIdentityData);
-
-Matrix4x4f::Matrix4x4f(const float data[16])
-{
-    std::memcpy(m_Data, data, sizeof(m_Data));
-}
+// Constant-initialized, so other files' static initializers may use it.
+constinit const Matrix4x4f Matrix4x4f::identity(kIdentityData);
 
 Matrix4x4f::Matrix4x4f(const Matrix3x3f& m)
 {

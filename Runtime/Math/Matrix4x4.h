@@ -16,7 +16,11 @@ public:
 
     Matrix4x4f() = default;
     // Copies 16 floats in storage order.
-    explicit Matrix4x4f(const float data[16]);
+    constexpr explicit Matrix4x4f(const float data[16]) : m_Data()
+    {
+        for (int i = 0; i < 16; ++i)
+            m_Data[i] = data[i];
+    }
     // The 3x3 in the upper left, identity elsewhere.
     explicit Matrix4x4f(const Matrix3x3f& m);
 

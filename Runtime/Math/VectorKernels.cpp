@@ -14,6 +14,8 @@
 // four-float store only when the spare float lands on a slot of the same vertex that is written later;
 // the last value of a vertex is always stored at its exact size, so nothing lands past the output.
 
+static_assert(sizeof(Matrix4x4f) == 64, "bone matrix i starts at byte 64 i");
+
 namespace
 {
 

@@ -167,6 +167,7 @@ protected:
 };
 
 std::string BackendName(const testing::TestParamInfo<Backend>& info) { return info.param.name; }
+void PrintTo(const Backend& backend, std::ostream* os) { *os << backend.name; }
 
 // ---- matrix kernels ----
 

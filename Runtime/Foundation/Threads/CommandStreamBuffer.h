@@ -20,7 +20,8 @@ struct CommandStreamPosition
 
 // A byte stream with one writer and one reader: a ring between two threads (threaded mode), a growable
 // memory stream, or a read-only view of recorded data. Items are placed at their alignment and never
-// straddle the end of the ring; the sides meet only at their limits.
+// straddle the end of the ring; the sides meet only at their limits. A side that waits does not publish
+// first, so in a ring the writer submits (and the reader releases) after every few items.
 class CommandStreamBuffer
 {
 public:

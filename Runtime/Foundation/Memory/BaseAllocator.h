@@ -126,6 +126,16 @@ inline size_t GapOf(const void* p)
     const uint32_t* words = reinterpret_cast<const uint32_t*>(p);
     return (words[-1] & 1u) ? words[-2] : 0;
 }
+// Raw bytes for resizing the block of p: enough for the new layout and for the kept bytes at their old
+// offset, since they are moved only after the resize.
+inline size_t ReallocRawSize(const void* p, size_t size, int alignment)
+{
+    size_t oldSize = Size(p);
+    size_t kept = oldSize < size ? oldSize : size;
+    size_t oldLayout = GapOf(p) + 4 + kept;
+    size_t newLayout = RawSize(size, alignment);
+    return oldLayout > newLayout ? oldLayout : newLayout;
+}
 // The raw block of a caller's address.
 inline void* Raw(const void* p)
 {

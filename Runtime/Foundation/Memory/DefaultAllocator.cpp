@@ -218,7 +218,7 @@ void* ZanthDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align
     // Held across the system realloc: once the old address is released another heap may get it, and
     // its bit must be gone by then.
     MutexLock lock(m_Mutex);
-    char* raw = static_cast<char*>(LLAlloc::Realloc(oldRaw, HeapBlockHeader::RawSize(size, alignment)));
+    char* raw = static_cast<char*>(LLAlloc::Realloc(oldRaw, HeapBlockHeader::ReallocRawSize(p, size, alignment)));
     if (raw == nullptr)
         return nullptr;
     size_t newGap = HeapBlockHeader::Gap(raw, alignment);

@@ -247,7 +247,7 @@ void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* p, size_t size, int alignm
     Lock();
     if (PoolElement* pool = FindPool(oldRaw))
     {
-        char* raw = static_cast<char*>(tlsf_realloc(pool->tlsf, oldRaw, HeapBlockHeader::RawSize(size, alignment)));
+        char* raw = static_cast<char*>(tlsf_realloc(pool->tlsf, oldRaw, HeapBlockHeader::ReallocRawSize(p, size, alignment)));
         if (raw != nullptr)
         {
             size_t newGap = HeapBlockHeader::Gap(raw, alignment);

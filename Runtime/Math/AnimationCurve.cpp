@@ -31,12 +31,12 @@ struct CurveValue<Vector3f>
 };
 
 template<>
-struct CurveValue<Vector4f>
+struct CurveValue<Quaternionf>
 {
     static constexpr int kCount = 4;
     static constexpr bool kStepHoldsAll = true; // rotation components must change together
-    static float Get(const Vector4f& v, int i) { return v[i]; }
-    static void Set(Vector4f& v, int i, float x) { v[i] = x; }
+    static float Get(const Quaternionf& v, int i) { return v[i]; }
+    static void Set(Quaternionf& v, int i, float x) { v[i] = x; }
 };
 
 template<class T>
@@ -362,10 +362,10 @@ float AnimationCurve::Evaluate(float t) const
 
 template struct KeyframeTpl<float>;
 template struct KeyframeTpl<Vector3f>;
-template struct KeyframeTpl<Vector4f>;
+template struct KeyframeTpl<Quaternionf>;
 template struct CurveCacheTpl<float>;
 template struct CurveCacheTpl<Vector3f>;
-template struct CurveCacheTpl<Vector4f>;
+template struct CurveCacheTpl<Quaternionf>;
 template class AnimationCurveTpl<float>;
 template class AnimationCurveTpl<Vector3f>;
-template class AnimationCurveTpl<Vector4f>;
+template class AnimationCurveTpl<Quaternionf>;

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Math/Vector4.h"
+#include "Runtime/Math/Quaternion.h"
 
 // One key of a curve: time, value and the slopes on either side. A slope of +infinity marks a step:
 // the segment starting at a key with an infinite out-slope, or ending at one with an infinite in-slope,
@@ -137,14 +137,14 @@ private:
 typedef AnimationCurveTpl<Vector3f> AnimationCurveVec3;
 // Four-component rotation curve of animation clips; a step in any component holds all four. The result
 // is not normalized.
-typedef AnimationCurveTpl<Vector4f> AnimationCurveQuat;
+typedef AnimationCurveTpl<Quaternionf> AnimationCurveQuat;
 
 extern template struct KeyframeTpl<float>;
 extern template struct KeyframeTpl<Vector3f>;
-extern template struct KeyframeTpl<Vector4f>;
+extern template struct KeyframeTpl<Quaternionf>;
 extern template struct CurveCacheTpl<float>;
 extern template struct CurveCacheTpl<Vector3f>;
-extern template struct CurveCacheTpl<Vector4f>;
+extern template struct CurveCacheTpl<Quaternionf>;
 extern template class AnimationCurveTpl<float>;
 extern template class AnimationCurveTpl<Vector3f>;
-extern template class AnimationCurveTpl<Vector4f>;
+extern template class AnimationCurveTpl<Quaternionf>;

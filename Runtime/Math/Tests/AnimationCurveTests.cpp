@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Tests/TestTransferStream.h"
 
 namespace
 {
@@ -261,17 +262,56 @@ TEST(AnimationCurveVec3, ClampEvaluationStepsPerComponent)
 
 TEST(AnimationCurveQuat, StepInOneComponentHoldsAllFour)
 {
-    Vector4f zero(0, 0, 0, 0);
+    Quaternionf zero(0, 0, 0, 0);
     AnimationCurveQuat smooth;
-    smooth.AddKey(KeyframeTpl<Vector4f>(0.0f, Vector4f(0, 0, 0, 1)));
-    smooth.AddKey(KeyframeTpl<Vector4f>(1.0f, Vector4f(1, 0, 0, 0)));
-    Vector4f half = smooth.EvaluateClamp(0.5f);
+    smooth.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
+    smooth.AddKey(KeyframeTpl<Quaternionf>(1.0f, Quaternionf(1, 0, 0, 0)));
+    Quaternionf half = smooth.EvaluateClamp(0.5f);
     EXPECT_NEAR(half.x, 0.5f, 1e-5f);
     EXPECT_NEAR(half.w, 0.5f, 1e-5f); // not normalized
 
     AnimationCurveQuat stepped;
-    stepped.AddKey(KeyframeTpl<Vector4f>(0.0f, Vector4f(0, 0, 0, 1), zero, Vector4f(0, 0, kInf, 0)));
-    stepped.AddKey(KeyframeTpl<Vector4f>(1.0f, Vector4f(1, 0, 0, 0)));
-    EXPECT_EQ(stepped.EvaluateClamp(0.5f), Vector4f(0, 0, 0, 1));
-    EXPECT_EQ(stepped.EvaluateClamp(1.5f), Vector4f(1, 0, 0, 0));
+    stepped.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1), zero, Quaternionf(0, 0, kInf, 0)));
+    stepped.AddKey(KeyframeTpl<Quaternionf>(1.0f, Quaternionf(1, 0, 0, 0)));
+    EXPECT_EQ(stepped.EvaluateClamp(0.5f), Quaternionf(0, 0, 0, 1));
+    EXPECT_EQ(stepped.EvaluateClamp(1.5f), Quaternionf(1, 0, 0, 0));
+}
+
+TEST(AnimationCurve, TransferWritesKeysAndWrapModesAndReadingInvalidatesTheCaches)
+{
+    CurveProbe source;
+    source.AddKey(Keyframe(0.0f, 1.0f, 2.0f, 3.0f));
+    source.AddKey(Keyframe(4.0f, 5.0f, 6.0f, 7.0f));
+    source.SetPreInfinity(kCurveWrapPingPong);
+    source.SetPostInfinity(kCurveWrapRepeat);
+    TestWriteStream writer;
+    source.Transfer(writer);
+    ASSERT_EQ(writer.bytes.size(), 4u + 2 * 16u + 8u);
+    TestReadStream probe(writer.bytes);
+    int32_t count = 0;
+    float fields[8];
+    probe.Transfer(count, "size");
+    for (float& f : fields)
+        probe.Transfer(f, "f");
+    EXPECT_EQ(count, 2);
+    const float expected[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(fields[i], expected[i]);
+    EXPECT_EQ(writer.fields[0].first, "m_Curve");
+    EXPECT_EQ(writer.fields.back().first, "m_PostInfinity");
+
+    // A curve whose cache holds an old segment reads the new keys and answers from them.
+    CurveProbe target;
+    target.AddKey(Keyframe(0.0f, 100.0f));
+    target.AddKey(Keyframe(10.0f, 100.0f));
+    EXPECT_EQ(target.Evaluate(2.0f), 100.0f);
+    TestReadStream reader(writer.bytes);
+    target.Transfer(reader);
+    EXPECT_EQ(reader.Position(), writer.bytes.size());
+    ASSERT_EQ(target.GetKeyCount(), 2);
+    EXPECT_EQ(target.GetPreInfinity(), kCurveWrapPingPong);
+    EXPECT_EQ(target.GetPostInfinity(), kCurveWrapRepeat);
+    EXPECT_EQ(target.EvaluationCache().time, kInf);
+    EXPECT_EQ(target.ClampCache().time, kInf);
+    EXPECT_NEAR(target.Evaluate(2.0f), source.Evaluate(2.0f), 1e-6f);
 }

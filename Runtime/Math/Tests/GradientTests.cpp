@@ -1,79 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/Math/Tests/TestTransferStream.h"
 
 namespace
 {
-// Minimal binary streams with the transfer interface: arithmetic values as little-endian bytes, classes
-// through their own Transfer, Align pads to 4. They also record the field names and flags in order.
-template<class T>
-uint64_t ToBits(const T& value)
-{
-    std::make_unsigned_t<std::conditional_t<std::is_floating_point_v<T>, int64_t, T>> bits = 0;
-    static_assert(sizeof(bits) >= sizeof(T));
-    std::memcpy(&bits, &value, sizeof(T));
-    return uint64_t(bits);
-}
-
-class TestWriteStream
-{
-public:
-    std::vector<uint8_t> bytes;
-    std::vector<std::pair<std::string, int>> fields;
-
-    bool IsReading() const { return false; }
-    template<class T>
-    void Transfer(T& value, const char* name, int metaFlags = 0)
-    {
-        fields.emplace_back(name, metaFlags);
-        if constexpr (std::is_arithmetic_v<T>)
-        {
-            uint64_t bits = ToBits(value);
-            for (size_t i = 0; i < sizeof(T); ++i)
-                bytes.push_back(uint8_t(bits >> (8 * i)));
-        }
-        else
-            value.Transfer(*this);
-    }
-    void Align()
-    {
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(0);
-    }
-};
-
-class TestReadStream
-{
-public:
-    explicit TestReadStream(std::vector<uint8_t> data) : m_Bytes(std::move(data)) {}
-    size_t Position() const { return m_Position; }
-
-    bool IsReading() const { return true; }
-    template<class T>
-    void Transfer(T& value, const char*, int = 0)
-    {
-        if constexpr (std::is_arithmetic_v<T>)
-        {
-            uint64_t bits = 0;
-            for (size_t i = 0; i < sizeof(T); ++i)
-                bits |= uint64_t(m_Bytes.at(m_Position++)) << (8 * i);
-            std::memcpy(&value, &bits, sizeof(T));
-        }
-        else
-            value.Transfer(*this);
-    }
-    void Align() { m_Position = (m_Position + 3) & ~size_t(3); }
-
-private:
-    std::vector<uint8_t> m_Bytes;
-    size_t m_Position = 0;
-};
-
 std::vector<uint8_t> Write(Gradient& gradient)
 {
     TestWriteStream stream;

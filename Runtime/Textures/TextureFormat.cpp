@@ -1,1 +1,269 @@
-// placeholder
+#include "Runtime/Textures/TextureFormat.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Textures/ImageBlitter.h"
+#include "Runtime/Textures/ImageReference.h"
+
+namespace
+{
+inline int CeilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
+
+// floor(log2(v)) from a nibble table after shifting by 16, 8 and 4; -1 for 0.
+int HighestBit(uint32_t v)
+{
+    static const int kNibbleLog[16] = {-1, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3};
+    int result = 0;
+    if (v >> 16) { v >>= 16; result += 16; }
+    if (v >> 8) { v >>= 8; result += 8; }
+    if (v >> 4) { v >>= 4; result += 4; }
+    return v ? result + kNibbleLog[v] : -1;
+}
+
+int CompressedBlockBytes(TextureFormat format)
+{
+    switch (format)
+    {
+    case DXT1: case ETC_RGB4: case ATC_RGB4: case EAC_R: case EAC_R_SIGNED: case ETC2_RGB: case ETC2_RGBA1:
+        return 8;
+    default:
+        return 16;
+    }
+}
+} // namespace
+
+bool IsValidTextureFormat(TextureFormat format)
+{
+    return (format >= 1 && format <= 14) || format == 17 || (format >= 30 && format <= 36) ||
+           (format >= 38 && format <= 59);
+}
+
+bool IsCompressedTextureFormat(TextureFormat format)
+{
+    return (format >= 10 && format <= 12) || (format >= 30 && format <= 36) || (format >= 38 && format <= 59);
+}
+
+int GetBytesFromTextureFormat(TextureFormat format)
+{
+    switch (format)
+    {
+    case Alpha8: return 1;
+    case ARGB4444: case RGB565: case Alpha16: case RGBA4444: return 2;
+    case RGB24: case BGR24: return 3;
+    case RGBA32: case ARGB32: case BGRA32: return 4;
+    case RGBAHalf: return 8;
+    case ARGBFloat: return 16;
+    default: return 0;
+    }
+}
+
+int GetRowBytesFromWidthAndFormat(int width, TextureFormat format) { return width * GetBytesFromTextureFormat(format); }
+
+int GetImagePadding() { return 16; }
+
+int GetTextureFormatBlockSize(TextureFormat format)
+{
+    if ((format >= 10 && format <= 12) || (format >= 34 && format <= 36) || (format >= 41 && format <= 47))
+        return 4;
+    return 1;
+}
+
+int GetMinimumTextureMipSize(TextureFormat format)
+{
+    if (format == PVRTC_RGB2 || format == PVRTC_RGBA2)
+        return 16;
+    if (format == PVRTC_RGB4 || format == PVRTC_RGBA4)
+        return 8;
+    return GetTextureFormatBlockSize(format);
+}
+
+int CalculateImageSize(int width, int height, TextureFormat format)
+{
+    // Negative sizes count as empty images.
+    const int w = std::max(width, 0);
+    const int h = std::max(height, 0);
+    switch (format)
+    {
+    case DXT1: case ATC_RGB4:
+        return 8 * CeilDiv(w, 4) * CeilDiv(h, 4);
+    case DXT3: case DXT5: case ATC_RGBA8: case ASTC_RGB_4x4: case ASTC_RGBA_4x4:
+        return 16 * CeilDiv(w, 4) * CeilDiv(h, 4);
+    case ASTC_RGB_5x5: case ASTC_RGBA_5x5: return 16 * CeilDiv(w, 5) * CeilDiv(h, 5);
+    case ASTC_RGB_6x6: case ASTC_RGBA_6x6: return 16 * CeilDiv(w, 6) * CeilDiv(h, 6);
+    case ASTC_RGB_8x8: case ASTC_RGBA_8x8: return 16 * CeilDiv(w, 8) * CeilDiv(h, 8);
+    case ASTC_RGB_10x10: case ASTC_RGBA_10x10: return 16 * CeilDiv(w, 10) * CeilDiv(h, 10);
+    case ASTC_RGB_12x12: case ASTC_RGBA_12x12: return 16 * CeilDiv(w, 12) * CeilDiv(h, 12);
+    case PVRTC_RGB2: case PVRTC_RGBA2:
+        return (2 * std::max(w, 16) * std::max(h, 8) + 7) / 8;
+    case PVRTC_RGB4: case PVRTC_RGBA4:
+        return (4 * std::max(w, 8) * std::max(h, 8) + 7) / 8;
+    case ETC_RGB4: case EAC_R: case EAC_R_SIGNED: case ETC2_RGB: case ETC2_RGBA1:
+        return (4 * std::max(w, 4) * std::max(h, 4) + 7) / 8;
+    case EAC_RG: case EAC_RG_SIGNED: case ETC2_RGBA8:
+        return 8 * std::max(w, 4) * std::max(h, 4) / 8;
+    case ATF_RGB_DXT1: case ATF_RGBA_JPG: case ATF_RGB_JPG:
+        return 0;
+    default:
+        return GetBytesFromTextureFormat(format) * w * h;
+    }
+}
+
+int CalculateUploadImageSize(int width, int height, TextureFormat format)
+{
+    if (format == RGB24 || format == BGR24)
+        format = ARGB32;
+    return CalculateImageSize(width, height, format);
+}
+
+int CalculateMipMapCount3D(int width, int height, int depth)
+{
+    const int largest = std::max(std::max(width, height), std::max(depth, 0));
+    return 1 + HighestBit(uint32_t(largest));
+}
+
+int CalculateMipMapOffset(int width, int height, TextureFormat format, int level)
+{
+    if (width == 0 || height == 0 || level <= 0)
+        return 0;
+    int offset = 0;
+    for (int i = 0; i < level; ++i)
+    {
+        const int shift = std::min(i, 31);
+        offset += CalculateImageSize(std::max(1, width >> shift), std::max(1, height >> shift), format);
+    }
+    return offset;
+}
+
+int CalculateImageMipMapSize(int width, int height, TextureFormat format)
+{
+    return CalculateMipMapOffset(width, height, format, CalculateMipMapCount3D(width, height, 1));
+}
+
+void CreateMipMap(uint8_t* data, int width, int height, int depth, TextureFormat format)
+{
+    const int bpp = GetBytesFromTextureFormat(format);
+    if (data == nullptr || bpp == 0 || !IsImageFormat(format) || width <= 0 || height <= 0 || depth <= 0)
+        return;
+
+    const int levels = CalculateMipMapCount3D(width, height, depth);
+    uint8_t* scratch = nullptr;
+    uint8_t* level = data;
+    int w = width, h = height, d = depth;
+    for (int i = 0; i < levels - 1; ++i)
+    {
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2), nd = std::max(1, d / 2);
+        const size_t sliceBytes = size_t(w) * h * bpp;
+        const size_t nextSliceBytes = size_t(nw) * nh * bpp;
+        uint8_t* next = level + sliceBytes * d;
+        if (d < 2)
+        {
+            ImageReference(nw, nh, nw * bpp, format, next).BlitImage(ImageReference(w, h, w * bpp, format, level), kBlitModeBilinear);
+        }
+        else
+        {
+            // Sized at the first volume level, which has the largest next slice.
+            if (scratch == nullptr)
+            {
+                scratch = static_cast<uint8_t*>(ZANTH_MALLOC_ALIGNED(kMemTempAlloc, bpp + nextSliceBytes, 16));
+                if (scratch == nullptr)
+                    return;
+            }
+            const ImageReference scratchView(nw, nh, nw * bpp, format, scratch);
+            for (int k = 0; k < nd; ++k)
+            {
+                uint8_t* out = next + nextSliceBytes * k;
+                const ImageReference outView(nw, nh, nw * bpp, format, out);
+                outView.BlitImage(ImageReference(w, h, w * bpp, format, level + sliceBytes * (2 * k)), kBlitModeBilinear);
+                scratchView.BlitImage(ImageReference(w, h, w * bpp, format, level + sliceBytes * (2 * k + 1)), kBlitModeBilinear);
+                for (size_t b = 0; b < nextSliceBytes; ++b)
+                    out[b] = uint8_t((out[b] + scratch[b]) >> 1);
+            }
+        }
+        level = next;
+        w = nw;
+        h = nh;
+        d = nd;
+    }
+    if (scratch != nullptr)
+        ZANTH_FREE(kMemTempAlloc, scratch);
+}
+
+void CopyCompressedBlocks(TextureFormat format, const uint8_t* source, int width, int height, uint8_t* destination,
+                          int destinationWidth, int destinationHeight, bool clear)
+{
+    if (source == nullptr || destination == nullptr)
+        return;
+    const size_t blockBytes = size_t(CompressedBlockBytes(format));
+    const int blocksX = CeilDiv(std::max(width, 0), 4), blocksY = CeilDiv(std::max(height, 0), 4);
+    const int destBlocksX = CeilDiv(std::max(destinationWidth, 0), 4);
+    const int destBlocksY = CeilDiv(std::max(destinationHeight, 0), 4);
+    // A source wider or taller than the destination is cut to it, so no write leaves the destination.
+    const int copyX = std::min(blocksX, destBlocksX), copyY = std::min(blocksY, destBlocksY);
+    const size_t srcPitch = blockBytes * blocksX, dstPitch = blockBytes * destBlocksX;
+    for (int row = 0; row < copyY; ++row)
+    {
+        uint8_t* dst = destination + dstPitch * row;
+        memcpy(dst, source + srcPitch * row, blockBytes * copyX);
+        if (clear)
+            memset(dst + blockBytes * copyX, 0, dstPitch - blockBytes * copyX);
+    }
+    if (clear && destBlocksY > copyY)
+        memset(destination + dstPitch * copyY, 0, dstPitch * (destBlocksY - copyY));
+}
+
+void ExpandDXT1ToDXT5(const uint8_t* source, int width, int height, uint8_t* destination, int destinationWidth)
+{
+    if (source == nullptr || destination == nullptr)
+        return;
+    const int blocksX = CeilDiv(std::max(width, 0), 4), blocksY = CeilDiv(std::max(height, 0), 4);
+    const size_t dstPitch = size_t(16) * CeilDiv(std::max(destinationWidth, 0), 4);
+    const int copyX = std::min<int>(blocksX, int(dstPitch / 16));
+    for (int row = 0; row < blocksY; ++row)
+    {
+        const uint8_t* src = source + size_t(8) * blocksX * row;
+        uint8_t* dst = destination + dstPitch * row;
+        for (int bx = 0; bx < copyX; ++bx)
+        {
+            memset(dst + 16 * bx, 0xFF, 8);
+            memcpy(dst + 16 * bx + 8, src + 8 * bx, 8);
+        }
+    }
+}
+
+void PadImageEdges(ImageReference& image, int usedWidth, int usedHeight)
+{
+    const int bpp = GetBytesFromTextureFormat(image.GetFormat());
+    const int W = image.GetWidth(), H = image.GetHeight();
+    // Nothing to repeat from an empty used rectangle.
+    if (image.IsEmpty() || bpp == 0 || usedWidth < 1 || usedHeight < 1)
+        return;
+    const int uw = std::min(usedWidth, W), uh = std::min(usedHeight, H);
+    for (int y = 0; y < uh; ++y)
+    {
+        uint8_t* row = image.GetRowPtr(y);
+        const uint8_t* edge = row + (uw - 1) * bpp;
+        for (int x = uw; x < W; ++x)
+            memcpy(row + x * bpp, edge, bpp);
+    }
+    const uint8_t* last = image.GetRowPtr(uh - 1);
+    for (int y = uh; y < H; ++y)
+    {
+        uint8_t* row = image.GetRowPtr(y);
+        memcpy(row, last, size_t(uw) * bpp);
+        for (int x = uw; x < W; ++x)
+            memcpy(row + x * bpp, last + (uw - 1) * bpp, bpp);
+    }
+}
+
+bool IsDepthRenderTextureFormat(int renderTextureFormat)
+{
+    return renderTextureFormat == 1 || renderTextureFormat == 3;
+}
+
+bool IsNonFilterableRenderTextureFormat(int renderTextureFormat)
+{
+    return renderTextureFormat == 1 || renderTextureFormat == 2 || renderTextureFormat == 3 ||
+           renderTextureFormat == 13 || renderTextureFormat == 15;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Runtime/Shaders/ParserChannelBindings.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+// Element types of vector and matrix bindings.
+enum ShaderParamType
+{
+    kShaderParamFloat = 0,
+    kShaderParamInt = 1,
+    kShaderParamBool = 2,
+    kShaderParamHalf = 3,
+    kShaderParamShort = 4,
+};
+
+// A vector or matrix binding {name, element type, register index, component or row count}, or a texture
+// binding {name, texture unit, dimension, sampler index}.
+struct ParsedProgramParam
+{
+    EngineString name;
+    int32_t values[3];
+};
+
+// A buffer binding {name, index} or a constant-buffer bind {name, bind index}.
+struct ParsedProgramNameValue
+{
+    EngineString name;
+    int32_t value;
+};
+
+// A constant buffer with its own matrix and vector bindings and its declared size in bytes.
+struct ParsedProgramConstantBuffer
+{
+    EngineString name;
+    DynamicArray<ParsedProgramParam> matrixParams;
+    DynamicArray<ParsedProgramParam> vectorParams;
+    int32_t size = 0;
+};
+
+// The declarations of one sub-program of a pass, in text order.
+struct ParsedProgramRecord
+{
+    EngineString text;
+    ParserChannelBindings channels;                          // 29 slots of -1, masks 0
+    ShaderKeywordMask keywords;
+    DynamicArray<ParsedProgramParam> vectorParams;           // room for 8
+    DynamicArray<ParsedProgramParam> matrixParams;           // room for 4
+    DynamicArray<ParsedProgramParam> textureParams;          // room for 4
+    DynamicArray<ParsedProgramNameValue> bufferParams;
+    DynamicArray<ParsedProgramConstantBuffer> constantBuffers; // the last one takes new vector and matrix bindings
+    DynamicArray<ParsedProgramNameValue> constantBufferBinds;
+
+    ParsedProgramRecord();
+
+    // Appends {name, value} to the buffer bindings.
+    void AddNameValue(int value, const char* name);
+};
+
+// The front end's name for the record of one sub-program.
+typedef ParsedProgramRecord ParserSubProgram;
+
+// The sub-programs of one program slot, owned.
+typedef DynamicArray<ParserSubProgram*> ParserSubProgramList;
+
+// Program kinds: 1 vertex ("vp"), 2 fragment ("fp"), 3 geometry ("gp"), 4 hull ("hp"), 5 domain ("dp").
+enum { kParserProgramSlotCount = 6 };
+
+// One owned list (or null) per program kind; index 0 stays empty.
+struct ParserProgramSlots
+{
+    ParserSubProgramList* slots[kParserProgramSlotCount] = {};
+
+    // Destroys every list and empties the slots.
+    void Destroy();
+};
+
+// Makes a sub-program record.
+ParserSubProgram* CreateParserSubProgram();
+// Destroys a sub-program record.
+void DestroyParserSubProgram(ParserSubProgram* program);
+// Destroys every sub-program of the list, then the list.
+void DestroyProgramSlot(ParserSubProgramList* list);
+
+// Clears the keyword mask, then sets the bit of each name's keyword index (an index of 64 sets none).
+void SetSubProgramKeywords(ParserSubProgram& program, const DynamicArray<EngineString>& names);
+// Appends a constant buffer; later vector and matrix bindings go into it.
+void AddConstantBuffer(ParserSubProgram& program, const char* name, int size);
+// Appends a constant-buffer bind.
+void AddConstantBufferBind(ParserSubProgram& program, const char* name, int bindIndex);
+// Appends a vector binding to the last constant buffer, or to the program when it declared none.
+void AddVectorBinding(ParserSubProgram& program, int type, int index, int count, const char* name);
+// Appends a matrix binding to the last constant buffer, or to the program when it declared none.
+void AddMatrixBinding(ParserSubProgram& program, int type, int index, const char* name, int rows);
+// Appends a texture binding.
+void AddTextureBinding(ParserSubProgram& program, int unit, const char* name, int dimension, int sampler);
+
+// True for the build targets whose pointers are 8 bytes (19, 22, 24 and 25).
+bool IsTargetPointer64Bit(int buildTarget);

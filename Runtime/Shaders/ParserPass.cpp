@@ -1,0 +1,14 @@
+#include "Runtime/Shaders/ParserPass.h"
+
+namespace Prismol
+{
+ParserPass::~ParserPass()
+{
+    programs.Destroy();
+}
+}
+
+void DestroyParserPass(Prismol::ParserBasePass* pass)
+{
+    ZANTH_DELETE(pass, kMemNewDelete);
+}

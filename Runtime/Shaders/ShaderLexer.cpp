@@ -1,0 +1,807 @@
+#include "Runtime/Shaders/ShaderLexer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Shaders/ShaderParseContext.h"
+#include "Runtime/Shaders/ShaderParseErrors.h"
+#include "Runtime/Shaders/ShaderParser.h"
+#include "Runtime/Shaders/TokenStringArena.h"
+
+namespace
+{
+const int kUnchanged = -1;
+const int kEndOfInput = -1;
+
+struct Keyword
+{
+    const char* text;
+    int token;
+    int value;
+    int next; // context entered, or kUnchanged
+};
+
+// Keyword group A: the main context and the inclusive argument contexts.
+Keyword kGroupA[] = {
+    {"properties", kTokenProperties, 0, kUnchanged}, {"range", kTokenRange, 0, kUnchanged},
+    {"bindchannels", kTokenBindChannels, 0, kUnchanged}, {"tags", kTokenTags, 0, kUnchanged},
+    {"lod", kTokenLOD, 0, kUnchanged}, {"shader", kTokenShader, 0, kUnchanged},
+    {"subshader", kTokenSubShader, 0, kUnchanged}, {"category", kTokenCategory, 0, kUnchanged},
+    {"fallback", kTokenFallback, 0, kUnchanged}, {"dependency", kTokenDependency, 0, kUnchanged},
+    {"customeditor", kTokenCustomEditor, 0, kUnchanged}, {"separatespecular", kTokenSeparateSpecular, 0, kUnchanged},
+    {"offset", kTokenOffset, 0, kUnchanged}, {"name", kTokenName, 0, kUnchanged},
+    {"zwrite", kTokenZWrite, 0, kUnchanged}, {"alphatomask", kTokenAlphaToMask, 0, kUnchanged},
+    {"cull", kTokenCull, 0, kUnchanged}, {"material", kTokenMaterial, 0, kUnchanged},
+    {"ambient", kTokenAmbient, 0, kUnchanged}, {"diffuse", kTokenDiffuse, 0, kUnchanged},
+    {"specular", kTokenSpecular, 0, kUnchanged}, {"emission", kTokenEmission, 0, kUnchanged},
+    {"shininess", kTokenShininess, 0, kUnchanged}, {"color", kTokenColor, 0, kUnchanged},
+    {"lighting", kTokenLighting, 0, kUnchanged}, {"gpuprogramid", kTokenGpuProgramID, 0, kUnchanged},
+    {"on", kTokenOn, 0, kUnchanged}, {"true", kTokenOn, 0, kUnchanged},
+    {"off", kTokenOff, 0, kUnchanged}, {"false", kTokenOff, 0, kUnchanged},
+    {"bind", kTokenBind, 0, kLexBindArg}, {"ztest", kTokenZTest, 0, kLexCompareArg},
+    {"alphatest", kTokenAlphaTest, 0, kLexCompareArg}, {"fog", kTokenFog, 0, kLexFogBlock},
+    {"stencil", kTokenStencil, 0, kLexStencilBlock}, {"colormask", kTokenColorMask, 0, kLexColorMaskArg},
+    {"colormaterial", kTokenColorMaterial, 0, kLexColorMaterialArg},
+    {"blend", kTokenBlend, 0, kLexMain}, {"blendop", kTokenBlendOp, 0, kLexMain}, {"pass", kTokenPass, 0, kLexMain},
+    {"grabpass", kTokenGrabPass, 0, kLexMain}, {"usepass", kTokenUsePass, 0, kLexMain},
+    {"program", kTokenProgram, 0, kLexMain}, {"subprogram", kTokenSubProgram, 0, kLexMain},
+    {"front", kTokenCullMode, 1, kUnchanged}, {"back", kTokenCullMode, 2, kUnchanged},
+    {"zero", kTokenBlendFactor, 0, kUnchanged}, {"one", kTokenBlendFactor, 1, kUnchanged},
+    {"dstcolor", kTokenBlendFactor, 2, kUnchanged}, {"srccolor", kTokenBlendFactor, 3, kUnchanged},
+    {"oneminusdstcolor", kTokenBlendFactor, 4, kUnchanged}, {"srcalpha", kTokenBlendFactor, 5, kUnchanged},
+    {"oneminussrccolor", kTokenBlendFactor, 6, kUnchanged}, {"dstalpha", kTokenBlendFactor, 7, kUnchanged},
+    {"oneminusdstalpha", kTokenBlendFactor, 8, kUnchanged}, {"srcalphasaturate", kTokenBlendFactor, 9, kUnchanged},
+    {"oneminussrcalpha", kTokenBlendFactor, 10, kUnchanged},
+    {"constantcolor", kTokenBlendFactor, 1, kUnchanged}, {"constantalpha", kTokenBlendFactor, 1, kUnchanged},
+    {"oneminusconstantcolor", kTokenBlendFactor, 0, kUnchanged}, {"oneminusconstantalpha", kTokenBlendFactor, 0, kUnchanged},
+    {"add", kTokenBlendOpValue, 0, kUnchanged}, {"sub", kTokenBlendOpValue, 1, kUnchanged},
+    {"revsub", kTokenBlendOpValue, 2, kUnchanged}, {"min", kTokenBlendOpValue, 3, kUnchanged},
+    {"max", kTokenBlendOpValue, 4, kUnchanged}, {"logicalclear", kTokenBlendOpValue, 5, kUnchanged},
+    {"logicalset", kTokenBlendOpValue, 6, kUnchanged}, {"logicalcopy", kTokenBlendOpValue, 7, kUnchanged},
+    {"logicalcopyinverted", kTokenBlendOpValue, 8, kUnchanged}, {"logicalnoop", kTokenBlendOpValue, 9, kUnchanged},
+    {"logicalinvert", kTokenBlendOpValue, 10, kUnchanged}, {"logicaland", kTokenBlendOpValue, 11, kUnchanged},
+    {"logicalnand", kTokenBlendOpValue, 12, kUnchanged}, {"logicalor", kTokenBlendOpValue, 13, kUnchanged},
+    {"logicalnor", kTokenBlendOpValue, 14, kUnchanged}, {"logicalxor", kTokenBlendOpValue, 15, kUnchanged},
+    {"logicalequiv", kTokenBlendOpValue, 16, kUnchanged}, {"logicalandreverse", kTokenBlendOpValue, 17, kUnchanged},
+    {"logicalandinverted", kTokenBlendOpValue, 18, kUnchanged}, {"logicalorreverse", kTokenBlendOpValue, 19, kUnchanged},
+    {"logicalorinverted", kTokenBlendOpValue, 20, kUnchanged},
+};
+
+// Keyword group B: the main context and texture blocks.
+Keyword kGroupB[] = {
+    {"settexture", kTokenSetTexture, 0, kLexTextureBlock},
+    {"2d", kTokenTextureDimension, 2, kLexTextureBlock}, {"rect", kTokenTextureDimension, 2, kLexTextureBlock},
+    {"3d", kTokenTextureDimension, 3, kLexTextureBlock}, {"cube", kTokenTextureDimension, 4, kLexTextureBlock},
+    {"any", kTokenTextureDimension, 5, kLexTextureBlock},
+    {"float", kTokenFloat, 0, kUnchanged}, {"int", kTokenFloat, 0, kUnchanged},
+    {"vector", kTokenVector, 0, kUnchanged}, {"matrix", kTokenMatrix, 0, kUnchanged},
+    {"matrixhalf", kTokenMatrixHalf, 0, kUnchanged}, {"keywords", kTokenKeywords, 0, kUnchanged},
+    {"constbuffer", kTokenConstBuffer, 0, kUnchanged}, {"bindcb", kTokenBindCB, 0, kUnchanged},
+    {"setbuffer", kTokenSetBuffer, 0, kUnchanged}, {"vectorint", kTokenVectorInt, 0, kUnchanged},
+    {"scalarint", kTokenScalarInt, 0, kUnchanged}, {"vectorbool", kTokenVectorBool, 0, kUnchanged},
+    {"scalarbool", kTokenScalarBool, 0, kUnchanged}, {"vectorhalf", kTokenVectorHalf, 0, kUnchanged},
+    {"scalarhalf", kTokenScalarHalf, 0, kUnchanged}, {"vectorshort", kTokenVectorShort, 0, kUnchanged},
+    {"scalarshort", kTokenScalarShort, 0, kUnchanged},
+};
+
+Keyword kTextureBlockWords[] = {
+    {"bind", kTokenBind, 0, kUnchanged}, {"constantcolor", kTokenConstantColor, 0, kUnchanged},
+    {"combine", kTokenCombine, 0, kUnchanged}, {"one", kTokenTexOne, 0, kUnchanged},
+    {"quad", kTokenQuad, 0, kUnchanged}, {"double", kTokenDouble, 0, kUnchanged},
+    {"lerp", kTokenLerp, 0, kUnchanged}, {"dot3", kTokenDot3, 0, kUnchanged},
+    {"dot3rgba", kTokenDot3rgba, 0, kUnchanged}, {"lightmapmode", kTokenLightmapMode, 0, kUnchanged},
+    {"previous", kTokenCombinerSource, 0, kUnchanged}, {"texture", kTokenCombinerSource, 1, kUnchanged},
+    {"constant", kTokenCombinerSource, 2, kUnchanged}, {"primary", kTokenCombinerSource, 3, kUnchanged},
+    {"texgen", kTokenTexGen, 0, kLexTexGenArg},
+};
+
+Keyword kTexGenWords[] = {
+    {"spheremap", kTokenTexGenMode, 1, kLexTextureBlock}, {"objectlinear", kTokenTexGenMode, 2, kLexTextureBlock},
+    {"eyelinear", kTokenTexGenMode, 3, kLexTextureBlock}, {"cubereflect", kTokenTexGenMode, 4, kLexTextureBlock},
+    {"cubenormal", kTokenTexGenMode, 5, kLexTextureBlock},
+};
+
+Keyword kChannelWords[] = {
+    {"vertex", kTokenChannel, 1, kLexMain}, {"color", kTokenChannel, 2, kLexMain}, {"color0", kTokenChannel, 2, kLexMain},
+    {"normal", kTokenChannel, 3, kLexMain}, {"texcoord", kTokenChannel, 4, kLexMain},
+    {"texcoord0", kTokenChannel, 5, kLexMain}, {"texcoord1", kTokenChannel, 6, kLexMain},
+    {"texcoord2", kTokenChannel, 7, kLexMain}, {"texcoord3", kTokenChannel, 8, kLexMain},
+    {"texcoord4", kTokenChannel, 9, kLexMain}, {"texcoord5", kTokenChannel, 10, kLexMain},
+    {"texcoord6", kTokenChannel, 11, kLexMain}, {"texcoord7", kTokenChannel, 12, kLexMain},
+    {"attr0", kTokenChannel, 13, kLexMain}, {"attr1", kTokenChannel, 14, kLexMain}, {"attr2", kTokenChannel, 15, kLexMain},
+    {"attr3", kTokenChannel, 16, kLexMain}, {"attr4", kTokenChannel, 17, kLexMain}, {"attr5", kTokenChannel, 18, kLexMain},
+    {"attr6", kTokenChannel, 19, kLexMain}, {"attr7", kTokenChannel, 20, kLexMain}, {"attr8", kTokenChannel, 21, kLexMain},
+    {"attr9", kTokenChannel, 22, kLexMain}, {"attr10", kTokenChannel, 23, kLexMain}, {"attr11", kTokenChannel, 24, kLexMain},
+    {"attr12", kTokenChannel, 25, kLexMain}, {"attr13", kTokenChannel, 26, kLexMain}, {"attr14", kTokenChannel, 27, kLexMain},
+    {"attr15", kTokenChannel, 28, kLexMain},
+};
+
+Keyword kCompareWords[] = {
+    {"never", kTokenCompareFunction, 1, kLexMain}, {"less", kTokenCompareFunction, 2, kLexMain},
+    {"equal", kTokenCompareFunction, 3, kLexMain}, {"lequal", kTokenCompareFunction, 4, kLexMain},
+    {"greater", kTokenCompareFunction, 5, kLexMain}, {"notequal", kTokenCompareFunction, 6, kLexMain},
+    {"gequal", kTokenCompareFunction, 7, kLexMain}, {"always", kTokenCompareFunction, 8, kLexMain},
+};
+
+Keyword kFogWords[] = {
+    {"color", kTokenColor, 0, kUnchanged}, {"mode", kTokenMode, 0, kUnchanged},
+    {"density", kTokenDensity, 0, kUnchanged}, {"range", kTokenRange, 0, kUnchanged},
+    {"off", kTokenFogMode, 0, kUnchanged}, {"linear", kTokenFogMode, 1, kUnchanged},
+    {"exp", kTokenFogMode, 2, kUnchanged}, {"exp2", kTokenFogMode, 3, kUnchanged},
+    {"global", kTokenFogMode, -1, kUnchanged},
+};
+
+Keyword kStencilWords[] = {
+    {"ref", kTokenRef, 0, kUnchanged}, {"readmask", kTokenReadMask, 0, kUnchanged},
+    {"writemask", kTokenWriteMask, 0, kUnchanged}, {"comp", kTokenComp, 0, kUnchanged},
+    {"compfront", kTokenCompFront, 0, kUnchanged}, {"compback", kTokenCompBack, 0, kUnchanged},
+    {"pass", kTokenStencilPass, 0, kUnchanged}, {"fail", kTokenFail, 0, kUnchanged},
+    {"zfail", kTokenZFail, 0, kUnchanged}, {"passfront", kTokenPassFront, 0, kUnchanged},
+    {"failfront", kTokenFailFront, 0, kUnchanged}, {"zfailfront", kTokenZFailFront, 0, kUnchanged},
+    {"passback", kTokenPassBack, 0, kUnchanged}, {"failback", kTokenFailBack, 0, kUnchanged},
+    {"zfailback", kTokenZFailBack, 0, kUnchanged},
+    {"never", kTokenCompareFunction, 1, kUnchanged}, {"less", kTokenCompareFunction, 2, kUnchanged},
+    {"equal", kTokenCompareFunction, 3, kUnchanged}, {"lequal", kTokenCompareFunction, 4, kUnchanged},
+    {"greater", kTokenCompareFunction, 5, kUnchanged}, {"notequal", kTokenCompareFunction, 6, kUnchanged},
+    {"gequal", kTokenCompareFunction, 7, kUnchanged}, {"always", kTokenCompareFunction, 8, kUnchanged},
+    {"keep", kTokenStencilOp, 0, kUnchanged}, {"zero", kTokenStencilOp, 1, kUnchanged},
+    {"replace", kTokenStencilOp, 2, kUnchanged}, {"incrsat", kTokenStencilOp, 3, kUnchanged},
+    {"decrsat", kTokenStencilOp, 4, kUnchanged}, {"invert", kTokenStencilOp, 5, kUnchanged},
+    {"incrwrap", kTokenStencilOp, 6, kUnchanged}, {"decrwrap", kTokenStencilOp, 7, kUnchanged},
+};
+
+struct KeywordTable
+{
+    Keyword* words;
+    size_t count;
+};
+
+template<size_t N>
+KeywordTable MakeTable(Keyword (&words)[N])
+{
+    return KeywordTable{words, N};
+}
+
+const size_t kLongestKeyword = 32;
+
+// Tables sorted once by text, so a word is found by binary search.
+struct KeywordTables
+{
+    KeywordTable groupA, groupB, texture, texGen, channel, compare, fog, stencil;
+
+    KeywordTables()
+        : groupA(MakeTable(kGroupA)), groupB(MakeTable(kGroupB)), texture(MakeTable(kTextureBlockWords)),
+          texGen(MakeTable(kTexGenWords)), channel(MakeTable(kChannelWords)), compare(MakeTable(kCompareWords)),
+          fog(MakeTable(kFogWords)), stencil(MakeTable(kStencilWords))
+    {
+        for (KeywordTable* table : {&groupA, &groupB, &texture, &texGen, &channel, &compare, &fog, &stencil})
+            std::sort(table->words, table->words + table->count,
+                      [](const Keyword& a, const Keyword& b) { return std::strcmp(a.text, b.text) < 0; });
+    }
+};
+
+const KeywordTables& Tables()
+{
+    static const KeywordTables tables;
+    return tables;
+}
+
+// Finds a lower-case word in a sorted table.
+const Keyword* FindWord(const KeywordTable& table, const char* word)
+{
+    size_t lo = 0, hi = table.count;
+    while (lo < hi)
+    {
+        size_t mid = (lo + hi) / 2;
+        int c = std::strcmp(table.words[mid].text, word);
+        if (c == 0)
+            return &table.words[mid];
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return nullptr;
+}
+
+inline bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool IsNameStart(unsigned char c) { return IsLetter(c) || c == '_' || c == '#'; }
+inline bool IsNameChar(unsigned char c) { return IsNameStart(c) || IsDigit(c); }
+inline char Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : char(c); }
+inline bool IsMaskChar(unsigned char c)
+{
+    c = (unsigned char)Lower(c);
+    return c == 'r' || c == 'g' || c == 'b' || c == 'a' || c == '0';
+}
+
+// True when text at p starts with the lower-case word, ignoring case.
+bool StartsWithWord(const char* p, const char* end, const char* word)
+{
+    for (; *word; ++word, ++p)
+        if (p >= end || Lower((unsigned char)*p) != *word)
+            return false;
+    return true;
+}
+
+// The scanner's state for the text being scanned.
+struct ScanState
+{
+    char* buffer = nullptr;   // the text's copy followed by two NUL bytes
+    size_t length = 0;        // bytes of text, without the end markers
+    size_t position = 0;
+    int line = 1;
+    ShaderLexerContext context = kLexMain;
+    bool ended = true;        // after an error or the end: every call returns 0
+};
+
+ScanState gScan;
+TokenValue gTokenValue;
+
+int Get()
+{
+    if (gScan.position >= gScan.length)
+        return kEndOfInput;
+    return (unsigned char)gScan.buffer[gScan.position++];
+}
+
+int Peek()
+{
+    if (gScan.position >= gScan.length)
+        return kEndOfInput;
+    return (unsigned char)gScan.buffer[gScan.position];
+}
+
+// Counts the line break whose first character c was just read: CR LF, LF CR, CR and LF are one line each.
+void CountLineBreak(int c)
+{
+    ++gScan.line;
+    int next = Peek();
+    if ((c == '\r' && next == '\n') || (c == '\n' && next == '\r'))
+        ++gScan.position;
+}
+
+int EndWithError(const char* message)
+{
+    ReportParseError(message);
+    gScan.ended = true;
+    return kTokenEnd;
+}
+
+char* CopyTokenString(const char* text, size_t length)
+{
+    TokenStringArena* arena = GetShaderParseContext().strings;
+    return arena ? arena->CopyString(text, length) : nullptr;
+}
+
+// "/*" was read. False (after the error) when the text ends inside the comment.
+bool SkipBlockComment()
+{
+    int depth = 1;
+    int c = Get();
+    for (;;)
+    {
+        if (c == kEndOfInput)
+        {
+            EndWithError("Block comment not closed (EOF in comment)");
+            return false;
+        }
+        if (c == '\r' || c == '\n')
+        {
+            CountLineBreak(c);
+            c = Get();
+        }
+        else if (c == '*')
+        {
+            do
+                c = Get();
+            while (c == '*');
+            if (c == '/')
+            {
+                if (--depth == 0)
+                    return true;
+                // The "/" that closed an inner level opens a new one when "*" follows at once.
+                c = Get();
+                if (c == '*')
+                {
+                    ++depth;
+                    c = Get();
+                }
+            }
+            // Any other character is looked at again, so a line break there still counts.
+        }
+        else if (c == '/')
+        {
+            c = Get();
+            if (c == '*')
+            {
+                ++depth;
+                c = Get();
+            }
+        }
+        else
+            c = Get();
+    }
+}
+
+// "#LINE" was read: the decimal digits that follow (blanks skipped) become the line number.
+bool ReadLineDirective()
+{
+    long long value = 0;
+    int digits = 0;
+    for (;;)
+    {
+        int c = Get();
+        if (c == kEndOfInput)
+        {
+            EndWithError("EOF in #LINE directive");
+            return false;
+        }
+        if (c == ' ' || c == '\t')
+            continue;
+        if (IsDigit((unsigned char)c))
+        {
+            if (digits < 255)
+            {
+                ++digits;
+                value = value * 10 + (c - '0');
+                if (value > INT_MAX)
+                    value = INT_MAX;
+            }
+            continue;
+        }
+        gScan.line = int(value);
+        return true;
+    }
+}
+
+// "#WARNING" or "#ERROR" was read: the rest of the line goes to the error list.
+bool ReadMessageDirective(bool warning)
+{
+    const char* notTerminated = warning ? "#warning not terminated" : "#error not terminated";
+    int c;
+    do
+        c = Get();
+    while (c == ' ' || c == '\t');
+    if (c == kEndOfInput || c == '\r' || c == '\n')
+    {
+        EndWithError(notTerminated);
+        return false;
+    }
+    size_t start = gScan.position - 1;
+    for (;;)
+    {
+        c = Get();
+        if (c == kEndOfInput)
+        {
+            EndWithError(notTerminated);
+            return false;
+        }
+        if (c == '\r' || c == '\n')
+            break;
+    }
+    size_t end = gScan.position - 1;
+    char* message = CopyTokenString(gScan.buffer + start, end - start);
+    ShaderParseErrors* errors = GetShaderParseContext().errors;
+    if (errors && message)
+        errors->AddError(message, gScan.line, warning);
+    if (TokenStringArena* arena = GetShaderParseContext().strings)
+        arena->Free(message);
+    CountLineBreak(c);
+    return true;
+}
+
+bool InGroupA(ShaderLexerContext context)
+{
+    return context == kLexMain || context == kLexTexGenArg || context == kLexBindArg || context == kLexCompareArg ||
+           context == kLexColorMaskArg;
+}
+
+bool InGroupB(ShaderLexerContext context)
+{
+    return context == kLexMain || context == kLexTextureBlock;
+}
+
+// The context's own word table, consulted before the keyword groups.
+const KeywordTable* ContextTable(ShaderLexerContext context)
+{
+    const KeywordTables& t = Tables();
+    switch (context)
+    {
+    case kLexTextureBlock: return &t.texture;
+    case kLexTexGenArg: return &t.texGen;
+    case kLexBindArg: return &t.channel;
+    case kLexCompareArg: return &t.compare;
+    case kLexFogBlock: return &t.fog;
+    case kLexStencilBlock: return &t.stencil;
+    default: return nullptr;
+    }
+}
+
+int KeywordToken(const Keyword& keyword, size_t length)
+{
+    gScan.position += length;
+    gTokenValue.intValue = keyword.value;
+    if (keyword.next != kUnchanged)
+        gScan.context = ShaderLexerContext(keyword.next);
+    return keyword.token;
+}
+
+// Length of a number at p: -?digits(.digits*)? or -?.digits; 0 when there is none.
+size_t NumberLength(const char* p, const char* end)
+{
+    const char* q = p;
+    if (q < end && *q == '-')
+        ++q;
+    if (q < end && IsDigit((unsigned char)*q))
+    {
+        while (q < end && IsDigit((unsigned char)*q))
+            ++q;
+        if (q < end && *q == '.')
+        {
+            ++q;
+            while (q < end && IsDigit((unsigned char)*q))
+                ++q;
+        }
+        return size_t(q - p);
+    }
+    if (q < end && *q == '.' && q + 1 < end && IsDigit((unsigned char)q[1]))
+    {
+        ++q;
+        while (q < end && IsDigit((unsigned char)*q))
+            ++q;
+        return size_t(q - p);
+    }
+    return 0;
+}
+
+int NumberToken(size_t length)
+{
+    // The copy ends at a non-number character, so the conversion stops where the match does.
+    char digits[64];
+    const char* text = gScan.buffer + gScan.position;
+    float value;
+    if (length < sizeof(digits))
+    {
+        std::memcpy(digits, text, length);
+        digits[length] = '\0';
+        value = SimpleStringToFloat(digits);
+    }
+    else
+        value = SimpleStringToFloat(text); // the match is followed by a non-digit or the NUL end markers
+    gScan.position += length;
+    gTokenValue.floatValue = value;
+    return kTokenNumber;
+}
+
+int StringValueToken(int kind, size_t start, size_t length, size_t consumed)
+{
+    char* copy = CopyTokenString(gScan.buffer + start, length);
+    gScan.position += consumed;
+    if (copy == nullptr)
+    {
+        // The memory manager has reported the shortage; end the text so the parse fails cleanly.
+        gScan.ended = true;
+        return kTokenEnd;
+    }
+    gTokenValue.stringValue = copy;
+    return kind;
+}
+
+// A word that starts with a letter, "_" or "#": keywords of the active tables, a colour mask, a
+// directive or a name.
+int ScanWord(size_t wordLength, int* directive)
+{
+    const char* p = gScan.buffer + gScan.position;
+    const char* end = gScan.buffer + gScan.length;
+    ShaderLexerContext context = gScan.context;
+    char lower[kLongestKeyword + 1];
+    bool fits = wordLength <= kLongestKeyword;
+    if (fits)
+    {
+        for (size_t i = 0; i < wordLength; ++i)
+            lower[i] = Lower((unsigned char)p[i]);
+        lower[wordLength] = '\0';
+    }
+
+    if (context == kLexTextureBlock && fits)
+    {
+        // "Previous Alpha" and the like: one blank between the two words.
+        const Keyword* source = FindWord(Tables().texture, lower);
+        if (source && source->token == kTokenCombinerSource && p + wordLength < end && p[wordLength] == ' ' &&
+            StartsWithWord(p + wordLength + 1, end, "alpha"))
+        {
+            gScan.position += wordLength + 6;
+            gTokenValue.intValue = source->value + 4;
+            return kTokenCombinerSource;
+        }
+    }
+    if (context == kLexColorMaskArg)
+    {
+        size_t maskLength = 0;
+        while (maskLength < wordLength && IsMaskChar((unsigned char)p[maskLength]))
+            ++maskLength;
+        if (maskLength == wordLength)
+        {
+            int mask = 0;
+            for (size_t i = 0; i < maskLength; ++i)
+            {
+                switch (Lower((unsigned char)p[i]))
+                {
+                case 'r': mask |= 8; break;
+                case 'g': mask |= 4; break;
+                case 'b': mask |= 2; break;
+                case 'a': mask |= 1; break;
+                default: break;
+                }
+            }
+            gScan.position += maskLength;
+            gTokenValue.intValue = mask;
+            gScan.context = kLexMain;
+            return kTokenColorMaskValue;
+        }
+    }
+    if (fits)
+    {
+        if (const KeywordTable* table = ContextTable(context))
+            if (const Keyword* keyword = FindWord(*table, lower))
+                return KeywordToken(*keyword, wordLength);
+        if (InGroupA(context))
+            if (const Keyword* keyword = FindWord(Tables().groupA, lower))
+                return KeywordToken(*keyword, wordLength);
+        if (InGroupB(context))
+            if (const Keyword* keyword = FindWord(Tables().groupB, lower))
+                return KeywordToken(*keyword, wordLength);
+        if (std::strcmp(lower, "#line") == 0)
+            *directive = 1;
+        else if (std::strcmp(lower, "#warning") == 0)
+            *directive = 2;
+        else if (std::strcmp(lower, "#error") == 0)
+            *directive = 3;
+        if (*directive)
+        {
+            gScan.position += wordLength;
+            return -1;
+        }
+    }
+    return StringValueToken(kTokenName_, gScan.position, wordLength, wordLength);
+}
+
+// ColorMaterial's argument: everything up to one of its two keywords is skipped.
+int ScanColorMaterialArg()
+{
+    const char* end = gScan.buffer + gScan.length;
+    for (;;)
+    {
+        const char* p = gScan.buffer + gScan.position;
+        int c = Get();
+        if (c == kEndOfInput)
+        {
+            gScan.ended = true;
+            return kTokenEnd;
+        }
+        if (StartsWithWord(p, end, "emission") || StartsWithWord(p, end, "ambientanddiffuse"))
+        {
+            bool emission = Lower((unsigned char)*p) == 'e';
+            gScan.position = size_t(p - gScan.buffer) + (emission ? 8 : 17);
+            gTokenValue.intValue = emission ? 1 : 2;
+            gScan.context = kLexMain;
+            return kTokenColorMaterialMode;
+        }
+        if (c == '\r' || c == '\n')
+            CountLineBreak(c);
+    }
+}
+
+int ScanNext()
+{
+    for (;;)
+    {
+        if (gScan.ended)
+            return kTokenEnd;
+        if (gScan.context == kLexColorMaterialArg)
+            return ScanColorMaterialArg();
+        if (gScan.position >= gScan.length)
+        {
+            gScan.ended = true;
+            return kTokenEnd;
+        }
+
+        const char* p = gScan.buffer + gScan.position;
+        const char* end = gScan.buffer + gScan.length;
+        unsigned char c = (unsigned char)*p;
+
+        if (IsNameStart(c))
+        {
+            size_t wordLength = 1;
+            while (p + wordLength < end && IsNameChar((unsigned char)p[wordLength]))
+                ++wordLength;
+            int directive = 0;
+            int token = ScanWord(wordLength, &directive);
+            if (directive == 0)
+                return token;
+            bool ok = directive == 1 ? ReadLineDirective() : ReadMessageDirective(directive == 2);
+            if (!ok)
+                return kTokenEnd;
+            continue;
+        }
+
+        if (IsDigit(c) || c == '-' || c == '.')
+        {
+            size_t numberLength = NumberLength(p, end);
+            size_t maskLength = 0;
+            if (gScan.context == kLexColorMaskArg)
+                while (p + maskLength < end && IsMaskChar((unsigned char)p[maskLength]))
+                    ++maskLength;
+            bool dimension = InGroupB(gScan.context) && (c == '2' || c == '3') && p + 1 < end && Lower((unsigned char)p[1]) == 'd';
+            if (maskLength > 0 && maskLength >= numberLength && (!dimension || maskLength >= 2))
+            {
+                int mask = 0;
+                for (size_t i = 0; i < maskLength; ++i)
+                {
+                    switch (Lower((unsigned char)p[i]))
+                    {
+                    case 'r': mask |= 8; break;
+                    case 'g': mask |= 4; break;
+                    case 'b': mask |= 2; break;
+                    case 'a': mask |= 1; break;
+                    default: break;
+                    }
+                }
+                gScan.position += maskLength;
+                gTokenValue.intValue = mask;
+                gScan.context = kLexMain;
+                return kTokenColorMaskValue;
+            }
+            if (dimension && numberLength <= 2)
+            {
+                gScan.position += 2;
+                gTokenValue.intValue = c == '2' ? 2 : 3;
+                gScan.context = kLexTextureBlock;
+                return kTokenTextureDimension;
+            }
+            if (numberLength > 0)
+                return NumberToken(numberLength);
+            // A lone "-" or "." is a character.
+        }
+
+        switch (c)
+        {
+        case ' ':
+        case '\t':
+            while (gScan.position < gScan.length && (gScan.buffer[gScan.position] == ' ' || gScan.buffer[gScan.position] == '\t'))
+                ++gScan.position;
+            continue;
+        case '\r':
+        case '\n':
+            ++gScan.position;
+            CountLineBreak(c);
+            continue;
+        case '\0':
+            // A NUL byte inside the text starts no token; it is dropped.
+            ++gScan.position;
+            continue;
+        case '/':
+            if (p + 1 < end && p[1] == '/')
+            {
+                gScan.position += 2;
+                while (gScan.position < gScan.length)
+                {
+                    char d = gScan.buffer[gScan.position];
+                    if (d == '\r' || d == '\n' || d == '\0')
+                        break;
+                    ++gScan.position;
+                }
+                continue;
+            }
+            if (p + 1 < end && p[1] == '*')
+            {
+                gScan.position += 2;
+                if (!SkipBlockComment())
+                    return kTokenEnd;
+                continue;
+            }
+            break;
+        case '"':
+        {
+            const char* q = p + 1;
+            while (q < end && *q != '"' && *q != '\0')
+                ++q;
+            if (q < end && *q == '"')
+            {
+                for (const char* r = p + 1; r < q; ++r)
+                    gScan.line += *r == '\n';
+                size_t length = size_t(q - p - 1);
+                return StringValueToken(kTokenString, gScan.position + 1, length, length + 2);
+            }
+            break; // never closed: the quote is a character
+        }
+        case '[':
+        {
+            const char* q = p + 1;
+            if (q < end && IsNameStart((unsigned char)*q))
+            {
+                ++q;
+                while (q < end && (IsNameChar((unsigned char)*q) || *q == ' ' || *q == '(' || *q == ')' || *q == ',' || *q == '.'))
+                    ++q;
+                if (q < end && *q == ']')
+                {
+                    size_t length = size_t(q - p - 1);
+                    return StringValueToken(kTokenBracket, gScan.position + 1, length, length + 2);
+                }
+            }
+            break;
+        }
+        case '}':
+            if (gScan.context == kLexTextureBlock || gScan.context == kLexFogBlock || gScan.context == kLexStencilBlock)
+                gScan.context = kLexMain;
+            break;
+        default:
+            break;
+        }
+        ++gScan.position;
+        return c;
+    }
+}
+}
+
+void ShaderLexerBeginText(const char* text, size_t length)
+{
+    ShaderLexerEndText();
+    gScan.line = 1;
+    gScan.context = kLexMain;
+    gScan.position = 0;
+    gScan.length = 0;
+    gScan.ended = true;
+    if (length > size_t(INT_MAX) - 2 || (text == nullptr && length != 0))
+    {
+        ReportParseError("bad buffer in yy_scan_bytes()");
+        return;
+    }
+    char* buffer = static_cast<char*>(AllocateWithLabel(length + 2, 16, kMemShader, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (buffer == nullptr)
+    {
+        ReportParseError("out of dynamic memory in yy_scan_bytes()");
+        return;
+    }
+    if (length)
+        std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+    buffer[length + 1] = '\0';
+    gScan.buffer = buffer;
+    gScan.length = length;
+    gScan.ended = false;
+}
+
+int ScanToken()
+{
+    return ScanNext();
+}
+
+void ShaderLexerEndText()
+{
+    if (gScan.buffer)
+        ZANTH_FREE(kMemShader, gScan.buffer);
+    gScan.buffer = nullptr;
+    gScan.length = 0;
+    gScan.position = 0;
+    gScan.ended = true;
+}
+
+TokenValue& GetShaderTokenValue()
+{
+    return gTokenValue;
+}
+
+int GetShaderLexerLine()
+{
+    return gScan.line;
+}
+
+ShaderLexerContext GetShaderLexerContext()
+{
+    return gScan.context;
+}

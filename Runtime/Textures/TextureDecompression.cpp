@@ -384,15 +384,20 @@ private:
     }
 
     // Weight of colour B in eighths for pixel (x, y) of the image.
-    int ModulationWeight(int x, int y, bool& punchThrough) const
+    int ModulationWeight(int x, int y, bool& punchThrough)
     {
         static const int kStandard[4] = {0, 3, 5, 8};
         static const int kPunchThrough[4] = {0, 4, 4, 8};
         const int bx = FloorDiv(x, m_BlockWidth), by = FloorDiv(y, 4);
         const int lx = x - bx * m_BlockWidth, ly = y - by * 4;
-        uint32_t modulation, color;
-        ReadBlock(bx, by, modulation, color);
-        const bool modeBit = color & 1;
+        if (bx != m_OwnX || by != m_OwnY)
+        {
+            ReadBlock(bx, by, m_OwnModulation, m_OwnColor);
+            m_OwnX = bx;
+            m_OwnY = by;
+        }
+        const uint32_t modulation = m_OwnModulation;
+        const bool modeBit = m_OwnColor & 1;
         if (!m_TwoBpp)
         {
             const int code = int(modulation >> (2 * (ly * 4 + lx))) & 3;
@@ -447,6 +452,9 @@ private:
     int m_MinBits = 0;
     int m_CachedX = 0x7FFFFFFF, m_CachedY = 0x7FFFFFFF;
     PvrtcColor m_A[4] = {}, m_B[4] = {};
+    // The block holding the current pixel.
+    int m_OwnX = 0x7FFFFFFF, m_OwnY = 0x7FFFFFFF;
+    uint32_t m_OwnModulation = 0, m_OwnColor = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------

@@ -28,7 +28,7 @@ void DecodeLevel(benchmark::State& state, TextureFormat format)
         benchmark::DoNotOptimize(destination.data());
         benchmark::ClobberMemory();
     }
-    state.counters["MPixels/s"] =
+    state.counters["Mpix/s"] =
         benchmark::Counter(double(size) * size * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 

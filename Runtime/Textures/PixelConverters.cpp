@@ -235,36 +235,38 @@ inline uint32_t Lerp16(uint32_t a, uint32_t b, uint32_t f) { return (a * (65536 
 template<int B, bool AlphaOnly>
 void GenericBilinearRow(const PixelConverter& c, const BlitRow& row)
 {
-    const PixelChannelMove* moves[4] = {&c.red, &c.green, &c.blue, &c.alpha};
+    // Local copies: the destination writes could otherwise alias the converter and force reloads.
+    constexpr int channels = AlphaOnly ? 2 : 4;
+    PixelChannelMove moves[4] = {c.red, c.green, c.blue, c.alpha};
     if constexpr (AlphaOnly)
     {
-        moves[0] = &c.grey;
-        moves[1] = &c.alpha;
+        moves[0] = c.grey;
+        moves[1] = c.alpha;
     }
-    constexpr int channels = AlphaOnly ? 2 : 4;
     const uint32_t fy = row.yFraction & 0xFFFF;
+    const uint8_t* first = row.source;
+    const uint8_t* second = row.source2;
     uint8_t* dst = row.destination;
     uint32_t x = row.x;
-    for (int i = 0; i < row.count; ++i, dst += B, x += row.xStep)
+    const uint32_t step = row.xStep;
+    for (int i = 0, n = row.count; i < n; ++i, dst += B, x += step)
     {
         const size_t col = x >> 16;
         const uint32_t fx = x & 0xFFFF;
         // The scaling steps only put a sample on the last column with a zero fraction; reading the
         // column itself as its zero-weight neighbour keeps every read inside the row.
         const size_t next = fx ? col + 1 : col;
-        const uint32_t a0 = Load<B>(row.source + col * B), a1 = Load<B>(row.source + next * B);
-        const uint32_t b0 = Load<B>(row.source2 + col * B), b1 = Load<B>(row.source2 + next * B);
+        const uint64_t a0 = Load<B>(first + col * B), a1 = Load<B>(first + next * B);
+        const uint64_t b0 = Load<B>(second + col * B), b1 = Load<B>(second + next * B);
         uint32_t out = 0;
         for (int ch = 0; ch < channels; ++ch)
         {
-            const PixelChannelMove& m = *moves[ch];
-            if (m.mask == 0)
-                continue;
-            const auto c8 = [&](uint32_t p) { return uint32_t((uint64_t(p) >> m.right) << m.left) & 0xFF; };
-            const uint32_t top = Lerp16(c8(a0), c8(a1), fx);
-            const uint32_t bottom = Lerp16(c8(b0), c8(b1), fx);
+            const PixelChannelMove m = moves[ch];
+            const uint32_t top = Lerp16(uint32_t((a0 >> m.right) << m.left) & 0xFF, uint32_t((a1 >> m.right) << m.left) & 0xFF, fx);
+            const uint32_t bottom = Lerp16(uint32_t((b0 >> m.right) << m.left) & 0xFF, uint32_t((b1 >> m.right) << m.left) & 0xFF, fx);
             const uint32_t v = Lerp16(top, bottom, fy);
-            out |= uint32_t((uint64_t(v >> m.left)) << m.right) & m.mask;
+            // An empty channel has mask 0 and contributes nothing.
+            out |= uint32_t(uint64_t(v >> m.left) << m.right) & m.mask;
         }
         Store<B>(dst, out);
     }

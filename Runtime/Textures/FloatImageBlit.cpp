@@ -82,6 +82,28 @@ struct Channels
     }
 };
 
+// Every channel of the layout lies inside its pixel: elements for half and float kinds, bytes otherwise.
+// Surfaces that devices build by hand are checked once per call instead of trusted.
+bool ChannelsFit(const PixelFormatDescription& d)
+{
+    const int elementBytes = d.IsHalf() ? 2 : d.IsFloat() ? 4 : 0;
+    const Channels c(d);
+    for (int ch = 0; ch < 4; ++ch)
+    {
+        if (c.mask[ch] == 0)
+            continue;
+        const int lastByte = elementBytes ? (c.top[ch] + 1) * elementBytes : c.top[ch] / 8 + 1;
+        if (lastByte > d.GetBytesPerPixel())
+            return false;
+    }
+    return true;
+}
+
+inline bool IsFloatPair(const PixelFormatDescription& floatSide, const PixelFormatDescription& byteSide)
+{
+    return IsFloatLike(floatSide) && byteSide.IsInteger() && ChannelsFit(floatSide) && ChannelsFit(byteSide);
+}
+
 bool IsDirectByteLayout(const PixelFormatDescription& d)
 {
     static const PixelFormatDescription layouts[5] = {
@@ -241,7 +263,7 @@ void ReportBilinearFloatUnsupported(const PixelSurface& destination, const Pixel
 
 void ConvertToFloatSurface(const PixelSurface& destination, const PixelSurface& source)
 {
-    if (destination.IsEmpty() || source.IsEmpty())
+    if (destination.IsEmpty() || source.IsEmpty() || !IsFloatPair(destination.format, source.format))
         return;
     if (IsDirectByteLayout(source.format))
     {
@@ -257,7 +279,7 @@ void ConvertToFloatSurface(const PixelSurface& destination, const PixelSurface& 
 
 void ConvertFromFloatSurface(const PixelSurface& destination, const PixelSurface& source)
 {
-    if (destination.IsEmpty() || source.IsEmpty())
+    if (destination.IsEmpty() || source.IsEmpty() || !IsFloatPair(source.format, destination.format))
         return;
     if (IsDirectByteLayout(destination.format))
     {
@@ -322,6 +344,10 @@ void BlitFloatSurface(const PixelSurface& destination, const PixelSurface& sourc
     InitHalfTables();
     if (destination.IsEmpty() || source.IsEmpty())
         return;
+    // An all-zero description is no format: there is nothing to convert from or into.
+    const uint32_t kinds = kImageFormatInteger | kImageFormatHalf | kImageFormatFloat;
+    if ((destination.format.kind & kinds) == 0 || (source.format.kind & kinds) == 0)
+        return;
     const bool scale = (destination.width != source.width || destination.height != source.height) &&
                        (mode == kBlitModePoint || mode == kBlitModeBilinear);
     const bool sourceFloat = IsFloatLike(source.format), destinationFloat = IsFloatLike(destination.format);
@@ -366,7 +392,8 @@ void BlitFloatSurface(const PixelSurface& destination, const PixelSurface& sourc
 
     if (!scale)
     {
-        ConvertFloatChannels(destination, source);
+        if (ChannelsFit(destination.format) && ChannelsFit(source.format))
+            ConvertFloatChannels(destination, source);
         return;
     }
     if (source.format.IsHalf() && destination.format.IsHalf())

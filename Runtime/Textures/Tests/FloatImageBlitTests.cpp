@@ -195,3 +195,19 @@ TEST(FloatImageBlit, UnscaledConversionCoversOnlyTheOverlap)
     EXPECT_TRUE(log.Contains(kDifferentFormats));
 }
 } // namespace
+
+namespace
+{
+TEST(FloatImageBlit, SurfacesWithoutAUsableLayoutWriteNothing)
+{
+    // No format on one side, or a half layout naming an element past its pixel: nothing is written.
+    const PixelFormatDescription none = {};
+    const PixelFormatDescription badHalf = CreatePixelFormatDescription(64, 1, 2, 4, 0x100, kImageFormatHalf);
+    std::vector<uint8_t> source(64, 0x3C), destination(64 + 16, 0x77);
+    const PixelFormatDescription rgba32 = GetPixelFormatDescription(RGBA32);
+    BlitSurface(PixelSurface(2, 2, 8, rgba32, destination.data()), PixelSurface(2, 2, 8, none, source.data()), kBlitModeCopy);
+    BlitSurface(PixelSurface(2, 2, 8, rgba32, destination.data()), PixelSurface(2, 2, 16, badHalf, source.data()), kBlitModeCopy);
+    BlitSurface(PixelSurface(2, 2, 16, badHalf, destination.data()), PixelSurface(2, 2, 8, rgba32, source.data()), kBlitModeCopy);
+    EXPECT_EQ(std::vector<uint8_t>(destination.size(), 0x77), destination);
+}
+} // namespace

@@ -1,6 +1,5 @@
 #include "Runtime/Foundation/Memory/NewLabelAllocator.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -57,16 +56,19 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, int alignment)
         return moved;
     }
 
-    // Held across the system realloc so that the old address leaves the table before another heap
-    // can be given it.
+    // The old address leaves the table before the system may hand it to another heap.
     MutexLock lock(m_Mutex);
-    // Only the address is used once the block has gone.
-    uintptr_t oldAddress = reinterpret_cast<uintptr_t>(p);
+    if (p != nullptr)
+        Forget(p);
     void* moved = realloc(p, size);
     if (moved == nullptr && size != 0)
+    {
+        // The old block stays valid and stays ours.
+        size_t tableBytes = 0;
+        if (p != nullptr)
+            m_Blocks.Insert(p, tableBytes);
         return nullptr;
-    if (oldAddress != 0)
-        Forget(reinterpret_cast<void*>(oldAddress));
+    }
     if (moved != nullptr)
     {
         size_t tableBytes = 0;

@@ -21,6 +21,14 @@ public:
     virtual void Deallocate(void* p) = 0;
     // True when the block is this allocator's.
     virtual bool Contains(const void* p) = 0;
+    // Frees the block when it is this allocator's and says whether it was (Contains, then Deallocate).
+    virtual bool TryDeallocate(void* p)
+    {
+        if (!Contains(p))
+            return false;
+        Deallocate(p);
+        return true;
+    }
     // True when the allocator can be used on the calling thread.
     virtual bool IsAssigned() const { return true; }
     // True when the heap is consistent.

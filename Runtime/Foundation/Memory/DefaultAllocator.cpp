@@ -190,17 +190,35 @@ void ZanthDefaultAllocator<LLAlloc>::Deallocate(void* p)
 {
     if (p == nullptr)
         return;
-    size_t size = HeapBlockHeader::Size(p);
-    void* raw = HeapBlockHeader::Raw(p);
     {
         MutexLock lock(m_Mutex);
-        RegisterDeallocation(size, HeapBlockHeader::kOverhead);
-        m_ReservedBytes -= size + HeapBlockHeader::kOverhead;
-        size_t tableBytes = 0;
-        m_Table.Remove(p, tableBytes);
-        m_OverheadBytes -= tableBytes;
+        Unregister(p);
     }
-    LLAlloc::Free(raw);
+    LLAlloc::Free(HeapBlockHeader::Raw(p));
+}
+
+template<class LLAlloc>
+bool ZanthDefaultAllocator<LLAlloc>::TryDeallocate(void* p)
+{
+    {
+        MutexLock lock(m_Mutex);
+        if (!m_Table.Contains(p))
+            return false;
+        Unregister(p);
+    }
+    LLAlloc::Free(HeapBlockHeader::Raw(p));
+    return true;
+}
+
+template<class LLAlloc>
+void ZanthDefaultAllocator<LLAlloc>::Unregister(void* p)
+{
+    size_t size = HeapBlockHeader::Size(p);
+    RegisterDeallocation(size, HeapBlockHeader::kOverhead);
+    m_ReservedBytes -= size + HeapBlockHeader::kOverhead;
+    size_t tableBytes = 0;
+    m_Table.Remove(p, tableBytes);
+    m_OverheadBytes -= tableBytes;
 }
 
 template<class LLAlloc>

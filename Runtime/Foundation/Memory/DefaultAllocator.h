@@ -55,10 +55,15 @@ public:
     void* Reallocate(void* p, size_t size, int alignment) override;
     void Deallocate(void* p) override;
     bool Contains(const void* p) override;
+    // Ownership check and free under one hold of the mutex.
+    bool TryDeallocate(void* p) override;
     size_t GetPtrSize(const void* p) const override;
     void* GetAllocationHeader(const void* p) const override;
 
 private:
+    // Takes a live block out of the counters and the table; the caller holds the mutex.
+    void Unregister(void* p);
+
     AllocationPointerTable m_Table;
     Mutex m_Mutex;
 };

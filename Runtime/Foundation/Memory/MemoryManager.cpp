@@ -68,20 +68,36 @@ size_t RoundAlignment(size_t alignment) { return ((alignment - 1) | 15) + 1; }
 thread_local bool t_InOutOfMemoryReport = false;
 }
 
-MemoryManager& GetMemoryManager()
+namespace
+{
+__attribute__((noinline)) MemoryManager& BuildManagerOnce()
+{
+    static MemoryManager* built = BuildManager();
+    return *built;
+}
+
+// The entry points' lookup: one load once the manager exists.
+inline MemoryManager& Manager()
 {
     MemoryManager* manager = __atomic_load_n(&g_Manager, __ATOMIC_ACQUIRE);
     if (__builtin_expect(manager != nullptr, 1))
         return *manager;
-    static MemoryManager* built = BuildManager();
-    return *built;
+    return BuildManagerOnce();
 }
+}
+
+MemoryManager& GetMemoryManager() { return Manager(); }
 
 MemoryManager::MemoryManager()
 {
     m_FallbackAllocator = ArenaNew<FallbackHeap>(kFallbackPoolIncrement, size_t(0), true, "ALLOC_FALLBACK");
     for (BaseAllocator*& entry : m_AllocatorMap)
         entry = m_FallbackAllocator;
+}
+
+inline StackAllocator* MemoryManager::ThreadStack() const
+{
+    return m_ThreadTempAllocator ? m_ThreadTempAllocator->GetCurrentAllocator() : nullptr;
 }
 
 BaseAllocator* MemoryManager::GetFallbackAllocator() const { return m_FallbackAllocator; }
@@ -153,8 +169,9 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemoryLabel label, 
 
     if (label == kMemTempAlloc)
     {
-        if (m_ThreadTempAllocator != nullptr)
-            if (void* p = m_ThreadTempAllocator->Allocate(size, static_cast<int>(alignment)))
+        // The per-thread allocator's work, inlined: a pointer bump on the thread's own stack.
+        if (StackAllocator* stack = ThreadStack())
+            if (void* p = stack->Allocate(size, static_cast<int>(alignment)))
                 return p;
         // No stack on this thread, or its overflow failed.
         label = kMemDefault;
@@ -221,14 +238,20 @@ void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
     }
     if (label == kMemTempAlloc)
     {
-        if (m_ThreadTempAllocator != nullptr && m_ThreadTempAllocator->TryDeallocate(ptr))
-            return;
+        // The per-thread allocator's try-free: a block of the thread's stack, or one of its overflows.
+        if (StackAllocator* stack = ThreadStack())
+        {
+            if (stack->TryPop(ptr))
+                return;
+            if (stack->Contains(ptr))
+            {
+                stack->Deallocate(ptr);
+                return;
+            }
+        }
         label = kMemDefault;
     }
-    BaseAllocator* allocator = AllocatorOrDefault(label);
-    if (allocator->Contains(ptr))
-        allocator->Deallocate(ptr);
-    else
+    if (!AllocatorOrDefault(label)->TryDeallocate(ptr))
         DeallocateUnlabeled(ptr);
 }
 
@@ -355,26 +378,26 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemoryLabel 
 
 void* AllocateWithLabel(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    return Manager().Allocate(size, alignment, label, options, file, line);
 }
 
 void* ReallocateWithLabel(void* ptr, size_t size, size_t alignment, MemoryLabel label, int options, const char* file,
                           int line)
 {
-    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
+    return Manager().Reallocate(ptr, size, alignment, label, options, file, line);
 }
 
-void FreeWithLabel(void* ptr, MemoryLabel label) { GetMemoryManager().Deallocate(ptr, label); }
+void FreeWithLabel(void* ptr, MemoryLabel label) { Manager().Deallocate(ptr, label); }
 
 void* NewWithLabel(size_t size, MemoryLabel label, bool, size_t alignment, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+    return Manager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void DeleteWithLabel(void* ptr, MemoryLabel label, bool, size_t, const char*, int)
 {
-    GetMemoryManager().Deallocate(ptr, label);
+    Manager().Deallocate(ptr, label);
 }
 
-void ThreadInitializeMemory() { GetMemoryManager().ThreadInitialize(0); }
-void ThreadCleanupMemory() { GetMemoryManager().ThreadCleanup(); }
+void ThreadInitializeMemory() { Manager().ThreadInitialize(0); }
+void ThreadCleanupMemory() { Manager().ThreadCleanup(); }

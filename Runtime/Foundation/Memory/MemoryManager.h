@@ -88,6 +88,8 @@ public:
 private:
     void InitializeDefaultAllocators();
     void RegisterAllocator(BaseAllocator* allocator);
+    // The calling thread's temporary stack, or null.
+    StackAllocator* ThreadStack() const;
     // The label's allocator; "ALLOC_DEFAULT" for labels that have none.
     BaseAllocator* AllocatorOrDefault(MemoryLabel label);
 

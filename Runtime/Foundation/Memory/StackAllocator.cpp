@@ -9,9 +9,7 @@ namespace
 {
 constexpr size_t kMegabyte = 1048576;
 
-uintptr_t AlignUp(uintptr_t value, size_t alignment) { return (value + alignment - 1) & ~uintptr_t(alignment - 1); }
 int RoundAlignment16(int alignment) { return ((alignment - 1) | 15) + 1; }
-size_t HeaderArea(int alignment) { return AlignUp(sizeof(void*) * 2, static_cast<size_t>(alignment)); }
 
 BaseAllocator* OverflowAllocator() { return GetMemoryManager().GetAllocator(kMemTempOverflow); }
 }
@@ -25,23 +23,6 @@ StackAllocator::StackAllocator(size_t blockSize, const char* name)
 }
 
 StackAllocator::~StackAllocator() { LowLevelAllocator::Free(m_Block); }
-
-void* StackAllocator::Allocate(size_t size, int alignment)
-{
-    uintptr_t start = AlignUp(reinterpret_cast<uintptr_t>(FreeStart()), static_cast<size_t>(alignment));
-    uintptr_t end = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
-    size_t needed = AlignUp(HeaderArea(alignment) + size, static_cast<size_t>(alignment));
-    if (start >= end || end - start < needed || size > (SIZE_MAX >> 2))
-        return AllocateOverflow(size, alignment);
-
-    char* p = reinterpret_cast<char*>(start) + HeaderArea(alignment);
-    Header* header = HeaderOf(p);
-    header->previousTop = m_Top;
-    header->sizeAndFreed = size << 1;
-    m_Top = p;
-    RegisterAllocation(size, sizeof(Header));
-    return p;
-}
 
 void* StackAllocator::AllocateOverflow(size_t size, int alignment)
 {
@@ -62,32 +43,6 @@ void StackAllocator::FreeOverflow(void* p)
     // A "Default" block freed here was never counted: keep the counter from wrapping.
     m_OverflowBytes -= size < m_OverflowBytes ? size : m_OverflowBytes;
     GetMemoryManager().Deallocate(p, kMemTempOverflow);
-}
-
-void StackAllocator::Pop()
-{
-    m_Top = HeaderOf(m_Top)->previousTop;
-}
-
-void StackAllocator::Deallocate(void* p)
-{
-    if (p == nullptr)
-        return;
-    if (!InBlock(p))
-    {
-        FreeOverflow(p);
-        return;
-    }
-    Header* header = HeaderOf(p);
-    RegisterDeallocation(header->sizeAndFreed >> 1, sizeof(Header));
-    if (p != m_Top)
-    {
-        header->sizeAndFreed |= 1;
-        return;
-    }
-    Pop();
-    while (m_Top != nullptr && (HeaderOf(m_Top)->sizeAndFreed & 1))
-        Pop();
 }
 
 void* StackAllocator::Reallocate(void* p, size_t size, int alignment)

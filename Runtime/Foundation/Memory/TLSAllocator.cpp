@@ -12,10 +12,9 @@ namespace
 constexpr int kSecondInstanceLine = 0;
 
 std::atomic<int> g_InstanceCount{0};
-
-// Each thread's stack allocator.
-thread_local StackAllocator* t_ThreadAllocator = nullptr;
 }
+
+__thread void* TLSAllocatorDetail::t_ThreadAllocator = nullptr;
 
 template<class UnderlyingAllocator>
 TLSAllocator<UnderlyingAllocator>::TLSAllocator(const char* name) : BaseAllocator(name)
@@ -31,22 +30,16 @@ TLSAllocator<UnderlyingAllocator>::~TLSAllocator()
 }
 
 template<class UnderlyingAllocator>
-UnderlyingAllocator* TLSAllocator<UnderlyingAllocator>::GetCurrentAllocator() const
-{
-    return t_ThreadAllocator;
-}
-
-template<class UnderlyingAllocator>
 void* TLSAllocator<UnderlyingAllocator>::Allocate(size_t size, int alignment)
 {
-    UnderlyingAllocator* allocator = t_ThreadAllocator;
+    UnderlyingAllocator* allocator = GetCurrentAllocator();
     return allocator ? allocator->Allocate(size, alignment) : nullptr;
 }
 
 template<class UnderlyingAllocator>
 void* TLSAllocator<UnderlyingAllocator>::Reallocate(void* p, size_t size, int alignment)
 {
-    UnderlyingAllocator* allocator = t_ThreadAllocator;
+    UnderlyingAllocator* allocator = GetCurrentAllocator();
     if (allocator == nullptr)
         return nullptr;
     if (p != nullptr && !allocator->Contains(p))
@@ -57,14 +50,14 @@ void* TLSAllocator<UnderlyingAllocator>::Reallocate(void* p, size_t size, int al
 template<class UnderlyingAllocator>
 void TLSAllocator<UnderlyingAllocator>::Deallocate(void* p)
 {
-    if (UnderlyingAllocator* allocator = t_ThreadAllocator)
+    if (UnderlyingAllocator* allocator = GetCurrentAllocator())
         allocator->Deallocate(p);
 }
 
 template<class UnderlyingAllocator>
 bool TLSAllocator<UnderlyingAllocator>::TryDeallocate(void* p)
 {
-    UnderlyingAllocator* allocator = t_ThreadAllocator;
+    UnderlyingAllocator* allocator = GetCurrentAllocator();
     if (allocator == nullptr || !allocator->Contains(p))
         return false;
     allocator->Deallocate(p);
@@ -74,14 +67,14 @@ bool TLSAllocator<UnderlyingAllocator>::TryDeallocate(void* p)
 template<class UnderlyingAllocator>
 bool TLSAllocator<UnderlyingAllocator>::Contains(const void* p)
 {
-    UnderlyingAllocator* allocator = t_ThreadAllocator;
+    UnderlyingAllocator* allocator = GetCurrentAllocator();
     return allocator != nullptr && allocator->Contains(p);
 }
 
 template<class UnderlyingAllocator>
 bool TLSAllocator<UnderlyingAllocator>::IsAssigned() const
 {
-    return t_ThreadAllocator != nullptr;
+    return GetCurrentAllocator() != nullptr;
 }
 
 template<class UnderlyingAllocator>
@@ -120,14 +113,14 @@ size_t TLSAllocator<UnderlyingAllocator>::GetReservedMemorySize() const
 template<class UnderlyingAllocator>
 size_t TLSAllocator<UnderlyingAllocator>::GetPtrSize(const void* p) const
 {
-    UnderlyingAllocator* allocator = t_ThreadAllocator;
+    UnderlyingAllocator* allocator = GetCurrentAllocator();
     return allocator ? allocator->GetPtrSize(p) : 0;
 }
 
 template<class UnderlyingAllocator>
 void* TLSAllocator<UnderlyingAllocator>::GetAllocationHeader(const void* p) const
 {
-    UnderlyingAllocator* allocator = t_ThreadAllocator;
+    UnderlyingAllocator* allocator = GetCurrentAllocator();
     return allocator ? allocator->GetAllocationHeader(p) : nullptr;
 }
 
@@ -135,7 +128,7 @@ template<class UnderlyingAllocator>
 void TLSAllocator<UnderlyingAllocator>::ThreadInitialize(BaseAllocator* allocator)
 {
     UnderlyingAllocator* own = static_cast<UnderlyingAllocator*>(allocator);
-    t_ThreadAllocator = own;
+    TLSAllocatorDetail::t_ThreadAllocator = own;
     MutexLock lock(m_TableMutex);
     for (UnderlyingAllocator*& entry : m_ThreadAllocators)
     {
@@ -150,10 +143,10 @@ void TLSAllocator<UnderlyingAllocator>::ThreadInitialize(BaseAllocator* allocato
 template<class UnderlyingAllocator>
 void TLSAllocator<UnderlyingAllocator>::ThreadCleanup()
 {
-    UnderlyingAllocator* allocator = t_ThreadAllocator;
+    UnderlyingAllocator* allocator = GetCurrentAllocator();
     if (allocator == nullptr)
         return;
-    t_ThreadAllocator = nullptr;
+    TLSAllocatorDetail::t_ThreadAllocator = nullptr;
     {
         MutexLock lock(m_TableMutex);
         for (UnderlyingAllocator*& entry : m_ThreadAllocators)

@@ -46,5 +46,17 @@ private:
     mutable Mutex m_TableMutex;
 };
 
+namespace TLSAllocatorDetail
+{
+// Each thread's own allocator; a plain thread-local so that reading it is a single load.
+extern __thread void* t_ThreadAllocator;
+}
+
+template<class UnderlyingAllocator>
+inline UnderlyingAllocator* TLSAllocator<UnderlyingAllocator>::GetCurrentAllocator() const
+{
+    return static_cast<UnderlyingAllocator*>(TLSAllocatorDetail::t_ThreadAllocator);
+}
+
 class StackAllocator;
 extern template class TLSAllocator<StackAllocator>;

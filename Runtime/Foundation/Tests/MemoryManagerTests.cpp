@@ -77,6 +77,8 @@ constexpr size_t kImpossibleSize = SIZE_MAX / 4;
 
 TEST(MemoryManager, BlockTakenBeforeActivationGoesBackToTheFallbackHeap)
 {
+    if (g_BlockFromBeforeActivation == nullptr)
+        GTEST_SKIP() << "the only block from before activation is freed already";
     ASSERT_TRUE(Manager().IsActive());
     BaseAllocator* fallback = Manager().GetFallbackAllocator();
     ASSERT_EQ(Manager().GetAllocatorContainingPtr(g_BlockFromBeforeActivation), fallback);

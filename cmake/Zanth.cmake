@@ -1,6 +1,8 @@
 # Shared settings and helpers for every module.
 
 set(ZANTH_WARNINGS -Wall -Wextra)
+# The global operator new answers null when memory runs out (it never throws): keep the null checks.
+add_compile_options(-fcheck-new)
 
 if(ZANTH_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)

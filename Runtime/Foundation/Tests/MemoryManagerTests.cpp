@@ -236,7 +236,9 @@ TEST(MemoryManager, FreeUnderTheWrongLabelFreesThroughTheOwner)
         ASSERT_NE(p, nullptr);
         BaseAllocator* owner = Manager().GetAllocatorContainingPtr(p);
         FreeWithLabel(p, c.freedUnder);
-        EXPECT_FALSE(owner->Contains(p) && owner != Manager().GetThreadTempAllocator());
+        // A pool heap answers for any address inside a live pool, so only the block heaps can say the block is gone.
+        if (owner != fallback)
+            EXPECT_FALSE(owner->Contains(p) && owner != Manager().GetThreadTempAllocator());
         EXPECT_EQ(Snapshot(), baseline);
         EXPECT_EQ(fallback->GetAllocatedMemorySize(), fallbackBefore);
     }

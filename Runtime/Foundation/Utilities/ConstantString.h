@@ -43,7 +43,7 @@ public:
     }
 
 private:
-    uintptr_t m_Word;
+    uintptr_t m_Word = 0;
 };
 
 // Table of names common enough to be shared by every ConstantString: "" at 0, "TextMesh" at 1.

@@ -196,21 +196,25 @@ const LuminanceEntry* Luminance();
 // Row functions
 
 template<int SB, int DB, bool AlphaOnlyDestination, bool Scaled, int Rule>
-void ConvertRow(const PixelConverter& c, const BlitRow& row)
+void ConvertRow(const PixelConverter& converter, const BlitRow& row)
 {
+    // A local copy: the destination writes could otherwise alias the converter and force reloads.
+    const PixelConverter c = converter;
     const LuminanceEntry* lum = Luminance();
+    const uint8_t* source = row.source;
     uint8_t* dst = row.destination;
     uint32_t x = row.x;
-    for (int i = 0; i < row.count; ++i, dst += DB)
+    const uint32_t step = row.xStep;
+    for (int i = 0, n = row.count; i < n; ++i, dst += DB)
     {
         const uint8_t* src;
         if constexpr (Scaled)
         {
-            src = row.source + size_t(x >> 16) * SB;
-            x += row.xStep;
+            src = source + size_t(x >> 16) * SB;
+            x += step;
         }
         else
-            src = row.source + size_t(i) * SB;
+            src = source + size_t(i) * SB;
         const uint32_t p = Load<SB>(src);
         uint32_t out;
         if constexpr (AlphaOnlyDestination)

@@ -1,0 +1,387 @@
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+
+#include <gc/gc.h>
+#include <gc/gc_allocator.h>
+
+#include <cstring>
+#include <pthread.h>
+#include <unordered_set>
+#include <vector>
+
+#include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/Heap.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Threads/MainThread.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+
+namespace Script
+{
+struct Thread
+{
+    pthread_t id;
+    bool registered; // false when the thread was already known to the collector
+};
+
+namespace
+{
+bool s_Initialized = false;
+pthread_t s_InitThread;
+UnhandledExceptionHandler s_UnhandledHandler = nullptr;
+uint32_t s_OutOfMemoryHandle = 0;
+
+// Handle slots live in uncollectable memory: scanned as roots, never freed by the collector.
+struct HandleTable
+{
+    Mutex mutex;
+    System::Object** slots = nullptr;
+    uint32_t capacity = 0;
+    uint32_t used = 0;
+    DynamicArray<uint32_t> freeSlots{kMemScriptRuntime};
+};
+HandleTable& Handles()
+{
+    static HandleTable table;
+    return table;
+}
+
+DynamicArray<Field*>& StaticFields()
+{
+    static DynamicArray<Field*> fields(kMemScriptRuntime);
+    return fields;
+}
+
+bool OnMainThread()
+{
+    return pthread_equal(pthread_self(), s_InitThread) != 0;
+}
+
+void RunFinalizer(void* object, void*)
+{
+    System::Object* managed = static_cast<System::Object*>(object);
+    try
+    {
+        managed->klass->finalizer(managed);
+    }
+    catch (...)
+    {
+        ReportUnhandledException(CurrentExceptionAsManaged());
+    }
+}
+
+void IgnoreWarning(char*, GC_word)
+{
+}
+} // namespace
+
+bool Initialize()
+{
+    if (s_Initialized)
+        return true;
+    GC_set_finalize_on_demand(1);
+    GC_set_warn_proc(&IgnoreWarning);
+    GC_INIT();
+    if (!GC_is_init_called())
+        return false;
+    GC_allow_register_threads();
+    s_InitThread = pthread_self();
+    s_Initialized = true;
+    if (!RegisterCoreLibrary())
+    {
+        LogErrorAt(__LINE__, "The script runtime's core library could not be registered");
+        s_Initialized = false;
+        return false;
+    }
+    s_OutOfMemoryHandle = NewHandle(NewException<System::OutOfMemoryException>("Out of memory"));
+    return true;
+}
+
+bool IsInitialized()
+{
+    return s_Initialized;
+}
+
+System::Object* AllocateObject(const Class* klass, size_t size, bool scanned)
+{
+    void* memory = scanned ? GC_MALLOC(size) : GC_MALLOC_ATOMIC(size);
+    if (memory == nullptr)
+        Throw(static_cast<System::Exception*>(GetHandleTarget(s_OutOfMemoryHandle)));
+    if (!scanned)
+        memset(memory, 0, size);
+    System::Object* object = static_cast<System::Object*>(memory);
+    object->klass = const_cast<Class*>(klass);
+    if (klass->finalizer != nullptr)
+        GC_register_finalizer_ignore_self(memory, &RunFinalizer, nullptr, nullptr, nullptr);
+    return object;
+}
+
+void Collect()
+{
+    if (!s_Initialized)
+        return;
+    GC_gcollect();
+    RunPendingFinalizers();
+}
+
+void RunPendingFinalizers()
+{
+    if (!s_Initialized || !OnMainThread())
+        return;
+    // Finalizers may allocate and drop more finalizable objects; run until none is pending.
+    while (GC_should_invoke_finalizers())
+        GC_invoke_finalizers();
+}
+
+size_t GetUsedHeapSize()
+{
+    return GC_get_heap_size() - GC_get_free_bytes();
+}
+
+size_t GetHeapSize()
+{
+    return GC_get_heap_size();
+}
+
+void SetUnhandledExceptionHandler(UnhandledExceptionHandler handler)
+{
+    s_UnhandledHandler = handler;
+}
+
+void ReportUnhandledException(System::Exception* exception)
+{
+    if (exception == nullptr)
+        return;
+    if (s_UnhandledHandler != nullptr)
+    {
+        s_UnhandledHandler(exception);
+        return;
+    }
+    char name[256] = "";
+    AppendFullName(exception->klass, name, sizeof(name));
+    EngineString message = ToUTF8(exception->m_Message);
+    LogErrorFormatAt(__LINE__, "Unhandled script exception %s: %s", name, message.c_str());
+}
+
+uint32_t NewHandle(System::Object* object)
+{
+    HandleTable& table = Handles();
+    MutexLock lock(table.mutex);
+    uint32_t index;
+    if (!table.freeSlots.empty())
+    {
+        index = table.freeSlots.back();
+        table.freeSlots.pop_back();
+    }
+    else
+    {
+        if (table.used == table.capacity)
+        {
+            uint32_t capacity = table.capacity == 0 ? 1024 : table.capacity * 2;
+            System::Object** slots =
+                static_cast<System::Object**>(GC_MALLOC_UNCOLLECTABLE(capacity * sizeof(System::Object*)));
+            if (slots == nullptr)
+                return 0;
+            memset(slots, 0, capacity * sizeof(System::Object*));
+            if (table.slots != nullptr)
+            {
+                memcpy(slots, table.slots, table.capacity * sizeof(System::Object*));
+                GC_FREE(table.slots);
+            }
+            table.slots = slots;
+            table.capacity = capacity;
+        }
+        index = table.used++;
+    }
+    table.slots[index] = object;
+    return index + 1;
+}
+
+System::Object* GetHandleTarget(uint32_t handle)
+{
+    HandleTable& table = Handles();
+    MutexLock lock(table.mutex);
+    if (handle == 0 || handle > table.used)
+        return nullptr;
+    return table.slots[handle - 1];
+}
+
+void FreeHandle(uint32_t handle)
+{
+    HandleTable& table = Handles();
+    MutexLock lock(table.mutex);
+    if (handle == 0 || handle > table.used || table.slots[handle - 1] == nullptr)
+        return;
+    table.slots[handle - 1] = nullptr;
+    table.freeSlots.push_back(handle - 1);
+}
+
+Thread* AttachThread()
+{
+    if (!s_Initialized)
+        return nullptr;
+    Thread* thread = ZANTH_NEW(Thread, kMemScriptRuntime)();
+    thread->id = pthread_self();
+    thread->registered = false;
+    if (!GC_thread_is_registered())
+    {
+        GC_stack_base base;
+        if (GC_get_stack_base(&base) == GC_SUCCESS && GC_register_my_thread(&base) == GC_SUCCESS)
+            thread->registered = true;
+    }
+    return thread;
+}
+
+void DetachThread(Thread* thread)
+{
+    if (thread == nullptr)
+        return;
+    // The collector can only forget the calling thread.
+    if (thread->registered && pthread_equal(thread->id, pthread_self()))
+        GC_unregister_my_thread();
+    ZANTH_DELETE(thread, kMemScriptRuntime);
+}
+
+bool IsThreadAttached()
+{
+    return s_Initialized && GC_thread_is_registered();
+}
+
+void RegisterStaticField(Field* field)
+{
+    StaticFields().push_back(field);
+}
+
+// The walk's state is in uncollectable memory with collector-allocated containers, so the objects it
+// holds stay visible while it runs.
+struct LivenessWalk
+{
+    typedef gc_allocator<System::Object*> Allocator;
+    const Class* filter;
+    int limit;
+    LivenessCallback callback;
+    void* userData;
+    std::unordered_set<System::Object*, std::hash<System::Object*>, std::equal_to<System::Object*>, Allocator> visited;
+    std::vector<System::Object*, Allocator> pending;
+    std::vector<System::Object*, Allocator> batch;
+
+    void Push(System::Object* object)
+    {
+        if (object != nullptr && visited.insert(object).second)
+            pending.push_back(object);
+    }
+    void ScanValue(const Class* valueClass, char* value)
+    {
+        for (const Class* c = valueClass; c != nullptr && c->valueType; c = c->parent)
+            for (const Field* field : c->fields)
+                ScanField(field, value - kObjectHeaderSize);
+    }
+    // base: the address the field's offset counts from.
+    void ScanField(const Field* field, char* base)
+    {
+        if ((field->flags & kFieldStatic) || field->type == nullptr)
+            return;
+        char* address = base + field->offset;
+        if (!field->type->valueType)
+            Push(*reinterpret_cast<System::Object**>(address));
+        else if (!field->type->isEnum && !field->type->fields.empty())
+            ScanValue(field->type, address);
+    }
+    void ScanObject(System::Object* object)
+    {
+        const Class* klass = object->klass;
+        if (klass->type.code == kTypeSZArray)
+        {
+            System::Array* array = static_cast<System::Array*>(object);
+            const Class* element = klass->elementClass;
+            uint32_t size = ElementSizeOf(element);
+            for (uintptr_t i = 0; i < array->length; ++i)
+            {
+                char* address = static_cast<char*>(array->Data()) + i * size;
+                if (!element->valueType)
+                    Push(*reinterpret_cast<System::Object**>(address));
+                else if (!element->isEnum && !element->fields.empty())
+                    ScanValue(element, address);
+            }
+            return;
+        }
+        if (klass->valueType)
+        {
+            ScanValue(klass, static_cast<char*>(Unbox(object)));
+            return;
+        }
+        for (const Class* c = klass; c != nullptr; c = c->parent)
+            for (const Field* field : c->fields)
+                ScanField(field, reinterpret_cast<char*>(object));
+    }
+    void Run()
+    {
+        while (!pending.empty())
+        {
+            System::Object* object = pending.back();
+            pending.pop_back();
+            if (filter == nullptr || IsSubclassOf(object->klass, filter))
+            {
+                batch.push_back(object);
+                if (limit > 0 && int(batch.size()) >= limit)
+                    Flush();
+            }
+            ScanObject(object);
+        }
+        Flush();
+    }
+    void Flush()
+    {
+        if (!batch.empty() && callback != nullptr)
+            callback(batch.data(), int(batch.size()), userData);
+        batch.clear();
+    }
+};
+
+LivenessWalk* BeginLivenessWalk(const Class* filter, int limit, LivenessCallback callback, void* userData)
+{
+    void* memory = GC_MALLOC_UNCOLLECTABLE(sizeof(LivenessWalk));
+    if (memory == nullptr)
+        return nullptr;
+    LivenessWalk* walk = new (memory) LivenessWalk();
+    walk->filter = filter;
+    walk->limit = limit;
+    walk->callback = callback;
+    walk->userData = userData;
+    return walk;
+}
+
+void WalkFromRoot(LivenessWalk* walk, System::Object* root)
+{
+    if (walk == nullptr)
+        return;
+    walk->Push(root);
+    walk->Run();
+}
+
+void WalkFromStatics(LivenessWalk* walk)
+{
+    if (walk == nullptr)
+        return;
+    for (const Field* field : StaticFields())
+    {
+        if (field->staticAddress == nullptr || field->type == nullptr)
+            continue;
+        if (!field->type->valueType)
+            walk->Push(*static_cast<System::Object**>(field->staticAddress));
+        else if (!field->type->isEnum && !field->type->fields.empty())
+            walk->ScanValue(field->type, static_cast<char*>(field->staticAddress));
+    }
+    walk->Run();
+}
+
+void EndLivenessWalk(LivenessWalk* walk)
+{
+    if (walk == nullptr)
+        return;
+    walk->~LivenessWalk();
+    GC_FREE(walk);
+}
+
+} // namespace Script

@@ -1,0 +1,17 @@
+#pragma once
+
+// The engine's internal calls: native functions bound by full managed name to the managed methods of
+// the engine API ("ZanthEngine.Canvas::get_renderMode"; constructors as ".ctor"). The engine registers
+// every name without a parameter list, so all overloads of one managed method share one function.
+
+// Enters one name into the runtime's table; a name registered again takes the later function.
+void RegisterInternalCall(const char* name, const void* function);
+// The registration driver: every internal call of the engine, grouped by managed class in
+// case-insensitive alphabetical order of the class names. Runs first in InitializeScriptingRuntime.
+void RegisterAllInternalCalls();
+
+// Modules with calls of their own add their registration before start-up; RegisterModuleInternalCalls
+// runs them in the order added.
+typedef void (*ModuleInternalCallRegistration)();
+void AddModuleInternalCallRegistration(ModuleInternalCallRegistration registration);
+void RegisterModuleInternalCalls();

@@ -1,0 +1,80 @@
+#include "Runtime/Scripting/ScriptingInvocation.h"
+
+#include "Platform/ScriptRuntime/Metadata.h"
+#include "Platform/ScriptRuntime/Object.h"
+#include "Runtime/Scripting/ScriptingExceptionLog.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+
+ScriptingObjectPtr ScriptingInvocationNoArgs::Finish(ScriptingObjectPtr result, ScriptingExceptionPtr* exceptionOut)
+{
+    if (*exceptionOut == nullptr)
+        return result;
+    exception = *exceptionOut;
+    if (logException)
+        LogScriptingException(exception, logContext, "");
+    return nullptr;
+}
+
+ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke(ScriptingExceptionPtr* exceptionOut)
+{
+    *exceptionOut = nullptr;
+    ScriptingArguments none;
+    ScriptingObjectPtr result = ScriptingMethodInvokeNoConversion(method, object, none, exceptionOut);
+    return Finish(result, exceptionOut);
+}
+
+ScriptingInvocation::ScriptingInvocation(const char* assemblyName, const char* nameSpace, const char* className,
+                                         const char* methodName)
+{
+    if (ScriptingClassPtr klass = FindScriptingClassInAssemblies(assemblyName, nameSpace, className))
+        method = FindScriptingMethod(klass, methodName, -1);
+}
+
+ScriptingInvocation::ScriptingInvocation(ScriptingClassPtr klass, const char* methodName)
+{
+    if (klass != nullptr)
+        method = FindScriptingMethod(klass, methodName, -1);
+}
+
+ScriptingObjectPtr ScriptingInvocation::Invoke(ScriptingExceptionPtr* exceptionOut)
+{
+    *exceptionOut = nullptr;
+    ScriptingObjectPtr result = ScriptingMethodInvoke(method, object, arguments, exceptionOut, false);
+    return Finish(result, exceptionOut);
+}
+
+bool ScriptingInvocation::Check() const
+{
+    return method != nullptr && ScriptingMethodGetParameterCount(method) == arguments.count;
+}
+
+ScriptingObjectPtr CallScriptingInvocation(ScriptingInvocationNoArgs& invocation)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    return invocation.Invoke(&exception);
+}
+
+ScriptingObjectPtr CallScriptingInvocationChecked(ScriptingInvocationNoArgs& invocation)
+{
+    if (!invocation.Check())
+        return nullptr;
+    return CallScriptingInvocation(invocation);
+}
+
+bool CallScriptingInvocationReturningBool(ScriptingInvocationNoArgs& invocation)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = invocation.Invoke(&exception);
+    return exception == nullptr && result != nullptr && result->klass == Script::ClassOf<bool>() &&
+           Script::Unbox<bool>(result);
+}
+
+void AdjustArgumentsToMethod(ScriptingInvocation& invocation)
+{
+    if (invocation.method == nullptr)
+        return;
+    int parameters = ScriptingMethodGetParameterCount(invocation.method);
+    if (parameters < invocation.arguments.count)
+        invocation.arguments.count = parameters;
+}

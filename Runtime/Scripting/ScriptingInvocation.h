@@ -1,0 +1,59 @@
+#pragma once
+
+// The one path by which engine code calls a managed method. An invocation is a plain value built on
+// the stack for one call (it holds managed references: never keep one on the heap). An exception
+// escaping the method is caught, logged (unless logException is false) with the engine object named
+// by logContext, and kept in the invocation; the call returns null and the engine goes on.
+
+#include "Runtime/Scripting/ScriptingArguments.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+class ScriptingInvocationNoArgs
+{
+public:
+    ScriptingMethodPtr method = nullptr;
+    ScriptingObjectPtr object = nullptr; // null for a static method
+    int logContext = 0;                  // instance id of the engine object the call is made for
+    bool logException = true;
+    ScriptingExceptionPtr exception = nullptr; // set when the last call raised
+
+    ScriptingInvocationNoArgs() = default;
+    explicit ScriptingInvocationNoArgs(ScriptingMethodPtr m) : method(m) {}
+    virtual ~ScriptingInvocationNoArgs() = default;
+
+    // Calls the method; returns its result (null for void or on failure). *exceptionOut keeps a caught
+    // exception for the caller.
+    virtual ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exceptionOut);
+    // Whether the call may be made.
+    virtual bool Check() const { return true; }
+
+protected:
+    ScriptingObjectPtr Finish(ScriptingObjectPtr result, ScriptingExceptionPtr* exceptionOut);
+};
+
+class ScriptingInvocation : public ScriptingInvocationNoArgs
+{
+public:
+    ScriptingArguments arguments;
+
+    ScriptingInvocation() = default;
+    explicit ScriptingInvocation(ScriptingMethodPtr m) : ScriptingInvocationNoArgs(m) {}
+    // The first method of that name (any parameter count) of the class FindScriptingClassInAssemblies
+    // finds; null when the class or the method is missing.
+    ScriptingInvocation(const char* assemblyName, const char* nameSpace, const char* className, const char* methodName);
+    // FindScriptingMethod (class, name, -1); null class gives a null method.
+    ScriptingInvocation(ScriptingClassPtr klass, const char* methodName);
+
+    ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exceptionOut) override;
+    // True when the method's parameter count equals the argument count.
+    bool Check() const override;
+};
+
+// Invoke with a local exception slot.
+ScriptingObjectPtr CallScriptingInvocation(ScriptingInvocationNoArgs& invocation);
+// Null without calling when Check fails.
+ScriptingObjectPtr CallScriptingInvocationChecked(ScriptingInvocationNoArgs& invocation);
+// True only when nothing escaped and the result is a boxed true.
+bool CallScriptingInvocationReturningBool(ScriptingInvocationNoArgs& invocation);
+// Drops the arguments the method has no parameters for.
+void AdjustArgumentsToMethod(ScriptingInvocation& invocation);

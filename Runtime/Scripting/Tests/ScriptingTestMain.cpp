@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Threads/MainThread.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/Tests/ScriptingTestClasses.h"
+
+namespace
+{
+int ModuleCall()
+{
+    return 1;
+}
+void RegisterModuleCalls()
+{
+    RegisterInternalCall("Tests.Module::Call", reinterpret_cast<const void*>(&ModuleCall));
+}
+ScriptingTests::TestManager s_Manager;
+} // namespace
+
+// The engine's start-up order: module calls are added, the runtime starts, the manager loads.
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    InitializeMainThreadID();
+    AddModuleInternalCallRegistration(&RegisterModuleCalls);
+    static const char* runtimeArgs[] = {"player", "-batchmode"};
+    if (!InitializeScriptingRuntime("/config", "/data", 2, runtimeArgs))
+        return 1;
+    SetScriptingManagerAccess(&s_Manager);
+    ScriptingTests::RegisterTestClasses();
+    return RUN_ALL_TESTS();
+}

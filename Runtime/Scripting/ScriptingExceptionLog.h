@@ -25,9 +25,6 @@ void ScriptingLogPreprocessHook(const char* message, EngineString& processedStac
                                 int errorNumber, EngineString& file, int& line, int mode, int instanceID);
 
 // Mode bits the hook looks at.
-enum
-{
-    kScriptingLogModeFromManagedLog = 0x4000, // the managed log call wrote it: no file and line appended
-    kScriptingLogModeNoManagedTrace = 0x40000,
-    kScriptingExceptionLogMode = 0x20104,
-};
+constexpr int kScriptingLogModeFromManagedLog = 0x4000; // the managed log call wrote it: no file and line appended
+constexpr int kScriptingLogModeNoManagedTrace = 0x40000;
+constexpr int kScriptingExceptionLogMode = 0x20104;

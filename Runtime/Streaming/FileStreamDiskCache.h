@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Runtime/Foundation/Files/File.h"
+#include "Runtime/Streaming/CompressedFileStream.h"
+#include "Runtime/Streaming/UncompressedFileStream.h"
+
+// Error texts of the streams that write into the download cache.
+inline constexpr const char* kErrorCacheNoSpace = "Not enough space in cache to write file.";
+inline constexpr const char* kErrorCacheWriteFile = "Couldn't write to cache file!";
+inline constexpr const char* kErrorCacheWriteHeader = "Couldn't write cache header file.";
+inline constexpr const char* kErrorCacheRemoveExisting = "Couldn't remove existing cached file.";
+inline constexpr const char* kErrorCacheMove = "Couldn't move cache data into place.";
+
+class FileStream;
+
+// Writes the contained files of one download into a fresh folder below the cache's "Temp" folder while
+// the body data arrives, and commits that folder as the cache entry of the URL and version. An older
+// entry of the same key is replaced only once the new one is complete and moved into place.
+class StreamCacheWriter
+{
+public:
+    StreamCacheWriter(FileStream& stream, std::string_view url, int32_t version);
+    // Deletes the temporary folder when it was not committed.
+    ~StreamCacheWriter();
+    StreamCacheWriter(const StreamCacheWriter&) = delete;
+    StreamCacheWriter& operator=(const StreamCacheWriter&) = delete;
+
+    // False (error set) when the cache cannot take size bytes of body data.
+    bool CheckSpace(uint64_t size);
+    // Orders the directory for writing; call after the directory was read.
+    void DirectoryRead();
+    bool IsDirectoryRead() const { return m_DirectoryRead; }
+    // Writes body data [at, at + length) into the contained files it covers.
+    bool WritePiece(const uint8_t* data, uint32_t at, uint32_t length);
+    // Checks the CRC over the written files and moves the folder into place.
+    bool Commit();
+
+    const EngineString& GetTemporaryFolder() const { return m_TemporaryFolder; }
+    uint32_t GetBytesWritten() const { return m_BytesWritten; }
+
+private:
+    bool CheckWrittenCRC();
+    void CloseFiles();
+
+    FileStream& m_Stream;
+    File m_DataFile;
+    int m_LockFile = -1; // "__lock", held open and locked so that the temp cleaner leaves the folder alone
+    EngineString m_CurrentFileName;
+    EngineString m_TemporaryFolder;
+    EngineString m_URL;
+    int32_t m_Version;
+    uint32_t m_BytesWritten = 0;
+    bool m_DirectoryRead = false;
+    DynamicArray<FileStreamEntry> m_Entries{kMemFile}; // directory order
+    DynamicArray<uint32_t> m_Order{kMemFile};          // entry indices by offset
+    size_t m_NextEntry = 0;                            // first entry of m_Order not yet complete
+};
+
+// Decodes an LZMA body straight into the download cache; the directory comes from the first decoded
+// piece.
+class CompressedFileStreamDiskCache : public CompressedFileStream
+{
+public:
+    CompressedFileStreamDiskCache(std::string_view url, int32_t version);
+
+    bool AddFile(const EngineString& name, uint32_t begin, uint32_t end) override;
+    // Commits the entry (when there is no error) and frees the decoder.
+    void Finish() override;
+    // Frees the decoder; a cached copy of the same key is kept.
+    void Abort() override;
+    int GetKind() const override { return kFileStreamCompressedDiskCache; }
+    const EngineString& GetTemporaryFolder() const { return m_Writer.GetTemporaryFolder(); }
+
+protected:
+    void ProcessDecompressed(uint32_t length) override;
+
+private:
+    StreamCacheWriter m_Writer;
+};
+
+// Passes a stored body through one staging buffer into the download cache; the directory comes from
+// the first staged piece.
+class UncompressedFileStreamDiskCache : public UncompressedFileStream
+{
+public:
+    // expectedSize: the container's complete file size minus its header size.
+    UncompressedFileStreamDiskCache(std::string_view url, int32_t version, uint32_t expectedSize);
+
+    bool AddFile(const EngineString& name, uint32_t begin, uint32_t end) override;
+    void Finish() override;
+    // A cached copy of the same key is kept.
+    void Abort() override {}
+    void Write(const void* data, size_t length) override;
+    int GetKind() const override { return kFileStreamUncompressedDiskCache; }
+    uint8_t* const* GetBlocks() const override { return nullptr; }
+    const EngineString& GetTemporaryFolder() const { return m_Writer.GetTemporaryFolder(); }
+
+private:
+    StreamCacheWriter m_Writer;
+};

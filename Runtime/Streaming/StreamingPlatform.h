@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "Runtime/Foundation/Strings/EngineString.h"
+
+// What the streams and the download cache ask of the platform layer and the player settings. Each has a
+// neutral answer until its owner installs its own.
+
+// Marks a file or folder so that backups leave it out (the extended attribute "com.apple.MobileBackup",
+// in the user namespace where the file system offers one). Failure is ignored.
+void ExcludeFromBackup(std::string_view path);
+
+// The run-time application text that entry keys carry in folders with application keys: empty unless
+// the player settings install a provider.
+typedef EngineString (*ApplicationKeyTextProvider)();
+void SetApplicationKeyTextProvider(ApplicationKeyTextProvider provider);
+EngineString GetApplicationKeyText();

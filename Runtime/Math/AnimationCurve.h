@@ -116,6 +116,7 @@ public:
     void SetPreInfinity(int mode) { m_PreInfinity = mode; InvalidateCache(); }
     void SetPostInfinity(int mode) { m_PostInfinity = mode; InvalidateCache(); }
 
+    static const char* GetTypeString() { return "AnimationCurve"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <map>
+
+#include "Runtime/Foundation/Memory/StlAllocator.h"
+
+class Behaviour;
+
+// Node of a circular doubly linked list of behaviours; previous is null while in no list. A behaviour
+// owns one node per update step it takes part in.
+struct ListNode
+{
+    ListNode* previous = nullptr;
+    ListNode* next = nullptr;
+    Behaviour* data = nullptr;
+
+    explicit ListNode(Behaviour* owner = nullptr) : data(owner) {}
+    ~ListNode() { RemoveFromList(); }
+    ListNode(const ListNode&) = delete;
+    ListNode& operator=(const ListNode&) = delete;
+
+    bool IsInList() const { return previous != nullptr; }
+    void RemoveFromList();
+    // Makes the node an empty list head.
+    void MakeHead()
+    {
+        previous = this;
+        next = this;
+    }
+    bool IsEmptyHead() const { return next == this; }
+    // Links the node (unlinked first) before the head, at the end of its list.
+    void InsertAtEnd(ListNode& head);
+    // Moves every node of the other list, in order, to the end of this head's list.
+    void SpliceAtEnd(ListNode& otherHead);
+};
+
+// An update list: behaviours by ascending order key, within a key in the order they were added. Safe
+// against adding and removing from inside an update: additions wait in a pending list until the next
+// pass, removals before a behaviour's turn keep it from being called.
+class BaseBehaviourManager
+{
+public:
+    BaseBehaviourManager() = default;
+    // Frees every queue's heads; nodes still linked are not touched.
+    virtual ~BaseBehaviourManager();
+    // Runs the behaviours once.
+    virtual void Update() = 0;
+
+    // Unlinks the node and appends it to the pending list of the key's queue.
+    void AddBehaviour(ListNode& node, int order);
+    // Unlinks the node from whatever list holds it.
+    static void RemoveBehaviour(ListNode& node) { node.RemoveFromList(); }
+    // Behaviours linked (live and pending); for tests and statistics.
+    size_t CountBehaviours() const;
+
+protected:
+    struct Queue
+    {
+        ListNode live;
+        ListNode pending;
+    };
+    typedef std::map<int, Queue*, std::less<int>, StlAllocator<std::pair<const int, Queue*>, kMemManager>> QueueMap;
+
+    // The pass: integrate every pending list, then for every key call the slot of each live behaviour.
+    template<void (Behaviour::*Slot)()>
+    void CommonUpdate();
+
+    QueueMap m_Lists;
+
+private:
+    BaseBehaviourManager(const BaseBehaviourManager&) = delete;
+    BaseBehaviourManager& operator=(const BaseBehaviourManager&) = delete;
+};
+
+// Calls Update.
+class BehaviourManager : public BaseBehaviourManager
+{
+public:
+    void Update() override;
+};
+// Calls FixedUpdate, once per fixed step.
+class FixedBehaviourManager : public BaseBehaviourManager
+{
+public:
+    void Update() override;
+};
+// Calls LateUpdate.
+class LateBehaviourManager : public BaseBehaviourManager
+{
+public:
+    void Update() override;
+};
+// Calls Update late in the frame; nothing adds to it at present.
+class UpdateManager : public BaseBehaviourManager
+{
+public:
+    void Update() override;
+};
+
+// The process-wide managers, created by the Behaviour class's initialize callback in this order and
+// destroyed in the same order by its cleanup callback.
+BehaviourManager& GetBehaviourManager();
+FixedBehaviourManager& GetFixedBehaviourManager();
+LateBehaviourManager& GetLateBehaviourManager();
+UpdateManager& GetUpdateManager();
+void CreateBehaviourManagers();
+void DestroyBehaviourManagers();

@@ -1,0 +1,44 @@
+#include "Runtime/ObjectModel/NamedObject.h"
+
+#include <cstring>
+
+#include "Runtime/AssetFiles/ObjectTransfer.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+
+void NamedObject::RegisterClass() { RegisterObjectClass<NamedObject>(true); }
+
+NamedObject::NamedObject(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+
+void NamedObject::SetName(const char* name)
+{
+    if (name == nullptr)
+        name = "";
+    if (std::strcmp(m_Name.c_str(), name) == 0)
+        return;
+    m_Name.Assign(name, GetMemoryLabel());
+}
+
+template<class TransferFunction>
+void NamedObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (TransferFunction::kIsTypeTreeTransfer)
+    {
+        EngineString name;
+        transfer.Transfer(name, "m_Name", 1);
+    }
+    else if constexpr (TransferFunction::kIsReading)
+    {
+        EngineString name;
+        transfer.Transfer(name, "m_Name", 1);
+        m_Name.Assign(name.c_str(), GetMemoryLabel());
+    }
+    else if constexpr (TransferFunction::kIsWriting)
+    {
+        EngineString name(m_Name.c_str());
+        transfer.Transfer(name, "m_Name", 1);
+    }
+    // No references: nothing to remap.
+}
+
+ZANTH_IMPLEMENT_OBJECT_TRANSFER(NamedObject)

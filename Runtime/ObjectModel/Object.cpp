@@ -1,0 +1,382 @@
+#include "Runtime/ObjectModel/Object.h"
+
+#include <algorithm>
+
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/MainThread.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Runtime/Foundation/Utilities/PoolAllocator.h"
+#include "Runtime/ObjectModel/PersistentObjectProvider.h"
+#include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ObjectModel/ScriptingObjectHooks.h"
+
+InstanceIDMap* Object::s_IDMap = nullptr;
+
+namespace
+{
+// Room for 65536 objects before the first growth, so that loading a large scene does not rehash.
+constexpr size_t kInstanceIDMapBuckets = 131072;
+constexpr int kEventsPerPage = 4096;
+
+Mutex& ObjectMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
+// Run-time ids: decremented by 2 before each use, so the first is -12.
+InstanceID gLowestInstanceID = -10;
+PoolAllocator* gEventPool = nullptr;
+
+PoolAllocator& EventPool()
+{
+    if (gEventPool == nullptr)
+        gEventPool = ZANTH_NEW(PoolAllocator, kMemManager)("EventManager", int(sizeof(ObjectEvent)),
+                                                           int(sizeof(ObjectEvent)) * kEventsPerPage, kMemUtility);
+    return *gEventPool;
+}
+
+InstanceIDMap& IDMap(InstanceIDMap*& map)
+{
+    if (map == nullptr)
+        map = ZANTH_NEW(InstanceIDMap, kMemBaseObject)(kInstanceIDMapBuckets, kMemBaseObject);
+    return *map;
+}
+
+// Defined with the registry.
+} // namespace
+
+void ObjectRegistryCreate();
+void ObjectRegistryDestroy();
+
+void LockObjectCreation() { ObjectMutex().Lock(); }
+void UnlockObjectCreation() { ObjectMutex().Unlock(); }
+
+Object::Object(MemoryLabel label, ObjectCreationMode mode)
+{
+    (void)mode;
+    m_Flags = uint32_t(label) & 0x1FFFu;
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(label);
+    if (allocator != nullptr && allocator->GetAllocationHeader(this) != nullptr)
+        m_Flags |= 1u << 13;
+}
+
+Object::~Object() { SetCachedScriptingObject(nullptr); }
+
+void Object::SetHideFlags(int flags) { m_Flags = (m_Flags & ~(0xFu << 15)) | ((uint32_t(flags) & 0xFu) << 15); }
+
+void Object::SetIsPersistent(bool persistent)
+{
+    if (persistent)
+        m_Flags |= 1u << 19;
+    else
+        m_Flags &= ~(1u << 19);
+}
+
+const char* Object::GetClassName() const { return ClassIDToString(GetClassIDBits()); }
+
+// ----- events -----
+
+void Object::AddEvent(ObjectEventCallback* callback, void* userData)
+{
+    ObjectEvent* node = static_cast<ObjectEvent*>(EventPool().Allocate());
+    if (node == nullptr)
+        return;
+    node->userData = userData;
+    node->callback = callback;
+    node->next = m_EventIndex;
+    m_EventIndex = node;
+}
+
+void Object::RemoveEvent(ObjectEventCallback* callback, void* userData)
+{
+    for (ObjectEvent** link = &m_EventIndex; *link != nullptr; link = &(*link)->next)
+    {
+        ObjectEvent* node = *link;
+        if (node->callback == callback && node->userData == userData)
+        {
+            *link = node->next;
+            EventPool().Deallocate(node);
+            return;
+        }
+    }
+}
+
+bool Object::HasEvent(ObjectEventCallback* callback, void* userData) const
+{
+    for (const ObjectEvent* node = m_EventIndex; node != nullptr; node = node->next)
+        if (node->callback == callback && node->userData == userData)
+            return true;
+    return false;
+}
+
+void Object::InvokeEvent(int kind)
+{
+    ObjectEvent* node = m_EventIndex;
+    while (node != nullptr)
+    {
+        ObjectEvent* next = node->next; // the callback may remove its own node
+        node->callback(node->userData, this, kind);
+        node = next;
+    }
+}
+
+void Object::FreeEvents()
+{
+    while (m_EventIndex != nullptr)
+    {
+        ObjectEvent* next = m_EventIndex->next;
+        EventPool().Deallocate(m_EventIndex);
+        m_EventIndex = next;
+    }
+}
+
+// ----- script binding -----
+
+void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
+{
+    const ScriptingObjectHooks& hooks = GetScriptingObjectHooks();
+    if (m_ScriptObject != nullptr)
+    {
+        // Letting go of the old wrapper first, so a rebinding never leaks its handle.
+        hooks.setCachedPtr(m_ScriptObject, nullptr);
+        if (m_ScriptHandle != 0)
+            hooks.gcHandleFree(m_ScriptHandle);
+        m_ScriptObject = nullptr;
+        m_ScriptHandle = 0;
+    }
+    if (wrapper != nullptr)
+    {
+        m_ScriptHandle = hooks.gcHandleNew(wrapper);
+        m_ScriptObject = wrapper;
+    }
+}
+
+bool Object::IsScriptObjectAlive(ScriptingObjectPtr object)
+{
+    if (object == nullptr)
+        return false;
+    const ScriptingObjectHooks& hooks = GetScriptingObjectHooks();
+    if (hooks.getCachedPtr(object) != nullptr)
+        return true;
+    Object* found = PPtr<Object>(hooks.getInstanceID(object));
+    if (found == nullptr)
+        return false;
+    return found->GetClassIDBits() != CLASS_ScriptBehaviour;
+}
+
+bool Object::CompareBaseObjects(ScriptingObjectPtr left, ScriptingObjectPtr right)
+{
+    bool leftAlive = IsScriptObjectAlive(left);
+    bool rightAlive = IsScriptObjectAlive(right);
+    if (!leftAlive || !rightAlive)
+        return leftAlive == rightAlive;
+    const ScriptingObjectHooks& hooks = GetScriptingObjectHooks();
+    return hooks.getInstanceID(left) == hooks.getInstanceID(right);
+}
+
+// ----- instance ids -----
+
+Object* Object::AllocateAndAssignInstanceID(Object* object)
+{
+    MutexLock lock(ObjectMutex());
+    gLowestInstanceID -= 2;
+    object->m_InstanceID = gLowestInstanceID;
+    object->WriteClassIDBits();
+    IDMap(s_IDMap).Insert(object->m_InstanceID, object);
+    return object;
+}
+
+void Object::RegisterInstanceIDNoLock(Object* object) { IDMap(s_IDMap).Insert(object->m_InstanceID, object); }
+
+void Object::RegisterInstanceID(Object* object)
+{
+    MutexLock lock(ObjectMutex());
+    RegisterInstanceIDNoLock(object);
+}
+
+void Object::RegisterLoadedObjectNoLock(Object* object)
+{
+    object->WriteClassIDBits();
+    RegisterInstanceIDNoLock(object);
+}
+
+void Object::LowerInstanceIDCounter()
+{
+    MutexLock lock(ObjectMutex());
+    if (gLowestInstanceID >= -9999)
+        gLowestInstanceID = -10000;
+}
+
+Object* Object::IDToPointerLocked(InstanceID id)
+{
+    MutexLock lock(ObjectMutex());
+    return IDToPointerNoLock(id);
+}
+
+Object* Object::IDToPointerThreadSafe(InstanceID id)
+{
+    if (CurrentThreadIsMainThread())
+        return PPtr<Object>(id);
+    Object* found = IDToPointerLocked(id);
+    if (found != nullptr || id <= 0)
+        return found;
+    PersistentObjectProvider* provider = GetPersistentObjectProvider();
+    return provider != nullptr ? provider->ReadObjectThreaded(id) : nullptr;
+}
+
+bool Object::IsObjectAvailable(InstanceID id)
+{
+    if (IDToPointerNoLock(id) != nullptr)
+        return true;
+    PersistentObjectProvider* provider = GetPersistentObjectProvider();
+    return provider != nullptr && id != 0 && provider->IsObjectAvailable(id);
+}
+
+void Object::RemoveLoadedInstanceIDs(InstanceID* ids, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (IDToPointerNoLock(ids[i]) != nullptr)
+            ids[i] = 0;
+}
+
+// ----- creation and destruction -----
+
+Object* Object::ProduceEnter(Object* object, InstanceID instanceID, ObjectCreationMode mode)
+{
+    if (instanceID == 0)
+    {
+        if (mode == kCreateObjectDefaultNoLock)
+        {
+            gLowestInstanceID -= 2;
+            object->m_InstanceID = gLowestInstanceID;
+            object->WriteClassIDBits();
+            RegisterInstanceIDNoLock(object);
+        }
+        else
+            AllocateAndAssignInstanceID(object);
+        return object;
+    }
+    object->m_InstanceID = instanceID;
+    object->WriteClassIDBits();
+    if (mode == kCreateObjectDefault)
+        RegisterInstanceID(object);
+    else if (mode == kCreateObjectDefaultNoLock)
+        RegisterInstanceIDNoLock(object);
+    return object;
+}
+
+Object* Object::Produce(int classID, InstanceID instanceID, MemoryLabel label, ObjectCreationMode mode)
+{
+    const ClassRecord* record = FindClassRecord(classID);
+    if (record == nullptr || record->factory == nullptr)
+        return nullptr;
+    Object* object = record->factory(label, mode);
+    if (object == nullptr)
+        return nullptr;
+    return ProduceEnter(object, instanceID, mode);
+}
+
+void Object::UnregisterObject(Object* object)
+{
+    if (object->m_EventIndex != nullptr)
+    {
+        object->InvokeEvent(kObjectWillDestroy);
+        object->FreeEvents();
+    }
+    if (s_IDMap != nullptr && object->m_InstanceID != 0)
+    {
+        // Only the entry of this object: a stale id must not take another object's entry with it.
+        if (s_IDMap->Find(object->m_InstanceID) == object)
+            s_IDMap->Erase(object->m_InstanceID);
+    }
+    object->m_InstanceID = 0;
+}
+
+void Object::DeleteObject(Object* object)
+{
+    MemoryLabel label = object->GetMemoryLabel();
+    object->~Object();
+    FreeWithLabel(object, label);
+}
+
+void Object::DestroyObject(Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (object->IsPersistent())
+        if (PersistentObjectProvider* provider = GetPersistentObjectProvider())
+            provider->MakeObjectUnpersistent(object->m_InstanceID, 1);
+    MutexLock lock(ObjectMutex());
+    UnregisterObject(object);
+    DeleteObject(object);
+}
+
+namespace
+{
+template<class Collect>
+int WalkObjectsOfType(InstanceIDMap* map, int classID, Collect collect)
+{
+    if (map == nullptr)
+        return 0;
+    int found = 0;
+    const InstanceIDMap::Bucket* buckets = map->buckets();
+    for (size_t i = 0, n = map->bucket_count(); i < n; ++i)
+    {
+        const InstanceIDMap::Bucket& bucket = buckets[i];
+        if (!InstanceIDMap::IsOccupied(bucket) || bucket.value == nullptr)
+            continue;
+        if (!Object::IsDerivedFrom(bucket.value->GetClassIDBits(), classID))
+            continue;
+        collect(bucket);
+        ++found;
+    }
+    return found;
+}
+} // namespace
+
+int Object::FindObjectsOfType(int classID, DynamicArray<Object*, alignof(Object*)>* out, bool sorted)
+{
+    size_t start = out ? out->size() : 0;
+    int found = WalkObjectsOfType(s_IDMap, classID, [&](const InstanceIDMap::Bucket& bucket) {
+        if (out)
+            out->push_back(bucket.value);
+    });
+    if (out && sorted && found > 0)
+        std::sort(out->begin() + start, out->end(),
+                  [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    return found;
+}
+
+int Object::FindInstanceIDsOfType(int classID, DynamicArray<InstanceID, alignof(InstanceID)>* out, bool sorted)
+{
+    size_t start = out ? out->size() : 0;
+    int found = WalkObjectsOfType(s_IDMap, classID, [&](const InstanceIDMap::Bucket& bucket) {
+        if (out)
+            out->push_back(bucket.key);
+    });
+    if (out && sorted && found > 0)
+        std::sort(out->begin() + start, out->end());
+    return found;
+}
+
+// ----- start-up and shut-down -----
+
+void Object::StaticInitialize()
+{
+    ObjectRegistryCreate();
+    IDMap(s_IDMap);
+    EventPool();
+}
+
+void Object::StaticDestroy()
+{
+    s_DerivationBits = nullptr;
+    s_ClassIDLimit = 0;
+    ObjectRegistryDestroy();
+    ZANTH_DELETE(s_IDMap, kMemBaseObject);
+    s_IDMap = nullptr;
+    ZANTH_DELETE(gEventPool, kMemManager);
+    gEventPool = nullptr;
+}

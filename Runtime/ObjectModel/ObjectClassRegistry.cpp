@@ -1,0 +1,217 @@
+// The class registry half of Object: class records, names, callbacks and the derivation matrix.
+
+#include <cstring>
+#include <map>
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Foundation/Strings/Format.h"
+#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Runtime/ObjectModel/ClassTable.h"
+#include "Runtime/ObjectModel/Object.h"
+
+const uint32_t* Object::s_DerivationBits = nullptr;
+uint32_t Object::s_ClassIDLimit = 0;
+
+namespace
+{
+struct CStringLess
+{
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+};
+
+typedef std::map<int, ClassRecord, std::less<int>, StlAllocator<std::pair<const int, ClassRecord>, kMemBaseObject>> ClassMap;
+typedef std::map<const char*, int, CStringLess, StlAllocator<std::pair<const char* const, int>, kMemBaseObject>> NameMap;
+typedef DynamicArray<uint32_t> BitVector;
+
+struct ClassRegistry
+{
+    ClassMap classes;
+    NameMap names;
+    BitVector registered{kMemBaseObject};
+    BitVector derivation{kMemBaseObject};
+};
+
+ClassRegistry* gRegistry = nullptr;
+DynamicArray<ClassCallbacks>* gCallbacks = nullptr;
+
+ClassRegistry& Registry()
+{
+    if (gRegistry == nullptr)
+        gRegistry = ZANTH_NEW(ClassRegistry, kMemBaseObject)();
+    return *gRegistry;
+}
+
+bool TestBit(const BitVector& bits, size_t bit) { return bit / 32 < bits.size() && ((bits[bit / 32] >> (bit % 32)) & 1); }
+void SetBit(BitVector& bits, size_t bit, bool value)
+{
+    if (value)
+        bits[bit / 32] |= 1u << (bit % 32);
+    else
+        bits[bit / 32] &= ~(1u << (bit % 32));
+}
+void ResizeBits(BitVector& bits, size_t bitCount) { bits.resize((bitCount + 31) / 32, 0u); }
+} // namespace
+
+void ObjectRegistryCreate() { Registry(); }
+
+void ObjectRegistryDestroy()
+{
+    ZANTH_DELETE(gRegistry, kMemBaseObject);
+    gRegistry = nullptr;
+}
+
+void Object::RegisterClass(int classID, int baseClassID, const char* name, int size, ObjectFactory* factory,
+                           bool isAbstract)
+{
+    ClassRegistry& registry = Registry();
+    if (registry.classes.count(classID) != 0)
+        return;
+    const ClassRecord* base = nullptr;
+    if (baseClassID != -1)
+        base = FindClassRecord(baseClassID);
+    ClassRecord& record = registry.classes[classID];
+    record = {base, factory, classID, name, size, isAbstract};
+    registry.names[record.name] = classID;
+}
+
+void Object::RegisterClassCallbacks(int classID, ClassCallback* registerClass, ClassCallback* initialize,
+                                    ClassCallback* postInitialize, ClassCallback* cleanup)
+{
+    if (classID < 0)
+        return;
+    if (gCallbacks == nullptr)
+        gCallbacks = ZANTH_NEW(DynamicArray<ClassCallbacks>, kMemBaseObject)(kMemBaseObject);
+    if (gCallbacks->size() < size_t(classID) + 1)
+        gCallbacks->resize(size_t(classID) + 1, ClassCallbacks{});
+    ClassCallbacks& entry = (*gCallbacks)[classID];
+    if (entry.registerClass || entry.initialize || entry.postInitialize || entry.cleanup)
+    {
+        EngineString message = Format("ClassID: %d is already registered. ClassID's have to be unique", classID);
+        LogMessage(message.c_str(), 0, "", 94, 0x8011);
+    }
+    entry = {registerClass, initialize, postInitialize, cleanup};
+}
+
+bool Object::HasClassCallbacks(int classID)
+{
+    if (gCallbacks == nullptr || classID < 0 || size_t(classID) >= gCallbacks->size())
+        return false;
+    const ClassCallbacks& entry = (*gCallbacks)[classID];
+    return entry.registerClass || entry.initialize || entry.postInitialize || entry.cleanup;
+}
+
+void Object::EnsureClassRegistered(int classID)
+{
+    if (FindClassRecord(classID) != nullptr)
+        return;
+    if (gCallbacks != nullptr && size_t(classID) < gCallbacks->size() && (*gCallbacks)[classID].registerClass)
+        (*gCallbacks)[classID].registerClass();
+    else
+        RegisterClassFromTable(classID);
+}
+
+void Object::InitializeAllClasses()
+{
+    // The table may grow while register callbacks run, so it is re-read after each call.
+    for (size_t i = 0; gCallbacks != nullptr && i < gCallbacks->size(); ++i)
+        if (ClassCallback* callback = (*gCallbacks)[i].registerClass)
+            callback();
+
+    ClassRegistry& registry = Registry();
+    s_ClassIDLimit = 0;
+    ResizeBits(registry.derivation, size_t(kClassIDLimit) * kClassIDLimit);
+    ResizeBits(registry.registered, kClassIDLimit);
+    for (int k = 0; k < kClassIDLimit; ++k)
+    {
+        const ClassRecord* derived = FindClassRecord(k);
+        SetBit(registry.registered, size_t(k), derived != nullptr);
+        if (derived == nullptr)
+            continue;
+        for (int l = 0; l < kClassIDLimit; ++l)
+        {
+            const ClassRecord* base = FindClassRecord(l);
+            if (base == nullptr)
+                continue;
+            bool isAncestor = false;
+            for (const ClassRecord* walk = derived; walk != nullptr; walk = walk->base)
+                if (walk == base)
+                {
+                    isAncestor = true;
+                    break;
+                }
+            SetBit(registry.derivation, size_t(l) + size_t(kClassIDLimit) * size_t(k), isAncestor);
+        }
+    }
+    s_DerivationBits = registry.derivation.data();
+    s_ClassIDLimit = kClassIDLimit;
+}
+
+namespace
+{
+template<class Member>
+void CallEach(Member member)
+{
+    for (size_t i = 0; gCallbacks != nullptr && i < gCallbacks->size(); ++i)
+        if (ClassCallback* callback = (*gCallbacks)[i].*member)
+            callback();
+}
+} // namespace
+
+void Object::CallInitializeCallbacks() { CallEach(&ClassCallbacks::initialize); }
+void Object::CallPostInitializeCallbacks() { CallEach(&ClassCallbacks::postInitialize); }
+
+void Object::CallCleanupCallbacks()
+{
+    CallEach(&ClassCallbacks::cleanup);
+    ZANTH_DELETE(gCallbacks, kMemBaseObject);
+    gCallbacks = nullptr;
+}
+
+const ClassRecord* Object::FindClassRecord(int classID)
+{
+    if (gRegistry == nullptr)
+        return nullptr;
+    ClassMap::const_iterator it = gRegistry->classes.find(classID);
+    return it == gRegistry->classes.end() ? nullptr : &it->second;
+}
+
+const char* Object::ClassIDToString(int classID)
+{
+    const ClassRecord* record = FindClassRecord(classID);
+    return record ? record->name : "";
+}
+
+int Object::StringToClassID(const char* name)
+{
+    if (gRegistry == nullptr || name == nullptr)
+        return -1;
+    NameMap::const_iterator it = gRegistry->names.find(name);
+    return it == gRegistry->names.end() ? -1 : it->second;
+}
+
+int Object::GetSuperClassID(int classID)
+{
+    const ClassRecord* record = FindClassRecord(classID);
+    return record && record->base ? record->base->classID : 0;
+}
+
+bool Object::IsClassRegistered(int classID)
+{
+    return gRegistry != nullptr && classID >= 0 && classID < int(s_ClassIDLimit) &&
+           TestBit(gRegistry->registered, size_t(classID));
+}
+
+void Object::FindAllDerivedClasses(int baseClassID, DynamicArray<int, alignof(int)>& out, bool onlyNonAbstract)
+{
+    if (gRegistry == nullptr)
+        return;
+    for (const auto& [classID, record] : gRegistry->classes)
+    {
+        if (!IsDerivedFrom(classID, baseClassID))
+            continue;
+        if (onlyNonAbstract && record.isAbstract)
+            continue;
+        out.push_back(classID);
+    }
+}

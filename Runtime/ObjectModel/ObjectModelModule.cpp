@@ -1,0 +1,6 @@
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+
+#include "Runtime/Foundation/Utilities/StartupCallbacks.h"
+#include "Runtime/ObjectModel/Object.h"
+
+void RegisterObjectModelModule() { RegisterStartupShutdownCallbacks(&Object::StaticInitialize, &Object::StaticDestroy); }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Runtime/ObjectModel/Object.h"
+
+// A reference as stored in a serialized file: 0 is the file itself, n its n-th external reference.
+struct LocalSerializedObjectIdentifier
+{
+    int32_t localSerializedFileIndex = 0; // m_FileID
+    int32_t localIdentifierInFile = 0;    // m_PathID
+};
+
+// What the object model asks of the persistent manager. Until one is installed nothing is persistent:
+// nothing loads, nothing is available from files and every file reference is {0, 0}.
+class PersistentObjectProvider
+{
+public:
+    virtual ~PersistentObjectProvider() = default;
+    // Main thread: opens the object's file if needed, produces, reads and wakes the object; null when
+    // no file holds the id.
+    virtual Object* LoadObject(InstanceID id) = 0;
+    // Any other thread: reads the object on the calling thread; null when no file holds it.
+    virtual Object* ReadObjectThreaded(InstanceID id) = 0;
+    virtual bool IsObjectAvailable(InstanceID id) = 0;
+    // Marks a destroyed object destroyed in its file and forgets its file identity.
+    virtual void MakeObjectUnpersistent(InstanceID id, int mode) = 0;
+    // {file id, path id} of an instance id, {0, 0} when unknown.
+    virtual LocalSerializedObjectIdentifier InstanceIDToFileAndPathID(InstanceID id) = 0;
+    // The instance id of a reference read from the file being read.
+    virtual InstanceID FileAndPathIDToInstanceID(int32_t fileID, int32_t pathID) = 0;
+};
+
+// Installs the persistent manager (null removes it).
+void SetPersistentObjectProvider(PersistentObjectProvider* provider);
+PersistentObjectProvider* GetPersistentObjectProvider();
+
+// Ids of 0 or less give null; positive ids are loaded through the persistent manager.
+Object* ReadPersistentObject(InstanceID id);
+// {0, 0} for id 0 or an id no file knows.
+LocalSerializedObjectIdentifier InstanceIDToFileAndPathID(InstanceID id);
+// 0 for {0, 0} or without a persistent manager.
+InstanceID FileAndPathIDToInstanceID(int32_t fileID, int32_t pathID);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/ObjectModel/Object.h"
+
+// Errors of the scene graph: the text, this file's line and, when given, the context object.
+#define ZANTH_SCENE_ERROR(text, context)                                                                   \
+    LogMessage((text), 0, __FILE__, __LINE__, kLogModeError,                                               \
+               (context) != nullptr ? static_cast<const Object*>(context)->GetInstanceID() : 0)

@@ -25,7 +25,8 @@ struct InFlightRing
     int next = 0;
     ~InFlightRing()
     {
-        if (slots != nullptr)
+        // A thread that detached may no longer call the collector: its ring is then left behind.
+        if (slots != nullptr && GC_thread_is_registered())
             GC_FREE(slots);
     }
     void Add(System::Exception* exception)

@@ -17,6 +17,8 @@
 //   safe in C++ locals, statics, managed fields and coroutine frames, and in garbage-collector handles.
 //   Never keep one in malloc/new memory (engine containers, std::function): use a handle there.
 //   Every managed reference field is registered as a field, so the reachability walk sees it.
+//   The collector works under AddressSanitizer as long as stack-use-after-return detection is off
+//   (its fake frames live on the heap, where the collector does not look for roots).
 // - Threads other than the main thread attach (AttachThread) before touching managed objects and
 //   detach before they end. Finalizers run on the main thread, from Collect and RunPendingFinalizers.
 // - Managed exceptions are thrown as C++ exceptions of type pointer-to-exception-class by

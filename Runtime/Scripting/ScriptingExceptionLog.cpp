@@ -93,8 +93,14 @@ void ScriptingLogPreprocessHook(const char*, EngineString& processedStackTrace, 
 {
     if (!CurrentThreadIsMainThread() || !Script::IsThreadAttached() || (mode & kScriptingLogModeNoManagedTrace))
         return;
-    ScriptingClassPtr klass = FindScriptingClassInAssemblies("ZanthEngine.dll", "ZanthEngine", "StackTraceUtility");
-    ScriptingMethodPtr extract = klass ? FindScriptingMethodWithFlags(klass, "ExtractStackTrace", 0, 0) : nullptr;
+    // Found once, then kept: the hook runs for every log entry.
+    static ScriptingMethodPtr s_Extract = nullptr;
+    if (s_Extract == nullptr)
+    {
+        ScriptingClassPtr klass = FindScriptingClassInAssemblies("ZanthEngine.dll", "ZanthEngine", "StackTraceUtility");
+        s_Extract = klass ? FindScriptingMethodWithFlags(klass, "ExtractStackTrace", 0, 0) : nullptr;
+    }
+    ScriptingMethodPtr extract = s_Extract;
     if (extract == nullptr)
         return;
     ScriptingArguments none;

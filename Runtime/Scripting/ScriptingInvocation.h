@@ -19,13 +19,13 @@ public:
 
     ScriptingInvocationNoArgs() = default;
     explicit ScriptingInvocationNoArgs(ScriptingMethodPtr m) : method(m) {}
-    virtual ~ScriptingInvocationNoArgs() = default;
 
     // Calls the method; returns its result (null for void or on failure). *exceptionOut keeps a caught
     // exception for the caller.
     virtual ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exceptionOut);
     // Whether the call may be made.
     virtual bool Check() const { return true; }
+    virtual ~ScriptingInvocationNoArgs() = default;
 
 protected:
     ScriptingObjectPtr Finish(ScriptingObjectPtr result, ScriptingExceptionPtr* exceptionOut);

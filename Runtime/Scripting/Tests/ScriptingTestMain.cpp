@@ -18,6 +18,15 @@ void RegisterModuleCalls()
 ScriptingTests::TestManager s_Manager;
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The collector scans thread stacks: locals must stay on the real stack, not in the sanitizer's
+// heap-allocated fake frames.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_stack_use_after_return=0";
+}
+#endif
+
 // The engine's start-up order: module calls are added, the runtime starts, the manager loads.
 int main(int argc, char** argv)
 {

@@ -15,7 +15,8 @@
 //   (Script::CallVirtual); interfaces are empty C++ structs deriving from System::Object.
 // - The heap is the conservative, non-moving Boehm-Demers-Weiser collector. Managed references are
 //   safe in C++ locals, statics, managed fields and coroutine frames, and in garbage-collector handles.
-//   Never keep one in malloc/new memory (engine containers, std::function): use a handle there.
+//   Never keep one in malloc/new memory (engine containers, std::function) or in a thread_local:
+//   use a handle there.
 //   Every managed reference field is registered as a field, so the reachability walk sees it.
 //   The collector works under AddressSanitizer as long as stack-use-after-return detection is off
 //   (its fake frames live on the heap, where the collector does not look for roots).

@@ -32,11 +32,20 @@ __attribute__((noinline)) void MakeThrowingGarbage()
         New<Tests::ThrowingFinalizer>();
 }
 
-Tracked* Kept(int id)
+Tracked* WithId(int id)
 {
     Tracked* t = New<Tracked>();
     t->m_Id = id;
     return t;
+}
+// The id of kept object k (1..99) of the running test, and a new object with it.
+int KeptId(int k)
+{
+    return Tracked::s_KeptBase - k;
+}
+Tracked* Kept(int k)
+{
+    return WithId(KeptId(k));
 }
 
 struct CollectorTest : testing::Test
@@ -44,21 +53,20 @@ struct CollectorTest : testing::Test
     void SetUp() override
     {
         Collect();
-        Tracked::s_Finalized = 0;
-        Tracked::s_KeptFinalized = 0;
+        Tracked::NextKeptRange();
     }
 };
 } // namespace
 
 TEST_F(CollectorTest, KeepsWhatLocalsStaticsFieldsAndHandlesReachAndFreesTheRest)
 {
-    Tracked* local = Kept(-1);
-    local->m_Next = Kept(-2); // reached through a managed field
+    Tracked* local = Kept(1);
+    local->m_Next = Kept(2); // reached through a managed field
     Tests::Base::s_Root = New<Tests::Base>();
     Tests::Base::s_Root->m_Name = NewString("kept by a static");
-    uint32_t handle = NewHandle(Kept(-3));
+    uint32_t handle = NewHandle(Kept(3));
     auto* list = New<System::Collections::Generic::List<System::Object*>>();
-    list->Add(Kept(-4)); // reached through an array
+    list->Add(Kept(4)); // reached through an array
 
     MakeTrackedGarbage(2000);
     Collect();
@@ -67,11 +75,11 @@ TEST_F(CollectorTest, KeepsWhatLocalsStaticsFieldsAndHandlesReachAndFreesTheRest
 
     EXPECT_EQ(Tracked::s_KeptFinalized, 0);
     EXPECT_GE(Tracked::s_Finalized, 3800); // the collector is conservative: allow a few stale words
-    EXPECT_EQ(local->m_Id, -1);
-    EXPECT_EQ(static_cast<Tracked*>(local->m_Next)->m_Id, -2);
+    EXPECT_EQ(local->m_Id, KeptId(1));
+    EXPECT_EQ(static_cast<Tracked*>(local->m_Next)->m_Id, KeptId(2));
     EXPECT_EQ(ToUTF8(Tests::Base::s_Root->m_Name), "kept by a static");
-    EXPECT_EQ(static_cast<Tracked*>(GetHandleTarget(handle))->m_Id, -3);
-    EXPECT_EQ(static_cast<Tracked*>(list->get_Item(0))->m_Id, -4);
+    EXPECT_EQ(static_cast<Tracked*>(GetHandleTarget(handle))->m_Id, KeptId(3));
+    EXPECT_EQ(static_cast<Tracked*>(list->get_Item(0))->m_Id, KeptId(4));
     FreeHandle(handle);
     Tests::Base::s_Root = nullptr;
 }
@@ -123,10 +131,10 @@ TEST_F(CollectorTest, LivenessWalkFindsExactlyTheFilteredReachableObjects)
 {
     Tests::Derived* root = New<Tests::Derived>();
     auto* list = New<System::Collections::Generic::List<System::Object*>>();
-    Tracked* t1 = Kept(1);
-    Tracked* t2 = Kept(2);
-    Tracked* t3 = Kept(3);
-    Tracked* unreachable = Kept(4);
+    Tracked* t1 = WithId(1);
+    Tracked* t2 = WithId(2);
+    Tracked* t3 = WithId(3);
+    Tracked* unreachable = WithId(4);
     root->m_Child = list;
     list->Add(t1);
     list->Add(t2);
@@ -170,14 +178,14 @@ TEST_F(CollectorTest, AttachedThreadsAllocateCollectAndDetach)
         Thread* thread = AttachThread();
         EXPECT_NE(thread, nullptr);
         EXPECT_TRUE(IsThreadAttached());
-        Tracked* onWorkerStack = Kept(-5);
-        handle = NewHandle(Kept(-6));
+        Tracked* onWorkerStack = Kept(5);
+        handle = NewHandle(Kept(6));
         stage = 1;
         while (stage != 2)
             std::this_thread::yield();
         MakeTrackedGarbage(500);
         Script::Collect(); // a collection started on this thread stops the main thread too
-        localSurvived = onWorkerStack->m_Id == -5;
+        localSurvived = onWorkerStack->m_Id == KeptId(5);
         DetachThread(thread);
         EXPECT_FALSE(IsThreadAttached());
     });
@@ -189,7 +197,7 @@ TEST_F(CollectorTest, AttachedThreadsAllocateCollectAndDetach)
     worker.join();
     RunPendingFinalizers();
     EXPECT_TRUE(localSurvived);
-    EXPECT_EQ(static_cast<Tracked*>(GetHandleTarget(handle))->m_Id, -6);
+    EXPECT_EQ(static_cast<Tracked*>(GetHandleTarget(handle))->m_Id, KeptId(6));
     EXPECT_EQ(Tracked::s_KeptFinalized, 0);
     FreeHandle(handle);
     EXPECT_TRUE(IsThreadAttached()); // the main thread stays known

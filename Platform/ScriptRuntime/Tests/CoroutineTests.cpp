@@ -21,7 +21,7 @@ Generator Countdown(int32_t n)
 Generator KeepsALocal(int32_t* observed)
 {
     Tests::Tracked* local = New<Tests::Tracked>();
-    local->m_Id = -10;
+    local->m_Id = Tests::Tracked::s_KeptBase;
     co_yield nullptr;
     *observed = local->m_Id;
     co_yield local;
@@ -84,7 +84,7 @@ TEST(Coroutines, YieldThroughTheEnumeratorInterface)
 TEST(Coroutines, ASuspendedFrameKeepsItsLocalsAlive)
 {
     Collect();
-    Tests::Tracked::s_KeptFinalized = 0;
+    int32_t kept = Tests::Tracked::NextKeptRange();
     int32_t observed = 0;
     IEnumerator* e = KeepsALocal(&observed);
     ASSERT_TRUE(e->MoveNext());
@@ -92,8 +92,8 @@ TEST(Coroutines, ASuspendedFrameKeepsItsLocalsAlive)
     Collect();
     MakeGarbage();
     ASSERT_TRUE(e->MoveNext());
-    EXPECT_EQ(observed, -10);
-    EXPECT_EQ(static_cast<Tests::Tracked*>(e->get_Current())->m_Id, -10);
+    EXPECT_EQ(observed, kept);
+    EXPECT_EQ(static_cast<Tests::Tracked*>(e->get_Current())->m_Id, kept);
     EXPECT_EQ(Tests::Tracked::s_KeptFinalized, 0);
 }
 

@@ -9,6 +9,7 @@ namespace Tests
 Base* Base::s_Root = nullptr;
 int Tracked::s_Finalized = 0;
 int Tracked::s_KeptFinalized = 0;
+int Tracked::s_KeptBase = 0;
 
 float IShape::Area()
 {

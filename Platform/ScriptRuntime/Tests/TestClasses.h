@@ -79,8 +79,25 @@ struct Tracked : System::Object
     int32_t m_Id;
     System::Object* m_Next;
     static int s_Finalized;     // finalized objects with an id of 0 or more
-    static int s_KeptFinalized; // finalized objects with a negative id: the tests keep those alive
-    void Finalize() { ++(m_Id < 0 ? s_KeptFinalized : s_Finalized); }
+    static int s_KeptFinalized; // finalized objects with an id in the current kept range
+    // Ids the running test keeps alive: (s_KeptBase - 100, s_KeptBase]. Each test moves the base, so
+    // objects that earlier tests kept (and dropped) are not counted.
+    static int s_KeptBase;
+    void Finalize()
+    {
+        if (m_Id >= 0)
+            ++s_Finalized;
+        else if (m_Id <= s_KeptBase && m_Id > s_KeptBase - 100)
+            ++s_KeptFinalized;
+    }
+    // A new kept range; returns its base.
+    static int NextKeptRange()
+    {
+        s_KeptBase -= 100;
+        s_Finalized = 0;
+        s_KeptFinalized = 0;
+        return s_KeptBase;
+    }
     ZANTH_MANAGED_CLASS(Tracked);
 };
 

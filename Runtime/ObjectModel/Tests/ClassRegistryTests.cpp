@@ -151,7 +151,7 @@ TEST(ClassRegistry, SecondClassRegistrationIsIgnored)
 TEST(ObjectProduce, AbstractAndUnbuiltClassesProduceNothing)
 {
     int before = Object::FindObjectsOfType(0, nullptr, false);
-    for (int classID : {0, 8, 130, 25, 1, 4})
+    for (int classID : {0, 8, 130, 25, 20, 43}) // abstract ones, and classes of later modules
         EXPECT_EQ(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault), nullptr) << classID;
     EXPECT_EQ(Object::FindObjectsOfType(0, nullptr, false), before);
 }

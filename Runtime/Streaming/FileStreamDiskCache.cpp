@@ -72,6 +72,52 @@ bool StreamCacheWriter::CheckSpace(uint64_t size)
     return fits;
 }
 
+bool StreamCacheWriter::TryReadDirectory(const uint8_t* data, uint32_t length, bool final)
+{
+    MutexLock lock(m_Stream.GetLock());
+    if (m_Stream.ReadDirectory(data, length))
+        return true;
+    if (!final)
+        m_Stream.ClearError();
+    return false;
+}
+
+bool StreamCacheWriter::Feed(const uint8_t* data, uint32_t at, uint32_t length, uint32_t bodySize, bool checkSpace)
+{
+    if (m_DirectoryRead)
+        return WritePiece(data, at, length);
+
+    const uint8_t* prefix = data;
+    uint32_t prefixLength = length;
+    uint32_t taken = length;
+    if (!m_Gathered.empty() || at != 0)
+    {
+        taken = std::min(length, kWebStreamBlockSize - std::min<uint32_t>(uint32_t(m_Gathered.size()), kWebStreamBlockSize));
+        const size_t old = m_Gathered.size();
+        m_Gathered.resize_uninitialized(old + taken);
+        std::memcpy(m_Gathered.data() + old, data, taken);
+        prefix = m_Gathered.data();
+        prefixLength = uint32_t(m_Gathered.size());
+    }
+    const bool final = prefixLength >= kWebStreamBlockSize || uint64_t(at) + length >= bodySize;
+    if (!TryReadDirectory(prefix, prefixLength, final))
+    {
+        if (!final && m_Gathered.empty())
+        {
+            m_Gathered.resize_uninitialized(length);
+            std::memcpy(m_Gathered.data(), data, length);
+        }
+        return !final;
+    }
+    if (checkSpace && !CheckSpace(bodySize))
+        return false;
+    DirectoryRead();
+    if (!WritePiece(prefix, 0, prefixLength))
+        return false;
+    m_Gathered.clear_dealloc();
+    return taken == length || WritePiece(data + taken, at + taken, length - taken);
+}
+
 void StreamCacheWriter::DirectoryRead()
 {
     m_Entries = m_Stream.GetEntries();
@@ -237,15 +283,9 @@ bool CompressedFileStreamDiskCache::AddFile(const EngineString& name, uint32_t b
 void CompressedFileStreamDiskCache::ProcessDecompressed(uint32_t length)
 {
     const uint32_t at = GetAvailableSize();
-    if (at == 0)
-    {
-        if (!m_Writer.CheckSpace(GetExpectedSize()))
-            return;
-        if (!ReadDirectory(DecompressBuffer(), length))
-            return;
-        m_Writer.DirectoryRead();
-    }
-    m_Writer.WritePiece(DecompressBuffer(), at, std::min(length, GetExpectedSize() - at));
+    if (at == 0 && !m_Writer.CheckSpace(GetExpectedSize()))
+        return;
+    m_Writer.Feed(DecompressBuffer(), at, std::min(length, GetExpectedSize() - at), GetExpectedSize(), false);
 }
 
 void CompressedFileStreamDiskCache::Finish()
@@ -290,15 +330,9 @@ void UncompressedFileStreamDiskCache::Write(const void* data, size_t length)
     {
         const uint32_t piece = uint32_t(std::min<size_t>(length, kStagingSize));
         std::memcpy(staging, source, piece);
-        if (!m_Writer.IsDirectoryRead())
-        {
-            if (!ReadDirectory(staging, piece) || !m_Writer.CheckSpace(GetExpectedSize()))
-                return;
-            m_Writer.DirectoryRead();
-        }
         const uint32_t at = GetAvailableSize();
         const uint32_t fits = std::min(piece, GetExpectedSize() - at);
-        if (!m_Writer.WritePiece(staging, at, fits))
+        if (fits > 0 && !m_Writer.Feed(staging, at, fits, GetExpectedSize(), true))
             return;
         const uint64_t received = uint64_t(at) + piece;
         SetReceived(received > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(received));

@@ -27,11 +27,10 @@ public:
 
     // False (error set) when the cache cannot take size bytes of body data.
     bool CheckSpace(uint64_t size);
-    // Orders the directory for writing; call after the directory was read.
-    void DirectoryRead();
-    bool IsDirectoryRead() const { return m_DirectoryRead; }
-    // Writes body data [at, at + length) into the contained files it covers.
-    bool WritePiece(const uint8_t* data, uint32_t at, uint32_t length);
+    // Takes body data [at, at + length) of a body of bodySize bytes. Until the directory reads, the data
+    // is gathered (at most one block, where the directory must end) and the directory retried; then the
+    // space for bodySize is checked when asked, and the data is written into the contained files.
+    bool Feed(const uint8_t* data, uint32_t at, uint32_t length, uint32_t bodySize, bool checkSpace);
     // Checks the CRC over the written files and moves the folder into place.
     bool Commit();
 
@@ -39,6 +38,10 @@ public:
     uint32_t GetBytesWritten() const { return m_BytesWritten; }
 
 private:
+    // ReadDirectory that leaves no error while more data may still complete the directory.
+    bool TryReadDirectory(const uint8_t* data, uint32_t length, bool final);
+    void DirectoryRead();
+    bool WritePiece(const uint8_t* data, uint32_t at, uint32_t length);
     bool CheckWrittenCRC();
     void CloseFiles();
 
@@ -54,6 +57,7 @@ private:
     DynamicArray<FileStreamEntry> m_Entries{kMemFile}; // directory order
     DynamicArray<uint32_t> m_Order{kMemFile};          // entry indices by offset
     size_t m_NextEntry = 0;                            // first entry of m_Order not yet complete
+    DynamicArray<uint8_t> m_Gathered{kMemFile};       // body data held while the directory is incomplete
 };
 
 // Decodes an LZMA body straight into the download cache; the directory comes from the first decoded

@@ -5,7 +5,13 @@
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 
-void Behaviour::RegisterClass() { RegisterObjectClass<Behaviour>(true); }
+void Behaviour::RegisterClass()
+{
+    if (Object::FindClassRecord(Super::kClassID) == nullptr)
+        Object::EnsureClassRegistered(Super::kClassID);
+    Object::RegisterClass(kClassID, Super::kClassID, GetClassStringStatic(), int(sizeof(Behaviour)),
+                          &ProduceAbstractObject, true);
+}
 
 Behaviour::Behaviour(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
 

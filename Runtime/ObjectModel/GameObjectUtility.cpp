@@ -339,7 +339,7 @@ namespace
 GameObject& CreateGameObjectV(const char* name, bool activate, int hideFlags, bool setHideFlags,
                               const char* firstComponent, va_list names)
 {
-    GameObject* gameObject = ZANTH_NEW(GameObject, kMemBaseObject)(kMemBaseObject);
+    GameObject* gameObject = ZANTH_NEW(GameObject, kMemBaseObject)(kMemBaseObject, kCreateObjectDefault);
     Object::AllocateAndAssignInstanceID(gameObject);
     if (setHideFlags)
         gameObject->SetHideFlags(hideFlags);

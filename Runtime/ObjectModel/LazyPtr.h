@@ -4,6 +4,16 @@
 
 #include "Runtime/ObjectModel/PPtr.h"
 
+// The class id a LazyPtr checks resolved objects against; spelled out for the core classes so that a
+// LazyPtr works where its class is only declared.
+template<class T> struct LazyPtrClassID { static constexpr int value = T::kClassID; };
+class GameObject;
+class Component;
+class Transform;
+template<> struct LazyPtrClassID<GameObject> { static constexpr int value = ClassID(GameObject); };
+template<> struct LazyPtrClassID<Component> { static constexpr int value = ClassID(Component); };
+template<> struct LazyPtrClassID<Transform> { static constexpr int value = ClassID(Transform); };
+
 // One machine word that holds either the referenced object's address or its instance id with the
 // lowest bit set (instance ids are even). Reading a marked word resolves the id once (loading the
 // object on demand) and writes the address, possibly null, back over the word. Used where a reference
@@ -40,7 +50,7 @@ public:
     {
         if (m_Word & 1)
             return InstanceID(intptr_t(m_Word & ~uintptr_t(1)));
-        return m_Word == 0 ? 0 : reinterpret_cast<const Object*>(reinterpret_cast<T*>(m_Word))->GetInstanceID();
+        return m_Word == 0 ? 0 : reinterpret_cast<const Object*>(m_Word)->GetInstanceID();
     }
     bool IsMarked() const { return (m_Word & 1) != 0; }
     bool IsNull() const { return m_Word == 0; }
@@ -51,10 +61,10 @@ private:
     void Resolve() const
     {
         Object* object = InstanceIDToObject(InstanceID(intptr_t(m_Word & ~uintptr_t(1))));
-        T* typed = object != nullptr && Object::IsDerivedFrom(object->GetClassIDBits(), T::kClassID)
-                       ? static_cast<T*>(object)
-                       : nullptr;
-        m_Word = reinterpret_cast<uintptr_t>(typed);
+        if (object == nullptr || !Object::IsDerivedFrom(object->GetClassIDBits(), LazyPtrClassID<T>::value))
+            object = nullptr;
+        // Engine classes derive from Object alone, single inheritance: an Object address is the T address.
+        m_Word = reinterpret_cast<uintptr_t>(object);
     }
 
     mutable uintptr_t m_Word = 0;

@@ -42,6 +42,11 @@ public:
     void SetResourceImageGroup(const ResourceImageGroup& group) { m_Images = group; }
     // Chooses the image that FetchResourceImageData reads from (null for none).
     void SetActiveResourceImage(ResourceImage* image) { m_ActiveImage = image; }
+    // Chooses the image of the group by its place ("resG", "res", "resS"); any other place chooses none.
+    void SelectResourceImage(int which)
+    {
+        m_ActiveImage = which >= 0 && which < ResourceImageGroup::kImageCount ? m_Images.images[which] : nullptr;
+    }
 
     // Reads one basic value; the fast path when it lies inside the locked block.
     template<class T>

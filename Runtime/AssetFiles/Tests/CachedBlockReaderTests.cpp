@@ -286,7 +286,12 @@ TEST(ResourceImage, LoadsTheWholeFileAndServesDataOnlyInsideIt)
     EXPECT_EQ(reader.FetchResourceImageData(0, 4), nullptr);
     EXPECT_TRUE(log.Contains("Resource image for 'none' couldn't be loaded!"));
 
-    reader.SetActiveResourceImage(&image);
+    ResourceImageGroup group;
+    group.images[ResourceImageGroup::kStreamingResourceImage] = &image;
+    reader.SetResourceImageGroup(group);
+    reader.SelectResourceImage(ResourceImageGroup::kResourceImage); // not loaded
+    EXPECT_EQ(reader.FetchResourceImageData(0, 4), nullptr);
+    reader.SelectResourceImage(ResourceImageGroup::kStreamingResourceImage);
     const uint8_t* data = reader.FetchResourceImageData(10, 6);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data[0], 'a');

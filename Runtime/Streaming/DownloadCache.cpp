@@ -34,10 +34,7 @@ int32_t VersionOfEntryPath(std::string_view path)
 DownloadCacheFolder::~DownloadCacheFolder()
 {
     m_ScanDone.store(true);
-    if (m_ScanThread.IsRunning())
-        m_ScanThread.WaitForExit(true);
-    else
-        m_ScanThread.WaitForExit(false);
+    m_ScanThread.WaitForExit(true);
 }
 
 void DownloadCacheFolder::SetFolder(std::string_view name, bool scan)

@@ -151,11 +151,12 @@ bool FileStream::ReadDirectoryFromBlocks(bool clearNewError)
 {
     // Held throughout, so an error the loader thread sets meanwhile is never the one cleared.
     MutexLock lock(m_Lock);
-    uint8_t* const* blocks = GetBlocks();
+    // The available count is published after the blocks it covers, so it is read first.
+    const size_t length = std::min<uint32_t>(GetAvailableSize(), kWebStreamBlockSize);
+    uint8_t* const* blocks = length > 0 ? GetBlocks() : nullptr;
     if (blocks == nullptr || blocks[0] == nullptr)
         return true;
     const bool hadError = HasError();
-    const size_t length = std::min<uint32_t>(GetAvailableSize(), kWebStreamBlockSize);
     bool ok = ReadDirectory(blocks[0], length);
     if (!ok && clearNewError && !hadError)
         ClearError();

@@ -3,9 +3,13 @@
 #include <utility>
 
 #include "Runtime/Foundation/Utilities/RuntimeModules.h"
+#include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/ClassTable.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
+#include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/Transform.h"
 
 namespace
 {
@@ -24,13 +28,13 @@ void RegisterAllClasses()
 {
     // The core classes, in their fixed order. A class that is built replaces its table registration
     // here with its own RegisterClass.
-    RegisterCore(ClassID(GameObject), &RegisterTableClass<ClassID(GameObject)>);
-    RegisterCore(ClassID(Component), &RegisterTableClass<ClassID(Component)>);
+    RegisterCore(ClassID(GameObject), &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass);
+    RegisterCore(ClassID(Component), &Component::RegisterClass);
     RegisterCore(ClassID(LevelGameManager), &RegisterTableClass<ClassID(LevelGameManager)>);
-    RegisterCore(ClassID(Transform), &RegisterTableClass<ClassID(Transform)>);
+    RegisterCore(ClassID(Transform), &Transform::RegisterClass);
     RegisterCore(ClassID(TimeManager), &RegisterTableClass<ClassID(TimeManager)>);
     RegisterCore(ClassID(GlobalGameManager), &RegisterTableClass<ClassID(GlobalGameManager)>);
-    RegisterCore(ClassID(Behaviour), &RegisterTableClass<ClassID(Behaviour)>);
+    RegisterCore(ClassID(Behaviour), &Behaviour::RegisterClass, &CreateBehaviourManagers, nullptr, &DestroyBehaviourManagers);
     RegisterCore(ClassID(GameManager), &RegisterTableClass<ClassID(GameManager)>);
     RegisterCore(ClassID(ParticleAnimator), &RegisterTableClass<ClassID(ParticleAnimator)>);
     RegisterCore(ClassID(InputManager), &RegisterTableClass<ClassID(InputManager)>);

@@ -64,7 +64,13 @@ void RecordTransformChanged(Object* receiver, int, MessageData& data)
 }
 void RecordParentChanged(Object* receiver, int, MessageData&) { SceneLog().push_back("parent:" + AsRecorder(receiver).label); }
 void RecordLayers(Object* receiver, int, MessageData&) { SceneLog().push_back("layers:" + AsRecorder(receiver).label); }
-void RecordUser(Object* receiver, int, MessageData&) { SceneLog().push_back("user:" + AsRecorder(receiver).label); }
+void RecordUser(Object* receiver, int, MessageData&)
+{
+    SceneRecorder& recorder = AsRecorder(receiver);
+    SceneLog().push_back("user:" + recorder.label);
+    if (recorder.leaveOnUserMessage != nullptr)
+        recorder.leaveOnUserMessage->Clear();
+}
 
 void StartSceneClasses()
 {

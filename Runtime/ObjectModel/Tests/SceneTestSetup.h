@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Utilities/UserList.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -55,6 +56,7 @@ public:
     void (*onUpdate)(SceneRecorder& self) = nullptr;
     void (*onDeactivate)(SceneRecorder& self) = nullptr;
     SceneRecorder* other = nullptr;
+    UserListNode* leaveOnUserMessage = nullptr;    // cleared when the recorder hears OnDidModifyAvatar
 
 private:
     int m_ID;

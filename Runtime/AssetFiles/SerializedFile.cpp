@@ -1,0 +1,435 @@
+#include "Runtime/AssetFiles/SerializedFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/AssetFiles/BinaryReadTransfer.h"
+#include "Runtime/AssetFiles/FileCacherRead.h"
+#include "Runtime/AssetFiles/MemoryCacherReadBlocks.h"
+#include "Runtime/AssetFiles/SerializedFileFormat.h"
+#include "Runtime/AssetFiles/TransferFlags.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Strings/Format.h"
+
+using namespace SerializedFileFormat;
+
+// ----- external references -----
+
+FileIdentifierList::~FileIdentifierList()
+{
+    resize(0);
+}
+
+void FileIdentifierList::push_back(const FileIdentifier& identifier)
+{
+    resize(m_Size + 1);
+    (*this)[m_Size - 1] = identifier;
+}
+
+void FileIdentifierList::resize(size_t count)
+{
+    size_t blocks = (count + kBlockEntries - 1) / kBlockEntries;
+    while (m_Blocks.size() < blocks)
+    {
+        FileIdentifier* block = static_cast<FileIdentifier*>(
+            ZANTH_MALLOC(kMemSerialization, sizeof(FileIdentifier) * kBlockEntries));
+        for (size_t i = 0; i < kBlockEntries; ++i)
+            new (block + i) FileIdentifier();
+        m_Blocks.push_back(block);
+    }
+    // Entries past the new end are reset so that a later growth sees empty ones.
+    for (size_t i = count; i < m_Size; ++i)
+        (*this)[i] = FileIdentifier();
+    while (m_Blocks.size() > blocks)
+    {
+        FileIdentifier* block = m_Blocks[m_Blocks.size() - 1];
+        for (size_t i = 0; i < kBlockEntries; ++i)
+            block[i].~FileIdentifier();
+        ZANTH_FREE(kMemSerialization, block);
+        m_Blocks.pop_back();
+    }
+    m_Size = count;
+}
+
+// ----- metadata parsing -----
+
+namespace
+{
+// Reads numbers and strings inside the metadata block only; the first read past its end fails the parse.
+class MetadataReader
+{
+public:
+    MetadataReader(const uint8_t* data, size_t size, bool swap) : m_Current(data), m_End(data + size), m_Swap(swap) {}
+
+    template<class T>
+    bool Read(T& value)
+    {
+        if (size_t(m_End - m_Current) < sizeof(T))
+            return false;
+        uint8_t bytes[sizeof(T)];
+        std::memcpy(bytes, m_Current, sizeof(T));
+        if (m_Swap)
+            std::reverse(bytes, bytes + sizeof(T));
+        std::memcpy(&value, bytes, sizeof(T));
+        m_Current += sizeof(T);
+        return true;
+    }
+    // Bytes up to the NUL; the cursor steps over it. A NUL at or beyond the end fails.
+    bool ReadString(EngineString* out)
+    {
+        const void* nul = std::memchr(m_Current, 0, size_t(m_End - m_Current));
+        if (nul == nullptr)
+            return false;
+        const uint8_t* end = static_cast<const uint8_t*>(nul);
+        if (out)
+            out->assign(reinterpret_cast<const char*>(m_Current), size_t(end - m_Current));
+        m_Current = end + 1;
+        return true;
+    }
+    size_t Remaining() const { return size_t(m_End - m_Current); }
+
+private:
+    const uint8_t* m_Current;
+    const uint8_t* m_End;
+    bool m_Swap;
+};
+
+int32_t ReadLegacyClass(int32_t id)
+{
+    return id == kLegacyClassID ? kLegacyClassIDReplacement : id;
+}
+
+// The version check: a string with a line feed passes when the text after the first one is "1".
+bool IsCompatibleVersion(const EngineString& version)
+{
+    size_t feed = version.find('\n');
+    if (feed != EngineString::npos)
+        return version.compare(feed + 1, EngineString::npos, "1") == 0;
+    return version == kEngineVersionString;
+}
+} // namespace
+
+// ----- the reader -----
+
+SerializedFile::SerializedFile() = default;
+
+SerializedFile::~SerializedFile()
+{
+    if (m_Cacher != nullptr)
+        ZANTH_DELETE(m_Cacher, kMemFile);
+}
+
+const char* SerializedFile::GetPathName() const
+{
+    return m_Cacher ? m_Cacher->GetPathName() : "";
+}
+
+bool SerializedFile::InitializeRead(const char* path, const ResourceImageGroup& resourceImages, size_t cacheBlockSize,
+                                    size_t maxCachedBlocks, uint32_t options, uint32_t baseOffset)
+{
+    m_Cacher = ZANTH_NEW(FileCacherRead, kMemFile)(path, cacheBlockSize, maxCachedBlocks);
+    m_ResourceImages = resourceImages;
+    m_Options = options | kSerializeGameRelease;
+    m_BaseOffset = baseOffset;
+    return ReadHeader();
+}
+
+bool SerializedFile::InitializeMemoryBlocks(const char* path, uint8_t* const* blocks, size_t size, uint32_t baseOffset,
+                                            uint32_t options)
+{
+    (void)path;
+    m_Cacher = ZANTH_NEW(MemoryCacherReadBlocks, kMemFile)(blocks, size, kMemoryBlockSize);
+    m_Options = options | kSerializeGameRelease;
+    m_BaseOffset = baseOffset;
+    m_IsMemory = 1;
+    return ReadHeader();
+}
+
+bool SerializedFile::ReadHeader()
+{
+    size_t length = m_Cacher->GetFileLength();
+    uint64_t base = m_BaseOffset;
+    if (length < kHeaderSize || base > length - kHeaderSize)
+        return false;
+
+    uint8_t header[kHeaderSize];
+    m_Cacher->Read(header, size_t(base), kHeaderSize);
+    auto bigEndian = [&](size_t at) {
+        return uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8 |
+               uint32_t(header[at + 3]);
+    };
+    uint32_t metadataSize = bigEndian(0);
+    uint32_t fileSize = bigEndian(4);
+    uint32_t version = bigEndian(8);
+    uint32_t dataOffset = bigEndian(12);
+    if (metadataSize == 0xFFFFFFFFu || version == kRefusedVersion || version > kCurrentVersion)
+        return false;
+
+    // All arithmetic in 64 bits: no header value can wrap a bound below.
+    uint64_t metadataStart;
+    uint64_t metadataLength;
+    uint8_t endianness;
+    if (version >= kVersionWithMetadataFirst)
+    {
+        if (base + fileSize > length || dataOffset > fileSize)
+            return false;
+        // The metadata must lie inside the file before its buffer is allocated.
+        if (uint64_t(kHeaderSize) + metadataSize > fileSize)
+            return false;
+        metadataStart = base + kHeaderSize;
+        metadataLength = metadataSize;
+        endianness = header[16];
+    }
+    else
+    {
+        if (metadataSize == 0 || base + fileSize > length || metadataSize > fileSize)
+            return false;
+        uint64_t at = base + fileSize - metadataSize;
+        m_Cacher->Read(&endianness, size_t(at), 1);
+        metadataStart = at + 1;
+        metadataLength = metadataSize - 1;
+        dataOffset = 0;
+    }
+    if (endianness > 1)
+        return false;
+    m_SwapEndian = endianness;
+
+    uint8_t* metadata = static_cast<uint8_t*>(ZANTH_MALLOC(kMemTempAlloc, size_t(metadataLength) + 1));
+    if (metadataLength > 0)
+        m_Cacher->Read(metadata, size_t(metadataStart), size_t(metadataLength));
+    bool parsed = ParseMetadata(metadata, size_t(metadataLength), version, dataOffset, fileSize);
+    ZANTH_FREE(kMemTempAlloc, metadata);
+    if (!parsed)
+    {
+        LogErrorFormatAt(1055, "Failed to read file '%s' because it is corrupted.", m_Cacher->GetPathName());
+        return false;
+    }
+    return true;
+}
+
+bool SerializedFile::ParseMetadata(const uint8_t* metadata, size_t size, uint32_t version, uint32_t dataOffset,
+                                   uint32_t fileSize)
+{
+    MetadataReader reader(metadata, size, m_SwapEndian != 0);
+    if (version >= kVersionWithEngineVersion && !reader.ReadString(&m_VersionString))
+        return false;
+    if (version >= kVersionWithTargetPlatform)
+    {
+        int32_t platform = 0;
+        if (!reader.Read(platform))
+            return false;
+        m_TargetPlatform = platform;
+        if (platform != kTargetPlatform)
+        {
+            LogErrorFormatAt(1061,
+                             "The file can not be loaded because it was created for another build target that is not "
+                             "compatible with this platform.\nPlease make sure to build asset bundles using the build "
+                             "target platform that it is used by.\nFile's Build target is: %d\n",
+                             platform);
+            return false;
+        }
+    }
+
+    int32_t typeCount = 0;
+    if (!reader.Read(typeCount))
+        return false;
+    if (typeCount != 0)
+    {
+        // Stored type trees sit before the object table and their encoding is not known to this player,
+        // so the table cannot be found behind them: the file is passed over.
+        LogErrorAt(1074, "Serialized file contains typetrees but the target can't use them. Will ignore typetrees.");
+        return false;
+    }
+
+    int32_t bigIDs = 0;
+    if (version >= kVersionWithEngineVersion && !reader.Read(bigIDs))
+        return false;
+    int32_t objectCount = 0;
+    if (!reader.Read(objectCount) || objectCount < 0)
+        return false;
+    size_t recordSize = (bigIDs ? 8 : 4) + 16;
+    // The count is bounded by the bytes present before anything is reserved.
+    if (size_t(objectCount) > reader.Remaining() / recordSize)
+        return false;
+    m_Objects.clear();
+    m_Objects.reserve(size_t(objectCount));
+    for (int32_t i = 0; i < objectCount; ++i)
+    {
+        int32_t localID = 0;
+        if (bigIDs)
+        {
+            uint64_t wide = 0;
+            reader.Read(wide);
+            localID = int32_t(uint32_t(wide));
+        }
+        else
+            reader.Read(localID);
+        int32_t byteStart = 0, byteSize = 0, typeID = 0;
+        int16_t classID = 0, destroyed = 0;
+        reader.Read(byteStart);
+        reader.Read(byteSize);
+        reader.Read(typeID);
+        reader.Read(classID);
+        if (!reader.Read(destroyed))
+            return false;
+        int64_t start = int64_t(byteStart) + int64_t(dataOffset);
+        if (start < 0 || byteSize < 0 || start + int64_t(byteSize) > int64_t(fileSize) || start > INT32_MAX)
+            return false;
+        ObjectInfo info;
+        info.localIdentifierInFile = localID;
+        info.byteStart = int32_t(start);
+        info.byteSize = byteSize;
+        info.typeID = ReadLegacyClass(typeID);
+        info.classID = int16_t(ReadLegacyClass(classID));
+        info.isDestroyed = destroyed;
+        if (destroyed)
+            m_HasDestroyed = 1;
+        m_Objects.push_back(info);
+    }
+
+    if (typeCount == 0 && !m_Objects.empty() && (m_Options & kIsBuiltinResourcesFile) == 0 &&
+        !IsCompatibleVersion(m_VersionString))
+    {
+        EngineString message = EngineString("Invalid serialized file version. File: \"") + m_Cacher->GetPathName() +
+                               "\". Expected version: " + kEngineVersionString + ". Actual version: " +
+                               m_VersionString.c_str() + ".";
+        LogErrorAt(1117, message.c_str());
+        return false;
+    }
+
+    int32_t externalCount = 0;
+    if (!reader.Read(externalCount) || externalCount < 0)
+        return false;
+    size_t minimumExternal = 1 + (version >= kVersionWithExternalGuid ? 20 : 0) + (version >= kVersionWithExternalText ? 1 : 0);
+    if (size_t(externalCount) > reader.Remaining() / minimumExternal)
+        return false;
+    m_Externals.resize(size_t(externalCount));
+    for (int32_t i = 0; i < externalCount; ++i)
+    {
+        FileIdentifier& external = m_Externals[size_t(i)];
+        if (version >= kVersionWithExternalText && !reader.ReadString(nullptr))
+            return false;
+        if (version >= kVersionWithExternalGuid)
+        {
+            for (uint32_t& word : external.guid)
+                reader.Read(word);
+            if (!reader.Read(external.type))
+                return false;
+        }
+        if (!reader.ReadString(&external.pathName))
+            return false;
+    }
+
+    if (version >= kVersionWithExternalGuid && !reader.ReadString(nullptr))
+        return false;
+    return true;
+}
+
+const ObjectInfo* SerializedFile::Find(int32_t localID) const
+{
+    const ObjectInfo* begin = m_Objects.begin();
+    const ObjectInfo* end = m_Objects.end();
+    const ObjectInfo* found = std::lower_bound(
+        begin, end, localID, [](const ObjectInfo& info, int32_t id) { return info.localIdentifierInFile < id; });
+    return found != end && found->localIdentifierInFile == localID ? found : nullptr;
+}
+
+void SerializedFile::ReadObject(int32_t localID, InstanceID instanceID, ObjectCreationMode mode, bool isPersistent,
+                                bool* changed, Object*& object)
+{
+    const ObjectInfo* info = Find(localID);
+    if (info == nullptr || info->isDestroyed)
+        return;
+
+    if (object == nullptr)
+    {
+        object = Object::Produce(info->classID, instanceID, kMemBaseObject, mode);
+        if (object == nullptr)
+        {
+            EngineString message = Format("Could not produce class with ID %d", int(info->classID));
+            LogErrorAt(1160, message.c_str());
+            return;
+        }
+    }
+    object->SetIsPersistent(isPersistent);
+
+    // Objects of a big-endian file are made but not read: this player has no swapping reader.
+    if (!m_SwapEndian)
+    {
+        uint32_t flags = m_Options | kReadWriteFromSerializedFile;
+        if (mode == kCreateObjectFromNonMainThread)
+            flags |= kLoadAndUnloadAssetsDuringBuild;
+        BinaryReadTransfer transfer(flags);
+        CachedBlockReader& reader = transfer.GetCachedReader();
+        size_t start = size_t(m_BaseOffset) + size_t(info->byteStart);
+        reader.InitRead(*m_Cacher, start, size_t(info->byteSize));
+        reader.SetResourceImageGroup(m_ResourceImages);
+        object->TransferRead(transfer);
+        size_t bytesRead = reader.EndReadGetPosition() - start;
+        if (bytesRead != size_t(info->byteSize))
+        {
+            EngineString message;
+            if (info->classID == ClassID(ScriptBehaviour))
+                message = Format("A script behaviour has a different serialization layout when loading. (Read %d "
+                                 "bytes but expected %d bytes)\nDid you #ifdef ZANTH_EDITOR a section of your "
+                                 "serialized properties in any of your scripts?",
+                                 int(bytesRead), int(info->byteSize));
+            else
+                message = Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected "
+                                 "%d bytes)",
+                                 Object::ClassIDToString(info->classID), int(bytesRead), int(info->byteSize));
+            LogErrorAt(1185, message.c_str());
+        }
+        if (changed)
+            *changed = false;
+    }
+
+    if (m_Options & kIsBuiltinResourcesFile)
+        object->SetHideFlags(0xF);
+}
+
+bool SerializedFile::IsAvailable(int32_t localID) const
+{
+    const ObjectInfo* info = Find(localID);
+    return info != nullptr && !info->isDestroyed;
+}
+
+int SerializedFile::GetClassID(int32_t localID) const
+{
+    const ObjectInfo* info = Find(localID);
+    return info ? info->classID : 0;
+}
+
+void SerializedFile::GetAllFileIDs(DynamicArray<int32_t>& out) const
+{
+    for (const ObjectInfo& info : m_Objects)
+    {
+        if (info.isDestroyed)
+            continue;
+        const ClassRecord* record = Object::FindClassRecord(info.classID);
+        if (record != nullptr && record->factory != nullptr)
+            out.push_back(info.localIdentifierInFile);
+    }
+}
+
+int32_t SerializedFile::GetHighestID() const
+{
+    return m_Objects.empty() ? 0 : m_Objects[m_Objects.size() - 1].localIdentifierInFile;
+}
+
+bool SerializedFile::MarkDestroyed(int32_t localID)
+{
+    m_HasDestroyed = 1;
+    ObjectInfo* begin = m_Objects.begin();
+    ObjectInfo* end = m_Objects.end();
+    ObjectInfo* found = std::lower_bound(
+        begin, end, localID, [](const ObjectInfo& info, int32_t id) { return info.localIdentifierInFile < id; });
+    if (found != end && found->localIdentifierInFile == localID)
+    {
+        found->isDestroyed = 1;
+        return true;
+    }
+    m_Objects.insert(found, ObjectInfo{localID, 0, 0, 0, 0, 1});
+    return false;
+}

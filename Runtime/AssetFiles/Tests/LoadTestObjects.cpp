@@ -1,0 +1,106 @@
+#include "Runtime/AssetFiles/Tests/LoadTestObjects.h"
+
+#include "Runtime/AssetFiles/ObjectTransfer.h"
+#include "Runtime/AssetFiles/Tests/TransferTestObjects.h"
+#include "Runtime/Foundation/Files/File.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+
+namespace
+{
+std::mutex gAwakeMutex;
+std::vector<AwakeRecord> gAwakeLog;
+}
+
+void LoadTestAsset::RegisterClass() { RegisterObjectClass<LoadTestAsset>(false); }
+
+template<class TransferFunction>
+void LoadTestAsset::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Value);
+    TRANSFER(m_Text);
+    TRANSFER(m_Ref);
+    TRANSFER(m_Payload);
+    if constexpr (TransferFunction::kIsReading)
+        if (ReadHook())
+            ReadHook()(*this);
+}
+
+ZANTH_IMPLEMENT_OBJECT_TRANSFER(LoadTestAsset)
+
+std::function<void(LoadTestAsset&)>& LoadTestAsset::ReadHook()
+{
+    static std::function<void(LoadTestAsset&)> hook;
+    return hook;
+}
+
+void LoadTestAsset::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    std::lock_guard<std::mutex> lock(gAwakeMutex);
+    gAwakeLog.push_back(AwakeRecord{GetInstanceID(), int(mode), m_Value});
+}
+
+void LoadTestAsset::AwakeFromLoadThreaded()
+{
+    m_ThreadedAwake = true;
+}
+
+std::vector<AwakeRecord> LoadTestAsset::TakeAwakeLog()
+{
+    std::lock_guard<std::mutex> lock(gAwakeMutex);
+    std::vector<AwakeRecord> log;
+    log.swap(gAwakeLog);
+    return log;
+}
+
+void LoadTestManager::RegisterClass() {}
+void LoadTestComponent::RegisterClass() {}
+
+void StartLoadTests()
+{
+    StartAssetFilesForTests();
+    static const bool started = [] {
+        Object::RegisterClass(CLASS_LoadTestAsset, ClassID(NamedObject), "LoadTestAsset", int(sizeof(LoadTestAsset)),
+                              &ProduceObject<LoadTestAsset>, false);
+        Object::RegisterClass(CLASS_LoadTestManager, ClassID(GlobalGameManager), "LoadTestManager",
+                              int(sizeof(LoadTestAsset)), &ProduceObject<LoadTestManager>, false);
+        Object::RegisterClass(CLASS_LoadTestComponent, ClassID(Component), "LoadTestComponent", int(sizeof(LoadTestAsset)),
+                              &ProduceObject<LoadTestComponent>, false);
+        // Rebuilds the derivation bits with the classes above.
+        Object::InitializeAllClasses();
+        return true;
+    }();
+    (void)started;
+}
+
+LoadTestAsset* MakeTestAsset(int classID, int32_t value, const char* text)
+{
+    LoadTestAsset* asset = static_cast<LoadTestAsset*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+    asset->m_Value = value;
+    asset->m_Text = text;
+    return asset;
+}
+
+void DestroyTestObjects()
+{
+    for (int classID : {CLASS_LoadTestAsset, CLASS_LoadTestManager, CLASS_LoadTestComponent})
+    {
+        DynamicArray<Object*> objects(kMemTempAlloc);
+        Object::FindObjectsOfType(classID, &objects, false);
+        for (Object* object : objects)
+            Object::DestroyObject(object);
+    }
+    LoadTestAsset::TakeAwakeLog();
+}
+
+DynamicArray<uint8_t> WriteToBytes(SerializedFileWriter& writer)
+{
+    DynamicArray<uint8_t> bytes(kMemDefault);
+    writer.WriteToMemory(bytes);
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const DynamicArray<uint8_t>& bytes)
+{
+    WriteBytesToFile(bytes.data(), bytes.size(), path);
+}

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/AssetFiles/SerializedFile.h"
+#include "Runtime/AssetFiles/SerializedFileFormat.h"
+#include "Runtime/AssetFiles/SerializedFileWriter.h"
+#include "Runtime/AssetFiles/Tests/LoadTestObjects.h"
+#include "Runtime/AssetFiles/Tests/TemporaryFolder.h"
+#include "Runtime/AssetFiles/TransferFlags.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+
+namespace
+{
+const uint32_t kGuid[4] = {0x01020304, 0x05060708, 0x090A0B0C, 0x0D0E0F10};
+
+void PutBigEndian(DynamicArray<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    bytes[at] = uint8_t(value >> 24);
+    bytes[at + 1] = uint8_t(value >> 16);
+    bytes[at + 2] = uint8_t(value >> 8);
+    bytes[at + 3] = uint8_t(value);
+}
+
+void PutLittleEndian(DynamicArray<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    std::memcpy(&bytes[at], &value, 4);
+}
+
+class SerializedFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StartLoadTests();
+        m_One = MakeTestAsset(CLASS_LoadTestAsset, 11, "one");
+        m_One->m_Payload.assign(std::begin(kPayload), std::end(kPayload));
+        m_Two = MakeTestAsset(CLASS_LoadTestAsset, 22, "two");
+        m_Five = MakeTestAsset(CLASS_LoadTestManager, 55, "five");
+    }
+    void TearDown() override { DestroyTestObjects(); }
+
+    // Three objects (local ids 1, 2, 5) and two external references.
+    void AddContent(SerializedFileWriter& writer)
+    {
+        writer.AddExternalReference("other.assets", 3, kGuid);
+        writer.AddExternalReference("library/zanth default resources");
+        writer.AddObject(5, *m_Five);
+        writer.AddObject(1, *m_One);
+        writer.AddObject(2, *m_Two);
+    }
+    std::string Write(const DynamicArray<uint8_t>& bytes)
+    {
+        std::string path = m_Folder.Path("file.assets");
+        WriteBytes(path, bytes);
+        return path;
+    }
+    bool Open(SerializedFile& file, const DynamicArray<uint8_t>& bytes, uint32_t options = 0)
+    {
+        return file.InitializeRead(Write(bytes).c_str(), ResourceImageGroup(), SerializedFile::kFileCacheBlockSize, 2,
+                                   options);
+    }
+    // Reads a local id into a fresh object kept out of the id map.
+    LoadTestAsset* Read(SerializedFile& file, int32_t localID)
+    {
+        Object* object = nullptr;
+        bool changed = true;
+        file.ReadObject(localID, 100000 + 2 * localID, kCreateObjectFromNonMainThread, false, &changed, object);
+        m_Read.push_back(object);
+        return static_cast<LoadTestAsset*>(object);
+    }
+    ~SerializedFileTest() override
+    {
+        for (Object* object : m_Read)
+            if (object)
+                Object::DeleteObject(object);
+    }
+
+    static constexpr uint8_t kPayload[3] = {7, 8, 9};
+    TemporaryFolder m_Folder;
+    LoadTestAsset* m_One = nullptr;
+    LoadTestAsset* m_Two = nullptr;
+    LoadTestAsset* m_Five = nullptr;
+    std::vector<Object*> m_Read;
+};
+
+struct LayoutCase
+{
+    uint32_t version;
+    bool bigIDs;
+};
+
+class SerializedFileLayoutTest : public SerializedFileTest, public ::testing::WithParamInterface<LayoutCase>
+{
+};
+
+// Every layout the reader accepts reads back the same table, references and objects.
+TEST_P(SerializedFileLayoutTest, ReadsWhatTheWriterWrote)
+{
+    const LayoutCase layout = GetParam();
+    SerializedFileWriter writer(layout.version);
+    writer.SetBigIDs(layout.bigIDs);
+    AddContent(writer);
+    DynamicArray<uint8_t> bytes = WriteToBytes(writer);
+    LogCapture log;
+    // Layouts without an engine version string pass the version check only as built-in files.
+    uint32_t options = 0;
+    if (layout.version < 7)
+    {
+        SerializedFile plain;
+        EXPECT_FALSE(Open(plain, bytes));
+        EXPECT_TRUE(log.Contains("Expected version: 1.0.0f1. Actual version: ."));
+        log.Clear();
+        options = kIsBuiltinResourcesFile;
+    }
+    SerializedFile file;
+    ASSERT_TRUE(Open(file, bytes, options));
+    EXPECT_EQ(log.Count(), 0u);
+
+    ASSERT_EQ(file.GetObjects().size(), 3u);
+    EXPECT_EQ(file.GetObjects()[0].localIdentifierInFile, 1);
+    EXPECT_EQ(file.GetObjects()[2].localIdentifierInFile, 5);
+    EXPECT_EQ(file.GetClassID(5), CLASS_LoadTestManager);
+    EXPECT_EQ(file.GetHighestID(), 5);
+    EXPECT_TRUE(file.IsAvailable(2));
+    EXPECT_FALSE(file.IsAvailable(3));
+    EXPECT_EQ(file.GetTargetPlatform(), layout.version >= 8 ? 9 : -2);
+
+    ASSERT_EQ(file.GetExternalRefs().size(), 2u);
+    const FileIdentifier& first = file.GetExternalRefs()[0];
+    EXPECT_EQ(first.pathName, "other.assets");
+    EXPECT_EQ(first.type, layout.version >= 5 ? 3 : 0);
+    EXPECT_EQ(first.guid[3], layout.version >= 5 ? kGuid[3] : 0u);
+    EXPECT_EQ(file.GetExternalRefs()[1].pathName, "library/zanth default resources");
+
+    LoadTestAsset* one = Read(file, 1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->m_Value, 11);
+    EXPECT_EQ(one->m_Text, "one");
+    EXPECT_EQ(one->m_Payload.size(), 3u);
+    EXPECT_EQ(one->GetInstanceID(), 100002);
+    EXPECT_EQ(Read(file, 5)->m_Value, 55);
+    EXPECT_EQ(Read(file, 2)->m_Text, "two");
+    EXPECT_EQ(log.Count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SerializedFileLayoutTest,
+                         ::testing::Values(LayoutCase{9, false}, LayoutCase{9, true}, LayoutCase{8, false},
+                                           LayoutCase{7, true}, LayoutCase{6, false}, LayoutCase{5, false},
+                                           LayoutCase{4, false}, LayoutCase{3, false}, LayoutCase{2, false}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
+                             return "Version" + std::to_string(info.param.version) + (info.param.bigIDs ? "BigIDs" : "");
+                         });
+
+TEST_F(SerializedFileTest, BigEndianMetadataGivesTheSameTablesAndUnreadObjects)
+{
+    for (uint32_t version : {9u, 8u})
+    {
+        SerializedFileWriter writer(version);
+        writer.SetBigEndianMetadata(true);
+        AddContent(writer);
+        SerializedFile file;
+        ASSERT_TRUE(Open(file, WriteToBytes(writer))) << version;
+        EXPECT_TRUE(file.ShouldSwapEndian());
+        ASSERT_EQ(file.GetObjects().size(), 3u);
+        EXPECT_EQ(file.GetClassID(5), CLASS_LoadTestManager);
+        EXPECT_EQ(file.GetTargetPlatform(), 9);
+        EXPECT_EQ(file.GetExternalRefs()[0].guid[0], kGuid[0]);
+        EXPECT_EQ(file.GetExternalRefs()[0].type, 3);
+        LoadTestAsset* one = Read(file, 1);
+        ASSERT_NE(one, nullptr);
+        EXPECT_EQ(one->m_Value, 0);
+    }
+}
+
+struct CorruptCase
+{
+    const char* name;
+    uint32_t version;
+    std::function<void(SerializedFileWriter&)> configure;
+    std::function<void(DynamicArray<uint8_t>&)> damage;
+    bool opens;
+    const char* message; // "" for a quiet failure
+};
+
+// Bad headers fail quietly; bad metadata fails with the corrupted-file message (and its own where it
+// has one); nothing reads or allocates beyond the bytes present.
+TEST_F(SerializedFileTest, CorruptAndForeignFilesGiveTheirOutcome)
+{
+    auto none = [](SerializedFileWriter&) {};
+    auto intact = [](DynamicArray<uint8_t>&) {};
+    // In a version-9 little-endian file the object count follows the version string, platform, type
+    // count and big-id flag; the external count follows the three 20-byte records.
+    const size_t objectCountAt = 20 + 8 + 12;
+    const size_t externalCountAt = objectCountAt + 4 + 3 * 20;
+    const char* corrupted = "because it is corrupted.";
+    const CorruptCase cases[] = {
+        {"truncated header", 9, none, [](DynamicArray<uint8_t>& b) { b.resize(19); }, false, ""},
+        {"version 1", 9, none, [](DynamicArray<uint8_t>& b) { PutBigEndian(b, 8, 1); }, false, ""},
+        {"version 10", 9, none, [](DynamicArray<uint8_t>& b) { PutBigEndian(b, 8, 10); }, false, ""},
+        {"metadata size all ones", 9, none, [](DynamicArray<uint8_t>& b) { PutBigEndian(b, 0, 0xFFFFFFFFu); }, false, ""},
+        {"file size past the data", 9, none, [](DynamicArray<uint8_t>& b) { PutBigEndian(b, 4, uint32_t(b.size() + 1)); }, false, ""},
+        {"data offset past the file", 9, none, [](DynamicArray<uint8_t>& b) { PutBigEndian(b, 12, uint32_t(b.size() + 1)); }, false, ""},
+        {"metadata past the file", 9, none, [](DynamicArray<uint8_t>& b) { PutBigEndian(b, 0, 0x7FFFFFF0u); }, false, ""},
+        {"endianness 2", 9, none, [](DynamicArray<uint8_t>& b) { b[16] = 2; }, false, ""},
+        {"old layout: metadata size 0", 8, none, [](DynamicArray<uint8_t>& b) { PutBigEndian(b, 0, 0); }, false, ""},
+        {"old layout: metadata above file size", 8, none, [](DynamicArray<uint8_t>& b) { PutBigEndian(b, 0, uint32_t(b.size() + 1)); }, false, ""},
+        {"old layout: endianness byte 7", 8, none, [](DynamicArray<uint8_t>& b) {
+             uint32_t metadata = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+             b[b.size() - metadata] = 7;
+         }, false, ""},
+        {"object past the file", 9, [](SerializedFileWriter& w) { w.OverrideObjectRange(2, 0, 1 << 20); }, intact, false, corrupted},
+        {"negative object size", 9, [](SerializedFileWriter& w) { w.OverrideObjectRange(2, 0, -1); }, intact, false, corrupted},
+        {"object start near the largest int", 9, [](SerializedFileWriter& w) { w.OverrideObjectRange(2, 0x7FFFFFF0, 0x7FFFFFF0); }, intact, false, corrupted},
+        {"negative object start", 8, [](SerializedFileWriter& w) { w.OverrideObjectRange(2, -4, 2); }, intact, false, corrupted},
+        {"huge object count", 9, none, [&](DynamicArray<uint8_t>& b) { PutLittleEndian(b, objectCountAt, 0x7FFFFFFF); }, false, corrupted},
+        {"negative object count", 9, none, [&](DynamicArray<uint8_t>& b) { PutLittleEndian(b, objectCountAt, 0x80000000u); }, false, corrupted},
+        {"huge external count", 9, none, [&](DynamicArray<uint8_t>& b) { PutLittleEndian(b, externalCountAt, 0x7FFFFFFF); }, false, corrupted},
+        {"unterminated version string", 9, none, [](DynamicArray<uint8_t>& b) { PutBigEndian(b, 0, 5); }, false, corrupted},
+        {"metadata cut inside the table", 9, none, [&](DynamicArray<uint8_t>& b) { PutBigEndian(b, 0, uint32_t(objectCountAt + 10 - 20)); }, false, corrupted},
+        {"another build target", 9, [](SerializedFileWriter& w) { w.SetTargetPlatform(5); }, intact, false, "File's Build target is: 5\n"},
+        {"type trees", 9, [](SerializedFileWriter& w) { w.SetTypeCount(2); }, intact, false, "Serialized file contains typetrees but the target can't use them. Will ignore typetrees."},
+        {"foreign engine version", 9, [](SerializedFileWriter& w) { w.SetEngineVersion("2.0.0f1"); }, intact, false, "Expected version: 1.0.0f1. Actual version: 2.0.0f1."},
+        {"other text after a line feed", 9, [](SerializedFileWriter& w) { w.SetEngineVersion("1.0.0f1\n2"); }, intact, false, "Actual version: 1.0.0f1\n2."},
+        {"\"1\" after a line feed", 9, [](SerializedFileWriter& w) { w.SetEngineVersion("anything at all\n1"); }, intact, true, ""},
+    };
+    for (const CorruptCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        SerializedFileWriter writer(test.version);
+        AddContent(writer);
+        test.configure(writer);
+        DynamicArray<uint8_t> bytes = WriteToBytes(writer);
+        test.damage(bytes);
+        LogCapture log;
+        SerializedFile file;
+        EXPECT_EQ(Open(file, bytes), test.opens);
+        if (*test.message == 0)
+            EXPECT_EQ(log.Count(), 0u);
+        else
+        {
+            EXPECT_TRUE(log.Contains(test.message));
+            EXPECT_TRUE(log.Contains("Failed to read file '" + m_Folder.Path("file.assets") + "' because it is corrupted."));
+        }
+    }
+}
+
+TEST_F(SerializedFileTest, VersionMismatchMessageNamesFileAndBothVersions)
+{
+    SerializedFileWriter writer;
+    writer.SetEngineVersion("0.9.1b2");
+    AddContent(writer);
+    LogCapture log;
+    SerializedFile file;
+    EXPECT_FALSE(Open(file, WriteToBytes(writer)));
+    EXPECT_TRUE(log.Contains("Invalid serialized file version. File: \"" + m_Folder.Path("file.assets") +
+                             "\". Expected version: 1.0.0f1. Actual version: 0.9.1b2."));
+}
+
+TEST_F(SerializedFileTest, VersionCheckIsSkippedForEmptyAndBuiltinFiles)
+{
+    LogCapture log;
+    SerializedFileWriter empty;
+    empty.SetEngineVersion("7.7.7f7");
+    SerializedFile emptyFile;
+    EXPECT_TRUE(Open(emptyFile, WriteToBytes(empty)));
+
+    SerializedFileWriter builtin;
+    builtin.SetEngineVersion("7.7.7f7");
+    AddContent(builtin);
+    SerializedFile builtinFile;
+    ASSERT_TRUE(Open(builtinFile, WriteToBytes(builtin), kIsBuiltinResourcesFile));
+    LoadTestAsset* one = Read(builtinFile, 1);
+    EXPECT_EQ(one->GetHideFlags(), 0xF);
+    EXPECT_EQ(one->m_Value, 11);
+    EXPECT_EQ(log.Count(), 0u);
+}
+
+// A range shorter than the object's fields reads zeros after the corrupted-file message; a longer one
+// is reported with both sizes and the object kept.
+TEST_F(SerializedFileTest, ObjectReadsOutsideOrShortOfTheirRangeAreReported)
+{
+    SerializedFileWriter measure;
+    AddContent(measure);
+    SerializedFile measured;
+    ASSERT_TRUE(Open(measured, WriteToBytes(measure)));
+    const int32_t size = measured.GetObjects()[0].byteSize;
+
+    {
+        SerializedFileWriter writer;
+        AddContent(writer);
+        writer.OverrideObjectRange(1, 0, 6);
+        LogCapture log;
+        SerializedFile file;
+        ASSERT_TRUE(Open(file, WriteToBytes(writer)));
+        LoadTestAsset* one = Read(file, 1);
+        ASSERT_NE(one, nullptr);
+        EXPECT_TRUE(log.Contains("is corrupted! Remove it and launch zanth again!"));
+        EXPECT_EQ(one->m_Value, 0);
+        EXPECT_TRUE(one->m_Payload.empty());
+    }
+    {
+        SerializedFileWriter writer;
+        AddContent(writer);
+        writer.OverrideObjectRange(1, 0, size + 8);
+        LogCapture log;
+        SerializedFile file;
+        ASSERT_TRUE(Open(file, WriteToBytes(writer)));
+        LoadTestAsset* one = Read(file, 1);
+        ASSERT_NE(one, nullptr);
+        EXPECT_EQ(one->m_Value, 11);
+        EXPECT_TRUE(log.Contains("Mismatched serialization in the builtin class 'LoadTestAsset'. (Read " +
+                                 std::to_string(size) + " bytes but expected " + std::to_string(size + 8) + " bytes)"));
+    }
+}
+
+TEST_F(SerializedFileTest, UnproducibleClassIsReportedAndLegacyClassIsRenumbered)
+{
+    SerializedFileWriter writer;
+    writer.AddObjectData(3, 1012, "", 0);
+    writer.AddObject(1, *m_One);
+    SerializedFile file;
+    ASSERT_TRUE(Open(file, WriteToBytes(writer)));
+    EXPECT_EQ(file.GetClassID(3), 1011);
+    DynamicArray<int32_t> ids(kMemTempAlloc);
+    file.GetAllFileIDs(ids);
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(ids[0], 1);
+    LogCapture log;
+    EXPECT_EQ(Read(file, 3), nullptr);
+    EXPECT_TRUE(log.Contains("Could not produce class with ID 1011"));
+}
+
+TEST_F(SerializedFileTest, MarkDestroyedMarksOrInsertsInOrder)
+{
+    SerializedFileWriter writer;
+    AddContent(writer);
+    writer.AddDestroyedEntry(4, CLASS_LoadTestAsset);
+    SerializedFile file;
+    ASSERT_TRUE(Open(file, WriteToBytes(writer)));
+    EXPECT_TRUE(file.HasDestroyedObjects());
+    EXPECT_FALSE(file.IsAvailable(4));
+    EXPECT_EQ(Read(file, 4), nullptr);
+
+    EXPECT_TRUE(file.MarkDestroyed(2));
+    EXPECT_FALSE(file.IsAvailable(2));
+    EXPECT_FALSE(file.MarkDestroyed(3));
+    ASSERT_EQ(file.GetObjects().size(), 5u);
+    EXPECT_EQ(file.GetObjects()[2].localIdentifierInFile, 3);
+    EXPECT_EQ(file.GetObjects()[2].isDestroyed, 1);
+    DynamicArray<int32_t> ids(kMemTempAlloc);
+    file.GetAllFileIDs(ids);
+    EXPECT_EQ(ids.size(), 2u);
+}
+
+TEST_F(SerializedFileTest, MemoryBlocksReadLikeAFile)
+{
+    SerializedFileWriter writer;
+    AddContent(writer);
+    DynamicArray<uint8_t> bytes = WriteToBytes(writer);
+    // A file at base offset 64 inside one memory block.
+    DynamicArray<uint8_t> block(SerializedFile::kMemoryBlockSize, 0, kMemDefault);
+    std::memcpy(block.data() + 64, bytes.data(), bytes.size());
+    uint8_t* blocks[1] = {block.data()};
+    SerializedFile file;
+    ASSERT_TRUE(file.InitializeMemoryBlocks("memory", blocks, 64 + bytes.size(), 64, 0));
+    EXPECT_TRUE(file.IsMemoryStream());
+    EXPECT_EQ(Read(file, 2)->m_Value, 22);
+}
+} // namespace

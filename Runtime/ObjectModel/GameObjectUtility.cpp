@@ -433,6 +433,25 @@ const char kMultipleTimes[] =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 const char kGameObjectActivating[] = "Cannot destroy GameObject while it is being activated or deactivated.";
 
+// A transform destroyed on its own (with force) must not leave its father's child list or its
+// children's father references pointing at freed memory: the children become roots keeping their world
+// pose, and the transform leaves its father.
+void DetachTransformFromHierarchy(Transform& transform)
+{
+    while (transform.GetChildCount() > 0)
+    {
+        Transform* child = transform.GetChildPtr(transform.GetChildCount() - 1);
+        if (child == nullptr || !child->SetParent(nullptr, Transform::kWorldPositionStays))
+        {
+            if (child != nullptr)
+                child->SetParentInternal(nullptr);
+            transform.GetChildrenInternal().pop_back();
+        }
+    }
+    transform.RemoveFromParent(true);
+    transform.SetParentInternal(nullptr);
+}
+
 void DestroyComponentImmediate(Component& o, bool force)
 {
     if (o.IsScriptBehaviour() && Scripts().isBeingDestroyed(&o))
@@ -494,6 +513,8 @@ void DestroyComponentImmediate(Component& o, bool force)
     o.WillDestroyComponent();
     if (Object::IDToPointerNoLock(id) != &o)
         return;
+    if (o.GetClassIDBits() == ClassID(Transform))
+        DetachTransformFromHierarchy(static_cast<Transform&>(o));
     int index = g->GetComponentIndex(&o);
     if (index < 0)
         ZANTH_SCENE_ERROR("Component Removing internal failure", &o);

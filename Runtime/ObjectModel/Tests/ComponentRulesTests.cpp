@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Tests/SceneTestSetup.h"
 
 namespace
@@ -194,6 +195,57 @@ TEST_F(ComponentRulesTest, DestroyRefusals)
     // The transform goes with force; the game object then has none.
     DestroyObjectImmediate(g.GetTransformComponent(), true);
     EXPECT_EQ(g.GetTransformComponent(), nullptr);
+}
+
+TEST_F(ComponentRulesTest, ForcedTransformDestructionLeavesNoDanglingLinks)
+{
+    GameObject& father = MakeObject("father");
+    GameObject& middle = MakeChild(father, "middle");
+    GameObject& child = MakeChild(middle, "child");
+    middle.GetTransform().SetLocalPosition(Vector3f(0, 3, 0));
+    child.GetTransform().SetLocalPosition(Vector3f(1, 0, 0));
+    Vector3f world = child.GetTransform().GetPosition();
+
+    DestroyObjectImmediate(middle.GetTransformComponent(), true);
+    EXPECT_EQ(middle.GetTransformComponent(), nullptr);
+    EXPECT_EQ(father.GetTransform().GetChildCount(), 0);
+    EXPECT_EQ(child.GetTransform().GetParent(), nullptr);
+    EXPECT_EQ(child.GetTransform().GetPosition(), world);
+}
+
+TEST_F(ComponentRulesTest, FindersWalkTheHierarchy)
+{
+    GameObject& root = MakeObject("root");
+    GameObject& child = MakeChild(root, "child");
+    GameObject& hidden = MakeChild(child, "hidden", false);
+    SceneRecorder& rootBody = AddRecorder(root, "root.body", ClassID(Rigidbody));
+    SceneRecorder& childPlain = AddRecorder(child, "child.plain");
+    SceneRecorder& hiddenPlain = AddRecorder(hidden, "hidden.plain");
+    SceneRecorder& camera = AddRecorder(child, "camera", ClassID(Camera));
+    root.Activate();
+
+    EXPECT_EQ(FindComponentInParents(hidden, ClassID(Rigidbody)), &rootBody);
+    EXPECT_EQ(FindComponentInParents(root, ClassID(Camera)), nullptr);
+    DynamicArray<Component*> found(kMemTempAlloc);
+    CollectComponentsInChildren(root, false, CLASS_SceneRecorder, found);
+    EXPECT_EQ(std::vector<Component*>(found.begin(), found.end()), std::vector<Component*>{&childPlain});
+    found.clear();
+    CollectComponentsInChildren(root, true, ClassID(Behaviour), found);
+    EXPECT_EQ(std::vector<Component*>(found.begin(), found.end()),
+              (std::vector<Component*>{&childPlain, &camera, &hiddenPlain}));
+    found.clear();
+    CollectComponentsOfExactClassInChildren(root, CLASS_SceneRecorder, found);
+    EXPECT_EQ(found.size(), 2u);
+
+    child.SetTag(5);
+    EXPECT_EQ(FindMainCamera(), &camera);
+    camera.SetEnabled(false);
+    EXPECT_EQ(FindMainCamera(), nullptr);
+
+    SceneLog().clear();
+    MessageData data;
+    SendMessageToEveryone(kOnLayersChanged, data);
+    EXPECT_EQ(SceneLog(), Log{"layers:child.plain"}); // the inactive game object hears nothing
 }
 
 TEST_F(ComponentRulesTest, DestroyingAHierarchyGoesChildrenFirstAndTheGameObjectLast)

@@ -39,9 +39,19 @@ BaseBehaviourManager::~BaseBehaviourManager()
 {
     for (auto& entry : m_Lists)
     {
-        // Linked nodes belong to live behaviours: the heads are simply dropped.
-        entry.second->live.previous = nullptr;
-        entry.second->pending.previous = nullptr;
+        // Nodes still linked belong to live behaviours; they are left in no list, so that their later
+        // removal does not write into the freed heads.
+        for (ListNode* head : {&entry.second->live, &entry.second->pending})
+        {
+            for (ListNode* node = head->next; node != head;)
+            {
+                ListNode* next = node->next;
+                node->previous = nullptr;
+                node->next = nullptr;
+                node = next;
+            }
+            head->previous = nullptr;
+        }
         ZANTH_DELETE(entry.second, kMemManager);
     }
     m_Lists.clear();

@@ -41,7 +41,7 @@ class BaseBehaviourManager
 {
 public:
     BaseBehaviourManager() = default;
-    // Frees every queue's heads; nodes still linked are not touched.
+    // Frees every queue's heads; nodes still linked are left in no list.
     virtual ~BaseBehaviourManager();
     // Runs the behaviours once.
     virtual void Update() = 0;

@@ -118,3 +118,22 @@ TEST_F(BehaviourTest, ThrowingUpdateDropsTheRestOfThePass)
     EXPECT_EQ(Updates(), (Log{"update:ok", "update:thrower"}));
 }
 } // namespace
+
+namespace
+{
+TEST(BehaviourManagerLifetime, NodesOutliveTheirManagerSafely)
+{
+    ListNode first(nullptr);
+    ListNode second(nullptr);
+    {
+        BehaviourManager manager;
+        manager.AddBehaviour(first, 0);
+        manager.AddBehaviour(second, 5);
+        EXPECT_EQ(manager.CountBehaviours(), 2u);
+    }
+    // The heads are gone: the nodes are in no list, and removing them again touches nothing.
+    EXPECT_FALSE(first.IsInList());
+    EXPECT_FALSE(second.IsInList());
+    BaseBehaviourManager::RemoveBehaviour(first);
+}
+} // namespace

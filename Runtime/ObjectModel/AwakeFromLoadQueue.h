@@ -39,6 +39,8 @@ public:
     void AwakeFromLoadInScriptOrder(AwakeFromLoadMode mode);
     // Frees the buckets.
     void Clear();
+    // Empties one bucket (the managers' bucket after the manager context woke them).
+    void ClearBucket(int bucket) { m_Buckets[bucket].clear(); }
 
 private:
     void AwakeBucket(const ItemArray& items, AwakeFromLoadMode mode);

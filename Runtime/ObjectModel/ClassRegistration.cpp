@@ -6,9 +6,12 @@
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/ClassTable.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 
 namespace
@@ -30,12 +33,12 @@ void RegisterAllClasses()
     // here with its own RegisterClass.
     RegisterCore(ClassID(GameObject), &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass);
     RegisterCore(ClassID(Component), &Component::RegisterClass);
-    RegisterCore(ClassID(LevelGameManager), &RegisterTableClass<ClassID(LevelGameManager)>);
+    RegisterCore(ClassID(LevelGameManager), &LevelGameManager::RegisterClass);
     RegisterCore(ClassID(Transform), &Transform::RegisterClass);
-    RegisterCore(ClassID(TimeManager), &RegisterTableClass<ClassID(TimeManager)>);
-    RegisterCore(ClassID(GlobalGameManager), &RegisterTableClass<ClassID(GlobalGameManager)>);
+    RecordCoreManagerClassCallbacks(ClassID(TimeManager), &RegisterTableClass<ClassID(TimeManager)>);
+    RegisterCore(ClassID(GlobalGameManager), &GlobalGameManager::RegisterClass);
     RegisterCore(ClassID(Behaviour), &Behaviour::RegisterClass, &CreateBehaviourManagers, nullptr, &DestroyBehaviourManagers);
-    RegisterCore(ClassID(GameManager), &RegisterTableClass<ClassID(GameManager)>);
+    RegisterCore(ClassID(GameManager), &GameManager::RegisterClass);
     RegisterCore(ClassID(ParticleAnimator), &RegisterTableClass<ClassID(ParticleAnimator)>);
     RegisterCore(ClassID(InputManager), &RegisterTableClass<ClassID(InputManager)>);
     RegisterCore(ClassID(EllipsoidParticleEmitter), &RegisterTableClass<ClassID(EllipsoidParticleEmitter)>);
@@ -53,12 +56,12 @@ void RegisterAllClasses()
     RegisterCore(ClassID(SceneSettings), &RegisterTableClass<ClassID(SceneSettings)>);
     RegisterCore(ClassID(OcclusionPortal), &RegisterTableClass<ClassID(OcclusionPortal)>);
     RegisterCore(ClassID(Skybox), &RegisterTableClass<ClassID(Skybox)>);
-    RegisterCore(ClassID(QualitySettings), &RegisterTableClass<ClassID(QualitySettings)>);
+    RecordCoreManagerClassCallbacks(ClassID(QualitySettings), &RegisterTableClass<ClassID(QualitySettings)>);
     RegisterCore(ClassID(Shader), &RegisterTableClass<ClassID(Shader)>);
     RegisterCore(ClassID(TextAsset), &RegisterTableClass<ClassID(TextAsset)>);
     RegisterCore(ClassID(ComputeShader), &RegisterTableClass<ClassID(ComputeShader)>);
     RegisterCore(ClassID(WorldParticleCollider), &RegisterTableClass<ClassID(WorldParticleCollider)>);
-    RegisterCore(ClassID(TagManager), &RegisterTableClass<ClassID(TagManager)>);
+    RegisterCore(ClassID(TagManager), &TagManager::RegisterClass);
     RegisterCore(ClassID(RenderTexture), &RegisterTableClass<ClassID(RenderTexture)>);
     RegisterCore(ClassID(MeshParticleEmitter), &RegisterTableClass<ClassID(MeshParticleEmitter)>);
     RegisterCore(ClassID(ParticleEmitter), &RegisterTableClass<ClassID(ParticleEmitter)>);
@@ -66,12 +69,12 @@ void RegisterAllClasses()
     RegisterCore(ClassID(GUILayer), &RegisterTableClass<ClassID(GUILayer)>);
     RegisterCore(ClassID(ScriptMapper), &RegisterTableClass<ClassID(ScriptMapper)>);
     RegisterCore(ClassID(TrailRenderer), &RegisterTableClass<ClassID(TrailRenderer)>);
-    RegisterCore(ClassID(DelayedCallManager), &RegisterTableClass<ClassID(DelayedCallManager)>);
+    RegisterCore(ClassID(DelayedCallManager), &DelayedCallManager::RegisterClass);
     RegisterCore(ClassID(TextMesh), &RegisterTableClass<ClassID(TextMesh)>);
     RegisterCore(ClassID(Light), &RegisterTableClass<ClassID(Light)>);
     RegisterCore(ClassID(CGProgram), &RegisterTableClass<ClassID(CGProgram)>);
     RegisterCore(ClassID(LightProbes), &RegisterTableClass<ClassID(LightProbes)>);
-    RegisterCore(ClassID(ResourceManager), &RegisterTableClass<ClassID(ResourceManager)>);
+    RecordCoreManagerClassCallbacks(ClassID(ResourceManager), &RegisterTableClass<ClassID(ResourceManager)>);
     RegisterCore(ClassID(Texture3D), &RegisterTableClass<ClassID(Texture3D)>);
     RegisterCore(ClassID(Projector), &RegisterTableClass<ClassID(Projector)>);
     RegisterCore(ClassID(LineRenderer), &RegisterTableClass<ClassID(LineRenderer)>);
@@ -90,13 +93,13 @@ void RegisterAllClasses()
     RegisterCore(ClassID(Font), &RegisterTableClass<ClassID(Font)>);
     RegisterCore(ClassID(GUIElement), &RegisterTableClass<ClassID(GUIElement)>);
     RegisterCore(ClassID(SkinnedMeshRenderer), &RegisterTableClass<ClassID(SkinnedMeshRenderer)>);
-    RegisterCore(ClassID(BuildSettings), &RegisterTableClass<ClassID(BuildSettings)>);
+    RecordCoreManagerClassCallbacks(ClassID(BuildSettings), &RegisterTableClass<ClassID(BuildSettings)>);
     RegisterCore(ClassID(AssetBundle), &RegisterTableClass<ClassID(AssetBundle)>);
     RegisterCore(ClassID(OcclusionArea), &RegisterTableClass<ClassID(OcclusionArea)>);
     RegisterCore(ClassID(ParticleSystem), &RegisterTableClass<ClassID(ParticleSystem)>);
     RegisterCore(ClassID(ParticleSystemRenderer), &RegisterTableClass<ClassID(ParticleSystemRenderer)>);
     RegisterCore(ClassID(GraphicsSettings), &RegisterTableClass<ClassID(GraphicsSettings)>);
-    RegisterCore(ClassID(PlayerSettings), &RegisterTableClass<ClassID(PlayerSettings)>);
+    RecordCoreManagerClassCallbacks(ClassID(PlayerSettings), &RegisterTableClass<ClassID(PlayerSettings)>);
     RegisterCore(ClassID(SubstanceArchive), &RegisterTableClass<ClassID(SubstanceArchive)>);
     RegisterCore(ClassID(ProceduralMaterial), &RegisterTableClass<ClassID(ProceduralMaterial)>);
     RegisterCore(ClassID(ProceduralTexture), &RegisterTableClass<ClassID(ProceduralTexture)>);

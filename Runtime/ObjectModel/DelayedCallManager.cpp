@@ -1,0 +1,187 @@
+#include "Runtime/ObjectModel/DelayedCallManager.h"
+
+#include "Runtime/AssetFiles/ObjectTransfer.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/PoolAllocator.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+
+namespace
+{
+double NoTime() { return 0.0; }
+int NoFrame() { return 0; }
+DelayedCallClock gClock = {&NoTime, &NoFrame};
+
+PoolAllocator* gNodePool = nullptr;
+size_t gNodeBlockSize = 0;
+
+void RunCleanup(const DelayedCallManager::Callback& callback)
+{
+    if (callback.cleanup != nullptr && callback.userData != nullptr)
+        callback.cleanup(callback.userData);
+}
+} // namespace
+
+void SetDelayedCallClock(const DelayedCallClock& clock)
+{
+    gClock.getCurrentTime = clock.getCurrentTime ? clock.getCurrentTime : &NoTime;
+    gClock.getFrameCount = clock.getFrameCount ? clock.getFrameCount : &NoFrame;
+}
+
+void* AllocateDelayedCallNode(size_t size)
+{
+    if (gNodePool == nullptr)
+    {
+        gNodeBlockSize = size > 56 ? size : 56;
+        gNodePool = ZANTH_NEW(PoolAllocator, kMemUtility)("mempoolalloc", int(gNodeBlockSize), 32768, kMemPoolAlloc);
+        RegisterPoolAllocator(gNodePool);
+    }
+    if (size <= gNodeBlockSize)
+        if (void* block = gNodePool->Allocate(size))
+            return block;
+    return ZANTH_MALLOC(kMemPoolAlloc, size);
+}
+
+void FreeDelayedCallNode(void* node, size_t size)
+{
+    if (size <= gNodeBlockSize && gNodePool != nullptr)
+        gNodePool->Deallocate(node);
+    else
+        ZANTH_FREE(kMemPoolAlloc, node);
+}
+
+void DelayedCallManager::RegisterClass() { RegisterObjectClass<DelayedCallManager>(false); }
+
+DelayedCallManager::DelayedCallManager(MemoryLabel label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode)
+{
+    m_NextIterator = m_Calls.end();
+}
+
+DelayedCallManager::~DelayedCallManager() { ClearAll(); }
+
+template<class TransferFunction>
+void DelayedCallManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+ZANTH_IMPLEMENT_OBJECT_TRANSFER(DelayedCallManager)
+
+void DelayedCallManager::Erase(Container::iterator it)
+{
+    if (it == m_NextIterator)
+        ++m_NextIterator;
+    m_Calls.erase(it);
+}
+
+void DelayedCallManager::Update(int modeMask)
+{
+    float now = float(gClock.getCurrentTime());
+    int frame = gClock.getFrameCount();
+    ++m_UpdateCounter;
+
+    Container::iterator it = m_Calls.begin();
+    while (it != m_Calls.end() && it->first <= now)
+    {
+        m_NextIterator = it;
+        ++m_NextIterator;
+        Callback& callback = it->second;
+        bool runs = (callback.mode & modeMask) != 0 && callback.timeStamp != m_UpdateCounter && callback.frame <= frame;
+        if (runs)
+        {
+            Object* object = Object::IDToPointerNoLock(callback.object.GetInstanceID());
+            if (object == nullptr)
+            {
+                // The object is gone: the call is dropped with its user data.
+                Callback dropped = callback;
+                Erase(it);
+                RunCleanup(dropped);
+            }
+            else if (callback.repeat)
+            {
+                Callback copy = callback;
+                float time = it->first + copy.repeatRate;
+                if (copy.mode & kWaitForNextFrame)
+                    copy.frame = gClock.getFrameCount() + 1;
+                Schedule(time, copy);
+                Erase(it);
+                copy.call(object, copy.userData);
+            }
+            else
+            {
+                Callback once = callback;
+                Erase(it);
+                once.call(object, once.userData);
+                RunCleanup(once);
+            }
+        }
+        it = m_NextIterator;
+    }
+    m_NextIterator = m_Calls.end();
+}
+
+template<class Predicate>
+void DelayedCallManager::CancelWhere(Predicate predicate)
+{
+    for (Container::iterator it = m_Calls.begin(); it != m_Calls.end();)
+    {
+        Container::iterator current = it++;
+        if (!predicate(current->second))
+            continue;
+        Callback removed = current->second;
+        // The next record may be erased by the cleanup's own cancels; keep walking from a safe place.
+        if (current == m_NextIterator)
+            ++m_NextIterator;
+        m_Calls.erase(current);
+        RunCleanup(removed);
+    }
+}
+
+void DelayedCallManager::CancelDelayedCalls(PPtr<Object> object, DelayedCall* callback, ShouldCancelCall* predicate,
+                                            void* predicateData)
+{
+    CancelWhere([&](const Callback& c) {
+        return c.object == object && c.call == callback &&
+               (predicate == nullptr || predicate(c.userData, predicateData));
+    });
+}
+
+void DelayedCallManager::CancelDelayedCallsWithCallbacks(PPtr<Object> object, DelayedCall* callbackA,
+                                                         DelayedCall* callbackB)
+{
+    CancelWhere([&](const Callback& c) { return c.object == object && (c.call == callbackA || c.call == callbackB); });
+}
+
+void DelayedCallManager::ClearAll()
+{
+    for (const auto& entry : m_Calls)
+        RunCleanup(entry.second);
+    m_Calls.clear();
+    m_NextIterator = m_Calls.end();
+}
+
+DelayedCallManager& GetDelayedCallManager()
+{
+    return static_cast<DelayedCallManager&>(GetManagerFromContext(ManagerContext::kDelayedCallManager));
+}
+
+void AddDelayedCall(DelayedCall* callback, PPtr<Object> object, float delay, void* userData, float repeatRate,
+                    CleanupUserData* cleanup, int mode)
+{
+    DelayedCallManager& manager = GetDelayedCallManager();
+    if (delay == 0.0f)
+        delay = -1.0f;
+    float time = float(gClock.getCurrentTime() + double(delay));
+    DelayedCallManager::Callback record;
+    record.frame = (mode & kWaitForNextFrame) ? gClock.getFrameCount() + 1 : -1;
+    record.repeatRate = repeatRate;
+    record.repeat = repeatRate != 0.0f;
+    record.userData = userData;
+    record.call = callback;
+    record.cleanup = cleanup;
+    record.object = object;
+    record.mode = mode;
+    record.timeStamp = manager.m_UpdateCounter;
+    manager.Schedule(time, record);
+}

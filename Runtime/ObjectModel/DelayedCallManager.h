@@ -1,0 +1,109 @@
+#pragma once
+
+#include <map>
+
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/PPtr.h"
+
+// Runs a callback on an object later: after a delay in seconds, optionally repeating, and only in the
+// steps of the frame its mode asks for. Main thread only.
+
+typedef void DelayedCall(Object* object, void* userData);
+typedef void CleanupUserData(void* userData);
+typedef bool ShouldCancelCall(void* userData, void* cancelUserData);
+
+// Mode bits: the steps of the frame in which a call may run.
+enum DelayedCallMode
+{
+    kRunFixedFrameRate = 1,      // every fixed-timestep step
+    kRunDynamicFrameRate = 2,    // after Update and after LateUpdate
+    kRunStartupFrame = 4,        // at the start of the frame
+    kWaitForNextFrame = 8,       // never in the frame in which it was (re)scheduled
+    kAfterLoadingCompleted = 16, // after a level load
+    kEndOfFrame = 32,            // after rendering
+};
+
+// The clock the calls are timed by: the time manager installs its own; until then time and frame are 0.
+struct DelayedCallClock
+{
+    double (*getCurrentTime)();
+    int (*getFrameCount)();
+};
+void SetDelayedCallClock(const DelayedCallClock& clock);
+
+// Blocks of the process-wide pool "mempoolalloc" (pages of 32768 bytes, label "PoolAlloc"), made on
+// first use with blocks of at least 56 bytes; a larger request falls back to the heap.
+void* AllocateDelayedCallNode(size_t size);
+void FreeDelayedCallNode(void* node, size_t size);
+
+// Allocator of the call tree's nodes, one pool block each.
+template<class T>
+class DelayedCallNodeAllocator
+{
+public:
+    typedef T value_type;
+    DelayedCallNodeAllocator() = default;
+    template<class U> DelayedCallNodeAllocator(const DelayedCallNodeAllocator<U>&) {}
+    T* allocate(size_t count) { return static_cast<T*>(AllocateDelayedCallNode(count * sizeof(T))); }
+    void deallocate(T* node, size_t count) { FreeDelayedCallNode(node, count * sizeof(T)); }
+    template<class U> bool operator==(const DelayedCallNodeAllocator<U>&) const { return true; }
+    template<class U> bool operator!=(const DelayedCallNodeAllocator<U>&) const { return false; }
+};
+
+class DelayedCallManager : public GlobalGameManager
+{
+    ZANTH_DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager)
+    ZANTH_DECLARE_OBJECT_TRANSFER()
+public:
+    explicit DelayedCallManager(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~DelayedCallManager() override;
+
+    // Runs the due calls whose mode shares a bit with the mask (steps of the player loop).
+    virtual void Update(int modeMask);
+
+    // Removes every call of the object with the callback (and, with a predicate, for which it answers
+    // true), running each one's cleanup.
+    void CancelDelayedCalls(PPtr<Object> object, DelayedCall* callback, ShouldCancelCall* predicate = nullptr,
+                            void* predicateData = nullptr);
+    // Removes every call of the object with either callback, running the cleanups.
+    void CancelDelayedCallsWithCallbacks(PPtr<Object> object, DelayedCall* callbackA, DelayedCall* callbackB);
+    // Runs every cleanup in time order, then frees every call.
+    void ClearAll();
+
+    // Number of scheduled calls.
+    size_t GetCallCount() const { return m_Calls.size(); }
+
+    struct Callback
+    {
+        int frame;             // earliest frame count, -1 for any
+        float repeatRate;      // seconds added after each run
+        bool repeat;
+        void* userData;
+        DelayedCall* call;
+        CleanupUserData* cleanup;
+        PPtr<Object> object;
+        int mode;
+        int timeStamp;         // the update counter when scheduled
+    };
+
+private:
+    friend void AddDelayedCall(DelayedCall*, PPtr<Object>, float, void*, float, CleanupUserData*, int);
+    typedef std::multimap<float, Callback, std::less<float>, DelayedCallNodeAllocator<std::pair<const float, Callback>>> Container;
+
+    void Schedule(float time, const Callback& callback) { m_Calls.insert(std::make_pair(time, callback)); }
+    // Erases one record, first moving the running update's cursor past it.
+    void Erase(Container::iterator it);
+    template<class Predicate> void CancelWhere(Predicate predicate);
+
+    Container m_Calls;
+    Container::iterator m_NextIterator;
+    int m_UpdateCounter = 0;
+};
+
+// The manager of the context (slot 8).
+DelayedCallManager& GetDelayedCallManager();
+
+// Schedules a call on the context's manager: due at now + delay (a delay of exactly 0 counts as -1,
+// due at once), repeating every repeatRate seconds unless it is 0.
+void AddDelayedCall(DelayedCall* callback, PPtr<Object> object, float delay, void* userData, float repeatRate,
+                    CleanupUserData* cleanup, int mode);

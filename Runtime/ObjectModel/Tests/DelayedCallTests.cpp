@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/ObjectModel/DelayedCallManager.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/Tests/TestObjects.h"
+
+namespace
+{
+double gNow = 0;
+int gFrame = 0;
+double Now() { return gNow; }
+int Frame() { return gFrame; }
+
+std::vector<std::string>* gLog = nullptr;
+
+// The user data is a static label; the log records "label" per run and "~label" per cleanup.
+void Record(Object*, void* userData) { gLog->push_back(static_cast<const char*>(userData)); }
+void Cleanup(void* userData) { gLog->push_back(std::string("~") + static_cast<const char*>(userData)); }
+
+class DelayedCalls : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gNow = 10;
+        gFrame = 1;
+        gLog = &log;
+        SetDelayedCallClock({&Now, &Frame});
+        manager = static_cast<DelayedCallManager*>(Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, manager);
+        target = Object::Produce(CLASS_TestObjectA, 0, kMemBaseObject, kCreateObjectDefault);
+    }
+    void TearDown() override
+    {
+        Object::DestroyObject(manager);
+        EXPECT_EQ(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager), nullptr);
+        Object::DestroyObject(target);
+        SetDelayedCallClock({nullptr, nullptr});
+        gLog = nullptr;
+    }
+    void Add(const char* label, float delay, int mode, float repeatRate = 0)
+    {
+        AddDelayedCall(&Record, PPtr<Object>(target), delay, const_cast<char*>(label), repeatRate, &Cleanup, mode);
+    }
+
+    std::vector<std::string> log;
+    DelayedCallManager* manager = nullptr;
+    Object* target = nullptr;
+};
+
+typedef std::vector<std::string> Lines;
+} // namespace
+
+TEST_F(DelayedCalls, DueCallsRunInTimeThenSchedulingOrderAndOnlyInMatchingSteps)
+{
+    Add("late", 0.5f, 2);
+    Add("first", 0, 2);
+    Add("second", 0, 2);
+    Add("fixed", 0, 1);
+    Add("endOfFrame", -1, 32);
+    manager->Update(4); // start of the frame: nothing of these modes
+    EXPECT_TRUE(log.empty());
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"first", "~first", "second", "~second"}));
+    log.clear();
+    manager->Update(1 | 32);
+    EXPECT_EQ(log, (Lines{"fixed", "~fixed", "endOfFrame", "~endOfFrame"})); // both due at now - 1
+    log.clear();
+    gNow = 10.5;
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"late", "~late"}));
+    EXPECT_EQ(manager->GetCallCount(), 0u);
+}
+
+namespace
+{
+DelayedCallManager* gManager = nullptr;
+Object* gTarget = nullptr;
+// Schedules another call from inside the running update.
+void ScheduleFromCallback(Object*, void*)
+{
+    gLog->push_back("outer");
+    AddDelayedCall(&Record, PPtr<Object>(gTarget), 0, const_cast<char*>("inner"), 0, nullptr, 2);
+}
+// Cancels the call the update would visit next.
+void CancelNext(Object*, void*)
+{
+    gLog->push_back("cancel");
+    gManager->CancelDelayedCalls(PPtr<Object>(gTarget), &Record);
+}
+} // namespace
+
+TEST_F(DelayedCalls, CallScheduledByACallbackWaitsForTheNextUpdate)
+{
+    gTarget = target;
+    AddDelayedCall(&ScheduleFromCallback, PPtr<Object>(target), 0, nullptr, 0, nullptr, 2);
+    manager->Update(2); // after Update
+    EXPECT_EQ(log, (Lines{"outer"}));
+    manager->Update(2); // after LateUpdate
+    EXPECT_EQ(log, (Lines{"outer", "inner"}));
+}
+
+TEST_F(DelayedCalls, CancellingTheRecordUnderTheCursorContinuesWithTheOneAfter)
+{
+    gManager = manager;
+    gTarget = target;
+    AddDelayedCall(&CancelNext, PPtr<Object>(target), 0, nullptr, 0, nullptr, 2);
+    Add("cancelled", 0, 2);
+    Object* other = Object::Produce(CLASS_TestObjectA, 0, kMemBaseObject, kCreateObjectDefault);
+    AddDelayedCall(&Record, PPtr<Object>(other), 0, const_cast<char*>("kept"), 0, &Cleanup, 2);
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"cancel", "~cancelled", "kept", "~kept"}));
+    Object::DestroyObject(other);
+}
+
+TEST_F(DelayedCalls, RepeatingCallsKeepTheirRateAndCleanUpOnlyWhenCancelled)
+{
+    Add("tick", 1, 3, 0.5f); // due at 11, then 11.5, 12, ...
+    gNow = 10.9;
+    manager->Update(2);
+    EXPECT_TRUE(log.empty());
+    gNow = 11.2;
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"tick"}));
+    gNow = 12.0;
+    manager->Update(1); // the 11.5 record; its successor lands behind the walk
+    manager->Update(1); // the 12.0 record
+    manager->Update(1); // 12.5 is not due
+    EXPECT_EQ(log, (Lines{"tick", "tick", "tick"}));
+    manager->CancelDelayedCalls(PPtr<Object>(target), &Record);
+    EXPECT_EQ(log.back(), "~tick");
+    EXPECT_EQ(manager->GetCallCount(), 0u);
+}
+
+TEST_F(DelayedCalls, PerFramePollRunsOncePerFrameFromTheNextFrameOn)
+{
+    Add("poll", 0, 10, -1); // mode 2 | 8, stays due
+    manager->Update(2);
+    EXPECT_TRUE(log.empty()); // frame of scheduling
+    for (int frame = 2; frame <= 4; ++frame)
+    {
+        gFrame = frame;
+        gNow += 0.02;
+        manager->Update(4);
+        manager->Update(2);
+        manager->Update(2);
+    }
+    EXPECT_EQ(log, (Lines{"poll", "poll", "poll"}));
+    manager->CancelDelayedCallsWithCallbacks(PPtr<Object>(target), &ScheduleFromCallback, &Record);
+    EXPECT_EQ(log.back(), "~poll");
+}
+
+TEST_F(DelayedCalls, CallOfADestroyedObjectOnlyRunsItsCleanup)
+{
+    Object* doomed = Object::Produce(CLASS_TestObjectA, 0, kMemBaseObject, kCreateObjectDefault);
+    AddDelayedCall(&Record, PPtr<Object>(doomed), 0, const_cast<char*>("gone"), 0, &Cleanup, 2);
+    Object::DestroyObject(doomed);
+    manager->Update(1); // not a matching step: kept
+    EXPECT_EQ(manager->GetCallCount(), 1u);
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"~gone"}));
+}
+
+TEST_F(DelayedCalls, ClearAllRunsEveryCleanupInTimeOrder)
+{
+    Add("b", 2, 2);
+    Add("a", 1, 2);
+    AddDelayedCall(&Record, PPtr<Object>(target), 3, nullptr, 0, &Cleanup, 2); // no user data: no cleanup
+    manager->ClearAll();
+    EXPECT_EQ(log, (Lines{"~a", "~b"}));
+    EXPECT_EQ(manager->GetCallCount(), 0u);
+}

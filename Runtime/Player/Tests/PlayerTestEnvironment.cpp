@@ -1,0 +1,71 @@
+#include "Runtime/Player/Tests/PlayerTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include "Runtime/AssetFiles/BlockMemoryCacheWriter.h"
+#include "Runtime/AssetFiles/MemoryCacherReadBlocks.h"
+#include "Runtime/AssetFiles/TransferUtility.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
+#include "Runtime/Foundation/Utilities/ConstantString.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/Player/PlayerModule.h"
+
+void TestRenderSettings::RegisterClass() { RegisterObjectClass<TestRenderSettings>(false); }
+void TestLightmapSettings::RegisterClass() { RegisterObjectClass<TestLightmapSettings>(false); }
+
+void StartPlayerForTests()
+{
+    static const bool started = [] {
+        EnsureEngineMemoryInitialized();
+        CommonStringTable::Initialize();
+        Object::StaticInitialize();
+        RegisterPlayerModule();
+        RegisterAllClasses();
+        {
+            // The stand-ins replace the class table's entries (which reports the second record).
+            LogCapture quiet;
+            Object::RegisterClassCallbacks(TestRenderSettings::kClassID, &TestRenderSettings::RegisterClass, nullptr, nullptr, nullptr);
+            Object::RegisterClassCallbacks(TestLightmapSettings::kClassID, &TestLightmapSettings::RegisterClass, nullptr, nullptr, nullptr);
+        }
+        Object::InitializeAllClasses();
+        Object::CallInitializeCallbacks();
+        Object::CallPostInitializeCallbacks();
+        CreateMessageHandler();
+        GetMessageHandler().InitializeMessageIdentifiers();
+        CreateTagManagerTables();
+        InitializeManagerContext();
+        return true;
+    }();
+    (void)started;
+}
+
+std::vector<uint8_t> WriteObjectBytes(Object& object, uint32_t flags)
+{
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    size_t size = WriteObjectToCache(object, sink, flags);
+    std::vector<uint8_t> bytes(size);
+    MemoryCacherReadBlocks(sink.GetBlocks(), size, BlockMemoryCacheWriter::kBlockSize).Read(bytes.data(), 0, size);
+    return bytes;
+}
+
+void ReadObjectBytes(Object& object, std::vector<uint8_t>& bytes, uint32_t flags)
+{
+    uint8_t* blocks[1] = {bytes.data()};
+    MemoryCacherReadBlocks cacher(blocks, bytes.size(), bytes.size() + 16);
+    ReadObjectFromCache(object, cacher, 0, bytes.size(), flags);
+}
+
+namespace
+{
+class PlayerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { StartPlayerForTests(); }
+};
+
+const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new PlayerEnvironment);
+} // namespace

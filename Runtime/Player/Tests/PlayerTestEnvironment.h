@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/ObjectModel/GameManager.h"
+
+// Stand-ins for two level managers of later modules, registered under their class ids so that the level
+// slots can be exercised.
+class TestRenderSettings : public LevelGameManager
+{
+public:
+    static constexpr int kClassID = 104; // RenderSettings
+    typedef LevelGameManager Super;
+    static const char* GetClassStringStatic() { return "RenderSettings"; }
+    int GetClassID() const override { return kClassID; }
+    static void RegisterClass();
+    explicit TestRenderSettings(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault) : LevelGameManager(label, mode) {}
+};
+
+class TestLightmapSettings : public LevelGameManager
+{
+public:
+    static constexpr int kClassID = 157; // LightmapSettings
+    typedef LevelGameManager Super;
+    static const char* GetClassStringStatic() { return "LightmapSettings"; }
+    int GetClassID() const override { return kClassID; }
+    static void RegisterClass();
+    explicit TestLightmapSettings(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault) : LevelGameManager(label, mode) {}
+};
+
+// Starts memory, the object system with the player module's classes, the manager context and the tag
+// tables; idempotent.
+void StartPlayerForTests();
+
+// Writes an object's fields to bytes and reads bytes into an object, through the transfer streams.
+std::vector<uint8_t> WriteObjectBytes(Object& object, uint32_t flags = 0);
+void ReadObjectBytes(Object& object, std::vector<uint8_t>& bytes, uint32_t flags = 0);
+
+// Produces an object of the class in code.
+template<class T>
+T* MakeObject()
+{
+    return static_cast<T*>(Object::Produce(T::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+}

@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerModule.h"
 
+#include "Runtime/AssetFiles/PersistentManager.h"
+#include "Runtime/AssetFiles/SerializedFile.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -22,10 +24,42 @@ int DelayedCallFrame()
     TimeManager* time = GetTimeManagerPtr();
     return time != nullptr ? time->GetFrameCount() : 0;
 }
+
+// The manager context reaches the files through the persistent manager, once it exists.
+void CollectObjectsInFile(const char* path, FileObjectList& out)
+{
+    PersistentManager* manager = GetPersistentManagerPtr();
+    if (manager == nullptr)
+        return;
+    manager->Lock();
+    if (SerializedFile* file = manager->GetSerializedFile(path))
+    {
+        DynamicArray<int32_t> localIDs(kMemTempAlloc);
+        file->GetAllFileIDs(localIDs);
+        for (int32_t localID : localIDs)
+            out.push_back({file->GetClassID(localID), manager->InstanceIDFromPathAndLocalID(path, localID)});
+    }
+    manager->Unlock();
+}
+
+void RaiseInstanceIDFloor()
+{
+    if (PersistentManager* manager = GetPersistentManagerPtr())
+        manager->RaiseInstanceIDFloor();
+    else
+        Object::LowerInstanceIDCounter();
+}
+
+InstanceID InstanceIDFromPathAndLocalID(const char* path, int64_t localID)
+{
+    PersistentManager* manager = GetPersistentManagerPtr();
+    return manager != nullptr ? manager->InstanceIDFromPathAndLocalID(path, int32_t(localID)) : 0;
+}
 } // namespace
 
 void RegisterPlayerModule()
 {
+    SetManagerFileProvider({&CollectObjectsInFile, &RaiseInstanceIDFloor, &InstanceIDFromPathAndLocalID});
     SetCoreManagerClassCallbacks(ClassID(TimeManager), {&TimeManager::RegisterClass, nullptr, nullptr, nullptr});
     SetCoreManagerClassCallbacks(ClassID(QualitySettings), {&QualitySettings::RegisterClass, nullptr, nullptr, nullptr});
     SetCoreManagerClassCallbacks(ClassID(ResourceManager), {&ResourceManager::RegisterClass, nullptr, nullptr, nullptr});

@@ -3,6 +3,9 @@
 #include <map>
 #include <vector>
 
+#include "Runtime/AssetFiles/PersistentManager.h"
+#include "Runtime/AssetFiles/SerializedFileWriter.h"
+#include "Runtime/AssetFiles/Tests/TemporaryFolder.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
@@ -60,14 +63,14 @@ protected:
             if (std::find(std::begin(built), std::end(built), slot) == std::end(built))
                 GetManagerContext().m_ManagerClassIDs[slot] = -1;
         gMainData = &mainData;
+        savedProvider = GetManagerFileProvider();
         SetManagerFileProvider({&CollectMainData, nullptr, nullptr});
     }
     void TearDown() override
     {
-        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
-            Object::DestroyObject(GetManagerPtrFromContext(slot));
+        DestroyContextManagers();
         GetManagerContext() = saved;
-        SetManagerFileProvider({nullptr, nullptr, nullptr});
+        SetManagerFileProvider(savedProvider);
         gMainData = nullptr;
     }
     // Stores the object's bytes under the id, then destroys it.
@@ -77,7 +80,15 @@ protected:
         Object::DestroyObject(object);
     }
 
+    // Empties every slot, destroying its manager.
+    static void DestroyContextManagers()
+    {
+        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+            Object::DestroyObject(GetManagerPtrFromContext(slot));
+    }
+
     ManagerContext saved;
+    ManagerFileProvider savedProvider{};
     std::map<InstanceID, StoredObject> mainData;
 };
 } // namespace
@@ -193,4 +204,59 @@ TEST_F(GlobalManagerLoading, LevelManagersAreAssignedRepairedAndDestroyed)
     Object::DestroyObject(render == first ? second : first);
     // Global managers created in the same pass stay in their slots.
     EXPECT_NE(GetTimeManagerPtr(), nullptr);
+}
+
+TEST_F(GlobalManagerLoading, ARealMainDataFileLoadsThroughThePersistentManager)
+{
+    SetManagerFileProvider(savedProvider); // the player module's: through the persistent manager
+    TemporaryFolder folder;
+    std::string path = folder.Path("mainData");
+    {
+        RegisterDefaultTagsAndLayers();
+        RegisterTag(20000, "Exit");
+        PlayerSettings* player = MakeObject<PlayerSettings>();
+        player->companyName = "Corlith Works";
+        TagManager* tags = MakeObject<TagManager>();
+        BuildSettings* build = MakeObject<BuildSettings>();
+        build->levels = {"Menu.scene", "Maze.scene", "End.scene"};
+        QualitySettings* quality = MakeObject<QualitySettings>();
+        quality->m_QualitySettings[0].name = "Lowest";
+        ResourceManager* resources = MakeObject<ResourceManager>();
+        resources->m_Container.insert({"tags", PPtr<Object>(tags)});
+        DelayedCallManager* delayed = MakeObject<DelayedCallManager>();
+        SerializedFileWriter writer;
+        Object* objects[] = {player, tags, build, quality, resources, delayed};
+        for (int i = 0; i < 6; ++i)
+            writer.AddObject(i + 1, *objects[i]);
+        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+        for (Object* object : objects)
+            Object::DestroyObject(object);
+        RegisterDefaultTagsAndLayers();
+    }
+
+    InitPersistentManager();
+    {
+        LogCapture capture;
+        EngineString error;
+        PlayerLoadGlobalManagers(error, path.c_str());
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(capture.Console(), "Loading manager failed, creating from code 5\n");
+    }
+    ASSERT_NE(GetPlayerSettingsPtr(), nullptr);
+    EXPECT_GT(GetPlayerSettings().GetInstanceID(), 0);
+    EXPECT_EQ(GetPlayerSettings().companyName, "Corlith Works");
+    EXPECT_EQ(TagToString(20000), "Exit");
+    ASSERT_NE(GetBuildSettingsPtr(), nullptr);
+    EXPECT_EQ(GetBuildSettings().GetLevelPathName(2), "level1");
+    ASSERT_NE(GetQualitySettingsPtr(), nullptr);
+    EXPECT_EQ(GetQualitySettings().m_QualitySettings[0].name, "Lowest");
+    ASSERT_NE(GetResourceManager(), nullptr);
+    ResourceManager::Range range = GetResourceManager()->GetPathRange("tags");
+    ASSERT_NE(range.first, range.second);
+    EXPECT_EQ(static_cast<Object*>(range.first->second), GetTagManagerPtr());
+    EXPECT_NE(GetTimeManagerPtr(), nullptr);
+    EXPECT_LT(GetTimeManager().GetInstanceID(), 0);
+
+    DestroyContextManagers();
+    CleanupPersistentManager();
 }

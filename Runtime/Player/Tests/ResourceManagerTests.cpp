@@ -94,6 +94,7 @@ InstanceID FakeInstanceID(const char* path, int64_t localID)
 
 TEST(BuiltinResources, RowsAreFoundByNameAndExactClassOnly)
 {
+    ManagerFileProvider saved = GetManagerFileProvider();
     SetManagerFileProvider({nullptr, nullptr, &FakeInstanceID});
     BuiltinResourceTable table;
     EXPECT_EQ(table.GetResource(ClassID(Shader), "Internal-ErrorShader.shader"), nullptr); // not filled yet
@@ -137,7 +138,7 @@ TEST(BuiltinResources, RowsAreFoundByNameAndExactClassOnly)
     EXPECT_EQ(files.loads[100000 + 10102 * 2], 1);
 
     Object::DestroyObject(clock);
-    SetManagerFileProvider({nullptr, nullptr, nullptr});
+    SetManagerFileProvider(saved);
 }
 
 namespace

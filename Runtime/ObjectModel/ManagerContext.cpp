@@ -197,8 +197,8 @@ void AssignLoadedGameManagersToContext(AwakeFromLoadQueue& queue)
         return a.instanceID < b.instanceID;
     });
     for (const AwakeFromLoadQueue::Item& item : items)
-        if (item.object != nullptr)
-            item.object->AwakeFromLoad(kAwakeFromLoadQueue);
+        if (Object* manager = Object::IDToPointerNoLock(item.instanceID)) // skips managers destroyed meanwhile
+            manager->AwakeFromLoad(kAwakeFromLoadQueue);
     queue.ClearBucket(0);
 
     ObjectArray managers(kMemTempAlloc);

@@ -277,7 +277,12 @@ void PersistentManager::IntegrateThreadedObjects(float timeBudget)
 void PersistentManager::IntegrateAllThreadedObjects()
 {
     AwakeFromLoadQueue queue(kMemTempAlloc);
-    CopyThreadedObjectsToQueue(queue);
+    {
+        // Reads run under the main lock: taking it lets a running read finish, so that no half-read
+        // object is woken and none still being read is dropped from the list.
+        MutexLock lock(m_Mutex);
+        CopyThreadedObjectsToQueue(queue);
+    }
     queue.RegisterObjects();
     queue.AwakeFromLoad(kAwakeFromLoadQueue);
     queue.Clear();

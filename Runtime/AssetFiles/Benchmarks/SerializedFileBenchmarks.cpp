@@ -186,10 +186,23 @@ void BM_Integrate10000Objects(benchmark::State& state)
         // Lets the waiter ask for integration before the first frame.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         state.ResumeTiming();
+        // Objects integrate in reading order: a frame counts when the integrated prefix grew (a call
+        // before the waiter's request does nothing).
+        size_t integrated = 0;
         while (manager.HasThreadedObjectsToIntegrate())
         {
             manager.IntegrateThreadedObjects(budget);
-            ++frames;
+            size_t low = integrated, high = ids.size();
+            while (low < high)
+            {
+                size_t middle = (low + high) / 2;
+                if (Object::IDToPointerNoLock(ids[middle]) != nullptr)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            frames += low > integrated ? 1 : 0;
+            integrated = low;
         }
         state.PauseTiming();
         waiter.join();

@@ -208,6 +208,32 @@ TEST_F(BackgroundLoadingTest, MainThreadLoadWaitsForARunningBackgroundRead)
     EXPECT_EQ(all.size(), 1u);
 }
 
+// Integrating everything while a read still runs waits for it instead of losing or half-waking it.
+TEST_F(BackgroundLoadingTest, IntegratingAllWaitsForARunningBackgroundRead)
+{
+    WriteStandardLevel();
+    InstanceID id = Manager().InstanceIDFromPathAndLocalID(m_Level.c_str(), 2);
+    std::atomic<bool> reading{false};
+    LoadTestAsset::ReadHook() = [&](LoadTestAsset&) {
+        if (std::this_thread::get_id() == m_Loader.get_id())
+        {
+            reading = true;
+            Thread::Sleep(0.05);
+        }
+    };
+    StartLoader([&] { Manager().LoadObjectsThreaded(&id, 1, nullptr); });
+    while (!reading)
+        Thread::Sleep(0.0005);
+    Manager().IntegrateAllThreadedObjects();
+    LoadTestAsset* object = static_cast<LoadTestAsset*>(Object::IDToPointerNoLock(id));
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(object->m_ThreadedAwake);
+    std::vector<AwakeRecord> awakes = LoadTestAsset::TakeAwakeLog();
+    ASSERT_EQ(awakes.size(), 1u);
+    EXPECT_EQ(awakes[0].instanceID, id);
+    EXPECT_EQ(awakes[0].value, 102);
+}
+
 // Asking for an object in the middle of its own background read finds an unfinished record: the
 // activation error is logged, nothing is read twice and the record stays.
 TEST_F(BackgroundLoadingTest, ActivatingAnUnfinishedObjectIsAnError)

@@ -6,7 +6,9 @@
 #include "Runtime/AssetFiles/MemoryCacherReadBlocks.h"
 #include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
 #include "Runtime/ObjectModel/Transform.h"
 
@@ -28,6 +30,8 @@ private:
 };
 
 constexpr uint32_t kCloneFlags = kIsCloningObject;
+
+void DestroyWhenDue(Object* object, void*) { DestroyObjectImmediate(object, false); }
 
 void AppendCloneSuffix(Object& clone)
 {
@@ -214,4 +218,11 @@ Object* InstantiateObject(Object& source, const Vector3f& position, const Quater
     Object* clone = InstantiateObject(source, position, rotation, table);
     AwakeClonedObjects(table);
     return clone;
+}
+
+void DestroyObjectDelayed(Object* object, float delay)
+{
+    if (object == nullptr)
+        return;
+    AddDelayedCall(&DestroyWhenDue, PPtr<Object>(object->GetInstanceID()), delay, nullptr, 0.0f, nullptr, 3);
 }

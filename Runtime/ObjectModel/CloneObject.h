@@ -47,6 +47,10 @@ Object* CloneObjectImpl(Object& source, TempRemapTable& table);
 // Resets the hide flags of every clone and wakes them all (mode 4), behaviours in script order.
 void AwakeClonedObjects(TempRemapTable& table);
 
+// Destroys the object after the delay (seconds) through a delayed call (modes 1 and 2), with the checks
+// and messages of immediate destruction.
+void DestroyObjectDelayed(Object* object, float delay);
+
 // The empty clone of one object (a script behaviour gets its script set up first).
 Object* ProduceClone(Object& object);
 // Produces the clones of a hierarchy; returns the clone of the given transform (null without one).

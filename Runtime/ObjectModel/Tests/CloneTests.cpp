@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/ObjectModel/CloneObject.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Tests/SceneTestSetup.h"
 
@@ -115,5 +117,30 @@ TEST_F(CloneTest, DetachedObjectClonesAlone)
     EXPECT_EQ(linkerClone->GetGameObjectPtr(), nullptr);
     DestroyObjectImmediate(clone);
     DestroyObjectImmediate(linker);
+}
+
+double gClock = 0;
+double ClockNow() { return gClock; }
+int ClockFrame() { return 1; }
+
+TEST_F(CloneTest, DelayedDestructionWaitsForItsTime)
+{
+    gClock = 10;
+    SetDelayedCallClock({&ClockNow, &ClockFrame});
+    auto* manager = static_cast<DelayedCallManager*>(
+        Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, manager);
+
+    GameObject& doomed = MakeObject("doomed");
+    InstanceID id = doomed.GetInstanceID();
+    DestroyObjectDelayed(&doomed, 0.5f);
+    manager->Update(3);
+    EXPECT_NE(Object::IDToPointerNoLock(id), nullptr);
+    gClock = 10.6;
+    manager->Update(1);
+    EXPECT_EQ(Object::IDToPointerNoLock(id), nullptr);
+
+    Object::DestroyObject(manager);
+    SetDelayedCallClock({nullptr, nullptr});
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
@@ -188,5 +189,38 @@ TEST_F(GameObjectTest, ActiveListsHoldActiveObjectsByTag)
     EXPECT_EQ(found[0], &tagged);
     plain.Deactivate(0);
     EXPECT_FALSE(plain.GetActiveListNode().IsInList());
+}
+} // namespace
+
+namespace
+{
+TEST(AwakeFromLoadQueueBuckets, ClassesAreFiledByExplicitIdThenComponentThenManager)
+{
+    StartObjectModelForTests();
+    struct Case
+    {
+        int classID;
+        int bucket;
+    } cases[] = {
+        {ClassID(TimeManager), 0},  {ClassID(Material), 1},      {CLASS_TestObjectA, 1},   {ClassID(Rigidbody), 2},
+        {ClassID(Rigidbody2D), 2},  {ClassID(Canvas), 3},        {ClassID(GameObject), 4}, {ClassID(Transform), 4},
+        {ClassID(MeshRenderer), 4}, {ClassID(Animator), 5},      {ClassID(TerrainData), 6}, {ClassID(ScriptBehaviour), 7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AwakeFromLoadQueue::DetermineBucket(c.classID), c.bucket) << c.classID;
+}
+
+TEST_F(GameObjectTest, QueueWakesEachBucketByAscendingInstanceID)
+{
+    GameObject& root = MakeObject("root");
+    SceneRecorder& first = AddRecorder(root, "first");
+    SceneRecorder& second = AddRecorder(root, "second"); // a lower run-time id than first
+    SceneLog().clear();
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(first);
+    queue.Add(second);
+    EXPECT_TRUE(queue.IsInQueue(second));
+    queue.AwakeFromLoad(kAwakeFromLoadQueue);
+    EXPECT_EQ(SceneLog(), (std::vector<std::string>{"awake:second:3", "awake:first:3"}));
 }
 } // namespace

@@ -67,6 +67,25 @@ TEST_F(TransformTest, ReparentKeepingWorldPoseSendsParentBitOnly)
     EXPECT_EQ(Filter("changed:"), (Log{"changed:moved:43", "changed:grandchild:299"}));
 }
 
+TEST_F(TransformTest, HierarchyChangesAreRefusedDuringActivation)
+{
+    GameObject& root = MakeObject("root");
+    GameObject& child = MakeChild(root, "child");
+    GameObject& elsewhere = MakeObject("elsewhere");
+    SceneRecorder& recorder = AddRecorder(root, "r");
+    recorder.other = &AddRecorder(elsewhere, "e");
+    root.Activate();
+    recorder.onDeactivate = [](SceneRecorder& self) {
+        Transform& moving = self.GetGameObject().GetTransform().GetChild(0);
+        EXPECT_FALSE(moving.SetParent(self.other->GetGameObject().GetTransformComponent()));
+    };
+    LogCapture capture;
+    root.Deactivate(0);
+    EXPECT_TRUE(capture.Contains("Cannot change GameObject hierarchy while activating or deactivating the parent."));
+    EXPECT_EQ(child.GetTransform().GetParent(), &root.GetTransform());
+    recorder.onDeactivate = nullptr;
+}
+
 TEST_F(TransformTest, CyclesAreRefusedSilently)
 {
     GameObject& root = MakeObject("root");

@@ -40,6 +40,8 @@ public:
     }
     void Write(const void* source, size_t size)
     {
+        if (size == 0)
+            return; // an empty array may have no storage at all
         if (m_End - m_Current > ptrdiff_t(size))
         {
             std::memcpy(m_Current, source, size);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/ObjectModel/CloneObject.h"
+#include "Runtime/AssetFiles/CloneObject.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"

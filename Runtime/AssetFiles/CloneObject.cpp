@@ -1,4 +1,4 @@
-#include "Runtime/ObjectModel/CloneObject.h"
+#include "Runtime/AssetFiles/CloneObject.h"
 
 #include <algorithm>
 

@@ -1,30 +1,72 @@
-// Process entry of the player: set up the foundation from the command line, run, clean up.
+// Process entry of the player: set up the process, start the engine on the data folder, run frames,
+// clean up.
+//   corlith [dataFolder] [-batchmode] [-automated] [-frames N] [-userdata folder]
+#include <cstdlib>
+
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Threads/MainThread.h"
 #include "Runtime/Foundation/Utilities/AppFolders.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
-#include "Runtime/Foundation/Utilities/StartupCallbacks.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/Player/PlayerStartup.h"
+
+namespace
+{
+// The first argument that is neither a switch nor a switch's value.
+EngineString DataFolderArgument(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        if (argv[i][0] == '-')
+        {
+            ++i; // the switches that take a value take one
+            continue;
+        }
+        return argv[i];
+    }
+    return GetAppDataPath();
+}
+
+void PrintLoadedLevel()
+{
+    int gameObjects = Object::FindObjectsOfType(ClassID(GameObject), nullptr, false);
+    int objects = Object::FindObjectsOfType(ClassID(Object), nullptr, false);
+    PrintConsole("Loaded level %d (%s): %d game objects, %d objects\n", GetLoadedLevel(), GetLoadedLevelName().c_str(),
+                 gameObjects, objects);
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
-    InitializeMainThreadID();
-    ThreadInitializeMemory();
+    PlayerInitializeProcess();
     SetupArgv(argc, argv);
-
-    // "-userdata <folder>" puts the per-user folders there instead of under the XDG folders of $HOME.
     EngineString userFolder = GetFirstValueForArgument("userdata");
     if (!userFolder.empty())
         SetApplicationFolderRoot(userFolder);
 
-    RegisterFoundationModule();
-    ExecuteStartupCallbacks();
+    // No window system yet: every run is headless and stops after its frames.
+    EngineString frameText = GetFirstValueForArgument("frames");
+    int frames = frameText.empty() ? 1 : std::atoi(frameText.c_str());
+    if (!PlayerInitEngineNoGraphics(DataFolderArgument(argc, argv), GetApplicationBundlePath()) || !PlayerInitEngineGraphics())
+    {
+        PlayerShutdownProcess();
+        return 1;
+    }
+    PlayerLoadFirstLevel();
+    PrintLoadedLevel();
 
-    PrintConsole("corlith: no data folder yet (expected %s); nothing to run.\n", GetAppDataPath().c_str());
-
-    ExecuteShutdownCallbacks();
-    ThreadCleanupMemory();
+    // A script's quit ends the run after its frame, as the shell would.
+    int frame = 0;
+    while (frame < frames && !GetInputQuitFlag())
+    {
+        PlayerLoop(IsBatchMode(), true);
+        ++frame;
+    }
+    PrintConsole("Ran %d frames of level %d (%s)\n", frame, GetLoadedLevel(), GetLoadedLevelName().c_str());
+    PlayerCleanup(true, true);
+    PlayerShutdownProcess();
     return 0;
 }

@@ -84,7 +84,7 @@ void RegisterAllClasses()
     RegisterCore(ClassID(FlareLayer), &RegisterTableClass<ClassID(FlareLayer)>);
     RegisterCore(ClassID(HaloLayer), &RegisterTableClass<ClassID(HaloLayer)>);
     RegisterCore(ClassID(HaloManager), &RegisterTableClass<ClassID(HaloManager)>);
-    RegisterCore(ClassID(PreloadData), &RegisterTableClass<ClassID(PreloadData)>);
+    RecordCoreManagerClassCallbacks(ClassID(PreloadData), &RegisterTableClass<ClassID(PreloadData)>);
     RegisterCore(ClassID(LightmapSettings), &RegisterTableClass<ClassID(LightmapSettings)>);
     RegisterCore(ClassID(RenderSettings), &RegisterTableClass<ClassID(RenderSettings)>);
     RegisterCore(ClassID(NamedObject), &NamedObject::RegisterClass);

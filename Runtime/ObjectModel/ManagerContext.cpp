@@ -124,6 +124,8 @@ void PreloadGlobalManagers(EngineString& error, const char* path)
     {
         int slot = kPreloadSlots[i];
         int classID = gContext.m_ManagerClassIDs[slot];
+        if (classID == -1)
+            continue; // a manager class this player does not build
         Object* manager = FindGlobalManagerInList(list, classID);
         gContext.m_Managers[slot] = manager;
         if (manager == nullptr || !Object::IsDerivedFrom(manager->GetClassIDBits(), classID))

@@ -1,0 +1,385 @@
+#include "Runtime/Player/PlayerStartup.h"
+
+#include <cstdlib>
+
+#include "Runtime/AssetFiles/PersistentManager.h"
+#include "Runtime/AssetFiles/SerializedFileFormat.h"
+#include "Runtime/Foundation/Files/File.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Strings/PathUtility.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Threads/JobScheduler.h"
+#include "Runtime/Foundation/Threads/MainThread.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Runtime/Foundation/Utilities/StartupCallbacks.h"
+#include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/BuiltinResources.h"
+#include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/PlayerModule.h"
+#include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/PreloadOperations.h"
+#include "Runtime/Player/Screenshots.h"
+#include "Runtime/Player/TimeManager.h"
+
+namespace
+{
+constexpr int kHideFlagDontUnload = 4;
+// Data built by releases up to this one get no focus messages.
+constexpr const char* kFirstReleaseWithFocusMessages = "0.9.0f1";
+
+bool gProcessInitialized = false;
+bool gModulesRegistered = false;
+bool gEngineGraphicsInitialized = false;
+int gPauseState = kPlayerRunning;
+int gFocusGate = -1; // -1 until the first focus change
+
+template<class F>
+void Call(F* function)
+{
+    if (function != nullptr)
+        function();
+}
+
+void RegisterEngineModules()
+{
+    if (gModulesRegistered)
+        return;
+    gModulesRegistered = true;
+    RegisterFoundationModule();
+    RegisterObjectModelModule();
+    RegisterTagManagerCallbacks();
+    RegisterPlayerModule();
+    SetCoreManagerClassCallbacks(ClassID(PreloadData), {&PreloadData::RegisterClass, nullptr, nullptr, nullptr});
+}
+
+void ExitHandler() { PlayerShutdownProcess(); }
+
+void SendToEveryone(const MessageIdentifier& message, MessageData& data)
+{
+    if (GetActiveGameObjectLists() != nullptr)
+        SendMessageToEveryone(message, data);
+}
+
+// One pass over a snapshot of every live object; each id is looked up again when visited.
+template<class Visit>
+void ForEachLiveObject(Visit visit)
+{
+    DynamicArray<InstanceID> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(ClassID(Object), &ids, false);
+    for (InstanceID id : ids)
+        if (Object* object = Object::IDToPointerNoLock(id))
+            visit(*object);
+}
+
+bool IsGameObject(const Object& object) { return Object::IsDerivedFrom(object.GetClassIDBits(), ClassID(GameObject)); }
+bool IsGameManager(const Object& object) { return Object::IsDerivedFrom(object.GetClassIDBits(), ClassID(GameManager)); }
+bool CarriesDontUnload(const Object& object) { return (object.GetHideFlags() & kHideFlagDontUnload) != 0; }
+
+void DeleteNow(Object& object)
+{
+    Object::UnregisterObject(&object);
+    Object::DeleteObject(&object);
+}
+} // namespace
+
+const char* GetEngineVersionText()
+{
+    static const EngineString text = EngineString(kEngineVersionString) + " (7c41a2e0d9b3)";
+    return text.c_str();
+}
+
+void PlayerInitializeProcess()
+{
+    if (gProcessInitialized)
+        return;
+    RegisterEngineModules();
+    InitializeMainThreadID();
+    gProcessInitialized = true;
+    ThreadInitializeMemory();
+    ExecuteStartupCallbacks();
+    static bool exitHandlerRegistered = false;
+    if (!exitHandlerRegistered)
+    {
+        exitHandlerRegistered = true;
+        std::atexit(&ExitHandler);
+    }
+}
+
+void PlayerShutdownProcess()
+{
+    if (!gProcessInitialized)
+        return;
+    gProcessInitialized = false;
+    ExecuteShutdownCallbacks();
+    SetCurrentDirectory("");
+    GetMemoryManager().FrameMaintenance(true);
+    ThreadCleanupMemory();
+}
+
+bool PlayerInitEngineNoGraphics(const EngineString& dataFolder, const EngineString& applicationFolder)
+{
+    if (!IsFileCreated(AppendPathName(dataFolder, "mainData")))
+    {
+        PrintConsole("No mainData file was found, quitting player!\n");
+        return false;
+    }
+    InitPersistentManager();
+    SetCurrentDirectory(dataFolder);
+    PersistentManager& persistent = GetPersistentManager();
+    persistent.SetPathRemap("library/zanth default resources",
+                            AppendPathName(applicationFolder, "Data/zanth default resources").c_str());
+    persistent.SetPathRemap(ToLower(EngineString("Resources/zanth_builtin_extra")).c_str(), "Resources/zanth_builtin_extra");
+
+    if (!InitializeEngineNoGraphics())
+    {
+        PrintConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    EngineString error;
+    PreloadGlobalManagers(error, "mainData");
+    if (!error.empty())
+    {
+        PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool InitializeEngineNoGraphics()
+{
+    InitializeMainThreadID();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    GameObject::InitializeMessageIdentifiers();
+    InitializeManagerContext();
+    // Slots of manager classes not built in this player stay empty.
+    ManagerContext& context = GetManagerContext();
+    for (int32_t& classID : context.m_ManagerClassIDs)
+    {
+        const ClassRecord* record = classID >= 0 ? Object::FindClassRecord(classID) : nullptr;
+        if (record == nullptr || record->size == 0)
+            classID = -1;
+    }
+    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
+    Call(hooks.createRenderBufferManager);
+    Call(hooks.createScreenManager);
+    Call(hooks.createGUIManager);
+    Object::CallInitializeCallbacks();
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (gEngineGraphicsInitialized)
+        return true;
+    PrintConsole("Initialize engine version: %s\n", GetEngineVersionText());
+    CreateJobScheduler();
+    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
+    Call(hooks.createShaderGlobalState);
+    Object::CallPostInitializeCallbacks();
+    GameObject::InitializeMessageHandlers();
+    InitializeBuiltinResources();
+    Call(hooks.loadErrorShader);
+    gEngineGraphicsInitialized = true;
+    GlobalCallbacks::Get().graphicsInitialized.Invoke();
+    return true;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        PrintConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
+    const char* reason = hooks.gpuNotSupportedReason != nullptr ? hooks.gpuNotSupportedReason() : "";
+    if (reason != nullptr && reason[0] != '\0')
+    {
+        PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", reason);
+        return false;
+    }
+    Call(hooks.startHardwareStatistics);
+    EngineString error;
+    PlayerLoadGlobalManagers(error, "mainData");
+    if (!error.empty())
+    {
+        PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    if (hooks.setDefaultFont != nullptr)
+        hooks.setDefaultFont(GetBuiltinResourceTable().GetResource(ClassID(Font), "Arial.ttf"));
+    return true;
+}
+
+void PlayerLoadFirstLevel()
+{
+    {
+        AwakeFromLoadQueue empty(kMemTempAlloc);
+        AssignLoadedGameManagersToContext(empty);
+    }
+    ResetLoadedLevelState(0);
+    PreloadLevelOperation* operation =
+        PreloadLevelOperation::LoadLevel("mainData", "sharedassets0.assets", 0, kLoadMainData, true);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    operation->Release();
+    if (TimeManager* time = GetTimeManagerPtr())
+    {
+        time->ResetTime();
+        time->ResetTime();
+    }
+}
+
+void SetPlayerPause(int state)
+{
+    if (state == gPauseState || GetBuildSettingsPtr() == nullptr)
+        return;
+    if (IAudio* audio = GetIAudio())
+        audio->SetPause(state != kPlayerRunning);
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->RequestNominalStep();
+    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
+    if (state == kPlayerPaused)
+    {
+        if (hooks.setCursorInsideWindow != nullptr)
+            hooks.setCursorInsideWindow(false);
+        Call(hooks.releaseCursorLock);
+    }
+    gPauseState = state;
+    MessageData data;
+    data.SetBool(state == kPlayerPaused);
+    SendToEveryone(kOnApplicationPause, data);
+}
+
+int GetPlayerPause() { return gPauseState; }
+
+void SetPlayerFocus(bool focused)
+{
+    BuildSettings* build = GetBuildSettingsPtr();
+    if (build == nullptr)
+        return;
+    if (gFocusGate < 0)
+        gFocusGate = uint32_t(build->GetNumericVersion()) > GetNumericVersion(kFirstReleaseWithFocusMessages) ? 1 : 0;
+    if (gFocusGate == 1)
+    {
+        MessageData data;
+        data.SetBool(focused);
+        SendToEveryone(kOnApplicationFocus, data);
+    }
+}
+
+bool PlayerQuit(bool forceQuit)
+{
+    if (!HasManagerInContext(ManagerContext::kPlayerSettings))
+        return true;
+    SetInputQuitFlag(true);
+    MessageData data;
+    SendToEveryone(kOnApplicationQuit, data);
+    if (!forceQuit && !GetInputQuitFlag())
+        return false;
+    if (IAudio* audio = GetIAudio())
+        audio->StopVideoTextures();
+    for (int slot : {int(ManagerContext::kNetworkManager), int(ManagerContext::kMasterServerInterface)})
+        if (Object* manager = GetGameManagerIfExists(slot))
+            static_cast<GameManager*>(manager)->ResetManagerState();
+    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
+    if (hooks.showCursor != nullptr)
+        hooks.showCursor(true);
+    if (hooks.setCursorInsideWindow != nullptr)
+        hooks.setCursorInsideWindow(false);
+    Call(hooks.releaseCursorLock);
+    if (PreloadManager* preload = GetPreloadManagerPtr())
+        preload->Stop();
+    return true;
+}
+
+bool PlayerCleanup(bool cleanupEverything, bool forceQuit)
+{
+    gPauseState = kPlayerPaused;
+    if (!PlayerQuit(forceQuit))
+    {
+        gPauseState = kPlayerRunning;
+        return false;
+    }
+    CleanupPreloadManager();
+    PlayerPrefs::Sync();
+    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
+    Call(hooks.shutdownTouchInput);
+    if (cleanupEverything)
+        CleanupEngine();
+    CleanupPersistentManager();
+    Call(hooks.releaseHardwareStatistics);
+    return true;
+}
+
+void CleanupEngine()
+{
+    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
+    Call(hooks.finishRendering);
+    Call(hooks.clearTextLayoutCache);
+    DestroyAllObjects();
+    CleanupMessageIdentifierList();
+    Object::CallCleanupCallbacks();
+    Call(hooks.cleanupShaders);
+    Call(hooks.releaseRenderBufferManager);
+    Call(hooks.releaseGUIManager);
+    DestroyJobScheduler();
+    Call(hooks.releaseScreenManager);
+    CleanupLogListeners();
+}
+
+void DestroyAllObjects()
+{
+    ForEachLiveObject([](Object& object) {
+        if (IsGameObject(object) && !object.IsPersistent() && !CarriesDontUnload(object))
+            DestroyObjectImmediate(&object, false);
+    });
+    ForEachLiveObject([](Object& object) {
+        if (IsGameObject(object) && !object.IsPersistent())
+            DestroyObjectImmediate(&object, false);
+    });
+
+    LockObjectCreation();
+    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
+    Call(hooks.clearTextLayoutCache);
+    Call(hooks.cleanupRenderBuffers);
+    Call(hooks.clearGrabPassTextures);
+    ForEachLiveObject([](Object& object) {
+        if (!IsGameManager(object) && !CarriesDontUnload(object))
+            DeleteNow(object);
+    });
+    ForEachLiveObject([](Object& object) {
+        if (!IsGameManager(object))
+            DeleteNow(object);
+    });
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
+    {
+        Object* manager = GetManagerPtrFromContext(slot);
+        if (manager == nullptr)
+            continue;
+        if (persistent != nullptr)
+            persistent->MakeObjectUnpersistent(manager->GetInstanceID(), 0);
+        DeleteNow(*manager);
+        SetManagerPtrInContext(slot, nullptr);
+    }
+    ForEachLiveObject([](Object& object) { DeleteNow(object); });
+    WaitForScreenshotStore();
+    UnlockObjectCreation();
+}

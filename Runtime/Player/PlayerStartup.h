@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Runtime/Foundation/Strings/EngineString.h"
+
+// The engine's start and stop, driven by the application shell on the main thread:
+//   PlayerInitializeProcess, PlayerInitEngineNoGraphics, (the shell creates the device),
+//   PlayerInitEngineGraphics, PlayerLoadFirstLevel, then PlayerLoop once per display refresh,
+//   and PlayerCleanup followed by PlayerShutdownProcess at the end.
+
+// Registers the engine's modules in their fixed order, records the main thread, prepares its memory,
+// runs the start-up registry and enters the process shutdown in the exit handlers. Runs once.
+void PlayerInitializeProcess();
+// Runs the shut-down registry, forgets the current directory and releases the heaps. Runs once per
+// initialisation (also from the exit handler).
+void PlayerShutdownProcess();
+
+// Checks the data folder for "mainData", creates the persistent manager, initialises the engine and
+// preloads the first global managers. False (with the reason printed) on failure.
+bool PlayerInitEngineNoGraphics(const EngineString& dataFolder, const EngineString& applicationFolder);
+bool InitializeEngineNoGraphics();
+// Runs once per process: job scheduler, shader state, class post-initialisation, message handlers and
+// the built-in resources.
+bool InitializeEngineGraphics();
+// Graphics initialisation, the GPU check and the remaining global managers.
+bool PlayerInitEngineGraphics();
+// Completes the manager context and loads level 0 from "mainData", waiting for it.
+void PlayerLoadFirstLevel();
+
+// 0 running, 2 paused.
+enum PlayerPauseState
+{
+    kPlayerRunning = 0,
+    kPlayerPaused = 2,
+};
+void SetPlayerPause(int state);
+int GetPlayerPause();
+void SetPlayerFocus(bool focused);
+// Tells scripts the player quits; false when a script cancelled it (unless forced).
+bool PlayerQuit(bool forceQuit);
+// Quits and releases the engine; false when the quit was cancelled (the player keeps running).
+bool PlayerCleanup(bool cleanupEverything, bool forceQuit);
+// Destroys every object and releases the engine's process-wide state.
+void CleanupEngine();
+// Destroys every live object, managers included, in a fixed order of passes.
+void DestroyAllObjects();
+
+// The version text printed at start-up.
+const char* GetEngineVersionText();

@@ -1,0 +1,17 @@
+#include "Runtime/Player/PreloadData.h"
+
+#include "Runtime/AssetFiles/ObjectTransfer.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+
+void PreloadData::RegisterClass() { RegisterObjectClass<PreloadData>(false); }
+
+PreloadData::PreloadData(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+
+template<class TransferFunction>
+void PreloadData::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Assets);
+}
+
+ZANTH_IMPLEMENT_OBJECT_TRANSFER(PreloadData)

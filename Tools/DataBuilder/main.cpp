@@ -1,0 +1,21 @@
+// Writes the sample data folder: zanth_databuilder <folder>
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        PrintConsole("usage: zanth_databuilder <data folder>\n");
+        return 2;
+    }
+    PlayerInitializeProcess();
+    InitializeEngineNoGraphics();
+    InitializeEngineGraphics();
+    bool written = BuildSampleData(argv[1]);
+    PrintConsole(written ? "Wrote the sample data to %s\n" : "Could not write the sample data to %s\n", argv[1]);
+    CleanupEngine();
+    PlayerShutdownProcess();
+    return written ? 0 : 1;
+}

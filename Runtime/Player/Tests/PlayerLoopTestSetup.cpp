@@ -3,8 +3,10 @@
 #include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/Tests/PlayerTestEnvironment.h"
 
 std::vector<std::string>& FrameTrace()
@@ -66,6 +68,16 @@ void AssetHolder::Transfer(TransferFunction& transfer)
 
 ZANTH_IMPLEMENT_OBJECT_TRANSFER(AssetHolder)
 
+namespace
+{
+// The player start-up installs its preload-data class before the classes are registered; the test
+// engine's registration runs after static initialisation, so install it here.
+const bool gPreloadDataInstalled = [] {
+    SetCoreManagerClassCallbacks(ClassID(PreloadData), {&PreloadData::RegisterClass, nullptr, nullptr, nullptr});
+    return true;
+}();
+} // namespace
+
 void StartPlayerLoopTestClasses()
 {
     static const bool started = [] {
@@ -75,7 +87,7 @@ void StartPlayerLoopTestClasses()
         Object::InitializeAllClasses(); // the derivation matrix again, with the test classes
         FrameRecorder::InitializeClass();
         GameObject::InitializeMessageHandlers();
-        return true;
+        return gPreloadDataInstalled;
     }();
     (void)started;
 }

@@ -111,13 +111,15 @@ public:
         else
             SetPosition(GetAbsolutePosition() + size);
     }
-    // Rounds the position up to a multiple of 4 from the start of the source's data.
+    // Rounds the position up to a multiple of 4 from the start of the range (the object's first byte,
+    // which files place 8-aligned), so a file reads alike at any offset inside its source. The address
+    // may end up just past the block; the slow paths take over from there.
     void Align()
     {
         if (m_Block == kNoBlock)
             return;
-        size_t offset = size_t(m_Current - m_Begin);
-        m_Current = m_Begin + ((offset + 3) & ~size_t(3));
+        size_t relative = GetAbsolutePosition() - m_RangeStart;
+        m_Current += ((relative + 3) & ~size_t(3)) - relative;
     }
     // Checks the final position, unlocks the block and gives the absolute position.
     size_t EndReadGetPosition()

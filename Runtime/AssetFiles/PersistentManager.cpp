@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Strings/PathUtility.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 
 namespace
@@ -118,6 +119,31 @@ bool PersistentManager::IsBuiltinResourcePath(const char* path)
            StrICmp(path, "library/zanth editor resources") == 0;
 }
 
+bool PersistentManager::IsArchiveFilePath(const char* path)
+{
+    // Case-insensitive, as file indices are: no spelling of the prefix escapes the namespace.
+    const std::string_view prefix(kArchiveFilePrefix);
+    const std::string_view text(path);
+    return text.size() >= prefix.size() && ToLower(text.substr(0, prefix.size())) == prefix;
+}
+
+EngineString PersistentManager::ArchiveExternalPath(const char* pathName)
+{
+    if (IsBuiltinResourcePath(pathName))
+        return EngineString(pathName);
+    std::string_view name(pathName);
+    if (IsArchiveFilePath(pathName))
+        name.remove_prefix(std::string_view(kArchiveFilePrefix).size());
+    EngineString prefix(kArchiveFilePrefix);
+    if (name.empty() || name.front() == '/' || name.front() == '\\' || StripPathVolume(name).size() != name.size())
+        return prefix;
+    // A ".." that climbs above the namespace survives the plain normalisation.
+    EngineString kept = NormalizePathName(name, false);
+    if (kept.empty() || kept == ".." || BeginsWith(kept, "../") || kept.front() == '/' || kept.back() == '/')
+        return prefix;
+    return prefix + kept;
+}
+
 PersistentManager::StreamEntry* PersistentManager::OpenStream(int fileIndex)
 {
     if (fileIndex < 0 || size_t(fileIndex) >= m_Streams.size())
@@ -126,7 +152,7 @@ PersistentManager::StreamEntry* PersistentManager::OpenStream(int fileIndex)
         return &m_Streams[fileIndex];
 
     EngineString path = PathFromFileIndex(fileIndex);
-    if (path.empty())
+    if (path.empty() || IsArchiveFilePath(path.c_str()))
         return nullptr;
     EngineString remapped = RemapPath(path.c_str());
     if (!IsFileCreated(remapped))
@@ -163,10 +189,12 @@ void PersistentManager::LinkExternals(int fileIndex)
     SerializedFile& file = *m_Streams[fileIndex].stream;
     m_Streams[fileIndex].highestLocalID = std::max(m_Streams[fileIndex].highestLocalID, file.GetHighestID());
     const FileIdentifierList& externals = file.GetExternalRefs();
+    const bool archive = IsArchiveFilePath(PathFromFileIndex(fileIndex).c_str());
     for (size_t i = 0; i < externals.size(); ++i)
     {
         // May add indices (and move the stream table), so the maps are indexed afresh each time.
-        int global = FileIndexFromIdentifier(externals[i], true);
+        int global = archive ? FileIndexFromPath(ArchiveExternalPath(externals[i].pathName.c_str()).c_str(), true)
+                             : FileIndexFromIdentifier(externals[i], true);
         m_GlobalToLocal[fileIndex][global] = int32_t(i + 1);
         m_LocalToGlobal[fileIndex][int32_t(i + 1)] = global;
     }

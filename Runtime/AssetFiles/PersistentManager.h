@@ -15,6 +15,12 @@
 
 class AwakeFromLoadQueue;
 
+// Files of downloaded containers live in their own namespace below this prefix. They never open from
+// disk, and their external references resolve inside the namespace (or to the built-in resources), so
+// names taken from downloaded data can neither reach local files nor stand in for the data folder's
+// files or the built-in resources.
+inline constexpr const char* kArchiveFilePrefix = "archive:/";
+
 // AwakeFromLoad mode of an object read from disk on the main thread.
 inline constexpr AwakeFromLoadMode kAwakeFromLoadDidLoadFromDisk = AwakeFromLoadMode(1);
 
@@ -70,6 +76,12 @@ public:
     EngineString RemapPath(const char* path);
     // True for the built-in resource paths.
     static bool IsBuiltinResourcePath(const char* path);
+    // True for paths below kArchiveFilePrefix: files of downloaded containers, opened from memory only.
+    static bool IsArchiveFilePath(const char* path);
+    // The path an external reference of an archive file names: the built-in resources as they are,
+    // anything else as a normalised name below kArchiveFilePrefix (the bare prefix, which names no
+    // file, when the name is absolute or climbs out).
+    static EngineString ArchiveExternalPath(const char* pathName);
     // The open file of a path (made an index when needed), or null.
     SerializedFile* GetSerializedFile(const char* path);
     // Opens a file over memory blocks of 102400 bytes owned by the caller; false when it does not parse.

@@ -1,18 +1,23 @@
 #include "Runtime/Streaming/StreamingModule.h"
 
 #include "Runtime/Foundation/Utilities/StartupCallbacks.h"
+#include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/DownloadCache.h"
+#include "Runtime/Streaming/WebStreamLoader.h"
 #include "Runtime/Streaming/WebStreamLzmaAllocator.h"
 
 namespace
 {
-void StartupStreaming() {}
+void StartupStreaming() { WebStreamLoader::StaticInitialize(); }
 
 void ShutdownStreaming()
 {
+    WebStreamLoader::StaticDestroy();
     ReleaseDownloadCache();
     WebStreamLzmaAllocator::ReleaseCachedBuffer();
 }
 }
 
 void RegisterStreamingModule() { RegisterStartupShutdownCallbacks(&StartupStreaming, &ShutdownStreaming); }
+
+void RegisterStreamingClasses(void*) { AssetBundle::RegisterClass(); }

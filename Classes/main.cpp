@@ -37,12 +37,10 @@ void PrintLoadedLevel()
     PrintConsole("Loaded level %d (%s): %d game objects, %d objects\n", GetLoadedLevel(), GetLoadedLevelName().c_str(),
                  gameObjects, objects);
 }
-} // namespace
 
-int main(int argc, char** argv)
+// Everything between the process set-up and shut-down, so that its strings are gone before the heaps.
+int RunPlayer(int argc, char** argv)
 {
-    PlayerInitializeProcess();
-    SetupArgv(argc, argv);
     EngineString userFolder = GetFirstValueForArgument("userdata");
     if (!userFolder.empty())
         SetApplicationFolderRoot(userFolder);
@@ -51,10 +49,7 @@ int main(int argc, char** argv)
     EngineString frameText = GetFirstValueForArgument("frames");
     int frames = frameText.empty() ? 1 : std::atoi(frameText.c_str());
     if (!PlayerInitEngineNoGraphics(DataFolderArgument(argc, argv), GetApplicationBundlePath()) || !PlayerInitEngineGraphics())
-    {
-        PlayerShutdownProcess();
         return 1;
-    }
     PlayerLoadFirstLevel();
     PrintLoadedLevel();
 
@@ -67,6 +62,15 @@ int main(int argc, char** argv)
     }
     PrintConsole("Ran %d frames of level %d (%s)\n", frame, GetLoadedLevel(), GetLoadedLevelName().c_str());
     PlayerCleanup(true, true);
-    PlayerShutdownProcess();
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    PlayerInitializeProcess();
+    SetupArgv(argc, argv);
+    int exitCode = RunPlayer(argc, argv);
+    PlayerShutdownProcess();
+    return exitCode;
 }

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "Runtime/AssetFiles/Tests/TemporaryFolder.h"
+
+// The whole player in a child process: start-up, first level, frames and shut-down (which must free
+// everything: under the sanitizers a leak makes the exit code non-zero).
+namespace
+{
+struct ChildRun
+{
+    int exitCode = -1;
+    std::string output;
+};
+
+ChildRun RunCommand(const std::string& command)
+{
+    ChildRun run;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t count;
+    while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        run.output.append(buffer, count);
+    int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+} // namespace
+
+TEST(PlayerProcess, TheSampleDataStartsRunsItsFramesAndShutsDownCleanly)
+{
+    TemporaryFolder folder;
+    std::string data = folder.Path("Data");
+    ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + data);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+
+    ChildRun player = RunCommand(std::string(ZANTH_CORLITH) + " " + data + " -batchmode -frames 3 -userdata " + folder.Path("user"));
+    EXPECT_EQ(player.exitCode, 0) << player.output;
+    EXPECT_NE(player.output.find("Initialize engine version: "), std::string::npos) << player.output;
+    EXPECT_NE(player.output.find("Loaded level 0 (Menu): 4 game objects"), std::string::npos) << player.output;
+    EXPECT_NE(player.output.find("Ran 3 frames of level 0 (Menu)"), std::string::npos) << player.output;
+}
+
+TEST(PlayerProcess, AFolderWithoutMainDataQuitsWithTheMessage)
+{
+    TemporaryFolder folder;
+    ChildRun player = RunCommand(std::string(ZANTH_CORLITH) + " " + folder.Path("") + " -batchmode");
+    EXPECT_NE(player.exitCode, 0);
+    EXPECT_NE(player.output.find("No mainData file was found, quitting player!"), std::string::npos) << player.output;
+    EXPECT_EQ(player.output.find("Initialize engine version"), std::string::npos);
+}

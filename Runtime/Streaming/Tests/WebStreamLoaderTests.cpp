@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -181,6 +183,59 @@ TEST_F(WebStreamLoaderTest, AnUnreadableHeaderFailsAndStopsTheFeederAtTheChunkLi
     EXPECT_EQ(loader->GetChunksHeld(), kWebStreamMaxChunksHeld - 1);
     loader->CompleteSynchronously();
     EXPECT_EQ(loader->GetError(), kErrorCantParseHeader);
+}
+
+std::atomic<bool> gHoldLogging{false};
+std::atomic<int> gHeldLogs{0};
+
+// Keeps the logging thread (here the loader thread) waiting while logging is held.
+void HoldingLogCallback(const char*, const char*, LogType)
+{
+    ++gHeldLogs;
+    while (gHoldLogging.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST_F(WebStreamLoaderTest, TheFeederWaitsWhileTheLoaderHoldsNineChunks)
+{
+    // A stored body far longer than its header says: the first chunk's overrun is logged on the
+    // loader thread, which the log callback keeps busy while a second thread feeds.
+    std::vector<uint8_t> container = MakeContainer({{"big", MakeBytes(12 * size_t(kWebStreamChunkSize), 3, false)}}, false);
+    const uint32_t header = HeaderSizeOf(container);
+    std::vector<uint8_t> size;
+    PutWord(size, uint32_t(container.size()));
+    auto field = std::search(container.begin(), container.begin() + header, size.begin(), size.end());
+    ASSERT_NE(field, container.begin() + header);
+    std::vector<uint8_t> smaller;
+    PutWord(smaller, header + 16);
+    std::copy(smaller.begin(), smaller.end(), field);
+
+    LogCapture log;
+    bool threaded = false;
+    LogCallback previous = GetLogCallback(&threaded);
+    gHoldLogging = true;
+    gHeldLogs = 0;
+    SetLogCallback(&HoldingLogCallback, true);
+    {
+        LoaderScope loader;
+        std::atomic<bool> fed{false};
+        std::thread feeder([&] {
+            loader->Feed(container.data(), container.size(), true);
+            fed = true;
+        });
+        EXPECT_TRUE(WaitFor([&] { return gHeldLogs.load() > 0 && loader->GetChunksHeld() == kWebStreamMaxChunksHeld - 1; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(fed.load());
+        EXPECT_EQ(loader->GetChunksHeld(), kWebStreamMaxChunksHeld - 1);
+
+        gHoldLogging = false;
+        feeder.join();
+        EXPECT_TRUE(fed.load());
+        loader->CompleteSynchronously();
+        EXPECT_EQ(loader->GetError(), kErrorBadFileLength);
+        EXPECT_EQ(loader->GetChunksHeld(), 0);
+    }
+    SetLogCallback(previous, threaded);
 }
 
 TEST_F(WebStreamLoaderTest, WithACrcTheLoaderIsDoneOnlyOnceTheWholeContainerIsChecked)

@@ -15,6 +15,7 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/AssetBundleLoading.h"
+#include "Runtime/Streaming/FileStream.h"
 #include "Runtime/Streaming/Tests/BundleTestSupport.h"
 #include "Runtime/Streaming/Tests/StreamingTestSupport.h"
 
@@ -220,6 +221,63 @@ TEST_F(AssetBundleTest, TheBundleKeepsItsLoaderAndItsFilesUntilItIsDestroyed)
     // Objects already loaded stay; nothing more is read from the freed memory.
     EXPECT_EQ(static_cast<BundleTestAsset*>(hero)->m_Value, 1);
     EXPECT_EQ(static_cast<Object*>(PPtr<Object>(GetPersistentManager().InstanceIDFromPathAndLocalID(kBundlePath, 5))), nullptr);
+}
+
+TEST_F(AssetBundleTest, TheBundleLoadsWhileTheRestOfItsContainerStillDownloads)
+{
+    // The bundle's file is the first level; a second serialized file, padded to several chunks,
+    // follows as the second level.
+    std::vector<uint8_t> second;
+    {
+        BundleTestAsset* asset = MakeAsset(21);
+        SerializedFileWriter writer;
+        writer.AddObject(1, *asset);
+        second = WriteSerializedFile(writer);
+        DestroyBundleTestObjects();
+    }
+    second.resize(second.size() + 4 * size_t(kWebStreamChunkSize), 0);
+    const std::vector<uint8_t> container = MakeContainer({{"CAB-bundle", WriteBundleFile()}, {"CAB-second", second}}, false);
+
+    LoaderScope loader;
+    loader->SetPublishFiles(true);
+    const size_t firstPart = 2 * size_t(kWebStreamChunkSize);
+    FeedLoader(*loader, std::vector<uint8_t>(container.begin(), container.begin() + firstPart), 0, false);
+    ASSERT_TRUE(WaitFor([&] { return loader->GetBytesWritten() > 0 && loader->GetStream() != nullptr &&
+                                     loader->GetStream()->GetAvailableSize() >= loader->GetHeader().levels[0].second; }));
+    WebStreamLoader::UpdateAll();
+    EXPECT_EQ(loader->GetLevelsAvailable(), 1);
+    EXPECT_TRUE(loader->IsDone());
+    EXPECT_TRUE(GetPersistentManager().IsStreamLoaded(kBundlePath));
+    EXPECT_FALSE(GetPersistentManager().IsStreamLoaded("archive:/CAB-second"));
+    AssetBundle* bundle = CreateAssetBundleFromLoader(*loader);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_NE(AssetBundle::Load(*bundle, "hero", TypeOf(CLASS_BundleTestAsset)), nullptr);
+
+    FeedLoader(*loader, std::vector<uint8_t>(container.begin() + firstPart, container.end()), 0, true);
+    loader->CompleteSynchronously();
+    ASSERT_FALSE(loader->HasError()) << loader->GetError();
+    EXPECT_EQ(loader->GetLevelsAvailable(), 2);
+    EXPECT_TRUE(GetPersistentManager().IsStreamLoaded("archive:/CAB-second"));
+    EXPECT_EQ(loader->GetPublishedPaths().size(), 2u);
+}
+
+TEST_F(AssetBundleTest, AContainerThatFailsLateTakesBackTheFilesItPublished)
+{
+    std::vector<uint8_t> second(4 * size_t(kWebStreamChunkSize), 7);
+    const std::vector<uint8_t> container = MakeContainer({{"CAB-bundle", WriteBundleFile()}, {"padding", second}}, false);
+    LoaderScope loader;
+    loader->SetPublishFiles(true);
+    FeedLoader(*loader, std::vector<uint8_t>(container.begin(), container.begin() + 2 * size_t(kWebStreamChunkSize)), 0, false);
+    ASSERT_TRUE(WaitFor([&] { return loader->GetBytesWritten() > kWebStreamChunkSize; }));
+    WebStreamLoader::UpdateAll();
+    EXPECT_TRUE(GetPersistentManager().IsStreamLoaded(kBundlePath));
+
+    // The download ends early: the body is short and none of the container is served any more.
+    loader->Feed(nullptr, 0, true);
+    loader->CompleteSynchronously();
+    EXPECT_EQ(loader->GetError(), kErrorBadFileLength);
+    EXPECT_FALSE(GetPersistentManager().IsStreamLoaded(kBundlePath));
+    EXPECT_EQ(CreateAssetBundleFromLoader(*loader), nullptr);
 }
 
 // ----- the namespace of downloaded files -----

@@ -2,8 +2,10 @@
 // clean up.
 //   corlith [dataFolder] [-batchmode] [-automated] [-frames N] [-userdata folder]
 #include <cstdlib>
+#include <unistd.h>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Strings/PathUtility.h"
 #include "Runtime/Foundation/Utilities/AppFolders.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
@@ -15,7 +17,8 @@
 
 namespace
 {
-// The first argument that is neither a switch nor a switch's value.
+// The first argument that is neither a switch nor a switch's value, made absolute: the engine's file
+// layer takes relative paths from the data folder once it is the current directory.
 EngineString DataFolderArgument(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -25,7 +28,11 @@ EngineString DataFolderArgument(int argc, char** argv)
             ++i; // the switches that take a value take one
             continue;
         }
-        return argv[i];
+        if (argv[i][0] == '/')
+            return argv[i];
+        char workingFolder[4096];
+        return getcwd(workingFolder, sizeof(workingFolder)) != nullptr ? AppendPathName(workingFolder, argv[i])
+                                                                       : EngineString(argv[i]);
     }
     return GetAppDataPath();
 }

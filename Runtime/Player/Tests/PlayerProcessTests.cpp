@@ -44,6 +44,11 @@ TEST(PlayerProcess, TheSampleDataStartsRunsItsFramesAndShutsDownCleanly)
     EXPECT_NE(player.output.find("Initialize engine version: "), std::string::npos) << player.output;
     EXPECT_NE(player.output.find("Loaded level 0 (Menu): 4 game objects"), std::string::npos) << player.output;
     EXPECT_NE(player.output.find("Ran 3 frames of level 0 (Menu)"), std::string::npos) << player.output;
+
+    // A data folder relative to the working folder.
+    ChildRun relative = RunCommand("cd " + folder.Path("") + " && " + ZANTH_CORLITH + " Data -batchmode -frames 1 -userdata user");
+    EXPECT_EQ(relative.exitCode, 0) << relative.output;
+    EXPECT_NE(relative.output.find("Ran 1 frames of level 0 (Menu)"), std::string::npos) << relative.output;
 }
 
 TEST(PlayerProcess, AFolderWithoutMainDataQuitsWithTheMessage)

@@ -20,8 +20,15 @@ void ReportWrappers(ScriptingObjectPtr* objects, int count, void* context)
 }
 } // namespace
 
-// The runtime has one domain; the collector's thread registration is what attaching means here.
-void* GetPlayerScriptingDomain() { return Script::IsInitialized() ? reinterpret_cast<void*>(&Script::AttachThread) : nullptr; }
+// The runtime has one domain, so a token stands for it; attaching is the collector's thread
+// registration. (The access layer's counted attachment cannot be linked beside the foundation's
+// module table yet: both define the modules' internal-call registration.)
+namespace
+{
+int gRootDomainToken = 0;
+}
+
+void* GetPlayerScriptingDomain() { return Script::IsInitialized() ? &gRootDomainToken : nullptr; }
 
 namespace
 {

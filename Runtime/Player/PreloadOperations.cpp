@@ -77,6 +77,8 @@ void PreloadLevelOperation::Perform()
         persistent.Unlock();
     }
 
+    // The loader writes the progress as a plain float; the atomic has exactly that layout.
+    static_assert(sizeof(std::atomic<float>) == sizeof(float) && std::atomic<float>::is_always_lock_free);
     LoadProgress progress;
     progress.progress = reinterpret_cast<float*>(&m_Progress);
     progress.scale = 0.9f;

@@ -369,3 +369,13 @@ TEST_F(LevelLoadingTest, PausingTwiceTellsScriptsOnce)
     SetPlayerPause(kPlayerRunning);
     EXPECT_EQ(FrameTrace(), (std::vector<std::string>{"pause:1", "pause:0"}));
 }
+
+TEST(PlayerStartup, AFolderWithoutMainDataFailsBeforeAnyManagerExists)
+{
+    StartPlayerLoopTestClasses();
+    TemporaryFolder folder;
+    LogCapture log;
+    EXPECT_FALSE(PlayerInitEngineNoGraphics(folder.Path("").c_str(), folder.Path("").c_str()));
+    EXPECT_EQ(log.Console(), "No mainData file was found, quitting player!\n");
+    EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
+}

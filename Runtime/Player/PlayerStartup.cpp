@@ -36,6 +36,7 @@
 #include "Runtime/Player/PreloadOperations.h"
 #include "Runtime/Player/Screenshots.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Streaming/WebStreamLoader.h"
 
 namespace
 {
@@ -66,6 +67,7 @@ void RegisterEngineModules()
     RegisterTagManagerCallbacks();
     RegisterPlayerModule();
     SetCoreManagerClassCallbacks(ClassID(PreloadData), {&PreloadData::RegisterClass, nullptr, nullptr, nullptr});
+    GetPlayerModuleHooks().updateAllWebStreamLoaders = &WebStreamLoader::UpdateAll;
 }
 
 void ExitHandler() { PlayerShutdownProcess(); }

@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/InternalCalls.h"
 
 #include "Platform/ScriptRuntime/InternalCalls.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Runtime/Foundation/Utilities/RuntimeModules.h"
 
 namespace
 {
@@ -9,12 +9,6 @@ namespace
 // the binding modules arrive.
 typedef void (*RegistrationStub)();
 const RegistrationStub kRegistrationStubs[] = {nullptr};
-
-DynamicArray<ModuleInternalCallRegistration>& ModuleRegistrations()
-{
-    static DynamicArray<ModuleInternalCallRegistration> registrations(kMemScriptingNativeRuntime);
-    return registrations;
-}
 } // namespace
 
 void RegisterInternalCall(const char* name, const void* function)
@@ -27,16 +21,5 @@ void RegisterAllInternalCalls()
     for (RegistrationStub stub : kRegistrationStubs)
         if (stub != nullptr)
             stub();
-}
-
-void AddModuleInternalCallRegistration(ModuleInternalCallRegistration registration)
-{
-    if (registration != nullptr)
-        ModuleRegistrations().push_back(registration);
-}
-
-void RegisterModuleInternalCalls()
-{
-    for (ModuleInternalCallRegistration registration : ModuleRegistrations())
-        registration();
+    RegisterModuleInternalCalls();
 }

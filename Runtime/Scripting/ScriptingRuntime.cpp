@@ -59,7 +59,6 @@ void LogUnhandled(System::Exception* exception)
 bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder, int argc, const char** argv)
 {
     RegisterAllInternalCalls();
-    RegisterModuleInternalCalls();
     RuntimeSettings& settings = Settings();
     settings.unhandledExceptionPolicy = 0;
     settings.argc = argc;

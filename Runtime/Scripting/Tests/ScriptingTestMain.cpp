@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Threads/MainThread.h"
+#include "Runtime/Foundation/Utilities/RuntimeModules.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/Tests/ScriptingTestClasses.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     InitializeMainThreadID();
-    AddModuleInternalCallRegistration(&RegisterModuleCalls);
+    RegisterRuntimeModule({nullptr, &RegisterModuleCalls});
     static const char* runtimeArgs[] = {"player", "-batchmode"};
     if (!InitializeScriptingRuntime("/config", "/data", 2, runtimeArgs))
         return 1;

@@ -1,6 +1,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <sys/single_threaded.h>
+#include <thread>
+#include <unistd.h>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/MainThread.h"
@@ -17,11 +20,43 @@ void EnsureManagerActive()
     (void)initialized;
 }
 
+// The engine always runs worker threads, and the system allocator (like the heaps) takes cheaper paths
+// while a process has a single thread. The "Threaded" runs park one extra thread first, so that both
+// sides pay what they pay in the engine; they are registered last, since the process stays threaded.
+void EnsureProcessThreaded()
+{
+    // Sleeps until the process ends; nothing it uses is destroyed at exit.
+    static const bool started = [] {
+        std::thread([] {
+            for (;;)
+                pause();
+        }).detach();
+        return true;
+    }();
+    (void)started;
+}
+
+// Both sides are measured in the same process state: manager active, and threaded or not as asked.
+bool PrepareRun(benchmark::State& state, bool threaded)
+{
+    EnsureManagerActive();
+    if (threaded)
+        EnsureProcessThreaded();
+    else if (!__libc_single_threaded)
+    {
+        state.SkipWithError("a single-threaded run after a threaded one");
+        return false;
+    }
+    return true;
+}
+
 constexpr int kBatch = 64;
 
 // A batch of small blocks taken and released in stack order, as short-lived engine data is.
-void BM_MallocFree(benchmark::State& state)
+void MallocFree(benchmark::State& state, bool threaded)
 {
+    if (!PrepareRun(state, threaded))
+        return;
     size_t size = static_cast<size_t>(state.range(0));
     void* blocks[kBatch];
     for (auto _ : state)
@@ -35,9 +70,10 @@ void BM_MallocFree(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-void BM_LabelAllocateFree(benchmark::State& state, MemoryLabel label)
+void LabelAllocateFree(benchmark::State& state, MemoryLabel label, bool threaded)
 {
-    EnsureManagerActive();
+    if (!PrepareRun(state, threaded))
+        return;
     size_t size = static_cast<size_t>(state.range(0));
     void* blocks[kBatch];
     for (auto _ : state)
@@ -51,10 +87,17 @@ void BM_LabelAllocateFree(benchmark::State& state, MemoryLabel label)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-void BM_DefaultAllocateFree(benchmark::State& state) { BM_LabelAllocateFree(state, kMemDefault); }
-void BM_TempAllocAllocateFree(benchmark::State& state) { BM_LabelAllocateFree(state, kMemTempAlloc); }
+void BM_MallocFree(benchmark::State& state) { MallocFree(state, false); }
+void BM_DefaultAllocateFree(benchmark::State& state) { LabelAllocateFree(state, kMemDefault, false); }
+void BM_TempAllocAllocateFree(benchmark::State& state) { LabelAllocateFree(state, kMemTempAlloc, false); }
+void BM_MallocFreeThreaded(benchmark::State& state) { MallocFree(state, true); }
+void BM_DefaultAllocateFreeThreaded(benchmark::State& state) { LabelAllocateFree(state, kMemDefault, true); }
+void BM_TempAllocAllocateFreeThreaded(benchmark::State& state) { LabelAllocateFree(state, kMemTempAlloc, true); }
 }
 
 BENCHMARK(BM_MallocFree)->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_DefaultAllocateFree)->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_TempAllocAllocateFree)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK(BM_MallocFreeThreaded)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK(BM_DefaultAllocateFreeThreaded)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK(BM_TempAllocAllocateFreeThreaded)->Arg(16)->Arg(64)->Arg(256);

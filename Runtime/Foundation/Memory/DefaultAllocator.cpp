@@ -4,25 +4,6 @@
 
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 
-// Address split: root bits 35..46, middle 25..34, low 16..24, leaf word 10..15, bit 4..9.
-namespace
-{
-constexpr unsigned kRootShift = 35, kRootCount = 1u << 12;
-constexpr unsigned kMiddleShift = 25, kMiddleCount = 1u << 10;
-constexpr unsigned kLowShift = 16, kLowCount = 1u << 9;
-constexpr unsigned kLeafWordShift = 10, kLeafWordCount = 1u << 6;
-constexpr unsigned kLeafBitShift = 4;
-}
-
-struct AllocationPointerTable::Leaf
-{
-    uint64_t words[kLeafWordCount];
-    uint64_t count;
-};
-struct AllocationPointerTable::Low
-{
-    Leaf* leaves[kLowCount];
-};
 struct AllocationPointerTable::Middle
 {
     Low* lows[kMiddleCount];
@@ -57,98 +38,103 @@ AllocationPointerTable::~AllocationPointerTable()
     }
     LowLevelAllocator::Free(m_Root);
     m_Root = nullptr;
+    m_CachedKey = ~uintptr_t(0);
+    m_CachedLow = nullptr;
 }
 
-bool AllocationPointerTable::Insert(const void* p, size_t& overheadDelta)
+namespace
 {
-    overheadDelta = 0;
-    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+template<class T>
+T* TakeZeroed(size_t& overheadDelta)
+{
+    // Malloc and clear rather than Calloc: an emptied leaf freed a moment ago is then taken back from
+    // the system allocator's per-thread cache.
+    T* table = static_cast<T*>(LowLevelAllocator::Malloc(sizeof(T)));
+    if (table == nullptr)
+        return nullptr;
+    memset(static_cast<void*>(table), 0, sizeof(T));
+    overheadDelta += sizeof(T);
+    return table;
+}
+}
+
+AllocationPointerTable::Leaf** AllocationPointerTable::FindSlot(uintptr_t a, bool make, size_t& overheadDelta) const
+{
     if ((a >> kAddressBits) != 0)
-        return false;
-    if (m_Root == nullptr)
-    {
-        m_Root = static_cast<Root*>(LowLevelAllocator::Calloc(1, sizeof(Root)));
-        if (m_Root == nullptr)
-            return false;
-        overheadDelta += sizeof(Root);
-    }
+        return nullptr;
+    if (m_Root == nullptr && (!make || (m_Root = TakeZeroed<Root>(overheadDelta)) == nullptr))
+        return nullptr;
     Middle*& middle = m_Root->middles[(a >> kRootShift) & (kRootCount - 1)];
-    if (middle == nullptr)
-    {
-        middle = static_cast<Middle*>(LowLevelAllocator::Calloc(1, sizeof(Middle)));
-        if (middle == nullptr)
-            return false;
-        overheadDelta += sizeof(Middle);
-    }
+    if (middle == nullptr && (!make || (middle = TakeZeroed<Middle>(overheadDelta)) == nullptr))
+        return nullptr;
     Low*& low = middle->lows[(a >> kMiddleShift) & (kMiddleCount - 1)];
-    if (low == nullptr)
-    {
-        low = static_cast<Low*>(LowLevelAllocator::Calloc(1, sizeof(Low)));
-        if (low == nullptr)
-            return false;
-        overheadDelta += sizeof(Low);
-    }
-    Leaf*& leaf = low->leaves[(a >> kLowShift) & (kLowCount - 1)];
-    if (leaf == nullptr)
-    {
-        leaf = static_cast<Leaf*>(LowLevelAllocator::Calloc(1, sizeof(Leaf)));
-        if (leaf == nullptr)
-            return false;
-        overheadDelta += sizeof(Leaf);
-    }
-    uint64_t& word = leaf->words[(a >> kLeafWordShift) & (kLeafWordCount - 1)];
-    uint64_t bit = uint64_t(1) << ((a >> kLeafBitShift) & 63);
-    if ((word & bit) == 0)
-    {
-        word |= bit;
-        leaf->count++;
-    }
-    return true;
+    if (low == nullptr && (!make || (low = TakeZeroed<Low>(overheadDelta)) == nullptr))
+        return nullptr;
+    m_CachedKey = a >> kMiddleShift;
+    m_CachedLow = low;
+    return &low->leaves[LeafIndex(a)];
 }
 
-void AllocationPointerTable::Remove(const void* p, size_t& overheadDelta)
+AllocationPointerTable::Leaf* AllocationPointerTable::FindLeaf(uintptr_t a) const
+{
+    size_t unused = 0;
+    Leaf** slot = FindSlot(a, false, unused);
+    return slot != nullptr ? *slot : nullptr;
+}
+
+void AllocationPointerTable::FreeLeaf(Leaf*& leaf, size_t& overheadDelta)
+{
+    LowLevelAllocator::Free(leaf);
+    leaf = nullptr;
+    overheadDelta = sizeof(Leaf);
+}
+
+bool AllocationPointerTable::InsertSlow(uintptr_t a, size_t& overheadDelta)
+{
+    overheadDelta = 0;
+    Leaf** slot = FindSlot(a, true, overheadDelta);
+    if (slot == nullptr)
+        return false;
+    if (*slot == nullptr && (*slot = TakeZeroed<Leaf>(overheadDelta)) == nullptr)
+        return false;
+    size_t unused;
+    return Insert(reinterpret_cast<const void*>(a), unused);
+}
+
+bool AllocationPointerTable::RemoveSlow(uintptr_t a, size_t& overheadDelta)
+{
+    overheadDelta = 0;
+    Leaf* leaf = FindLeaf(a);
+    return leaf != nullptr && Remove(reinterpret_cast<const void*>(a), overheadDelta);
+}
+
+bool AllocationPointerTable::Suspend(const void* p)
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    Leaf* leaf = FindLeaf(a);
+    if (leaf == nullptr)
+        return false;
+    uint64_t& word = leaf->words[WordIndex(a)];
+    bool was = (word & Bit(a)) != 0;
+    word &= ~Bit(a);
+    return was;
+}
+
+void AllocationPointerTable::Restore(const void* p)
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    if (Leaf* leaf = FindLeaf(a))
+        leaf->words[WordIndex(a)] |= Bit(a);
+}
+
+void AllocationPointerTable::Release(const void* p, size_t& overheadDelta)
 {
     overheadDelta = 0;
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    if ((a >> kAddressBits) != 0 || m_Root == nullptr)
-        return;
-    Middle* middle = m_Root->middles[(a >> kRootShift) & (kRootCount - 1)];
-    if (middle == nullptr)
-        return;
-    Low* low = middle->lows[(a >> kMiddleShift) & (kMiddleCount - 1)];
-    if (low == nullptr)
-        return;
-    Leaf*& leaf = low->leaves[(a >> kLowShift) & (kLowCount - 1)];
-    if (leaf == nullptr)
-        return;
-    uint64_t& word = leaf->words[(a >> kLeafWordShift) & (kLeafWordCount - 1)];
-    uint64_t bit = uint64_t(1) << ((a >> kLeafBitShift) & 63);
-    if ((word & bit) == 0)
-        return;
-    word &= ~bit;
-    if (--leaf->count == 0)
-    {
-        LowLevelAllocator::Free(leaf);
-        leaf = nullptr;
-        overheadDelta = sizeof(Leaf);
-    }
-}
-
-bool AllocationPointerTable::Contains(const void* p) const
-{
-    uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    if ((a >> kAddressBits) != 0 || m_Root == nullptr)
-        return false;
-    const Middle* middle = m_Root->middles[(a >> kRootShift) & (kRootCount - 1)];
-    if (middle == nullptr)
-        return false;
-    const Low* low = middle->lows[(a >> kMiddleShift) & (kMiddleCount - 1)];
-    if (low == nullptr)
-        return false;
-    const Leaf* leaf = low->leaves[(a >> kLowShift) & (kLowCount - 1)];
-    if (leaf == nullptr)
-        return false;
-    return (leaf->words[(a >> kLeafWordShift) & (kLeafWordCount - 1)] >> ((a >> kLeafBitShift) & 63)) & 1;
+    size_t unused = 0;
+    Leaf** slot = FindSlot(a, false, unused);
+    if (slot != nullptr && *slot != nullptr && --(*slot)->count == 0)
+        FreeLeaf(*slot, overheadDelta);
 }
 
 template<class LLAlloc>
@@ -160,65 +146,20 @@ template<class LLAlloc>
 ZanthDefaultAllocator<LLAlloc>::~ZanthDefaultAllocator() = default;
 
 template<class LLAlloc>
-void* ZanthDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment)
-{
-    // The header word holds the size in 31 bits.
-    if (size > HeapBlockHeader::kMaxSize)
-        return nullptr;
-    size_t rawSize = HeapBlockHeader::RawSize(size, alignment);
-    void* raw = LLAlloc::Malloc(rawSize);
-    if (raw == nullptr)
-        return nullptr;
-    void* p = HeapBlockHeader::Place(raw, size, alignment);
-
-    MutexLock lock(m_Mutex);
-    size_t tableBytes = 0;
-    bool recorded = m_Table.Insert(p, tableBytes);
-    m_OverheadBytes += tableBytes;
-    if (!recorded)
-    {
-        LLAlloc::Free(raw);
-        return nullptr;
-    }
-    RegisterAllocation(size, HeapBlockHeader::kOverhead);
-    m_ReservedBytes += size + HeapBlockHeader::kOverhead;
-    return p;
-}
-
-template<class LLAlloc>
 void ZanthDefaultAllocator<LLAlloc>::Deallocate(void* p)
 {
     if (p == nullptr)
         return;
     {
-        MutexLock lock(m_Mutex);
-        Unregister(p);
+        HeapLockGuard lock(m_Lock);
+        size_t tableBytes = 0;
+        m_Table.Remove(p, tableBytes);
+        size_t size = HeapBlockHeader::Size(p);
+        RegisterDeallocation(size, HeapBlockHeader::kOverhead + tableBytes);
+        m_ReservedBytes -= size + HeapBlockHeader::kOverhead;
     }
+    // The bit is gone before the system can hand the address out again.
     LLAlloc::Free(HeapBlockHeader::Raw(p));
-}
-
-template<class LLAlloc>
-bool ZanthDefaultAllocator<LLAlloc>::TryDeallocate(void* p)
-{
-    {
-        MutexLock lock(m_Mutex);
-        if (!m_Table.Contains(p))
-            return false;
-        Unregister(p);
-    }
-    LLAlloc::Free(HeapBlockHeader::Raw(p));
-    return true;
-}
-
-template<class LLAlloc>
-void ZanthDefaultAllocator<LLAlloc>::Unregister(void* p)
-{
-    size_t size = HeapBlockHeader::Size(p);
-    RegisterDeallocation(size, HeapBlockHeader::kOverhead);
-    m_ReservedBytes -= size + HeapBlockHeader::kOverhead;
-    size_t tableBytes = 0;
-    m_Table.Remove(p, tableBytes);
-    m_OverheadBytes -= tableBytes;
 }
 
 template<class LLAlloc>
@@ -233,44 +174,71 @@ void* ZanthDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align
     size_t oldGap = HeapBlockHeader::GapOf(p);
     void* oldRaw = HeapBlockHeader::Raw(p);
 
-    // Held across the system realloc: once the old address is released another heap may get it, and
-    // its bit must be gone by then.
-    MutexLock lock(m_Mutex);
+    // The system realloc runs outside the lock. Once it releases the old address another heap may get
+    // it, so the old bit is cleared first; its leaf is kept until the outcome is known, so that a
+    // failure can set the bit again without taking a table.
+    bool held;
+    {
+        HeapLockGuard lock(m_Lock);
+        held = m_Table.Suspend(p);
+    }
     char* raw = static_cast<char*>(LLAlloc::Realloc(oldRaw, HeapBlockHeader::ReallocRawSize(p, size, alignment)));
     if (raw == nullptr)
+    {
+        HeapLockGuard lock(m_Lock);
+        if (held)
+            m_Table.Restore(p);
         return nullptr;
+    }
     size_t newGap = HeapBlockHeader::Gap(raw, alignment);
     if (newGap != oldGap)
         memmove(raw + newGap + 4, raw + oldGap + 4, oldSize < size ? oldSize : size);
     void* moved = HeapBlockHeader::Place(raw, size, alignment);
-    size_t tableBytes = 0;
-    if (moved != p)
+
+    bool recorded = true;
     {
-        if (!m_Table.Insert(moved, tableBytes))
+        HeapLockGuard lock(m_Lock);
+        if (moved == p)
         {
-            // Only when a 520-byte table cannot be had: an unrecorded block would later be freed
-            // through the wrong owner, so it is given up.
+            if (held)
+                m_Table.Restore(p);
+        }
+        else
+        {
+            size_t tableBytes = 0;
+            recorded = m_Table.Insert(moved, tableBytes);
             m_OverheadBytes += tableBytes;
-            m_Table.Remove(p, tableBytes);
-            m_OverheadBytes -= tableBytes;
+            if (held)
+            {
+                m_Table.Release(p, tableBytes);
+                m_OverheadBytes -= tableBytes;
+            }
+        }
+        if (recorded)
+        {
+            RegisterResize(oldSize, size);
+            m_ReservedBytes += size - oldSize;
+        }
+        else
+        {
             RegisterDeallocation(oldSize, HeapBlockHeader::kOverhead);
             m_ReservedBytes -= oldSize + HeapBlockHeader::kOverhead;
-            LLAlloc::Free(raw);
-            return nullptr;
         }
-        m_OverheadBytes += tableBytes;
-        m_Table.Remove(p, tableBytes);
-        m_OverheadBytes -= tableBytes;
     }
-    RegisterResize(oldSize, size);
-    m_ReservedBytes += size - oldSize;
+    if (!recorded)
+    {
+        // Only when a table cannot be had: an unrecorded block would later be freed through the wrong
+        // owner, so it is given up.
+        LLAlloc::Free(raw);
+        return nullptr;
+    }
     return moved;
 }
 
 template<class LLAlloc>
 bool ZanthDefaultAllocator<LLAlloc>::Contains(const void* p)
 {
-    MutexLock lock(m_Mutex);
+    HeapLockGuard lock(m_Lock);
     return m_Table.Contains(p);
 }
 

@@ -112,7 +112,7 @@ void MemoryManager::InitializeDefaultAllocators()
 {
     m_ThreadTempAllocator = ArenaNew<ThreadTempAllocator>("ALLOC_TEMP_THREAD");
 
-    BaseAllocator* defaultHeap = ArenaNew<DefaultHeap>("ALLOC_DEFAULT");
+    DefaultHeap* defaultHeap = ArenaNew<DefaultHeap>("ALLOC_DEFAULT");
     RegisterAllocator(defaultHeap);
     for (BaseAllocator*& entry : m_AllocatorMap)
         entry = defaultHeap;
@@ -123,11 +123,11 @@ void MemoryManager::InitializeDefaultAllocators()
     RegisterAllocator(newDelete);
     m_AllocatorMap[kMemNewDelete] = newDelete;
 
-    BaseAllocator* gameObject = ArenaNew<DefaultHeap>("ALLOC_GAMEOBJECT");
+    DefaultHeap* gameObject = ArenaNew<DefaultHeap>("ALLOC_GAMEOBJECT");
     RegisterAllocator(gameObject);
-    BaseAllocator* gfx = ArenaNew<DefaultHeap>("ALLOC_GFX");
+    DefaultHeap* gfx = ArenaNew<DefaultHeap>("ALLOC_GFX");
     RegisterAllocator(gfx);
-    BaseAllocator* profiler = ArenaNew<DefaultHeap>("ALLOC_PROFILER");
+    DefaultHeap* profiler = ArenaNew<DefaultHeap>("ALLOC_PROFILER");
     RegisterAllocator(profiler);
 
     for (MemoryLabel label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
@@ -136,6 +136,11 @@ void MemoryManager::InitializeDefaultAllocators()
     m_AllocatorMap[kMemBaseObject] = gameObject;
     for (MemoryLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_AllocatorMap[label] = profiler;
+
+    for (int label = 0; label < kMemLabelCount; ++label)
+        for (DefaultHeap* heap : {defaultHeap, gameObject, gfx, profiler})
+            if (m_AllocatorMap[label] == heap)
+                m_DefaultHeapMap[label] = heap;
 
     m_DefaultAllocatorsInitialized = true;
     __atomic_store_n(&m_IsActive, true, __ATOMIC_RELEASE);
@@ -155,7 +160,48 @@ BaseAllocator* MemoryManager::AllocatorOrDefault(MemoryLabel label)
     return allocator ? allocator : m_AllocatorMap[kMemDefault];
 }
 
+inline DefaultHeap* MemoryManager::DirectHeap(size_t alignment, MemoryLabel label) const
+{
+    // Alignments 1 to 16 all become 16, which every heap serves as it is.
+    if (alignment - 1 >= 16 || static_cast<unsigned>(label) >= static_cast<unsigned>(kMemLabelCount) || !IsActive())
+        return nullptr;
+    return m_DefaultHeapMap[label];
+}
+
+void* MemoryManager::DirectAllocateFailed(size_t size, MemoryLabel label, int options, const char* file, int line)
+{
+    if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+        OutOfMemoryError(size, 16, label, line, file);
+    return nullptr;
+}
+
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    // The common request, a default heap's label at the default alignment, goes straight to the heap:
+    // the same answer as the route below, without the virtual calls.
+    if (DefaultHeap* heap = DirectHeap(alignment, label))
+    {
+        void* p = heap->AllocateBlock(size, 16);
+        if (__builtin_expect(p != nullptr, 1))
+            return p;
+        return DirectAllocateFailed(size, label, options, file, line);
+    }
+    // Temporary memory: a pointer bump on the calling thread's own stack.
+    if (label == kMemTempAlloc && alignment - 1 < 16 && IsActive())
+    {
+        if (StackAllocator* stack = ThreadStack())
+        {
+            if (void* p = stack->Allocate(size, 16))
+                return p;
+            // Its overflow failed: the request starts again under "Default".
+            return AllocateRouted(size, alignment, kMemDefault, options, file, line);
+        }
+    }
+    return AllocateRouted(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::AllocateRouted(size_t size, size_t alignment, MemoryLabel label, int options, const char* file,
+                                    int line)
 {
     alignment = RoundAlignment(alignment);
     if (alignment > kMaxAlignment)
@@ -228,6 +274,21 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t alignment, Memory
 }
 
 void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
+{
+    if (DefaultHeap* heap = DirectHeap(16, label))
+    {
+        if (ptr != nullptr && !heap->TryDeallocateBlock(ptr))
+            DeallocateUnlabeled(ptr);
+        return;
+    }
+    if (label == kMemTempAlloc && ptr != nullptr && IsActive())
+        if (StackAllocator* stack = ThreadStack())
+            if (stack->TryPop(ptr))
+                return;
+    DeallocateRouted(ptr, label);
+}
+
+void MemoryManager::DeallocateRouted(void* ptr, MemoryLabel label)
 {
     if (ptr == nullptr)
         return;
@@ -310,6 +371,8 @@ void MemoryManager::ThreadCleanup()
         return;
     m_ThreadTempAllocator = nullptr;
     __atomic_store_n(&m_IsActive, false, __ATOMIC_RELEASE);
+    for (DefaultHeap*& entry : m_DefaultHeapMap)
+        entry = nullptr;
     for (int i = m_NumAllocators - 1; i >= 0; --i)
     {
         m_Allocators[i]->~BaseAllocator();
@@ -376,7 +439,10 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemoryLabel 
     t_InOutOfMemoryReport = false;
 }
 
-void* AllocateWithLabel(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+// The entry points take the manager's direct path inline, so that the common request costs one call
+// besides the system allocator's.
+__attribute__((flatten)) void* AllocateWithLabel(size_t size, size_t alignment, MemoryLabel label, int options,
+                                                 const char* file, int line)
 {
     return Manager().Allocate(size, alignment, label, options, file, line);
 }
@@ -387,14 +453,15 @@ void* ReallocateWithLabel(void* ptr, size_t size, size_t alignment, MemoryLabel 
     return Manager().Reallocate(ptr, size, alignment, label, options, file, line);
 }
 
-void FreeWithLabel(void* ptr, MemoryLabel label) { Manager().Deallocate(ptr, label); }
+__attribute__((flatten)) void FreeWithLabel(void* ptr, MemoryLabel label) { Manager().Deallocate(ptr, label); }
 
-void* NewWithLabel(size_t size, MemoryLabel label, bool, size_t alignment, const char* file, int line)
+__attribute__((flatten)) void* NewWithLabel(size_t size, MemoryLabel label, bool, size_t alignment, const char* file,
+                                            int line)
 {
     return Manager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
-void DeleteWithLabel(void* ptr, MemoryLabel label, bool, size_t, const char*, int)
+__attribute__((flatten)) void DeleteWithLabel(void* ptr, MemoryLabel label, bool, size_t, const char*, int)
 {
     Manager().Deallocate(ptr, label);
 }

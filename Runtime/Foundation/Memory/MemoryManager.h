@@ -18,6 +18,7 @@ class StackAllocator;
 struct LowLevelAllocator;
 template<class UnderlyingAllocator> class TLSAllocator;
 template<class LLAlloc> class DynamicHeapAllocator;
+template<class LLAlloc> class ZanthDefaultAllocator;
 template<class T, MemoryLabel Label> class StlAllocator;
 // The engine's short-lived text (also declared in Strings/EngineString.h).
 typedef std::basic_string<char, std::char_traits<char>, StlAllocator<char, kMemTempAlloc>> TempString;
@@ -87,6 +88,15 @@ public:
 
 private:
     void InitializeDefaultAllocators();
+    // The default heap that serves a request directly (manager active, a default heap's label, an
+    // alignment of at most 16), or null.
+    ZanthDefaultAllocator<LowLevelAllocator>* DirectHeap(size_t alignment, MemoryLabel label) const;
+    __attribute__((noinline)) void* DirectAllocateFailed(size_t size, MemoryLabel label, int options,
+                                                         const char* file, int line);
+    // Allocate and Deallocate through the label and routing tables.
+    __attribute__((noinline)) void* AllocateRouted(size_t size, size_t alignment, MemoryLabel label, int options,
+                                                   const char* file, int line);
+    __attribute__((noinline)) void DeallocateRouted(void* ptr, MemoryLabel label);
     void RegisterAllocator(BaseAllocator* allocator);
     // The calling thread's temporary stack, or null.
     StackAllocator* ThreadStack() const;
@@ -100,6 +110,9 @@ private:
     TLSAllocator<StackAllocator>* m_ThreadTempAllocator = nullptr;
     DynamicHeapAllocator<LowLevelAllocator>* m_FallbackAllocator = nullptr;
     BaseAllocator* m_AllocatorMap[kMemLabelCount] = {};
+    // The label table's entries that are default heaps, null elsewhere: their blocks are taken and
+    // freed without the virtual calls. Written with the label table.
+    ZanthDefaultAllocator<LowLevelAllocator>* m_DefaultHeapMap[kMemLabelCount] = {};
 };
 
 

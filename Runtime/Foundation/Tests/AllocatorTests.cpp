@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
@@ -139,6 +142,104 @@ TEST(DefaultHeap, ReallocateKeepsContentsAcrossSizesAndAlignments)
     heap.Deallocate(p);
     EXPECT_EQ(heap.Allocate(size_t(1) << 40, 16), nullptr);
     EXPECT_EQ(heap.GetNumberOfAllocations(), 0u);
+}
+
+TEST(DefaultHeap, ConcurrentUseKeepsBlocksAndReturnsStatisticsToZero)
+{
+    DefaultHeap heap("TEST_DEFAULT");
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 3000;
+    // Blocks handed from one thread to another, so that frees also come from threads that did not
+    // allocate.
+    std::mutex exchangeMutex;
+    std::vector<std::pair<void*, unsigned char>> exchange;
+    std::atomic<int> failures{0};
+    auto check = [&](bool ok) {
+        if (!ok)
+            failures.fetch_add(1);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t) * 7919u + 1);
+            std::vector<std::pair<void*, unsigned char>> live;
+            for (int i = 0; i < kRounds; ++i)
+            {
+                unsigned char seed = static_cast<unsigned char>(i + t);
+                size_t size = 8 + random() % 300;
+                void* p = heap.Allocate(size, 16 << (random() % 3));
+                check(p != nullptr && heap.Contains(p) && heap.GetPtrSize(p) == size);
+                Fill(p, 8, seed);
+                live.push_back({p, seed});
+                switch (random() % 4)
+                {
+                case 0:
+                {
+                    // Grow or shrink the newest block, moving it or not.
+                    auto& [q, s] = live.back();
+                    void* moved = heap.Reallocate(q, 8 + random() % 2000, 16);
+                    check(moved != nullptr && heap.Contains(moved) && Holds(moved, 8, s));
+                    q = moved;
+                    break;
+                }
+                case 1:
+                {
+                    std::lock_guard<std::mutex> lock(exchangeMutex);
+                    exchange.push_back(live.back());
+                    live.pop_back();
+                    break;
+                }
+                case 2:
+                {
+                    std::pair<void*, unsigned char> taken{nullptr, 0};
+                    {
+                        std::lock_guard<std::mutex> lock(exchangeMutex);
+                        if (!exchange.empty())
+                        {
+                            taken = exchange.back();
+                            exchange.pop_back();
+                        }
+                    }
+                    if (taken.first != nullptr)
+                    {
+                        check(heap.Contains(taken.first) && Holds(taken.first, 8, taken.second));
+                        check(heap.TryDeallocate(taken.first));
+                    }
+                    break;
+                }
+                default:
+                    check(heap.Contains(live.front().first) && Holds(live.front().first, 8, live.front().second));
+                    heap.Deallocate(live.front().first);
+                    live.erase(live.begin());
+                    break;
+                }
+            }
+            for (auto& [p, seed] : live)
+            {
+                check(heap.Contains(p) && Holds(p, 8, seed));
+                heap.Deallocate(p);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (auto& [p, seed] : exchange)
+    {
+        EXPECT_TRUE(Holds(p, 8, seed));
+        heap.Deallocate(p);
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0u);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    EXPECT_GT(heap.GetPeakAllocatedMemorySize(), 0u);
+    // Only higher tables remain: each is a whole number of low tables, which a leaf is not.
+    EXPECT_EQ(AllocationPointerTable::RootBytes() % AllocationPointerTable::LowBytes(), 0u);
+    EXPECT_EQ(AllocationPointerTable::MiddleBytes() % AllocationPointerTable::LowBytes(), 0u);
+    EXPECT_NE(AllocationPointerTable::LeafBytes() % AllocationPointerTable::LowBytes(), 0u);
+    EXPECT_GE(heap.GetOverheadSize(), AllocationPointerTable::RootBytes());
+    EXPECT_EQ(heap.GetOverheadSize() % AllocationPointerTable::LowBytes(), 0u);
 }
 
 TEST(PoolHeap, RequestsAreRoundedBeforeThePoolSearch)

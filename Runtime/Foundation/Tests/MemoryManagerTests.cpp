@@ -238,7 +238,9 @@ TEST(MemoryManager, FreeUnderTheWrongLabelFreesThroughTheOwner)
         FreeWithLabel(p, c.freedUnder);
         // A pool heap answers for any address inside a live pool, so only the block heaps can say the block is gone.
         if (owner != fallback)
+        {
             EXPECT_FALSE(owner->Contains(p) && owner != Manager().GetThreadTempAllocator());
+        }
         EXPECT_EQ(Snapshot(), baseline);
         EXPECT_EQ(fallback->GetAllocatedMemorySize(), fallbackBefore);
     }

@@ -62,7 +62,8 @@ MemoryManager* BuildManager()
     return manager;
 }
 
-size_t RoundAlignment(size_t alignment) { return ((alignment - 1) | 15) + 1; }
+// 0 counts as "no requirement": the rounding formula alone would turn it into 0.
+size_t RoundAlignment(size_t alignment) { return alignment <= 16 ? 16 : ((alignment - 1) | 15) + 1; }
 
 // Set while this thread builds a report: a failure inside it must not report again.
 thread_local bool t_InOutOfMemoryReport = false;

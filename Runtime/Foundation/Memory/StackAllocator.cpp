@@ -9,7 +9,7 @@ namespace
 {
 constexpr size_t kMegabyte = 1048576;
 
-int RoundAlignment16(int alignment) { return ((alignment - 1) | 15) + 1; }
+int RoundAlignment16(int alignment) { return alignment <= 16 ? 16 : ((alignment - 1) | 15) + 1; }
 
 BaseAllocator* OverflowAllocator() { return GetMemoryManager().GetAllocator(kMemTempOverflow); }
 }

@@ -155,7 +155,7 @@ TEST(MemoryManager, AlignmentIsRoundedUpToMultiplesOf16)
         size_t requested;
         int rounded;
     };
-    const Case cases[] = {{1, 16}, {4, 16}, {16, 16}, {17, 32}, {32, 32}, {64, 64}};
+    const Case cases[] = {{0, 16}, {1, 16}, {4, 16}, {16, 16}, {17, 32}, {32, 32}, {64, 64}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.requested);

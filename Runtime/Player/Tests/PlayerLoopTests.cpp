@@ -206,3 +206,36 @@ TEST_F(PlayerLoopTest, ALostDeviceThatCannotRecoverSkipsTheFrame)
     EXPECT_EQ(log.CountContaining("Skipped frame because GfxDevice is in invalid state (device lost)"), 1u);
     EXPECT_TRUE(FrameTrace().empty());
 }
+
+namespace
+{
+// FNV-1a over the text: stable across runs and machines.
+uint64_t HashText(uint64_t hash, const std::string& text)
+{
+    for (unsigned char c : text)
+    {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+// Determinism check: a scripted run of frames on the captured frame clock, hashed step by step with
+// the clocks it saw. An unintended change in the frame's order or in its timing changes the value.
+TEST_F(PlayerLoopTest, AScriptedRunOfFramesHashesToItsKnownValue)
+{
+    InstallDevice();
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (int frame = 0; frame < 25; ++frame)
+    {
+        FrameTrace().clear();
+        ASSERT_TRUE(PlayerLoop(frame % 5 == 4, true));
+        for (const std::string& step : FrameTrace())
+            hash = HashText(hash, step);
+        char clocks[96];
+        snprintf(clocks, sizeof(clocks), "%d %.6f %.6f", time->GetFrameCount(), time->GetCurTime(), time->GetDeltaTime());
+        hash = HashText(hash, clocks);
+    }
+    EXPECT_EQ(hash, 0x96a0d0f1beb3dc43ull) << std::hex << hash;
+}
+} // namespace

@@ -3,38 +3,6 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 
-void ListNode::RemoveFromList()
-{
-    if (previous == nullptr)
-        return;
-    previous->next = next;
-    next->previous = previous;
-    previous = nullptr;
-    next = nullptr;
-}
-
-void ListNode::InsertAtEnd(ListNode& head)
-{
-    RemoveFromList();
-    previous = head.previous;
-    next = &head;
-    head.previous->next = this;
-    head.previous = this;
-}
-
-void ListNode::SpliceAtEnd(ListNode& otherHead)
-{
-    if (otherHead.IsEmptyHead())
-        return;
-    ListNode* first = otherHead.next;
-    ListNode* last = otherHead.previous;
-    first->previous = previous;
-    previous->next = first;
-    last->next = this;
-    previous = last;
-    otherHead.MakeHead();
-}
-
 BaseBehaviourManager::~BaseBehaviourManager()
 {
     for (auto& entry : m_Lists)

@@ -3,36 +3,9 @@
 #include <map>
 
 #include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/ObjectModel/ListNode.h"
 
 class Behaviour;
-
-// Node of a circular doubly linked list of behaviours; previous is null while in no list. A behaviour
-// owns one node per update step it takes part in.
-struct ListNode
-{
-    ListNode* previous = nullptr;
-    ListNode* next = nullptr;
-    Behaviour* data = nullptr;
-
-    explicit ListNode(Behaviour* owner = nullptr) : data(owner) {}
-    ~ListNode() { RemoveFromList(); }
-    ListNode(const ListNode&) = delete;
-    ListNode& operator=(const ListNode&) = delete;
-
-    bool IsInList() const { return previous != nullptr; }
-    void RemoveFromList();
-    // Makes the node an empty list head.
-    void MakeHead()
-    {
-        previous = this;
-        next = this;
-    }
-    bool IsEmptyHead() const { return next == this; }
-    // Links the node (unlinked first) before the head, at the end of its list.
-    void InsertAtEnd(ListNode& head);
-    // Moves every node of the other list, in order, to the end of this head's list.
-    void SpliceAtEnd(ListNode& otherHead);
-};
 
 // An update list: behaviours by ascending order key, within a key in the order they were added. Safe
 // against adding and removing from inside an update: additions wait in a pending list until the next

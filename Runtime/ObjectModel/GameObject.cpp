@@ -15,13 +15,6 @@ ActiveGameObjectLists* gActiveLists = nullptr;
 ClassMessageTables* gHandlerTables = nullptr;
 int gLargestComponentClassID = -1;
 
-void MakeHead(GameObjectListNode& head)
-{
-    head.previous = &head;
-    head.next = &head;
-    head.owner = nullptr;
-}
-
 void UnlinkAll(GameObjectListNode& head)
 {
     while (head.next != &head)
@@ -36,25 +29,6 @@ ClassMessageTables& HandlerTables()
 }
 } // namespace
 
-void GameObjectListNode::RemoveFromList()
-{
-    if (previous == nullptr)
-        return;
-    previous->next = next;
-    next->previous = previous;
-    previous = nullptr;
-    next = nullptr;
-}
-
-void GameObjectListNode::InsertAtEnd(GameObjectListNode& head)
-{
-    RemoveFromList();
-    previous = head.previous;
-    next = &head;
-    head.previous->next = this;
-    head.previous = this;
-}
-
 ActiveGameObjectLists* GetActiveGameObjectLists() { return gActiveLists; }
 
 void GameObject::RegisterClass() { RegisterObjectClass<GameObject>(false); }
@@ -64,8 +38,8 @@ void GameObject::InitializeClass()
     if (gActiveLists != nullptr)
         return;
     gActiveLists = ZANTH_NEW(ActiveGameObjectLists, kMemBaseObject)();
-    MakeHead(gActiveLists->tagged);
-    MakeHead(gActiveLists->untagged);
+    gActiveLists->tagged.MakeHead();
+    gActiveLists->untagged.MakeHead();
 }
 
 void GameObject::CleanupClass()
@@ -86,7 +60,7 @@ void GameObject::CleanupClass()
 GameObject::GameObject(MemoryLabel label, ObjectCreationMode mode)
     : EditorExtension(label, mode), m_Component(kMemBaseObject)
 {
-    m_ActiveListNode.owner = this;
+    m_ActiveListNode.data = this;
 }
 
 GameObject::~GameObject() { m_ActiveListNode.RemoveFromList(); }

@@ -7,6 +7,7 @@
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
 #include "Runtime/ObjectModel/LazyPtr.h"
+#include "Runtime/ObjectModel/ListNode.h"
 
 class Transform;
 class AwakeFromLoadQueue;
@@ -16,19 +17,9 @@ struct ClassMessageTable;
 typedef void MessageCallback(Object* receiver, int messageIndex, MessageData& data);
 typedef bool CanHandleMessageCallback(Object* receiver, int messageIndex, MessageData& data);
 
-// Intrusive node of a circular list of game objects; a head has no owner.
-struct GameObjectListNode
-{
-    GameObjectListNode* previous = nullptr;
-    GameObjectListNode* next = nullptr;
-    GameObject* owner = nullptr;
-
-    bool IsInList() const { return previous != nullptr; }
-    // Takes the node out of its list; nothing when it is in none.
-    void RemoveFromList();
-    // Links the node at the end of the list whose head is given (unlinking it first).
-    void InsertAtEnd(GameObjectListNode& head);
-};
+class GameObject;
+// Node of the lists of active game objects; a head has no data.
+typedef ListNodeOf<GameObject> GameObjectListNode;
 
 // The two lists of game objects active in the hierarchy: tagged (m_Tag != 0) first, untagged second.
 struct ActiveGameObjectLists

@@ -670,8 +670,8 @@ void FindGameObjectsWithTag(int tag, DynamicArray<GameObject*>& out)
     if (lists == nullptr)
         return;
     for (GameObjectListNode* node = lists->tagged.next; node != &lists->tagged; node = node->next)
-        if (node->owner->GetTag() == tag)
-            out.push_back(node->owner);
+        if (node->data->GetTag() == tag)
+            out.push_back(node->data);
 }
 
 Component* FindMainCamera()

@@ -275,7 +275,7 @@ Transform* FindActiveTransformByPath(const char* path)
     for (GameObjectListNode* head : {&lists->tagged, &lists->untagged})
         for (GameObjectListNode* node = head->next; node != head; node = node->next)
         {
-            GameObject* gameObject = node->owner;
+            GameObject* gameObject = node->data;
             const char* name = gameObject->GetName();
             size_t length = std::strlen(name);
             if (std::strncmp(name, path, length) != 0)

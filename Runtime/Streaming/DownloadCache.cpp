@@ -182,16 +182,7 @@ bool DownloadCacheFolder::ReadFolderInfo(std::string_view path, uint64_t& expira
     EngineString text;
     if (!ReadStringFromFile(&text, path))
         return false;
-    DynamicArray<EngineString> lines(kMemFile);
-    for (size_t start = 0; start < text.size();)
-    {
-        size_t end = text.find('\n', start);
-        if (end == EngineString::npos)
-            end = text.size();
-        if (end > start)
-            lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    DynamicArray<EngineString> lines = SplitString(text.data(), text.size(), '\n');
     if (lines.empty())
         return false;
     expiration = std::strtoull(lines[0].c_str(), nullptr, 10);

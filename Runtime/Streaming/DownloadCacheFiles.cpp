@@ -11,26 +11,6 @@
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
 #include "Runtime/Streaming/StreamingPlatform.h"
 
-namespace
-{
-// Lines of a text, empty ones dropped.
-DynamicArray<EngineString> SplitLines(const EngineString& text)
-{
-    DynamicArray<EngineString> lines(kMemFile);
-    size_t start = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find('\n', start);
-        if (end == EngineString::npos)
-            end = text.size();
-        if (end > start)
-            lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-}
-
 int32_t GetCacheTimeNow() { return int32_t(std::time(nullptr)); }
 
 EngineString GetCacheRootFolder()
@@ -87,7 +67,7 @@ bool ReadCacheEntryInfo(std::string_view folder, int32_t* time, CacheFileNames* 
     EngineString text;
     if (!ReadStringFromFile(&text, AppendPathName(folder, kCacheInfoFileName)))
         return false;
-    DynamicArray<EngineString> lines = SplitLines(text);
+    DynamicArray<EngineString> lines = SplitString(text.data(), text.size(), '\n');
     if (lines.empty() || StringToInt(lines[0].c_str()) >= 0 || lines.size() < 3)
         return false;
     if (time != nullptr)

@@ -9,7 +9,8 @@ namespace
 {
 constexpr size_t kMegabyte = 1048576;
 
-int RoundAlignment16(int alignment) { return alignment <= 16 ? 16 : ((alignment - 1) | 15) + 1; }
+// The manager rounds it up to its multiple of 16.
+size_t OverflowAlignment(int alignment) { return alignment > 0 ? size_t(alignment) : 0; }
 
 BaseAllocator* OverflowAllocator() { return GetMemoryManager().GetAllocator(kMemTempOverflow); }
 }
@@ -27,7 +28,7 @@ StackAllocator::~StackAllocator() { LowLevelAllocator::Free(m_Block); }
 void* StackAllocator::AllocateOverflow(size_t size, int alignment)
 {
     // Silent on failure: the caller falls back to "Default", which reports.
-    void* p = GetMemoryManager().Allocate(size, static_cast<size_t>(RoundAlignment16(alignment)), kMemTempOverflow,
+    void* p = GetMemoryManager().Allocate(size, OverflowAlignment(alignment), kMemTempOverflow,
                                           kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (p == nullptr)
         return nullptr;
@@ -52,7 +53,7 @@ void* StackAllocator::Reallocate(void* p, size_t size, int alignment)
     if (!InBlock(p))
     {
         uint64_t oldSize = OverflowAllocator()->GetPtrSize(p);
-        void* moved = GetMemoryManager().Reallocate(p, size, static_cast<size_t>(RoundAlignment16(alignment)),
+        void* moved = GetMemoryManager().Reallocate(p, size, OverflowAlignment(alignment),
                                                     kMemTempOverflow, kAllocateOptionReturnNullIfOutOfMemory,
                                                     __FILE__, __LINE__);
         if (moved == nullptr)

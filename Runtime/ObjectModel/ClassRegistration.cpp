@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Runtime/Foundation/Utilities/RuntimeModules.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/ClassTable.h"
@@ -116,7 +116,7 @@ void RegisterAllClasses()
     RegisterCore(ClassID(Sprite), &RegisterTableClass<ClassID(Sprite)>);
     RegisterCore(ClassID(SparseTexture), &RegisterTableClass<ClassID(SparseTexture)>);
 
-    RegisterModuleClasses(nullptr);
+    RegisterEngineModuleClasses();
     RegisterRemainingTableClasses();
 }
 

@@ -3,8 +3,8 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Object.h"
 
-// Records the class callbacks of the core classes in their fixed order, then the module classes
-// through the runtime module table, then every id of the class table still without a record (the
+// Records the class callbacks of the core classes in their fixed order, then the classes of every
+// started engine module (its descriptor's registerClasses, in list order), then every id of the class table still without a record (the
 // classes of modules not linked or not built yet). Object::InitializeAllClasses runs them afterwards.
 void RegisterAllClasses();
 
@@ -18,8 +18,12 @@ Object* ProduceObject(MemoryLabel label, ObjectCreationMode mode)
 // The factory of an abstract class.
 inline Object* ProduceAbstractObject(MemoryLabel, ObjectCreationMode) { return nullptr; }
 
+// The kind argument of RegisterObjectClass.
+inline constexpr bool kConcreteClass = false;
+inline constexpr bool kAbstractClass = true;
+
 // The body of T::RegisterClass: registers T's base first when it is missing, then T with its size
-// and factory.
+// and factory (kConcreteClass) or without one (kAbstractClass).
 template<class T>
 void RegisterObjectClass(bool isAbstract)
 {

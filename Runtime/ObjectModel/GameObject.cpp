@@ -31,7 +31,7 @@ ClassMessageTables& HandlerTables()
 
 ActiveGameObjectLists* GetActiveGameObjectLists() { return gActiveLists; }
 
-void GameObject::RegisterClass() { RegisterObjectClass<GameObject>(false); }
+void GameObject::RegisterClass() { RegisterObjectClass<GameObject>(kConcreteClass); }
 
 void GameObject::InitializeClass()
 {

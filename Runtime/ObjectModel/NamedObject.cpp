@@ -5,7 +5,7 @@
 #include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 
-void NamedObject::RegisterClass() { RegisterObjectClass<NamedObject>(true); }
+void NamedObject::RegisterClass() { RegisterObjectClass<NamedObject>(kAbstractClass); }
 
 NamedObject::NamedObject(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
 

@@ -7,6 +7,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
@@ -55,9 +56,8 @@ InstanceID InstanceIDFromPathAndLocalID(const char* path, int64_t localID)
     PersistentManager* manager = GetPersistentManagerPtr();
     return manager != nullptr ? manager->InstanceIDFromPathAndLocalID(path, int32_t(localID)) : 0;
 }
-} // namespace
 
-void RegisterPlayerModule()
+void StartupPlayer()
 {
     SetManagerFileProvider({&CollectObjectsInFile, &RaiseInstanceIDFloor, &InstanceIDFromPathAndLocalID});
     SetCoreManagerClassCallbacks(ClassID(TimeManager), {&TimeManager::RegisterClass, nullptr, nullptr, nullptr});
@@ -66,6 +66,12 @@ void RegisterPlayerModule()
     SetCoreManagerClassCallbacks(ClassID(BuildSettings), {&BuildSettings::RegisterClass, nullptr, nullptr, nullptr});
     SetCoreManagerClassCallbacks(ClassID(PlayerSettings), {&PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass,
                                                            &PlayerSettings::PostInitializeClass, nullptr});
+    SetCoreManagerClassCallbacks(ClassID(PreloadData), {&PreloadData::RegisterClass, nullptr, nullptr, nullptr});
     SetDelayedCallClock({&DelayedCallTime, &DelayedCallFrame});
-    RegisterBuiltinResourceCallbacks();
+    CreateBuiltinResourceTable();
 }
+
+void ShutdownPlayer() { DestroyBuiltinResourceTable(); }
+} // namespace
+
+const EngineModule kPlayerModule = {"Player", nullptr, nullptr, &StartupPlayer, &ShutdownPlayer, nullptr, 0};

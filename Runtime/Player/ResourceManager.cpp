@@ -9,7 +9,7 @@
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Player/StoredOrderMap.h"
 
-void ResourceManager::RegisterClass() { RegisterObjectClass<ResourceManager>(false); }
+void ResourceManager::RegisterClass() { RegisterObjectClass<ResourceManager>(kConcreteClass); }
 
 ResourceManager::ResourceManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 

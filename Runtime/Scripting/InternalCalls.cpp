@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/InternalCalls.h"
 
 #include "Platform/ScriptRuntime/InternalCalls.h"
-#include "Runtime/Foundation/Utilities/RuntimeModules.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
 
 namespace
 {
@@ -21,5 +21,5 @@ void RegisterAllInternalCalls()
     for (RegistrationStub stub : kRegistrationStubs)
         if (stub != nullptr)
             stub();
-    RegisterModuleInternalCalls();
+    RegisterEngineModuleInternalCalls();
 }

@@ -11,7 +11,7 @@ std::mutex gAwakeMutex;
 std::vector<AwakeRecord> gAwakeLog;
 }
 
-void LoadTestAsset::RegisterClass() { RegisterObjectClass<LoadTestAsset>(false); }
+void LoadTestAsset::RegisterClass() { RegisterObjectClass<LoadTestAsset>(kConcreteClass); }
 
 template<class TransferFunction>
 void LoadTestAsset::Transfer(TransferFunction& transfer)

@@ -61,7 +61,8 @@ class IText
 public:
     virtual ~IText() = default;
     virtual void ClearTextLayoutCache() {}
-    virtual void SetDefaultFont(Object* font) { (void)font; }
+    // Makes the built-in "Arial.ttf" the default font, once the built-in resources exist.
+    virtual void LoadDefaultFont() {}
 };
 
 // The installed parts, or do-nothing ones; Set with null puts the do-nothing part back.

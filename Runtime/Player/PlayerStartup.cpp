@@ -202,7 +202,7 @@ bool PlayerInitEngineGraphics()
         PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
-    GetIText().SetDefaultFont(GetBuiltinResourceTable().GetResource(ClassID(Font), "Arial.ttf"));
+    GetIText().LoadDefaultFont();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/AssetFiles/ObjectTransfer.h"
+#include "Runtime/AssetFiles/Tests/LoadTestObjects.h"
 #include "Runtime/AssetFiles/Tests/TransferTestObjects.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
@@ -47,6 +48,7 @@ namespace
 void RegisterTestClasses()
 {
     Object::RegisterClassCallbacks(CLASS_TransferTestAsset, &TransferTestAsset::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterLoadTestClasses();
 }
 
 const EngineModule kAssetFilesTestModule = {"AssetFilesTests", &RegisterTestClasses, nullptr, nullptr, nullptr, nullptr, 0};

@@ -9,7 +9,7 @@
 #include "Runtime/AssetFiles/FileCacherRead.h"
 #include "Runtime/AssetFiles/MemoryCacherReadBlocks.h"
 #include "Runtime/AssetFiles/ResourceImage.h"
-#include "Runtime/AssetFiles/Tests/TemporaryFolder.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 
 namespace

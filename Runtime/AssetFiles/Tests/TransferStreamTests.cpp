@@ -8,7 +8,7 @@
 #include "Runtime/AssetFiles/BlockMemoryCacheWriter.h"
 #include "Runtime/AssetFiles/FileCacherRead.h"
 #include "Runtime/AssetFiles/MemoryCacherReadBlocks.h"
-#include "Runtime/AssetFiles/Tests/TemporaryFolder.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/AssetFiles/Tests/TransferTestObjects.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"

@@ -111,10 +111,10 @@ bool PlayerLoop(bool batchMode, bool performRendering)
     gInPlayerLoop = true;
     LoopGuard guard;
 
-    IGfxDevice& device = GetIGfxDevice();
-    if (HasGfxDevice() && !device.IsValidState())
+    // The interfaces are asked for at each use: a module may install or remove its own during the frame.
+    if (HasGfxDevice() && !GetIGfxDevice().IsValidState())
     {
-        if (!device.HandleInvalidState())
+        if (!GetIGfxDevice().HandleInvalidState())
         {
             LogMessage("Skipped frame because GfxDevice is in invalid state (device lost)", 0, "", 110, kLogModeLog);
             return false;
@@ -122,9 +122,8 @@ bool PlayerLoop(bool batchMode, bool performRendering)
     }
 
     GetITextures().ProceduralMaterialUpdate(false);
-    IScreen& screen = GetIScreen();
     if (!batchMode)
-        screen.SetCursorInsideWindow(screen.IsMouseInsideScreen());
+        GetIScreen().SetCursorInsideWindow(GetIScreen().IsMouseInsideScreen());
 
     TimeManager* time = GetTimeManagerPtr();
     if (time != nullptr)
@@ -144,13 +143,12 @@ bool PlayerLoop(bool batchMode, bool performRendering)
     RunFramePhase(FramePhase::kPlatformEvents);
 
     // Fixed steps: as many as fit between the fixed clock and the frame clock.
-    IAudio& audio = GetIAudio();
     int step = 0;
     while (time != nullptr && time->StepFixedTime())
     {
         if (step == 0)
             RunFramePhase(FramePhase::kBeforeFixedSteps);
-        audio.FixedUpdate();
+        GetIAudio().FixedUpdate();
         {
             TimedScope scope(gFrameStats.fixedBehaviours);
             GetFixedBehaviourManager().Update();
@@ -173,13 +171,11 @@ bool PlayerLoop(bool batchMode, bool performRendering)
     RunFramePhase(FramePhase::kPhysicsInterpolation);
     RunFramePhase(FramePhase::kPhysics2DWriteBack);
 
-    IInput& input = GetIInput();
-    IGUI& gui = GetIGUI();
-    bool endOfFrameFlag = input.GetEndOfFrameFlag();
+    bool endOfFrameFlag = GetIInput().GetEndOfFrameFlag();
     RunFramePhase(FramePhase::kGUIEvents);
     BuildSettings* build = GetBuildSettingsPtr();
     if (build != nullptr && build->usesOnMouseEvents)
-        gui.SendMouseEvents(gui.MouseUsed());
+        GetIGUI().SendMouseEvents(GetIGUI().MouseUsed());
     RunFramePhase(FramePhase::kNavigation);
 
     {
@@ -195,19 +191,18 @@ bool PlayerLoop(bool batchMode, bool performRendering)
     }
     UpdateNetworkManager(ManagerContext::kNetworkManager);
     UpdateNetworkManager(ManagerContext::kMasterServerInterface);
-    IParticles& particles = GetIParticles();
-    particles.BeginUpdateAll();
+    GetIParticles().BeginUpdateAll();
     {
         TimedScope scope(gFrameStats.behaviours);
         GetLateBehaviourManager().Update();
     }
     UpdateDelayedCalls(kRunDynamicFrameRate, true);
-    audio.Update();
-    particles.UpdateAllEmitters();
+    GetIAudio().Update();
+    GetIParticles().UpdateAllEmitters();
     if (performRendering && IsDeviceValid())
         RunFramePhase(FramePhase::kCloth);
-    particles.EndUpdateAll();
-    particles.FinishFrameParticlesAndRenderers();
+    GetIParticles().EndUpdateAll();
+    GetIParticles().FinishFrameParticlesAndRenderers();
     {
         TimedScope scope(gFrameStats.skinning);
         if (performRendering && IsDeviceValid())
@@ -216,7 +211,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
     RunFramePhase(FramePhase::kQueuedMessages);
     GetUpdateManager().Update();
     if (performRendering && IsDeviceValid())
-        audio.UpdateVideoTextures();
+        GetIAudio().UpdateVideoTextures();
     RunFramePhase(FramePhase::kCameraCanvasesUpdate);
     RunFramePhase(FramePhase::kWillRenderCanvases);
     RunFramePhase(FramePhase::kWorldSpaceCanvases);
@@ -232,7 +227,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
         gFrameStats.rendering += GetAbsoluteTime() - start;
         if (!batchMode)
         {
-            device.EndFrame();
+            GetIGfxDevice().EndFrame();
             PresentStep();
         }
     }
@@ -243,10 +238,10 @@ bool PlayerLoop(bool batchMode, bool performRendering)
     RunFramePhase(FramePhase::kGUIEventsClear);
     ++gFrameCounter;
     RunFramePhase(FramePhase::kShaderRelease);
-    if (!endOfFrameFlag && input.GetEndOfFrameFlag())
-        input.ResetInputAxes();
+    if (!endOfFrameFlag && GetIInput().GetEndOfFrameFlag())
+        GetIInput().ResetInputAxes();
     GetMemoryManager().FrameMaintenance(false);
     RunFramePhase(FramePhase::kPendingScriptCall);
-    device.ResetFrameStats();
+    GetIGfxDevice().ResetFrameStats();
     return true;
 }

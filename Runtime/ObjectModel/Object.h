@@ -278,7 +278,7 @@ public:                                                                  \
 private:
 
 // Declares the class's one transfer function and the four transfer operations that wrap it; define them
-// with ZANTH_IMPLEMENT_OBJECT_TRANSFER (Runtime/AssetFiles/ObjectTransfer.h).
+// with ZANTH_IMPLEMENT_OBJECT_TRANSFER (Runtime/Serialize/ObjectTransfer.h).
 #define ZANTH_DECLARE_OBJECT_TRANSFER()                                  \
 public:                                                                  \
     template<class TransferFunction>                                     \

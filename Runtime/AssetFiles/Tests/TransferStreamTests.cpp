@@ -3,15 +3,16 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/AssetFiles/BinaryReadTransfer.h"
-#include "Runtime/AssetFiles/BinaryWriteTransfer.h"
-#include "Runtime/AssetFiles/BlockMemoryCacheWriter.h"
-#include "Runtime/AssetFiles/FileCacherRead.h"
-#include "Runtime/AssetFiles/MemoryCacherReadBlocks.h"
-#include "Runtime/AssetFiles/Tests/TemporaryFolder.h"
 #include "Runtime/AssetFiles/Tests/TransferTestObjects.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Runtime/ObjectModel/PersistentObjectProvider.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/FileCacherRead.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include "Runtime/AssetFiles/Tests/TransferTestObjects.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
-#include "Runtime/AssetFiles/TypeTreeGenerateTransfer.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 
 namespace
 {

@@ -1,6 +1,5 @@
 #include "Runtime/Player/Tests/PlayerLoopTestSetup.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
@@ -8,6 +7,7 @@
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/Tests/PlayerTestEnvironment.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 std::vector<std::string>& FrameTrace()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/AssetFiles/CacheReaderBase.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
 
 // Block source over memory blocks owned by someone else (web streams, bundles, the clone writer).
 class MemoryCacherReadBlocks : public CacheReaderBase

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Runtime/AssetFiles/CacheReaderBase.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
 
 // Block sink in memory: blocks of 256 bytes under the given label, their list under the File label.
 // Read back with a MemoryCacherReadBlocks over GetBlocks().

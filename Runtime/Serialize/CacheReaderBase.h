@@ -5,8 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 
-// A source of fixed-size cache blocks under the cached block reader. Every member is inline, so that
-// classes of lower modules that only read through the streams need nothing of this library at link time.
+// A source of fixed-size cache blocks under the cached block reader.
 class CacheReaderBase
 {
 public:

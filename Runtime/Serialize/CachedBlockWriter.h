@@ -1,11 +1,10 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/AssetFiles/CacheReaderBase.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
 
 // Writes a stream of bytes into the blocks of a block sink. The write address always lies inside the
 // locked block: a write that would reach the block's end takes the slow path, which moves on to the
@@ -18,14 +17,7 @@ public:
     CachedBlockWriter& operator=(const CachedBlockWriter&) = delete;
 
     // Locks block 0 and starts at its first byte.
-    void InitWrite(CacheWriterBase& cacher)
-    {
-        m_Cacher = &cacher;
-        m_BlockSize = cacher.GetCacheSize();
-        m_Block = 0;
-        cacher.LockCacheBlock(0, &m_Begin, &m_End);
-        m_Current = m_Begin;
-    }
+    void InitWrite(CacheWriterBase& cacher);
 
     template<class T>
     void Write(const T& data)
@@ -48,14 +40,7 @@ public:
             m_Current += size;
             return;
         }
-        const uint8_t* in = static_cast<const uint8_t*>(source);
-        while (size > 0)
-        {
-            size_t piece = std::min(size, m_BlockSize);
-            WriteSlow(in, piece);
-            in += piece;
-            size -= piece;
-        }
+        WriteAcrossBlocks(static_cast<const uint8_t*>(source), size);
     }
     // Writes zero bytes until the position is a multiple of 4.
     void Align()
@@ -67,32 +52,13 @@ public:
     }
     size_t GetPosition() const { return size_t(m_Current - m_Begin) + m_Block * m_BlockSize; }
     // Unlocks the block and hands the final size to the sink.
-    bool CompleteWriting()
-    {
-        size_t position = GetPosition();
-        m_Cacher->UnlockCacheBlock(m_Block);
-        return m_Cacher->CompleteWriting(position);
-    }
+    bool CompleteWriting();
 
 private:
+    // A write that reaches past the locked block, in pieces of at most one block.
+    void WriteAcrossBlocks(const uint8_t* in, size_t size);
     // One piece of at most one block: the part that fits, then the rest at the next block's start.
-    __attribute__((noinline)) void WriteSlow(const uint8_t* in, size_t size)
-    {
-        size_t position = GetPosition();
-        size_t fits = std::min(size, size_t(m_End - m_Current));
-        std::memcpy(m_Current, in, fits);
-        size_t target = position + size;
-        size_t block = target / m_BlockSize;
-        if (block != m_Block)
-        {
-            m_Cacher->UnlockCacheBlock(m_Block);
-            m_Cacher->LockCacheBlock(block, &m_Begin, &m_End);
-            m_Block = block;
-        }
-        m_Current = m_Begin + (target - block * m_BlockSize);
-        if (size > fits)
-            std::memcpy(m_Begin, in + fits, size - fits);
-    }
+    void WriteSlow(const uint8_t* in, size_t size);
 
     uint8_t* m_Current = nullptr;
     uint8_t* m_Begin = nullptr;

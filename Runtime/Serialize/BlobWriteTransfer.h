@@ -4,8 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "Runtime/AssetFiles/SerializeTraits.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
 // Where a written offset pointer and its target lie; all three 0xFFFFF when the pointer is absent.
 struct BlobOffsetPtrRecord

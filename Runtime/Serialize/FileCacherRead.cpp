@@ -1,4 +1,4 @@
-#include "Runtime/AssetFiles/FileCacherRead.h"
+#include "Runtime/Serialize/FileCacherRead.h"
 
 #include <cstring>
 

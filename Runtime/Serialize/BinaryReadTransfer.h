@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Runtime/AssetFiles/CachedBlockReader.h"
-#include "Runtime/AssetFiles/SerializeTraits.h"
-#include "Runtime/ObjectModel/PersistentObjectProvider.h"
+#include "Runtime/Serialize/CachedBlockReader.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
 // Counts the bytes a value takes in the binary form without its alignments: for a default element
 // that is the least any element of its type can take, the bound against which counts read from data
@@ -34,7 +33,7 @@ public:
         else if constexpr (kIsBasicSerializeType<T>)
             m_Count += sizeof(T);
         else if constexpr (IsPPtrType<T>::value)
-            m_Count += 8;
+            SerializeTraits<T>::Transfer(data, *this);
         else if constexpr (IsStringType<T>::value || IsSequenceType<T>::value || IsSetType<T>::value ||
                            IsMapType<T>::value)
             m_Count += 4 + (IsStringType<T>::value ? data.size() : 0);
@@ -109,7 +108,7 @@ public:
         else if constexpr (kIsBasicSerializeType<T>)
             m_Cache.Read(data);
         else if constexpr (IsPPtrType<T>::value)
-            TransferPPtr(data);
+            SerializeTraits<T>::Transfer(data, *this);
         else if constexpr (IsStringType<T>::value)
         {
             data.clear();
@@ -163,41 +162,12 @@ public:
             data.Transfer(*this);
     }
 
-    template<class T>
-    void TransferPPtr(PPtr<T>& pointer)
-    {
-        int32_t fileID = 0;
-        int32_t pathID = 0;
-        m_Cache.Read(fileID);
-        m_Cache.Read(pathID);
-        if (NeedsInstanceIDRemapping())
-            pointer.SetInstanceID(FileAndPathIDToInstanceID(fileID, pathID));
-        else
-            pointer.SetInstanceID(fileID);
-    }
-
     void ReadBytes(void* data, size_t count) { m_Cache.Read(data, count); }
     void Align() { m_Cache.Align(); }
     // Reads the int32 byte count of an untyped block; a count beyond the object's bytes reads as 0.
-    void TransferTypeless(uint32_t* byteCount, const char* name, TransferMetaFlags metaFlags = 0)
-    {
-        (void)name;
-        (void)metaFlags;
-        int32_t count = 0;
-        m_Cache.Read(count);
-        *byteCount = count > 0 && m_Cache.CheckAvailable(size_t(count)) ? uint32_t(count) : 0;
-    }
+    void TransferTypeless(uint32_t* byteCount, const char* name, TransferMetaFlags metaFlags = 0);
     // Reads the bytes into data, or skips them for null; nothing at all for 0 bytes; then aligns.
-    void TransferTypelessData(uint32_t byteCount, void* data)
-    {
-        if (byteCount == 0)
-            return;
-        if (data != nullptr)
-            m_Cache.Read(data, byteCount);
-        else
-            m_Cache.Skip(byteCount);
-        Align();
-    }
+    void TransferTypelessData(uint32_t byteCount, void* data);
 
 private:
     // An int32 count checked against the bytes left: negative or too large raises the error and gives 0.

@@ -1,4 +1,4 @@
-#include "Runtime/AssetFiles/CacheReaderBase.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
 
 #include <algorithm>
 #include <cstring>

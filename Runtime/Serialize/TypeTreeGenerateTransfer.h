@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/AssetFiles/SerializeTraits.h"
-#include "Runtime/AssetFiles/TypeTree.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 // Builds a class's type tree from its transfer function: one node per field with its name, type name,
 // byte size (-1 when it varies), running index, array flag, version and meta flags. A node inherits
@@ -29,88 +29,17 @@ public:
     TypeTree* GetActiveNode() const { return m_Active; }
 
     // Opens a node: a child of the active node, or the root when there is none.
-    void BeginTransfer(const char* name, const char* typeName, const void* field, TransferMetaFlags metaFlags)
-    {
-        TypeTree* node;
-        if (m_Active != nullptr)
-        {
-            node = &m_Active->AddChild();
-            node->m_MetaFlag = (metaFlags | m_Active->m_MetaFlag) & ~uint32_t(kAnyChildUsesAlignBytesFlag);
-        }
-        else
-        {
-            node = &m_Root;
-            node->m_Father = nullptr;
-            node->m_MetaFlag = metaFlags;
-        }
-        node->m_Type = typeName;
-        node->m_Name = name;
-        node->m_ByteSize = 0;
-        if ((node->m_MetaFlag & kDebugPropertyMask) == 0 || (m_Flags & kIgnoreDebugPropertiesForIndex) == 0)
-            node->m_Index = m_Index++;
-        else
-            node->m_Index = -1;
-        m_Active = node;
-        const char* address = static_cast<const char*>(field);
-        if (m_ObjectAddress != nullptr && address >= m_ObjectAddress && address < m_ObjectAddress + m_ObjectSize)
-            node->m_ByteOffset = int32_t(address - m_ObjectAddress);
-        node->m_DirectPtr = const_cast<void*>(field);
-    }
+    void BeginTransfer(const char* name, const char* typeName, const void* field, TransferMetaFlags metaFlags);
     // Closes the active node: its size is added to its father's (-1 wins) and 0x8000 passes up.
-    void EndTransfer()
-    {
-        TypeTree* child = m_Active;
-        TypeTree* father = child->m_Father;
-        m_Active = father;
-        if (father == nullptr)
-            return;
-        if (child->m_ByteSize == -1 || father->m_ByteSize == -1)
-            father->m_ByteSize = -1;
-        else
-            father->m_ByteSize += child->m_ByteSize;
-        if (child->m_MetaFlag & kAnyChildUsesAlignBytesFlag)
-            father->m_MetaFlag |= kAnyChildUsesAlignBytesFlag;
-    }
+    void EndTransfer();
     // Opens an array node and writes its first child "size" of type "int".
-    void BeginArrayTransfer(const char* name, const char* typeName, const void* sizeField, TransferMetaFlags metaFlags)
-    {
-        BeginTransfer(name, typeName, sizeField, metaFlags);
-        m_Active->m_IsArray = 1;
-        int32_t size = 0;
-        BeginTransfer("size", "int", &size, 0);
-        m_Active->m_ByteSize = 4;
-        m_Active->m_DirectPtr = nullptr;
-        EndTransfer();
-    }
-    void EndArrayTransfer()
-    {
-        m_Active->m_ByteSize = -1;
-        EndTransfer();
-    }
+    void BeginArrayTransfer(const char* name, const char* typeName, const void* sizeField, TransferMetaFlags metaFlags);
+    void EndArrayTransfer();
     void SetVersion(int version) { m_Active->m_Version = version; }
     // Rounds the simulated position up to 4 and marks the alignment on the last child and the active node.
-    void Align()
-    {
-        m_Position = (m_Position + 3) & ~3;
-        if (m_Active != nullptr && !m_Active->m_Children.empty())
-        {
-            m_Active->m_Children.back().m_MetaFlag |= kAlignBytesFlag;
-            m_Active->m_MetaFlag |= kAnyChildUsesAlignBytesFlag;
-        }
-    }
+    void Align();
     // An untyped block: an array node "TypelessData" of "UInt8" elements, then an alignment.
-    void TransferTypeless(uint32_t* byteCount, const char* name, TransferMetaFlags metaFlags = 0)
-    {
-        BeginArrayTransfer(name, "TypelessData", byteCount, metaFlags);
-        uint8_t element = 0;
-        BeginTransfer("data", "UInt8", &element, 0);
-        m_Active->m_ByteSize = 1;
-        m_Active->m_DirectPtr = nullptr;
-        EndTransfer();
-        m_PendingTypelessData = true;
-        EndArrayTransfer();
-        Align();
-    }
+    void TransferTypeless(uint32_t* byteCount, const char* name, TransferMetaFlags metaFlags = 0);
     void TransferTypelessData(uint32_t, const void*) { m_PendingTypelessData = false; }
 
     template<class T>
@@ -124,11 +53,7 @@ public:
             if constexpr (kIsBasicSerializeType<T>)
                 m_Active->m_ByteSize = int32_t(sizeof(T));
             else if constexpr (IsPPtrType<T>::value)
-            {
-                int32_t fileID = 0, pathID = 0;
-                Transfer(fileID, "m_FileID", 1);
-                Transfer(pathID, "m_PathID", 1);
-            }
+                SerializeTraits<T>::Transfer(data, *this);
             else if constexpr (IsStringType<T>::value)
             {
                 int32_t size = 0;

@@ -1,4 +1,4 @@
-#include "Runtime/AssetFiles/ResourceImage.h"
+#include "Runtime/Serialize/ResourceImage.h"
 
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"

@@ -19,22 +19,7 @@ public:
     // Copies children (their fathers set to the copy), type, name, byte size, index, array flag,
     // version and meta flags; the father, offset and direct pointer are not copied.
     TypeTree(const TypeTree& other) { *this = other; }
-    TypeTree& operator=(const TypeTree& other)
-    {
-        if (this == &other)
-            return *this;
-        m_Children = other.m_Children;
-        for (TypeTree& child : m_Children)
-            child.m_Father = this;
-        m_Type = other.m_Type;
-        m_Name = other.m_Name;
-        m_ByteSize = other.m_ByteSize;
-        m_Index = other.m_Index;
-        m_IsArray = other.m_IsArray;
-        m_Version = other.m_Version;
-        m_MetaFlag = other.m_MetaFlag;
-        return *this;
-    }
+    TypeTree& operator=(const TypeTree& other);
 
     // Appends a default child whose father is this node.
     TypeTree& AddChild()

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Runtime/AssetFiles/CachedBlockWriter.h"
-#include "Runtime/AssetFiles/SerializeTraits.h"
-#include "Runtime/ObjectModel/PersistentObjectProvider.h"
+#include "Runtime/Serialize/CachedBlockWriter.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
 // Writes an object's fields in declaration order through a cached block writer: numbers as their
 // bytes, containers as an int32 count and the elements, strings and untyped blocks as an int32 count,
@@ -44,7 +43,7 @@ public:
         else if constexpr (kIsBasicSerializeType<T>)
             m_Cache.Write(data);
         else if constexpr (IsPPtrType<T>::value)
-            TransferPPtr(data);
+            SerializeTraits<T>::Transfer(data, *this);
         else if constexpr (IsStringType<T>::value)
         {
             int32_t length = int32_t(data.size());
@@ -78,22 +77,6 @@ public:
         }
         else
             data.Transfer(*this);
-    }
-
-    template<class T>
-    void TransferPPtr(PPtr<T>& pointer)
-    {
-        if (NeedsInstanceIDRemapping())
-        {
-            LocalSerializedObjectIdentifier identifier = InstanceIDToFileAndPathID(pointer.GetInstanceID());
-            m_Cache.Write(identifier.localSerializedFileIndex);
-            m_Cache.Write(identifier.localIdentifierInFile);
-        }
-        else
-        {
-            m_Cache.Write(int32_t(pointer.GetInstanceID()));
-            m_Cache.Write(int32_t(0));
-        }
     }
 
     void WriteBytes(const void* data, size_t count) { m_Cache.Write(data, count); }

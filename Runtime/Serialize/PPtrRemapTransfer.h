@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/AssetFiles/GenerateIDFunctor.h"
-#include "Runtime/AssetFiles/SerializeTraits.h"
+#include "Runtime/Serialize/GenerateIDFunctor.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
 // Visits only the persistent pointers of an object, handing each to a functor with the meta flags in
 // force (a field's flags are ORed onto its father's); with write-back each pointer takes the
@@ -47,13 +47,14 @@ public:
             (void)name;
             (void)metaFlags;
         }
-        else if constexpr (IsPPtrType<T>::value)
-            TransferPPtr(data, name, metaFlags);
         else
         {
+            (void)name;
             if (metaFlags != 0)
                 PushMetaFlag(metaFlags);
-            if constexpr (IsSequenceType<T>::value)
+            if constexpr (IsPPtrType<T>::value)
+                SerializeTraits<T>::Transfer(data, *this);
+            else if constexpr (IsSequenceType<T>::value)
             {
                 for (auto& element : data)
                     Transfer(element, "data");
@@ -84,17 +85,12 @@ public:
         }
     }
 
-    template<class T>
-    void TransferPPtr(PPtr<T>& pointer, const char* name = nullptr, TransferMetaFlags metaFlags = 0)
+    // A pointer's id as the functor answers it, under the meta flags in force; kept only with write-back.
+    void TransferInstanceID(InstanceID& id)
     {
-        (void)name;
-        if (metaFlags != 0)
-            PushMetaFlag(metaFlags);
-        InstanceID id = m_Functor->GenerateInstanceID(pointer.GetInstanceID(), GetMetaFlags());
+        InstanceID mapped = m_Functor->GenerateInstanceID(id, GetMetaFlags());
         if (m_WriteBack)
-            pointer.SetInstanceID(id);
-        if (metaFlags != 0)
-            PopMetaFlag();
+            id = mapped;
     }
 
 private:

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/AssetFiles/BlobWriteTransfer.h"
+#include "Runtime/Serialize/BlobWriteTransfer.h"
 
 namespace
 {

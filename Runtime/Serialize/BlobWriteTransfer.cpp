@@ -1,4 +1,4 @@
-#include "Runtime/AssetFiles/BlobWriteTransfer.h"
+#include "Runtime/Serialize/BlobWriteTransfer.h"
 
 #include <algorithm>
 

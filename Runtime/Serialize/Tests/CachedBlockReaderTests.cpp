@@ -3,14 +3,14 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/AssetFiles/BlockMemoryCacheWriter.h"
-#include "Runtime/AssetFiles/CachedBlockReader.h"
-#include "Runtime/AssetFiles/CachedBlockWriter.h"
-#include "Runtime/AssetFiles/FileCacherRead.h"
-#include "Runtime/AssetFiles/MemoryCacherReadBlocks.h"
-#include "Runtime/AssetFiles/ResourceImage.h"
-#include "Runtime/AssetFiles/Tests/TemporaryFolder.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/CachedBlockReader.h"
+#include "Runtime/Serialize/CachedBlockWriter.h"
+#include "Runtime/Serialize/FileCacherRead.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/ResourceImage.h"
 
 namespace
 {

@@ -3,10 +3,10 @@
 // Included by the source file of every class with serialized fields: the four streams, and the macro
 // that defines the class's four transfer operations around its one Transfer function.
 
-#include "Runtime/AssetFiles/BinaryReadTransfer.h"
-#include "Runtime/AssetFiles/BinaryWriteTransfer.h"
-#include "Runtime/AssetFiles/PPtrRemapTransfer.h"
-#include "Runtime/AssetFiles/TypeTreeGenerateTransfer.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 
 // The type-tree operation opens the root node "Base" typed with the class name around the body.
 #define ZANTH_IMPLEMENT_OBJECT_TRANSFER(ClassName)                                                   \

@@ -1,7 +1,11 @@
 #pragma once
 
-#include "Runtime/AssetFiles/TransferFlags.h"
-#include "Runtime/ObjectModel/Object.h"
+#include <cstdint>
+
+#include "Runtime/Serialize/TransferFlags.h"
+
+// The object model's instance id (Object.h), as the streams pass it around.
+typedef int32_t InstanceID;
 
 // The visitor the remap stream calls for every persistent pointer it meets.
 class GenerateIDFunctor

@@ -1,6 +1,23 @@
-#include "Runtime/AssetFiles/TypeTree.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 #include <cstring>
+
+TypeTree& TypeTree::operator=(const TypeTree& other)
+{
+    if (this == &other)
+        return *this;
+    m_Children = other.m_Children;
+    for (TypeTree& child : m_Children)
+        child.m_Father = this;
+    m_Type = other.m_Type;
+    m_Name = other.m_Name;
+    m_ByteSize = other.m_ByteSize;
+    m_Index = other.m_Index;
+    m_IsArray = other.m_IsArray;
+    m_Version = other.m_Version;
+    m_MetaFlag = other.m_MetaFlag;
+    return *this;
+}
 
 const TypeTree* FindTypeTreeByPath(const TypeTree& root, const char* path)
 {

@@ -1,4 +1,4 @@
-#include "Runtime/AssetFiles/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 
 MemoryCacherReadBlocks::MemoryCacherReadBlocks(uint8_t* const* blocks, size_t totalSize, size_t blockSize)
     : m_Blocks(blocks), m_TotalSize(totalSize), m_BlockSize(blockSize)

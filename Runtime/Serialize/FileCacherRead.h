@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <map>
 
-#include "Runtime/AssetFiles/CacheReaderBase.h"
 #include "Runtime/Foundation/Files/File.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
 
 // Block source over a file on disk: keeps at most the maximum number of blocks, dropping the least
 // recently used unlocked one; while blocks are locked the cache may hold more.

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/AssetFiles/TransferFlags.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
-#include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/Serialize/SerializeTraitsBase.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 // How the streams see a field's type: basic numbers with their type names, persistent pointers,
 // strings, sequences ("vector"), sets, maps and pairs; any other type transfers itself through its
@@ -34,8 +34,6 @@ template<> struct BasicTypeName<unsigned long long> { static constexpr const cha
 
 template<class T> inline constexpr bool kIsBasicSerializeType = BasicTypeName<T>::kName != nullptr;
 
-template<class T> struct IsPPtrType : std::false_type {};
-template<class T> struct IsPPtrType<PPtr<T>> : std::true_type {};
 
 template<class T> struct IsStringType : std::false_type {};
 template<class Traits, class Alloc> struct IsStringType<std::basic_string<char, Traits, Alloc>> : std::true_type {};

@@ -1,4 +1,4 @@
-#include "Runtime/AssetFiles/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 

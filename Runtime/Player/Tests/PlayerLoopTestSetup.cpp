@@ -68,16 +68,6 @@ void AssetHolder::Transfer(TransferFunction& transfer)
 
 ZANTH_IMPLEMENT_OBJECT_TRANSFER(AssetHolder)
 
-namespace
-{
-// The player start-up installs its preload-data class before the classes are registered; the test
-// engine's registration runs after static initialisation, so install it here.
-const bool gPreloadDataInstalled = [] {
-    SetCoreManagerClassCallbacks(ClassID(PreloadData), {&PreloadData::RegisterClass, nullptr, nullptr, nullptr});
-    return true;
-}();
-} // namespace
-
 void StartPlayerLoopTestClasses()
 {
     static const bool started = [] {
@@ -87,7 +77,7 @@ void StartPlayerLoopTestClasses()
         Object::InitializeAllClasses(); // the derivation matrix again, with the test classes
         FrameRecorder::InitializeClass();
         GameObject::InitializeMessageHandlers();
-        return gPreloadDataInstalled;
+        return true;
     }();
     (void)started;
 }

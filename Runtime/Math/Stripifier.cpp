@@ -462,15 +462,3 @@ bool Stripifier::Compute(StripResult& result)
     result.strips = m_StripVertices->Collect();
     return true;
 }
-
-bool StripifyTriangleList(const uint32_t* indices, uint32_t indexCount, DynamicArray<uint32_t>& strip)
-{
-    Stripifier stripifier;
-    if (!stripifier.Init(indexCount / 3, indices))
-        return false;
-    StripResult result;
-    if (!stripifier.Compute(result) || result.stripCount != 1)
-        return false;
-    strip.assign(result.strips, result.strips + result.stripLengths[0]);
-    return true;
-}

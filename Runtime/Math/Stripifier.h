@@ -55,7 +55,3 @@ private:
     uint32_t* m_TryFaces[3] = {};
     uint8_t* m_TryUsed = nullptr;
 };
-
-// Turns a 32-bit triangle list (indexCount / 3 whole triangles) into one strip; true and the strip only
-// when the mesh is manifold and exactly one strip results, otherwise strip is left unchanged.
-bool StripifyTriangleList(const uint32_t* indices, uint32_t indexCount, DynamicArray<uint32_t>& strip);

@@ -140,7 +140,7 @@ TEST(Stripifier, ClosedMeshAndSixteenBitIndices)
     EXPECT_EQ(result.stripLengths[0], 3u);
 }
 
-TEST(Stripifier, NonManifoldEdgeFailsAndTheListIsKept)
+TEST(Stripifier, NonManifoldEdgeFailsAndTheStripifierStaysUsable)
 {
     const std::vector<uint32_t> fan = {0, 1, 2, 1, 0, 3, 0, 1, 4};
     Stripifier stripifier;
@@ -148,13 +148,10 @@ TEST(Stripifier, NonManifoldEdgeFailsAndTheListIsKept)
     StripResult result;
     EXPECT_FALSE(stripifier.Compute(result));
 
-    DynamicArray<uint32_t> strip;
-    strip.push_back(42);
-    EXPECT_FALSE(StripifyTriangleList(fan.data(), uint32_t(fan.size()), strip));
-    ASSERT_EQ(strip.size(), 1u);
-    EXPECT_EQ(strip[0], 42u);
-
+    // The one-strip wrapper with its failure contract is Stripify (Runtime/Textures/TriangleStrips.h).
     std::vector<uint32_t> quad = {0, 1, 2, 2, 1, 3};
-    EXPECT_TRUE(StripifyTriangleList(quad.data(), uint32_t(quad.size()), strip));
-    EXPECT_EQ(TrianglesOfStrip(strip.data(), uint32_t(strip.size())), TrianglesOfList(quad));
+    ASSERT_TRUE(stripifier.Init(2, quad.data()));
+    ASSERT_TRUE(stripifier.Compute(result));
+    ASSERT_EQ(result.stripCount, 1u);
+    EXPECT_EQ(TrianglesOfStrip(result.strips, result.stripLengths[0]), TrianglesOfList(quad));
 }

@@ -2,9 +2,13 @@
 
 #include <cstdint>
 
-// The 32-bit key in which a fixed-function texture stage stores its combiner. Two-source form: bits 0-1
-// source 1, 2-7 its operand, 8-15 the operation, 16-17 source 0, 18-23 its operand, 24-31 the scale
-// (1 = none). With bit 15 set, bits 8-14 instead hold source 2, its operand and an operation index.
+// The 32-bit key in which a fixed-function texture stage stores its combiner (the combiner words of
+// ParserTextureStage). It lives with the shader passes that write it; the device back ends that turn
+// it into shader code link this module.
+//
+// Two-source form: bits 0-1 source 1, 2-7 its operand, 8-15 the operation, 16-17 source 0, 18-23 its
+// operand, 24-31 the scale (1 = none). With bit 15 set, bits 8-14 instead hold source 2, its operand
+// and an operation index.
 
 // Sources of a combiner.
 enum CombinerSource

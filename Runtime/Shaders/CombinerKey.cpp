@@ -1,4 +1,4 @@
-#include "Runtime/Math/CombinerKey.h"
+#include "Runtime/Shaders/CombinerKey.h"
 
 void DecodeCombinerKey(uint32_t key, int& operation, int sources[3], int operands[3], int& scale, int flag)
 {

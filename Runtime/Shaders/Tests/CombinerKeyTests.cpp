@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Math/CombinerKey.h"
+#include "Runtime/Shaders/CombinerKey.h"
 
 TEST(CombinerKey, DecodesBothForms)
 {

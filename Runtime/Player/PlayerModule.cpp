@@ -2,6 +2,7 @@
 
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFile.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -57,16 +58,19 @@ InstanceID InstanceIDFromPathAndLocalID(const char* path, int64_t localID)
     return manager != nullptr ? manager->InstanceIDFromPathAndLocalID(path, int32_t(localID)) : 0;
 }
 
+void RegisterPlayerClasses()
+{
+    RegisterModuleClass<TimeManager>();
+    RegisterModuleClass<QualitySettings>();
+    RegisterModuleClass<ResourceManager>();
+    RegisterModuleClass<BuildSettings>();
+    RegisterModuleClass<PlayerSettings>(&PlayerSettings::InitializeClass, &PlayerSettings::PostInitializeClass);
+    RegisterModuleClass<PreloadData>();
+}
+
 void StartupPlayer()
 {
     SetManagerFileProvider({&CollectObjectsInFile, &RaiseInstanceIDFloor, &InstanceIDFromPathAndLocalID});
-    SetCoreManagerClassCallbacks(ClassID(TimeManager), {&TimeManager::RegisterClass, nullptr, nullptr, nullptr});
-    SetCoreManagerClassCallbacks(ClassID(QualitySettings), {&QualitySettings::RegisterClass, nullptr, nullptr, nullptr});
-    SetCoreManagerClassCallbacks(ClassID(ResourceManager), {&ResourceManager::RegisterClass, nullptr, nullptr, nullptr});
-    SetCoreManagerClassCallbacks(ClassID(BuildSettings), {&BuildSettings::RegisterClass, nullptr, nullptr, nullptr});
-    SetCoreManagerClassCallbacks(ClassID(PlayerSettings), {&PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass,
-                                                           &PlayerSettings::PostInitializeClass, nullptr});
-    SetCoreManagerClassCallbacks(ClassID(PreloadData), {&PreloadData::RegisterClass, nullptr, nullptr, nullptr});
     SetDelayedCallClock({&DelayedCallTime, &DelayedCallFrame});
     CreateBuiltinResourceTable();
 }
@@ -74,4 +78,4 @@ void StartupPlayer()
 void ShutdownPlayer() { DestroyBuiltinResourceTable(); }
 } // namespace
 
-const EngineModule kPlayerModule = {"Player", nullptr, nullptr, &StartupPlayer, &ShutdownPlayer, nullptr, 0};
+const EngineModule kPlayerModule = {"Player", &RegisterPlayerClasses, nullptr, &StartupPlayer, &ShutdownPlayer, nullptr, 0};

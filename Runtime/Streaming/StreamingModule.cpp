@@ -1,6 +1,7 @@
 #include "Runtime/Streaming/StreamingModule.h"
 
 #include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/DownloadCache.h"
 #include "Runtime/Streaming/WebStreamLoader.h"
@@ -8,7 +9,7 @@
 
 namespace
 {
-void RegisterStreamingClasses() { AssetBundle::RegisterClass(); }
+void RegisterStreamingClasses() { RegisterModuleClass<AssetBundle>(); }
 
 void StartupStreaming() { WebStreamLoader::StaticInitialize(); }
 

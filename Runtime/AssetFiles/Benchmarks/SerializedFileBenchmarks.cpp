@@ -9,7 +9,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFile.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
@@ -18,7 +17,9 @@
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 inline constexpr int CLASS_BenchAsset = 10;
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/AssetFiles/Tests/LoadTestObjects.h"
 #include "Runtime/AssetFiles/Tests/TransferTestObjects.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 void TransferTestAsset::RegisterClass() { RegisterObjectClass<TransferTestAsset>(kConcreteClass); }
 

@@ -1,11 +1,11 @@
 #include "Runtime/Player/Tests/PlayerLoopTestSetup.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/Player/Tests/PlayerTestEnvironment.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 std::vector<std::string>& FrameTrace()
 {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/AssetFiles/BlockMemoryCacheWriter.h"
-#include "Runtime/AssetFiles/MemoryCacherReadBlocks.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
@@ -12,6 +10,8 @@
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Player/Tests/PlayerLoopTestSetup.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Streaming/StreamingModule.h"
 
 void TestRenderSettings::RegisterClass() { RegisterObjectClass<TestRenderSettings>(kConcreteClass); }

@@ -35,9 +35,9 @@ inline int WrapCoordinate(int c, int size, bool repeat)
         return 0;
     if (!repeat)
         return std::clamp(c, 0, size - 1);
-    if (c < 0)
-        c += (1 - c / size) * size;
-    return c % size;
+    // A remainder first: no step can overflow, whatever the coordinate.
+    const int wrapped = c % size;
+    return wrapped < 0 ? wrapped + size : wrapped;
 }
 
 inline void WrapPixel(int& x, int& y, int width, int height, int wrapMode)

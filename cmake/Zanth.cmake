@@ -5,11 +5,23 @@ set(ZANTH_WARNINGS -Wall -Wextra)
 add_compile_options(-fcheck-new)
 
 if(ZANTH_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  # An undefined-behaviour report aborts, so the test that triggers it fails instead of printing and passing.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
   # The memory manager's own operator new would hide allocations from the sanitizer.
   set(ZANTH_OVERRIDE_NEW OFF CACHE BOOL "" FORCE)
 endif()
+
+# Asserts (Runtime/Foundation/Logging/LogAssert.h) are on in every build but a release one.
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel)$")
+  add_compile_definitions(ZANTH_ASSERTIONS=0)
+else()
+  add_compile_definitions(ZANTH_ASSERTIONS=1)
+endif()
+# __FILE__ relative to the repository, whether the compiler was handed an absolute or a build-relative path.
+file(RELATIVE_PATH ZANTH_SOURCE_FROM_BUILD "${CMAKE_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+string(REGEX REPLACE "/$" "" ZANTH_SOURCE_FROM_BUILD "${ZANTH_SOURCE_FROM_BUILD}")
+add_compile_options("-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=" "-fmacro-prefix-map=${ZANTH_SOURCE_FROM_BUILD}/=")
 
 # zanth_module(<folder name> SOURCES ... [LINKS ...])
 # Declares the static library zanth_<name> with the repository root on its include path.
@@ -19,6 +31,8 @@ function(zanth_module name)
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${ZANTH_WARNINGS})
+  # The module name that log entries carry.
+  target_compile_definitions(${target} PRIVATE ZANTH_MODULE_NAME="${name}")
   if(ARG_LINKS)
     target_link_libraries(${target} PUBLIC ${ARG_LINKS})
   endif()

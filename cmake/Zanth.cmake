@@ -2,7 +2,16 @@
 
 set(ZANTH_WARNINGS -Wall -Wextra)
 # The global operator new answers null when memory runs out (it never throws): keep the null checks.
-add_compile_options(-fcheck-new)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fcheck-new)
+endif()
+
+if(ZANTH_FUZZ)
+  # Every library is instrumented for the fuzzer's coverage; the fuzz targets link the fuzzer itself.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  set(ZANTH_OVERRIDE_NEW OFF CACHE BOOL "" FORCE)
+endif()
 
 if(ZANTH_SANITIZE)
   # An undefined-behaviour report aborts, so the test that triggers it fails instead of printing and passing.
@@ -64,3 +73,5 @@ function(zanth_benchmarks name)
   target_compile_options(${target} PRIVATE ${ZANTH_WARNINGS})
   target_link_libraries(${target} PRIVATE zanth_${name} ${ARG_LINKS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/ZanthFuzz.cmake)

@@ -1,6 +1,6 @@
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 
 namespace
 {
@@ -47,13 +47,13 @@ void GatherFrameWork(const EngineModule& module)
         int phase = int(work.phase);
         if (phase < 0 || phase >= kFramePhaseCount || work.work == nullptr)
         {
-            LogErrorFormatAt(0, "Module %s lists frame work for an unknown phase %d.", module.name, phase);
+            ZANTH_LOG_ERROR("Module %s lists frame work for an unknown phase %d.", module.name, phase);
             continue;
         }
         if (g_PhaseWorkCount[phase] >= kMaxWorkPerPhase)
         {
-            LogErrorFormatAt(0, "Too much frame work in phase %s: module %s's work is dropped.", kPhaseNames[phase],
-                             module.name);
+            ZANTH_LOG_ERROR("Too much frame work in phase %s: module %s's work is dropped.", kPhaseNames[phase],
+                            module.name);
             continue;
         }
         g_PhaseWork[phase][g_PhaseWorkCount[phase]++] = work.work;
@@ -71,12 +71,12 @@ bool StartEngineModules(const EngineModule* const* modules, int count)
 {
     if (g_Started)
     {
-        LogErrorFormatAt(0, "The engine's modules are already started.");
+        ZANTH_LOG_ERROR("The engine's modules are already started.");
         return false;
     }
     if (count < 0 || count > kMaxEngineModules)
     {
-        LogErrorFormatAt(0, "Too many engine modules: the list holds %d.", kMaxEngineModules);
+        ZANTH_LOG_ERROR("Too many engine modules: the list holds %d.", kMaxEngineModules);
         return false;
     }
     g_ModuleCount = 0;
@@ -87,7 +87,7 @@ bool StartEngineModules(const EngineModule* const* modules, int count)
         const EngineModule* module = modules[i];
         if (module == nullptr || IsListed(module))
         {
-            LogErrorFormatAt(0, "Engine module %d of the list is empty or listed twice; skipped.", i);
+            ZANTH_LOG_ERROR("Engine module %d of the list is empty or listed twice; skipped.", i);
             continue;
         }
         g_Modules[g_ModuleCount++] = module;

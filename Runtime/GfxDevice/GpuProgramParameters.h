@@ -78,9 +78,6 @@ public:
     void AddTextureParam(int gpuIndex, int samplerUnit, const char* name, TextureDimension dim,
                          GpuProgramPropertyUsage* usage);
     void AddBufferParam(int gpuIndex, const char* name, GpuProgramPropertyUsage* usage);
-    // Array uniforms: a vector or matrix parameter with an array size.
-    void AddArrayParam(int gpuIndex, int type, const char* name, int rows, int cols, int arraySize,
-                       int constantBuffer, GpuProgramPropertyUsage* usage);
     // Adds an empty constant buffer and returns its index.
     int AddConstantBuffer(const char* name, int size, int bindIndex);
 

@@ -70,6 +70,8 @@
     X(void, glGetShaderiv, (GLuint shader, GLenum pname, GLint* params), (shader, pname, params)) \
     X(const GLubyte*, glGetString, (GLenum name), (name)) \
     X(GLint, glGetUniformLocation, (GLuint program, const GLchar* name), (program, name)) \
+    X(void, glGetUniformfv, (GLuint program, GLint location, GLfloat* params), (program, location, params)) \
+    X(void, glGetUniformiv, (GLuint program, GLint location, GLint* params), (program, location, params)) \
     X(void, glInvalidateFramebuffer, (GLenum target, GLsizei numAttachments, const GLenum* attachments), (target, numAttachments, attachments)) \
     X(void, glLinkProgram, (GLuint program), (program)) \
     X(void*, glMapBufferRange, (GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access), (target, offset, length, access)) \

@@ -150,6 +150,7 @@ GfxDevice* CreateGfxDeviceGLES30()
         return nullptr;
     ResetGLExtensionCache();
     InitGraphicsCapsGLES30(gGraphicsCaps);
+    gGraphicsCaps.UpdateDeferredSupport(GetPhysicalMemoryMB());
     return new GfxDeviceGLES30();
 }
 

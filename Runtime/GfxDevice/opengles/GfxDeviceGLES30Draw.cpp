@@ -438,7 +438,7 @@ void GfxDeviceGLES30::ImmediateEnd()
     if (bytes >= kImmediateClientBytes)
     {
         vertices = pool.AcquireBuffer(bytes, kDataBufferDynamicVertex);
-        vertices->EnsureSize(bytes);
+        // A fresh buffer takes the data with its storage in one call.
         vertices->Upload(0, bytes, base);
         gGL.glBindBuffer(GL_ARRAY_BUFFER, vertices->GetName());
         base = nullptr;
@@ -489,7 +489,6 @@ void GfxDeviceGLES30::ImmediateEnd()
     case kPrimitiveQuads:
         gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndices->GetName());
         gGL.glDrawElements(GL_TRIANGLES, (count / 4) * 6, GL_UNSIGNED_SHORT, nullptr);
-        gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         primitives = triangles = count / 2;
         m_QuadIndices->RecordUse();
         break;
@@ -501,7 +500,6 @@ void GfxDeviceGLES30::ImmediateEnd()
     m_Stats.AddToDraw(triangles, primitives, count);
     if (vertices)
     {
-        gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
         vertices->RecordUse();
         vertices->Release();
     }

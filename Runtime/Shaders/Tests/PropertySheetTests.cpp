@@ -312,3 +312,35 @@ TEST(FastPropertyName, HashLookupLastMatchInNameOrderWins)
     Id("_Prop3985819");
     EXPECT_EQ(FastPropertyName::FindByNameHash(FastPropertyName::HashName("_Prop3985819")), later);
 }
+
+TEST(PropertySheet, DeviceIdTexturesAndSamplingChangesMarkTheOwner)
+{
+    SheetRef s;
+    PropertySheetOwnerState owner;
+    s->SetOwnerState(&owner);
+    int target = Id("_CameraTarget");
+    TexEnv* entry = s->SetTextureWithSize(target, 500, 64, 32, 1.0f / 64, 1.0f / 32, 0.5f, 1.0f);
+    EXPECT_EQ(entry->m_EffectiveTextureID, 500);
+    EXPECT_EQ(s->GetVector(Id("_CameraTarget_TexelSize")), Vector4f(1.0f / 64, 1.0f / 32, 64, 32));
+    EXPECT_EQ(s->GetVector(Id("_CameraTarget_ST")), Vector4f(0.5f, 1, 0, 0));
+    EXPECT_EQ(owner.changed, 1); // the UV scale changed sampling
+    int dimension = 0, texGen = 0;
+    PropertySheet::GetTexEnvInfo(s.sheet, target, &dimension, &texGen);
+    EXPECT_EQ(dimension, 2);
+    EXPECT_EQ(texGen, 0);
+    PropertySheet::GetTexEnvInfo(s.sheet, Id("_NoSuchTexture"), &dimension, &texGen);
+    EXPECT_EQ(dimension, -1);
+
+    owner.changed = 0;
+    entry->SetMipBias(-0.5f);
+    EXPECT_EQ(owner.changed, 1);
+    s->SetTextureWithSize(target, 0, 0, 0, 0, 0, 1, 1);
+    EXPECT_EQ(s->GetVector(Id("_CameraTarget_TexelSize")), Vector4f(1, 1, 1, 1));
+    s->SetOwnerState(nullptr);
+
+    // The hash of float values follows the values the lookups find.
+    int ids[2] = {Id("_H0"), Id("_H1")};
+    uint32_t before = HashPropertyValues(s.sheet, ids, 2);
+    s->SetFloat(ids[1], 2.0f);
+    EXPECT_NE(HashPropertyValues(s.sheet, ids, 2), before);
+}

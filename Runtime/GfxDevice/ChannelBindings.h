@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Shaders/ParserChannelBindings.h"
+
 // Source vertex channels: 0 position, 1 normal, 2 colour, 3 and 4 texture coordinates, 5 tangent.
 enum ShaderChannel
 {
@@ -12,8 +14,7 @@ enum ShaderChannel
     kShaderChannelTexCoord0,
     kShaderChannelTexCoord1,
     kShaderChannelTangent,
-    kShaderChannelCount
-};
+}; // six channels: kShaderChannelCount
 
 // Shader inputs a source can feed: 0 none, 1 position, 2 colour, 3 normal, 5 and 6 texture coordinates,
 // 7 tangent; the others up to 28 are further inputs.

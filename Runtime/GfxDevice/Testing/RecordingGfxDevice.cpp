@@ -218,6 +218,13 @@ RecordingGfxDevice::~RecordingGfxDevice()
     delete m_DynamicVBO;
 }
 
+std::vector<uint8_t> RecordingGfxDevice::GetLastChunkVertices() const
+{
+    if (m_DynamicVBO == nullptr)
+        return {};
+    return static_cast<const RecordingDynamicVBO*>(m_DynamicVBO)->GetVertices();
+}
+
 void RecordingGfxDevice::Record(const char* name, const std::string& args)
 {
     m_Calls.push_back(Call{name, args});

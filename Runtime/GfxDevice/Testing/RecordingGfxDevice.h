@@ -68,6 +68,8 @@ public:
     };
     const UploadedTexture* FindTexture(TextureID id) const;
     void SetValidState(bool valid) { m_ValidState = valid; }
+    // The bytes of the dynamic buffer's last chunk (empty before the first).
+    std::vector<uint8_t> GetLastChunkVertices() const;
 
     // --- the interface ---
     void InvalidateState() override;

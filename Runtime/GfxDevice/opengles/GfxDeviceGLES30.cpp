@@ -104,14 +104,14 @@ TextureCombinersHandle CreateTextureCombinersGLES(int count, const uint32_t* col
 {
     if (count < 0 || count > 8)
         return nullptr;
-    TextureCombinersRecord* record = new TextureCombinersRecord();
+    TextureCombinersGLES* record = new TextureCombinersGLES();
     record->count = count;
     for (int i = 0; i < count; ++i)
     {
         record->colorCombiners[i] = colorCombiners[i];
         record->alphaCombiners[i] = alphaCombiners[i];
     }
-    return record;
+    return reinterpret_cast<TextureCombinersHandle>(record);
 }
 
 int GfxDeviceGLES30::GetFixedFunctionProgramCount()
@@ -648,7 +648,7 @@ TextureCombinersHandle GfxDeviceGLES30::CreateTextureCombiners(int, const Textur
 
 void GfxDeviceGLES30::DeleteTextureCombiners(TextureCombinersHandle& textureCombiners)
 {
-    delete textureCombiners;
+    delete reinterpret_cast<TextureCombinersGLES*>(textureCombiners);
     textureCombiners = nullptr;
 }
 
@@ -665,7 +665,7 @@ void GfxDeviceGLES30::SetTextureCombiners(TextureCombinersHandle textureCombiner
 void GfxDeviceGLES30::SetTextureCombinersThreadable(TextureCombinersHandle textureCombiners,
                                                     const TexEnvData* texEnvData, const float (*texColors)[4])
 {
-    const TextureCombinersRecord& record = *textureCombiners;
+    const TextureCombinersGLES& record = *reinterpret_cast<const TextureCombinersGLES*>(textureCombiners);
     const int count = std::min(record.count, gGraphicsCaps.maxTexUnits);
     m_BoundUnitCount = count;
     for (int i = 0; i < count; ++i)

@@ -35,8 +35,9 @@ struct DeviceRasterStateGLES30 : DeviceRasterState
 {
 };
 
-// The fixed-function stages of a pass, bound by SetTextureCombiners.
-struct TextureCombinersRecord
+// The fixed-function stages of a pass, bound by SetTextureCombiners; handed out as the interface's opaque
+// combiner handle.
+struct TextureCombinersGLES
 {
     int count = 0;
     uint32_t colorCombiners[8] = {};

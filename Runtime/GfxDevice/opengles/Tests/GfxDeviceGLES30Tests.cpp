@@ -321,6 +321,36 @@ TEST_F(GLES30Device, ImmediateModeFlushesAtTheVertexLimit)
     device->DeleteTextureCombiners(none);
 }
 
+TEST_F(GLES30Device, VertexLightingFromTheBuiltInValues)
+{
+    TextureCombinersHandle none = CreateTextureCombinersGLES(0, nullptr, nullptr);
+    device->SetTextureCombinersThreadable(none, nullptr, nullptr);
+    const float zero[4] = {0, 0, 0, 0};
+    const float red[4] = {1, 0, 0, 1};
+    const float dim[4] = {0, 0.2f, 0, 1};
+    device->SetMaterial(zero, red, zero, zero, 0.0f);
+    device->SetAmbient(zero);
+    device->SetFFLighting(true, false, 0);
+    GfxVertexLight light;
+    light.type = kLightDirectional;
+    light.position[2] = -1.0f; // shining along -z, onto a surface facing +z
+    light.color[0] = light.color[1] = light.color[2] = light.color[3] = 1.0f;
+    device->SetLight(0, light);
+    device->ImmediateNormal(0, 0, 1);
+    DrawFullScreenQuad(*device);
+    ExpectPixel(kTestWidth / 2, kTestHeight / 2, 255, 0, 0);
+
+    // Emission adds to the lit colour; a light from behind adds nothing.
+    device->SetMaterial(zero, red, zero, dim, 0.0f);
+    light.position[2] = 1.0f;
+    device->SetLight(0, light);
+    DrawFullScreenQuad(*device);
+    ExpectPixel(kTestWidth / 2, kTestHeight / 2, 0, 51, 0);
+    device->SetFFLighting(false, false, 0);
+    device->DisableLights(0);
+    device->DeleteTextureCombiners(none);
+}
+
 TEST_F(GLES30Device, FramesClearAndPresentThroughTheHook)
 {
     struct Record

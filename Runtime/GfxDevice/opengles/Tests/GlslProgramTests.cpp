@@ -14,7 +14,9 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslUniforms.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 namespace
@@ -176,6 +178,48 @@ TEST_F(GlslPrograms, UniformCacheSkipsEqualValuesAndTruncatesInts)
     EXPECT_EQ(uploaded, 2);
     GetGfxDevice().DestroyGpuProgram(program);
     gGL.glUseProgram(0);
+}
+
+TEST_F(GlslPrograms, UniformBlockValuesReachTheDrawThroughTheDeviceBuffers)
+{
+    const char text[] = "!!GLES3\n#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+                        "void main() { gl_Position = _glesVertex; }\n#endif\n#ifdef FRAGMENT\n"
+                        "layout(std140) uniform Props { lowp vec4 _Tint; lowp vec4 _Extra; };\n"
+                        "out lowp vec4 o;\nvoid main() { o = _Tint + _Extra; }\n#endif\n";
+    CreateGpuProgramOutput output;
+    GpuProgram* program = GetGfxDevice().CreateGpuProgram(text, output);
+    ASSERT_TRUE(program && program->IsSupported());
+    const GpuProgramParameters& params = *output.GetParams();
+    ASSERT_EQ(params.GetConstantBuffers().size(), 1u);
+    const GpuProgramParameters::ConstantBuffer& block = params.GetConstantBuffers()[0];
+    EXPECT_EQ(block.m_Size, 32);
+    ASSERT_EQ(block.m_ValueParams.size(), 2u);
+
+    // Packed values: the block's parameters in their order, 16 bytes each.
+    float values[8] = {};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const auto& param = block.m_ValueParams[i];
+        const bool tint = std::strcmp(FastPropertyName::GetName(param.m_Name), "_Tint") == 0;
+        EXPECT_EQ(param.m_Index, tint ? 0 : 16) << "block members are placed by byte offset";
+        values[i * 4 + 0] = tint ? 1.0f : 0.0f;
+        values[i * 4 + 2] = tint ? 0.0f : 1.0f;
+        values[i * 4 + 3] = 1.0f;
+    }
+    device->SetGlslProgram(static_cast<GlslGpuProgramGLES*>(program), &params, reinterpret_cast<const uint8_t*>(values));
+    // Four vertices come from client memory: any buffer upload below would be the block's.
+    DrawFullScreenQuad(*device);
+    const Pixel p = ReadTestPixel(kTestWidth / 2, kTestHeight / 2);
+    EXPECT_EQ(p.r, 255);
+    EXPECT_EQ(p.b, 255);
+    EXPECT_EQ(p.g, 0);
+
+    GLCallTrace trace;
+    DrawFullScreenQuad(*device);
+    EXPECT_EQ(trace.Count("glBufferData"), 0) << "unchanged block values are not sent again";
+    EXPECT_EQ(trace.Count("glBindBufferRange"), 0);
+    device->SetGlslProgram(nullptr, nullptr, nullptr);
+    GetGfxDevice().DestroyGpuProgram(program);
 }
 
 TEST_F(GlslPrograms, CompileErrorsAreLoggedAndLeaveItUnsupported)

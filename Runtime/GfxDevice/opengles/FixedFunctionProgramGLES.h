@@ -27,6 +27,7 @@ public:
 
     uint32_t GetProgram() const { return m_Program; }
     const GpuProgramParameters& GetParams() const { return m_Params; }
+    UniformCache& GetUniformCache() { return m_Cache; }
 
 private:
     uint32_t m_Program = 0;

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/FixedFunctionGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESStateCaches.h"
+#include "Runtime/GfxDevice/opengles/GlslUniforms.h"
 
 class DataBufferGLES30;
 class FixedFunctionProgramGLES;
@@ -210,6 +211,7 @@ private:
     void ActivateTextureUnit(int unit);
     void SetAttributeArrays(uint32_t mask);
     void UploadPerDrawMatrices(const GpuProgramParameters& params);
+    void ApplyPendingShaderValues(const GpuProgramParameters& params, UniformCache& cache);
     void UploadMatrix(const GpuProgramParameters& params, int index, const float* m, bool normalMatrix);
     FixedFunctionProgramGLES* GetFixedFunctionProgram();
     void ResetState();

@@ -320,12 +320,16 @@ void GfxDeviceGLES30::BeforeDrawCall(bool)
     values.SetVector(kShaderVecFFAlphaTestRef, m_AlphaRef, m_AlphaRef, m_AlphaRef, m_AlphaRef);
 
     const GpuProgramParameters* params = nullptr;
+    UniformCache* cache = nullptr;
     if (m_Program && m_ProgramParams)
     {
         m_ConstantBuffers.ResetBinds();
         GlslApplyContext context{&m_CurrentProgram, &m_FogParams, &m_ConstantBuffers};
         if (m_Program->ApplyGpuProgramGLES(*m_ProgramParams, m_ProgramValues.data(), context))
+        {
             params = m_ProgramParams;
+            cache = &m_Program->GetUniformCache(m_Program->GetAppliedFogVariant(m_FogParams.mode));
+        }
     }
     else
     {
@@ -339,6 +343,7 @@ void GfxDeviceGLES30::BeforeDrawCall(bool)
         {
             program->ApplyFFGpuProgram(m_CurrentProgram, values, m_ConstantBuffers);
             params = &program->GetParams();
+            cache = &program->GetUniformCache();
         }
     }
     if (params)
@@ -346,8 +351,51 @@ void GfxDeviceGLES30::BeforeDrawCall(bool)
         m_CurrentPerDraw = &m_PerDrawValues[m_CurrentProgram];
         UploadPerDrawMatrices(*params);
         m_CurrentPerDraw = nullptr;
+        ApplyPendingShaderValues(*params, *cache);
     }
     m_ConstantBuffers.UpdateBuffers();
+}
+
+void GfxDeviceGLES30::ApplyPendingShaderValues(const GpuProgramParameters& params, UniformCache& cache)
+{
+    MaterialPropertyBlock& pending = m_MaterialProperties;
+    if (pending.GetProperties().empty())
+        return;
+    const uint32_t* words = pending.GetValues().data();
+    const size_t wordCount = pending.GetValues().size();
+    for (const MaterialPropertyBlock::Property& property : pending.GetProperties())
+    {
+        const size_t needed = size_t(property.rows) * property.cols * std::max(property.arraySize, 1);
+        if (property.offset < 0 || size_t(property.offset) + needed > wordCount)
+            continue;
+        const uint32_t* value = words + property.offset;
+        if (property.texDim != 0)
+        {
+            const TextureDimension dim = TextureDimension(property.texDim);
+            if (const GpuProgramParameters::TextureParameter* texture = params.FindTextureParam(property.nameIndex, dim))
+                SetTexture(kShaderFragment, texture->m_Index, texture->m_SamplerIndex, TextureID(value[0]), dim, INFINITY);
+            continue;
+        }
+        int constantBuffer = -1;
+        const GpuProgramParameters::ValueParameter* param = params.FindParam(property.nameIndex, &constantBuffer);
+        if (!param)
+            continue;
+        float vector[16] = {};
+        std::memcpy(vector, value, std::min<size_t>(needed, 16) * 4);
+        const bool single = param->m_RowCount == 1 && param->m_ArraySize <= 1;
+        if (constantBuffer >= 0)
+        {
+            const GpuProgramParameters::ConstantBuffer& buffer = params.GetConstantBuffers()[size_t(constantBuffer)];
+            const int index = m_ConstantBuffers.FindAndBindCB(buffer.m_Name, buffer.m_BindIndex, buffer.m_Size);
+            if (index >= 0)
+                m_ConstantBuffers.SetCBConstant(index, param->m_Index, vector, single ? 4 * param->m_ColCount : 64);
+        }
+        else if (single)
+            cache.SetValue(param->m_Type, param->m_Index, vector, param->m_ColCount);
+        else if (needed >= 16)
+            gGL.glUniformMatrix4fv(param->m_Index, 1, GL_FALSE, vector);
+    }
+    pending.Clear();
 }
 
 void GfxDeviceGLES30::SetAttributeArrays(uint32_t mask)

@@ -41,6 +41,11 @@ public:
     uint32_t GetGLProgram(int fogMode) const { return m_Programs[fogMode]; }
     const EngineString& GetVertexText() const { return m_VertexText; }
     UniformCache& GetUniformCache(int fogMode) { return m_Caches[fogMode]; }
+    // The variant a draw with this fog mode uses (0 when that variant is not built).
+    int GetAppliedFogVariant(int fogMode) const
+    {
+        return fogMode > 0 && fogMode < kFogVariantCount && m_Programs[fogMode] ? fogMode : 0;
+    }
     bool IsFogVariantFailed(int fogMode) const { return m_FogFailed[fogMode]; }
 
 private:

@@ -117,6 +117,37 @@ TEST_F(GLES30Device, Gles3ProgramBindsFixedLocationsReflectsAndDraws)
     EXPECT_EQ(trace.Count("glDrawArrays"), 1);
 }
 
+TEST_F(GLES30Device, PropertyBlockValuesOverrideTheNextDrawOnly)
+{
+    ProgramFixture fixture(kColorProgram);
+    ASSERT_NE(fixture.program, nullptr);
+    const GpuProgramParameters& params = *fixture.output.GetParams();
+    const float green[4] = {0, 1, 0, 1};
+    device->SetGlslProgram(fixture.glsl(), &params, reinterpret_cast<const uint8_t*>(green));
+
+    MaterialPropertyBlock block;
+    MaterialPropertyBlock::Property property = {};
+    property.nameIndex = FastPropertyName().Init("_Color");
+    property.rows = 1;
+    property.cols = 4;
+    property.arraySize = 1;
+    property.offset = 0;
+    block.GetProperties().push_back(property);
+    const float blue[4] = {0, 0, 1, 1};
+    for (float channel : blue)
+    {
+        uint32_t word;
+        std::memcpy(&word, &channel, 4);
+        block.GetValues().push_back(word);
+    }
+    device->SetMaterialProperties(block);
+    DrawFullScreenTriangles(*device);
+    ExpectPixel(kTestWidth / 2, kTestHeight / 2, 0, 0, 255);
+    EXPECT_TRUE(device->GetMaterialProperties().GetProperties().empty()) << "the queue is emptied by the draw";
+    DrawFullScreenTriangles(*device);
+    ExpectPixel(kTestWidth / 2, kTestHeight / 2, 0, 255, 0);
+}
+
 TEST_F(GLES30Device, EqualStateSetTwiceIssuesNoGLCall)
 {
     GfxBlendState alpha;

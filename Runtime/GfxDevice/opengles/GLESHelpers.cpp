@@ -203,3 +203,8 @@ void ResetGLExtensionCache()
 {
     gExtensionCache = nullptr;
 }
+
+bool ZanthHasGLExtension(const char* name)
+{
+    return QueryGLExtension(name);
+}

@@ -53,3 +53,5 @@ float ComputeVideoMemoryMB(int physicalMemoryMB);
 bool QueryGLExtension(const char* name);
 // Forgets the cached list (a new context).
 void ResetGLExtensionCache();
+// The engine entry through which the shell asks for an extension.
+bool ZanthHasGLExtension(const char* name);

@@ -1,0 +1,10 @@
+// libFuzzer entry: PNG bytes into a texture. Built with the fuzzing flags; the engine is started once.
+#include "Runtime/Textures/Fuzz/ImageDecodeFuzz.h"
+#include "Runtime/Textures/Fuzz/FuzzEngineStart.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartTexturesForFuzzing();
+    FuzzPNGDecode(data, size);
+    return 0;
+}

@@ -236,8 +236,9 @@ bool Texture2D::ExtractImage(ImageReference* destination, int imageIndex, bool s
     Image decoded(rw, rh, RGBA32);
     const uint8_t* source = m_Data + CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, level) +
                             size_t(imageIndex) * size_t(m_CompleteImageSize);
-    if (decoded.IsEmpty() ||
-        !DecompressNativeTextureFormat(m_TextureFormat, w, h, source, rw, rh, decoded.GetImageData()))
+    size_t available = size_t(int64_t(m_CompleteImageSize) * m_ImageCount - (source - m_Data));
+    if (decoded.IsEmpty() || !DecompressNativeTextureFormat(m_TextureFormat, w, h, source, available, rw, rh,
+                                                            decoded.GetImageData()))
         return false;
     blit(decoded.ClipImage(0, 0, w, h));
     return true;

@@ -140,11 +140,12 @@ bool Texture2D::CopyLevelToRGBA32(int mip, uint8_t* destination) const
     int e = GetMinimumTextureMipSize(m_TextureFormat);
     int w = std::max(e, m_Width >> std::min(mip, 31)), h = std::max(e, m_Height >> std::min(mip, 31));
     const uint8_t* source = m_Data + CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, mip);
+    size_t available = size_t(std::max<int64_t>(0, int64_t(m_CompleteImageSize) * m_ImageCount - (source - m_Data)));
     if (w % e == 0 && h % e == 0)
-        return DecompressNativeTextureFormat(m_TextureFormat, w, h, source, w, h, destination);
+        return DecompressNativeTextureFormat(m_TextureFormat, w, h, source, available, w, h, destination);
     int rw = (w + e - 1) / e * e, rh = (h + e - 1) / e * e;
     Image decoded(rw, rh, RGBA32);
-    if (decoded.IsEmpty() || !DecompressNativeTextureFormat(m_TextureFormat, w, h, source, rw, rh, decoded.GetImageData()))
+    if (decoded.IsEmpty() || !DecompressNativeTextureFormat(m_TextureFormat, w, h, source, available, rw, rh, decoded.GetImageData()))
         return false;
     ImageReference target(w, h, w * 4, RGBA32, destination);
     target.BlitImage(decoded.ClipImage(0, 0, w, h), kBlitModeCopy);

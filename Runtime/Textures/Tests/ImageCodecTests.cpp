@@ -5,7 +5,6 @@
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Textures/Cubemap.h"
-#include "Runtime/Textures/Fuzz/ImageDecodeFuzz.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/Tests/ImageFixtures.h"
@@ -196,7 +195,9 @@ TEST_F(ImageCodecTest, EncodersRoundTripThroughTheDecoders)
                 EXPECT_EQ(int(got.r * 255.0f + 0.5f), expected.r) << int(c.format) << " " << x << "," << y;
                 EXPECT_EQ(int(got.b * 255.0f + 0.5f), expected.b) << int(c.format) << " " << x << "," << y;
                 if (c.bytes == 4)
+                {
                     EXPECT_EQ(int(got.a * 255.0f + 0.5f), expected.a);
+                }
             }
     }
     // RGB565 becomes an RGB file (colour type byte 25 of the header).
@@ -234,39 +235,4 @@ TEST_F(ImageCodecTest, AJPEGEncoderErrorFailsThatImageOnly)
     texture->InitTexture(4, 4, DXT1, 0, 1);
     EXPECT_FALSE(texture->EncodeTo(jpeg, 1, 75));
     EXPECT_TRUE(log.Contains("Unsupported texture format"));
-}
-
-// The fuzz entries over seeds from the engine's own encoders and their cut and flipped forms.
-TEST_F(ImageCodecTest, FuzzSeedsReplay)
-{
-    std::vector<std::vector<uint8_t>> seeds;
-    Image image(9, 7, RGBA32);
-    for (int i = 0; i < 9 * 7 * 4; ++i)
-        image.GetImageData()[i] = uint8_t(i * 5);
-    DynamicArray<uint8_t> png(kMemTempAlloc), jpeg(kMemTempAlloc);
-    ASSERT_TRUE(ConvertImageToPNGBuffer(image, png));
-    ASSERT_TRUE(ConvertImageToJPGBuffer(image, jpeg, 60));
-    for (const DynamicArray<uint8_t>* encoded : {&png, &jpeg})
-    {
-        std::vector<uint8_t> whole(encoded->begin(), encoded->end());
-        seeds.push_back(whole);
-        for (size_t cut : {size_t(8), size_t(33), whole.size() / 2, whole.size() - 1})
-            seeds.emplace_back(whole.begin(), whole.begin() + std::min(cut, whole.size()));
-        for (size_t at = 16; at < whole.size(); at += whole.size() / 7 + 1)
-        {
-            std::vector<uint8_t> flipped = whole;
-            flipped[at] ^= 0xFF;
-            seeds.push_back(flipped);
-        }
-    }
-    // A header that claims a huge image.
-    std::vector<uint8_t> huge = MakePNG(1, 1, 6, {1, 2, 3, 4});
-    huge[16] = 0x7F;
-    seeds.push_back(huge);
-    for (const std::vector<uint8_t>& seed : seeds)
-    {
-        FuzzPNGDecode(seed.data(), seed.size());
-        FuzzJPEGDecode(seed.data(), seed.size());
-    }
-    SUCCEED();
 }

@@ -520,3 +520,32 @@ TEST_F(TextureTest, CubemapVolumeSparseAndRenderTextureRoundTrips)
                                         "m_GenerateMips:bool:0", "m_SRGB:bool:0",
                                         "m_TextureSettings:GLTextureSettings:0"}));
 }
+
+TEST_F(TextureTest, QueuedUploadsReloadsAndGlobalProperties)
+{
+    Texture2D* first = Make<Texture2D>();
+    first->InitTexture(4, 4, RGBA32, 0, 1);
+    Texture2D* second = Make<Texture2D>();
+    second->InitTexture(8, 8, RGBA32, 0, 1);
+    first->AwakeFromLoadThreaded();
+    second->AwakeFromLoadThreaded();
+    EXPECT_EQ(device.CountCalls("UploadTexture2D"), 0u);
+    Texture2D::ProcessUploadQueue();
+    EXPECT_EQ(device.CountCalls("UploadTexture2D"), 2u);
+    EXPECT_EQ(Texture::FindTextureByID(first->GetTextureID()), first);
+    Texture2D::ProcessUploadQueue();
+    EXPECT_EQ(device.CountCalls("UploadTexture2D"), 2u);
+
+    // Reloading detaches entries, releases and uploads again.
+    FakeTexEnvOwner user;
+    user.entry.SetTexture(int(first->GetTextureID().m_ID), 2, first, nullptr);
+    device.ClearCalls();
+    Texture::ReloadAll(true, true, false);
+    EXPECT_EQ(user.entry.m_Texture, nullptr);
+    EXPECT_GE(device.CountCalls("DeleteTexture"), 2u);
+    EXPECT_GE(device.CountCalls("UploadTexture2D"), 2u);
+
+    int property = 1234;
+    SetTextureGlobalProperty(first, property);
+    EXPECT_EQ(first->GetTexEnvUserCount(), 1);
+}

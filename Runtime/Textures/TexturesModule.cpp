@@ -1,5 +1,6 @@
 #include "Runtime/Textures/TexturesModule.h"
 
+#include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -34,14 +35,17 @@ void ShutdownTextures()
     RenderTexture::ResetActive();
     Texture::ResetGlobalState();
 }
+
+void AgeTemporaryRenderTextures() { GetRenderBufferManager().GarbageCollectTempBuffers(15); }
+
+void ApplyScreenRequests() { GetScreenManager().Update(); }
+
+const FrameWork kTexturesFrameWork[] = {
+    {FramePhase::kReleaseFrameObjects, &AgeTemporaryRenderTextures},
+    {FramePhase::kScreenChanges, &ApplyScreenRequests},
+};
 } // namespace
 
-void TexturesFrameUpdate()
-{
-    GetRenderBufferManager().GarbageCollectTempBuffers(15);
-    GetScreenManager().Update();
-}
-
 const EngineModule kTexturesModule = {
-    "Textures", &RegisterTextureClasses, nullptr, &StartupTextures, &ShutdownTextures, nullptr, 0,
+    "Textures", &RegisterTextureClasses, nullptr, &StartupTextures, &ShutdownTextures, kTexturesFrameWork, 2,
 };

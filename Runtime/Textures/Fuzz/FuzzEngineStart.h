@@ -1,25 +1,13 @@
 #pragma once
 
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Foundation/Utilities/ConstantString.h"
-#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/Textures/TexturesModule.h"
 
-// Memory, the object model and the textures module's classes, once per fuzzing process (no device:
-// decoding never needs one).
+// The engine with the textures module, once per process (no device: decoding never needs one).
 inline void StartTexturesForFuzzing()
 {
-    static const bool started = [] {
-        EnsureEngineMemoryInitialized();
-        CommonStringTable::Initialize();
-        Object::StaticInitialize();
-        RegisterCoreClasses();
-        kTexturesModule.registerClasses();
-        RegisterRemainingTableClasses();
-        Object::InitializeAllClasses();
-        Object::CallInitializeCallbacks();
-        Object::CallPostInitializeCallbacks();
-        return true;
-    }();
-    (void)started;
+    static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kTexturesModule};
+    StartEngineForTests(kModules);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -275,4 +276,23 @@ TEST_F(RenderTextureTest, ScreenManagerRequestsAndOrientations)
     EXPECT_EQ(screen.GetLowerResBlitTexture(), blit);
     EXPECT_EQ(blit->GetHideFlags(), 13);
     EXPECT_NE(blit->GetInstanceID(), 0);
+}
+
+// The module's frame work, run by the phases the player loop names.
+TEST_F(RenderTextureTest, FramePhasesAgeThePoolAndApplyScreenRequests)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    RenderTexture* rt = pool.GetTempBuffer(16, 16, 0, 0);
+    InstanceID id = rt->GetInstanceID();
+    pool.ReleaseTempBuffer(rt);
+    for (int frame = 0; frame < 15; ++frame)
+        RunFramePhase(FramePhase::kReleaseFrameObjects);
+    EXPECT_NE(Object::IDToPointerNoLock(id), nullptr);
+    RunFramePhase(FramePhase::kReleaseFrameObjects);
+    EXPECT_EQ(Object::IDToPointerNoLock(id), nullptr);
+
+    GetScreenManager().RequestResolution(320, 200, 0, 60);
+    RunFramePhase(FramePhase::kScreenChanges);
+    EXPECT_EQ(GetScreenManager().GetWidth(), 320);
+    EXPECT_EQ(GetScreenManager().GetHeight(), 200);
 }

@@ -1,9 +1,9 @@
 #include "Runtime/Textures/Tests/TextureTestEnvironment.h"
 
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Foundation/Utilities/ConstantString.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
-#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -12,25 +12,9 @@
 
 void StartTextureTests()
 {
-    static const bool started = [] {
-        EnsureEngineMemoryInitialized();
-        CommonStringTable::Initialize();
-        Object::StaticInitialize();
-        const EngineModule* modules[] = {&kGfxDeviceModule, &kTexturesModule};
-        RegisterCoreClasses();
-        for (const EngineModule* module : modules)
-            if (module->registerClasses)
-                module->registerClasses();
-        RegisterRemainingTableClasses();
-        Object::InitializeAllClasses();
-        Object::CallInitializeCallbacks();
-        Object::CallPostInitializeCallbacks();
-        for (const EngineModule* module : modules)
-            if (module->startup)
-                module->startup();
-        return true;
-    }();
-    (void)started;
+    static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
+                                                   &kTexturesModule};
+    StartEngineForTests(kModules);
 }
 
 void TextureTest::SetUp()

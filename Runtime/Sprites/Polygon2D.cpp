@@ -1,6 +1,7 @@
 #include "Runtime/Sprites/Polygon2D.h"
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Sprites/Sprite.h"
 
 void Polygon2D::Reset()
 {
@@ -37,4 +38,17 @@ void Polygon2D::Translate(Vector2f offset)
     for (Path& path : m_Paths)
         for (Vector2f& point : path)
             point = point + offset;
+}
+
+void Polygon2D::GenerateFromSprite(const Sprite* sprite, Vector2f offset, float detail, int alphaTolerance,
+                                   bool holeDetection)
+{
+    m_Paths.clear();
+    if (sprite == nullptr)
+        return;
+    std::vector<OutlinePoints> paths;
+    sprite->GenerateOutline(detail, alphaTolerance, holeDetection, paths, 0);
+    m_Paths.assign(paths.begin(), paths.end());
+    if (offset != Vector2f(0, 0))
+        Translate(offset);
 }

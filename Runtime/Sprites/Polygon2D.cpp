@@ -1,6 +1,6 @@
 #include "Runtime/Sprites/Polygon2D.h"
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Sprites/Sprite.h"
 
 void Polygon2D::Reset()
@@ -26,7 +26,7 @@ void Polygon2D::SetPath(int index, const Vector2f* points, int count)
         m_Paths.emplace_back(kMemDynamicArray);
     if (index < 0 || index >= int(m_Paths.size()))
     {
-        LogErrorAt(__LINE__, "Failed setting path. Index is out of bounds.");
+        ZANTH_LOG_ERROR("Failed setting path. Index is out of bounds.");
         return;
     }
     Path& path = m_Paths[index];

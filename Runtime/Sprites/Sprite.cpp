@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -211,7 +211,7 @@ void GenerateSpriteOutline(Texture2D* texture, const SpriteOutlineRequest& reque
     std::vector<uint8_t> pixels(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4);
     if (pixels.empty() || !texture->CopyLevelToRGBA32(0, pixels.data()))
     {
-        LogErrorAt(__LINE__, "Sprite outline generation failed - could not read texture pixel data. Did you forget to make "
+        ZANTH_LOG_ERROR("Sprite outline generation failed - could not read texture pixel data. Did you forget to make "
                              "the texture readable?");
         return;
     }
@@ -225,7 +225,7 @@ Sprite* CreateSprite(Texture2D* texture, const Rectf& rect, const Vector2f& pivo
         return nullptr;
     if (rect.x + rect.width > float(texture->GetWidth()) || rect.y + rect.height > float(texture->GetHeight()))
     {
-        LogErrorFormatAt(__LINE__, "Could not create sprite (%f, %f, %f, %f) from a %dx%d texture.", rect.x, rect.y,
+        ZANTH_LOG_ERROR("Could not create sprite (%f, %f, %f, %f) from a %dx%d texture.", rect.x, rect.y,
                          rect.width, rect.height, texture->GetWidth(), texture->GetHeight());
         return nullptr;
     }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Textures/ImageBlitter.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -263,10 +263,9 @@ bool PackTexturesIntoAtlas(Texture2D& atlas, int maxSize, const std::vector<Text
         for (Texture2D* texture : textures)
             if (texture->GetRawImageData() == nullptr)
             {
-                LogErrorFormatAt(__LINE__,
-                                 "Could not read texture data for texture '%s'. Make sure that Read/Write access is enabled "
-                                 "in the texture importer advanced settings\n",
-                                 texture->GetName());
+                ZANTH_LOG_ERROR("Could not read texture data for texture '%s'. Make sure that Read/Write access is "
+                                "enabled in the texture importer advanced settings\n",
+                                texture->GetName());
                 missing = true;
             }
         if (missing)

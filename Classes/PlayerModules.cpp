@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
@@ -17,6 +18,7 @@ const EngineModule* const kPlayerModules[] = {
     &kGfxDeviceModule,
     &kTexturesModule,
     &kSpritesModule,
+    &kMeshesModule,
     &kPlayerModule,
 };
 const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

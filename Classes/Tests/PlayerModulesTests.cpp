@@ -5,6 +5,7 @@
 
 #include "Classes/PlayerModules.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ClassTable.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
@@ -61,7 +62,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(ResourceManager, false),  BUILT(PreloadData, false),       BUILT(AssetBundle, false),
     BUILT(Texture, true),           BUILT(Texture2D, false),         BUILT(Cubemap, false),
     BUILT(Texture3D, false),        BUILT(SparseTexture, false),     BUILT(RenderTexture, false),
-    BUILT(Sprite, false),
+    BUILT(Sprite, false),            BUILT(Mesh, false),
 };
 } // namespace
 

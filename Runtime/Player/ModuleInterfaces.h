@@ -4,6 +4,12 @@
 // when it registers at start-up. Every user tests the pointer for null, so a player built without a
 // module runs without it.
 
+class Object;
+namespace System
+{
+struct Object;
+}
+
 // The audio module (also drives the video textures).
 class IAudio
 {
@@ -21,6 +27,19 @@ public:
     virtual void UpdateVideoTextures() = 0;
     // Operation 5: a non-additive level load is about to replace the scene.
     virtual void VideoTexturesLevelWillChange() = 0;
+    // A script behaviour's custom filter (OnAudioFilterRead): made for the behaviour (null when it
+    // cannot be), bypassed or not, and freed.
+    virtual void* CreateScriptFilter(Object* behaviour)
+    {
+        (void)behaviour;
+        return nullptr;
+    }
+    virtual void SetScriptFilterBypass(void* filter, bool bypass)
+    {
+        (void)filter;
+        (void)bypass;
+    }
+    virtual void DestroyScriptFilter(void* filter) { (void)filter; }
 };
 
 // The other optional modules; their operations belong to the modules that implement them.
@@ -28,6 +47,12 @@ class IPhysics
 {
 public:
     virtual ~IPhysics() = default;
+    // The script collision object for the collision data of a message (null: none).
+    virtual System::Object* ConvertCollisionToScripting(void* data)
+    {
+        (void)data;
+        return nullptr;
+    }
 };
 class IRaycast
 {

@@ -1,0 +1,158 @@
+#include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
+#include "Runtime/Foundation/Utilities/ConstantString.h"
+#include "Runtime/Foundation/Utilities/RuntimeModules.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerModule.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
+#include "Runtime/ScriptBehaviours/ScriptClassManager.h"
+#include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "ScriptApi/ScriptApiModule.h"
+
+namespace
+{
+// The modules under test, in engine order.
+const EngineModule* const kModules[] = {&kScriptBehavioursModule, &kScriptApiModule};
+
+void RegisterModuleClassSteps(void*)
+{
+    for (const EngineModule* module : kModules)
+        if (module->registerClasses != nullptr)
+            module->registerClasses();
+}
+
+void RegisterModuleCallSteps()
+{
+    for (const EngineModule* module : kModules)
+        if (module->registerInternalCalls != nullptr)
+            module->registerInternalCalls();
+}
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The collector scans thread stacks: locals must stay on the real stack.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_stack_use_after_return=0";
+}
+#endif
+
+std::vector<std::string>& ScriptLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+std::vector<std::string> ScriptLogOf(const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const std::string& entry : ScriptLog())
+        if (entry.compare(0, prefix.size(), prefix) == 0 || entry.compare(0, 6, "frame ") == 0)
+            out.push_back(entry);
+    return out;
+}
+
+void StartScriptEngineForTests()
+{
+    static const bool started = [] {
+        EnsureEngineMemoryInitialized();
+        CommonStringTable::Initialize();
+        Object::StaticInitialize();
+        RegisterPlayerModule();
+        RegisterRuntimeModule({&RegisterModuleClassSteps, &RegisterModuleCallSteps});
+        static const char* arguments[] = {"player", "-batchmode"};
+        if (!InitializeScriptingRuntime("", "", 2, arguments))
+            return false;
+        for (const EngineModule* module : kModules)
+            if (module->startup != nullptr)
+                module->startup();
+        {
+            // The modules' classes replace the class table's entries (which reports each).
+            LogCapture quiet;
+            RegisterAllClasses();
+        }
+        Object::InitializeAllClasses();
+        Object::CallInitializeCallbacks();
+        Object::CallPostInitializeCallbacks();
+        CreateMessageHandler();
+        GetMessageHandler().InitializeMessageIdentifiers();
+        CreateTagManagerTables();
+        InitializeManagerContext();
+        Tests::RegisterTestScripts();
+        return true;
+    }();
+    ASSERT_TRUE(started);
+}
+
+ScriptWorld::ScriptWorld()
+{
+    StartScriptEngineForTests();
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        SetManagerPtrInContext(slot, nullptr);
+    time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+    delayed = static_cast<DelayedCallManager*>(
+        Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, delayed);
+    time->ResetTime();
+    time->SetCaptureFrameRate(50);
+    manager = static_cast<ScriptClassManager*>(
+        Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
+    manager->GetAssemblyNames().push_back(EngineString("Tests.dll"));
+    {
+        // Classes of engine modules not built yet are reported missing.
+        LogCapture quiet;
+        manager->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    }
+    ScriptLog().clear();
+}
+
+ScriptWorld::~ScriptWorld()
+{
+    for (int id : m_Objects)
+        if (Object* object = Object::IDToPointerNoLock(id))
+            DestroyObjectImmediate(object);
+    Object::DestroyObject(delayed);
+    Object::DestroyObject(manager);
+    Object::DestroyObject(time);
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        SetManagerPtrInContext(slot, nullptr);
+    ScriptLog().clear();
+}
+
+void ScriptWorld::Frame()
+{
+    ScriptLog().push_back("frame " + std::to_string(++frame));
+    PlayerLoop(true, true);
+}
+
+ScriptBehaviour* ScriptWorld::AddScript(GameObject& gameObject, Script::Class* scriptClass)
+{
+    EngineString error;
+    Component* component = AddComponent(gameObject, ClassID(ScriptBehaviour), scriptClass, &error);
+    return static_cast<ScriptBehaviour*>(component);
+}
+
+GameObject& ScriptWorld::MakeObject(const char* name, Script::Class* scriptClass, bool active)
+{
+    GameObject& gameObject = CreateGameObjectWithHideFlags(name, active ? 1 : 0, 0, "Transform", nullptr);
+    m_Objects.push_back(gameObject.GetInstanceID());
+    if (scriptClass != nullptr)
+        AddScript(gameObject, scriptClass);
+    return gameObject;
+}

@@ -17,10 +17,15 @@ int Routines::s_Mode = 0;
 ZanthEngine::Coroutine* Routines::s_Handle = nullptr;
 System::Object* Routines::s_Yield = nullptr;
 
+void LogFor(System::Object* script, const char* what)
+{
+    ::Object* native = ScriptingObjectToObject(script);
+    ScriptLog().push_back(std::string(native != nullptr ? native->GetName() : "?") + ":" + what);
+}
+
 void LifeCycle::Log(const char* what)
 {
-    ::Object* native = ScriptingObjectToObject(this);
-    ScriptLog().push_back(std::string(native != nullptr ? native->GetName() : "?") + ":" + what);
+    LogFor(this, what);
 }
 
 void ThrowingAwake::Awake()
@@ -83,11 +88,8 @@ Script::Generator Routines::Start()
         StartCoroutine(Waiter(s_Yield, "second"));
         break;
     case 9:
-        for (;;)
-        {
-            Log("tick");
-            co_yield nullptr;
-        }
+        co_yield StartCoroutine(Ticker());
+        break;
     default:
         break;
     }
@@ -107,6 +109,15 @@ Script::Generator Routines::Child()
     Log("child-2");
     co_yield nullptr;
     Log("child-end");
+}
+
+Script::Generator Routines::Ticker()
+{
+    for (;;)
+    {
+        Log("tick");
+        co_yield nullptr;
+    }
 }
 
 Script::Generator Routines::Quick()
@@ -169,8 +180,11 @@ void RegisterTestScripts()
         ZANTH_METHOD(Awake);
     });
     Script::RegisterClass<Routines>(s_Image, [](ClassBuilder<Routines>& c) {
-        c.Name("Tests", "Routines").Parent<LifeCycle>();
+        c.Name("Tests", "Routines").Parent<ZanthEngine::ScriptBehaviour>();
+        ZANTH_METHOD(Update);
+        ZANTH_METHOD(LateUpdate);
         ZANTH_METHOD(Start);
+        ZANTH_METHOD(Ticker);
         ZANTH_METHOD(Child);
         ZANTH_METHOD(Quick);
     });

@@ -32,11 +32,18 @@ struct DestroyInAwake : LifeCycle
     void Awake();
 };
 
-// Runs the routine chosen by s_Mode from Start (itself a coroutine).
-struct Routines : LifeCycle
+void LogFor(System::Object* script, const char* what);
+
+// Runs the routine chosen by s_Mode from Start (itself a coroutine); Update and LateUpdate mark the
+// frame's steps.
+struct Routines : ZanthEngine::ScriptBehaviour
 {
     static int s_Mode;
+    void Log(const char* what) { LogFor(this, what); }
+    void Update() { Log("Update"); }
+    void LateUpdate() { Log("LateUpdate"); }
     Script::Generator Start();
+    Script::Generator Ticker();
     Script::Generator Waiter(System::Object* what, const char* name);
     Script::Generator Child();
     Script::Generator Quick();

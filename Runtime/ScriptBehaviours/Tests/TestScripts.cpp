@@ -226,5 +226,8 @@ void RegisterTestScripts()
         ZANTH_METHOD(OnEnable);
     });
     Script::RegisterClass<PlainObject>(s_Image, [](ClassBuilder<PlainObject>& c) { c.Name("Tests", "PlainObject"); });
+    Script::RegisterClass<AudioSource>(s_Image, [](ClassBuilder<AudioSource>& c) {
+        c.Name("ZanthEngine.Audio", "AudioSource").Parent<ZanthEngine::Behaviour>();
+    });
 }
 } // namespace Tests

@@ -100,6 +100,11 @@ struct PlainObject : System::Object
 {
 };
 
+// The engine's audio source class, as the audio module's managed side would name it.
+struct AudioSource : ZanthEngine::Behaviour
+{
+};
+
 void RegisterTestScripts();
 Script::Image* GetTestImage();
 } // namespace Tests

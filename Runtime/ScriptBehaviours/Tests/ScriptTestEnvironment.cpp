@@ -90,6 +90,7 @@ void StartScriptEngineForTests()
         Object::CallPostInitializeCallbacks();
         CreateMessageHandler();
         GetMessageHandler().InitializeMessageIdentifiers();
+        GameObject::InitializeMessageHandlers();
         CreateTagManagerTables();
         InitializeManagerContext();
         Tests::RegisterTestScripts();

@@ -141,6 +141,11 @@ void Receiver::Take(int32_t value)
     Log(("Take " + std::to_string(value)).c_str());
 }
 
+void MessageScript::OnCollisionExit(System::Object* collision)
+{
+    Log(collision != nullptr ? "OnCollisionExit with collision" : "OnCollisionExit");
+}
+
 void Settings::Awake()
 {
     ScriptLog().push_back("Settings:Awake");
@@ -160,6 +165,7 @@ void RegisterTestScripts()
 {
     using Script::ClassBuilder;
     s_Image = Script::CreateImage("Tests.dll");
+    Script::RegisterClass<PlainObject>(s_Image, [](ClassBuilder<PlainObject>& c) { c.Name("Tests", "PlainObject"); });
     Script::RegisterClass<LifeCycle>(s_Image, [](ClassBuilder<LifeCycle>& c) {
         c.Name("Tests", "LifeCycle").Parent<ZanthEngine::ScriptBehaviour>();
         ZANTH_METHOD(Awake);
@@ -219,13 +225,18 @@ void RegisterTestScripts()
         ZANTH_METHOD(Tick);
         ZANTH_METHOD(TwoArguments);
     });
+    Script::RegisterClass<MessageScript>(s_Image, [](ClassBuilder<MessageScript>& c) {
+        c.Name("Tests", "MessageScript").Parent<LifeCycle>();
+        ZANTH_METHOD(OnCollisionExit);
+        ZANTH_METHOD(OnWillRenderObject);
+        ZANTH_METHOD(OnControllerColliderHit);
+    });
     Script::RegisterClass<Settings>(s_Image, [](ClassBuilder<Settings>& c) {
         c.Name("Tests", "Settings").Parent<ZanthEngine::ScriptableObject>();
         ZANTH_FIELD(m_Level);
         ZANTH_METHOD(Awake);
         ZANTH_METHOD(OnEnable);
     });
-    Script::RegisterClass<PlainObject>(s_Image, [](ClassBuilder<PlainObject>& c) { c.Name("Tests", "PlainObject"); });
     Script::RegisterClass<AudioSource>(s_Image, [](ClassBuilder<AudioSource>& c) {
         c.Name("ZanthEngine.Audio", "AudioSource").Parent<ZanthEngine::Behaviour>();
     });

@@ -8,6 +8,10 @@
 
 namespace Tests
 {
+struct PlainObject : System::Object
+{
+};
+
 // Logs every life-cycle message as "<game object>:<message>".
 struct LifeCycle : ZanthEngine::ScriptBehaviour
 {
@@ -88,16 +92,20 @@ struct Receiver : LifeCycle
     void TwoArguments(int32_t, int32_t) { Log("TwoArguments"); }
 };
 
+// Built-in messages.
+struct MessageScript : LifeCycle
+{
+    void OnCollisionExit(System::Object* collision);
+    void OnWillRenderObject() { Log("OnWillRenderObject"); }
+    void OnControllerColliderHit(PlainObject* hit) { Log(hit != nullptr ? "hit" : "hit null"); }
+};
+
 // A scriptable object.
 struct Settings : ZanthEngine::ScriptableObject
 {
     int32_t m_Level;
     void Awake();
     void OnEnable();
-};
-
-struct PlainObject : System::Object
-{
 };
 
 // The engine's audio source class, as the audio module's managed side would name it.

@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Scripting/StackTraceUtility.h"
 #include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/YieldInstructions.h"
 
 namespace
@@ -123,6 +124,7 @@ void Startup()
         return;
     s_Image = Script::CreateImage("ZanthEngine.dll");
     ZanthEngine::RegisterScriptingClasses(s_Image);
+    ZanthEngine::RegisterMathValueTypes(s_Image);
     // The handles first: behaviours return coroutines.
     RegisterYieldInstructions(s_Image);
     RegisterObjects(s_Image);

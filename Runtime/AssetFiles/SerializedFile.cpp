@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/AssetFiles/BinaryReadTransfer.h"
-#include "Runtime/AssetFiles/FileCacherRead.h"
-#include "Runtime/AssetFiles/MemoryCacherReadBlocks.h"
 #include "Runtime/AssetFiles/SerializedFileFormat.h"
-#include "Runtime/AssetFiles/TransferFlags.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Strings/Format.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/FileCacherRead.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 using namespace SerializedFileFormat;
 

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/AssetFiles/ResourceImage.h"
 #include "Runtime/Foundation/Strings/EngineString.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/Object.h"
+#include "Runtime/Serialize/ResourceImage.h"
 
 class CacheReaderBase;
 

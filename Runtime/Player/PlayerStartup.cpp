@@ -66,7 +66,6 @@ void RegisterEngineModules()
     RegisterObjectModelModule();
     RegisterTagManagerCallbacks();
     RegisterPlayerModule();
-    SetCoreManagerClassCallbacks(ClassID(PreloadData), {&PreloadData::RegisterClass, nullptr, nullptr, nullptr});
     GetPlayerModuleHooks().updateAllWebStreamLoaders = &WebStreamLoader::UpdateAll;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ScriptBehaviours/ScriptAssetCache.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"

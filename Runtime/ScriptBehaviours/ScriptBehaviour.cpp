@@ -1,6 +1,6 @@
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Strings/Format.h"

@@ -126,12 +126,10 @@ void BindScript(Object* object, Object* scriptAsset, ScriptingClassPtr klass)
 
 void RegisterClasses()
 {
-    Object::RegisterClassCallbacks(ClassID(TextAsset), &TextAsset::RegisterClass, nullptr, nullptr, nullptr);
-    Object::RegisterClassCallbacks(ClassID(ScriptAsset), &ScriptAsset::RegisterClass, nullptr, nullptr, nullptr);
-    Object::RegisterClassCallbacks(ClassID(ScriptClassManager), &ScriptClassManager::RegisterClass, nullptr, nullptr,
-                                   nullptr);
-    Object::RegisterClassCallbacks(ClassID(ScriptBehaviour), &ScriptBehaviour::RegisterClass,
-                                   &ScriptBehaviour::InitializeClass, nullptr, &ScriptBehaviour::CleanupClass);
+    RegisterModuleClass<TextAsset>();
+    RegisterModuleClass<ScriptAsset>();
+    RegisterModuleClass<ScriptClassManager>();
+    RegisterModuleClass<ScriptBehaviour>(&ScriptBehaviour::InitializeClass, nullptr, &ScriptBehaviour::CleanupClass);
 }
 
 void Startup()

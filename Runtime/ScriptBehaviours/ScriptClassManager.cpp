@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"

@@ -1,6 +1,6 @@
 #include "Runtime/ScriptBehaviours/TextAsset.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 
 void TextAsset::RegisterClass() { RegisterObjectClass<TextAsset>(false); }

@@ -6,9 +6,9 @@
 #include "Runtime/AssetFiles/SerializedFileFormat.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
 #include "Runtime/AssetFiles/Tests/LoadTestObjects.h"
-#include "Runtime/AssetFiles/Tests/TemporaryFolder.h"
-#include "Runtime/AssetFiles/TransferFlags.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 namespace
 {

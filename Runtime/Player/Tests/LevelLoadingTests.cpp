@@ -4,9 +4,9 @@
 
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
-#include "Runtime/AssetFiles/Tests/TemporaryFolder.h"
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -24,9 +24,9 @@
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/PreloadOperations.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Tests/PlayerLoopTestSetup.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
-#include "Runtime/Player/Tests/PlayerLoopTestSetup.h"
 
 namespace
 {

@@ -51,14 +51,15 @@ TEST_F(ScriptManagerTest, TheCommonTableBindsWhatIsBuiltAndReportsWhatIsMissingO
     EXPECT_NE(common.moveNext, nullptr);
     EXPECT_NE(common.invokeMember, nullptr);
     EXPECT_GE(common.waitForSecondsSeconds, 8);
-    bool reportedVector3 = false;
+    bool reportedCamera = false;
     for (const LogCapture::Entry& entry : capture.Entries())
     {
         EXPECT_EQ(entry.message.find("WaitForSeconds"), std::string::npos) << entry.message;
         EXPECT_EQ(entry.message.find("RaycastHit]"), std::string::npos) << "optional entries stay silent";
-        reportedVector3 |= entry.message == "Unable to find type [ZanthEngine.dll]ZanthEngine.Vector3";
+        reportedCamera |= entry.message == "Unable to find type [ZanthEngine.dll]ZanthEngine.Camera";
     }
-    EXPECT_TRUE(reportedVector3);
+    EXPECT_TRUE(reportedCamera);
+    EXPECT_NE(common.vector3, nullptr);
 }
 
 TEST_F(ScriptManagerTest, AScriptSetEntryWhoseObjectIsGoneIsDroppedByTheNextSearch)

@@ -6,13 +6,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
-#include "Runtime/AssetFiles/TypeTree.h"
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/AssetBundleLoading.h"
 #include "Runtime/Streaming/FileStream.h"

@@ -127,6 +127,10 @@ void ScriptBehaviour::SetScript(const PPtr<ScriptAsset>& script, ScriptingObject
     }
     m_Script = script;
     ScriptAsset* asset = m_Script;
+    // A script asset read from the same file may not be awake yet: its fields are, so it can find
+    // its class now (its own awakening then finds the cache already made).
+    if (asset != nullptr && asset->GetCache() == nullptr)
+        asset->Rebuild();
     SetScriptClass(asset != nullptr ? asset->GetClass() : nullptr, instance);
 }
 

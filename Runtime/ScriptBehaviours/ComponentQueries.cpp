@@ -111,9 +111,15 @@ T& FieldOf(ScriptingObjectPtr object, ScriptingFieldPtr field)
 
 ScriptingObjectPtr GetComponentByClass(GameObject& gameObject, ScriptingClassPtr klass)
 {
-    Collector found(kMemTempAlloc);
-    SearchObject(gameObject, KeyFor(klass), true, true, found);
-    return found.empty() ? nullptr : ObjectToScriptingObject(found[0]);
+    // The first match needs no collector.
+    SearchKey key = KeyFor(klass);
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component != nullptr && Matches(key, gameObject.GetComponentClassIDAtIndex(i), component))
+            return ObjectToScriptingObject(component);
+    }
+    return nullptr;
 }
 
 ScriptingObjectPtr GetComponentByType(GameObject& gameObject, ScriptingSystemTypeObjectPtr type)

@@ -401,8 +401,10 @@ void ScriptBehaviour::CallUpdateMethod(int index)
         if (!Alive(instance))
             return;
     }
+    // In the update lists a behaviour is enabled on an active game object: being added to them is
+    // that test without reaching the game object.
     ScriptingMethodPtr method = m_Methods[index];
-    if (method != nullptr && IsActive())
+    if (method != nullptr && (IsAddedToManager() || IsActive()))
         CallScriptingMethodNoArgs(method, instance, GetInstanceID());
 }
 

@@ -119,21 +119,22 @@ private:
     void ReleaseCache();
     Component* FindCamera() const;
 
-    PPtr<ScriptAsset> m_Script;
-    EngineString m_Name;
-    ScriptAssetCache* m_Cache = nullptr;
+    // What the per-frame calls read sits first, next to the object's own header and wrapper.
     const ScriptingMethodPtr* m_Methods = nullptr;
-    CoroutineListNode m_Coroutines;
-    ListNode m_UpdateNode;
-    ListNode m_FixedUpdateNode;
-    ListNode m_LateUpdateNode;
-    ListNode m_GUINode;
-    ListNode m_RenderObjectNode;
-    void* m_GUIState = nullptr;
     uint8_t m_DidAwake = 0;
     uint8_t m_DidStart = 0;
     uint8_t m_UseGUILayout = 1;
     uint8_t m_WillDestroy = 0;
+    PPtr<ScriptAsset> m_Script;
+    ListNode m_UpdateNode;
+    ListNode m_FixedUpdateNode;
+    ListNode m_LateUpdateNode;
+    ScriptAssetCache* m_Cache = nullptr;
+    EngineString m_Name;
+    CoroutineListNode m_Coroutines;
+    ListNode m_GUINode;
+    ListNode m_RenderObjectNode;
+    void* m_GUIState = nullptr;
     void* m_AudioCustomFilter = nullptr;
 };
 

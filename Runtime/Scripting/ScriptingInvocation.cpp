@@ -94,7 +94,14 @@ bool CallScriptingMethodNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr obj
     }
     try
     {
-        Script::InvokeRaw(method, object, nullptr, nullptr);
+        // An instance method with a body on a live object: straight to its invoker.
+        if (method->invoker != nullptr && object != nullptr)
+        {
+            Script::FrameScope frame(method);
+            method->invoker(method, object, nullptr, nullptr);
+        }
+        else
+            Script::InvokeRaw(method, object, nullptr, nullptr);
         return true;
     }
     catch (...)

@@ -146,6 +146,15 @@ void MessageScript::OnCollisionExit(System::Object* collision)
     Log(collision != nullptr ? "OnCollisionExit with collision" : "OnCollisionExit");
 }
 
+Script::Generator Counter::Forever()
+{
+    for (;;)
+    {
+        ++m_Count;
+        co_yield nullptr;
+    }
+}
+
 void Settings::Awake()
 {
     ScriptLog().push_back("Settings:Awake");
@@ -230,6 +239,12 @@ void RegisterTestScripts()
         ZANTH_METHOD(OnCollisionExit);
         ZANTH_METHOD(OnWillRenderObject);
         ZANTH_METHOD(OnControllerColliderHit);
+    });
+    Script::RegisterClass<Counter>(s_Image, [](ClassBuilder<Counter>& c) {
+        c.Name("Tests", "Counter").Parent<ZanthEngine::ScriptBehaviour>();
+        ZANTH_FIELD(m_Count);
+        ZANTH_METHOD(Update);
+        ZANTH_METHOD(Forever);
     });
     Script::RegisterClass<Settings>(s_Image, [](ClassBuilder<Settings>& c) {
         c.Name("Tests", "Settings").Parent<ZanthEngine::ScriptableObject>();

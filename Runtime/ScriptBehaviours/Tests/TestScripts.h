@@ -100,6 +100,14 @@ struct MessageScript : LifeCycle
     void OnControllerColliderHit(PlainObject* hit) { Log(hit != nullptr ? "hit" : "hit null"); }
 };
 
+// The per-frame work of the benchmarks: a counter.
+struct Counter : ZanthEngine::ScriptBehaviour
+{
+    int32_t m_Count;
+    void Update() { ++m_Count; }
+    Script::Generator Forever();
+};
+
 // A scriptable object.
 struct Settings : ZanthEngine::ScriptableObject
 {

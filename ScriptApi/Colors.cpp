@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/Object.h"
 #include "Runtime/Math/Color.h"
 #include "ScriptApi/Mathf.h"
+#include "ScriptApi/ValueTypeSupport.h"
 #include "ScriptApi/ZanthString.h"
 
 static_assert(sizeof(ZanthEngine::Color) == 16 && sizeof(ZanthEngine::Color32) == 4);
@@ -23,7 +24,6 @@ uint8_t ToByte(float channel)
     return uint8_t(channel * 255.0f);
 }
 
-bool SameFloat(float x, float y) { return x == y || (std::isnan(x) && std::isnan(y)); }
 } // namespace
 
 Color::Color(const Color32& c) : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f) {}

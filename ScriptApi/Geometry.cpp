@@ -19,7 +19,6 @@ namespace ZanthEngine
 {
 namespace
 {
-bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 System::Object* BoxVector(Vector3 v) { return Script::Box(v); }
 } // namespace
 

@@ -18,7 +18,6 @@ namespace ZanthEngine
 {
 namespace
 {
-bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 const float kDegreesToRadians = 0.017453292f;
 } // namespace
 

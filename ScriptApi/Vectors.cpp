@@ -23,8 +23,6 @@ void ThrowIndexOutOfRange(const char* message) { Script::ThrowNew<System::IndexO
 
 namespace
 {
-// Exact equality as the float type has it: NaN equals NaN, +0 equals -0.
-bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 template<class T>
 const T* UnboxAs(System::Object* other)

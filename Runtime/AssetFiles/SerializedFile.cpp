@@ -191,6 +191,7 @@ bool SerializedFile::ReadHeader()
         metadataLength = metadataSize - 1;
         dataOffset = 0;
     }
+    m_DataOffset = dataOffset;
     if (endianness > 1)
         return false;
     m_SwapEndian = endianness;
@@ -363,7 +364,7 @@ void SerializedFile::ReadObject(int32_t localID, InstanceID instanceID, ObjectCr
         BinaryReadTransfer transfer(flags);
         CachedBlockReader& reader = transfer.GetCachedReader();
         size_t start = size_t(m_BaseOffset) + size_t(info->byteStart);
-        reader.InitRead(*m_Cacher, start, size_t(info->byteSize));
+        reader.InitRead(*m_Cacher, start, size_t(info->byteSize), size_t(m_BaseOffset) + m_DataOffset);
         reader.SetResourceImageGroup(m_ResourceImages);
         object->TransferRead(transfer);
         size_t bytesRead = reader.EndReadGetPosition() - start;

@@ -263,9 +263,16 @@ private:
     static InstanceIDMap* s_IDMap;
 };
 
-// The object mutex: guards the id map and the run-time id counter. Recursive.
+// The object mutex: guards the id map and the run-time id counter. Recursive. It is taken after the
+// persistent manager's lock, never before: work that needs that lock (or any lock taken before this one)
+// and arises while the mutex is held waits for CallAfterObjectCreationUnlocked.
 void LockObjectCreation();
 void UnlockObjectCreation();
+// True while the calling thread holds the object mutex.
+bool IsObjectCreationLockedOnThisThread();
+// Calls function(data) once the calling thread no longer holds the object mutex: now when it holds
+// none, else right after its outermost unlock.
+void CallAfterObjectCreationUnlocked(void (*function)(void*), void* data);
 
 // The object cast to T when its class derives from T, else null.
 template<class T>

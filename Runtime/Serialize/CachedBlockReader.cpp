@@ -7,9 +7,10 @@
 #include "Runtime/Foundation/Strings/Format.h"
 #include "Runtime/Serialize/ResourceImage.h"
 
-void CachedBlockReader::InitRead(CacheReaderBase& cacher, size_t position, size_t size)
+void CachedBlockReader::InitRead(CacheReaderBase& cacher, size_t position, size_t size, size_t alignOrigin)
 {
     m_Cacher = &cacher;
+    m_AlignOrigin = alignOrigin == SIZE_MAX || alignOrigin > position ? position : alignOrigin;
     m_BlockSize = cacher.GetCacheSize();
     m_RangeStart = position;
     m_RangeEnd = position + size < position ? SIZE_MAX : position + size;

@@ -21,8 +21,10 @@ public:
     // Releases nothing: EndReadGetPosition unlocks the block.
     ~CachedBlockReader() = default;
 
-    // Starts reading the range [position, position + size) of the source at its start.
-    void InitRead(CacheReaderBase& cacher, size_t position, size_t size);
+    // Starts reading the range [position, position + size) of the source at its start. Align counts
+    // from alignOrigin: the start of the serialized file's data for objects of a file, which need not
+    // start on a multiple of 4 (SIZE_MAX: the range's start).
+    void InitRead(CacheReaderBase& cacher, size_t position, size_t size, size_t alignOrigin = SIZE_MAX);
     void SetResourceImageGroup(const ResourceImageGroup& group) { m_Images = group; }
     // Chooses the image that FetchResourceImageData reads from (null for none).
     void SetActiveResourceImage(ResourceImage* image) { m_ActiveImage = image; }
@@ -54,14 +56,14 @@ public:
         else
             SetPosition(GetAbsolutePosition() + size);
     }
-    // Rounds the position up to a multiple of 4 from the start of the range (the object's first byte,
-    // which files place 8-aligned), so a file reads alike at any offset inside its source. The address
-    // may end up just past the block; the slow paths take over from there.
+    // Rounds the position up to a multiple of 4 from the alignment origin, so a file reads alike at any
+    // offset inside its source. The address may end up just past the block; the slow paths take over
+    // from there.
     void Align()
     {
         if (m_Block == kNoBlock)
             return;
-        size_t relative = GetAbsolutePosition() - m_RangeStart;
+        size_t relative = GetAbsolutePosition() - m_AlignOrigin;
         m_Current += ((relative + 3) & ~size_t(3)) - relative;
     }
     // Checks the final position, unlocks the block and gives the absolute position.
@@ -130,6 +132,7 @@ private:
     size_t m_Block = kNoBlock;
     size_t m_BlockSize = 0;
     size_t m_RangeStart = 0;
+    size_t m_AlignOrigin = 0;
     size_t m_RangeEnd = 0;
     bool m_Error = false;
     size_t m_ErrorPosition = 0; // the position while no block is locked

@@ -197,6 +197,29 @@ TEST_F(LevelLoadingTest, TheFirstLevelComesFromMainDataWithItsSharedAssets)
     EXPECT_TRUE(FindGameObject("Keeper")->IsActive());
 }
 
+// Clean-up detaches the loaded global managers from the persistent manager before it takes the object
+// lock: the persistent manager's lock ranks first everywhere (taking it under the object lock asserts).
+TEST_F(LevelLoadingTest, CleanUpDetachesTheManagersBeforeTheObjectLock)
+{
+    std::vector<InstanceID> managers;
+    for (int slot = 1; slot < ManagerContext::kManagerCount; ++slot)
+        if (Object* manager = GetManagerPtrFromContext(slot))
+            if (manager->IsPersistent())
+                managers.push_back(manager->GetInstanceID());
+    ASSERT_GE(managers.size(), 4u);
+    {
+        LogCapture quiet;
+        DestroyAllObjects();
+    }
+    EXPECT_FALSE(IsObjectCreationLockedOnThisThread());
+    for (InstanceID id : managers)
+    {
+        SerializedObjectIdentifier identifier;
+        EXPECT_FALSE(GetPersistentManager().InstanceIDToSerializedObjectIdentifier(id, identifier)) << id;
+        EXPECT_EQ(Object::IDToPointerNoLock(id), nullptr) << id;
+    }
+}
+
 TEST_F(LevelLoadingTest, ALevelChangeKeepsTheSurvivorAndItsAssetAndUnloadsTheRest)
 {
     GameObject* keeper = FindGameObject("Keeper");

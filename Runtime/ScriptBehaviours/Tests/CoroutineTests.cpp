@@ -118,6 +118,26 @@ TEST_F(CoroutineTest, AnAsyncOperationResumesItsWaiterWhenItCompletesAndRefusesA
     handle->InternalDestroy();
 }
 
+// Stopping a coroutine that waits for an operation takes its callback back: the operation's reference
+// on the record goes once, and a later completion resumes nothing.
+TEST_F(CoroutineTest, StoppingAWaiterOnAnAsyncOperationLetsGoOfTheOperation)
+{
+    LogCapture capture;
+    TestOperation* operation = new TestOperation;
+    ZanthEngine::AsyncOperation* handle = Script::New<ZanthEngine::AsyncOperation>();
+    handle->m_Ptr = operation;
+    Tests::Routines::s_Yield = handle;
+    Run(8, 1);
+    EXPECT_TRUE(operation->HasCompletionCallback());
+    object->SetActive(false);
+    EXPECT_FALSE(operation->HasCompletionCallback());
+    EXPECT_EQ(operation->GetRetainCount(), 1);
+    operation->done = true;
+    operation->InvokeCompletionCallback();
+    EXPECT_EQ(std::count(ScriptLog().begin(), ScriptLog().end(), "r:first-resumed"), 0);
+    handle->InternalDestroy();
+}
+
 TEST_F(CoroutineTest, DeactivationAndStopCoroutineEndCoroutinesForGood)
 {
     Log log = Run(9, 2);

@@ -3,7 +3,24 @@
 // The managed engine objects scripts are written against: Object (the wrapper of an engine object),
 // Component, GameObject, Behaviour, ScriptBehaviour (the base of every script behaviour),
 // ScriptableObject and TextAsset. A script class derives from ScriptBehaviour or ScriptableObject and
-// registers its methods (Update, Start, OnEnable ...) with ZANTH_REGISTER; the engine calls them.
+// registers the methods the engine should call under their message names:
+//
+//     struct Spinner : ZanthEngine::ScriptBehaviour
+//     {
+//         float m_Speed;
+//         void Update() { ... }
+//         Script::Generator Start() { co_yield ZanthEngine::WaitForSeconds::New(1.0f); ... }
+//     };
+//     Script::RegisterClass<Spinner>(gameImage, [](Script::ClassBuilder<Spinner>& c) {
+//         c.Name("Game", "Spinner").Parent<ZanthEngine::ScriptBehaviour>();
+//         ZANTH_FIELD(m_Speed);
+//         ZANTH_METHOD(Update);
+//         ZANTH_METHOD(Start);
+//     });
+//
+// It is attached by a script asset naming {assembly, namespace, class} that a behaviour's m_Script
+// refers to in a data file, or from code with AddComponent(gameObject, ClassID(ScriptBehaviour),
+// Script::ClassOf<Spinner>(), &error). The script manager must list the image's assembly name.
 
 #include <cstdint>
 

@@ -146,6 +146,15 @@ void MessageScript::OnCollisionExit(System::Object* collision)
     Log(collision != nullptr ? "OnCollisionExit with collision" : "OnCollisionExit");
 }
 
+bool Callbacks::s_ThrowInGUI = false;
+
+void Callbacks::OnGUI()
+{
+    Log("OnGUI");
+    if (s_ThrowInGUI)
+        Script::ThrowNew<System::InvalidOperationException>("gui failed");
+}
+
 Script::Generator Counter::Forever()
 {
     for (;;)
@@ -239,6 +248,12 @@ void RegisterTestScripts()
         ZANTH_METHOD(OnCollisionExit);
         ZANTH_METHOD(OnWillRenderObject);
         ZANTH_METHOD(OnControllerColliderHit);
+    });
+    Script::RegisterClass<Callbacks>(s_Image, [](ClassBuilder<Callbacks>& c) {
+        c.Name("Tests", "Callbacks").Parent<LifeCycle>();
+        ZANTH_METHOD(OnRenderObject);
+        ZANTH_METHOD(OnGUI);
+        c.Method<&Callbacks::OnAudioFilterRead>("OnAudioFilterRead");
     });
     Script::RegisterClass<Counter>(s_Image, [](ClassBuilder<Counter>& c) {
         c.Name("Tests", "Counter").Parent<ZanthEngine::ScriptBehaviour>();

@@ -100,6 +100,15 @@ struct MessageScript : LifeCycle
     void OnControllerColliderHit(PlainObject* hit) { Log(hit != nullptr ? "hit" : "hit null"); }
 };
 
+// Render, GUI and audio callbacks.
+struct Callbacks : LifeCycle
+{
+    static bool s_ThrowInGUI;
+    void OnRenderObject() { Log("OnRenderObject"); }
+    void OnGUI();
+    void OnAudioFilterRead(System::Array*, int32_t) {}
+};
+
 // The per-frame work of the benchmarks: a counter.
 struct Counter : ZanthEngine::ScriptBehaviour
 {

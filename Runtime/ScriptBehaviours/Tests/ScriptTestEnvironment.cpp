@@ -20,6 +20,7 @@
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptApi/ScriptApiModule.h"
 
@@ -134,6 +135,8 @@ ScriptWorld::~ScriptWorld()
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
         SetManagerPtrInContext(slot, nullptr);
     ScriptLog().clear();
+    // Coroutine handles the test dropped give their records back when finalized.
+    ScriptingGCCollect();
 }
 
 void ScriptWorld::Frame()

@@ -9,7 +9,7 @@
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ScriptBehaviours/Coroutine.h"
 #include "Runtime/ScriptBehaviours/ScriptAssetCache.h"
 #include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
@@ -103,8 +103,7 @@ void ScriptBehaviour::MainThreadCleanup()
     m_RenderObjectNode.RemoveFromList();
     if (m_AudioCustomFilter != nullptr)
     {
-        if (IAudio* audio = GetIAudio())
-            audio->DestroyScriptFilter(m_AudioCustomFilter);
+        GetIAudio().DestroyScriptFilter(m_AudioCustomFilter);
         m_AudioCustomFilter = nullptr;
     }
     m_Methods = nullptr;

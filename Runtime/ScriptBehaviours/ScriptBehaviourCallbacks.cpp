@@ -11,7 +11,7 @@
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ScriptBehaviours/Coroutine.h"
 #include "Runtime/ScriptBehaviours/ScriptAssetCache.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
@@ -120,8 +120,7 @@ void ScriptBehaviour::HandleMessage(Object* receiver, int messageIndex, MessageD
     }
     case kMessageParamCollision:
     {
-        IPhysics* physics = GetIPhysics();
-        invocation.arguments.AddObject(physics != nullptr ? physics->ConvertCollisionToScripting(data.GetObject()) : nullptr);
+        invocation.arguments.AddObject(GetIPhysics().ConvertCollisionToScripting(data.GetObject()));
         break;
     }
     case kMessageParamCollision2D:
@@ -295,17 +294,16 @@ void ScriptBehaviour::CallOnRenderImage(Object* source, Object* destination)
 
 void* ScriptBehaviour::GetOrCreateAudioCustomFilter()
 {
-    IAudio* audio = GetIAudio();
-    if (m_AudioCustomFilter == nullptr && audio != nullptr && m_Methods != nullptr &&
-        m_Methods[kScriptOnAudioFilterRead] != nullptr && IsActive())
-        m_AudioCustomFilter = audio->CreateScriptFilter(this);
+    if (m_AudioCustomFilter == nullptr && m_Methods != nullptr && m_Methods[kScriptOnAudioFilterRead] != nullptr &&
+        IsActive())
+        m_AudioCustomFilter = GetIAudio().CreateScriptFilter(this);
     return m_AudioCustomFilter;
 }
 
 void ScriptBehaviour::SetAudioFilterBypass(bool bypass)
 {
     if (void* filter = GetOrCreateAudioCustomFilter())
-        GetIAudio()->SetScriptFilterBypass(filter, bypass);
+        GetIAudio().SetScriptFilterBypass(filter, bypass);
 }
 
 void ScriptBehaviour::InvokeRepeating(const char* methodName, float delay, float repeatRate)

@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ScriptBehaviours/ScriptAssetCache.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"

@@ -11,7 +11,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ScriptBehaviours/ComponentQueries.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"

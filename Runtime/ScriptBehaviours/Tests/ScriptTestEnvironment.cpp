@@ -4,15 +4,13 @@
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Foundation/Utilities/ConstantString.h"
-#include "Runtime/Foundation/Utilities/RuntimeModules.h"
-#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Player/TimeManager.h"
@@ -21,28 +19,9 @@
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingModule.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptApi/ScriptApiModule.h"
-
-namespace
-{
-// The modules under test, in engine order.
-const EngineModule* const kModules[] = {&kScriptBehavioursModule, &kScriptApiModule};
-
-void RegisterModuleClassSteps(void*)
-{
-    for (const EngineModule* module : kModules)
-        if (module->registerClasses != nullptr)
-            module->registerClasses();
-}
-
-void RegisterModuleCallSteps()
-{
-    for (const EngineModule* module : kModules)
-        if (module->registerInternalCalls != nullptr)
-            module->registerInternalCalls();
-}
-} // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
 // The collector scans thread stacks: locals must stay on the real stack.
@@ -70,29 +49,14 @@ std::vector<std::string> ScriptLogOf(const std::string& prefix)
 void StartScriptEngineForTests()
 {
     static const bool started = [] {
+        // The script runtime runs before the modules start: the engine API's start-up fills its image.
         EnsureEngineMemoryInitialized();
-        CommonStringTable::Initialize();
-        Object::StaticInitialize();
-        RegisterPlayerModule();
-        RegisterRuntimeModule({&RegisterModuleClassSteps, &RegisterModuleCallSteps});
         static const char* arguments[] = {"player", "-batchmode"};
         if (!InitializeScriptingRuntime("", "", 2, arguments))
             return false;
-        for (const EngineModule* module : kModules)
-            if (module->startup != nullptr)
-                module->startup();
-        {
-            // The modules' classes replace the class table's entries (which reports each).
-            LogCapture quiet;
-            RegisterAllClasses();
-        }
-        Object::InitializeAllClasses();
-        Object::CallInitializeCallbacks();
-        Object::CallPostInitializeCallbacks();
-        CreateMessageHandler();
-        GetMessageHandler().InitializeMessageIdentifiers();
-        GameObject::InitializeMessageHandlers();
-        CreateTagManagerTables();
+        static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kScriptingModule,
+                                                       &kPlayerModule, &kScriptBehavioursModule, &kScriptApiModule};
+        StartEngineForTests(kModules);
         InitializeManagerContext();
         Tests::RegisterTestScripts();
         return true;

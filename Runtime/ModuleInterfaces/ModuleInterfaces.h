@@ -1,0 +1,94 @@
+#pragma once
+
+// The optional engine modules as the core sees them: one process-wide interface each, installed by the
+// module at start-up. Until then a do-nothing default stands in, so a player built without a module
+// runs without it and callers never test for null.
+
+// The audio module (also drives the video textures).
+class Object;
+namespace System
+{
+struct Object;
+}
+
+class IAudio
+{
+public:
+    virtual ~IAudio() = default;
+    // Pauses (true) or resumes (false) all audio.
+    virtual void SetPause(bool paused) { (void)paused; }
+    // Once per fixed step, before the fixed behaviours.
+    virtual void FixedUpdate() {}
+    // Once per frame after LateUpdate.
+    virtual void Update() {}
+    // Stops every video texture (quit).
+    virtual void StopVideoTextures() {}
+    // Advances the video textures (frames that render on a valid device).
+    virtual void UpdateVideoTextures() {}
+    // A non-additive level load is about to replace the scene.
+    virtual void VideoTexturesLevelWillChange() {}
+    // A script behaviour's custom filter (OnAudioFilterRead): made for the behaviour (null when it
+    // cannot be), bypassed or not, and freed.
+    virtual void* CreateScriptFilter(Object* behaviour)
+    {
+        (void)behaviour;
+        return nullptr;
+    }
+    virtual void SetScriptFilterBypass(void* filter, bool bypass)
+    {
+        (void)filter;
+        (void)bypass;
+    }
+    virtual void DestroyScriptFilter(void* filter) { (void)filter; }
+};
+
+// The other optional modules; their operations belong to the modules that implement them.
+class IPhysics
+{
+public:
+    virtual ~IPhysics() = default;
+    // The script collision object for the collision data of a message (null: none).
+    virtual System::Object* ConvertCollisionToScripting(void* data)
+    {
+        (void)data;
+        return nullptr;
+    }
+};
+class IRaycast
+{
+public:
+    virtual ~IRaycast() = default;
+};
+class ITerrainManager
+{
+public:
+    virtual ~ITerrainManager() = default;
+};
+class IAnimation
+{
+public:
+    virtual ~IAnimation() = default;
+};
+class IAnimationStateNetworkProvider
+{
+public:
+    virtual ~IAnimationStateNetworkProvider() = default;
+};
+class Physics2DManager;
+
+// The installed interfaces, or their do-nothing defaults; Set with null puts the default back.
+IAudio& GetIAudio();
+void SetIAudio(IAudio* audio);
+IPhysics& GetIPhysics();
+void SetIPhysics(IPhysics* physics);
+IRaycast& GetIRaycast();
+void SetIRaycast(IRaycast* raycast);
+ITerrainManager& GetITerrainManager();
+void SetITerrainManager(ITerrainManager* terrain);
+IAnimation& GetIAnimation();
+void SetIAnimation(IAnimation* animation);
+IAnimationStateNetworkProvider& GetIAnimationStateNetworkProvider();
+void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* provider);
+// The 2D physics manager, null without the 2D physics module.
+Physics2DManager* GetPhysics2DManagerPtr();
+void SetPhysics2DManager(Physics2DManager* manager);

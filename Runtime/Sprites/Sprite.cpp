@@ -81,6 +81,30 @@ void Sprite::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Extrude, "m_Extrude");
     transfer.Transfer(m_RD, "m_RD");
     transfer.Align();
+    if constexpr (TransferFunction::kIsReading)
+        CheckLoadedIndices();
+}
+
+// Indices come from the file: one past the vertices would make every draw read outside them.
+void Sprite::CheckLoadedIndices()
+{
+    const size_t vertexCount = m_RD.vertices.size();
+    for (uint16_t index : m_RD.indices)
+        if (index >= vertexCount)
+        {
+            ZANTH_LOG_ERROR("Sprite '%s' has a vertex index %d beyond its %d vertices; its mesh is dropped.", GetName(),
+                            int(index), int(vertexCount));
+            m_RD.indices.clear();
+            m_RD.vertices.clear();
+            return;
+        }
+    if (m_RD.indices.size() % 3 != 0)
+    {
+        ZANTH_LOG_ERROR("Sprite '%s' has %d indices, not whole triangles; its mesh is dropped.", GetName(),
+                        int(m_RD.indices.size()));
+        m_RD.indices.clear();
+        m_RD.vertices.clear();
+    }
 }
 
 ZANTH_IMPLEMENT_OBJECT_TRANSFER(Sprite)

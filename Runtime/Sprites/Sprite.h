@@ -85,6 +85,7 @@ public:
 
 private:
     void GenerateQuadMesh();
+    void CheckLoadedIndices();
 
     Rectf m_Rect;
     Vector2f m_Offset{0, 0};

@@ -208,6 +208,23 @@ TEST_F(SpriteTest, SerializationRoundTripAndUVsAfterAwake)
               names);
 }
 
+TEST_F(SpriteTest, IndicesReadFromAFileAreCheckedAgainstTheVertices)
+{
+    Texture2D* texture = MakeTexture(64, 64);
+    Sprite* sprite = MakeSprite();
+    sprite->Initialize(texture, Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f), 100, 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0));
+    for (std::vector<uint16_t> indices : {std::vector<uint16_t>{0, 1, 4}, std::vector<uint16_t>{0, 1}})
+    {
+        sprite->GetRenderData().indices = indices;
+        Sprite* loaded = MakeSprite();
+        LogCapture log;
+        Read(*loaded, Write(*sprite));
+        EXPECT_TRUE(log.Contains("its mesh is dropped")) << indices.size();
+        EXPECT_TRUE(loaded->GetRenderData().indices.empty());
+        EXPECT_TRUE(loaded->GetRenderData().vertices.empty());
+    }
+}
+
 TEST_F(SpriteTest, OutlinesIntoPolygonPathSets)
 {
     std::vector<uint8_t> disc = SpriteTestImages::Disc(64, 20);

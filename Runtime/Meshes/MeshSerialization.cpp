@@ -550,7 +550,12 @@ void CompressedMesh::Decompress(Mesh& mesh) const
             return;
         }
     const uint32_t n = m_Vertices.m_NumItems / 3;
-    if (n > kMaxVertices)
+    // Per-vertex streams hold at most four items a vertex (two UV sets, four bone indices).
+    bool sized = n <= kMaxVertices && m_BindPoses.m_NumItems <= 16 * kMaxVertices;
+    for (const PackedBitVector* v : {&m_UV, &m_Normals, &m_Tangents, &m_Weights, &m_NormalSigns, &m_TangentSigns,
+                                     &m_BoneIndices, &m_Colors})
+        sized = sized && v->m_NumItems <= 4 * n;
+    if (!sized)
     {
         ZANTH_LOG_ERROR("Compressed mesh data is damaged; the mesh is left empty");
         return;

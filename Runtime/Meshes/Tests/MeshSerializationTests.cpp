@@ -217,3 +217,32 @@ TEST_F(MeshTest, DamagedVertexDataIsRefused)
     EXPECT_EQ(0u, copy.GetVertexCount());
     EXPECT_GE(log.Count(), 1u);
 }
+
+TEST_F(MeshTest, DamagedCompressedStreamsAreRefused)
+{
+    Mesh& mesh = *MakeMesh();
+    BuildCubeFixture(mesh);
+    CompressedMesh good;
+    good.Compress(mesh, 2);
+    struct Case
+    {
+        const char* what;
+        void (*damage)(CompressedMesh&);
+    };
+    const Case cases[] = {
+        // Zero-bit items cost no bytes: a huge count must not become a huge array.
+        {"colours beyond the vertices", [](CompressedMesh& c) { c.m_Colors.m_NumItems = 1u << 23, c.m_Colors.m_BitSize = 0; }},
+        {"more bits than bytes", [](CompressedMesh& c) { c.m_Triangles.m_NumItems += 100; }},
+        {"a bit size over 32", [](CompressedMesh& c) { c.m_Weights.m_BitSize = 40; }},
+    };
+    for (const Case& c : cases)
+    {
+        CompressedMesh damaged = good;
+        c.damage(damaged);
+        Mesh& copy = *MakeMesh();
+        LogCapture log;
+        damaged.Decompress(copy);
+        EXPECT_EQ(0u, copy.GetVertexCount()) << c.what;
+        EXPECT_EQ(1u, log.CountContaining("Compressed mesh data is damaged")) << c.what;
+    }
+}

@@ -35,6 +35,17 @@ struct BitWriter
 
 uint32_t GetBits(const std::vector<uint8_t>& data, size_t bit, int bits)
 {
+    if (bits == 0)
+        return 0;
+    const size_t byte = bit / 8;
+    if (byte + 8 <= data.size())
+    {
+        // Up to 32 bits at any bit offset lie within the next 8 bytes.
+        uint64_t window = 0;
+        for (int i = 7; i >= 0; --i)
+            window = window << 8 | data[byte + i];
+        return uint32_t(window >> (bit % 8)) & BitMask(bits);
+    }
     uint32_t value = 0;
     for (int b = 0; b < bits; ++b, ++bit)
         if (bit / 8 < data.size() && (data[bit / 8] >> (bit % 8) & 1))

@@ -9,6 +9,9 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/MessageIdentifier.h"
 
 namespace
 {
@@ -46,12 +49,60 @@ Mesh::Mesh(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode
 
 Mesh::~Mesh()
 {
+    while (m_ObjectUsers.m_Next != nullptr && m_ObjectUsers.m_Next != &m_ObjectUsers)
+        m_ObjectUsers.m_Next->RemoveFromList();
+    m_ObjectUsers.m_Next = m_ObjectUsers.m_Prev = nullptr;
     m_Users.Clear();
+}
+
+void MeshUserNode::InsertInList(Mesh& mesh)
+{
+    RemoveFromList();
+    MeshUserNode& head = mesh.m_ObjectUsers;
+    if (head.m_Next == nullptr)
+        head.m_Next = head.m_Prev = &head;
+    m_Prev = head.m_Prev;
+    m_Next = &head;
+    head.m_Prev->m_Next = this;
+    head.m_Prev = this;
+}
+
+void MeshUserNode::RemoveFromList()
+{
+    if (m_Next == nullptr)
+        return;
+    m_Prev->m_Next = m_Next;
+    m_Next->m_Prev = m_Prev;
+    m_Prev = m_Next = nullptr;
+}
+
+std::vector<Object*> Mesh::GetObjectUsers() const
+{
+    std::vector<Object*> users;
+    for (const MeshUserNode* node = m_ObjectUsers.m_Next; node != nullptr && node != &m_ObjectUsers; node = node->m_Next)
+        users.push_back(node->m_Owner);
+    return users;
+}
+
+void Mesh::SendToObjectUsers(const MessageIdentifier& message)
+{
+    // A user may leave the list while it handles the message: step on before delivering.
+    MeshUserNode* node = m_ObjectUsers.m_Next;
+    while (node != nullptr && node != &m_ObjectUsers)
+    {
+        MeshUserNode* next = node->m_Next;
+        MessageData data;
+        data.SetObject(this, ClassID(Mesh));
+        if (node->m_Owner != nullptr)
+            SendMessageToObject(node->m_Owner, message, data);
+        node = next;
+    }
 }
 
 void Mesh::MainThreadCleanup()
 {
     WaitOnRenderThreadUse();
+    SendToObjectUsers(kOnDidModifyMeshDelete);
     m_Users.SendNotification(UserList::kObjectDeleted);
     if (m_VBO != nullptr && IsGfxDevice())
         GetGfxDevice().DeleteVBO(m_VBO);
@@ -204,26 +255,26 @@ void ExtractChannel(const VertexData& data, int channel, float* out)
 void Mesh::ExtractVertexArray(std::vector<Vector3f>& out) const
 {
     out.assign(m_VertexData.HasChannel(kVertexChannelPosition) ? GetVertexCount() : 0, Vector3f(0, 0, 0));
-    ExtractChannel<3>(m_VertexData, kVertexChannelPosition, &out.data()->x);
+    ExtractChannel<3>(m_VertexData, kVertexChannelPosition, reinterpret_cast<float*>(out.data()));
 }
 
 void Mesh::ExtractNormalArray(std::vector<Vector3f>& out) const
 {
     out.assign(m_VertexData.HasChannel(kVertexChannelNormal) ? GetVertexCount() : 0, Vector3f(0, 0, 0));
-    ExtractChannel<3>(m_VertexData, kVertexChannelNormal, &out.data()->x);
+    ExtractChannel<3>(m_VertexData, kVertexChannelNormal, reinterpret_cast<float*>(out.data()));
 }
 
 void Mesh::ExtractTangentArray(std::vector<Vector4f>& out) const
 {
     out.assign(m_VertexData.HasChannel(kVertexChannelTangent) ? GetVertexCount() : 0, Vector4f(0, 0, 0, 0));
-    ExtractChannel<4>(m_VertexData, kVertexChannelTangent, &out.data()->x);
+    ExtractChannel<4>(m_VertexData, kVertexChannelTangent, reinterpret_cast<float*>(out.data()));
 }
 
 void Mesh::ExtractUVArray(int set, std::vector<Vector2f>& out) const
 {
     const int channel = kVertexChannelTexCoord0 + (set != 0 ? 1 : 0);
     out.assign(m_VertexData.HasChannel(channel) ? GetVertexCount() : 0, Vector2f(0, 0));
-    ExtractChannel<2>(m_VertexData, channel, &out.data()->x);
+    ExtractChannel<2>(m_VertexData, channel, reinterpret_cast<float*>(out.data()));
 }
 
 void Mesh::ExtractColorArray(std::vector<ColorRGBA32>& out) const
@@ -334,9 +385,14 @@ void Mesh::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
         m_CollisionDirty = true;
         m_CachedBonesAABB.clear();
     }
+    SendToObjectUsers(kOnDidModifyMesh);
 }
 
-void Mesh::NotifyBoundsChanged() { m_Users.SendNotification(UserList::kObjectModified); }
+void Mesh::NotifyBoundsChanged()
+{
+    SendToObjectUsers(kOnDidModifyMeshBounds);
+    m_Users.SendNotification(UserList::kObjectModified);
+}
 
 void Mesh::RecalculateBoundsInternal()
 {

@@ -14,6 +14,7 @@
 #include "Runtime/ObjectModel/NamedObject.h"
 
 class VBO;
+struct MessageIdentifier;
 struct CompressedMesh;
 
 enum MeshTopology
@@ -78,6 +79,31 @@ struct BoneInfluence2
 {
     float weight[2];
     int32_t boneIndex[2];
+};
+
+class Mesh;
+
+// A component's link into the users of one mesh (renderers, colliders, particle systems): they receive
+// "OnDidModifyMesh", "OnDidModifyMeshBounds" and "OnDidModifyMeshDelete". Lives inside its owner.
+class MeshUserNode
+{
+public:
+    explicit MeshUserNode(Object* owner = nullptr) : m_Owner(owner) {}
+    ~MeshUserNode() { RemoveFromList(); }
+    MeshUserNode(const MeshUserNode&) = delete;
+    MeshUserNode& operator=(const MeshUserNode&) = delete;
+
+    // Links into the mesh's users, leaving any other mesh's list first.
+    void InsertInList(Mesh& mesh);
+    void RemoveFromList();
+    bool IsInList() const { return m_Next != nullptr; }
+    Object* GetOwner() const { return m_Owner; }
+
+private:
+    friend class Mesh;
+    Object* m_Owner;
+    MeshUserNode* m_Prev = nullptr;
+    MeshUserNode* m_Next = nullptr;
 };
 
 // Flags of Mesh::SetIndices.
@@ -153,6 +179,8 @@ public:
     void SetVertexBufferHint(bool hint) { m_VertexBufferHint = hint; }
     uint32_t GetInternalMeshID() const { return m_InternalMeshID; }
     UserList& GetUserList() { return m_Users; }
+    // The components linked in as users, oldest first.
+    std::vector<Object*> GetObjectUsers() const;
     bool IsCollisionCacheDirty() const { return m_CollisionDirty; }
     bool IsVertexDataDirty() const { return m_VertexDataDirty; }
 
@@ -190,7 +218,9 @@ private:
     friend struct CompressedMesh;
     friend class MeshTransferAccess;
 
+    friend class MeshUserNode;
     void UpdateVertexBuffer(uint32_t channelMask);
+    void SendToObjectUsers(const MessageIdentifier& message);
     void ClearSkinCaches();
     void NotifyBoundsChanged();
     void ResizeSubMeshIndices(uint32_t submesh, uint32_t count);
@@ -219,6 +249,7 @@ private:
     AABB m_LocalAABB{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
     bool m_CollisionDirty = false;
     UserList m_Users;
+    MeshUserNode m_ObjectUsers; // circular list head
     uint32_t m_RenderThreadFence = 0;
     bool m_FencePending = false;
     VBO* m_VBO = nullptr;

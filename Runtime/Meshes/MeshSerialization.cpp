@@ -467,7 +467,8 @@ void CompressedMesh::Compress(Mesh& mesh, int level)
     std::vector<Vector3f> positions;
     mesh.ExtractVertexArray(positions);
     if (!positions.empty())
-        m_Vertices.PackFloats(&positions[0].x, 3, sizeof(Vector3f), int(n), kPositionBits[level], false);
+        m_Vertices.PackFloats(reinterpret_cast<const float*>(positions.data()), 3, sizeof(Vector3f),
+            int(n), kPositionBits[level], false);
 
     std::vector<uint16_t> indices(mesh.GetTotalIndexCount());
     if (!indices.empty())
@@ -483,7 +484,8 @@ void CompressedMesh::Compress(Mesh& mesh, int level)
             mesh.ExtractUVArray(1, uv2);
             uv.insert(uv.end(), uv2.begin(), uv2.end());
         }
-        m_UV.PackFloats(&uv[0].x, 2, sizeof(Vector2f), int(uv.size()), kUVBits[level], true);
+        m_UV.PackFloats(reinterpret_cast<const float*>(uv.data()), 2, sizeof(Vector2f),
+            int(uv.size()), kUVBits[level], true);
     }
     else if (data.HasChannel(kVertexChannelTexCoord1))
         ZANTH_LOG_WARNING("Mesh compression doesn't work on Meshes wich only have a UV1 channel but no UV0 channel. UVs "
@@ -493,7 +495,8 @@ void CompressedMesh::Compress(Mesh& mesh, int level)
     {
         std::vector<Vector3f> normals;
         mesh.ExtractNormalArray(normals);
-        m_Normals.PackFloats(&normals[0].x, 2, sizeof(Vector3f), int(n), kNormalBits[level], false);
+        m_Normals.PackFloats(reinterpret_cast<const float*>(normals.data()), 2, sizeof(Vector3f),
+            int(n), kNormalBits[level], false);
         std::vector<uint32_t> signs(n);
         for (uint32_t v = 0; v < n; ++v)
             signs[v] = normals[v].z > 0 ? 1 : 0;
@@ -503,7 +506,8 @@ void CompressedMesh::Compress(Mesh& mesh, int level)
     {
         std::vector<Vector4f> tangents;
         mesh.ExtractTangentArray(tangents);
-        m_Tangents.PackFloats(&tangents[0].x, 2, sizeof(Vector4f), int(n), kNormalBits[level], false);
+        m_Tangents.PackFloats(reinterpret_cast<const float*>(tangents.data()), 2, sizeof(Vector4f),
+            int(n), kNormalBits[level], false);
         std::vector<uint32_t> signs(size_t(n) * 2);
         for (uint32_t v = 0; v < n; ++v)
         {

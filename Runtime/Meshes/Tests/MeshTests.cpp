@@ -288,3 +288,29 @@ TEST_F(MeshTest, FullPrecisionDataConvertsToCompressedStreams)
     mesh.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
     EXPECT_EQ(kChannelFormatFloat, mesh.GetVertexData().GetChannel(kVertexChannelNormal).format);
 }
+
+TEST_F(MeshTest, ObjectUsersMoveBetweenMeshesAndLeaveWithThem)
+{
+    Mesh& first = *MakeMesh();
+    Mesh* second = NewMeshObject();
+    Object* ownerA = &first; // any object stands in for a component here
+    Object* ownerB = second;
+    MeshUserNode a(ownerA), b(ownerB);
+    a.InsertInList(first);
+    b.InsertInList(first);
+    EXPECT_EQ((std::vector<Object*>{ownerA, ownerB}), first.GetObjectUsers());
+    // Taking another mesh leaves the first one's list.
+    a.InsertInList(*second);
+    EXPECT_EQ((std::vector<Object*>{ownerB}), first.GetObjectUsers());
+    EXPECT_EQ((std::vector<Object*>{ownerA}), second->GetObjectUsers());
+    // Changes reach the users without disturbing the list.
+    const std::vector<Vector3f> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    first.SetVertices(positions.data(), 3);
+    EXPECT_EQ(1u, first.GetObjectUsers().size());
+    // A destroyed mesh unlinks its users.
+    DestroyObjectImmediate(second);
+    EXPECT_FALSE(a.IsInList());
+    EXPECT_TRUE(b.IsInList());
+    b.RemoveFromList();
+    EXPECT_TRUE(first.GetObjectUsers().empty());
+}

@@ -49,6 +49,8 @@ Mesh::Mesh(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode
 
 Mesh::~Mesh()
 {
+    // Destruction does not always pass through the main-thread clean-up: release the device buffer here too.
+    ReleaseResources();
     while (m_ObjectUsers.m_Next != nullptr && m_ObjectUsers.m_Next != &m_ObjectUsers)
         m_ObjectUsers.m_Next->RemoveFromList();
     m_ObjectUsers.m_Next = m_ObjectUsers.m_Prev = nullptr;
@@ -101,6 +103,15 @@ void Mesh::SendToObjectUsers(const MessageIdentifier& message)
 
 void Mesh::MainThreadCleanup()
 {
+    ReleaseResources();
+    Super::MainThreadCleanup();
+}
+
+void Mesh::ReleaseResources()
+{
+    if (m_Released)
+        return;
+    m_Released = true;
     WaitOnRenderThreadUse();
     SendToObjectUsers(kOnDidModifyMeshDelete);
     m_Users.SendNotification(UserList::kObjectDeleted);
@@ -110,7 +121,6 @@ void Mesh::MainThreadCleanup()
     if (m_InternalMeshID != 0)
         gFreeMeshIDs.push_back(m_InternalMeshID);
     m_InternalMeshID = 0;
-    Super::MainThreadCleanup();
 }
 
 void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)

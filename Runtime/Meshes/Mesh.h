@@ -219,6 +219,7 @@ private:
     friend class MeshTransferAccess;
 
     friend class MeshUserNode;
+    void ReleaseResources();
     void UpdateVertexBuffer(uint32_t channelMask);
     void SendToObjectUsers(const MessageIdentifier& message);
     void ClearSkinCaches();
@@ -258,6 +259,7 @@ private:
     bool m_IndicesDirty = true;
     bool m_Dynamic = false;
     bool m_VertexBufferHint = false;
+    bool m_Released = false;
 };
 
 // A new mesh made from code (reset and awoken), or null.

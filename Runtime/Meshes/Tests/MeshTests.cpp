@@ -251,6 +251,10 @@ TEST_F(MeshTest, DeviceBufferPresentsColoursAndSecondUVSet)
     // Up to date: nothing is uploaded again.
     mesh.GetSharedVBO(1);
     EXPECT_EQ(1u, device.CountCalls("VBO::UpdateVertexData"));
+    // Destroying the mesh gives its buffer back to the device.
+    made.pop_back();
+    DestroyObjectImmediate(&mesh);
+    EXPECT_EQ(1u, device.CountCalls("DeleteVBO"));
 }
 
 // Full-precision data of a mesh marked for stream compression keeps its normals, UVs and tangents when

@@ -1,16 +1,16 @@
 #include "Runtime/ObjectModel/Behaviour.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 void Behaviour::RegisterClass()
 {
     if (Object::FindClassRecord(Super::kClassID) == nullptr)
         Object::EnsureClassRegistered(Super::kClassID);
     Object::RegisterClass(kClassID, Super::kClassID, GetClassStringStatic(), int(sizeof(Behaviour)),
-                          &ProduceAbstractObject, true);
+                          &ProduceAbstractObject, kAbstractClass);
 }
 
 Behaviour::Behaviour(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}

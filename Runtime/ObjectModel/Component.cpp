@@ -1,10 +1,10 @@
 #include "Runtime/ObjectModel/Component.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
-void Component::RegisterClass() { RegisterObjectClass<Component>(false); }
+void Component::RegisterClass() { RegisterObjectClass<Component>(kConcreteClass); }
 
 Component::Component(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
-void NamedObject::RegisterClass() { RegisterObjectClass<NamedObject>(true); }
+void NamedObject::RegisterClass() { RegisterObjectClass<NamedObject>(kAbstractClass); }
 
 NamedObject::NamedObject(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
 

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
 #include "Runtime/ObjectModel/SceneLogging.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {
@@ -39,7 +39,7 @@ void SendToGameObject(Transform* transform, const MessageIdentifier& message)
 }
 } // namespace
 
-void Transform::RegisterClass() { RegisterObjectClass<Transform>(false); }
+void Transform::RegisterClass() { RegisterObjectClass<Transform>(kConcreteClass); }
 
 Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
     : Component(label, mode), m_LocalRotation(Quaternionf::identity()), m_LocalPosition(Vector3f::zero),

@@ -1,12 +1,12 @@
 #include "Runtime/Player/BuildSettings.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/Foundation/Strings/Format.h"
 #include "Runtime/Foundation/Strings/PathUtility.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Player/StoredOrderMap.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {
@@ -14,7 +14,7 @@ namespace
 const char* const kDefaultVersion = "3.5.0";
 } // namespace
 
-void BuildSettings::RegisterClass() { RegisterObjectClass<BuildSettings>(false); }
+void BuildSettings::RegisterClass() { RegisterObjectClass<BuildSettings>(kConcreteClass); }
 
 BuildSettings::BuildSettings(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Version(kDefaultVersion)

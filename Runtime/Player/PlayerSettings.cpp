@@ -1,10 +1,10 @@
 #include "Runtime/Player/PlayerSettings.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {
@@ -29,7 +29,7 @@ void SetDefaultCursor(Object* texture, float hotspotX, float hotspotY)
 
 const DefaultCursorRecord& GetDefaultCursorRecord() { return gCursor; }
 
-void PlayerSettings::RegisterClass() { RegisterObjectClass<PlayerSettings>(false); }
+void PlayerSettings::RegisterClass() { RegisterObjectClass<PlayerSettings>(kConcreteClass); }
 
 void PlayerSettings::InitializeClass()
 {

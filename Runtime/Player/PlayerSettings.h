@@ -16,14 +16,7 @@ struct TextureReference
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        if constexpr (TransferFunction::kIsTypeTreeTransfer)
-        {
-            int32_t fileID = 0, pathID = 0;
-            transfer.Transfer(fileID, "m_FileID", 1);
-            transfer.Transfer(pathID, "m_PathID", 1);
-        }
-        else
-            transfer.TransferPPtr(pointer);
+        TransferPPtr(pointer, transfer);
     }
 };
 
@@ -142,7 +135,7 @@ private:
     EngineString m_ApplicationText;
 };
 
-// The manager of the context (slot 0), and the same entry for presence tests (null when none).
+// The manager of the context (slot ManagerContext::kPlayerSettings), and the same entry for presence tests (null when none).
 PlayerSettings& GetPlayerSettings();
 PlayerSettings* GetPlayerSettingsPtr();
 // -1 while no player settings are loaded, else their device colour space (0 gamma, 1 linear).

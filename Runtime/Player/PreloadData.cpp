@@ -1,9 +1,9 @@
 #include "Runtime/Player/PreloadData.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
-void PreloadData::RegisterClass() { RegisterObjectClass<PreloadData>(false); }
+void PreloadData::RegisterClass() { RegisterObjectClass<PreloadData>(kConcreteClass); }
 
 PreloadData::PreloadData(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 

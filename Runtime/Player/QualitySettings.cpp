@@ -1,9 +1,9 @@
 #include "Runtime/Player/QualitySettings.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {
@@ -93,7 +93,7 @@ void CreateDefaultQualityLevels(QualitySetting (&levels)[6])
     }
 }
 
-void QualitySettings::RegisterClass() { RegisterObjectClass<QualitySettings>(false); }
+void QualitySettings::RegisterClass() { RegisterObjectClass<QualitySettings>(kConcreteClass); }
 
 QualitySettings::QualitySettings(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_QualitySettings(label)

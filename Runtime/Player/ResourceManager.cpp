@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <set>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Player/StoredOrderMap.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
-void ResourceManager::RegisterClass() { RegisterObjectClass<ResourceManager>(false); }
+void ResourceManager::RegisterClass() { RegisterObjectClass<ResourceManager>(kConcreteClass); }
 
 ResourceManager::ResourceManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 

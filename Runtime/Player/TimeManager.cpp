@@ -1,10 +1,10 @@
 #include "Runtime/Player/TimeManager.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Threads/SystemTime.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {
@@ -18,7 +18,7 @@ double Now() { return gRealTime(); }
 
 void TimeManager::SetRealTimeSource(double (*source)()) { gRealTime = source ? source : &GetTimeSinceStartup; }
 
-void TimeManager::RegisterClass() { RegisterObjectClass<TimeManager>(false); }
+void TimeManager::RegisterClass() { RegisterObjectClass<TimeManager>(kConcreteClass); }
 
 TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {

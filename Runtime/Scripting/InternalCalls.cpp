@@ -1,14 +1,20 @@
 #include "Runtime/Scripting/InternalCalls.h"
 
 #include "Platform/ScriptRuntime/InternalCalls.h"
-#include "Runtime/Foundation/Utilities/RuntimeModules.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/Scripting/MathBindings.h"
 
 namespace
 {
 // One stub per internal call, each a single RegisterInternalCall, added here in the driver's order as
 // the binding modules arrive.
 typedef void (*RegistrationStub)();
-const RegistrationStub kRegistrationStubs[] = {nullptr};
+const RegistrationStub kRegistrationStubs[] = {
+    &RegisterBoundsBindings,
+    &RegisterMathfBindings,
+    &RegisterMatrix4x4Bindings,
+    &RegisterQuaternionBindings,
+};
 } // namespace
 
 void RegisterInternalCall(const char* name, const void* function)
@@ -21,5 +27,5 @@ void RegisterAllInternalCalls()
     for (RegistrationStub stub : kRegistrationStubs)
         if (stub != nullptr)
             stub();
-    RegisterModuleInternalCalls();
+    RegisterEngineModuleInternalCalls();
 }

@@ -75,6 +75,11 @@ bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder
     return true;
 }
 
+bool IsScriptingRuntimeInitialized()
+{
+    return Script::IsInitialized();
+}
+
 ScriptingDomainPtr GetScriptingDomain()
 {
     return &s_RootDomain;

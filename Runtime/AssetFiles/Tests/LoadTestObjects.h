@@ -8,8 +8,8 @@
 
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
-#include "Runtime/AssetFiles/Tests/TemporaryFolder.h"
 #include "Runtime/Foundation/Strings/EngineString.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/PPtr.h"
@@ -66,7 +66,9 @@ public:
     explicit LoadTestComponent(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault) : LoadTestAsset(label, mode) {}
 };
 
-// Starts the engine parts the tests need and registers the test classes; idempotent.
+// The registerClasses step of the asset-files tests' module for the classes above.
+void RegisterLoadTestClasses();
+// Starts the asset-files test engine (the classes above included); idempotent.
 void StartLoadTests();
 // A test asset made in code (a negative run-time id) of one of the three test classes.
 LoadTestAsset* MakeTestAsset(int classID, int32_t value, const char* text = "");

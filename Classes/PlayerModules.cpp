@@ -1,0 +1,18 @@
+#include "Classes/PlayerModules.h"
+
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/Player/PlayerModule.h"
+#include "Runtime/Scripting/ScriptingModule.h"
+#include "Runtime/Streaming/StreamingModule.h"
+
+const EngineModule* const kPlayerModules[] = {
+    &kFoundationModule,
+    &kObjectModelModule,
+    &kStreamingModule,
+    &kScriptingModule,
+    &kGfxDeviceModule,
+    &kPlayerModule,
+};
+const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

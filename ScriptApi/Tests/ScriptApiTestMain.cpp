@@ -1,0 +1,19 @@
+#include <gtest/gtest.h>
+
+#include "Platform/ScriptRuntime/Metadata.h"
+#include "Platform/ScriptRuntime/Testing/SanitizerOptions.h"
+#include "Runtime/Foundation/Threads/MainThread.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "ScriptApi/MathValueTypes.h"
+
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    InitializeMainThreadID();
+    static const char* runtimeArgs[] = {"player", "-batchmode"};
+    if (!InitializeScriptingRuntime("/config", "/data", 2, runtimeArgs))
+        return 1;
+    ZanthEngine::RegisterMathValueTypes(Script::CreateImage("ZanthEngine.dll"));
+    return RUN_ALL_TESTS();
+}

@@ -5,7 +5,9 @@
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
+#include "Runtime/Sprites/SpritesModule.h"
 #include "Runtime/Streaming/StreamingModule.h"
+#include "Runtime/Textures/TexturesModule.h"
 
 const EngineModule* const kPlayerModules[] = {
     &kFoundationModule,
@@ -13,6 +15,8 @@ const EngineModule* const kPlayerModules[] = {
     &kStreamingModule,
     &kScriptingModule,
     &kGfxDeviceModule,
+    &kTexturesModule,
+    &kSpritesModule,
     &kPlayerModule,
 };
 const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

@@ -207,6 +207,8 @@ public:
     void ForgetProgram(uint32_t program) { m_PerDrawValues.erase(program); }
 
 private:
+    // The GL name of an engine texture (made when absent), bound on unit 0 for an upload.
+    uint32_t BindTextureForUpload(TextureID texture, TextureDimension dimension);
     void UpdateFrontFace();
     void ActivateTextureUnit(int unit);
     void SetAttributeArrays(uint32_t mask);

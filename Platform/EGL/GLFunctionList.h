@@ -79,6 +79,7 @@
     X(void, glGetShaderiv, (GLuint shader, GLenum pname, GLint* params), (shader, pname, params)) \
     X(const GLubyte*, glGetString, (GLenum name), (name)) \
     X(GLuint, glGetUniformBlockIndex, (GLuint program, const GLchar* uniformBlockName), (program, uniformBlockName)) \
+    X(void, glGetTexParameteriv, (GLenum target, GLenum pname, GLint* params), (target, pname, params)) \
     X(GLint, glGetUniformLocation, (GLuint program, const GLchar* name), (program, name)) \
     X(void, glGetUniformfv, (GLuint program, GLint location, GLfloat* params), (program, location, params)) \
     X(void, glGetUniformiv, (GLuint program, GLint location, GLint* params), (program, location, params)) \

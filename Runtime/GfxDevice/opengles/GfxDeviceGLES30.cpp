@@ -178,6 +178,7 @@ GfxDeviceGLES30::GfxDeviceGLES30()
     m_BackBufferColorSurface.backBuffer = m_BackBufferDepthSurface.backBuffer = 1;
     SetBackBufferColorSurface(&m_BackBufferColorSurface);
     SetBackBufferDepthSurface(&m_BackBufferDepthSurface);
+    CreateDisplayFramebuffer();
     InvalidateState();
     SetViewport(0, 0, GetMainSurfaceWidth(), GetMainSurfaceHeight());
     gLiveDevice = this;
@@ -192,6 +193,7 @@ GfxDeviceGLES30::~GfxDeviceGLES30()
         m_QuadIndices->Release();
     m_ConstantBuffers.Clear();
     delete m_DynamicVBO;
+    delete m_FramebufferCache;
     ReleaseMainGLContext(kGfxRendererOpenGLES30);
 }
 
@@ -864,29 +866,6 @@ DynamicVBO& GfxDeviceGLES30::GetDynamicVBO()
     return *m_DynamicVBO;
 }
 
-RenderSurfaceHandle GfxDeviceGLES30::CreateRenderColorSurface(TextureID, int, int, int, int, TextureDimension,
-                                                              RenderTextureFormat, uint32_t)
-{
-    return nullptr;
-}
-
-RenderSurfaceHandle GfxDeviceGLES30::CreateRenderDepthSurface(TextureID, int, int, int, TextureDimension,
-                                                              DepthBufferFormat, uint32_t)
-{
-    return nullptr;
-}
-
-void GfxDeviceGLES30::SetRenderTargets(int, RenderSurfaceHandle*, RenderSurfaceHandle, int, int)
-{
-    // Only the display's own surfaces exist: draw into the main frame buffer.
-    gGL.glBindFramebuffer(GL_FRAMEBUFFER, m_DefaultFramebuffer);
-}
-
-RenderSurfaceHandle GfxDeviceGLES30::GetActiveRenderColorSurface(int index) const
-{
-    return index == 0 ? m_BackBufferColor : nullptr;
-}
-
 namespace
 {
 void* TextureMemoryKey(TextureID texture)
@@ -916,9 +895,21 @@ uint32_t GfxDeviceGLES30::BindTextureForUpload(TextureID texture, TextureDimensi
         name = intptr_t(created);
         TextureIdMap::UpdateTexture(texture, name);
     }
-    SetTexture(kShaderFragment, 0, 0, texture, dimension, INFINITY);
+    BindTextureOnUnit0(uint32_t(name), dimension);
     gGL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     return uint32_t(name);
+}
+
+void GfxDeviceGLES30::BindTextureOnUnit0(uint32_t name, TextureDimension dimension)
+{
+    // Through the unit cache, but without counting unit 0 as a stage of the next draw.
+    TextureUnitState& state = m_Units[0];
+    if (state.textureName == int32_t(name) && state.textureTarget == dimension)
+        return;
+    ActivateTextureUnit(0);
+    gGL.glBindTexture(TextureTarget(dimension), name);
+    state.textureName = int32_t(name);
+    state.textureTarget = dimension;
 }
 
 void GfxDeviceGLES30::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* srcData,
@@ -1108,7 +1099,7 @@ void GfxDeviceGLES30::BeginFrame()
     m_InsideFrame = true;
     if (!gGraphicsCaps.gles.fullClearAtFrameStart)
         return;
-    gGL.glBindFramebuffer(GL_FRAMEBUFFER, m_DefaultFramebuffer);
+    BindDisplayFramebuffer();
     const bool scissor = m_ScissorEnabled == 1;
     if (scissor)
         gGL.glDisable(GL_SCISSOR_TEST);
@@ -1175,6 +1166,8 @@ void GfxDeviceGLES30::ReleaseThreadOwnership()
 void GfxDeviceGLES30::ReloadResources()
 {
     GetBufferManagerGLES30().InvalidateAll();
+    GetFramebufferCache().Invalidate();
+    CreateDisplayFramebuffer();
     m_QuadIndices = nullptr;
     RecreateAllVBOs();
     ReloadGraphicsResources(7);
@@ -1185,16 +1178,6 @@ void GfxDeviceGLES30::ReloadResources()
 intptr_t GfxDeviceGLES30::GetNativeTextureID(TextureID texture)
 {
     return TextureIdMap::QueryNativeTexture(texture);
-}
-
-int GfxDeviceGLES30::GetCurrentTargetWidth() const
-{
-    return GetMainSurfaceWidth();
-}
-
-int GfxDeviceGLES30::GetCurrentTargetHeight() const
-{
-    return GetMainSurfaceHeight();
 }
 
 bool GfxDeviceGLES30::IsPositionRequiredForTexGen(int unit) const
@@ -1217,9 +1200,3 @@ bool GfxDeviceGLES30::IsNormalRequiredForTexGenAny() const
     return m_NeedsNormalMask != 0 && !m_Program;
 }
 
-bool GfxDeviceGLES30::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
-{
-    gGL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gGL.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
-    return true;
-}

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES30.h"
+#include "Runtime/GfxDevice/opengles/VBOGLES30.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
@@ -67,21 +68,6 @@ GLenum TextureTarget(TextureDimension dim)
 }
 
 
-// The shared dynamic buffer: this device lends no chunks yet, so batching falls back to single draws.
-class DynamicGLES3VBO : public DynamicVBO
-{
-public:
-    bool GetChunk(uint32_t, uint32_t, uint32_t, RenderMode, void** outVB, void** outIB) override
-    {
-        if (outVB)
-            *outVB = nullptr;
-        if (outIB)
-            *outIB = nullptr;
-        return false;
-    }
-    void ReleaseChunk(uint32_t, uint32_t) override {}
-    void DrawChunk(const ChannelBindings&) override {}
-};
 } // namespace
 
 FixedFunctionProgramCache& GetFixedFunctionProgramCache()
@@ -847,8 +833,9 @@ void GfxDeviceGLES30::DisableFog()
 
 VBO* GfxDeviceGLES30::CreateVBO()
 {
-    LogErrorAt(__LINE__, "OpenGL ES 3 vertex buffers are not available in this build");
-    return nullptr;
+    VBO* vbo = new GLES3VBO(*this);
+    LinkVBO(vbo);
+    return vbo;
 }
 
 void GfxDeviceGLES30::DeleteVBO(VBO* vbo)
@@ -862,7 +849,7 @@ void GfxDeviceGLES30::DeleteVBO(VBO* vbo)
 DynamicVBO& GfxDeviceGLES30::GetDynamicVBO()
 {
     if (!m_DynamicVBO)
-        m_DynamicVBO = new DynamicGLES3VBO();
+        m_DynamicVBO = new DynamicGLES3VBO(*this);
     return *m_DynamicVBO;
 }
 

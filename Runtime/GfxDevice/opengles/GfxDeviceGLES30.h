@@ -212,6 +212,8 @@ public:
     ConstantBuffersGLES& GetConstantBuffers() { return m_ConstantBuffers; }
     void ForgetProgram(uint32_t program) { m_PerDrawValues.erase(program); }
     FramebufferCacheGLES30& GetFramebufferCache();
+    // Enables exactly the vertex attribute arrays of the mask (cached).
+    void ApplyAttributeArrays(uint32_t mask) { SetAttributeArrays(mask); }
 
 private:
     // The GL name of an engine texture (made when absent), bound on unit 0 for an upload.

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES30.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES30.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
@@ -175,6 +176,7 @@ GfxDeviceGLES30::~GfxDeviceGLES30()
     if (gLiveDevice == this)
         gLiveDevice = nullptr;
     DeleteFixedFunctionProgramsGLES30();
+    CleanupTransformFeedbackSkinning();
     if (m_QuadIndices)
         m_QuadIndices->Release();
     m_ConstantBuffers.Clear();
@@ -829,6 +831,37 @@ void GfxDeviceGLES30::DisableFog()
         m_FogParams.mode = kFogDisabled;
         m_FogParams.density = 0.0f;
     }
+}
+
+GPUSkinningInfo* GfxDeviceGLES30::CreateGPUSkinningInfo()
+{
+    if (!gGraphicsCaps.gles.hasTransformFeedbackSkinning)
+        return nullptr;
+    return new TransformFeedbackSkinningInfo(*this);
+}
+
+void GfxDeviceGLES30::DeleteGPUSkinningInfo(GPUSkinningInfo* info)
+{
+    delete info;
+}
+
+void GfxDeviceGLES30::SkinOnGPU(GPUSkinningInfo* info, bool lastThisFrame)
+{
+    if (info)
+        info->SkinMesh(lastThisFrame);
+}
+
+void GfxDeviceGLES30::UpdateSkinSourceData(GPUSkinningInfo* info, const void* vertData, const BoneInfluence* skinData,
+                                           bool dirty)
+{
+    if (info)
+        info->UpdateSourceData(vertData, skinData, dirty);
+}
+
+void GfxDeviceGLES30::UpdateSkinBonePoses(GPUSkinningInfo* info, int boneCount, const float* poses)
+{
+    if (info)
+        info->UpdateSourceBones(boneCount, poses);
 }
 
 VBO* GfxDeviceGLES30::CreateVBO()

@@ -130,11 +130,12 @@ public:
     VBO* CreateVBO() override;
     void DeleteVBO(VBO* vbo) override;
     DynamicVBO& GetDynamicVBO() override;
-    GPUSkinningInfo* CreateGPUSkinningInfo() override { return nullptr; }
-    void DeleteGPUSkinningInfo(GPUSkinningInfo*) override {}
-    void SkinOnGPU(GPUSkinningInfo*, bool) override {}
-    void UpdateSkinSourceData(GPUSkinningInfo*, const void*, const BoneInfluence*, bool) override {}
-    void UpdateSkinBonePoses(GPUSkinningInfo*, int, const float*) override {}
+    GPUSkinningInfo* CreateGPUSkinningInfo() override;
+    void DeleteGPUSkinningInfo(GPUSkinningInfo* info) override;
+    void SkinOnGPU(GPUSkinningInfo* info, bool lastThisFrame) override;
+    void UpdateSkinSourceData(GPUSkinningInfo* info, const void* vertData, const BoneInfluence* skinData,
+                              bool dirty) override;
+    void UpdateSkinBonePoses(GPUSkinningInfo* info, int boneCount, const float* poses) override;
 
     RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
                                                  TextureDimension dim, RenderTextureFormat format,
@@ -212,6 +213,10 @@ public:
     ConstantBuffersGLES& GetConstantBuffers() { return m_ConstantBuffers; }
     void ForgetProgram(uint32_t program) { m_PerDrawValues.erase(program); }
     FramebufferCacheGLES30& GetFramebufferCache();
+    // Makes the GL program current through the device's cache.
+    void UseProgram(uint32_t program) { UseGLProgram(m_CurrentProgram, program); }
+    // Binds a GL 2D texture on unit 0 through the unit cache.
+    void BindTextureUnit0(uint32_t name) { BindTextureOnUnit0(name, kTexDim2D); }
     // Enables exactly the vertex attribute arrays of the mask (cached).
     void ApplyAttributeArrays(uint32_t mask) { SetAttributeArrays(mask); }
 

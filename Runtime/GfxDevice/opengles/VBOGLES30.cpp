@@ -351,6 +351,14 @@ int GLES3VBO::GetRuntimeMemorySize() const
     return total;
 }
 
+uint32_t GLES3VBO::GetStreamBufferName(int s) const
+{
+    if (s < 0 || s >= kMaxVertexStreams)
+        return 0;
+    const Stream& stream = m_StreamData[s];
+    return stream.buffers[stream.ring] ? stream.buffers[stream.ring]->GetName() : 0;
+}
+
 uint32_t GLES3VBO::GetSkinningTargetBuffer()
 {
     Stream& stream = m_StreamData[0];

@@ -47,6 +47,8 @@ public:
     uint32_t GetSkinningTargetBuffer();
     void FreeDeviceBuffers();
     uint32_t GetVertexCount() const { return m_VertexCount; }
+    // The GL name of a stream's current buffer, 0 when it has none.
+    uint32_t GetStreamBufferName(int stream) const;
 
 private:
     struct Stream

@@ -39,10 +39,10 @@ inline constexpr const char* kUnsetToken = "0";
 // Request ids: <ticks>kIdSeparator<counter>; also the separator of message handler keys.
 inline constexpr const char* kIdSeparator = "_";
 
-// Query of the connection address: <base>?deviceOS=..&deviceId=..&SDK=..
+// Query of the connection address: <base>?deviceOS=..&deviceId=..&sdk=.. (values percent-encoded)
 inline constexpr const char* kDeviceOSQuery = "?deviceOS=";
 inline constexpr const char* kDeviceIdQuery = "&deviceId=";
-inline constexpr const char* kSdkQuery = "&SDK=";
+inline constexpr const char* kSdkQuery = "&sdk=";
 
 // Dates travel as text in this one form, always universal time: 2026-12-17T01:45:38.120Z
 inline constexpr const char* kDateFormat = "yyyy-MM-ddTHH:mm:ss.fffZ";

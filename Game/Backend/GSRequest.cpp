@@ -139,7 +139,18 @@ void GSRequest::Complete(GSObject response)
     }
     m_completeEvent.notify_one();
     if (completer)
-        completer(response);
+    {
+        // A failing completer must not take the completing (socket or timer) thread down.
+        try
+        {
+            completer(response);
+        }
+        catch (const std::exception& e)
+        {
+            if (auto p = GS::GSPlatform())
+                p->DebugMsg(std::string("GS: a request completer failed: ") + e.what());
+        }
+    }
     // Both callbacks may be missing; an error callback alone still hears errors.
     if (!callback && !errorCallback)
         return;

@@ -21,6 +21,7 @@ protected:
         server = std::make_unique<BackendServer>(o);
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;
+        server->SetResponder("EchoRequest", [](const BackendServer::Request&) { return std::string("{}"); });
         platform = std::make_shared<TestPlatform>();
         platform->serviceUrl = server->Url();
         GS::Initialise(platform);
@@ -31,7 +32,6 @@ protected:
     {
         FileTransfer::SetTimeoutMs(120000);
         GS::ShutDown();
-        platform->RunPosted();
     }
 
     void Authenticate()
@@ -39,8 +39,13 @@ protected:
         CustomRequest auth("DeviceAuthenticationRequest");
         auth.AddString("deviceId", "file-device");
         bool done = false;
-        auth.Send([&](CustomResponse r) { done = !r.HasErrors(); });
+        std::string text;
+        auth.Send([&](CustomResponse r) {
+            text = r.JSONString();
+            done = true;
+        });
         ASSERT_TRUE(platform->PumpUntil([&] { return done; }));
+        ASSERT_EQ(text.find("\"error\""), std::string::npos) << text;
     }
 
     std::unique_ptr<BackendServer> server;
@@ -81,7 +86,7 @@ TEST_F(FileTransferTest, AnUnknownFileOrASilentFileServerLeavesTheResponseWithou
     EXPECT_FALSE(got.ContainsKey(GSProtocol::kBytes));
     EXPECT_NE(got.GetString(GSProtocol::kUrl), nullptr);
     // The session is not held up by the failed transfer.
-    CustomResponse after = CustomRequest("LogEventRequest").Send();
+    CustomResponse after = CustomRequest("EchoRequest").Send();
     EXPECT_FALSE(after.BaseData().IsNull());
 }
 

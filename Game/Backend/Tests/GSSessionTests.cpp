@@ -41,10 +41,10 @@ protected:
 
     void TearDown() override
     {
-        GS::ShutDown();
-        platform->RunPosted();
+        // Actions still posted may refer to the test's locals: they are dropped with the platform.
         GS::SetGemStackAvailable(nullptr);
         GSMessageHandler::_AllMessages = nullptr;
+        GS::ShutDown();
         // No request id ever reached the server twice.
         for (auto* s : {server.get(), second.get()})
             if (s)
@@ -62,6 +62,8 @@ protected:
             ADD_FAILURE() << error;
             return nullptr;
         }
+        // A request every session may send, answered with success.
+        s->SetResponder("EchoRequest", [](const BackendServer::Request&) { return std::string("{}"); });
         return s;
     }
 
@@ -142,7 +144,7 @@ TEST_F(GSSessionTest, RequestsQueuedBeforeTheHandshakeLeaveAfterItInOrder)
     std::vector<int> order;
     for (int i = 0; i < 3; ++i)
     {
-        CustomRequest r("LogEventRequest");
+        CustomRequest r("EchoRequest");
         r.AddNumber("n", i);
         r.Send([&order, i](CustomResponse) { order.push_back(i); });
     }
@@ -153,7 +155,7 @@ TEST_F(GSSessionTest, RequestsQueuedBeforeTheHandshakeLeaveAfterItInOrder)
     EXPECT_EQ(frames[0].type, GSProtocol::kHandshakeClass);
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(frames[std::size_t(i) + 1].type, ".LogEventRequest");
+        EXPECT_EQ(frames[std::size_t(i) + 1].type, ".EchoRequest");
         const std::string& id = frames[std::size_t(i) + 1].requestId;
         EXPECT_EQ(id.substr(id.find('_')), "_" + std::to_string(i)) << id;
     }
@@ -171,8 +173,8 @@ TEST_F(GSSessionTest, AnErrorAnswerReachesOnlyTheErrorCallbackEvenWithoutASucces
     CustomRequest("NoSuchRequest").Send([&](CustomResponse) { ++successes; }, [&](CustomResponse) { ++errors; });
     ASSERT_TRUE(platform->PumpUntil([&] { return errors == 2; }));
     // A success answer with only an error callback set runs nothing; the next answer shows it has come.
-    CustomRequest("LogEventRequest").Send(nullptr, [&](CustomResponse) { ++errors; });
-    Roundtrip("LogEventRequest");
+    CustomRequest("EchoRequest").Send(nullptr, [&](CustomResponse) { ++errors; });
+    Roundtrip("EchoRequest");
     EXPECT_EQ(successes, 0);
     EXPECT_EQ(errors, 2);
 }
@@ -186,7 +188,7 @@ TEST_F(GSSessionTest, APushedMessageReachesItsHandlerOnTheMainThread)
     int kindRuns = 0;
     GSMessageHandler::_AllMessages = [&](const GSMessage& m) {
         seenOn = std::this_thread::get_id();
-        seenType = *m.BaseData().Type();
+        seenType = *m.BaseData().GetString("type");
     };
     GSMessage::handlers()["TestPushMessage"] = [&](const GSData& d) { kindRuns += d.GetInt("x").value_or(0); };
     ASSERT_TRUE(server->WaitForSessions(1));
@@ -202,10 +204,10 @@ TEST_F(GSSessionTest, ASilentServerGivesTheTimeoutResponseAndTheLateAnswerIsIgno
     platform->set_RequestTimeoutSeconds(1);
     Start();
     ASSERT_TRUE(WaitAvailable());
-    server->SetAnswerMode(BackendServer::AnswerMode::Hold, "LogEventRequest");
+    server->SetAnswerMode(BackendServer::AnswerMode::Hold, "EchoRequest");
     int calls = 0;
     GSObject answer = GSObject::Null();
-    CustomRequest("LogEventRequest").Send([&](CustomResponse r) {
+    CustomRequest("EchoRequest").Send([&](CustomResponse r) {
         ++calls;
         answer = GSObject::CopyOf(r.BaseData());
     });
@@ -214,7 +216,7 @@ TEST_F(GSSessionTest, ASilentServerGivesTheTimeoutResponseAndTheLateAnswerIsIgno
     EXPECT_EQ(*answer.GetObject(GSProtocol::kError).GetString(GSProtocol::kError), GSProtocol::kTimeout);
     ASSERT_NE(answer.GetString(GSProtocol::kRequestId), nullptr);
     // The held answer goes out now; an answer sent after it on the same connection proves it arrived.
-    server->SetAnswerMode(BackendServer::AnswerMode::Answer, "LogEventRequest");
+    server->SetAnswerMode(BackendServer::AnswerMode::Answer, "EchoRequest");
     server->ReleaseHeld();
     Roundtrip("AccountDetailsRequest");
     EXPECT_EQ(calls, 1);
@@ -225,7 +227,7 @@ TEST_F(GSSessionTest, AQueuedRequestPastItsQueueTimeCompletesWithANullId)
     server->RefuseUpgrades(true);
     Start();
     GSObject answer = GSObject::Null();
-    CustomRequest("LogEventRequest").Send([&](CustomResponse r) { answer = GSObject::CopyOf(r.BaseData()); }, 0);
+    CustomRequest("EchoRequest").Send([&](CustomResponse r) { answer = GSObject::CopyOf(r.BaseData()); }, 0);
     ASSERT_TRUE(platform->PumpUntil([&] { return !answer.IsNull(); }));
     EXPECT_EQ(*answer.Type(), GSProtocol::kClientTimeoutResponse);
     ASSERT_TRUE(answer.ContainsKey(GSProtocol::kRequestId));
@@ -243,7 +245,7 @@ TEST_F(GSSessionTest, AnAbruptDropReconnects)
     auto replies = FramesOfType(*server, GSProtocol::kHandshakeClass);
     ASSERT_GE(replies.size(), 2u);
     EXPECT_NE(replies.back().text.find("\"sessionId\""), std::string::npos);
-    EXPECT_FALSE(Roundtrip("LogEventRequest").HasErrors());
+    EXPECT_FALSE(Roundtrip("EchoRequest").ContainsKey(GSProtocol::kError));
 }
 
 TEST_F(GSSessionTest, AConnectUrlRedirectMovesTheSessionAndAFailureFallsBack)
@@ -254,12 +256,12 @@ TEST_F(GSSessionTest, AConnectUrlRedirectMovesTheSessionAndAFailureFallsBack)
     ASSERT_TRUE(WaitAvailable());
     // To another scheme: ignored.
     server->Redirect("wss://localhost:1/");
-    Roundtrip("LogEventRequest");
+    Roundtrip("EchoRequest");
     EXPECT_EQ(second->EstablishedSessions(), 0u);
     server->Redirect(second->Url());
     ASSERT_TRUE(platform->PumpUntil([&] { return second->EstablishedSessions() == 1 && GS::Available(); }));
-    Roundtrip("LogEventRequest");
-    EXPECT_FALSE(FramesOfType(*second, ".LogEventRequest").empty());
+    Roundtrip("EchoRequest");
+    EXPECT_FALSE(FramesOfType(*second, ".EchoRequest").empty());
     // The redirected connection fails: the next one goes to the platform's address again.
     std::size_t before = server->EstablishedSessions();
     second->DropConnections();
@@ -275,7 +277,7 @@ TEST_F(GSSessionTest, MalformedFramesAreDroppedAndTheSessionGoesOn)
                              "{\"type\":\"XResponse\",\"requestId\":\"nobody\"}", "[[[[[[[[[[[[[[[[[[["})
         server->SendRaw(text);
     server->SendRaw(std::string("\x01\x02", 2), true);
-    EXPECT_FALSE(Roundtrip("LogEventRequest").HasErrors());
+    EXPECT_FALSE(Roundtrip("EchoRequest").ContainsKey(GSProtocol::kError));
     EXPECT_EQ(server->EstablishedSessions(), 1u);
 }
 
@@ -288,7 +290,9 @@ TEST_F(GSSessionTest, ATokenFromTheServerIsStoredAndMaskedInTheLog)
     std::string token;
     bool done = false;
     auth.Send([&](CustomResponse r) {
-        token = *r.BaseData().GetString(GSProtocol::kAuthToken);
+        const std::string* t = r.BaseData().GetString(GSProtocol::kAuthToken);
+        EXPECT_TRUE(t) << r.JSONString();
+        token = t ? *t : "";
         done = true;
     });
     ASSERT_TRUE(platform->PumpUntil([&] { return done && platform->get_AuthToken() == token; }));
@@ -308,26 +312,26 @@ TEST_F(GSSessionTest, ShutDownEndsTheSessionAndCompletesPendingAndQueuedRequests
 {
     Start();
     ASSERT_TRUE(WaitAvailable());
-    server->SetAnswerMode(BackendServer::AnswerMode::Ignore, "LogEventRequest");
+    server->SetAnswerMode(BackendServer::AnswerMode::Ignore, "EchoRequest");
     std::vector<std::string> types;
-    CustomRequest("LogEventRequest").Send([&](CustomResponse r) { types.push_back(*r.BaseData().Type()); });
-    ASSERT_TRUE(server->WaitFor([&] { return !FramesOfType(*server, ".LogEventRequest").empty(); }));
+    CustomRequest("EchoRequest").Send([&](CustomResponse r) { types.push_back(*r.BaseData().GetString("type")); });
+    ASSERT_TRUE(server->WaitFor([&] { return !FramesOfType(*server, ".EchoRequest").empty(); }));
     GS::ShutDown();
     EXPECT_EQ(GS::Instance(), nullptr);
     EXPECT_EQ(FramesOfType(*server, ".EndSessionRequest").size(), 1u);
     ASSERT_TRUE(platform->PumpUntil([&] { return types.size() == 1; }));
     EXPECT_EQ(types[0], GSProtocol::kClientTimeoutResponse);
     // Without a session, a blocking send answers null at once.
-    EXPECT_TRUE(CustomRequest("LogEventRequest").Send().BaseData().IsNull());
+    EXPECT_TRUE(CustomRequest("EchoRequest").Send().BaseData().IsNull());
 }
 
 TEST_F(GSSessionTest, BlockingSendAnswersFromTheSocketThread)
 {
     Start();
     ASSERT_TRUE(WaitAvailable());
-    CustomResponse r = CustomRequest("LogEventRequest").Send();
+    CustomResponse r = CustomRequest("EchoRequest").Send();
     ASSERT_FALSE(r.BaseData().IsNull());
-    EXPECT_EQ(*r.BaseData().Type(), "LogEventResponse");
+    EXPECT_EQ(*r.BaseData().GetString("type"), "EchoResponse");
 }
 
 class GSTlsTest : public GSSessionTest
@@ -362,7 +366,7 @@ TEST_F(GSTlsTest, HandshakeOverTlsWithAVerifiedCertificate)
     GemStackWebSocket::AddTrustedCertificate(ca);
     Start();
     ASSERT_TRUE(WaitAvailable());
-    EXPECT_FALSE(Roundtrip("LogEventRequest").HasErrors());
+    EXPECT_FALSE(Roundtrip("EchoRequest").ContainsKey(GSProtocol::kError));
 }
 
 TEST_F(GSTlsTest, ACertificateThatCannotBeVerifiedIsRefused)

@@ -211,6 +211,9 @@ struct GemStackWebSocket::Impl : std::enable_shared_from_this<GemStackWebSocket:
         auto onConnect = [self = shared_from_this()](beast::error_code ec, tcp::endpoint) {
             if (ec)
                 return self->Fail(ec.message());
+            // Requests and answers are small frames: send each at once.
+            beast::error_code ignored;
+            self->WithStream([&](auto& s) { beast::get_lowest_layer(s).socket().set_option(tcp::no_delay(true), ignored); });
             if (self->secure)
                 self->TlsHandshake();
             else

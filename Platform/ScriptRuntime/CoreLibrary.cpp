@@ -72,6 +72,7 @@ void RegisterExceptions(Image* image)
     Derived<System::IndexOutOfRangeException, System::SystemException>(image, "System", "IndexOutOfRangeException");
     Derived<System::OutOfMemoryException, System::SystemException>(image, "System", "OutOfMemoryException");
     Derived<System::OverflowException, System::SystemException>(image, "System", "OverflowException");
+    Derived<System::FormatException, System::SystemException>(image, "System", "FormatException");
     Derived<System::MissingMemberException, System::SystemException>(image, "System", "MissingMemberException");
     Derived<System::MissingMethodException, System::MissingMemberException>(image, "System", "MissingMethodException");
     Derived<System::TypeLoadException, System::SystemException>(image, "System", "TypeLoadException");

@@ -42,6 +42,7 @@ struct NotSupportedException : SystemException {};
 struct IndexOutOfRangeException : SystemException {};
 struct OutOfMemoryException : SystemException {};
 struct OverflowException : SystemException {};
+struct FormatException : SystemException {};
 struct MissingMemberException : SystemException {};
 struct MissingMethodException : MissingMemberException {};
 struct TypeLoadException : SystemException {};

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "Runtime/AssetFiles/BlockMemoryCacheWriter.h"
-#include "Runtime/AssetFiles/MemoryCacherReadBlocks.h"
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {

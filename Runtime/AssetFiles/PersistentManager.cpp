@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-#include "Runtime/AssetFiles/TransferFlags.h"
 #include "Runtime/Foundation/Files/File.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Strings/PathUtility.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 namespace
 {
@@ -440,6 +441,8 @@ bool PersistentManager::IsObjectAvailable(InstanceID id)
 
 void PersistentManager::MakeObjectUnpersistent(InstanceID id, int mode)
 {
+    // This lock ranks before the object lock everywhere.
+    ZANTH_ASSERT(!IsObjectCreationLockedOnThisThread());
     MutexLock lock(m_Mutex);
     Object* object = Object::IDToPointerLocked(id);
     if (object != nullptr && !object->IsPersistent())

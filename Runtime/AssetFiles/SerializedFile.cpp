@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/AssetFiles/BinaryReadTransfer.h"
-#include "Runtime/AssetFiles/FileCacherRead.h"
-#include "Runtime/AssetFiles/MemoryCacherReadBlocks.h"
 #include "Runtime/AssetFiles/SerializedFileFormat.h"
-#include "Runtime/AssetFiles/TransferFlags.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Strings/Format.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/FileCacherRead.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 using namespace SerializedFileFormat;
 
@@ -191,6 +191,7 @@ bool SerializedFile::ReadHeader()
         metadataLength = metadataSize - 1;
         dataOffset = 0;
     }
+    m_DataOffset = dataOffset;
     if (endianness > 1)
         return false;
     m_SwapEndian = endianness;
@@ -363,7 +364,7 @@ void SerializedFile::ReadObject(int32_t localID, InstanceID instanceID, ObjectCr
         BinaryReadTransfer transfer(flags);
         CachedBlockReader& reader = transfer.GetCachedReader();
         size_t start = size_t(m_BaseOffset) + size_t(info->byteStart);
-        reader.InitRead(*m_Cacher, start, size_t(info->byteSize));
+        reader.InitRead(*m_Cacher, start, size_t(info->byteSize), size_t(m_BaseOffset) + m_DataOffset);
         reader.SetResourceImageGroup(m_ResourceImages);
         object->TransferRead(transfer);
         size_t bytesRead = reader.EndReadGetPosition() - start;

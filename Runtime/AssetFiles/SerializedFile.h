@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/AssetFiles/ResourceImage.h"
 #include "Runtime/Foundation/Strings/EngineString.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/Object.h"
+#include "Runtime/Serialize/ResourceImage.h"
 
 class CacheReaderBase;
 
@@ -118,6 +118,7 @@ private:
     const ObjectInfo* Find(int32_t localID) const;
 
     uint32_t m_BaseOffset = 0;
+    uint32_t m_DataOffset = 0; // where the objects' data starts, from the base
     DynamicArray<ObjectInfo> m_Objects{kMemSerialization};
     uint8_t m_SwapEndian = 0;
     uint8_t m_HasDestroyed = 0;

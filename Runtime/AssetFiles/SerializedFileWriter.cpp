@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/AssetFiles/BinaryWriteTransfer.h"
-#include "Runtime/AssetFiles/BlockMemoryCacheWriter.h"
 #include "Runtime/AssetFiles/SerializedFileFormat.h"
-#include "Runtime/AssetFiles/TransferFlags.h"
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/PersistentObjectProvider.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 using namespace SerializedFileFormat;
 

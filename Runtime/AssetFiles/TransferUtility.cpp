@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t transferFlags)
 {

@@ -2,9 +2,10 @@
 
 #include <set>
 
-#include "Runtime/AssetFiles/GenerateIDFunctor.h"
-#include "Runtime/AssetFiles/TypeTree.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/ObjectModel/Object.h"
+#include "Runtime/Serialize/GenerateIDFunctor.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 class CacheWriterBase;
 class CacheReaderBase;

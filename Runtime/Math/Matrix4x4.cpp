@@ -106,7 +106,7 @@ double Matrix4x4f::GetDeterminant() const
 Matrix4x4f& Matrix4x4f::operator*=(const Matrix4x4f& b)
 {
     Matrix4x4f tmp;
-    MultiplyMatrices4x4NEON(this, &b, &tmp);
+    MultiplyMatrices4x4SSE2(this, &b, &tmp);
     *this = tmp;
     return *this;
 }

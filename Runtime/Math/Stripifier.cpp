@@ -26,84 +26,6 @@ void FreeArray(T*& p)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
-// Radix sorter
-
-RadixSorter::RadixSorter()
-{
-    std::memset(m_Histogram, 0, sizeof(m_Histogram));
-    std::memset(m_Offsets, 0, sizeof(m_Offsets));
-}
-
-RadixSorter::~RadixSorter()
-{
-    FreeArray(m_Ranks);
-    FreeArray(m_Ranks2);
-}
-
-void RadixSorter::Resize(uint32_t count)
-{
-    if (count <= m_Capacity && m_Ranks)
-        return;
-    FreeArray(m_Ranks);
-    FreeArray(m_Ranks2);
-    m_Ranks = AllocateArray<uint32_t>(count);
-    m_Ranks2 = AllocateArray<uint32_t>(count);
-    m_Capacity = count;
-    m_CurrentCount = 0; // the old ranks are gone
-}
-
-const uint32_t* RadixSorter::Sort(const uint32_t* keys, uint32_t count, bool useCurrentRanks)
-{
-    Resize(count);
-    bool haveOrder = useCurrentRanks && m_CurrentCount == count;
-
-    std::memset(m_Histogram, 0, sizeof(m_Histogram));
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        uint32_t key = keys[i];
-        ++m_Histogram[0][key & 0xFF];
-        ++m_Histogram[1][(key >> 8) & 0xFF];
-        ++m_Histogram[2][(key >> 16) & 0xFF];
-        ++m_Histogram[3][key >> 24];
-    }
-
-    for (int pass = 0; pass < 4; ++pass)
-    {
-        const int shift = pass * 8;
-        const uint32_t* counts = m_Histogram[pass];
-        // A byte shared by every key leaves the order as it is.
-        if (count == 0 || counts[(keys[0] >> shift) & 0xFF] == count)
-            continue;
-
-        m_Offsets[0] = 0;
-        for (int b = 1; b < 256; ++b)
-            m_Offsets[b] = m_Offsets[b - 1] + counts[b - 1];
-
-        if (haveOrder)
-        {
-            for (uint32_t i = 0; i < count; ++i)
-            {
-                uint32_t id = m_Ranks[i];
-                m_Ranks2[m_Offsets[(keys[id] >> shift) & 0xFF]++] = id;
-            }
-        }
-        else
-        {
-            for (uint32_t i = 0; i < count; ++i)
-                m_Ranks2[m_Offsets[(keys[i] >> shift) & 0xFF]++] = i;
-            haveOrder = true;
-        }
-        std::swap(m_Ranks, m_Ranks2);
-    }
-
-    if (!haveOrder)
-        for (uint32_t i = 0; i < count; ++i)
-            m_Ranks[i] = i;
-    m_CurrentCount = count;
-    return m_Ranks;
-}
-
-// ---------------------------------------------------------------------------------------------------------
 // Result lists: a chain of blocks doubling from 4096 bytes, copied into one array when read.
 
 class Stripifier::IntList
@@ -538,17 +460,5 @@ bool Stripifier::Compute(StripResult& result)
     result.stripCount = m_StripCount;
     result.stripLengths = m_StripLengths->Collect();
     result.strips = m_StripVertices->Collect();
-    return true;
-}
-
-bool StripifyTriangleList(const uint32_t* indices, uint32_t indexCount, DynamicArray<uint32_t>& strip)
-{
-    Stripifier stripifier;
-    if (!stripifier.Init(indexCount / 3, indices))
-        return false;
-    StripResult result;
-    if (!stripifier.Compute(result) || result.stripCount != 1)
-        return false;
-    strip.assign(result.strips, result.strips + result.stripLengths[0]);
     return true;
 }

@@ -423,93 +423,90 @@ struct StreamTable
 
 } // namespace
 
-// The public entry points, once for the best available unit and once in scalar form.
-#define ZANTH_DEFINE_VECTOR_KERNELS(OPS)                                                                              \
-    void CopyMatrix4x4NEON(const Matrix4x4f* s, Matrix4x4f* d) { CopyMatrix<OPS>(s, d); }                            \
-    void TransposeMatrix4x4NEON(const Matrix4x4f* s, Matrix4x4f* d) { TransposeMatrix<OPS>(s, d); }                  \
-    void MultiplyMatrices4x4NEON(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out)                          \
-    {                                                                                                                 \
-        MultiplyMatrices<OPS>(a, b, out);                                                                             \
-    }                                                                                                                 \
-    void MultiplyMatrixArray4x4NEON(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count)         \
-    {                                                                                                                 \
-        MultiplyMatrixArray<OPS>(a, b, out, count);                                                                   \
-    }                                                                                                                 \
-    void MultiplyMatrixArrayWithBase4x4NEON(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b,        \
-                                            Matrix4x4f* out, size_t count)                                           \
-    {                                                                                                                 \
-        MultiplyMatrixArrayWithBase<OPS>(base, a, b, out, count);                                                     \
-    }                                                                                                                 \
-    void SkinVertices1BonePosNEON(const Matrix4x4f* m, const float* s, const float* e, const void* i, float* d)       \
-    {                                                                                                                 \
-        SkinVertices<OPS, 1, 1>(m, s, e, i, d);                                                                       \
-    }                                                                                                                 \
-    void SkinVertices1BonePosNormalNEON(const Matrix4x4f* m, const float* s, const float* e, const void* i, float* d) \
-    {                                                                                                                 \
-        SkinVertices<OPS, 1, 2>(m, s, e, i, d);                                                                       \
-    }                                                                                                                 \
-    void SkinVertices1BonePosNormalTangentNEON(const Matrix4x4f* m, const float* s, const float* e, const void* i,   \
-                                               float* d)                                                             \
-    {                                                                                                                 \
-        SkinVertices<OPS, 1, 3>(m, s, e, i, d);                                                                       \
-    }                                                                                                                 \
-    void SkinVertices2BonesPosNEON(const Matrix4x4f* m, const float* s, const float* e, const void* i, float* d)      \
-    {                                                                                                                 \
-        SkinVertices<OPS, 2, 1>(m, s, e, i, d);                                                                       \
-    }                                                                                                                 \
-    void SkinVertices2BonesPosNormalNEON(const Matrix4x4f* m, const float* s, const float* e, const void* i,         \
-                                         float* d)                                                                   \
-    {                                                                                                                 \
-        SkinVertices<OPS, 2, 2>(m, s, e, i, d);                                                                       \
-    }                                                                                                                 \
-    void SkinVertices2BonesPosNormalTangentNEON(const Matrix4x4f* m, const float* s, const float* e, const void* i,  \
-                                                float* d)                                                            \
-    {                                                                                                                 \
-        SkinVertices<OPS, 2, 3>(m, s, e, i, d);                                                                       \
-    }                                                                                                                 \
-    void SkinVertices4BonesPosNEON(const Matrix4x4f* m, const float* s, const float* e, const void* i, float* d)      \
-    {                                                                                                                 \
-        SkinVertices<OPS, 4, 1>(m, s, e, i, d);                                                                       \
-    }                                                                                                                 \
-    void SkinVertices4BonesPosNormalNEON(const Matrix4x4f* m, const float* s, const float* e, const void* i,         \
-                                         float* d)                                                                   \
-    {                                                                                                                 \
-        SkinVertices<OPS, 4, 2>(m, s, e, i, d);                                                                       \
-    }                                                                                                                 \
-    void SkinVertices4BonesPosNormalTangentNEON(const Matrix4x4f* m, const float* s, const float* e, const void* i,  \
-                                                float* d)                                                            \
-    {                                                                                                                 \
-        SkinVertices<OPS, 4, 3>(m, s, e, i, d);                                                                       \
-    }                                                                                                                 \
-    const TransformVertexStreamFunction TransformVertexStreamNEON[18] = {                                             \
-        StreamTable<OPS>::kEntries[0],  StreamTable<OPS>::kEntries[1],  StreamTable<OPS>::kEntries[2],               \
-        StreamTable<OPS>::kEntries[3],  StreamTable<OPS>::kEntries[4],  StreamTable<OPS>::kEntries[5],               \
-        StreamTable<OPS>::kEntries[6],  StreamTable<OPS>::kEntries[7],  StreamTable<OPS>::kEntries[8],               \
-        StreamTable<OPS>::kEntries[9],  StreamTable<OPS>::kEntries[10], StreamTable<OPS>::kEntries[11],              \
-        StreamTable<OPS>::kEntries[12], StreamTable<OPS>::kEntries[13], StreamTable<OPS>::kEntries[14],              \
-        StreamTable<OPS>::kEntries[15], StreamTable<OPS>::kEntries[16], StreamTable<OPS>::kEntries[17],              \
-    };                                                                                                                \
-    void TransformPosUVVerticesNEON(const void* s, const void* e, const Matrix4x4f* m, void* d, uint32_t color)      \
-    {                                                                                                                 \
-        TransformPosUV<OPS, 0>(s, e, m, d, color);                                                                    \
-    }                                                                                                                 \
-    void TransformPosUVVerticesNormalNEON(const void* s, const void* e, const Matrix4x4f* m, void* d,                \
-                                          uint32_t color)                                                            \
-    {                                                                                                                 \
-        TransformPosUV<OPS, 1>(s, e, m, d, color);                                                                    \
-    }                                                                                                                 \
-    void TransformPosUVVerticesNormalTangentNEON(const void* s, const void* e, const Matrix4x4f* m, void* d,         \
-                                                 uint32_t color)                                                     \
-    {                                                                                                                 \
-        TransformPosUV<OPS, 2>(s, e, m, d, color);                                                                    \
+// The public entry points, once on SSE2 registers (scalar code where SSE2 is absent) and once in scalar form.
+#define ZANTH_DEFINE_VECTOR_KERNELS(OPS, SUFFIX)                                                                          \
+    void CopyMatrix4x4##SUFFIX(const Matrix4x4f* s, Matrix4x4f* d) { CopyMatrix<OPS>(s, d); }                             \
+    void TransposeMatrix4x4##SUFFIX(const Matrix4x4f* s, Matrix4x4f* d) { TransposeMatrix<OPS>(s, d); }                   \
+    void MultiplyMatrices4x4##SUFFIX(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out)                           \
+    {                                                                                                                     \
+        MultiplyMatrices<OPS>(a, b, out);                                                                                 \
+    }                                                                                                                     \
+    void MultiplyMatrixArray4x4##SUFFIX(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count)          \
+    {                                                                                                                     \
+        MultiplyMatrixArray<OPS>(a, b, out, count);                                                                       \
+    }                                                                                                                     \
+    void MultiplyMatrixArrayWithBase4x4##SUFFIX(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b,         \
+                                            Matrix4x4f* out, size_t count)                                                \
+    {                                                                                                                     \
+        MultiplyMatrixArrayWithBase<OPS>(base, a, b, out, count);                                                         \
+    }                                                                                                                     \
+    void SkinVertices1BonePos##SUFFIX(const Matrix4x4f* m, const float* s, const float* e, const void* i, float* d)       \
+    {                                                                                                                     \
+        SkinVertices<OPS, 1, 1>(m, s, e, i, d);                                                                           \
+    }                                                                                                                     \
+    void SkinVertices1BonePosNormal##SUFFIX(const Matrix4x4f* m, const float* s, const float* e, const void* i, float* d) \
+    {                                                                                                                     \
+        SkinVertices<OPS, 1, 2>(m, s, e, i, d);                                                                           \
+    }                                                                                                                     \
+    void SkinVertices1BonePosNormalTangent##SUFFIX(const Matrix4x4f* m, const float* s, const float* e, const void* i,    \
+                                               float* d)                                                                  \
+    {                                                                                                                     \
+        SkinVertices<OPS, 1, 3>(m, s, e, i, d);                                                                           \
+    }                                                                                                                     \
+    void SkinVertices2BonesPos##SUFFIX(const Matrix4x4f* m, const float* s, const float* e, const void* i, float* d)      \
+    {                                                                                                                     \
+        SkinVertices<OPS, 2, 1>(m, s, e, i, d);                                                                           \
+    }                                                                                                                     \
+    void SkinVertices2BonesPosNormal##SUFFIX(const Matrix4x4f* m, const float* s, const float* e, const void* i,          \
+                                         float* d)                                                                        \
+    {                                                                                                                     \
+        SkinVertices<OPS, 2, 2>(m, s, e, i, d);                                                                           \
+    }                                                                                                                     \
+    void SkinVertices2BonesPosNormalTangent##SUFFIX(const Matrix4x4f* m, const float* s, const float* e, const void* i,   \
+                                                float* d)                                                                 \
+    {                                                                                                                     \
+        SkinVertices<OPS, 2, 3>(m, s, e, i, d);                                                                           \
+    }                                                                                                                     \
+    void SkinVertices4BonesPos##SUFFIX(const Matrix4x4f* m, const float* s, const float* e, const void* i, float* d)      \
+    {                                                                                                                     \
+        SkinVertices<OPS, 4, 1>(m, s, e, i, d);                                                                           \
+    }                                                                                                                     \
+    void SkinVertices4BonesPosNormal##SUFFIX(const Matrix4x4f* m, const float* s, const float* e, const void* i,          \
+                                         float* d)                                                                        \
+    {                                                                                                                     \
+        SkinVertices<OPS, 4, 2>(m, s, e, i, d);                                                                           \
+    }                                                                                                                     \
+    void SkinVertices4BonesPosNormalTangent##SUFFIX(const Matrix4x4f* m, const float* s, const float* e, const void* i,   \
+                                                float* d)                                                                 \
+    {                                                                                                                     \
+        SkinVertices<OPS, 4, 3>(m, s, e, i, d);                                                                           \
+    }                                                                                                                     \
+    const TransformVertexStreamFunction TransformVertexStream##SUFFIX[18] = {                                             \
+        StreamTable<OPS>::kEntries[0],  StreamTable<OPS>::kEntries[1],  StreamTable<OPS>::kEntries[2],                    \
+        StreamTable<OPS>::kEntries[3],  StreamTable<OPS>::kEntries[4],  StreamTable<OPS>::kEntries[5],                    \
+        StreamTable<OPS>::kEntries[6],  StreamTable<OPS>::kEntries[7],  StreamTable<OPS>::kEntries[8],                    \
+        StreamTable<OPS>::kEntries[9],  StreamTable<OPS>::kEntries[10], StreamTable<OPS>::kEntries[11],                   \
+        StreamTable<OPS>::kEntries[12], StreamTable<OPS>::kEntries[13], StreamTable<OPS>::kEntries[14],                   \
+        StreamTable<OPS>::kEntries[15], StreamTable<OPS>::kEntries[16], StreamTable<OPS>::kEntries[17],                   \
+    };                                                                                                                    \
+    void TransformPosUVVertices##SUFFIX(const void* s, const void* e, const Matrix4x4f* m, void* d, uint32_t color)       \
+    {                                                                                                                     \
+        TransformPosUV<OPS, 0>(s, e, m, d, color);                                                                        \
+    }                                                                                                                     \
+    void TransformPosUVVerticesNormal##SUFFIX(const void* s, const void* e, const Matrix4x4f* m, void* d,                 \
+                                          uint32_t color)                                                                 \
+    {                                                                                                                     \
+        TransformPosUV<OPS, 1>(s, e, m, d, color);                                                                        \
+    }                                                                                                                     \
+    void TransformPosUVVerticesNormalTangent##SUFFIX(const void* s, const void* e, const Matrix4x4f* m, void* d,          \
+                                                 uint32_t color)                                                          \
+    {                                                                                                                     \
+        TransformPosUV<OPS, 2>(s, e, m, d, color);                                                                        \
     }
 
-ZANTH_DEFINE_VECTOR_KERNELS(BestOps)
+ZANTH_DEFINE_VECTOR_KERNELS(BestOps, SSE2)
 
-namespace ScalarKernels
-{
-ZANTH_DEFINE_VECTOR_KERNELS(ScalarOps)
-} // namespace ScalarKernels
+ZANTH_DEFINE_VECTOR_KERNELS(ScalarOps, Scalar)
 
 #undef ZANTH_DEFINE_VECTOR_KERNELS
 
@@ -517,7 +514,7 @@ TransformVertexStreamFunction GetTransformVertexStreamKernel(int group, int copi
 {
     if (group < 0 || group > 2 || copiedBytes < 0 || copiedBytes > 20 || copiedBytes % 4 != 0)
         return nullptr;
-    return TransformVertexStreamNEON[6 * group + copiedBytes / 4];
+    return TransformVertexStreamSSE2[6 * group + copiedBytes / 4];
 }
 
 void TransformPosUVVertices(const void* source, size_t sourceBytes, const Matrix4x4f* matrix, void* destination,
@@ -525,9 +522,9 @@ void TransformPosUVVertices(const void* source, size_t sourceBytes, const Matrix
 {
     const void* end = static_cast<const unsigned char*>(source) + sourceBytes;
     if (wantNormal && wantTangent)
-        TransformPosUVVerticesNormalTangentNEON(source, end, matrix, destination, color);
+        TransformPosUVVerticesNormalTangentSSE2(source, end, matrix, destination, color);
     else if (wantNormal)
-        TransformPosUVVerticesNormalNEON(source, end, matrix, destination, color);
+        TransformPosUVVerticesNormalSSE2(source, end, matrix, destination, color);
     else
-        TransformPosUVVerticesNEON(source, end, matrix, destination, color);
+        TransformPosUVVerticesSSE2(source, end, matrix, destination, color);
 }

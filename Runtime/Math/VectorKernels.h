@@ -5,10 +5,10 @@
 
 class Matrix4x4f;
 
-// Vector kernels: the inner loops of matrix math, skinning and dynamic batching. They keep the names of the
-// four-wide vector unit they were first scheduled for; here they run on SSE2, with the same code in plain
-// scalar form in ScalarKernels (the fallback where SSE2 is absent, and the reference the vector forms are
-// checked against).
+// Vector kernels: the inner loops of matrix math, skinning and dynamic batching, in two forms of the same
+// code: on SSE2 registers (the "SSE2" names; every x86_64 processor has SSE2, and a build without it runs
+// the scalar code under these names) and in plain scalar form (the "Scalar" names, the reference the
+// SSE2 forms are checked against).
 //
 // Rules shared by every kernel: matrices are column-major (M * (x, y, z, 1) = c0 x + c1 y + c2 z + c3);
 // loops take one element at a time while the source pointer is below the end pointer (an empty range
@@ -24,35 +24,35 @@ class Matrix4x4f;
 // (6 floats); position, normal and tangent (10 floats, the tangent's w copied).
 
 // Copies 16 floats.
-void CopyMatrix4x4NEON(const Matrix4x4f* source, Matrix4x4f* destination);
+void CopyMatrix4x4SSE2(const Matrix4x4f* source, Matrix4x4f* destination);
 // destination = transpose of source.
-void TransposeMatrix4x4NEON(const Matrix4x4f* source, Matrix4x4f* destination);
+void TransposeMatrix4x4SSE2(const Matrix4x4f* source, Matrix4x4f* destination);
 // out = a * b.
-void MultiplyMatrices4x4NEON(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out);
+void MultiplyMatrices4x4SSE2(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out);
 // out[i] = a[i] * b[i] for i < count.
-void MultiplyMatrixArray4x4NEON(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count);
+void MultiplyMatrixArray4x4SSE2(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count);
 // out[i] = base * (a[i] * b[i]) for i < count (the bone matrices of a skinned mesh).
-void MultiplyMatrixArrayWithBase4x4NEON(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b,
+void MultiplyMatrixArrayWithBase4x4SSE2(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b,
                                         Matrix4x4f* out, size_t count);
 
 // Skins the vertices in [sourceStart, sourceEnd) into destination with 1, 2 or 4 bones per vertex.
-void SkinVertices1BonePosNEON(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
+void SkinVertices1BonePosSSE2(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
                               const void* influences, float* destination);
-void SkinVertices1BonePosNormalNEON(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
+void SkinVertices1BonePosNormalSSE2(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
                                     const void* influences, float* destination);
-void SkinVertices1BonePosNormalTangentNEON(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
+void SkinVertices1BonePosNormalTangentSSE2(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
                                            const void* influences, float* destination);
-void SkinVertices2BonesPosNEON(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
+void SkinVertices2BonesPosSSE2(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
                                const void* influences, float* destination);
-void SkinVertices2BonesPosNormalNEON(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
+void SkinVertices2BonesPosNormalSSE2(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
                                      const void* influences, float* destination);
-void SkinVertices2BonesPosNormalTangentNEON(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
+void SkinVertices2BonesPosNormalTangentSSE2(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
                                             const void* influences, float* destination);
-void SkinVertices4BonesPosNEON(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
+void SkinVertices4BonesPosSSE2(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
                                const void* influences, float* destination);
-void SkinVertices4BonesPosNormalNEON(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
+void SkinVertices4BonesPosNormalSSE2(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
                                      const void* influences, float* destination);
-void SkinVertices4BonesPosNormalTangentNEON(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
+void SkinVertices4BonesPosNormalTangentSSE2(const Matrix4x4f* bones, const float* sourceStart, const float* sourceEnd,
                                             const void* influences, float* destination);
 
 // Vertex-stream transform of dynamic batching. Reads, stride bytes apart, positions from positionStart to
@@ -66,43 +66,40 @@ typedef void (*TransformVertexStreamFunction)(const void* positionStart, const v
                                               const void* copySource, const Matrix4x4f* matrix, void* destination,
                                               size_t stride, const void* tangentSource);
 // The eighteen kernels, index 6 * group + copied bytes / 4 (copied bytes 0, 4, .. 20).
-extern const TransformVertexStreamFunction TransformVertexStreamNEON[18];
+extern const TransformVertexStreamFunction TransformVertexStreamSSE2[18];
 // The kernel for a group (0..2) and copied byte count, or null when there is none.
 TransformVertexStreamFunction GetTransformVertexStreamKernel(int group, int copiedBytes);
 
 // Quad-vertex transforms. The source is packed (x, y, z, u, v), 20 bytes a vertex; each writes per vertex
 // M * position, then (normal forms) normal = -(matrix column 2), then color, uv and (tangent form)
 // tangent = (matrix column 0 xyz, -1): 24, 36 or 52 bytes.
-void TransformPosUVVerticesNEON(const void* sourceStart, const void* sourceEnd, const Matrix4x4f* matrix,
+void TransformPosUVVerticesSSE2(const void* sourceStart, const void* sourceEnd, const Matrix4x4f* matrix,
                                 void* destination, uint32_t color);
-void TransformPosUVVerticesNormalNEON(const void* sourceStart, const void* sourceEnd, const Matrix4x4f* matrix,
+void TransformPosUVVerticesNormalSSE2(const void* sourceStart, const void* sourceEnd, const Matrix4x4f* matrix,
                                       void* destination, uint32_t color);
-void TransformPosUVVerticesNormalTangentNEON(const void* sourceStart, const void* sourceEnd, const Matrix4x4f* matrix,
+void TransformPosUVVerticesNormalTangentSSE2(const void* sourceStart, const void* sourceEnd, const Matrix4x4f* matrix,
                                              void* destination, uint32_t color);
 // Runs the tangent form when both normal and tangent are wanted, the normal form for a normal only, else the plain form.
 void TransformPosUVVertices(const void* source, size_t sourceBytes, const Matrix4x4f* matrix, void* destination,
                             uint32_t color, bool wantNormal, bool wantTangent);
 
 // The same kernels in plain scalar code.
-namespace ScalarKernels
-{
-void CopyMatrix4x4NEON(const Matrix4x4f* source, Matrix4x4f* destination);
-void TransposeMatrix4x4NEON(const Matrix4x4f* source, Matrix4x4f* destination);
-void MultiplyMatrices4x4NEON(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out);
-void MultiplyMatrixArray4x4NEON(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count);
-void MultiplyMatrixArrayWithBase4x4NEON(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b,
+void CopyMatrix4x4Scalar(const Matrix4x4f* source, Matrix4x4f* destination);
+void TransposeMatrix4x4Scalar(const Matrix4x4f* source, Matrix4x4f* destination);
+void MultiplyMatrices4x4Scalar(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out);
+void MultiplyMatrixArray4x4Scalar(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count);
+void MultiplyMatrixArrayWithBase4x4Scalar(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b,
                                         Matrix4x4f* out, size_t count);
-void SkinVertices1BonePosNEON(const Matrix4x4f*, const float*, const float*, const void*, float*);
-void SkinVertices1BonePosNormalNEON(const Matrix4x4f*, const float*, const float*, const void*, float*);
-void SkinVertices1BonePosNormalTangentNEON(const Matrix4x4f*, const float*, const float*, const void*, float*);
-void SkinVertices2BonesPosNEON(const Matrix4x4f*, const float*, const float*, const void*, float*);
-void SkinVertices2BonesPosNormalNEON(const Matrix4x4f*, const float*, const float*, const void*, float*);
-void SkinVertices2BonesPosNormalTangentNEON(const Matrix4x4f*, const float*, const float*, const void*, float*);
-void SkinVertices4BonesPosNEON(const Matrix4x4f*, const float*, const float*, const void*, float*);
-void SkinVertices4BonesPosNormalNEON(const Matrix4x4f*, const float*, const float*, const void*, float*);
-void SkinVertices4BonesPosNormalTangentNEON(const Matrix4x4f*, const float*, const float*, const void*, float*);
-extern const TransformVertexStreamFunction TransformVertexStreamNEON[18];
-void TransformPosUVVerticesNEON(const void*, const void*, const Matrix4x4f*, void*, uint32_t);
-void TransformPosUVVerticesNormalNEON(const void*, const void*, const Matrix4x4f*, void*, uint32_t);
-void TransformPosUVVerticesNormalTangentNEON(const void*, const void*, const Matrix4x4f*, void*, uint32_t);
-} // namespace ScalarKernels
+void SkinVertices1BonePosScalar(const Matrix4x4f*, const float*, const float*, const void*, float*);
+void SkinVertices1BonePosNormalScalar(const Matrix4x4f*, const float*, const float*, const void*, float*);
+void SkinVertices1BonePosNormalTangentScalar(const Matrix4x4f*, const float*, const float*, const void*, float*);
+void SkinVertices2BonesPosScalar(const Matrix4x4f*, const float*, const float*, const void*, float*);
+void SkinVertices2BonesPosNormalScalar(const Matrix4x4f*, const float*, const float*, const void*, float*);
+void SkinVertices2BonesPosNormalTangentScalar(const Matrix4x4f*, const float*, const float*, const void*, float*);
+void SkinVertices4BonesPosScalar(const Matrix4x4f*, const float*, const float*, const void*, float*);
+void SkinVertices4BonesPosNormalScalar(const Matrix4x4f*, const float*, const float*, const void*, float*);
+void SkinVertices4BonesPosNormalTangentScalar(const Matrix4x4f*, const float*, const float*, const void*, float*);
+extern const TransformVertexStreamFunction TransformVertexStreamScalar[18];
+void TransformPosUVVerticesScalar(const void*, const void*, const Matrix4x4f*, void*, uint32_t);
+void TransformPosUVVerticesNormalScalar(const void*, const void*, const Matrix4x4f*, void*, uint32_t);
+void TransformPosUVVerticesNormalTangentScalar(const void*, const void*, const Matrix4x4f*, void*, uint32_t);

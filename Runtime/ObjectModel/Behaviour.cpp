@@ -1,9 +1,9 @@
 #include "Runtime/ObjectModel/Behaviour.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 void Behaviour::RegisterClass()
 {

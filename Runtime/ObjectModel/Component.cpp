@@ -1,8 +1,8 @@
 #include "Runtime/ObjectModel/Component.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 void Component::RegisterClass() { RegisterObjectClass<Component>(false); }
 

@@ -1,10 +1,10 @@
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/PoolAllocator.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {

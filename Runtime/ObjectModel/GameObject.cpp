@@ -1,6 +1,5 @@
 #include "Runtime/ObjectModel/GameObject.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -8,6 +7,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/SceneLogging.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {

@@ -51,14 +51,6 @@ void ManagersDerivedFrom(const ObjectArray& managers, int classID, ObjectArray& 
         if (Object::IsDerivedFrom(manager->GetClassIDBits(), classID))
             out.push_back(manager);
 }
-
-struct InstalledCallbacks
-{
-    int classID;
-    ClassCallbacks callbacks;
-};
-InstalledCallbacks gInstalled[16];
-int gInstalledCount = 0;
 } // namespace
 
 ManagerContext& GetManagerContext() { return gContext; }
@@ -244,29 +236,4 @@ void DestroyLevelManagers()
     CollectLevelManagers(ids);
     for (InstanceID id : ids)
         DestroyObjectImmediate(Object::IDToPointerNoLock(id), false);
-}
-
-void SetCoreManagerClassCallbacks(int classID, const ClassCallbacks& callbacks)
-{
-    for (int i = 0; i < gInstalledCount; ++i)
-        if (gInstalled[i].classID == classID)
-        {
-            gInstalled[i].callbacks = callbacks;
-            return;
-        }
-    if (gInstalledCount < int(sizeof(gInstalled) / sizeof(gInstalled[0])))
-        gInstalled[gInstalledCount++] = {classID, callbacks};
-}
-
-void RecordCoreManagerClassCallbacks(int classID, ClassCallback* tableRegistration)
-{
-    for (int i = 0; i < gInstalledCount; ++i)
-        if (gInstalled[i].classID == classID)
-        {
-            const ClassCallbacks& c = gInstalled[i].callbacks;
-            Object::RegisterClassCallbacks(classID, c.registerClass, c.initialize, c.postInitialize, c.cleanup);
-            return;
-        }
-    // Not linked: the class table's entry keeps the id, name and derivation known.
-    Object::RegisterClassCallbacks(classID, tableRegistration, nullptr, nullptr, nullptr);
 }

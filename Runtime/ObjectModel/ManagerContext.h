@@ -103,11 +103,3 @@ const ManagerFileProvider& GetManagerFileProvider();
 // The global managers of one file sorted by class id, and the manager of a class in it (loading it).
 void CollectGlobalManagersInFile(const char* path, FileObjectList& out);
 Object* FindGlobalManagerInList(const FileObjectList& list, int classID);
-
-// ----- managers built in modules above the object model -----
-
-// Such a module installs its manager's class callbacks before RegisterAllClasses; the core class list
-// then records them in that class's fixed place instead of the class table's entry.
-void SetCoreManagerClassCallbacks(int classID, const ClassCallbacks& callbacks);
-// Records the installed callbacks of the id, or the given table registration when none are installed.
-void RecordCoreManagerClassCallbacks(int classID, ClassCallback* tableRegistration);

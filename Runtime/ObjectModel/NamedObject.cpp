@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 void NamedObject::RegisterClass() { RegisterObjectClass<NamedObject>(true); }
 

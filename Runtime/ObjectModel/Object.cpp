@@ -50,8 +50,83 @@ InstanceIDMap& IDMap(InstanceIDMap*& map)
 void ObjectRegistryCreate();
 void ObjectRegistryDestroy();
 
-void LockObjectCreation() { ObjectMutex().Lock(); }
-void UnlockObjectCreation() { ObjectMutex().Unlock(); }
+namespace
+{
+struct DeferredCall
+{
+    void (*function)(void*);
+    void* data;
+};
+// The calling thread's hold count of the object mutex and the calls waiting for its release.
+thread_local int tObjectLockDepth = 0;
+thread_local DeferredCall* tDeferred = nullptr;
+thread_local size_t tDeferredCount = 0;
+thread_local size_t tDeferredCapacity = 0;
+
+void RunDeferredCalls()
+{
+    // In the order deferred; a deferred call may lock and unlock again and so defer more.
+    while (tDeferredCount > 0 && tObjectLockDepth == 0)
+    {
+        DeferredCall* calls = tDeferred;
+        const size_t count = tDeferredCount;
+        tDeferred = nullptr;
+        tDeferredCount = tDeferredCapacity = 0;
+        for (size_t i = 0; i < count; ++i)
+            calls[i].function(calls[i].data);
+        ZANTH_FREE(kMemBaseObject, calls);
+    }
+}
+
+// Scoped hold of the object mutex that counts towards the calling thread's depth.
+class ObjectCreationLock
+{
+public:
+    ObjectCreationLock() { LockObjectCreation(); }
+    ~ObjectCreationLock() { UnlockObjectCreation(); }
+    ObjectCreationLock(const ObjectCreationLock&) = delete;
+    ObjectCreationLock& operator=(const ObjectCreationLock&) = delete;
+};
+} // namespace
+
+void LockObjectCreation()
+{
+    ObjectMutex().Lock();
+    ++tObjectLockDepth;
+}
+
+void UnlockObjectCreation()
+{
+    --tObjectLockDepth;
+    ObjectMutex().Unlock();
+    if (tObjectLockDepth == 0 && tDeferredCount > 0)
+        RunDeferredCalls();
+}
+
+bool IsObjectCreationLockedOnThisThread() { return tObjectLockDepth > 0; }
+
+void CallAfterObjectCreationUnlocked(void (*function)(void*), void* data)
+{
+    if (tObjectLockDepth == 0)
+    {
+        function(data);
+        return;
+    }
+    if (tDeferredCount == tDeferredCapacity)
+    {
+        size_t capacity = tDeferredCapacity == 0 ? 16 : tDeferredCapacity * 2;
+        void* grown = ZANTH_REALLOC(kMemBaseObject, tDeferred, capacity * sizeof(DeferredCall));
+        if (grown == nullptr)
+        {
+            // Out of memory: better late ordering than a leak; the call runs under the lock.
+            function(data);
+            return;
+        }
+        tDeferred = static_cast<DeferredCall*>(grown);
+        tDeferredCapacity = capacity;
+    }
+    tDeferred[tDeferredCount++] = DeferredCall{function, data};
+}
 
 Object::Object(MemoryLabel label, ObjectCreationMode mode)
 {
@@ -180,7 +255,7 @@ bool Object::CompareBaseObjects(ScriptingObjectPtr left, ScriptingObjectPtr righ
 
 Object* Object::AllocateAndAssignInstanceID(Object* object)
 {
-    MutexLock lock(ObjectMutex());
+    ObjectCreationLock lock;
     gLowestInstanceID -= 2;
     object->m_InstanceID = gLowestInstanceID;
     object->WriteClassIDBits();
@@ -192,7 +267,7 @@ void Object::RegisterInstanceIDNoLock(Object* object) { IDMap(s_IDMap).Insert(ob
 
 void Object::RegisterInstanceID(Object* object)
 {
-    MutexLock lock(ObjectMutex());
+    ObjectCreationLock lock;
     RegisterInstanceIDNoLock(object);
 }
 
@@ -204,14 +279,14 @@ void Object::RegisterLoadedObjectNoLock(Object* object)
 
 void Object::LowerInstanceIDCounter()
 {
-    MutexLock lock(ObjectMutex());
+    ObjectCreationLock lock;
     if (gLowestInstanceID >= -9999)
         gLowestInstanceID = -10000;
 }
 
 Object* Object::IDToPointerLocked(InstanceID id)
 {
-    MutexLock lock(ObjectMutex());
+    ObjectCreationLock lock;
     return IDToPointerNoLock(id);
 }
 
@@ -308,7 +383,7 @@ void Object::DestroyObject(Object* object)
     if (object->IsPersistent())
         if (PersistentObjectProvider* provider = GetPersistentObjectProvider())
             provider->MakeObjectUnpersistent(object->m_InstanceID, 1);
-    MutexLock lock(ObjectMutex());
+    ObjectCreationLock lock;
     UnregisterObject(object);
     DeleteObject(object);
 }

@@ -148,12 +148,18 @@ public:
 
     // ----- the class registry (built during start-up on the main thread, read-only afterwards) -----
 
-    // Enters a class; an id already registered is ignored. A base id of -1 or unregistered gives no base.
+    // Enters a class; an id already registered is ignored, except a class table entry, which the class's
+    // own registration replaces. A base id of -1 or unregistered gives no base.
     static void RegisterClass(int classID, int baseClassID, const char* name, int size, ObjectFactory* factory,
                               bool isAbstract);
-    // Stores a class's four callbacks; a second set for one id is reported and replaces the first.
+    // Enters a class table entry (no factory, size 0) unless the id is registered.
+    static void RegisterTableClass(int classID, int baseClassID, const char* name, bool isAbstract);
+    // Stores a class's four callbacks. A second set for one id is reported and replaces the first; a set
+    // replaces the class table's entry for the id without a report.
     static void RegisterClassCallbacks(int classID, ClassCallback* registerClass, ClassCallback* initialize,
                                        ClassCallback* postInitialize, ClassCallback* cleanup);
+    // Stores the class table's register callback of an id, which any later set replaces silently.
+    static void RegisterTableClassCallbacks(int classID, ClassCallback* registerClass);
     // True when some callback of the id is recorded.
     static bool HasClassCallbacks(int classID);
     // Registers a class unless known: through its recorded register callback, else from the class table.
@@ -253,9 +259,16 @@ private:
     static InstanceIDMap* s_IDMap;
 };
 
-// The object mutex: guards the id map and the run-time id counter. Recursive.
+// The object mutex: guards the id map and the run-time id counter. Recursive. It is taken after the
+// persistent manager's lock, never before: work that needs that lock (or any lock taken before this one)
+// and arises while the mutex is held waits for CallAfterObjectCreationUnlocked.
 void LockObjectCreation();
 void UnlockObjectCreation();
+// True while the calling thread holds the object mutex.
+bool IsObjectCreationLockedOnThisThread();
+// Calls function(data) once the calling thread no longer holds the object mutex: now when it holds
+// none, else right after its outermost unlock.
+void CallAfterObjectCreationUnlocked(void (*function)(void*), void* data);
 
 // The object cast to T when its class derives from T, else null.
 template<class T>
@@ -269,6 +282,7 @@ inline T* ObjectCast(Object* object)
 // registration function (which registers the base first).
 #define ZANTH_DECLARE_OBJECT_CLASS(ClassName, BaseName)                  \
 public:                                                                  \
+    typedef ClassName DeclaredClass;                                     \
     typedef BaseName Super;                                              \
     static constexpr int kClassID = ClassID(ClassName);                  \
     static const char* GetClassStringStatic() { return #ClassName; }     \
@@ -278,7 +292,7 @@ public:                                                                  \
 private:
 
 // Declares the class's one transfer function and the four transfer operations that wrap it; define them
-// with ZANTH_IMPLEMENT_OBJECT_TRANSFER (Runtime/AssetFiles/ObjectTransfer.h).
+// with ZANTH_IMPLEMENT_OBJECT_TRANSFER (Runtime/Serialize/ObjectTransfer.h).
 #define ZANTH_DECLARE_OBJECT_TRANSFER()                                  \
 public:                                                                  \
     template<class TransferFunction>                                     \

@@ -30,10 +30,18 @@ struct ClassRegistry
     NameMap names;
     BitVector registered{kMemBaseObject};
     BitVector derivation{kMemBaseObject};
+    BitVector tableRecords{kMemBaseObject}; // ids whose record is the class table's entry
+};
+
+// A class's callbacks, and whether they are the class table's entry (which any other set replaces).
+struct CallbackEntry
+{
+    ClassCallbacks callbacks;
+    bool fromTable;
 };
 
 ClassRegistry* gRegistry = nullptr;
-DynamicArray<ClassCallbacks>* gCallbacks = nullptr;
+DynamicArray<CallbackEntry>* gCallbacks = nullptr;
 
 ClassRegistry& Registry()
 {
@@ -61,52 +69,97 @@ void ObjectRegistryDestroy()
     gRegistry = nullptr;
 }
 
-void Object::RegisterClass(int classID, int baseClassID, const char* name, int size, ObjectFactory* factory,
-                           bool isAbstract)
+namespace
+{
+void EnterClass(int classID, int baseClassID, const char* name, int size, ObjectFactory* factory, bool isAbstract,
+                bool fromTable)
 {
     ClassRegistry& registry = Registry();
-    if (registry.classes.count(classID) != 0)
+    bool isTableRecord = TestBit(registry.tableRecords, size_t(classID));
+    if (registry.classes.count(classID) != 0 && (fromTable || !isTableRecord))
         return;
     const ClassRecord* base = nullptr;
     if (baseClassID != -1)
-        base = FindClassRecord(baseClassID);
+        base = Object::FindClassRecord(baseClassID);
+    // A table entry is replaced in place, so the records that name it as their base stay valid.
     ClassRecord& record = registry.classes[classID];
+    if (isTableRecord)
+        registry.names.erase(record.name);
     record = {base, factory, classID, name, size, isAbstract};
     registry.names[record.name] = classID;
+    if (fromTable && classID < kClassIDLimit)
+    {
+        if (registry.tableRecords.size() < size_t(kClassIDLimit + 31) / 32)
+            ResizeBits(registry.tableRecords, size_t(kClassIDLimit));
+        SetBit(registry.tableRecords, size_t(classID), true);
+    }
+    else if (isTableRecord)
+        SetBit(registry.tableRecords, size_t(classID), false);
+}
+
+bool HasAnyCallback(const ClassCallbacks& callbacks)
+{
+    return callbacks.registerClass || callbacks.initialize || callbacks.postInitialize || callbacks.cleanup;
+}
+
+void StoreCallbacks(int classID, const ClassCallbacks& callbacks, bool fromTable)
+{
+    if (classID < 0)
+        return;
+    if (gCallbacks == nullptr)
+        gCallbacks = ZANTH_NEW(DynamicArray<CallbackEntry>, kMemBaseObject)(kMemBaseObject);
+    if (gCallbacks->size() < size_t(classID) + 1)
+        gCallbacks->resize(size_t(classID) + 1, CallbackEntry{});
+    CallbackEntry& entry = (*gCallbacks)[classID];
+    if (HasAnyCallback(entry.callbacks))
+    {
+        if (fromTable)
+            return;
+        if (!entry.fromTable)
+        {
+            EngineString message = Format("ClassID: %d is already registered. ClassID's have to be unique", classID);
+            LogMessage(message.c_str(), 0, "", 94, 0x8011);
+        }
+    }
+    entry = {callbacks, fromTable};
+}
+} // namespace
+
+void Object::RegisterClass(int classID, int baseClassID, const char* name, int size, ObjectFactory* factory,
+                           bool isAbstract)
+{
+    EnterClass(classID, baseClassID, name, size, factory, isAbstract, false);
+}
+
+void Object::RegisterTableClass(int classID, int baseClassID, const char* name, bool isAbstract)
+{
+    EnterClass(classID, baseClassID, name, 0, nullptr, isAbstract, true);
 }
 
 void Object::RegisterClassCallbacks(int classID, ClassCallback* registerClass, ClassCallback* initialize,
                                     ClassCallback* postInitialize, ClassCallback* cleanup)
 {
-    if (classID < 0)
-        return;
-    if (gCallbacks == nullptr)
-        gCallbacks = ZANTH_NEW(DynamicArray<ClassCallbacks>, kMemBaseObject)(kMemBaseObject);
-    if (gCallbacks->size() < size_t(classID) + 1)
-        gCallbacks->resize(size_t(classID) + 1, ClassCallbacks{});
-    ClassCallbacks& entry = (*gCallbacks)[classID];
-    if (entry.registerClass || entry.initialize || entry.postInitialize || entry.cleanup)
-    {
-        EngineString message = Format("ClassID: %d is already registered. ClassID's have to be unique", classID);
-        LogMessage(message.c_str(), 0, "", 94, 0x8011);
-    }
-    entry = {registerClass, initialize, postInitialize, cleanup};
+    StoreCallbacks(classID, {registerClass, initialize, postInitialize, cleanup}, false);
+}
+
+void Object::RegisterTableClassCallbacks(int classID, ClassCallback* registerClass)
+{
+    StoreCallbacks(classID, {registerClass, nullptr, nullptr, nullptr}, true);
 }
 
 bool Object::HasClassCallbacks(int classID)
 {
     if (gCallbacks == nullptr || classID < 0 || size_t(classID) >= gCallbacks->size())
         return false;
-    const ClassCallbacks& entry = (*gCallbacks)[classID];
-    return entry.registerClass || entry.initialize || entry.postInitialize || entry.cleanup;
+    return HasAnyCallback((*gCallbacks)[classID].callbacks);
 }
 
 void Object::EnsureClassRegistered(int classID)
 {
     if (FindClassRecord(classID) != nullptr)
         return;
-    if (gCallbacks != nullptr && size_t(classID) < gCallbacks->size() && (*gCallbacks)[classID].registerClass)
-        (*gCallbacks)[classID].registerClass();
+    if (gCallbacks != nullptr && size_t(classID) < gCallbacks->size() && (*gCallbacks)[classID].callbacks.registerClass)
+        (*gCallbacks)[classID].callbacks.registerClass();
     else
         RegisterClassFromTable(classID);
 }
@@ -115,7 +168,7 @@ void Object::InitializeAllClasses()
 {
     // The table may grow while register callbacks run, so it is re-read after each call.
     for (size_t i = 0; gCallbacks != nullptr && i < gCallbacks->size(); ++i)
-        if (ClassCallback* callback = (*gCallbacks)[i].registerClass)
+        if (ClassCallback* callback = (*gCallbacks)[i].callbacks.registerClass)
             callback();
 
     ClassRegistry& registry = Registry();
@@ -153,7 +206,7 @@ template<class Member>
 void CallEach(Member member)
 {
     for (size_t i = 0; gCallbacks != nullptr && i < gCallbacks->size(); ++i)
-        if (ClassCallback* callback = (*gCallbacks)[i].*member)
+        if (ClassCallback* callback = (*gCallbacks)[i].callbacks.*member)
             callback();
 }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/ObjectModel/Object.h"
+#include "Runtime/Serialize/SerializeTraitsBase.h"
 
 // Loads a positive id through the persistent manager; null for ids of 0 or less (PersistentObjectProvider.h).
 Object* ReadPersistentObject(InstanceID id);
@@ -64,3 +65,48 @@ inline PPtr<Object>::operator Object*() const
 {
     return InstanceIDToObject(m_InstanceID);
 }
+
+// ----- how the transfer streams see a persistent pointer -----
+
+// The {m_FileID, m_PathID} an id is written as: the file's reference inside serialized files, else
+// {id, 0}.
+void PPtrIDToFileAndPathID(InstanceID id, bool inSerializedFile, int32_t& fileID, int32_t& pathID);
+// The id a read {m_FileID, m_PathID} stands for: resolved through the persistent manager inside
+// serialized files, else the file id itself.
+InstanceID PPtrIDFromFileAndPathID(int32_t fileID, int32_t pathID, bool inSerializedFile);
+
+// Transfers a pointer's instance id through any stream: the remap stream hands it to its functor, the
+// others see two int32 fields "m_FileID" and "m_PathID".
+template<class TransferFunction>
+void TransferPPtrInstanceID(InstanceID& id, TransferFunction& transfer)
+{
+    if constexpr (TransferFunction::kIsRemapping)
+        transfer.TransferInstanceID(id);
+    else
+    {
+        int32_t fileID = 0;
+        int32_t pathID = 0;
+        if constexpr (TransferFunction::kIsWriting)
+            PPtrIDToFileAndPathID(id, transfer.NeedsInstanceIDRemapping(), fileID, pathID);
+        transfer.Transfer(fileID, "m_FileID", 1);
+        transfer.Transfer(pathID, "m_PathID", 1);
+        if constexpr (TransferFunction::kIsReading)
+            id = PPtrIDFromFileAndPathID(fileID, pathID, transfer.NeedsInstanceIDRemapping());
+    }
+}
+
+template<class T, class TransferFunction>
+void TransferPPtr(PPtr<T>& pointer, TransferFunction& transfer)
+{
+    InstanceID id = pointer.GetInstanceID();
+    TransferPPtrInstanceID(id, transfer);
+    pointer.SetInstanceID(id);
+}
+
+template<class T> struct IsPPtrType<PPtr<T>> : std::true_type {};
+template<class T>
+struct SerializeTraits<PPtr<T>>
+{
+    template<class TransferFunction>
+    static void Transfer(PPtr<T>& pointer, TransferFunction& transfer) { TransferPPtr(pointer, transfer); }
+};

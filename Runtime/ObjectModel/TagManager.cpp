@@ -4,12 +4,12 @@
 #include <map>
 #include <vector>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StartupCallbacks.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {

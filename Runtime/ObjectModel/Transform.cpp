@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
 #include "Runtime/ObjectModel/SceneLogging.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {

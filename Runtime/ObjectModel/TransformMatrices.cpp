@@ -229,7 +229,7 @@ int Transform::CalculateLocalToWorldMatrix(Matrix4x4f& out)
 {
     if (m_HasCachedMatrix)
     {
-        CopyMatrix4x4NEON(&m_CachedWorldMatrix, &out);
+        CopyMatrix4x4SSE2(&m_CachedWorldMatrix, &out);
         return m_CachedWorldType;
     }
 
@@ -267,12 +267,12 @@ int Transform::CalculateLocalToWorldMatrix(Matrix4x4f& out)
         int type = t->GetLocalMatrix(local);
         if (parentMatrix != nullptr)
         {
-            MultiplyMatrices4x4NEON(parentMatrix, &local, &t->m_CachedWorldMatrix);
+            MultiplyMatrices4x4SSE2(parentMatrix, &local, &t->m_CachedWorldMatrix);
             type = CombineTransformType(parentType, type);
         }
         else
         {
-            CopyMatrix4x4NEON(&local, &t->m_CachedWorldMatrix);
+            CopyMatrix4x4SSE2(&local, &t->m_CachedWorldMatrix);
             type = CombineTransformType(0, type);
         }
         t->m_CachedWorldType = uint8_t(type);
@@ -280,7 +280,7 @@ int Transform::CalculateLocalToWorldMatrix(Matrix4x4f& out)
         parentMatrix = &t->m_CachedWorldMatrix;
         parentType = type;
     }
-    CopyMatrix4x4NEON(&m_CachedWorldMatrix, &out);
+    CopyMatrix4x4SSE2(&m_CachedWorldMatrix, &out);
     return m_CachedWorldType;
 }
 
@@ -288,7 +288,7 @@ int Transform::CalculateLocalToWorldMatrixRecursive(Matrix4x4f& out)
 {
     if (m_HasCachedMatrix)
     {
-        CopyMatrix4x4NEON(&m_CachedWorldMatrix, &out);
+        CopyMatrix4x4SSE2(&m_CachedWorldMatrix, &out);
         return m_CachedWorldType;
     }
     int type = GetLocalMatrix(out);
@@ -297,18 +297,18 @@ int Transform::CalculateLocalToWorldMatrixRecursive(Matrix4x4f& out)
         Matrix4x4f product;
         if (a->m_HasCachedMatrix)
         {
-            MultiplyMatrices4x4NEON(&a->m_CachedWorldMatrix, &out, &product);
-            CopyMatrix4x4NEON(&product, &out);
+            MultiplyMatrices4x4SSE2(&a->m_CachedWorldMatrix, &out, &product);
+            CopyMatrix4x4SSE2(&product, &out);
             type = CombineTransformType(a->m_CachedWorldType, type);
             break;
         }
         Matrix4x4f local;
         int localType = a->GetLocalMatrix(local);
-        MultiplyMatrices4x4NEON(&local, &out, &product);
-        CopyMatrix4x4NEON(&product, &out);
+        MultiplyMatrices4x4SSE2(&local, &out, &product);
+        CopyMatrix4x4SSE2(&product, &out);
         type = CombineTransformType(localType, type);
     }
-    CopyMatrix4x4NEON(&out, &m_CachedWorldMatrix);
+    CopyMatrix4x4SSE2(&out, &m_CachedWorldMatrix);
     m_CachedWorldType = uint8_t(type);
     m_HasCachedMatrix = true;
     return type;
@@ -331,14 +331,14 @@ Matrix4x4f Transform::GetWorldToLocalMatrix() const
         inverseScale.SetScale(Vector3f(SafeInverse(m_LocalScale.x), SafeInverse(m_LocalScale.y),
                                        SafeInverse(m_LocalScale.z)));
         Matrix4x4f product;
-        MultiplyMatrices4x4NEON(&inverseScale, &out, &product);
+        MultiplyMatrices4x4SSE2(&inverseScale, &out, &product);
         out = product;
     }
     if (const Transform* father = GetParent())
     {
         Matrix4x4f fatherInverse = father->GetWorldToLocalMatrix();
         Matrix4x4f product;
-        MultiplyMatrices4x4NEON(&out, &fatherInverse, &product);
+        MultiplyMatrices4x4SSE2(&out, &fatherInverse, &product);
         out = product;
     }
     return out;
@@ -371,7 +371,7 @@ int Transform::GetWorldScaleMatrix(Matrix4x4f& out)
     if (type & (kUniformScaleTransform | kNonUniformScaleTransform))
     {
         Matrix4x4f inverse = GetWorldToLocalMatrixNoScale();
-        MultiplyMatrices4x4NEON(&inverse, &world, &out);
+        MultiplyMatrices4x4SSE2(&inverse, &world, &out);
         out.Get(0, 3) = 0.0f;
         out.Get(1, 3) = 0.0f;
         out.Get(2, 3) = 0.0f;
@@ -390,7 +390,7 @@ int Transform::CalculateSplitWorldMatrices(Matrix4x4f& world, Matrix4x4f& scale,
         Matrix4x4f local;
         Matrix4x4f product;
         int localType = a->GetLocalMatrix(local);
-        MultiplyMatrices4x4NEON(&local, &world, &product);
+        MultiplyMatrices4x4SSE2(&local, &world, &product);
         world = product;
         uniformScale *= a->m_LocalScale.x;
         type = CombineTransformType(localType, type);
@@ -400,7 +400,7 @@ int Transform::CalculateSplitWorldMatrices(Matrix4x4f& world, Matrix4x4f& scale,
         Matrix4x4f full = world;
         world = GetLocalToWorldMatrixNoScale();
         Matrix4x4f inverse = GetWorldToLocalMatrixNoScale();
-        MultiplyMatrices4x4NEON(&inverse, &full, &scale);
+        MultiplyMatrices4x4SSE2(&inverse, &full, &scale);
         scale.Get(0, 3) = 0.0f;
         scale.Get(1, 3) = 0.0f;
         scale.Get(2, 3) = 0.0f;

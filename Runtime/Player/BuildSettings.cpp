@@ -1,12 +1,12 @@
 #include "Runtime/Player/BuildSettings.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/Foundation/Strings/Format.h"
 #include "Runtime/Foundation/Strings/PathUtility.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Player/StoredOrderMap.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {

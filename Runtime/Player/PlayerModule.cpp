@@ -2,11 +2,14 @@
 
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFile.h"
+#include "Runtime/Foundation/Utilities/RuntimeModules.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
@@ -57,15 +60,25 @@ InstanceID InstanceIDFromPathAndLocalID(const char* path, int64_t localID)
 }
 } // namespace
 
+void RegisterPlayerClasses()
+{
+    RegisterModuleClass<TimeManager>();
+    RegisterModuleClass<QualitySettings>();
+    RegisterModuleClass<ResourceManager>();
+    RegisterModuleClass<BuildSettings>();
+    RegisterModuleClass<PlayerSettings>(&PlayerSettings::InitializeClass, &PlayerSettings::PostInitializeClass);
+    RegisterModuleClass<PreloadData>();
+}
+
 void RegisterPlayerModule()
 {
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        RegisterRuntimeModule({[](void*) { RegisterPlayerClasses(); }, nullptr});
+    }
     SetManagerFileProvider({&CollectObjectsInFile, &RaiseInstanceIDFloor, &InstanceIDFromPathAndLocalID});
-    SetCoreManagerClassCallbacks(ClassID(TimeManager), {&TimeManager::RegisterClass, nullptr, nullptr, nullptr});
-    SetCoreManagerClassCallbacks(ClassID(QualitySettings), {&QualitySettings::RegisterClass, nullptr, nullptr, nullptr});
-    SetCoreManagerClassCallbacks(ClassID(ResourceManager), {&ResourceManager::RegisterClass, nullptr, nullptr, nullptr});
-    SetCoreManagerClassCallbacks(ClassID(BuildSettings), {&BuildSettings::RegisterClass, nullptr, nullptr, nullptr});
-    SetCoreManagerClassCallbacks(ClassID(PlayerSettings), {&PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass,
-                                                           &PlayerSettings::PostInitializeClass, nullptr});
     SetDelayedCallClock({&DelayedCallTime, &DelayedCallFrame});
     RegisterBuiltinResourceCallbacks();
 }

@@ -1,10 +1,10 @@
 #include "Runtime/Player/PlayerSettings.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {

@@ -16,14 +16,7 @@ struct TextureReference
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        if constexpr (TransferFunction::kIsTypeTreeTransfer)
-        {
-            int32_t fileID = 0, pathID = 0;
-            transfer.Transfer(fileID, "m_FileID", 1);
-            transfer.Transfer(pathID, "m_PathID", 1);
-        }
-        else
-            transfer.TransferPPtr(pointer);
+        TransferPPtr(pointer, transfer);
     }
 };
 

@@ -66,7 +66,6 @@ void RegisterEngineModules()
     RegisterObjectModelModule();
     RegisterTagManagerCallbacks();
     RegisterPlayerModule();
-    SetCoreManagerClassCallbacks(ClassID(PreloadData), {&PreloadData::RegisterClass, nullptr, nullptr, nullptr});
     GetPlayerModuleHooks().updateAllWebStreamLoaders = &WebStreamLoader::UpdateAll;
 }
 
@@ -357,6 +356,12 @@ void DestroyAllObjects()
             DestroyObjectImmediate(&object, false);
     });
 
+    // The managers leave the persistent manager before the object lock is taken: its lock ranks first.
+    if (PersistentManager* persistent = GetPersistentManagerPtr())
+        for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
+            if (Object* manager = GetManagerPtrFromContext(slot))
+                persistent->MakeObjectUnpersistent(manager->GetInstanceID(), 0);
+
     LockObjectCreation();
     const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
     Call(hooks.clearTextLayoutCache);
@@ -370,14 +375,11 @@ void DestroyAllObjects()
         if (!IsGameManager(object))
             DeleteNow(object);
     });
-    PersistentManager* persistent = GetPersistentManagerPtr();
     for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
     {
         Object* manager = GetManagerPtrFromContext(slot);
         if (manager == nullptr)
             continue;
-        if (persistent != nullptr)
-            persistent->MakeObjectUnpersistent(manager->GetInstanceID(), 0);
         DeleteNow(*manager);
         SetManagerPtrInContext(slot, nullptr);
     }

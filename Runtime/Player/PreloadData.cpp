@@ -1,7 +1,7 @@
 #include "Runtime/Player/PreloadData.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 void PreloadData::RegisterClass() { RegisterObjectClass<PreloadData>(false); }
 

@@ -1,9 +1,9 @@
 #include "Runtime/Player/QualitySettings.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {

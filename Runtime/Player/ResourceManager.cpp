@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <set>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Player/StoredOrderMap.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 void ResourceManager::RegisterClass() { RegisterObjectClass<ResourceManager>(false); }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/AssetFiles/SerializeTraits.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
 // Transfers a list of pairs as a serialized "map" (an "Array" of "pair" elements, int32 count first),
 // keeping the elements in the order the data stores them instead of sorting them by key.

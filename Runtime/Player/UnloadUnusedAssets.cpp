@@ -2,8 +2,6 @@
 
 #include <unordered_map>
 
-#include "Runtime/AssetFiles/GenerateIDFunctor.h"
-#include "Runtime/AssetFiles/PPtrRemapTransfer.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Threads/SystemTime.h"
@@ -12,6 +10,8 @@
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/PlayerScripting.h"
+#include "Runtime/Serialize/GenerateIDFunctor.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
 
 namespace
 {

@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/InternalCalls.h"
 
 #include "Platform/ScriptRuntime/InternalCalls.h"
+#include "Runtime/Scripting/MathBindings.h"
 #include "Runtime/Foundation/Utilities/RuntimeModules.h"
 
 namespace
@@ -8,7 +9,12 @@ namespace
 // One stub per internal call, each a single RegisterInternalCall, added here in the driver's order as
 // the binding modules arrive.
 typedef void (*RegistrationStub)();
-const RegistrationStub kRegistrationStubs[] = {nullptr};
+const RegistrationStub kRegistrationStubs[] = {
+    &RegisterBoundsBindings,
+    &RegisterMathfBindings,
+    &RegisterMatrix4x4Bindings,
+    &RegisterQuaternionBindings,
+};
 } // namespace
 
 void RegisterInternalCall(const char* name, const void* function)

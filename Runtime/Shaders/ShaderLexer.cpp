@@ -255,10 +255,17 @@ int Peek()
     return (unsigned char)gScan.buffer[gScan.position];
 }
 
+// One more line; a #LINE number near the int limit stays at the limit instead of wrapping negative.
+void NextLine()
+{
+    if (gScan.line < INT_MAX)
+        ++gScan.line;
+}
+
 // Counts the line break whose first character c was just read: CR LF, LF CR, CR and LF are one line each.
 void CountLineBreak(int c)
 {
-    ++gScan.line;
+    NextLine();
     int next = Peek();
     if ((c == '\r' && next == '\n') || (c == '\n' && next == '\r'))
         ++gScan.position;
@@ -713,7 +720,8 @@ int ScanNext()
             if (q < end && *q == '"')
             {
                 for (const char* r = p + 1; r < q; ++r)
-                    gScan.line += *r == '\n';
+                    if (*r == '\n')
+                        NextLine();
                 size_t length = size_t(q - p - 1);
                 return StringValueToken(kTokenString, gScan.position + 1, length, length + 2);
             }

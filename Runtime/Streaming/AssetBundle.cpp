@@ -1,10 +1,10 @@
 #include "Runtime/Streaming/AssetBundle.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Streaming/WebStreamLoader.h"
 
 namespace
@@ -35,12 +35,19 @@ AssetBundle::AssetBundle(MemoryLabel label, ObjectCreationMode mode) : NamedObje
     SetHideFlags(4);
 }
 
+namespace
+{
+void ReleaseLoader(void* loader) { static_cast<WebStreamLoader*>(loader)->Release(); }
+} // namespace
+
 AssetBundle::~AssetBundle()
 {
+    // Bundles are destroyed under the object lock, and the loader's tear-down takes its own global lock
+    // and then the persistent manager's, which rank before the object lock: it waits for the unlock.
     WebStreamLoader* loader = m_Loader;
     m_Loader = nullptr;
     if (loader != nullptr)
-        loader->Release();
+        CallAfterObjectCreationUnlocked(&ReleaseLoader, loader);
     ZANTH_DELETE(m_NameList, kMemFile);
     m_NameList = nullptr;
     m_Container.clear();
@@ -53,7 +60,7 @@ void AssetBundle::SetLoader(WebStreamLoader* loader)
     if (loader != nullptr)
         loader->Retain();
     if (m_Loader != nullptr)
-        m_Loader->Release();
+        CallAfterObjectCreationUnlocked(&ReleaseLoader, m_Loader);
     m_Loader = loader;
 }
 

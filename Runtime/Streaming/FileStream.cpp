@@ -22,11 +22,13 @@ struct PendingEntry
 
 EngineString NormalizeContainedFileName(const EngineString& name)
 {
-    if (name.empty() || name.front() == '/' || StripPathVolume(name).size() != name.size())
-        return EngineString();
-    // A ".." that climbs above the container's root survives the plain normalisation.
+    // Names are relative to the container's root whatever volume or leading slash they carry, but a ".."
+    // that climbs above that root (which survives the plain normalisation) names nothing inside it.
     EngineString kept = NormalizePathName(name, false);
-    if (kept.empty() || kept == ".." || BeginsWith(kept, "../") || kept.front() == '/' || kept.back() == '/')
+    std::string_view relative(kept);
+    if (!relative.empty() && relative.front() == '/')
+        relative.remove_prefix(1);
+    if (relative.empty() || relative == ".." || relative.starts_with("../") || relative.back() == '/')
         return EngineString();
     return NormalizePathName(name, true);
 }

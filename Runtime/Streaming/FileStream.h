@@ -97,6 +97,7 @@ private:
     uint32_t m_SuppliedCRC = 0;
 };
 
-// The name a contained file is stored under: normalised, or empty when the name is refused (empty,
-// absolute, climbing above its folder, naming a folder).
+// The name a contained file is stored under: normalised relative to the container ("/x//y/./z" is
+// "x/y/z", "a/../b" is "b"), or empty when the name is refused (empty, climbing above the container,
+// naming a folder).
 EngineString NormalizeContainedFileName(const EngineString& name);

@@ -1,6 +1,7 @@
 #include "Runtime/Streaming/StreamingModule.h"
 
 #include "Runtime/Foundation/Utilities/StartupCallbacks.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/DownloadCache.h"
 #include "Runtime/Streaming/WebStreamLoader.h"
@@ -20,4 +21,4 @@ void ShutdownStreaming()
 
 void RegisterStreamingModule() { RegisterStartupShutdownCallbacks(&StartupStreaming, &ShutdownStreaming); }
 
-void RegisterStreamingClasses(void*) { AssetBundle::RegisterClass(); }
+void RegisterStreamingClasses(void*) { RegisterModuleClass<AssetBundle>(); }

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "Runtime/AssetFiles/PersistentManager.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Streaming/CompressedFileStream.h"
 #include "Runtime/Streaming/FileStreamDiskCache.h"
 #include "Runtime/Streaming/UncompressedFileStream.h"
@@ -117,6 +119,9 @@ WebStreamLoader::WebStreamLoader(const char* cacheKey, int32_t version, uint32_t
 
 WebStreamLoader::~WebStreamLoader()
 {
+    // The tear-down takes the global lock and then the persistent manager's: never under the object lock,
+    // which ranks after both (a thread publishing files takes them in that order).
+    ZANTH_ASSERT(!IsObjectCreationLockedOnThisThread());
     m_Quit = true;
     m_Thread.WaitForExit(true);
     Unlink();

@@ -35,9 +35,9 @@ inline int WrapCoordinate(int c, int size, bool repeat)
         return 0;
     if (!repeat)
         return std::clamp(c, 0, size - 1);
-    if (c < 0)
-        c += (1 - c / size) * size;
-    return c % size;
+    // A remainder first: no step can overflow, whatever the coordinate.
+    const int wrapped = c % size;
+    return wrapped < 0 ? wrapped + size : wrapped;
 }
 
 inline void WrapPixel(int& x, int& y, int width, int height, int wrapMode)
@@ -248,11 +248,22 @@ void Image::Allocate(int width, int height, TextureFormat format)
     m_Format = uint32_t(format);
     m_Width = width;
     m_Height = height;
-    m_RowBytes = GetRowBytesFromWidthAndFormat(width, format);
     m_Image = nullptr;
-    if (width > 0 && height > 0 && IsImageFormat(format))
-        m_Image = static_cast<uint8_t*>(AllocateWithLabel(size_t(m_RowBytes) * height + GetImagePadding(), 16,
-                                                          kMemNewDelete, kAllocateOptionNone, __FILE__, __LINE__));
+    const int64_t rowBytes = GetRowBytesFromWidthAndFormat(width, format);
+    const int64_t bytes = rowBytes * std::max(height, 0) + GetImagePadding();
+    if (width <= 0 || height <= 0 || !IsImageFormat(format))
+    {
+        m_RowBytes = int32_t(std::clamp<int64_t>(rowBytes, INT32_MIN, INT32_MAX));
+        return;
+    }
+    // Refused before allocating: an empty image that keeps no size that could address memory.
+    if (!CheckTextureDataSize("Image", width, height, format, bytes))
+    {
+        m_Width = m_Height = m_RowBytes = 0;
+        return;
+    }
+    m_RowBytes = int32_t(rowBytes);
+    m_Image = static_cast<uint8_t*>(AllocateWithLabel(size_t(bytes), 16, kMemNewDelete, kAllocateOptionNone, __FILE__, __LINE__));
 }
 
 void Image::Free()
@@ -265,7 +276,7 @@ void Image::Free()
 void Image::Reallocate(int width, int height, TextureFormat format, bool exactSize)
 {
     const int64_t oldSize = int64_t(m_RowBytes) * m_Height + GetBytesFromTextureFormat(GetFormat());
-    const int64_t newSize = int64_t(GetRowBytesFromWidthAndFormat(width, format)) * height + GetBytesFromTextureFormat(format);
+    const int64_t newSize = GetRowBytesFromWidthAndFormat(width, format) * height + GetBytesFromTextureFormat(format);
     const bool isImage = width > 0 && height > 0 && IsImageFormat(format);
     // Storage that is missing, or a size that is no image, is never kept.
     if (m_Image == nullptr || !isImage || (exactSize ? newSize != oldSize : newSize > oldSize))
@@ -277,7 +288,7 @@ void Image::Reallocate(int width, int height, TextureFormat format, bool exactSi
     m_Format = uint32_t(format);
     m_Width = width;
     m_Height = height;
-    m_RowBytes = GetRowBytesFromWidthAndFormat(width, format);
+    m_RowBytes = int32_t(GetRowBytesFromWidthAndFormat(width, format));
 }
 
 void Image::ReformatImage(const ImageReference& source, int width, int height, TextureFormat format, int mode)

@@ -1,5 +1,6 @@
 #include "Runtime/Textures/TextureDecompression.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -213,21 +214,30 @@ void DecodeEacAlphaBlock(const uint8_t* data, ColorRGBA32 out[16])
         }
 }
 
-void DecompressEtc2(TextureFormat format, int width, int height, const uint8_t* source, int destinationWidth,
-                    int destinationHeight, uint8_t* destination)
+void DecompressEtc2(TextureFormat format, int width, int height, const uint8_t* source, size_t sourceSize,
+                    int destinationWidth, int destinationHeight, uint8_t* destination)
 {
-    const int blocksX = (width + 3) / 4;
-    const int blocksY = (height + 3) / 4;
-    const int blockBytes = format == ETC2_RGBA8 ? 16 : 8;
+    const int blocksX = int((int64_t(width) + 3) / 4);
+    const int blocksY = int((int64_t(height) + 3) / 4);
+    const size_t blockBytes = format == ETC2_RGBA8 ? 16 : 8;
     ColorRGBA32 pixels[16];
+    uint8_t padded[16];
     for (int by = 0; by < blocksY; ++by)
     {
-        const uint8_t* row = source + size_t(by) * size_t(blocksX) * size_t(blockBytes);
-        if (by * 4 >= destinationHeight)
+        if (int64_t(by) * 4 >= destinationHeight)
             break;
-        for (int bx = 0; bx < blocksX && bx * 4 < destinationWidth; ++bx)
+        for (int bx = 0; bx < blocksX && int64_t(bx) * 4 < destinationWidth; ++bx)
         {
-            const uint8_t* block = row + size_t(bx) * size_t(blockBytes);
+            const uint64_t offset = (uint64_t(by) * uint64_t(blocksX) + uint64_t(bx)) * blockBytes;
+            const uint8_t* block = source + offset;
+            // A block cut by the end of the data reads zeros for its missing bytes.
+            if (offset + blockBytes > sourceSize)
+            {
+                std::memset(padded, 0, sizeof(padded));
+                if (offset < sourceSize)
+                    std::memcpy(padded, source + offset, size_t(sourceSize - offset));
+                block = padded;
+            }
             if (format == ETC2_RGBA8)
             {
                 DecodeEtc2ColorBlock(block + 8, false, pixels);
@@ -275,12 +285,13 @@ PvrtcColor UnpackColorB(uint32_t word)
 class PvrtcDecoder
 {
 public:
-    PvrtcDecoder(const uint8_t* source, int width, int height, bool twoBitsPerPixel)
+    PvrtcDecoder(const uint8_t* source, size_t sourceSize, int width, int height, bool twoBitsPerPixel)
         : m_Source(source), m_TwoBpp(twoBitsPerPixel), m_BlockWidth(twoBitsPerPixel ? 8 : 4)
     {
         m_BlocksX = width / m_BlockWidth < 2 ? 2 : width / m_BlockWidth;
         m_BlocksY = height / 4 < 2 ? 2 : height / 4;
         m_BlockCount = uint64_t(m_BlocksX) * uint64_t(m_BlocksY);
+        m_BlocksPresent = std::min<uint64_t>(m_BlockCount, sourceSize / 8);
         for (m_MinBits = 0; (1 << m_MinBits) < (m_BlocksX < m_BlocksY ? m_BlocksX : m_BlocksY); ++m_MinBits) {}
     }
 
@@ -335,11 +346,11 @@ private:
     }
 
     // The modulation and colour words of a block; coordinates wrap around the grid. Grids that are not
-    // powers of two can address past the data: such blocks read as zero.
+    // powers of two can address past the grid, and the data may end early: such blocks read as zero.
     void ReadBlock(int bx, int by, uint32_t& modulation, uint32_t& color) const
     {
         const uint64_t address = Address(Wrap(bx, m_BlocksX), Wrap(by, m_BlocksY));
-        if (address >= m_BlockCount)
+        if (address >= m_BlocksPresent)
         {
             modulation = color = 0;
             return;
@@ -449,6 +460,7 @@ private:
     int m_BlockWidth;
     int m_BlocksX = 0, m_BlocksY = 0;
     uint64_t m_BlockCount = 0;
+    uint64_t m_BlocksPresent = 0; // blocks wholly inside the data given
     int m_MinBits = 0;
     int m_CachedX = 0x7FFFFFFF, m_CachedY = 0x7FFFFFFF;
     PvrtcColor m_A[4] = {}, m_B[4] = {};
@@ -537,7 +549,8 @@ void DecodeDXTBlock(TextureFormat format, const uint8_t* block, ColorRGBA32 out[
 }
 
 bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, const uint8_t* source,
-                                   int destinationWidth, int destinationHeight, uint8_t* destination)
+                                   size_t sourceSize, int destinationWidth, int destinationHeight,
+                                   uint8_t* destination)
 {
     const bool pvrtc = format >= PVRTC_RGB2 && format <= PVRTC_RGBA4;
     const bool etc2 = format >= ETC2_RGB && format <= ETC2_RGBA8;
@@ -548,18 +561,19 @@ bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, 
     if (!source || !destination)
         return false;
     if (etc2)
-        DecompressEtc2(format, width, height, source, destinationWidth, destinationHeight, destination);
+        DecompressEtc2(format, width, height, source, sourceSize, destinationWidth, destinationHeight, destination);
     else
     {
-        PvrtcDecoder decoder(source, width, height, format == PVRTC_RGB2 || format == PVRTC_RGBA2);
+        PvrtcDecoder decoder(source, sourceSize, width, height, format == PVRTC_RGB2 || format == PVRTC_RGBA2);
         decoder.Decode(width, height, destinationWidth, destinationHeight, destination);
     }
     return true;
 }
 
 bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, int, const uint8_t* source,
-                                   int destinationWidth, int destinationHeight, uint8_t* destination)
+                                   size_t sourceSize, int destinationWidth, int destinationHeight,
+                                   uint8_t* destination)
 {
-    return DecompressNativeTextureFormat(format, width, height, source, destinationWidth, destinationHeight,
-                                         destination);
+    return DecompressNativeTextureFormat(format, width, height, source, sourceSize, destinationWidth,
+                                         destinationHeight, destination);
 }

@@ -1,15 +1,33 @@
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Textures/ImageBlitter.h"
 #include "Runtime/Textures/ImageReference.h"
 
 namespace
 {
-inline int CeilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
+inline int64_t CeilDiv(int64_t value, int64_t divisor) { return (value + divisor - 1) / divisor; }
+
+// Sizes from a hostile header can pass even 64 bits (16 bytes x 2^31 x 2^31): products and sums stop
+// at INT64_MAX, far above anything a caller accepts.
+inline int64_t Product(int64_t a, int64_t b, int64_t c)
+{
+    int64_t ab, abc;
+    if (__builtin_mul_overflow(a, b, &ab) || __builtin_mul_overflow(ab, c, &abc))
+        return INT64_MAX;
+    return abc;
+}
+inline int64_t Sum(int64_t a, int64_t b)
+{
+    int64_t sum;
+    return __builtin_add_overflow(a, b, &sum) ? INT64_MAX : sum;
+}
+inline int64_t BitsToBytes(int64_t bits) { return bits == INT64_MAX ? bits : (bits + 7) / 8; }
 
 // floor(log2(v)) from a nibble table after shifting by 16, 8 and 4; -1 for 0.
 int HighestBit(uint32_t v)
@@ -59,7 +77,10 @@ int GetBytesFromTextureFormat(TextureFormat format)
     }
 }
 
-int GetRowBytesFromWidthAndFormat(int width, TextureFormat format) { return width * GetBytesFromTextureFormat(format); }
+int64_t GetRowBytesFromWidthAndFormat(int width, TextureFormat format)
+{
+    return int64_t(width) * GetBytesFromTextureFormat(format);
+}
 
 int GetImagePadding() { return 16; }
 
@@ -79,38 +100,38 @@ int GetMinimumTextureMipSize(TextureFormat format)
     return GetTextureFormatBlockSize(format);
 }
 
-int CalculateImageSize(int width, int height, TextureFormat format)
+int64_t CalculateImageSize(int width, int height, TextureFormat format)
 {
     // Negative sizes count as empty images.
-    const int w = std::max(width, 0);
-    const int h = std::max(height, 0);
+    const int64_t w = std::max(width, 0);
+    const int64_t h = std::max(height, 0);
     switch (format)
     {
     case DXT1: case ATC_RGB4:
-        return 8 * CeilDiv(w, 4) * CeilDiv(h, 4);
+        return Product(8, CeilDiv(w, 4), CeilDiv(h, 4));
     case DXT3: case DXT5: case ATC_RGBA8: case ASTC_RGB_4x4: case ASTC_RGBA_4x4:
-        return 16 * CeilDiv(w, 4) * CeilDiv(h, 4);
-    case ASTC_RGB_5x5: case ASTC_RGBA_5x5: return 16 * CeilDiv(w, 5) * CeilDiv(h, 5);
-    case ASTC_RGB_6x6: case ASTC_RGBA_6x6: return 16 * CeilDiv(w, 6) * CeilDiv(h, 6);
-    case ASTC_RGB_8x8: case ASTC_RGBA_8x8: return 16 * CeilDiv(w, 8) * CeilDiv(h, 8);
-    case ASTC_RGB_10x10: case ASTC_RGBA_10x10: return 16 * CeilDiv(w, 10) * CeilDiv(h, 10);
-    case ASTC_RGB_12x12: case ASTC_RGBA_12x12: return 16 * CeilDiv(w, 12) * CeilDiv(h, 12);
+        return Product(16, CeilDiv(w, 4), CeilDiv(h, 4));
+    case ASTC_RGB_5x5: case ASTC_RGBA_5x5: return Product(16, CeilDiv(w, 5), CeilDiv(h, 5));
+    case ASTC_RGB_6x6: case ASTC_RGBA_6x6: return Product(16, CeilDiv(w, 6), CeilDiv(h, 6));
+    case ASTC_RGB_8x8: case ASTC_RGBA_8x8: return Product(16, CeilDiv(w, 8), CeilDiv(h, 8));
+    case ASTC_RGB_10x10: case ASTC_RGBA_10x10: return Product(16, CeilDiv(w, 10), CeilDiv(h, 10));
+    case ASTC_RGB_12x12: case ASTC_RGBA_12x12: return Product(16, CeilDiv(w, 12), CeilDiv(h, 12));
     case PVRTC_RGB2: case PVRTC_RGBA2:
-        return (2 * std::max(w, 16) * std::max(h, 8) + 7) / 8;
+        return BitsToBytes(Product(2, std::max<int64_t>(w, 16), std::max<int64_t>(h, 8)));
     case PVRTC_RGB4: case PVRTC_RGBA4:
-        return (4 * std::max(w, 8) * std::max(h, 8) + 7) / 8;
+        return BitsToBytes(Product(4, std::max<int64_t>(w, 8), std::max<int64_t>(h, 8)));
     case ETC_RGB4: case EAC_R: case EAC_R_SIGNED: case ETC2_RGB: case ETC2_RGBA1:
-        return (4 * std::max(w, 4) * std::max(h, 4) + 7) / 8;
+        return BitsToBytes(Product(4, std::max<int64_t>(w, 4), std::max<int64_t>(h, 4)));
     case EAC_RG: case EAC_RG_SIGNED: case ETC2_RGBA8:
-        return 8 * std::max(w, 4) * std::max(h, 4) / 8;
+        return Product(1, std::max<int64_t>(w, 4), std::max<int64_t>(h, 4));
     case ATF_RGB_DXT1: case ATF_RGBA_JPG: case ATF_RGB_JPG:
         return 0;
     default:
-        return GetBytesFromTextureFormat(format) * w * h;
+        return Product(GetBytesFromTextureFormat(format), w, h);
     }
 }
 
-int CalculateUploadImageSize(int width, int height, TextureFormat format)
+int64_t CalculateUploadImageSize(int width, int height, TextureFormat format)
 {
     if (format == RGB24 || format == BGR24)
         format = ARGB32;
@@ -123,22 +144,31 @@ int CalculateMipMapCount3D(int width, int height, int depth)
     return 1 + HighestBit(uint32_t(largest));
 }
 
-int CalculateMipMapOffset(int width, int height, TextureFormat format, int level)
+int64_t CalculateMipMapOffset(int width, int height, TextureFormat format, int level)
 {
     if (width == 0 || height == 0 || level <= 0)
         return 0;
-    int offset = 0;
-    for (int i = 0; i < level; ++i)
-    {
-        const int shift = std::min(i, 31);
-        offset += CalculateImageSize(std::max(1, width >> shift), std::max(1, height >> shift), format);
-    }
+    int64_t offset = 0;
+    for (int i = 0; i < std::min(level, 32); ++i)
+        offset = Sum(offset, CalculateImageSize(std::max(1, width >> i), std::max(1, height >> i), format));
+    // Every level past the 32nd is 1 x 1: counted at once, so a huge level number cannot spin.
+    if (level > 32)
+        offset = Sum(offset, Product(level - 32, CalculateImageSize(1, 1, format), 1));
     return offset;
 }
 
-int CalculateImageMipMapSize(int width, int height, TextureFormat format)
+int64_t CalculateImageMipMapSize(int width, int height, TextureFormat format)
 {
     return CalculateMipMapOffset(width, height, format, CalculateMipMapCount3D(width, height, 1));
+}
+
+bool CheckTextureDataSize(const char* what, int width, int height, TextureFormat format, int64_t bytes)
+{
+    if (bytes >= 0 && bytes <= kMaxTextureDataSize)
+        return true;
+    LogErrorFormatAt(__LINE__, "%s of %d x %d pixels in format %d is too large (%lld bytes).", what,
+                     width, height, int(format), (long long)bytes);
+    return false;
 }
 
 void CreateMipMap(uint8_t* data, int width, int height, int depth, TextureFormat format)

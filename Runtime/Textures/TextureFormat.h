@@ -61,8 +61,8 @@ bool IsValidTextureFormat(TextureFormat format);
 bool IsCompressedTextureFormat(TextureFormat format);
 // Bytes per pixel; 0 for compressed formats and invalid values.
 int GetBytesFromTextureFormat(TextureFormat format);
-// width x bytes per pixel.
-int GetRowBytesFromWidthAndFormat(int width, TextureFormat format);
+// width x bytes per pixel. Sizes are 64-bit: a hostile header cannot wrap them.
+int64_t GetRowBytesFromWidthAndFormat(int width, TextureFormat format);
 // Spare bytes that image buffers allocate after their pixel data (16).
 int GetImagePadding();
 // Edge in pixels that sizes are rounded up to before upload: 4 for DXT, ETC, ATC and EAC, else 1.
@@ -71,15 +71,21 @@ int GetTextureFormatBlockSize(TextureFormat format);
 int GetMinimumTextureMipSize(TextureFormat format);
 
 // Byte size of one width x height image.
-int CalculateImageSize(int width, int height, TextureFormat format);
+int64_t CalculateImageSize(int width, int height, TextureFormat format);
 // As CalculateImageSize, counting RGB24 and BGR24 as 4 bytes per pixel: the size the device receives.
-int CalculateUploadImageSize(int width, int height, TextureFormat format);
+int64_t CalculateUploadImageSize(int width, int height, TextureFormat format);
 // 1 + floor(log2(max(width, height, depth))); 0 when all are 0.
 int CalculateMipMapCount3D(int width, int height, int depth);
 // Bytes of the mip levels 0 .. level - 1, i.e. the offset of the given level.
-int CalculateMipMapOffset(int width, int height, TextureFormat format, int level);
+int64_t CalculateMipMapOffset(int width, int height, TextureFormat format, int level);
 // Bytes of a full 2D mip chain.
-int CalculateImageMipMapSize(int width, int height, TextureFormat format);
+int64_t CalculateImageMipMapSize(int width, int height, TextureFormat format);
+// The most bytes that one image, texture level or mip chain may take: larger sizes come only from
+// hostile or broken headers and are refused before anything is allocated or copied.
+inline constexpr int64_t kMaxTextureDataSize = 0x7FFFFFFF;
+// True when bytes is a size that fits; otherwise logs "<what> of <width> x <height> pixels in format
+// <format> is too large (<bytes> bytes)." and answers false.
+bool CheckTextureDataSize(const char* what, int width, int height, TextureFormat format, int64_t bytes);
 
 // Builds mip levels 1 and up in place after level 0 (slices of a volume one after another), averaging
 // each 2x2 (and for volumes 2x2x2) block. Uncompressed formats only.

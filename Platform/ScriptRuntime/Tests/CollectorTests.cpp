@@ -26,10 +26,17 @@ __attribute__((noinline)) void MakeTrackedGarbage(int count)
     }
 }
 
-__attribute__((noinline)) void MakeThrowingGarbage()
+// Made on a thread of its own that has ended before the collection: a conservative collector scans the
+// main thread's stack, where dead slots of earlier frames could still hold the garbage and keep it.
+void MakeThrowingGarbage()
 {
-    for (int i = 0; i < 4; ++i)
-        New<Tests::ThrowingFinalizer>();
+    std::thread maker([] {
+        Thread* thread = AttachThread();
+        for (int i = 0; i < 4; ++i)
+            New<Tests::ThrowingFinalizer>();
+        DetachThread(thread);
+    });
+    maker.join();
 }
 
 Tracked* WithId(int id)

@@ -9,15 +9,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFile.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
-#include "Runtime/AssetFiles/Tests/TemporaryFolder.h"
 #include "Runtime/Foundation/Testing/MemoryTestSetup.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Foundation/Utilities/ConstantString.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 inline constexpr int CLASS_BenchAsset = 10;
 

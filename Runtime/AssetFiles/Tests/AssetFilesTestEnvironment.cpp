@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/AssetFiles/Tests/TransferTestObjects.h"
 #include "Runtime/Foundation/Testing/MemoryTestSetup.h"
 #include "Runtime/Foundation/Utilities/ConstantString.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 void TransferTestAsset::RegisterClass() { RegisterObjectClass<TransferTestAsset>(false); }
 

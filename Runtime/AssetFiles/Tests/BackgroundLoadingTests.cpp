@@ -7,8 +7,8 @@
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
 #include "Runtime/AssetFiles/Tests/LoadTestObjects.h"
-#include "Runtime/AssetFiles/Tests/TemporaryFolder.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
 
@@ -60,16 +60,34 @@ protected:
     template<class Function>
     void StartLoader(Function function)
     {
+        // The thread publishes its own id before its work: the thread object is assigned only after the
+        // thread may already be running, so its id cannot be read from there without a race.
         m_Loader = std::thread([this, function] {
+            m_LoaderID.store(std::this_thread::get_id());
             function();
             m_LoaderDone = true;
         });
+    }
+    bool OnLoaderThread() const { return std::this_thread::get_id() == m_LoaderID.load(); }
+    // Polls until the condition holds, at most about 20 s: a test that misses its event fails instead of
+    // waiting forever.
+    template<class Condition>
+    static bool WaitUntil(Condition condition)
+    {
+        for (int i = 0; i < 40000; ++i)
+        {
+            if (condition())
+                return true;
+            Thread::Sleep(0.0005);
+        }
+        return condition();
     }
 
     TemporaryFolder m_Folder;
     std::string m_Level;
     std::thread m_Loader;
     std::atomic<bool> m_LoaderDone{false};
+    std::atomic<std::thread::id> m_LoaderID{};
 };
 
 // The whole file is read on the loading thread with a reserved block of ids, then integrated on the
@@ -87,8 +105,7 @@ TEST_F(BackgroundLoadingTest, LevelLoadedInTheBackgroundIntegratesWithinItsBudge
         read = true;
         Manager().WaitForIntegration();
     });
-    while (!read)
-        Thread::Sleep(0.001);
+    ASSERT_TRUE(WaitUntil([&] { return bool(read); }));
     EXPECT_FLOAT_EQ(progressValue, 0.5f);
     EXPECT_EQ(progress.total, 5);
 
@@ -137,8 +154,7 @@ TEST_F(BackgroundLoadingTest, PerFrameIntegrationTakesOneReadyObjectPerZeroBudge
         waiting = true;
         Manager().WaitForIntegration();
     });
-    while (!waiting)
-        Thread::Sleep(0.001);
+    ASSERT_TRUE(WaitUntil([&] { return bool(waiting); }));
     std::vector<AwakeRecord> order;
     while (!m_LoaderDone)
     {
@@ -184,7 +200,7 @@ TEST_F(BackgroundLoadingTest, MainThreadLoadWaitsForARunningBackgroundRead)
     std::atomic<bool> reading{false};
     std::atomic<LoadTestAsset*> readInBackground{nullptr};
     LoadTestAsset::ReadHook() = [&](LoadTestAsset& asset) {
-        if (std::this_thread::get_id() == m_Loader.get_id())
+        if (OnLoaderThread())
         {
             readInBackground = &asset;
             reading = true;
@@ -192,8 +208,7 @@ TEST_F(BackgroundLoadingTest, MainThreadLoadWaitsForARunningBackgroundRead)
         }
     };
     StartLoader([&] { Manager().LoadObjectsThreaded(&id, 1, nullptr); });
-    while (!reading)
-        Thread::Sleep(0.0005);
+    ASSERT_TRUE(WaitUntil([&] { return bool(reading); }));
 
     LogCapture log;
     Object* loaded = PPtr<Object>(id);
@@ -215,15 +230,14 @@ TEST_F(BackgroundLoadingTest, IntegratingAllWaitsForARunningBackgroundRead)
     InstanceID id = Manager().InstanceIDFromPathAndLocalID(m_Level.c_str(), 2);
     std::atomic<bool> reading{false};
     LoadTestAsset::ReadHook() = [&](LoadTestAsset&) {
-        if (std::this_thread::get_id() == m_Loader.get_id())
+        if (OnLoaderThread())
         {
             reading = true;
             Thread::Sleep(0.05);
         }
     };
     StartLoader([&] { Manager().LoadObjectsThreaded(&id, 1, nullptr); });
-    while (!reading)
-        Thread::Sleep(0.0005);
+    ASSERT_TRUE(WaitUntil([&] { return bool(reading); }));
     Manager().IntegrateAllThreadedObjects();
     LoadTestAsset* object = static_cast<LoadTestAsset*>(Object::IDToPointerNoLock(id));
     ASSERT_NE(object, nullptr);
@@ -277,8 +291,7 @@ TEST_F(BackgroundLoadingTest, UnfinishedReadStallsIntegration)
     std::atomic<bool> waiterDone{false};
     std::thread waiter;
     StartLoader([&] { Manager().LoadObjectsThreaded(ids, 2, nullptr); });
-    while (!reading)
-        Thread::Sleep(0.0005);
+    ASSERT_TRUE(WaitUntil([&] { return bool(reading); }));
     waiter = std::thread([&] {
         Manager().WaitForIntegration();
         waiterDone = true;

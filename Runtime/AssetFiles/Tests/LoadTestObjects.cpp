@@ -1,9 +1,9 @@
 #include "Runtime/AssetFiles/Tests/LoadTestObjects.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/AssetFiles/Tests/TransferTestObjects.h"
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {

@@ -2,13 +2,16 @@
 
 #include <cstring>
 
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/AssetFiles/SerializedFile.h"
 #include "Runtime/AssetFiles/SerializedFileFormat.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
 #include "Runtime/AssetFiles/Tests/LoadTestObjects.h"
-#include "Runtime/AssetFiles/Tests/TemporaryFolder.h"
-#include "Runtime/AssetFiles/TransferFlags.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 namespace
 {
@@ -311,6 +314,45 @@ TEST_F(SerializedFileTest, ObjectReadsOutsideOrShortOfTheirRangeAreReported)
         EXPECT_EQ(one->m_Value, 11);
         EXPECT_TRUE(log.Contains("Mismatched serialization in the builtin class 'LoadTestAsset'. (Read " +
                                  std::to_string(size) + " bytes but expected " + std::to_string(size + 8) + " bytes)"));
+    }
+}
+
+// Fields align to 4 bytes from the start of the file's data, not of the object: an object placed 2 bytes
+// into the data (legal; only our writer pads objects) reads its fields where they were written.
+TEST_F(SerializedFileTest, FieldsAlignFromTheStartOfTheFileData)
+{
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    size_t size = 0;
+    {
+        BinaryWriteTransfer transfer(0);
+        transfer.SetCacheWriter(sink);
+        transfer.GetCachedWriter().Write(uint16_t(0xEEEE));
+        m_One->SetName("one");
+        m_One->m_Text = "odd";
+        m_One->TransferWrite(transfer);
+        size = transfer.GetCachedWriter().GetPosition();
+        transfer.CompleteWriting();
+    }
+    DynamicArray<uint8_t> data(size, 0, kMemTempAlloc);
+    MemoryCacherReadBlocks(sink.GetBlocks(), size, BlockMemoryCacheWriter::kBlockSize).Read(data.data(), 0, size);
+
+    for (uint32_t version : {9u, 8u})
+    {
+        SerializedFileWriter writer(version);
+        writer.AddObjectData(1, CLASS_LoadTestAsset, data.data(), data.size());
+        // The only object's data starts the data: at 0 from the data offset, or right after the header.
+        const int32_t start = version >= 9 ? 0 : int32_t(SerializedFileFormat::kHeaderSize);
+        writer.OverrideObjectRange(1, start + 2, int32_t(size - 2));
+        LogCapture log;
+        SerializedFile file;
+        ASSERT_TRUE(Open(file, WriteToBytes(writer)));
+        LoadTestAsset* one = Read(file, 1);
+        ASSERT_NE(one, nullptr);
+        EXPECT_EQ(log.Count(), 0u) << "version " << version << ": " << log.Console();
+        EXPECT_EQ(one->m_Value, 11);
+        EXPECT_EQ(one->m_Text, "odd");
+        EXPECT_EQ(std::vector<uint8_t>(one->m_Payload.begin(), one->m_Payload.end()),
+                  std::vector<uint8_t>(std::begin(kPayload), std::end(kPayload)));
     }
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/AssetFiles/TransferFlags.h"
 #include "Runtime/Foundation/Strings/EngineString.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Math/AnimationCurve.h"
@@ -15,6 +14,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 // Test-only class id, free in the class table.
 inline constexpr int CLASS_TransferTestAsset = 7;

@@ -5,7 +5,7 @@
 
 #include "Runtime/AssetFiles/Tests/TransferTestObjects.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
-#include "Runtime/AssetFiles/TypeTreeGenerateTransfer.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 
 namespace
 {
@@ -181,46 +181,6 @@ TEST_F(TypeTreeTest, CopiesKeepStructureAndFathers)
     EXPECT_EQ(At(copy, "m_Name.Array").m_Father, &name);
     EXPECT_EQ(At(copy, "m_Gradient").m_ByteSize, 66);
     EXPECT_EQ(At(copy, "m_Int").m_ByteOffset, -1); // offsets are not copied
-}
-
-namespace
-{
-struct Fixed
-{
-    static const char* GetTypeString() { return "Fixed"; }
-    int32_t a = 0;
-    Vector3f b{0, 0, 0};
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        TRANSFER(a);
-        TRANSFER(b);
-    }
-};
-struct Outer
-{
-    static const char* GetTypeString() { return "Outer"; }
-    Fixed fixed;
-    EngineString text;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        TRANSFER(fixed);
-        TRANSFER(text);
-    }
-};
-} // namespace
-
-TEST(TypeTreeGenerateTransfer, SizesSumUntilOneChildVaries)
-{
-    Outer outer;
-    TypeTree root;
-    TypeTreeGenerateTransfer transfer(root, 0, &outer, int(sizeof(outer)));
-    transfer.Transfer(outer, "Base");
-    EXPECT_EQ(FindTypeTreeByPath(root, "fixed")->m_ByteSize, 16);
-    EXPECT_EQ(root.m_ByteSize, -1);
-    EXPECT_EQ(root.m_MetaFlag, kAnyChildUsesAlignBytesFlag);
-    EXPECT_EQ(FindTypeTreeByPath(root, "fixed")->m_MetaFlag, 0u);
 }
 
 TEST(NameConversions, RecordsNewNamesByTypeAndOldName)

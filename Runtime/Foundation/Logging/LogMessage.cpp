@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/MainThread.h"
 
 namespace
@@ -41,20 +43,20 @@ LogType LogTypeForMode(int mode)
 {
     if (mode & kLogModeScriptException)
         return kLogTypeException;
-    if (mode & 0x102951)
+    if (mode & kLogModeAnyError)
         return kLogTypeError;
     if (mode & kLogModeAssert)
         return kLogTypeAssert;
-    if (mode & 0x1280)
+    if (mode & kLogModeAnyWarning)
         return kLogTypeWarning;
     return kLogTypeLog;
 }
 
 ConsoleChannel ConsoleChannelForMode(int mode)
 {
-    if (mode & 0x404)
+    if (mode & kLogModeAnyLog)
         return kConsoleLog;
-    if (mode & 0x280)
+    if (mode & kLogModeConsoleWarning)
         return kConsoleWarning;
     if (mode & kLogModeAssert)
         return kConsoleAssert;
@@ -224,21 +226,71 @@ void CleanupLogListeners()
     g_Listeners = nullptr;
 }
 
-void LogErrorAt(int line, const char* message, int instanceID) { LogMessage(message, 0, "", line, kLogModeError, instanceID); }
-void LogWarningAt(int line, const char* message, int instanceID) { LogMessage(message, 0, "", line, kLogModeScriptWarning, instanceID); }
-void LogInfoAt(int line, const char* message, int instanceID) { LogMessage(message, 0, "", line, kLogModeLog, instanceID); }
+void LogErrorAt(int messageCode, const char* message, int instanceID)
+{
+    LogMessage(message, 0, "", messageCode, kLogModeError, instanceID);
+}
+void LogWarningAt(int messageCode, const char* message, int instanceID)
+{
+    LogMessage(message, 0, "", messageCode, kLogModeScriptWarning, instanceID);
+}
+void LogInfoAt(int messageCode, const char* message, int instanceID)
+{
+    LogMessage(message, 0, "", messageCode, kLogModeLog, instanceID);
+}
 
 #define ZANTH_DEFINE_LOG_FORMAT(name, mode)                  \
-    void name(int line, const char* format, ...)             \
+    void name(int messageCode, const char* format, ...)      \
     {                                                        \
         EngineString text;                                   \
         va_list args;                                        \
         va_start(args, format);                              \
         FormatV(text, format, args);                         \
         va_end(args);                                        \
-        LogMessage(text.c_str(), 0, "", line, mode);         \
+        LogMessage(text.c_str(), 0, "", messageCode, mode);  \
     }
 
 ZANTH_DEFINE_LOG_FORMAT(LogErrorFormatAt, kLogModeError)
 ZANTH_DEFINE_LOG_FORMAT(LogWarningFormatAt, kLogModeScriptWarning)
 ZANTH_DEFINE_LOG_FORMAT(LogInfoFormatAt, kLogModeLog)
+
+// ----- the macros of LogAssert.h -----
+
+namespace
+{
+thread_local const char* t_LoggingModule = nullptr;
+
+void LogAtSiteV(const LogSite& site, int mode, const char* format, va_list args)
+{
+    EngineString text;
+    FormatV(text, format, args);
+    const char* previous = t_LoggingModule;
+    t_LoggingModule = site.module;
+    LogMessage(text.c_str(), 0, site.file, site.line, mode);
+    t_LoggingModule = previous;
+}
+} // namespace
+
+void LogAtSite(const LogSite& site, int mode, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    LogAtSiteV(site, mode, format, args);
+    va_end(args);
+}
+
+void AssertionFailedAtSite(const LogSite& site, const char* condition, const char* format, ...)
+{
+    EngineString detail;
+    if (format != nullptr)
+    {
+        va_list args;
+        va_start(args, format);
+        FormatV(detail, format, args);
+        va_end(args);
+    }
+    LogAtSite(site, kLogModeAssert, "Assertion failed: %s%s%s", condition, detail.empty() ? "" : ": ", detail.c_str());
+    std::abort();
+}
+
+const char* GetLoggingModule() { return t_LoggingModule ? t_LoggingModule : ""; }

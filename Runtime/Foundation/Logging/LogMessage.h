@@ -22,6 +22,16 @@ enum LogMode
     kLogModeNoStackTrace = 0x8000,
     kLogModeScriptException = 0x20000,
     kLogModeGraphCompileError = 0x100000,
+
+    // Combinations the engine uses.
+    kLogModeFatalError = kLogModeError | kLogModeFatal,
+    kLogModeFatalErrorNoStackTrace = kLogModeFatalError | kLogModeNoStackTrace,
+    // Modes whose entries are errors, warnings, console logs and console warnings.
+    kLogModeAnyError = kLogModeError | kLogModeFatal | kLogModeAssetError | kLogModeScriptError |
+                       kLogModeScriptCompileError | kLogModeStickyError | kLogModeGraphCompileError,
+    kLogModeAnyWarning = kLogModeAssetWarning | kLogModeScriptWarning | kLogModeScriptCompileWarning,
+    kLogModeAnyLog = kLogModeLog | kLogModeScriptLog,
+    kLogModeConsoleWarning = kLogModeAssetWarning | kLogModeScriptWarning,
 };
 
 // The type handed to log callbacks.
@@ -81,10 +91,12 @@ void AddLogListener(LogListener listener);
 void NotifyLogListeners(LogType type, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void CleanupLogListeners();
 
-// Shorthands for the engine's own messages: an empty file name and a fixed line per message.
-void LogErrorAt(int line, const char* message, int instanceID = 0);
-void LogWarningAt(int line, const char* message, int instanceID = 0);
-void LogInfoAt(int line, const char* message, int instanceID = 0);
-void LogErrorFormatAt(int line, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void LogWarningFormatAt(int line, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void LogInfoFormatAt(int line, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Shorthands for the engine's own messages: an empty file name and a fixed message code, which the
+// output prints where a line would stand ("Line: 1391") and which tools and players match on. The code
+// is part of the message, not the place of the call: for that use the macros of LogAssert.h.
+void LogErrorAt(int messageCode, const char* message, int instanceID = 0);
+void LogWarningAt(int messageCode, const char* message, int instanceID = 0);
+void LogInfoAt(int messageCode, const char* message, int instanceID = 0);
+void LogErrorFormatAt(int messageCode, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void LogWarningFormatAt(int messageCode, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void LogInfoFormatAt(int messageCode, const char* format, ...) __attribute__((format(printf, 2, 3)));

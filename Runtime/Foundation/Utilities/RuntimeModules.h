@@ -1,7 +1,8 @@
 #pragma once
 
-// An optional engine module's two registration steps: its classes (at the end of class registration,
-// with an argument passed through) and its internal calls (during script start-up). Either may be null.
+// An optional engine module's two registration steps: its classes (inside class registration, after the
+// core classes and before the class table fills the ids left over; with an argument passed through) and
+// its internal calls (during script start-up). Either may be null.
 struct RuntimeModule
 {
     void (*registerClasses)(void* argument);

@@ -61,10 +61,10 @@ void RunMatrixArray(benchmark::State& state, MatrixArrayKernel kernel)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kMatrices));
 }
 
-void BM_MultiplyMatrixArray4x4_SSE(benchmark::State& state) { RunMatrixArray(state, MultiplyMatrixArray4x4NEON); }
+void BM_MultiplyMatrixArray4x4_SSE(benchmark::State& state) { RunMatrixArray(state, MultiplyMatrixArray4x4SSE2); }
 void BM_MultiplyMatrixArray4x4_Scalar(benchmark::State& state)
 {
-    RunMatrixArray(state, ScalarKernels::MultiplyMatrixArray4x4NEON);
+    RunMatrixArray(state, MultiplyMatrixArray4x4Scalar);
 }
 void BM_MultiplyMatrixArray4x4_PlainLoop(benchmark::State& state) { RunMatrixArray(state, PlainMatrixArray); }
 
@@ -123,11 +123,11 @@ void RunSkin4(benchmark::State& state, SkinKernel kernel)
 
 void BM_Skin4BonesPosNormalTangent_SSE(benchmark::State& state)
 {
-    RunSkin4(state, SkinVertices4BonesPosNormalTangentNEON);
+    RunSkin4(state, SkinVertices4BonesPosNormalTangentSSE2);
 }
 void BM_Skin4BonesPosNormalTangent_Scalar(benchmark::State& state)
 {
-    RunSkin4(state, ScalarKernels::SkinVertices4BonesPosNormalTangentNEON);
+    RunSkin4(state, SkinVertices4BonesPosNormalTangentScalar);
 }
 void BM_Skin4BonesPosNormalTangent_PlainLoop(benchmark::State& state) { RunSkin4(state, PlainSkin4); }
 
@@ -173,11 +173,11 @@ void RunStream(benchmark::State& state, TransformVertexStreamFunction kernel)
 
 void BM_TransformVertexStreamPosNormalUV_SSE(benchmark::State& state)
 {
-    RunStream(state, TransformVertexStreamNEON[6 * 1 + kCopied / 4]);
+    RunStream(state, TransformVertexStreamSSE2[6 * 1 + kCopied / 4]);
 }
 void BM_TransformVertexStreamPosNormalUV_Scalar(benchmark::State& state)
 {
-    RunStream(state, ScalarKernels::TransformVertexStreamNEON[6 * 1 + kCopied / 4]);
+    RunStream(state, TransformVertexStreamScalar[6 * 1 + kCopied / 4]);
 }
 void BM_TransformVertexStreamPosNormalUV_PlainLoop(benchmark::State& state) { RunStream(state, PlainStream); }
 } // namespace

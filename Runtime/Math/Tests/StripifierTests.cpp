@@ -79,29 +79,6 @@ std::vector<uint32_t> Grid(uint32_t w, uint32_t h, bool varyDiagonals)
 }
 } // namespace
 
-TEST(RadixSorter, SortsStablyAndChainsPasses)
-{
-    RadixSorter sorter;
-    const uint32_t keys[] = {5, 0x10000, 5, 0, 0xFFFFFFFFu, 0x10000, 3, 5};
-    const uint32_t* ranks = sorter.Sort(keys, 8);
-    const uint32_t expected[] = {3, 6, 0, 2, 7, 1, 5, 4};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(ranks[i], expected[i]) << i;
-
-    // Sorting by a second key from the current ranks keeps the first key's order among equals.
-    const uint32_t major[] = {1, 0, 1, 0, 0, 1, 0, 0};
-    ranks = sorter.Sort(major, 8, true);
-    const uint32_t chained[] = {3, 6, 7, 1, 4, 0, 2, 5};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(ranks[i], chained[i]) << i;
-
-    const uint32_t same[] = {9, 9, 9};
-    ranks = sorter.Sort(same, 3);
-    EXPECT_EQ(ranks[0], 0u);
-    EXPECT_EQ(ranks[1], 1u);
-    EXPECT_EQ(ranks[2], 2u);
-}
-
 TEST(Stripifier, SingleTriangleIsItsOwnStrip)
 {
     // The forward track, its reversal and the winding fix give the same triangle rotated: [C, A, B].
@@ -163,7 +140,7 @@ TEST(Stripifier, ClosedMeshAndSixteenBitIndices)
     EXPECT_EQ(result.stripLengths[0], 3u);
 }
 
-TEST(Stripifier, NonManifoldEdgeFailsAndTheListIsKept)
+TEST(Stripifier, NonManifoldEdgeFailsAndTheStripifierStaysUsable)
 {
     const std::vector<uint32_t> fan = {0, 1, 2, 1, 0, 3, 0, 1, 4};
     Stripifier stripifier;
@@ -171,13 +148,10 @@ TEST(Stripifier, NonManifoldEdgeFailsAndTheListIsKept)
     StripResult result;
     EXPECT_FALSE(stripifier.Compute(result));
 
-    DynamicArray<uint32_t> strip;
-    strip.push_back(42);
-    EXPECT_FALSE(StripifyTriangleList(fan.data(), uint32_t(fan.size()), strip));
-    ASSERT_EQ(strip.size(), 1u);
-    EXPECT_EQ(strip[0], 42u);
-
+    // The one-strip wrapper with its failure contract is Stripify (Runtime/Textures/TriangleStrips.h).
     std::vector<uint32_t> quad = {0, 1, 2, 2, 1, 3};
-    EXPECT_TRUE(StripifyTriangleList(quad.data(), uint32_t(quad.size()), strip));
-    EXPECT_EQ(TrianglesOfStrip(strip.data(), uint32_t(strip.size())), TrianglesOfList(quad));
+    ASSERT_TRUE(stripifier.Init(2, quad.data()));
+    ASSERT_TRUE(stripifier.Compute(result));
+    ASSERT_EQ(result.stripCount, 1u);
+    EXPECT_EQ(TrianglesOfStrip(result.strips, result.stripLengths[0]), TrianglesOfList(quad));
 }

@@ -133,31 +133,31 @@ struct Backend
 
 const Backend kBackends[] = {
     {"vector",
-     MultiplyMatrices4x4NEON,
-     MultiplyMatrixArray4x4NEON,
-     MultiplyMatrixArrayWithBase4x4NEON,
-     CopyMatrix4x4NEON,
-     TransposeMatrix4x4NEON,
-     {{SkinVertices1BonePosNEON, SkinVertices1BonePosNormalNEON, SkinVertices1BonePosNormalTangentNEON},
-      {SkinVertices2BonesPosNEON, SkinVertices2BonesPosNormalNEON, SkinVertices2BonesPosNormalTangentNEON},
-      {SkinVertices4BonesPosNEON, SkinVertices4BonesPosNormalNEON, SkinVertices4BonesPosNormalTangentNEON}},
-     TransformVertexStreamNEON,
-     {TransformPosUVVerticesNEON, TransformPosUVVerticesNormalNEON, TransformPosUVVerticesNormalTangentNEON}},
+     MultiplyMatrices4x4SSE2,
+     MultiplyMatrixArray4x4SSE2,
+     MultiplyMatrixArrayWithBase4x4SSE2,
+     CopyMatrix4x4SSE2,
+     TransposeMatrix4x4SSE2,
+     {{SkinVertices1BonePosSSE2, SkinVertices1BonePosNormalSSE2, SkinVertices1BonePosNormalTangentSSE2},
+      {SkinVertices2BonesPosSSE2, SkinVertices2BonesPosNormalSSE2, SkinVertices2BonesPosNormalTangentSSE2},
+      {SkinVertices4BonesPosSSE2, SkinVertices4BonesPosNormalSSE2, SkinVertices4BonesPosNormalTangentSSE2}},
+     TransformVertexStreamSSE2,
+     {TransformPosUVVerticesSSE2, TransformPosUVVerticesNormalSSE2, TransformPosUVVerticesNormalTangentSSE2}},
     {"scalar",
-     ScalarKernels::MultiplyMatrices4x4NEON,
-     ScalarKernels::MultiplyMatrixArray4x4NEON,
-     ScalarKernels::MultiplyMatrixArrayWithBase4x4NEON,
-     ScalarKernels::CopyMatrix4x4NEON,
-     ScalarKernels::TransposeMatrix4x4NEON,
-     {{ScalarKernels::SkinVertices1BonePosNEON, ScalarKernels::SkinVertices1BonePosNormalNEON,
-       ScalarKernels::SkinVertices1BonePosNormalTangentNEON},
-      {ScalarKernels::SkinVertices2BonesPosNEON, ScalarKernels::SkinVertices2BonesPosNormalNEON,
-       ScalarKernels::SkinVertices2BonesPosNormalTangentNEON},
-      {ScalarKernels::SkinVertices4BonesPosNEON, ScalarKernels::SkinVertices4BonesPosNormalNEON,
-       ScalarKernels::SkinVertices4BonesPosNormalTangentNEON}},
-     ScalarKernels::TransformVertexStreamNEON,
-     {ScalarKernels::TransformPosUVVerticesNEON, ScalarKernels::TransformPosUVVerticesNormalNEON,
-      ScalarKernels::TransformPosUVVerticesNormalTangentNEON}},
+     MultiplyMatrices4x4Scalar,
+     MultiplyMatrixArray4x4Scalar,
+     MultiplyMatrixArrayWithBase4x4Scalar,
+     CopyMatrix4x4Scalar,
+     TransposeMatrix4x4Scalar,
+     {{SkinVertices1BonePosScalar, SkinVertices1BonePosNormalScalar,
+       SkinVertices1BonePosNormalTangentScalar},
+      {SkinVertices2BonesPosScalar, SkinVertices2BonesPosNormalScalar,
+       SkinVertices2BonesPosNormalTangentScalar},
+      {SkinVertices4BonesPosScalar, SkinVertices4BonesPosNormalScalar,
+       SkinVertices4BonesPosNormalTangentScalar}},
+     TransformVertexStreamScalar,
+     {TransformPosUVVerticesScalar, TransformPosUVVerticesNormalScalar,
+      TransformPosUVVerticesNormalTangentScalar}},
 };
 
 class VectorKernels : public testing::TestWithParam<Backend>
@@ -436,7 +436,7 @@ TEST_P(VectorKernels, StreamTransformsMatchScalarReferenceWithoutOverrun)
             {
                 SCOPED_TRACE(testing::Message() << "group " << group << ", " << copied << " copied bytes, "
                                                 << vertices << " vertices");
-                ASSERT_EQ(GetTransformVertexStreamKernel(group, copied), TransformVertexStreamNEON[6 * group + copied / 4]);
+                ASSERT_EQ(GetTransformVertexStreamKernel(group, copied), TransformVertexStreamSSE2[6 * group + copied / 4]);
                 // Each stream in its own buffer that ends right after the last vertex's element.
                 const size_t positionBytes = group == 0 ? 12 : 24;
                 PageEndInput positions((vertices - 1) * kStreamStride + positionBytes);

@@ -190,7 +190,7 @@ void BM_DirectProductOf30LocalMatrices(benchmark::State& state)
         for (int i = 1; i < kDepth; ++i)
         {
             Matrix4x4f product;
-            MultiplyMatrices4x4NEON(&world, &locals[i], &product);
+            MultiplyMatrices4x4SSE2(&world, &locals[i], &product);
             world = product;
         }
         benchmark::DoNotOptimize(world);

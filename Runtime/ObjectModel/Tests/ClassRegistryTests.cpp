@@ -5,6 +5,8 @@
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/ClassTable.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/Tests/TestObjects.h"
@@ -138,6 +140,78 @@ TEST(ClassRegistry, SecondCallbackRegistrationIsReportedOnceAndWins)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(which, 2);
     Object::RegisterClassCallbacks(200, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST(ClassRegistry, AClassReplacesItsTableEntryWithoutAReport)
+{
+    static int tableCalls = 0;
+    static int moduleCalls = 0;
+    {
+        // Callbacks: the table's placeholder gives way to a module's set, and never displaces one.
+        LogCapture log;
+        Object::RegisterTableClassCallbacks(201, [] { ++tableCalls; });
+        Object::RegisterClassCallbacks(201, nullptr, [] { ++moduleCalls; }, nullptr, nullptr);
+        Object::RegisterClassCallbacks(202, nullptr, [] { ++moduleCalls; }, nullptr, nullptr);
+        Object::RegisterTableClassCallbacks(202, [] { ++tableCalls; });
+        EXPECT_EQ(log.Count(), 0u);
+    }
+    Object::CallInitializeCallbacks();
+    EXPECT_EQ(moduleCalls, 2);
+    EXPECT_EQ(tableCalls, 0);
+    Object::RegisterClassCallbacks(201, nullptr, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(202, nullptr, nullptr, nullptr, nullptr);
+
+    // Records: the class's own registration replaces the table's entry in place; a record that is not
+    // the table's stays.
+    LogCapture log;
+    Object::RegisterTableClass(24, 18, "TablePlaceholder", true);
+    const ClassRecord* placeholder = Object::FindClassRecord(24);
+    ASSERT_NE(placeholder, nullptr);
+    Object::RegisterClass(24, 18, "BuiltClass", 48, &ProduceObject<TestObjectA>, false);
+    EXPECT_EQ(Object::FindClassRecord(24), placeholder);
+    EXPECT_STREQ(placeholder->name, "BuiltClass");
+    EXPECT_EQ(placeholder->size, 48);
+    EXPECT_FALSE(placeholder->isAbstract);
+    EXPECT_EQ(placeholder->base, Object::FindClassRecord(18));
+    EXPECT_EQ(Object::StringToClassID("TablePlaceholder"), -1);
+    EXPECT_EQ(Object::StringToClassID("BuiltClass"), 24);
+    Object::RegisterTableClass(24, 0, "TablePlaceholder", true);
+    Object::RegisterClass(24, 0, "Impostor", 1, nullptr, true);
+    EXPECT_STREQ(Object::ClassIDToString(24), "BuiltClass");
+    EXPECT_EQ(log.Count(), 0u);
+}
+
+namespace
+{
+// Derives from a declared class without declaring its own: it would register under TestObjectA's id.
+class UndeclaredObject : public TestObjectA
+{
+public:
+    using TestObjectA::TestObjectA;
+};
+// Declared with a base other than the class list's (GameObject derives from EditorExtension there).
+class MisplacedGameObject : public TestObjectA
+{
+public:
+    typedef MisplacedGameObject DeclaredClass;
+    typedef TestObjectA Super;
+    static constexpr int kClassID = ClassID(GameObject);
+};
+} // namespace
+
+TEST(ClassRegistry, RegistrationChecksTheDeclarationAtCompileTime)
+{
+    static_assert(DeclaresItsObjectClass<TestObjectA>);
+    static_assert(DeclaresItsObjectClass<TestObjectB>);
+    static_assert(!DeclaresItsObjectClass<UndeclaredObject>);
+    static_assert(kMatchesClassList<GameObject>);
+    static_assert(kMatchesClassList<TestObjectB>); // an id the list does not know
+    static_assert(!kMatchesClassList<MisplacedGameObject>);
+    // The list's derived tables agree with it.
+    static_assert(ClassTableBaseID(ClassID(Object)) == -1);
+    static_assert(ClassTableBaseID(ClassID(RectTransform)) == ClassID(Transform));
+    static_assert(ClassTableBaseID(7) == -2);
+    static_assert(kClassIDLimit == 236 && kClassTableSize == 158);
 }
 
 TEST(ClassRegistry, SecondClassRegistrationIsIgnored)

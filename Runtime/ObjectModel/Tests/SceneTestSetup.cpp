@@ -1,11 +1,11 @@
 #include "Runtime/ObjectModel/Tests/SceneTestSetup.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 std::vector<std::string>& SceneLog()
 {

@@ -29,6 +29,8 @@ std::vector<std::string>& SceneLog();
 class SceneRecorder : public Behaviour
 {
 public:
+    // Declared by hand, since the object's own class id varies.
+    typedef SceneRecorder DeclaredClass;
     typedef Behaviour Super;
     static constexpr int kClassID = CLASS_SceneRecorder;
     static const char* GetClassStringStatic() { return "SceneRecorder"; }

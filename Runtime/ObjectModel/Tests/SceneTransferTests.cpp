@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "Runtime/AssetFiles/BlockMemoryCacheWriter.h"
-#include "Runtime/AssetFiles/MemoryCacherReadBlocks.h"
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ObjectModel/Tests/SceneTestSetup.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {

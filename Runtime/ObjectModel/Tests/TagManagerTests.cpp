@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "Runtime/AssetFiles/BinaryWriteTransfer.h"
-#include "Runtime/AssetFiles/BlockMemoryCacheWriter.h"
-#include "Runtime/AssetFiles/MemoryCacherReadBlocks.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Tests/TestObjects.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 
 namespace
 {

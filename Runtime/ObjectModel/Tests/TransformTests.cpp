@@ -209,7 +209,7 @@ TEST_F(TransformTest, DeepStaleChainEqualsTheDirectProduct)
             Matrix4x4f local;
             chain[i]->GetTransform().GetLocalMatrix(local);
             Matrix4x4f next;
-            MultiplyMatrices4x4NEON(&product, &local, &next);
+            MultiplyMatrices4x4SSE2(&product, &local, &next);
             product = next;
         }
         return product;
@@ -265,7 +265,7 @@ TEST_F(TransformTest, WorldConversions)
     Matrix4x4f toWorld = c.GetLocalToWorldMatrix();
     Matrix4x4f toLocal = c.GetWorldToLocalMatrix();
     Matrix4x4f identity;
-    MultiplyMatrices4x4NEON(&toWorld, &toLocal, &identity);
+    MultiplyMatrices4x4SSE2(&toWorld, &toLocal, &identity);
     EXPECT_TRUE(identity.IsIdentity(1e-4f));
 }
 

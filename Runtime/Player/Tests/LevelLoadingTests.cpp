@@ -4,9 +4,9 @@
 
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
-#include "Runtime/AssetFiles/Tests/TemporaryFolder.h"
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -24,9 +24,9 @@
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/PreloadOperations.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Tests/PlayerLoopTestSetup.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
-#include "Runtime/Player/Tests/PlayerLoopTestSetup.h"
 
 namespace
 {
@@ -195,6 +195,29 @@ TEST_F(LevelLoadingTest, TheFirstLevelComesFromMainDataWithItsSharedAssets)
     EXPECT_NE(FindAsset("KeptAsset"), nullptr);
     EXPECT_NE(FindAsset("PlainAsset"), nullptr);
     EXPECT_TRUE(FindGameObject("Keeper")->IsActive());
+}
+
+// Clean-up detaches the loaded global managers from the persistent manager before it takes the object
+// lock: the persistent manager's lock ranks first everywhere (taking it under the object lock asserts).
+TEST_F(LevelLoadingTest, CleanUpDetachesTheManagersBeforeTheObjectLock)
+{
+    std::vector<InstanceID> managers;
+    for (int slot = 1; slot < ManagerContext::kManagerCount; ++slot)
+        if (Object* manager = GetManagerPtrFromContext(slot))
+            if (manager->IsPersistent())
+                managers.push_back(manager->GetInstanceID());
+    ASSERT_GE(managers.size(), 4u);
+    {
+        LogCapture quiet;
+        DestroyAllObjects();
+    }
+    EXPECT_FALSE(IsObjectCreationLockedOnThisThread());
+    for (InstanceID id : managers)
+    {
+        SerializedObjectIdentifier identifier;
+        EXPECT_FALSE(GetPersistentManager().InstanceIDToSerializedObjectIdentifier(id, identifier)) << id;
+        EXPECT_EQ(Object::IDToPointerNoLock(id), nullptr) << id;
+    }
 }
 
 TEST_F(LevelLoadingTest, ALevelChangeKeepsTheSurvivorAndItsAssetAndUnloadsTheRest)

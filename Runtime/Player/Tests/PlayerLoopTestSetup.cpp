@@ -1,6 +1,5 @@
 #include "Runtime/Player/Tests/PlayerLoopTestSetup.h"
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
@@ -8,6 +7,7 @@
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/Tests/PlayerTestEnvironment.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 std::vector<std::string>& FrameTrace()
 {
@@ -68,16 +68,6 @@ void AssetHolder::Transfer(TransferFunction& transfer)
 
 ZANTH_IMPLEMENT_OBJECT_TRANSFER(AssetHolder)
 
-namespace
-{
-// The player start-up installs its preload-data class before the classes are registered; the test
-// engine's registration runs after static initialisation, so install it here.
-const bool gPreloadDataInstalled = [] {
-    SetCoreManagerClassCallbacks(ClassID(PreloadData), {&PreloadData::RegisterClass, nullptr, nullptr, nullptr});
-    return true;
-}();
-} // namespace
-
 void StartPlayerLoopTestClasses()
 {
     static const bool started = [] {
@@ -87,7 +77,7 @@ void StartPlayerLoopTestClasses()
         Object::InitializeAllClasses(); // the derivation matrix again, with the test classes
         FrameRecorder::InitializeClass();
         GameObject::InitializeMessageHandlers();
-        return gPreloadDataInstalled;
+        return true;
     }();
     (void)started;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "Runtime/AssetFiles/Tests/TemporaryFolder.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
 
 // The whole player in a child process: start-up, first level, frames and shut-down (which must free
 // everything: under the sanitizers a leak makes the exit code non-zero).

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/AssetFiles/BlockMemoryCacheWriter.h"
-#include "Runtime/AssetFiles/MemoryCacherReadBlocks.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Testing/MemoryTestSetup.h"
@@ -13,6 +11,8 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/Player/PlayerModule.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 
 void TestRenderSettings::RegisterClass() { RegisterObjectClass<TestRenderSettings>(false); }
 void TestLightmapSettings::RegisterClass() { RegisterObjectClass<TestLightmapSettings>(false); }

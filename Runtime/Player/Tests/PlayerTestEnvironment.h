@@ -10,6 +10,7 @@
 class TestRenderSettings : public LevelGameManager
 {
 public:
+    typedef TestRenderSettings DeclaredClass; // a stand-in under the real class's id and name
     static constexpr int kClassID = 104; // RenderSettings
     typedef LevelGameManager Super;
     static const char* GetClassStringStatic() { return "RenderSettings"; }
@@ -21,6 +22,7 @@ public:
 class TestLightmapSettings : public LevelGameManager
 {
 public:
+    typedef TestLightmapSettings DeclaredClass; // a stand-in under the real class's id and name
     static constexpr int kClassID = 157; // LightmapSettings
     typedef LevelGameManager Super;
     static const char* GetClassStringStatic() { return "LightmapSettings"; }

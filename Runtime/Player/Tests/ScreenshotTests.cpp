@@ -4,9 +4,9 @@
 #include <png.h>
 #include <vector>
 
-#include "Runtime/AssetFiles/Tests/TemporaryFolder.h"
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/Screenshots.h"

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "Runtime/AssetFiles/BinaryWriteTransfer.h"
-#include "Runtime/AssetFiles/BlockMemoryCacheWriter.h"
-#include "Runtime/AssetFiles/MemoryCacherReadBlocks.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Player/Tests/PlayerTestEnvironment.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 
 namespace
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "Runtime/Shaders/Tests/ShaderTestHelpers.h"
 
 namespace
@@ -97,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"ColorMaterial \n\r\n Emission", 3},
                     // directives
                     LineCase{"#LINE 42\nx", 42}, LineCase{"#line 4 2\n", 42}, LineCase{"#LINE\n", 0},
-                    LineCase{"#warning text\nx\ny", 3}));
+                    LineCase{"#warning text\nx\ny", 3},
+                    // a number at or past the int limit stays there, in strings too
+                    LineCase{"#LINE 2147483647\n\nx\r\ny", INT_MAX},
+                    LineCase{"#LINE 99999999999999999999\n\"a\nb\"\n/*\n*/", INT_MAX}));
 
 TEST(ShaderLexer, WarningAndErrorDirectivesGoToTheErrorList)
 {

@@ -6,13 +6,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
-#include "Runtime/AssetFiles/TypeTree.h"
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/AssetBundleLoading.h"
 #include "Runtime/Streaming/FileStream.h"
@@ -221,6 +221,31 @@ TEST_F(AssetBundleTest, TheBundleKeepsItsLoaderAndItsFilesUntilItIsDestroyed)
     // Objects already loaded stay; nothing more is read from the freed memory.
     EXPECT_EQ(static_cast<BundleTestAsset*>(hero)->m_Value, 1);
     EXPECT_EQ(static_cast<Object*>(PPtr<Object>(GetPersistentManager().InstanceIDFromPathAndLocalID(kBundlePath, 5))), nullptr);
+}
+
+// A bundle is destroyed under the object lock (clean-up and unused-asset passes hold it around many
+// deletions); its loader's tear-down takes the loader and persistent-manager locks, which rank first,
+// so it runs only once the lock is dropped.
+TEST_F(AssetBundleTest, TheLastBundleReleasesItsLoaderAfterTheObjectLockIsDropped)
+{
+    const std::vector<uint8_t> file = WriteBundleFile();
+    AssetBundle* bundle = nullptr;
+    {
+        LoaderScope loader;
+        FeedLoader(*loader, MakeContainer({{"CAB-bundle", file}}, true), 0, true);
+        loader->CompleteSynchronously();
+        bundle = CreateAssetBundleFromLoader(*loader);
+        ASSERT_NE(bundle, nullptr);
+    }
+    LockObjectCreation();
+    // As the clean-up passes delete their objects.
+    Object::UnregisterObject(bundle);
+    Object::DeleteObject(bundle);
+    EXPECT_TRUE(GetPersistentManager().IsStreamLoaded(kBundlePath)) << "torn down under the object lock";
+    UnlockObjectCreation();
+    EXPECT_FALSE(IsObjectCreationLockedOnThisThread());
+    EXPECT_FALSE(GetPersistentManager().IsStreamLoaded(kBundlePath));
+    EXPECT_FALSE(GetPersistentManager().IsMemoryLoadedPath(kBundlePath));
 }
 
 TEST_F(AssetBundleTest, TheBundleLoadsWhileTheRestOfItsContainerStillDownloads)

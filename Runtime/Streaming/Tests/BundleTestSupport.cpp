@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "Runtime/AssetFiles/ObjectTransfer.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
 #include "Runtime/Foundation/Testing/MemoryTestSetup.h"
@@ -11,6 +10,7 @@
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/StreamingModule.h"
 

@@ -208,7 +208,7 @@ TEST(CachedDownloadHostile, RefusedContainersWriteNothingOutsideTheCache)
         {"reserved lock", {{"a", {200, 4}}, {"__lock", {204, 4}}}, UINT32_MAX},
         {"escaping", {{"../../../../outside", {200, 8}}}, UINT32_MAX},
         {"escaping inside", {{"sub/../../outside", {200, 8}}}, UINT32_MAX},
-        {"absolute", {{(scope.Root() / "outside"), {200, 8}}}, UINT32_MAX},
+        {"absolute climbing", {{"/../../../../outside", {200, 8}}}, UINT32_MAX},
         {"overlapping", {{"a", {200, 50}}, {"b", {220, 50}}}, UINT32_MAX},
         {"wrapped", {{"a", {0xFFFFFF00u, 0x200}}}, UINT32_MAX},
         {"past the end", {{"a", {200, 100000}}}, UINT32_MAX},
@@ -237,4 +237,10 @@ TEST(CachedDownloadHostile, RefusedContainersWriteNothingOutsideTheCache)
     EXPECT_TRUE(ListFilesRecursive(scope.CacheRoot() + "/Temp").empty());
     EXPECT_FALSE(std::filesystem::exists(EntryFolder()));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(scope.Root().Path()).parent_path() / "outside"));
+
+    // An absolute name is a name inside the container: its file lands inside the entry.
+    const std::string absolute = scope.Root() / "outside";
+    EXPECT_EQ(Download(MakeContainer({{absolute, MakeBytes(8, 1)}}, false)), "");
+    EXPECT_TRUE(std::filesystem::exists(EntryFolder() + "/" + absolute.substr(1)));
+    EXPECT_FALSE(std::filesystem::exists(absolute));
 }

@@ -146,11 +146,12 @@ TEST(FileStreamCRC, RightValuePassesAndWrongValueFails)
 
 TEST(FileStreamDirectory, NamesAreNormalisedAndEmptyDirectoriesRead)
 {
-    std::vector<uint8_t> data = MakeBodyData({{"a/../b", 40, 1}, {"x//y/./z", 41, 1}}, 64);
+    std::vector<uint8_t> data = MakeBodyData(
+        {{"a/../b", 90, 1}, {"x//y/./z", 91, 1}, {"/p//q/./r", 92, 1}, {"C:/v", 93, 1}}, 128);
     UncompressedFileStream stream(uint32_t(data.size()));
     stream.Write(data.data(), data.size());
-    ASSERT_TRUE(stream.ReadDirectory(data.data(), data.size()));
-    EXPECT_EQ(DirectoryOf(stream).names, (std::vector<std::string>{"b", "x/y/z"}));
+    ASSERT_TRUE(stream.ReadDirectory(data.data(), data.size())) << stream.GetError();
+    EXPECT_EQ(DirectoryOf(stream).names, (std::vector<std::string>{"b", "x/y/z", "p/q/r", "v"}));
 
     std::vector<uint8_t> empty = MakeBodyData({}, 4);
     UncompressedFileStream none(4);
@@ -169,8 +170,9 @@ TEST(FileStreamDirectory, HostileDirectoriesAreRefused)
     } cases[] = {
         {"escaping name", {{"../../etc/passwd", 64, 4}}, UINT32_MAX},
         {"climbing inside", {{"a/../../b", 64, 4}}, UINT32_MAX},
-        {"absolute name", {{"/etc/passwd", 64, 4}}, UINT32_MAX},
-        {"volume name", {{"C:/x", 64, 4}}, UINT32_MAX},
+        {"absolute name climbing", {{"/../etc/passwd", 64, 4}}, UINT32_MAX},
+        {"volume name climbing", {{"C:/x/../..", 64, 4}}, UINT32_MAX},
+        {"absolute repeat of a name", {{"a", 64, 4}, {"/a", 68, 4}}, UINT32_MAX},
         {"empty name", {{"", 64, 4}}, UINT32_MAX},
         {"only dots", {{"./.", 64, 4}}, UINT32_MAX},
         {"folder name", {{"a/", 64, 4}}, UINT32_MAX},

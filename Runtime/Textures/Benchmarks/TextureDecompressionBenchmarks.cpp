@@ -24,7 +24,7 @@ void DecodeLevel(benchmark::State& state, TextureFormat format)
     std::vector<uint8_t> destination(size_t(size) * size * 4);
     for (auto _ : state)
     {
-        DecompressNativeTextureFormat(format, size, size, source.data(), size, size, destination.data());
+        DecompressNativeTextureFormat(format, size, size, source.data(), source.size(), size, size, destination.data());
         benchmark::DoNotOptimize(destination.data());
         benchmark::ClobberMemory();
     }

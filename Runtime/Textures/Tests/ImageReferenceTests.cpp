@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -88,9 +90,19 @@ TEST(ImageReference, PixelCoordinatesRepeatOrClamp)
     struct Case
     {
         int x, wrapMode, expected;
-    } cases[] = {{-1, 0, 40}, {-1, 1, 10}, {-5, 0, 40}, {4, 0, 10}, {6, 0, 30}, {9, 1, 40}, {2, 0, 30}};
+    } cases[] = {{-1, 0, 40}, {-1, 1, 10}, {-5, 0, 40}, {4, 0, 10}, {6, 0, 30}, {9, 1, 40}, {2, 0, 30},
+                 // coordinates at the int limits, as scripts may pass them
+                 {INT_MIN, 0, 10}, {INT_MIN + 1, 0, 20}, {INT_MAX, 0, 40}, {INT_MIN, 1, 10}, {INT_MAX, 1, 40}};
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, GetImagePixel(pixels, 4, 1, Alpha8, c.wrapMode, c.x, 0).a) << c.x << " " << c.wrapMode;
+
+    // Three pixels wide and tall, written through the repeat mode at the limits.
+    uint8_t grid[9] = {};
+    const ImageReference image(3, 3, 3, Alpha8, grid);
+    SetImagePixel(image, INT_MIN, INT_MAX, 0, ColorRGBAf(0, 0, 0, 1)); // (1, 1)
+    SetImagePixel(image, INT_MIN + 1, INT_MIN + 2, 0, ColorRGBAf(0, 0, 0, 1)); // (2, 0)
+    EXPECT_EQ(255, grid[4]);
+    EXPECT_EQ(255, grid[2]);
 }
 
 TEST(ImageReference, GetImagePixelReadsEveryPlainLayout)

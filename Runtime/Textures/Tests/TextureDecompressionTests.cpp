@@ -100,8 +100,8 @@ TEST(TextureDecompression, UndecodedFormatsReturnFalseAndWriteNothing)
     {
         SCOPED_TRACE(int(format));
         GuardedImage image(4, 4);
-        EXPECT_FALSE(DecompressNativeTextureFormat(format, 4, 4, source.data(), 4, 4, image.Pixels()));
-        EXPECT_FALSE(DecompressNativeTextureFormat(format, 4, 4, 0, source.data(), 4, 4, image.Pixels()));
+        EXPECT_FALSE(DecompressNativeTextureFormat(format, 4, 4, source.data(), source.size(), 4, 4, image.Pixels()));
+        EXPECT_FALSE(DecompressNativeTextureFormat(format, 4, 4, 0, source.data(), source.size(), 4, 4, image.Pixels()));
         EXPECT_TRUE(image.Untouched());
     }
 }
@@ -110,12 +110,12 @@ TEST(TextureDecompression, EmptyOrMissingBuffersDoNotCrash)
 {
     GuardedImage image(4, 4);
     const std::vector<uint8_t> source(32, 0x5A);
-    EXPECT_TRUE(DecompressNativeTextureFormat(ETC2_RGB, 0, 4, source.data(), 4, 4, image.Pixels()));
-    EXPECT_TRUE(DecompressNativeTextureFormat(PVRTC_RGB4, -8, 8, source.data(), 4, 4, image.Pixels()));
-    EXPECT_TRUE(DecompressNativeTextureFormat(ETC2_RGBA8, 4, 4, source.data(), 0, 4, image.Pixels()));
+    EXPECT_TRUE(DecompressNativeTextureFormat(ETC2_RGB, 0, 4, source.data(), source.size(), 4, 4, image.Pixels()));
+    EXPECT_TRUE(DecompressNativeTextureFormat(PVRTC_RGB4, -8, 8, source.data(), source.size(), 4, 4, image.Pixels()));
+    EXPECT_TRUE(DecompressNativeTextureFormat(ETC2_RGBA8, 4, 4, source.data(), source.size(), 0, 4, image.Pixels()));
     EXPECT_TRUE(image.Untouched());
-    EXPECT_FALSE(DecompressNativeTextureFormat(ETC2_RGB, 4, 4, nullptr, 4, 4, image.Pixels()));
-    EXPECT_FALSE(DecompressNativeTextureFormat(PVRTC_RGBA2, 16, 8, source.data(), 16, 8, nullptr));
+    EXPECT_FALSE(DecompressNativeTextureFormat(ETC2_RGB, 4, 4, nullptr, 0, 4, 4, image.Pixels()));
+    EXPECT_FALSE(DecompressNativeTextureFormat(PVRTC_RGBA2, 16, 8, source.data(), source.size(), 16, 8, nullptr));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -134,7 +134,7 @@ TEST(TextureDecompression, EtcIndividualModeSplitsSubBlocksAndClamps)
     AppendBigEndian(block, uint64_t(hi) << 32 | EtcIndexBits(indices));
 
     GuardedImage image(4, 4);
-    ASSERT_TRUE(DecompressNativeTextureFormat(ETC2_RGB, 4, 4, block.data(), 4, 4, image.Pixels()));
+    ASSERT_TRUE(DecompressNativeTextureFormat(ETC2_RGB, 4, 4, block.data(), block.size(), 4, 4, image.Pixels()));
     const int left[4] = {136 + 2, 136 + 8, 136 - 2, 136 - 8};
     const int right[4] = {68 + 47, 251, 68 - 47, 0};
     for (int y = 0; y < 4; ++y)
@@ -167,7 +167,7 @@ TEST(TextureDecompression, EtcPartialBlocksAreClippedToTheDestination)
     source.shrink_to_fit(); // exactly the four blocks, so a read past them shows under the address sanitizer
 
     GuardedImage image(6, 6);
-    ASSERT_TRUE(DecompressNativeTextureFormat(ETC2_RGB, 6, 6, source.data(), 6, 6, image.Pixels()));
+    ASSERT_TRUE(DecompressNativeTextureFormat(ETC2_RGB, 6, 6, source.data(), source.size(), 6, 6, image.Pixels()));
     EXPECT_TRUE(image.GuardsIntact());
     auto expected = [&](int block) {
         auto e = [](int v5) { return uint8_t(((v5 << 3) | (v5 >> 2)) + 2 > 255 ? 255 : ((v5 << 3) | (v5 >> 2)) + 2); };
@@ -178,6 +178,47 @@ TEST(TextureDecompression, EtcPartialBlocksAreClippedToTheDestination)
             EXPECT_EQ(image.At(x, y), expected((y / 4) * 2 + x / 4)) << x << "," << y;
 }
 
+// The decoder reads only the bytes it is given: a 5x5 level is 13 bytes by the size formula but four
+// blocks (32 bytes) by its grid; the bytes after the 13 never matter and the cut blocks read zeros.
+TEST(TextureDecompression, DecodersNeverReadPastTheDataTheyAreGiven)
+{
+    struct Case
+    {
+        TextureFormat format;
+        int width, height;
+        size_t wholeBytes;
+    } cases[] = {{ETC2_RGB, 5, 5, 32}, {ETC2_RGBA1, 5, 5, 32}, {ETC2_RGBA8, 5, 5, 64}, {ETC2_RGB, 6, 7, 32},
+                 {PVRTC_RGB4, 16, 16, 128}, {PVRTC_RGBA2, 32, 8, 64}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << int(c.format) << " " << c.width << "x" << c.height);
+        const size_t given = size_t(CalculateImageSize(c.width, c.height, c.format));
+        ASSERT_LE(given, c.wholeBytes);
+        std::vector<uint8_t> data(given);
+        for (size_t i = 0; i < given; ++i)
+            data[i] = uint8_t(i * 37 + 11);
+        std::vector<uint8_t> zeroFilled(data), garbageFilled(data);
+        zeroFilled.resize(c.wholeBytes, 0);
+        garbageFilled.resize(c.wholeBytes, 0xA5);
+        data.shrink_to_fit(); // a read past the given bytes shows under the address sanitizer
+
+        GuardedImage exact(c.width, c.height), zeros(c.width, c.height), garbage(c.width, c.height);
+        ASSERT_TRUE(DecompressNativeTextureFormat(c.format, c.width, c.height, data.data(), data.size(), c.width,
+                                                  c.height, exact.Pixels()));
+        ASSERT_TRUE(DecompressNativeTextureFormat(c.format, c.width, c.height, zeroFilled.data(), zeroFilled.size(),
+                                                  c.width, c.height, zeros.Pixels()));
+        ASSERT_TRUE(DecompressNativeTextureFormat(c.format, c.width, c.height, garbageFilled.data(), given, c.width,
+                                                  c.height, garbage.Pixels()));
+        EXPECT_TRUE(exact.GuardsIntact());
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                EXPECT_EQ(exact.At(x, y), zeros.At(x, y)) << x << "," << y;
+                EXPECT_EQ(exact.At(x, y), garbage.At(x, y)) << x << "," << y;
+            }
+    }
+}
+
 TEST(TextureDecompression, EtcPunchThroughWithoutOpaqueBitGivesTransparentBlackForIndexTwo)
 {
     // Differential mode, opaque bit clear: index 2 is transparent black, index 0 keeps the base colour.
@@ -186,7 +227,7 @@ TEST(TextureDecompression, EtcPunchThroughWithoutOpaqueBitGivesTransparentBlackF
     AppendBigEndian(block, FlatEtcBlock(16, 8, 4, false) | uint64_t(3) << 37 | uint64_t(3) << 34 | EtcIndexBits(indices));
 
     GuardedImage image(4, 4);
-    ASSERT_TRUE(DecompressNativeTextureFormat(ETC2_RGBA1, 4, 4, block.data(), 4, 4, image.Pixels()));
+    ASSERT_TRUE(DecompressNativeTextureFormat(ETC2_RGBA1, 4, 4, block.data(), block.size(), 4, 4, image.Pixels()));
     const int base[3] = {132, 66, 33};
     const int modifier[4] = {0, 42, 0, -42}; // table 3 {13, 42}
     for (int y = 0; y < 4; ++y)
@@ -213,7 +254,7 @@ TEST(TextureDecompression, EacAlphaUsesBaseMultiplierAndTableWithClamping)
     AppendBigEndian(block, FlatEtcBlock(0, 0, 0));
 
     GuardedImage image(4, 4);
-    ASSERT_TRUE(DecompressNativeTextureFormat(ETC2_RGBA8, 4, 4, block.data(), 4, 4, image.Pixels()));
+    ASSERT_TRUE(DecompressNativeTextureFormat(ETC2_RGBA8, 4, 4, block.data(), block.size(), 4, 4, image.Pixels()));
     const int table[8] = {-1, -2, -3, -10, 0, 1, 2, 9};
     for (int x = 0; x < 4; ++x)
         for (int y = 0; y < 4; ++y)
@@ -522,7 +563,7 @@ TEST_P(Etc2Oracle, SoftwareDecodingMatchesTheDriver)
         ASSERT_TRUE(gles.Decode(glFormat, width, height, blocks, expected, error)) << error;
 
         GuardedImage image(width, height);
-        ASSERT_TRUE(DecompressNativeTextureFormat(format, width, height, blocks.data(), width, height, image.Pixels()));
+        ASSERT_TRUE(DecompressNativeTextureFormat(format, width, height, blocks.data(), blocks.size(), width, height, image.Pixels()));
         EXPECT_TRUE(image.GuardsIntact());
 
         int mismatches = 0;
@@ -582,7 +623,7 @@ TEST(TextureDecompression, Pvrtc4ModulationWeightsOnFlatColours)
             modulation |= uint32_t((i + i / 4) & 3) << (2 * i);
         const std::vector<uint8_t> data = PvrtcLevel(4, modulation, OpaqueColors(31, 0, 10, 0, 31, 31, punchThrough));
         GuardedImage image(8, 8);
-        ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGBA4, 8, 8, data.data(), 8, 8, image.Pixels()));
+        ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGBA4, 8, 8, data.data(), data.size(), 8, 8, image.Pixels()));
         EXPECT_TRUE(image.GuardsIntact());
 
         const int a[4] = {255, 0, Widen5(10), 255}, b[4] = {0, 255, 255, 255};
@@ -611,7 +652,7 @@ TEST(TextureDecompression, PvrtcTranslucentColoursWidenByRepeatingTopBits)
     const uint32_t modulation = 0xFFFF0000u; // rows 0 and 1 code 0 (colour A), rows 2 and 3 code 3 (colour B)
     const std::vector<uint8_t> data = PvrtcLevel(4, modulation, colorB << 16 | colorA);
     GuardedImage image(8, 8);
-    ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGB4, 8, 8, data.data(), 8, 8, image.Pixels()));
+    ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGB4, 8, 8, data.data(), data.size(), 8, 8, image.Pixels()));
     // Widened to 5 (4 for alpha) bits, then to 8: red 9 -> 19 -> 156, green 3 -> 6 -> 49, blue 6 -> 27 -> 222,
     // alpha 5 -> 11 -> 187.
     EXPECT_EQ(image.At(3, 1), ColorRGBA32(156, 49, 222, 187));
@@ -632,8 +673,8 @@ TEST(TextureDecompression, PvrtcBlendsBlockColoursBilinearlyAndWrapsAtTheEdges)
     }
     data2 = data4;
     GuardedImage image4(8, 8), image2(16, 8);
-    ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGB4, 8, 8, data4.data(), 8, 8, image4.Pixels()));
-    ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGB2, 16, 8, data2.data(), 16, 8, image2.Pixels()));
+    ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGB4, 8, 8, data4.data(), data4.size(), 8, 8, image4.Pixels()));
+    ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGB2, 16, 8, data2.data(), data2.size(), 16, 8, image2.Pixels()));
 
     // 4 bpp: quarters of a block between centres at x = 2 and x = 6; x = 0 blends with the wrapped column.
     const int expected4[8] = {127, 63, 0, 63, 127, 191, 255, 191};
@@ -671,7 +712,7 @@ TEST(TextureDecompression, PvrtcBlocksAreReadInTwiddledOrder)
             AppendLittleEndian(data, OpaqueColors(address, 31 - address, 0, 0, 0, 0, false), 4);
         }
         GuardedImage image(grid.width, grid.height);
-        ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGBA4, grid.width, grid.height, data.data(), grid.width,
+        ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGBA4, grid.width, grid.height, data.data(), data.size(), grid.width,
                                                   grid.height, image.Pixels()));
         for (int i = 0; i < count; ++i)
         {
@@ -689,7 +730,7 @@ TEST(TextureDecompression, Pvrtc2OneBitModulation)
     const uint32_t modulation = 0x0F0F5A5Au;
     const std::vector<uint8_t> data = PvrtcLevel(4, modulation, OpaqueColors(0, 0, 0, 31, 31, 31, false));
     GuardedImage image(16, 8);
-    ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGBA2, 16, 8, data.data(), 16, 8, image.Pixels()));
+    ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGBA2, 16, 8, data.data(), data.size(), 16, 8, image.Pixels()));
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x)
         {
@@ -726,7 +767,7 @@ TEST(TextureDecompression, Pvrtc2InterpolatedModulationAveragesNeighbours)
         }
         const std::vector<uint8_t> data = PvrtcLevel(4, modulation, OpaqueColors(0, 0, 0, 31, 31, 31, true));
         GuardedImage image(16, 8);
-        ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGB2, 16, 8, data.data(), 16, 8, image.Pixels()));
+        ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGB2, 16, 8, data.data(), data.size(), 16, 8, image.Pixels()));
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 16; ++x)
             {
@@ -756,7 +797,7 @@ TEST(TextureDecompression, PvrtcSmallLevelsReadTheMinimumGridAndWriteOnlyTheirPi
         ASSERT_EQ(int(data.size()), c.bytes);
         data.shrink_to_fit();
         GuardedImage image(c.width, c.height);
-        ASSERT_TRUE(DecompressNativeTextureFormat(c.format, c.width, c.height, data.data(), c.width, c.height,
+        ASSERT_TRUE(DecompressNativeTextureFormat(c.format, c.width, c.height, data.data(), data.size(), c.width, c.height,
                                                   image.Pixels()));
         EXPECT_TRUE(image.GuardsIntact());
         for (int y = 0; y < c.height; ++y)
@@ -772,8 +813,8 @@ TEST(TextureDecompression, PvrtcIsClippedToASmallerDestination)
     for (int i = 0; i < 16; ++i)
         AppendLittleEndian(data, random.Next(), 8);
     GuardedImage full(16, 16), clipped(8, 4);
-    ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGBA4, 16, 16, data.data(), 16, 16, full.Pixels()));
-    ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGBA4, 16, 16, data.data(), 8, 4, clipped.Pixels()));
+    ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGBA4, 16, 16, data.data(), data.size(), 16, 16, full.Pixels()));
+    ASSERT_TRUE(DecompressNativeTextureFormat(PVRTC_RGBA4, 16, 16, data.data(), data.size(), 8, 4, clipped.Pixels()));
     EXPECT_TRUE(clipped.GuardsIntact());
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x)

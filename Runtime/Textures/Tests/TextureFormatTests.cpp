@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -53,6 +56,43 @@ TEST(TextureFormat, SizesMipCountsAndChainsFollowTheTable)
     EXPECT_EQ(5, CalculateMipMapCount3D(2, 2, 16));
     EXPECT_EQ(64, CalculateMipMapOffset(4, 4, RGBA32, 1));
     EXPECT_EQ(0, CalculateMipMapOffset(4, 4, RGBA32, 0));
+}
+
+// Sizes from a hostile header are computed in 64 bits and never wrap, however large.
+TEST(TextureFormat, HugeSizesNeverWrap)
+{
+    EXPECT_EQ(CalculateImageSize(65536, 65536, RGBA32), int64_t(1) << 34);
+    EXPECT_EQ(CalculateImageSize(INT_MAX, 1, ARGBFloat), int64_t(INT_MAX) * 16);
+    EXPECT_EQ(GetRowBytesFromWidthAndFormat(INT_MAX, ARGBFloat), int64_t(INT_MAX) * 16);
+    EXPECT_EQ(CalculateImageSize(INT_MAX, INT_MAX, DXT5), int64_t(16) * (int64_t(INT_MAX) / 4 + 1) * (int64_t(INT_MAX) / 4 + 1));
+    EXPECT_EQ(CalculateImageSize(INT_MAX, INT_MAX, EAC_RG), int64_t(INT_MAX) * INT_MAX);
+    EXPECT_EQ(CalculateImageSize(INT_MAX, INT_MAX, PVRTC_RGBA2), (int64_t(2) * INT_MAX * INT_MAX + 7) / 8);
+    for (TextureFormat format : {ARGBFloat, PVRTC_RGB4, ETC2_RGB, RGBAHalf})
+        EXPECT_EQ(CalculateImageSize(INT_MAX, INT_MAX, format), INT64_MAX) << int(format); // past 64 bits: saturated
+    EXPECT_EQ(CalculateImageMipMapSize(INT_MAX, INT_MAX, ARGBFloat), INT64_MAX);
+    EXPECT_GT(CalculateImageMipMapSize(46341, 46341, RGBA32), int64_t(INT_MAX));
+    // A level number from a header is no loop count: levels past the 32nd are 1 x 1 each.
+    EXPECT_EQ(CalculateMipMapOffset(1, 1, RGBA32, INT_MAX), int64_t(INT_MAX) * 4);
+    EXPECT_EQ(CalculateMipMapOffset(2, 2, RGBA32, 40), 16 + 39 * 4);
+}
+
+// An image whose size does not fit is refused with a message before anything is allocated.
+TEST(TextureFormat, ImagesTooLargeAreRefusedBeforeAllocating)
+{
+    LogCapture log;
+    Image huge(65536, 65536, RGBA32);
+    EXPECT_TRUE(huge.IsEmpty());
+    EXPECT_EQ(huge.GetWidth(), 0);
+    EXPECT_EQ(huge.GetRowBytes(), 0);
+    EXPECT_TRUE(log.Contains("Image of 65536 x 65536 pixels in format 4 is too large (17179869200 bytes)."));
+    Image wide(INT_MAX, 1, ARGBFloat);
+    EXPECT_TRUE(wide.IsEmpty());
+    EXPECT_EQ(log.CountContaining("is too large"), 2u);
+    Image fine(3, 3, RGBA32);
+    EXPECT_FALSE(fine.IsEmpty());
+    fine.Reallocate(65536, 65536, RGBA32);
+    EXPECT_TRUE(fine.IsEmpty());
+    EXPECT_EQ(log.CountContaining("is too large"), 3u);
 }
 
 TEST(TextureFormat, ValidityCompressionBlocksAndMinimumMips)

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/ResourceImage.h"
+
+// Reads one object's bytes as a window into the cache blocks of a block source. Every access outside
+// the object's range [start, end) is refused: the first one logs the corrupted-file message, and from
+// then on every read of this reader yields zeros. Small reads inside the locked block are one
+// comparison and a copy; everything else takes the slow path. Exactly one block is locked between
+// InitRead and EndReadGetPosition.
+class CachedBlockReader
+{
+public:
+    CachedBlockReader() = default;
+    CachedBlockReader(const CachedBlockReader&) = delete;
+    CachedBlockReader& operator=(const CachedBlockReader&) = delete;
+    // Releases nothing: EndReadGetPosition unlocks the block.
+    ~CachedBlockReader() = default;
+
+    // Starts reading the range [position, position + size) of the source at its start. Align counts
+    // from alignOrigin: the start of the serialized file's data for objects of a file, which need not
+    // start on a multiple of 4 (SIZE_MAX: the range's start).
+    void InitRead(CacheReaderBase& cacher, size_t position, size_t size, size_t alignOrigin = SIZE_MAX);
+    void SetResourceImageGroup(const ResourceImageGroup& group) { m_Images = group; }
+    // Chooses the image that FetchResourceImageData reads from (null for none).
+    void SetActiveResourceImage(ResourceImage* image) { m_ActiveImage = image; }
+    // Chooses the image of the group by its place ("resG", "res", "resS"); any other place chooses none.
+    void SelectResourceImage(int which)
+    {
+        m_ActiveImage = which >= 0 && which < ResourceImageGroup::kImageCount ? m_Images.images[which] : nullptr;
+    }
+
+    // Reads one basic value; the fast path when it lies inside the locked block.
+    template<class T>
+    void Read(T& data)
+    {
+        if (m_End - m_Current >= ptrdiff_t(sizeof(T)))
+        {
+            std::memcpy(&data, m_Current, sizeof(T));
+            m_Current += sizeof(T);
+        }
+        else
+            Read(&data, sizeof(T));
+    }
+    // Reads size bytes, zero-filled when refused.
+    void Read(void* destination, size_t size);
+    // Moves forward by size bytes.
+    void Skip(size_t size)
+    {
+        if (m_End - m_Current >= 0 && size <= size_t(m_End - m_Current))
+            m_Current += size;
+        else
+            SetPosition(GetAbsolutePosition() + size);
+    }
+    // Rounds the position up to a multiple of 4 from the alignment origin, so a file reads alike at any
+    // offset inside its source. The address may end up just past the block; the slow paths take over
+    // from there.
+    void Align()
+    {
+        if (m_Block == kNoBlock)
+            return;
+        size_t relative = GetAbsolutePosition() - m_AlignOrigin;
+        m_Current += ((relative + 3) & ~size_t(3)) - relative;
+    }
+    // Checks the final position, unlocks the block and gives the absolute position.
+    size_t EndReadGetPosition();
+
+    // The absolute position in the source.
+    size_t GetAbsolutePosition() const
+    {
+        if (m_Block == kNoBlock)
+            return m_ErrorPosition;
+        return size_t(m_Current - m_Begin) + m_Block * m_BlockSize;
+    }
+    // Bytes left before the range end (0 after an error).
+    size_t GetRemainingBytes() const
+    {
+        size_t position = GetAbsolutePosition();
+        return m_Error || position >= m_RangeEnd ? 0 : m_RangeEnd - position;
+    }
+    // True when size more bytes lie inside the range; otherwise the corrupted-file error is raised.
+    // Counts read from data are checked with it before anything is allocated.
+    bool CheckAvailable(size_t size) { return CheckRange(GetAbsolutePosition(), size); }
+    bool HasError() const { return m_Error; }
+    CacheReaderBase* GetCacher() const { return m_Cacher; }
+
+    // The address of the active image's byte at offset, or null (reported) without an image or when
+    // the data does not lie inside it.
+    const uint8_t* FetchResourceImageData(size_t offset, size_t size);
+    // Fills {a, b, the active image's path}.
+    void GetResourceImageLocation(int32_t a, int32_t b, ResourceImageLocation& out) const;
+
+private:
+    static constexpr size_t kNoBlock = SIZE_MAX;
+
+    // The range check; false (and the error raised once) when [position, position + size) is not
+    // inside both the source and the object's range.
+    bool CheckRange(size_t position, size_t size)
+    {
+        if (m_Error)
+            return false;
+        size_t end = position + size < position ? SIZE_MAX : position + size;
+        size_t fileLength = m_Cacher ? m_Cacher->GetFileLength() : 0;
+        if (end > fileLength)
+            return RaiseError(end, ">", fileLength, position);
+        if (end > m_RangeEnd)
+            return RaiseError(end, ">", m_RangeEnd, position);
+        if (position < m_RangeStart)
+            return RaiseError(end, "<", m_RangeStart, position);
+        return true;
+    }
+    bool RaiseError(size_t end, const char* sign, size_t limit, size_t position);
+    // The block that holds a position; a position at the very end of the data belongs to the last block.
+    size_t BlockForPosition(size_t position) const;
+    void LockBlock(size_t block);
+    void UnlockBlock();
+    // Moves to an absolute position, locking its block.
+    void SetPosition(size_t position);
+    // Places the address for a position in or just past the locked block without locking another.
+    void MoveInsideLockedBlock(size_t position);
+    // Copies size bytes at position, all inside one block.
+    void ReadInsideBlock(uint8_t* out, size_t position, size_t size);
+
+    uint8_t* m_Current = nullptr;
+    uint8_t* m_Begin = nullptr;
+    uint8_t* m_End = nullptr;
+    CacheReaderBase* m_Cacher = nullptr;
+    size_t m_Block = kNoBlock;
+    size_t m_BlockSize = 0;
+    size_t m_RangeStart = 0;
+    size_t m_AlignOrigin = 0;
+    size_t m_RangeEnd = 0;
+    bool m_Error = false;
+    size_t m_ErrorPosition = 0; // the position while no block is locked
+    ResourceImage* m_ActiveImage = nullptr;
+    ResourceImageGroup m_Images;
+};

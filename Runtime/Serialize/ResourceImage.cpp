@@ -1,0 +1,27 @@
+#include "Runtime/Serialize/ResourceImage.h"
+
+#include "Runtime/Foundation/Files/File.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+
+ResourceImage::ResourceImage(const char* path, bool keepOnDisk) : m_Path(path)
+{
+    if (keepOnDisk)
+        return;
+    m_Size = GetFileLength(path);
+    m_Data = static_cast<uint8_t*>(ZANTH_MALLOC_ALIGNED(kMemResource, m_Size == 0 ? 16 : m_Size, 16));
+    File file;
+    size_t read = 0;
+    if (file.Open(path, kReadPermission, kSilentReturnOnOpenFail))
+    {
+        read = file.Read(m_Data, m_Size);
+        file.Close();
+    }
+    if (read != m_Size)
+        LogMessage("Resource image couldn't be loaded completely", 0, "", 28, kLogModeError);
+}
+
+ResourceImage::~ResourceImage()
+{
+    if (m_Data)
+        ZANTH_FREE(kMemResource, m_Data);
+}

@@ -1,0 +1,40 @@
+#include "Runtime/Sprites/Polygon2D.h"
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+
+void Polygon2D::Reset()
+{
+    m_Paths.resize(1);
+    Path& path = m_Paths[0];
+    path = Path(kMemDynamicArray);
+    path.reserve(4);
+    path.push_back(Vector2f(-1, -1));
+    path.push_back(Vector2f(-1, 1));
+    path.push_back(Vector2f(1, 1));
+    path.push_back(Vector2f(1, -1));
+}
+
+void Polygon2D::SetPathCount(int count)
+{
+    m_Paths.resize(size_t(count < 0 ? 0 : count), Path(kMemDynamicArray));
+}
+
+void Polygon2D::SetPath(int index, const Vector2f* points, int count)
+{
+    if (index == 0 && m_Paths.empty())
+        m_Paths.emplace_back(kMemDynamicArray);
+    if (index < 0 || index >= int(m_Paths.size()))
+    {
+        LogErrorAt(__LINE__, "Failed setting path. Index is out of bounds.");
+        return;
+    }
+    Path& path = m_Paths[index];
+    path.assign(points, points + (count > 0 ? count : 0));
+}
+
+void Polygon2D::Translate(Vector2f offset)
+{
+    for (Path& path : m_Paths)
+        for (Vector2f& point : path)
+            point = point + offset;
+}

@@ -238,10 +238,14 @@ GSObject GS::MakeTimeoutResponse(const GSRequest& request)
 GS::~GS()
 {
     m_timer.reset();
-    std::lock_guard lock(m_connectionsLock);
-    for (auto& c : m_connections)
+    std::vector<std::shared_ptr<GSConnection>> connections;
+    {
+        std::lock_guard lock(m_connectionsLock);
+        connections.swap(m_connections);
+    }
+    // Released outside the lock: a socket thread may be waiting for it while its socket is joined.
+    for (auto& c : connections)
         c->Close();
-    m_connections.clear();
 }
 
 void GS::EndAll()

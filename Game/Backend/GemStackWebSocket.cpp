@@ -362,7 +362,12 @@ GemStackWebSocket::~GemStackWebSocket()
     if (IsSocketThread())
         m_impl->thread.detach(); // the loop ends after this callback returns; the thread keeps Impl alive
     else
+    {
         m_impl->thread.join();
+        // Handlers posted after the loop ended hold the socket's state: run them (each sees it finished).
+        m_impl->ioc.restart();
+        m_impl->ioc.poll();
+    }
 }
 
 GemStackWebSocketState GemStackWebSocket::State() const

@@ -60,7 +60,7 @@ public:
 
     std::string Url() const { return "ws://127.0.0.1:" + std::to_string(m_acceptor.local_endpoint().port()) + "/"; }
 
-    void HoldAnswers(bool hold) { Run([=] { m_hold = hold; }); }
+    void HoldAnswers(bool hold) { Run([this, hold] { m_hold = hold; }); }
     // Writes the held answers in arrival order.
     void ReleaseHeld()
     {

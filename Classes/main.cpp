@@ -4,19 +4,31 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "Classes/PlayerModules.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Strings/PathUtility.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/AppFolders.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/PlayerStartup.h"
 
 namespace
 {
+// The switches that take the next argument as their value (matched like the command line's own
+// look-up, ignoring case); every other switch stands alone.
+bool SwitchTakesValue(const char* argument)
+{
+    for (const char* name : {"-frames", "-userdata"})
+        if (StrICmp(argument, name) == 0)
+            return true;
+    return false;
+}
+
 // The first argument that is neither a switch nor a switch's value, made absolute: the engine's file
 // layer takes relative paths from the data folder once it is the current directory.
 EngineString DataFolderArgument(int argc, char** argv)
@@ -25,7 +37,8 @@ EngineString DataFolderArgument(int argc, char** argv)
     {
         if (argv[i][0] == '-')
         {
-            ++i; // the switches that take a value take one
+            if (SwitchTakesValue(argv[i]))
+                ++i;
             continue;
         }
         if (argv[i][0] == '/')
@@ -75,7 +88,7 @@ int RunPlayer(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    PlayerInitializeProcess();
+    PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount);
     SetupArgv(argc, argv);
     int exitCode = RunPlayer(argc, argv);
     PlayerShutdownProcess();

@@ -10,7 +10,7 @@ void Behaviour::RegisterClass()
     if (Object::FindClassRecord(Super::kClassID) == nullptr)
         Object::EnsureClassRegistered(Super::kClassID);
     Object::RegisterClass(kClassID, Super::kClassID, GetClassStringStatic(), int(sizeof(Behaviour)),
-                          &ProduceAbstractObject, true);
+                          &ProduceAbstractObject, kAbstractClass);
 }
 
 Behaviour::Behaviour(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Runtime/Foundation/Utilities/RuntimeModules.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
@@ -31,7 +31,7 @@ void RegisterCoreClasses()
 void RegisterAllClasses()
 {
     RegisterCoreClasses();
-    RegisterModuleClasses(nullptr);
+    RegisterEngineModuleClasses();
     RegisterRemainingTableClasses();
 }
 

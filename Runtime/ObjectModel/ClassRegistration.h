@@ -8,13 +8,14 @@
 
 // Class registration, in three steps that a start-up runs in this order:
 //   RegisterCoreClasses           the classes the object model builds, with their callbacks
-//   the modules' registrations    each module records its own classes (RegisterModuleClass<T>)
+//   the modules' registrations    each started engine module's registerClasses, in list order, where
+//                                 it records its own classes (RegisterModuleClass<T>)
 //   RegisterRemainingTableClasses every id of the class table still without callbacks (the classes
 //                                 of modules not linked or not built yet)
 // Object::InitializeAllClasses runs the recorded register callbacks afterwards.
 void RegisterCoreClasses();
 void RegisterRemainingTableClasses();
-// The three steps, the modules' step through the runtime module table.
+// The three steps.
 void RegisterAllClasses();
 
 // The factory of a concrete class: a new T under the label.
@@ -26,6 +27,10 @@ Object* ProduceObject(MemoryLabel label, ObjectCreationMode mode)
 
 // The factory of an abstract class.
 inline Object* ProduceAbstractObject(MemoryLabel, ObjectCreationMode) { return nullptr; }
+
+// The kind argument of RegisterObjectClass.
+inline constexpr bool kConcreteClass = false;
+inline constexpr bool kAbstractClass = true;
 
 // True for a class with its own ZANTH_DECLARE_OBJECT_CLASS: one without it would be registered under
 // its base's id and name.
@@ -47,7 +52,7 @@ constexpr void CheckClassDeclaration()
 }
 
 // The body of T::RegisterClass: registers T's base first when it is missing, then T with its size
-// and factory.
+// and factory (kConcreteClass) or without one (kAbstractClass).
 template<class T>
 void RegisterObjectClass(bool isAbstract)
 {

@@ -4,7 +4,7 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
-void Component::RegisterClass() { RegisterObjectClass<Component>(false); }
+void Component::RegisterClass() { RegisterObjectClass<Component>(kConcreteClass); }
 
 Component::Component(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
 

@@ -50,7 +50,7 @@ void FreeDelayedCallNode(void* node, size_t size)
         ZANTH_FREE(kMemPoolAlloc, node);
 }
 
-void DelayedCallManager::RegisterClass() { RegisterObjectClass<DelayedCallManager>(false); }
+void DelayedCallManager::RegisterClass() { RegisterObjectClass<DelayedCallManager>(kConcreteClass); }
 
 DelayedCallManager::DelayedCallManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode)

@@ -100,7 +100,7 @@ private:
     int m_UpdateCounter = 0;
 };
 
-// The manager of the context (slot 8).
+// The manager of the context (slot ManagerContext::kDelayedCallManager).
 DelayedCallManager& GetDelayedCallManager();
 
 // Schedules a call on the context's manager: due at now + delay (a delay of exactly 0 counts as -1,

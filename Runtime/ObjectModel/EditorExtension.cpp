@@ -2,4 +2,4 @@
 
 #include "Runtime/ObjectModel/ClassRegistration.h"
 
-void EditorExtension::RegisterClass() { RegisterObjectClass<EditorExtension>(false); }
+void EditorExtension::RegisterClass() { RegisterObjectClass<EditorExtension>(kConcreteClass); }

@@ -3,9 +3,9 @@
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 
-void GameManager::RegisterClass() { RegisterObjectClass<GameManager>(true); }
-void LevelGameManager::RegisterClass() { RegisterObjectClass<LevelGameManager>(true); }
-void GlobalGameManager::RegisterClass() { RegisterObjectClass<GlobalGameManager>(true); }
+void GameManager::RegisterClass() { RegisterObjectClass<GameManager>(kAbstractClass); }
+void LevelGameManager::RegisterClass() { RegisterObjectClass<LevelGameManager>(kAbstractClass); }
+void GlobalGameManager::RegisterClass() { RegisterObjectClass<GlobalGameManager>(kAbstractClass); }
 
 GameManager::~GameManager()
 {

@@ -31,7 +31,7 @@ ClassMessageTables& HandlerTables()
 
 ActiveGameObjectLists* GetActiveGameObjectLists() { return gActiveLists; }
 
-void GameObject::RegisterClass() { RegisterObjectClass<GameObject>(false); }
+void GameObject::RegisterClass() { RegisterObjectClass<GameObject>(kConcreteClass); }
 
 void GameObject::InitializeClass()
 {
@@ -175,11 +175,11 @@ void GameObject::RemoveComponentAtIndex(int index)
     UpdateSupportedMessages();
 }
 
-void GameObject::SwapComponents(int a, int b)
+void GameObject::SwapComponents(int first, int second)
 {
-    ComponentPair temp = m_Component[a];
-    m_Component[a] = m_Component[b];
-    m_Component[b] = temp;
+    ComponentPair temp = m_Component[first];
+    m_Component[first] = m_Component[second];
+    m_Component[second] = temp;
 }
 
 // ----- activation -----

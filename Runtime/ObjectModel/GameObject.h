@@ -88,7 +88,7 @@ public:
     // Erases the entry, detaches the component and updates the mask; no deactivation, no destruction.
     void RemoveComponentAtIndex(int index);
     // Swaps two entries (the single-transform rule moves the transform to index 0).
-    void SwapComponents(int a, int b);
+    void SwapComponents(int first, int second);
     Container& GetComponentContainerInternal() { return m_Component; }
 
     // ----- activation -----

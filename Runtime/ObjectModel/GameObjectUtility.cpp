@@ -45,11 +45,11 @@ bool ComponentIsOfScriptClass(Component& component, ScriptingClassPtr klass)
     return own != nullptr && Scripts().isSubclassOf(own, klass);
 }
 
-bool CheckScriptBehaviour(GameObject& g, ScriptingClassPtr s, ComponentPlanList& addList, ComponentPlanList& visiting,
+bool CheckScriptBehaviour(GameObject& gameObject, ScriptingClassPtr scriptClass, ComponentPlanList& addList, ComponentPlanList& visiting,
                           EngineString* error)
 {
     const SceneScriptingHooks& hooks = Scripts();
-    if (Object* asset = hooks.findScriptAssetForClass(s))
+    if (Object* asset = hooks.findScriptAssetForClass(scriptClass))
     {
         int state = hooks.getScriptAssetState(asset);
         if (state != 0)
@@ -78,11 +78,11 @@ bool CheckScriptBehaviour(GameObject& g, ScriptingClassPtr s, ComponentPlanList&
         }
     }
 
-    if (ScriptingClassPtr ancestor = hooks.getDisallowMultipleParent(s))
+    if (ScriptingClassPtr ancestor = hooks.getDisallowMultipleParent(scriptClass))
     {
-        for (int i = 0; i < g.GetComponentCount(); ++i)
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         {
-            Component* component = g.GetComponentPtrAtIndex(i);
+            Component* component = gameObject.GetComponentPtrAtIndex(i);
             if (component == nullptr || !component->IsScriptBehaviour())
                 continue;
             ScriptingClassPtr found = hooks.getBehaviourScriptClass(component);
@@ -90,53 +90,53 @@ bool CheckScriptBehaviour(GameObject& g, ScriptingClassPtr s, ComponentPlanList&
                 continue;
             if (found == ancestor)
                 SetError(error, Format("Can't add '%s' to %s because a '%s' is already added to the game object!",
-                                       hooks.getClassName(s), g.GetName(), hooks.getClassName(found)));
+                                       hooks.getClassName(scriptClass), gameObject.GetName(), hooks.getClassName(found)));
             else
                 SetError(error, Format("Can't add '%s' to %s because a '%s' is already added to the game object!\n"
                                        "A GameObject can only contain one '%s' component",
-                                       hooks.getClassName(s), g.GetName(), hooks.getClassName(found),
+                                       hooks.getClassName(scriptClass), gameObject.GetName(), hooks.getClassName(found),
                                        hooks.getClassName(ancestor)));
             return false;
         }
     }
 
     ScriptingClassPtr required[32];
-    int count = std::min(hooks.getRequiredClasses(s, required, 32), 32);
+    int count = std::min(hooks.getRequiredClasses(scriptClass, required, 32), 32);
     for (int r = 0; r < count; ++r)
     {
-        ScriptingClassPtr m = required[r];
-        if (m == nullptr)
+        ScriptingClassPtr requiredClass = required[r];
+        if (requiredClass == nullptr)
             continue;
         bool satisfied = false;
         for (const ComponentPlanEntry& entry : visiting)
         {
             ScriptingClassPtr klass = EntryScriptClass(entry);
-            satisfied = satisfied || (klass != nullptr && hooks.isSubclassOf(klass, m));
+            satisfied = satisfied || (klass != nullptr && hooks.isSubclassOf(klass, requiredClass));
         }
-        for (int i = 0; i < g.GetComponentCount() && !satisfied; ++i)
-            if (Component* component = g.GetComponentPtrAtIndex(i))
-                satisfied = ComponentIsOfScriptClass(*component, m);
+        for (int i = 0; i < gameObject.GetComponentCount() && !satisfied; ++i)
+            if (Component* component = gameObject.GetComponentPtrAtIndex(i))
+                satisfied = ComponentIsOfScriptClass(*component, requiredClass);
         if (satisfied)
             continue;
         int classID = -1;
         ScriptingClassPtr scriptClass = nullptr;
-        int engineID = Object::StringToClassID(hooks.getClassName(m));
-        if (strcasecmp(hooks.getClassNamespace(m), "ZanthEngine") == 0 && engineID >= 0 &&
+        int engineID = Object::StringToClassID(hooks.getClassName(requiredClass));
+        if (strcasecmp(hooks.getClassNamespace(requiredClass), "ZanthEngine") == 0 && engineID >= 0 &&
             Object::IsDerivedFrom(engineID, ClassID(Component)))
             classID = engineID;
         else
         {
-            Object* asset = hooks.findScriptAssetForClass(m);
+            Object* asset = hooks.findScriptAssetForClass(requiredClass);
             if (asset == nullptr)
                 continue;
             classID = ClassID(ScriptBehaviour);
             scriptClass = hooks.getScriptAssetClass(asset);
         }
-        if (!CheckRequiredClassIsConcrete(g, classID, error) ||
-            !CollectComponentsToAdd(g, classID, scriptClass, addList, visiting, error))
+        if (!CheckRequiredClassIsConcrete(gameObject, classID, error) ||
+            !CollectComponentsToAdd(gameObject, classID, scriptClass, addList, visiting, error))
             return false;
     }
-    addList.push_back(ComponentPlanEntry{ClassID(ScriptBehaviour), s});
+    addList.push_back(ComponentPlanEntry{ClassID(ScriptBehaviour), scriptClass});
     return true;
 }
 } // namespace
@@ -171,22 +171,22 @@ bool CheckRequiredClassIsConcrete(GameObject& gameObject, int classID, EngineStr
     return false;
 }
 
-bool CollectComponentsToAdd(GameObject& g, int a, ScriptingClassPtr s, ComponentPlanList& addList,
+bool CollectComponentsToAdd(GameObject& gameObject, int classID, ScriptingClassPtr scriptClass, ComponentPlanList& addList,
                             ComponentPlanList& visiting, EngineString* error)
 {
-    if (!Object::IsDerivedFrom(a, ClassID(Component)))
+    if (!Object::IsDerivedFrom(classID, ClassID(Component)))
     {
-        SetError(error, Format("Can't add component because '%s' is not derived from Component.", ClassName(a)));
+        SetError(error, Format("Can't add component because '%s' is not derived from Component.", ClassName(classID)));
         return false;
     }
-    if (Component* conflicting = g.FindConflictingComponent(a))
+    if (Component* conflicting = gameObject.FindConflictingComponent(classID))
     {
         SetError(error, Format("Can't add component '%s' to %s because it conflicts with the existing '%s' derived "
                                "component!",
-                               ClassName(a), g.GetName(), conflicting->GetClassName()));
+                               ClassName(classID), gameObject.GetName(), conflicting->GetClassName()));
         return false;
     }
-    const ComponentClassSet& conflicts = FindConflictingComponents(a);
+    const ComponentClassSet& conflicts = FindConflictingComponents(classID);
     if (!visiting.empty() && !conflicts.empty())
         for (const ComponentPlanEntry& entry : visiting)
             for (int c : conflicts)
@@ -194,55 +194,55 @@ bool CollectComponentsToAdd(GameObject& g, int a, ScriptingClassPtr s, Component
                 {
                     SetError(error, Format("Can't add component '%s' to %s because it conflicts with the '%s' derived "
                                            "component!",
-                                           ClassName(a), g.GetName(), ClassName(c)));
+                                           ClassName(classID), gameObject.GetName(), ClassName(c)));
                     return false;
                 }
-    if (!CanAddComponentClass(g, a))
+    if (!CanAddComponentClass(gameObject, classID))
     {
         SetError(error, Format("Can't add component '%s' to %s because such a component is already added to the game "
                                "object!",
-                               ClassName(a), g.GetName()));
+                               ClassName(classID), gameObject.GetName()));
         return false;
     }
-    if (g.IsPersistent() && (g.GetHideFlags() & 8))
+    if (gameObject.IsPersistent() && (gameObject.GetHideFlags() & 8))
     {
         SetError(error, Format("Can't add component '%s' to %s because the game object is a generated prefab and can "
                                "only be modified through an AssetPostprocessor.",
-                               ClassName(a), g.GetName()));
+                               ClassName(classID), gameObject.GetName()));
         return false;
     }
-    const ClassRecord* record = Object::FindClassRecord(a);
+    const ClassRecord* record = Object::FindClassRecord(classID);
     if (record != nullptr && record->isAbstract)
     {
         SetError(error, Format("Cannot add component of type '%s' because it is abstract. Add component of type that "
                                "is derived from '%s' instead.",
-                               ClassName(a), ClassName(a)));
+                               ClassName(classID), ClassName(classID)));
         return false;
     }
-    visiting.push_back(ComponentPlanEntry{a, s});
+    visiting.push_back(ComponentPlanEntry{classID, scriptClass});
 
     // Sets are sorted: requirements are planned in increasing id order. Copied, since planning may
     // build the tables' storage anew.
-    ComponentClassSet required(FindRequiredComponents(a));
+    ComponentClassSet required(FindRequiredComponents(classID));
     required.set_label(kMemTempAlloc);
     for (int r : required)
     {
-        if (g.FindComponentDerivedFrom(r) != nullptr)
+        if (gameObject.FindComponentDerivedFrom(r) != nullptr)
             continue;
         bool planned = false;
         for (const ComponentPlanEntry& entry : visiting)
             planned = planned || Object::IsDerivedFrom(entry.classID, r);
         if (planned)
             continue;
-        if (!CheckRequiredClassIsConcrete(g, r, error) || !CollectComponentsToAdd(g, r, nullptr, addList, visiting, error))
+        if (!CheckRequiredClassIsConcrete(gameObject, r, error) || !CollectComponentsToAdd(gameObject, r, nullptr, addList, visiting, error))
             return false;
     }
-    if (a != ClassID(ScriptBehaviour))
+    if (classID != ClassID(ScriptBehaviour))
     {
-        addList.push_back(ComponentPlanEntry{a, s});
+        addList.push_back(ComponentPlanEntry{classID, scriptClass});
         return true;
     }
-    return CheckScriptBehaviour(g, s, addList, visiting, error);
+    return CheckScriptBehaviour(gameObject, scriptClass, addList, visiting, error);
 }
 
 Component* AddComponent(GameObject& gameObject, int classID, ScriptingClassPtr scriptClass, EngineString* error)
@@ -268,34 +268,34 @@ Component* AddComponentUnchecked(GameObject& gameObject, int classID, ScriptingC
     return ProduceAndAttachComponent(gameObject, classID, scriptClass, asset, error);
 }
 
-Component* ProduceAndAttachComponent(GameObject& g, int a, ScriptingClassPtr s, Object* scriptAsset, EngineString* error)
+Component* ProduceAndAttachComponent(GameObject& gameObject, int classID, ScriptingClassPtr scriptClass, Object* scriptAsset, EngineString* error)
 {
-    if (a == ClassID(Transform) && g.FindComponentExactClassID(ClassID(Transform)) != nullptr)
+    if (classID == ClassID(Transform) && gameObject.FindComponentExactClassID(ClassID(Transform)) != nullptr)
     {
         SetError(error, Format("Can't add a %s component because one is already added.", "Transform"));
         return nullptr;
     }
     Component* component =
-        static_cast<Component*>(Object::Produce(a, 0, kMemBaseObject, kCreateObjectDefault));
+        static_cast<Component*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
     if (component == nullptr)
     {
-        SetError(error, Format("Can't add component because the component '%s' can't be produced.", ClassName(a)));
+        SetError(error, Format("Can't add component because the component '%s' can't be produced.", ClassName(classID)));
         return nullptr;
     }
     component->Reset();
-    g.AddComponentInternal(component);
-    if (a == ClassID(ScriptBehaviour))
+    gameObject.AddComponentInternal(component);
+    if (classID == ClassID(ScriptBehaviour))
     {
         InstanceID id = component->GetInstanceID();
-        Scripts().bindScript(component, scriptAsset, scriptAsset != nullptr ? nullptr : s);
+        Scripts().bindScript(component, scriptAsset, scriptAsset != nullptr ? nullptr : scriptClass);
         // The script's own awakening may have destroyed it.
         if (Object::IDToPointerNoLock(id) != component)
             return nullptr;
     }
     component->Reset();
     component->SmartReset();
-    if (a == ClassID(Transform) || a == ClassID(RectTransform))
-        g.EnsureSingleTransform(a == ClassID(Transform), true);
+    if (classID == ClassID(Transform) || classID == ClassID(RectTransform))
+        gameObject.EnsureSingleTransform(classID == ClassID(Transform), true);
     component->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
     return component;
 }
@@ -381,26 +381,26 @@ GameObject& CreateGameObjectWithName(const char* name)
 void SetDisableImmediateDestruction(bool disable) { gDisableImmediateDestruction = disable; }
 bool GetDisableImmediateDestruction() { return gDisableImmediateDestruction; }
 
-bool CanRemoveComponent(Component& c, EngineString* error)
+bool CanRemoveComponent(Component& component, EngineString* error)
 {
-    GameObject* g = c.GetGameObjectPtr();
-    if (g == nullptr || g->GetComponentIndex(&c) < 0)
+    GameObject* gameObject = component.GetGameObjectPtr();
+    if (gameObject == nullptr || gameObject->GetComponentIndex(&component) < 0)
         return false;
-    if (c.GetClassIDBits() == ClassID(Transform))
+    if (component.GetClassIDBits() == ClassID(Transform))
     {
         SetError(error, Format("Can't destroy Transform component of '%s'. If you want to destroy the game object, "
                                "please call 'Destroy' on the game object instead. Destroying the transform component "
                                "is not allowed.",
-                               g->GetName()));
+                               gameObject->GetName()));
         return false;
     }
-    int exact = c.GetClassIDBits();
-    ScriptingClassPtr scriptClass = c.IsScriptBehaviour() ? Scripts().getBehaviourScriptClass(&c) : nullptr;
+    int exact = component.GetClassIDBits();
+    ScriptingClassPtr scriptClass = component.IsScriptBehaviour() ? Scripts().getBehaviourScriptClass(&component) : nullptr;
     EngineString dependents;
     int sameKind = 0;
-    for (int i = 0; i < g->GetComponentCount(); ++i)
+    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
-        Component* b = g->GetComponentPtrAtIndex(i);
+        Component* b = gameObject->GetComponentPtrAtIndex(i);
         if (b == nullptr)
             continue;
         const ComponentClassSet& required = FindRequiredComponents(b->GetClassIDBits());
@@ -418,7 +418,7 @@ bool CanRemoveComponent(Component& c, EngineString* error)
     }
     if (!dependents.empty() && sameKind < 2)
     {
-        SetError(error, Format("Can't remove %s because %s depends on it", GetComponentDisplayName(c).c_str(),
+        SetError(error, Format("Can't remove %s because %s depends on it", GetComponentDisplayName(component).c_str(),
                                dependents.c_str()));
         return false;
     }
@@ -452,87 +452,87 @@ void DetachTransformFromHierarchy(Transform& transform)
     transform.SetParentInternal(nullptr);
 }
 
-void DestroyComponentImmediate(Component& o, bool force)
+void DestroyComponentImmediate(Component& component, bool force)
 {
-    if (o.IsScriptBehaviour() && Scripts().isBeingDestroyed(&o))
+    if (component.IsScriptBehaviour() && Scripts().isBeingDestroyed(&component))
     {
         ZANTH_SCENE_ERROR(kMultipleTimes, static_cast<const Object*>(nullptr));
         return;
     }
-    GameObject* g = o.GetGameObjectPtr();
-    if (g == nullptr)
+    GameObject* gameObject = component.GetGameObjectPtr();
+    if (gameObject == nullptr)
     {
-        o.WillDestroyComponent();
-        Object::DestroyObject(&o);
+        component.WillDestroyComponent();
+        Object::DestroyObject(&component);
         return;
     }
     if (gDisableImmediateDestruction)
     {
         ZANTH_SCENE_ERROR("Destroying components immediately is not permitted during physics trigger/contact, "
                           "animation event callbacks or OnValidate. You must use Destroy instead.",
-                          &o);
+                          &component);
         return;
     }
-    if (g->IsDestroying())
+    if (gameObject->IsDestroying())
     {
         ZANTH_SCENE_ERROR(kMultipleTimes, static_cast<const Object*>(nullptr));
         return;
     }
-    if (g->IsActivating())
+    if (gameObject->IsActivating())
     {
-        ZANTH_SCENE_ERROR("Cannot destroy Component while GameObject is being activated or deactivated.", &o);
+        ZANTH_SCENE_ERROR("Cannot destroy Component while GameObject is being activated or deactivated.", &component);
         return;
     }
     if (!force)
     {
         EngineString error;
-        if (!CanRemoveComponent(o, &error))
+        if (!CanRemoveComponent(component, &error))
         {
             if (!error.empty())
-                ZANTH_SCENE_ERROR(error.c_str(), &o);
+                ZANTH_SCENE_ERROR(error.c_str(), &component);
             return;
         }
     }
-    if (o.GetClassIDBits() == ClassID(RectTransform))
+    if (component.GetClassIDBits() == ClassID(RectTransform))
     {
         EngineString text = Format("Can't destroy RectTransform component of '%s'. If you want to destroy the game "
                                    "object, please call 'Destroy' on the game object instead. Destroying the "
                                    "RectTransform component is not allowed.",
-                                   g->GetName());
-        ZANTH_SCENE_ERROR(text.c_str(), &o);
+                                   gameObject->GetName());
+        ZANTH_SCENE_ERROR(text.c_str(), &component);
         return;
     }
-    InstanceID id = o.GetInstanceID();
+    InstanceID id = component.GetInstanceID();
     // Script code below may destroy the component itself: the id tells.
-    if (g->IsActive())
+    if (gameObject->IsActive())
     {
-        o.Deactivate(2);
-        if (Object::IDToPointerNoLock(id) != &o)
+        component.Deactivate(2);
+        if (Object::IDToPointerNoLock(id) != &component)
             return;
     }
-    o.WillDestroyComponent();
-    if (Object::IDToPointerNoLock(id) != &o)
+    component.WillDestroyComponent();
+    if (Object::IDToPointerNoLock(id) != &component)
         return;
-    if (o.GetClassIDBits() == ClassID(Transform))
-        DetachTransformFromHierarchy(static_cast<Transform&>(o));
-    int index = g->GetComponentIndex(&o);
+    if (component.GetClassIDBits() == ClassID(Transform))
+        DetachTransformFromHierarchy(static_cast<Transform&>(component));
+    int index = gameObject->GetComponentIndex(&component);
     if (index < 0)
-        ZANTH_SCENE_ERROR("Component Removing internal failure", &o);
+        ZANTH_SCENE_ERROR("Component Removing internal failure", &component);
     else
-        g->RemoveComponentAtIndex(index);
-    Object::DestroyObject(&o);
+        gameObject->RemoveComponentAtIndex(index);
+    Object::DestroyObject(&component);
 }
 
-void MarkForDestruction(GameObject& g, size_t& count)
+void MarkForDestruction(GameObject& gameObject, size_t& count)
 {
-    if (g.IsActivating())
+    if (gameObject.IsActivating())
     {
-        ZANTH_SCENE_ERROR(kGameObjectActivating, &g);
+        ZANTH_SCENE_ERROR(kGameObjectActivating, &gameObject);
         return;
     }
-    g.WillDestroyGameObject();
-    count += size_t(g.GetComponentCount()) + 1;
-    if (Transform* transform = g.GetTransformComponent())
+    gameObject.WillDestroyGameObject();
+    count += size_t(gameObject.GetComponentCount()) + 1;
+    if (Transform* transform = gameObject.GetTransformComponent())
         for (int i = 0; i < transform->GetChildCount(); ++i)
             if (Transform* child = transform->GetChildPtr(i))
                 if (GameObject* childObject = child->GetGameObjectPtr())
@@ -552,15 +552,15 @@ void AppendObjectForDestruction(Object* object, DynamicArray<Object*>& list)
     list.push_back(object);
 }
 
-void CollectForDestruction(GameObject& g, DynamicArray<Object*>& list)
+void CollectForDestruction(GameObject& gameObject, DynamicArray<Object*>& list)
 {
-    Transform* transform = g.GetTransformComponent();
-    if (g.IsActivating())
+    Transform* transform = gameObject.GetTransformComponent();
+    if (gameObject.IsActivating())
     {
         // Left unmarked by the marking pass: it and its subtree survive as a root of their own.
         if (transform != nullptr)
             transform->RemoveFromParent(true);
-        ZANTH_SCENE_ERROR(kGameObjectActivating, &g);
+        ZANTH_SCENE_ERROR(kGameObjectActivating, &gameObject);
         return;
     }
     if (transform != nullptr)
@@ -574,22 +574,22 @@ void CollectForDestruction(GameObject& g, DynamicArray<Object*>& list)
         for (GameObject* childObject : children)
             CollectForDestruction(*childObject, list);
     }
-    for (int i = 0; i < g.GetComponentCount(); ++i)
-        AppendObjectForDestruction(g.GetComponentPtrAtIndex(i), list);
-    AppendObjectForDestruction(&g, list);
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        AppendObjectForDestruction(gameObject.GetComponentPtrAtIndex(i), list);
+    AppendObjectForDestruction(&gameObject, list);
 }
 } // namespace
 
-void DestroyGameObjectHierarchy(GameObject& g)
+void DestroyGameObjectHierarchy(GameObject& gameObject)
 {
-    g.Deactivate(3);
+    gameObject.Deactivate(3);
     size_t count = 0;
-    MarkForDestruction(g, count);
-    if (Transform* transform = g.GetTransformComponent())
+    MarkForDestruction(gameObject, count);
+    if (Transform* transform = gameObject.GetTransformComponent())
         transform->RemoveFromParent(true);
     DynamicArray<Object*> list(kMemTempAlloc);
     list.reserve(count);
-    CollectForDestruction(g, list);
+    CollectForDestruction(gameObject, list);
     LockObjectCreation();
     for (Object* object : list)
         if (object != nullptr)

@@ -5,7 +5,7 @@
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
-void NamedObject::RegisterClass() { RegisterObjectClass<NamedObject>(true); }
+void NamedObject::RegisterClass() { RegisterObjectClass<NamedObject>(kAbstractClass); }
 
 NamedObject::NamedObject(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
 

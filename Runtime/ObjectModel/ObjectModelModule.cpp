@@ -1,11 +1,24 @@
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 
-#include "Runtime/Foundation/Utilities/StartupCallbacks.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/Object.h"
+#include "Runtime/ObjectModel/TagManager.h"
 
-void RegisterObjectModelModule()
+namespace
 {
-    RegisterStartupShutdownCallbacks(&Object::StaticInitialize, &Object::StaticDestroy);
-    RegisterStartupShutdownCallbacks(&CreateComponentRequirementTables, &DestroyComponentRequirementTables);
+void StartupObjectModel()
+{
+    Object::StaticInitialize();
+    CreateComponentRequirementTables();
+    CreateTagManagerTables();
 }
+
+void ShutdownObjectModel()
+{
+    DestroyTagManagerTables();
+    DestroyComponentRequirementTables();
+    Object::StaticDestroy();
+}
+} // namespace
+
+const EngineModule kObjectModelModule = {"ObjectModel", nullptr, nullptr, &StartupObjectModel, &ShutdownObjectModel, nullptr, 0};

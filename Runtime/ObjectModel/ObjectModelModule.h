@@ -1,6 +1,8 @@
 #pragma once
 
-// The object model's registration function, called once in the engine's fixed module order: it enters
-// the object system's start-up step (class registry containers, instance-id map, event pool) and its
-// shut-down step in the start-up registry.
-void RegisterObjectModelModule();
+#include "Runtime/Foundation/Utilities/EngineModule.h"
+
+// The object model's descriptor: start-up makes the object system (class registry containers,
+// instance-id map, event pool), the component requirement tables and the tag tables; shut-down
+// destroys them in reverse. Its classes are the core classes of RegisterAllClasses.
+extern const EngineModule kObjectModelModule;

@@ -6,7 +6,6 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StartupCallbacks.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -68,8 +67,6 @@ void DestroyTagManagerTables()
     for (EngineString& name : gLayerNames)
         EngineString().swap(name);
 }
-
-void RegisterTagManagerCallbacks() { RegisterStartupShutdownCallbacks(&CreateTagManagerTables, &DestroyTagManagerTables, 0); }
 
 void RegisterTag(uint32_t tag, const EngineString& name)
 {
@@ -200,7 +197,7 @@ uint32_t GetSortingLayerUniqueIDFromUserID(uint32_t userID)
     return 0;
 }
 
-void TagManager::RegisterClass() { RegisterObjectClass<TagManager>(false); }
+void TagManager::RegisterClass() { RegisterObjectClass<TagManager>(kConcreteClass); }
 
 TagManager::TagManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_SortingLayers(label)

@@ -7,7 +7,7 @@
 #include "Runtime/ObjectModel/GameManager.h"
 
 // Names of tags, of the 32 layers and of the sorting layers. The name tables are process-wide (they exist
-// before any TagManager is loaded); the sorting layers live in the TagManager of context slot 2.
+// before any TagManager is loaded); the sorting layers live in the TagManager of context slot kTagManager.
 
 enum
 {
@@ -55,11 +55,10 @@ public:
     int32_t m_DefaultSortingLayer = 0;
 };
 
-// Creates the three ordered tables (start-up) and destroys them, emptying the layer names (shut-down);
-// RegisterTagManagerCallbacks enters the pair in the start-up registry at order 0.
+// Creates the three ordered tables and destroys them, emptying the layer names (the object model's
+// start-up and shut-down).
 void CreateTagManagerTables();
 void DestroyTagManagerTables();
-void RegisterTagManagerCallbacks();
 
 // Enters tag number and name in both tag tables; the first registration of a name or number stays.
 void RegisterTag(uint32_t tag, const EngineString& name);
@@ -77,10 +76,10 @@ void RegisterDefaultTagsAndLayers();
 // Puts {"Default", 0, 0} at the front when no layer has userID 0.
 void AddDefaultSortingLayerIfMissing(TagManager& manager);
 
-// Sorting-layer look-ups through the tag manager of context slot 2 (0 when it or the entry is missing).
+// Sorting-layer look-ups through the tag manager of context slot kTagManager (0 when it or the entry is missing).
 int GetSortingLayerValueFromUniqueID(uint32_t uniqueID);
 uint32_t GetSortingLayerUserIDFromValue(int value);
 uint32_t GetSortingLayerUniqueIDFromUserID(uint32_t userID);
 
-// The tag manager of context slot 2, or null.
+// The tag manager of context slot kTagManager, or null.
 TagManager* GetTagManagerPtr();

@@ -39,7 +39,7 @@ void SendToGameObject(Transform* transform, const MessageIdentifier& message)
 }
 } // namespace
 
-void Transform::RegisterClass() { RegisterObjectClass<Transform>(false); }
+void Transform::RegisterClass() { RegisterObjectClass<Transform>(kConcreteClass); }
 
 Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
     : Component(label, mode), m_LocalRotation(Quaternionf::identity()), m_LocalPosition(Vector3f::zero),

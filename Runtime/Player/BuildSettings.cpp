@@ -14,7 +14,7 @@ namespace
 const char* const kDefaultVersion = "3.5.0";
 } // namespace
 
-void BuildSettings::RegisterClass() { RegisterObjectClass<BuildSettings>(false); }
+void BuildSettings::RegisterClass() { RegisterObjectClass<BuildSettings>(kConcreteClass); }
 
 BuildSettings::BuildSettings(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Version(kDefaultVersion)

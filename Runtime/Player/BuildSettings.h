@@ -49,6 +49,6 @@ public:
     EngineString m_Version;
 };
 
-// The manager of the context (slot 10), and the same entry for presence tests (null when none).
+// The manager of the context (slot ManagerContext::kBuildSettings), and the same entry for presence tests (null when none).
 BuildSettings& GetBuildSettings();
 BuildSettings* GetBuildSettingsPtr();

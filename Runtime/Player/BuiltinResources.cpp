@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Utilities/StartupCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/PPtr.h"
@@ -25,13 +24,13 @@ bool RowLess(const BuiltinResource& a, const char* name, int32_t classID)
     return order < 0 || (order == 0 && a.classID < classID);
 }
 
-void CreateTable()
+void CreateBuiltinResourceTableIfMissing()
 {
     if (gTable == nullptr)
         gTable = ZANTH_NEW(BuiltinResourceTable, kMemResource)();
 }
 
-void DestroyTable()
+void DestroyBuiltinResourceTableNow()
 {
     ZANTH_DELETE(gTable, kMemResource);
     gTable = nullptr;
@@ -174,13 +173,14 @@ void BuiltinResourceTable::Clear()
 
 BuiltinResourceTable& GetBuiltinResourceTable()
 {
-    CreateTable(); // normally made by the start-up step; a caller before it gets the empty table
+    CreateBuiltinResourceTableIfMissing(); // normally made by the start-up step; a caller before it gets the empty table
     return *gTable;
 }
 
 void InitializeBuiltinResources() { GetBuiltinResourceTable().RegisterResources(); }
 
-void RegisterBuiltinResourceCallbacks() { RegisterStartupShutdownCallbacks(&CreateTable, &DestroyTable, 0); }
+void CreateBuiltinResourceTable() { CreateBuiltinResourceTableIfMissing(); }
+void DestroyBuiltinResourceTable() { DestroyBuiltinResourceTableNow(); }
 
 void SetBuiltinResourceScriptingBridge(const BuiltinResourceScriptingBridge& bridge)
 {

@@ -50,8 +50,9 @@ private:
 BuiltinResourceTable& GetBuiltinResourceTable();
 // Fills the table; called once from the graphics start-up.
 void InitializeBuiltinResources();
-// Enters the table's create and destroy steps in the start-up registry at order 0.
-void RegisterBuiltinResourceCallbacks();
+// Makes the empty table and destroys it (the player module's start-up and shut-down).
+void CreateBuiltinResourceTable();
+void DestroyBuiltinResourceTable();
 
 // What a script look-up asks of the script bridge; the defaults know no script classes.
 struct BuiltinResourceScriptingBridge

@@ -7,6 +7,11 @@
 #include "Runtime/Foundation/Strings/Format.h"
 #include "Runtime/Foundation/Threads/SystemTime.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
+#include "Runtime/ModuleInterfaces/InputInterface.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
+#include "Runtime/ModuleInterfaces/ParticlesInterface.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -15,9 +20,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerScripting.h"
-#include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/PreloadOperations.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
@@ -28,13 +31,6 @@ namespace
 constexpr int kHideFlagDontUnload = 4; // hide flag 4: bit 17 of the flags word
 
 LoadedLevelState gLoadedLevel;
-
-template<class F>
-void Call(F* function)
-{
-    if (function != nullptr)
-        function();
-}
 
 bool CarriesDontUnload(const Object& object) { return (object.GetHideFlags() & kHideFlagDontUnload) != 0; }
 
@@ -56,11 +52,11 @@ void FinishLevelFileLoad(const EngineString& path, AwakeFromLoadQueue& loaded)
 
 void RunParticlePass()
 {
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-    Call(hooks.particleSystemBeginUpdateAll);
-    Call(hooks.particleSystemEndUpdateAll);
-    Call(hooks.updateAllParticleEmitters);
-    Call(hooks.finishFrameParticlesAndRenderers);
+    IParticles& particles = GetIParticles();
+    particles.BeginUpdateAll();
+    particles.EndUpdateAll();
+    particles.UpdateAllEmitters();
+    particles.FinishFrameParticlesAndRenderers();
 }
 
 void AwakePhysicsManager()
@@ -84,15 +80,10 @@ void ApplyQualityLevel()
 void PostLoadLevelCleanup()
 {
     GarbageCollectSharedAssets(true);
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-    Call(hooks.clearTextLayoutCache);
-    if (hooks.garbageCollectRenderBuffers != nullptr)
-        hooks.garbageCollectRenderBuffers(0);
-    Call(hooks.invalidateState);
-    if (hooks.collectScriptHeap != nullptr)
-        hooks.collectScriptHeap();
-    else
-        CollectScriptHeap();
+    GetIText().ClearTextLayoutCache();
+    GetIRendering().GarbageCollectRenderBuffers(0);
+    GetIGfxDevice().InvalidateState();
+    CollectScriptHeap();
     RunParticlePass();
     AwakePhysicsManager();
     UpdateDelayedCallsAfterLoading();
@@ -108,9 +99,7 @@ void MergeLoadedLightmaps(AwakeFromLoadQueue& loaded)
             if (object == nullptr || !Object::IsDerivedFrom(object->GetClassIDBits(), ClassID(LightmapSettings)))
                 continue;
             // The lighting module owns the lightmap lists and modes; it appends and shifts the indices.
-            const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-            if (hooks.mergeLoadedLightmaps != nullptr)
-                hooks.mergeLoadedLightmaps(object, loaded);
+            GetIRendering().MergeLoadedLightmaps(object, loaded);
             DestroyObjectImmediate(object);
             return;
         }
@@ -240,7 +229,7 @@ void UnloadOldLevel()
 
 void IntegrateLoadedLevel(int levelIndex, const EngineString& path, AwakeFromLoadQueue& loaded)
 {
-    Call(GetPlayerModuleHooks().hideKeyboard);
+    GetIInput().HideKeyboard();
 
     // Kept objects and everything they reference carry hide flag 4 while the old scene goes.
     DynamicArray<InstanceID>& kept = gLoadedLevel.keptObjects;
@@ -268,8 +257,7 @@ void IntegrateLoadedLevel(int levelIndex, const EngineString& path, AwakeFromLoa
         }
     }
 
-    if (IAudio* audio = GetIAudio())
-        audio->VideoTexturesLevelWillChange();
+    GetIAudio().VideoTexturesLevelWillChange();
     UnloadOldLevel();
     for (Object* object : marked)
         SetDontUnload(*object, false);

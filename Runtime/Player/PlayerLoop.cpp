@@ -5,14 +5,17 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/SystemTime.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
+#include "Runtime/ModuleInterfaces/InputInterface.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
+#include "Runtime/ModuleInterfaces/ParticlesInterface.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
-#include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -21,14 +24,8 @@ namespace
 bool gInPlayerLoop = false;
 int gFrameCounter = 0;
 PlayerFrameStats gFrameStats;
-PlayerLoopCallbacks gCallbacks;
-
-template<class F>
-void Call(F* function)
-{
-    if (function != nullptr)
-        function();
-}
+// Render buffers unused for this many frames are released.
+constexpr int kRenderBufferUnusedFrames = 15;
 
 // Adds the time of the block to one field of the frame record.
 class TimedScope
@@ -45,11 +42,7 @@ private:
 };
 
 // Without a device nothing is drawn, so the device-bound steps are skipped.
-bool IsDeviceValid()
-{
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-    return hooks.isValidState != nullptr && hooks.isValidState();
-}
+bool IsDeviceValid() { return HasGfxDevice() && GetIGfxDevice().IsValidState(); }
 
 void UpdateDelayedCalls(int mask, bool timed)
 {
@@ -72,29 +65,29 @@ void UpdateNetworkManager(int slot)
 
 void RenderStep()
 {
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
+    IGfxDevice& device = GetIGfxDevice();
     for (;;)
     {
-        if (hooks.isInsideFrame == nullptr || !hooks.isInsideFrame())
-            Call(hooks.beginFrame);
+        if (!device.IsInsideFrame())
+            device.BeginFrame();
         if (IsDeviceValid())
             break;
-        if (hooks.handleInvalidState == nullptr || !hooks.handleInvalidState())
+        if (!device.HandleInvalidState())
         {
             LogMessage("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, "", 203,
                        kLogModeLog);
             return;
         }
     }
-    Call(hooks.renderOffscreenCameras);
-    Call(hooks.renderCameras);
-    gCallbacks.Call(16);
-    Call(hooks.guiRepaint);
+    RunFramePhase(FramePhase::kOffscreenCameras);
+    RunFramePhase(FramePhase::kCameras);
+    RunFramePhase(FramePhase::kOverlayCanvases);
+    RunFramePhase(FramePhase::kGUIRepaint);
 }
 
 void PresentStep()
 {
-    Call(GetPlayerModuleHooks().presentFrame);
+    GetIGfxDevice().PresentFrame();
     gFrameStats = PlayerFrameStats{};
 }
 
@@ -105,7 +98,6 @@ struct LoopGuard
 };
 } // namespace
 
-PlayerLoopCallbacks& GetPlayerLoopCallbacks() { return gCallbacks; }
 PlayerFrameStats& GetPlayerFrameStats() { return gFrameStats; }
 int GetPlayerLoopFrameCounter() { return gFrameCounter; }
 
@@ -119,75 +111,72 @@ bool PlayerLoop(bool batchMode, bool performRendering)
     gInPlayerLoop = true;
     LoopGuard guard;
 
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-    if (hooks.isValidState != nullptr && !hooks.isValidState())
+    // The interfaces are asked for at each use: a module may install or remove its own during the frame.
+    if (HasGfxDevice() && !GetIGfxDevice().IsValidState())
     {
-        if (hooks.handleInvalidState == nullptr || !hooks.handleInvalidState())
+        if (!GetIGfxDevice().HandleInvalidState())
         {
             LogMessage("Skipped frame because GfxDevice is in invalid state (device lost)", 0, "", 110, kLogModeLog);
             return false;
         }
     }
 
-    if (hooks.proceduralMaterialUpdate != nullptr)
-        hooks.proceduralMaterialUpdate(false);
-    if (!batchMode && hooks.setCursorInsideWindow != nullptr)
-        hooks.setCursorInsideWindow(hooks.isMouseInsideScreen != nullptr && hooks.isMouseInsideScreen());
+    GetITextures().ProceduralMaterialUpdate(false);
+    if (!batchMode)
+        GetIScreen().SetCursorInsideWindow(GetIScreen().IsMouseInsideScreen());
 
     TimeManager* time = GetTimeManagerPtr();
     if (time != nullptr)
         time->Update();
-    Call(hooks.updateAllWebStreamLoaders);
+    RunFramePhase(FramePhase::kStreamingUpdate);
     if (PreloadManager* preload = GetPreloadManagerPtr())
         preload->UpdatePreloading();
     if (performRendering)
-        Call(hooks.notifyVisibilityChanges);
-    if (hooks.garbageCollectRenderBuffers != nullptr)
-        hooks.garbageCollectRenderBuffers(15);
-    Call(hooks.cleanupOldTextLayouts);
-    gCallbacks.Call(17);
-    Call(hooks.processInput);
+        RunFramePhase(FramePhase::kVisibilityChanges);
+    GetIRendering().GarbageCollectRenderBuffers(kRenderBufferUnusedFrames);
+    RunFramePhase(FramePhase::kTextLayoutCleanup);
+    RunFramePhase(FramePhase::kCanvasUpdate);
+    RunFramePhase(FramePhase::kInput);
     UpdateDelayedCalls(kRunStartupFrame, true);
     if (time != nullptr && std::fabs(time->GetTimeScale()) < 0.000001f)
-        gCallbacks.Call(6);
-    Call(hooks.deliverPlatformEvents);
+        RunFramePhase(FramePhase::kStillPhysics);
+    RunFramePhase(FramePhase::kPlatformEvents);
 
     // Fixed steps: as many as fit between the fixed clock and the frame clock.
     int step = 0;
     while (time != nullptr && time->StepFixedTime())
     {
         if (step == 0)
-            gCallbacks.Call(8);
-        if (IAudio* audio = GetIAudio())
-            audio->FixedUpdate();
+            RunFramePhase(FramePhase::kBeforeFixedSteps);
+        GetIAudio().FixedUpdate();
         {
             TimedScope scope(gFrameStats.fixedBehaviours);
             GetFixedBehaviourManager().Update();
         }
         {
             TimedScope scope(gFrameStats.animators);
-            gCallbacks.Call(3);
-            gCallbacks.Call(13);
+            RunFramePhase(FramePhase::kFixedAnimatorsFirstPass);
+            RunFramePhase(FramePhase::kFixedLegacyAnimation);
         }
         {
             TimedScope scope(gFrameStats.fixedPhysics);
-            gCallbacks.Call(4);
-            gCallbacks.Call(10);
+            RunFramePhase(FramePhase::kFixedPhysics);
+            RunFramePhase(FramePhase::kFixedPhysics2D);
         }
-        gCallbacks.Call(0);
+        RunFramePhase(FramePhase::kFixedAnimatorsSecondPass);
         UpdateDelayedCalls(kRunFixedFrameRate, true);
         ++step;
     }
     gFrameStats.fixedSteps = step;
-    gCallbacks.Call(5);
-    gCallbacks.Call(9);
+    RunFramePhase(FramePhase::kPhysicsInterpolation);
+    RunFramePhase(FramePhase::kPhysics2DWriteBack);
 
-    bool endOfFrameFlag = hooks.getInputEndOfFrameFlag != nullptr && hooks.getInputEndOfFrameFlag();
-    Call(hooks.doGUIEvents);
+    bool endOfFrameFlag = GetIInput().GetEndOfFrameFlag();
+    RunFramePhase(FramePhase::kGUIEvents);
     BuildSettings* build = GetBuildSettingsPtr();
-    if (build != nullptr && build->usesOnMouseEvents && hooks.sendMouseEvents != nullptr)
-        hooks.sendMouseEvents(hooks.guiMouseUsed != nullptr && hooks.guiMouseUsed() ? 1 : 0, 1);
-    gCallbacks.Call(11);
+    if (build != nullptr && build->usesOnMouseEvents)
+        GetIGUI().SendMouseEvents(GetIGUI().MouseUsed());
+    RunFramePhase(FramePhase::kNavigation);
 
     {
         TimedScope scope(gFrameStats.behaviours);
@@ -196,39 +185,37 @@ bool PlayerLoop(bool batchMode, bool performRendering)
     UpdateDelayedCalls(kRunDynamicFrameRate, true);
     {
         TimedScope scope(gFrameStats.animators);
-        gCallbacks.Call(2);
-        gCallbacks.Call(13);
-        gCallbacks.Call(1);
+        RunFramePhase(FramePhase::kAnimatorsFirstPass);
+        RunFramePhase(FramePhase::kLegacyAnimation);
+        RunFramePhase(FramePhase::kAnimatorsSecondPass);
     }
     UpdateNetworkManager(ManagerContext::kNetworkManager);
     UpdateNetworkManager(ManagerContext::kMasterServerInterface);
-    Call(hooks.particleSystemBeginUpdateAll);
+    GetIParticles().BeginUpdateAll();
     {
         TimedScope scope(gFrameStats.behaviours);
         GetLateBehaviourManager().Update();
     }
     UpdateDelayedCalls(kRunDynamicFrameRate, true);
-    if (IAudio* audio = GetIAudio())
-        audio->Update();
-    Call(hooks.updateAllParticleEmitters);
+    GetIAudio().Update();
+    GetIParticles().UpdateAllEmitters();
     if (performRendering && IsDeviceValid())
-        gCallbacks.Call(7);
-    Call(hooks.particleSystemEndUpdateAll);
-    Call(hooks.finishFrameParticlesAndRenderers);
+        RunFramePhase(FramePhase::kCloth);
+    GetIParticles().EndUpdateAll();
+    GetIParticles().FinishFrameParticlesAndRenderers();
     {
         TimedScope scope(gFrameStats.skinning);
         if (performRendering && IsDeviceValid())
-            Call(hooks.updateAllSkinnedMeshes);
+            RunFramePhase(FramePhase::kSkinning);
     }
-    Call(hooks.deliverQueuedMessages);
+    RunFramePhase(FramePhase::kQueuedMessages);
     GetUpdateManager().Update();
     if (performRendering && IsDeviceValid())
-        if (IAudio* audio = GetIAudio())
-            audio->UpdateVideoTextures();
-    gCallbacks.Call(18);
-    gCallbacks.Call(19);
-    gCallbacks.Call(14);
-    gCallbacks.Call(15);
+        GetIAudio().UpdateVideoTextures();
+    RunFramePhase(FramePhase::kCameraCanvasesUpdate);
+    RunFramePhase(FramePhase::kWillRenderCanvases);
+    RunFramePhase(FramePhase::kWorldSpaceCanvases);
+    RunFramePhase(FramePhase::kCameraSpaceCanvases);
 
     if (performRendering)
     {
@@ -240,21 +227,21 @@ bool PlayerLoop(bool batchMode, bool performRendering)
         gFrameStats.rendering += GetAbsoluteTime() - start;
         if (!batchMode)
         {
-            Call(hooks.endFrame);
+            GetIGfxDevice().EndFrame();
             PresentStep();
         }
     }
 
-    Call(hooks.releaseFrameObjects);
-    Call(hooks.applyPendingScreenChanges);
-    Call(hooks.inputNewFrame);
-    Call(hooks.clearGUIEvents);
+    RunFramePhase(FramePhase::kReleaseFrameObjects);
+    RunFramePhase(FramePhase::kScreenChanges);
+    RunFramePhase(FramePhase::kInputNewFrame);
+    RunFramePhase(FramePhase::kGUIEventsClear);
     ++gFrameCounter;
-    Call(hooks.releaseQueuedShaders);
-    if (!endOfFrameFlag && hooks.getInputEndOfFrameFlag != nullptr && hooks.getInputEndOfFrameFlag())
-        Call(hooks.resetInputAxes);
+    RunFramePhase(FramePhase::kShaderRelease);
+    if (!endOfFrameFlag && GetIInput().GetEndOfFrameFlag())
+        GetIInput().ResetInputAxes();
     GetMemoryManager().FrameMaintenance(false);
-    Call(hooks.deliverPendingScriptCall);
-    Call(hooks.resetFrameStats);
+    RunFramePhase(FramePhase::kPendingScriptCall);
+    GetIGfxDevice().ResetFrameStats();
     return true;
 }

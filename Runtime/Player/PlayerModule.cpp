@@ -2,7 +2,6 @@
 
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFile.h"
-#include "Runtime/Foundation/Utilities/RuntimeModules.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
@@ -58,7 +57,6 @@ InstanceID InstanceIDFromPathAndLocalID(const char* path, int64_t localID)
     PersistentManager* manager = GetPersistentManagerPtr();
     return manager != nullptr ? manager->InstanceIDFromPathAndLocalID(path, int32_t(localID)) : 0;
 }
-} // namespace
 
 void RegisterPlayerClasses()
 {
@@ -70,15 +68,14 @@ void RegisterPlayerClasses()
     RegisterModuleClass<PreloadData>();
 }
 
-void RegisterPlayerModule()
+void StartupPlayer()
 {
-    static bool registered = false;
-    if (!registered)
-    {
-        registered = true;
-        RegisterRuntimeModule({[](void*) { RegisterPlayerClasses(); }, nullptr});
-    }
     SetManagerFileProvider({&CollectObjectsInFile, &RaiseInstanceIDFloor, &InstanceIDFromPathAndLocalID});
     SetDelayedCallClock({&DelayedCallTime, &DelayedCallFrame});
-    RegisterBuiltinResourceCallbacks();
+    CreateBuiltinResourceTable();
 }
+
+void ShutdownPlayer() { DestroyBuiltinResourceTable(); }
+} // namespace
+
+const EngineModule kPlayerModule = {"Player", &RegisterPlayerClasses, nullptr, &StartupPlayer, &ShutdownPlayer, nullptr, 0};

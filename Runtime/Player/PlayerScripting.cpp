@@ -1,8 +1,8 @@
 #include "Runtime/Player/PlayerScripting.h"
 
-#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Scripting/ScriptingManagerAccess.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 
 namespace
 {
@@ -20,39 +20,21 @@ void ReportWrappers(ScriptingObjectPtr* objects, int count, void* context)
 }
 } // namespace
 
-// The runtime has one domain, so a token stands for it; attaching is the collector's thread
-// registration. (The access layer's counted attachment cannot be linked beside the foundation's
-// module table yet: both define the modules' internal-call registration.)
-namespace
-{
-int gRootDomainToken = 0;
-}
+void* GetPlayerScriptingDomain() { return IsScriptingRuntimeInitialized() ? GetScriptingDomain() : nullptr; }
 
-void* GetPlayerScriptingDomain() { return Script::IsInitialized() ? &gRootDomainToken : nullptr; }
-
-namespace
-{
-thread_local Script::Thread* tAttachedThread = nullptr;
-}
-
+// The access layer's counted attachment: a thread attached twice is detached once per attachment.
 uint64_t AttachPlayerThreadToScripting(void* domain)
 {
-    if (domain == nullptr || !Script::IsInitialized())
+    if (domain == nullptr || !IsScriptingRuntimeInitialized())
         return 0;
-    tAttachedThread = Script::AttachThread();
-    return tAttachedThread != nullptr ? 1 : 0;
+    return AttachCurrentThreadToScripting(static_cast<ScriptingDomainPtr>(domain));
 }
 
-void DetachPlayerThreadFromScripting()
-{
-    if (tAttachedThread != nullptr)
-        Script::DetachThread(tAttachedThread);
-    tAttachedThread = nullptr;
-}
+void DetachPlayerThreadFromScripting() { DetachCurrentThreadFromScripting(); }
 
 void CollectScriptHeap()
 {
-    if (Script::IsInitialized())
+    if (IsScriptingRuntimeInitialized())
         ScriptingGCCollect();
 }
 
@@ -61,7 +43,7 @@ void WalkScriptReferencedInstanceIDs(void* const* roots, int rootCount, int limi
 {
     ScriptingManagerAccess* access = GetScriptingManagerAccess();
     ScriptingClassPtr wrapperClass = access != nullptr ? access->GetClassForClassID(0) : nullptr;
-    if (wrapperClass == nullptr || !Script::IsInitialized())
+    if (wrapperClass == nullptr || !IsScriptingRuntimeInitialized())
         return;
     WalkContext context{found, userData};
     ScriptingLivenessState* walk = ScriptingLivenessBegin(wrapperClass, limit, &ReportWrappers, &context);

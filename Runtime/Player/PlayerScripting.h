@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-// The player's few uses of the script runtime, behind plain pointers so that the engine-object side
-// need not see the script runtime's types.
+// The player's few uses of the script runtime, through the script access layer and behind plain
+// pointers so that the engine-object side need not see the layer's types.
 
 // The runtime's domain, handed to threads that attach.
 void* GetPlayerScriptingDomain();
-// Counted attachment of the calling thread; 0 when it could not attach.
+// Counted attachment of the calling thread (its id); 0 when it could not attach.
 uint64_t AttachPlayerThreadToScripting(void* domain);
 void DetachPlayerThreadFromScripting();
 // A full collection of the script heap, when the runtime runs.

@@ -29,7 +29,7 @@ void SetDefaultCursor(Object* texture, float hotspotX, float hotspotY)
 
 const DefaultCursorRecord& GetDefaultCursorRecord() { return gCursor; }
 
-void PlayerSettings::RegisterClass() { RegisterObjectClass<PlayerSettings>(false); }
+void PlayerSettings::RegisterClass() { RegisterObjectClass<PlayerSettings>(kConcreteClass); }
 
 void PlayerSettings::InitializeClass()
 {

@@ -135,7 +135,7 @@ private:
     EngineString m_ApplicationText;
 };
 
-// The manager of the context (slot 0), and the same entry for presence tests (null when none).
+// The manager of the context (slot ManagerContext::kPlayerSettings), and the same entry for presence tests (null when none).
 PlayerSettings& GetPlayerSettings();
 PlayerSettings* GetPlayerSettingsPtr();
 // -1 while no player settings are loaded, else their device colour space (0 gamma, 1 linear).

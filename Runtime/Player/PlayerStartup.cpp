@@ -11,10 +11,15 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Threads/JobScheduler.h"
 #include "Runtime/Foundation/Threads/MainThread.h"
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
 #include "Runtime/Foundation/Utilities/StartupCallbacks.h"
+#include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
+#include "Runtime/ModuleInterfaces/InputInterface.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
+#include "Runtime/ModuleInterfaces/PlatformInterface.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -22,21 +27,15 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Player/LevelLoading.h"
-#include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Player/PlayerModule.h"
-#include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/PreloadOperations.h"
 #include "Runtime/Player/Screenshots.h"
 #include "Runtime/Player/TimeManager.h"
-#include "Runtime/Streaming/WebStreamLoader.h"
 
 namespace
 {
@@ -45,29 +44,9 @@ constexpr int kHideFlagDontUnload = 4;
 constexpr const char* kFirstReleaseWithFocusMessages = "0.9.0f1";
 
 bool gProcessInitialized = false;
-bool gModulesRegistered = false;
 bool gEngineGraphicsInitialized = false;
 int gPauseState = kPlayerRunning;
 int gFocusGate = -1; // -1 until the first focus change
-
-template<class F>
-void Call(F* function)
-{
-    if (function != nullptr)
-        function();
-}
-
-void RegisterEngineModules()
-{
-    if (gModulesRegistered)
-        return;
-    gModulesRegistered = true;
-    RegisterFoundationModule();
-    RegisterObjectModelModule();
-    RegisterTagManagerCallbacks();
-    RegisterPlayerModule();
-    GetPlayerModuleHooks().updateAllWebStreamLoaders = &WebStreamLoader::UpdateAll;
-}
 
 void ExitHandler() { PlayerShutdownProcess(); }
 
@@ -105,14 +84,15 @@ const char* GetEngineVersionText()
     return text.c_str();
 }
 
-void PlayerInitializeProcess()
+void PlayerInitializeProcess(const EngineModule* const* modules, int count)
 {
     if (gProcessInitialized)
         return;
-    RegisterEngineModules();
     InitializeMainThreadID();
     gProcessInitialized = true;
     ThreadInitializeMemory();
+    StartEngineModules(modules, count);
+    // Steps a module entered in the start-up registry while it started.
     ExecuteStartupCallbacks();
     static bool exitHandlerRegistered = false;
     if (!exitHandlerRegistered)
@@ -128,6 +108,7 @@ void PlayerShutdownProcess()
         return;
     gProcessInitialized = false;
     ExecuteShutdownCallbacks();
+    ShutdownEngineModules();
     SetCurrentDirectory("");
     GetMemoryManager().FrameMaintenance(true);
     ThreadCleanupMemory();
@@ -177,10 +158,9 @@ bool InitializeEngineNoGraphics()
         if (record == nullptr || record->size == 0)
             classID = -1;
     }
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-    Call(hooks.createRenderBufferManager);
-    Call(hooks.createScreenManager);
-    Call(hooks.createGUIManager);
+    GetIRendering().CreateRenderBufferManager();
+    GetIScreen().CreateScreenManager();
+    GetIGUI().CreateGUIManager();
     Object::CallInitializeCallbacks();
     return true;
 }
@@ -191,12 +171,11 @@ bool InitializeEngineGraphics()
         return true;
     PrintConsole("Initialize engine version: %s\n", GetEngineVersionText());
     CreateJobScheduler();
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-    Call(hooks.createShaderGlobalState);
+    GetIShaders().CreateShaderGlobalState();
     Object::CallPostInitializeCallbacks();
     GameObject::InitializeMessageHandlers();
     InitializeBuiltinResources();
-    Call(hooks.loadErrorShader);
+    GetIShaders().LoadErrorShader();
     gEngineGraphicsInitialized = true;
     GlobalCallbacks::Get().graphicsInitialized.Invoke();
     return true;
@@ -209,14 +188,13 @@ bool PlayerInitEngineGraphics()
         PrintConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-    const char* reason = hooks.gpuNotSupportedReason != nullptr ? hooks.gpuNotSupportedReason() : "";
+    const char* reason = GetIGfxDevice().GetGpuNotSupportedReason();
     if (reason != nullptr && reason[0] != '\0')
     {
         PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", reason);
         return false;
     }
-    Call(hooks.startHardwareStatistics);
+    GetIPlatform().StartHardwareStatistics();
     EngineString error;
     PlayerLoadGlobalManagers(error, "mainData");
     if (!error.empty())
@@ -224,8 +202,7 @@ bool PlayerInitEngineGraphics()
         PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
-    if (hooks.setDefaultFont != nullptr)
-        hooks.setDefaultFont(GetBuiltinResourceTable().GetResource(ClassID(Font), "Arial.ttf"));
+    GetIText().LoadDefaultFont();
     return true;
 }
 
@@ -251,16 +228,13 @@ void SetPlayerPause(int state)
 {
     if (state == gPauseState || GetBuildSettingsPtr() == nullptr)
         return;
-    if (IAudio* audio = GetIAudio())
-        audio->SetPause(state != kPlayerRunning);
+    GetIAudio().SetPause(state != kPlayerRunning);
     if (TimeManager* time = GetTimeManagerPtr())
         time->RequestNominalStep();
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
     if (state == kPlayerPaused)
     {
-        if (hooks.setCursorInsideWindow != nullptr)
-            hooks.setCursorInsideWindow(false);
-        Call(hooks.releaseCursorLock);
+        GetIScreen().SetCursorInsideWindow(false);
+        GetIScreen().ReleaseCursorLock();
     }
     gPauseState = state;
     MessageData data;
@@ -294,17 +268,14 @@ bool PlayerQuit(bool forceQuit)
     SendToEveryone(kOnApplicationQuit, data);
     if (!forceQuit && !GetInputQuitFlag())
         return false;
-    if (IAudio* audio = GetIAudio())
-        audio->StopVideoTextures();
+    GetIAudio().StopVideoTextures();
     for (int slot : {int(ManagerContext::kNetworkManager), int(ManagerContext::kMasterServerInterface)})
         if (Object* manager = GetGameManagerIfExists(slot))
             static_cast<GameManager*>(manager)->ResetManagerState();
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-    if (hooks.showCursor != nullptr)
-        hooks.showCursor(true);
-    if (hooks.setCursorInsideWindow != nullptr)
-        hooks.setCursorInsideWindow(false);
-    Call(hooks.releaseCursorLock);
+    IScreen& screen = GetIScreen();
+    screen.ShowCursor(true);
+    screen.SetCursorInsideWindow(false);
+    screen.ReleaseCursorLock();
     if (PreloadManager* preload = GetPreloadManagerPtr())
         preload->Stop();
     return true;
@@ -320,28 +291,26 @@ bool PlayerCleanup(bool cleanupEverything, bool forceQuit)
     }
     CleanupPreloadManager();
     PlayerPrefs::Sync();
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-    Call(hooks.shutdownTouchInput);
+    GetIInput().ShutdownTouchInput();
     if (cleanupEverything)
         CleanupEngine();
     CleanupPersistentManager();
-    Call(hooks.releaseHardwareStatistics);
+    GetIPlatform().ReleaseHardwareStatistics();
     return true;
 }
 
 void CleanupEngine()
 {
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-    Call(hooks.finishRendering);
-    Call(hooks.clearTextLayoutCache);
+    GetIGfxDevice().FinishRendering();
+    GetIText().ClearTextLayoutCache();
     DestroyAllObjects();
     CleanupMessageIdentifierList();
     Object::CallCleanupCallbacks();
-    Call(hooks.cleanupShaders);
-    Call(hooks.releaseRenderBufferManager);
-    Call(hooks.releaseGUIManager);
+    GetIShaders().CleanupShaders();
+    GetIRendering().ReleaseRenderBufferManager();
+    GetIGUI().ReleaseGUIManager();
     DestroyJobScheduler();
-    Call(hooks.releaseScreenManager);
+    GetIScreen().ReleaseScreenManager();
     CleanupLogListeners();
 }
 
@@ -363,10 +332,9 @@ void DestroyAllObjects()
                 persistent->MakeObjectUnpersistent(manager->GetInstanceID(), 0);
 
     LockObjectCreation();
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-    Call(hooks.clearTextLayoutCache);
-    Call(hooks.cleanupRenderBuffers);
-    Call(hooks.clearGrabPassTextures);
+    GetIText().ClearTextLayoutCache();
+    GetIRendering().CleanupRenderBuffers();
+    GetIRendering().ClearGrabPassTextures();
     ForEachLiveObject([](Object& object) {
         if (!IsGameManager(object) && !CarriesDontUnload(object))
             DeleteNow(object);

@@ -2,16 +2,19 @@
 
 #include "Runtime/Foundation/Strings/EngineString.h"
 
+struct EngineModule;
+
 // The engine's start and stop, driven by the application shell on the main thread:
 //   PlayerInitializeProcess, PlayerInitEngineNoGraphics, (the shell creates the device),
 //   PlayerInitEngineGraphics, PlayerLoadFirstLevel, then PlayerLoop once per display refresh,
 //   and PlayerCleanup followed by PlayerShutdownProcess at the end.
 
-// Registers the engine's modules in their fixed order, records the main thread, prepares its memory,
-// runs the start-up registry and enters the process shutdown in the exit handlers. Runs once.
-void PlayerInitializeProcess();
-// Runs the shut-down registry, forgets the current directory and releases the heaps. Runs once per
-// initialisation (also from the exit handler).
+// Records the main thread, prepares its memory, starts the engine from the program's module list
+// (each module's start-up in list order, see EngineModules.h) and enters the process shutdown in the
+// exit handlers. Runs once.
+void PlayerInitializeProcess(const EngineModule* const* modules, int count);
+// Shuts the modules down in reverse list order, forgets the current directory and releases the heaps.
+// Runs once per initialisation (also from the exit handler).
 void PlayerShutdownProcess();
 
 // Checks the data folder for "mainData", creates the persistent manager, initialises the engine and

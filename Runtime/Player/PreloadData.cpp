@@ -3,7 +3,7 @@
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
-void PreloadData::RegisterClass() { RegisterObjectClass<PreloadData>(false); }
+void PreloadData::RegisterClass() { RegisterObjectClass<PreloadData>(kConcreteClass); }
 
 PreloadData::PreloadData(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 

@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Player/AsyncOperation.h"
-#include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Player/PlayerScripting.h"
 
 namespace
@@ -126,11 +126,9 @@ void PreloadManager::StartThreadIfNeeded()
 void PreloadManager::UpdatePreloadingSingleStep(bool force)
 {
     StartThreadIfNeeded();
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-    if (hooks.uploadPreparedTextures != nullptr)
-        hooks.uploadPreparedTextures();
-    if (hooks.proceduralMaterialUpdate != nullptr)
-        hooks.proceduralMaterialUpdate(true);
+    ITextures& textures = GetITextures();
+    textures.UploadPreparedTextures();
+    textures.ProceduralMaterialUpdate(true);
 
     if (PersistentManager* persistent = GetPersistentManagerPtr())
         persistent->IntegrateThreadedObjects(IntegrationBudget(m_Thread.GetPriority()));

@@ -4,20 +4,13 @@
 #include "Runtime/AssetFiles/SerializedFile.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/Player/LevelLoading.h"
-#include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
 
 namespace
 {
-template<class F>
-void Call(F* function)
-{
-    if (function != nullptr)
-        function();
-}
-
 // Global managers never come from a level; level managers only replace the scene's in modes 0 and 2,
 // except the lightmap settings, which an additive level merges.
 bool ShouldReadFromLevel(int classID, int mode)
@@ -47,8 +40,8 @@ PreloadLevelOperation* PreloadLevelOperation::LoadLevel(const EngineString& path
 
 void PreloadLevelOperation::Perform()
 {
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-    Call(hooks.proceduralMaterialLoadingStarted);
+    ITextures& textures = GetITextures();
+    textures.ProceduralMaterialLoadingStarted();
     PersistentManager& persistent = GetPersistentManager();
 
     if (!m_AssetPath.empty())
@@ -97,20 +90,20 @@ void PreloadLevelOperation::Perform()
                                               &progress);
         persistent.CopyThreadedObjectsToQueue(m_LoadedObjects);
         persistent.Unlock();
-        Call(hooks.proceduralMaterialLoadingEnded);
+        textures.ProceduralMaterialLoadingEnded();
         m_Progress.store(0.9f, std::memory_order_release);
     }
     else
     {
         persistent.WaitForIntegration();
-        Call(hooks.proceduralMaterialLoadingEnded);
+        textures.ProceduralMaterialLoadingEnded();
         SetProgressAndDone(1.0f);
     }
 }
 
 void PreloadLevelOperation::IntegrateMainThread()
 {
-    Call(GetPlayerModuleHooks().uploadPreparedTextures);
+    GetITextures().UploadPreparedTextures();
     if (!m_LevelPath.empty())
     {
         switch (m_LoadingMode)

@@ -93,7 +93,7 @@ void CreateDefaultQualityLevels(QualitySetting (&levels)[6])
     }
 }
 
-void QualitySettings::RegisterClass() { RegisterObjectClass<QualitySettings>(false); }
+void QualitySettings::RegisterClass() { RegisterObjectClass<QualitySettings>(kConcreteClass); }
 
 QualitySettings::QualitySettings(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_QualitySettings(label)

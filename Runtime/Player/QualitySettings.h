@@ -62,7 +62,7 @@ public:
 // Overwrites six records with the built-in levels "Fastest" to "Fantastic".
 void CreateDefaultQualityLevels(QualitySetting (&levels)[6]);
 
-// The manager of the context (slot 11), and the same entry for presence tests (null when none).
+// The manager of the context (slot ManagerContext::kQualitySettings), and the same entry for presence tests (null when none).
 QualitySettings& GetQualitySettings();
 QualitySettings* GetQualitySettingsPtr();
 // The current level's shadow distance.

@@ -9,7 +9,7 @@
 #include "Runtime/Player/StoredOrderMap.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
-void ResourceManager::RegisterClass() { RegisterObjectClass<ResourceManager>(false); }
+void ResourceManager::RegisterClass() { RegisterObjectClass<ResourceManager>(kConcreteClass); }
 
 ResourceManager::ResourceManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 

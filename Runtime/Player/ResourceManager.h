@@ -49,5 +49,5 @@ public:
     std::vector<Dependency, StlAllocator<Dependency, kMemResource>> m_DependentAssets;
 };
 
-// The manager of the context (slot 12), null when none is loaded.
+// The manager of the context (slot ManagerContext::kResourceManager), null when none is loaded.
 ResourceManager* GetResourceManager();

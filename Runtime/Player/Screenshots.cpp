@@ -10,7 +10,8 @@
 #include "Runtime/Foundation/Strings/PathUtility.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
-#include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 
 namespace
 {
@@ -85,7 +86,8 @@ int StoreScreenshot(void* userData)
 
 bool CaptureSupersized(CapturedImage& result, int x, int y, int width, int height, int factor)
 {
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
+    IRendering& rendering = GetIRendering();
+    IGfxDevice& device = GetIGfxDevice();
     CapturedImage tile;
     if (!AllocateImage(result, width * factor, height * factor) || !AllocateImage(tile, width, height))
     {
@@ -93,23 +95,20 @@ bool CaptureSupersized(CapturedImage& result, int x, int y, int width, int heigh
         FreeImage(tile);
         return false;
     }
-    if (hooks.beginSupersizedCapture != nullptr)
-        hooks.beginSupersizedCapture(factor);
+    rendering.BeginSupersizedCapture(factor);
     bool ok = true;
     for (int i = 0; i < factor && ok; ++i)
         for (int j = 0; j < factor && ok; ++j)
         {
-            if (hooks.renderScreenshotTile != nullptr)
-                hooks.renderScreenshotTile(i, j, factor);
-            ok = hooks.readbackImage(tile.pixels, x, y, width, height);
+            rendering.RenderScreenshotTile(i, j, factor);
+            ok = device.ReadbackImage(tile.pixels, x, y, width, height);
             // Tile pixel (column l, row k) goes to result pixel (l*n + j, k*n + i).
             for (int k = 0; k < height && ok; ++k)
                 for (int l = 0; l < width; ++l)
                     std::memcpy(result.pixels + (size_t(k * factor + i) * size_t(result.width) + size_t(l * factor + j)) * 4,
                                 tile.pixels + (size_t(k) * size_t(width) + size_t(l)) * 4, 4);
         }
-    if (hooks.endSupersizedCapture != nullptr)
-        hooks.endSupersizedCapture();
+    rendering.EndSupersizedCapture();
     FreeImage(tile);
     if (!ok)
         FreeImage(result);
@@ -154,18 +153,16 @@ void CaptureScreenshot()
 {
     if (gPendingPath == nullptr)
         return;
-    const PlayerModuleHooks& hooks = GetPlayerModuleHooks();
     int x = 0, y = 0, width = 0, height = 0;
-    if (hooks.getWindowRect != nullptr)
-        hooks.getWindowRect(x, y, width, height);
+    GetIRendering().GetWindowRect(x, y, width, height);
 
     CapturedImage image;
     bool captured = false;
-    if (hooks.readbackImage != nullptr && width > 0 && height > 0)
+    if (HasGfxDevice() && width > 0 && height > 0)
     {
         if (gSuperSize < 2)
         {
-            captured = AllocateImage(image, width, height) && hooks.readbackImage(image.pixels, x, y, width, height);
+            captured = AllocateImage(image, width, height) && GetIGfxDevice().ReadbackImage(image.pixels, x, y, width, height);
             if (!captured)
                 FreeImage(image);
         }

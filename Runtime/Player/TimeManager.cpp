@@ -18,7 +18,7 @@ double Now() { return gRealTime(); }
 
 void TimeManager::SetRealTimeSource(double (*source)()) { gRealTime = source ? source : &GetTimeSinceStartup; }
 
-void TimeManager::RegisterClass() { RegisterObjectClass<TimeManager>(false); }
+void TimeManager::RegisterClass() { RegisterObjectClass<TimeManager>(kConcreteClass); }
 
 TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {

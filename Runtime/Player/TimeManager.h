@@ -89,7 +89,7 @@ private:
     float m_MaximumTimestep = 1.0f / 3.0f;
 };
 
-// The manager of the context (slot 7).
+// The manager of the context (slot ManagerContext::kTimeManager).
 TimeManager& GetTimeManager();
 TimeManager* GetTimeManagerPtr();
 // Seconds since the time manager's last reset.

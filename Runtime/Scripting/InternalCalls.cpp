@@ -1,8 +1,8 @@
 #include "Runtime/Scripting/InternalCalls.h"
 
 #include "Platform/ScriptRuntime/InternalCalls.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Scripting/MathBindings.h"
-#include "Runtime/Foundation/Utilities/RuntimeModules.h"
 
 namespace
 {
@@ -27,5 +27,5 @@ void RegisterAllInternalCalls()
     for (RegistrationStub stub : kRegistrationStubs)
         if (stub != nullptr)
             stub();
-    RegisterModuleInternalCalls();
+    RegisterEngineModuleInternalCalls();
 }

@@ -7,6 +7,6 @@
 // Enters one name into the runtime's table; a name registered again takes the later function.
 void RegisterInternalCall(const char* name, const void* function);
 // The registration driver: every internal call of the engine, grouped by managed class in
-// case-insensitive alphabetical order of the class names, then the calls of the runtime modules
-// (RegisterModuleInternalCalls of the module table). Runs first in InitializeScriptingRuntime.
+// case-insensitive alphabetical order of the class names, then the calls of every started engine
+// module (its descriptor's registerInternalCalls, in list order). Runs first in InitializeScriptingRuntime.
 void RegisterAllInternalCalls();

@@ -12,6 +12,8 @@ typedef ScriptingDomain* ScriptingDomainPtr;
 // Registers every internal call and the modules' calls, then starts the runtime with the root domain
 // "Tranzic Root Domain". False (with an error logged) when the runtime cannot start.
 bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder, int argc, const char** argv);
+// True once InitializeScriptingRuntime started the runtime.
+bool IsScriptingRuntimeInitialized();
 // The runtime's current domain, made on first use.
 ScriptingDomainPtr GetScriptingDomain();
 const char* GetScriptingDomainName(ScriptingDomainPtr domain);

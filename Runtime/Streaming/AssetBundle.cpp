@@ -28,7 +28,7 @@ void ResetAssetBundleScriptHooks() { gHooks = kDefaultHooks; }
 
 // ----- the class -----
 
-void AssetBundle::RegisterClass() { RegisterObjectClass<AssetBundle>(false); }
+void AssetBundle::RegisterClass() { RegisterObjectClass<AssetBundle>(kConcreteClass); }
 
 AssetBundle::AssetBundle(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode)
 {

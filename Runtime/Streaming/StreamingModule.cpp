@@ -1,6 +1,6 @@
 #include "Runtime/Streaming/StreamingModule.h"
 
-#include "Runtime/Foundation/Utilities/StartupCallbacks.h"
+#include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/DownloadCache.h"
@@ -9,6 +9,8 @@
 
 namespace
 {
+void RegisterStreamingClasses() { RegisterModuleClass<AssetBundle>(); }
+
 void StartupStreaming() { WebStreamLoader::StaticInitialize(); }
 
 void ShutdownStreaming()
@@ -17,8 +19,9 @@ void ShutdownStreaming()
     ReleaseDownloadCache();
     WebStreamLzmaAllocator::ReleaseCachedBuffer();
 }
-}
 
-void RegisterStreamingModule() { RegisterStartupShutdownCallbacks(&StartupStreaming, &ShutdownStreaming); }
+const FrameWork kStreamingFrameWork[] = {{FramePhase::kStreamingUpdate, &WebStreamLoader::UpdateAll}};
+} // namespace
 
-void RegisterStreamingClasses(void*) { RegisterModuleClass<AssetBundle>(); }
+const EngineModule kStreamingModule = {"Streaming", &RegisterStreamingClasses, nullptr, &StartupStreaming, &ShutdownStreaming,
+                                       kStreamingFrameWork, 1};

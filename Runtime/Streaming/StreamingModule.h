@@ -1,10 +1,9 @@
 #pragma once
 
-// Registers the module's start-up and shut-down with the start-up registry: start-up prepares the
-// web-stream loaders; shut-down stops the listed loaders and frees the chunk pool, destroys the download
-// cache (its scan joined) and frees the kept LZMA dictionary.
-void RegisterStreamingModule();
+#include "Runtime/Foundation/Utilities/EngineModule.h"
 
-// The module's class step (a RuntimeModule's registerClasses, run during RegisterAllClasses): registers
-// AssetBundle ahead of the class table's entry for its id.
-void RegisterStreamingClasses(void* argument);
+// The streaming module's descriptor: its class is AssetBundle; start-up prepares the web-stream
+// loaders; every frame (phase StreamingUpdate) the loaders take the data that arrived; shut-down stops
+// the listed loaders and frees the chunk pool, destroys the download cache (its scan joined) and frees
+// the kept LZMA dictionary.
+extern const EngineModule kStreamingModule;

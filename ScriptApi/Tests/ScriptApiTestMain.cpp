@@ -1,17 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Platform/ScriptRuntime/Metadata.h"
+#include "Platform/ScriptRuntime/Testing/SanitizerOptions.h"
 #include "Runtime/Foundation/Threads/MainThread.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptApi/MathValueTypes.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The collector scans thread stacks: locals must stay on the real stack.
-extern "C" const char* __asan_default_options()
-{
-    return "detect_stack_use_after_return=0";
-}
-#endif
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,5 @@
 // Writes the sample data folder: zanth_databuilder <folder>
+#include "Classes/PlayerModules.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Tools/DataBuilder/DataBuilder.h"
@@ -10,7 +11,7 @@ int main(int argc, char** argv)
         PrintConsole("usage: zanth_databuilder <data folder>\n");
         return 2;
     }
-    PlayerInitializeProcess();
+    PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount);
     InitializeEngineNoGraphics();
     InitializeEngineGraphics();
     bool written = BuildSampleData(argv[1]);

@@ -12,12 +12,13 @@
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFile.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
-#include "Runtime/Foundation/Utilities/ConstantString.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 inline constexpr int CLASS_BenchAsset = 10;
@@ -34,7 +35,7 @@ public:
     DynamicArray<uint8_t> m_Data{kMemDefault};
 };
 
-void BenchAsset::RegisterClass() { RegisterObjectClass<BenchAsset>(false); }
+void BenchAsset::RegisterClass() { RegisterObjectClass<BenchAsset>(kConcreteClass); }
 
 template<class TransferFunction>
 void BenchAsset::Transfer(TransferFunction& transfer)
@@ -49,18 +50,17 @@ ZANTH_IMPLEMENT_OBJECT_TRANSFER(BenchAsset)
 
 namespace
 {
+void RegisterBenchClasses()
+{
+    Object::RegisterClassCallbacks(CLASS_BenchAsset, &BenchAsset::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+const EngineModule kBenchModule = {"SerializedFileBenchmarks", &RegisterBenchClasses, nullptr, nullptr, nullptr, nullptr, 0};
+
 void Start()
 {
-    static const bool started = [] {
-        EnsureEngineMemoryInitialized();
-        CommonStringTable::Initialize();
-        Object::StaticInitialize();
-        RegisterAllClasses();
-        Object::RegisterClassCallbacks(CLASS_BenchAsset, &BenchAsset::RegisterClass, nullptr, nullptr, nullptr);
-        Object::InitializeAllClasses();
-        return true;
-    }();
-    (void)started;
+    static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kBenchModule};
+    StartEngineForTests(kModules);
 }
 
 // A file of count objects with dataSize bytes of array each, written once per shape.

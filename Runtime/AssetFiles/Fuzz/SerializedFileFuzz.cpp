@@ -7,18 +7,15 @@
 #include "Runtime/AssetFiles/SerializedFile.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
 #include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Foundation/Utilities/ConstantString.h"
-#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/ObjectModel/Object.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 
 void ZanthFuzzInitialize()
 {
-    EnsureEngineMemoryInitialized();
-    CommonStringTable::Initialize();
-    Object::StaticInitialize();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
+    static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule};
+    StartEngineForTests(kModules);
 }
 
 namespace

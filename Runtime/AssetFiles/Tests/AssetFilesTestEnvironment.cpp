@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/AssetFiles/Tests/LoadTestObjects.h"
 #include "Runtime/AssetFiles/Tests/TransferTestObjects.h"
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Foundation/Utilities/ConstantString.h"
-#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
-void TransferTestAsset::RegisterClass() { RegisterObjectClass<TransferTestAsset>(false); }
+void TransferTestAsset::RegisterClass() { RegisterObjectClass<TransferTestAsset>(kConcreteClass); }
 
 template<class TransferFunction>
 void TransferTestAsset::Transfer(TransferFunction& transfer)
@@ -42,18 +43,21 @@ void TransferTestAsset::Transfer(TransferFunction& transfer)
 
 ZANTH_IMPLEMENT_OBJECT_TRANSFER(TransferTestAsset)
 
+namespace
+{
+void RegisterTestClasses()
+{
+    Object::RegisterClassCallbacks(CLASS_TransferTestAsset, &TransferTestAsset::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterLoadTestClasses();
+}
+
+const EngineModule kAssetFilesTestModule = {"AssetFilesTests", &RegisterTestClasses, nullptr, nullptr, nullptr, nullptr, 0};
+} // namespace
+
 void StartAssetFilesForTests()
 {
-    static const bool started = [] {
-        EnsureEngineMemoryInitialized();
-        CommonStringTable::Initialize();
-        Object::StaticInitialize();
-        RegisterAllClasses();
-        Object::RegisterClassCallbacks(CLASS_TransferTestAsset, &TransferTestAsset::RegisterClass, nullptr, nullptr, nullptr);
-        Object::InitializeAllClasses();
-        return true;
-    }();
-    (void)started;
+    static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kAssetFilesTestModule};
+    StartEngineForTests(kModules);
 }
 
 namespace

@@ -11,7 +11,7 @@ std::mutex gAwakeMutex;
 std::vector<AwakeRecord> gAwakeLog;
 }
 
-void LoadTestAsset::RegisterClass() { RegisterObjectClass<LoadTestAsset>(false); }
+void LoadTestAsset::RegisterClass() { RegisterObjectClass<LoadTestAsset>(kConcreteClass); }
 
 template<class TransferFunction>
 void LoadTestAsset::Transfer(TransferFunction& transfer)
@@ -56,22 +56,31 @@ std::vector<AwakeRecord> LoadTestAsset::TakeAwakeLog()
 void LoadTestManager::RegisterClass() {}
 void LoadTestComponent::RegisterClass() {}
 
-void StartLoadTests()
+namespace
 {
-    StartAssetFilesForTests();
-    static const bool started = [] {
-        Object::RegisterClass(CLASS_LoadTestAsset, ClassID(NamedObject), "LoadTestAsset", int(sizeof(LoadTestAsset)),
-                              &ProduceObject<LoadTestAsset>, false);
-        Object::RegisterClass(CLASS_LoadTestManager, ClassID(GlobalGameManager), "LoadTestManager",
-                              int(sizeof(LoadTestAsset)), &ProduceObject<LoadTestManager>, false);
-        Object::RegisterClass(CLASS_LoadTestComponent, ClassID(Component), "LoadTestComponent", int(sizeof(LoadTestAsset)),
-                              &ProduceObject<LoadTestComponent>, false);
-        // Rebuilds the derivation bits with the classes above.
-        Object::InitializeAllClasses();
-        return true;
-    }();
-    (void)started;
+// The three register under the bases the tests need, whatever their C++ base.
+template<class T, int ClassID, int BaseClassID>
+void RegisterLoadTestClass()
+{
+    Object::EnsureClassRegistered(BaseClassID);
+    Object::RegisterClass(ClassID, BaseClassID, T::GetClassStringStatic(), int(sizeof(LoadTestAsset)), &ProduceObject<T>,
+                          kConcreteClass);
 }
+} // namespace
+
+void RegisterLoadTestClasses()
+{
+    Object::RegisterClassCallbacks(CLASS_LoadTestAsset, &RegisterLoadTestClass<LoadTestAsset, CLASS_LoadTestAsset, ClassID(NamedObject)>,
+                                   nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(CLASS_LoadTestManager,
+                                   &RegisterLoadTestClass<LoadTestManager, CLASS_LoadTestManager, ClassID(GlobalGameManager)>,
+                                   nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(CLASS_LoadTestComponent,
+                                   &RegisterLoadTestClass<LoadTestComponent, CLASS_LoadTestComponent, ClassID(Component)>,
+                                   nullptr, nullptr, nullptr);
+}
+
+void StartLoadTests() { StartAssetFilesForTests(); }
 
 LoadTestAsset* MakeTestAsset(int classID, int32_t value, const char* text)
 {

@@ -66,7 +66,9 @@ public:
     explicit LoadTestComponent(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault) : LoadTestAsset(label, mode) {}
 };
 
-// Starts the engine parts the tests need and registers the test classes; idempotent.
+// The registerClasses step of the asset-files tests' module for the classes above.
+void RegisterLoadTestClasses();
+// Starts the asset-files test engine (the classes above included); idempotent.
 void StartLoadTests();
 // A test asset made in code (a negative run-time id) of one of the three test classes.
 LoadTestAsset* MakeTestAsset(int classID, int32_t value, const char* text = "");

@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
 
 namespace
 {
@@ -17,9 +18,8 @@ class FileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zanth_file_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Root = pattern;
+        ASSERT_FALSE(m_Folder.Path().empty());
+        m_Root = m_Folder.Path();
         m_PreviousDirectory = GetCurrentDirectory();
         SetCurrentDirectory(m_Root);
     }
@@ -27,10 +27,10 @@ protected:
     {
         SetFileOpenFunction(nullptr);
         SetCurrentDirectory(m_PreviousDirectory);
-        std::system(("rm -rf " + m_Root).c_str());
     }
     std::string Abs(const char* name) const { return m_Root + "/" + name; }
 
+    TemporaryFolder m_Folder;
     std::string m_Root;
     EngineString m_PreviousDirectory;
 };

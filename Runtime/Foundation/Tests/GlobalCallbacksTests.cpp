@@ -4,7 +4,6 @@
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Foundation/Utilities/RuntimeModules.h"
 
 namespace
 {
@@ -75,43 +74,5 @@ TEST(GlobalCallbacks, OneRecordOfEightArrays)
 {
     EXPECT_EQ(&GlobalCallbacks::Get(), &GlobalCallbacks::Get());
     EXPECT_EQ(sizeof(GlobalCallbacks), 8 * sizeof(CallbackArray));
-}
-
-int g_RegistrarRuns = 0;
-std::string g_ModuleCalls;
-void ClassesOf1(void* argument) { g_ModuleCalls += *static_cast<const char*>(argument); g_ModuleCalls += '1'; }
-void ClassesOf2(void*) { g_ModuleCalls += '2'; }
-void CallsOf1() { g_ModuleCalls += 'x'; }
-void Registrar()
-{
-    ++g_RegistrarRuns;
-    RegisterRuntimeModule({&ClassesOf1, &CallsOf1});
-    RegisterRuntimeModule({&ClassesOf2, nullptr});
-}
-
-TEST(RuntimeModules, TableFillsOnceWhicheverStepRunsFirst)
-{
-    ResetRuntimeModulesForTests();
-    SetRuntimeModuleRegistrar(&Registrar);
-    g_RegistrarRuns = 0;
-    g_ModuleCalls.clear();
-    RegisterModuleInternalCalls();
-    char argument = '>';
-    RegisterModuleClasses(&argument);
-    EXPECT_EQ(g_RegistrarRuns, 1);
-    EXPECT_EQ(GetRuntimeModuleCount(), 2);
-    EXPECT_EQ(g_ModuleCalls, "x>12");
-    ResetRuntimeModulesForTests();
-}
-
-TEST(RuntimeModules, EleventhModuleIsRefused)
-{
-    ResetRuntimeModulesForTests();
-    LogCapture capture;
-    for (int i = 0; i < 11; ++i)
-        RegisterRuntimeModule({nullptr, nullptr});
-    EXPECT_EQ(GetRuntimeModuleCount(), 10);
-    EXPECT_TRUE(capture.Contains("Too many runtime modules"));
-    ResetRuntimeModulesForTests();
 }
 }

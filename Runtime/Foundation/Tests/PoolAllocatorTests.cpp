@@ -77,7 +77,7 @@ TEST(PoolAllocator, OversizedRequestsAndUnusablePagesGiveNull)
 TEST(PoolAllocator, ShutdownDestroysRegisteredPools)
 {
     ClearStartupShutdownCallbacks();
-    RegisterPoolAllocatorCallbacks();
+    RegisterStartupShutdownCallbacks(&CreatePoolAllocatorList, &DestroyPoolAllocatorList);
     for (int cycle = 0; cycle < 2; ++cycle)
     {
         ExecuteStartupCallbacks();

@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Foundation/Utilities/AppFolders.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
@@ -135,9 +136,10 @@ TEST(Preferences, YesNoValuesAndCopyBuffer)
 
 TEST(AppFolders, FoldersAreCreatedUnderTheRoot)
 {
-    char pattern[] = "/tmp/zanth_folders_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = std::string(pattern) + "/nested/root";
+    TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string& pattern = folder.Path();
+    const std::string root = pattern + "/nested/root";
     SetApplicationFolderRoot(root);
 
     EngineString persistent = GetPersistentDataPath();
@@ -148,8 +150,8 @@ TEST(AppFolders, FoldersAreCreatedUnderTheRoot)
     EXPECT_TRUE(IsDirectoryCreated(cache));
 
     // A file where the folder should be: no path.
-    SetApplicationFolderRoot(std::string(pattern) + "/blocked");
-    ASSERT_TRUE(WriteBytesToFile("x", 1, std::string(pattern) + "/blocked"));
+    SetApplicationFolderRoot(pattern + "/blocked");
+    ASSERT_TRUE(WriteBytesToFile("x", 1, pattern + "/blocked"));
     EXPECT_TRUE(GetPersistentDataPath().empty());
 
     EngineString bundle = GetApplicationBundlePath();
@@ -158,6 +160,5 @@ TEST(AppFolders, FoldersAreCreatedUnderTheRoot)
     SetApplicationBundlePath(bundle);
 
     SetApplicationFolderRoot("");
-    std::system((std::string("rm -rf ") + pattern).c_str());
 }
 }

@@ -4,7 +4,6 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
-#include "Runtime/Foundation/Utilities/StartupCallbacks.h"
 
 namespace
 {
@@ -141,6 +140,4 @@ const char* Find(const char* text)
             return entry;
     return nullptr;
 }
-
-void RegisterCallbacks() { RegisterStartupShutdownCallbacks(&Initialize, &Cleanup, 0); }
 }

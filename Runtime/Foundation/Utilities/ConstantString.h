@@ -49,9 +49,9 @@ private:
 // Table of names common enough to be shared by every ConstantString: "" at 0, "TextMesh" at 1.
 namespace CommonStringTable
 {
-// Makes the table with its two entries (the start-up callback); safe to call again.
+// Makes the table with its two entries (the foundation's start-up); safe to call again.
 void Initialize();
-// Frees every entry and the table (the shut-down callback).
+// Frees every entry and the table (the foundation's shut-down).
 void Cleanup();
 // Appends an owned copy of the text.
 void Add(const char* text);
@@ -59,6 +59,4 @@ void Add(const char* text);
 const char* GetFirst();
 // The table's copy equal to the text, or null.
 const char* Find(const char* text);
-// Registers Initialize/Cleanup with the start-up registry.
-void RegisterCallbacks();
 }

@@ -3,12 +3,19 @@
 #include "Runtime/Foundation/Utilities/ConstantString.h"
 #include "Runtime/Foundation/Utilities/PoolAllocator.h"
 
-void RegisterFoundationModule()
+namespace
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    CommonStringTable::RegisterCallbacks();
-    RegisterPoolAllocatorCallbacks();
+void StartupFoundation()
+{
+    CommonStringTable::Initialize();
+    CreatePoolAllocatorList();
 }
+
+void ShutdownFoundation()
+{
+    DestroyPoolAllocatorList();
+    CommonStringTable::Cleanup();
+}
+} // namespace
+
+const EngineModule kFoundationModule = {"Foundation", nullptr, nullptr, &StartupFoundation, &ShutdownFoundation, nullptr, 0};

@@ -1,5 +1,7 @@
 #pragma once
 
-// Registers the foundation's start-up and shut-down callbacks (the common string table, the registered
-// pool list). The process entry calls it once, before the start-up callbacks run.
-void RegisterFoundationModule();
+#include "Runtime/Foundation/Utilities/EngineModule.h"
+
+// The foundation's descriptor: start-up makes the common string table and the registered pool list,
+// shut-down destroys every registered pool and then the string table. First in every module list.
+extern const EngineModule kFoundationModule;

@@ -5,7 +5,6 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StartupCallbacks.h"
 
 namespace
 {
@@ -21,15 +20,16 @@ inline void SetNext(void* block, void* next) { std::memcpy(block, &next, sizeof(
 typedef DynamicArray<PoolAllocator*, 16> PoolList;
 PoolList* g_Pools = nullptr;
 std::mutex g_PoolsMutex; // pools are created under once-guards on any thread
+} // namespace
 
-void CreatePoolList()
+void CreatePoolAllocatorList()
 {
     std::lock_guard<std::mutex> lock(g_PoolsMutex);
     if (g_Pools == nullptr)
         g_Pools = ZANTH_NEW(PoolList, kMemUtility)(kMemPoolAlloc);
 }
 
-void DestroyPoolList()
+void DestroyPoolAllocatorList()
 {
     std::lock_guard<std::mutex> lock(g_PoolsMutex);
     if (g_Pools == nullptr)
@@ -42,7 +42,6 @@ void DestroyPoolList()
     g_Pools->clear_dealloc();
     ZANTH_DELETE(g_Pools, kMemUtility);
     g_Pools = nullptr;
-}
 }
 
 PoolAllocator::PoolAllocator(const char*, int blockSize, int pageSize, MemoryLabel label)
@@ -113,9 +112,7 @@ void RegisterPoolAllocator(PoolAllocator* pool)
     if (pool == nullptr)
         return;
     // A pool may be made before the list's start-up ran (tools, tests); the list is then made here.
-    CreatePoolList();
+    CreatePoolAllocatorList();
     std::lock_guard<std::mutex> lock(g_PoolsMutex);
     g_Pools->push_back(pool);
 }
-
-void RegisterPoolAllocatorCallbacks() { RegisterStartupShutdownCallbacks(&CreatePoolList, &DestroyPoolList, 0); }

@@ -44,5 +44,7 @@ private:
 // Hands the pool (made with ZANTH_NEW under kMemUtility) to the process-wide list that destroys it at shut-down.
 void RegisterPoolAllocator(PoolAllocator* pool);
 
-// Registers the list's start-up (create) and shut-down (destroy every pool) pair with the start-up registry.
-void RegisterPoolAllocatorCallbacks();
+// Makes the list (the foundation's start-up; safe to call again) and destroys every pool on it with the
+// list (the foundation's shut-down).
+void CreatePoolAllocatorList();
+void DestroyPoolAllocatorList();

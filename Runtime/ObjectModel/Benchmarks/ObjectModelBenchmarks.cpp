@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Foundation/Utilities/ConstantString.h"
-#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
@@ -12,15 +12,8 @@ namespace
 {
 void StartObjects()
 {
-    static const bool started = [] {
-        EnsureEngineMemoryInitialized();
-        CommonStringTable::Initialize();
-        Object::StaticInitialize();
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        return true;
-    }();
-    (void)started;
+    static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule};
+    StartEngineForTests(kModules);
 }
 
 constexpr int kObjects = 1024;

@@ -3,8 +3,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Foundation/Utilities/ConstantString.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/Math/VectorKernels.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
@@ -12,6 +11,8 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/ObjectModel/Transform.h"
 
 // Outside an anonymous namespace, so that the plain virtual calls stay virtual calls.
@@ -57,14 +58,8 @@ void HandleLayers(Object* receiver, int, MessageData&) { static_cast<BenchListen
 void StartScene()
 {
     static const bool started = [] {
-        EnsureEngineMemoryInitialized();
-        if (Object::FindClassRecord(ClassID(GameObject)) == nullptr)
-        {
-            CommonStringTable::Initialize();
-            Object::StaticInitialize();
-            RegisterAllClasses();
-            Object::InitializeAllClasses();
-        }
+        static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule};
+        StartEngineForTests(kModules);
         Object::RegisterClass(CLASS_BenchBehaviour, ClassID(Behaviour), "BenchBehaviour", int(sizeof(BenchBehaviour)),
                               &ProduceObject<BenchBehaviour>, false);
         Object::RegisterClass(CLASS_BenchListener, ClassID(Component), "BenchListener", int(sizeof(BenchListener)),

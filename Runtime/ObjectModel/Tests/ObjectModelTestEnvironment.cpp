@@ -2,32 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Foundation/Utilities/ConstantString.h"
-#include "Runtime/ObjectModel/ClassRegistration.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/ObjectModel/Tests/TestObjects.h"
 
-void TestObjectA::RegisterClass() { RegisterObjectClass<TestObjectA>(false); }
-void TestObjectB::RegisterClass() { RegisterObjectClass<TestObjectB>(false); }
+void TestObjectA::RegisterClass() { RegisterObjectClass<TestObjectA>(kConcreteClass); }
+void TestObjectB::RegisterClass() { RegisterObjectClass<TestObjectB>(kConcreteClass); }
+
+namespace
+{
+void RegisterTestClasses()
+{
+    Object::RegisterClassCallbacks(CLASS_TestObjectB, &TestObjectB::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(CLASS_TestObjectA, &TestObjectA::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+const EngineModule kObjectModelTestModule = {"ObjectModelTests", &RegisterTestClasses, nullptr, nullptr, nullptr, nullptr, 0};
+} // namespace
 
 void StartObjectModelForTests()
 {
-    static const bool started = [] {
-        EnsureEngineMemoryInitialized();
-        CommonStringTable::Initialize();
-        Object::StaticInitialize();
-        RegisterAllClasses();
-        Object::RegisterClassCallbacks(CLASS_TestObjectB, &TestObjectB::RegisterClass, nullptr, nullptr, nullptr);
-        Object::RegisterClassCallbacks(CLASS_TestObjectA, &TestObjectA::RegisterClass, nullptr, nullptr, nullptr);
-        Object::InitializeAllClasses();
-        Object::CallInitializeCallbacks();
-        Object::CallPostInitializeCallbacks();
-        CreateMessageHandler();
-        GetMessageHandler().InitializeMessageIdentifiers();
-        return true;
-    }();
-    (void)started;
+    static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kObjectModelTestModule};
+    StartEngineForTests(kModules);
 }
 
 namespace

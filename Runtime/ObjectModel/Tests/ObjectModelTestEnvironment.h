@@ -6,6 +6,5 @@
 inline constexpr int CLASS_TestObjectA = 7;  // derives from EditorExtension
 inline constexpr int CLASS_TestObjectB = 10; // derives from TestObjectA
 
-// Starts memory, the common strings, the object system, the registry (core and test classes) and the
-// message handler; idempotent.
+// Starts the foundation and the object model with the test classes (see EngineTestSetup.h); idempotent.
 void StartObjectModelForTests();

@@ -13,7 +13,7 @@ std::vector<std::string>& SceneLog()
     return log;
 }
 
-void SceneRecorder::RegisterClass() { RegisterObjectClass<SceneRecorder>(false); }
+void SceneRecorder::RegisterClass() { RegisterObjectClass<SceneRecorder>(kConcreteClass); }
 
 SceneRecorder::~SceneRecorder() { SceneLog().push_back("deleted:" + label); }
 
@@ -42,7 +42,7 @@ void SceneRecorder::Update()
 
 uint32_t SceneRecorder::CalculateSupportedMessages() { return m_ID == kClassID ? 8u : 0u; }
 
-void SceneLinker::RegisterClass() { RegisterObjectClass<SceneLinker>(false); }
+void SceneLinker::RegisterClass() { RegisterObjectClass<SceneLinker>(kConcreteClass); }
 
 template<class TransferFunction>
 void SceneLinker::Transfer(TransferFunction& transfer)

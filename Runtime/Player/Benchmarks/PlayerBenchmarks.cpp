@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/RuntimeModules.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
@@ -13,8 +13,12 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Scripting/ScriptingModule.h"
+#include "Runtime/Streaming/StreamingModule.h"
 
 inline constexpr int CLASS_EmptyBehaviour = 16; // free in the class table
 
@@ -37,19 +41,23 @@ private:
 };
 } // namespace
 
-void EmptyBehaviour::RegisterClass() { RegisterObjectClass<EmptyBehaviour>(false); }
+void EmptyBehaviour::RegisterClass() { RegisterObjectClass<EmptyBehaviour>(kConcreteClass); }
 
 namespace
 {
+void RegisterBenchClasses()
+{
+    Object::RegisterClassCallbacks(CLASS_EmptyBehaviour, &EmptyBehaviour::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+const EngineModule kBenchModule = {"PlayerBenchmarks", &RegisterBenchClasses, nullptr, nullptr, nullptr, nullptr, 0};
+
 void StartEngine()
 {
     static const bool started = [] {
-        RegisterRuntimeModule({[](void*) {
-                                   Object::RegisterClassCallbacks(CLASS_EmptyBehaviour, &EmptyBehaviour::RegisterClass,
-                                                                  nullptr, nullptr, nullptr);
-                               },
-                               nullptr});
-        PlayerInitializeProcess();
+        static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kStreamingModule,
+                                                       &kScriptingModule, &kPlayerModule, &kBenchModule};
+        PlayerInitializeProcess(kModules, 6);
         InitializeEngineNoGraphics();
         InitializeEngineGraphics();
         AwakeFromLoadQueue empty(kMemTempAlloc);

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Player/EngineServices.h"
+#include "Runtime/Player/InputEvent.h"
+#include "Runtime/Player/NativePlugins.h"
+#include "Runtime/Player/RuntimePlatform.h"
+#include "Runtime/Player/VertexWelding.h"
 
 namespace
 {
@@ -81,12 +84,11 @@ TEST(InputEvent, CopiesOwnTheirNameAndAssigningToItselfKeepsIt)
     EXPECT_EQ(copy.keyCode, 0);
 }
 
-TEST(EngineServices, PlatformAnswersAndNullPropertyNames)
+TEST(EngineServices, PlatformAnswersAndPluginsWithoutADevice)
 {
     EXPECT_EQ(GetRuntimePlatform(), 8);
     EXPECT_EQ(GetDeviceType(), 1);
     EXPECT_FALSE(IsWebPlayerPlatform(GetRuntimePlatform()));
-    EXPECT_EQ(ScriptingPropertyToID(nullptr), -1);
     CallPluginRenderEvents(1); // no device, no plugins: nothing happens
     EXPECT_TRUE(GetNativePlugins().empty());
 }

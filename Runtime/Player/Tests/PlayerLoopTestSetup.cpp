@@ -1,11 +1,9 @@
 #include "Runtime/Player/Tests/PlayerLoopTestSetup.h"
 
+#include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
-#include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/Player/PlayerModuleHooks.h"
-#include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/Tests/PlayerTestEnvironment.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
@@ -15,7 +13,7 @@ std::vector<std::string>& FrameTrace()
     return trace;
 }
 
-void FrameRecorder::RegisterClass() { RegisterObjectClass<FrameRecorder>(false); }
+void FrameRecorder::RegisterClass() { RegisterObjectClass<FrameRecorder>(kConcreteClass); }
 
 FrameRecorder::FrameRecorder(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Update(this), m_Fixed(this), m_Late(this)
@@ -57,7 +55,7 @@ void FrameRecorder::InitializeClass()
     GameObject::RegisterMessageHandler(kClassID, kOnLevelWasLoaded, &HearLevelLoaded, kMessageParamInt);
 }
 
-void AssetHolder::RegisterClass() { RegisterObjectClass<AssetHolder>(false); }
+void AssetHolder::RegisterClass() { RegisterObjectClass<AssetHolder>(kConcreteClass); }
 
 template<class TransferFunction>
 void AssetHolder::Transfer(TransferFunction& transfer)
@@ -68,16 +66,84 @@ void AssetHolder::Transfer(TransferFunction& transfer)
 
 ZANTH_IMPLEMENT_OBJECT_TRANSFER(AssetHolder)
 
-void StartPlayerLoopTestClasses()
+void RegisterPlayerLoopTestClasses()
 {
-    static const bool started = [] {
-        StartPlayerForTests();
-        Object::RegisterClassCallbacks(CLASS_FrameRecorder, &FrameRecorder::RegisterClass, nullptr, nullptr, nullptr);
-        Object::RegisterClassCallbacks(CLASS_AssetHolder, &AssetHolder::RegisterClass, nullptr, nullptr, nullptr);
-        Object::InitializeAllClasses(); // the derivation matrix again, with the test classes
-        FrameRecorder::InitializeClass();
-        GameObject::InitializeMessageHandlers();
-        return true;
-    }();
-    (void)started;
+    Object::RegisterClassCallbacks(CLASS_FrameRecorder, &FrameRecorder::RegisterClass, &FrameRecorder::InitializeClass,
+                                   nullptr, nullptr);
+    Object::RegisterClassCallbacks(CLASS_AssetHolder, &AssetHolder::RegisterClass, nullptr, nullptr, nullptr);
 }
+
+namespace
+{
+bool gRecording = false;
+void (*gOverrides[kFramePhaseCount])() = {};
+
+template<FramePhase Phase>
+const char* const kLabel = nullptr;
+// The trace's names of the phases; the determinism hash of the frame tests is computed over them.
+template<> const char* const kLabel<FramePhase::kFixedAnimatorsSecondPass> = "slot0";
+template<> const char* const kLabel<FramePhase::kAnimatorsSecondPass> = "slot1";
+template<> const char* const kLabel<FramePhase::kAnimatorsFirstPass> = "slot2";
+template<> const char* const kLabel<FramePhase::kFixedAnimatorsFirstPass> = "slot3";
+template<> const char* const kLabel<FramePhase::kFixedPhysics> = "slot4";
+template<> const char* const kLabel<FramePhase::kPhysicsInterpolation> = "slot5";
+template<> const char* const kLabel<FramePhase::kStillPhysics> = "slot6";
+template<> const char* const kLabel<FramePhase::kCloth> = "slot7";
+template<> const char* const kLabel<FramePhase::kBeforeFixedSteps> = "slot8";
+template<> const char* const kLabel<FramePhase::kPhysics2DWriteBack> = "slot9";
+template<> const char* const kLabel<FramePhase::kFixedPhysics2D> = "slot10";
+template<> const char* const kLabel<FramePhase::kNavigation> = "slot11";
+template<> const char* const kLabel<FramePhase::kFixedLegacyAnimation> = "slot13";
+template<> const char* const kLabel<FramePhase::kLegacyAnimation> = "slot13";
+template<> const char* const kLabel<FramePhase::kWorldSpaceCanvases> = "slot14";
+template<> const char* const kLabel<FramePhase::kCameraSpaceCanvases> = "slot15";
+template<> const char* const kLabel<FramePhase::kOverlayCanvases> = "slot16";
+template<> const char* const kLabel<FramePhase::kCanvasUpdate> = "slot17";
+template<> const char* const kLabel<FramePhase::kCameraCanvasesUpdate> = "slot18";
+template<> const char* const kLabel<FramePhase::kWillRenderCanvases> = "slot19";
+template<> const char* const kLabel<FramePhase::kInput> = "input";
+template<> const char* const kLabel<FramePhase::kPlatformEvents> = "platform";
+template<> const char* const kLabel<FramePhase::kGUIEvents> = "gui";
+template<> const char* const kLabel<FramePhase::kSkinning> = "skinning";
+template<> const char* const kLabel<FramePhase::kQueuedMessages> = "queued";
+template<> const char* const kLabel<FramePhase::kCameras> = "render-cameras";
+template<> const char* const kLabel<FramePhase::kGUIRepaint> = "repaint";
+template<> const char* const kLabel<FramePhase::kInputNewFrame> = "input-new-frame";
+template<> const char* const kLabel<FramePhase::kPendingScriptCall> = "script-call";
+
+template<FramePhase Phase>
+void Record()
+{
+    if (!gRecording)
+        return;
+    if (void (*work)() = gOverrides[int(Phase)])
+        work();
+    else
+        FrameTrace().push_back(kLabel<Phase>);
+}
+
+template<FramePhase... Phases>
+constexpr FrameWork kTracedWork[] = {{Phases, &Record<Phases>}...};
+
+constexpr auto& kWork = kTracedWork<
+    FramePhase::kFixedAnimatorsSecondPass, FramePhase::kAnimatorsSecondPass, FramePhase::kAnimatorsFirstPass,
+    FramePhase::kFixedAnimatorsFirstPass, FramePhase::kFixedPhysics, FramePhase::kPhysicsInterpolation,
+    FramePhase::kStillPhysics, FramePhase::kCloth, FramePhase::kBeforeFixedSteps, FramePhase::kPhysics2DWriteBack,
+    FramePhase::kFixedPhysics2D, FramePhase::kNavigation, FramePhase::kFixedLegacyAnimation, FramePhase::kLegacyAnimation,
+    FramePhase::kWorldSpaceCanvases, FramePhase::kCameraSpaceCanvases, FramePhase::kOverlayCanvases,
+    FramePhase::kCanvasUpdate, FramePhase::kCameraCanvasesUpdate, FramePhase::kWillRenderCanvases, FramePhase::kInput,
+    FramePhase::kPlatformEvents, FramePhase::kGUIEvents, FramePhase::kSkinning, FramePhase::kQueuedMessages,
+    FramePhase::kCameras, FramePhase::kGUIRepaint, FramePhase::kInputNewFrame, FramePhase::kPendingScriptCall>;
+} // namespace
+
+const FrameWork* GetPlayerLoopTestFrameWork() { return kWork; }
+int GetPlayerLoopTestFrameWorkCount() { return int(sizeof(kWork) / sizeof(kWork[0])); }
+void SetFramePhaseRecording(bool recording) { gRecording = recording; }
+void SetFramePhaseOverride(FramePhase phase, void (*work)()) { gOverrides[int(phase)] = work; }
+void ClearFramePhaseOverrides()
+{
+    for (auto& work : gOverrides)
+        work = nullptr;
+}
+
+void StartPlayerLoopTestClasses() { StartPlayerForTests(); }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/PPtr.h"
@@ -47,5 +49,16 @@ public:
     PPtr<Object> m_Asset;
 };
 
-// Enters the classes above (once) and their message handlers; idempotent.
+// The registerClasses step of the player tests' module: the classes above.
+void RegisterPlayerLoopTestClasses();
+// The player tests' frame work: while recording, each traced phase appends its label to FrameTrace()
+// (or runs the test's own work for it instead).
+const FrameWork* GetPlayerLoopTestFrameWork();
+int GetPlayerLoopTestFrameWorkCount();
+void SetFramePhaseRecording(bool recording);
+// The work a test runs in place of the phase's label (null: the label again).
+void SetFramePhaseOverride(FramePhase phase, void (*work)());
+void ClearFramePhaseOverrides();
+
+// Starts the player's test engine, the classes above included; idempotent.
 void StartPlayerLoopTestClasses();

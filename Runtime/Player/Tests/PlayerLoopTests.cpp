@@ -1,32 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
+#include "Runtime/ModuleInterfaces/ParticlesInterface.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
-#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
-#include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/Tests/PlayerLoopTestSetup.h"
 
 namespace
 {
 void Trace(const char* what) { FrameTrace().push_back(what); }
-
-template<int Slot>
-void RecordSlot()
-{
-    FrameTrace().push_back("slot" + std::to_string(Slot));
-}
-
-template<int... Slots>
-void FillSlots(std::integer_sequence<int, Slots...>)
-{
-    ((GetPlayerLoopCallbacks().slots[Slots] = &RecordSlot<Slots>), ...);
-}
 
 // The delayed calls of the context, recording every mode mask they are stepped with.
 class RecordingDelayedCalls : public DelayedCallManager
@@ -51,8 +39,24 @@ public:
     void VideoTexturesLevelWillChange() override {}
 };
 
+class RecordingParticles : public IParticles
+{
+public:
+    void BeginUpdateAll() override { Trace("particles-begin"); }
+};
+
 bool gDeviceValid = true;
 bool gRecurse = false;
+
+// A stand-in device that records the begin, end and present steps.
+class RecordingDevice : public IGfxDevice
+{
+public:
+    bool IsValidState() override { return gDeviceValid; }
+    void BeginFrame() override { Trace("begin-frame"); }
+    void EndFrame() override { Trace("end-frame"); }
+    void PresentFrame() override { Trace("present"); }
+};
 
 // A frame with three fixed steps: the clock advances 0.05 s a frame, the fixed step is 0.02 s.
 class PlayerLoopTest : public ::testing::Test
@@ -76,25 +80,19 @@ protected:
         recorder->AddComponentInternal(static_cast<Component*>(
             Object::Produce(CLASS_FrameRecorder, 0, kMemBaseObject, kCreateObjectDefault)));
 
-        FillSlots(std::make_integer_sequence<int, 20>());
+        SetFramePhaseRecording(true);
         SetIAudio(&audio);
-        PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-        hooks.processInput = [] { Trace("input"); };
-        hooks.deliverPlatformEvents = [] { Trace("platform"); };
-        hooks.doGUIEvents = [] { Trace("gui"); };
-        hooks.particleSystemBeginUpdateAll = [] { Trace("particles-begin"); };
-        hooks.updateAllSkinnedMeshes = [] { Trace("skinning"); };
-        hooks.deliverQueuedMessages = [] { Trace("queued"); };
-        hooks.inputNewFrame = [] { Trace("input-new-frame"); };
-        hooks.deliverPendingScriptCall = [] { Trace("script-call"); };
+        SetIParticles(&particles);
         FrameTrace().clear();
     }
     void TearDown() override
     {
         DestroyObjectImmediate(recorder);
-        GetPlayerLoopCallbacks() = PlayerLoopCallbacks{};
-        ResetPlayerModuleHooks();
+        SetFramePhaseRecording(false);
+        ClearFramePhaseOverrides();
+        SetIGfxDevice(nullptr);
         SetIAudio(nullptr);
+        SetIParticles(nullptr);
         Object::DestroyObject(time);
         Object::DestroyObject(delayed);
         GetManagerContext() = saved;
@@ -102,23 +100,15 @@ protected:
         gDeviceValid = true;
         gRecurse = false;
     }
-    // A stand-in device that records the render and present steps.
-    static void InstallDevice()
-    {
-        PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-        hooks.isValidState = [] { return gDeviceValid; };
-        hooks.beginFrame = [] { Trace("begin-frame"); };
-        hooks.renderCameras = [] { Trace("render-cameras"); };
-        hooks.guiRepaint = [] { Trace("repaint"); };
-        hooks.endFrame = [] { Trace("end-frame"); };
-        hooks.presentFrame = [] { Trace("present"); };
-    }
+    void InstallDevice() { SetIGfxDevice(&device); }
 
     ManagerContext saved;
     TimeManager* time = nullptr;
     RecordingDelayedCalls* delayed = nullptr;
     GameObject* recorder = nullptr;
     RecordingAudio audio;
+    RecordingParticles particles;
+    RecordingDevice device;
 };
 
 std::vector<std::string> FixedStep(bool first)
@@ -162,7 +152,7 @@ TEST_F(PlayerLoopTest, ABatchFrameWithoutADeviceSkipsRenderingButKeepsTheEndOfFr
     EXPECT_EQ(GetPlayerFrameStats().fixedSteps, 3) << "no present in batch mode";
 }
 
-TEST_F(PlayerLoopTest, AFrameWithoutAFixedStepStillRunsTheInterpolationSlotsAndAtTimeScaleZeroTheStillSlot)
+TEST_F(PlayerLoopTest, AFrameWithoutAFixedStepStillRunsTheInterpolationPhasesAndAtTimeScaleZeroTheStillPhysics)
 {
     ASSERT_TRUE(PlayerLoop(true, true)); // uses the first fixed steps
     time->SetCaptureFrameRate(0);
@@ -179,10 +169,10 @@ TEST_F(PlayerLoopTest, AFrameWithoutAFixedStepStillRunsTheInterpolationSlotsAndA
 
 TEST_F(PlayerLoopTest, ALoopEnteredFromInsideAFrameLogsAndLeavesTheOuterFrameAlone)
 {
-    GetPlayerLoopCallbacks().slots[11] = [] {
+    SetFramePhaseOverride(FramePhase::kNavigation, [] {
         Trace("slot11");
         EXPECT_TRUE(PlayerLoop(true, true));
-    };
+    });
     LogCapture log;
     ASSERT_TRUE(PlayerLoop(true, true));
     EXPECT_EQ(log.CountContaining("PlayerLoop called recursively!"), 1u);
@@ -191,7 +181,7 @@ TEST_F(PlayerLoopTest, ALoopEnteredFromInsideAFrameLogsAndLeavesTheOuterFrameAlo
     EXPECT_EQ(trace.back(), "script-call");
     // The guard is cleared again: the next frame runs.
     FrameTrace().clear();
-    GetPlayerLoopCallbacks().slots[11] = nullptr;
+    SetFramePhaseOverride(FramePhase::kNavigation, nullptr);
     ASSERT_TRUE(PlayerLoop(true, true));
     EXPECT_EQ(log.CountContaining("PlayerLoop called recursively!"), 1u);
     EXPECT_FALSE(FrameTrace().empty());

@@ -49,6 +49,15 @@ TEST(PlayerProcess, TheSampleDataStartsRunsItsFramesAndShutsDownCleanly)
     ChildRun relative = RunCommand("cd " + folder.Path("") + " && " + ZANTH_CORLITH + " Data -batchmode -frames 1 -userdata user");
     EXPECT_EQ(relative.exitCode, 0) << relative.output;
     EXPECT_NE(relative.output.find("Ran 1 frames of level 0 (Menu)"), std::string::npos) << relative.output;
+
+    // Switches before the folder: only the switches that take a value take the next argument.
+    for (const char* arguments : {" -batchmode Data -frames 2 -userdata user", " -automated -batchmode Data -frames 2 -userdata user",
+                                  " -frames 2 -BATCHMODE Data -userdata user"})
+    {
+        ChildRun run = RunCommand("cd " + folder.Path("") + " && " + ZANTH_CORLITH + arguments);
+        EXPECT_EQ(run.exitCode, 0) << arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find("Ran 2 frames of level 0 (Menu)"), std::string::npos) << arguments << "\n" << run.output;
+    }
 }
 
 TEST(PlayerProcess, AFolderWithoutMainDataQuitsWithTheMessage)

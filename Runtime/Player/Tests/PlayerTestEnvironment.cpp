@@ -4,39 +4,42 @@
 
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Foundation/Utilities/ConstantString.h"
-#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
-#include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/Player/PlayerModule.h"
+#include "Runtime/Player/Tests/PlayerLoopTestSetup.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Streaming/StreamingModule.h"
 
-void TestRenderSettings::RegisterClass() { RegisterObjectClass<TestRenderSettings>(false); }
-void TestLightmapSettings::RegisterClass() { RegisterObjectClass<TestLightmapSettings>(false); }
+void TestRenderSettings::RegisterClass() { RegisterObjectClass<TestRenderSettings>(kConcreteClass); }
+void TestLightmapSettings::RegisterClass() { RegisterObjectClass<TestLightmapSettings>(kConcreteClass); }
+
+namespace
+{
+void RegisterTestClasses()
+{
+    {
+        // The stand-ins replace the class table's entries (which reports the second record).
+        LogCapture quiet;
+        Object::RegisterClassCallbacks(TestRenderSettings::kClassID, &TestRenderSettings::RegisterClass, nullptr, nullptr, nullptr);
+        Object::RegisterClassCallbacks(TestLightmapSettings::kClassID, &TestLightmapSettings::RegisterClass, nullptr, nullptr, nullptr);
+    }
+    RegisterPlayerLoopTestClasses();
+}
+
+const EngineModule kPlayerTestModule = {"PlayerTests", &RegisterTestClasses, nullptr, nullptr, nullptr,
+                                        GetPlayerLoopTestFrameWork(), GetPlayerLoopTestFrameWorkCount()};
+} // namespace
 
 void StartPlayerForTests()
 {
     static const bool started = [] {
-        EnsureEngineMemoryInitialized();
-        CommonStringTable::Initialize();
-        Object::StaticInitialize();
-        RegisterPlayerModule();
-        RegisterAllClasses();
-        {
-            // The stand-ins replace the class table's entries (which reports the second record).
-            LogCapture quiet;
-            Object::RegisterClassCallbacks(TestRenderSettings::kClassID, &TestRenderSettings::RegisterClass, nullptr, nullptr, nullptr);
-            Object::RegisterClassCallbacks(TestLightmapSettings::kClassID, &TestLightmapSettings::RegisterClass, nullptr, nullptr, nullptr);
-        }
-        Object::InitializeAllClasses();
-        Object::CallInitializeCallbacks();
-        Object::CallPostInitializeCallbacks();
-        CreateMessageHandler();
-        GetMessageHandler().InitializeMessageIdentifiers();
-        CreateTagManagerTables();
+        static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kStreamingModule,
+                                                       &kPlayerModule, &kPlayerTestModule};
+        StartEngineForTests(kModules);
         InitializeManagerContext();
         return true;
     }();

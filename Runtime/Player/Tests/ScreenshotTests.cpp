@@ -8,7 +8,8 @@
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
-#include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Player/Screenshots.h"
 
 namespace
@@ -17,27 +18,43 @@ int gTileRow = 0;
 int gTileColumn = 0;
 
 // A window of 4 x 3 pixels whose read-back encodes the tile and the pixel: R = tile, G = x, B = y.
-void WindowRect(int& x, int& y, int& width, int& height)
+class TileRendering : public IRendering
 {
-    x = 0;
-    y = 0;
-    width = 4;
-    height = 3;
-}
+public:
+    void GetWindowRect(int& x, int& y, int& width, int& height) override
+    {
+        x = 0;
+        y = 0;
+        width = 4;
+        height = 3;
+    }
+    void RenderScreenshotTile(int row, int column, int) override
+    {
+        gTileRow = row;
+        gTileColumn = column;
+    }
+};
 
-bool Readback(uint8_t* rgba, int, int, int width, int height)
+class ReadbackDevice : public IGfxDevice
 {
-    for (int row = 0; row < height; ++row)
-        for (int column = 0; column < width; ++column)
-        {
-            uint8_t* pixel = rgba + (row * width + column) * 4;
-            pixel[0] = uint8_t(gTileRow * 16 + gTileColumn);
-            pixel[1] = uint8_t(column);
-            pixel[2] = uint8_t(row);
-            pixel[3] = 255;
-        }
-    return true;
-}
+public:
+    bool ReadbackImage(uint8_t* rgba, int, int, int width, int height) override
+    {
+        if (failReadback)
+            return false;
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+            {
+                uint8_t* pixel = rgba + (row * width + column) * 4;
+                pixel[0] = uint8_t(gTileRow * 16 + gTileColumn);
+                pixel[1] = uint8_t(column);
+                pixel[2] = uint8_t(row);
+                pixel[3] = 255;
+            }
+        return true;
+    }
+    bool failReadback = false;
+};
 
 struct Decoded
 {
@@ -68,19 +85,20 @@ protected:
         SetApplicationFolderRoot(folder.Path("user"));
         CreateDirectory(folder.Path("user"));
         CreateDirectory(GetDocumentsFolder());
-        PlayerModuleHooks& hooks = GetPlayerModuleHooks();
-        hooks.getWindowRect = &WindowRect;
-        hooks.readbackImage = &Readback;
-        hooks.renderScreenshotTile = [](int row, int column, int) {
-            gTileRow = row;
-            gTileColumn = column;
-        };
+        SetIRendering(&rendering);
+        SetIGfxDevice(&device);
         gTileRow = gTileColumn = 0;
     }
-    void TearDown() override { ResetPlayerModuleHooks(); }
+    void TearDown() override
+    {
+        SetIRendering(nullptr);
+        SetIGfxDevice(nullptr);
+    }
     std::string Shot(const char* name) { return std::string(GetDocumentsFolder().c_str()) + "/" + name; }
 
     TemporaryFolder folder;
+    TileRendering rendering;
+    ReadbackDevice device;
 };
 } // namespace
 
@@ -132,7 +150,7 @@ TEST_F(ScreenshotTest, AFactorOfTwoInterleavesTheFourTiles)
 
 TEST_F(ScreenshotTest, AFailedReadbackLogsAndClearsTheRequest)
 {
-    GetPlayerModuleHooks().readbackImage = [](uint8_t*, int, int, int, int) { return false; };
+    device.failReadback = true;
     LogCapture log;
     QueueScreenshot("none.png", 1);
     CaptureScreenshot();

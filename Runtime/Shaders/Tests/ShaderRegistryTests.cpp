@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ParsedProgramRecord.h"
 #include "Runtime/Shaders/ParserShader.h"
+#include "Runtime/Shaders/ScriptingPropertyID.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderParseErrors.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -35,6 +36,8 @@ TEST(FastPropertyName, PlainNamesCountUpAndSurviveCleanup)
     EXPECT_EQ(ID("_RegistryTestC"), first + 3);
     EXPECT_EQ(FastPropertyName().GetIndex(), -1);
 }
+
+TEST(FastPropertyName, ANullScriptStringHasNoPropertyID) { EXPECT_EQ(ScriptingPropertyToID(nullptr), -1); }
 
 TEST(FastPropertyName, BuiltinNamesCarryTheirTableTag)
 {

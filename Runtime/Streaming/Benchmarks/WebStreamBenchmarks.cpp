@@ -2,12 +2,12 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "Runtime/Foundation/Testing/MemoryTestSetup.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
 #include "Runtime/Streaming/CompressedFileStream.h"
 #include "Runtime/Streaming/DownloadCache.h"
@@ -80,18 +80,14 @@ const Fixture& GetFixture()
         f.rawBody = BodyOf(container, &f.rawExpectedSize);
         f.dataSize = f.rawExpectedSize;
 
-        char pattern[] = "/tmp/zanth_streaming_bench_XXXXXX";
-        f.folder = mkdtemp(pattern) ? pattern : "/tmp";
+        static TemporaryFolder folder;
+        f.folder = folder.Path().empty() ? "/tmp" : folder.Path();
         f.lzmaPath = f.folder + "/body.lzma";
         if (FILE* out = std::fopen(f.lzmaPath.c_str(), "wb"))
         {
             std::fwrite(f.compressedBody.data(), 1, f.compressedBody.size(), out);
             std::fclose(out);
         }
-        std::atexit([] {
-            std::error_code error;
-            std::filesystem::remove_all(GetFixture().folder, error);
-        });
         return f;
     }();
     return fixture;

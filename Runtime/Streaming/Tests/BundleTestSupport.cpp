@@ -5,17 +5,16 @@
 
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Foundation/Utilities/ConstantString.h"
-#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/ObjectModel/GameObject.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/StreamingModule.h"
 
-void BundleTestAsset::RegisterClass() { RegisterObjectClass<BundleTestAsset>(false); }
-void BundleTestComponent::RegisterClass() { RegisterObjectClass<BundleTestComponent>(false); }
+void BundleTestAsset::RegisterClass() { RegisterObjectClass<BundleTestAsset>(kConcreteClass); }
+void BundleTestComponent::RegisterClass() { RegisterObjectClass<BundleTestComponent>(kConcreteClass); }
 
 template<class TransferFunction>
 void BundleTestAsset::Transfer(TransferFunction& transfer)
@@ -34,23 +33,24 @@ void BundleTestComponent::Transfer(TransferFunction& transfer)
 }
 ZANTH_IMPLEMENT_OBJECT_TRANSFER(BundleTestComponent)
 
+namespace
+{
+void RegisterTestClasses()
+{
+    Object::RegisterClassCallbacks(CLASS_BundleTestAsset, &BundleTestAsset::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(CLASS_BundleTestComponent, &BundleTestComponent::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+const EngineModule kStreamingTestModule = {"StreamingTests", &RegisterTestClasses, nullptr, nullptr, nullptr, nullptr, 0};
+} // namespace
+
 void StartBundleTests()
 {
     static const bool started = [] {
-        EnsureEngineMemoryInitialized();
-        CommonStringTable::Initialize();
-        Object::StaticInitialize();
-        RegisterAllClasses();
-        RegisterStreamingClasses(nullptr);
-        Object::RegisterClassCallbacks(CLASS_BundleTestAsset, &BundleTestAsset::RegisterClass, nullptr, nullptr, nullptr);
-        Object::RegisterClassCallbacks(CLASS_BundleTestComponent, &BundleTestComponent::RegisterClass, nullptr, nullptr, nullptr);
-        Object::InitializeAllClasses();
-        Object::CallInitializeCallbacks();
-        Object::CallPostInitializeCallbacks();
-        CreateMessageHandler();
-        GetMessageHandler().InitializeMessageIdentifiers();
+        static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kStreamingModule,
+                                                       &kStreamingTestModule};
+        StartEngineForTests(kModules);
         InitPersistentManager();
-        WebStreamLoader::StaticInitialize();
         return true;
     }();
     (void)started;

@@ -24,22 +24,6 @@ public:
 const auto* g_Environment = ::testing::AddGlobalTestEnvironment(new StreamingEnvironment);
 }
 
-TemporaryFolder::TemporaryFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "zanth_streaming_XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (mkdtemp(buffer.data()) != nullptr)
-        m_Path = buffer.data();
-}
-
-TemporaryFolder::~TemporaryFolder()
-{
-    std::error_code error;
-    if (!m_Path.empty())
-        std::filesystem::remove_all(m_Path, error);
-}
-
 CacheRootScope::CacheRootScope()
 {
     ReleaseDownloadCache();

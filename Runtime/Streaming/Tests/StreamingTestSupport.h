@@ -4,22 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
 
 class FileStream;
-
-// A fresh folder below the system's temporary folder, deleted with everything in it at destruction.
-class TemporaryFolder
-{
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    const std::string& Path() const { return m_Path; }
-    std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
-
-private:
-    std::string m_Path;
-};
 
 // Makes a temporary folder the application folder root, so the download cache lives inside it; the
 // cache is released before and after.

@@ -1,0 +1,22 @@
+#include "Classes/PlayerModules.h"
+
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/Player/PlayerModule.h"
+#include "Runtime/Scripting/ScriptingModule.h"
+#include "Runtime/Sprites/SpritesModule.h"
+#include "Runtime/Streaming/StreamingModule.h"
+#include "Runtime/Textures/TexturesModule.h"
+
+const EngineModule* const kPlayerModules[] = {
+    &kFoundationModule,
+    &kObjectModelModule,
+    &kStreamingModule,
+    &kScriptingModule,
+    &kGfxDeviceModule,
+    &kTexturesModule,
+    &kSpritesModule,
+    &kPlayerModule,
+};
+const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "Classes/PlayerModules.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/ClassTable.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
+#include "Runtime/ObjectModel/EditorExtension.h"
+#include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Streaming/AssetBundle.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture3D.h"
+
+namespace
+{
+// The engine starts once per process, exactly as the player starts it.
+class PlayerModules : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount);
+        InitializeEngineNoGraphics();
+    }
+};
+
+struct BuiltClass
+{
+    int classID;
+    const char* name;
+    int size;
+    bool isAbstract;
+};
+
+#define BUILT(T, abstract) BuiltClass{T::kClassID, #T, int(sizeof(T)), abstract}
+
+// Every class the linked modules build. A module that builds a class adds it here, so a class that the
+// module's descriptor fails to register shows up below as a table entry without factory or size.
+const BuiltClass kBuiltClasses[] = {
+    BUILT(EditorExtension, false),  BUILT(NamedObject, true),        BUILT(GameObject, false),
+    BUILT(Component, false),        BUILT(Behaviour, true),          BUILT(Transform, false),
+    BUILT(GameManager, true),       BUILT(LevelGameManager, true),   BUILT(GlobalGameManager, true),
+    BUILT(TagManager, false),       BUILT(DelayedCallManager, false), BUILT(TimeManager, false),
+    BUILT(BuildSettings, false),    BUILT(PlayerSettings, false),    BUILT(QualitySettings, false),
+    BUILT(ResourceManager, false),  BUILT(PreloadData, false),       BUILT(AssetBundle, false),
+    BUILT(Texture, true),           BUILT(Texture2D, false),         BUILT(Cubemap, false),
+    BUILT(Texture3D, false),        BUILT(SparseTexture, false),     BUILT(RenderTexture, false),
+    BUILT(Sprite, false),
+};
+} // namespace
+
+TEST_F(PlayerModules, TheListStartsWithTheFoundationAndNamesEachModuleOnce)
+{
+    ASSERT_EQ(GetEngineModuleCount(), kPlayerModuleCount);
+    EXPECT_STREQ(GetEngineModule(0)->name, "Foundation");
+    std::set<std::string> names;
+    for (int i = 0; i < kPlayerModuleCount; ++i)
+        EXPECT_TRUE(names.insert(GetEngineModule(i)->name).second) << GetEngineModule(i)->name;
+}
+
+TEST_F(PlayerModules, EveryBuiltClassHasItsFactoryAndItsRealSize)
+{
+    for (const BuiltClass& built : kBuiltClasses)
+    {
+        const ClassRecord* record = Object::FindClassRecord(built.classID);
+        ASSERT_NE(record, nullptr) << built.name;
+        EXPECT_EQ(record->size, built.size) << built.name;
+        EXPECT_EQ(record->isAbstract, built.isAbstract) << built.name;
+        if (built.isAbstract)
+            continue;
+        Object* object = Object::Produce(built.classID, 0, kMemBaseObject, kCreateObjectDefault);
+        ASSERT_NE(object, nullptr) << built.name << " has no factory";
+        EXPECT_EQ(object->GetClassID(), built.classID) << built.name;
+        Object::DestroyObject(object);
+    }
+}
+
+TEST_F(PlayerModules, EveryOtherTableClassIsKnownButNotBuilt)
+{
+    std::set<int> built;
+    for (const BuiltClass& entry : kBuiltClasses)
+        built.insert(entry.classID);
+    for (int i = 0; i < GetClassTableSize(); ++i)
+    {
+        const ClassTableEntry& entry = GetClassTable()[i];
+        const ClassRecord* record = Object::FindClassRecord(entry.classID);
+        ASSERT_NE(record, nullptr) << entry.name;
+        if (built.count(entry.classID) != 0 || entry.classID == 0)
+            continue;
+        // A class of a module that is not linked: known by id, name and base, never produced.
+        EXPECT_EQ(record->size, 0) << entry.name << " is built: add it to the list above";
+    }
+}

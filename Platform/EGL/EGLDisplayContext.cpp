@@ -1,0 +1,340 @@
+#include "Platform/EGL/EGLDisplayContext.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+
+// Last: Xlib defines short macro names.
+#include <X11/Xlib.h>
+
+namespace
+{
+struct MainContext
+{
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    EGLSurface surface = EGL_NO_SURFACE;
+    EGLSurfaceKind kind = EGLSurfaceKind::kNone;
+    Display* xDisplay = nullptr;
+    Window xWindow = 0;
+    GLuint framebuffer = 0;
+    GLuint colorBuffer = 0;
+    GLuint depthStencilBuffer = 0;
+    int width = 0;
+    int height = 0;
+    int major = 0;
+    int minor = 0;
+    int presents = 0;
+    PresentHook hook = nullptr;
+    void* hookUser = nullptr;
+};
+
+MainContext gMain;
+std::string gFailure;
+
+const char* ClientExtensions()
+{
+    // EGL_NO_DISPLAY asks for the client extensions; null when EGL_EXT_client_extensions is absent.
+    const char* list = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!list)
+        eglGetError();
+    return list;
+}
+
+bool Fail(const char* reason)
+{
+    gFailure = reason;
+    LogErrorFormatAt(__LINE__, "EGL: %s (error 0x%x)", reason, unsigned(eglGetError()));
+    DestroyMainEGLContext();
+    return false;
+}
+
+EGLDisplay OpenPlatformDisplay(EGLenum platform, const char* extension, void* native)
+{
+    const char* client = ClientExtensions();
+    if (!MatchExtensionWord(client, "EGL_EXT_platform_base") || !MatchExtensionWord(client, extension))
+        return EGL_NO_DISPLAY;
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    return getPlatformDisplay ? getPlatformDisplay(platform, native, nullptr) : EGL_NO_DISPLAY;
+}
+
+bool OpenXWindow(const EGLContextSettings& settings)
+{
+    if (!std::getenv("DISPLAY"))
+        return false;
+    gMain.xDisplay = XOpenDisplay(nullptr);
+    if (!gMain.xDisplay)
+        return false;
+    const int screen = DefaultScreen(gMain.xDisplay);
+    gMain.xWindow = XCreateSimpleWindow(gMain.xDisplay, RootWindow(gMain.xDisplay, screen), 0, 0,
+                                        unsigned(settings.width), unsigned(settings.height), 0,
+                                        BlackPixel(gMain.xDisplay, screen), BlackPixel(gMain.xDisplay, screen));
+    XStoreName(gMain.xDisplay, gMain.xWindow, settings.windowTitle ? settings.windowTitle : "");
+    XMapWindow(gMain.xDisplay, gMain.xWindow);
+    XFlush(gMain.xDisplay);
+    return true;
+}
+
+bool CreateHeadlessFramebuffer()
+{
+    gGL.glGenRenderbuffers(1, &gMain.colorBuffer);
+    gGL.glBindRenderbuffer(GL_RENDERBUFFER, gMain.colorBuffer);
+    gGL.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, gMain.width, gMain.height);
+    gGL.glGenRenderbuffers(1, &gMain.depthStencilBuffer);
+    gGL.glBindRenderbuffer(GL_RENDERBUFFER, gMain.depthStencilBuffer);
+    gGL.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, gMain.width, gMain.height);
+    gGL.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    gGL.glGenFramebuffers(1, &gMain.framebuffer);
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, gMain.framebuffer);
+    gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gMain.colorBuffer);
+    gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  gMain.depthStencilBuffer);
+    return gGL.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+} // namespace
+
+bool MatchExtensionWord(const char* list, const char* name)
+{
+    if (!name || !*name || std::strchr(name, ' ') || !list)
+        return false;
+    const size_t length = std::strlen(name);
+    for (const char* found = std::strstr(list, name); found; found = std::strstr(found + length, name))
+    {
+        const bool starts = found == list || found[-1] == ' ';
+        if (starts && (found[length] | 0x20) == 0x20)
+            return true;
+    }
+    return false;
+}
+
+bool CreateMainEGLContext(const EGLContextSettings& settings)
+{
+    DestroyMainEGLContext();
+    gFailure.clear();
+    gMain.width = settings.width > 0 ? settings.width : 1;
+    gMain.height = settings.height > 0 ? settings.height : 1;
+    if (!LoadGLFunctionTable())
+        return Fail("the OpenGL ES library lacks core entry points");
+
+    const bool windowed = settings.window && OpenXWindow(settings);
+    if (windowed)
+    {
+        gMain.display = OpenPlatformDisplay(EGL_PLATFORM_X11_KHR, "EGL_KHR_platform_x11", gMain.xDisplay);
+        if (gMain.display == EGL_NO_DISPLAY)
+            gMain.display = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(gMain.xDisplay));
+    }
+    else
+    {
+        gMain.display = OpenPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, "EGL_MESA_platform_surfaceless",
+                                            EGL_DEFAULT_DISPLAY);
+    }
+    EGLint major = 0, minor = 0;
+    if (gMain.display == EGL_NO_DISPLAY || !eglInitialize(gMain.display, &major, &minor))
+    {
+        if (windowed)
+            return Fail("the X11 display has no EGL");
+        // No surfaceless platform: the default display with a pbuffer.
+        gMain.display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        if (gMain.display == EGL_NO_DISPLAY || !eglInitialize(gMain.display, &major, &minor))
+            return Fail("no EGL display could be initialised");
+    }
+    if (!eglBindAPI(EGL_OPENGL_ES_API))
+        return Fail("EGL does not offer OpenGL ES");
+
+    const EGLint renderable = settings.majorVersion >= 3 ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_ES2_BIT;
+    const bool surfaceless = !windowed && HasEGLExtension("EGL_KHR_surfaceless_context");
+    const EGLint surfaceType = windowed ? EGL_WINDOW_BIT : (surfaceless ? 0 : EGL_PBUFFER_BIT);
+    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, renderable, EGL_SURFACE_TYPE, surfaceType,
+                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+                                       EGL_DEPTH_SIZE, windowed ? 24 : 0, EGL_STENCIL_SIZE, windowed ? 8 : 0,
+                                       EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint configCount = 0;
+    if (!eglChooseConfig(gMain.display, configAttributes, &config, 1, &configCount) || configCount < 1)
+        return Fail("no EGL configuration for the requested OpenGL ES version and buffers");
+
+    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, settings.majorVersion,
+                                        EGL_CONTEXT_MINOR_VERSION, settings.minorVersion, EGL_NONE};
+    gMain.context = eglCreateContext(gMain.display, config, EGL_NO_CONTEXT, contextAttributes);
+    if (gMain.context == EGL_NO_CONTEXT)
+        return Fail("the OpenGL ES context could not be created");
+
+    if (windowed)
+    {
+        gMain.surface = eglCreateWindowSurface(gMain.display, config,
+                                               static_cast<EGLNativeWindowType>(gMain.xWindow), nullptr);
+        if (gMain.surface == EGL_NO_SURFACE)
+            return Fail("the window surface could not be created");
+    }
+    else if (!surfaceless)
+    {
+        const EGLint pbufferAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+        gMain.surface = eglCreatePbufferSurface(gMain.display, config, pbufferAttributes);
+        if (gMain.surface == EGL_NO_SURFACE)
+            return Fail("the pbuffer could not be created");
+    }
+    gMain.kind = windowed ? EGLSurfaceKind::kWindow : EGLSurfaceKind::kHeadless;
+    if (!MakeMainEGLContextCurrent())
+        return Fail("the OpenGL ES context could not be made current");
+
+    GLint versionMajor = 0, versionMinor = 0;
+    gGL.glGetIntegerv(GL_MAJOR_VERSION, &versionMajor);
+    gGL.glGetIntegerv(GL_MINOR_VERSION, &versionMinor);
+    gMain.major = versionMajor;
+    gMain.minor = versionMinor;
+    if (!windowed && !CreateHeadlessFramebuffer())
+        return Fail("the main frame buffer is incomplete");
+    return true;
+}
+
+void DestroyMainEGLContext()
+{
+    if (gMain.display != EGL_NO_DISPLAY)
+    {
+        if (gMain.context != EGL_NO_CONTEXT && MakeMainEGLContextCurrent())
+        {
+            if (gMain.framebuffer)
+                gGL.glDeleteFramebuffers(1, &gMain.framebuffer);
+            const GLuint renderbuffers[] = {gMain.colorBuffer, gMain.depthStencilBuffer};
+            gGL.glDeleteRenderbuffers(2, renderbuffers);
+        }
+        eglMakeCurrent(gMain.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (gMain.surface != EGL_NO_SURFACE)
+            eglDestroySurface(gMain.display, gMain.surface);
+        if (gMain.context != EGL_NO_CONTEXT)
+            eglDestroyContext(gMain.display, gMain.context);
+        eglTerminate(gMain.display);
+    }
+    if (gMain.xDisplay)
+    {
+        if (gMain.xWindow)
+            XDestroyWindow(gMain.xDisplay, gMain.xWindow);
+        XCloseDisplay(gMain.xDisplay);
+    }
+    gMain = MainContext();
+}
+
+bool IsMainEGLContextCreated()
+{
+    return gMain.context != EGL_NO_CONTEXT && gMain.kind != EGLSurfaceKind::kNone;
+}
+
+const char* GetEGLFailureReason()
+{
+    return gFailure.c_str();
+}
+
+bool MakeMainEGLContextCurrent()
+{
+    if (gMain.context == EGL_NO_CONTEXT)
+        return false;
+    return eglMakeCurrent(gMain.display, gMain.surface, gMain.surface, gMain.context) == EGL_TRUE;
+}
+
+void ClearCurrentEGLContext()
+{
+    if (gMain.display != EGL_NO_DISPLAY)
+        eglMakeCurrent(gMain.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+EGLSurfaceKind GetMainEGLSurfaceKind()
+{
+    return gMain.kind;
+}
+
+int GetMainSurfaceWidth()
+{
+    return gMain.width;
+}
+
+int GetMainSurfaceHeight()
+{
+    return gMain.height;
+}
+
+unsigned GetMainFramebufferName()
+{
+    return gMain.framebuffer;
+}
+
+int GetMainContextMajorVersion()
+{
+    return gMain.major;
+}
+
+int GetMainContextMinorVersion()
+{
+    return gMain.minor;
+}
+
+void PresentMainSurface()
+{
+    if (!IsMainEGLContextCreated())
+        return;
+    ++gMain.presents;
+    if (gMain.hook)
+    {
+        GLint previous = 0;
+        gGL.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+        gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, gMain.framebuffer);
+        gMain.hook(gMain.hookUser, gMain.width, gMain.height);
+        gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+    }
+    if (gMain.kind == EGLSurfaceKind::kWindow)
+        eglSwapBuffers(gMain.display, gMain.surface);
+}
+
+void SetPresentHook(PresentHook hook, void* user)
+{
+    gMain.hook = hook;
+    gMain.hookUser = user;
+}
+
+int GetPresentCount()
+{
+    return gMain.presents;
+}
+
+void ReadMainFramebuffer(std::vector<uint8_t>& rgba)
+{
+    rgba.assign(size_t(gMain.width) * size_t(gMain.height) * 4, 0);
+    if (!IsMainEGLContextCreated())
+        return;
+    GLint previous = 0;
+    gGL.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, gMain.framebuffer);
+    gGL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gGL.glReadPixels(0, 0, gMain.width, gMain.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+}
+
+bool HasEGLExtension(const char* name)
+{
+    if (gMain.display != EGL_NO_DISPLAY)
+    {
+        const char* list = eglQueryString(gMain.display, EGL_EXTENSIONS);
+        if (MatchExtensionWord(list, name))
+            return true;
+    }
+    return MatchExtensionWord(ClientExtensions(), name);
+}
+
+void* GetEGLExtensionProc(const char* extension, const char* name)
+{
+    if (!HasEGLExtension(extension))
+        return nullptr;
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
+void* GetCheckedGLExtensionProc(const char* name)
+{
+    void* address = LookupGLEntryPoint(name);
+    return address ? address : reinterpret_cast<void*>(eglGetProcAddress(name));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// The rendering context of the main display, over EGL: an OpenGL ES context of the requested version,
+// either headless (Mesa's surfaceless platform, or a pbuffer where that platform is absent) or on an X11
+// window when a display is present and a window was asked for. The frame is drawn into the main frame
+// buffer: RGBA8 colour with packed 24-bit depth and 8-bit stencil. Used on one thread at a time.
+
+#include <cstdint>
+#include <vector>
+
+struct EGLContextSettings
+{
+    int majorVersion = 3;
+    int minorVersion = 0;
+    int width = 640;
+    int height = 480;
+    // Open an X11 window when a display can be opened; otherwise (or when false) run headless.
+    bool window = false;
+    const char* windowTitle = "Corlith";
+};
+
+enum class EGLSurfaceKind
+{
+    kNone,
+    kHeadless,
+    kWindow,
+};
+
+// Called by PresentMainSurface with the main frame buffer bound for reading, before the frame is shown.
+typedef void (*PresentHook)(void* user, int width, int height);
+
+// Creates the context and its main frame buffer and makes it current. On failure everything made so far
+// is taken back, the reason is logged and kept (GetEGLFailureReason), and false is returned.
+bool CreateMainEGLContext(const EGLContextSettings& settings);
+// Releases the frame buffer, surface, context, display and window. Safe to call when none exists.
+void DestroyMainEGLContext();
+bool IsMainEGLContextCreated();
+const char* GetEGLFailureReason();
+
+// Makes the main context current on the calling thread / makes no context current.
+bool MakeMainEGLContextCurrent();
+void ClearCurrentEGLContext();
+
+EGLSurfaceKind GetMainEGLSurfaceKind();
+// The configured size of the main frame buffer, in pixels.
+int GetMainSurfaceWidth();
+int GetMainSurfaceHeight();
+// The GL frame buffer the frame is drawn into (0 for a window's own surface).
+unsigned GetMainFramebufferName();
+// The context's version as created (for example 3 and 2 for OpenGL ES 3.2).
+int GetMainContextMajorVersion();
+int GetMainContextMinorVersion();
+
+// Shows the frame: runs the present hook, then swaps a window's buffers.
+void PresentMainSurface();
+void SetPresentHook(PresentHook hook, void* user);
+// Number of presents since the context was created.
+int GetPresentCount();
+
+// Reads the main frame buffer as RGBA8, bottom row first (4 * width * height bytes).
+void ReadMainFramebuffer(std::vector<uint8_t>& rgba);
+
+// Whether the EGL display or the EGL client lists the extension (whole-word match).
+bool HasEGLExtension(const char* name);
+// An EGL extension entry point, null unless the extension is listed: eglGetProcAddress answers a non-null
+// stub even for functions that do not exist, so it is only asked after that check.
+void* GetEGLExtensionProc(const char* extension, const char* name);
+// eglGetProcAddress for a GL entry point whose extension (or core version) the caller has already
+// checked; the answer alone proves nothing.
+void* GetCheckedGLExtensionProc(const char* name);
+
+// True when the name is a whole word of the space-separated list (a prefix of a longer word does not
+// count). False for a null list, a null or empty name, or a name containing a space.
+bool MatchExtensionWord(const char* list, const char* name);

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Platform/EGL/EGLDisplayContext.h"
+#include "Platform/EGL/GLCallTrace.h"
+#include "Platform/EGL/GLFunctions.h"
+
+namespace
+{
+struct ExtensionCase
+{
+    const char* list;
+    const char* name;
+    bool found;
+};
+
+TEST(MatchExtensionWord, MatchesWholeWordsOnly)
+{
+    const ExtensionCase cases[] = {
+        {"GL_A GL_AB", "GL_A", true},
+        {"GL_A GL_AB", "GL_AB", true},
+        {"GL_A GL_AB", "GL_ABC", false},
+        {"XGL_A GL_A", "GL_A", true},
+        {"XGL_A", "GL_A", false},
+        {"GL_OES_depth_texture_cube_map", "GL_OES_depth_texture", false},
+        {"GL_A ", "GL_A", true},
+        {"GL_A", "", false},
+        {"GL_A", "GL_A GL_B", false},
+        {nullptr, "GL_A", false},
+        {"GL_A", nullptr, false},
+    };
+    for (const ExtensionCase& c : cases)
+        EXPECT_EQ(MatchExtensionWord(c.list, c.name), c.found) << (c.list ? c.list : "(null)") << " / "
+                                                               << (c.name ? c.name : "(null)");
+}
+
+class HeadlessContext : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EGLContextSettings settings;
+        settings.width = 32;
+        settings.height = 16;
+        ASSERT_TRUE(CreateMainEGLContext(settings)) << GetEGLFailureReason();
+    }
+    void TearDown() override { DestroyMainEGLContext(); }
+};
+
+TEST_F(HeadlessContext, GivesTheRequestedVersionSizeAndFramebuffer)
+{
+    EXPECT_EQ(GetMainEGLSurfaceKind(), EGLSurfaceKind::kHeadless);
+    EXPECT_GE(GetMainContextMajorVersion(), 3);
+    EXPECT_EQ(GetMainSurfaceWidth(), 32);
+    EXPECT_EQ(GetMainSurfaceHeight(), 16);
+    ASSERT_NE(GetMainFramebufferName(), 0u);
+
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, GetMainFramebufferName());
+    GLint red = 0, alpha = 0, depth = 0, stencil = 0;
+    gGL.glGetIntegerv(GL_RED_BITS, &red);
+    gGL.glGetIntegerv(GL_ALPHA_BITS, &alpha);
+    gGL.glGetIntegerv(GL_DEPTH_BITS, &depth);
+    gGL.glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    EXPECT_EQ(red, 8);
+    EXPECT_EQ(alpha, 8);
+    EXPECT_EQ(depth, 24);
+    EXPECT_EQ(stencil, 8);
+}
+
+struct HookRecord
+{
+    int calls = 0;
+    int width = 0;
+    int height = 0;
+    unsigned char pixel[4] = {};
+};
+
+void ReadOnPresent(void* user, int width, int height)
+{
+    HookRecord& record = *static_cast<HookRecord*>(user);
+    ++record.calls;
+    record.width = width;
+    record.height = height;
+    gGL.glReadPixels(width - 1, height - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, record.pixel);
+}
+
+TEST_F(HeadlessContext, PresentHookReadsTheFrame)
+{
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, GetMainFramebufferName());
+    gGL.glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
+    gGL.glClear(GL_COLOR_BUFFER_BIT);
+
+    HookRecord record;
+    SetPresentHook(&ReadOnPresent, &record);
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    PresentMainSurface();
+    SetPresentHook(nullptr, nullptr);
+
+    EXPECT_EQ(record.calls, 1);
+    EXPECT_EQ(record.width, 32);
+    EXPECT_EQ(record.height, 16);
+    EXPECT_EQ(record.pixel[0], 255);
+    EXPECT_NEAR(record.pixel[1], 128, 1);
+    EXPECT_EQ(record.pixel[2], 0);
+    EXPECT_EQ(GetPresentCount(), 1);
+
+    std::vector<uint8_t> rgba;
+    ReadMainFramebuffer(rgba);
+    ASSERT_EQ(rgba.size(), 32u * 16u * 4u);
+    EXPECT_EQ(rgba[0], 255);
+    EXPECT_EQ(rgba[3], 255);
+}
+
+TEST_F(HeadlessContext, ExtensionEntryPointsNeedTheirExtension)
+{
+    // The bare lookup answers a stub for a name nobody implements; the checked one does not.
+    EXPECT_EQ(GetEGLExtensionProc("EGL_ZANTH_not_an_extension", "eglZanthNotAFunction"), nullptr);
+    if (HasEGLExtension("EGL_KHR_fence_sync"))
+    {
+        EXPECT_NE(GetEGLExtensionProc("EGL_KHR_fence_sync", "eglCreateSyncKHR"), nullptr);
+    }
+}
+
+TEST_F(HeadlessContext, ReleaseAndMakeCurrentAgain)
+{
+    ClearCurrentEGLContext();
+    EXPECT_TRUE(MakeMainEGLContextCurrent());
+    GLint framebuffer = -1;
+    gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    EXPECT_GE(framebuffer, 0);
+}
+
+TEST_F(HeadlessContext, CallTraceCountsEveryCallThroughTheTable)
+{
+    GLCallTrace trace;
+    gGL.glClearColor(0, 0, 0, 1);
+    gGL.glClear(GL_COLOR_BUFFER_BIT);
+    gGL.glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(trace.Count("glClear"), 2);
+    EXPECT_EQ(trace.Count("glClearColor"), 1);
+    EXPECT_EQ(trace.CountPrefix("glClear"), 3);
+    ASSERT_EQ(trace.Calls().size(), 3u);
+    EXPECT_STREQ(trace.Calls()[0], "glClearColor");
+    trace.Reset();
+    EXPECT_EQ(trace.Total(), 0);
+}
+
+TEST(WindowContext, OpensAnX11WindowUnderXvfb)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    // Xvfb picks a free display and writes its number to the pipe once it accepts connections.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t server = fork();
+    if (server == 0)
+    {
+        close(ready[0]);
+        const std::string fd = std::to_string(ready[1]);
+        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(server, 0);
+    close(ready[1]);
+    char number[32] = {};
+    ssize_t length = 0;
+    for (ssize_t got; length < ssize_t(sizeof(number) - 1) &&
+                      (got = read(ready[0], number + length, sizeof(number) - 1 - length)) > 0;)
+    {
+        length += got;
+        if (number[length - 1] == '\n')
+            break;
+    }
+    close(ready[0]);
+    ASSERT_GT(length, 0) << "Xvfb did not start";
+    const std::string display = ":" + std::string(number, number[length - 1] == '\n' ? length - 1 : length);
+    setenv("DISPLAY", display.c_str(), 1);
+
+    EGLContextSettings settings;
+    settings.width = 64;
+    settings.height = 48;
+    settings.window = true;
+    const bool created = CreateMainEGLContext(settings) && GetMainEGLSurfaceKind() == EGLSurfaceKind::kWindow;
+    if (created)
+    {
+        EXPECT_EQ(GetMainFramebufferName(), 0u);
+        gGL.glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        gGL.glClear(GL_COLOR_BUFFER_BIT);
+        std::vector<uint8_t> rgba;
+        ReadMainFramebuffer(rgba);
+        PresentMainSurface();
+        ASSERT_EQ(rgba.size(), 64u * 48u * 4u);
+        EXPECT_EQ(rgba[1], 255);
+        DestroyMainEGLContext();
+    }
+    unsetenv("DISPLAY");
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    ASSERT_TRUE(created) << "no window context under Xvfb: " << GetEGLFailureReason();
+}
+} // namespace

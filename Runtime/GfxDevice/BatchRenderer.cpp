@@ -1,0 +1,99 @@
+#include "Runtime/GfxDevice/BatchRenderer.h"
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+namespace
+{
+BatchRendererHooks gHooks;
+}
+
+void SetBatchRendererHooks(const BatchRendererHooks& hooks)
+{
+    gHooks = hooks;
+}
+
+const BatchRendererHooks& GetBatchRendererHooks()
+{
+    return gHooks;
+}
+
+BatchRenderer::BatchRenderer() : m_BatchInstances(kMemRenderer)
+{
+    m_BatchInstances.reserve(128);
+}
+
+namespace
+{
+void RenderOne(Renderer* renderer, int subsetIndex, const ChannelBindings& channels, const float matrix[16],
+               uint32_t transformType)
+{
+    if (gHooks.setupObjectMatrix)
+        gHooks.setupObjectMatrix(matrix, transformType);
+    if (gHooks.render)
+        gHooks.render(renderer, subsetIndex, channels);
+}
+}
+
+void BatchRenderer::Add(Renderer* renderer, int subsetIndex, const ChannelBindings* channels, const float matrix[16],
+                        uint32_t transformType)
+{
+    int kind = gHooks.getKind ? gHooks.getKind(renderer) : kBatchKindNone;
+    bool sameChannels = m_HasActiveChannels && channels && *channels == m_ActiveChannels;
+    if (!sameChannels || kind != m_ActiveType)
+    {
+        Flush();
+        if (channels)
+        {
+            m_ActiveChannels = *channels;
+            m_HasActiveChannels = true;
+        }
+        m_ActiveType = kind;
+    }
+
+    GfxDevice& device = GetGfxDevice();
+    bool batchable = channels && (channels->GetSourceMask() & 1u) != 0 && !device.IsPositionRequiredForTexGenAny() &&
+                     !device.IsNormalRequiredForTexGenAny() &&
+                     (kind == kBatchKindMesh || kind == kBatchKindSprite ||
+                      (kind == kBatchKindParticle &&
+                       (gHooks.getParticleRenderMode == nullptr || gHooks.getParticleRenderMode(renderer) != 4)));
+    if (!batchable)
+    {
+        if (channels)
+            RenderOne(renderer, subsetIndex, *channels, matrix, transformType);
+        return;
+    }
+    BatchInstanceData& instance = m_BatchInstances.emplace_back();
+    std::memcpy(instance.matrix, matrix, sizeof(instance.matrix));
+    instance.renderer = renderer;
+    instance.subsetIndex = subsetIndex;
+    instance.transformType = int32_t(transformType);
+}
+
+void BatchRenderer::Flush()
+{
+    size_t count = m_BatchInstances.size();
+    if (count == 1)
+    {
+        const BatchInstanceData& one = m_BatchInstances[0];
+        RenderOne(one.renderer, one.subsetIndex, m_ActiveChannels, one.matrix, uint32_t(one.transformType));
+    }
+    else if (count > 1)
+    {
+        void (*draw)(const BatchInstanceData*, size_t, const ChannelBindings&) = nullptr;
+        switch (m_ActiveType)
+        {
+        case kBatchKindMesh: draw = gHooks.renderMeshBatch; break;
+        case kBatchKindSprite: draw = gHooks.renderSpriteBatch; break;
+        case kBatchKindParticle: draw = gHooks.renderParticleBatch; break;
+        default: break;
+        }
+        if (draw)
+            draw(m_BatchInstances.data(), count, m_ActiveChannels);
+    }
+    m_BatchInstances.clear();
+    m_HasActiveChannels = false;
+    m_ActiveChannels = ChannelBindings();
+    m_ActiveType = kBatchKindNone;
+}

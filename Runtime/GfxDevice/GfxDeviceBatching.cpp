@@ -1,0 +1,319 @@
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/SystemTime.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/GfxDevice/ChannelBindings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+// The device's static and dynamic batching: static batches concatenate index ranges of one vertex buffer
+// into one indexed draw; dynamic batches transform vertices into a chunk of the dynamic buffer. Line
+// strips are never merged: joining two strips would draw a line between them.
+
+namespace
+{
+const int kStaticBatchIndexCapacity = 0xC000;
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+struct StaticBatchState
+{
+    uint16_t* scratch = nullptr;
+    ChannelBindings channels;
+    GfxPrimitiveType topology = kPrimitiveTriangles;
+    int indexCount = 0;
+    uint32_t vertexTotal = 0;
+    int mergedDraws = 0;
+    uint32_t firstVertex = 0xFFFFFFFFu;
+    uint32_t endVertex = 0;
+    uint64_t startTime = 0;
+    bool inBatch = false;
+};
+StaticBatchState gStatic;
+
+struct DynamicBatchState
+{
+    ChannelBindings channels;
+    uint32_t channelMask = 0;
+    uint32_t vertexCapacity = 0;
+    uint32_t indexCapacity = 0;
+    GfxPrimitiveType topology = kPrimitiveTriangles;
+    uint8_t* vertexWrite = nullptr;
+    uint16_t* indexWrite = nullptr;
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    int mergedDraws = 0;
+    uint32_t stride = 0;
+    uint64_t startTime = 0;
+};
+DynamicBatchState gDynamic;
+
+SpriteVertexWriter gSpriteWriter = nullptr;
+
+DynamicVBO::RenderMode RenderModeFor(GfxPrimitiveType topology)
+{
+    switch (topology)
+    {
+    case kPrimitiveTriangleStripDeprecated: return DynamicVBO::kDrawIndexedTriangleStrip;
+    case kPrimitiveQuads: return DynamicVBO::kDrawIndexedTrianglesFromQuads;
+    case kPrimitiveLines: return DynamicVBO::kDrawIndexedLines;
+    case kPrimitivePoints: return DynamicVBO::kDrawIndexedPoints;
+    default: return DynamicVBO::kDrawIndexedTriangles;
+    }
+}
+
+// Writes the mesh's vertices into the chunk in the default layout of the mask: positions and normals
+// transformed by the matrix, tangents' direction too (w kept), the other channels copied.
+void TransformBatchVertices(const float matrix[16], const BatchVertexData& source, uint32_t firstVertex,
+                            uint32_t vertexCount, uint32_t channelMask, uint32_t stride, uint8_t* out)
+{
+    const Matrix4x4f& m = *reinterpret_cast<const Matrix4x4f*>(matrix);
+    uint32_t offset = 0;
+    for (int channel = 0; channel < 6; ++channel)
+    {
+        if (!(channelMask & (1u << channel)))
+            continue;
+        uint32_t size = uint32_t(GetDefaultChannelByteSize(channel));
+        const ChannelInfo* info = source.channels ? &source.channels[channel] : nullptr;
+        bool present = info && info->dimension != 0 && source.data;
+        const uint8_t* src = nullptr;
+        uint32_t srcStride = 0;
+        if (present)
+        {
+            const StreamInfo& stream = source.streams[info->stream];
+            srcStride = stream.stride;
+            src = source.data + stream.offset + info->offset + size_t(firstVertex) * srcStride;
+        }
+        for (uint32_t v = 0; v < vertexCount; ++v)
+        {
+            uint8_t* dst = out + size_t(v) * stride + offset;
+            if (!present)
+            {
+                std::memset(dst, 0, size);
+                continue;
+            }
+            const uint8_t* s = src + size_t(v) * srcStride;
+            if (channel == kShaderChannelVertex || channel == kShaderChannelNormal || channel == kShaderChannelTangent)
+            {
+                Vector3f in;
+                std::memcpy(&in, s, sizeof(in));
+                Vector3f r = channel == kShaderChannelVertex ? m.MultiplyPoint3(in) : m.MultiplyVector3(in);
+                std::memcpy(dst, &r, sizeof(r));
+                if (channel == kShaderChannelTangent)
+                    std::memcpy(dst + 12, s + 12, 4);
+            }
+            else
+                std::memcpy(dst, s, size);
+        }
+        offset += size;
+    }
+}
+}
+
+void ReleaseStaticBatchScratch()
+{
+    if (gStatic.scratch)
+    {
+        ZANTH_FREE(kMemGfxDevice, gStatic.scratch);
+        gStatic.scratch = nullptr;
+    }
+}
+
+void SetSpriteVertexWriter(SpriteVertexWriter writer)
+{
+    gSpriteWriter = writer;
+}
+
+int GetStaticBatchIndexCapacity()
+{
+    return kStaticBatchIndexCapacity;
+}
+
+void AppendBatchIndices(uint16_t* scratch, int& count, const uint16_t* indices, int n, bool strip)
+{
+    if (n <= 0)
+        return;
+    if (strip && count > 0)
+    {
+        scratch[count] = scratch[count - 1];
+        scratch[count + 1] = indices[0];
+        count += 2;
+    }
+    std::memcpy(scratch + count, indices, sizeof(uint16_t) * size_t(n));
+    count += n;
+    if (strip && (n & 1))
+    {
+        scratch[count] = scratch[count - 1];
+        ++count;
+    }
+}
+
+uint32_t CopyBatchIndicesWithOffset(uint16_t* dst, const uint8_t* src, uint32_t firstByte, uint32_t n, int firstVertex,
+                                    int baseVertex, bool strip, uint32_t existing)
+{
+    if (n == 0)
+        return 0;
+    const int offset = baseVertex - firstVertex;
+    uint16_t first;
+    std::memcpy(&first, src + firstByte, 2);
+    uint32_t written = 0;
+    if (strip && existing > 0)
+    {
+        dst[0] = dst[-1];
+        dst[1] = uint16_t(first + offset);
+        written = 2;
+    }
+    // Each index gets the offset by itself, so a carry never spills into its neighbour.
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        uint16_t index;
+        std::memcpy(&index, src + firstByte + 2 * i, 2);
+        dst[written++] = uint16_t(index + offset);
+    }
+    if (strip && (n & 1))
+    {
+        dst[written] = dst[written - 1];
+        ++written;
+    }
+    return written;
+}
+
+bool GfxDevice::BeginStaticBatching(const ChannelBindings& channels, GfxPrimitiveType topology)
+{
+    if (topology == kPrimitiveLineStrip)
+        return false;
+    if (gStatic.scratch == nullptr)
+        gStatic.scratch = static_cast<uint16_t*>(
+            ZANTH_MALLOC_ALIGNED(kMemGfxDevice, sizeof(uint16_t) * kStaticBatchIndexCapacity, 32));
+    gStatic.startTime = GetAbsoluteTime();
+    gStatic.channels = channels;
+    gStatic.topology = topology;
+    gStatic.indexCount = 0;
+    gStatic.vertexTotal = 0;
+    gStatic.mergedDraws = 0;
+    gStatic.firstVertex = 0xFFFFFFFFu;
+    gStatic.endVertex = 0;
+    gStatic.inBatch = true;
+    return true;
+}
+
+int GfxDevice::StaticBatchMesh(uint32_t firstVertex, uint32_t vertexCount, const BatchIndexData& indices,
+                               int firstIndexByte, int indexCount)
+{
+    bool strip = gStatic.topology == kPrimitiveTriangleStripDeprecated;
+    if (gStatic.indexCount + indexCount + (strip ? 3 : 0) > kStaticBatchIndexCapacity)
+    {
+        LogErrorAt(__LINE__, "Static batch exceeds the index capacity (GetStaticBatchIndexCapacity); mesh skipped");
+        return gStatic.mergedDraws;
+    }
+    gStatic.vertexTotal += vertexCount;
+    if (firstVertex < gStatic.firstVertex)
+        gStatic.firstVertex = firstVertex;
+    if (firstVertex + vertexCount > gStatic.endVertex)
+        gStatic.endVertex = firstVertex + vertexCount;
+    AppendBatchIndices(gStatic.scratch, gStatic.indexCount,
+                       reinterpret_cast<const uint16_t*>(indices.indices + firstIndexByte), indexCount, strip);
+    return ++gStatic.mergedDraws;
+}
+
+void GfxDevice::EndStaticBatching(VBO& vbo, const float matrix[16], uint32_t transformType, int)
+{
+    SetWorldMatrixAndType(matrix, transformType);
+    vbo.DrawCustomIndexed(gStatic.channels, gStatic.scratch, uint32_t(gStatic.indexCount), gStatic.topology,
+                          gStatic.firstVertex, gStatic.endVertex, gStatic.vertexTotal);
+    m_Stats.AddBatch(int64_t(GetAbsoluteTime() - gStatic.startTime), gStatic.mergedDraws,
+                     GetPrimitiveCount(gStatic.indexCount, gStatic.topology), int(gStatic.vertexTotal));
+    gStatic.inBatch = false;
+}
+
+bool GfxDevice::BeginDynamicBatching(const ChannelBindings& channels, uint32_t channelMask, uint32_t maxVertices,
+                                     uint32_t maxIndices, GfxPrimitiveType topology)
+{
+    if (topology == kPrimitiveLineStrip)
+        return false;
+    gDynamic.startTime = GetAbsoluteTime();
+    gDynamic.channels = channels;
+    gDynamic.channelMask = channelMask;
+    gDynamic.vertexCapacity = maxVertices;
+    gDynamic.indexCapacity = topology == kPrimitiveQuads ? maxIndices / 4 * 6 : maxIndices;
+    gDynamic.topology = topology;
+    gDynamic.vertices = 0;
+    gDynamic.indices = 0;
+    gDynamic.mergedDraws = 0;
+    gDynamic.stride = GetDefaultVertexStride(channelMask & 0x3F);
+    void* vb = nullptr;
+    void* ib = nullptr;
+    bool ok = GetDynamicVBO().GetChunk(channelMask, maxVertices, gDynamic.indexCapacity, RenderModeFor(topology), &vb,
+                                       &ib);
+    gDynamic.vertexWrite = static_cast<uint8_t*>(vb);
+    gDynamic.indexWrite = static_cast<uint16_t*>(ib);
+    return ok;
+}
+
+void GfxDevice::DynamicBatchMesh(const float matrix[16], const BatchVertexData& vertices, uint32_t firstVertex,
+                                 uint32_t vertexCount, const BatchIndexData& indices, uint32_t firstIndexByte,
+                                 uint32_t indexCount)
+{
+    uint32_t written;
+    if (gDynamic.topology == kPrimitiveQuads)
+    {
+        std::vector<uint16_t> triangles;
+        triangles.reserve(indexCount / 4 * 6);
+        const uint8_t* src = indices.indices + firstIndexByte;
+        for (uint32_t q = 0; q + 3 < indexCount; q += 4)
+        {
+            uint16_t i[4];
+            std::memcpy(i, src + 2 * q, sizeof(i));
+            const uint16_t tri[6] = {i[0], i[1], i[2], i[0], i[2], i[3]};
+            triangles.insert(triangles.end(), tri, tri + 6);
+        }
+        written = CopyBatchIndicesWithOffset(gDynamic.indexWrite, reinterpret_cast<const uint8_t*>(triangles.data()), 0,
+                                             uint32_t(triangles.size()), int(firstVertex), int(gDynamic.vertices),
+                                             false, gDynamic.indices);
+    }
+    else
+        written = CopyBatchIndicesWithOffset(gDynamic.indexWrite, indices.indices, firstIndexByte, indexCount,
+                                             int(firstVertex), int(gDynamic.vertices),
+                                             gDynamic.topology == kPrimitiveTriangleStripDeprecated, gDynamic.indices);
+    TransformBatchVertices(matrix, vertices, firstVertex, vertexCount, gDynamic.channelMask, gDynamic.stride,
+                           gDynamic.vertexWrite);
+    gDynamic.vertexWrite += size_t(vertexCount) * gDynamic.stride;
+    gDynamic.indexWrite += written;
+    gDynamic.vertices += vertexCount;
+    gDynamic.indices += written;
+    ++gDynamic.mergedDraws;
+}
+
+void GfxDevice::DynamicBatchSprite(const float matrix[16], const uint8_t* spriteVertices, int vertexCount,
+                                   const uint16_t* indices, int indexCount, uint32_t color)
+{
+    if (gSpriteWriter == nullptr)
+        return;
+    gSpriteWriter(matrix, spriteVertices, vertexCount, gDynamic.vertexWrite, gDynamic.stride, color,
+                  (gDynamic.channelMask & 2u) != 0, (gDynamic.channelMask & 32u) != 0);
+    for (int i = 0; i < indexCount; ++i)
+        gDynamic.indexWrite[i] = uint16_t(indices[i] + gDynamic.vertices);
+    gDynamic.vertexWrite += size_t(vertexCount) * gDynamic.stride;
+    gDynamic.indexWrite += indexCount;
+    gDynamic.vertices += uint32_t(vertexCount);
+    gDynamic.indices += uint32_t(indexCount);
+    ++gDynamic.mergedDraws;
+}
+
+void GfxDevice::EndDynamicBatching(uint32_t transformType)
+{
+    DynamicVBO& vbo = GetDynamicVBO();
+    vbo.ReleaseChunk(gDynamic.vertices, gDynamic.indices);
+    SetWorldMatrixAndType(kIdentity, transformType);
+    vbo.DrawChunk(gDynamic.channels);
+    GfxPrimitiveType counted = gDynamic.topology == kPrimitiveQuads ? kPrimitiveTriangles : gDynamic.topology;
+    m_Stats.AddBatch(int64_t(GetAbsoluteTime() - gDynamic.startTime), gDynamic.mergedDraws,
+                     GetPrimitiveCount(int(gDynamic.indices), counted), int(gDynamic.vertices));
+}
+
+void GfxDevice::AddBatchingStats(int batchedTris, int batchedVerts, int batchedCalls)
+{
+    m_Stats.AddBatch(0, batchedCalls, batchedTris, batchedVerts);
+}

@@ -1,0 +1,236 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxStateTable.h"
+
+// A device for tests of everything above the device layer: it implements the whole interface, keeps
+// the state it is given and records every call with its arguments. Tests of the real devices use its
+// record as the reference of what should have been called.
+class RecordingGfxDevice : public GfxThreadableDevice
+{
+public:
+    struct Call
+    {
+        std::string name;
+        std::string args; // arguments formatted with %g / %d, separated by ", "
+    };
+
+    // Records as the kind given (programs are created as for that kind).
+    explicit RecordingGfxDevice(GfxDeviceRenderer kind = kGfxRendererOpenGLES30);
+    ~RecordingGfxDevice() override;
+
+    // The calls so far, oldest first; names only; the calls of one name; forgetting them.
+    const std::vector<Call>& GetCalls() const { return m_Calls; }
+    std::vector<std::string> GetCallNames() const;
+    std::vector<Call> GetCalls(const std::string& name) const;
+    size_t CountCalls(const std::string& name) const;
+    void ClearCalls() { m_Calls.clear(); }
+    // The whole record as "Name(args)" lines.
+    std::string Dump() const;
+
+    // Kept state.
+    const DeviceBlendState* GetBlendState() const { return m_BlendState; }
+    float GetAlphaRef() const { return m_AlphaRef; }
+    const DeviceDepthState* GetDepthState() const { return m_DepthState; }
+    const DeviceStencilState* GetStencilState() const { return m_StencilState; }
+    int GetStencilRef() const { return m_StencilRef; }
+    const DeviceRasterState* GetRasterState() const { return m_RasterState; }
+    size_t GetInternedStateCount() const;
+    int GetNormalizationMode() const { return m_NormalizationMode; }
+    bool GetBackface() const { return m_Backface; }
+    const float* GetColor() const { return m_Color; }
+    struct TextureUnit
+    {
+        TextureID texture;
+        TextureDimension dim = kTexDimNone;
+        float bias = 0.0f;
+    };
+    const TextureUnit& GetTextureUnit(int unit) const { return m_TextureUnits[unit]; }
+    // Immediate-mode vertices of the last ImmediateEnd.
+    struct ImmediateVertexRecord
+    {
+        float vertex[3];
+        float normal[3];
+        uint32_t color;
+        float texCoords[8][3];
+    };
+    const std::vector<ImmediateVertexRecord>& GetLastImmediateVertices() const { return m_LastImmediate; }
+    GfxPrimitiveType GetLastImmediateMode() const { return m_ImmediateMode; }
+    // Texture uploads received, by id (the bytes of mip 0 kept).
+    struct UploadedTexture
+    {
+        int width = 0, height = 0, depth = 0;
+        TextureDimension dim = kTexDimNone;
+        std::vector<uint8_t> data;
+    };
+    const UploadedTexture* FindTexture(TextureID id) const;
+    void SetValidState(bool valid) { m_ValidState = valid; }
+    // The bytes of the dynamic buffer's last chunk (empty before the first).
+    std::vector<uint8_t> GetLastChunkVertices() const;
+
+    // --- the interface ---
+    void InvalidateState() override;
+    void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
+    void SetInvertProjectionMatrix(bool invert) override;
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetWireframe(bool wire) override;
+    bool GetWireframe() const override { return m_Wireframe; }
+    void SetWorldMatrix(const float matrix[16]) override;
+    void SetViewMatrix(const float matrix[16]) override;
+    void SetProjectionMatrix(const float matrix[16]) override;
+    void GetMatrix(float outMatrix[16]) const override;
+    const float* GetWorldMatrix() const override { return m_World.m_Data; }
+    const float* GetViewMatrix() const override;
+    const float* GetProjectionMatrix() const override { return m_Projection.m_Data; }
+    const float* GetDeviceProjectionMatrix() const override;
+    void SetInverseScale(float invScale) override;
+    void SetNormalizationBackface(int mode, bool backface) override;
+    void SetFFLighting(bool on, bool separateSpecular, int colorMaterial) override;
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4], const float emissive[4],
+                     float shininess) override;
+    void SetColor(const float color[4]) override;
+    void SetViewport(int x, int y, int width, int height) override;
+    void GetViewport(int outValues[4]) const override;
+    void SetScissorRect(int x, int y, int width, int height) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+    void GetScissorRect(int outValues[4]) const override;
+    TextureCombinersHandle CreateTextureCombiners(int count, const TextureStageBinding* texEnvs,
+                                                  const Prismol::PropertySheet* props, bool hasVertexColorOrLighting,
+                                                  bool usesAddSpecular) override;
+    void DeleteTextureCombiners(TextureCombinersHandle& textureCombiners) override;
+    void SetTextureCombiners(TextureCombinersHandle textureCombiners, const Prismol::PropertySheet* props) override;
+    void SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture, TextureDimension dim,
+                    float bias) override;
+    void SetTextureParams(TextureID texture, TextureDimension texDim, TextureFilterMode filter, TextureWrapMode wrap,
+                          int anisoLevel, bool hasMipMap, int colorSpace) override;
+    void SetTextureTransform(int unit, TextureDimension dim, int texGen, bool identity, const float matrix[16]) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetMaterialProperties(const MaterialPropertyBlock& block) override;
+    bool IsShaderActive(ShaderType type) const override;
+    void DestroySubProgram(GpuProgramFogVariants* subprogram) override;
+    void DisableLights(int startLight) override;
+    void SetLight(int light, const GfxVertexLight& data) override;
+    void SetAmbient(const float ambient[4]) override;
+    void EnableFog(const GfxFogParams& fog) override;
+    void DisableFog() override;
+    VBO* CreateVBO() override;
+    void DeleteVBO(VBO* vbo) override;
+    DynamicVBO& GetDynamicVBO() override;
+    GPUSkinningInfo* CreateGPUSkinningInfo() override { return nullptr; }
+    void DeleteGPUSkinningInfo(GPUSkinningInfo*) override {}
+    void SkinOnGPU(GPUSkinningInfo*, bool) override {}
+    void UpdateSkinSourceData(GPUSkinningInfo*, const void*, const BoneInfluence*, bool) override {}
+    void UpdateSkinBonePoses(GPUSkinningInfo*, int, const float*) override {}
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID textureID, int width, int height, int samples, int depth,
+                                                 TextureDimension dim, RenderTextureFormat format,
+                                                 uint32_t createFlags) override;
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID textureID, int width, int height, int samples,
+                                                 TextureDimension dim, DepthBufferFormat depthFormat,
+                                                 uint32_t createFlags) override;
+    void DestroyRenderSurface(RenderSurfaceHandle& rs) override;
+    void SetRenderTargets(int count, RenderSurfaceHandle* colorHandles, RenderSurfaceHandle depthHandle, int mipLevel,
+                          int face) override;
+    void ResolveColorSurface(RenderSurfaceHandle srcHandle, RenderSurfaceHandle dstHandle) override;
+    void DiscardContents(RenderSurfaceHandle& rs) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override { return m_ActiveColor[index]; }
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override { return m_ActiveDepth; }
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* srcData, int srcSize, int width,
+                         int height, TextureFormat format, int mipCount, uint32_t uploadFlags, int skipMipLevels,
+                         int usageMode, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* srcData, int srcSize, int mipLevel, int x, int y,
+                                int width, int height, TextureFormat format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* srcData, int srcSize, int faceDataSize, int size,
+                           TextureFormat format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* srcData, int srcSize, int width, int height, int depth,
+                         TextureFormat format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    bool HandlesFrameStatsReset() const override { return false; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override { return m_ValidState; }
+    void FinishRendering() override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
+    void ImmediateBegin(GfxPrimitiveType type) override;
+    void ImmediateEnd() override;
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                       int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+    void BeforeDrawCall(bool immediateMode) override;
+    bool IsPositionRequiredForTexGen(int unit) const override;
+    bool IsNormalRequiredForTexGen(int unit) const override;
+    bool IsPositionRequiredForTexGenAny() const override;
+    bool IsNormalRequiredForTexGenAny() const override;
+    void ReloadResources() override;
+    intptr_t GetNativeTextureID(TextureID id) override { return QueryNativeTextureID(id); }
+    bool IsCombineModeSupported(unsigned) override { return true; }
+    void SetTextureCombinersThreadable(TextureCombinersHandle textureCombiners, const TexEnvData* texEnvData,
+                                       const float (*texColors)[4]) override;
+    void SetShadersThreadable(int zero, GpuProgram* programs[kShaderTypeCount],
+                              const GpuProgramParameters* params[kShaderTypeCount],
+                              const uint8_t* paramsBuffer[kShaderTypeCount]) override;
+    void CreateShaderParameters(GpuProgramFogVariants* program, FogMode fogMode) override;
+
+    // Sets the texgen mode a unit reports through the IsXRequiredForTexGen queries.
+    void SetTexGenMode(int unit, int texGen);
+    // Records a call (used by the recording buffers too).
+    void Record(const char* name, const std::string& args);
+
+private:
+    std::vector<Call> m_Calls;
+    GfxStateTable<GfxBlendState, DeviceBlendState> m_BlendStates;
+    GfxStateTable<GfxDepthState, DeviceDepthState> m_DepthStates;
+    GfxStateTable<GfxStencilState, DeviceStencilState> m_StencilStates;
+    GfxStateTable<GfxRasterState, DeviceRasterState> m_RasterStates;
+    const DeviceBlendState* m_BlendState = nullptr;
+    float m_AlphaRef = -1.0f;
+    const DeviceDepthState* m_DepthState = nullptr;
+    const DeviceStencilState* m_StencilState = nullptr;
+    int m_StencilRef = -1;
+    const DeviceRasterState* m_RasterState = nullptr;
+    bool m_SRGBWrite = false;
+    bool m_UserBackface = false;
+    bool m_Wireframe = false;
+    Matrix4x4f m_World;
+    Matrix4x4f m_Projection;
+    Matrix4x4f m_DeviceProjection;
+    int m_NormalizationMode = 0;
+    bool m_Backface = false;
+    float m_Color[4] = {1, 1, 1, 1};
+    int m_Viewport[4] = {0, 0, 0, 0};
+    int m_Scissor[4] = {0, 0, 0, 0};
+    bool m_ScissorEnabled = false;
+    TextureUnit m_TextureUnits[8];
+    int m_TexGen[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    bool m_ValidState = true;
+    bool m_ShaderActive[kShaderTypeCount] = {};
+    RenderSurfaceHandle m_ActiveColor[4] = {nullptr, nullptr, nullptr, nullptr};
+    RenderSurfaceHandle m_ActiveDepth = nullptr;
+    std::vector<RenderSurfaceBase*> m_Surfaces;
+    std::vector<std::pair<TextureID, UploadedTexture>> m_Textures;
+    DynamicVBO* m_DynamicVBO = nullptr;
+    GfxPrimitiveType m_ImmediateMode = kPrimitiveTriangles;
+    std::vector<ImmediateVertexRecord> m_Immediate;
+    std::vector<ImmediateVertexRecord> m_LastImmediate;
+    ImmediateVertexRecord m_Current{};
+};

@@ -1,0 +1,212 @@
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Platform/EGL/EGLDisplayContext.h"
+#include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES30.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GLESHelpers.h"
+
+// Draw calls per second of a small batch of quads: through the device's immediate mode, and through a
+// hand-written GL program issuing the same calls on the same context.
+
+namespace
+{
+enum
+{
+    kMaxQuadsPerBatch = 8,
+    kClientMemoryBytes = 2048, // smaller batches are drawn from client memory, larger ones from a buffer
+};
+
+GfxDeviceGLES30* Device()
+{
+    static GfxDeviceGLES30* device = [] {
+        EnsureEngineMemoryInitialized();
+        EGLContextSettings settings;
+        settings.width = 256;
+        settings.height = 256;
+        SetMainGLContextSettings(settings);
+        const EngineModule* modules[] = {&kGfxDeviceModule, &kGfxGLESModule};
+        for (const EngineModule* module : modules)
+            if (module->startup)
+                module->startup();
+        SetSelectedRenderingAPI(3);
+        LogCapture quiet;
+        return InitializeGfxDevice() ? static_cast<GfxDeviceGLES30*>(&GetGfxDevice()) : nullptr;
+    }();
+    return device;
+}
+
+// Quad q of a batch: an 8x8-pixel square on a 256x256 target, so the cost is the call, not the fill.
+void QuadCorners(int q, float corners[4][2])
+{
+    const float size = 8.0f / 128.0f;
+    const float x = -1.0f + float(q) * 3.0f * size, y = -1.0f;
+    const float points[4][2] = {{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}};
+    std::memcpy(corners, points, sizeof(points));
+}
+
+void BM_DeviceImmediateQuads(benchmark::State& state)
+{
+    const int kQuadsPerBatch = int(state.range(0));
+    GfxDeviceGLES30* device = Device();
+    if (!device)
+    {
+        state.SkipWithError("no OpenGL ES 3 device");
+        return;
+    }
+    device->InvalidateState();
+    TextureCombinersHandle none = CreateTextureCombinersGLES(0, nullptr, nullptr);
+    device->SetTextureCombinersThreadable(none, nullptr, nullptr);
+    float corners[kMaxQuadsPerBatch][4][2];
+    for (int q = 0; q < kQuadsPerBatch; ++q)
+        QuadCorners(q, corners[q]);
+    // Frames of 64 draws, each handed to the driver as a present would: the pool gives a batch's buffer
+    // back two frame steps after its draw.
+    int draws = 0;
+    for (auto _ : state)
+    {
+        if (++draws % 64 == 0)
+        {
+            gGL.glFlush();
+            GetBufferManagerGLES30().AdvanceFrame();
+        }
+        device->ImmediateBegin(kPrimitiveQuads);
+        device->ImmediateColor(1, 0.5f, 0.25f, 1);
+        for (int q = 0; q < kQuadsPerBatch; ++q)
+            for (const auto& corner : corners[q])
+                device->ImmediateVertex(corner[0], corner[1], 0);
+        device->ImmediateEnd();
+    }
+    gGL.glFinish();
+    device->DeleteTextureCombiners(none);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DeviceImmediateQuads)->Arg(1)->Arg(4);
+
+GLuint CompileRaw(GLenum kind, const char* text)
+{
+    const GLuint shader = gGL.glCreateShader(kind);
+    gGL.glShaderSource(shader, 1, &text, nullptr);
+    gGL.glCompileShader(shader);
+    return shader;
+}
+
+void BM_RawGLQuads(benchmark::State& state)
+{
+    const int kQuadsPerBatch = int(state.range(0));
+    const int kVerticesPerBatch = kQuadsPerBatch * 4;
+    if (!Device())
+    {
+        state.SkipWithError("no OpenGL ES 3 context");
+        return;
+    }
+    Device()->InvalidateState();
+    const GLuint program = gGL.glCreateProgram();
+    const GLuint vs = CompileRaw(GL_VERTEX_SHADER, "#version 300 es\nuniform highp mat4 mvp;\nin highp vec4 p;\n"
+                                                   "in lowp vec4 c;\nout lowp vec4 v;\nvoid main() { gl_Position = mvp * p; v = c; }\n");
+    const GLuint fs = CompileRaw(GL_FRAGMENT_SHADER, "#version 300 es\nin lowp vec4 v;\nout lowp vec4 o;\n"
+                                                     "void main() { o = v; }\n");
+    gGL.glAttachShader(program, vs);
+    gGL.glAttachShader(program, fs);
+    gGL.glBindAttribLocation(program, 0, "p");
+    gGL.glBindAttribLocation(program, 1, "c");
+    gGL.glLinkProgram(program);
+    gGL.glUseProgram(program);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    gGL.glUniformMatrix4fv(gGL.glGetUniformLocation(program, "mvp"), 1, GL_FALSE, identity);
+
+    std::vector<uint16_t> indices;
+    for (int q = 0; q < kQuadsPerBatch; ++q)
+    {
+        const uint16_t v = uint16_t(q * 4);
+        const uint16_t six[6] = {uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3), v};
+        indices.insert(indices.end(), six, six + 6);
+    }
+    GLuint indexBuffer = 0;
+    gGL.glGenBuffers(1, &indexBuffer);
+    gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    gGL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    // The device's calls for one batch: its vertices from client memory or, for larger batches, into a
+    // ring of three frames of buffers (the pool reuses after two); eleven attribute arrays of the 412-byte
+    // vertex; one indexed draw.
+    const int buffersPerFrame = 64;
+    std::vector<GLuint> buffers(size_t(3 * buffersPerFrame));
+    gGL.glGenBuffers(GLsizei(buffers.size()), buffers.data());
+    const GLsizeiptr bytes = GLsizeiptr(kVerticesPerBatch * sizeof(ImmediateVertexGLES30));
+    std::vector<bool> created(buffers.size(), false);
+    for (GLuint attribute = 0; attribute < 11; ++attribute)
+        gGL.glEnableVertexAttribArray(attribute);
+
+    std::vector<ImmediateVertexGLES30> vertices(kVerticesPerBatch);
+    float corners[kMaxQuadsPerBatch][4][2];
+    for (int q = 0; q < kQuadsPerBatch; ++q)
+        QuadCorners(q, corners[q]);
+    int draws = 0;
+    const GLsizei stride = GLsizei(sizeof(ImmediateVertexGLES30));
+    for (auto _ : state)
+    {
+        if (++draws % buffersPerFrame == 0)
+            gGL.glFlush();
+        ImmediateVertexGLES30 current = {};
+        current.color[0] = 255;
+        current.color[1] = 127;
+        current.color[2] = 63;
+        current.color[3] = 255;
+        int n = 0;
+        for (int q = 0; q < kQuadsPerBatch; ++q)
+            for (const auto& corner : corners[q])
+            {
+                current.position[0] = corner[0];
+                current.position[1] = corner[1];
+                vertices[size_t(n++)] = current;
+            }
+        const uint8_t* base = nullptr;
+        if (bytes >= kClientMemoryBytes)
+        {
+            const size_t slot = size_t(draws % int(buffers.size()));
+            const GLuint buffer = buffers[slot];
+            gGL.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+            // Storage comes with the first write, as the pool's buffers get it.
+            if (created[slot])
+                gGL.glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data());
+            else
+                gGL.glBufferData(GL_ARRAY_BUFFER, bytes, vertices.data(), GL_DYNAMIC_DRAW);
+            created[slot] = true;
+            gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+            gGL.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        }
+        else
+        {
+            gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+            base = reinterpret_cast<const uint8_t*>(vertices.data());
+        }
+        gGL.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, base);
+        gGL.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + 24);
+        gGL.glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, base + 12);
+        for (int set = 0; set < 8; ++set)
+            gGL.glVertexAttribPointer(GLuint(3 + set), 3, GL_FLOAT, GL_FALSE, stride, base + 28 + 12 * set);
+        gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        gGL.glDrawElements(GL_TRIANGLES, kQuadsPerBatch * 6, GL_UNSIGNED_SHORT, nullptr);
+    }
+    gGL.glFinish();
+    state.SetItemsProcessed(state.iterations());
+    gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gGL.glDeleteBuffers(GLsizei(buffers.size()), buffers.data());
+    gGL.glDeleteBuffers(1, &indexBuffer);
+    gGL.glUseProgram(0);
+    gGL.glDeleteShader(vs);
+    gGL.glDeleteShader(fs);
+    gGL.glDeleteProgram(program);
+    Device()->InvalidateState();
+}
+BENCHMARK(BM_RawGLQuads)->Arg(1)->Arg(4);
+} // namespace

@@ -1,0 +1,25 @@
+#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+
+namespace
+{
+void StartupGfxGLES()
+{
+    RegisterGfxDeviceMaker(kGfxRendererOpenGLES30, &CreateGfxDeviceGLES30);
+    SetGlslProgramFactory(&CreateGlslGpuProgramGLES);
+}
+
+void ShutdownGfxGLES()
+{
+    SetGlslProgramFactory(nullptr);
+    RegisterGfxDeviceMaker(kGfxRendererOpenGLES30, nullptr);
+}
+} // namespace
+
+const EngineModule kGfxGLESModule = {
+    "GfxGLES", nullptr, nullptr, &StartupGfxGLES, &ShutdownGfxGLES, nullptr, 0,
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "Runtime/Foundation/Utilities/EngineModule.h"
+
+// The OpenGL ES module: at start-up it offers the OpenGL ES 3 device to the device creation and builds
+// the GLSL programs of the program factory.
+extern const EngineModule kGfxGLESModule;

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Strings/EngineString.h"
+
+// What the graphics driver can do: one process-wide record, constructed with conservative defaults at
+// program start and filled by the device's capability detection when a device is created.
+
+enum
+{
+    kCapsTextureFormatCount = 64,
+    kCapsRenderTextureFormatCount = 32,
+};
+
+struct GraphicsCapsGLES
+{
+    int maxAttributes = 0;
+    int maxVaryings = 0;
+    int maxVertexTextureUnits = 0;
+    int maxSamples = 0;
+    uint32_t samplesQuery = 0; // the GL enum read for maxSamples; 0 means GL_MAX_SAMPLES
+    int maxUniformBlockSize = 0;
+    int maxVertexUniforms = 0;
+    uint32_t halfFloatType = 0;
+
+    bool isPvrGpu = false;
+    bool isMaliGpu = false;
+    bool isAdrenoGpu = false;
+    bool isTegraGpu = false;
+    bool isIntelGpu = false;
+
+    bool hasDebugMarkers = false;
+    bool hasAlphaTestQCOM = false;
+    bool hasDebugKHR = false;
+    bool hasMultisample = false;
+    bool hasUniformBuffers = false;
+
+    bool fullClearAtFrameStart = false;
+    bool preferBufferMapping = false;
+    bool requireSharedContextFlush = false;
+    bool hasProgramBinaryCache = false;
+    // Re-issue glUseProgram for the bound program (drivers that lose uniforms otherwise).
+    bool rebindProgram = false;
+    // Rewrite textureCubeLodEXT/GradEXT when a fragment shader fails to compile.
+    bool buggyTextureCubeLod = false;
+    // Fragment shaders get "precision highp float".
+    bool useHighpFragment = false;
+    bool mapBuffersForDynamicGeometry = false;
+    bool textureDeleteWorkaround = false;
+    bool hasTransformFeedbackSkinning = false;
+};
+
+struct GraphicsCaps
+{
+    GraphicsCaps();
+
+    EngineString rendererString;
+    EngineString vendorString;
+    EngineString versionString;
+    EngineString driverVersionString;
+    EngineString shaderLanguageString;
+
+    int shaderCaps;          // shader level: 20, 30, ...
+    float videoMemoryMB;
+    int maxLights;
+    int maxAnisoLevel;
+    int maxTexUnits;
+    int maxTexCoords;
+    int maxTexImageUnits;
+    int maxTextureSize;
+    int maxCubeMapSize;
+    int maxRenderTextureSize;
+    int maxMRTs;
+    int npotLevel;           // 0 none, 1 restricted, 2 full
+
+    // Support flags the detection overwrites (true until then).
+    bool hasAnisoFilter;
+    bool hasMipLevelBias;
+    bool hasMipMaxLevel;
+    bool hasBlendMinMax;
+    bool hasRenderToTexture;
+    bool hasRenderToCubemap;
+    bool hasRenderTo3D;
+    bool hasStencil;
+    bool hasTwoSidedStencil;
+    bool hasNativeDepthTexture;
+    bool hasNativeShadowMap;
+    bool hasPackedDepthStencil;
+    bool hasPackedDepthStencilTexture;
+    bool hasPackedDepthStencilDepthTexture;
+    bool has16BitFloatVertex;
+    bool hasSRGBReadWrite;
+    bool has3DTextures;
+
+    bool supportsTextureFormat[kCapsTextureFormatCount];
+    bool supportsRenderTextureFormat[kCapsRenderTextureFormatCount];
+
+    // Derived once by the device set-up: cameras may take the deferred lighting path.
+    bool hasDeferredSupport;
+
+    GraphicsCapsGLES gles;
+
+    // Sets hasDeferredSupport from the detected values and the physical memory (megabytes, 0 unknown).
+    void UpdateDeferredSupport(int physicalMemoryMB);
+};
+
+extern GraphicsCaps gGraphicsCaps;
+
+// The machine's physical memory in megabytes (0 when unknown).
+int GetPhysicalMemoryMB();
+
+// An empty text: every GPU is accepted.
+EngineString CheckGPUSupport();

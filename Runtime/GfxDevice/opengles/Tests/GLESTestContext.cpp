@@ -1,0 +1,39 @@
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+
+#include "Platform/EGL/EGLDisplayContext.h"
+#include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
+#include "Runtime/Foundation/Utilities/PlatformServices.h"
+
+#include <cstdlib>
+#include "Runtime/GfxDevice/opengles/GLESHelpers.h"
+
+bool EnsureTestGLContext()
+{
+    EnsureEngineMemoryInitialized();
+    static const bool created = [] {
+        // Keep the program-binary cache out of the user's folders.
+        char folder[] = "/tmp/zanth-gles-tests-XXXXXX";
+        if (mkdtemp(folder))
+            SetApplicationFolderRoot(folder);
+        EGLContextSettings settings;
+        settings.width = kTestWidth;
+        settings.height = kTestHeight;
+        SetMainGLContextSettings(settings);
+        return InitializeMainGLContext();
+    }();
+    if (!created)
+    {
+        ADD_FAILURE() << "no OpenGL ES context: " << GetEGLFailureReason();
+        return false;
+    }
+    return MakeMainEGLContextCurrent();
+}
+
+Pixel ReadTestPixel(int x, int y)
+{
+    unsigned char rgba[4] = {};
+    gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, GetMainFramebufferName());
+    gGL.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+// What the player asks of the platform layer outside the frame's phases (its per-frame event delivery
+// is frame work of the phases PlatformEvents, QueuedMessages and PendingScriptCall).
+class IPlatform
+{
+public:
+    virtual ~IPlatform() = default;
+    // The hardware statistics report: started after the graphics start-up, released at clean-up.
+    virtual void StartHardwareStatistics() {}
+    virtual void ReleaseHardwareStatistics() {}
+};
+
+IPlatform& GetIPlatform();
+void SetIPlatform(IPlatform* platform);

@@ -1,0 +1,76 @@
+#pragma once
+
+// What the player asks of the rendering modules outside the frame's phases: the cameras and render
+// textures (window, pooled buffers, screenshots, lightmaps of added levels), the shader state, the
+// texture uploads and procedural materials, and the text layouts. Each module installs its part at
+// start-up; every operation defaults to doing nothing, so callers never test for null.
+
+class Object;
+class AwakeFromLoadQueue;
+
+// Cameras, render textures, screenshots and lightmaps.
+class IRendering
+{
+public:
+    virtual ~IRendering() = default;
+    // The window's rectangle in pixels (empty: no window).
+    virtual void GetWindowRect(int& x, int& y, int& width, int& height) { x = y = width = height = 0; }
+    // Releases pooled render textures unused for the given number of frames.
+    virtual void GarbageCollectRenderBuffers(int unusedFrames) { (void)unusedFrames; }
+    virtual void CreateRenderBufferManager() {}
+    // Destroys every pooled render texture.
+    virtual void CleanupRenderBuffers() {}
+    virtual void ReleaseRenderBufferManager() {}
+    virtual void ClearGrabPassTextures() {}
+    // Super-sized screenshots: prepare (texture bias, anisotropy, camera viewports), render the tile in
+    // (row, column) of factor x factor with shifted projections (cameras, GUI repaint, overlay
+    // canvases), restore.
+    virtual void BeginSupersizedCapture(int factor) { (void)factor; }
+    virtual void RenderScreenshotTile(int row, int column, int factor) { (void)row, (void)column, (void)factor; }
+    virtual void EndSupersizedCapture() {}
+    // The lightmaps of an additive level join the current ones (the lighting module owns the lists).
+    virtual void MergeLoadedLightmaps(Object* loadedLightmapSettings, AwakeFromLoadQueue& loaded)
+    {
+        (void)loadedLightmapSettings, (void)loaded;
+    }
+};
+
+class IShaders
+{
+public:
+    virtual ~IShaders() = default;
+    // The global property sheet and built-in shader state.
+    virtual void CreateShaderGlobalState() {}
+    virtual void LoadErrorShader() {}
+    virtual void CleanupShaders() {}
+};
+
+class ITextures
+{
+public:
+    virtual ~ITextures() = default;
+    // Uploads the textures the loading thread prepared.
+    virtual void UploadPreparedTextures() {}
+    virtual void ProceduralMaterialUpdate(bool force) { (void)force; }
+    virtual void ProceduralMaterialLoadingStarted() {}
+    virtual void ProceduralMaterialLoadingEnded() {}
+};
+
+class IText
+{
+public:
+    virtual ~IText() = default;
+    virtual void ClearTextLayoutCache() {}
+    // Makes the built-in "Arial.ttf" the default font, once the built-in resources exist.
+    virtual void LoadDefaultFont() {}
+};
+
+// The installed parts, or do-nothing ones; Set with null puts the do-nothing part back.
+IRendering& GetIRendering();
+void SetIRendering(IRendering* rendering);
+IShaders& GetIShaders();
+void SetIShaders(IShaders* shaders);
+ITextures& GetITextures();
+void SetITextures(ITextures* textures);
+IText& GetIText();
+void SetIText(IText* text);

@@ -364,7 +364,8 @@ GemStackWebSocket::~GemStackWebSocket()
     else
     {
         m_impl->thread.join();
-        // Handlers posted after the loop ended hold the socket's state: run them (each sees it finished).
+        // Handlers left after the loop ended hold the socket's state: run them (each sees the socket
+        // finished and ends), so nothing keeps the state and its resolver thread alive.
         m_impl->ioc.restart();
         m_impl->ioc.poll();
     }
@@ -386,9 +387,6 @@ void GemStackWebSocket::Open()
     m_impl->thread = std::thread([impl = m_impl] {
         impl->threadId = std::this_thread::get_id();
         impl->ioc.run();
-        // Leaves no handler holding Impl.
-        impl->plain.reset();
-        impl->secure.reset();
     });
 }
 

@@ -1,4 +1,4 @@
-#include "Game/Backend/Fuzz/BackendFuzz.h"
+#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
 
 #include "Game/Backend/GSData.h"
 #include "Game/Backend/GSJson.h"
@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-int GSJsonFuzzOneInput(const uint8_t* data, size_t size)
+// One received text: read as a backend object, written back and read again, and masked for a log.
+int ZanthFuzzOneInput(const uint8_t* data, size_t size)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     GemStackUtil::MaskCredentials(text);
@@ -34,7 +35,9 @@ int GSJsonFuzzOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
-std::vector<std::string> GSJsonFuzzSeeds()
+void ZanthFuzzInitialize() {}
+
+void ZanthFuzzSeeds(FuzzSeeds& seeds)
 {
     GSRequestData d;
     d.AddString("type", ".LogEventRequest").AddNumber("n", std::int64_t(-5)).AddNumber("f", 0.1).AddBoolean("b", true);
@@ -42,7 +45,7 @@ std::vector<std::string> GSJsonFuzzSeeds()
     GSRequestData child;
     child.AddNumber("x", 1e20);
     d.AddObject("d", child);
-    return {
+    const std::string texts[] = {
         d.JSON(),
         R"({"type":"HandshakeChallenge","nonce":"abc"})",
         R"({"a":1,"b":[true,false,null],"c":"2026-12-17T01:45:38.120Z"})",
@@ -51,11 +54,8 @@ std::vector<std::string> GSJsonFuzzSeeds()
         R"("\ud83d\ude00\u00e9\q")",
         "{\"a\":1 ",
     };
+    int i = 0;
+    for (const std::string& t : texts)
+        seeds.Add("seed" + std::to_string(i++), t);
 }
 
-#ifdef ZANTH_FUZZ_MAIN
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    return GSJsonFuzzOneInput(data, size);
-}
-#endif

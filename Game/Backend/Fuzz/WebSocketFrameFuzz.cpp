@@ -1,4 +1,4 @@
-#include "Game/Backend/Fuzz/BackendFuzz.h"
+#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
 
 #include "Game/Backend/GSData.h"
 #include "Game/Backend/GSJson.h"
@@ -18,8 +18,6 @@ namespace websocket = beast::websocket;
 
 namespace
 {
-int g_messages = 0;
-
 // The accept value of RFC 6455 for a key.
 std::string Accept(const std::string& key)
 {
@@ -44,14 +42,10 @@ std::string Frame(unsigned char opcodeAndFin, const std::string& payload)
 }
 } // namespace
 
-int WebSocketFrameFuzzMessages()
+// The bytes a server sends after the WebSocket upgrade: read as frames by a client WebSocket stream,
+// each text message handed to the backend reader.
+int ZanthFuzzOneInput(const uint8_t* data, size_t size)
 {
-    return g_messages;
-}
-
-int WebSocketFrameFuzzOneInput(const uint8_t* data, size_t size)
-{
-    g_messages = 0;
     asio::io_context ioc;
     beast::test::stream local(ioc), remote(ioc);
     local.connect(remote);
@@ -87,7 +81,6 @@ int WebSocketFrameFuzzOneInput(const uint8_t* data, size_t size)
             buffer.consume(buffer.size());
             if (ws.got_text())
             {
-                ++g_messages;
                 try
                 {
                     GSObject::FromJson(message);
@@ -104,22 +97,27 @@ int WebSocketFrameFuzzOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
-std::vector<std::string> WebSocketFrameFuzzSeeds()
+void ZanthFuzzInitialize() {}
+
+void ZanthFuzzSeeds(FuzzSeeds& seeds)
 {
     std::string challenge = R"({"type":"HandshakeChallenge","nonce":"n"})";
-    return {
+    const std::string inputs[] = {
         Frame(0x81, challenge),
         Frame(0x81, R"({"type":"XResponse","requestId":"1_0"})") + Frame(0x89, "ping") + Frame(0x88, "\x03\xE8"),
         Frame(0x01, "{\"type\":") + Frame(0x80, "\"XMessage\"}"),
         Frame(0x82, std::string("\x00\x01\x02", 3)),
         Frame(0x81, std::string(300, '[')),
         Frame(0x81, "\xFF\xFE not utf-8"),
+        Frame(0x81, [] {
+            std::string deep;
+            for (int i = 0; i < 5000; ++i)
+                deep += "{\"a\":";
+            return deep;
+        }()),
     };
+    int i = 0;
+    for (const std::string& in : inputs)
+        seeds.Add("seed" + std::to_string(i++), in);
 }
 
-#ifdef ZANTH_FUZZ_MAIN
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    return WebSocketFrameFuzzOneInput(data, size);
-}
-#endif

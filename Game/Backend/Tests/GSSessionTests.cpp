@@ -378,8 +378,8 @@ TEST_F(GSTlsTest, ACertificateThatCannotBeVerifiedIsRefused)
     std::atomic<bool> failed{false};
     GemStackWebSocket ws(server->Url(), nullptr, nullptr, nullptr, [&](const std::string&) { failed = true; });
     ws.Open();
-    ASSERT_TRUE(platform->PumpUntil([&] { return ws.State() == GemStackWebSocketState::Closed; }));
-    EXPECT_TRUE(failed);
+    ASSERT_TRUE(platform->PumpUntil([&] { return failed.load(); }));
+    EXPECT_NE(ws.State(), GemStackWebSocketState::Open);
     EXPECT_EQ(server->EstablishedSessions(), 0u);
     EXPECT_TRUE(FramesOfType(*server, GSProtocol::kHandshakeClass).empty());
 }

@@ -1,10 +1,18 @@
 // Upload bodies of the backend server's file endpoint. The first line of the input is the content type.
+#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
 #include "Tools/BackendServer/Multipart.h"
 
-#include <cstdint>
-#include <string_view>
+void ZanthFuzzInitialize() {}
 
-int FuzzBackendMultipart(const std::uint8_t* data, std::size_t size)
+void ZanthFuzzSeeds(FuzzSeeds& seeds)
+{
+    seeds.Add("two-parts", "multipart/form-data; boundary=B\n--B\r\nContent-Disposition: form-data; name=\"file\"; "
+                           "filename=\"a.png\"\r\nContent-Type: image/png\r\n\r\nabc\r\n--B\r\n"
+                           "Content-Disposition: form-data; name=\"x\"\r\n\r\n1\r\n--B--\r\n");
+    seeds.Add("cut", "multipart/form-data; boundary=\"q;q\"\n--q;q\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\n");
+}
+
+int ZanthFuzzOneInput(const uint8_t* data, size_t size)
 {
     using namespace Zanth;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -14,10 +22,3 @@ int FuzzBackendMultipart(const std::uint8_t* data, std::size_t size)
     Multipart::Parse(body, Multipart::BoundaryOf(contentType));
     return 0;
 }
-
-#ifdef ZANTH_FUZZ_MAIN
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    return FuzzBackendMultipart(data, size);
-}
-#endif

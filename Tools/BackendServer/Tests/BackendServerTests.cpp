@@ -11,6 +11,10 @@
 #include <sstream>
 #include <thread>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace Zanth
 {
 namespace
@@ -640,6 +644,55 @@ TEST(BackendServerStart, TwoServersGetTheirOwnFreePortsAndStopCleanly)
     std::string error;
     EXPECT_FALSE(c.Start(&error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST(BackendServerProgram, ServesUntilTerminatedAndNeverPrintsTheSecret)
+{
+    TempFolder folder;
+    const std::string secretFile = folder.Path() + "/secret";
+    std::ofstream(secretFile) << Secret << "\n";
+    int toParent[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        dup2(toParent[1], STDOUT_FILENO);
+        dup2(toParent[1], STDERR_FILENO);
+        close(toParent[0]);
+        execl(ZANTH_BACKEND_SERVER_EXE, ZANTH_BACKEND_SERVER_EXE, "--secret-file", secretFile.c_str(), "--database",
+              (folder.Path() + "/db.sqlite").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toParent[1]);
+    FILE* stream = fdopen(toParent[0], "r");
+    std::string printed;
+    char line[512];
+    while (std::fgets(line, sizeof line, stream))
+    {
+        printed += line;
+        if (std::string(line).starts_with("ready "))
+            break;
+    }
+    std::istringstream ready(printed.substr(printed.find("ready ")));
+    std::string word, url, fileUrl;
+    ready >> word >> url >> fileUrl;
+    ASSERT_TRUE(url.starts_with("ws://127.0.0.1:")) << printed;
+    const std::uint16_t port = std::uint16_t(std::stoi(url.substr(15)));
+
+    RawClient client;
+    ASSERT_TRUE(client.Connect(port));
+    std::optional<Value> done = client.Handshake(Secret);
+    ASSERT_TRUE(done && done->Find(P::SessionId));
+
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    while (std::fgets(line, sizeof line, stream))
+        printed += line;
+    std::fclose(stream);
+    EXPECT_EQ(printed.find(Secret), std::string::npos) << printed;
 }
 
 } // namespace

@@ -1,0 +1,28 @@
+#include "Runtime/Materials/MaterialsModule.h"
+
+#include "Runtime/Materials/ComputeShader.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Shaders/ColorSpaceConversion.h"
+
+namespace
+{
+void RegisterMaterialsClasses()
+{
+    RegisterModuleClass<ComputeShader>();
+}
+
+void StartupMaterials()
+{
+    SetActiveColorSpaceSource(&GetActiveColorSpace);
+}
+
+void ShutdownMaterials()
+{
+    SetActiveColorSpaceSource(nullptr);
+}
+} // namespace
+
+const EngineModule kMaterialsModule = {
+    "Materials", &RegisterMaterialsClasses, nullptr, &StartupMaterials, &ShutdownMaterials, nullptr, 0,
+};

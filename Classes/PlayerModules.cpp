@@ -1,6 +1,7 @@
 #include "Classes/PlayerModules.h"
 
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
@@ -11,6 +12,7 @@ const EngineModule* const kPlayerModules[] = {
     &kObjectModelModule,
     &kStreamingModule,
     &kScriptingModule,
+    &kGfxDeviceModule,
     &kPlayerModule,
 };
 const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

@@ -17,6 +17,8 @@
 
 // Frees the static-batch scratch (GfxDeviceBatching.cpp).
 void ReleaseStaticBatchScratch();
+// Installs the forwarder of the current device as the player's device, or the default (GfxDevicePlayerInterface.cpp).
+void InstallPlayerGfxDevice(bool installed);
 
 namespace
 {
@@ -460,6 +462,7 @@ void SetGfxDevice(GfxDevice* device)
 {
     gDevice = device;
     SetBuiltinParamValues(device ? &device->GetBuiltinParamValues() : nullptr);
+    InstallPlayerGfxDevice(device != nullptr);
 }
 
 GfxDevice& GetRealGfxDevice()

@@ -453,8 +453,11 @@ public:
 GfxDevice& GetGfxDevice();
 GfxDevice& GetUncheckedGfxDevice();
 bool IsGfxDevice();
-// Installs the current device (null for none) and points property lookups at its built-in values.
+// Installs the current device (null for none), points property lookups at its built-in values and
+// installs it as the player's device (IGfxDevice).
 void SetGfxDevice(GfxDevice* device);
+// The text the player shows when the capability check refuses the GPU; empty while it is supported.
+void SetGpuNotSupportedReason(const char* reason);
 // The render-thread device when one is set, else the current device.
 GfxDevice& GetRealGfxDevice();
 // Stores the real device and records the calling thread as the render thread.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
@@ -276,13 +278,37 @@ TEST(GfxDevice, InitializeCreatesTheDeviceOfTheChosenInterface)
 
 TEST(GfxDevice, ModuleStartsTheShaderGlobalsAndShutsTheDeviceDown)
 {
-    ASSERT_NE(kGfxDeviceModule.startup, nullptr);
-    kGfxDeviceModule.startup();
+    static const EngineModule* const kModules[] = {&kGfxDeviceModule};
+    ASSERT_TRUE(StartEngineModules(kModules, 1));
     GetGlobalProperties().SetFloat(0, 1.0f);
     SetGfxDevice(new RecordingGfxDevice());
-    kGfxDeviceModule.shutdown();
+    ShutdownEngineModules();
     EXPECT_FALSE(IsGfxDevice());
+    EXPECT_FALSE(HasGfxDevice());
     EXPECT_EQ(std::string(kGfxDeviceModule.name), "GfxDevice");
+}
+
+TEST(GfxDevice, ThePlayerSeesTheCurrentDevice)
+{
+    EXPECT_FALSE(HasGfxDevice());
+    {
+        CurrentDevice current;
+        ASSERT_TRUE(HasGfxDevice());
+        IGfxDevice& player = GetIGfxDevice();
+        current.device.ClearCalls();
+        player.BeginFrame();
+        EXPECT_TRUE(player.IsInsideFrame());
+        player.EndFrame();
+        player.PresentFrame();
+        uint8_t pixels[16];
+        EXPECT_TRUE(player.ReadbackImage(pixels, 0, 0, 2, 2));
+        EXPECT_EQ(current.device.GetCallNames(),
+                  (std::vector<std::string>{"BeginFrame", "EndFrame", "PresentFrame", "CaptureScreenshot"}));
+        EXPECT_STREQ(player.GetGpuNotSupportedReason(), "");
+        current.device.SetValidState(false);
+        EXPECT_FALSE(player.IsValidState());
+    }
+    EXPECT_FALSE(HasGfxDevice());
 }
 
 TEST(GfxDevice, LiveBufferListFollowsCreationAndLoss)

@@ -1,0 +1,82 @@
+#include "Runtime/Textures/Cubemap.h"
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+
+void Cubemap::RegisterClass() { RegisterObjectClass<Cubemap>(false); }
+
+Cubemap::Cubemap(MemoryLabel label, ObjectCreationMode mode) : Texture2D(label, mode), m_SourceTextures(6) {}
+
+bool Cubemap::InitTexture(int width, int height, TextureFormat format, uint32_t flags, int, intptr_t nativeTexture)
+{
+    if (!IsPowerOfTwoSize(width) || !IsPowerOfTwoSize(height))
+    {
+        LogErrorAt(__LINE__, "Texture has non-power of two size", GetInstanceID());
+        return false;
+    }
+    if (width != height)
+    {
+        LogErrorAt(__LINE__, "Cubemap faces must be square", GetInstanceID());
+        return false;
+    }
+    return Texture2D::InitTexture(width, width, format, flags, 6, nativeTexture);
+}
+
+void Cubemap::Upload(bool dontUseSubImage)
+{
+    // The device reads six faces of m_CompleteImageSize bytes: anything else would read past the data.
+    if (GetGLWidth() != GetGLHeight() || m_ImageCount != 6)
+    {
+        LogErrorAt(__LINE__, "GetGLWidth() != GetGLHeight() || m_ImageCount != 6", GetInstanceID());
+        return;
+    }
+    if (m_Data == nullptr)
+    {
+        LogErrorAt(__LINE__, "No Texture memory available to upload", GetInstanceID());
+        return;
+    }
+    if (!IsGfxDevice())
+        return;
+    GetGfxDevice().UploadTextureCube(m_TexID, m_Data, 6 * m_CompleteImageSize, m_CompleteImageSize, GetGLWidth(),
+                                     m_TextureFormat, GetMipCount(), (dontUseSubImage || !m_Uploaded) ? 1u : 0u,
+                                     GetUploadColorSpace());
+    EnterTextureID(m_TexID, this);
+    m_TextureSettings.m_WrapMode = 1;
+    ApplySettings();
+    m_Uploaded = true;
+    if (!m_IsReadable)
+    {
+        FreePixelData();
+        m_CompleteImageSize = 0;
+    }
+}
+
+void Cubemap::RebuildMipMap()
+{
+    if (m_Data == nullptr || !m_MipMap)
+        return;
+    if (IsCompressedTextureFormat(m_TextureFormat))
+    {
+        LogErrorAt(__LINE__, "Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
+        return;
+    }
+    if (m_ImageCount != 6)
+    {
+        LogErrorAt(__LINE__, "Cubemap must have 6 faces", GetInstanceID());
+        return;
+    }
+    for (int face = 0; face < 6; ++face)
+        CreateMipMap(m_Data + size_t(face) * size_t(m_CompleteImageSize), m_Width, m_Width, 1, m_TextureFormat);
+}
+
+template<class TransferFunction>
+void Cubemap::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_SourceTextures);
+    transfer.Align();
+}
+
+ZANTH_IMPLEMENT_OBJECT_TRANSFER(Cubemap)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
@@ -14,5 +15,6 @@ const EngineModule* const kPlayerModules[] = {
     &kScriptingModule,
     &kGfxDeviceModule,
     &kPlayerModule,
+    &kMaterialsModule,
 };
 const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

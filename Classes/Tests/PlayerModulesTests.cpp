@@ -5,6 +5,7 @@
 
 #include "Classes/PlayerModules.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/Materials/ComputeShader.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ClassTable.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
@@ -55,6 +56,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(TagManager, false),       BUILT(DelayedCallManager, false), BUILT(TimeManager, false),
     BUILT(BuildSettings, false),    BUILT(PlayerSettings, false),    BUILT(QualitySettings, false),
     BUILT(ResourceManager, false),  BUILT(PreloadData, false),       BUILT(AssetBundle, false),
+    BUILT(ComputeShader, false),
 };
 } // namespace
 

@@ -31,6 +31,11 @@ std::vector<uint8_t> WriteObject(Object& object)
     BinaryWriteTransfer writer(0);
     writer.SetCacheWriter(sink);
     object.TransferWrite(writer);
+    return CopyWrittenBytes(writer, sink);
+}
+
+std::vector<uint8_t> CopyWrittenBytes(BinaryWriteTransfer& writer, BlockMemoryCacheWriter& sink)
+{
     const size_t size = writer.GetCachedWriter().GetPosition();
     writer.CompleteWriting();
     std::vector<uint8_t> bytes;

@@ -18,6 +18,12 @@ T* ProduceObject()
     return static_cast<T*>(Object::Produce(T::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
 }
 
+// A value written with the binary write stream, and bytes read back into a value.
+template<class T>
+std::vector<uint8_t> WriteValue(T& value);
+template<class T>
+void ReadValue(T& value, std::vector<uint8_t>& bytes);
+
 // An object's fields written with the binary write stream and read back into another object.
 std::vector<uint8_t> WriteObject(Object& object);
 void ReadObject(Object& object, std::vector<uint8_t>& bytes);
@@ -28,3 +34,31 @@ struct LinearColorSpaceScope
     LinearColorSpaceScope();
     ~LinearColorSpaceScope();
 };
+
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+
+std::vector<uint8_t> CopyWrittenBytes(BinaryWriteTransfer& writer, BlockMemoryCacheWriter& sink);
+
+template<class T>
+std::vector<uint8_t> WriteValue(T& value)
+{
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    BinaryWriteTransfer writer(0);
+    writer.SetCacheWriter(sink);
+    writer.Transfer(value, "value");
+    return CopyWrittenBytes(writer, sink);
+}
+
+template<class T>
+void ReadValue(T& value, std::vector<uint8_t>& bytes)
+{
+    uint8_t* blocks[1] = {bytes.data()};
+    MemoryCacherReadBlocks cacher(blocks, bytes.size(), bytes.size() > 0 ? bytes.size() : 1);
+    BinaryReadTransfer reader(0);
+    reader.GetCachedReader().InitRead(cacher, 0, bytes.size());
+    reader.Transfer(value, "value");
+    reader.GetCachedReader().EndReadGetPosition();
+}

@@ -6,6 +6,8 @@
 #include "Classes/PlayerModules.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Materials/ComputeShader.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ClassTable.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
@@ -56,7 +58,8 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(TagManager, false),       BUILT(DelayedCallManager, false), BUILT(TimeManager, false),
     BUILT(BuildSettings, false),    BUILT(PlayerSettings, false),    BUILT(QualitySettings, false),
     BUILT(ResourceManager, false),  BUILT(PreloadData, false),       BUILT(AssetBundle, false),
-    BUILT(ComputeShader, false),
+    BUILT(ComputeShader, false),    BUILT(Material, false),          BUILT(TextAsset, false),
+    BUILT(Shader, false),
 };
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "Runtime/Materials/MaterialsModule.h"
 
 #include "Runtime/Materials/ComputeShader.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/ColorSpaceConversion.h"
@@ -9,6 +11,9 @@ namespace
 {
 void RegisterMaterialsClasses()
 {
+    RegisterModuleClass<Material>();
+    RegisterModuleClass<TextAsset>();
+    RegisterModuleClass<Shader>();
     RegisterModuleClass<ComputeShader>();
 }
 

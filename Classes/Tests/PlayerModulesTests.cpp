@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Materials/ComputeShader.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ClassTable.h"
@@ -59,7 +60,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(BuildSettings, false),    BUILT(PlayerSettings, false),    BUILT(QualitySettings, false),
     BUILT(ResourceManager, false),  BUILT(PreloadData, false),       BUILT(AssetBundle, false),
     BUILT(ComputeShader, false),    BUILT(Material, false),          BUILT(TextAsset, false),
-    BUILT(Shader, false),
+    BUILT(Shader, false),           BUILT(ScriptMapper, false),
 };
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Strings/Hash.h"
+#include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -460,8 +461,10 @@ Material* Material::GetDefaultDiffuseMaterial()
     static PPtr<Material> defaultDiffuse;
     if (Material* material = defaultDiffuse)
         return material;
-    // Shaders are found by name once the name lookup is built; until then the error shader stands in.
-    Shader* shader = Shader::GetErrorShader();
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper ? mapper->FindShader("Diffuse") : nullptr;
+    if (shader == nullptr)
+        shader = Shader::GetErrorShader();
     Material* material = nullptr;
     if (shader != nullptr)
         material = CreateMaterial(*shader, kHiddenUnsaved);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Materials/ComputeShader.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -15,6 +16,7 @@ void RegisterMaterialsClasses()
     RegisterModuleClass<TextAsset>();
     RegisterModuleClass<Shader>();
     RegisterModuleClass<ComputeShader>();
+    RegisterModuleClass<ScriptMapper>();
 }
 
 void StartupMaterials()

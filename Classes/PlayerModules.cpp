@@ -6,7 +6,9 @@
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
+#include "Runtime/Sprites/SpritesModule.h"
 #include "Runtime/Streaming/StreamingModule.h"
+#include "Runtime/Textures/TexturesModule.h"
 
 const EngineModule* const kPlayerModules[] = {
     &kFoundationModule,
@@ -14,6 +16,8 @@ const EngineModule* const kPlayerModules[] = {
     &kStreamingModule,
     &kScriptingModule,
     &kGfxDeviceModule,
+    &kTexturesModule,
+    &kSpritesModule,
     &kPlayerModule,
     &kMaterialsModule,
 };

@@ -25,7 +25,11 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Streaming/AssetBundle.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture3D.h"
 
 namespace
 {
@@ -59,6 +63,9 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(TagManager, false),       BUILT(DelayedCallManager, false), BUILT(TimeManager, false),
     BUILT(BuildSettings, false),    BUILT(PlayerSettings, false),    BUILT(QualitySettings, false),
     BUILT(ResourceManager, false),  BUILT(PreloadData, false),       BUILT(AssetBundle, false),
+    BUILT(Texture, true),           BUILT(Texture2D, false),         BUILT(Cubemap, false),
+    BUILT(Texture3D, false),        BUILT(SparseTexture, false),     BUILT(RenderTexture, false),
+    BUILT(Sprite, false),
     BUILT(ComputeShader, false),    BUILT(Material, false),          BUILT(TextAsset, false),
     BUILT(Shader, false),           BUILT(ScriptMapper, false),
 };

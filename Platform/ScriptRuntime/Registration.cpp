@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 
 namespace Script
@@ -156,8 +157,8 @@ void AddAttribute(DynamicArray<AttributeRecord>& attributes, System::Object* att
 
 void ReportUnregisteredType(const Class* klass, const char* member)
 {
-    LogErrorFormatAt(__LINE__, "Script class %s.%s: a type used by '%s' is not registered", klass->nameSpace,
-                     klass->name, member);
+    ZANTH_LOG_ERROR("Script class %s.%s: a type used by '%s' is not registered", klass->nameSpace, klass->name,
+                    member);
 }
 
 Class* ObjectRootClass()

@@ -13,6 +13,7 @@
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Heap.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Threads/MainThread.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
@@ -90,7 +91,7 @@ bool Initialize()
     s_Initialized = true;
     if (!RegisterCoreLibrary())
     {
-        LogErrorAt(__LINE__, "The script runtime's core library could not be registered");
+        ZANTH_LOG_ERROR("%s", "The script runtime's core library could not be registered");
         s_Initialized = false;
         return false;
     }
@@ -161,7 +162,7 @@ void ReportUnhandledException(System::Exception* exception)
     char name[256] = "";
     AppendFullName(exception->klass, name, sizeof(name));
     EngineString message = ToUTF8(exception->m_Message);
-    LogErrorFormatAt(__LINE__, "Unhandled script exception %s: %s", name, message.c_str());
+    ZANTH_LOG_ERROR("Unhandled script exception %s: %s", name, message.c_str());
 }
 
 uint32_t NewHandle(System::Object* object)

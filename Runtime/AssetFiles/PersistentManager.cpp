@@ -14,6 +14,9 @@ namespace
 {
 PersistentManager* gPersistentManager = nullptr;
 
+// Message code of the engine's log for an object activated before its background read finished.
+constexpr int kUnfinishedActivationCode = 1391;
+
 const char* const kResourceImageSuffixes[ResourceImageGroup::kImageCount] = {"resG", "res", "resS"};
 
 // Pushes a file on the active-file stack for the duration of a read.
@@ -370,7 +373,7 @@ Object* PersistentManager::LoadObject(InstanceID id)
         {
             // Only a read still running on this very thread can be unfinished here.
             m_IntegrationMutex.Unlock();
-            LogErrorAt(1391, "Internal thread activation error. Activating object that has not been fully thread loaded.");
+            LogErrorAt(kUnfinishedActivationCode, "Internal thread activation error. Activating object that has not been fully thread loaded.");
             return nullptr;
         }
         Object* object = record->object;

@@ -118,7 +118,7 @@ void StoreCallbacks(int classID, const ClassCallbacks& callbacks, bool fromTable
         if (!entry.fromTable)
         {
             EngineString message = Format("ClassID: %d is already registered. ClassID's have to be unique", classID);
-            LogMessage(message.c_str(), 0, "", 94, 0x8011);
+            LogMessage(message.c_str(), 0, "", 94, kLogModeFatalErrorNoStackTrace);
         }
     }
     entry = {callbacks, fromTable};

@@ -6,6 +6,7 @@
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Threads/MainThread.h"
 #include "Runtime/Scripting/ScriptingArguments.h"
@@ -34,10 +35,9 @@ ScriptingExceptionInfo ExtractExceptionInfo(ScriptingExceptionPtr exception)
     ScriptingMethodInvoke(extract, nullptr, arguments, &failure, false);
     if (failure != nullptr)
     {
-        LogErrorFormatAt(__LINE__,
-                         "Couldn't extract exception string from exception (another exception of class '%s' was thrown "
-                         "while processing the stack trace)",
-                         failure->klass->name);
+        ZANTH_LOG_ERROR("Couldn't extract exception string from exception (another exception of class '%s' was "
+                        "thrown while processing the stack trace)",
+                        failure->klass->name);
         return info;
     }
     info.message = ScriptingStringToUTF8(message);

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Scripting/InternalCalls.h"
@@ -67,7 +68,7 @@ bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder
     settings.dataFolder = dataFolder ? dataFolder : "";
     if (!Script::Initialize())
     {
-        LogErrorAt(__LINE__, "The script runtime could not be started");
+        ZANTH_LOG_ERROR("%s", "The script runtime could not be started");
         return false;
     }
     Script::SetUnhandledExceptionHandler(&LogUnhandled);

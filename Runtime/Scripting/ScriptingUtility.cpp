@@ -5,6 +5,7 @@
 
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Reflection.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Scripting/ScriptingManagerAccess.h"
 
@@ -35,7 +36,7 @@ ScriptingClassPtr GetBuiltinScriptingClassInNamespace(const char* name, const ch
     ScriptingImagePtr image = manager && manager->GetAssemblyImageCount() > 0 ? manager->GetAssemblyImage(0) : nullptr;
     ScriptingClassPtr klass = Script::FindClass(image, nameSpace, name);
     if (klass == nullptr && !optional)
-        LogErrorFormatAt(__LINE__, "Script Class %s couldn't be found! This might lead to random crashes later on!", name);
+        ZANTH_LOG_ERROR("Script Class %s couldn't be found! This might lead to random crashes later on!", name);
     return klass;
 }
 

@@ -7,6 +7,12 @@
 #include "Runtime/Foundation/Strings/Format.h"
 #include "Runtime/Serialize/ResourceImage.h"
 
+namespace
+{
+// Message code of the engine's log for a read outside a file's bytes ("The file '...' is corrupted!").
+constexpr int kCorruptedFileMessageCode = 102;
+} // namespace
+
 void CachedBlockReader::InitRead(CacheReaderBase& cacher, size_t position, size_t size, size_t alignOrigin)
 {
     m_Cacher = &cacher;
@@ -79,7 +85,7 @@ bool CachedBlockReader::RaiseError(size_t end, const char* sign, size_t limit, s
     EngineString text = Format("The file '%s' is corrupted! Remove it and launch zanth again!\n"
                                "[Position out of bounds! %zu %s %zu]",
                                m_Cacher ? m_Cacher->GetPathName() : "", end, sign, limit);
-    LogMessage(text.c_str(), 0, "", 102, 0x11);
+    LogMessage(text.c_str(), 0, "", kCorruptedFileMessageCode, kLogModeFatalError);
     m_Error = true;
     m_ErrorPosition = m_Block == kNoBlock ? position : GetAbsolutePosition();
     // Every later fast read now fails over to the slow path, which answers with zeros.
@@ -160,7 +166,7 @@ const uint8_t* CachedBlockReader::FetchResourceImageData(size_t offset, size_t s
         EngineString text = Format("The file '%s' is corrupted! Remove it and launch zanth again!\n"
                                    "[Position out of bounds! %zu %s %zu]",
                                    m_ActiveImage->GetPath().c_str(), offset + size, ">", imageSize);
-        LogMessage(text.c_str(), 0, "", 102, 0x11);
+        LogMessage(text.c_str(), 0, "", kCorruptedFileMessageCode, kLogModeFatalError);
         return nullptr;
     }
     return m_ActiveImage->GetData() + offset;

@@ -74,7 +74,7 @@ void FileCacherRead::Read(void* destination, size_t position, size_t size)
 {
     if (position > m_FileSize || m_FileSize - position < size)
     {
-        LogMessage("m_FileSize - position < size", 0, "", 81, 0x8011);
+        LogMessage("m_FileSize - position < size", 0, "", 81, kLogModeFatalErrorNoStackTrace);
         // Only the bytes the file has; the rest reads as zeros.
         size_t available = position > m_FileSize ? 0 : m_FileSize - position;
         std::memset(static_cast<uint8_t*>(destination) + available, 0, size - available);

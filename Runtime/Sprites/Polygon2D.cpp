@@ -1,6 +1,7 @@
 #include "Runtime/Sprites/Polygon2D.h"
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Sprites/Sprite.h"
 
 void Polygon2D::Reset()
 {
@@ -25,7 +26,7 @@ void Polygon2D::SetPath(int index, const Vector2f* points, int count)
         m_Paths.emplace_back(kMemDynamicArray);
     if (index < 0 || index >= int(m_Paths.size()))
     {
-        LogErrorAt(__LINE__, "Failed setting path. Index is out of bounds.");
+        ZANTH_LOG_ERROR("Failed setting path. Index is out of bounds.");
         return;
     }
     Path& path = m_Paths[index];
@@ -37,4 +38,17 @@ void Polygon2D::Translate(Vector2f offset)
     for (Path& path : m_Paths)
         for (Vector2f& point : path)
             point = point + offset;
+}
+
+void Polygon2D::GenerateFromSprite(const Sprite* sprite, Vector2f offset, float detail, int alphaTolerance,
+                                   bool holeDetection)
+{
+    m_Paths.clear();
+    if (sprite == nullptr)
+        return;
+    std::vector<OutlinePoints> paths;
+    sprite->GenerateOutline(detail, alphaTolerance, holeDetection, paths, 0);
+    m_Paths.assign(paths.begin(), paths.end());
+    if (offset != Vector2f(0, 0))
+        Translate(offset);
 }

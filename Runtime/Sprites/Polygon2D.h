@@ -5,6 +5,8 @@
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Math/Vector2.h"
 
+class Sprite;
+
 // A set of closed polygons; each path's closing edge from its last point back to the first is implied.
 class Polygon2D
 {
@@ -23,6 +25,8 @@ public:
     const Path& GetPath(int index) const { return m_Paths[index]; }
     Path& GetPath(int index) { return m_Paths[index]; }
     int GetPointCount(int index) const { return int(m_Paths[index].size()); }
+    // Replaces the paths by the sprite's traced outline, moved by the offset.
+    void GenerateFromSprite(const Sprite* sprite, Vector2f offset, float detail, int alphaTolerance, bool holeDetection);
     // Adds the offset to every point of every path.
     void Translate(Vector2f offset);
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <deque>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Sprites/SpriteOutlineTracer.h"
 
 namespace
@@ -53,7 +53,7 @@ void TessBegin(GLenum, void*) {}
 void TessEnd(void*) {}
 void TessError(GLenum error, void*)
 {
-    LogErrorFormatAt(__LINE__, "Sprite outline tessellation failed: %s", reinterpret_cast<const char*>(gluErrorString(error)));
+    ZANTH_LOG_ERROR("Sprite outline tessellation failed: %s", reinterpret_cast<const char*>(gluErrorString(error)));
 }
 } // namespace
 
@@ -145,7 +145,7 @@ bool StoreSpriteMesh(const std::vector<Vector2f>& positions, const std::vector<u
 {
     if (positions.size() > kMaxSpriteVertices)
     {
-        LogErrorFormatAt(__LINE__, "Sprite outline mesh has %d vertices; a sprite mesh holds at most %d.",
+        ZANTH_LOG_ERROR("Sprite outline mesh has %d vertices; a sprite mesh holds at most %d.",
                          int(positions.size()), int(kMaxSpriteVertices));
         return false;
     }

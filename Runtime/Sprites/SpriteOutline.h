@@ -14,7 +14,15 @@
 struct SpriteVertex
 {
     Vector3f pos;
-    Vector2f uv;
+    Vector2f uv; // derived from pos, not stored
+
+    static const char* GetTypeString() { return "SpriteVertex"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(pos, "pos", 0x200000);
+    }
 };
 
 typedef DynamicArray<Vector2f> OutlinePoints;

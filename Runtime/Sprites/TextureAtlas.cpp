@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Textures/ImageBlitter.h"
+#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureCaps.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {
 const int kMaxReductions = 100;
 
-int NextPowerOfTwo(int value)
+int NextPowerOfTwoAtLeast(int value)
 {
     int power = 1;
     while (power < value && power < (1 << 30))
@@ -86,8 +94,8 @@ bool LayoutAtlas(std::vector<AtlasLayoutItem>& items, int maxSize, float padding
     int64_t total = 0;
     for (const AtlasLayoutItem& item : items)
         total += int64_t(item.width) * item.height;
-    int width = std::min(NextPowerOfTwo(int(std::sqrt(double(total)))), maxSize);
-    int height = std::min(NextPowerOfTwo(int(std::min<int64_t>(total / width, int64_t(1) << 30))), maxSize);
+    int width = std::min(NextPowerOfTwoAtLeast(int(std::sqrt(double(total)))), maxSize);
+    int height = std::min(NextPowerOfTwoAtLeast(int(std::min<int64_t>(total / width, int64_t(1) << 30))), maxSize);
 
     int reductions = 0;
     for (;;)
@@ -140,5 +148,195 @@ bool LayoutAtlas(std::vector<AtlasLayoutItem>& items, int maxSize, float padding
     layout.width = width;
     layout.height = height;
     layout.compressed = compressed;
+    return true;
+}
+
+namespace
+{
+const uint32_t kAtlasKeepStorageFlag = 4;
+
+// The atlas pixel copy of uncompressed textures, level by level, halving the placement each level.
+void CopyUncompressed(Texture2D& atlas, const std::vector<Texture2D*>& textures, const std::vector<AtlasLayoutItem>& items,
+                      const AtlasLayout& layout, int padding)
+{
+    Image scaled;
+    const int atlasMips = atlas.GetDataMipCount();
+    for (int index : layout.order)
+    {
+        const Texture2D& texture = *textures[index];
+        const AtlasLayoutItem& item = items[index];
+        int packW = item.width, packH = item.height;
+        int x = int(item.x), y = int(item.y);
+        int w = std::min(std::max(int(item.nodeWidth) - padding, 1), packW);
+        int h = std::min(std::max(int(item.nodeHeight) - padding, 1), packH);
+        int levels = std::min(texture.HasMipMaps() ? texture.GetDataMipCount() : 1, atlasMips);
+        for (int level = 0; level < levels; ++level)
+        {
+            ImageReference atlasLevel;
+            if (!atlas.GetImageReference(&atlasLevel, 0, level))
+                break;
+            ImageReference destination = atlasLevel.ClipImage(x, y, w, h);
+            ImageReference source;
+            if (!texture.GetImageReference(&source, 0, level))
+            {
+                scaled.Reallocate(packW, packH, RGBA32);
+                texture.ExtractImage(&scaled, 0, true);
+                source = scaled;
+            }
+            bool sameSize = destination.GetWidth() == source.GetWidth() && destination.GetHeight() == source.GetHeight();
+            destination.BlitImage(source, sameSize ? kBlitModeCopy : kBlitModeBilinear);
+            x /= 2;
+            y /= 2;
+            w /= 2;
+            h /= 2;
+            packW = std::max(packW / 2, 1);
+            packH = std::max(packH / 2, 1);
+        }
+    }
+}
+
+// The atlas block copy of DXT textures into a DXT atlas (DXT1 blocks widened into a DXT5 atlas).
+void CopyCompressed(Texture2D& atlas, const std::vector<Texture2D*>& textures, const std::vector<AtlasLayoutItem>& items,
+                    const AtlasLayout& layout)
+{
+    const TextureFormat atlasFormat = atlas.GetTextureFormat();
+    const int blockBytes = atlasFormat == DXT1 ? 8 : 16;
+    const int atlasMips = atlas.GetDataMipCount();
+    for (int index : layout.order)
+    {
+        const Texture2D& texture = *textures[index];
+        const AtlasLayoutItem& item = items[index];
+        int levels = std::min(texture.HasMipMaps() ? texture.GetDataMipCount() : 1, atlasMips);
+        const uint8_t* source = texture.GetRawImageData();
+        uint8_t* destination = atlas.GetRawImageData();
+        int x = int(item.x), y = int(item.y), nodeW = int(item.nodeWidth), nodeH = int(item.nodeHeight);
+        int texW = item.width, texH = item.height, atlasW = layout.width, atlasH = layout.height;
+        for (int level = 0; level < levels; ++level)
+        {
+            uint8_t* target = destination + (size_t(atlasW) * size_t(y / 4) / 4 + size_t(x / 4)) * size_t(blockBytes);
+            if (texture.GetTextureFormat() == atlasFormat)
+                CopyCompressedBlocks(atlasFormat, source, texW, texH, target, atlasW, atlasH, false);
+            else if (texture.GetTextureFormat() == DXT1 && atlasFormat == DXT5)
+                ExpandDXT1ToDXT5(source, texW, texH, target, atlasW);
+            if ((x / 2) % 4 != 0 || (y / 2) % 4 != 0 || nodeW < 8 || nodeH < 8)
+                break;
+            source += CalculateImageSize(texW, texH, texture.GetTextureFormat());
+            destination += CalculateImageSize(atlasW, atlasH, atlasFormat);
+            x /= 2;
+            y /= 2;
+            nodeW /= 2;
+            nodeH /= 2;
+            texW = std::max(texW / 2, 4);
+            texH = std::max(texH / 2, 4);
+            atlasW = std::max(atlasW / 2, 4);
+            atlasH = std::max(atlasH / 2, 4);
+        }
+    }
+}
+
+bool PackTexturesIntoAtlas(Texture2D& atlas, int maxSize, const std::vector<Texture2D*>& textures, std::vector<Rectf>& rects,
+                           int padding, uint32_t extraFlags)
+{
+    bool allDXT1 = true, allDXT = true, anyDXT5 = false, all16 = true, anyMips = false, allMips = true;
+    std::vector<AtlasLayoutItem> items(textures.size());
+    for (size_t i = 0; i < textures.size(); ++i)
+    {
+        const Texture2D& texture = *textures[i];
+        TextureFormat format = texture.GetTextureFormat();
+        allDXT1 = allDXT1 && format == DXT1;
+        allDXT = allDXT && (format == DXT1 || format == DXT5);
+        anyDXT5 = anyDXT5 || format == DXT5;
+        all16 = all16 && (format == ARGB4444 || format == RGBA4444);
+        anyMips = anyMips || texture.HasMipMaps();
+        allMips = allMips && texture.HasMipMaps();
+        items[i].width = texture.GetWidth();
+        items[i].height = texture.GetHeight();
+    }
+    int compressedMode = allDXT1 ? 1 : (allDXT && anyDXT5) ? 2 : 0;
+    if (anyMips != allMips)
+        compressedMode = 0;
+
+    // Block copies need every block's pixels up front: refuse before touching the atlas.
+    if (compressedMode != 0)
+    {
+        bool missing = false;
+        for (Texture2D* texture : textures)
+            if (texture->GetRawImageData() == nullptr)
+            {
+                ZANTH_LOG_ERROR("Could not read texture data for texture '%s'. Make sure that Read/Write access is "
+                                "enabled in the texture importer advanced settings\n",
+                                texture->GetName());
+                missing = true;
+            }
+        if (missing)
+            return false;
+    }
+
+    AtlasLayout layout;
+    if (!LayoutAtlas(items, maxSize, float(padding), compressedMode != 0, layout))
+        return false;
+    if (!layout.compressed)
+        compressedMode = 0;
+
+    const TextureCaps& caps = GetTextureCaps();
+    TextureFormat format = compressedMode == 1 ? DXT1
+                           : compressedMode == 2 ? DXT5
+                           : all16 ? (caps.supportsARGB4444 ? ARGB4444 : caps.supportsRGBA4444 ? RGBA4444 : ARGB32)
+                                   : ARGB32;
+    uint32_t flags = (anyMips ? uint32_t(Texture2D::kMipMapFlag) : 0u) | extraFlags;
+    if (!atlas.InitTexture(layout.width, layout.height, format, flags, 1))
+        return false;
+    if (uint8_t* data = atlas.GetRawImageData())
+        std::memset(data, 0, size_t(atlas.GetCompleteImageSize()));
+
+    if (compressedMode == 0)
+        CopyUncompressed(atlas, textures, items, layout, padding);
+    else
+        CopyCompressed(atlas, textures, items, layout);
+
+    rects.resize(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        rects[i] = items[i].rect;
+    return true;
+}
+} // namespace
+
+bool PackTextures(Texture2D* atlas, int maxSize, int count, Texture2D* const* textures, Rectf* outRects, int padding,
+                  bool upload, bool makeNoLongerReadable)
+{
+    if (atlas == nullptr)
+        return false;
+    maxSize = std::min(maxSize, GetTextureCaps().maxTextureSize);
+    std::vector<Texture2D*> distinct;
+    std::vector<int> indexOf(size_t(std::max(count, 0)), -1);
+    for (int i = 0; i < count; ++i)
+    {
+        if (textures[i] == nullptr)
+        {
+            outRects[i] = Rectf(0, 0, 0, 0);
+            continue;
+        }
+        auto found = std::find(distinct.begin(), distinct.end(), textures[i]);
+        indexOf[i] = int(found - distinct.begin());
+        if (found == distinct.end())
+            distinct.push_back(textures[i]);
+    }
+    if (!distinct.empty())
+    {
+        std::vector<Rectf> rects;
+        if (!PackTexturesIntoAtlas(*atlas, maxSize, distinct, rects, padding, upload ? 0u : kAtlasKeepStorageFlag))
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (indexOf[i] >= 0)
+                outRects[i] = rects[size_t(indexOf[i])];
+    }
+    if (upload)
+    {
+        if (!IsCompressedTextureFormat(atlas->GetTextureFormat()))
+            atlas->RebuildMipMap();
+        if (makeNoLongerReadable)
+            atlas->SetIsReadable(false);
+        atlas->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    }
     return true;
 }

@@ -5,6 +5,8 @@
 
 #include "Runtime/Math/Rect.h"
 
+class Texture2D;
+
 // A node of the binary space partition that lays images out in an atlas.
 class AtlasNode
 {
@@ -40,3 +42,10 @@ struct AtlasLayout
 // block-aligned placement and is switched off by any size change. False after 100 reduction rounds
 // without a fit.
 bool LayoutAtlas(std::vector<AtlasLayoutItem>& items, int maxSize, float padding, bool compressed, AtlasLayout& layout);
+
+// Places the textures (nulls allowed, duplicates placed once) into one atlas texture and reports each
+// one's rectangle in normalized atlas coordinates. With upload the atlas is finished and sent to the
+// device (and gives up its pixels when makeNoLongerReadable). False when no layout fits or a compressed
+// texture has no pixels to copy; the output rectangles are then left as they were.
+bool PackTextures(Texture2D* atlas, int maxSize, int count, Texture2D* const* textures, Rectf* outRects, int padding,
+                  bool upload, bool makeNoLongerReadable);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Textures/ImageBlitter.h"
 
@@ -258,7 +259,7 @@ uint16_t FloatToHalfSlow(uint32_t f)
 
 void ReportBilinearFloatUnsupported(const PixelSurface& destination, const PixelSurface& source)
 {
-    LogErrorAt(__LINE__, PixelFormatsEqual(destination.format, source.format) ? kOnlyRGBAFloat : kDifferentFormats);
+    ZANTH_LOG_ERROR("%s", PixelFormatsEqual(destination.format, source.format) ? kOnlyRGBAFloat : kDifferentFormats);
 }
 
 void ConvertToFloatSurface(const PixelSurface& destination, const PixelSurface& source)
@@ -297,12 +298,12 @@ void BilinearScaleFloatSurface(const PixelSurface& destination, const PixelSurfa
 {
     if (!PixelFormatsEqual(destination.format, source.format))
     {
-        LogErrorAt(__LINE__, kDifferentFormats);
+        ZANTH_LOG_ERROR("%s", kDifferentFormats);
         return;
     }
     if ((destination.format.kind & 0xFFF8) != 128)
     {
-        LogErrorAt(__LINE__, kOnlyRGBAFloat);
+        ZANTH_LOG_ERROR("%s", kOnlyRGBAFloat);
         return;
     }
     if (destination.IsEmpty() || source.IsEmpty())
@@ -397,9 +398,9 @@ void BlitFloatSurface(const PixelSurface& destination, const PixelSurface& sourc
         return;
     }
     if (source.format.IsHalf() && destination.format.IsHalf())
-        LogErrorAt(__LINE__, kOnlyRGBAFloat);
+        ZANTH_LOG_ERROR("%s", kOnlyRGBAFloat);
     else if (source.format.IsHalf() || destination.format.IsHalf())
-        LogErrorAt(__LINE__, kDifferentFormats);
+        ZANTH_LOG_ERROR("%s", kDifferentFormats);
     else
         BilinearScaleFloatSurface(destination, source);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Textures/FloatImageBlit.h"
@@ -239,7 +240,7 @@ void FillSurface(const PixelSurface& surface, uint32_t colour, int channels)
     GetLuminanceTable();
     if (!surface.format.IsInteger())
     {
-        LogErrorAt(__LINE__, "Clearing float images not supported in player");
+        ZANTH_LOG_ERROR("%s", "Clearing float images not supported in player");
         return;
     }
     if (surface.IsEmpty())

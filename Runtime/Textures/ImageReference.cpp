@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Strings/Format.h"
@@ -317,7 +318,7 @@ void SetImagePixel(const ImageReference& image, int x, int y, int wrapMode, cons
     const TextureFormat format = image.GetFormat();
     if (!IsWritableFormat(format))
     {
-        LogErrorAt(__LINE__, kSetPixelUnsupported);
+        ZANTH_LOG_ERROR("%s", kSetPixelUnsupported);
         return;
     }
     WrapPixel(x, y, image.GetWidth(), image.GetHeight(), wrapMode);
@@ -335,7 +336,7 @@ ColorRGBA32 GetImagePixel(const uint8_t* data, int width, int height, TextureFor
     const int bpp = GetBytesFromTextureFormat(format);
     if (IsBlockCompressed(format) || !ReadPlainPixel(data + (size_t(y) * width + x) * bpp, format, result))
     {
-        LogErrorAt(__LINE__, kGetPixelUnsupported);
+        ZANTH_LOG_ERROR("%s", kGetPixelUnsupported);
         return kOpaqueWhite;
     }
     return result;
@@ -372,7 +373,7 @@ ColorRGBAf GetImagePixelBilinear(const uint8_t* data, int width, int height, Tex
         const bool readable = format == Alpha8 || format == RGB24 || format == RGBA32 || format == ARGB32 || format == BGRA32;
         if (!readable)
         {
-            LogErrorAt(__LINE__, kGetPixelUnsupported);
+            ZANTH_LOG_ERROR("%s", kGetPixelUnsupported);
             return white;
         }
         const int bpp = GetBytesFromTextureFormat(format);
@@ -397,7 +398,7 @@ bool GetImagePixelBlock(const uint8_t* data, int width, int height, TextureForma
 {
     if (blockWidth < 1 || blockHeight < 1)
     {
-        LogErrorAt(__LINE__, kSizeNotPositive);
+        ZANTH_LOG_ERROR("%s", kSizeNotPositive);
         return false;
     }
     // Every failing check formats into one buffer; the last one is what gets logged.
@@ -412,7 +413,7 @@ bool GetImagePixelBlock(const uint8_t* data, int width, int height, TextureForma
         message = Format("Texture rectangle is out of bounds (%d + %d > %d)", y, blockHeight, height);
     if (!message.empty())
     {
-        LogErrorAt(__LINE__, message.c_str());
+        ZANTH_LOG_ERROR("%s", message.c_str());
         return false;
     }
     if (data == nullptr || colours == nullptr)
@@ -443,7 +444,7 @@ bool GetImagePixelBlock(const uint8_t* data, int width, int height, TextureForma
                           format == RGB565 || format == BGRA32;
     if (!readable)
     {
-        LogErrorAt(__LINE__, kGetPixelUnsupported);
+        ZANTH_LOG_ERROR("%s", kGetPixelUnsupported);
         return false;
     }
     const int bpp = GetBytesFromTextureFormat(format);
@@ -465,27 +466,27 @@ bool SetImagePixelBlock(uint8_t* data, int width, int height, TextureFormat form
 {
     if (IsBlockCompressed(format))
     {
-        LogErrorAt(__LINE__, kSetPixelUnsupported);
+        ZANTH_LOG_ERROR("%s", kSetPixelUnsupported);
         return false;
     }
     if (blockWidth < 1 || blockHeight < 1)
     {
-        LogErrorAt(__LINE__, kSizeNotPositive);
+        ZANTH_LOG_ERROR("%s", kSizeNotPositive);
         return false;
     }
     if (int64_t(colourCount) < int64_t(blockWidth) * blockHeight)
     {
-        LogErrorAt(__LINE__, "Array size must be at least width*height");
+        ZANTH_LOG_ERROR("%s", "Array size must be at least width*height");
         return false;
     }
     if (x < 0 || y < 0 || int64_t(x) + blockWidth > width || int64_t(y) + blockHeight > height)
     {
-        LogErrorAt(__LINE__, "Texture rectangle is out of bounds");
+        ZANTH_LOG_ERROR("%s", "Texture rectangle is out of bounds");
         return false;
     }
     if (!IsWritableFormat(format))
     {
-        LogErrorAt(__LINE__, kSetPixelUnsupported);
+        ZANTH_LOG_ERROR("%s", kSetPixelUnsupported);
         return false;
     }
     if (data == nullptr || colours == nullptr)

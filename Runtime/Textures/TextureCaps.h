@@ -25,6 +25,9 @@ struct TextureCaps
     bool canFilterNonFilterableFormats = false;
     bool renderTargetOriginBottomLeft = true;  // OpenGL conventions: no projection flip, no texel sign change
     int maxRenderTextureSize = 4096;
+    int maxTextureSize = 4096;
+    bool supportsARGB4444 = true;
+    bool supportsRGBA4444 = true;
     bool supportsRenderTextureFormat[21] = {true, true, true, true, true, true, true, true, true, true, true,
                                             true, true, true, true, true, true, true, true, true, true};
 };

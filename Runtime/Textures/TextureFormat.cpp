@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Textures/ImageBlitter.h"
@@ -166,8 +167,8 @@ bool CheckTextureDataSize(const char* what, int width, int height, TextureFormat
 {
     if (bytes >= 0 && bytes <= kMaxTextureDataSize)
         return true;
-    LogErrorFormatAt(__LINE__, "%s of %d x %d pixels in format %d is too large (%lld bytes).", what,
-                     width, height, int(format), (long long)bytes);
+    ZANTH_LOG_ERROR("%s of %d x %d pixels in format %d is too large (%lld bytes).", what, width, height,
+                    int(format), (long long)bytes);
     return false;
 }
 

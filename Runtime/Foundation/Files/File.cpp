@@ -27,11 +27,11 @@ FILE* OpenStream(const char* path, const char* mode)
     return g_OpenFunction ? g_OpenFunction(path, mode) : std::fopen(path, mode);
 }
 
-void LogWithPath(int line, const char* text, const EngineString& path)
+void LogWithPath(int messageCode, const char* text, const EngineString& path)
 {
     EngineString message(text);
     message += path;
-    LogErrorAt(line, message.c_str());
+    LogErrorAt(messageCode, message.c_str());
 }
 
 // Size of an open stream from its end position, left at the start; -1 when it has none (not a regular file).

@@ -10,8 +10,8 @@
 //   ZANTH_LOG_WARNING_ONCE("Frame %d skipped the update", frame); // per-frame code: logged once per process
 //
 // Asserts are on in every build but a release one (ZANTH_ASSERTIONS=0 there): a failed assert logs
-// "Assertion failed: <condition>" in assert mode and aborts, so a test or a CI run cannot miss it. The
-// condition is not evaluated when asserts are off.
+// "Assertion failed: <condition>" in assert mode (and on the standard error) and aborts, so a test or a
+// CI run cannot miss it. The condition is not evaluated when asserts are off.
 //
 // Engine messages whose printed "Line:" is a fixed message code (LogErrorAt(1391, ...) in LogMessage.h)
 // keep that form; these macros are for messages about the code that logs them.

@@ -290,6 +290,10 @@ void AssertionFailedAtSite(const LogSite& site, const char* condition, const cha
         va_end(args);
     }
     LogAtSite(site, kLogModeAssert, "Assertion failed: %s%s%s", condition, detail.empty() ? "" : ": ", detail.c_str());
+    // Also straight to the standard error, which no console hook or log capture can swallow.
+    std::fprintf(stderr, "Assertion failed: %s%s%s (%s:%d, module %s)\n", condition, detail.empty() ? "" : ": ",
+                 detail.c_str(), site.file, site.line, site.module);
+    std::fflush(stderr);
     std::abort();
 }
 

@@ -9,8 +9,8 @@
 
 namespace
 {
-// Neither message has a line of its own in the engine's log.
-constexpr int kLargeAllocationNotFoundLine = 0;
+// Neither message has a code of its own in the engine's log.
+constexpr int kLargeAllocationNotFoundCode = 0;
 
 int FloorLog2(size_t n) { return n ? 63 - __builtin_clzll(n) : 0; }
 }
@@ -230,7 +230,7 @@ void DynamicHeapAllocator<LLAlloc>::Deallocate(void* p)
     }
     Unlock();
     if (!found)
-        LogErrorAt(kLargeAllocationNotFoundLine, "Could not find reallocpointer in LargeAllocationlist");
+        LogErrorAt(kLargeAllocationNotFoundCode, "Could not find reallocpointer in LargeAllocationlist");
 }
 
 template<class LLAlloc>

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr int kDuplicateRegistrationLine = 1151;
+constexpr int kDuplicateRegistrationCode = 1151;
 
 struct ExternalAllocation
 {
@@ -36,7 +36,7 @@ void RegisterExternalAllocation(void* key, size_t size, void* owner, const char*
     if (found != g_ExternalAllocations->end())
     {
         const ExternalAllocation& first = found->second;
-        LogErrorFormatAt(kDuplicateRegistrationLine,
+        LogErrorFormatAt(kDuplicateRegistrationCode,
                          "allocation 0x%p already registered @ %s:l%d size %d; now calling from %s:l%d size %d?", key,
                          first.file, first.line, static_cast<int>(first.size), file, line, static_cast<int>(size));
         return;

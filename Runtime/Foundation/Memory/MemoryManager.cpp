@@ -24,8 +24,8 @@ typedef TLSAllocator<StackAllocator> ThreadTempAllocator;
 
 constexpr size_t kFallbackPoolIncrement = 1048576;
 constexpr size_t kReportReserve = 30720;
-constexpr int kOutOfMemoryLine = 920;
-constexpr int kOutOfMemoryMode = 0x8011;
+constexpr int kOutOfMemoryCode = 920;
+constexpr int kOutOfMemoryMode = kLogModeFatalErrorNoStackTrace;
 
 constexpr size_t ArenaSlot(size_t bytes) { return (bytes + 15) & ~size_t(15); }
 
@@ -430,7 +430,7 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemoryLabel 
         text += buffer;
         AppendMemoryOverview(text);
         PrintConsole("%s", text.c_str());
-        LogMessage(text.c_str(), 0, "", kOutOfMemoryLine, kOutOfMemoryMode);
+        LogMessage(text.c_str(), 0, "", kOutOfMemoryCode, kOutOfMemoryMode);
     }
     catch (const std::bad_alloc&)
     {

@@ -8,8 +8,8 @@
 
 namespace
 {
-// The message has no line of its own in the engine's log.
-constexpr int kSecondInstanceLine = 0;
+// The message has no code of its own in the engine's log.
+constexpr int kSecondInstanceCode = 0;
 
 std::atomic<int> g_InstanceCount{0};
 }
@@ -20,7 +20,7 @@ template<class UnderlyingAllocator>
 TLSAllocator<UnderlyingAllocator>::TLSAllocator(const char* name) : BaseAllocator(name)
 {
     if (g_InstanceCount.fetch_add(1) + 1 > 1)
-        LogErrorAt(kSecondInstanceLine, "Only one instance of the TLS allocator is allowed because of TLS implementation");
+        LogErrorAt(kSecondInstanceCode, "Only one instance of the TLS allocator is allowed because of TLS implementation");
 }
 
 template<class UnderlyingAllocator>

@@ -3,6 +3,7 @@
 #include <string>
 #include <thread>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 
@@ -164,3 +165,65 @@ TEST(LogMessage, ListenersGetTheShortForms)
     EXPECT_EQ(g_ListenerText, "a\n\nb (Error: 9)\n\n");
 }
 }
+
+namespace
+{
+std::string g_EntryModule;
+void RecordModule(const char*, const char*, LogType) { g_EntryModule = GetLoggingModule(); }
+
+TEST(LogMacros, RecordTheRealFileLineAndModule)
+{
+    LogCapture capture(false);
+    ConsolePrintHook previous = GetConsolePrintHook();
+    SetConsolePrintHook(&RecordingHook);
+    g_ConsoleText.clear();
+    ZANTH_LOG_ERROR("Missing %s", "level0"); const int line = __LINE__;
+    EXPECT_EQ(g_ConsoleText, "Missing level0\n \n(Filename: Runtime/Foundation/Tests/LogMessageTests.cpp Line: " +
+                                 std::to_string(line) + ")\n\n");
+    EXPECT_EQ(g_LastChannel, kConsoleError);
+    g_ConsoleText.clear();
+    ZANTH_LOG_WARNING("Look");
+    EXPECT_EQ(g_LastChannel, kConsoleWarning);
+    ZANTH_LOG_INFO("Note");
+    EXPECT_EQ(g_LastChannel, kConsoleLog);
+    SetConsolePrintHook(previous);
+
+    LogCallback saved = GetLogCallback();
+    SetLogCallback(&RecordModule, true);
+    ZANTH_LOG_INFO("from the foundation");
+    SetLogCallback(saved, true);
+    EXPECT_EQ(g_EntryModule, "foundation");
+    EXPECT_STREQ(GetLoggingModule(), "");
+
+    // A message code prints where a line would, with no file, as before.
+    g_ConsoleText.clear();
+    SetConsolePrintHook(&RecordingHook);
+    LogErrorAt(1391, "Coded");
+    SetConsolePrintHook(previous);
+    EXPECT_EQ(g_ConsoleText, "Coded\n \n(Filename:  Line: 1391)\n\n");
+}
+
+TEST(LogMacros, OnceOnlyFormLogsOncePerCallSite)
+{
+    LogCapture capture;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        ZANTH_LOG_WARNING_ONCE("Frame %d skipped", frame);
+        ZANTH_LOG_ERROR_ONCE("Frame %d failed", frame);
+    }
+    ASSERT_EQ(capture.Count(), 2u);
+    EXPECT_EQ(capture.Entries()[0].message, "Frame 0 skipped");
+    EXPECT_EQ(capture.Entries()[1].message, "Frame 0 failed");
+}
+
+TEST(LogMacros, AFailedAssertLogsTheConditionAndAborts)
+{
+    int evaluated = 0;
+    ZANTH_ASSERT(++evaluated == 1);
+    EXPECT_EQ(evaluated, ZANTH_ASSERTIONS ? 1 : 0);
+#if ZANTH_ASSERTIONS
+    EXPECT_DEATH(ZANTH_ASSERT(evaluated == 2), "Assertion failed: evaluated == 2");
+    EXPECT_DEATH(ZANTH_ASSERT_MSG(evaluated < 0, "slot %d", 7), "Assertion failed: evaluated < 0: slot 7");
+#endif
+}
+} // namespace

@@ -6,9 +6,9 @@
 
 namespace
 {
-void ReportFailure(int line, const char* verb)
+void ReportFailure(int messageCode, const char* verb)
 {
-    LogErrorFormatAt(line, "Failed to %s a semaphore (errno:%d)\n", verb, errno);
+    LogErrorFormatAt(messageCode, "Failed to %s a semaphore (errno:%d)\n", verb, errno);
 }
 }
 

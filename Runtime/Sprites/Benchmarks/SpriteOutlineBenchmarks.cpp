@@ -3,8 +3,16 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/Sprites/SpriteOutline.h"
+#include "Runtime/Sprites/SpritesModule.h"
 #include "Runtime/Sprites/TextureAtlas.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TexturesModule.h"
 
 namespace
 {
@@ -61,4 +69,28 @@ void AtlasLayout100(benchmark::State& state)
     }
 }
 BENCHMARK(AtlasLayout100)->Unit(benchmark::kMicrosecond);
+
+// Layout and pixel copy of 100 RGBA32 textures of 16 to 128 pixels into one atlas.
+void PackTextures100(benchmark::State& state)
+{
+    static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
+                                                   &kTexturesModule, &kSpritesModule};
+    StartEngineForTests(kModules);
+    std::vector<Texture2D*> textures;
+    for (int i = 0; i < 100; ++i)
+    {
+        Texture2D* texture = NewTexture2DObject();
+        texture->InitTexture(16 << (i % 4), 16 << ((i / 4) % 3), RGBA32, 0, 1);
+        textures.push_back(texture);
+    }
+    Texture2D* atlas = NewTexture2DObject();
+    std::vector<Rectf> rects(textures.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PackTextures(atlas, 2048, int(textures.size()), textures.data(), rects.data(), 2, false, false));
+    state.counters["atlas"] = double(atlas->GetWidth());
+    for (Texture2D* texture : textures)
+        DestroyObjectImmediate(texture);
+    DestroyObjectImmediate(atlas);
+}
+BENCHMARK(PackTextures100)->Unit(benchmark::kMillisecond);
 } // namespace

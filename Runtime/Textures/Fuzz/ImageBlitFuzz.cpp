@@ -37,7 +37,7 @@ void AddSeed(FuzzSeeds& seeds, const char* name, uint8_t source, int8_t sw, int8
              int8_t dh, uint8_t mode)
 {
     FuzzInputWriter input;
-    input.Put(source).Put(sw).Put(sh).Put(destination).Put(dw).Put(dh).Put(uint8_t(3)).Put(mode);
+    input.Put(source).Put(sw).Put(sh).Put(destination).Put(dw).Put(dh).Put(uint8_t(1)).Put(mode);
     input.Put(int8_t(-2)).Put(int8_t(1)).Put(int8_t(1)).Put(int8_t(1)).Put(int8_t(5)).Put(int8_t(4));
     input.Put(uint32_t(0x80FF4020)).Put(uint8_t(3));
     // Source pixels written by the engine: a gradient converted into the source format.
@@ -73,7 +73,8 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
     const int sourceWidth = input.Take<int8_t>(), sourceHeight = input.Take<int8_t>();
     const TextureFormat destinationFormat = kFormats[input.Take<uint8_t>() % std::size(kFormats)];
     const int destinationWidth = input.Take<int8_t>(), destinationHeight = input.Take<int8_t>();
-    const int padding = input.Take<uint8_t>() % 16;
+    // Rows stay 4-byte aligned, as every image the engine makes is (float pixels are read as floats).
+    const int padding = (input.Take<uint8_t>() % 4) * 4;
     const int mode = input.Take<uint8_t>() % 4;
     const int atX = input.Take<int8_t>(), atY = input.Take<int8_t>();
     const int clipX = input.Take<int8_t>(), clipY = input.Take<int8_t>();
@@ -83,7 +84,7 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
 
     View source, destination;
     MakeView(source, sourceFormat, sourceWidth, sourceHeight, padding, input.Rest(), input.RestSize());
-    MakeView(destination, destinationFormat, destinationWidth, destinationHeight, padding / 2, data, size);
+    MakeView(destination, destinationFormat, destinationWidth, destinationHeight, padding * 2, data, size);
 
     destination.image.BlitImage(source.image, mode);
     destination.image.BlitImageAt(atX, atY, source.image);

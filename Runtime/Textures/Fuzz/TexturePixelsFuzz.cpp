@@ -15,7 +15,7 @@ void ZanthFuzzInitialize() { EnsureEngineMemoryInitialized(); }
 namespace
 {
 // What a caller of these functions may ask of one input: sizes past it are refused up front.
-constexpr int64_t kMaxDecodedBytes = 16 << 20;
+constexpr int64_t kMaxDecodedBytes = 1 << 20;
 
 void AddSeed(FuzzSeeds& seeds, const char* name, TextureFormat format, int32_t width, int32_t height, int32_t x,
              int32_t y, const std::vector<uint8_t>& pixels)

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+#include "Runtime/Sprites/Polygon2D.h"
+#include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Sprites/SpritesModule.h"
+#include "Runtime/Sprites/TextureAtlas.h"
+#include "Runtime/Sprites/Tests/SpriteTestImages.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureCaps.h"
+#include "Runtime/Textures/TexturesModule.h"
+
+namespace
+{
+class SpriteTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
+                                                       &kTexturesModule, &kSpritesModule};
+        StartEngineForTests(kModules);
+        SetGfxDevice(&device);
+        GetTextureCaps() = TextureCaps();
+    }
+    void TearDown() override
+    {
+        for (Object* object : made)
+            DestroyObjectImmediate(object);
+        made.clear();
+        SetGfxDevice(nullptr);
+    }
+
+    // A readable ARGB32-free RGBA32 texture filled from the pixels (rows bottom first).
+    Texture2D* MakeTexture(int width, int height, const std::vector<uint8_t>* rgba = nullptr, TextureFormat format = RGBA32,
+                           bool mips = false)
+    {
+        Texture2D* texture = NewTexture2DObject();
+        made.push_back(texture);
+        texture->InitTexture(width, height, format, mips ? Texture2D::kMipMapFlag : 0, 1);
+        if (rgba != nullptr && format == RGBA32)
+            std::memcpy(texture->GetRawImageData(), rgba->data(), rgba->size());
+        return texture;
+    }
+    Sprite* MakeSprite()
+    {
+        Sprite* sprite = static_cast<Sprite*>(Object::Produce(ClassID(Sprite), 0, kMemBaseObject, kCreateObjectDefault));
+        sprite->Reset();
+        made.push_back(sprite);
+        return sprite;
+    }
+
+    RecordingGfxDevice device;
+    std::vector<Object*> made;
+};
+
+std::vector<uint8_t> Write(Object& object)
+{
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    BinaryWriteTransfer write(0);
+    write.SetCacheWriter(writer);
+    object.TransferWrite(write);
+    write.CompleteWriting();
+    std::vector<uint8_t> bytes(writer.GetFileLength());
+    MemoryCacherReadBlocks(writer.GetBlocks(), bytes.size(), BlockMemoryCacheWriter::kBlockSize).Read(bytes.data(), 0, bytes.size());
+    return bytes;
+}
+
+void Read(Object& object, const std::vector<uint8_t>& bytes)
+{
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    BinaryWriteTransfer write(0);
+    write.SetCacheWriter(writer);
+    write.WriteBytes(bytes.data(), bytes.size());
+    write.CompleteWriting();
+    MemoryCacherReadBlocks blocks(writer.GetBlocks(), writer.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
+    BinaryReadTransfer read(0);
+    read.GetCachedReader().InitRead(blocks, 0, writer.GetFileLength());
+    object.TransferRead(read);
+    read.GetCachedReader().EndReadGetPosition();
+}
+
+void ExpectVector(Vector4f expected, Vector4f actual)
+{
+    EXPECT_FLOAT_EQ(expected.x, actual.x);
+    EXPECT_FLOAT_EQ(expected.y, actual.y);
+    EXPECT_FLOAT_EQ(expected.z, actual.z);
+    EXPECT_FLOAT_EQ(expected.w, actual.w);
+}
+} // namespace
+
+TEST_F(SpriteTest, CreationGivesUVsBoundsPaddingAndRefusesOutsideRectangles)
+{
+    Texture2D* texture = MakeTexture(128, 64);
+    Sprite* sprite = CreateSprite(texture, Rectf(16, 8, 32, 32), Vector2f(0.5f, 0.5f), 100, 0, kSpriteMeshTypeFullRect,
+                                  Vector4f(0, 0, 0, 0));
+    ASSERT_NE(nullptr, sprite);
+    made.push_back(sprite);
+    const SpriteRenderData& rd = sprite->GetRenderData();
+    ASSERT_EQ(4u, rd.vertices.size());
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 2, 1, 3}), rd.indices);
+    EXPECT_FALSE(rd.uvDirty);
+    // Top left and bottom right of the quad.
+    EXPECT_FLOAT_EQ(0.125f, rd.vertices[0].uv.x);
+    EXPECT_FLOAT_EQ(0.625f, rd.vertices[0].uv.y);
+    EXPECT_FLOAT_EQ(0.375f, rd.vertices[3].uv.x);
+    EXPECT_FLOAT_EQ(0.125f, rd.vertices[3].uv.y);
+    ExpectVector(Vector4f(0, 0, 0, 0), sprite->GetPadding());
+    ExpectVector(sprite->GetOuterUV(), sprite->GetInnerUV());
+    EXPECT_EQ(0u, rd.settingsRaw & SpriteRenderData::kTightMesh);
+    EXPECT_NE(0u, rd.settingsRaw & SpriteRenderData::kUVsFromPositions);
+
+    LogCapture log;
+    EXPECT_EQ(nullptr, CreateSprite(texture, Rectf(100, 0, 29, 10), Vector2f(0.5f, 0.5f), 100, 0, kSpriteMeshTypeFullRect,
+                                    Vector4f(0, 0, 0, 0)));
+    EXPECT_TRUE(log.Contains("Could not create sprite (100.000000, 0.000000, 29.000000, 10.000000) from a 128x64 texture."));
+    EXPECT_EQ(nullptr, CreateSprite(nullptr, Rectf(0, 0, 1, 1), Vector2f(0, 0), 100, 0, kSpriteMeshTypeFullRect,
+                                    Vector4f(0, 0, 0, 0)));
+}
+
+TEST_F(SpriteTest, PivotOffsetsQuadAndBounds)
+{
+    Texture2D* texture = MakeTexture(256, 128);
+    Sprite* sprite = MakeSprite();
+    sprite->Initialize(texture, Rectf(0, 0, 64, 32), Vector2f(0, 0), 100, 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0));
+    EXPECT_FLOAT_EQ(-32, sprite->GetOffset().x);
+    EXPECT_FLOAT_EQ(-16, sprite->GetOffset().y);
+    const std::vector<SpriteVertex>& v = sprite->GetRenderData().vertices;
+    EXPECT_FLOAT_EQ(0.0f, v[2].pos.x);
+    EXPECT_FLOAT_EQ(0.0f, v[2].pos.y);
+    EXPECT_FLOAT_EQ(0.64f, v[1].pos.x);
+    EXPECT_FLOAT_EQ(0.32f, v[1].pos.y);
+
+    sprite->Initialize(texture, Rectf(0, 0, 200, 100), Vector2f(0.5f, 0.5f), 100, 0, kSpriteMeshTypeFullRect,
+                       Vector4f(0, 0, 0, 0));
+    AABB bounds = sprite->CalculateBounds();
+    EXPECT_FLOAT_EQ(0, bounds.m_Center.x);
+    EXPECT_FLOAT_EQ(1, bounds.m_Extent.x);
+    EXPECT_FLOAT_EQ(0.5f, bounds.m_Extent.y);
+    EXPECT_FLOAT_EQ(0.1f, bounds.m_Extent.z);
+}
+
+TEST_F(SpriteTest, TightMeshesNeedSizeAndPixels)
+{
+    std::vector<uint8_t> disc = SpriteTestImages::Disc(64, 28);
+    Texture2D* texture = MakeTexture(64, 64, &disc);
+    Sprite* sprite = MakeSprite();
+    sprite->Initialize(texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100, 0, kSpriteMeshTypeTight, Vector4f(0, 0, 0, 0));
+    const SpriteRenderData& rd = sprite->GetRenderData();
+    EXPECT_NE(0u, rd.settingsRaw & SpriteRenderData::kTightMesh);
+    EXPECT_GT(rd.indices.size(), 6u);
+    EXPECT_GT(rd.textureRect.width, 50.0f);
+    EXPECT_LE(rd.textureRect.width, 64.0f);
+
+    sprite->Initialize(texture, Rectf(0, 0, 31, 64), Vector2f(0.5f, 0.5f), 100, 0, kSpriteMeshTypeTight, Vector4f(0, 0, 0, 0));
+    EXPECT_EQ(0u, sprite->GetRenderData().settingsRaw & SpriteRenderData::kTightMesh);
+    EXPECT_EQ(4u, sprite->GetRenderData().vertices.size());
+}
+
+TEST_F(SpriteTest, SerializationRoundTripAndUVsAfterAwake)
+{
+    Sprite* fresh = MakeSprite();
+    Sprite* copy = MakeSprite();
+    Read(*copy, Write(*fresh));
+    EXPECT_FLOAT_EQ(100.0f, copy->GetPixelsToUnits());
+    ExpectVector(Vector4f(1, 0, 1, 0), copy->GetRenderData().uvTransform);
+
+    Texture2D* texture = MakeTexture(128, 64);
+    Sprite* sprite = MakeSprite();
+    sprite->Initialize(texture, Rectf(16, 8, 32, 32), Vector2f(0.25f, 0.75f), 50, 3, kSpriteMeshTypeFullRect,
+                       Vector4f(1, 2, 3, 4));
+    Sprite* loaded = MakeSprite();
+    Read(*loaded, Write(*sprite));
+    EXPECT_EQ(sprite->GetRect(), loaded->GetRect());
+    EXPECT_EQ(sprite->GetOffset(), loaded->GetOffset());
+    EXPECT_EQ(3u, loaded->GetExtrude());
+    EXPECT_FLOAT_EQ(50, loaded->GetPixelsToUnits());
+    EXPECT_EQ(4.0f, loaded->GetBorder().w);
+    const SpriteRenderData& rd = loaded->GetRenderData();
+    EXPECT_EQ(sprite->GetRenderData().indices, rd.indices);
+    EXPECT_EQ(sprite->GetRenderData().settingsRaw, rd.settingsRaw);
+    ASSERT_EQ(4u, rd.vertices.size());
+    EXPECT_EQ(0.0f, rd.vertices[0].uv.x) << "UVs are not stored";
+    loaded->AwakeFromLoad(kAwakeFromLoadQueue);
+    sprite->AwakeFromLoad(kAwakeFromLoadQueue);
+    EXPECT_FLOAT_EQ(sprite->GetRenderData().vertices[3].uv.x, rd.vertices[3].uv.x);
+
+    TypeTree tree;
+    TypeTreeGenerateTransfer types(tree, 0, loaded, 0);
+    loaded->TransferTypeTree(types);
+    std::vector<std::string> names;
+    for (const TypeTree& child : tree.m_Children)
+        names.push_back(child.m_Name.c_str());
+    EXPECT_EQ((std::vector<std::string>{"m_Name", "m_Rect", "m_Offset", "m_Border", "m_PixelsToUnits", "m_Extrude", "m_RD"}),
+              names);
+}
+
+TEST_F(SpriteTest, IndicesReadFromAFileAreCheckedAgainstTheVertices)
+{
+    Texture2D* texture = MakeTexture(64, 64);
+    Sprite* sprite = MakeSprite();
+    sprite->Initialize(texture, Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f), 100, 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0));
+    for (std::vector<uint16_t> indices : {std::vector<uint16_t>{0, 1, 4}, std::vector<uint16_t>{0, 1}})
+    {
+        sprite->GetRenderData().indices = indices;
+        Sprite* loaded = MakeSprite();
+        LogCapture log;
+        Read(*loaded, Write(*sprite));
+        EXPECT_TRUE(log.Contains("its mesh is dropped")) << indices.size();
+        EXPECT_TRUE(loaded->GetRenderData().indices.empty());
+        EXPECT_TRUE(loaded->GetRenderData().vertices.empty());
+    }
+}
+
+TEST_F(SpriteTest, OutlinesIntoPolygonPathSets)
+{
+    std::vector<uint8_t> disc = SpriteTestImages::Disc(64, 20);
+    Texture2D* texture = MakeTexture(64, 64, &disc);
+    Sprite* sprite = MakeSprite();
+    sprite->Initialize(texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100, 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0));
+    Polygon2D polygon;
+    polygon.GenerateFromSprite(sprite, Vector2f(0, 0), 0.25f, 200, true);
+    ASSERT_EQ(1, polygon.GetPathCount());
+    Polygon2D moved;
+    moved.GenerateFromSprite(sprite, Vector2f(0.5f, 0), 0.25f, 200, true);
+    ASSERT_EQ(polygon.GetPointCount(0), moved.GetPointCount(0));
+    EXPECT_FLOAT_EQ(polygon.GetPath(0)[0].x + 0.5f, moved.GetPath(0)[0].x);
+
+    std::vector<uint8_t> clear = SpriteTestImages::Filled(64, 64, 0);
+    Texture2D* empty = MakeTexture(64, 64, &clear);
+    sprite->Initialize(empty, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100, 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0));
+    moved.GenerateFromSprite(sprite, Vector2f(0.5f, 0), 0.25f, 200, true);
+    EXPECT_EQ(0, moved.GetPathCount());
+}
+
+TEST_F(SpriteTest, UnreadableTexturesLogAndLeaveTheOutputs)
+{
+    Texture2D* texture = MakeTexture(64, 64, nullptr, DXT5);
+    std::vector<OutlinePoints> paths(2);
+    SpriteOutlineRequest request;
+    request.rect = Rectf(0, 0, 64, 64);
+    request.outPaths = &paths;
+    LogCapture log;
+    GenerateSpriteOutline(texture, request);
+    EXPECT_EQ(1u, log.CountContaining("Sprite outline generation failed - could not read texture pixel data."));
+    EXPECT_EQ(2u, paths.size());
+}
+
+TEST_F(SpriteTest, AtlasPackingCopiesPixelsAndPlacesDuplicatesOnce)
+{
+    std::vector<Texture2D*> textures;
+    for (int i = 0; i < 4; ++i)
+    {
+        std::vector<uint8_t> pixels(64 * 64 * 4, uint8_t(40 * (i + 1)));
+        textures.push_back(MakeTexture(64, 64, &pixels));
+    }
+    textures.push_back(textures[1]);
+    textures.push_back(nullptr);
+    Texture2D* atlas = MakeTexture(4, 4);
+    std::vector<Rectf> rects(textures.size(), Rectf(9, 9, 9, 9));
+    ASSERT_TRUE(PackTextures(atlas, 2048, int(textures.size()), textures.data(), rects.data(), 0, false, false));
+    EXPECT_EQ(128, atlas->GetWidth());
+    EXPECT_EQ(128, atlas->GetHeight());
+    EXPECT_EQ(rects[1], rects[4]);
+    EXPECT_EQ(Rectf(0, 0, 0, 0), rects[5]);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(0.5f, rects[i].width);
+        int x = int(rects[i].x * 128) + 10, y = int(rects[i].y * 128) + 10;
+        EXPECT_EQ(40 * (i + 1), atlas->GetRawImageData()[(size_t(y) * 128 + x) * 4 + 1]) << i;
+    }
+}
+
+TEST_F(SpriteTest, CompressedAtlasesRefuseTexturesWithoutPixels)
+{
+    // A DXT5 texture whose pixels were dropped after upload cannot be copied block by block.
+    Texture2D* kept = MakeTexture(64, 64, nullptr, DXT5);
+    Texture2D* dropped = MakeTexture(64, 64, nullptr, DXT5);
+    dropped->SetIsReadable(false);
+    dropped->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    Texture2D* atlas = MakeTexture(4, 4);
+    Texture2D* inputs[] = {kept, dropped};
+    Rectf rects[2] = {Rectf(9, 9, 9, 9), Rectf(9, 9, 9, 9)};
+    ASSERT_EQ(nullptr, dropped->GetRawImageData()) << "an unreadable texture drops its pixels once uploaded";
+    LogCapture log;
+    EXPECT_FALSE(PackTextures(atlas, 2048, 2, inputs, rects, 0, false, false));
+    EXPECT_TRUE(log.Contains("Could not read texture data for texture"));
+    EXPECT_EQ(Rectf(9, 9, 9, 9), rects[0]);
+    EXPECT_EQ(4, atlas->GetWidth()) << "the atlas is untouched";
+
+    Texture2D* inputsKept[] = {kept, kept};
+    EXPECT_TRUE(PackTextures(atlas, 2048, 2, inputsKept, rects, 0, false, false));
+    EXPECT_EQ(DXT5, atlas->GetTextureFormat());
+}
+
+TEST_F(SpriteTest, SixteenBitAtlasesFollowTheDeviceFormats)
+{
+    Texture2D* a = MakeTexture(16, 16, nullptr, RGBA4444);
+    Texture2D* b = MakeTexture(16, 16, nullptr, RGBA4444);
+    Texture2D* inputs[] = {a, b};
+    Rectf rects[2];
+    GetTextureCaps().supportsARGB4444 = false;
+    Texture2D* atlas = MakeTexture(4, 4);
+    ASSERT_TRUE(PackTextures(atlas, 2048, 2, inputs, rects, 0, false, false));
+    EXPECT_EQ(RGBA4444, atlas->GetTextureFormat());
+}

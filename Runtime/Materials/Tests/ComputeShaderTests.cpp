@@ -215,6 +215,20 @@ TEST_F(ComputeShaderTest, AnAssetWithMoreEntriesThanTheTablesHoldIsRefusedWithAn
         Object::DestroyObject(shader);
     }
 
+    // A negative constant-buffer size read from the asset allocates nothing.
+    {
+        ComputeShader* shader = ProduceObject<ComputeShader>();
+        Fill(*shader);
+        shader->GetConstantBuffers()[1].byteSize = -16;
+        LogCapture log;
+        shader->AwakeFromLoad(kAwakeFromLoadQueue);
+        EXPECT_EQ(shader->GetKernelCount(), 0);
+        EXPECT_EQ(shader->GetConstantBufferMemorySize(), 0u);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_NE(log.Entries()[0].message.find("invalid size -16"), std::string::npos);
+        Object::DestroyObject(shader);
+    }
+
     // Sixteen of each still fit.
     ComputeShader* full = ProduceObject<ComputeShader>();
     Fill(*full);

@@ -189,6 +189,8 @@ void RegisterEnumerators(Image* image)
         c.AbstractMethod<System::Object*()>("get_Current");
         c.AbstractMethod<void()>("Reset");
     });
+    // A method returning a C++ coroutine returns an IEnumerator.
+    ClassSlot<Generator>::value = ClassSlot<IEnumerator>::value;
     using System::IDisposable;
     RegisterClass<IDisposable>(image, [](ClassBuilder<IDisposable>& c) {
         c.Name("System", "IDisposable").Interface();

@@ -5,6 +5,12 @@
 // runs without it and callers never test for null.
 
 // The audio module (also drives the video textures).
+class Object;
+namespace System
+{
+struct Object;
+}
+
 class IAudio
 {
 public:
@@ -21,6 +27,19 @@ public:
     virtual void UpdateVideoTextures() {}
     // A non-additive level load is about to replace the scene.
     virtual void VideoTexturesLevelWillChange() {}
+    // A script behaviour's custom filter (OnAudioFilterRead): made for the behaviour (null when it
+    // cannot be), bypassed or not, and freed.
+    virtual void* CreateScriptFilter(Object* behaviour)
+    {
+        (void)behaviour;
+        return nullptr;
+    }
+    virtual void SetScriptFilterBypass(void* filter, bool bypass)
+    {
+        (void)filter;
+        (void)bypass;
+    }
+    virtual void DestroyScriptFilter(void* filter) { (void)filter; }
 };
 
 // The other optional modules; their operations belong to the modules that implement them.
@@ -28,6 +47,12 @@ class IPhysics
 {
 public:
     virtual ~IPhysics() = default;
+    // The script collision object for the collision data of a message (null: none).
+    virtual System::Object* ConvertCollisionToScripting(void* data)
+    {
+        (void)data;
+        return nullptr;
+    }
 };
 class IRaycast
 {

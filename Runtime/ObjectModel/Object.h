@@ -10,7 +10,11 @@
 // files, 0 for none.
 typedef int32_t InstanceID;
 // A script-side object, opaque to the object model.
-typedef void* ScriptingObjectPtr;
+namespace System
+{
+struct Object;
+}
+typedef System::Object* ScriptingObjectPtr;
 
 class Object;
 class BinaryReadTransfer;

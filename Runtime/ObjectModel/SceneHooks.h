@@ -8,7 +8,11 @@ class Transform;
 struct Vector3f;
 
 // A script class, opaque to the scene graph.
-typedef void* ScriptingClassPtr;
+namespace Script
+{
+struct Class;
+}
+typedef Script::Class* ScriptingClassPtr;
 
 // What the scene graph asks of the script bridge. Every member has a neutral default standing for
 // "no scripts": no classes, no assets, execution order 0, nothing being destroyed.

@@ -43,6 +43,7 @@ public:
     void InvokeCompletionCallback();
     // When a callback is set: runs only the cleanup and forgets the callback.
     void ClearCompletionCallback();
+    bool HasCompletionCallback() const { return m_CompletionCallback != nullptr; }
 
 private:
     std::atomic<int32_t> m_RefCount{1};

@@ -1,5 +1,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/Invocation.h"
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Object.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
@@ -77,4 +79,52 @@ void AdjustArgumentsToMethod(ScriptingInvocation& invocation)
     int parameters = ScriptingMethodGetParameterCount(invocation.method);
     if (parameters < invocation.arguments.count)
         invocation.arguments.count = parameters;
+}
+
+bool CallScriptingMethodNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext)
+{
+    const Script::Class* returnType = method->returnType;
+    if (returnType != nullptr && returnType->type.code != Script::kTypeVoid)
+    {
+        ScriptingInvocationNoArgs invocation(method);
+        invocation.object = object;
+        invocation.logContext = logContext;
+        CallScriptingInvocation(invocation);
+        return invocation.exception == nullptr;
+    }
+    try
+    {
+        // An instance method with a body on a live object: straight to its invoker.
+        if (method->invoker != nullptr && object != nullptr)
+        {
+            Script::FrameScope frame(method);
+            method->invoker(method, object, nullptr, nullptr);
+        }
+        else
+            Script::InvokeRaw(method, object, nullptr, nullptr);
+        return true;
+    }
+    catch (...)
+    {
+        ScriptingExceptionPtr exception = Script::CurrentExceptionAsManaged();
+        Script::ReleaseThrownException(exception);
+        LogScriptingException(exception, logContext, "");
+        return false;
+    }
+}
+
+bool CallScriptingMethodNoArgsInto(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext, void* result)
+{
+    try
+    {
+        Script::InvokeRaw(method, object, nullptr, result);
+        return true;
+    }
+    catch (...)
+    {
+        ScriptingExceptionPtr exception = Script::CurrentExceptionAsManaged();
+        Script::ReleaseThrownException(exception);
+        LogScriptingException(exception, logContext, "");
+        return false;
+    }
 }

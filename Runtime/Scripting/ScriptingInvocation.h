@@ -57,3 +57,11 @@ ScriptingObjectPtr CallScriptingInvocationChecked(ScriptingInvocationNoArgs& inv
 bool CallScriptingInvocationReturningBool(ScriptingInvocationNoArgs& invocation);
 // Drops the arguments the method has no parameters for.
 void AdjustArgumentsToMethod(ScriptingInvocation& invocation);
+
+// The per-frame path: calls a method without arguments on the object, dropping its result. A method
+// returning void is called straight through its invoker; an exception is caught and logged with the
+// context object as above. True when nothing escaped.
+bool CallScriptingMethodNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext);
+// The same for any return type: the unboxed result is stored at result (a bool, a reference, a value of
+// the return type's size; null for void). False when an exception escaped (it is logged).
+bool CallScriptingMethodNoArgsInto(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext, void* result);

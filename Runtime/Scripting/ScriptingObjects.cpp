@@ -230,3 +230,13 @@ ScriptingObjectPtr ScriptingMethodInvokeNoConversion(ScriptingMethodPtr method, 
 {
     return ScriptingMethodInvoke(method, object, arguments, exception, false);
 }
+
+ScriptingObjectPtr ScriptingValueBox(ScriptingClassPtr valueClass, const void* value)
+{
+    return Script::Box(valueClass, value);
+}
+
+void* ScriptingObjectUnbox(ScriptingObjectPtr boxed)
+{
+    return Script::Unbox(boxed);
+}

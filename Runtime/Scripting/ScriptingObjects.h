@@ -31,6 +31,11 @@ void ScriptingObjectSetCachedPtr(ScriptingObjectPtr object, void* cachedPtr);
 int32_t ScriptingObjectGetInstanceID(ScriptingObjectPtr object); // null gives 0
 void ScriptingObjectSetInstanceID(ScriptingObjectPtr object, int32_t instanceID);
 
+// Boxed values: a new boxed copy of the value of a value class (null for a null class), and the
+// address of a boxed value's bytes.
+ScriptingObjectPtr ScriptingValueBox(ScriptingClassPtr valueClass, const void* value);
+void* ScriptingObjectUnbox(ScriptingObjectPtr boxed);
+
 // Strings.
 ScriptingStringPtr ScriptingStringNew(const char* utf8);
 ScriptingStringPtr ScriptingStringNewLength(const char* utf8, int byteCount);

@@ -14,6 +14,11 @@ ScriptingImagePtr GetCorlibImage()
     return Script::GetCorlibImage();
 }
 
+ScriptingImagePtr FindScriptingImage(const char* assemblyName)
+{
+    return assemblyName != nullptr ? Script::FindImage(assemblyName) : nullptr;
+}
+
 ScriptingClassPtr ScriptingClassFromName(ScriptingImagePtr image, const char* nameSpace, const char* name)
 {
     return Script::FindClass(image, nameSpace, name);

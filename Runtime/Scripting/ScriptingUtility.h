@@ -11,6 +11,8 @@
 
 // Images and class lookup.
 ScriptingImagePtr GetCorlibImage();
+// The loaded assembly of that file name ("ZanthEngine.dll"), or null.
+ScriptingImagePtr FindScriptingImage(const char* assemblyName);
 ScriptingClassPtr ScriptingClassFromName(ScriptingImagePtr image, const char* nameSpace, const char* name);
 // The core library first, then the script manager's images in list order; the assembly name is not used.
 ScriptingClassPtr FindScriptingClassInAssemblies(const char* assemblyName, const char* nameSpace, const char* name);

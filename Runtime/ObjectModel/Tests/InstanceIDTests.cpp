@@ -186,12 +186,14 @@ struct FakeWrapper
     Object* cached = nullptr;
     InstanceID id = 0;
 };
+// The object model never looks inside a wrapper, so any record can stand for one.
+ScriptingObjectPtr W(FakeWrapper* wrapper) { return reinterpret_cast<ScriptingObjectPtr>(wrapper); }
 int gHandlesLive = 0;
 uint32_t NewHandle(ScriptingObjectPtr) { return uint32_t(++gHandlesLive); }
 void FreeHandle(uint32_t) { --gHandlesLive; }
-Object* CachedPtr(ScriptingObjectPtr object) { return static_cast<FakeWrapper*>(object)->cached; }
-void SetCachedPtr(ScriptingObjectPtr object, Object* native) { static_cast<FakeWrapper*>(object)->cached = native; }
-InstanceID WrapperID(ScriptingObjectPtr object) { return object ? static_cast<FakeWrapper*>(object)->id : 0; }
+Object* CachedPtr(ScriptingObjectPtr object) { return reinterpret_cast<FakeWrapper*>(object)->cached; }
+void SetCachedPtr(ScriptingObjectPtr object, Object* native) { reinterpret_cast<FakeWrapper*>(object)->cached = native; }
+InstanceID WrapperID(ScriptingObjectPtr object) { return object ? reinterpret_cast<FakeWrapper*>(object)->id : 0; }
 
 class FakeScriptBehaviour : public Object
 {
@@ -213,9 +215,9 @@ TEST(ScriptReferences, CachedWrapperHoldsAHandleUntilItsObjectGoes)
     gHandlesLive = 0;
     TestObjectA* object = MakeA();
     FakeWrapper wrapper{object, object->GetInstanceID()};
-    object->SetCachedScriptingObject(&wrapper);
+    object->SetCachedScriptingObject(W(&wrapper));
     EXPECT_EQ(gHandlesLive, 1);
-    EXPECT_EQ(object->GetCachedScriptingObject(), &wrapper);
+    EXPECT_EQ(object->GetCachedScriptingObject(), W(&wrapper));
     Object::DestroyObject(object);
     EXPECT_EQ(gHandlesLive, 0);
     EXPECT_EQ(wrapper.cached, nullptr); // the wrapper lets go of the native side
@@ -232,17 +234,17 @@ TEST(ScriptReferences, EqualityTreatsDestroyedObjectsAsNull)
     FakeWrapper deadOne{nullptr, -999998};
     FakeWrapper deadTwo{nullptr, -999996};
 
-    EXPECT_TRUE(Object::CompareBaseObjects(&liveA, &otherA));
-    EXPECT_FALSE(Object::CompareBaseObjects(&liveA, &liveB));
-    EXPECT_TRUE(Object::CompareBaseObjects(&deadOne, &deadTwo));
-    EXPECT_TRUE(Object::CompareBaseObjects(&deadOne, nullptr));
-    EXPECT_FALSE(Object::CompareBaseObjects(&liveA, nullptr));
+    EXPECT_TRUE(Object::CompareBaseObjects(W(&liveA), W(&otherA)));
+    EXPECT_FALSE(Object::CompareBaseObjects(W(&liveA), W(&liveB)));
+    EXPECT_TRUE(Object::CompareBaseObjects(W(&deadOne), W(&deadTwo)));
+    EXPECT_TRUE(Object::CompareBaseObjects(W(&deadOne), nullptr));
+    EXPECT_FALSE(Object::CompareBaseObjects(W(&liveA), nullptr));
     EXPECT_FALSE(Object::IsScriptObjectAlive(nullptr));
 
     FakeScriptBehaviour* behaviour = ZANTH_NEW(FakeScriptBehaviour, kMemBaseObject)();
     Object::AllocateAndAssignInstanceID(behaviour);
     FakeWrapper clearedBehaviour{nullptr, behaviour->GetInstanceID()};
-    EXPECT_FALSE(Object::IsScriptObjectAlive(&clearedBehaviour));
+    EXPECT_FALSE(Object::IsScriptObjectAlive(W(&clearedBehaviour)));
     Object::DestroyObject(behaviour);
     Object::DestroyObject(a);
     Object::DestroyObject(b);

@@ -126,7 +126,7 @@ TEST_F(AssetBundleTest, ABundleLoadedFromMemoryServesAssetsByNameAndType)
         EXPECT_TRUE(IsLoaded(kBundlePath, 3));
         EXPECT_TRUE(IsLoaded(kBundlePath, 4));
         EXPECT_FALSE(IsLoaded(kBundlePath, 5));
-        EXPECT_EQ(AssetBundle::LoadScriptObject(*bundle, "hero", TypeOf(CLASS_BundleTestAsset)), hero);
+        EXPECT_EQ(AssetBundle::LoadScriptObject(*bundle, "hero", TypeOf(CLASS_BundleTestAsset)), reinterpret_cast<ScriptingObjectPtr>(hero));
 
         // The second asset of the name: a component type finds the game object's component, the game
         // object type the game object itself.

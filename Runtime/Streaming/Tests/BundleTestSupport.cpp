@@ -58,11 +58,11 @@ void StartBundleTests()
 
 namespace
 {
-ScriptingObjectPtr SelfWrapper(Object* object) { return object; }
+ScriptingObjectPtr SelfWrapper(Object* object) { return reinterpret_cast<ScriptingObjectPtr>(object); }
 int ClassOfType(ScriptingObjectPtr type) { return int(reinterpret_cast<intptr_t>(type)); }
 bool IsOfClass(ScriptingObjectPtr wrapper, ScriptingObjectPtr type)
 {
-    return Object::IsDerivedFrom(static_cast<Object*>(wrapper)->GetClassIDBits(), ClassOfType(type));
+    return Object::IsDerivedFrom(reinterpret_cast<Object*>(wrapper)->GetClassIDBits(), ClassOfType(type));
 }
 InstanceID ComponentOfClass(GameObject& gameObject, ScriptingObjectPtr type)
 {

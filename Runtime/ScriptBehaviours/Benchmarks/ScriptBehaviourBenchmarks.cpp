@@ -1,0 +1,146 @@
+// Script behaviours against the plain C++ they stand for: the Update pass, coroutine resumption and
+// component queries.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "Runtime/ObjectModel/BehaviourManager.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
+#include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
+
+namespace
+{
+constexpr int kCount = 10000;
+
+int s_Frame = 0;
+double Now()
+{
+    return 0.0;
+}
+int Frame()
+{
+    return s_Frame;
+}
+
+// The plain C++ a script's Update stands for.
+struct PlainBehaviour
+{
+    virtual ~PlainBehaviour() = default;
+    virtual void Update() { ++count; }
+    int32_t count = 0;
+};
+struct OtherPlainBehaviour : PlainBehaviour
+{
+    void Update() override { count += 2; }
+};
+
+struct Scene
+{
+    Scene()
+    {
+        for (int o = 0; o < kCount / 100; ++o)
+        {
+            GameObject& object = world.MakeObject("counters", nullptr);
+            for (int i = 0; i < 100; ++i)
+                behaviours.push_back(world.AddScript(object, Script::ClassOf<Tests::Counter>()));
+        }
+        // A game object with 10 components, the queried one last.
+        GameObject& ten = world.MakeObject("ten", nullptr);
+        for (int i = 0; i < 8; ++i)
+            world.AddScript(ten, Script::ClassOf<Tests::LifeCycle>());
+        world.AddScript(ten, Script::ClassOf<Tests::DerivedScript>());
+        tenComponents = &ten;
+        SetDelayedCallClock({&Now, &Frame});
+    }
+    ScriptWorld world;
+    std::vector<ScriptBehaviour*> behaviours;
+    GameObject* tenComponents = nullptr;
+};
+
+Scene& GetScene()
+{
+    static Scene scene;
+    return scene;
+}
+
+void BM_ScriptUpdateOver10000Behaviours(benchmark::State& state)
+{
+    GetScene();
+    for (auto _ : state)
+        GetBehaviourManager().Update();
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_ScriptUpdateOver10000Behaviours);
+
+void BM_PlainVirtualUpdateOver10000Objects(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<PlainBehaviour>> objects;
+    for (int i = 0; i < kCount; ++i)
+        objects.emplace_back(i % 7 == 0 ? new OtherPlainBehaviour : new PlainBehaviour);
+    for (auto _ : state)
+        for (const std::unique_ptr<PlainBehaviour>& object : objects)
+            object->Update();
+    benchmark::DoNotOptimize(objects.front()->count);
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_PlainVirtualUpdateOver10000Objects);
+
+// 1,000 coroutines yielding null, resumed once a frame by the delayed calls after Update.
+void BM_CoroutineResumePerYield(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    constexpr int kRoutines = 1000;
+    for (int i = 0; i < kRoutines; ++i)
+    {
+        auto* counter = reinterpret_cast<Tests::Counter*>(scene.behaviours[i]->GetInstance());
+        counter->StartCoroutine(counter->Forever());
+    }
+    for (auto _ : state)
+    {
+        ++s_Frame;
+        GetDelayedCallManager().Update(kRunDynamicFrameRate);
+    }
+    for (int i = 0; i < kRoutines; ++i)
+        scene.behaviours[i]->StopAllCoroutines();
+    state.SetItemsProcessed(state.iterations() * kRoutines);
+}
+BENCHMARK(BM_CoroutineResumePerYield);
+
+void BM_DirectCoroutineResumePerYield(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    constexpr int kRoutines = 1000;
+    std::vector<Script::GeneratorEnumerator*> routines;
+    for (int i = 0; i < kRoutines; ++i)
+        routines.push_back(reinterpret_cast<Tests::Counter*>(scene.behaviours[i]->GetInstance())->Forever().Get());
+    for (auto _ : state)
+        for (Script::GeneratorEnumerator* routine : routines)
+            benchmark::DoNotOptimize(routine->MoveNext());
+    state.SetItemsProcessed(state.iterations() * kRoutines);
+}
+BENCHMARK(BM_DirectCoroutineResumePerYield);
+
+void BM_GetComponentOnAGameObjectWithTenComponents(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    auto* wrapper = reinterpret_cast<ZanthEngine::GameObject*>(ObjectToScriptingObject(scene.tenComponents));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wrapper->GetComponent<Tests::DerivedScript>());
+}
+BENCHMARK(BM_GetComponentOnAGameObjectWithTenComponents);
+
+void BM_NativeQueryOnAGameObjectWithTenComponents(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scene.tenComponents->FindComponentDerivedFrom(ClassID(ScriptBehaviour)));
+}
+BENCHMARK(BM_NativeQueryOnAGameObjectWithTenComponents);
+} // namespace

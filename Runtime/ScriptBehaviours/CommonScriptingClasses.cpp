@@ -1,0 +1,194 @@
+#include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
+
+#include <cstddef>
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Strings/Format.h"
+#include "Runtime/ScriptBehaviours/ScriptClassManager.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+
+namespace
+{
+enum Lookup
+{
+    kRequired,
+    kOptional,
+    kSilent,            // a method whose absence says nothing
+    kBuiltin,           // through GetBuiltinScriptingClass, required
+    kBuiltinNamespace,  // through GetBuiltinScriptingClassInNamespace, optional
+};
+
+struct Entry
+{
+    size_t offset;
+    const char* assembly;
+    const char* nameSpace;
+    const char* className;
+    const char* methodName; // null for a class entry
+    Lookup lookup;
+};
+
+const char kEngine[] = "ZanthEngine.dll";
+const char kCore[] = "mscorlib.dll";
+const char kNs[] = "ZanthEngine";
+
+#define C(member, name, lookup) {offsetof(CommonScriptingClasses, member), kEngine, kNs, name, nullptr, lookup}
+#define CC(member, name) {offsetof(CommonScriptingClasses, member), kCore, "System", name, nullptr, kRequired}
+#define M(member, className, method, lookup) {offsetof(CommonScriptingClasses, member), kEngine, kNs, className, method, lookup}
+
+// In binding order.
+const Entry kEntries[] = {
+    C(scriptBehaviour, "ScriptBehaviour", kRequired), C(component, "Component", kRequired),
+    C(scriptableObject, "ScriptableObject", kRequired),
+    C(vector2, "Vector2", kRequired), C(vector3, "Vector3", kRequired), C(vector4, "Vector4", kRequired),
+    C(rect, "Rect", kRequired), C(rectOffset, "RectOffset", kRequired), C(quaternion, "Quaternion", kRequired),
+    C(matrix4x4, "Matrix4x4", kRequired), C(bounds, "Bounds", kRequired), C(resolution, "Resolution", kRequired),
+    C(particle, "Particle", kRequired), C(color, "Color", kRequired), C(color32, "Color32", kRequired),
+    C(raycastHit, "RaycastHit", kOptional), C(raycastHit2D, "RaycastHit2D", kOptional),
+    C(animationState, "AnimationState", kOptional), C(collider, "Collider", kOptional),
+    C(camera, "Camera", kRequired), C(renderTexture, "RenderTexture", kRequired), C(layerMask, "LayerMask", kRequired),
+    C(waitForSeconds, "WaitForSeconds", kRequired), C(waitForFixedUpdate, "WaitForFixedUpdate", kRequired),
+    C(waitForEndOfFrame, "WaitForEndOfFrame", kRequired),
+    C(characterInfo, "CharacterInfo", kRequired),
+    M(fontInvokeTextureRebuilt, "Font", "InvokeTextureRebuilt_Internal", kRequired),
+    C(www, "WWW", kOptional), C(mesh, "Mesh", kOptional),
+    C(coroutine, "Coroutine", kRequired),
+    C(collision, "Collision", kOptional), C(contactPoint, "ContactPoint", kOptional),
+    C(controllerColliderHit, "ControllerColliderHit", kOptional), C(collision2D, "Collision2D", kOptional),
+    C(contactPoint2D, "ContactPoint2D", kOptional),
+    C(engineObject, "Object", kRequired), C(event, "Event", kRequired),
+    C(serializeField, "SerializeField", kRequired),
+    C(serializePrivateVariables, "SerializePrivateVariables", kBuiltin), C(hideInInspector, "HideInInspector", kBuiltin),
+    {offsetof(CommonScriptingClasses, formerlySerializedAs), kEngine, "ZanthEngine.Serialization",
+     "FormerlySerializedAsAttribute", nullptr, kBuiltinNamespace},
+    C(serializationCallbackReceiver, "ISerializationCallbackReceiver", kRequired),
+    M(onBeforeSerialize, "ISerializationCallbackReceiver", "OnBeforeSerialize", kRequired),
+    M(onAfterDeserialize, "ISerializationCallbackReceiver", "OnAfterDeserialize", kRequired),
+    C(rpc, "RPC", kOptional), C(hostData, "HostData", kOptional), C(bitStream, "BitStream", kOptional),
+    C(networkPlayer, "NetworkPlayer", kOptional), C(networkViewID, "NetworkViewID", kOptional),
+    C(networkMessageInfo, "NetworkMessageInfo", kOptional),
+    C(guiStyle, "GUIStyle", kRequired), C(textGenerator, "TextGenerator", kRequired),
+    C(animationCurve, "AnimationCurve", kRequired), C(boneWeight, "BoneWeight", kRequired),
+    C(terrain, "Terrain", kOptional), C(detailPrototype, "DetailPrototype", kOptional),
+    C(treePrototype, "TreePrototype", kOptional), C(treeInstance, "TreeInstance", kOptional),
+    C(splatPrototype, "SplatPrototype", kOptional),
+    C(animationEvent, "AnimationEvent", kRequired), C(assetBundleRequest, "AssetBundleRequest", kRequired),
+    C(resourceRequest, "ResourceRequest", kOptional),
+    C(asyncOperation, "AsyncOperation", kRequired), C(assetBundleCreateRequest, "AssetBundleCreateRequest", kRequired),
+    C(cacheIndex, "CacheIndex", kRequired), C(cachedFile, "CachedFile", kOptional),
+    C(keyframe, "Keyframe", kRequired), C(guiEvent, "Event", kRequired),
+    C(imageEffectOpaque, "ImageEffectOpaque", kOptional),
+    C(imageEffectTransformsToLDR, "ImageEffectTransformsToLDR", kOptional),
+    {offsetof(CommonScriptingClasses, iEnumerator), kCore, "System.Collections", "IEnumerator", nullptr, kRequired},
+    CC(systemObject, "Object"), CC(systemString, "String"), CC(systemInt32, "Int32"), CC(systemInt64, "Int64"),
+    CC(systemSingle, "Single"), CC(systemDouble, "Double"), CC(systemByte, "Byte"), CC(systemIntPtr, "IntPtr"),
+    CC(systemUInt16, "UInt16"), CC(systemUInt32, "UInt32"), CC(systemInt16, "Int16"), CC(systemBoolean, "Boolean"),
+    CC(systemMulticastDelegate, "MulticastDelegate"),
+    M(getRequiredComponents, "AttributeHelperEngine", "GetRequiredComponents", kRequired),
+    M(getParentTypeDisallowingMultipleInclusion, "AttributeHelperEngine", "GetParentTypeDisallowingMultipleInclusion",
+      kRequired),
+    M(invokeMember, "SetupCoroutine", "InvokeMember", kRequired),
+    M(invokeStatic, "SetupCoroutine", "InvokeStatic", kRequired),
+    M(checkIsEditorScript, "AttributeHelperEngine", "CheckIsEditorScript", kRequired),
+    M(extractStackTrace, "StackTraceUtility", "ExtractStackTrace", kRequired),
+    M(extractStringFromExceptionInternal, "StackTraceUtility", "ExtractStringFromExceptionInternal", kRequired),
+    M(postprocessStacktrace, "StackTraceUtility", "PostprocessStacktrace", kRequired),
+    {offsetof(CommonScriptingClasses, moveNext), kCore, "System.Collections", "IEnumerator", "MoveNext", kRequired},
+    {offsetof(CommonScriptingClasses, getCurrent), kCore, "System.Collections", "IEnumerator", "get_Current", kRequired},
+    M(callLogCallback, "Application", "CallLogCallback", kRequired),
+    {offsetof(CommonScriptingClasses, dispose), kCore, "System", "IDisposable", "Dispose", kRequired},
+    M(beginGUI, "GUIUtility", "BeginGUI", kRequired), M(endGUI, "GUIUtility", "EndGUI", kRequired),
+    M(callWindowDelegate, "GUI", "CallWindowDelegate", kRequired),
+    M(makeMasterEventCurrent, "Event", "Internal_MakeMasterEventCurrent", kRequired),
+    M(doSendMouseEvents, "SendMouseEvents", "DoSendMouseEvents", kRequired),
+    M(setProjectFolder, "StackTraceUtility", "SetProjectFolder", kRequired),
+    CC(systemEnum, "Enum"),
+    C(gradient, "Gradient", kRequired), C(gradientColorKey, "GradientColorKey", kRequired),
+    C(gradientAlphaKey, "GradientAlphaKey", kRequired),
+    C(proceduralPropertyDescription, "ProceduralPropertyDescription", kOptional),
+    C(animatorStateInfo, "AnimatorStateInfo", kRequired), C(animatorTransitionInfo, "AnimatorTransitionInfo", kRequired),
+    C(animationInfo, "AnimationInfo", kOptional),
+    C(skeletonBone, "SkeletonBone", kRequired), C(humanBone, "HumanBone", kRequired), C(uiVertex, "UIVertex", kRequired),
+    C(uiCharInfo, "UICharInfo", kRequired), C(uiLineInfo, "UILineInfo", kRequired),
+    {offsetof(CommonScriptingClasses, gameCenterPlatform), kEngine, "ZanthEngine.SocialPlatforms.GameCenter",
+     "GameCenterPlatform", nullptr, kRequired},
+    {offsetof(CommonScriptingClasses, gcAchievementData), kEngine, "ZanthEngine.SocialPlatforms.GameCenter",
+     "GcAchievementData", nullptr, kRequired},
+    {offsetof(CommonScriptingClasses, gcAchievementDescriptionData), kEngine, "ZanthEngine.SocialPlatforms.GameCenter",
+     "GcAchievementDescriptionData", nullptr, kRequired},
+    {offsetof(CommonScriptingClasses, gcScoreData), kEngine, "ZanthEngine.SocialPlatforms.GameCenter", "GcScoreData",
+     nullptr, kRequired},
+    {offsetof(CommonScriptingClasses, gcUserProfileData), kEngine, "ZanthEngine.SocialPlatforms.GameCenter",
+     "GcUserProfileData", nullptr, kRequired},
+    C(webCamDevice, "WebCamDevice", kOptional),
+    C(display, "Display", kRequired), M(recreateDisplayList, "Display", "RecreateDisplayList", kRequired),
+    M(fireDisplaysUpdated, "Display", "FireDisplaysUpdated", kRequired),
+    C(adBannerView, "ADBannerView", kOptional), C(adInterstitialAd, "ADInterstitialAd", kOptional),
+    M(fireBannerWasClicked, "ADBannerView", "FireBannerWasClicked", kSilent),
+    M(fireBannerWasLoaded, "ADBannerView", "FireBannerWasLoaded", kSilent),
+    M(fireInterstitialWasLoaded, "ADInterstitialAd", "FireInterstitialWasLoaded", kSilent),
+    C(localNotification, "LocalNotification", kOptional), C(remoteNotification, "RemoteNotification", kOptional),
+};
+#undef C
+#undef CC
+#undef M
+
+ScriptingClassPtr LookUpClass(const Entry& entry)
+{
+    switch (entry.lookup)
+    {
+    case kBuiltin:
+        return GetBuiltinScriptingClass(entry.className, false);
+    case kBuiltinNamespace:
+        return GetBuiltinScriptingClassInNamespace(entry.className, entry.nameSpace, true);
+    default:
+        break;
+    }
+    ScriptingClassPtr klass = FindScriptingClassInAssemblies(entry.assembly, entry.nameSpace, entry.className);
+    if (klass == nullptr && entry.lookup == kRequired && entry.methodName == nullptr)
+        LogMessage(Format("Unable to find type [%s]%s.%s", entry.assembly, entry.nameSpace, entry.className).c_str(), 0,
+                   __FILE__, __LINE__, kLogModeError);
+    return klass;
+}
+
+int FieldOffset(ScriptingClassPtr klass, const char* name)
+{
+    ScriptingFieldPtr field = klass != nullptr ? ScriptingClassGetField(klass, name) : nullptr;
+    return field != nullptr ? ScriptingFieldGetOffset(field) : -1;
+}
+
+const CommonScriptingClasses kNoClasses{};
+} // namespace
+
+void BindCommonScriptingClasses(CommonScriptingClasses& common)
+{
+    common = CommonScriptingClasses{};
+    char* base = reinterpret_cast<char*>(&common);
+    for (const Entry& entry : kEntries)
+    {
+        ScriptingClassPtr klass = LookUpClass(entry);
+        if (entry.methodName == nullptr)
+        {
+            *reinterpret_cast<ScriptingClassPtr*>(base + entry.offset) = klass;
+            continue;
+        }
+        ScriptingMethodPtr method = klass != nullptr ? FindScriptingMethod(klass, entry.methodName, -1) : nullptr;
+        if (method == nullptr && entry.lookup == kRequired)
+            LogMessage(Format("Unable to find method %s in [%s]%s.%s", entry.methodName, entry.assembly, entry.nameSpace,
+                              entry.className)
+                           .c_str(),
+                       0, __FILE__, __LINE__, kLogModeError);
+        *reinterpret_cast<ScriptingMethodPtr*>(base + entry.offset) = method;
+    }
+    common.floatArray = common.systemSingle != nullptr ? ScriptingArrayClass(common.systemSingle, 1) : nullptr;
+    common.waitForSecondsSeconds = FieldOffset(common.waitForSeconds, "m_Seconds");
+    common.coroutinePtr = FieldOffset(common.coroutine, "m_Ptr");
+    common.asyncOperationPtr = FieldOffset(common.asyncOperation, "m_Ptr");
+}
+
+const CommonScriptingClasses& GetCommonScriptingClasses()
+{
+    ScriptClassManager* manager = GetScriptClassManagerPtr();
+    return manager != nullptr ? manager->GetCommonClasses() : kNoClasses;
+}

@@ -1,0 +1,185 @@
+#include "Runtime/ScriptBehaviours/ComponentQueries.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Runtime/ScriptBehaviours/ScriptClassManager.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+
+namespace
+{
+struct SearchKey
+{
+    int classID = -1;                  // engine class, or -1
+    ScriptingClassPtr klass = nullptr; // script class when classID is -1
+};
+
+SearchKey KeyFor(ScriptingClassPtr klass)
+{
+    SearchKey key;
+    ScriptClassManager* manager = GetScriptClassManagerPtr();
+    key.classID = manager != nullptr && klass != nullptr ? manager->GetClassIDForScriptingClassExact(klass) : -1;
+    key.klass = klass;
+    return key;
+}
+
+bool Matches(const SearchKey& key, int classID, Component* component)
+{
+    if (key.classID >= 0)
+    {
+        if (key.classID == ClassID(Camera) || key.classID == ClassID(Animation))
+            return classID == key.classID;
+        return Object::IsDerivedFrom(classID, key.classID);
+    }
+    if (classID != ClassID(ScriptBehaviour) || key.klass == nullptr)
+        return false;
+    ScriptingClassPtr own = static_cast<ScriptBehaviour*>(component)->GetScriptClass();
+    return own != nullptr && ScriptingClassIsSubclassOf(own, key.klass);
+}
+
+typedef DynamicArray<Component*> Collector;
+
+// Appends the matches of one object (all of them, or the first only); false when it stopped early.
+bool SearchObject(GameObject& gameObject, const SearchKey& key, bool includeInactive, bool firstOnly, Collector& out)
+{
+    if (!includeInactive && !gameObject.IsActive())
+        return true;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component != nullptr && Matches(key, gameObject.GetComponentClassIDAtIndex(i), component))
+        {
+            out.push_back(component);
+            if (firstOnly)
+                return false;
+        }
+    }
+    return true;
+}
+
+void SearchChildren(GameObject& gameObject, const SearchKey& key, bool includeInactive, Collector& out)
+{
+    SearchObject(gameObject, key, includeInactive, false, out);
+    Transform* transform = gameObject.GetTransformComponent();
+    if (transform == nullptr)
+        return;
+    for (int i = 0; i < transform->GetChildCount(); ++i)
+        if (Transform* child = transform->GetChildPtr(i))
+            if (GameObject* childObject = child->GetGameObjectPtr())
+                SearchChildren(*childObject, key, includeInactive, out);
+}
+
+void SearchParents(GameObject& gameObject, const SearchKey& key, bool includeInactive, Collector& out)
+{
+    for (GameObject* walk = &gameObject; walk != nullptr;)
+    {
+        SearchObject(*walk, key, includeInactive, false, out);
+        Transform* transform = walk->GetTransformComponent();
+        Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+        walk = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+    }
+}
+
+ScriptingClassPtr FindComponentsForType(GameObject& gameObject, ScriptingClassPtr klass, bool isGenericTypeArray,
+                                        bool recursive, bool includeInactive, bool reverse, Collector& out)
+{
+    SearchKey key = KeyFor(klass);
+    if (recursive && reverse)
+        SearchParents(gameObject, key, includeInactive, out);
+    else if (recursive)
+        SearchChildren(gameObject, key, includeInactive, out);
+    else
+        SearchObject(gameObject, key, includeInactive, false, out);
+    if (isGenericTypeArray)
+        return klass;
+    ScriptClassManager* manager = GetScriptClassManagerPtr();
+    return manager != nullptr ? manager->GetClassForClassID(ClassID(Component)) : nullptr;
+}
+
+template<class T>
+T& FieldOf(ScriptingObjectPtr object, ScriptingFieldPtr field)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field));
+}
+} // namespace
+
+ScriptingObjectPtr GetComponentByClass(GameObject& gameObject, ScriptingClassPtr klass)
+{
+    // The first match needs no collector.
+    SearchKey key = KeyFor(klass);
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component != nullptr && Matches(key, gameObject.GetComponentClassIDAtIndex(i), component))
+            return ObjectToScriptingObject(component);
+    }
+    return nullptr;
+}
+
+ScriptingObjectPtr GetComponentByType(GameObject& gameObject, ScriptingSystemTypeObjectPtr type)
+{
+    if (type == nullptr)
+        RaiseArgumentException("Type cannot be null.");
+    return GetComponentByClass(gameObject, ScriptingClassFromTypeObject(type));
+}
+
+ScriptingArrayPtr GetComponentsByType(GameObject& gameObject, ScriptingSystemTypeObjectPtr type, bool isGenericTypeArray,
+                                      bool recursive, bool includeInactive, bool reverse)
+{
+    Collector found(kMemTempAlloc);
+    found.reserve(10);
+    ScriptingClassPtr element = FindComponentsForType(gameObject, ScriptingClassFromTypeObject(type), isGenericTypeArray,
+                                                      recursive, includeInactive, reverse, found);
+    ScriptingArrayPtr array = ScriptingArrayNew(element, sizeof(void*), int(found.size()));
+    for (size_t i = 0; i < found.size(); ++i)
+        ScriptingArraySetElement(array, int(i), reinterpret_cast<uintptr_t>(ObjectToScriptingObject(found[i])));
+    return array;
+}
+
+void GetComponentsForList(GameObject& gameObject, ScriptingSystemTypeObjectPtr searchType,
+                          ScriptingSystemTypeObjectPtr listElementType, bool recursive, bool includeInactive,
+                          bool reverse, ScriptingObjectPtr resultList)
+{
+    if (resultList == nullptr)
+        RaiseArgumentException("The results list cannot be null");
+    Collector found(kMemTempAlloc);
+    found.reserve(10);
+    FindComponentsForType(gameObject, ScriptingClassFromTypeObject(searchType), true, recursive, includeInactive, reverse,
+                          found);
+    ScriptingClassPtr listClass = ScriptingObjectGetClass(resultList);
+    ScriptingFieldPtr itemsField = GetGenericListItemsField(listClass);
+    ScriptingFieldPtr sizeField = ScriptingClassGetField(listClass, "_size");
+    ScriptingFieldPtr versionField = ScriptingClassGetField(listClass, "_version");
+    if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
+        RaiseArgumentException("The results list cannot be null");
+    ScriptingArrayPtr& items = FieldOf<ScriptingArrayPtr>(resultList, itemsField);
+    int count = int(found.size());
+    if (ScriptingArrayLength(items) < count)
+        items = ScriptingArrayNew(ScriptingClassFromTypeObject(listElementType), sizeof(void*), count);
+    int length = ScriptingArrayLength(items);
+    for (int i = 0; i < length; ++i)
+        ScriptingArraySetElement(items, i, i < count ? reinterpret_cast<uintptr_t>(ObjectToScriptingObject(found[i])) : 0);
+    FieldOf<int32_t>(resultList, sizeField) = count;
+    FieldOf<int32_t>(resultList, versionField) += 1;
+}
+
+float ScriptBehaviourBindingGetValue(Behaviour& behaviour)
+{
+    return behaviour.GetEnabled() ? 1.0f : 0.0f;
+}
+
+void ScriptBehaviourBindingSetValue(Behaviour& behaviour, float value)
+{
+    behaviour.SetEnabled(value > 0.001f || value < -0.001f);
+}
+
+bool ScriptBehaviourBindingGenerate(const char* attribute, bool isObjectCurve)
+{
+    return !isObjectCurve && attribute != nullptr && std::strcmp(attribute, "m_Enabled") == 0;
+}

@@ -1,0 +1,167 @@
+#include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
+
+#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/SceneHooks.h"
+#include "Runtime/ObjectModel/ScriptingObjectHooks.h"
+#include "Runtime/ScriptBehaviours/ScriptAsset.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
+#include "Runtime/ScriptBehaviours/ScriptClassManager.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Runtime/ScriptBehaviours/TextAsset.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+
+namespace
+{
+ScriptBehaviour* AsBehaviour(Object* object)
+{
+    return ObjectCast<ScriptBehaviour>(object);
+}
+
+int GetExecutionOrder(Object* object)
+{
+    ScriptBehaviour* behaviour = AsBehaviour(object);
+    ScriptAsset* script = behaviour != nullptr ? static_cast<ScriptAsset*>(behaviour->GetScript()) : nullptr;
+    return script != nullptr ? script->GetExecutionOrder() : 0;
+}
+
+bool IsBeingDestroyed(Object* object)
+{
+    ScriptBehaviour* behaviour = AsBehaviour(object);
+    return behaviour != nullptr && behaviour->IsBeingDestroyed();
+}
+
+void SetUpClonedScript(Object* clone, Object* source)
+{
+    if (ScriptBehaviour* to = AsBehaviour(clone))
+        if (ScriptBehaviour* from = AsBehaviour(source))
+            to->CopyScriptFrom(*from);
+}
+
+ScriptingClassPtr GetBehaviourScriptClass(Object* object)
+{
+    ScriptBehaviour* behaviour = AsBehaviour(object);
+    return behaviour != nullptr ? behaviour->GetScriptClass() : nullptr;
+}
+
+const char* ClassName(ScriptingClassPtr klass)
+{
+    return klass != nullptr ? ScriptingClassGetName(klass) : "";
+}
+
+const char* ClassNamespace(ScriptingClassPtr klass)
+{
+    return klass != nullptr ? ScriptingClassGetNamespace(klass) : "";
+}
+
+const char* ClassFullName(ScriptingClassPtr klass)
+{
+    // Main thread only, like every caller of the scene graph's hooks.
+    static EngineString text;
+    text.clear();
+    if (klass == nullptr)
+        return "";
+    const char* nameSpace = ScriptingClassGetNamespace(klass);
+    if (*nameSpace != 0)
+    {
+        text = nameSpace;
+        text += ".";
+    }
+    text += ScriptingClassGetName(klass);
+    return text.c_str();
+}
+
+bool IsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base)
+{
+    return klass != nullptr && base != nullptr && ScriptingClassIsSubclassOf(klass, base);
+}
+
+ScriptingClassPtr ClassForClassID(int classID)
+{
+    ScriptClassManager* manager = GetScriptClassManagerPtr();
+    return manager != nullptr ? manager->GetClassForClassID(classID) : nullptr;
+}
+
+Object* FindScriptAssetForClass(ScriptingClassPtr klass)
+{
+    ScriptClassManager* manager = GetScriptClassManagerPtr();
+    return manager != nullptr && klass != nullptr ? manager->FindScriptByClass(klass) : nullptr;
+}
+
+Object* FindScriptAssetByName(const char* name)
+{
+    ScriptClassManager* manager = GetScriptClassManagerPtr();
+    return manager != nullptr && name != nullptr ? manager->FindScriptByClassName(name) : nullptr;
+}
+
+ScriptingClassPtr ScriptAssetClass(Object* object)
+{
+    ScriptAsset* script = ObjectCast<ScriptAsset>(object);
+    return script != nullptr ? script->GetClass() : nullptr;
+}
+
+int ScriptAssetState(Object* object)
+{
+    ScriptAsset* script = ObjectCast<ScriptAsset>(object);
+    return script != nullptr ? script->GetScriptKind() : -1;
+}
+
+bool IsEditorScript(Object* object)
+{
+    ScriptAsset* script = ObjectCast<ScriptAsset>(object);
+    return script != nullptr && script->IsEditorScript();
+}
+
+void BindScript(Object* object, Object* scriptAsset, ScriptingClassPtr klass)
+{
+    ScriptBehaviour* behaviour = AsBehaviour(object);
+    if (behaviour == nullptr)
+        return;
+    if (ScriptAsset* script = ObjectCast<ScriptAsset>(scriptAsset))
+        behaviour->SetScript(PPtr<ScriptAsset>(script));
+    else
+        behaviour->CreateInstanceForClass(klass);
+}
+
+void RegisterClasses()
+{
+    RegisterModuleClass<TextAsset>();
+    RegisterModuleClass<ScriptAsset>();
+    RegisterModuleClass<ScriptClassManager>();
+    RegisterModuleClass<ScriptBehaviour>(&ScriptBehaviour::InitializeClass, nullptr, &ScriptBehaviour::CleanupClass);
+}
+
+void Startup()
+{
+    InstallScriptingObjectHooks();
+    SceneScriptingHooks hooks{};
+    hooks.getExecutionOrder = &GetExecutionOrder;
+    hooks.isBeingDestroyed = &IsBeingDestroyed;
+    hooks.setUpClonedScript = &SetUpClonedScript;
+    hooks.getBehaviourScriptClass = &GetBehaviourScriptClass;
+    hooks.getClassName = &ClassName;
+    hooks.getClassFullName = &ClassFullName;
+    hooks.getClassNamespace = &ClassNamespace;
+    hooks.isSubclassOf = &IsSubclassOf;
+    hooks.getClassForClassID = &ClassForClassID;
+    hooks.findScriptAssetForClass = &FindScriptAssetForClass;
+    hooks.findScriptAssetByName = &FindScriptAssetByName;
+    hooks.getScriptAssetClass = &ScriptAssetClass;
+    hooks.getScriptAssetState = &ScriptAssetState;
+    hooks.isEditorScript = &IsEditorScript;
+    hooks.bindScript = &BindScript;
+    SetSceneScriptingHooks(hooks);
+}
+
+void Shutdown()
+{
+    ResetScriptingObjectHooks();
+    ResetSceneHooks();
+    ResetScriptCallbackHooks();
+}
+} // namespace
+
+const EngineModule kScriptBehavioursModule = {
+    "ScriptBehaviours", &RegisterClasses, nullptr, &Startup, &Shutdown, nullptr, 0,
+};

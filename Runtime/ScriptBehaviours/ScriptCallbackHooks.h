@@ -1,0 +1,53 @@
+#pragma once
+
+// What script behaviours ask of modules built later (camera image effects, the immediate-mode GUI,
+// 2D physics) and the two per-frame lists those modules walk. Every hook has a neutral default:
+// no camera filters, no GUI state, no 2D collisions.
+
+#include "Runtime/ObjectModel/ListNode.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+class Object;
+class Component;
+class ScriptBehaviour;
+
+// One entry of a camera's image-effect chain.
+struct ScriptImageFilter
+{
+    ScriptBehaviour* behaviour;
+    void (*render)(ScriptBehaviour* behaviour, Object* source, Object* destination);
+    bool transformsToLDR;
+    bool opaque;
+};
+
+struct ScriptCallbackHooks
+{
+    // The camera module's image-effect chain of a camera component.
+    void (*addImageFilter)(Component* camera, const ScriptImageFilter& filter);
+    void (*removeImageFilter)(Component* camera, const ScriptImageFilter& filter);
+    // The GUI module: a behaviour's own GUI state (made on first use, freed with the behaviour), making
+    // it current (the previous state is returned for restoring), and the current event's type.
+    void* (*createGUIState)();
+    void (*destroyGUIState)(void* state);
+    void* (*beginGUIState)(void* state);
+    void (*endGUIState)(void* previous);
+    int (*currentEventType)();
+    // The 2D physics module's script object for the collision data of a message.
+    ScriptingObjectPtr (*convertCollision2D)(void* data);
+};
+
+// Installs hooks; null members keep their defaults.
+void SetScriptCallbackHooks(const ScriptCallbackHooks& hooks);
+void ResetScriptCallbackHooks();
+const ScriptCallbackHooks& GetScriptCallbackHooks();
+
+// The behaviours with an OnGUI method and those with an OnRenderObject method, in the order they were
+// enabled. The GUI pass and the render pass call each one that is still in its list when its turn
+// comes (a behaviour removed meanwhile is skipped).
+void ForEachGUIBehaviour(void (*call)(ScriptBehaviour& behaviour, void* userData), void* userData);
+void CallOnRenderObjectOfAllBehaviours();
+int CountGUIBehaviours();
+int CountRenderObjectBehaviours();
+// The list heads behaviours join.
+ListNode& GetGUIBehaviourList();
+ListNode& GetRenderObjectBehaviourList();

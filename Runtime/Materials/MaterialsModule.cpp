@@ -13,7 +13,6 @@ namespace
 void RegisterMaterialsClasses()
 {
     RegisterModuleClass<Material>();
-    RegisterModuleClass<TextAsset>();
     RegisterModuleClass<Shader>();
     RegisterModuleClass<ComputeShader>();
     RegisterModuleClass<ScriptMapper>();

@@ -15,26 +15,6 @@
 
 using Prismol::PropertySheet;
 
-// --- TextAsset ---
-
-void TextAsset::RegisterClass() { RegisterObjectClass<TextAsset>(kConcreteClass); }
-
-TextAsset::TextAsset(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-
-bool TextAsset::SetScript(const EngineString& text)
-{
-    m_Script = text;
-    return true;
-}
-
-template<class TransferFunction>
-void TextAsset::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    TRANSFER(m_Script);
-}
-
-ZANTH_IMPLEMENT_OBJECT_TRANSFER(TextAsset)
 
 // --- Subshaders and the parsed form ---
 

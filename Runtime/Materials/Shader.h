@@ -9,27 +9,12 @@
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ObjectModel/TextAsset.h"
 
 namespace Prismol
 {
 class PropertySheet;
 }
-
-// An asset holding a text; the base of shader assets.
-class TextAsset : public NamedObject
-{
-    ZANTH_DECLARE_OBJECT_CLASS(TextAsset, NamedObject)
-    ZANTH_DECLARE_OBJECT_TRANSFER()
-public:
-    explicit TextAsset(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault);
-
-    const EngineString& GetScript() const { return m_Script; }
-    // Stores the text; derived assets act on it.
-    virtual bool SetScript(const EngineString& text);
-
-protected:
-    EngineString m_Script;
-};
 
 // One subshader as the shader system reads it: its level of detail, tags (tag id to value id), the light
 // mode of each pass and the facts its analysis found.

@@ -65,7 +65,7 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
     AddSeed(seeds, "material", 0, *material);
 
     Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    shader->SetScript("Shader \"Seed\" { SubShader { Pass { } } }");
+    shader->SetScriptText("Shader \"Seed\" { SubShader { Pass { } } }");
     AddSeed(seeds, "shader", 1, *shader);
 
     ComputeShader* compute =

@@ -117,7 +117,7 @@ TEST_F(ShaderTest, AShaderIsAlwaysWrittenAsBakedAndKeepsItsDependencies)
 {
     Shader* shader = ProduceObject<Shader>();
     Shader* other = ProduceObject<Shader>();
-    shader->SetScript("Shader \"A\" {}");
+    shader->SetScriptText("Shader \"A\" {}");
     shader->m_Dependencies.push_back(PPtr<Shader>(other));
     EXPECT_FALSE(shader->m_ShaderIsBaked);
     std::vector<uint8_t> bytes = WriteObject(*shader);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Player/PlayerModule.h"
@@ -20,5 +21,6 @@ const EngineModule* const kPlayerModules[] = {
     &kSpritesModule,
     &kMeshesModule,
     &kPlayerModule,
+    &kMaterialsModule,
 };
 const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

@@ -8,7 +8,7 @@
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/Foundation/Utilities/AppFolders.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
-#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #ifndef GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
 #define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF

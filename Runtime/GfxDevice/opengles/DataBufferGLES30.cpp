@@ -6,7 +6,7 @@
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

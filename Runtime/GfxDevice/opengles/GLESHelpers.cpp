@@ -5,7 +5,7 @@
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 GLExtensionEntryPoints gGLExtensions;
 

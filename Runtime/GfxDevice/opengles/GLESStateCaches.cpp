@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GLESStateCaches.h"
 
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 void UseGLProgram(uint32_t& currentProgram, uint32_t program)
 {

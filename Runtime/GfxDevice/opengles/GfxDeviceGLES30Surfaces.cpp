@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
-#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES30.h"
 #include "Runtime/Textures/ImageReference.h"
 

@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/opengles/GLESStateCaches.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/GlslFogPatch.h"
-#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -5,7 +5,7 @@
 
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/TextureDecompression.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
-#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES30.h"
 
 struct TransformFeedbackSkinningProgram

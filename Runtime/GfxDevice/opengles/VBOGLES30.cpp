@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
-#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/opengles/CapsGLES30.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
-#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
 
 namespace

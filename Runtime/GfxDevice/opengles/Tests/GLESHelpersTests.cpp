@@ -3,7 +3,7 @@
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/opengles/GLESStateCaches.h"
-#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Platform/EGL/GLCallTrace.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
 

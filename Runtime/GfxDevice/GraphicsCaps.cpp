@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <unistd.h>
 

@@ -4,6 +4,7 @@
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Scripting/StackTraceUtility.h"
+#include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/YieldInstructions.h"
@@ -125,6 +126,7 @@ void Startup()
     s_Image = Script::CreateImage("ZanthEngine.dll");
     ZanthEngine::RegisterScriptingClasses(s_Image);
     ZanthEngine::RegisterMathValueTypes(s_Image);
+    ZanthEngine::RegisterApplicationServices(s_Image);
     // The handles first: behaviours return coroutines.
     RegisterYieldInstructions(s_Image);
     RegisterObjects(s_Image);

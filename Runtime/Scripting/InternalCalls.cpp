@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/InternalCalls.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/Scripting/ApplicationBindings.h"
 #include "Runtime/Scripting/MathBindings.h"
 
 namespace
@@ -14,6 +15,7 @@ const RegistrationStub kRegistrationStubs[] = {
     &RegisterMathfBindings,
     &RegisterMatrix4x4Bindings,
     &RegisterQuaternionBindings,
+    &RegisterRandomBindings,
 };
 } // namespace
 

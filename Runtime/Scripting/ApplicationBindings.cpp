@@ -1,0 +1,68 @@
+#include "Runtime/Scripting/ApplicationBindings.h"
+
+#include <ctime>
+
+#include "Runtime/Scripting/InternalCalls.h"
+
+namespace
+{
+ScriptRandomState MakeState(uint32_t t)
+{
+    ScriptRandomState s;
+    s.x = t;
+    s.y = s.x * 1812433253u + 1u;
+    s.z = s.y * 1812433253u + 1u;
+    s.w = s.z * 1812433253u + 1u;
+    return s;
+}
+
+ScriptRandomState& State()
+{
+    static ScriptRandomState state = MakeState(uint32_t(time(nullptr)));
+    return state;
+}
+
+template<class F>
+void Register(const char* name, F* function)
+{
+    RegisterInternalCall(name, reinterpret_cast<const void*>(function));
+}
+} // namespace
+
+void SeedScriptRandom(uint32_t t) { State() = MakeState(t); }
+ScriptRandomState GetScriptRandomState() { return State(); }
+void SetScriptRandomState(const ScriptRandomState& state) { State() = state; }
+
+uint32_t ScriptRandomNext()
+{
+    ScriptRandomState& r = State();
+    uint32_t s = r.x ^ (r.x << 11);
+    s ^= s >> 8;
+    r.x = r.y;
+    r.y = r.z;
+    r.z = r.w;
+    r.w = s ^ r.w ^ (r.w >> 19);
+    return r.w;
+}
+
+float ScriptRandomRange(float min, float max)
+{
+    // The float just above 1/8388607: f covers 0..1 with both ends.
+    float f = float(ScriptRandomNext() & 0x7FFFFFu) * 1.1920930e-7f;
+    return f * min + (1.0f - f) * max;
+}
+
+int32_t ScriptRandomRangeInt(int32_t min, int32_t max)
+{
+    if (min < max)
+        return int32_t(uint32_t(min) + ScriptRandomNext() % (uint32_t(max) - uint32_t(min)));
+    if (min > max)
+        return int32_t(uint32_t(min) - ScriptRandomNext() % (uint32_t(min) - uint32_t(max)));
+    return min;
+}
+
+void RegisterRandomBindings()
+{
+    Register("ZanthEngine.Random::Range", &ScriptRandomRange);
+    Register("ZanthEngine.Random::RandomRangeInt", &ScriptRandomRangeInt);
+}

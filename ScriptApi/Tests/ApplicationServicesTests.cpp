@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Scripting/ApplicationBindings.h"
+#include "ScriptApi/ApplicationServices.h"
+
+using namespace ZanthEngine;
+
+namespace
+{
+bool SameState(ScriptRandomState a, ScriptRandomState b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+} // namespace
+
+TEST(Random, SeedZeroStateAndSequence)
+{
+    SeedScriptRandom(0);
+    ScriptRandomState s = GetScriptRandomState();
+    EXPECT_TRUE(SameState({0u, 1u, 1812433254u, 1900727103u}, s));
+    // x = 0 gives s = 0: the first draw is w ^ (w >> 19).
+    EXPECT_EQ(1900725526u, ScriptRandomNext());
+    ScriptRandomState after = GetScriptRandomState();
+    EXPECT_TRUE(SameState({1u, 1812433254u, 1900727103u, 1900725526u}, after));
+
+    // The managed calls draw from the same generator.
+    SeedScriptRandom(0);
+    EXPECT_EQ(int32_t(1900725526u % 1000u), Random::Range(0, 1000));
+}
+
+TEST(Random, IntegerRangesAndEqualEnds)
+{
+    SeedScriptRandom(12345);
+    for (int i = 0; i < 50; ++i)
+    {
+        ScriptRandomState before = GetScriptRandomState();
+        EXPECT_EQ(0, Random::Range(0, 1));
+        EXPECT_FALSE(SameState(before, GetScriptRandomState())); // still steps
+        int32_t down = Random::Range(3, 0);
+        EXPECT_TRUE(down >= 1 && down <= 3) << down;
+        int32_t wide = Random::RandomRangeInt(-2000000000, 2000000000);
+        EXPECT_TRUE(wide >= -2000000000 && wide < 2000000000) << wide;
+        float f = Random::Range(-1.5f, 2.5f);
+        EXPECT_TRUE(f >= -1.5f && f <= 2.5f) << f;
+    }
+    ScriptRandomState before = GetScriptRandomState();
+    EXPECT_EQ(7, Random::RandomRangeInt(7, 7));
+    EXPECT_EQ(5, Random::Range(5, 5));
+    EXPECT_TRUE(SameState(before, GetScriptRandomState()));
+}
+
+TEST(Random, FloatRangeReachesBothEnds)
+{
+    // With x = 0 the next draw is w ^ (w >> 19): w = d ^ (d >> 19) draws d.
+    auto drawNext = [](uint32_t d) { SetScriptRandomState({0u, 0u, 0u, d ^ (d >> 19)}); };
+    drawNext(0x007FFFFFu); // low 23 bits all ones: f = 1 gives min
+    EXPECT_EQ(0.0f, Random::Range(0.0f, 10.0f));
+    drawNext(0xFF800000u); // low 23 bits zero: max
+    EXPECT_EQ(10.0f, Random::Range(0.0f, 10.0f));
+}

@@ -15,6 +15,19 @@ struct Random
     static int32_t Range(int32_t min, int32_t max) { return RandomRangeInt(min, max); }
     static int32_t RandomRangeInt(int32_t min, int32_t max);
 };
+
+// The time manager's clocks in seconds, read at the start of the current frame.
+struct Time
+{
+    static float get_time();
+    static float get_timeSinceLevelLoad();
+    static float get_deltaTime();
+    static float get_unscaledTime();
+    static float get_unscaledDeltaTime();
+    static float get_timeScale();
+    // 0..100; other values are refused with an error and the old scale stays.
+    static void set_timeScale(float value);
+};
 } // namespace ZanthEngine
 
 namespace Script

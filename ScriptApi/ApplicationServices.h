@@ -5,6 +5,13 @@
 
 #include <cstdint>
 
+#include "Platform/ScriptRuntime/Exception.h"
+
+namespace System
+{
+struct String;
+}
+
 namespace ZanthEngine
 {
 struct Random
@@ -27,6 +34,29 @@ struct Time
     static float get_timeScale();
     // 0..100; other values are refused with an error and the old scale stays.
     static void set_timeScale(float value);
+};
+
+// Raised by the PlayerPrefs setters when the store refuses a value.
+struct PlayerPrefsException : System::Exception
+{
+    void Ctor(System::String* error);
+};
+
+// Persistent key-value preferences. The getters answer the default for a missing key or a key that
+// holds the other kind of value.
+struct PlayerPrefs
+{
+    static bool TrySetInt(System::String* key, int32_t value);
+    static bool TrySetSetString(System::String* key, System::String* value);
+    static void SetInt(System::String* key, int32_t value);
+    static void SetString(System::String* key, System::String* value);
+    static int32_t GetInt(System::String* key, int32_t defaultValue);
+    static int32_t GetInt(System::String* key) { return GetInt(key, 0); }
+    static System::String* GetString(System::String* key, System::String* defaultValue);
+    static System::String* GetString(System::String* key);
+    static bool HasKey(System::String* key);
+    static void DeleteAll();
+    static void Save();
 };
 } // namespace ZanthEngine
 

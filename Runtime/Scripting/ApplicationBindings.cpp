@@ -2,7 +2,9 @@
 
 #include <ctime>
 
+#include "Runtime/Foundation/Utilities/PlatformServices.h"
 #include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 
 namespace
 {
@@ -27,6 +29,34 @@ void Register(const char* name, F* function)
 {
     RegisterInternalCall(name, reinterpret_cast<const void*>(function));
 }
+
+std::string_view View(const EngineString& s) { return std::string_view(s.data(), s.size()); }
+
+bool PlayerPrefs_TrySetInt(ScriptingStringPtr key, int32_t value)
+{
+    return PlayerPrefs::SetInt(View(ScriptingStringToUTF8(key)), value);
+}
+
+bool PlayerPrefs_TrySetString(ScriptingStringPtr key, ScriptingStringPtr value)
+{
+    return PlayerPrefs::SetString(View(ScriptingStringToUTF8(key)), View(ScriptingStringToUTF8(value)));
+}
+
+int32_t PlayerPrefs_GetInt(ScriptingStringPtr key, int32_t defaultValue)
+{
+    return PlayerPrefs::GetInt(View(ScriptingStringToUTF8(key)), defaultValue);
+}
+
+ScriptingStringPtr PlayerPrefs_GetString(ScriptingStringPtr key, ScriptingStringPtr defaultValue)
+{
+    EngineString value =
+        PlayerPrefs::GetString(View(ScriptingStringToUTF8(key)), View(ScriptingStringToUTF8(defaultValue)));
+    return ScriptingStringNewLength(value.data(), int(value.size()));
+}
+
+bool PlayerPrefs_HasKey(ScriptingStringPtr key) { return PlayerPrefs::HasKey(View(ScriptingStringToUTF8(key))); }
+void PlayerPrefs_DeleteAll() { PlayerPrefs::DeleteAll(); }
+void PlayerPrefs_Save() { PlayerPrefs::Sync(); }
 } // namespace
 
 void SeedScriptRandom(uint32_t t) { State() = MakeState(t); }
@@ -65,4 +95,15 @@ void RegisterRandomBindings()
 {
     Register("ZanthEngine.Random::Range", &ScriptRandomRange);
     Register("ZanthEngine.Random::RandomRangeInt", &ScriptRandomRangeInt);
+}
+
+void RegisterPlayerPrefsBindings()
+{
+    Register("ZanthEngine.PlayerPrefs::TrySetInt", &PlayerPrefs_TrySetInt);
+    Register("ZanthEngine.PlayerPrefs::TrySetSetString", &PlayerPrefs_TrySetString);
+    Register("ZanthEngine.PlayerPrefs::GetInt", &PlayerPrefs_GetInt);
+    Register("ZanthEngine.PlayerPrefs::GetString", &PlayerPrefs_GetString);
+    Register("ZanthEngine.PlayerPrefs::HasKey", &PlayerPrefs_HasKey);
+    Register("ZanthEngine.PlayerPrefs::DeleteAll", &PlayerPrefs_DeleteAll);
+    Register("ZanthEngine.PlayerPrefs::Save", &PlayerPrefs_Save);
 }

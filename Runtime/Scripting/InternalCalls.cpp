@@ -14,6 +14,7 @@ const RegistrationStub kRegistrationStubs[] = {
     &RegisterBoundsBindings,
     &RegisterMathfBindings,
     &RegisterMatrix4x4Bindings,
+    &RegisterPlayerPrefsBindings,
     &RegisterQuaternionBindings,
     &RegisterRandomBindings,
 };

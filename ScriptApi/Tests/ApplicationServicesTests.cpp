@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Platform/ScriptRuntime/Object.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Runtime/Foundation/Utilities/FilePreferenceStore.h"
 #include "Runtime/Scripting/ApplicationBindings.h"
 #include "ScriptApi/ApplicationServices.h"
 
@@ -58,4 +62,77 @@ TEST(Random, FloatRangeReachesBothEnds)
     EXPECT_EQ(0.0f, Random::Range(0.0f, 10.0f));
     drawNext(0xFF800000u); // low 23 bits zero: max
     EXPECT_EQ(10.0f, Random::Range(0.0f, 10.0f));
+}
+
+namespace
+{
+System::String* S(const char* text) { return Script::NewString(text); }
+std::string Text(System::String* s) { return std::string(Script::ToUTF8(s).c_str()); }
+
+// A store that refuses every value, as a full disk would.
+class RefusingStore : public FilePreferenceStore
+{
+public:
+    RefusingStore() : FilePreferenceStore("") {}
+    bool SetString(const EngineString&, const EngineString&) override { return false; }
+    bool SetInt(const EngineString&, int32_t) override { return false; }
+};
+
+struct StoreScope
+{
+    explicit StoreScope(PreferenceStore* store) { ::PlayerPrefs::SetStore(store); }
+    ~StoreScope() { ::PlayerPrefs::SetStore(nullptr); }
+};
+} // namespace
+
+TEST(PlayerPrefs, ThroughARestartOfTheStore)
+{
+    using ZanthEngine::PlayerPrefs;
+    TemporaryFolder folder;
+    std::string path = folder.Path() + "/prefs";
+    {
+        FilePreferenceStore store(path);
+        StoreScope scope(&store);
+        PlayerPrefs::SetInt(S("best"), 1234);
+        PlayerPrefs::SetString(S("player@name"), S("Zoë"));
+        PlayerPrefs::SetString(S("gone"), S("x"));
+        PlayerPrefs::Save();
+    }
+    FilePreferenceStore store(path);
+    StoreScope scope(&store);
+    EXPECT_EQ(1234, PlayerPrefs::GetInt(S("best")));
+    EXPECT_EQ("Zoë", Text(PlayerPrefs::GetString(S("player_name"))));
+    EXPECT_TRUE(PlayerPrefs::HasKey(S("player@name")));
+    // The other kind of value, a missing key and a null key give the defaults.
+    EXPECT_EQ(0, PlayerPrefs::GetInt(S("player@name")));
+    EXPECT_EQ("d", Text(PlayerPrefs::GetString(S("best"), S("d"))));
+    EXPECT_EQ("", Text(PlayerPrefs::GetString(S("missing"))));
+    EXPECT_EQ(9, PlayerPrefs::GetInt(nullptr, 9));
+    PlayerPrefs::DeleteAll();
+    EXPECT_FALSE(PlayerPrefs::HasKey(S("best")));
+}
+
+TEST(PlayerPrefs, ARefusedValueRaisesTheException)
+{
+    using ZanthEngine::PlayerPrefs;
+    RefusingStore store;
+    StoreScope scope(&store);
+    EXPECT_FALSE(PlayerPrefs::TrySetInt(S("k"), 1));
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        bool raised = false;
+        try
+        {
+            if (kind == 0)
+                PlayerPrefs::SetInt(S("k"), 1);
+            else
+                PlayerPrefs::SetString(S("k"), S("v"));
+        }
+        catch (System::Exception* e)
+        {
+            raised = Script::IsInstance(e, Script::ClassOf<ZanthEngine::PlayerPrefsException>());
+            EXPECT_FALSE(Text(e->get_Message()).empty());
+        }
+        EXPECT_TRUE(raised) << kind;
+    }
 }

@@ -1,6 +1,12 @@
 #include "ScriptApi/ApplicationServices.h"
 
 #include "Platform/ScriptRuntime/InternalCalls.h"
+#include "Platform/ScriptRuntime/Invocation.h"
+#include "Platform/ScriptRuntime/Metadata.h"
+#include "Platform/ScriptRuntime/Reflection.h"
+#include "ScriptApi/Colors.h"
+#include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/Vectors.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 
@@ -90,6 +96,93 @@ bool PlayerPrefs::HasKey(System::String* key)
 void PlayerPrefs::DeleteAll() { ZANTH_INTERNAL_CALL(void (*)(), "ZanthEngine.PlayerPrefs::DeleteAll"); }
 void PlayerPrefs::Save() { ZANTH_INTERNAL_CALL(void (*)(), "ZanthEngine.PlayerPrefs::Save"); }
 
+Application::LogCallback* Application::s_LogCallback = nullptr;
+
+void Application::RegisterLogCallback(LogCallback* handler)
+{
+    s_LogCallback = handler;
+    SetLogCallbackDefined(handler != nullptr, false);
+}
+
+void Application::RegisterLogCallbackThreaded(LogCallback* handler)
+{
+    s_LogCallback = handler;
+    SetLogCallbackDefined(handler != nullptr, true);
+}
+
+void Application::SetLogCallbackDefined(bool defined, bool threaded)
+{
+    ZANTH_INTERNAL_CALL(void (*)(bool, bool), "ZanthEngine.Application::SetLogCallbackDefined", defined, threaded);
+}
+
+void Application::CallLogCallback(System::String* logString, System::String* stackTrace, LogType type)
+{
+    LogCallback* handler = s_LogCallback;
+    if (handler == nullptr)
+        return;
+    void* args[] = {logString, stackTrace, &type};
+    Script::InvokeDelegate(handler, args);
+}
+
+namespace
+{
+const char* const kNullMessage = "Null";
+
+// message.ToString(): the class's own ToString when it has one, else the class's full name.
+System::String* MessageText(System::Object* message)
+{
+    Script::ThrowIfNull(message);
+    if (const Script::Method* toString = Script::FindMethod(message->klass, "ToString", 0, Script::kSearchInstanceOnly))
+    {
+        System::String* text = nullptr;
+        Script::InvokeRaw(toString, message, nullptr, &text);
+        return text;
+    }
+    EngineString name = Script::GetFullName(message->klass);
+    return Script::NewString(name.c_str());
+}
+} // namespace
+
+void Debug::Log(System::Object* message)
+{
+    Internal_Log(0, message != nullptr ? MessageText(message) : Script::NewString(kNullMessage), nullptr);
+}
+
+void Debug::LogError(System::Object* message)
+{
+    Internal_Log(2, message != nullptr ? MessageText(message) : Script::NewString(kNullMessage), nullptr);
+}
+
+void Debug::LogError(System::Object* message, Object* context) { Internal_Log(2, MessageText(message), context); }
+void Debug::LogWarning(System::Object* message) { Internal_Log(1, MessageText(message), nullptr); }
+void Debug::LogWarning(System::Object* message, Object* context) { Internal_Log(1, MessageText(message), context); }
+void Debug::LogException(System::Exception* exception) { Internal_LogException(exception, nullptr); }
+void Debug::LogException(System::Exception* exception, Object* context) { Internal_LogException(exception, context); }
+
+void Debug::Internal_Log(int32_t level, System::String* msg, Object* obj)
+{
+    ZANTH_INTERNAL_CALL(void (*)(int32_t, System::String*, Object*), "ZanthEngine.Debug::Internal_Log", level, msg, obj);
+}
+
+void Debug::Internal_LogException(System::Exception* exception, Object* obj)
+{
+    ZANTH_INTERNAL_CALL(void (*)(System::Exception*, Object*), "ZanthEngine.Debug::Internal_LogException", exception, obj);
+}
+
+void Debug::DrawLine(Vector3 start, Vector3 end, Color color, float duration)
+{
+    INTERNAL_CALL_DrawLine(start, end, color, duration, true);
+}
+
+void Debug::INTERNAL_CALL_DrawLine(const Vector3& start, const Vector3& end, const Color& color, float duration,
+                                   bool depthTest)
+{
+    ZANTH_INTERNAL_CALL(void (*)(const Vector3&, const Vector3&, const Color&, float, bool),
+                        "ZanthEngine.Debug::INTERNAL_CALL_DrawLine", start, end, color, duration, depthTest);
+}
+
+bool Debug::get_isDebugBuild() { ZANTH_INTERNAL_CALL(bool (*)(), "ZanthEngine.Debug::get_isDebugBuild"); }
+
 void RegisterApplicationServices(Script::Image* image)
 {
     using Script::ClassBuilder;
@@ -98,6 +191,33 @@ void RegisterApplicationServices(Script::Image* image)
         c.Method<static_cast<float (*)(float, float)>(&Random::Range)>("Range");
         c.Method<static_cast<int32_t (*)(int32_t, int32_t)>(&Random::Range)>("Range");
         ZANTH_METHOD(RandomRangeInt);
+    });
+    Script::RegisterClass<LogType>(image, [](ClassBuilder<LogType>& c) { c.Name("ZanthEngine", "LogType"); });
+    Script::RegisterClass<Application::LogCallback>(image, [](ClassBuilder<Application::LogCallback>& c) {
+        c.Name("ZanthEngine", "LogCallback").Parent<System::MulticastDelegate>().Sealed();
+    });
+    Script::RegisterClass<Application>(image, [](ClassBuilder<Application>& c) {
+        c.Name("ZanthEngine", "Application").Sealed();
+        c.StaticField("s_LogCallback", &Application::s_LogCallback, Script::kFieldPrivate);
+        ZANTH_METHOD(RegisterLogCallback);
+        ZANTH_METHOD(RegisterLogCallbackThreaded);
+        ZANTH_METHOD(SetLogCallbackDefined);
+        ZANTH_METHOD(CallLogCallback);
+    });
+    Script::RegisterClass<Debug>(image, [](ClassBuilder<Debug>& c) {
+        c.Name("ZanthEngine", "Debug").Sealed();
+        ZANTH_METHOD(Log);
+        c.Method<static_cast<void (*)(System::Object*)>(&Debug::LogError)>("LogError");
+        c.Method<static_cast<void (*)(System::Object*, Object*)>(&Debug::LogError)>("LogError");
+        c.Method<static_cast<void (*)(System::Object*)>(&Debug::LogWarning)>("LogWarning");
+        c.Method<static_cast<void (*)(System::Object*, Object*)>(&Debug::LogWarning)>("LogWarning");
+        c.Method<static_cast<void (*)(System::Exception*)>(&Debug::LogException)>("LogException");
+        c.Method<static_cast<void (*)(System::Exception*, Object*)>(&Debug::LogException)>("LogException");
+        ZANTH_METHOD(Internal_Log);
+        ZANTH_METHOD(Internal_LogException);
+        ZANTH_METHOD(DrawLine);
+        ZANTH_METHOD(INTERNAL_CALL_DrawLine);
+        ZANTH_METHOD(get_isDebugBuild);
     });
     Script::RegisterClass<PlayerPrefsException>(image, [](ClassBuilder<PlayerPrefsException>& c) {
         c.Name("ZanthEngine", "PlayerPrefsException").Parent<System::Exception>().Sealed();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Platform/ScriptRuntime/Delegate.h"
 #include "Platform/ScriptRuntime/Exception.h"
 
 namespace System
@@ -14,6 +15,19 @@ struct String;
 
 namespace ZanthEngine
 {
+struct Object;
+struct Vector3;
+struct Color;
+
+enum class LogType : int32_t
+{
+    Error = 0,
+    Assert = 1,
+    Warning = 2,
+    Log = 3,
+    Exception = 4,
+};
+
 struct Random
 {
     // Both ends possible.
@@ -57,6 +71,43 @@ struct PlayerPrefs
     static bool HasKey(System::String* key);
     static void DeleteAll();
     static void Save();
+};
+
+struct Application
+{
+    // (condition, stackTrace, type); combined handlers run in combination order.
+    struct LogCallback : System::MulticastDelegate
+    {
+    };
+    // The script handler of log messages: one at a time.
+    static LogCallback* s_LogCallback;
+
+    // Replaces the handler; null switches forwarding off. The threaded form accepts messages of any thread.
+    static void RegisterLogCallback(LogCallback* handler);
+    static void RegisterLogCallbackThreaded(LogCallback* handler);
+    static void SetLogCallbackDefined(bool defined, bool threaded);
+    // Entered by the engine for each forwarded message.
+    static void CallLogCallback(System::String* logString, System::String* stackTrace, LogType type);
+};
+
+struct Debug
+{
+    // A null message logs a fixed text.
+    static void Log(System::Object* message);
+    static void LogError(System::Object* message);
+    // These raise NullReferenceException for a null message.
+    static void LogError(System::Object* message, Object* context);
+    static void LogWarning(System::Object* message);
+    static void LogWarning(System::Object* message, Object* context);
+    static void LogException(System::Exception* exception);
+    static void LogException(System::Exception* exception, Object* context);
+    // level 0 log, 1 warning, other error.
+    static void Internal_Log(int32_t level, System::String* msg, Object* obj);
+    static void Internal_LogException(System::Exception* exception, Object* obj);
+    static void DrawLine(Vector3 start, Vector3 end, Color color, float duration);
+    static void INTERNAL_CALL_DrawLine(const Vector3& start, const Vector3& end, const Color& color, float duration,
+                                       bool depthTest);
+    static bool get_isDebugBuild();
 };
 } // namespace ZanthEngine
 

@@ -126,10 +126,10 @@ void Startup()
     s_Image = Script::CreateImage("ZanthEngine.dll");
     ZanthEngine::RegisterScriptingClasses(s_Image);
     ZanthEngine::RegisterMathValueTypes(s_Image);
-    ZanthEngine::RegisterApplicationServices(s_Image);
     // The handles first: behaviours return coroutines.
     RegisterYieldInstructions(s_Image);
     RegisterObjects(s_Image);
+    ZanthEngine::RegisterApplicationServices(s_Image);
 }
 } // namespace
 

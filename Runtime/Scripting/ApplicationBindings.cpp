@@ -2,7 +2,9 @@
 
 #include <ctime>
 
+#include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Runtime/Scripting/ScriptingExceptionLog.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 
@@ -57,6 +59,21 @@ ScriptingStringPtr PlayerPrefs_GetString(ScriptingStringPtr key, ScriptingString
 bool PlayerPrefs_HasKey(ScriptingStringPtr key) { return PlayerPrefs::HasKey(View(ScriptingStringToUTF8(key))); }
 void PlayerPrefs_DeleteAll() { PlayerPrefs::DeleteAll(); }
 void PlayerPrefs_Save() { PlayerPrefs::Sync(); }
+
+void Debug_DrawLine(const void*, const void*, const void*, float, bool) {}
+
+void Debug_InternalLog(int32_t level, ScriptingStringPtr message, ScriptingObjectPtr context)
+{
+    // Script log, warning or error, each marked as logged by the managed API; the context is not resolved.
+    int mode = 0x4000 | (level == 0 ? kLogModeScriptLog : level == 1 ? kLogModeScriptWarning : kLogModeScriptError);
+    EngineString text = ScriptingStringToUTF8(message);
+    LogMessage(text.c_str(), 0, "ApplicationBindings.cpp", 56, mode, ScriptingObjectGetInstanceID(context));
+}
+
+void Debug_InternalLogException(ScriptingExceptionPtr exception, ScriptingObjectPtr context)
+{
+    LogScriptingException(exception, ScriptingObjectGetInstanceID(context), "");
+}
 } // namespace
 
 void SeedScriptRandom(uint32_t t) { State() = MakeState(t); }
@@ -106,4 +123,11 @@ void RegisterPlayerPrefsBindings()
     Register("ZanthEngine.PlayerPrefs::HasKey", &PlayerPrefs_HasKey);
     Register("ZanthEngine.PlayerPrefs::DeleteAll", &PlayerPrefs_DeleteAll);
     Register("ZanthEngine.PlayerPrefs::Save", &PlayerPrefs_Save);
+}
+
+void RegisterDebugBindings()
+{
+    Register("ZanthEngine.Debug::INTERNAL_CALL_DrawLine", &Debug_DrawLine);
+    Register("ZanthEngine.Debug::Internal_Log", &Debug_InternalLog);
+    Register("ZanthEngine.Debug::Internal_LogException", &Debug_InternalLogException);
 }

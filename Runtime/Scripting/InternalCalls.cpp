@@ -12,6 +12,7 @@ namespace
 typedef void (*RegistrationStub)();
 const RegistrationStub kRegistrationStubs[] = {
     &RegisterBoundsBindings,
+    &RegisterDebugBindings,
     &RegisterMathfBindings,
     &RegisterMatrix4x4Bindings,
     &RegisterPlayerPrefsBindings,

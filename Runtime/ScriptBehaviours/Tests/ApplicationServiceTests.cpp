@@ -1,5 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/Metadata.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
@@ -40,4 +51,115 @@ TEST(TimeFromScripts, ClocksOverFramesOfThePlayerLoop)
     EXPECT_GT(Time::get_time(), 0.1f);
     EXPECT_NEAR(0.0f, Time::get_timeSinceLevelLoad(), 0.021f);
     EXPECT_GE(Time::get_unscaledTime(), 0.0f);
+}
+
+namespace
+{
+struct Received
+{
+    std::string message;
+    std::string stackTrace;
+    ZanthEngine::LogType type;
+    bool attached;
+};
+std::mutex gReceivedMutex;
+std::vector<Received> gReceived;
+
+struct LogHandler
+{
+    static void Handle(System::String* message, System::String* stackTrace, ZanthEngine::LogType type)
+    {
+        std::lock_guard<std::mutex> lock(gReceivedMutex);
+        gReceived.push_back({Script::ToUTF8(message).c_str(), Script::ToUTF8(stackTrace).c_str(), type,
+                             Script::IsThreadAttached()});
+    }
+};
+
+ZanthEngine::Application::LogCallback* Handler(const char* name = "Handle")
+{
+    static Script::Class* klass = [] {
+        Script::Image* image = Script::CreateImage("ApplicationServiceTests.dll");
+        return Script::RegisterClass<LogHandler>(image, [](Script::ClassBuilder<LogHandler>& c) {
+            c.Name("Tests", "LogHandler");
+            ZANTH_METHOD(Handle);
+        });
+    }();
+    return static_cast<ZanthEngine::Application::LogCallback*>(Script::CreateDelegate(
+        Script::ClassOf<ZanthEngine::Application::LogCallback>(), nullptr, Script::FindMethod(klass, name, 3)));
+}
+
+std::vector<Received> TakeReceived()
+{
+    std::lock_guard<std::mutex> lock(gReceivedMutex);
+    std::vector<Received> out;
+    out.swap(gReceived);
+    return out;
+}
+
+System::String* S(const char* text) { return Script::NewString(text); }
+
+// The log's own callback is put back afterwards (the test runner's capture may hold it).
+struct SavedLogCallback
+{
+    SavedLogCallback() { previous = GetLogCallback(&threaded); }
+    ~SavedLogCallback() { SetLogCallback(previous, threaded); }
+    LogCallback previous;
+    bool threaded = false;
+};
+} // namespace
+
+TEST(LogCallbackFromScripts, ReceivesMessageStackTraceAndTypeUntilUnregistered)
+{
+    using namespace ZanthEngine;
+    ScriptWorld world;
+    SavedLogCallback saved;
+    TakeReceived();
+    Application::RegisterLogCallback(Handler());
+    Debug::Log(S("x"));
+    std::vector<Received> got = TakeReceived();
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ("x", got[0].message);
+    EXPECT_EQ(ZanthEngine::LogType::Log, got[0].type);
+
+    // Levels map to log types; any level above 1 is an error. A null message logs a fixed text.
+    Debug::Internal_Log(5, S("five"), nullptr);
+    Debug::LogWarning(S("warn"));
+    Debug::Log(nullptr);
+    got = TakeReceived();
+    ASSERT_EQ(3u, got.size());
+    EXPECT_EQ(ZanthEngine::LogType::Error, got[0].type);
+    EXPECT_EQ(ZanthEngine::LogType::Warning, got[1].type);
+    EXPECT_EQ("warn", got[1].message);
+    EXPECT_FALSE(got[2].message.empty());
+    EXPECT_THROW(Debug::LogWarning(nullptr), System::Exception*);
+    EXPECT_THROW(Debug::LogError(nullptr, nullptr), System::Exception*);
+
+    // A message logged on another thread does not reach a handler that is not threaded.
+    std::thread([] { LogInfoAt(1, "from a thread"); }).join();
+    EXPECT_TRUE(TakeReceived().empty());
+
+    Application::RegisterLogCallback(nullptr);
+    EXPECT_EQ(nullptr, GetLogCallback());
+    Debug::Log(S("y"));
+    EXPECT_TRUE(TakeReceived().empty());
+}
+
+TEST(LogCallbackFromScripts, ThreadedHandlerRunsOnAnAttachedThread)
+{
+    using namespace ZanthEngine;
+    ScriptWorld world;
+    SavedLogCallback saved;
+    TakeReceived();
+    Application::RegisterLogCallbackThreaded(Handler());
+    bool attachedAfter = true;
+    std::thread([&] {
+        LogInfoAt(1, "from a thread");
+        attachedAfter = Script::IsThreadAttached();
+    }).join();
+    std::vector<Received> got = TakeReceived();
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ("from a thread", got[0].message);
+    EXPECT_TRUE(got[0].attached);
+    EXPECT_FALSE(attachedAfter); // detached again after the call
+    Application::RegisterLogCallback(nullptr);
 }

@@ -183,6 +183,22 @@ void Debug::INTERNAL_CALL_DrawLine(const Vector3& start, const Vector3& end, con
 
 bool Debug::get_isDebugBuild() { ZANTH_INTERNAL_CALL(bool (*)(), "ZanthEngine.Debug::get_isDebugBuild"); }
 
+#define ZANTH_SYSTEM_INFO(R, name) \
+    R SystemInfo::name() { ZANTH_INTERNAL_CALL(R (*)(), "ZanthEngine.SystemInfo::" #name); }
+ZANTH_SYSTEM_INFO(System::String*, get_operatingSystem)
+ZANTH_SYSTEM_INFO(System::String*, get_processorType)
+ZANTH_SYSTEM_INFO(int32_t, get_processorCount)
+ZANTH_SYSTEM_INFO(int32_t, get_systemMemorySize)
+ZANTH_SYSTEM_INFO(System::String*, get_deviceUniqueIdentifier)
+ZANTH_SYSTEM_INFO(System::String*, get_deviceName)
+ZANTH_SYSTEM_INFO(System::String*, get_deviceModel)
+#undef ZANTH_SYSTEM_INFO
+
+DeviceType SystemInfo::get_deviceType()
+{
+    ZANTH_INTERNAL_CALL(DeviceType (*)(), "ZanthEngine.SystemInfo::get_deviceType");
+}
+
 void RegisterApplicationServices(Script::Image* image)
 {
     using Script::ClassBuilder;
@@ -218,6 +234,18 @@ void RegisterApplicationServices(Script::Image* image)
         ZANTH_METHOD(DrawLine);
         ZANTH_METHOD(INTERNAL_CALL_DrawLine);
         ZANTH_METHOD(get_isDebugBuild);
+    });
+    Script::RegisterClass<DeviceType>(image, [](ClassBuilder<DeviceType>& c) { c.Name("ZanthEngine", "DeviceType"); });
+    Script::RegisterClass<SystemInfo>(image, [](ClassBuilder<SystemInfo>& c) {
+        c.Name("ZanthEngine", "SystemInfo").Sealed();
+        ZANTH_METHOD(get_operatingSystem);
+        ZANTH_METHOD(get_processorType);
+        ZANTH_METHOD(get_processorCount);
+        ZANTH_METHOD(get_systemMemorySize);
+        ZANTH_METHOD(get_deviceUniqueIdentifier);
+        ZANTH_METHOD(get_deviceName);
+        ZANTH_METHOD(get_deviceModel);
+        ZANTH_METHOD(get_deviceType);
     });
     Script::RegisterClass<PlayerPrefsException>(image, [](ClassBuilder<PlayerPrefsException>& c) {
         c.Name("ZanthEngine", "PlayerPrefsException").Parent<System::Exception>().Sealed();

@@ -109,6 +109,30 @@ struct Debug
                                        bool depthTest);
     static bool get_isDebugBuild();
 };
+
+enum class DeviceType : int32_t
+{
+    Unknown = 0,
+    Handheld = 1,
+    Console = 2,
+    Desktop = 3,
+};
+
+struct SystemInfo
+{
+    // "<name> <version>" of the operating system.
+    static System::String* get_operatingSystem();
+    // The architecture's name, "UNKNOWN" when the system gives none.
+    static System::String* get_processorType();
+    static int32_t get_processorCount();
+    // Physical memory in megabytes.
+    static int32_t get_systemMemorySize();
+    // Stable for this application on this machine.
+    static System::String* get_deviceUniqueIdentifier();
+    static System::String* get_deviceName();
+    static System::String* get_deviceModel();
+    static DeviceType get_deviceType();
+};
 } // namespace ZanthEngine
 
 namespace Script

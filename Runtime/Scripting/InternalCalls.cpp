@@ -18,6 +18,7 @@ const RegistrationStub kRegistrationStubs[] = {
     &RegisterPlayerPrefsBindings,
     &RegisterQuaternionBindings,
     &RegisterRandomBindings,
+    &RegisterSystemInfoBindings,
 };
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/Object.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Foundation/Utilities/FilePreferenceStore.h"
 #include "Runtime/Scripting/ApplicationBindings.h"
@@ -135,4 +136,24 @@ TEST(PlayerPrefs, ARefusedValueRaisesTheException)
         }
         EXPECT_TRUE(raised) << kind;
     }
+}
+
+TEST(SystemInfo, FactsOfThisMachineAndAStableIdentifier)
+{
+    using ZanthEngine::SystemInfo;
+    TemporaryFolder folder;
+    SetApplicationFolderRoot(folder.Path());
+    std::string os = Text(SystemInfo::get_operatingSystem());
+    EXPECT_EQ(0u, os.find("Linux ")) << os;
+    EXPECT_FALSE(Text(SystemInfo::get_processorType()).empty());
+    EXPECT_EQ(GetProcessorCount(), SystemInfo::get_processorCount());
+    EXPECT_GT(SystemInfo::get_systemMemorySize(), 0);
+    EXPECT_EQ(ZanthEngine::DeviceType::Handheld, SystemInfo::get_deviceType());
+    std::string id = Text(SystemInfo::get_deviceUniqueIdentifier());
+    EXPECT_EQ(36u, id.size());
+    EXPECT_EQ(id, Text(SystemInfo::get_deviceUniqueIdentifier()));
+    EngineString stored;
+    EXPECT_TRUE(ReadStringFromFile(&stored, folder.Path() + "/Library/DeviceIdentifier"));
+    EXPECT_EQ(id, std::string(stored.c_str()));
+    SetApplicationFolderRoot("");
 }

@@ -7,6 +7,7 @@
 #include "ScriptApi/Colors.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/Vectors.h"
+#include "ScriptApi/YieldInstructions.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 
@@ -97,6 +98,45 @@ void PlayerPrefs::DeleteAll() { ZANTH_INTERNAL_CALL(void (*)(), "ZanthEngine.Pla
 void PlayerPrefs::Save() { ZANTH_INTERNAL_CALL(void (*)(), "ZanthEngine.PlayerPrefs::Save"); }
 
 Application::LogCallback* Application::s_LogCallback = nullptr;
+
+#define ZANTH_APPLICATION_GETTER(R, name) \
+    R Application::name() { ZANTH_INTERNAL_CALL(R (*)(), "ZanthEngine.Application::" #name); }
+ZANTH_APPLICATION_GETTER(int32_t, get_loadedLevel)
+ZANTH_APPLICATION_GETTER(System::String*, get_loadedLevelName)
+ZANTH_APPLICATION_GETTER(int32_t, get_levelCount)
+ZANTH_APPLICATION_GETTER(bool, get_isPlaying)
+ZANTH_APPLICATION_GETTER(bool, get_isEditor)
+ZANTH_APPLICATION_GETTER(bool, get_isWebPlayer)
+ZANTH_APPLICATION_GETTER(RuntimePlatform, get_platform)
+ZANTH_APPLICATION_GETTER(System::String*, get_dataPath)
+ZANTH_APPLICATION_GETTER(System::String*, get_persistentDataPath)
+ZANTH_APPLICATION_GETTER(System::String*, get_zanthVersion)
+ZANTH_APPLICATION_GETTER(NetworkReachability, get_internetReachability)
+ZANTH_APPLICATION_GETTER(int32_t, GetUserAuthorizationRequestMode_Internal)
+#undef ZANTH_APPLICATION_GETTER
+
+AsyncOperation* Application::LoadLevelAsync(System::String* levelName, int32_t index, bool additive,
+                                            bool mustCompleteNextFrame)
+{
+    ZANTH_INTERNAL_CALL(AsyncOperation* (*)(System::String*, int32_t, bool, bool), "ZanthEngine.Application::LoadLevelAsync",
+                        levelName, index, additive, mustCompleteNextFrame);
+}
+
+void Application::CaptureScreenshot(System::String* filename, int32_t superSize)
+{
+    ZANTH_INTERNAL_CALL(void (*)(System::String*, int32_t), "ZanthEngine.Application::CaptureScreenshot", filename,
+                        superSize);
+}
+
+void Application::OpenURL(System::String* url)
+{
+    ZANTH_INTERNAL_CALL(void (*)(System::String*), "ZanthEngine.Application::OpenURL", url);
+}
+
+void Application::ReplyToUserAuthorizationRequest(bool reply, bool remember)
+{
+    ZANTH_INTERNAL_CALL(void (*)(bool, bool), "ZanthEngine.Application::ReplyToUserAuthorizationRequest", reply, remember);
+}
 
 void Application::RegisterLogCallback(LogCallback* handler)
 {
@@ -212,9 +252,38 @@ void RegisterApplicationServices(Script::Image* image)
     Script::RegisterClass<Application::LogCallback>(image, [](ClassBuilder<Application::LogCallback>& c) {
         c.Name("ZanthEngine", "LogCallback").Parent<System::MulticastDelegate>().Sealed();
     });
+    Script::RegisterClass<RuntimePlatform>(image, [](ClassBuilder<RuntimePlatform>& c) { c.Name("ZanthEngine", "RuntimePlatform"); });
+    Script::RegisterClass<NetworkReachability>(image, [](ClassBuilder<NetworkReachability>& c) {
+        c.Name("ZanthEngine", "NetworkReachability");
+    });
+    Script::RegisterClass<UserAuthorization>(image, [](ClassBuilder<UserAuthorization>& c) {
+        c.Name("ZanthEngine", "UserAuthorization");
+    });
     Script::RegisterClass<Application>(image, [](ClassBuilder<Application>& c) {
         c.Name("ZanthEngine", "Application").Sealed();
         c.StaticField("s_LogCallback", &Application::s_LogCallback, Script::kFieldPrivate);
+        ZANTH_METHOD(get_loadedLevel);
+        ZANTH_METHOD(get_loadedLevelName);
+        ZANTH_METHOD(get_levelCount);
+        ZANTH_METHOD(LoadLevelAsync);
+        ZANTH_METHOD(LoadLevel);
+        ZANTH_METHOD(get_isPlaying);
+        ZANTH_METHOD(get_isEditor);
+        ZANTH_METHOD(get_isWebPlayer);
+        ZANTH_METHOD(get_platform);
+        c.Method<static_cast<void (*)(System::String*, int32_t)>(&Application::CaptureScreenshot)>("CaptureScreenshot");
+        c.Method<static_cast<void (*)(System::String*)>(&Application::CaptureScreenshot)>("CaptureScreenshot");
+        ZANTH_METHOD(get_dataPath);
+        ZANTH_METHOD(get_persistentDataPath);
+        ZANTH_METHOD(get_zanthVersion);
+        ZANTH_METHOD(OpenURL);
+        ZANTH_METHOD(get_internetReachability);
+        c.Method<static_cast<void (*)(bool, bool)>(&Application::ReplyToUserAuthorizationRequest)>(
+            "ReplyToUserAuthorizationRequest");
+        c.Method<static_cast<void (*)(bool)>(&Application::ReplyToUserAuthorizationRequest)>(
+            "ReplyToUserAuthorizationRequest");
+        ZANTH_METHOD(GetUserAuthorizationRequestMode_Internal);
+        ZANTH_METHOD(GetUserAuthorizationRequestMode);
         ZANTH_METHOD(RegisterLogCallback);
         ZANTH_METHOD(RegisterLogCallbackThreaded);
         ZANTH_METHOD(SetLogCallbackDefined);

@@ -73,8 +73,81 @@ struct PlayerPrefs
     static void Save();
 };
 
+enum class RuntimePlatform : int32_t
+{
+    OSXEditor = 0,
+    OSXPlayer = 1,
+    WindowsPlayer = 2,
+    OSXWebPlayer = 3,
+    OSXDashboardPlayer = 4,
+    WindowsWebPlayer = 5,
+    WindowsEditor = 7,
+    IPhonePlayer = 8,
+    XBOX360 = 10,
+    PS3 = 9,
+    Android = 11,
+    NaCl = 12,
+    LinuxPlayer = 13,
+    FlashPlayer = 15,
+    MetroPlayerX86 = 18,
+    MetroPlayerX64 = 19,
+    MetroPlayerARM = 20,
+    WP8Player = 21,
+    BB10Player = 22,
+    BlackBerryPlayer = 29,
+    TizenPlayer = 23,
+    PSP2 = 24,
+    PS4 = 25,
+    PSMPlayer = 26,
+    XboxOne = 27,
+    SamsungTVPlayer = 28,
+};
+
+enum class NetworkReachability : int32_t
+{
+    NotReachable = 0,
+    ReachableViaCarrierDataNetwork = 1,
+    ReachableViaLocalAreaNetwork = 2,
+};
+
+enum class UserAuthorization : int32_t
+{
+    WebCam = 1,
+    Microphone = 2,
+};
+
+struct AsyncOperation;
+
 struct Application
 {
+    static int32_t get_loadedLevel();
+    // The loaded level's name in the build's level list; empty when there is none.
+    static System::String* get_loadedLevelName();
+    static int32_t get_levelCount();
+    // By name (index -1) or by index; null when the level is not in the build (the reason is logged).
+    static AsyncOperation* LoadLevelAsync(System::String* levelName, int32_t index, bool additive,
+                                          bool mustCompleteNextFrame);
+    static void LoadLevel(System::String* name) { LoadLevelAsync(name, -1, false, true); }
+    static bool get_isPlaying();
+    static bool get_isEditor();
+    static bool get_isWebPlayer();
+    static RuntimePlatform get_platform();
+    // Under the documents folder; the factor is clamped to 0..16.
+    static void CaptureScreenshot(System::String* filename, int32_t superSize);
+    static void CaptureScreenshot(System::String* filename) { CaptureScreenshot(filename, 0); }
+    static System::String* get_dataPath();
+    static System::String* get_persistentDataPath();
+    static System::String* get_zanthVersion();
+    static void OpenURL(System::String* url);
+    static NetworkReachability get_internetReachability();
+    static void ReplyToUserAuthorizationRequest(bool reply, bool remember);
+    static void ReplyToUserAuthorizationRequest(bool reply) { ReplyToUserAuthorizationRequest(reply, false); }
+    static int32_t GetUserAuthorizationRequestMode_Internal();
+    static UserAuthorization GetUserAuthorizationRequestMode()
+    {
+        return UserAuthorization(GetUserAuthorizationRequestMode_Internal());
+    }
+
     // (condition, stackTrace, type); combined handlers run in combination order.
     struct LogCallback : System::MulticastDelegate
     {

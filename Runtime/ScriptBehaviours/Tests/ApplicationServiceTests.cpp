@@ -163,3 +163,20 @@ TEST(LogCallbackFromScripts, ThreadedHandlerRunsOnAnAttachedThread)
     EXPECT_FALSE(attachedAfter); // detached again after the call
     Application::RegisterLogCallback(nullptr);
 }
+
+TEST(ApplicationFromScripts, PlatformFactsAndALevelOutsideTheBuild)
+{
+    using namespace ZanthEngine;
+    ScriptWorld world;
+    EXPECT_EQ(RuntimePlatform::IPhonePlayer, Application::get_platform());
+    EXPECT_FALSE(Application::get_isWebPlayer());
+    EXPECT_TRUE(Application::get_isPlaying());
+    EXPECT_FALSE(Application::get_isEditor());
+    EXPECT_FALSE(Script::ToUTF8(Application::get_zanthVersion()).empty());
+    EXPECT_EQ(0, Application::GetUserAuthorizationRequestMode_Internal());
+    LogCapture log;
+    EXPECT_EQ(nullptr, Application::LoadLevelAsync(S("NoSuchLevel"), -1, false, true));
+    EXPECT_TRUE(log.Contains("couldn't be loaded because it has not been added to the build settings"));
+    Application::LoadLevel(S("NoSuchLevel")); // nothing happens
+    EXPECT_EQ(nullptr, Application::LoadLevelAsync(nullptr, 99, false, false));
+}

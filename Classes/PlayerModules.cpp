@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
@@ -18,5 +19,6 @@ const EngineModule* const kPlayerModules[] = {
     &kTexturesModule,
     &kSpritesModule,
     &kPlayerModule,
+    &kMaterialsModule,
 };
 const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

@@ -13,7 +13,7 @@
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptableObjects.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
-#include "Runtime/ScriptBehaviours/TextAsset.h"
+#include "Runtime/ObjectModel/TextAsset.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "ScriptApi/YieldInstructions.h"
 

@@ -5,6 +5,10 @@
 
 #include "Classes/PlayerModules.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/Materials/ComputeShader.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ClassTable.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
@@ -62,6 +66,8 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(Texture, true),           BUILT(Texture2D, false),         BUILT(Cubemap, false),
     BUILT(Texture3D, false),        BUILT(SparseTexture, false),     BUILT(RenderTexture, false),
     BUILT(Sprite, false),
+    BUILT(ComputeShader, false),    BUILT(Material, false),          BUILT(TextAsset, false),
+    BUILT(Shader, false),           BUILT(ScriptMapper, false),
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #define ZANTH_GL_FUNCTIONS(X) \
     X(void, glActiveTexture, (GLenum texture), (texture)) \
     X(void, glAttachShader, (GLuint program, GLuint shader), (program, shader)) \
+    X(void, glBeginTransformFeedback, (GLenum primitiveMode), (primitiveMode)) \
     X(void, glBindAttribLocation, (GLuint program, GLuint index, const GLchar* name), (program, index, name)) \
     X(void, glBindBuffer, (GLenum target, GLuint buffer), (target, buffer)) \
     X(void, glBindBufferBase, (GLenum target, GLuint index, GLuint buffer), (target, index, buffer)) \
@@ -12,6 +13,7 @@
     X(void, glBindFramebuffer, (GLenum target, GLuint framebuffer), (target, framebuffer)) \
     X(void, glBindRenderbuffer, (GLenum target, GLuint renderbuffer), (target, renderbuffer)) \
     X(void, glBindTexture, (GLenum target, GLuint texture), (target, texture)) \
+    X(void, glBindTransformFeedback, (GLenum target, GLuint id), (target, id)) \
     X(void, glBindVertexArray, (GLuint array), (array)) \
     X(void, glBlendEquationSeparate, (GLenum modeRGB, GLenum modeAlpha), (modeRGB, modeAlpha)) \
     X(void, glBlendFuncSeparate, (GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha), (srcRGB, dstRGB, srcAlpha, dstAlpha)) \
@@ -25,6 +27,9 @@
     X(void, glClearStencil, (GLint s), (s)) \
     X(void, glColorMask, (GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha), (red, green, blue, alpha)) \
     X(void, glCompileShader, (GLuint shader), (shader)) \
+    X(void, glCompressedTexImage2D, (GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height, GLint border, GLsizei imageSize, const void* data), (target, level, internalformat, width, height, border, imageSize, data)) \
+    X(void, glCompressedTexSubImage2D, (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLsizei imageSize, const void* data), (target, level, xoffset, yoffset, width, height, format, imageSize, data)) \
+    X(void, glCopyTexSubImage2D, (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height), (target, level, xoffset, yoffset, x, y, width, height)) \
     X(GLuint, glCreateProgram, (void), ()) \
     X(GLuint, glCreateShader, (GLenum type), (type)) \
     X(void, glCullFace, (GLenum mode), (mode)) \
@@ -34,15 +39,18 @@
     X(void, glDeleteRenderbuffers, (GLsizei n, const GLuint* renderbuffers), (n, renderbuffers)) \
     X(void, glDeleteShader, (GLuint shader), (shader)) \
     X(void, glDeleteTextures, (GLsizei n, const GLuint* textures), (n, textures)) \
+    X(void, glDeleteTransformFeedbacks, (GLsizei n, const GLuint* ids), (n, ids)) \
     X(void, glDeleteVertexArrays, (GLsizei n, const GLuint* arrays), (n, arrays)) \
     X(void, glDepthFunc, (GLenum func), (func)) \
     X(void, glDepthMask, (GLboolean flag), (flag)) \
     X(void, glDisable, (GLenum cap), (cap)) \
     X(void, glDisableVertexAttribArray, (GLuint index), (index)) \
     X(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count)) \
+    X(void, glDrawBuffers, (GLsizei n, const GLenum* bufs), (n, bufs)) \
     X(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices), (mode, count, type, indices)) \
     X(void, glEnable, (GLenum cap), (cap)) \
     X(void, glEnableVertexAttribArray, (GLuint index), (index)) \
+    X(void, glEndTransformFeedback, (void), ()) \
     X(void, glFinish, (void), ()) \
     X(void, glFlush, (void), ()) \
     X(void, glFlushMappedBufferRange, (GLenum target, GLintptr offset, GLsizeiptr length), (target, offset, length)) \
@@ -53,6 +61,7 @@
     X(void, glGenFramebuffers, (GLsizei n, GLuint* framebuffers), (n, framebuffers)) \
     X(void, glGenRenderbuffers, (GLsizei n, GLuint* renderbuffers), (n, renderbuffers)) \
     X(void, glGenTextures, (GLsizei n, GLuint* textures), (n, textures)) \
+    X(void, glGenTransformFeedbacks, (GLsizei n, GLuint* ids), (n, ids)) \
     X(void, glGenVertexArrays, (GLsizei n, GLuint* arrays), (n, arrays)) \
     X(void, glGetActiveAttrib, (GLuint program, GLuint index, GLsizei bufSize, GLsizei* length, GLint* size, GLenum* type, GLchar* name), (program, index, bufSize, length, size, type, name)) \
     X(void, glGetActiveUniform, (GLuint program, GLuint index, GLsizei bufSize, GLsizei* length, GLint* size, GLenum* type, GLchar* name), (program, index, bufSize, length, size, type, name)) \
@@ -69,6 +78,8 @@
     X(void, glGetShaderInfoLog, (GLuint shader, GLsizei bufSize, GLsizei* length, GLchar* infoLog), (shader, bufSize, length, infoLog)) \
     X(void, glGetShaderiv, (GLuint shader, GLenum pname, GLint* params), (shader, pname, params)) \
     X(const GLubyte*, glGetString, (GLenum name), (name)) \
+    X(GLuint, glGetUniformBlockIndex, (GLuint program, const GLchar* uniformBlockName), (program, uniformBlockName)) \
+    X(void, glGetTexParameteriv, (GLenum target, GLenum pname, GLint* params), (target, pname, params)) \
     X(GLint, glGetUniformLocation, (GLuint program, const GLchar* name), (program, name)) \
     X(void, glGetUniformfv, (GLuint program, GLint location, GLfloat* params), (program, location, params)) \
     X(void, glGetUniformiv, (GLuint program, GLint location, GLint* params), (program, location, params)) \
@@ -78,6 +89,7 @@
     X(void, glPixelStorei, (GLenum pname, GLint param), (pname, param)) \
     X(void, glPolygonOffset, (GLfloat factor, GLfloat units), (factor, units)) \
     X(void, glProgramBinary, (GLuint program, GLenum binaryFormat, const void* binary, GLsizei length), (program, binaryFormat, binary, length)) \
+    X(void, glReadBuffer, (GLenum src), (src)) \
     X(void, glReadPixels, (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels), (x, y, width, height, format, type, pixels)) \
     X(void, glRenderbufferStorage, (GLenum target, GLenum internalformat, GLsizei width, GLsizei height), (target, internalformat, width, height)) \
     X(void, glRenderbufferStorageMultisample, (GLenum target, GLsizei samples, GLenum internalformat, GLsizei width, GLsizei height), (target, samples, internalformat, width, height)) \
@@ -89,8 +101,11 @@
     X(void, glStencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass)) \
     X(void, glStencilOpSeparate, (GLenum face, GLenum sfail, GLenum dpfail, GLenum dppass), (face, sfail, dpfail, dppass)) \
     X(void, glTexImage2D, (GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels), (target, level, internalformat, width, height, border, format, type, pixels)) \
+    X(void, glTexImage3D, (GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLsizei depth, GLint border, GLenum format, GLenum type, const void* pixels), (target, level, internalformat, width, height, depth, border, format, type, pixels)) \
     X(void, glTexParameterf, (GLenum target, GLenum pname, GLfloat param), (target, pname, param)) \
     X(void, glTexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param)) \
+    X(void, glTexSubImage2D, (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels), (target, level, xoffset, yoffset, width, height, format, type, pixels)) \
+    X(void, glTransformFeedbackVaryings, (GLuint program, GLsizei count, const GLchar* const* varyings, GLenum bufferMode), (program, count, varyings, bufferMode)) \
     X(void, glUniform1fv, (GLint location, GLsizei count, const GLfloat* value), (location, count, value)) \
     X(void, glUniform2fv, (GLint location, GLsizei count, const GLfloat* value), (location, count, value)) \
     X(void, glUniform3fv, (GLint location, GLsizei count, const GLfloat* value), (location, count, value)) \
@@ -105,5 +120,6 @@
     X(void, glUniformMatrix4fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* value), (location, count, transpose, value)) \
     X(GLboolean, glUnmapBuffer, (GLenum target), (target)) \
     X(void, glUseProgram, (GLuint program), (program)) \
+    X(void, glVertexAttribIPointer, (GLuint index, GLint size, GLenum type, GLsizei stride, const void* pointer), (index, size, type, stride, pointer)) \
     X(void, glVertexAttribPointer, (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer), (index, size, type, normalized, stride, pointer)) \
     X(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))

@@ -1,8 +1,10 @@
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 
+#include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/ObjectModel/TextAsset.h"
 
 namespace
 {
@@ -13,6 +15,9 @@ void StartupObjectModel()
     CreateTagManagerTables();
 }
 
+// Text assets are shared by the script bridge (script assets) and the shader system (shader assets).
+void RegisterObjectModelClasses() { RegisterModuleClass<TextAsset>(); }
+
 void ShutdownObjectModel()
 {
     DestroyTagManagerTables();
@@ -21,4 +26,4 @@ void ShutdownObjectModel()
 }
 } // namespace
 
-const EngineModule kObjectModelModule = {"ObjectModel", nullptr, nullptr, &StartupObjectModel, &ShutdownObjectModel, nullptr, 0};
+const EngineModule kObjectModelModule = {"ObjectModel", &RegisterObjectModelClasses, nullptr, &StartupObjectModel, &ShutdownObjectModel, nullptr, 0};

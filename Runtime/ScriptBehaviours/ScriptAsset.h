@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/ScriptBehaviours/TextAsset.h"
+#include "Runtime/ObjectModel/TextAsset.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 class ScriptAssetCache;

@@ -10,7 +10,7 @@
 #include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
-#include "Runtime/ScriptBehaviours/TextAsset.h"
+#include "Runtime/ObjectModel/TextAsset.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
 namespace
@@ -127,7 +127,6 @@ void BindScript(Object* object, Object* scriptAsset, ScriptingClassPtr klass)
 
 void RegisterClasses()
 {
-    RegisterModuleClass<TextAsset>();
     RegisterModuleClass<ScriptAsset>();
     RegisterModuleClass<ScriptClassManager>();
     RegisterModuleClass<ScriptBehaviour>(&ScriptBehaviour::InitializeClass, nullptr, &ScriptBehaviour::CleanupClass);

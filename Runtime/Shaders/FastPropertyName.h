@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Tags in the top two bits of a property id: built-in vector, matrix and texture parameters, whose low
 // 30 bits index the device's built-in state. Ids below 0x40000000 are plain properties.
@@ -32,6 +33,26 @@ public:
     static int FindByNameHash(uint32_t hash);
     // Frees the registry and the built-in lookups; plain ids keep counting on afterwards.
     static void Cleanup();
+
+    // Stored as its name, so that files do not depend on the order in which names were registered; an
+    // uninitialised id is stored as the empty name and read back as uninitialised.
+    static const char* GetTypeString() { return "FastPropertyName"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        std::string name;
+        if constexpr (TransferFunction::kIsWriting)
+            if (index != -1)
+                name = GetName(index);
+        transfer.Transfer(name, "name");
+        if constexpr (TransferFunction::kIsReading)
+        {
+            if (name.empty())
+                index = -1;
+            else
+                Init(name.c_str());
+        }
+    }
 
     int index = -1;
 };

@@ -15,6 +15,11 @@
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/TextureUploadGLES30.h"
+#include "Runtime/GfxDevice/opengles/VBOGLES30.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/TexEnv.h"
 
@@ -64,21 +69,6 @@ GLenum TextureTarget(TextureDimension dim)
 }
 
 
-// The shared dynamic buffer: this device lends no chunks yet, so batching falls back to single draws.
-class DynamicGLES3VBO : public DynamicVBO
-{
-public:
-    bool GetChunk(uint32_t, uint32_t, uint32_t, RenderMode, void** outVB, void** outIB) override
-    {
-        if (outVB)
-            *outVB = nullptr;
-        if (outIB)
-            *outIB = nullptr;
-        return false;
-    }
-    void ReleaseChunk(uint32_t, uint32_t) override {}
-    void DrawChunk(const ChannelBindings&) override {}
-};
 } // namespace
 
 FixedFunctionProgramCache& GetFixedFunctionProgramCache()
@@ -175,6 +165,7 @@ GfxDeviceGLES30::GfxDeviceGLES30()
     m_BackBufferColorSurface.backBuffer = m_BackBufferDepthSurface.backBuffer = 1;
     SetBackBufferColorSurface(&m_BackBufferColorSurface);
     SetBackBufferDepthSurface(&m_BackBufferDepthSurface);
+    CreateDisplayFramebuffer();
     InvalidateState();
     SetViewport(0, 0, GetMainSurfaceWidth(), GetMainSurfaceHeight());
     gLiveDevice = this;
@@ -185,10 +176,12 @@ GfxDeviceGLES30::~GfxDeviceGLES30()
     if (gLiveDevice == this)
         gLiveDevice = nullptr;
     DeleteFixedFunctionProgramsGLES30();
+    CleanupTransformFeedbackSkinning();
     if (m_QuadIndices)
         m_QuadIndices->Release();
     m_ConstantBuffers.Clear();
     delete m_DynamicVBO;
+    delete m_FramebufferCache;
     ReleaseMainGLContext(kGfxRendererOpenGLES30);
 }
 
@@ -840,10 +833,42 @@ void GfxDeviceGLES30::DisableFog()
     }
 }
 
+GPUSkinningInfo* GfxDeviceGLES30::CreateGPUSkinningInfo()
+{
+    if (!gGraphicsCaps.gles.hasTransformFeedbackSkinning)
+        return nullptr;
+    return new TransformFeedbackSkinningInfo(*this);
+}
+
+void GfxDeviceGLES30::DeleteGPUSkinningInfo(GPUSkinningInfo* info)
+{
+    delete info;
+}
+
+void GfxDeviceGLES30::SkinOnGPU(GPUSkinningInfo* info, bool lastThisFrame)
+{
+    if (info)
+        info->SkinMesh(lastThisFrame);
+}
+
+void GfxDeviceGLES30::UpdateSkinSourceData(GPUSkinningInfo* info, const void* vertData, const BoneInfluence* skinData,
+                                           bool dirty)
+{
+    if (info)
+        info->UpdateSourceData(vertData, skinData, dirty);
+}
+
+void GfxDeviceGLES30::UpdateSkinBonePoses(GPUSkinningInfo* info, int boneCount, const float* poses)
+{
+    if (info)
+        info->UpdateSourceBones(boneCount, poses);
+}
+
 VBO* GfxDeviceGLES30::CreateVBO()
 {
-    LogErrorAt(__LINE__, "OpenGL ES 3 vertex buffers are not available in this build");
-    return nullptr;
+    VBO* vbo = new GLES3VBO(*this);
+    LinkVBO(vbo);
+    return vbo;
 }
 
 void GfxDeviceGLES30::DeleteVBO(VBO* vbo)
@@ -857,58 +882,31 @@ void GfxDeviceGLES30::DeleteVBO(VBO* vbo)
 DynamicVBO& GfxDeviceGLES30::GetDynamicVBO()
 {
     if (!m_DynamicVBO)
-        m_DynamicVBO = new DynamicGLES3VBO();
+        m_DynamicVBO = new DynamicGLES3VBO(*this);
     return *m_DynamicVBO;
-}
-
-RenderSurfaceHandle GfxDeviceGLES30::CreateRenderColorSurface(TextureID, int, int, int, int, TextureDimension,
-                                                              RenderTextureFormat, uint32_t)
-{
-    return nullptr;
-}
-
-RenderSurfaceHandle GfxDeviceGLES30::CreateRenderDepthSurface(TextureID, int, int, int, TextureDimension,
-                                                              DepthBufferFormat, uint32_t)
-{
-    return nullptr;
-}
-
-void GfxDeviceGLES30::SetRenderTargets(int, RenderSurfaceHandle*, RenderSurfaceHandle, int, int)
-{
-    // Only the display's own surfaces exist: draw into the main frame buffer.
-    gGL.glBindFramebuffer(GL_FRAMEBUFFER, m_DefaultFramebuffer);
-}
-
-RenderSurfaceHandle GfxDeviceGLES30::GetActiveRenderColorSurface(int index) const
-{
-    return index == 0 ? m_BackBufferColor : nullptr;
 }
 
 namespace
 {
-bool UncompressedLayout(TextureFormat format, GLenum& internal, GLenum& layout, int& bytes)
+void* TextureMemoryKey(TextureID texture)
 {
-    switch (int(format))
-    {
-    case 1: internal = GL_R8; layout = GL_RED; bytes = 1; return true; // alpha 8 lives in red
-    case 3: internal = GL_RGB8; layout = GL_RGB; bytes = 3; return true;
-    case 4: internal = GL_RGBA8; layout = GL_RGBA; bytes = 4; return true;
-    default: return false;
-    }
+    return reinterpret_cast<void*>(uintptr_t(texture.m_ID) | (uintptr_t(0xA) << 28));
 }
+
+void RegisterTextureMemory(TextureID texture, int64_t bytes)
+{
+    UnregisterExternalAllocation(TextureMemoryKey(texture));
+    RegisterExternalAllocation(TextureMemoryKey(texture), size_t(std::max<int64_t>(bytes, 0)), nullptr, __FILE__,
+                               __LINE__);
+}
+
+const GLenum kCubeFaces[6] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
+                              GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
+                              GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
 } // namespace
 
-void GfxDeviceGLES30::UploadTexture2D(TextureID texture, TextureDimension, const uint8_t* srcData, int srcSize,
-                                      int width, int height, TextureFormat format, int mipCount, uint32_t, int, int,
-                                      int)
+uint32_t GfxDeviceGLES30::BindTextureForUpload(TextureID texture, TextureDimension dimension)
 {
-    GLenum internal, layout;
-    int bytes;
-    if (!UncompressedLayout(format, internal, layout, bytes))
-    {
-        LogErrorFormatAt(__LINE__, "Texture format %d cannot be uploaded by this device", int(format));
-        return;
-    }
     intptr_t name = TextureIdMap::QueryNativeTexture(texture);
     if (!name)
     {
@@ -917,39 +915,179 @@ void GfxDeviceGLES30::UploadTexture2D(TextureID texture, TextureDimension, const
         name = intptr_t(created);
         TextureIdMap::UpdateTexture(texture, name);
     }
-    ActivateTextureUnit(0);
-    gGL.glBindTexture(GL_TEXTURE_2D, GLuint(name));
-    m_Units[0].textureName = int32_t(name);
-    m_Units[0].textureTarget = kTexDim2D;
+    BindTextureOnUnit0(uint32_t(name), dimension);
     gGL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    int offset = 0;
-    for (int level = 0; level < std::max(mipCount, 1); ++level)
+    return uint32_t(name);
+}
+
+void GfxDeviceGLES30::BindTextureOnUnit0(uint32_t name, TextureDimension dimension)
+{
+    // Through the unit cache, but without counting unit 0 as a stage of the next draw.
+    TextureUnitState& state = m_Units[0];
+    if (state.textureName == int32_t(name) && state.textureTarget == dimension)
+        return;
+    ActivateTextureUnit(0);
+    gGL.glBindTexture(TextureTarget(dimension), name);
+    state.textureName = int32_t(name);
+    state.textureTarget = dimension;
+}
+
+void GfxDeviceGLES30::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* srcData,
+                                      int srcSize, int width, int height, TextureFormat format, int mipCount,
+                                      uint32_t, int skipMipLevels, int, int colorSpace)
+{
+    BindTextureForUpload(texture, dimension);
+    const uint8_t* data = srcData;
+    int64_t remaining = srcData ? srcSize : 0;
+    skipMipLevels = std::clamp(skipMipLevels, 0, std::max(mipCount - 1, 0));
+    for (int i = 0; i < skipMipLevels; ++i)
     {
-        const int levelSize = width * height * bytes;
-        if (offset + levelSize > srcSize)
-            break;
-        gGL.glTexImage2D(GL_TEXTURE_2D, level, GLint(internal), width, height, 0, layout, GL_UNSIGNED_BYTE,
-                         srcData + offset);
-        offset += levelSize;
-        width = std::max(width / 2, 1);
-        height = std::max(height / 2, 1);
+        const int64_t size = CalculateImageSize(std::max(1, width >> i), std::max(1, height >> i), format);
+        data += std::min(size, remaining);
+        remaining -= std::min(size, remaining);
     }
-    gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, std::max(mipCount, 1) - 1);
+    const int levels = std::max(mipCount - skipMipLevels, 1);
+    int uploaded = 0;
+    const int64_t bytes =
+        UploadTextureLevelsGLES30(GL_TEXTURE_2D, format, IsSRGBColorSpaceGLES30(colorSpace),
+                                  std::max(1, width >> skipMipLevels), std::max(1, height >> skipMipLevels), levels,
+                                  data, remaining, &uploaded);
+    gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, std::max(uploaded, 1) - 1);
+    RegisterTextureMemory(texture, bytes);
 }
 
-void GfxDeviceGLES30::UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int, TextureFormat, int)
+void GfxDeviceGLES30::UploadTextureSubData2D(TextureID texture, const uint8_t* srcData, int srcSize, int mipLevel,
+                                             int x, int y, int width, int height, TextureFormat format, int)
 {
-    LogErrorAt(__LINE__, "Partial texture uploads are not available on this device");
+    BindTextureForUpload(texture, kTexDim2D);
+    const TextureFormatInfoGLES30& row = GetTextureFormatInfoGLES30(format);
+    const int64_t size = CalculateImageSize(width, height, format);
+    if (!srcData || size <= 0 || size > srcSize)
+    {
+        LogErrorFormatAt(__LINE__, "Texture data of %d bytes is too small for a %d x %d rectangle", srcSize, width,
+                         height);
+        return;
+    }
+    switch (row.kind)
+    {
+    case kTexFormatCompressed:
+        if (IsTextureFormatSupportedGLES30(format))
+        {
+            gGL.glCompressedTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, row.internalFormat,
+                                          GLsizei(size), srcData);
+        }
+        else
+        {
+            const int rw = (width + 3) & ~3, rh = (height + 3) & ~3;
+            std::vector<uint8_t> rgba(size_t(rw) * size_t(rh) * 4);
+            if (!DecompressToRGBA32GLES30(format, width, height, srcData, size, rw, rh, rgba.data()))
+            {
+                LogErrorAt(__LINE__, "Decompressing texture data failed!");
+                return;
+            }
+            gGL.glPixelStorei(GL_UNPACK_ROW_LENGTH, rw);
+            gGL.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            gGL.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        }
+        break;
+    case kTexFormatConverted:
+    {
+        const TextureFormat to = row.convertTo;
+        const TextureFormatInfoGLES30& targetRow = GetTextureFormatInfoGLES30(to);
+        std::vector<uint8_t> converted(size_t(CalculateImageSize(width, height, to)));
+        const ImageReference source(width, height, int(GetRowBytesFromWidthAndFormat(width, format)), format,
+                                    const_cast<uint8_t*>(srcData));
+        const ImageReference destination(width, height, int(GetRowBytesFromWidthAndFormat(width, to)), to,
+                                         converted.data());
+        destination.BlitImage(source);
+        gGL.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, targetRow.pixelFormat, targetRow.pixelType,
+                            converted.data());
+        break;
+    }
+    case kTexFormatPlain:
+        gGL.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, row.pixelFormat, row.pixelType, srcData);
+        break;
+    default:
+        LogErrorFormatAt(__LINE__, "Texture format %d cannot be uploaded by this device", int(format));
+        break;
+    }
 }
 
-void GfxDeviceGLES30::UploadTextureCube(TextureID, const uint8_t*, int, int, int, TextureFormat, int, uint32_t, int)
+void GfxDeviceGLES30::UploadTextureCube(TextureID texture, const uint8_t* srcData, int srcSize, int faceDataSize,
+                                        int size, TextureFormat format, int mipCount, uint32_t, int colorSpace)
 {
-    LogErrorAt(__LINE__, "Cube textures are not available on this device");
+    BindTextureForUpload(texture, kTexDimCUBE);
+    int64_t total = 0;
+    for (int face = 0; face < 6; ++face)
+    {
+        const int64_t start = int64_t(face) * faceDataSize;
+        const int64_t available = srcData ? std::clamp<int64_t>(int64_t(srcSize) - start, 0, faceDataSize) : 0;
+        total += UploadTextureLevelsGLES30(kCubeFaces[face], format, IsSRGBColorSpaceGLES30(colorSpace), size, size,
+                                           std::max(mipCount, 1), available ? srcData + start : nullptr, available,
+                                           nullptr);
+    }
+    gGL.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, std::max(mipCount, 1) - 1);
+    RegisterTextureMemory(texture, total);
 }
 
-void GfxDeviceGLES30::UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, TextureFormat, int, uint32_t)
+void GfxDeviceGLES30::UploadTexture3D(TextureID texture, const uint8_t* srcData, int srcSize, int width, int height,
+                                      int depth, TextureFormat format, int mipCount, uint32_t)
 {
-    LogErrorAt(__LINE__, "3D textures are not available on this device");
+    const TextureFormatInfoGLES30& row = GetTextureFormatInfoGLES30(format);
+    if (row.kind == kTexFormatCompressed)
+    {
+        LogErrorAt(__LINE__, "Compressed 3D textures are not supported!");
+        return;
+    }
+    if (row.kind == kTexFormatNoGL)
+    {
+        LogErrorFormatAt(__LINE__, "Texture format %d cannot be uploaded by this device", int(format));
+        return;
+    }
+    BindTextureForUpload(texture, kTexDim3D);
+    const bool converted = row.kind == kTexFormatConverted;
+    const TextureFormat stored = converted ? row.convertTo : format;
+    const TextureFormatInfoGLES30& storedRow = GetTextureFormatInfoGLES30(stored);
+    const uint8_t* data = srcData;
+    int64_t remaining = srcData ? srcSize : 0;
+    int64_t total = 0;
+    std::vector<uint8_t> volume;
+    mipCount = std::max(mipCount, 1);
+    for (int i = 0; i < mipCount; ++i)
+    {
+        const int lw = std::max(1, width >> i), lh = std::max(1, height >> i), ld = std::max(1, depth >> i);
+        const int64_t slice = CalculateImageSize(lw, lh, format);
+        const int64_t size = slice * ld;
+        if (size > remaining)
+        {
+            LogErrorFormatAt(__LINE__, "Texture data of %d bytes holds %d of its %d mip levels", srcSize, i, mipCount);
+            break;
+        }
+        const uint8_t* pixels = data;
+        if (converted)
+        {
+            const int64_t storedSlice = CalculateImageSize(lw, lh, stored);
+            volume.resize(size_t(storedSlice * ld));
+            for (int z = 0; z < ld; ++z)
+            {
+                const ImageReference source(lw, lh, int(GetRowBytesFromWidthAndFormat(lw, format)), format,
+                                            const_cast<uint8_t*>(data + z * slice));
+                const ImageReference destination(lw, lh, int(GetRowBytesFromWidthAndFormat(lw, stored)), stored,
+                                                 volume.data() + z * storedSlice);
+                destination.BlitImage(source);
+            }
+            pixels = volume.data();
+            total += storedSlice * ld;
+        }
+        else
+            total += size;
+        gGL.glTexImage3D(GL_TEXTURE_3D, i, GLint(storedRow.internalFormat), lw, lh, ld, 0, storedRow.pixelFormat,
+                         storedRow.pixelType, pixels);
+        data += size;
+        remaining -= size;
+    }
+    gGL.glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
+    RegisterTextureMemory(texture, total);
 }
 
 void GfxDeviceGLES30::DeleteTexture(TextureID texture)
@@ -957,14 +1095,22 @@ void GfxDeviceGLES30::DeleteTexture(TextureID texture)
     const intptr_t name = TextureIdMap::QueryNativeTexture(texture);
     if (!name)
         return;
-    for (TextureUnitState& unit : m_Units)
-        if (unit.textureName == int32_t(name))
-        {
-            unit.textureName = -1;
-            unit.textureTarget = -1;
-        }
+    UnregisterExternalAllocation(TextureMemoryKey(texture));
     GLuint glName = GLuint(name);
     gGL.glDeleteTextures(1, &glName);
+    if (gGraphicsCaps.gles.textureDeleteWorkaround)
+    {
+        // That driver reuses a deleted name while it is still in use: take one more and never bind it.
+        GLuint spare = 0;
+        gGL.glGenTextures(1, &spare);
+    }
+    const int units = std::min(std::max(gGraphicsCaps.maxTexImageUnits, 1), 32);
+    for (int i = 0; i < units; ++i)
+        if (m_Units[i].textureName == int32_t(name))
+        {
+            m_Units[i].textureName = -1;
+            m_Units[i].textureTarget = -1;
+        }
     TextureIdMap::RemoveTexture(texture);
 }
 
@@ -973,7 +1119,7 @@ void GfxDeviceGLES30::BeginFrame()
     m_InsideFrame = true;
     if (!gGraphicsCaps.gles.fullClearAtFrameStart)
         return;
-    gGL.glBindFramebuffer(GL_FRAMEBUFFER, m_DefaultFramebuffer);
+    BindDisplayFramebuffer();
     const bool scissor = m_ScissorEnabled == 1;
     if (scissor)
         gGL.glDisable(GL_SCISSOR_TEST);
@@ -1040,6 +1186,8 @@ void GfxDeviceGLES30::ReleaseThreadOwnership()
 void GfxDeviceGLES30::ReloadResources()
 {
     GetBufferManagerGLES30().InvalidateAll();
+    GetFramebufferCache().Invalidate();
+    CreateDisplayFramebuffer();
     m_QuadIndices = nullptr;
     RecreateAllVBOs();
     ReloadGraphicsResources(7);
@@ -1050,16 +1198,6 @@ void GfxDeviceGLES30::ReloadResources()
 intptr_t GfxDeviceGLES30::GetNativeTextureID(TextureID texture)
 {
     return TextureIdMap::QueryNativeTexture(texture);
-}
-
-int GfxDeviceGLES30::GetCurrentTargetWidth() const
-{
-    return GetMainSurfaceWidth();
-}
-
-int GfxDeviceGLES30::GetCurrentTargetHeight() const
-{
-    return GetMainSurfaceHeight();
 }
 
 bool GfxDeviceGLES30::IsPositionRequiredForTexGen(int unit) const
@@ -1082,9 +1220,3 @@ bool GfxDeviceGLES30::IsNormalRequiredForTexGenAny() const
     return m_NeedsNormalMask != 0 && !m_Program;
 }
 
-bool GfxDeviceGLES30::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
-{
-    gGL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gGL.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
-    return true;
-}

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles/FixedFunctionGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESStateCaches.h"
 #include "Runtime/GfxDevice/opengles/GlslUniforms.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES30.h"
 
 class DataBufferGLES30;
 class FixedFunctionProgramGLES;
@@ -129,23 +130,27 @@ public:
     VBO* CreateVBO() override;
     void DeleteVBO(VBO* vbo) override;
     DynamicVBO& GetDynamicVBO() override;
-    GPUSkinningInfo* CreateGPUSkinningInfo() override { return nullptr; }
-    void DeleteGPUSkinningInfo(GPUSkinningInfo*) override {}
-    void SkinOnGPU(GPUSkinningInfo*, bool) override {}
-    void UpdateSkinSourceData(GPUSkinningInfo*, const void*, const BoneInfluence*, bool) override {}
-    void UpdateSkinBonePoses(GPUSkinningInfo*, int, const float*) override {}
+    GPUSkinningInfo* CreateGPUSkinningInfo() override;
+    void DeleteGPUSkinningInfo(GPUSkinningInfo* info) override;
+    void SkinOnGPU(GPUSkinningInfo* info, bool lastThisFrame) override;
+    void UpdateSkinSourceData(GPUSkinningInfo* info, const void* vertData, const BoneInfluence* skinData,
+                              bool dirty) override;
+    void UpdateSkinBonePoses(GPUSkinningInfo* info, int boneCount, const float* poses) override;
 
-    RenderSurfaceHandle CreateRenderColorSurface(TextureID, int, int, int, int, TextureDimension, RenderTextureFormat,
-                                                 uint32_t) override;
-    RenderSurfaceHandle CreateRenderDepthSurface(TextureID, int, int, int, TextureDimension, DepthBufferFormat,
-                                                 uint32_t) override;
-    void DestroyRenderSurface(RenderSurfaceHandle& rs) override { rs = nullptr; }
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                 TextureDimension dim, RenderTextureFormat format,
+                                                 uint32_t flags) override;
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                 TextureDimension dim, DepthBufferFormat depthFormat,
+                                                 uint32_t flags) override;
+    void DestroyRenderSurface(RenderSurfaceHandle& rs) override;
     void SetRenderTargets(int count, RenderSurfaceHandle* colorHandles, RenderSurfaceHandle depthHandle, int mipLevel,
                           int face) override;
-    void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
-    void DiscardContents(RenderSurfaceHandle&) override {}
+    void ResolveColorSurface(RenderSurfaceHandle srcHandle, RenderSurfaceHandle dstHandle) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle colorHandle, RenderSurfaceHandle depthHandle) override;
+    void DiscardContents(RenderSurfaceHandle& rs) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
-    RenderSurfaceHandle GetActiveRenderDepthSurface() const override { return m_BackBufferDepth; }
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
 
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* srcData, int srcSize, int width,
                          int height, TextureFormat format, int mipCount, uint32_t uploadFlags, int skipMipLevels,
@@ -173,8 +178,10 @@ public:
     void ImmediateBegin(GfxPrimitiveType type) override;
     void ImmediateEnd() override;
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
-    bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
-    void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int) override {}
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                       int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
     void BeforeDrawCall(bool immediateMode) override;
     bool IsPositionRequiredForTexGen(int unit) const override;
     bool IsNormalRequiredForTexGen(int unit) const override;
@@ -205,8 +212,24 @@ public:
     static int GetFixedFunctionProgramCount();
     ConstantBuffersGLES& GetConstantBuffers() { return m_ConstantBuffers; }
     void ForgetProgram(uint32_t program) { m_PerDrawValues.erase(program); }
+    FramebufferCacheGLES30& GetFramebufferCache();
+    // Makes the GL program current through the device's cache.
+    void UseProgram(uint32_t program) { UseGLProgram(m_CurrentProgram, program); }
+    // Binds a GL 2D texture on unit 0 through the unit cache.
+    void BindTextureUnit0(uint32_t name) { BindTextureOnUnit0(name, kTexDim2D); }
+    // Enables exactly the vertex attribute arrays of the mask (cached).
+    void ApplyAttributeArrays(uint32_t mask) { SetAttributeArrays(mask); }
 
 private:
+    // The GL name of an engine texture (made when absent), bound on unit 0 for an upload.
+    uint32_t BindTextureForUpload(TextureID texture, TextureDimension dimension);
+    void BindTextureOnUnit0(uint32_t name, TextureDimension dimension);
+    RenderSurfaceGLES30* CreateTextureSurface(TextureID texture, TextureDimension dim, uint32_t format, int width,
+                                              int height, bool shadowMap);
+    // The display's frame buffer, keyed by the back-buffer placeholders.
+    void CreateDisplayFramebuffer();
+    void BindDisplayFramebuffer();
+    uint32_t DisplayColorBuffer() const;
     void UpdateFrontFace();
     void ActivateTextureUnit(int unit);
     void SetAttributeArrays(uint32_t mask);
@@ -285,8 +308,11 @@ private:
 
     ConstantBuffersGLES m_ConstantBuffers;
     uint32_t m_DefaultFramebuffer = 0;
-    RenderSurfaceBase m_BackBufferColorSurface;
-    RenderSurfaceBase m_BackBufferDepthSurface;
+    DummyRenderSurfaceGLES30 m_BackBufferColorSurface{0, 0};
+    DummyRenderSurfaceGLES30 m_BackBufferDepthSurface{0, 0};
+    FramebufferCacheGLES30* m_FramebufferCache = nullptr;
+    FramebufferGLES30* m_DisplayFramebuffer = nullptr;
+    FramebufferGLES30* m_CurrentFramebuffer = nullptr; // the last one bound through SetRenderTargets
     DynamicVBO* m_DynamicVBO = nullptr;
 
     // The per-draw matrices last sent to each program, so an unchanged draw sends none.

@@ -26,7 +26,7 @@
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
-#include "Runtime/ScriptBehaviours/TextAsset.h"
+#include "Runtime/ObjectModel/TextAsset.h"
 #include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
 #include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
 #include "Runtime/Scripting/ScriptingObjects.h"

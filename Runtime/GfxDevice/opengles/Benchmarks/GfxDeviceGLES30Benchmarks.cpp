@@ -13,6 +13,10 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
+#include "Runtime/GfxDevice/GPUSkinningInfo.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/VectorKernels.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 // Draw calls per second of a small batch of quads: through the device's immediate mode, and through a
 // hand-written GL program issuing the same calls on the same context.
@@ -209,4 +213,160 @@ void BM_RawGLQuads(benchmark::State& state)
     Device()->InvalidateState();
 }
 BENCHMARK(BM_RawGLQuads)->Arg(1)->Arg(4);
+
+// Texture upload of a 1024 x 1024 RGBA32 texture with its 11 mip levels: through the device, and as the
+// raw glTexImage2D loop on the same context.
+std::vector<uint8_t>& MipChainRGBA32()
+{
+    static std::vector<uint8_t> data(size_t(CalculateImageMipMapSize(1024, 1024, RGBA32)), 128);
+    return data;
+}
+
+void BM_DeviceTextureUpload(benchmark::State& state)
+{
+    GfxDeviceGLES30* device = Device();
+    if (!device)
+    {
+        state.SkipWithError("no OpenGL ES 3 context");
+        return;
+    }
+    const std::vector<uint8_t>& data = MipChainRGBA32();
+    const TextureID texture = GfxDevice::CreateTextureID();
+    for (auto _ : state)
+    {
+        device->UploadTexture2D(texture, kTexDim2D, data.data(), int(data.size()), 1024, 1024, RGBA32, 11, 0, 0, 0,
+                                0);
+        gGL.glFinish();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+    device->DeleteTexture(texture);
+}
+BENCHMARK(BM_DeviceTextureUpload)->Unit(benchmark::kMillisecond);
+
+void BM_RawTexImage2DUpload(benchmark::State& state)
+{
+    if (!Device())
+    {
+        state.SkipWithError("no OpenGL ES 3 context");
+        return;
+    }
+    const std::vector<uint8_t>& data = MipChainRGBA32();
+    GLuint texture = 0;
+    gGL.glGenTextures(1, &texture);
+    gGL.glBindTexture(GL_TEXTURE_2D, texture);
+    gGL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (auto _ : state)
+    {
+        size_t offset = 0;
+        for (int level = 0; level < 11; ++level)
+        {
+            const int edge = 1024 >> level;
+            gGL.glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, edge, edge, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             data.data() + offset);
+            offset += size_t(edge) * size_t(edge) * 4;
+        }
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 10);
+        gGL.glFinish();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+    gGL.glDeleteTextures(1, &texture);
+    Device()->InvalidateState();
+}
+BENCHMARK(BM_RawTexImage2DUpload)->Unit(benchmark::kMillisecond);
+
+// Skinning of 10,000 vertices (position and normal, two bones each, 32 bones): on the GPU by transform
+// feedback, and with the processor's vector kernel.
+enum
+{
+    kSkinVertices = 10000,
+    kSkinBones = 32,
+};
+
+struct SkinSource
+{
+    std::vector<float> vertices;   // 6 floats a vertex
+    std::vector<uint8_t> influences; // {w0, w1, i0, i1}
+    std::vector<float> poses;
+    SkinSource() : vertices(kSkinVertices * 6), influences(kSkinVertices * 16), poses(kSkinBones * 16, 0.0f)
+    {
+        for (int v = 0; v < kSkinVertices; ++v)
+        {
+            float* p = &vertices[size_t(v) * 6];
+            p[0] = float(v % 100) * 0.01f;
+            p[1] = float(v / 100) * 0.01f;
+            p[2] = 0.0f;
+            p[3] = 0.0f;
+            p[4] = 0.0f;
+            p[5] = 1.0f;
+            const float weights[2] = {0.75f, 0.25f};
+            const int32_t bones[2] = {v % kSkinBones, (v + 1) % kSkinBones};
+            std::memcpy(&influences[size_t(v) * 16], weights, 8);
+            std::memcpy(&influences[size_t(v) * 16 + 8], bones, 8);
+        }
+        for (int b = 0; b < kSkinBones; ++b)
+        {
+            float* m = &poses[size_t(b) * 16];
+            m[0] = m[5] = m[10] = m[15] = 1.0f;
+            m[12] = float(b) * 0.1f;
+        }
+    }
+};
+
+void BM_GPUSkinning(benchmark::State& state)
+{
+    GfxDeviceGLES30* device = Device();
+    if (!device)
+    {
+        state.SkipWithError("no OpenGL ES 3 context");
+        return;
+    }
+    static SkinSource source;
+    VBO* destination = device->CreateVBO();
+    VertexBufferData layout;
+    layout.channels[0] = {0, 0, kChannelFormatFloat, 3};
+    layout.channels[1] = {0, 12, kChannelFormatFloat, 3};
+    layout.streams[0].channelMask = 3;
+    layout.streams[0].stride = 24;
+    layout.vertexCount = kSkinVertices;
+    destination->UpdateVertexData(layout);
+    GPUSkinningInfo* info = device->CreateGPUSkinningInfo();
+    info->SetVertexCount(kSkinVertices);
+    info->SetChannelMask(3);
+    info->SetStride(24);
+    info->SetBonesPerVertex(2);
+    info->SetDestVBO(destination);
+    device->UpdateSkinSourceData(info, source.vertices.data(),
+                                 reinterpret_cast<const BoneInfluence*>(source.influences.data()), true);
+    for (auto _ : state)
+    {
+        device->UpdateSkinBonePoses(info, kSkinBones, source.poses.data());
+        device->SkinOnGPU(info, true);
+        gGL.glFinish();
+        // A frame step lets the pooled buffers come back.
+        GetBufferManagerGLES30().AdvanceFrame();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSkinVertices);
+    device->DeleteGPUSkinningInfo(info);
+    device->DeleteVBO(destination);
+    device->InvalidateState();
+}
+BENCHMARK(BM_GPUSkinning)->Unit(benchmark::kMicrosecond);
+
+void BM_ProcessorSkinning(benchmark::State& state)
+{
+    static SkinSource source;
+    std::vector<Matrix4x4f> bones(kSkinBones);
+    for (int b = 0; b < kSkinBones; ++b)
+        bones[size_t(b)] = Matrix4x4f(&source.poses[size_t(b) * 16]);
+    std::vector<float> out(kSkinVertices * 6);
+    for (auto _ : state)
+    {
+        SkinVertices2BonesPosNormalSSE2(bones.data(), source.vertices.data(),
+                                        source.vertices.data() + source.vertices.size(), source.influences.data(),
+                                        out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSkinVertices);
+}
+BENCHMARK(BM_ProcessorSkinning)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,9 +1,9 @@
-#include "Runtime/ScriptBehaviours/TextAsset.h"
+#include "Runtime/ObjectModel/TextAsset.h"
 
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 
-void TextAsset::RegisterClass() { RegisterObjectClass<TextAsset>(false); }
+void TextAsset::RegisterClass() { RegisterObjectClass<TextAsset>(kConcreteClass); }
 
 TextAsset::TextAsset(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 

@@ -1,0 +1,646 @@
+#include "Game/Backend/GS.h"
+
+#include "Game/Backend/BackendRequests.h"
+#include "Game/Backend/GSConnection.h"
+#include "Game/Backend/GSJson.h"
+#include "Game/Backend/GSProtocol.h"
+#include "Game/Backend/GSRequest.h"
+#include "Game/Backend/GSTypedResponse.h"
+#include "Game/Backend/GemStackTimer.h"
+#include "Game/Backend/GemStackUtil.h"
+#include "Game/Backend/IGSPlatform.h"
+
+#include <chrono>
+#include <ctime>
+#include <optional>
+
+namespace
+{
+constexpr const char* kReceivedTracePrefix = "GS: received: ";
+constexpr const char* kSocketErrorPrefix = "GS: socket error: ";
+constexpr const char* kHandshakeDoneMessage = "GS: session established";
+constexpr const char* kConnectionRemovedMessage = "GS: connection removed";
+constexpr const char* kSendTraceSuffix = " GS: sending";
+
+// State shared by the whole process. The flags are atomics; the texts and the platform sit under
+// one mutex, since the socket, timer and main threads all read and write them.
+struct SessionStatics
+{
+    std::mutex mutex;
+    std::shared_ptr<IGSPlatform> platform;
+    std::string currentSocketUrl;
+    std::optional<std::string> sessionId;
+    std::function<void(bool)> available;
+
+    std::mutex instanceMutex; // guards the creation and publication of the instance
+    std::shared_ptr<GS> instance;
+
+    std::atomic<bool> ready{false};
+    std::atomic<bool> extraDebug{false};
+    std::atomic<bool> error{false};
+    std::atomic<bool> paused{false};
+};
+
+SessionStatics& S()
+{
+    static SessionStatics s;
+    return s;
+}
+
+bool EndsWith(const std::string& s, std::string_view suffix)
+{
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string Scheme(const std::string& url)
+{
+    std::size_t p = url.find("://");
+    return p == std::string::npos ? std::string() : url.substr(0, p);
+}
+
+void PostTrace(const std::shared_ptr<IGSPlatform>& platform, std::string text)
+{
+    if (platform)
+        platform->ExecuteOnMainThread([platform, text = std::move(text)] { platform->DebugMsg(text); });
+}
+} // namespace
+
+// ---- static face -------------------------------------------------------------------------------
+
+void GS::Initialise(std::shared_ptr<IGSPlatform> platform)
+{
+    {
+        std::lock_guard lock(S().mutex);
+        S().platform = platform;
+        S().currentSocketUrl = platform ? platform->get_ServiceUrl() : std::string();
+    }
+    CreateInstance();
+}
+
+void GS::CreateInstance()
+{
+    std::lock_guard lock(S().instanceMutex);
+    if (S().instance)
+        return;
+    std::shared_ptr<GS> gs(new GS());
+    {
+        std::lock_guard listLock(gs->m_connectionsLock);
+        gs->m_connections.push_back(GSConnection::Create(gs, GSPlatform(), CurrentSocketUrl()));
+    }
+    gs->m_timer = std::make_unique<GemStackTimer>(100, [raw = gs.get()] { raw->ProcessQueues(); });
+    S().instance = gs;
+}
+
+std::shared_ptr<GS> GS::Instance()
+{
+    std::lock_guard lock(S().instanceMutex);
+    return S().instance;
+}
+
+std::shared_ptr<IGSPlatform> GS::GSPlatform()
+{
+    std::lock_guard lock(S().mutex);
+    return S().platform;
+}
+
+std::string GS::CurrentSocketUrl()
+{
+    std::lock_guard lock(S().mutex);
+    return S().currentSocketUrl;
+}
+
+bool GS::Available()
+{
+    return S().ready;
+}
+
+bool GS::Authenticated()
+{
+    if (!S().ready)
+        return false;
+    std::shared_ptr<IGSPlatform> p = GSPlatform();
+    return p && p->get_AuthToken() != GSProtocol::kUnsetToken;
+}
+
+int GS::RequestTimeoutSeconds()
+{
+    std::shared_ptr<IGSPlatform> p = GSPlatform();
+    return p ? p->get_RequestTimeoutSeconds() : 0;
+}
+
+bool GS::TraceMessages()
+{
+    return S().extraDebug;
+}
+
+void GS::SetTraceMessages(bool on)
+{
+    S().extraDebug = on;
+}
+
+void GS::SetGemStackAvailable(std::function<void(bool)> callback)
+{
+    std::lock_guard lock(S().mutex);
+    S().available = std::move(callback);
+}
+
+void GS::SetAvailability(bool avail)
+{
+    if (S().ready.exchange(avail) == avail)
+        return;
+    std::shared_ptr<IGSPlatform> p = GSPlatform();
+    bool hasCallback;
+    {
+        std::lock_guard lock(S().mutex);
+        hasCallback = bool(S().available);
+    }
+    if (p && hasCallback)
+        p->ExecuteOnMainThread([avail] {
+            std::function<void(bool)> cb;
+            {
+                std::lock_guard lock(S().mutex);
+                cb = S().available;
+            }
+            if (cb)
+                cb(avail);
+        });
+}
+
+void GS::Disconnect()
+{
+    S().paused = true;
+    if (auto gs = Instance())
+        gs->StopConnections();
+}
+
+void GS::Reconnect()
+{
+    S().paused = false;
+    if (auto gs = Instance())
+        gs->ConnectIfRequired();
+    else if (GSPlatform())
+        CreateInstance();
+}
+
+void GS::Reset()
+{
+    Disconnect();
+    {
+        std::lock_guard lock(S().mutex);
+        S().sessionId.reset();
+    }
+    if (auto p = GSPlatform())
+        p->set_AuthToken(GSProtocol::kUnsetToken);
+    Reconnect();
+}
+
+void GS::NetworkChange(bool available)
+{
+    if (available)
+        Disconnect();
+    else
+        Reconnect();
+}
+
+void GS::ShutDown()
+{
+    std::shared_ptr<GS> gs = Instance();
+    if (!gs)
+        return;
+    // Only an established session has anything to end: without one the blocking send would wait
+    // out its whole time-out for nothing.
+    if (S().ready)
+        EndSessionRequest().Send();
+    if (gs->m_timer)
+        gs->m_timer->Stop();
+    Disconnect();
+    {
+        std::lock_guard lock(S().instanceMutex);
+        if (S().instance == gs)
+            S().instance.reset();
+    }
+    gs->EndAll();
+}
+
+GSObject GS::MakeTimeoutResponse(const GSRequest& request)
+{
+    GSObject response(GSProtocol::kClientTimeoutResponse);
+    GSRequestData error;
+    error.AddString(GSProtocol::kError, GSProtocol::kTimeout);
+    response.Add(GSProtocol::kError, error.AsValue());
+    const std::string* id = request.GetString(GSProtocol::kRequestId);
+    response.Add(GSProtocol::kRequestId, id ? GSValue(*id) : GSValue());
+    return response;
+}
+
+// ---- instance ----------------------------------------------------------------------------------
+
+GS::~GS()
+{
+    m_timer.reset();
+    std::vector<std::shared_ptr<GSConnection>> connections;
+    {
+        std::lock_guard lock(m_connectionsLock);
+        connections.swap(m_connections);
+    }
+    // Released outside the lock: a socket thread may be waiting for it while its socket is joined.
+    for (auto& c : connections)
+        c->Close();
+}
+
+void GS::EndAll()
+{
+    // Nothing is lost at shut-down: queued requests complete with the time-out response on the main
+    // thread, pending ones here.
+    std::deque<std::shared_ptr<GSRequest>> queued;
+    std::vector<std::shared_ptr<GSRequest>> pending;
+    {
+        std::lock_guard lock(m_connectionsLock);
+        {
+            std::lock_guard q(m_queueLock);
+            queued.swap(m_sendQueue);
+        }
+        for (auto& c : m_connections)
+        {
+            auto all = c->TakeAll();
+            pending.insert(pending.end(), all.begin(), all.end());
+            c->Close();
+        }
+    }
+    for (auto& r : queued)
+        CancelQueued(r);
+    for (auto& r : pending)
+        r->Complete(MakeTimeoutResponse(*r));
+}
+
+void GS::Trace(const std::string& text)
+{
+    if (auto p = GSPlatform())
+        p->DebugMsg(GemStackUtil::MaskCredentials(text));
+}
+
+void GS::Send(const std::shared_ptr<GSRequest>& request)
+{
+    if (request->CancelTicks == 0)
+        request->CancelTicks = GSTicks::FromNow(RequestTimeoutSeconds());
+    request->WaitForResponseTicks = GSTicks::FromNow(RequestTimeoutSeconds());
+    std::lock_guard lock(m_connectionsLock);
+    if (m_connections.empty())
+        NewConnection();
+    if (!m_connections.empty() && m_connections[0]->Ready())
+    {
+        if (TraceMessages())
+        {
+            std::time_t t = std::time(nullptr);
+            char buf[32];
+            std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
+            Trace(std::string(buf) + kSendTraceSuffix);
+        }
+        std::shared_ptr<GSConnection> current = m_connections[0];
+        current->SendImmediate(request);
+        return;
+    }
+    {
+        std::lock_guard q(m_queueLock);
+        m_sendQueue.push_back(request);
+    }
+    if (m_timer)
+        m_timer->Trigger();
+}
+
+void GS::printConnections()
+{
+    if (!TraceMessages())
+        return;
+    std::lock_guard lock(m_connectionsLock);
+    for (auto& c : m_connections)
+        c->PrintDetails();
+}
+
+void GS::OnMessageReceived(const std::string& message, const std::shared_ptr<GSConnection>& connection)
+{
+    std::shared_ptr<IGSPlatform> platform = GSPlatform();
+    if (!platform)
+        return;
+    bool trace = platform->get_ExtraDebug();
+    if (trace)
+        Trace(kReceivedTracePrefix + message);
+    GSObject object = GSObject::Null();
+    try
+    {
+        object = GSObject::FromJson(message);
+    }
+    catch (const std::exception& e)
+    {
+        Trace(std::string("GS: dropped a frame that is not JSON: ") + e.what());
+        return;
+    }
+    if (object.IsNull())
+    {
+        Trace("GS: dropped a frame that is not a JSON object");
+        return;
+    }
+
+    // A redirect or a new token is taken only from an established session on the current
+    // connection, and a redirect only to the same scheme (never from wss down to ws).
+    bool established = connection->Ready();
+    bool current;
+    {
+        std::lock_guard lock(m_connectionsLock);
+        current = !m_connections.empty() && m_connections[0] == connection;
+    }
+    if (const std::string* url = object.GetString(GSProtocol::kConnectUrl))
+    {
+        std::string base = CurrentSocketUrl();
+        if (established && current && Scheme(*url) == Scheme(base) && !Scheme(*url).empty())
+        {
+            {
+                std::lock_guard lock(S().mutex);
+                S().currentSocketUrl = *url;
+            }
+            NewConnection();
+        }
+        else
+            Trace("GS: ignored a redirect outside an established session or to another scheme");
+    }
+    if (object.ContainsKey(GSProtocol::kAuthToken) && object.Type() &&
+        *object.Type() != GSProtocol::kHandshakeChallenge)
+    {
+        if (established)
+            platform->ExecuteOnMainThread([platform, object] {
+                if (const std::string* token = object.GetString(GSProtocol::kAuthToken))
+                    platform->set_AuthToken(*token);
+            });
+        else
+            Trace("GS: ignored a token outside an established session");
+    }
+    const std::string* type = object.Type();
+    if (!type)
+        return;
+    if (*type == GSProtocol::kHandshakeChallenge)
+        Handshake(object, connection);
+    else
+        ProcessReceivedItem(object, connection);
+}
+
+void GS::Handshake(const GSObject& message, const std::shared_ptr<GSConnection>& connection)
+{
+    std::shared_ptr<IGSPlatform> platform = GSPlatform();
+    if (message.ContainsKey(GSProtocol::kError))
+    {
+        if (const std::string* e = message.GetString(GSProtocol::kError))
+            Trace(*e);
+        // Shut down on the main thread: here, on the socket's own thread, the shut-down would wait
+        // for this very thread.
+        platform->ExecuteOnMainThread([] { GS::ShutDown(); });
+        return;
+    }
+    if (message.ContainsKey(GSProtocol::kNonce))
+    {
+        SendHandshake(message, connection);
+        return;
+    }
+    if (const std::string* sessionId = message.GetString(GSProtocol::kSessionId))
+    {
+        {
+            std::lock_guard lock(S().mutex);
+            S().sessionId = *sessionId;
+        }
+        std::optional<std::string> token;
+        if (const std::string* t = message.GetString(GSProtocol::kAuthToken))
+            token = *t;
+        platform->ExecuteOnMainThread(
+            [platform, token] { platform->set_AuthToken(token ? *token : std::string(GSProtocol::kUnsetToken)); });
+        if (platform->get_ExtraDebug())
+            Trace(kHandshakeDoneMessage);
+        connection->SetReady(true);
+        SetAvailability(true);
+        if (m_timer)
+            m_timer->Trigger();
+    }
+}
+
+void GS::SendHandshake(const GSObject& message, const std::shared_ptr<GSConnection>& connection)
+{
+    std::shared_ptr<IGSPlatform> platform = GSPlatform();
+    const std::string* nonce = message.GetString(GSProtocol::kNonce);
+    std::shared_ptr<GSRequest> reply = GSRequest::Create("");
+    reply->Add(GSProtocol::kType, GSValue(GSProtocol::kHandshakeClass));
+    reply->AddString(GSProtocol::kHmac, GemStackUtil::MakeHmac(nonce ? *nonce : "", platform->get_GemStackSecret()));
+    reply->AddString(GSProtocol::kDeviceOS, platform->get_DeviceOS());
+    reply->AddString(GSProtocol::kPlatform, platform->get_Platform());
+    reply->AddString(GSProtocol::kDeviceId, platform->get_DeviceId());
+    std::string token = platform->get_AuthToken();
+    if (token != GSProtocol::kUnsetToken)
+        reply->AddString(GSProtocol::kAuthToken, token);
+    std::optional<std::string> sessionId;
+    {
+        std::lock_guard lock(S().mutex);
+        sessionId = S().sessionId;
+    }
+    if (sessionId)
+        reply->AddString(GSProtocol::kSessionId, *sessionId);
+    connection->SendImmediate(reply);
+}
+
+void GS::ProcessReceivedItem(const GSObject& message, const std::shared_ptr<GSConnection>& connection)
+{
+    const std::string& type = *message.Type();
+    if (EndsWith(type, GSProtocol::kResponseSuffix))
+        ProcessReceivedResponse(message, connection);
+    else if (EndsWith(type, GSProtocol::kMessageSuffix))
+    {
+        std::shared_ptr<IGSPlatform> platform = GSPlatform();
+        platform->ExecuteOnMainThread([platform, message] {
+            try
+            {
+                GSMessageHandler::HandleMessage(message);
+            }
+            catch (const std::exception& e)
+            {
+                platform->DebugMsg(e.what());
+            }
+            catch (...)
+            {
+                platform->DebugMsg("GS: a message handler failed");
+            }
+        });
+    }
+}
+
+void GS::ProcessReceivedResponse(const GSObject& message, const std::shared_ptr<GSConnection>& connection)
+{
+    const std::string* id = message.GetString(GSProtocol::kRequestId);
+    if (!id)
+        return;
+    // Taken out under the table's lock, completed outside it: a completer may take its time (file
+    // transfers do) without holding up the table.
+    if (std::shared_ptr<GSRequest> request = connection->TakePending(*id))
+        request->Complete(message);
+}
+
+void GS::CancelQueued(const std::shared_ptr<GSRequest>& request)
+{
+    std::shared_ptr<IGSPlatform> platform = GSPlatform();
+    GSObject response = MakeTimeoutResponse(*request);
+    if (!platform)
+        return;
+    platform->ExecuteOnMainThread([platform, request, response] {
+        try
+        {
+            request->Complete(response);
+        }
+        catch (const std::exception& e)
+        {
+            platform->DebugMsg(e.what());
+        }
+    });
+}
+
+void GS::WebSocketClient_OnError(const std::string& errorMessage, const std::shared_ptr<GSConnection>& connection)
+{
+    connection->Stop();
+    std::lock_guard lock(m_connectionsLock);
+    if (m_connections.empty() || m_connections[0] != connection)
+        return;
+    SetAvailability(false);
+    if (auto p = GSPlatform())
+    {
+        std::lock_guard s(S().mutex);
+        S().currentSocketUrl = p->get_ServiceUrl();
+    }
+    if (S().error)
+        return;
+    if (TraceMessages())
+        Trace(kSocketErrorPrefix + errorMessage);
+    S().error = true;
+    NewConnection();
+}
+
+void GS::NewConnection()
+{
+    if (S().paused)
+        return;
+    std::lock_guard lock(m_connectionsLock);
+    StopConnections();
+    m_connections.insert(m_connections.begin(), GSConnection::Create(shared_from_this(), GSPlatform(), CurrentSocketUrl()));
+}
+
+void GS::StopConnections()
+{
+    std::lock_guard lock(m_connectionsLock);
+    for (auto& c : m_connections)
+        c->Stop();
+    SetAvailability(false);
+    if (m_timer)
+        m_timer->Trigger();
+}
+
+void GS::ConnectIfRequired()
+{
+    std::lock_guard lock(m_connectionsLock);
+    if (m_connections.empty())
+        NewConnection();
+}
+
+void GS::ProcessQueues()
+{
+    try
+    {
+        if (++m_runs >= 11)
+        {
+            ConnectIfRequired();
+            printConnections();
+            m_runs = 0;
+        }
+        TrimOldConnections();
+        ProcessSendQueue();
+        ProcessPendingQueue();
+    }
+    catch (const std::exception& e)
+    {
+        if (TraceMessages())
+            PostTrace(GSPlatform(), e.what());
+    }
+}
+
+void GS::TrimOldConnections()
+{
+    std::vector<std::shared_ptr<GSConnection>> removed;
+    {
+        std::lock_guard lock(m_connectionsLock);
+        for (auto it = m_connections.begin(); it != m_connections.end();)
+        {
+            if ((*it)->Stopped() && (*it)->PendingCount() == 0)
+            {
+                (*it)->Close();
+                if (TraceMessages())
+                    Trace(kConnectionRemovedMessage);
+                removed.push_back(std::move(*it));
+                it = m_connections.erase(it);
+            }
+            else
+                ++it;
+        }
+    }
+    // The sockets' threads are joined here, outside the lock.
+    removed.clear();
+}
+
+void GS::ProcessSendQueue()
+{
+    for (;;)
+    {
+        std::shared_ptr<GSRequest> expired;
+        {
+            std::lock_guard lock(m_connectionsLock);
+            std::lock_guard q(m_queueLock);
+            if (m_sendQueue.empty())
+                return;
+            std::shared_ptr<GSRequest> request = m_sendQueue.front();
+            if (request->CancelTicks < GSTicks::Now())
+            {
+                m_sendQueue.pop_front();
+                expired = request;
+            }
+            else
+            {
+                if (m_connections.empty() || !m_connections[0]->Ready())
+                    return;
+                std::shared_ptr<GSConnection> current = m_connections[0];
+                current->SendImmediate(request);
+                m_sendQueue.pop_front();
+                continue;
+            }
+        }
+        CancelQueued(expired);
+    }
+}
+
+void GS::ProcessPendingQueue()
+{
+    std::vector<std::shared_ptr<GSRequest>> expired;
+    std::int64_t now = GSTicks::Now();
+    {
+        std::lock_guard lock(m_connectionsLock);
+        for (auto& c : m_connections)
+        {
+            auto e = c->TakeExpired(now);
+            expired.insert(expired.end(), e.begin(), e.end());
+        }
+    }
+    for (auto& r : expired)
+        r->Complete(MakeTimeoutResponse(*r));
+}
+
+std::vector<std::shared_ptr<GSConnection>> GS::Connections()
+{
+    std::lock_guard lock(m_connectionsLock);
+    return m_connections;
+}
+
+std::size_t GS::QueuedCount()
+{
+    std::lock_guard q(m_queueLock);
+    return m_sendQueue.size();
+}

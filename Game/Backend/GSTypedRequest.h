@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Game/Backend/GSProtocol.h"
+#include "Game/Backend/GSRequest.h"
+#include "Game/Backend/GSTypedResponse.h"
+
+#include <functional>
+#include <memory>
+
+// GS::RequestTimeoutSeconds, without the session header.
+int GSTypedRequestTimeoutSeconds();
+
+// Generic base of the typed requests: `request` carries the data and is sent; the response kind is
+// built over the received object. Callbacks run on the main thread.
+template <typename TRequest, typename TResponse>
+class GSTypedRequest
+{
+public:
+    explicit GSTypedRequest(std::string_view requestType) : request(GSRequest::Create(requestType)) {}
+    explicit GSTypedRequest(const GSDict& data) : request(GSRequest::Create(data)) {}
+    virtual ~GSTypedRequest() = default;
+
+    // Turns the received object (possibly null) into the typed response.
+    virtual TResponse BuildResponse(const GSObject& response) { return TResponse(response); }
+
+    // Runs on the completing thread, before the callbacks are posted.
+    TRequest& AddCompleter(GSCallback completer)
+    {
+        request->SetCompleter(std::move(completer));
+        return Self();
+    }
+
+    // Blocking send: the typed response (over null data when nothing came).
+    TResponse Send() { return BuildResponse(request->Send()); }
+
+    void Send(std::function<void(TResponse)> callback) { Send(std::move(callback), GSTypedRequestTimeoutSeconds()); }
+    void Send(std::function<void(TResponse)> callback, int timeoutSeconds)
+    {
+        request->Send(Wrap(std::move(callback)), timeoutSeconds);
+    }
+    void Send(std::function<void(TResponse)> successCallback, std::function<void(TResponse)> errorCallback)
+    {
+        Send(std::move(successCallback), std::move(errorCallback), GSTypedRequestTimeoutSeconds());
+    }
+    void Send(std::function<void(TResponse)> successCallback, std::function<void(TResponse)> errorCallback,
+              int timeoutSeconds)
+    {
+        request->Send(Wrap(std::move(successCallback)), Wrap(std::move(errorCallback)), timeoutSeconds);
+    }
+
+    TRequest& SetScriptData(const GSRequestData& data)
+    {
+        request->AddObject(GSProtocol::kScriptData, data);
+        return Self();
+    }
+
+    std::shared_ptr<GSRequest> request;
+
+protected:
+    TRequest& Self() { return static_cast<TRequest&>(*this); }
+
+private:
+    static GSCallback Wrap(std::function<void(TResponse)> callback)
+    {
+        if (!callback)
+            return nullptr;
+        return [callback = std::move(callback)](GSObject response) { callback(TResponse(response)); };
+    }
+};
+
+// A request whose type the caller names at run time.
+class CustomRequest : public GSTypedRequest<CustomRequest, CustomResponse>
+{
+public:
+    explicit CustomRequest(std::string_view requestType) : GSTypedRequest(requestType) {}
+    explicit CustomRequest(const GSDict& data) : GSTypedRequest(data) {}
+    CustomResponse BuildResponse(const GSObject& response) override { return CustomResponse(response); }
+
+    CustomRequest& AddString(std::string_view key, std::string value)
+    {
+        request->AddString(key, std::move(value));
+        return *this;
+    }
+    CustomRequest& AddNumber(std::string_view key, std::int64_t value)
+    {
+        request->AddNumber(key, value);
+        return *this;
+    }
+    CustomRequest& AddObject(std::string_view key, const GSRequestData& value)
+    {
+        request->AddObject(key, value);
+        return *this;
+    }
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The game's backend settings: its key and secret at the backend, the preview or live service, the
+// debug switch and the console's test account. They are deployment data, loaded from the game's
+// resources; none of them is ever written into code or logged.
+struct GemStackSettings
+{
+    std::optional<std::string> sdkVersion;
+    std::string apiKey;
+    std::string apiSecret;
+    bool previewBuild = true;
+    bool debugBuild = false;
+    // Name and password of the diagnostic console's test login (one value for both).
+    std::string consoleTestAccount;
+
+    // Address templates; "{key}" stands for the api key.
+    static constexpr const char* liveServiceUrlBase = "wss://live.backend.corlith.invalid/ws/{key}";
+    static constexpr const char* previewServiceUrlBase = "wss://preview.backend.corlith.invalid/ws/{key}";
+    static constexpr const char* gemstackSettingsAssetName = "GemStackSettings";
+
+    // The template of the chosen service with the api key in its place.
+    std::string ServiceUrl() const;
+
+    // The settings asset, loaded once through the loader; absent when the resources hold none (the
+    // session must then not connect).
+    static std::shared_ptr<GemStackSettings> Instance();
+    // Reads the asset named gemstackSettingsAssetName (set by the engine binding; tests set their own).
+    static void SetLoader(std::function<std::shared_ptr<GemStackSettings>(const std::string& name)> loader);
+    // Forgets the loaded instance (for a new run in the same process).
+    static void Reset();
+};

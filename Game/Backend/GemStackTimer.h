@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+// Periodic timer that drives the session's queues: runs its callback every `interval` ms and at once
+// on Trigger. Runs never overlap (they happen on the timer's own thread, one after the other).
+class GemStackTimer
+{
+public:
+    GemStackTimer(int intervalMs, std::function<void()> callback);
+    // Stops and waits for a run under way; must not be called from inside the callback.
+    ~GemStackTimer();
+    GemStackTimer(const GemStackTimer&) = delete;
+    GemStackTimer& operator=(const GemStackTimer&) = delete;
+
+    // One extra run at once (after a run under way); works after Stop too.
+    void Trigger();
+    // Stops the periodic runs; a run under way finishes first (unless called from inside it).
+    void Stop();
+    // Whether the calling thread is the timer's.
+    bool IsTimerThread() const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> m_impl;
+};

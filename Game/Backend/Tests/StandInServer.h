@@ -1,0 +1,321 @@
+#pragma once
+
+// A small stand-in for the local backend server, for the session's loopback tests on a branch where
+// that server has not landed: plain WebSocket on loopback, the nonce handshake with the HMAC and the
+// reply's key order checked, answers by request id, and the controls the tests need (hold answers,
+// drop connections, push, send raw frames). Everything runs on one network thread.
+
+#include "Game/Backend/GSData.h"
+#include "Game/Backend/GSJson.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+class StandInServer
+{
+    using tcp = boost::asio::ip::tcp;
+    using WS = boost::beast::websocket::stream<tcp::socket>;
+
+public:
+    struct Frame
+    {
+        int connection;
+        std::string type;
+        std::string requestId;
+        std::string text;
+    };
+
+    explicit StandInServer(std::string secret)
+        : m_secret(std::move(secret)), m_acceptor(m_ioc, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0))
+    {
+        Accept();
+        m_thread = std::thread([this] { m_ioc.run(); });
+    }
+    ~StandInServer()
+    {
+        boost::asio::post(m_ioc, [this] {
+            boost::beast::error_code ec;
+            m_acceptor.close(ec);
+            for (auto& s : m_sessions)
+                s->ws.next_layer().close(ec);
+            m_ioc.stop();
+        });
+        m_thread.join();
+    }
+
+    std::string Url() const { return "ws://127.0.0.1:" + std::to_string(m_acceptor.local_endpoint().port()) + "/"; }
+
+    void HoldAnswers(bool hold) { Run([this, hold] { m_hold = hold; }); }
+    // Writes the held answers in arrival order.
+    void ReleaseHeld()
+    {
+        Run([this] {
+            for (auto& [s, text] : m_held)
+                Write(s, text);
+            m_held.clear();
+        });
+    }
+    // Closes every socket without a close frame.
+    void DropConnections()
+    {
+        Run([this] {
+            boost::beast::error_code ec;
+            for (auto& s : m_sessions)
+                s->ws.next_layer().close(ec);
+        });
+    }
+    // To every established session.
+    void Push(const std::string& json)
+    {
+        Run([this, json] {
+            for (auto& s : m_sessions)
+                if (s->established)
+                    Write(s, json);
+        });
+    }
+    void SendRaw(const std::string& text, bool binary = false)
+    {
+        Run([this, text, binary] {
+            for (auto& s : m_sessions)
+                Write(s, text, binary);
+        });
+    }
+
+    std::vector<Frame> Received()
+    {
+        std::lock_guard l(m_mutex);
+        return m_frames;
+    }
+    std::vector<std::string> HandshakeFailures()
+    {
+        std::lock_guard l(m_mutex);
+        return m_failures;
+    }
+    std::size_t EstablishedSessions()
+    {
+        std::lock_guard l(m_mutex);
+        return m_established;
+    }
+    std::vector<std::string> RepeatedRequestIds()
+    {
+        std::lock_guard l(m_mutex);
+        return m_repeated;
+    }
+    bool WaitFor(const std::function<bool()>& condition)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::unique_lock l(m_mutex);
+        while (!condition_unlocked(l, condition))
+            if (m_cv.wait_until(l, end) == std::cv_status::timeout)
+                return condition_unlocked(l, condition);
+        return true;
+    }
+
+private:
+    struct Session
+    {
+        explicit Session(tcp::socket s) : ws(std::move(s)) {}
+        WS ws;
+        boost::beast::flat_buffer buffer;
+        std::deque<std::pair<std::string, bool>> writes;
+        std::string nonce;
+        bool established = false;
+        int id = 0;
+    };
+    using SessionPtr = std::shared_ptr<Session>;
+
+    static bool condition_unlocked(std::unique_lock<std::mutex>& l, const std::function<bool()>& c)
+    {
+        l.unlock();
+        bool r = c();
+        l.lock();
+        return r;
+    }
+
+    void Run(std::function<void()> f)
+    {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        boost::asio::post(m_ioc, [&] {
+            f();
+            std::lock_guard l(m);
+            done = true;
+            cv.notify_one();
+        });
+        std::unique_lock l(m);
+        cv.wait(l, [&] { return done; });
+    }
+
+    void Notify()
+    {
+        std::lock_guard l(m_mutex);
+        m_cv.notify_all();
+    }
+
+    void Accept()
+    {
+        m_acceptor.async_accept([this](boost::beast::error_code ec, tcp::socket socket) {
+            if (ec)
+                return;
+            auto s = std::make_shared<Session>(std::move(socket));
+            s->id = ++m_nextId;
+            m_sessions.push_back(s);
+            s->ws.async_accept(
+                [this, s](boost::beast::error_code ec) {
+                    if (ec)
+                        return;
+                    s->ws.text(true);
+                    s->nonce = "nonce-" + std::to_string(s->id);
+                    Write(s, R"({"type":"HandshakeChallenge","nonce":")" + s->nonce + "\"}");
+                    Read(s);
+                });
+            Accept();
+        });
+    }
+
+    void Read(const SessionPtr& s)
+    {
+        s->ws.async_read(s->buffer, [this, s](boost::beast::error_code ec, std::size_t) {
+            if (ec)
+            {
+                Notify();
+                return;
+            }
+            std::string text = boost::beast::buffers_to_string(s->buffer.data());
+            s->buffer.consume(s->buffer.size());
+            OnFrame(s, text);
+            Read(s);
+        });
+    }
+
+    void Write(const SessionPtr& s, std::string text, bool binary = false)
+    {
+        s->writes.emplace_back(std::move(text), binary);
+        if (s->writes.size() == 1)
+            Flush(s);
+    }
+
+    void Flush(const SessionPtr& s)
+    {
+        if (s->writes.empty())
+            return;
+        s->ws.binary(s->writes.front().second);
+        s->ws.async_write(boost::asio::buffer(s->writes.front().first), [this, s](boost::beast::error_code ec, std::size_t) {
+            if (ec)
+                return;
+            s->writes.pop_front();
+            Flush(s);
+        });
+    }
+
+    std::string Hmac(const std::string& nonce) const
+    {
+        unsigned char mac[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        HMAC(EVP_sha256(), m_secret.data(), int(m_secret.size()), reinterpret_cast<const unsigned char*>(nonce.data()),
+             nonce.size(), mac, &len);
+        std::string out(64, '\0');
+        out.resize(std::size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), mac, int(len))));
+        return out;
+    }
+
+    void OnFrame(const SessionPtr& s, const std::string& text)
+    {
+        GSObject o = GSObject::Null();
+        try
+        {
+            o = GSObject::FromJson(text);
+        }
+        catch (...)
+        {
+        }
+        Frame f{s->id, o.Type() ? *o.Type() : "", o.GetString("requestId") ? *o.GetString("requestId") : "", text};
+        {
+            std::lock_guard l(m_mutex);
+            if (!f.requestId.empty() && !m_ids.insert(f.requestId).second)
+                m_repeated.push_back(f.requestId);
+            m_frames.push_back(f);
+        }
+        if (f.type == ".HandshakeReply")
+        {
+            std::vector<std::string> keys;
+            for (const auto& e : *o.BaseData())
+                keys.push_back(e.first);
+            std::vector<std::string> expected = {"type", "hmac", "deviceOS", "platform", "deviceId"};
+            if (o.ContainsKey("authToken"))
+                expected.push_back("authToken");
+            if (o.ContainsKey("sessionId"))
+                expected.push_back("sessionId");
+            std::string failure = keys != expected ? "key order"
+                                  : (o.GetString("hmac") && *o.GetString("hmac") == Hmac(s->nonce)) ? ""
+                                                                                                   : "hmac";
+            if (!failure.empty())
+            {
+                {
+                    std::lock_guard l(m_mutex);
+                    m_failures.push_back(failure);
+                }
+                Write(s, R"({"type":"HandshakeChallenge","error":"refused"})");
+            }
+            else
+            {
+                s->established = true;
+                {
+                    std::lock_guard l(m_mutex);
+                    ++m_established;
+                }
+                Write(s, R"({"type":"HandshakeChallenge","sessionId":"session-)" + std::to_string(s->id) + "\"}");
+            }
+            Notify();
+            return;
+        }
+        if (f.type.size() > 8 && f.type.compare(f.type.size() - 7, 7, "Request") == 0)
+        {
+            std::string name = f.type.substr(1, f.type.size() - 8);
+            std::string answer = R"({"type":")" + name + R"(Response")";
+            if (name.rfind("Fail", 0) == 0)
+                answer += R"(,"error":{"reason":"asked to fail"})";
+            if (name == "Auth")
+                answer += R"(,"authToken":"token-)" + std::to_string(s->id) + "\"";
+            answer += R"(,"requestId":")" + f.requestId + "\"}";
+            if (m_hold)
+                m_held.emplace_back(s, answer);
+            else
+                Write(s, answer);
+        }
+        Notify();
+    }
+
+    std::string m_secret;
+    boost::asio::io_context m_ioc;
+    tcp::acceptor m_acceptor;
+    std::thread m_thread;
+    std::vector<SessionPtr> m_sessions;
+    std::vector<std::pair<SessionPtr, std::string>> m_held;
+    bool m_hold = false;
+    int m_nextId = 0;
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::vector<Frame> m_frames;
+    std::vector<std::string> m_failures;
+    std::set<std::string> m_ids;
+    std::vector<std::string> m_repeated;
+    std::size_t m_established = 0;
+};

@@ -1,0 +1,511 @@
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Platform/EGL/EGLDisplayContext.h"
+#include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES30.h"
+#include "Runtime/Textures/ImageReference.h"
+
+namespace
+{
+enum
+{
+    kSurfaceFlagSRGB = 4,
+    kSurfaceFlagShadowMap = 8,
+    kSurfaceFlagPlaceholder = 0x40,
+};
+
+const GLenum kCubeFaceTargets[6] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
+                                    GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
+                                    GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
+
+RenderSurfaceGLES30* AsGLES(RenderSurfaceHandle handle)
+{
+    return static_cast<RenderSurfaceGLES30*>(handle);
+}
+
+int ClampSamples(int samples)
+{
+    return std::max(1, std::min(std::max(samples, 1), std::max(gGraphicsCaps.gles.maxSamples, 1)));
+}
+
+bool IsScreenshotFormat(uint32_t format)
+{
+    switch (format)
+    {
+    case GL_RGB8:
+    case GL_RGBA4:
+    case GL_RGB5_A1:
+    case GL_RGBA8:
+    case GL_RGB10_A2:
+    case GL_R8:
+    case GL_RG8:
+    case GL_SRGB8:
+    case GL_SRGB8_ALPHA8:
+    case GL_RGB565: return true;
+    default: return false;
+    }
+}
+
+// Channels of the formats a texture copy can take; 0 for the rest.
+int CopyChannels(uint32_t format)
+{
+    switch (format)
+    {
+    case GL_RGBA4:
+    case GL_RGB5_A1:
+    case GL_RGBA8:
+    case GL_RGB10_A2:
+    case GL_RGBA16F:
+    case GL_RGBA32F:
+    case GL_RGBA32I: return 4;
+    case GL_R11F_G11F_B10F:
+    case GL_RGB565: return 3;
+    case GL_RG16F:
+    case GL_RG32F:
+    case GL_RG32I: return 2;
+    case GL_R8:
+    case GL_R16F:
+    case GL_R32F:
+    case GL_R32I: return 1;
+    default: return 0;
+    }
+}
+
+// The index of the first colour attachment, -1 when there is none.
+int FirstColorIndex(const FramebufferGLES30& framebuffer)
+{
+    for (int i = 0; i < framebuffer.key.colorCount; ++i)
+        if (framebuffer.key.colors[i])
+            return i;
+    return -1;
+}
+
+bool IsDisplayMultisampled()
+{
+    GLint buffers = 0, samples = 0;
+    gGL.glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+    gGL.glGetIntegerv(GL_SAMPLES, &samples);
+    return buffers > 0 || samples > 1;
+}
+} // namespace
+
+FramebufferCacheGLES30& GfxDeviceGLES30::GetFramebufferCache()
+{
+    if (!m_FramebufferCache)
+        m_FramebufferCache = new FramebufferCacheGLES30();
+    return *m_FramebufferCache;
+}
+
+void GfxDeviceGLES30::CreateDisplayFramebuffer()
+{
+    FramebufferKeyGLES30 key;
+    key.colorCount = 1;
+    key.colors[0] = &m_BackBufferColorSurface;
+    key.depth = &m_BackBufferDepthSurface;
+    m_DisplayFramebuffer = GetFramebufferCache().GetFramebuffer(key, m_DefaultFramebuffer, true);
+    m_CurrentFramebuffer = m_DisplayFramebuffer;
+}
+
+void GfxDeviceGLES30::BindDisplayFramebuffer()
+{
+    BindFramebufferGLES30(*m_DisplayFramebuffer);
+    m_CurrentFramebuffer = m_DisplayFramebuffer;
+}
+
+GLenum GfxDeviceGLES30::DisplayColorBuffer() const
+{
+    return m_DefaultFramebuffer ? GL_COLOR_ATTACHMENT0 : GL_BACK;
+}
+
+RenderSurfaceGLES30* GfxDeviceGLES30::CreateTextureSurface(TextureID texture, TextureDimension dim, uint32_t format,
+                                                           int width, int height, bool shadowMap)
+{
+    if (dim != kTexDim2D && dim != kTexDimCUBE)
+        return nullptr;
+    if (!TextureIdMap::QueryNativeTexture(texture))
+    {
+        GLuint created = 0;
+        gGL.glGenTextures(1, &created);
+        TextureIdMap::UpdateTexture(texture, intptr_t(created));
+    }
+    BindTextureOnUnit0(uint32_t(TextureIdMap::QueryNativeTexture(texture)), dim);
+    uint32_t layout = 0, type = 0;
+    GetTransferFormatGLES30(format, layout, type);
+    if (dim == kTexDim2D)
+        gGL.glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, layout, type, nullptr);
+    else
+        for (GLenum face : kCubeFaceTargets)
+            gGL.glTexImage2D(face, 0, GLint(format), width, height, 0, layout, type, nullptr);
+    const GLenum target = dim == kTexDim2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
+    if (shadowMap)
+    {
+        gGL.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        gGL.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
+    if (dim == kTexDim2D)
+        return new RenderTexture2DGLES30(texture, format, width, height);
+    return new RenderTextureCubeGLES30(texture, format, width, height);
+}
+
+RenderSurfaceHandle GfxDeviceGLES30::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
+                                                              int, TextureDimension dim, RenderTextureFormat format,
+                                                              uint32_t flags)
+{
+    RenderSurfaceGLES30* surface = nullptr;
+    if (flags & kSurfaceFlagPlaceholder)
+        surface = new DummyRenderSurfaceGLES30(width, height);
+    else
+    {
+        const uint32_t internal = (flags & kSurfaceFlagSRGB) ? GL_SRGB8_ALPHA8 : GetColorFormatGLES30(int(format));
+        if (texture.IsValid() && samples < 2)
+            surface = CreateTextureSurface(texture, dim, internal, width, height, false);
+        else if (dim == kTexDim2D)
+            surface = new RenderBufferGLES30(internal, width, height, ClampSamples(samples), 0);
+        else if (dim == kTexDimCUBE)
+            surface = new RenderBufferCubeGLES30(internal, width, height, ClampSamples(samples));
+        if (surface)
+            surface->textureID = texture;
+    }
+    if (surface)
+        surface->colorSurface = 1;
+    return surface;
+}
+
+RenderSurfaceHandle GfxDeviceGLES30::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                              TextureDimension dim, DepthBufferFormat depthFormat,
+                                                              uint32_t flags)
+{
+    if (int(depthFormat) == 0 || (flags & kSurfaceFlagPlaceholder))
+        return new DummyRenderSurfaceGLES30(width, height);
+    const bool shadowMap = (flags & kSurfaceFlagShadowMap) != 0;
+    const uint32_t internal =
+        shadowMap ? GetDepthFormatGLES30(int(depthFormat)) : GetDepthStencilFormatGLES30(int(depthFormat));
+    RenderSurfaceGLES30* surface = nullptr;
+    if (!texture.IsValid() || samples >= 2)
+    {
+        if (dim == kTexDim2D)
+            surface = new RenderBufferGLES30(internal, width, height, ClampSamples(samples), 0);
+        else if (dim == kTexDimCUBE)
+            surface = new RenderBufferCubeGLES30(internal, width, height, ClampSamples(samples));
+    }
+    else
+        surface = CreateTextureSurface(texture, dim, internal, width, height, shadowMap);
+    if (surface)
+        surface->textureID = texture;
+    return surface;
+}
+
+void GfxDeviceGLES30::DestroyRenderSurface(RenderSurfaceHandle& handle)
+{
+    RenderSurfaceGLES30* surface = AsGLES(handle);
+    handle = nullptr;
+    if (!surface || surface->backBuffer)
+        return;
+    if (m_CurrentFramebuffer && m_CurrentFramebuffer != m_DisplayFramebuffer)
+    {
+        const FramebufferKeyGLES30& key = m_CurrentFramebuffer->key;
+        bool attached = key.depth == surface;
+        for (int i = 0; i < key.colorCount; ++i)
+            attached = attached || key.colors[i] == surface;
+        if (attached)
+            BindDisplayFramebuffer();
+    }
+    GetFramebufferCache().RemoveSurface(surface);
+    if (surface->kind == kSurfaceTexture2D)
+        DeleteTexture(surface->textureID);
+    delete surface;
+}
+
+void GfxDeviceGLES30::SetRenderTargets(int count, RenderSurfaceHandle* colorHandles, RenderSurfaceHandle depthHandle,
+                                       int, int face)
+{
+    count = std::clamp(count, 0, 4);
+    FramebufferGLES30* target = nullptr;
+    if (count > 0 && colorHandles[0] == m_BackBufferColor && depthHandle == m_BackBufferDepth)
+        target = m_DisplayFramebuffer;
+    else
+    {
+        FramebufferKeyGLES30 key;
+        key.colorCount = count;
+        for (int i = 0; i < count; ++i)
+            key.colors[i] = AsGLES(colorHandles[i]);
+        key.depth = AsGLES(depthHandle);
+        key.face = face;
+        target = GetFramebufferCache().GetFramebuffer(key);
+    }
+    if (target == m_CurrentFramebuffer)
+        return;
+    // A broken frame buffer draws nothing: say so whenever it becomes the target, not only when it is made.
+    if (!target->IsComplete())
+        LogErrorFormatAt(__LINE__, "Framebuffer is not complete: %s", GetFramebufferStatusNameGLES30(target->status));
+    BindFramebufferGLES30(*target);
+    m_CurrentFramebuffer = target;
+    ++m_Stats.GetState().renderTargetChanges;
+}
+
+void GfxDeviceGLES30::ResolveColorSurface(RenderSurfaceHandle srcHandle, RenderSurfaceHandle dstHandle)
+{
+    RenderSurfaceGLES30* source = AsGLES(srcHandle);
+    RenderSurfaceGLES30* destination = AsGLES(dstHandle);
+    if (!source || !destination || !m_CurrentFramebuffer)
+        return;
+    int index = -1;
+    for (int i = 0; i < m_CurrentFramebuffer->key.colorCount && index < 0; ++i)
+        if (m_CurrentFramebuffer->key.colors[i] == source)
+            index = i;
+    if (index < 0)
+        return;
+    FramebufferKeyGLES30 key;
+    key.colorCount = 1;
+    key.colors[0] = destination;
+    FramebufferGLES30* target = GetFramebufferCache().GetFramebuffer(key);
+    GLint savedReadBuffer = GL_BACK;
+    gGL.glGetIntegerv(GL_READ_BUFFER, &savedReadBuffer);
+    gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_CurrentFramebuffer->name);
+    gGL.glReadBuffer(m_CurrentFramebuffer->name ? GL_COLOR_ATTACHMENT0 + GLenum(index) : GL_BACK);
+    gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target->name);
+    gGL.glBlitFramebuffer(0, 0, destination->width, destination->height, 0, 0, destination->width,
+                          destination->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, m_CurrentFramebuffer->name);
+    gGL.glReadBuffer(GLenum(savedReadBuffer));
+}
+
+void GfxDeviceGLES30::ResolveDepthIntoTexture(RenderSurfaceHandle colorHandle, RenderSurfaceHandle depthHandle)
+{
+    RenderSurfaceGLES30* depth = AsGLES(depthHandle);
+    if (!depth || !m_CurrentFramebuffer)
+        return;
+    FramebufferKeyGLES30 key;
+    key.colorCount = 1;
+    key.colors[0] = AsGLES(colorHandle);
+    key.depth = depth;
+    FramebufferGLES30* target = GetFramebufferCache().GetFramebuffer(key);
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, target->name);
+    gGL.glReadBuffer(GL_NONE);
+    gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_CurrentFramebuffer->name);
+    gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target->name);
+    gGL.glBlitFramebuffer(0, 0, depth->width, depth->height, 0, 0, depth->width, depth->height, GL_DEPTH_BUFFER_BIT,
+                          GL_NEAREST);
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, m_CurrentFramebuffer->name);
+}
+
+void GfxDeviceGLES30::DiscardContents(RenderSurfaceHandle& handle)
+{
+    RenderSurfaceGLES30* surface = AsGLES(handle);
+    if (!surface)
+        return;
+    GLenum attachments[6];
+    int count = 0;
+    if (m_CurrentFramebuffer)
+    {
+        const FramebufferKeyGLES30& key = m_CurrentFramebuffer->key;
+        const bool window = m_CurrentFramebuffer->name == 0;
+        for (int i = 0; i < key.colorCount; ++i)
+            if (key.colors[i] == surface)
+                attachments[count++] = window ? GL_COLOR : GL_COLOR_ATTACHMENT0 + GLenum(i);
+        if (key.depth == surface)
+        {
+            if (window)
+            {
+                attachments[count++] = GL_DEPTH;
+                attachments[count++] = GL_STENCIL;
+            }
+            else
+                attachments[count++] = GL_DEPTH_STENCIL_ATTACHMENT;
+        }
+    }
+    if (count)
+        gGL.glInvalidateFramebuffer(GL_FRAMEBUFFER, count, attachments);
+    else
+        surface->discard |= 1u;
+}
+
+RenderSurfaceHandle GfxDeviceGLES30::GetActiveRenderColorSurface(int index) const
+{
+    if (!m_CurrentFramebuffer || index < 0 || index >= m_CurrentFramebuffer->key.colorCount)
+        return nullptr;
+    return m_CurrentFramebuffer->key.colors[index];
+}
+
+RenderSurfaceHandle GfxDeviceGLES30::GetActiveRenderDepthSurface() const
+{
+    return m_CurrentFramebuffer ? m_CurrentFramebuffer->key.depth : nullptr;
+}
+
+int GfxDeviceGLES30::GetCurrentTargetWidth() const
+{
+    if (m_CurrentFramebuffer && m_CurrentFramebuffer != m_DisplayFramebuffer)
+    {
+        const int first = FirstColorIndex(*m_CurrentFramebuffer);
+        if (first >= 0)
+            return m_CurrentFramebuffer->key.colors[first]->width;
+        if (m_CurrentFramebuffer->key.depth)
+            return m_CurrentFramebuffer->key.depth->width;
+    }
+    return GetMainSurfaceWidth();
+}
+
+int GfxDeviceGLES30::GetCurrentTargetHeight() const
+{
+    if (m_CurrentFramebuffer && m_CurrentFramebuffer != m_DisplayFramebuffer)
+    {
+        const int first = FirstColorIndex(*m_CurrentFramebuffer);
+        if (first >= 0)
+            return m_CurrentFramebuffer->key.colors[first]->height;
+        if (m_CurrentFramebuffer->key.depth)
+            return m_CurrentFramebuffer->key.depth->height;
+    }
+    return GetMainSurfaceHeight();
+}
+
+bool GfxDeviceGLES30::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
+{
+    if (!rgba32 || width <= 0 || height <= 0)
+        return false;
+    gGL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (m_CurrentFramebuffer && m_CurrentFramebuffer != m_DisplayFramebuffer)
+    {
+        const int index = FirstColorIndex(*m_CurrentFramebuffer);
+        RenderSurfaceGLES30* color = index >= 0 ? m_CurrentFramebuffer->key.colors[index] : nullptr;
+        if (!color || !IsScreenshotFormat(color->internalFormat))
+        {
+            LogErrorAt(__LINE__, "Active FBO is not compatible with screenshots");
+            return false;
+        }
+        const GLenum attachment = GL_COLOR_ATTACHMENT0 + GLenum(index);
+        if (color->samples < 2)
+        {
+            gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_CurrentFramebuffer->name);
+            gGL.glReadBuffer(attachment);
+            gGL.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+            return true;
+        }
+        FramebufferGLES30* temp =
+            GetFramebufferCache().GetTempFramebuffer(color->internalFormat, 0, color->width, color->height);
+        gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, temp->name);
+        const GLenum drawBuffer = GL_COLOR_ATTACHMENT0;
+        gGL.glDrawBuffers(1, &drawBuffer);
+        gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_CurrentFramebuffer->name);
+        gGL.glReadBuffer(attachment);
+        gGL.glBlitFramebuffer(0, 0, left + width, bottom + height, 0, 0, left + width, bottom + height,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, temp->name);
+        gGL.glReadBuffer(GL_COLOR_ATTACHMENT0);
+        gGL.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+        BindFramebufferGLES30(*m_CurrentFramebuffer);
+        return true;
+    }
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, m_DefaultFramebuffer);
+    if (!IsDisplayMultisampled())
+    {
+        gGL.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+        return true;
+    }
+    FramebufferGLES30* temp = GetFramebufferCache().GetTempFramebuffer(GetDefaultFramebufferFormatGLES30(), 0,
+                                                                       left + width, bottom + height);
+    gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, temp->name);
+    gGL.glBlitFramebuffer(0, 0, left + width, bottom + height, 0, 0, left + width, bottom + height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, temp->name);
+    gGL.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    BindDisplayFramebuffer();
+    gGL.glReadBuffer(DisplayColorBuffer());
+    return true;
+}
+
+bool GfxDeviceGLES30::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                                    int destY)
+{
+    if (width <= 0 || height <= 0 || image.IsEmpty())
+        return false;
+    if (image.GetFormat() == RGBA32 && destX == 0 && image.GetRowBytes() == width * 4 && destY >= 0 &&
+        destY + height <= image.GetHeight())
+        return CaptureScreenshot(left, bottom, width, height, image.GetRowPtr(destY));
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0);
+    if (!CaptureScreenshot(left, bottom, width, height, pixels.data()))
+        return false;
+    const ImageReference view(width, height, width * 4, RGBA32, pixels.data());
+    image.BlitImageAt(destX, destY, view);
+    return true;
+}
+
+void GfxDeviceGLES30::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, RenderSurfaceHandle, int x, int y,
+                                            int width, int height)
+{
+    RenderSurfaceGLES30* target = AsGLES(colorHandle);
+    if (!target)
+        return;
+    if (target->samples >= 2)
+    {
+        LogErrorAt(__LINE__, "GrabIntoRenderTexture(): Grabbing to MSAA RenderSurfaces is not supported");
+        return;
+    }
+    const bool fromDisplay = !m_CurrentFramebuffer || m_CurrentFramebuffer == m_DisplayFramebuffer;
+    uint32_t sourceFormat = 0;
+    bool sourceMultisampled = false;
+    int sourceIndex = 0, sourceWidth = x + width, sourceHeight = y + height;
+    if (fromDisplay)
+    {
+        gGL.glBindFramebuffer(GL_FRAMEBUFFER, m_DefaultFramebuffer);
+        sourceMultisampled = IsDisplayMultisampled();
+        sourceFormat = GetDefaultFramebufferFormatGLES30();
+    }
+    else
+    {
+        sourceIndex = FirstColorIndex(*m_CurrentFramebuffer);
+        if (sourceIndex < 0)
+            return;
+        const RenderSurfaceGLES30* source = m_CurrentFramebuffer->key.colors[sourceIndex];
+        sourceFormat = source->internalFormat;
+        sourceMultisampled = source->samples >= 2;
+        sourceWidth = source->width;
+        sourceHeight = source->height;
+    }
+    if (IsIntegerFormatGLES30(sourceFormat) != IsIntegerFormatGLES30(target->internalFormat))
+    {
+        LogErrorAt(__LINE__,
+                   "GrabIntoRenderTexture(): Conversion between integer and non-integer RenderSurfaces is not supported");
+        return;
+    }
+    const int sourceChannels = CopyChannels(sourceFormat), targetChannels = CopyChannels(target->internalFormat);
+    if (target->kind == kSurfaceTexture2D && fromDisplay && !sourceMultisampled && sourceChannels && targetChannels &&
+        sourceChannels >= targetChannels && (targetChannels != 4 || sourceChannels == 4))
+    {
+        BindTextureOnUnit0(uint32_t(TextureIdMap::QueryNativeTexture(target->textureID)), kTexDim2D);
+        gGL.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+        return;
+    }
+    FramebufferKeyGLES30 key;
+    key.colorCount = 1;
+    key.colors[0] = target;
+    FramebufferGLES30* destination = GetFramebufferCache().GetFramebuffer(key);
+    const GLuint readName = fromDisplay ? m_DefaultFramebuffer : m_CurrentFramebuffer->name;
+    GLenum readBuffer = fromDisplay ? DisplayColorBuffer() : GL_COLOR_ATTACHMENT0 + GLenum(sourceIndex);
+    gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, readName);
+    gGL.glReadBuffer(readBuffer);
+    if (sourceMultisampled && (sourceFormat != target->internalFormat || x != 0 || y != 0))
+    {
+        FramebufferGLES30* temp =
+            GetFramebufferCache().GetTempFramebuffer(sourceFormat, 0, sourceWidth, sourceHeight);
+        gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, temp->name);
+        gGL.glBlitFramebuffer(0, 0, sourceWidth, sourceHeight, 0, 0, sourceWidth, sourceHeight, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
+        gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, temp->name);
+        gGL.glReadBuffer(GL_COLOR_ATTACHMENT0);
+    }
+    gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination->name);
+    const GLenum drawBuffer = GL_COLOR_ATTACHMENT0;
+    gGL.glDrawBuffers(1, &drawBuffer);
+    gGL.glBlitFramebuffer(x, y, x + width, y + height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (fromDisplay)
+        BindDisplayFramebuffer();
+    else
+        BindFramebufferGLES30(*m_CurrentFramebuffer);
+    gGL.glReadBuffer(fromDisplay ? DisplayColorBuffer() : GL_COLOR_ATTACHMENT0);
+}

@@ -1,0 +1,110 @@
+// Serialized materials, shaders and compute shaders read from untrusted bytes and woken as after loading:
+// the first byte picks the class, the rest is the object's binary form.
+
+#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/Materials/ComputeShader.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/MaterialsModule.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+
+void ZanthFuzzInitialize()
+{
+    static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
+                                                   &kMaterialsModule};
+    StartEngineForTests(kModules);
+}
+
+namespace
+{
+const int kClasses[] = {Material::kClassID, Shader::kClassID, ComputeShader::kClassID};
+
+std::vector<uint8_t> Written(Object& object)
+{
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    BinaryWriteTransfer writer(0);
+    writer.SetCacheWriter(sink);
+    object.TransferWrite(writer);
+    const size_t size = writer.GetCachedWriter().GetPosition();
+    writer.CompleteWriting();
+    std::vector<uint8_t> bytes;
+    for (size_t block = 0; block < sink.GetBlockCount() && bytes.size() < size; ++block)
+    {
+        const size_t take = std::min(sink.GetCacheSize(), size - bytes.size());
+        bytes.insert(bytes.end(), sink.GetBlocks()[block], sink.GetBlocks()[block] + take);
+    }
+    return bytes;
+}
+
+void AddSeed(FuzzSeeds& seeds, const char* name, int kind, Object& object)
+{
+    std::vector<uint8_t> bytes = Written(object);
+    bytes.insert(bytes.begin(), uint8_t(kind));
+    seeds.Add(name, bytes.data(), bytes.size());
+    Object::DestroyObject(&object);
+}
+} // namespace
+
+void ZanthFuzzSeeds(FuzzSeeds& seeds)
+{
+    Material* material = static_cast<Material*>(Object::Produce(Material::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    material->SetName("Seed");
+    material->EnableKeyword("SEED_ON");
+    material->SetCustomRenderQueue(3000);
+    material->GetSavedProperties().GetFloat(FastPropertyName().Init("_Gloss")) = 0.5f;
+    material->GetSavedProperties().GetColor(FastPropertyName().Init("_Color")) = ColorRGBAf(1, 0.5f, 0.25f, 1);
+    material->GetSavedProperties().GetTexEnv(FastPropertyName().Init("_MainTex")).m_Scale = Vector2f(2, 2);
+    AddSeed(seeds, "material", 0, *material);
+
+    Shader* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    shader->SetScriptText("Shader \"Seed\" { SubShader { Pass { } } }");
+    AddSeed(seeds, "shader", 1, *shader);
+
+    ComputeShader* compute =
+        static_cast<ComputeShader*>(Object::Produce(ComputeShader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    ComputeShaderCB cb;
+    cb.name.Init("Globals");
+    cb.byteSize = 64;
+    compute->GetConstantBuffers().push_back(cb);
+    ComputeShaderKernel kernel;
+    kernel.name.Init("Main");
+    ComputeShaderResource resource;
+    resource.name.Init("Globals");
+    resource.bindPoint = 1;
+    kernel.cbs.push_back(resource);
+    kernel.textures.push_back(resource);
+    kernel.builtinSamplers.push_back({3, 2});
+    kernel.code.push_back(7);
+    compute->GetKernels().push_back(kernel);
+    AddSeed(seeds, "compute-shader", 2, *compute);
+}
+
+int ZanthFuzzOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    LogCapture quiet;
+    Object* object = Object::Produce(kClasses[data[0] % 3], 0, kMemBaseObject, kCreateObjectDefault);
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    if (!bytes.empty())
+    {
+        uint8_t* blocks[1] = {bytes.data()};
+        MemoryCacherReadBlocks cacher(blocks, bytes.size(), bytes.size());
+        BinaryReadTransfer reader(0);
+        reader.GetCachedReader().InitRead(cacher, 0, bytes.size());
+        object->TransferRead(reader);
+        reader.GetCachedReader().EndReadGetPosition();
+    }
+    object->AwakeFromLoad(kAwakeFromLoadQueue);
+    Written(*object);
+    Object::DestroyObject(object);
+    return 0;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Runtime/Foundation/Threads/ThreadSharedObject.h"
+#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Runtime/GfxDevice/ChannelBindings.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+class GpuProgram;
+class GpuProgramParameters;
+
+// One compiled variant of a program stage: the device program with a parameter set per fog mode (four
+// distinct sets when each fog mode is its own device program, else one shared set) and its channels.
+class GpuProgramFogVariants
+{
+public:
+    // Compiles the source on the current device; the output's errors replace the caller's when any.
+    GpuProgramFogVariants(const EngineString& source, DynamicArray<GpuProgramError>* errors);
+    // Adopts a program made elsewhere, with one empty parameter set.
+    explicit GpuProgramFogVariants(GpuProgram* program);
+    ~GpuProgramFogVariants();
+    GpuProgramFogVariants(const GpuProgramFogVariants&) = delete;
+    GpuProgramFogVariants& operator=(const GpuProgramFogVariants&) = delete;
+
+    GpuProgram* GetGpuProgram() const { return m_Program; }
+    GpuProgramParameters* GetParameters(int fogMode) const { return m_Params[fogMode & 3]; }
+    const ChannelBindings& GetChannels() const { return m_Channels; }
+    bool IsSupported() const;
+
+private:
+    void CreateParameterSets(bool perFogMode);
+
+    GpuProgramParameters* m_Params[4] = {nullptr, nullptr, nullptr, nullptr};
+    ChannelBindings m_Channels;
+    GpuProgram* m_Program = nullptr;
+};
+
+namespace Prismol
+{
+// The variants of one program stage for different keyword sets; the variant for a keyword set is
+// chosen by score once and cached.
+class Program : public ThreadSharedObject
+{
+public:
+    Program(int index, int kind) : m_Index(index), m_Kind(kind) {}
+
+    // Appends a supported variant with its keywords; an unsupported one is destroyed and fails the program.
+    void AddSubProgram(GpuProgramFogVariants* subProgram, const ShaderKeywordMask& keywords);
+    // The variant for the wanted keywords (cached); null for a program without variants.
+    GpuProgramFogVariants* GetSubProgram(const ShaderKeywordMask& wanted);
+    // The index of the best variant: one point per wanted keyword it has, minus 16 per keyword it has
+    // that is not wanted; the first of the highest wins. -1 when there are none.
+    int FindBestSubProgram(const ShaderKeywordMask& wanted) const;
+    bool IsValid() const { return (m_HasSubPrograms || m_Index != -1) && !m_Failed; }
+    // Whether any variant is one of the shadow keywords' variants.
+    bool UsesShadowKeywords();
+    int GetSubProgramCount() const { return int(m_SubPrograms.size()); }
+    GpuProgramFogVariants* GetSubProgramAt(int i) const { return m_SubPrograms[size_t(i)]; }
+
+protected:
+    ~Program() override;
+
+private:
+    DynamicArray<GpuProgramFogVariants*> m_SubPrograms;
+    DynamicArray<uint64_t> m_KeywordMasks;
+    std::unordered_map<uint64_t, GpuProgramFogVariants*> m_Cache;
+    int m_Index;
+    int m_Kind;
+    bool m_HasSubPrograms = false;
+    bool m_Failed = false;
+};
+} // namespace Prismol
+
+// The light mode of a "LIGHTMODE" tag value, ignoring case (0 "ALWAYS" ... 9 "SHADOWCOLLECTOR"); an
+// unknown value logs "Invalid lightMode: " with it and gives 0.
+int ParseLightMode(const char* value);

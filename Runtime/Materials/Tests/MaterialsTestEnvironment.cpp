@@ -1,0 +1,68 @@
+#include <algorithm>
+
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/Materials/MaterialsModule.h"
+#include "Runtime/Materials/Tests/MaterialsTestSupport.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Shaders/ColorSpaceConversion.h"
+
+RecordingGfxDevice& StartMaterialsTests()
+{
+    static RecordingGfxDevice* device = [] {
+        static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
+                                                       &kMaterialsModule};
+        StartEngineForTests(kModules);
+        RecordingGfxDevice* recording = new RecordingGfxDevice();
+        SetGfxDevice(recording);
+        return recording;
+    }();
+    return *device;
+}
+
+std::vector<uint8_t> WriteObject(Object& object)
+{
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    BinaryWriteTransfer writer(0);
+    writer.SetCacheWriter(sink);
+    object.TransferWrite(writer);
+    return CopyWrittenBytes(writer, sink);
+}
+
+std::vector<uint8_t> CopyWrittenBytes(BinaryWriteTransfer& writer, BlockMemoryCacheWriter& sink)
+{
+    const size_t size = writer.GetCachedWriter().GetPosition();
+    writer.CompleteWriting();
+    std::vector<uint8_t> bytes;
+    const size_t blockSize = sink.GetCacheSize();
+    for (size_t block = 0; block < sink.GetBlockCount() && bytes.size() < size; ++block)
+    {
+        const size_t take = std::min(blockSize, size - bytes.size());
+        bytes.insert(bytes.end(), sink.GetBlocks()[block], sink.GetBlocks()[block] + take);
+    }
+    return bytes;
+}
+
+void ReadObject(Object& object, std::vector<uint8_t>& bytes)
+{
+    uint8_t* blocks[1] = {bytes.data()};
+    MemoryCacherReadBlocks cacher(blocks, bytes.size(), bytes.size() > 0 ? bytes.size() : 1);
+    BinaryReadTransfer reader(0);
+    reader.GetCachedReader().InitRead(cacher, 0, bytes.size());
+    object.TransferRead(reader);
+    reader.GetCachedReader().EndReadGetPosition();
+}
+
+namespace
+{
+int LinearSpace() { return kShaderLinearColorSpace; }
+int NoSettings() { return -1; }
+} // namespace
+
+LinearColorSpaceScope::LinearColorSpaceScope() { SetActiveColorSpaceSource(&LinearSpace); }
+LinearColorSpaceScope::~LinearColorSpaceScope() { SetActiveColorSpaceSource(&NoSettings); }

@@ -1,0 +1,40 @@
+#include "Runtime/Shaders/ColorSpaceConversion.h"
+
+#include <cmath>
+
+namespace
+{
+ActiveColorSpaceSource g_ColorSpaceSource = nullptr;
+}
+
+void SetActiveColorSpaceSource(ActiveColorSpaceSource source)
+{
+    g_ColorSpaceSource = source;
+}
+
+bool IsActiveColorSpaceLinear()
+{
+    return g_ColorSpaceSource != nullptr && g_ColorSpaceSource() == kShaderLinearColorSpace;
+}
+
+float GammaToLinearSpace(float value)
+{
+    if (value <= 0.04045f)
+        return value / 12.92f;
+    if (value < 1.0f)
+        return std::pow((value + 0.055f) / 1.055f, 2.4f);
+    return std::pow(value, 2.4f);
+}
+
+float LinearToGammaSpace(float value)
+{
+    if (value <= 0.0f)
+        return 0.0f;
+    if (value <= 0.0031308f)
+        return value * 12.92f;
+    // The exponent is the float nearest 0.41666, not 1/2.4: stored colours were made with it.
+    const float p = std::pow(value, 0.41666f);
+    if (value <= 1.0f)
+        return 1.055f * p - 0.055f;
+    return p;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// sRGB and linear colour values. Users set sRGB colours; in a linear project red, green and blue (never
+// alpha) are converted before they reach a sheet or a property block, and getters convert back.
+
+enum ShaderColorSpace
+{
+    kShaderGammaColorSpace = 0,
+    kShaderLinearColorSpace = 1,
+};
+
+// Where the project's active colour space comes from (the player settings install theirs at start-up);
+// null or never set means gamma.
+typedef int (*ActiveColorSpaceSource)();
+void SetActiveColorSpaceSource(ActiveColorSpaceSource source);
+bool IsActiveColorSpaceLinear();
+
+float GammaToLinearSpace(float value);
+float LinearToGammaSpace(float value);

@@ -1,0 +1,1361 @@
+#include "Tools/BackendServer/BackendServer.h"
+
+#include "Tools/BackendServer/BackendProtocol.h"
+#include "Tools/BackendServer/Inbound.h"
+#include "Tools/BackendServer/Json.h"
+#include "Tools/BackendServer/Multipart.h"
+#include "Tools/BackendServer/ServerCrypto.h"
+#include "Tools/BackendServer/ServerStore.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace Zanth
+{
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+using BackendJson::Value;
+namespace P = BackendProtocol;
+using AnswerMode = BackendServer::AnswerMode;
+
+std::string HandshakeHmac(std::string_view secret, std::string_view nonce)
+{
+    return BackendCrypto::HmacBase64(secret, nonce);
+}
+
+namespace
+{
+constexpr std::size_t MaxFrameBytes = 1 << 20;
+constexpr std::size_t MaxHttpBodyBytes = 16 << 20;
+
+std::string UtcNowText()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, int(millis));
+    return buffer;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string PercentDecode(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '%' && i + 2 < text.size())
+        {
+            const int hi = HexDigit(text[i + 1]);
+            const int lo = HexDigit(text[i + 2]);
+            if (hi >= 0 && lo >= 0)
+            {
+                out += char(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i] == '+' ? ' ' : text[i];
+    }
+    return out;
+}
+
+std::string PercentEncode(std::string_view text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text)
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~')
+            out += c;
+        else
+        {
+            out += '%';
+            out += digits[u >> 4];
+            out += digits[u & 15];
+        }
+    }
+    return out;
+}
+
+std::map<std::string, std::string> ParseQuery(std::string_view target)
+{
+    std::map<std::string, std::string> query;
+    const std::size_t question = target.find('?');
+    if (question == std::string_view::npos)
+        return query;
+    std::string_view rest = target.substr(question + 1);
+    while (!rest.empty())
+    {
+        const std::size_t amp = rest.find('&');
+        const std::string_view item = rest.substr(0, amp);
+        const std::size_t equals = item.find('=');
+        query[PercentDecode(item.substr(0, equals))] =
+            equals == std::string_view::npos ? std::string() : PercentDecode(item.substr(equals + 1));
+        if (amp == std::string_view::npos)
+            break;
+        rest.remove_prefix(amp + 1);
+    }
+    return query;
+}
+
+bool EndsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+Value ErrorObject(std::string_view key, std::string_view text)
+{
+    Value error = Value::MakeObject();
+    error.Set(key, Value(text));
+    return error;
+}
+
+Value Challenge()
+{
+    Value message = Value::MakeObject();
+    message.Set(P::Type, Value(P::HandshakeChallenge));
+    return message;
+}
+} // namespace
+
+class SessionBase;
+class HttpSession;
+
+class BackendServer::Impl
+{
+public:
+    explicit Impl(Options o) : options(std::move(o)) {}
+
+    // Declared first so that it goes last: handlers it still holds refer to the members below.
+    net::io_context ioc{1};
+    Options options;
+    std::optional<ssl::context> sslContext;
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<tcp::acceptor> fileAcceptor;
+    std::thread thread;
+    std::thread::id ioThread;
+    std::atomic<bool> running{false};
+    std::atomic<std::uint16_t> port{0};
+    std::atomic<std::uint16_t> filePort{0};
+    ServerStore store;
+
+    // Network thread only.
+    std::map<std::uint64_t, std::shared_ptr<SessionBase>> sessions;
+    std::vector<std::pair<std::weak_ptr<SessionBase>, std::string>> held;
+    std::vector<std::function<void()>> heldFiles;
+    std::set<std::shared_ptr<HttpSession>> httpSessions;
+    std::uint64_t nextConnection = 1;
+
+    // Controls and records, under mutex.
+    mutable std::mutex mutex;
+    bool refuseHandshakes = false;
+    bool refuseUpgrades = false;
+    AnswerMode generalMode = AnswerMode::Answer;
+    std::map<std::string, AnswerMode> typeModes;
+    std::map<std::string, Responder> responders;
+    std::string redirectAfterHandshake;
+    AnswerMode fileMode = AnswerMode::Answer;
+    std::vector<Frame> frames;
+    std::map<std::uint64_t, Connection> connections;
+    std::vector<Upload> uploads;
+    std::vector<std::string> failures;
+    std::vector<std::string> fileRequests;
+    std::set<std::string> seenIds;
+    std::vector<std::string> repeatedIds;
+    std::size_t heldCount = 0;
+
+    mutable std::mutex eventMutex;
+    mutable std::condition_variable eventSignal;
+    std::uint64_t events = 0;
+
+    void Log(const std::string& line) const
+    {
+        if (options.log)
+            options.log(line);
+        else
+            std::cerr << "backend-server: " << line << '\n';
+    }
+
+    void Notify()
+    {
+        {
+            std::lock_guard lock(eventMutex);
+            ++events;
+        }
+        eventSignal.notify_all();
+    }
+
+    // Runs fn on the network thread and waits for it (at once when the server is not running or
+    // when called there).
+    void RunOnIo(const std::function<void()>& fn)
+    {
+        if (!running || std::this_thread::get_id() == ioThread)
+        {
+            fn();
+            return;
+        }
+        // The posted work owns the promise: the waiter may return while set_value is still unwinding.
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> finished = done->get_future();
+        net::post(ioc, [&fn, done] {
+            fn();
+            done->set_value();
+        });
+        finished.wait();
+    }
+
+    AnswerMode ModeFor(const std::string& type)
+    {
+        std::lock_guard lock(mutex);
+        const auto it = typeModes.find(type);
+        return it != typeModes.end() ? it->second : generalMode;
+    }
+
+    std::string FileBase() const { return "http://127.0.0.1:" + std::to_string(filePort.load()); }
+
+    void Accept();
+    void AcceptFiles();
+    void Shutdown();
+};
+
+// ---------------------------------------------------------------- WebSocket sessions
+
+class SessionBase : public std::enable_shared_from_this<SessionBase>
+{
+public:
+    SessionBase(BackendServer::Impl& impl, std::uint64_t id) : m_impl(impl), m_id(id) {}
+    virtual ~SessionBase() = default;
+
+    std::uint64_t Id() const { return m_id; }
+    bool Established() const { return m_established; }
+    const std::string& UserId() const { return m_userId; }
+
+    // Queues one frame.
+    void Send(std::string text, bool binary = false)
+    {
+        if (m_closed)
+            return;
+        m_queue.emplace_back(std::move(text), binary);
+        if (!m_writing)
+            WriteNext();
+    }
+    // A normal close after the frames already queued.
+    void Close()
+    {
+        if (m_closed)
+            return;
+        m_closeAfterWrites = true;
+        if (!m_writing)
+            WriteNext();
+    }
+    // The socket goes at once, without a close frame.
+    virtual void Drop() = 0;
+
+protected:
+    virtual void AsyncWrite(const std::string& text, bool binary) = 0;
+    virtual void AsyncClose() = 0;
+
+    void WriteNext()
+    {
+        if (m_closed)
+            return;
+        if (m_queue.empty())
+        {
+            if (m_closeAfterWrites && !m_closing)
+            {
+                m_closing = true;
+                AsyncClose();
+            }
+            return;
+        }
+        m_writing = true;
+        AsyncWrite(m_queue.front().first, m_queue.front().second);
+    }
+
+    void OnWritten(beast::error_code ec)
+    {
+        m_writing = false;
+        if (m_closed)
+            return; // dropped while the write was under way; the queue is gone
+        if (ec)
+        {
+            Finish("write failed: " + ec.message());
+            return;
+        }
+        m_queue.pop_front();
+        WriteNext();
+    }
+
+    void Opened(const std::string& target)
+    {
+        BackendServer::Connection record;
+        record.id = m_id;
+        record.target = target;
+        record.query = ParseQuery(target);
+        record.open = true;
+        bool refuse = false;
+        {
+            std::lock_guard lock(m_impl.mutex);
+            m_impl.connections[m_id] = record;
+            refuse = m_impl.refuseHandshakes;
+        }
+        m_impl.Notify();
+        Value challenge = Challenge();
+        if (refuse)
+        {
+            challenge.Set(P::Error, Value("refused"));
+            {
+                std::lock_guard lock(m_impl.mutex);
+                m_impl.failures.push_back("refused");
+            }
+            Send(BackendJson::Write(challenge));
+            Close();
+            return;
+        }
+        m_nonce = BackendCrypto::RandomBase64(24);
+        challenge.Set(P::Nonce, Value(m_nonce));
+        Send(BackendJson::Write(challenge));
+    }
+
+    void Finish(const std::string& why)
+    {
+        if (m_closed)
+            return;
+        m_closed = true;
+        m_queue.clear();
+        {
+            std::lock_guard lock(m_impl.mutex);
+            const auto it = m_impl.connections.find(m_id);
+            if (it != m_impl.connections.end())
+                it->second.open = false;
+        }
+        m_impl.Log("connection " + std::to_string(m_id) + " ended: " + why);
+        auto self = shared_from_this();
+        m_impl.sessions.erase(m_id);
+        m_impl.Notify();
+    }
+
+    void Received(std::string text, bool binary);
+
+    BackendServer::Impl& m_impl;
+    bool m_closed = false;
+
+private:
+    void HandleHandshake(const Value& reply);
+    void FailHandshake(const std::string& reason);
+    void HandleRequest(const std::string& name, const Value& request, const std::string& text);
+    Value Answer(const std::string& name, const Value& request);
+    Value Authenticated(const ServerStore::Player& player, std::string_view responseType, bool newPlayer);
+
+    std::uint64_t m_id;
+    std::deque<std::pair<std::string, bool>> m_queue;
+    bool m_writing = false;
+    bool m_closeAfterWrites = false;
+    bool m_closing = false;
+    bool m_established = false;
+    bool m_handshakeDone = false;
+    std::string m_nonce;
+    std::string m_sessionId;
+    std::int64_t m_player = 0;
+    std::string m_userId;
+};
+
+template <class Stream>
+class Session final : public SessionBase
+{
+public:
+    template <class... Args>
+    Session(BackendServer::Impl& impl, std::uint64_t id, Args&&... args)
+        : SessionBase(impl, id), m_ws(std::forward<Args>(args)...)
+    {
+    }
+
+    void Start()
+    {
+        beast::get_lowest_layer(m_ws).expires_after(std::chrono::seconds(30));
+        if constexpr (std::is_same_v<Stream, beast::tcp_stream>)
+            ReadUpgrade();
+        else
+            m_ws.next_layer().async_handshake(ssl::stream_base::server,
+                                              [self = Self()](beast::error_code ec) {
+                                                  if (ec)
+                                                      return self->Finish("TLS handshake failed: " + ec.message());
+                                                  self->ReadUpgrade();
+                                              });
+    }
+
+    void Drop() override
+    {
+        if (m_closed)
+            return;
+        beast::error_code ignored;
+        beast::get_lowest_layer(m_ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+        beast::get_lowest_layer(m_ws).socket().close(ignored);
+        Finish("dropped");
+    }
+
+private:
+    std::shared_ptr<Session> Self() { return std::static_pointer_cast<Session>(shared_from_this()); }
+
+    void ReadUpgrade()
+    {
+        http::async_read(m_ws.next_layer(), m_buffer, m_request, [self = Self()](beast::error_code ec, std::size_t) {
+            if (ec)
+                return self->Finish("no upgrade request: " + ec.message());
+            self->OnUpgrade();
+        });
+    }
+
+    void OnUpgrade()
+    {
+        bool refuse = false;
+        {
+            std::lock_guard lock(m_impl.mutex);
+            refuse = m_impl.refuseUpgrades;
+        }
+        if (refuse || !websocket::is_upgrade(m_request))
+        {
+            m_refusal = std::make_shared<http::response<http::string_body>>(
+                refuse ? http::status::forbidden : http::status::bad_request, m_request.version());
+            m_refusal->set(http::field::content_type, "text/plain");
+            m_refusal->body() = refuse ? "refused\n" : "WebSocket upgrade expected\n";
+            m_refusal->keep_alive(false);
+            m_refusal->prepare_payload();
+            http::async_write(m_ws.next_layer(), *m_refusal, [self = Self()](beast::error_code, std::size_t) {
+                self->Drop();
+            });
+            return;
+        }
+        beast::get_lowest_layer(m_ws).expires_never();
+        m_ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        m_ws.read_message_max(MaxFrameBytes);
+        m_ws.async_accept(m_request, [self = Self()](beast::error_code ec) {
+            if (ec)
+                return self->Finish("upgrade failed: " + ec.message());
+            self->Opened(std::string(self->m_request.target()));
+            self->Read();
+        });
+    }
+
+    void Read()
+    {
+        m_ws.async_read(m_buffer, [self = Self()](beast::error_code ec, std::size_t) {
+            if (ec)
+                return self->Finish(ec == websocket::error::closed ? "closed by the peer" : ec.message());
+            std::string text = beast::buffers_to_string(self->m_buffer.data());
+            self->m_buffer.consume(self->m_buffer.size());
+            self->Received(std::move(text), !self->m_ws.got_text());
+            if (!self->m_closed)
+                self->Read();
+        });
+    }
+
+    void AsyncWrite(const std::string& text, bool binary) override
+    {
+        m_ws.text(!binary);
+        m_ws.async_write(net::buffer(text), [self = Self()](beast::error_code ec, std::size_t) { self->OnWritten(ec); });
+    }
+
+    void AsyncClose() override
+    {
+        m_ws.async_close(websocket::close_code::normal, [self = Self()](beast::error_code) {
+            // The read loop ends with `closed` once the peer answers.
+        });
+    }
+
+    websocket::stream<Stream> m_ws;
+    beast::flat_buffer m_buffer;
+    http::request<http::string_body> m_request;
+    std::shared_ptr<http::response<http::string_body>> m_refusal;
+};
+
+void SessionBase::Received(std::string text, bool binary)
+{
+    BackendServer::Frame frame;
+    frame.connection = m_id;
+    frame.binary = binary;
+    std::string error;
+    std::optional<Value> parsed = binary ? std::nullopt : BackendJson::Parse(text, &error);
+    if (parsed && parsed->IsObject())
+    {
+        frame.type = parsed->GetString(P::Type);
+        frame.requestId = parsed->GetString(P::RequestId);
+    }
+    frame.text = text;
+    {
+        std::lock_guard lock(m_impl.mutex);
+        frame.sequence = m_impl.frames.size() + 1;
+        m_impl.frames.push_back(frame);
+        if (!frame.requestId.empty() && !m_impl.seenIds.insert(frame.requestId).second)
+            m_impl.repeatedIds.push_back(frame.requestId);
+    }
+    if (binary || !parsed || !parsed->IsObject())
+    {
+        m_impl.Log("connection " + std::to_string(m_id) + ": frame dropped (" +
+                   (binary ? std::string("binary") : parsed ? std::string("not an object") : error) + ")");
+        m_impl.Notify();
+        return;
+    }
+    const std::string& type = frame.type;
+    if (!m_handshakeDone)
+    {
+        // Until the handshake ends, everything but a request is taken as the handshake reply.
+        if (type.starts_with(P::TypePrefix) && type != P::HandshakeClass)
+            HandleRequest(type.substr(P::TypePrefix.size()), *parsed, text);
+        else
+            HandleHandshake(*parsed);
+        m_impl.Notify();
+        return;
+    }
+    if (type.starts_with(P::TypePrefix) && type != P::HandshakeClass)
+        HandleRequest(type.substr(P::TypePrefix.size()), *parsed, text);
+    m_impl.Notify();
+}
+
+void SessionBase::FailHandshake(const std::string& reason)
+{
+    m_handshakeDone = true;
+    {
+        std::lock_guard lock(m_impl.mutex);
+        m_impl.failures.push_back(reason);
+    }
+    m_impl.Log("connection " + std::to_string(m_id) + ": handshake refused (" + reason + ")");
+    Value challenge = Challenge();
+    challenge.Set(P::Error, Value(reason));
+    Send(BackendJson::Write(challenge));
+    Close();
+}
+
+void SessionBase::HandleHandshake(const Value& reply)
+{
+    if (const std::string reason = Inbound::CheckHandshakeReply(reply, m_impl.options.secret, m_nonce); !reason.empty())
+        return FailHandshake(reason);
+
+    m_handshakeDone = true;
+    m_established = true;
+    Value done = Challenge();
+    const std::string sessionId = reply.GetString(P::SessionId);
+    m_sessionId = !sessionId.empty() && m_impl.store.SessionKnown(sessionId) ? sessionId : BackendCrypto::RandomHex(16);
+    done.Set(P::SessionId, Value(m_sessionId));
+    const std::string token = reply.GetString(P::AuthToken);
+    if (std::optional<ServerStore::Player> player = m_impl.store.PlayerByToken(token))
+    {
+        m_player = player->id;
+        m_userId = player->userId;
+        done.Set(P::AuthToken, Value(token));
+    }
+    m_impl.store.RememberSession(m_sessionId, m_player);
+    std::string redirect;
+    {
+        std::lock_guard lock(m_impl.mutex);
+        BackendServer::Connection& record = m_impl.connections[m_id];
+        record.established = true;
+        record.sessionId = m_sessionId;
+        record.userId = m_userId;
+        redirect = m_impl.redirectAfterHandshake;
+    }
+    Send(BackendJson::Write(done));
+    if (!redirect.empty())
+    {
+        Value message = Value::MakeObject();
+        message.Set(P::ConnectUrl, Value(redirect));
+        Send(BackendJson::Write(message));
+    }
+}
+
+void SessionBase::HandleRequest(const std::string& name, const Value& request, const std::string& text)
+{
+    const AnswerMode mode = m_impl.ModeFor(name);
+    if (mode == AnswerMode::Ignore)
+        return;
+    if (mode == AnswerMode::Drop)
+    {
+        Drop();
+        return;
+    }
+    Value answer;
+    BackendServer::Responder responder;
+    {
+        std::lock_guard lock(m_impl.mutex);
+        const auto it = m_impl.responders.find(name);
+        if (it != m_impl.responders.end())
+            responder = it->second;
+    }
+    if (responder)
+    {
+        BackendServer::Request view{m_id, name, request.GetString(P::RequestId), text, m_userId};
+        std::optional<Value> custom = BackendJson::Parse(responder(view));
+        answer = custom && custom->IsObject() ? std::move(*custom) : Value::MakeObject();
+    }
+    else if (!m_established)
+    {
+        answer = Value::MakeObject();
+        answer.Set(P::Error, ErrorObject("session", "not established"));
+    }
+    else
+        answer = Answer(name, request);
+
+    // type first, as the server's own answers carry it; requestId last.
+    if (!answer.Find(P::Type))
+    {
+        Value ordered = Value::MakeObject();
+        const std::string responseType = name == "DeviceAuthenticationRequest" ? std::string("AuthenticationResponse")
+                                         : EndsWith(name, "Request")
+                                             ? name.substr(0, name.size() - 7) + std::string(P::ResponseSuffix)
+                                             : name + std::string(P::ResponseSuffix);
+        ordered.Set(P::Type, Value(responseType));
+        for (const auto& member : answer.Members())
+            ordered.Set(member.first, member.second);
+        answer = std::move(ordered);
+    }
+    if (const Value* id = request.Find(P::RequestId))
+        answer.Set(P::RequestId, *id);
+    std::string out = BackendJson::Write(answer);
+    if (mode == AnswerMode::Hold)
+    {
+        m_impl.held.emplace_back(weak_from_this(), std::move(out));
+        std::lock_guard lock(m_impl.mutex);
+        m_impl.heldCount = m_impl.held.size() + m_impl.heldFiles.size();
+        return;
+    }
+    Send(std::move(out));
+}
+
+Value SessionBase::Authenticated(const ServerStore::Player& player, std::string_view responseType, bool newPlayer)
+{
+    m_player = player.id;
+    m_userId = player.userId;
+    {
+        std::lock_guard lock(m_impl.mutex);
+        m_impl.connections[m_id].userId = m_userId;
+    }
+    Value answer = Value::MakeObject();
+    answer.Set(P::Type, Value(responseType));
+    answer.Set(P::AuthToken, Value(m_impl.store.IssueToken(player.id)));
+    answer.Set(P::DisplayName, Value(player.displayName));
+    answer.Set(P::NewPlayer, Value(newPlayer));
+    answer.Set(P::UserId, Value(player.userId));
+    return answer;
+}
+
+Value SessionBase::Answer(const std::string& name, const Value& request)
+{
+    ServerStore& store = m_impl.store;
+    Value answer = Value::MakeObject();
+    auto fail = [&](std::string_view key, std::string_view text) {
+        answer.Set(P::Error, ErrorObject(key, text));
+        return answer;
+    };
+    static const std::set<std::string, std::less<>> known = {
+        "RegistrationRequest", "AuthenticationRequest", "DeviceAuthenticationRequest", "EndSessionRequest",
+        "GetDownloadableRequest", "AccountDetailsRequest", "ChangeUserDetailsRequest", "GetUploadUrlRequest",
+        "GetUploadedRequest", "ListMessageRequest", "DismissMessageRequest", "LogEventRequest",
+        "ListAchievementsRequest", "ListGameFriendsRequest", "ListVirtualGoodsRequest", "ListChallengeTypeRequest",
+        "LeaderboardDataRequest"};
+    if (!known.contains(name))
+        return fail(P::Type, "unknown request");
+
+    if (name == "RegistrationRequest")
+    {
+        const std::string userName = request.GetString(P::UserName);
+        const std::string password = request.GetString(P::Password);
+        if (userName.empty())
+            return fail(P::UserName, "required");
+        if (password.empty())
+            return fail(P::Password, "required");
+        std::optional<ServerStore::Player> player =
+            store.CreatePlayer(userName, password, request.GetString(P::DisplayName), {});
+        if (!player)
+            return fail(P::UserName, "taken");
+        return Authenticated(*player, "RegistrationResponse", true);
+    }
+    if (name == "AuthenticationRequest")
+    {
+        std::optional<ServerStore::Player> player = store.PlayerByUserName(request.GetString(P::UserName));
+        if (!player || !store.CheckPassword(player->id, request.GetString(P::Password)))
+            return fail("details", "unrecognised");
+        return Authenticated(*player, "AuthenticationResponse", false);
+    }
+    if (name == "DeviceAuthenticationRequest")
+    {
+        const std::string deviceId = request.GetString(P::DeviceId);
+        if (deviceId.empty())
+            return fail(P::DeviceId, "required");
+        bool created = false;
+        std::optional<ServerStore::Player> player = store.PlayerByDevice(deviceId);
+        if (!player)
+        {
+            player = store.CreatePlayer({}, {}, {}, deviceId);
+            created = true;
+        }
+        if (!player)
+            return fail(P::DeviceId, "unusable");
+        return Authenticated(*player, "AuthenticationResponse", created);
+    }
+    if (name == "EndSessionRequest")
+    {
+        m_player = 0;
+        m_userId.clear();
+        std::lock_guard lock(m_impl.mutex);
+        m_impl.connections[m_id].userId.clear();
+        return answer;
+    }
+    if (name == "GetDownloadableRequest")
+    {
+        const std::string shortCode = request.GetString(P::ShortCode);
+        std::optional<ServerStore::File> file = store.Downloadable(shortCode);
+        if (!file || !m_impl.options.fileServer)
+            return fail(P::ShortCode, "invalid");
+        answer.Set(P::LastModified, Value(file->modified));
+        answer.Set(P::ShortCode, Value(shortCode));
+        answer.Set(P::Size, Value(std::int64_t(file->bytes.size())));
+        answer.Set(P::Url, Value(m_impl.FileBase() + "/files/" + PercentEncode(shortCode)));
+        return answer;
+    }
+
+    // Everything below belongs to an authenticated player.
+    std::optional<ServerStore::Player> player = m_player ? store.PlayerById(m_player) : std::nullopt;
+    if (!player)
+        return fail("authentication", "required");
+
+    if (name == "AccountDetailsRequest")
+    {
+        answer.Set("achievements", Value::MakeArray());
+        answer.Set(P::DisplayName, Value(player->displayName));
+        answer.Set("externalIds", Value::MakeObject());
+        if (std::optional<Value> data = BackendJson::Parse(player->scriptData); data && data->IsObject())
+            answer.Set(P::ScriptData, std::move(*data));
+        answer.Set(P::UserId, Value(player->userId));
+        answer.Set("virtualGoods", Value::MakeObject());
+        return answer;
+    }
+    if (name == "ChangeUserDetailsRequest")
+    {
+        if (const Value* newPassword = request.Find(P::NewPassword); newPassword && newPassword->IsString())
+        {
+            if (!store.CheckPassword(player->id, request.GetString(P::OldPassword)) && !player->userName.empty())
+                return fail(P::OldPassword, "incorrect");
+            store.SetPassword(player->id, newPassword->AsString());
+        }
+        if (const Value* displayName = request.Find(P::DisplayName); displayName && displayName->IsString())
+            store.SetDisplayName(player->id, displayName->AsString());
+        return answer;
+    }
+    if (name == "GetUploadUrlRequest")
+    {
+        if (!m_impl.options.fileServer)
+            return fail("upload", "unavailable");
+        const Value* data = request.Find(P::UploadData);
+        const std::string slot = store.CreateUploadSlot(player->id, data ? BackendJson::Write(*data) : "{}");
+        answer.Set(P::Url, Value(m_impl.FileBase() + "/upload/" + slot));
+        return answer;
+    }
+    if (name == "GetUploadedRequest")
+    {
+        const std::string uploadId = request.GetString(P::UploadId);
+        std::optional<ServerStore::File> file = store.Upload(uploadId);
+        if (!file)
+            return fail(P::UploadId, "invalid");
+        answer.Set(P::Size, Value(std::int64_t(file->bytes.size())));
+        answer.Set(P::Url, Value(m_impl.FileBase() + "/uploads/" + PercentEncode(uploadId)));
+        return answer;
+    }
+    if (name == "ListMessageRequest")
+    {
+        const std::int64_t count = std::clamp<std::int64_t>(std::int64_t(request.GetNumber(P::EntryCount).value_or(50)), 0, 200);
+        const std::int64_t offset = std::max<std::int64_t>(0, std::int64_t(request.GetNumber(P::Offset).value_or(0)));
+        Value list = Value::MakeArray();
+        for (const std::string& text : store.Messages(player->id, offset, count))
+            if (std::optional<Value> message = BackendJson::Parse(text))
+                list.Append(std::move(*message));
+        answer.Set(P::MessageList, std::move(list));
+        return answer;
+    }
+    if (name == "DismissMessageRequest")
+    {
+        if (!store.DismissMessage(player->id, request.GetString(P::MessageId)))
+            return fail(P::MessageId, "invalid");
+        return answer;
+    }
+    if (name == "LogEventRequest")
+        return answer;
+    if (name == "ListAchievementsRequest")
+    {
+        answer.Set("achievementList", Value::MakeArray());
+        return answer;
+    }
+    if (name == "ListGameFriendsRequest")
+    {
+        answer.Set("friends", Value::MakeArray());
+        return answer;
+    }
+    if (name == "ListVirtualGoodsRequest")
+    {
+        answer.Set("virtualGoods", Value::MakeArray());
+        return answer;
+    }
+    if (name == "ListChallengeTypeRequest")
+    {
+        answer.Set("challengeTemplates", Value::MakeArray());
+        return answer;
+    }
+    if (name == "LeaderboardDataRequest")
+    {
+        answer.Set("data", Value::MakeArray());
+        answer.Set("leaderboardShortCode", Value(request.GetString("leaderboardShortCode")));
+        return answer;
+    }
+    return answer;
+}
+
+// ---------------------------------------------------------------- HTTP file endpoint
+
+class HttpSession : public std::enable_shared_from_this<HttpSession>
+{
+public:
+    HttpSession(BackendServer::Impl& impl, tcp::socket socket) : m_impl(impl), m_stream(std::move(socket)) {}
+
+    void Start() { Read(); }
+
+    void Drop()
+    {
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        m_stream.socket().close(ignored);
+        m_impl.httpSessions.erase(shared_from_this());
+    }
+
+private:
+    using Response = http::response<http::string_body>;
+
+    void Read()
+    {
+        m_parser.emplace();
+        m_parser->body_limit(MaxHttpBodyBytes);
+        m_stream.expires_after(std::chrono::seconds(60));
+        http::async_read(m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec)
+                return self->Drop();
+            self->Handle(self->m_parser->release());
+        });
+    }
+
+    void Handle(http::request<http::string_body> request)
+    {
+        const std::string line = std::string(request.method_string()) + " " + std::string(request.target());
+        AnswerMode mode;
+        {
+            std::lock_guard lock(m_impl.mutex);
+            m_impl.fileRequests.push_back(line);
+            mode = m_impl.fileMode;
+        }
+        m_impl.Notify();
+        if (mode == AnswerMode::Drop)
+            return Drop();
+        if (mode == AnswerMode::Ignore)
+        {
+            m_stream.expires_never();
+            return; // kept open until the server stops
+        }
+        auto respond = [self = shared_from_this(), request = std::move(request)]() mutable {
+            self->Write(self->Serve(request));
+        };
+        if (mode == AnswerMode::Hold)
+        {
+            m_stream.expires_never();
+            m_impl.heldFiles.push_back(std::move(respond));
+            {
+                std::lock_guard lock(m_impl.mutex);
+                m_impl.heldCount = m_impl.held.size() + m_impl.heldFiles.size();
+            }
+            m_impl.Notify();
+            return;
+        }
+        respond();
+    }
+
+    static Response Reply(const http::request<http::string_body>& request, http::status status, std::string contentType,
+                          std::string body)
+    {
+        Response response(status, request.version());
+        response.set(http::field::content_type, contentType);
+        response.keep_alive(request.keep_alive());
+        response.body() = std::move(body);
+        response.prepare_payload();
+        return response;
+    }
+
+    Response Serve(const http::request<http::string_body>& request)
+    {
+        const std::string target(request.target().substr(0, request.target().find('?')));
+        auto notFound = [&] { return Reply(request, http::status::not_found, "application/json", R"({"error":"not found"})"); };
+        if (request.method() == http::verb::get && target.starts_with("/files/"))
+        {
+            std::optional<ServerStore::File> file = m_impl.store.Downloadable(PercentDecode(target.substr(7)));
+            return file ? Reply(request, http::status::ok, "application/octet-stream", std::move(file->bytes)) : notFound();
+        }
+        if (request.method() == http::verb::get && target.starts_with("/uploads/"))
+        {
+            std::optional<ServerStore::File> file = m_impl.store.Upload(PercentDecode(target.substr(9)));
+            return file ? Reply(request, http::status::ok,
+                                file->contentType.empty() ? "application/octet-stream" : file->contentType,
+                                std::move(file->bytes))
+                        : notFound();
+        }
+        if (request.method() == http::verb::post && target.starts_with("/upload/"))
+            return ServeUpload(request, target.substr(8));
+        return notFound();
+    }
+
+    Response ServeUpload(const http::request<http::string_body>& request, const std::string& slot)
+    {
+        auto bad = [&](const char* why) {
+            m_impl.Log(std::string("upload refused: ") + why);
+            Value error = Value::MakeObject();
+            error.Set(P::Error, Value(why));
+            return Reply(request, http::status::bad_request, "application/json", BackendJson::Write(error));
+        };
+        const std::string contentType(request[http::field::content_type]);
+        const std::string boundary = Multipart::BoundaryOf(contentType);
+        if (boundary.empty())
+            return bad("not multipart/form-data");
+        std::optional<std::vector<Multipart::Part>> parts = Multipart::Parse(request.body(), boundary);
+        if (!parts)
+            return bad("malformed multipart body");
+        const Multipart::Part* filePart = nullptr;
+        for (const Multipart::Part& part : *parts)
+            if (part.name == P::FileFieldName)
+                filePart = &part;
+        if (!filePart)
+            return bad("no file part");
+        std::optional<std::int64_t> player = m_impl.store.TakeUploadSlot(slot);
+        if (!player)
+            return Reply(request, http::status::not_found, "application/json", R"({"error":"unknown upload url"})");
+        ServerStore::File file;
+        file.bytes = filePart->data;
+        file.name = filePart->fileName;
+        file.contentType = filePart->contentType;
+        file.modified = UtcNowText();
+        file.player = *player;
+        const std::string uploadId = m_impl.store.StoreUpload(*player, file);
+        {
+            std::lock_guard lock(m_impl.mutex);
+            m_impl.uploads.push_back({uploadId, filePart->name, filePart->fileName, filePart->contentType,
+                                      filePart->data, contentType, request.body()});
+        }
+        m_impl.Notify();
+        Value reply = Value::MakeObject();
+        reply.Set(P::UploadId, Value(uploadId));
+        reply.Set(P::FileName, Value(file.name));
+        reply.Set(P::Size, Value(std::int64_t(file.bytes.size())));
+        return Reply(request, http::status::ok, "application/json", BackendJson::Write(reply));
+    }
+
+    void Write(Response response)
+    {
+        auto shared = std::make_shared<Response>(std::move(response));
+        m_stream.expires_after(std::chrono::seconds(60));
+        http::async_write(m_stream, *shared, [self = shared_from_this(), shared](beast::error_code ec, std::size_t) {
+            if (ec || !shared->keep_alive())
+                return self->Drop();
+            self->Read();
+        });
+    }
+
+    BackendServer::Impl& m_impl;
+    beast::tcp_stream m_stream;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::string_body>> m_parser;
+};
+
+// ---------------------------------------------------------------- server
+
+void BackendServer::Impl::Accept()
+{
+    acceptor->async_accept(ioc, [this](beast::error_code ec, tcp::socket socket) {
+        if (ec)
+            return; // the acceptor was closed
+        const std::uint64_t id = nextConnection++;
+        if (sslContext)
+        {
+            auto session = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, id, std::move(socket),
+                                                                                           *sslContext);
+            sessions[id] = session;
+            session->Start();
+        }
+        else
+        {
+            auto session = std::make_shared<Session<beast::tcp_stream>>(*this, id, std::move(socket));
+            sessions[id] = session;
+            session->Start();
+        }
+        Accept();
+    });
+}
+
+void BackendServer::Impl::AcceptFiles()
+{
+    fileAcceptor->async_accept(ioc, [this](beast::error_code ec, tcp::socket socket) {
+        if (ec)
+            return;
+        auto session = std::make_shared<HttpSession>(*this, std::move(socket));
+        httpSessions.insert(session);
+        session->Start();
+        AcceptFiles();
+    });
+}
+
+void BackendServer::Impl::Shutdown()
+{
+    beast::error_code ignored;
+    if (acceptor)
+        acceptor->close(ignored);
+    if (fileAcceptor)
+        fileAcceptor->close(ignored);
+    held.clear();
+    heldFiles.clear();
+    const auto open = sessions;
+    for (const auto& [id, session] : open)
+        session->Drop();
+    const auto http = httpSessions;
+    for (const auto& session : http)
+        session->Drop();
+    ioc.stop();
+}
+
+BackendServer::BackendServer(Options options) : m_impl(std::make_unique<Impl>(std::move(options))) {}
+
+BackendServer::~BackendServer()
+{
+    Stop();
+}
+
+bool BackendServer::Start(std::string* error)
+{
+    Impl& impl = *m_impl;
+    auto failed = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        impl.Log(why);
+        impl.acceptor.reset();
+        impl.fileAcceptor.reset();
+        return false;
+    };
+    if (impl.running)
+        return failed("already running");
+    std::string reason;
+    if (!impl.store.Open(impl.options.databaseFile, &reason))
+        return failed("database: " + reason);
+    try
+    {
+        if (impl.options.tls)
+        {
+            impl.sslContext.emplace(ssl::context::tls_server);
+            impl.sslContext->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                                         ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+            impl.sslContext->use_certificate_chain_file(impl.options.tls->certificateFile);
+            impl.sslContext->use_private_key_file(impl.options.tls->keyFile, ssl::context::pem);
+        }
+        const auto address = net::ip::make_address(impl.options.bindAddress);
+        impl.acceptor.emplace(impl.ioc, tcp::endpoint(address, impl.options.port));
+        impl.port = impl.acceptor->local_endpoint().port();
+        if (impl.options.fileServer)
+        {
+            impl.fileAcceptor.emplace(impl.ioc, tcp::endpoint(address, impl.options.filePort));
+            impl.filePort = impl.fileAcceptor->local_endpoint().port();
+        }
+    }
+    catch (const std::exception& e)
+    {
+        return failed(std::string("cannot listen: ") + e.what());
+    }
+    impl.ioc.restart();
+    impl.Accept();
+    if (impl.fileAcceptor)
+        impl.AcceptFiles();
+    impl.running = true;
+    impl.thread = std::thread([&impl] { impl.ioc.run(); });
+    impl.ioThread = impl.thread.get_id();
+    impl.Log("listening on " + Url() + (impl.fileAcceptor ? ", files on " + FileUrl() : std::string()));
+    return true;
+}
+
+void BackendServer::Stop()
+{
+    Impl& impl = *m_impl;
+    if (!impl.running)
+        return;
+    net::post(impl.ioc, [&impl] { impl.Shutdown(); });
+    impl.thread.join();
+    impl.running = false;
+    impl.sessions.clear();
+    impl.httpSessions.clear();
+    {
+        std::lock_guard lock(impl.mutex);
+        for (auto& [id, connection] : impl.connections)
+            connection.open = false;
+        impl.heldCount = 0;
+    }
+    impl.Notify();
+}
+
+std::uint16_t BackendServer::Port() const { return m_impl->port; }
+std::uint16_t BackendServer::FilePort() const { return m_impl->filePort; }
+
+std::string BackendServer::Url() const
+{
+    return (m_impl->options.tls ? "wss://localhost:" : "ws://127.0.0.1:") + std::to_string(Port()) + "/";
+}
+
+std::string BackendServer::FileUrl() const { return m_impl->FileBase(); }
+
+void BackendServer::RefuseHandshakes(bool refuse)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->refuseHandshakes = refuse;
+}
+
+void BackendServer::RefuseUpgrades(bool refuse)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->refuseUpgrades = refuse;
+}
+
+void BackendServer::SetAnswerMode(AnswerMode mode, std::string requestType)
+{
+    std::lock_guard lock(m_impl->mutex);
+    if (requestType.empty())
+        m_impl->generalMode = mode;
+    else
+        m_impl->typeModes[std::move(requestType)] = mode;
+}
+
+void BackendServer::ReleaseHeld()
+{
+    Impl& impl = *m_impl;
+    impl.RunOnIo([&impl] {
+        auto held = std::move(impl.held);
+        auto files = std::move(impl.heldFiles);
+        impl.held.clear();
+        impl.heldFiles.clear();
+        {
+            std::lock_guard lock(impl.mutex);
+            impl.heldCount = 0;
+        }
+        for (auto& [weak, text] : held)
+            if (std::shared_ptr<SessionBase> session = weak.lock())
+                session->Send(std::move(text));
+        for (auto& respond : files)
+            respond();
+    });
+}
+
+void BackendServer::SetResponder(std::string requestType, Responder responder)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->responders[std::move(requestType)] = std::move(responder);
+}
+
+void BackendServer::DropConnections()
+{
+    Impl& impl = *m_impl;
+    impl.RunOnIo([&impl] {
+        const auto open = impl.sessions;
+        for (const auto& [id, session] : open)
+            session->Drop();
+    });
+}
+
+void BackendServer::CloseConnections()
+{
+    Impl& impl = *m_impl;
+    impl.RunOnIo([&impl] {
+        for (const auto& [id, session] : impl.sessions)
+            session->Close();
+    });
+}
+
+void BackendServer::Redirect(const std::string& url)
+{
+    Value message = Value::MakeObject();
+    message.Set(P::ConnectUrl, Value(url));
+    Push(BackendJson::Write(message));
+}
+
+void BackendServer::RedirectAfterHandshake(const std::string& url)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->redirectAfterHandshake = url;
+}
+
+void BackendServer::SendRaw(const std::string& text, bool binary)
+{
+    Impl& impl = *m_impl;
+    impl.RunOnIo([&] {
+        for (const auto& [id, session] : impl.sessions)
+            session->Send(text, binary);
+    });
+}
+
+std::size_t BackendServer::Push(const std::string& json, const std::string& userId)
+{
+    Impl& impl = *m_impl;
+    std::size_t count = 0;
+    impl.RunOnIo([&] {
+        for (const auto& [id, session] : impl.sessions)
+        {
+            if (!session->Established() || (!userId.empty() && session->UserId() != userId))
+                continue;
+            session->Send(json);
+            ++count;
+        }
+    });
+    return count;
+}
+
+void BackendServer::SetFileAnswerMode(AnswerMode mode)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->fileMode = mode;
+}
+
+void BackendServer::PutDownloadable(const std::string& shortCode, const std::string& bytes)
+{
+    Impl& impl = *m_impl;
+    impl.RunOnIo([&] { impl.store.PutDownloadable(shortCode, bytes, UtcNowText()); });
+}
+
+void BackendServer::AddInboxMessage(const std::string& userId, const std::string& json)
+{
+    Impl& impl = *m_impl;
+    impl.RunOnIo([&] {
+        std::optional<Value> message = BackendJson::Parse(json);
+        if (!message || !message->IsObject())
+            return impl.Log("inbox message refused: not a JSON object");
+        std::optional<ServerStore::Player> player = impl.store.PlayerByUserId(userId);
+        if (!player)
+            return impl.Log("inbox message refused: unknown user id");
+        std::string messageId = message->GetString(P::MessageId);
+        if (messageId.empty())
+        {
+            messageId = BackendCrypto::RandomHex(12);
+            message->Set(P::MessageId, Value(messageId));
+        }
+        impl.store.AddMessage(player->id, messageId, BackendJson::Write(*message));
+    });
+}
+
+std::vector<BackendServer::Frame> BackendServer::Received() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->frames;
+}
+
+std::vector<BackendServer::Connection> BackendServer::Connections() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    std::vector<Connection> out;
+    for (const auto& [id, connection] : m_impl->connections)
+        out.push_back(connection);
+    return out;
+}
+
+std::vector<BackendServer::Upload> BackendServer::Uploads() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->uploads;
+}
+
+std::vector<std::string> BackendServer::HandshakeFailures() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->failures;
+}
+
+std::vector<std::string> BackendServer::RepeatedRequestIds() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->repeatedIds;
+}
+
+std::size_t BackendServer::EstablishedSessions() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    std::size_t count = 0;
+    for (const auto& [id, connection] : m_impl->connections)
+        count += connection.established ? 1 : 0;
+    return count;
+}
+
+std::size_t BackendServer::HeldCount() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->heldCount;
+}
+
+std::vector<std::string> BackendServer::FileRequests() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->fileRequests;
+}
+
+bool BackendServer::WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::unique_lock lock(m_impl->eventMutex);
+    for (;;)
+    {
+        const std::uint64_t seen = m_impl->events;
+        lock.unlock();
+        if (condition())
+            return true;
+        lock.lock();
+        if (!m_impl->eventSignal.wait_until(lock, deadline, [&] { return m_impl->events != seen; }))
+        {
+            lock.unlock();
+            return condition();
+        }
+    }
+}
+
+bool BackendServer::WaitForFrames(std::size_t count, std::chrono::milliseconds limit) const
+{
+    return WaitFor([&] { return Received().size() >= count; }, limit);
+}
+
+bool BackendServer::WaitForSessions(std::size_t count, std::chrono::milliseconds limit) const
+{
+    return WaitFor([&] { return EstablishedSessions() >= count; }, limit);
+}
+} // namespace Zanth

@@ -1,0 +1,452 @@
+#include "Tools/BackendServer/Json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <unordered_set>
+
+namespace Zanth::BackendJson
+{
+void Value::Append(Value value)
+{
+    if (m_kind == Kind::Array)
+        m_elements.push_back(std::move(value));
+}
+
+Value& Value::Set(std::string_view key, Value value)
+{
+    for (Member& member : m_members)
+    {
+        if (member.first == key)
+        {
+            member.second = std::move(value);
+            return member.second;
+        }
+    }
+    m_members.emplace_back(std::string(key), std::move(value));
+    return m_members.back().second;
+}
+
+const Value* Value::Find(std::string_view key) const
+{
+    for (const Member& member : m_members)
+        if (member.first == key)
+            return &member.second;
+    return nullptr;
+}
+
+std::string Value::GetString(std::string_view key) const
+{
+    const Value* value = Find(key);
+    return value && value->IsString() ? value->AsString() : std::string();
+}
+
+std::optional<double> Value::GetNumber(std::string_view key) const
+{
+    const Value* value = Find(key);
+    if (value && value->IsNumber())
+        return value->AsNumber();
+    return std::nullopt;
+}
+
+namespace
+{
+class Reader
+{
+public:
+    explicit Reader(std::string_view text) : m_text(text) {}
+
+    std::optional<Value> ReadDocument()
+    {
+        SkipWhite();
+        std::optional<Value> value = ReadValue(0);
+        if (!value)
+            return std::nullopt;
+        SkipWhite();
+        if (m_pos != m_text.size())
+            return Fail("trailing characters");
+        return value;
+    }
+
+    std::string error;
+
+private:
+    std::nullopt_t Fail(const char* why)
+    {
+        if (error.empty())
+            error = std::string(why) + " at offset " + std::to_string(m_pos);
+        return std::nullopt;
+    }
+
+    void SkipWhite()
+    {
+        while (m_pos < m_text.size())
+        {
+            const char c = m_text[m_pos];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+                break;
+            ++m_pos;
+        }
+    }
+
+    bool Literal(std::string_view word)
+    {
+        if (m_text.substr(m_pos, word.size()) != word)
+            return false;
+        m_pos += word.size();
+        return true;
+    }
+
+    std::optional<Value> ReadValue(int depth)
+    {
+        if (m_pos >= m_text.size())
+            return Fail("unexpected end");
+        switch (m_text[m_pos])
+        {
+        case '{': return ReadObject(depth + 1);
+        case '[': return ReadArray(depth + 1);
+        case '"':
+        {
+            std::optional<std::string> text = ReadString();
+            if (!text)
+                return std::nullopt;
+            return Value(std::move(*text));
+        }
+        case 't': if (Literal("true")) return Value(true); return Fail("bad literal");
+        case 'f': if (Literal("false")) return Value(false); return Fail("bad literal");
+        case 'n': if (Literal("null")) return Value(nullptr); return Fail("bad literal");
+        default: return ReadNumber();
+        }
+    }
+
+    std::optional<Value> ReadObject(int depth)
+    {
+        if (depth > MaxDepth)
+            return Fail("nesting too deep");
+        ++m_pos;
+        Value object = Value::MakeObject();
+        std::unordered_set<std::string> keys;
+        SkipWhite();
+        if (m_pos < m_text.size() && m_text[m_pos] == '}')
+        {
+            ++m_pos;
+            return object;
+        }
+        for (;;)
+        {
+            SkipWhite();
+            if (m_pos >= m_text.size() || m_text[m_pos] != '"')
+                return Fail("expected a key");
+            std::optional<std::string> key = ReadString();
+            if (!key)
+                return std::nullopt;
+            SkipWhite();
+            if (m_pos >= m_text.size() || m_text[m_pos] != ':')
+                return Fail("expected a colon");
+            ++m_pos;
+            SkipWhite();
+            std::optional<Value> value = ReadValue(depth);
+            if (!value)
+                return std::nullopt;
+            if (!keys.insert(*key).second)
+                return Fail("duplicate key");
+            object.AppendMember(std::move(*key), std::move(*value));
+            SkipWhite();
+            if (m_pos >= m_text.size())
+                return Fail("unexpected end");
+            if (m_text[m_pos] == ',')
+            {
+                ++m_pos;
+                continue;
+            }
+            if (m_text[m_pos] == '}')
+            {
+                ++m_pos;
+                return object;
+            }
+            return Fail("expected a comma or a closing brace");
+        }
+    }
+
+    std::optional<Value> ReadArray(int depth)
+    {
+        if (depth > MaxDepth)
+            return Fail("nesting too deep");
+        ++m_pos;
+        Value array = Value::MakeArray();
+        SkipWhite();
+        if (m_pos < m_text.size() && m_text[m_pos] == ']')
+        {
+            ++m_pos;
+            return array;
+        }
+        for (;;)
+        {
+            SkipWhite();
+            std::optional<Value> value = ReadValue(depth);
+            if (!value)
+                return std::nullopt;
+            array.Append(std::move(*value));
+            SkipWhite();
+            if (m_pos >= m_text.size())
+                return Fail("unexpected end");
+            if (m_text[m_pos] == ',')
+            {
+                ++m_pos;
+                continue;
+            }
+            if (m_text[m_pos] == ']')
+            {
+                ++m_pos;
+                return array;
+            }
+            return Fail("expected a comma or a closing bracket");
+        }
+    }
+
+    bool Hex4(unsigned& out)
+    {
+        if (m_text.size() - m_pos < 4)
+            return false;
+        out = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            const char c = m_text[m_pos++];
+            out <<= 4;
+            if (c >= '0' && c <= '9') out |= unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f') out |= unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') out |= unsigned(c - 'A' + 10);
+            else return false;
+        }
+        return true;
+    }
+
+    static void AppendUtf8(std::string& out, unsigned cp)
+    {
+        if (cp < 0x80)
+            out += char(cp);
+        else if (cp < 0x800)
+        {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        }
+        else if (cp < 0x10000)
+        {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+        else
+        {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+
+    std::optional<std::string> ReadString()
+    {
+        ++m_pos; // opening quotation mark
+        std::string out;
+        while (m_pos < m_text.size())
+        {
+            const char c = m_text[m_pos++];
+            if (c == '"')
+                return out;
+            if (static_cast<unsigned char>(c) < 0x20)
+                return Fail("control character in a string");
+            if (c != '\\')
+            {
+                out += c;
+                continue;
+            }
+            if (m_pos >= m_text.size())
+                break;
+            const char e = m_text[m_pos++];
+            switch (e)
+            {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u':
+            {
+                unsigned cp = 0;
+                if (!Hex4(cp))
+                    return Fail("bad unicode escape");
+                if (cp >= 0xD800 && cp <= 0xDBFF)
+                {
+                    unsigned low = 0;
+                    if (m_text.substr(m_pos, 2) == "\\u")
+                    {
+                        m_pos += 2;
+                        if (!Hex4(low))
+                            return Fail("bad unicode escape");
+                    }
+                    if (low < 0xDC00 || low > 0xDFFF)
+                        return Fail("unpaired surrogate");
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                }
+                else if (cp >= 0xDC00 && cp <= 0xDFFF)
+                    return Fail("unpaired surrogate");
+                AppendUtf8(out, cp);
+                break;
+            }
+            default: return Fail("bad escape");
+            }
+        }
+        return Fail("unterminated string");
+    }
+
+    std::optional<Value> ReadNumber()
+    {
+        const std::size_t start = m_pos;
+        auto digits = [&] {
+            const std::size_t from = m_pos;
+            while (m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9')
+                ++m_pos;
+            return m_pos - from;
+        };
+        if (m_pos < m_text.size() && m_text[m_pos] == '-')
+            ++m_pos;
+        if (m_pos < m_text.size() && m_text[m_pos] == '0')
+            ++m_pos;
+        else if (digits() == 0)
+            return Fail("bad value");
+        if (m_pos < m_text.size() && m_text[m_pos] == '.')
+        {
+            ++m_pos;
+            if (digits() == 0)
+                return Fail("bad number");
+        }
+        if (m_pos < m_text.size() && (m_text[m_pos] == 'e' || m_text[m_pos] == 'E'))
+        {
+            ++m_pos;
+            if (m_pos < m_text.size() && (m_text[m_pos] == '+' || m_text[m_pos] == '-'))
+                ++m_pos;
+            if (digits() == 0)
+                return Fail("bad number");
+        }
+        // strtod would follow the current locale; from_chars does not.
+        double value = 0.0;
+        const char* first = m_text.data() + start;
+        const char* last = m_text.data() + m_pos;
+        const std::from_chars_result result = std::from_chars(first, last, value);
+        if (result.ec == std::errc::result_out_of_range)
+            return Fail("number out of range");
+        if (result.ec != std::errc() || result.ptr != last)
+            return Fail("bad number");
+        return Value(value);
+    }
+
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+};
+
+void WriteString(std::string& out, const std::string& text)
+{
+    out += '"';
+    for (const char c : text)
+    {
+        switch (c)
+        {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+            {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
+                out += buffer;
+            }
+            else
+                out += c;
+        }
+    }
+    out += '"';
+}
+
+void WriteNumber(std::string& out, double value)
+{
+    if (!std::isfinite(value))
+    {
+        out += "null";
+        return;
+    }
+    char buffer[64];
+    std::to_chars_result result;
+    if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0)
+        result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+    else
+        result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void WriteValue(std::string& out, const Value& value)
+{
+    switch (value.GetKind())
+    {
+    case Value::Kind::Null: out += "null"; break;
+    case Value::Kind::Boolean: out += value.AsBool() ? "true" : "false"; break;
+    case Value::Kind::Number: WriteNumber(out, value.AsNumber()); break;
+    case Value::Kind::String: WriteString(out, value.AsString()); break;
+    case Value::Kind::Array:
+    {
+        out += '[';
+        bool first = true;
+        for (const Value& element : value.Elements())
+        {
+            if (!first)
+                out += ',';
+            first = false;
+            WriteValue(out, element);
+        }
+        out += ']';
+        break;
+    }
+    case Value::Kind::Object:
+    {
+        out += '{';
+        bool first = true;
+        for (const Value::Member& member : value.Members())
+        {
+            if (!first)
+                out += ',';
+            first = false;
+            WriteString(out, member.first);
+            out += ':';
+            WriteValue(out, member.second);
+        }
+        out += '}';
+        break;
+    }
+    }
+}
+} // namespace
+
+std::optional<Value> Parse(std::string_view text, std::string* error)
+{
+    Reader reader(text);
+    std::optional<Value> value = reader.ReadDocument();
+    if (!value && error)
+        *error = reader.error;
+    return value;
+}
+
+std::string Write(const Value& value)
+{
+    std::string out;
+    WriteValue(out, value);
+    return out;
+}
+} // namespace Zanth::BackendJson

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The server's JSON: a strict RFC 8259 reader with a depth limit and a compact writer. Objects keep
+// their members in the order they were read or added, since the handshake reply is checked by it.
+namespace Zanth::BackendJson
+{
+class Value
+{
+public:
+    enum class Kind : std::uint8_t { Null, Boolean, Number, String, Array, Object };
+    using Member = std::pair<std::string, Value>;
+
+    Value() = default;
+    Value(std::nullptr_t) {}
+    Value(bool value) : m_kind(Kind::Boolean), m_bool(value) {}
+    Value(double value) : m_kind(Kind::Number), m_number(value) {}
+    Value(int value) : Value(static_cast<double>(value)) {}
+    Value(std::int64_t value) : Value(static_cast<double>(value)) {}
+    Value(std::string value) : m_kind(Kind::String), m_string(std::move(value)) {}
+    Value(std::string_view value) : Value(std::string(value)) {}
+    Value(const char* value) : Value(std::string(value)) {}
+
+    static Value MakeArray() { Value v; v.m_kind = Kind::Array; return v; }
+    static Value MakeObject() { Value v; v.m_kind = Kind::Object; return v; }
+
+    Kind GetKind() const { return m_kind; }
+    bool IsNull() const { return m_kind == Kind::Null; }
+    bool IsString() const { return m_kind == Kind::String; }
+    bool IsNumber() const { return m_kind == Kind::Number; }
+    bool IsObject() const { return m_kind == Kind::Object; }
+    bool IsArray() const { return m_kind == Kind::Array; }
+
+    bool AsBool() const { return m_bool; }
+    double AsNumber() const { return m_number; }
+    const std::string& AsString() const { return m_string; }
+
+    // Array elements and object members (empty for the other kinds).
+    const std::vector<Value>& Elements() const { return m_elements; }
+    const std::vector<Member>& Members() const { return m_members; }
+    void Append(Value value);
+    void AppendMember(std::string key, Value value) { m_members.emplace_back(std::move(key), std::move(value)); }
+    // Replaces the value of an existing key in place, else appends the member.
+    Value& Set(std::string_view key, Value value);
+
+    // Member lookup; null when absent or when this is not an object.
+    const Value* Find(std::string_view key) const;
+    // The string under key, or empty when absent or not a string.
+    std::string GetString(std::string_view key) const;
+    std::optional<double> GetNumber(std::string_view key) const;
+
+private:
+    Kind m_kind = Kind::Null;
+    bool m_bool = false;
+    double m_number = 0.0;
+    std::string m_string;
+    std::vector<Value> m_elements;
+    std::vector<Member> m_members;
+};
+
+// Nesting beyond this many arrays and objects is refused.
+inline constexpr int MaxDepth = 64;
+
+// Reads exactly one JSON value (surrounding white space allowed); an object with a repeated key is
+// refused. Absent on any error; the reason
+// goes to error when given.
+std::optional<Value> Parse(std::string_view text, std::string* error = nullptr);
+
+// Compact text: no white space, non-ASCII kept as UTF-8, integral numbers below 2^53 as digits,
+// other finite numbers with 17 significant digits, non-finite numbers as null.
+std::string Write(const Value& value);
+} // namespace Zanth::BackendJson

@@ -1,0 +1,339 @@
+#include "Tools/BackendServer/ServerStore.h"
+
+#include "Tools/BackendServer/ServerCrypto.h"
+
+#include <sqlite3.h>
+
+namespace Zanth
+{
+// One prepared statement with positional parameters bound from 1.
+class ServerStore::Statement
+{
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            m_stmt = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(std::string_view text)
+    {
+        if (m_stmt)
+            // A null pointer would bind NULL rather than the empty text.
+            sqlite3_bind_text(m_stmt, ++m_index, text.data() ? text.data() : "", int(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& BindOptional(std::string_view text)
+    {
+        if (text.empty())
+        {
+            if (m_stmt)
+                sqlite3_bind_null(m_stmt, ++m_index);
+            return *this;
+        }
+        return Bind(text);
+    }
+    Statement& BindBlob(std::string_view bytes)
+    {
+        if (m_stmt)
+            sqlite3_bind_blob(m_stmt, ++m_index, bytes.data() ? bytes.data() : "", int(bytes.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& Bind(std::int64_t value)
+    {
+        if (m_stmt)
+            sqlite3_bind_int64(m_stmt, ++m_index, value);
+        return *this;
+    }
+    // True while a row is there.
+    bool Step()
+    {
+        if (!m_stmt)
+            return false;
+        m_last = sqlite3_step(m_stmt);
+        return m_last == SQLITE_ROW;
+    }
+    // Runs to the end; true when the statement completed.
+    bool Run()
+    {
+        while (Step())
+        {
+        }
+        return m_stmt && m_last == SQLITE_DONE;
+    }
+    std::string Text(int column) const
+    {
+        const unsigned char* text = sqlite3_column_text(m_stmt, column);
+        return text ? std::string(reinterpret_cast<const char*>(text), std::size_t(sqlite3_column_bytes(m_stmt, column)))
+                    : std::string();
+    }
+    std::string Blob(int column) const
+    {
+        const void* blob = sqlite3_column_blob(m_stmt, column);
+        return blob ? std::string(static_cast<const char*>(blob), std::size_t(sqlite3_column_bytes(m_stmt, column)))
+                    : std::string();
+    }
+    std::int64_t Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_index = 0;
+    int m_last = SQLITE_OK;
+};
+
+namespace
+{
+constexpr const char* Schema = R"sql(
+CREATE TABLE IF NOT EXISTS players (
+  id INTEGER PRIMARY KEY,
+  user_id TEXT NOT NULL UNIQUE,
+  user_name TEXT UNIQUE,
+  password_salt TEXT,
+  password_hash TEXT,
+  display_name TEXT NOT NULL DEFAULT '',
+  device_id TEXT UNIQUE,
+  script_data TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS tokens (token_hash TEXT PRIMARY KEY, player INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS sessions (session_id TEXT PRIMARY KEY, player INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS downloadables (short_code TEXT PRIMARY KEY, bytes BLOB NOT NULL, modified TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS upload_slots (slot TEXT PRIMARY KEY, player INTEGER NOT NULL, upload_data TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS uploads (
+  upload_id TEXT PRIMARY KEY, player INTEGER NOT NULL, file_name TEXT NOT NULL,
+  content_type TEXT NOT NULL, bytes BLOB NOT NULL, modified TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS messages (
+  seq INTEGER PRIMARY KEY, player INTEGER NOT NULL, message_id TEXT NOT NULL, body TEXT NOT NULL);
+)sql";
+
+constexpr const char* PlayerColumns = "id, user_id, COALESCE(user_name,''), display_name, COALESCE(device_id,''), script_data";
+} // namespace
+
+ServerStore::~ServerStore()
+{
+    sqlite3_close(m_db);
+}
+
+bool ServerStore::Exec(const char* sql, std::string* error)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    if (error)
+        *error = message ? message : "sqlite error";
+    sqlite3_free(message);
+    return false;
+}
+
+bool ServerStore::Open(const std::string& file, std::string* error)
+{
+    if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK)
+    {
+        if (error)
+            *error = m_db ? sqlite3_errmsg(m_db) : "cannot open the database";
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, 2000);
+    return Exec(Schema, error);
+}
+
+static ServerStore::Player ReadPlayer(const auto& row)
+{
+    ServerStore::Player player;
+    player.id = row.Int(0);
+    player.userId = row.Text(1);
+    player.userName = row.Text(2);
+    player.displayName = row.Text(3);
+    player.deviceId = row.Text(4);
+    player.scriptData = row.Text(5);
+    return player;
+}
+
+std::optional<ServerStore::Player> ServerStore::PlayerByUserName(std::string_view userName)
+{
+    Statement q(m_db, (std::string("SELECT ") + PlayerColumns + " FROM players WHERE user_name = ?").c_str());
+    if (!q.Bind(userName).Step())
+        return std::nullopt;
+    return ReadPlayer(q);
+}
+
+std::optional<ServerStore::Player> ServerStore::PlayerByDevice(std::string_view deviceId)
+{
+    Statement q(m_db, (std::string("SELECT ") + PlayerColumns + " FROM players WHERE device_id = ?").c_str());
+    if (!q.Bind(deviceId).Step())
+        return std::nullopt;
+    return ReadPlayer(q);
+}
+
+std::optional<ServerStore::Player> ServerStore::PlayerById(std::int64_t id)
+{
+    Statement q(m_db, (std::string("SELECT ") + PlayerColumns + " FROM players WHERE id = ?").c_str());
+    if (!q.Bind(id).Step())
+        return std::nullopt;
+    return ReadPlayer(q);
+}
+
+std::optional<ServerStore::Player> ServerStore::PlayerByUserId(std::string_view userId)
+{
+    Statement q(m_db, (std::string("SELECT ") + PlayerColumns + " FROM players WHERE user_id = ?").c_str());
+    if (!q.Bind(userId).Step())
+        return std::nullopt;
+    return ReadPlayer(q);
+}
+
+std::optional<ServerStore::Player> ServerStore::CreatePlayer(std::string_view userName, std::string_view password,
+                                                             std::string_view displayName, std::string_view deviceId)
+{
+    const std::string userId = BackendCrypto::RandomHex(12);
+    const std::string salt = BackendCrypto::RandomHex(16);
+    const std::string hash = password.empty() ? std::string() : BackendCrypto::PasswordHash(password, salt);
+    Statement insert(m_db, "INSERT INTO players (user_id, user_name, password_salt, password_hash, display_name, device_id) "
+                           "VALUES (?, ?, ?, ?, ?, ?)");
+    insert.Bind(userId).BindOptional(userName).Bind(salt).BindOptional(hash).Bind(displayName).BindOptional(deviceId);
+    if (!insert.Run())
+        return std::nullopt;
+    return PlayerById(sqlite3_last_insert_rowid(m_db));
+}
+
+bool ServerStore::CheckPassword(std::int64_t player, std::string_view password)
+{
+    Statement q(m_db, "SELECT password_salt, password_hash FROM players WHERE id = ? AND password_hash IS NOT NULL");
+    if (!q.Bind(player).Step())
+        return false;
+    return BackendCrypto::SameText(BackendCrypto::PasswordHash(password, q.Text(0)), q.Text(1));
+}
+
+bool ServerStore::SetPassword(std::int64_t player, std::string_view password)
+{
+    const std::string salt = BackendCrypto::RandomHex(16);
+    Statement q(m_db, "UPDATE players SET password_salt = ?, password_hash = ? WHERE id = ?");
+    return q.Bind(salt).Bind(BackendCrypto::PasswordHash(password, salt)).Bind(player).Run();
+}
+
+bool ServerStore::SetDisplayName(std::int64_t player, std::string_view displayName)
+{
+    Statement q(m_db, "UPDATE players SET display_name = ? WHERE id = ?");
+    return q.Bind(displayName).Bind(player).Run();
+}
+
+bool ServerStore::SetScriptData(std::int64_t player, std::string_view json)
+{
+    Statement q(m_db, "UPDATE players SET script_data = ? WHERE id = ?");
+    return q.Bind(json).Bind(player).Run();
+}
+
+std::string ServerStore::IssueToken(std::int64_t player)
+{
+    const std::string token = BackendCrypto::RandomHex(24);
+    Statement q(m_db, "INSERT INTO tokens (token_hash, player) VALUES (?, ?)");
+    q.Bind(BackendCrypto::Sha256Hex(token)).Bind(player).Run();
+    return token;
+}
+
+std::optional<ServerStore::Player> ServerStore::PlayerByToken(std::string_view token)
+{
+    if (token.empty())
+        return std::nullopt;
+    Statement q(m_db, "SELECT player FROM tokens WHERE token_hash = ?");
+    if (!q.Bind(BackendCrypto::Sha256Hex(token)).Step())
+        return std::nullopt;
+    return PlayerById(q.Int(0));
+}
+
+void ServerStore::RememberSession(std::string_view sessionId, std::int64_t player)
+{
+    Statement q(m_db, "INSERT OR REPLACE INTO sessions (session_id, player) VALUES (?, ?)");
+    q.Bind(sessionId).Bind(player).Run();
+}
+
+bool ServerStore::SessionKnown(std::string_view sessionId)
+{
+    Statement q(m_db, "SELECT 1 FROM sessions WHERE session_id = ?");
+    return q.Bind(sessionId).Step();
+}
+
+void ServerStore::PutDownloadable(std::string_view shortCode, std::string_view bytes, std::string_view modified)
+{
+    Statement q(m_db, "INSERT OR REPLACE INTO downloadables (short_code, bytes, modified) VALUES (?, ?, ?)");
+    q.Bind(shortCode).BindBlob(bytes).Bind(modified).Run();
+}
+
+std::optional<ServerStore::File> ServerStore::Downloadable(std::string_view shortCode)
+{
+    Statement q(m_db, "SELECT bytes, modified FROM downloadables WHERE short_code = ?");
+    if (!q.Bind(shortCode).Step())
+        return std::nullopt;
+    File file;
+    file.bytes = q.Blob(0);
+    file.modified = q.Text(1);
+    file.name = std::string(shortCode);
+    return file;
+}
+
+std::string ServerStore::CreateUploadSlot(std::int64_t player, std::string_view uploadData)
+{
+    const std::string slot = BackendCrypto::RandomHex(16);
+    Statement q(m_db, "INSERT INTO upload_slots (slot, player, upload_data) VALUES (?, ?, ?)");
+    q.Bind(slot).Bind(player).Bind(uploadData).Run();
+    return slot;
+}
+
+std::optional<std::int64_t> ServerStore::TakeUploadSlot(std::string_view slot)
+{
+    Statement q(m_db, "SELECT player FROM upload_slots WHERE slot = ?");
+    if (!q.Bind(slot).Step())
+        return std::nullopt;
+    const std::int64_t player = q.Int(0);
+    Statement drop(m_db, "DELETE FROM upload_slots WHERE slot = ?");
+    drop.Bind(slot).Run();
+    return player;
+}
+
+std::string ServerStore::StoreUpload(std::int64_t player, const File& file)
+{
+    const std::string uploadId = BackendCrypto::RandomHex(12);
+    Statement q(m_db, "INSERT INTO uploads (upload_id, player, file_name, content_type, bytes, modified) VALUES (?, ?, ?, ?, ?, ?)");
+    q.Bind(uploadId).Bind(player).Bind(file.name).Bind(file.contentType).BindBlob(file.bytes).Bind(file.modified).Run();
+    return uploadId;
+}
+
+std::optional<ServerStore::File> ServerStore::Upload(std::string_view uploadId)
+{
+    Statement q(m_db, "SELECT bytes, file_name, content_type, modified, player FROM uploads WHERE upload_id = ?");
+    if (!q.Bind(uploadId).Step())
+        return std::nullopt;
+    File file;
+    file.bytes = q.Blob(0);
+    file.name = q.Text(1);
+    file.contentType = q.Text(2);
+    file.modified = q.Text(3);
+    file.player = q.Int(4);
+    return file;
+}
+
+void ServerStore::AddMessage(std::int64_t player, std::string_view messageId, std::string_view json)
+{
+    Statement q(m_db, "INSERT INTO messages (player, message_id, body) VALUES (?, ?, ?)");
+    q.Bind(player).Bind(messageId).Bind(json).Run();
+}
+
+std::vector<std::string> ServerStore::Messages(std::int64_t player, std::int64_t offset, std::int64_t count)
+{
+    std::vector<std::string> out;
+    Statement q(m_db, "SELECT body FROM messages WHERE player = ? ORDER BY seq DESC LIMIT ? OFFSET ?");
+    q.Bind(player).Bind(count).Bind(offset);
+    while (q.Step())
+        out.push_back(q.Text(0));
+    return out;
+}
+
+bool ServerStore::DismissMessage(std::int64_t player, std::string_view messageId)
+{
+    Statement q(m_db, "DELETE FROM messages WHERE player = ? AND message_id = ?");
+    q.Bind(player).Bind(messageId).Run();
+    return sqlite3_changes(m_db) > 0;
+}
+} // namespace Zanth

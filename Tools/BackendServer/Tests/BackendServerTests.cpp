@@ -1,0 +1,699 @@
+#include "Tools/BackendServer/BackendServer.h"
+
+#include "Tools/BackendServer/BackendProtocol.h"
+#include "Tools/BackendServer/Json.h"
+#include "Tools/BackendServer/Tests/RawClient.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace Zanth
+{
+namespace
+{
+namespace P = BackendProtocol;
+using BackendJson::Value;
+using Testing::RawClient;
+
+constexpr const char* Secret = "local-test-secret";
+
+Value Attributes(std::initializer_list<std::pair<const char*, Value>> members)
+{
+    Value object = Value::MakeObject();
+    for (const auto& [key, value] : members)
+        object.Set(key, value);
+    return object;
+}
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "backend-server-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~TempFolder() { std::filesystem::remove_all(m_path); }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+class BackendServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { StartServer(); }
+
+    void StartServer(BackendServer::Options options = {})
+    {
+        options.secret = Secret;
+        options.log = [this](const std::string& line) { m_log.push_back(line); };
+        m_server = std::make_unique<BackendServer>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(m_server->Start(&error)) << error;
+    }
+
+    // A connected client whose handshake succeeded.
+    std::unique_ptr<RawClient> Established(const std::string& token = {})
+    {
+        auto client = std::make_unique<RawClient>();
+        EXPECT_TRUE(client->Connect(m_server->Port()));
+        std::optional<Value> done = client->Handshake(Secret, token);
+        EXPECT_TRUE(done && done->Find(P::SessionId)) << (done ? BackendJson::Write(*done) : "no answer");
+        return client;
+    }
+
+    // Registers a player on client; its token.
+    std::string Register(RawClient& client, const std::string& userName, const std::string& password = "pw")
+    {
+        std::optional<Value> answer = client.Call(
+            "RegistrationRequest", "r-" + userName,
+            Attributes({{"userName", Value(userName)}, {"password", Value(password)}, {"displayName", Value("D")}}));
+        EXPECT_TRUE(answer && !answer->Find(P::Error)) << (answer ? BackendJson::Write(*answer) : "no answer");
+        return answer ? answer->GetString(P::AuthToken) : std::string();
+    }
+
+    std::vector<std::string> m_log; // outlives the server, which logs while it stops
+    std::unique_ptr<BackendServer> m_server;
+};
+
+TEST_F(BackendServerTest, HandshakeWithTheRightHmacOpensASession)
+{
+    RawClient client;
+    ASSERT_TRUE(client.Connect(m_server->Port(), "/?deviceOS=linux&deviceId=dev%201&sdk=7"));
+    std::optional<Value> challenge = client.ReadJson();
+    ASSERT_TRUE(challenge);
+    EXPECT_EQ(challenge->GetString(P::Type), P::HandshakeChallenge);
+    const std::string nonce = challenge->GetString(P::Nonce);
+    ASSERT_FALSE(nonce.empty());
+
+    Value reply = Attributes({{"type", Value(P::HandshakeClass)},
+                              {"hmac", Value(HandshakeHmac(Secret, nonce))},
+                              {"deviceOS", Value("linux")},
+                              {"platform", Value("Linux")},
+                              {"deviceId", Value("dev 1")}});
+    ASSERT_TRUE(client.Send(BackendJson::Write(reply)));
+    std::optional<Value> done = client.ReadJson();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->GetString(P::Type), P::HandshakeChallenge);
+    EXPECT_FALSE(done->GetString(P::SessionId).empty());
+    EXPECT_FALSE(done->Find(P::AuthToken)) << "no token was presented";
+
+    ASSERT_TRUE(m_server->WaitForSessions(1));
+    const std::vector<BackendServer::Connection> connections = m_server->Connections();
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0].query.at("deviceId"), "dev 1");
+    EXPECT_EQ(connections[0].query.at("sdk"), "7");
+    EXPECT_TRUE(m_server->HandshakeFailures().empty());
+}
+
+TEST_F(BackendServerTest, HmacIsBase64OfHmacSha256)
+{
+    // RFC 4231 test case 2.
+    EXPECT_EQ(HandshakeHmac("Jefe", "what do ya want for nothing?"), "W9zBRr9gdU5qBCQmCJV1x1oAPwidJzmDnexYuWTsOEM=");
+    EXPECT_EQ(HandshakeHmac("", "").size(), 44u);
+}
+
+TEST_F(BackendServerTest, BadHandshakeRepliesAreRefusedAndClosed)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> members; // "HMAC" stands for the right signature
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"wrong hmac", {{"type", std::string(P::HandshakeClass)}, {"hmac", "AAAA"}, {"deviceOS", "o"}, {"platform", "p"}, {"deviceId", "d"}}, "hmac"},
+        {"hmac of another secret", {{"type", std::string(P::HandshakeClass)}, {"hmac", "OTHER"}, {"deviceOS", "o"}, {"platform", "p"}, {"deviceId", "d"}}, "hmac"},
+        {"keys out of order", {{"type", std::string(P::HandshakeClass)}, {"deviceOS", "o"}, {"hmac", "HMAC"}, {"platform", "p"}, {"deviceId", "d"}}, "key order"},
+        {"missing deviceId", {{"type", std::string(P::HandshakeClass)}, {"hmac", "HMAC"}, {"deviceOS", "o"}, {"platform", "p"}}, "key order"},
+        {"extra key", {{"type", std::string(P::HandshakeClass)}, {"hmac", "HMAC"}, {"deviceOS", "o"}, {"platform", "p"}, {"deviceId", "d"}, {"extra", "x"}}, "key order"},
+        {"sessionId before authToken", {{"type", std::string(P::HandshakeClass)}, {"hmac", "HMAC"}, {"deviceOS", "o"}, {"platform", "p"}, {"deviceId", "d"}, {"sessionId", "s"}, {"authToken", "t"}}, "key order"},
+        {"type without the prefix", {{"type", "HandshakeReply"}, {"hmac", "HMAC"}, {"deviceOS", "o"}, {"platform", "p"}, {"deviceId", "d"}}, "key order"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RawClient client;
+        ASSERT_TRUE(client.Connect(m_server->Port()));
+        std::optional<Value> challenge = client.ReadJson();
+        ASSERT_TRUE(challenge);
+        const std::string nonce = challenge->GetString(P::Nonce);
+        Value reply = Value::MakeObject();
+        for (const auto& [key, value] : c.members)
+            reply.Set(key, value == "HMAC"    ? HandshakeHmac(Secret, nonce)
+                           : value == "OTHER" ? HandshakeHmac("another secret", nonce)
+                                              : value);
+        ASSERT_TRUE(client.Send(BackendJson::Write(reply)));
+        std::optional<Value> answer = client.ReadJson();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->GetString(P::Type), P::HandshakeChallenge);
+        EXPECT_EQ(answer->GetString(P::Error), c.reason);
+        EXPECT_FALSE(answer->Find(P::SessionId));
+        EXPECT_FALSE(client.Read()) << "the server closes after a refusal";
+        EXPECT_TRUE(client.ClosedCleanly()) << client.Error().message();
+    }
+    EXPECT_EQ(m_server->EstablishedSessions(), 0u);
+    EXPECT_EQ(m_server->HandshakeFailures().size(), cases.size());
+}
+
+TEST_F(BackendServerTest, RefusedHandshakeAndRefusedUpgrade)
+{
+    m_server->RefuseHandshakes(true);
+    {
+        RawClient client;
+        ASSERT_TRUE(client.Connect(m_server->Port()));
+        std::optional<Value> challenge = client.ReadJson();
+        ASSERT_TRUE(challenge);
+        EXPECT_FALSE(challenge->GetString(P::Error).empty());
+        EXPECT_FALSE(challenge->Find(P::Nonce));
+        EXPECT_FALSE(client.Read());
+    }
+    m_server->RefuseHandshakes(false);
+    m_server->RefuseUpgrades(true);
+    {
+        RawClient client;
+        EXPECT_FALSE(client.Connect(m_server->Port()));
+    }
+    m_server->RefuseUpgrades(false);
+    Established();
+}
+
+TEST_F(BackendServerTest, RequestsAreAnsweredByIdAndTokensOpenLaterSessions)
+{
+    std::string token;
+    std::string userId;
+    {
+        auto client = Established();
+        token = Register(*client, "ann");
+        ASSERT_FALSE(token.empty());
+        std::optional<Value> details = client->Call("AccountDetailsRequest", "637000000000000000_1");
+        ASSERT_TRUE(details);
+        EXPECT_EQ(details->GetString(P::Type), "AccountDetailsResponse");
+        EXPECT_EQ(details->GetString(P::RequestId), "637000000000000000_1");
+        EXPECT_EQ(details->GetString(P::DisplayName), "D");
+        userId = details->GetString(P::UserId);
+        EXPECT_FALSE(userId.empty());
+    }
+    // A new connection with the token is authenticated at once, and the token comes back.
+    RawClient client;
+    ASSERT_TRUE(client.Connect(m_server->Port()));
+    std::optional<Value> done = client.Handshake(Secret, token);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->GetString(P::AuthToken), token);
+    std::optional<Value> details = client.Call("AccountDetailsRequest", "x_0");
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->GetString(P::UserId), userId);
+
+    // An unknown token opens a session without one.
+    RawClient stranger;
+    ASSERT_TRUE(stranger.Connect(m_server->Port()));
+    done = stranger.Handshake(Secret, "not-a-token");
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(done->Find(P::AuthToken));
+}
+
+TEST_F(BackendServerTest, ErrorAnswersCarryTheErrorKeyAndTheId)
+{
+    auto client = Established();
+    struct Case
+    {
+        const char* type;
+        Value attributes;
+        const char* errorKey;
+    };
+    const std::vector<Case> cases = {
+        {"AccountDetailsRequest", Value::MakeObject(), "authentication"},
+        {"NoSuchRequest", Value::MakeObject(), "type"},
+        {"AuthenticationRequest", Attributes({{"userName", Value("nobody")}, {"password", Value("x")}}), "details"},
+        {"RegistrationRequest", Attributes({{"userName", Value("bob")}}), "password"},
+        {"GetDownloadableRequest", Attributes({{"shortCode", Value("missing")}}), "shortCode"},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        const std::string id = "e_" + std::to_string(n++);
+        std::optional<Value> answer = client->Call(c.type, id, c.attributes);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->GetString(P::RequestId), id);
+        EXPECT_TRUE(answer->GetString(P::Type).ends_with(P::ResponseSuffix));
+        const Value* error = answer->Find(P::Error);
+        ASSERT_TRUE(error && error->IsObject());
+        EXPECT_TRUE(error->Find(c.errorKey)) << BackendJson::Write(*error);
+    }
+}
+
+TEST_F(BackendServerTest, PasswordsAndDeviceLogins)
+{
+    auto client = Established();
+    Register(*client, "cat", "secret-pw");
+    std::optional<Value> again = client->Call("RegistrationRequest", "r2", Attributes({{"userName", Value("cat")}, {"password", Value("x")}}));
+    ASSERT_TRUE(again && again->Find(P::Error)) << "a user name is taken once";
+
+    std::optional<Value> wrong = client->Call("AuthenticationRequest", "a1", Attributes({{"userName", Value("cat")}, {"password", Value("nope")}}));
+    ASSERT_TRUE(wrong && wrong->Find(P::Error));
+    std::optional<Value> right = client->Call("AuthenticationRequest", "a2", Attributes({{"userName", Value("cat")}, {"password", Value("secret-pw")}}));
+    ASSERT_TRUE(right && !right->Find(P::Error));
+    EXPECT_EQ(right->GetString(P::Type), "AuthenticationResponse");
+    EXPECT_FALSE(right->GetString(P::AuthToken).empty());
+
+    // Text that would change an SQL statement is only data.
+    std::optional<Value> injected = client->Call("AuthenticationRequest", "a3",
+        Attributes({{"userName", Value("cat' OR '1'='1")}, {"password", Value("' OR '1'='1")}}));
+    ASSERT_TRUE(injected && injected->Find(P::Error));
+
+    std::optional<Value> first = client->Call("DeviceAuthenticationRequest", "d1", Attributes({{"deviceId", Value("phone-9")}}));
+    std::optional<Value> second = client->Call("DeviceAuthenticationRequest", "d2", Attributes({{"deviceId", Value("phone-9")}}));
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first->Find(P::NewPlayer) && second->Find(P::NewPlayer)) << BackendJson::Write(*first);
+    EXPECT_TRUE(first->Find(P::NewPlayer)->AsBool());
+    EXPECT_FALSE(second->Find(P::NewPlayer)->AsBool());
+    EXPECT_EQ(first->GetString(P::UserId), second->GetString(P::UserId));
+}
+
+TEST_F(BackendServerTest, PushedMessagesReachEstablishedSessions)
+{
+    auto ann = Established();
+    Register(*ann, "ann");
+    auto other = Established();
+    std::optional<Value> details = ann->Call("AccountDetailsRequest", "q");
+    ASSERT_TRUE(details);
+    const std::string annId = details->GetString(P::UserId);
+
+    EXPECT_EQ(m_server->Push(R"({"type":"ScriptMessage","messageId":"m1"})"), 2u);
+    for (RawClient* client : {ann.get(), other.get()})
+    {
+        std::optional<Value> message = client->ReadJson();
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->GetString(P::MessageId), "m1");
+    }
+    EXPECT_EQ(m_server->Push(R"({"type":"ScriptMessage","messageId":"m2"})", annId), 1u);
+    std::optional<Value> message = ann->ReadJson();
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->GetString(P::MessageId), "m2");
+}
+
+TEST_F(BackendServerTest, HeldAnswersLeaveInArrivalOrderWhenReleased)
+{
+    auto client = Established();
+    Register(*client, "held");
+    m_server->SetAnswerMode(BackendServer::AnswerMode::Hold);
+    m_server->SetAnswerMode(BackendServer::AnswerMode::Answer, "AccountDetailsRequest");
+    ASSERT_TRUE(client->SendRequest("LogEventRequest", "h_1"));
+    ASSERT_TRUE(client->SendRequest("LogEventRequest", "h_2"));
+    ASSERT_TRUE(m_server->WaitFor([&] { return m_server->HeldCount() == 2; }));
+    // An answered type overtakes the held ones.
+    std::optional<Value> details = client->Call("AccountDetailsRequest", "a_3");
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->GetString(P::RequestId), "a_3");
+    m_server->ReleaseHeld();
+    for (const char* id : {"h_1", "h_2"})
+    {
+        std::optional<Value> answer = client->ReadJson();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->GetString(P::RequestId), id);
+        EXPECT_EQ(answer->GetString(P::Type), "LogEventResponse");
+    }
+    EXPECT_EQ(m_server->HeldCount(), 0u);
+}
+
+TEST_F(BackendServerTest, IgnoredRequestsAreNeverAnswered)
+{
+    auto client = Established();
+    m_server->SetAnswerMode(BackendServer::AnswerMode::Ignore, "EndSessionRequest");
+    ASSERT_TRUE(client->SendRequest("EndSessionRequest", "i_1"));
+    std::optional<Value> next = client->Call("GetDownloadableRequest", "i_2", Attributes({{"shortCode", Value("x")}}));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->GetString(P::RequestId), "i_2");
+    m_server->SetAnswerMode(BackendServer::AnswerMode::Answer, "EndSessionRequest");
+    std::optional<Value> ended = client->Call("EndSessionRequest", "i_3");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->GetString(P::Type), "EndSessionResponse");
+}
+
+TEST_F(BackendServerTest, DroppingClosesWithoutACloseFrame)
+{
+    {
+        auto client = Established();
+        m_server->SetAnswerMode(BackendServer::AnswerMode::Drop, "LogEventRequest");
+        ASSERT_TRUE(client->SendRequest("LogEventRequest", "d_1"));
+        EXPECT_FALSE(client->Read());
+        EXPECT_FALSE(client->ClosedCleanly());
+        m_server->SetAnswerMode(BackendServer::AnswerMode::Answer, "LogEventRequest");
+    }
+    auto a = Established();
+    auto b = Established();
+    m_server->DropConnections();
+    for (RawClient* client : {a.get(), b.get()})
+    {
+        EXPECT_FALSE(client->Read());
+        EXPECT_FALSE(client->ClosedCleanly());
+    }
+    auto c = Established();
+    m_server->CloseConnections();
+    EXPECT_FALSE(c->Read());
+    EXPECT_TRUE(c->ClosedCleanly());
+    EXPECT_TRUE(m_server->WaitFor([&] {
+        for (const auto& connection : m_server->Connections())
+            if (connection.open)
+                return false;
+        return true;
+    }));
+}
+
+TEST_F(BackendServerTest, RedirectsSendTheConnectUrl)
+{
+    auto client = Established();
+    m_server->Redirect("ws://127.0.0.1:1/elsewhere");
+    std::optional<Value> message = client->ReadJson();
+    ASSERT_TRUE(message);
+    EXPECT_EQ(BackendJson::Write(*message), R"({"connectUrl":"ws://127.0.0.1:1/elsewhere"})");
+
+    m_server->RedirectAfterHandshake("ws://127.0.0.1:2/");
+    RawClient later;
+    ASSERT_TRUE(later.Connect(m_server->Port()));
+    ASSERT_TRUE(later.Handshake(Secret));
+    message = later.ReadJson();
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->GetString(P::ConnectUrl), "ws://127.0.0.1:2/");
+}
+
+TEST_F(BackendServerTest, RawFramesGoOutAsGiven)
+{
+    auto client = Established();
+    m_server->SendRaw("{\"type\":\"Broken");
+    m_server->SendRaw(std::string("\x01\x02", 2), true);
+    std::optional<std::string> text = client->Read();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "{\"type\":\"Broken");
+    EXPECT_FALSE(client->LastBinary());
+    std::optional<std::string> bytes = client->Read();
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, std::string("\x01\x02", 2));
+    EXPECT_TRUE(client->LastBinary());
+}
+
+TEST_F(BackendServerTest, MalformedFramesFromAClientAreDroppedAndTheSessionGoesOn)
+{
+    auto client = Established();
+    for (const char* bad : {"{", "[1,2]", "not json", "{\"a\":1,\"a\":2}", "\"text\""})
+        ASSERT_TRUE(client->Send(bad));
+    ASSERT_TRUE(client->Send("{}", true));
+    std::optional<Value> answer = client->Call("EndSessionRequest", "ok_1");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->GetString(P::RequestId), "ok_1");
+    const std::vector<BackendServer::Frame> frames = m_server->Received();
+    ASSERT_EQ(frames.size(), 8u);
+    EXPECT_TRUE(frames[6].binary);
+    EXPECT_EQ(frames[7].type, ".EndSessionRequest");
+}
+
+TEST_F(BackendServerTest, RepeatedRequestIdsAreReported)
+{
+    auto client = Established();
+    ASSERT_TRUE(client->Call("EndSessionRequest", "same_1"));
+    ASSERT_TRUE(client->Call("EndSessionRequest", "other_2"));
+    EXPECT_TRUE(m_server->RepeatedRequestIds().empty());
+    ASSERT_TRUE(client->Call("EndSessionRequest", "same_1"));
+    EXPECT_EQ(m_server->RepeatedRequestIds(), std::vector<std::string>{"same_1"});
+}
+
+TEST_F(BackendServerTest, RespondersReplaceTheBuiltInAnswer)
+{
+    m_server->SetResponder("CustomThingRequest", [](const BackendServer::Request& request) {
+        return R"({"scriptData":{"echo":")" + request.requestId + R"("}})";
+    });
+    auto client = Established();
+    std::optional<Value> answer = client->Call("CustomThingRequest", "c_7");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(BackendJson::Write(*answer),
+              R"({"type":"CustomThingResponse","scriptData":{"echo":"c_7"},"requestId":"c_7"})");
+}
+
+TEST_F(BackendServerTest, InboxMessagesAreListedAndDismissed)
+{
+    auto client = Established();
+    Register(*client, "inbox");
+    const std::string userId = client->Call("AccountDetailsRequest", "u")->GetString(P::UserId);
+    m_server->AddInboxMessage(userId, R"({"type":"ScriptMessage","messageId":"m-1","data":{"n":1}})");
+    m_server->AddInboxMessage(userId, R"({"type":"ScriptMessage","messageId":"m-2"})");
+    std::optional<Value> list = client->Call("ListMessageRequest", "l1", Attributes({{"entryCount", Value(10)}}));
+    ASSERT_TRUE(list);
+    const Value* messages = list->Find(P::MessageList);
+    ASSERT_TRUE(messages && messages->IsArray());
+    ASSERT_EQ(messages->Elements().size(), 2u);
+    EXPECT_EQ(messages->Elements()[0].GetString(P::MessageId), "m-2") << "newest first";
+    ASSERT_TRUE(client->Call("DismissMessageRequest", "d1", Attributes({{"messageId", Value("m-2")}})));
+    list = client->Call("ListMessageRequest", "l2");
+    ASSERT_EQ(list->Find(P::MessageList)->Elements().size(), 1u);
+    std::optional<Value> again = client->Call("DismissMessageRequest", "d2", Attributes({{"messageId", Value("m-2")}}));
+    EXPECT_TRUE(again->Find(P::Error));
+}
+
+TEST(BackendServerTls, HandshakeOverTlsAndAnUnknownAuthorityIsRefused)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder.Path() + "/other");
+    std::optional<TestCertificate> certificate = MakeTestCertificate(folder.Path());
+    std::optional<TestCertificate> other = MakeTestCertificate(folder.Path() + "/other");
+    ASSERT_TRUE(certificate && other);
+
+    BackendServer::Options options;
+    options.secret = Secret;
+    options.tls = TlsFiles{certificate->certificateFile, certificate->keyFile};
+    options.log = [](const std::string&) {};
+    BackendServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    EXPECT_TRUE(server.Url().starts_with("wss://localhost:"));
+
+    RawClient trusted(certificate->caFile);
+    ASSERT_TRUE(trusted.Connect(server.Port())) << trusted.Error().message();
+    std::optional<Value> done = trusted.Handshake(Secret);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(done->Find(P::SessionId));
+
+    RawClient untrusted(other->caFile);
+    EXPECT_FALSE(untrusted.Connect(server.Port()));
+    EXPECT_EQ(server.EstablishedSessions(), 1u);
+
+    RawClient plain;
+    EXPECT_FALSE(plain.Connect(server.Port())) << "a TLS server speaks no plain WebSocket";
+}
+
+TEST_F(BackendServerTest, FilesAreDownloadedAndUploadedOverHttp)
+{
+    auto client = Established();
+    m_server->PutDownloadable("bin", std::string("A\0B", 3));
+    std::optional<Value> answer = client->Call("GetDownloadableRequest", "g1", Attributes({{"shortCode", Value("bin")}}));
+    ASSERT_TRUE(answer && !answer->Find(P::Error));
+    const std::string url = answer->GetString(P::Url);
+    ASSERT_TRUE(url.starts_with(m_server->FileUrl()));
+    EXPECT_EQ(answer->GetString(P::LastModified).size(), std::string(P::DateFormatExample).size());
+    Testing::HttpResult download = Testing::HttpExchange(m_server->FilePort(), Testing::http::verb::get, url.substr(m_server->FileUrl().size()));
+    EXPECT_EQ(download.status, 200);
+    EXPECT_EQ(download.body, std::string("A\0B", 3));
+    EXPECT_EQ(Testing::HttpExchange(m_server->FilePort(), Testing::http::verb::get, "/files/none").status, 404);
+
+    Register(*client, "uploader");
+    answer = client->Call("GetUploadUrlRequest", "u1", Attributes({{"uploadData", Attributes({{"kind", Value("avatar")}})}}));
+    ASSERT_TRUE(answer && !answer->Find(P::Error));
+    const std::string target = answer->GetString(P::Url).substr(m_server->FileUrl().size());
+    const std::string boundary = "----b0undary";
+    const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n"
+                             "Content-Type: image/png\r\n\r\n\x89PN\r\n--" + boundary + "--\r\n";
+    Testing::HttpResult upload = Testing::HttpExchange(m_server->FilePort(), Testing::http::verb::post, target,
+                                                       "multipart/form-data; boundary=" + boundary, body);
+    ASSERT_EQ(upload.status, 200) << upload.body;
+    std::optional<Value> reply = BackendJson::Parse(upload.body);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->GetString(P::FileName), "a.png");
+    EXPECT_EQ(reply->GetNumber(P::Size), 3.0);
+
+    const std::vector<BackendServer::Upload> uploads = m_server->Uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].fieldName, "file");
+    EXPECT_EQ(uploads[0].contentType, "image/png");
+    EXPECT_EQ(uploads[0].bytes, "\x89PN");
+    EXPECT_EQ(uploads[0].body, body);
+
+    // An upload URL serves once.
+    EXPECT_EQ(Testing::HttpExchange(m_server->FilePort(), Testing::http::verb::post, target,
+                                    "multipart/form-data; boundary=" + boundary, body).status, 404);
+    std::optional<Value> uploaded = client->Call("GetUploadedRequest", "u2", Attributes({{"uploadId", Value(reply->GetString(P::UploadId))}}));
+    ASSERT_TRUE(uploaded && !uploaded->Find(P::Error));
+    EXPECT_EQ(Testing::HttpExchange(m_server->FilePort(), Testing::http::verb::get,
+                                    uploaded->GetString(P::Url).substr(m_server->FileUrl().size())).body, "\x89PN");
+}
+
+TEST_F(BackendServerTest, MalformedUploadsAreRefused)
+{
+    auto client = Established();
+    Register(*client, "bad-uploader");
+    const std::string target = client->Call("GetUploadUrlRequest", "u")->GetString(P::Url).substr(m_server->FileUrl().size());
+    struct Case
+    {
+        const char* name;
+        std::string contentType;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"not multipart", "application/json", "{}"},
+        {"no closing delimiter", "multipart/form-data; boundary=x", "--x\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\nab"},
+        {"no file part", "multipart/form-data; boundary=x", "--x\r\nContent-Disposition: form-data; name=\"other\"\r\n\r\nab\r\n--x--"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Testing::HttpExchange(m_server->FilePort(), Testing::http::verb::post, target, c.contentType, c.body).status, 400);
+    }
+    EXPECT_TRUE(m_server->Uploads().empty());
+}
+
+TEST_F(BackendServerTest, HeldFileTransfersWaitForTheRelease)
+{
+    m_server->PutDownloadable("f", "data");
+    m_server->SetFileAnswerMode(BackendServer::AnswerMode::Hold);
+    Testing::HttpResult result;
+    std::thread transfer([&] { result = Testing::HttpExchange(m_server->FilePort(), Testing::http::verb::get, "/files/f"); });
+    ASSERT_TRUE(m_server->WaitFor([&] { return m_server->HeldCount() == 1; }));
+    EXPECT_EQ(result.status, 0);
+    m_server->ReleaseHeld();
+    transfer.join();
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.body, "data");
+    EXPECT_EQ(m_server->FileRequests(), std::vector<std::string>{"GET /files/f"});
+}
+
+TEST(BackendServerStore, AccountsOutliveTheServerAndNoCredentialIsKeptInTheClear)
+{
+    TempFolder folder;
+    const std::string database = folder.Path() + "/backend.sqlite";
+    std::string token;
+    std::vector<std::string> log;
+    for (int run = 0; run < 2; ++run)
+    {
+        BackendServer::Options options;
+        options.secret = Secret;
+        options.databaseFile = database;
+        options.log = [&](const std::string& line) { log.push_back(line); };
+        BackendServer server(options);
+        ASSERT_TRUE(server.Start());
+        RawClient client;
+        ASSERT_TRUE(client.Connect(server.Port()));
+        if (run == 0)
+        {
+            ASSERT_TRUE(client.Handshake(Secret));
+            std::optional<Value> answer = client.Call("RegistrationRequest", "r",
+                Attributes({{"userName", Value("dora")}, {"password", Value("pa55-word")}}));
+            ASSERT_TRUE(answer);
+            token = answer->GetString(P::AuthToken);
+            continue;
+        }
+        std::optional<Value> done = client.Handshake(Secret, token);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done->GetString(P::AuthToken), token) << "the token still opens the account";
+        std::optional<Value> login = client.Call("AuthenticationRequest", "a",
+            Attributes({{"userName", Value("dora")}, {"password", Value("pa55-word")}}));
+        ASSERT_TRUE(login && !login->Find(P::Error));
+    }
+    std::ifstream file(database, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    EXPECT_EQ(bytes.str().find("pa55-word"), std::string::npos);
+    EXPECT_EQ(bytes.str().find(token), std::string::npos);
+    for (const std::string& line : log)
+    {
+        EXPECT_EQ(line.find(Secret), std::string::npos) << line;
+        EXPECT_EQ(line.find("pa55-word"), std::string::npos) << line;
+        EXPECT_EQ(line.find(token), std::string::npos) << line;
+    }
+}
+
+TEST(BackendServerStart, TwoServersGetTheirOwnFreePortsAndStopCleanly)
+{
+    BackendServer::Options options;
+    options.secret = Secret;
+    options.log = [](const std::string&) {};
+    BackendServer a(options);
+    BackendServer b(options);
+    ASSERT_TRUE(a.Start());
+    ASSERT_TRUE(b.Start());
+    EXPECT_NE(a.Port(), 0);
+    EXPECT_NE(a.Port(), b.Port());
+    RawClient client;
+    ASSERT_TRUE(client.Connect(a.Port()));
+    ASSERT_TRUE(client.Read()) << "the challenge";
+    a.Stop();
+    EXPECT_FALSE(client.Read());
+    a.Stop(); // twice is harmless
+
+    BackendServer::Options taken = options;
+    taken.port = b.Port();
+    BackendServer c(taken);
+    std::string error;
+    EXPECT_FALSE(c.Start(&error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(BackendServerProgram, ServesUntilTerminatedAndNeverPrintsTheSecret)
+{
+    TempFolder folder;
+    const std::string secretFile = folder.Path() + "/secret";
+    std::ofstream(secretFile) << Secret << "\n";
+    int toParent[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        dup2(toParent[1], STDOUT_FILENO);
+        dup2(toParent[1], STDERR_FILENO);
+        close(toParent[0]);
+        execl(ZANTH_BACKEND_SERVER_EXE, ZANTH_BACKEND_SERVER_EXE, "--secret-file", secretFile.c_str(), "--database",
+              (folder.Path() + "/db.sqlite").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toParent[1]);
+    FILE* stream = fdopen(toParent[0], "r");
+    std::string printed;
+    char line[512];
+    while (std::fgets(line, sizeof line, stream))
+    {
+        printed += line;
+        if (std::string(line).starts_with("ready "))
+            break;
+    }
+    std::istringstream ready(printed.substr(printed.find("ready ")));
+    std::string word, url, fileUrl;
+    ready >> word >> url >> fileUrl;
+    ASSERT_TRUE(url.starts_with("ws://127.0.0.1:")) << printed;
+    const std::uint16_t port = std::uint16_t(std::stoi(url.substr(15)));
+
+    RawClient client;
+    ASSERT_TRUE(client.Connect(port));
+    std::optional<Value> done = client.Handshake(Secret);
+    ASSERT_TRUE(done && done->Find(P::SessionId));
+
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    while (std::fgets(line, sizeof line, stream))
+        printed += line;
+    std::fclose(stream);
+    EXPECT_EQ(printed.find(Secret), std::string::npos) << printed;
+}
+
+} // namespace
+} // namespace Zanth

@@ -1,0 +1,86 @@
+#include "Tools/BackendServer/Json.h"
+
+#include <gtest/gtest.h>
+
+namespace Zanth::BackendJson
+{
+namespace
+{
+TEST(BackendJson, ValidTextsReadAndWriteBackCompactly)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {R"({"a":1,"b":[true,false,null],"c":"x"})", R"({"a":1,"b":[true,false,null],"c":"x"})"},
+        {" { \"z\" : 1 , \"a\" : 2 } ", R"({"z":1,"a":2})"}, // member order kept
+        {R"("\u00e9\ud83d\ude00\n\"\\\/")", "\"\xC3\xA9\xF0\x9F\x98\x80\\n\\\"\\\\/\""},
+        {"[0.1,-5,1e20,1E-05,9007199254740993]", "[0.1,-5,1e+20,1e-05,9007199254740992]"},
+        {"[-0,2.5e-3,123456789012]", "[0,0.0025,123456789012]"},
+        {"[]", "[]"},
+        {"{}", "{}"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.in);
+        std::string error;
+        std::optional<Value> value = Parse(c.in, &error);
+        ASSERT_TRUE(value) << error;
+        EXPECT_EQ(Write(*value), c.out);
+    }
+}
+
+TEST(BackendJson, InvalidTextsAreRefusedWithAReason)
+{
+    const char* cases[] = {
+        "", " ", "{", "{\"a\"}", "{\"a\":}", "{\"a\":1,}", "[1,]", "[1 2]", "{a:1}", "tru", "nul", "01",
+        "1.", "-", "+1", ".5", "1e", "\"abc", "\"\\q\"", "\"\\u00G0\"", "\"\\ud800\"", "\"\\udc00\"",
+        "{\"a\":1,\"a\":2}", "{} x", "[1]]", "\"a\x01\"", "1e999",
+    };
+    for (const char* text : cases)
+    {
+        SCOPED_TRACE(text);
+        std::string error;
+        EXPECT_FALSE(Parse(text, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(BackendJson, NestingIsBounded)
+{
+    const std::string ok = std::string(MaxDepth, '[') + std::string(MaxDepth, ']');
+    EXPECT_TRUE(Parse(ok));
+    const std::string deep = std::string(MaxDepth + 1, '[') + std::string(MaxDepth + 1, ']');
+    EXPECT_FALSE(Parse(deep));
+    const std::string huge(1 << 20, '[');
+    EXPECT_FALSE(Parse(huge));
+}
+
+TEST(BackendJson, WriterEscapesControlsAndWritesNonFiniteAsNull)
+{
+    Value object = Value::MakeObject();
+    object.Set("t", Value(std::string("a\tb\x01", 4)));
+    object.Set("inf", Value(std::numeric_limits<double>::infinity()));
+    object.Set("nan", Value(std::numeric_limits<double>::quiet_NaN()));
+    object.Set("t", Value("replaced"));
+    EXPECT_EQ(Write(object), R"({"t":"replaced","inf":null,"nan":null})");
+    Value text(std::string("a\tb\x01", 4));
+    EXPECT_EQ(Write(text), "\"a\\tb\\u0001\"");
+}
+
+TEST(BackendJson, GettersGiveNeutralValues)
+{
+    std::optional<Value> value = Parse(R"({"s":"x","n":2,"o":{}})");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->GetString("s"), "x");
+    EXPECT_EQ(value->GetString("n"), "");
+    EXPECT_EQ(value->GetString("missing"), "");
+    EXPECT_EQ(value->GetNumber("n"), 2.0);
+    EXPECT_FALSE(value->GetNumber("s"));
+    EXPECT_TRUE(value->Find("o")->IsObject());
+    EXPECT_FALSE(Value(1.0).Find("s"));
+}
+} // namespace
+} // namespace Zanth::BackendJson

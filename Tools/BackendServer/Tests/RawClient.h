@@ -1,0 +1,245 @@
+#pragma once
+
+// A raw Beast WebSocket and HTTP client for the server's tests. Every operation is bounded by a
+// generous limit so that a broken server fails a test instead of hanging it.
+#include "Tools/BackendServer/BackendProtocol.h"
+#include "Tools/BackendServer/BackendServer.h"
+#include "Tools/BackendServer/Json.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Zanth::Testing
+{
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+
+inline constexpr auto OperationLimit = std::chrono::seconds(20);
+
+class RawClient
+{
+public:
+    // caFile empty: plain ws; else wss verified against that authority for host "localhost".
+    explicit RawClient(std::string caFile = {}) : m_caFile(std::move(caFile)) {}
+
+    // Connects and upgrades; false with the reason in Error().
+    bool Connect(std::uint16_t port, const std::string& target = "/?deviceOS=linux&deviceId=dev-1&sdk=1")
+    {
+        beast::error_code ec;
+        tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), port);
+        if (m_caFile.empty())
+        {
+            m_plain = std::make_unique<websocket::stream<beast::tcp_stream>>(m_ioc);
+            Run([&](auto done) { beast::get_lowest_layer(*m_plain).async_connect(endpoint, done); }, ec);
+            if (!ec)
+                Run([&](auto done) { m_plain->async_handshake("127.0.0.1", target, done); }, ec);
+        }
+        else
+        {
+            m_ssl.emplace(ssl::context::tls_client);
+            m_ssl->load_verify_file(m_caFile, ec);
+            if (ec)
+                return Failed(ec);
+            m_ssl->set_verify_mode(ssl::verify_peer);
+            m_secure = std::make_unique<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>(m_ioc, *m_ssl);
+            m_secure->next_layer().set_verify_callback(ssl::host_name_verification("localhost"));
+            SSL_set_tlsext_host_name(m_secure->next_layer().native_handle(), "localhost");
+            Run([&](auto done) { beast::get_lowest_layer(*m_secure).async_connect(endpoint, done); }, ec);
+            if (!ec)
+                Run([&](auto done) { m_secure->next_layer().async_handshake(ssl::stream_base::client, done); }, ec);
+            if (!ec)
+                Run([&](auto done) { m_secure->async_handshake("localhost", target, done); }, ec);
+        }
+        return ec ? Failed(ec) : true;
+    }
+
+    bool Send(const std::string& text, bool binary = false)
+    {
+        beast::error_code ec;
+        With([&](auto& ws) {
+            ws.text(!binary);
+            Run([&](auto done) { ws.async_write(net::buffer(text), [done](beast::error_code e, std::size_t) { done(e); }); }, ec);
+        });
+        return ec ? Failed(ec) : true;
+    }
+
+    // The next frame's text; absent when the connection ended (see Error()) or the limit passed.
+    std::optional<std::string> Read()
+    {
+        beast::error_code ec;
+        beast::flat_buffer buffer;
+        With([&](auto& ws) {
+            Run([&](auto done) { ws.async_read(buffer, [done](beast::error_code e, std::size_t) { done(e); }); }, ec);
+            m_lastBinary = !ws.got_text();
+        });
+        if (ec)
+        {
+            Failed(ec);
+            return std::nullopt;
+        }
+        return beast::buffers_to_string(buffer.data());
+    }
+
+    std::optional<BackendJson::Value> ReadJson()
+    {
+        std::optional<std::string> text = Read();
+        if (!text)
+            return std::nullopt;
+        return BackendJson::Parse(*text);
+    }
+
+    // Reads the challenge and answers it; the server's last handshake message, absent when the
+    // connection failed.
+    std::optional<BackendJson::Value> Handshake(const std::string& secret, const std::string& authToken = {},
+                                                const std::string& sessionId = {})
+    {
+        std::optional<BackendJson::Value> challenge = ReadJson();
+        if (!challenge || !challenge->Find(BackendProtocol::Nonce))
+            return challenge;
+        namespace P = BackendProtocol;
+        BackendJson::Value reply = BackendJson::Value::MakeObject();
+        reply.Set(P::Type, P::HandshakeClass);
+        reply.Set(P::Hmac, HandshakeHmac(secret, challenge->GetString(P::Nonce)));
+        reply.Set(P::DeviceOS, "linux");
+        reply.Set(P::Platform, "Linux");
+        reply.Set(P::DeviceId, "dev-1");
+        if (!authToken.empty())
+            reply.Set(P::AuthToken, authToken);
+        if (!sessionId.empty())
+            reply.Set(P::SessionId, sessionId);
+        if (!Send(BackendJson::Write(reply)))
+            return std::nullopt;
+        return ReadJson();
+    }
+
+    // Sends one request and reads the next frame (the caller knows it is the answer).
+    std::optional<BackendJson::Value> Call(const std::string& type, const std::string& requestId,
+                                           BackendJson::Value attributes = BackendJson::Value::MakeObject())
+    {
+        if (!SendRequest(type, requestId, std::move(attributes)))
+            return std::nullopt;
+        return ReadJson();
+    }
+
+    bool SendRequest(const std::string& type, const std::string& requestId,
+                     BackendJson::Value attributes = BackendJson::Value::MakeObject())
+    {
+        namespace P = BackendProtocol;
+        BackendJson::Value request = BackendJson::Value::MakeObject();
+        request.Set(P::Type, std::string(P::TypePrefix) + type);
+        for (const auto& member : attributes.Members())
+            request.Set(member.first, member.second);
+        request.Set(P::RequestId, requestId);
+        return Send(BackendJson::Write(request));
+    }
+
+    void Close()
+    {
+        beast::error_code ec;
+        With([&](auto& ws) { Run([&](auto done) { ws.async_close(websocket::close_code::normal, done); }, ec); });
+    }
+
+    bool LastBinary() const { return m_lastBinary; }
+    const beast::error_code& Error() const { return m_error; }
+    // The connection ended with the peer's close frame (not an abrupt drop).
+    bool ClosedCleanly() const { return m_error == websocket::error::closed; }
+
+private:
+    template <class F>
+    void With(F&& f)
+    {
+        if (m_plain)
+            f(*m_plain);
+        else if (m_secure)
+            f(*m_secure);
+    }
+
+    // Runs one asynchronous operation to completion or to the limit.
+    template <class Start>
+    void Run(Start&& start, beast::error_code& ec)
+    {
+        bool finished = false;
+        start([&](beast::error_code e) {
+            ec = e;
+            finished = true;
+        });
+        m_ioc.restart();
+        m_ioc.run_for(OperationLimit);
+        if (!finished)
+        {
+            ec = net::error::timed_out;
+            With([](auto& ws) { beast::get_lowest_layer(ws).close(); });
+            m_ioc.restart();
+            m_ioc.run();
+        }
+    }
+
+    bool Failed(beast::error_code ec)
+    {
+        m_error = ec;
+        return false;
+    }
+
+    net::io_context m_ioc;
+    std::string m_caFile;
+    std::optional<ssl::context> m_ssl;
+    std::unique_ptr<websocket::stream<beast::tcp_stream>> m_plain;
+    std::unique_ptr<websocket::stream<beast::ssl_stream<beast::tcp_stream>>> m_secure;
+    beast::error_code m_error;
+    bool m_lastBinary = false;
+};
+
+// One HTTP exchange on loopback; status 0 when it failed.
+struct HttpResult
+{
+    int status = 0;
+    std::string body;
+};
+
+inline HttpResult HttpExchange(std::uint16_t port, http::verb verb, const std::string& target,
+                               const std::string& contentType = {}, const std::string& body = {})
+{
+    net::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    HttpResult result;
+    http::request<http::string_body> request(verb, target, 11);
+    request.set(http::field::host, "127.0.0.1");
+    if (!contentType.empty())
+        request.set(http::field::content_type, contentType);
+    request.body() = body;
+    request.prepare_payload();
+    beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    stream.expires_after(OperationLimit);
+    stream.async_connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), [&](beast::error_code ec) {
+        if (ec)
+            return;
+        http::async_write(stream, request, [&](beast::error_code ec2, std::size_t) {
+            if (ec2)
+                return;
+            http::async_read(stream, buffer, response, [&](beast::error_code ec3, std::size_t) {
+                if (ec3)
+                    return;
+                result.status = int(response.result_int());
+                result.body = response.body();
+            });
+        });
+    });
+    ioc.run();
+    return result;
+}
+} // namespace Zanth::Testing

@@ -1,0 +1,122 @@
+// zanth-backend-server: the local backend of a run and of the tests.
+#include "Tools/BackendServer/BackendServer.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+void Usage()
+{
+    std::cout << "usage: zanth-backend-server [options]\n"
+                 "  --port N            WebSocket port on 127.0.0.1 (0: any free port; default 0)\n"
+                 "  --file-port N       HTTP file port (default 0)\n"
+                 "  --database FILE     SQLite database (default :memory:)\n"
+                 "  --cert FILE         TLS certificate chain (PEM); with --key serves wss://\n"
+                 "  --key FILE          TLS private key (PEM)\n"
+                 "  --secret-file FILE  file holding the handshake secret\n"
+                 "                      (else the environment variable ZANTH_BACKEND_SECRET)\n"
+                 "Prints one line \"ready <url> <file url>\" when it listens; stops on SIGINT or SIGTERM.\n";
+}
+
+bool ReadSecret(const std::string& path, std::string& secret)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream text;
+    text << file.rdbuf();
+    secret = text.str();
+    while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r'))
+        secret.pop_back();
+    return true;
+}
+
+bool ParsePort(const char* text, std::uint16_t& port)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (!end || *end || value < 0 || value > 65535)
+        return false;
+    port = std::uint16_t(value);
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Zanth::BackendServer::Options options;
+    std::string cert, key, secretFile;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h")
+        {
+            Usage();
+            return 0;
+        }
+        if (!hasValue)
+        {
+            std::cerr << "missing value after " << arg << "\n";
+            Usage();
+            return 2;
+        }
+        const char* value = argv[++i];
+        if (arg == "--port" && ParsePort(value, options.port)) continue;
+        if (arg == "--file-port" && ParsePort(value, options.filePort)) continue;
+        if (arg == "--database") { options.databaseFile = value; continue; }
+        if (arg == "--cert") { cert = value; continue; }
+        if (arg == "--key") { key = value; continue; }
+        if (arg == "--secret-file") { secretFile = value; continue; }
+        std::cerr << "bad option " << arg << "\n";
+        Usage();
+        return 2;
+    }
+    if (!secretFile.empty())
+    {
+        if (!ReadSecret(secretFile, options.secret))
+        {
+            std::cerr << "cannot read the secret file " << secretFile << "\n";
+            return 2;
+        }
+    }
+    else if (const char* env = std::getenv("ZANTH_BACKEND_SECRET"))
+        options.secret = env;
+    else
+    {
+        std::cerr << "no secret: give --secret-file or set ZANTH_BACKEND_SECRET\n";
+        return 2;
+    }
+    if (cert.empty() != key.empty())
+    {
+        std::cerr << "--cert and --key go together\n";
+        return 2;
+    }
+    if (!cert.empty())
+        options.tls = Zanth::TlsFiles{cert, key};
+
+    // Block the stop signals before the server's thread starts, so that only sigwait sees them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    Zanth::BackendServer server(std::move(options));
+    std::string error;
+    if (!server.Start(&error))
+    {
+        std::cerr << "cannot start: " << error << "\n";
+        return 1;
+    }
+    std::cout << "ready " << server.Url() << " " << server.FileUrl() << std::endl;
+    int received = 0;
+    sigwait(&signals, &received);
+    server.Stop();
+    return 0;
+}

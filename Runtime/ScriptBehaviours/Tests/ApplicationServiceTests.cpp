@@ -12,6 +12,9 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
 #include "ScriptApi/ApplicationServices.h"
@@ -179,4 +182,27 @@ TEST(ApplicationFromScripts, PlatformFactsAndALevelOutsideTheBuild)
     EXPECT_TRUE(log.Contains("couldn't be loaded because it has not been added to the build settings"));
     Application::LoadLevel(S("NoSuchLevel")); // nothing happens
     EXPECT_EQ(nullptr, Application::LoadLevelAsync(nullptr, 99, false, false));
+}
+
+TEST(ApplicationFromScripts, LevelsOfTheBuildSettings)
+{
+    using namespace ZanthEngine;
+    ScriptWorld world;
+    BuildSettings* build =
+        static_cast<BuildSettings*>(::Object::Produce(ClassID(BuildSettings), 0, kMemBaseObject, kCreateObjectDefault));
+    build->levels.push_back(EngineString("Assets/Scenes/Title.scene"));
+    build->levels.push_back(EngineString("Assets/Scenes/Maze One.scene"));
+    build->isDebugBuild = false;
+    SetManagerPtrInContext(ManagerContext::kBuildSettings, build);
+    EXPECT_EQ(2, Application::get_levelCount());
+    EXPECT_FALSE(Debug::get_isDebugBuild());
+    ResetLoadedLevelState(1);
+    EXPECT_EQ(1, Application::get_loadedLevel());
+    EXPECT_EQ("Maze One", std::string(Script::ToUTF8(Application::get_loadedLevelName()).c_str()));
+    ResetLoadedLevelState(5); // out of the list: no name
+    EXPECT_EQ("", std::string(Script::ToUTF8(Application::get_loadedLevelName()).c_str()));
+    ResetLoadedLevelState(-1);
+    SetManagerPtrInContext(ManagerContext::kBuildSettings, nullptr);
+    ::Object::DestroyObject(build);
+    EXPECT_EQ(0, Application::get_levelCount());
 }

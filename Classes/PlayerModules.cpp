@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
+#include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
@@ -18,6 +19,7 @@ const EngineModule* const kPlayerModules[] = {
     &kGfxDeviceModule,
     &kTexturesModule,
     &kSpritesModule,
+    &kMeshesModule,
     &kPlayerModule,
     &kMaterialsModule,
 };

@@ -9,6 +9,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ClassTable.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
@@ -65,7 +66,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(ResourceManager, false),  BUILT(PreloadData, false),       BUILT(AssetBundle, false),
     BUILT(Texture, true),           BUILT(Texture2D, false),         BUILT(Cubemap, false),
     BUILT(Texture3D, false),        BUILT(SparseTexture, false),     BUILT(RenderTexture, false),
-    BUILT(Sprite, false),
+    BUILT(Sprite, false),           BUILT(Mesh, false),
     BUILT(ComputeShader, false),    BUILT(Material, false),          BUILT(TextAsset, false),
     BUILT(Shader, false),           BUILT(ScriptMapper, false),
 };

@@ -1,0 +1,787 @@
+// The file form of meshes: raw vertex data or the quantised form, and the bit packing behind it.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshCompression.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+
+namespace
+{
+// Transfer option that forces the raw arrays even for a compressed mesh.
+constexpr uint32_t kTransferRawMeshData = 0x40;
+// A mesh addresses at most this many vertices with 16-bit indices.
+constexpr uint32_t kMaxVertices = 65535;
+// Packed streams longer than this are refused as damaged (a stream of 0-bit items costs no bytes).
+constexpr uint32_t kMaxPackedItems = 1u << 24;
+
+uint32_t BitMask(int bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
+
+struct BitWriter
+{
+    std::vector<uint8_t>& data;
+    size_t bit = 0;
+    void Put(uint32_t value, int bits)
+    {
+        for (int b = 0; b < bits; ++b, ++bit)
+            if (value >> b & 1)
+                data[bit / 8] |= uint8_t(1u << (bit % 8));
+    }
+};
+
+uint32_t GetBits(const std::vector<uint8_t>& data, size_t bit, int bits)
+{
+    if (bits == 0)
+        return 0;
+    const size_t byte = bit / 8;
+    if (byte + 8 <= data.size())
+    {
+        // Up to 32 bits at any bit offset lie within the next 8 bytes.
+        uint64_t window = 0;
+        for (int i = 7; i >= 0; --i)
+            window = window << 8 | data[byte + i];
+        return uint32_t(window >> (bit % 8)) & BitMask(bits);
+    }
+    uint32_t value = 0;
+    for (int b = 0; b < bits; ++b, ++bit)
+        if (bit / 8 < data.size() && (data[bit / 8] >> (bit % 8) & 1))
+            value |= 1u << b;
+    return value;
+}
+
+int BitsFor(uint32_t maxValue)
+{
+    int bits = 0;
+    while (bits < 32 && (uint64_t(1) << bits) <= maxValue)
+        ++bits;
+    return bits;
+}
+
+template<class T>
+void PackIntsImpl(PackedBitVector& v, const T* values, size_t count)
+{
+    uint32_t maxValue = 0;
+    for (size_t i = 0; i < count; ++i)
+        maxValue = std::max<uint32_t>(maxValue, values[i]);
+    v.m_BitSize = uint8_t(BitsFor(maxValue));
+    v.m_NumItems = uint32_t(count);
+    v.m_Data.assign((size_t(v.m_NumItems) * v.m_BitSize + 7) / 8, 0);
+    BitWriter writer{v.m_Data};
+    for (size_t i = 0; i < count; ++i)
+        writer.Put(values[i], v.m_BitSize);
+}
+
+template<class T>
+void UnpackIntsImpl(const PackedBitVector& v, T* destination)
+{
+    const int bits = std::min<int>(v.m_BitSize, 32);
+    for (uint32_t i = 0; i < v.m_NumItems; ++i)
+        destination[i] = T(GetBits(v.m_Data, size_t(i) * bits, bits));
+}
+} // namespace
+
+bool PackedBitVector::IsConsistent() const
+{
+    return m_BitSize <= 32 && m_NumItems <= kMaxPackedItems && (uint64_t(m_NumItems) * m_BitSize + 7) / 8 <= m_Data.size();
+}
+
+void PackedBitVector::PackFloats(const float* values, int valuesPerChunk, size_t chunkStride, int chunkCount, int bitSize,
+                                 bool adjustBitSize)
+{
+    float min = HUGE_VALF, max = -HUGE_VALF;
+    auto valueAt = [&](int chunk, int i) {
+        float value;
+        std::memcpy(&value, reinterpret_cast<const uint8_t*>(values) + size_t(chunk) * chunkStride + size_t(i) * 4, 4);
+        return value;
+    };
+    for (int c = 0; c < chunkCount; ++c)
+        for (int i = 0; i < valuesPerChunk; ++i)
+        {
+            min = std::min(min, valueAt(c, i));
+            max = std::max(max, valueAt(c, i));
+        }
+    m_Start = min;
+    m_Range = max - min;
+    if (adjustBitSize && m_Range > 0)
+        bitSize += int(std::ceil(std::log2(m_Range)));
+    bitSize = std::clamp(bitSize, 0, 32);
+    m_BitSize = uint8_t(bitSize);
+    m_NumItems = uint32_t(valuesPerChunk * chunkCount);
+    m_Data.assign((size_t(m_NumItems) * m_BitSize + 7) / 8, 0);
+    const double scale = m_Range > 0 ? 1.0 / double(m_Range) : 0.0;
+    const double steps = double(BitMask(bitSize));
+    BitWriter writer{m_Data};
+    for (int c = 0; c < chunkCount; ++c)
+        for (int i = 0; i < valuesPerChunk; ++i)
+        {
+            double x = (double(valueAt(c, i)) - double(m_Start)) * scale;
+            if (!(x >= 0.0))
+                x = 0.0;
+            x = std::min(x, 1.0);
+            writer.Put(uint32_t(x * steps), bitSize);
+        }
+}
+
+void PackedBitVector::UnpackFloats(float* destination, int valuesPerChunk, size_t destinationStride, int firstItem,
+                                   int chunkCount) const
+{
+    const int bits = std::min<int>(m_BitSize, 32);
+    const double steps = double(BitMask(bits));
+    uint32_t items = m_NumItems - std::min<uint32_t>(m_NumItems, uint32_t(firstItem));
+    if (chunkCount >= 0)
+        items = std::min<uint32_t>(items, uint32_t(chunkCount) * uint32_t(valuesPerChunk));
+    size_t bit = size_t(firstItem) * bits;
+    for (uint32_t i = 0; i < items; ++i, bit += bits)
+    {
+        const uint32_t q = GetBits(m_Data, bit, bits);
+        const float value = m_Range == 0 || steps == 0 ? m_Start : float(m_Start + double(q) * double(m_Range) / steps);
+        std::memcpy(reinterpret_cast<uint8_t*>(destination) + (i / valuesPerChunk) * destinationStride +
+                        (i % valuesPerChunk) * 4,
+                    &value, 4);
+    }
+}
+
+void PackedBitVector::PackInts(const uint32_t* values, size_t count) { PackIntsImpl(*this, values, count); }
+void PackedBitVector::PackInts(const uint16_t* values, size_t count) { PackIntsImpl(*this, values, count); }
+void PackedBitVector::UnpackInts(uint32_t* destination) const { UnpackIntsImpl(*this, destination); }
+void PackedBitVector::UnpackInts(uint16_t* destination) const { UnpackIntsImpl(*this, destination); }
+
+namespace
+{
+// File forms of the two packed vectors.
+struct PackedFloatField
+{
+    PackedBitVector& v;
+    static const char* GetTypeString() { return "PackedBitVector"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(v.m_NumItems, "m_NumItems");
+        transfer.Transfer(v.m_Range, "m_Range");
+        transfer.Transfer(v.m_Start, "m_Start");
+        transfer.Transfer(v.m_Data, "m_Data");
+        transfer.Align();
+        transfer.Transfer(v.m_BitSize, "m_BitSize");
+        transfer.Align();
+    }
+};
+
+struct PackedIntField
+{
+    PackedBitVector& v;
+    static const char* GetTypeString() { return "PackedBitVector"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(v.m_NumItems, "m_NumItems");
+        transfer.Transfer(v.m_Data, "m_Data");
+        transfer.Align();
+        transfer.Transfer(v.m_BitSize, "m_BitSize");
+        transfer.Align();
+    }
+};
+
+template<class TransferFunction, class Field>
+void TransferField(TransferFunction& transfer, Field field, const char* name)
+{
+    transfer.Transfer(field, name);
+}
+
+struct SerializedAABB
+{
+    Vector3f m_Center{0, 0, 0};
+    Vector3f m_Extent{0, 0, 0};
+    static const char* GetTypeString() { return "AABB"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Center, "m_Center");
+        transfer.Transfer(m_Extent, "m_Extent");
+    }
+};
+
+template<class TransferFunction>
+void TransferAABB(TransferFunction& transfer, AABB& box, const char* name)
+{
+    SerializedAABB s{box.m_Center, box.m_Extent};
+    transfer.Transfer(s, name);
+    box = AABB(s.m_Center, s.m_Extent);
+}
+
+struct SerializedSubMesh
+{
+    SubMesh value;
+    static const char* GetTypeString() { return "SubMesh"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(value.firstByte, "firstByte");
+        transfer.Transfer(value.indexCount, "indexCount");
+        transfer.Transfer(value.topology, "topology");
+        transfer.Transfer(value.firstVertex, "firstVertex");
+        transfer.Transfer(value.vertexCount, "vertexCount");
+        TransferAABB(transfer, value.localAABB, "localAABB");
+    }
+};
+
+struct SerializedChannel
+{
+    ChannelInfo value;
+    static const char* GetTypeString() { return "ChannelInfo"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value.stream, "stream");
+        transfer.Transfer(value.offset, "offset");
+        transfer.Transfer(value.format, "format");
+        transfer.Transfer(value.dimension, "dimension");
+    }
+};
+
+struct SerializedStream
+{
+    StreamInfo value;
+    static const char* GetTypeString() { return "StreamInfo"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value.channelMask, "channelMask");
+        transfer.Transfer(value.offset, "offset");
+        transfer.Transfer(value.stride, "stride");
+        transfer.Transfer(value.dividerOp, "dividerOp");
+        transfer.Transfer(value.frequency, "frequency");
+    }
+};
+
+struct SerializedBoneInfluence
+{
+    BoneInfluence value;
+    static const char* GetTypeString() { return "BoneInfluence"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value.weight[0], "weight[0]");
+        transfer.Transfer(value.weight[1], "weight[1]");
+        transfer.Transfer(value.weight[2], "weight[2]");
+        transfer.Transfer(value.weight[3], "weight[3]");
+        transfer.Transfer(value.boneIndex[0], "boneIndex[0]");
+        transfer.Transfer(value.boneIndex[1], "boneIndex[1]");
+        transfer.Transfer(value.boneIndex[2], "boneIndex[2]");
+        transfer.Transfer(value.boneIndex[3], "boneIndex[3]");
+    }
+};
+
+struct SerializedShapeVertex
+{
+    BlendShapeVertex value;
+    static const char* GetTypeString() { return "BlendShapeVertex"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value.vertex, "vertex");
+        transfer.Transfer(value.normal, "normal");
+        transfer.Transfer(value.tangent, "tangent");
+        transfer.Transfer(value.index, "index");
+    }
+};
+
+struct SerializedShape
+{
+    MeshBlendShape value;
+    static const char* GetTypeString() { return "MeshBlendShape"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value.firstVertex, "firstVertex");
+        transfer.Transfer(value.vertexCount, "vertexCount");
+        transfer.Transfer(value.hasNormals, "hasNormals");
+        transfer.Transfer(value.hasTangents, "hasTangents");
+        transfer.Align();
+    }
+};
+
+struct SerializedShapeChannel
+{
+    MeshBlendShapeChannel value;
+    static const char* GetTypeString() { return "MeshBlendShapeChannel"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value.name, "name");
+        transfer.Transfer(value.nameHash, "nameHash");
+        transfer.Transfer(value.frameIndex, "frameIndex");
+        transfer.Transfer(value.frameCount, "frameCount");
+    }
+};
+
+// Transfers a vector of T through its file form W (a struct holding one T as its first member).
+template<class W, class TransferFunction, class T>
+void TransferWrapped(TransferFunction& transfer, std::vector<T>& items, const char* name)
+{
+    std::vector<W> wrapped;
+    if constexpr (!TransferFunction::kIsReading)
+    {
+        wrapped.reserve(items.size());
+        for (const T& item : items)
+            wrapped.push_back(W{item});
+    }
+    transfer.Transfer(wrapped, name);
+    if constexpr (TransferFunction::kIsReading)
+    {
+        items.clear();
+        items.reserve(wrapped.size());
+        for (const W& w : wrapped)
+            items.push_back(w.value);
+    }
+}
+
+struct SerializedShapes
+{
+    BlendShapeData& d;
+    static const char* GetTypeString() { return "BlendShapeData"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferWrapped<SerializedShapeVertex>(transfer, d.vertices, "vertices");
+        TransferWrapped<SerializedShape>(transfer, d.shapes, "shapes");
+        TransferWrapped<SerializedShapeChannel>(transfer, d.channels, "channels");
+        transfer.Transfer(d.fullWeights, "fullWeights");
+    }
+};
+
+bool IsValidReadChannel(int index, const ChannelInfo& c)
+{
+    if (c.dimension == 0)
+        return true;
+    if (c.stream >= kMaxVertexStreams || c.dimension > 4)
+        return false;
+    if (index == kVertexChannelColor)
+        return c.format == kChannelFormatColor && c.dimension == 1;
+    return c.format == kChannelFormatFloat || c.format == kChannelFormatFloat16 || c.format == kChannelFormatByte;
+}
+} // namespace
+
+template<class TransferFunction>
+void VertexData::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_CurrentChannels, "m_CurrentChannels");
+    transfer.Transfer(m_VertexCount, "m_VertexCount");
+    std::vector<ChannelInfo> channels(m_Channels, m_Channels + kVertexChannelCount);
+    std::vector<StreamInfo> streams(m_Streams, m_Streams + kMaxVertexStreams);
+    TransferWrapped<SerializedChannel>(transfer, channels, "m_Channels");
+    TransferWrapped<SerializedStream>(transfer, streams, "m_Streams");
+    if constexpr (TransferFunction::kIsReading)
+    {
+        const uint32_t vertexCount = m_VertexCount;
+        const uint32_t currentChannels = m_CurrentChannels & kVertexChannelsAll;
+        Clear();
+        VertexChannelsLayout channelsLayout = kVertexChannelsFullPrecision;
+        bool valid = true;
+        if (channels.size() == kVertexChannelCount)
+            for (int c = 0; c < kVertexChannelCount; ++c)
+            {
+                valid = valid && IsValidReadChannel(c, channels[c]);
+                channelsLayout.channels[c] = {channels[c].format, channels[c].dimension};
+            }
+        VertexStreamsLayout streamsLayout = {};
+        uint32_t streamMask = 0;
+        if (streams.size() == kMaxVertexStreams)
+            for (int s = 0; s < kMaxVertexStreams; ++s)
+            {
+                streamsLayout.channelMasks[s] = streams[s].channelMask & kVertexChannelsAll;
+                streamMask |= streamsLayout.channelMasks[s];
+            }
+        if (streamMask != 0)
+        {
+            // Channels named by a stream but absent from the channel list get no room.
+            for (int c = 0; c < kVertexChannelCount; ++c)
+                if ((streamMask >> c & 1) && channelsLayout.channels[c].dimension == 0)
+                    valid = false;
+            UpdateStreams(streamMask, vertexCount, streamsLayout, channelsLayout);
+        }
+        else
+            UpdateStreams(currentChannels, vertexCount, kVertexStreamsDefault, kVertexChannelsFullPrecision);
+        const uint32_t laidOutSize = m_DataSize;
+        uint32_t byteCount = 0;
+        transfer.TransferTypeless(&byteCount, "m_DataSize", 0x1);
+        if (!valid || vertexCount > kMaxVertices || byteCount < laidOutSize || (byteCount != 0 && m_CurrentChannels == 0))
+        {
+            if (byteCount != 0 || laidOutSize != 0 || !valid)
+                ZANTH_LOG_ERROR("Mesh vertex data does not match its channels and vertex count");
+            transfer.TransferTypelessData(byteCount, nullptr);
+            Clear();
+            return;
+        }
+        if (byteCount > 0)
+        {
+            AllocateBlock(byteCount);
+            transfer.TransferTypelessData(byteCount, m_Data);
+        }
+        else
+            transfer.TransferTypelessData(0, nullptr);
+        m_DataSize = laidOutSize;
+    }
+    else
+    {
+        uint32_t byteCount = m_Data != nullptr ? m_DataSize : 0;
+        transfer.TransferTypeless(&byteCount, "m_DataSize", 0x1);
+        transfer.TransferTypelessData(byteCount, m_Data);
+    }
+}
+
+template<class TransferFunction>
+void CompressedMesh::Transfer(TransferFunction& transfer)
+{
+    TransferField(transfer, PackedFloatField{m_Vertices}, "m_Vertices");
+    TransferField(transfer, PackedFloatField{m_UV}, "m_UV");
+    TransferField(transfer, PackedFloatField{m_BindPoses}, "m_BindPoses");
+    TransferField(transfer, PackedFloatField{m_Normals}, "m_Normals");
+    TransferField(transfer, PackedFloatField{m_Tangents}, "m_Tangents");
+    TransferField(transfer, PackedIntField{m_Weights}, "m_Weights");
+    TransferField(transfer, PackedIntField{m_NormalSigns}, "m_NormalSigns");
+    TransferField(transfer, PackedIntField{m_TangentSigns}, "m_TangentSigns");
+    TransferField(transfer, PackedIntField{m_BoneIndices}, "m_BoneIndices");
+    TransferField(transfer, PackedIntField{m_Triangles}, "m_Triangles");
+    TransferField(transfer, PackedIntField{m_Colors}, "m_Colors");
+}
+
+namespace
+{
+const int kPositionBits[] = {0, 20, 16, 10};
+const int kUVBits[] = {0, 16, 10, 8};
+const int kNormalBits[] = {0, 8, 8, 6};
+} // namespace
+
+void CompressedMesh::Compress(Mesh& mesh, int level)
+{
+    *this = CompressedMesh();
+    level = std::clamp(level, 1, 3);
+    const uint32_t n = mesh.GetVertexCount();
+    const VertexData& data = mesh.GetVertexData();
+
+    std::vector<Vector3f> positions;
+    mesh.ExtractVertexArray(positions);
+    if (!positions.empty())
+        m_Vertices.PackFloats(reinterpret_cast<const float*>(positions.data()), 3, sizeof(Vector3f),
+            int(n), kPositionBits[level], false);
+
+    std::vector<uint16_t> indices(mesh.GetTotalIndexCount());
+    if (!indices.empty())
+        std::memcpy(indices.data(), mesh.GetIndexBuffer().data(), indices.size() * 2);
+    m_Triangles.PackInts(indices.data(), indices.size());
+
+    if (data.HasChannel(kVertexChannelTexCoord0))
+    {
+        std::vector<Vector2f> uv, uv2;
+        mesh.ExtractUVArray(0, uv);
+        if (data.HasChannel(kVertexChannelTexCoord1))
+        {
+            mesh.ExtractUVArray(1, uv2);
+            uv.insert(uv.end(), uv2.begin(), uv2.end());
+        }
+        m_UV.PackFloats(reinterpret_cast<const float*>(uv.data()), 2, sizeof(Vector2f),
+            int(uv.size()), kUVBits[level], true);
+    }
+    else if (data.HasChannel(kVertexChannelTexCoord1))
+        ZANTH_LOG_WARNING("Mesh compression doesn't work on Meshes wich only have a UV1 channel but no UV0 channel. UVs "
+                          "will be dropped.");
+
+    if (data.HasChannel(kVertexChannelNormal))
+    {
+        std::vector<Vector3f> normals;
+        mesh.ExtractNormalArray(normals);
+        m_Normals.PackFloats(reinterpret_cast<const float*>(normals.data()), 2, sizeof(Vector3f),
+            int(n), kNormalBits[level], false);
+        std::vector<uint32_t> signs(n);
+        for (uint32_t v = 0; v < n; ++v)
+            signs[v] = normals[v].z > 0 ? 1 : 0;
+        m_NormalSigns.PackInts(signs.data(), signs.size());
+    }
+    if (data.HasChannel(kVertexChannelTangent))
+    {
+        std::vector<Vector4f> tangents;
+        mesh.ExtractTangentArray(tangents);
+        m_Tangents.PackFloats(reinterpret_cast<const float*>(tangents.data()), 2, sizeof(Vector4f),
+            int(n), kNormalBits[level], false);
+        std::vector<uint32_t> signs(size_t(n) * 2);
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            signs[v * 2] = tangents[v].z > 0 ? 1 : 0;
+            signs[v * 2 + 1] = tangents[v].w > 0 ? 1 : 0;
+        }
+        m_TangentSigns.PackInts(signs.data(), signs.size());
+    }
+    if (data.HasChannel(kVertexChannelColor))
+    {
+        std::vector<ColorRGBA32> colors;
+        mesh.ExtractColorArray(colors);
+        std::vector<uint32_t> words(colors.size());
+        for (size_t i = 0; i < colors.size(); ++i)
+            words[i] = colors[i].GetUInt32();
+        m_Colors.PackInts(words.data(), words.size());
+    }
+    const std::vector<BoneInfluence>& skin = mesh.GetSkin();
+    if (!skin.empty())
+    {
+        std::vector<uint32_t> weights, bones;
+        for (const BoneInfluence& influence : skin)
+        {
+            int last = 0;
+            for (int k = 1; k < 4; ++k)
+                if (influence.weight[k] != 0)
+                    last = k;
+            uint32_t sum = 0;
+            int stored = 0;
+            for (int k = 0; k <= last && k < 3 && sum <= 30; ++k)
+            {
+                const uint32_t q = uint32_t(std::clamp(influence.weight[k], 0.0f, 1.0f) * 31.0f);
+                weights.push_back(q);
+                bones.push_back(uint32_t(influence.boneIndex[k]));
+                sum += q;
+                ++stored;
+            }
+            if (last == 3 && sum <= 30)
+                bones.push_back(uint32_t(influence.boneIndex[3]));
+            else if (last < 3 && sum <= 30 && stored > 0)
+                weights.back() += 31 - sum;
+        }
+        m_Weights.PackInts(weights.data(), weights.size());
+        m_BoneIndices.PackInts(bones.data(), bones.size());
+    }
+}
+
+void CompressedMesh::Decompress(Mesh& mesh) const
+{
+    for (const PackedBitVector* v : {&m_Vertices, &m_UV, &m_BindPoses, &m_Normals, &m_Tangents, &m_Weights, &m_NormalSigns,
+                                     &m_TangentSigns, &m_BoneIndices, &m_Triangles, &m_Colors})
+        if (!v->IsConsistent())
+        {
+            ZANTH_LOG_ERROR("Compressed mesh data is damaged; the mesh is left empty");
+            return;
+        }
+    const uint32_t n = m_Vertices.m_NumItems / 3;
+    // Per-vertex streams hold at most four items a vertex (two UV sets, four bone indices).
+    bool sized = n <= kMaxVertices && m_BindPoses.m_NumItems <= 16 * kMaxVertices;
+    for (const PackedBitVector* v : {&m_UV, &m_Normals, &m_Tangents, &m_Weights, &m_NormalSigns, &m_TangentSigns,
+                                     &m_BoneIndices, &m_Colors})
+        sized = sized && v->m_NumItems <= 4 * n;
+    if (!sized)
+    {
+        ZANTH_LOG_ERROR("Compressed mesh data is damaged; the mesh is left empty");
+        return;
+    }
+    mesh.m_IndexBuffer.assign(size_t(m_Triangles.m_NumItems) * 2, 0);
+    m_Triangles.UnpackInts(reinterpret_cast<uint16_t*>(mesh.m_IndexBuffer.data()));
+
+    uint32_t channels = 0;
+    if (m_Vertices.m_NumItems > 0)
+        channels |= 1u << kVertexChannelPosition;
+    if (m_Normals.m_NumItems > 0)
+        channels |= 1u << kVertexChannelNormal;
+    if (m_Colors.m_NumItems > 0)
+        channels |= 1u << kVertexChannelColor;
+    if (m_UV.m_NumItems > 0)
+        channels |= 1u << kVertexChannelTexCoord0;
+    if (m_UV.m_NumItems == 4 * n)
+        channels |= 1u << kVertexChannelTexCoord1;
+    if (m_Tangents.m_NumItems > 0)
+        channels |= 1u << kVertexChannelTangent;
+    // Decoded values are written in full precision; the load lays them out for the device afterwards.
+    mesh.ResizeVertices(n, channels, mesh.GetStreamsLayout(), kVertexChannelsFullPrecision);
+    VertexData& data = mesh.m_VertexData;
+
+    auto unpackInto = [&](const PackedBitVector& v, int channel, int values, int first, uint32_t count) {
+        if (!data.HasChannel(channel) || count == 0)
+            return;
+        v.UnpackFloats(reinterpret_cast<float*>(data.GetChannelPointer(channel)), values, data.GetChannelStride(channel),
+                       first, int(count));
+    };
+    unpackInto(m_Vertices, kVertexChannelPosition, 3, 0, n);
+    unpackInto(m_UV, kVertexChannelTexCoord0, 2, 0, n);
+    unpackInto(m_UV, kVertexChannelTexCoord1, 2, int(2 * n), n);
+
+    if (m_BindPoses.m_NumItems >= 16)
+    {
+        mesh.m_BindPose.resize(m_BindPoses.m_NumItems / 16);
+        m_BindPoses.UnpackFloats(mesh.m_BindPose[0].m_Data, 16, sizeof(Matrix4x4f), 0, int(mesh.m_BindPose.size()));
+    }
+
+    auto rebuildZ = [](float& x, float& y, float& z, bool positive) {
+        const float zz = 1 - x * x - y * y;
+        if (zz >= 0)
+            z = std::sqrt(zz);
+        else
+        {
+            const float length = std::sqrt(x * x + y * y);
+            if (length > 0)
+                x /= length, y /= length;
+            z = 0;
+        }
+        if (!positive)
+            z = -z;
+    };
+    if (data.HasChannel(kVertexChannelNormal))
+    {
+        std::vector<float> xy(size_t(n) * 2, 0.0f);
+        std::vector<uint32_t> signs(m_NormalSigns.m_NumItems);
+        m_Normals.UnpackFloats(xy.data(), 2, 8, 0, int(n));
+        m_NormalSigns.UnpackInts(signs.data());
+        size_t stride;
+        uint8_t* base = reinterpret_cast<uint8_t*>(data.GetChannelAs<Vector3f>(kVertexChannelNormal, stride));
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            Vector3f& normal = *reinterpret_cast<Vector3f*>(base + v * stride);
+            normal.x = xy[v * 2], normal.y = xy[v * 2 + 1];
+            rebuildZ(normal.x, normal.y, normal.z, v < signs.size() && signs[v] != 0);
+        }
+    }
+    if (data.HasChannel(kVertexChannelTangent))
+    {
+        std::vector<float> xy(size_t(n) * 2, 0.0f);
+        std::vector<uint32_t> signs(m_TangentSigns.m_NumItems);
+        m_Tangents.UnpackFloats(xy.data(), 2, 8, 0, int(n));
+        m_TangentSigns.UnpackInts(signs.data());
+        size_t stride;
+        uint8_t* base = reinterpret_cast<uint8_t*>(data.GetChannelAs<Vector4f>(kVertexChannelTangent, stride));
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            Vector4f& tangent = *reinterpret_cast<Vector4f*>(base + v * stride);
+            tangent.x = xy[v * 2], tangent.y = xy[v * 2 + 1];
+            rebuildZ(tangent.x, tangent.y, tangent.z, v * 2 < signs.size() && signs[v * 2] != 0);
+            tangent.w = v * 2 + 1 < signs.size() && signs[v * 2 + 1] != 0 ? 1.0f : -1.0f;
+        }
+    }
+    if (data.HasChannel(kVertexChannelColor))
+    {
+        std::vector<uint32_t> words(m_Colors.m_NumItems);
+        m_Colors.UnpackInts(words.data());
+        const size_t stride = data.GetChannelStride(kVertexChannelColor);
+        uint8_t* base = data.GetChannelPointer(kVertexChannelColor);
+        for (uint32_t v = 0; v < n && v < words.size(); ++v)
+        {
+            ColorRGBA32 color;
+            color.SetUInt32(words[v]);
+            std::memcpy(base + v * stride, &color, 4);
+        }
+    }
+    if (m_Weights.m_NumItems > 0)
+    {
+        std::vector<uint32_t> weights(m_Weights.m_NumItems), bones(m_BoneIndices.m_NumItems);
+        m_Weights.UnpackInts(weights.data());
+        m_BoneIndices.UnpackInts(bones.data());
+        mesh.m_Skin.assign(n, BoneInfluence());
+        size_t w = 0, b = 0;
+        auto nextBone = [&]() { return b < bones.size() ? int32_t(bones[b++]) : 0; };
+        for (uint32_t v = 0; v < n && w < weights.size(); ++v)
+        {
+            BoneInfluence& influence = mesh.m_Skin[v];
+            uint32_t sum = 0;
+            for (int k = 0; k < 3 && w < weights.size(); ++k)
+            {
+                const uint32_t q = weights[w++];
+                influence.weight[k] = float(q) / 31.0f;
+                influence.boneIndex[k] = nextBone();
+                sum += q;
+                if (sum >= 31)
+                    break;
+                if (k == 2)
+                {
+                    influence.weight[3] = float(31 - sum) / 31.0f;
+                    influence.boneIndex[3] = nextBone();
+                }
+            }
+        }
+        // Later layouts put the skinned channels apart: re-lay out now that the skin is known.
+        mesh.ResizeVertices(n, channels, mesh.GetStreamsLayout(), kVertexChannelsFullPrecision);
+    }
+}
+
+template<class TransferFunction>
+void Mesh::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(8);
+    TransferWrapped<SerializedSubMesh>(transfer, m_SubMeshes, "m_SubMeshes");
+    SerializedShapes shapes{m_Shapes};
+    transfer.Transfer(shapes, "m_Shapes");
+    transfer.Transfer(m_BindPose, "m_BindPose");
+    transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes");
+    transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash");
+    transfer.Transfer(m_MeshCompression, "m_MeshCompression");
+    transfer.Transfer(m_StreamCompression, "m_StreamCompression");
+    transfer.Transfer(m_IsReadable, "m_IsReadable");
+    transfer.Transfer(m_KeepVertices, "m_KeepVertices");
+    transfer.Transfer(m_KeepIndices, "m_KeepIndices");
+    transfer.Align();
+
+    const bool raw = m_MeshCompression == 0 || (transfer.GetFlags() & kTransferRawMeshData) != 0;
+    if constexpr (TransferFunction::kIsReading)
+    {
+        WaitOnRenderThreadUse();
+        if (raw)
+        {
+            transfer.Transfer(m_IndexBuffer, "m_IndexBuffer");
+            transfer.Align();
+            TransferWrapped<SerializedBoneInfluence>(transfer, m_Skin, "m_Skin");
+            transfer.Transfer(m_VertexData, "m_VertexData");
+            transfer.Align();
+            CompressedMesh unused;
+            transfer.Transfer(unused, "m_CompressedMesh");
+        }
+        else
+        {
+            std::vector<uint8_t> indices;
+            std::vector<BoneInfluence> skin;
+            VertexData vertices;
+            transfer.Transfer(indices, "m_IndexBuffer");
+            transfer.Align();
+            TransferWrapped<SerializedBoneInfluence>(transfer, skin, "m_Skin");
+            transfer.Transfer(vertices, "m_VertexData");
+            transfer.Align();
+            CompressedMesh compressed;
+            transfer.Transfer(compressed, "m_CompressedMesh");
+            m_VertexData.Clear();
+            m_Skin.clear();
+            m_IndexBuffer.clear();
+            compressed.Decompress(*this);
+        }
+        if (!m_Skin.empty() && m_Skin.size() != m_VertexData.GetVertexCount())
+            m_Skin.resize(m_VertexData.GetVertexCount());
+        ClearSkinCaches();
+        SetChannelsDirty(GetAvailableChannels(), true);
+    }
+    else if (raw)
+    {
+        transfer.Transfer(m_IndexBuffer, "m_IndexBuffer");
+        transfer.Align();
+        TransferWrapped<SerializedBoneInfluence>(transfer, m_Skin, "m_Skin");
+        transfer.Transfer(m_VertexData, "m_VertexData");
+        transfer.Align();
+        CompressedMesh empty;
+        transfer.Transfer(empty, "m_CompressedMesh");
+    }
+    else
+    {
+        std::vector<uint8_t> noIndices;
+        std::vector<BoneInfluence> noSkin;
+        VertexData noVertices;
+        transfer.Transfer(noIndices, "m_IndexBuffer");
+        transfer.Align();
+        TransferWrapped<SerializedBoneInfluence>(transfer, noSkin, "m_Skin");
+        transfer.Transfer(noVertices, "m_VertexData");
+        transfer.Align();
+        CompressedMesh compressed;
+        if constexpr (TransferFunction::kIsWriting)
+            compressed.Compress(*this, m_MeshCompression);
+        transfer.Transfer(compressed, "m_CompressedMesh");
+    }
+    TransferAABB(transfer, m_LocalAABB, "m_LocalAABB");
+    transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
+}
+
+ZANTH_IMPLEMENT_OBJECT_TRANSFER(Mesh)

@@ -1,0 +1,11 @@
+#include "Runtime/Meshes/MeshesModule.h"
+
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+
+namespace
+{
+void RegisterMeshClasses() { RegisterModuleClass<Mesh>(); }
+} // namespace
+
+const EngineModule kMeshesModule = {"Meshes", &RegisterMeshClasses, nullptr, nullptr, nullptr, nullptr, 0};

@@ -1,0 +1,248 @@
+#include <cmath>
+
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Meshes/MeshCompression.h"
+#include "Runtime/Meshes/Tests/MeshTestSetup.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+
+namespace
+{
+std::vector<uint8_t> Write(Object& object)
+{
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    BinaryWriteTransfer write(0);
+    write.SetCacheWriter(writer);
+    object.TransferWrite(write);
+    write.CompleteWriting();
+    std::vector<uint8_t> bytes(writer.GetFileLength());
+    MemoryCacherReadBlocks(writer.GetBlocks(), bytes.size(), BlockMemoryCacheWriter::kBlockSize).Read(bytes.data(), 0, bytes.size());
+    return bytes;
+}
+
+void Read(Object& object, const std::vector<uint8_t>& bytes)
+{
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    BinaryWriteTransfer write(0);
+    write.SetCacheWriter(writer);
+    write.WriteBytes(bytes.data(), bytes.size());
+    write.CompleteWriting();
+    MemoryCacherReadBlocks blocks(writer.GetBlocks(), writer.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
+    BinaryReadTransfer read(0);
+    read.GetCachedReader().InitRead(blocks, 0, writer.GetFileLength());
+    object.TransferRead(read);
+    read.GetCachedReader().EndReadGetPosition();
+}
+} // namespace
+
+TEST_F(MeshTest, CubeRoundTripsAtEveryCompressionLevel)
+{
+    static const int kPositionBits[] = {0, 20, 16, 10};
+    for (uint8_t level = 0; level <= 3; ++level)
+    {
+        SCOPED_TRACE(int(level));
+        Mesh& source = *MakeMesh();
+        BuildCubeFixture(source);
+        source.SetMeshCompression(level);
+        const std::vector<uint8_t> bytes = Write(source);
+        Mesh& copy = *MakeMesh();
+        Read(copy, bytes);
+        copy.AwakeFromLoad(kAwakeFromLoadQueue);
+
+        EXPECT_EQ(source.GetIndexBuffer(), copy.GetIndexBuffer());
+        EXPECT_EQ(source.GetAvailableChannels(), copy.GetAvailableChannels());
+        ASSERT_EQ(24u, copy.GetVertexCount());
+        std::vector<Vector3f> a, b;
+        source.ExtractVertexArray(a);
+        copy.ExtractVertexArray(b);
+        // Positions span -1..1: a range of 2 over the level's steps.
+        const float step = level == 0 ? 0.0f : 2.0f / float((1u << kPositionBits[level]) - 1);
+        for (int i = 0; i < 24; ++i)
+        {
+            EXPECT_NEAR(a[i].x, b[i].x, step + 1e-6f);
+            EXPECT_NEAR(a[i].y, b[i].y, step + 1e-6f);
+            EXPECT_NEAR(a[i].z, b[i].z, step + 1e-6f);
+        }
+        source.ExtractNormalArray(a);
+        copy.ExtractNormalArray(b);
+        for (int i = 0; i < 24; ++i)
+            EXPECT_NEAR(0.0f, Magnitude(a[i] - b[i]), level == 0 ? 0.0f : level == 3 ? 0.07f : 0.02f) << i;
+        std::vector<Vector2f> uvA, uvB;
+        source.ExtractUVArray(1, uvA);
+        copy.ExtractUVArray(1, uvB);
+        for (int i = 0; i < 24; ++i)
+            EXPECT_NEAR(uvA[i].x, uvB[i].x, level == 0 ? 0.0f : 0.01f);
+        std::vector<ColorRGBA32> colorsA, colorsB;
+        source.ExtractColorArray(colorsA);
+        copy.ExtractColorArray(colorsB);
+        EXPECT_EQ(colorsA, colorsB);
+        std::vector<Vector4f> tangentsB;
+        copy.ExtractTangentArray(tangentsB);
+        EXPECT_FLOAT_EQ(-1.0f, tangentsB[4].w);
+        // Skin: exact raw; compressed in 31sts that still sum to one.
+        ASSERT_EQ(24u, copy.GetSkin().size());
+        for (int i = 0; i < 24; ++i)
+        {
+            const BoneInfluence& in = source.GetSkin()[i];
+            const BoneInfluence& out = copy.GetSkin()[i];
+            const float sum = out.weight[0] + out.weight[1] + out.weight[2] + out.weight[3];
+            EXPECT_NEAR(1.0f, sum, 1e-5f);
+            EXPECT_NEAR(in.weight[0], out.weight[0], level == 0 ? 0.0f : 1.0f / 31.0f + 1e-6f);
+            EXPECT_EQ(in.boneIndex[0], out.boneIndex[0]);
+        }
+        EXPECT_EQ(2u, copy.GetBindPose().size());
+        EXPECT_FLOAT_EQ(source.GetBounds().m_Extent.x, copy.GetBounds().m_Extent.x);
+        // A skinned mesh keeps position, normal and tangent apart from the rest.
+        EXPECT_EQ(0x23u, copy.GetVertexData().GetStream(0).channelMask);
+    }
+}
+
+TEST_F(MeshTest, SkinWeightsQuantiseToThirtyFirsts)
+{
+    Mesh& mesh = *MakeMesh();
+    const std::vector<Vector3f> positions(2, Vector3f(3, 3, 3));
+    mesh.SetVertices(positions.data(), 2);
+    mesh.GetSkin().resize(2);
+    mesh.GetSkin()[0] = {{1, 0, 0, 0}, {4, 0, 0, 0}};
+    mesh.GetSkin()[1] = {{0.25f, 0.25f, 0.25f, 0.25f}, {1, 2, 3, 5}};
+    CompressedMesh compressed;
+    compressed.Compress(mesh, 2);
+    std::vector<uint32_t> weights(compressed.m_Weights.m_NumItems), bones(compressed.m_BoneIndices.m_NumItems);
+    compressed.m_Weights.UnpackInts(weights.data());
+    compressed.m_BoneIndices.UnpackInts(bones.data());
+    EXPECT_EQ((std::vector<uint32_t>{31, 7, 7, 7}), weights);
+    EXPECT_EQ((std::vector<uint32_t>{4, 1, 2, 3, 5}), bones);
+    // Equal positions pack with range 0 and come back exactly.
+    EXPECT_EQ(0.0f, compressed.m_Vertices.m_Range);
+
+    Mesh& copy = *MakeMesh();
+    compressed.Decompress(copy);
+    ASSERT_EQ(2u, copy.GetSkin().size());
+    const BoneInfluence& one = copy.GetSkin()[0];
+    EXPECT_EQ(1.0f, one.weight[0]);
+    EXPECT_EQ(0.0f, one.weight[1]);
+    EXPECT_EQ(0, one.boneIndex[1]);
+    const BoneInfluence& four = copy.GetSkin()[1];
+    EXPECT_FLOAT_EQ(7.0f / 31.0f, four.weight[2]);
+    EXPECT_FLOAT_EQ(10.0f / 31.0f, four.weight[3]);
+    EXPECT_EQ(5, four.boneIndex[3]);
+    std::vector<Vector3f> back;
+    copy.ExtractVertexArray(back);
+    EXPECT_EQ(3.0f, back[1].y);
+}
+
+TEST_F(MeshTest, PackedBitsAndSignsEdgeCases)
+{
+    // Normals all facing away store an empty sign stream and come back facing away.
+    Mesh& mesh = *MakeMesh();
+    const std::vector<Vector3f> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const std::vector<Vector3f> normals = {{0, 0, -1}, {0.6f, 0, -0.8f}, {0, 0.6f, -0.8f}};
+    const std::vector<Vector2f> uv(3, Vector2f(0.5f, 0.5f));
+    mesh.SetVertices(positions.data(), 3);
+    mesh.SetNormals(normals.data(), 3);
+    mesh.SetUv(0, uv.data(), 3);
+    CompressedMesh compressed;
+    compressed.Compress(mesh, 1);
+    EXPECT_EQ(0, compressed.m_NormalSigns.m_BitSize);
+    EXPECT_TRUE(compressed.m_NormalSigns.m_Data.empty());
+    EXPECT_EQ(6u, compressed.m_UV.m_NumItems);
+    Mesh& copy = *MakeMesh();
+    compressed.Decompress(copy);
+    std::vector<Vector3f> back;
+    copy.ExtractNormalArray(back);
+    for (const Vector3f& n : back)
+        EXPECT_LE(n.z, 0.0f);
+    EXPECT_FALSE(copy.GetVertexData().HasChannel(kVertexChannelTexCoord1));
+
+    // Bits go from bit 0 of byte 0 up, least significant first.
+    PackedBitVector bits;
+    const uint32_t values[] = {5, 2, 7};
+    bits.PackInts(values, 3);
+    EXPECT_EQ(3, bits.m_BitSize);
+    ASSERT_EQ(2u, bits.m_Data.size());
+    EXPECT_EQ(0xD5, bits.m_Data[0]);
+    EXPECT_EQ(0x01, bits.m_Data[1]);
+
+    // Only the second UV set: warned about and dropped.
+    Mesh& second = *MakeMesh();
+    second.SetVertices(positions.data(), 3);
+    second.SetUv(1, uv.data(), 3);
+    LogCapture log;
+    compressed.Compress(second, 1);
+    EXPECT_EQ(1u, log.CountContaining("UVs will be dropped."));
+    EXPECT_EQ(0u, compressed.m_UV.m_NumItems);
+}
+
+TEST_F(MeshTest, CompressedFileCarriesEmptyRawArraysAndTypeTreeNamesFields)
+{
+    Mesh& mesh = *MakeMesh();
+    BuildCubeFixture(mesh);
+    const size_t rawSize = Write(mesh).size();
+    mesh.SetMeshCompression(3);
+    EXPECT_LT(Write(mesh).size(), rawSize);
+
+    TypeTree tree;
+    TypeTreeGenerateTransfer generate(tree, 0, &mesh, 0);
+    mesh.TransferTypeTree(generate);
+    std::string dump;
+    std::vector<const TypeTree*> open = {&tree};
+    while (!open.empty())
+    {
+        const TypeTree* node = open.back();
+        open.pop_back();
+        dump += std::string(node->m_Name.c_str()) + " ";
+        for (const TypeTree& child : node->m_Children)
+            open.push_back(&child);
+    }
+    for (const char* name : {"m_SubMeshes", "m_Shapes", "m_BindPose", "m_IndexBuffer", "m_Skin", "m_VertexData",
+                             "m_CompressedMesh", "m_NormalSigns", "m_LocalAABB", "m_MeshUsageFlags"})
+        EXPECT_NE(std::string::npos, dump.find(name)) << name;
+}
+
+TEST_F(MeshTest, DamagedVertexDataIsRefused)
+{
+    Mesh& mesh = *MakeMesh();
+    BuildCubeFixture(mesh);
+    std::vector<uint8_t> bytes = Write(mesh);
+    // Cut the file inside the vertex block: the read is refused, nothing crashes.
+    bytes.resize(bytes.size() / 2);
+    Mesh& copy = *MakeMesh();
+    LogCapture log;
+    Read(copy, bytes);
+    copy.AwakeFromLoad(kAwakeFromLoadQueue);
+    EXPECT_EQ(0u, copy.GetVertexCount());
+    EXPECT_GE(log.Count(), 1u);
+}
+
+TEST_F(MeshTest, DamagedCompressedStreamsAreRefused)
+{
+    Mesh& mesh = *MakeMesh();
+    BuildCubeFixture(mesh);
+    CompressedMesh good;
+    good.Compress(mesh, 2);
+    struct Case
+    {
+        const char* what;
+        void (*damage)(CompressedMesh&);
+    };
+    const Case cases[] = {
+        // Zero-bit items cost no bytes: a huge count must not become a huge array.
+        {"colours beyond the vertices", [](CompressedMesh& c) { c.m_Colors.m_NumItems = 1u << 23, c.m_Colors.m_BitSize = 0; }},
+        {"more bits than bytes", [](CompressedMesh& c) { c.m_Triangles.m_NumItems += 100; }},
+        {"a bit size over 32", [](CompressedMesh& c) { c.m_Weights.m_BitSize = 40; }},
+    };
+    for (const Case& c : cases)
+    {
+        CompressedMesh damaged = good;
+        c.damage(damaged);
+        Mesh& copy = *MakeMesh();
+        LogCapture log;
+        damaged.Decompress(copy);
+        EXPECT_EQ(0u, copy.GetVertexCount()) << c.what;
+        EXPECT_EQ(1u, log.CountContaining("Compressed mesh data is damaged")) << c.what;
+    }
+}

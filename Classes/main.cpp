@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/AppFolders.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/FilePreferenceStore.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -64,6 +65,13 @@ int RunPlayer(int argc, char** argv)
     EngineString userFolder = GetFirstValueForArgument("userdata");
     if (!userFolder.empty())
         SetApplicationFolderRoot(userFolder);
+    // The player's preferences persist in the user folder; the player's clean-up writes them.
+    struct InstalledPreferences
+    {
+        FilePreferenceStore store{FilePreferenceStore::DefaultPath()};
+        InstalledPreferences() { PlayerPrefs::SetStore(&store); }
+        ~InstalledPreferences() { PlayerPrefs::SetStore(nullptr); }
+    } preferences;
 
     // No window system yet: every run is headless and stops after its frames.
     EngineString frameText = GetFirstValueForArgument("frames");

@@ -4,6 +4,7 @@
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Scripting/StackTraceUtility.h"
+#include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/YieldInstructions.h"
@@ -128,6 +129,7 @@ void Startup()
     // The handles first: behaviours return coroutines.
     RegisterYieldInstructions(s_Image);
     RegisterObjects(s_Image);
+    ZanthEngine::RegisterApplicationServices(s_Image);
 }
 } // namespace
 

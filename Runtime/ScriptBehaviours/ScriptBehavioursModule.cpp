@@ -4,6 +4,7 @@
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
 #include "Runtime/ObjectModel/ScriptingObjectHooks.h"
+#include "Runtime/ScriptBehaviours/PlayerServiceBindings.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
@@ -162,5 +163,5 @@ void Shutdown()
 } // namespace
 
 const EngineModule kScriptBehavioursModule = {
-    "ScriptBehaviours", &RegisterClasses, nullptr, &Startup, &Shutdown, nullptr, 0,
+    "ScriptBehaviours", &RegisterClasses, &RegisterPlayerServiceBindings, &Startup, &Shutdown, nullptr, 0,
 };

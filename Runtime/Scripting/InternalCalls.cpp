@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/InternalCalls.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/Scripting/ApplicationBindings.h"
 #include "Runtime/Scripting/MathBindings.h"
 
 namespace
@@ -11,9 +12,13 @@ namespace
 typedef void (*RegistrationStub)();
 const RegistrationStub kRegistrationStubs[] = {
     &RegisterBoundsBindings,
+    &RegisterDebugBindings,
     &RegisterMathfBindings,
     &RegisterMatrix4x4Bindings,
+    &RegisterPlayerPrefsBindings,
     &RegisterQuaternionBindings,
+    &RegisterRandomBindings,
+    &RegisterSystemInfoBindings,
 };
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "Platform/ScriptRuntime/Testing/SanitizerOptions.h"
 #include "Runtime/Foundation/Threads/MainThread.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/MathValueTypes.h"
 
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
     static const char* runtimeArgs[] = {"player", "-batchmode"};
     if (!InitializeScriptingRuntime("/config", "/data", 2, runtimeArgs))
         return 1;
-    ZanthEngine::RegisterMathValueTypes(Script::CreateImage("ZanthEngine.dll"));
+    Script::Image* image = Script::CreateImage("ZanthEngine.dll");
+    ZanthEngine::RegisterMathValueTypes(image);
+    ZanthEngine::RegisterApplicationServices(image);
     return RUN_ALL_TESTS();
 }

@@ -66,10 +66,11 @@ public:
         value = std::get<EngineString>(it->second);
         return true;
     }
-    void SetString(const EngineString& key, const EngineString& value) override
+    bool SetString(const EngineString& key, const EngineString& value) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Values[key] = value;
+        return true;
     }
     bool GetInt(const EngineString& key, int32_t& value) override
     {
@@ -80,15 +81,26 @@ public:
         value = std::get<int32_t>(it->second);
         return true;
     }
-    void SetInt(const EngineString& key, int32_t value) override
+    bool SetInt(const EngineString& key, int32_t value) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Values[key] = value;
+        return true;
+    }
+    bool HasKey(const EngineString& key) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Values.count(key) != 0;
     }
     void DeleteKey(const EngineString& key) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Values.erase(key);
+    }
+    void DeleteAll() override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Values.clear();
     }
 
 private:
@@ -164,7 +176,7 @@ EngineString GetString(std::string_view key, std::string_view defaultValue)
     return EngineString(defaultValue);
 }
 
-void SetString(std::string_view key, std::string_view value) { Store().SetString(StoredKey(key), EngineString(value)); }
+bool SetString(std::string_view key, std::string_view value) { return Store().SetString(StoredKey(key), EngineString(value)); }
 
 int32_t GetInt(std::string_view key, int32_t defaultValue)
 {
@@ -174,7 +186,9 @@ int32_t GetInt(std::string_view key, int32_t defaultValue)
     return defaultValue;
 }
 
-void SetInt(std::string_view key, int32_t value) { Store().SetInt(StoredKey(key), value); }
+bool SetInt(std::string_view key, int32_t value) { return Store().SetInt(StoredKey(key), value); }
+bool HasKey(std::string_view key) { return Store().HasKey(StoredKey(key)); }
 void DeleteKey(std::string_view key) { Store().DeleteKey(StoredKey(key)); }
+void DeleteAll() { Store().DeleteAll(); }
 void Sync() { Store().Sync(); }
 }

@@ -37,11 +37,14 @@ public:
     virtual ~PreferenceStore() = default;
     // True and the value when a string is stored under the key.
     virtual bool GetString(const EngineString& key, EngineString& value) = 0;
-    virtual void SetString(const EngineString& key, const EngineString& value) = 0;
+    // True when the value was stored.
+    virtual bool SetString(const EngineString& key, const EngineString& value) = 0;
     // True and the value when an integer is stored under the key.
     virtual bool GetInt(const EngineString& key, int32_t& value) = 0;
-    virtual void SetInt(const EngineString& key, int32_t value) = 0;
+    virtual bool SetInt(const EngineString& key, int32_t value) = 0;
+    virtual bool HasKey(const EngineString& key) = 0;
     virtual void DeleteKey(const EngineString& key) = 0;
+    virtual void DeleteAll() = 0;
     virtual void Sync() {}
 };
 
@@ -50,9 +53,12 @@ namespace PlayerPrefs
 // Installs the store behind the preferences (null restores the in-memory default). Not owned.
 void SetStore(PreferenceStore* store);
 EngineString GetString(std::string_view key, std::string_view defaultValue = {});
-void SetString(std::string_view key, std::string_view value);
+// The setters answer whether the store kept the value.
+bool SetString(std::string_view key, std::string_view value);
 int32_t GetInt(std::string_view key, int32_t defaultValue = 0);
-void SetInt(std::string_view key, int32_t value);
+bool SetInt(std::string_view key, int32_t value);
+bool HasKey(std::string_view key);
 void DeleteKey(std::string_view key);
+void DeleteAll();
 void Sync();
 }

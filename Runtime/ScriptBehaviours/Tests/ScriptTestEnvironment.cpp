@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Testing/MemoryTestSetup.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -57,6 +58,8 @@ void StartScriptEngineForTests()
         static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kScriptingModule,
                                                        &kPlayerModule, &kScriptBehavioursModule, &kScriptApiModule};
         StartEngineForTests(kModules);
+        // The runtime started first: the modules' calls join its table now.
+        RegisterEngineModuleInternalCalls();
         InitializeManagerContext();
         Tests::RegisterTestScripts();
         return true;

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Files/File.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Runtime/Foundation/Utilities/FilePreferenceStore.h"
+
+namespace
+{
+struct InstalledStore
+{
+    explicit InstalledStore(const std::string& path) : store(path) { PlayerPrefs::SetStore(&store); }
+    ~InstalledStore() { PlayerPrefs::SetStore(nullptr); }
+    FilePreferenceStore store;
+};
+} // namespace
+
+TEST(PreferenceStore, ValuesSurviveARestartOfTheStore)
+{
+    TemporaryFolder folder;
+    std::string path = folder.Path() + "/Library/Preferences/preferences.txt";
+    const std::string awkward("line\nbreak \0 zero", 17);
+    {
+        InstalledStore s(path);
+        EXPECT_TRUE(PlayerPrefs::SetInt("level", -7));
+        EXPECT_TRUE(PlayerPrefs::SetString("name", awkward));
+        EXPECT_TRUE(PlayerPrefs::SetString("user@mail", "x"));
+        EXPECT_TRUE(PlayerPrefs::SetInt("gone", 1));
+        PlayerPrefs::DeleteKey("gone");
+        PlayerPrefs::Sync();
+    }
+    InstalledStore s(path);
+    EXPECT_EQ(-7, PlayerPrefs::GetInt("level"));
+    EXPECT_EQ(awkward, std::string(PlayerPrefs::GetString("name").c_str(), PlayerPrefs::GetString("name").size()));
+    // "@" is kept as "_": both spellings name one entry.
+    EXPECT_TRUE(s.store.HasKey("user_mail"));
+    EXPECT_EQ("x", std::string(PlayerPrefs::GetString("user_mail").c_str()));
+    EXPECT_FALSE(PlayerPrefs::HasKey("gone"));
+
+    // A key holding the other kind answers the default.
+    EXPECT_EQ(0, PlayerPrefs::GetInt("name"));
+    EXPECT_EQ(5, PlayerPrefs::GetInt("name", 5));
+    EXPECT_EQ("d", std::string(PlayerPrefs::GetString("level", "d").c_str()));
+
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::Sync();
+    FilePreferenceStore reopened(path);
+    EXPECT_FALSE(reopened.HasKey("level"));
+}
+
+TEST(PreferenceStore, DamagedFileKeepsEntriesBeforeTheDamage)
+{
+    TemporaryFolder folder;
+    std::string path = folder.Path() + "/prefs.txt";
+    const char* cases[] = {
+        "ZanthPreferences 1\ni 1 3\na\ns 1 999999999\nb",   // length past the end
+        "ZanthPreferences 1\ni 1 3\na\ni 1 99999999999\nb\n", // int out of range
+        "ZanthPreferences 1\ni 1 3\na\nx 1 1\nb\n",         // unknown kind
+    };
+    for (const char* text : cases)
+    {
+        ASSERT_TRUE(WriteBytesToFile(text, strlen(text), path));
+        LogCapture log;
+        FilePreferenceStore store(path);
+        int32_t value = 0;
+        EXPECT_TRUE(store.GetInt("a", value)) << text;
+        EXPECT_EQ(3, value);
+        EXPECT_FALSE(store.HasKey("b")) << text;
+        EXPECT_TRUE(log.Contains("damaged")) << text;
+    }
+    const char* foreign = "not a preferences file";
+    ASSERT_TRUE(WriteBytesToFile(foreign, strlen(foreign), path));
+    LogCapture log;
+    FilePreferenceStore store(path);
+    EXPECT_FALSE(store.HasKey("not"));
+    EXPECT_TRUE(log.Contains("damaged"));
+}

@@ -1,0 +1,197 @@
+#include "Runtime/ScriptBehaviours/PlayerServiceBindings.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Utilities/AppFolders.h"
+#include "Runtime/Foundation/Threads/MainThread.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/PreloadOperations.h"
+#include "Runtime/Player/RuntimePlatform.h"
+#include "Runtime/Player/Screenshots.h"
+#include "Runtime/Player/UserAuthorization.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
+#include "Runtime/ScriptBehaviours/ScriptClassManager.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+
+namespace
+{
+template<class F>
+void Register(const char* name, F* function)
+{
+    RegisterInternalCall(name, reinterpret_cast<const void*>(function));
+}
+
+float Time_GetTime() { return float(GetTimeManager().GetCurTime()); }
+float Time_GetTimeSinceLevelLoad() { return float(GetTimeManager().GetTimeSinceLevelLoad()); }
+float Time_GetDeltaTime() { return GetTimeManager().GetDeltaTime(); }
+float Time_GetUnscaledTime() { return float(GetTimeManager().GetRealtimeSinceStartupSampled()); }
+float Time_GetUnscaledDeltaTime() { return float(GetTimeManager().GetUnscaledDeltaTime()); }
+float Time_GetTimeScale() { return GetTimeManager().GetTimeScale(); }
+void Time_SetTimeScale(float scale) { GetTimeManager().SetTimeScale(scale); }
+
+void RegisterTimeBindings()
+{
+    Register("ZanthEngine.Time::get_time", &Time_GetTime);
+    Register("ZanthEngine.Time::get_timeSinceLevelLoad", &Time_GetTimeSinceLevelLoad);
+    Register("ZanthEngine.Time::get_deltaTime", &Time_GetDeltaTime);
+    Register("ZanthEngine.Time::get_unscaledTime", &Time_GetUnscaledTime);
+    Register("ZanthEngine.Time::get_unscaledDeltaTime", &Time_GetUnscaledDeltaTime);
+    Register("ZanthEngine.Time::get_timeScale", &Time_GetTimeScale);
+    Register("ZanthEngine.Time::set_timeScale", &Time_SetTimeScale);
+}
+
+bool Debug_GetIsDebugBuild()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings != nullptr && settings->isDebugBuild;
+}
+
+void ForwardLogToScripts(const char* message, const char* stackTrace, LogType type)
+{
+    if (GetScriptClassManagerPtr() == nullptr)
+        return;
+    ScriptingMethodPtr method = GetCommonScriptingClasses().callLogCallback;
+    if (method == nullptr)
+        return;
+    // Any other thread attaches for the length of the call; without a free slot it cannot call scripts.
+    bool attached = false;
+    if (!CurrentThreadIsMainThread())
+    {
+        if (AttachCurrentThreadToScripting(GetScriptingDomain()) == 0)
+            return;
+        attached = true;
+    }
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddString(message);
+    invocation.arguments.AddString(stackTrace);
+    invocation.arguments.AddInt(int32_t(type));
+    CallScriptingInvocation(invocation);
+    if (attached)
+        DetachCurrentThreadFromScripting();
+}
+
+ScriptingStringPtr NewString(const EngineString& s) { return ScriptingStringNewLength(s.data(), int(s.size())); }
+
+int32_t Application_GetLoadedLevel() { return GetLoadedLevel(); }
+ScriptingStringPtr Application_GetLoadedLevelName() { return NewString(GetLoadedLevelName()); }
+int32_t Application_GetLevelCount() { return GetLevelCount(); }
+
+ScriptingObjectPtr Application_LoadLevelAsync(ScriptingStringPtr levelName, int32_t index, bool additive,
+                                              bool mustCompleteNextFrame)
+{
+    PreloadLevelOperation* operation =
+        LoadLevelAsync(ScriptingStringToUTF8(levelName), index, additive, mustCompleteNextFrame);
+    if (operation == nullptr)
+        return nullptr;
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    ScriptingObjectPtr wrapper = common.asyncOperation != nullptr ? ScriptingObjectNew(common.asyncOperation) : nullptr;
+    if (wrapper == nullptr || common.asyncOperationPtr < 0)
+    {
+        static_cast<AsyncOperation*>(operation)->Release();
+        return nullptr;
+    }
+    // The wrapper takes the creation reference; its finalizer gives it back.
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + common.asyncOperationPtr) =
+        static_cast<AsyncOperation*>(operation);
+    return wrapper;
+}
+
+bool Application_GetIsPlaying() { return true; }
+bool Application_GetIsEditor() { return false; }
+bool Application_GetIsWebPlayer() { return IsWebPlayerPlatform(GetRuntimePlatform()); }
+int32_t Application_GetPlatform() { return GetRuntimePlatform(); }
+
+void Application_CaptureScreenshot(ScriptingStringPtr filename, int32_t superSize)
+{
+    QueueScreenshot(ScriptingStringToUTF8(filename), superSize);
+}
+
+ScriptingStringPtr Application_GetDataPath() { return NewString(GetAppDataPath()); }
+ScriptingStringPtr Application_GetPersistentDataPath() { return NewString(GetPersistentDataPath()); }
+ScriptingStringPtr Application_GetZanthVersion() { return ScriptingStringNew("1.0.0"); }
+
+void Application_OpenURL(ScriptingStringPtr url)
+{
+    // Handed to the desktop's opener as one argument, never through a shell; an address that could
+    // pass for an option is refused.
+    EngineString address = ScriptingStringToUTF8(url);
+    if (address.empty() || address[0] == '-')
+        return;
+    char program[] = "xdg-open";
+    char* argv[] = {program, address.data(), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0)
+        return;
+    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+}
+
+int32_t Application_GetInternetReachability()
+{
+    // Any running interface other than loopback with an address counts as a local network.
+    struct ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return 0;
+    int32_t reachability = 0;
+    for (struct ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next)
+        if (entry->ifa_addr != nullptr && (entry->ifa_flags & IFF_UP) && (entry->ifa_flags & IFF_RUNNING) &&
+            !(entry->ifa_flags & IFF_LOOPBACK) &&
+            (entry->ifa_addr->sa_family == AF_INET || entry->ifa_addr->sa_family == AF_INET6))
+            reachability = 2;
+    freeifaddrs(list);
+    return reachability;
+}
+
+void Application_ReplyToUserAuthorizationRequest(bool reply, bool remember)
+{
+    GetUserAuthorizationManager().ReplyToUserAuthorizationRequest(reply ? 1 : 0, remember ? 1 : 0);
+}
+
+int32_t Application_GetUserAuthorizationRequestMode()
+{
+    return int32_t(GetUserAuthorizationManager().GetRequestedMode());
+}
+
+void RegisterApplicationBindings()
+{
+    Register("ZanthEngine.Application::get_loadedLevel", &Application_GetLoadedLevel);
+    Register("ZanthEngine.Application::get_loadedLevelName", &Application_GetLoadedLevelName);
+    Register("ZanthEngine.Application::get_levelCount", &Application_GetLevelCount);
+    Register("ZanthEngine.Application::LoadLevelAsync", &Application_LoadLevelAsync);
+    Register("ZanthEngine.Application::get_isPlaying", &Application_GetIsPlaying);
+    Register("ZanthEngine.Application::get_isEditor", &Application_GetIsEditor);
+    Register("ZanthEngine.Application::get_isWebPlayer", &Application_GetIsWebPlayer);
+    Register("ZanthEngine.Application::get_platform", &Application_GetPlatform);
+    Register("ZanthEngine.Application::CaptureScreenshot", &Application_CaptureScreenshot);
+    Register("ZanthEngine.Application::get_dataPath", &Application_GetDataPath);
+    Register("ZanthEngine.Application::get_persistentDataPath", &Application_GetPersistentDataPath);
+    Register("ZanthEngine.Application::get_zanthVersion", &Application_GetZanthVersion);
+    Register("ZanthEngine.Application::OpenURL", &Application_OpenURL);
+    Register("ZanthEngine.Application::get_internetReachability", &Application_GetInternetReachability);
+    Register("ZanthEngine.Application::ReplyToUserAuthorizationRequest", &Application_ReplyToUserAuthorizationRequest);
+    Register("ZanthEngine.Application::GetUserAuthorizationRequestMode_Internal",
+             &Application_GetUserAuthorizationRequestMode);
+}
+
+void Application_SetLogCallbackDefined(bool defined, bool threaded)
+{
+    SetLogCallback(defined ? &ForwardLogToScripts : nullptr, threaded);
+}
+} // namespace
+
+void RegisterPlayerServiceBindings()
+{
+    RegisterTimeBindings();
+    RegisterApplicationBindings();
+    Register("ZanthEngine.Debug::get_isDebugBuild", &Debug_GetIsDebugBuild);
+    Register("ZanthEngine.Application::SetLogCallbackDefined", &Application_SetLogCallbackDefined);
+}

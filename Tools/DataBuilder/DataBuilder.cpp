@@ -4,6 +4,7 @@
 
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
 #include "Runtime/Foundation/Files/File.h"
+#include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -94,7 +95,8 @@ bool BuildSampleData(const std::string& folder)
     RegisterDefaultTagsAndLayers();
     for (Object* manager : std::initializer_list<Object*>{player, scene.Keep(Make<TimeManager>()), build,
                                                           scene.Keep(Make<QualitySettings>()), scene.Keep(Make<TagManager>()),
-                                                          scene.Keep(Make<ResourceManager>()), scene.Keep(Make<DelayedCallManager>())})
+                                                          scene.Keep(Make<ResourceManager>()), scene.Keep(Make<DelayedCallManager>()),
+                                                          scene.Keep(Make<ScriptMapper>())})
         mainData.AddObject(localID++, *manager);
     int32_t shared0File = mainData.AddExternalReference("sharedassets0.assets");
     mainData.MapInstanceID(tiles->GetInstanceID(), shared0File, 2);

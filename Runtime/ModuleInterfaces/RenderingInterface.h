@@ -1,26 +1,20 @@
 #pragma once
 
-// What the player asks of the rendering modules outside the frame's phases: the cameras and render
-// textures (window, pooled buffers, screenshots, lightmaps of added levels), the shader state, the
-// texture uploads and procedural materials, and the text layouts. Each module installs its part at
+// What the player asks of the rendering modules outside the frame's phases: the cameras (window,
+// screenshots, lightmaps of added levels), the shader state, the textures (uploads, the render-texture
+// pool, procedural materials), and the text layouts. Each module installs its part at
 // start-up; every operation defaults to doing nothing, so callers never test for null.
 
 class Object;
 class AwakeFromLoadQueue;
 
-// Cameras, render textures, screenshots and lightmaps.
+// Cameras, screenshots and lightmaps.
 class IRendering
 {
 public:
     virtual ~IRendering() = default;
     // The window's rectangle in pixels (empty: no window).
     virtual void GetWindowRect(int& x, int& y, int& width, int& height) { x = y = width = height = 0; }
-    // Releases pooled render textures unused for the given number of frames.
-    virtual void GarbageCollectRenderBuffers(int unusedFrames) { (void)unusedFrames; }
-    virtual void CreateRenderBufferManager() {}
-    // Destroys every pooled render texture.
-    virtual void CleanupRenderBuffers() {}
-    virtual void ReleaseRenderBufferManager() {}
     virtual void ClearGrabPassTextures() {}
     // Super-sized screenshots: prepare (texture bias, anisotropy, camera viewports), render the tile in
     // (row, column) of factor x factor with shifted projections (cameras, GUI repaint, overlay
@@ -51,6 +45,12 @@ public:
     virtual ~ITextures() = default;
     // Uploads the textures the loading thread prepared.
     virtual void UploadPreparedTextures() {}
+    // The pool of temporary render textures: releases those unused for the given number of frames.
+    virtual void GarbageCollectRenderBuffers(int unusedFrames) { (void)unusedFrames; }
+    virtual void CreateRenderBufferManager() {}
+    // Destroys every pooled render texture.
+    virtual void CleanupRenderBuffers() {}
+    virtual void ReleaseRenderBufferManager() {}
     virtual void ProceduralMaterialUpdate(bool force) { (void)force; }
     virtual void ProceduralMaterialLoadingStarted() {}
     virtual void ProceduralMaterialLoadingEnded() {}

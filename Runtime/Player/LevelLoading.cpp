@@ -81,7 +81,7 @@ void PostLoadLevelCleanup()
 {
     GarbageCollectSharedAssets(true);
     GetIText().ClearTextLayoutCache();
-    GetIRendering().GarbageCollectRenderBuffers(0);
+    GetITextures().GarbageCollectRenderBuffers(0);
     GetIGfxDevice().InvalidateState();
     CollectScriptHeap();
     RunParticlePass();

@@ -133,7 +133,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
         preload->UpdatePreloading();
     if (performRendering)
         RunFramePhase(FramePhase::kVisibilityChanges);
-    GetIRendering().GarbageCollectRenderBuffers(kRenderBufferUnusedFrames);
+    GetITextures().GarbageCollectRenderBuffers(kRenderBufferUnusedFrames);
     RunFramePhase(FramePhase::kTextLayoutCleanup);
     RunFramePhase(FramePhase::kCanvasUpdate);
     RunFramePhase(FramePhase::kInput);

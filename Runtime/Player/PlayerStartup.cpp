@@ -158,7 +158,7 @@ bool InitializeEngineNoGraphics()
         if (record == nullptr || record->size == 0)
             classID = -1;
     }
-    GetIRendering().CreateRenderBufferManager();
+    GetITextures().CreateRenderBufferManager();
     GetIScreen().CreateScreenManager();
     GetIGUI().CreateGUIManager();
     Object::CallInitializeCallbacks();
@@ -307,7 +307,7 @@ void CleanupEngine()
     CleanupMessageIdentifierList();
     Object::CallCleanupCallbacks();
     GetIShaders().CleanupShaders();
-    GetIRendering().ReleaseRenderBufferManager();
+    GetITextures().ReleaseRenderBufferManager();
     GetIGUI().ReleaseGUIManager();
     DestroyJobScheduler();
     GetIScreen().ReleaseScreenManager();
@@ -333,7 +333,7 @@ void DestroyAllObjects()
 
     LockObjectCreation();
     GetIText().ClearTextLayoutCache();
-    GetIRendering().CleanupRenderBuffers();
+    GetITextures().CleanupRenderBuffers();
     GetIRendering().ClearGrabPassTextures();
     ForEachLiveObject([](Object& object) {
         if (!IsGameManager(object) && !CarriesDontUnload(object))

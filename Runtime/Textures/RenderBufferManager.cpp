@@ -28,6 +28,8 @@ void CleanupRenderBufferManager()
     g_Manager = nullptr;
 }
 
+bool HasRenderBufferManager() { return g_Manager != nullptr; }
+
 RenderBufferManager& GetRenderBufferManager()
 {
     InitRenderBufferManager();

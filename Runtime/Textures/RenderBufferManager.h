@@ -48,3 +48,5 @@ private:
 void InitRenderBufferManager();
 void CleanupRenderBufferManager();
 RenderBufferManager& GetRenderBufferManager();
+// True once the pool exists (GetRenderBufferManager makes it on first use).
+bool HasRenderBufferManager();

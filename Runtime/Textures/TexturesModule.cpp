@@ -1,12 +1,14 @@
 #include "Runtime/Textures/TexturesModule.h"
 
 #include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 
 namespace
@@ -21,14 +23,38 @@ void RegisterTextureClasses()
     RegisterModuleClass<RenderTexture>();
 }
 
+// What the player asks of the textures: the uploads the loading thread queued and the render-texture pool.
+class PlayerTextures : public ITextures
+{
+public:
+    void UploadPreparedTextures() override { Texture2D::ProcessUploadQueue(); }
+    void GarbageCollectRenderBuffers(int unusedFrames) override
+    {
+        if (HasRenderBufferManager())
+            GetRenderBufferManager().GarbageCollectTempBuffers(unusedFrames);
+    }
+    void CreateRenderBufferManager() override { InitRenderBufferManager(); }
+    void CleanupRenderBuffers() override
+    {
+        if (HasRenderBufferManager())
+            GetRenderBufferManager().Cleanup();
+    }
+    void ReleaseRenderBufferManager() override { CleanupRenderBufferManager(); }
+};
+
+PlayerTextures g_PlayerTextures;
+
 void StartupTextures()
 {
     InitRenderBufferManager();
     InitScreenManager();
+    SetITextures(&g_PlayerTextures);
 }
 
 void ShutdownTextures()
 {
+    if (&GetITextures() == &g_PlayerTextures)
+        SetITextures(nullptr);
     CleanupBuiltinTextures();
     CleanupRenderBufferManager();
     ReleaseScreenManager();
@@ -36,16 +62,13 @@ void ShutdownTextures()
     Texture::ResetGlobalState();
 }
 
-void AgeTemporaryRenderTextures() { GetRenderBufferManager().GarbageCollectTempBuffers(15); }
-
 void ApplyScreenRequests() { GetScreenManager().Update(); }
 
 const FrameWork kTexturesFrameWork[] = {
-    {FramePhase::kReleaseFrameObjects, &AgeTemporaryRenderTextures},
     {FramePhase::kScreenChanges, &ApplyScreenRequests},
 };
 } // namespace
 
 const EngineModule kTexturesModule = {
-    "Textures", &RegisterTextureClasses, nullptr, &StartupTextures, &ShutdownTextures, kTexturesFrameWork, 2,
+    "Textures", &RegisterTextureClasses, nullptr, &StartupTextures, &ShutdownTextures, kTexturesFrameWork, 1,
 };

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/ScreenManager.h"
@@ -278,7 +279,8 @@ TEST_F(RenderTextureTest, ScreenManagerRequestsAndOrientations)
     EXPECT_NE(blit->GetInstanceID(), 0);
 }
 
-// The module's frame work, run by the phases the player loop names.
+// What the player loop asks of the module: the pool aged once a frame through the textures interface,
+// screen requests applied in their phase.
 TEST_F(RenderTextureTest, FramePhasesAgeThePoolAndApplyScreenRequests)
 {
     RenderBufferManager& pool = GetRenderBufferManager();
@@ -286,9 +288,9 @@ TEST_F(RenderTextureTest, FramePhasesAgeThePoolAndApplyScreenRequests)
     InstanceID id = rt->GetInstanceID();
     pool.ReleaseTempBuffer(rt);
     for (int frame = 0; frame < 15; ++frame)
-        RunFramePhase(FramePhase::kReleaseFrameObjects);
+        GetITextures().GarbageCollectRenderBuffers(15);
     EXPECT_NE(Object::IDToPointerNoLock(id), nullptr);
-    RunFramePhase(FramePhase::kReleaseFrameObjects);
+    GetITextures().GarbageCollectRenderBuffers(15);
     EXPECT_EQ(Object::IDToPointerNoLock(id), nullptr);
 
     GetScreenManager().RequestResolution(320, 200, 0, 60);

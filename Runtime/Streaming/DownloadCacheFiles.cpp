@@ -120,24 +120,6 @@ uint64_t GetFolderSizeRecursive(std::string_view path)
     return size;
 }
 
-bool CreateDirectoryRecursive(std::string_view path)
-{
-    if (path.empty())
-        return false;
-    const EngineString parent = DeleteLastPathNameComponent(path);
-    if (parent.empty() || IsDirectoryCreated(parent))
-    {
-        if (IsDirectoryCreated(path))
-            return true;
-        if (IsFileCreated(path))
-            return false;
-        return CreateDirectory(path);
-    }
-    if (path.find('/') == std::string_view::npos)
-        return false;
-    return CreateDirectoryRecursive(parent) && CreateDirectory(path);
-}
-
 EngineString SHA1ToHexString(const void* bytes, size_t length) { return BytesToHexString(bytes, length); }
 
 EngineString NormalizeCacheURL(std::string_view url)

@@ -41,8 +41,6 @@ void CleanCacheTempFolders();
 
 // Bytes of every file below path (0 when it is no folder).
 uint64_t GetFolderSizeRecursive(std::string_view path);
-// Creates the folder and its missing parents; false when a file is in the way.
-bool CreateDirectoryRecursive(std::string_view path);
 // Two lower-case hexadecimal digits per byte.
 EngineString SHA1ToHexString(const void* bytes, size_t length);
 

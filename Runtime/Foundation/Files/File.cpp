@@ -349,3 +349,21 @@ bool IsFileOrDirectoryInUse(std::string_view path)
 void SetCurrentDirectory(std::string_view path) { g_CurrentDirectory.assign(path.data(), path.size()); }
 
 const EngineString& GetCurrentDirectory() { return g_CurrentDirectory; }
+
+bool CreateDirectoryRecursive(std::string_view path)
+{
+    if (path.empty())
+        return false;
+    const EngineString parent = DeleteLastPathNameComponent(path);
+    if (parent.empty() || IsDirectoryCreated(parent))
+    {
+        if (IsDirectoryCreated(path))
+            return true;
+        if (IsFileCreated(path))
+            return false;
+        return CreateDirectory(path);
+    }
+    if (path.find('/') == std::string_view::npos)
+        return false;
+    return CreateDirectoryRecursive(parent) && CreateDirectory(path);
+}

@@ -87,6 +87,8 @@ bool IsFileCreated(std::string_view path);
 bool IsDirectoryCreated(std::string_view path);
 // Creates the directory (0755): false when a file is in the way, true when it already exists.
 bool CreateDirectory(std::string_view path);
+// Creates the directory and any missing folders above it; false when a file is in the way.
+bool CreateDirectoryRecursive(std::string_view path);
 // Deletes a file, or a directory with everything below it; true on success.
 bool DeleteFileOrDirectory(std::string_view path);
 // True when the system rename succeeded.

@@ -42,15 +42,6 @@ bool ReadBytes(std::string_view& text, int64_t length, EngineString& out)
     return true;
 }
 
-bool CreateFolderWithParents(const EngineString& path)
-{
-    if (path.empty() || IsDirectoryCreated(path))
-        return !path.empty();
-    EngineString parent = DeleteLastPathNameComponent(path);
-    if (!parent.empty() && parent != path)
-        CreateFolderWithParents(parent);
-    return CreateDirectory(path) || IsDirectoryCreated(path);
-}
 } // namespace
 
 bool FilePreferenceStore::Parse(std::string_view text, Values& values)
@@ -102,60 +93,18 @@ EngineString FilePreferenceStore::DefaultPath()
     return library.empty() ? library : AppendPathName(AppendPathName(library, "Preferences"), "preferences.txt");
 }
 
-bool FilePreferenceStore::GetString(const EngineString& key, EngineString& value)
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    auto it = m_Values.find(key);
-    if (it == m_Values.end() || !std::holds_alternative<EngineString>(it->second))
-        return false;
-    value = std::get<EngineString>(it->second);
-    return true;
-}
-
 bool FilePreferenceStore::SetString(const EngineString& key, const EngineString& value)
 {
     if (key.size() > kMaxLength || value.size() > kMaxLength)
         return false;
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Values[key] = value;
-    return true;
-}
-
-bool FilePreferenceStore::GetInt(const EngineString& key, int32_t& value)
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    auto it = m_Values.find(key);
-    if (it == m_Values.end() || !std::holds_alternative<int32_t>(it->second))
-        return false;
-    value = std::get<int32_t>(it->second);
-    return true;
+    return MemoryPreferenceStore::SetString(key, value);
 }
 
 bool FilePreferenceStore::SetInt(const EngineString& key, int32_t value)
 {
     if (key.size() > kMaxLength)
         return false;
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Values[key] = value;
-    return true;
-}
-
-bool FilePreferenceStore::HasKey(const EngineString& key)
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Values.count(key) != 0;
-}
-
-void FilePreferenceStore::DeleteKey(const EngineString& key)
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Values.erase(key);
-}
-
-void FilePreferenceStore::DeleteAll()
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Values.clear();
+    return MemoryPreferenceStore::SetInt(key, value);
 }
 
 void FilePreferenceStore::Sync()
@@ -180,7 +129,7 @@ void FilePreferenceStore::Sync()
         }
         text += '\n';
     }
-    CreateFolderWithParents(DeleteLastPathNameComponent(m_Path));
+    CreateDirectoryRecursive(DeleteLastPathNameComponent(m_Path));
     EngineString temporary = m_Path + ".new";
     if (!WriteBytesToFile(text.data(), text.size(), temporary) || !RenameFile(temporary, m_Path))
         ZANTH_LOG_ERROR("The preferences could not be written to '%s'.", m_Path.c_str());

@@ -1,5 +1,7 @@
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
 
+#include "Runtime/Foundation/Utilities/MemoryPreferenceStore.h"
+
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -53,65 +55,11 @@ EngineString StoredKey(std::string_view key)
     return stored;
 }
 
-// In-memory store used until the shell installs the persistent one.
-class MemoryPreferenceStore : public PreferenceStore
-{
-public:
-    bool GetString(const EngineString& key, EngineString& value) override
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        auto it = m_Values.find(key);
-        if (it == m_Values.end() || !std::holds_alternative<EngineString>(it->second))
-            return false;
-        value = std::get<EngineString>(it->second);
-        return true;
-    }
-    bool SetString(const EngineString& key, const EngineString& value) override
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Values[key] = value;
-        return true;
-    }
-    bool GetInt(const EngineString& key, int32_t& value) override
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        auto it = m_Values.find(key);
-        if (it == m_Values.end() || !std::holds_alternative<int32_t>(it->second))
-            return false;
-        value = std::get<int32_t>(it->second);
-        return true;
-    }
-    bool SetInt(const EngineString& key, int32_t value) override
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Values[key] = value;
-        return true;
-    }
-    bool HasKey(const EngineString& key) override
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Values.count(key) != 0;
-    }
-    void DeleteKey(const EngineString& key) override
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Values.erase(key);
-    }
-    void DeleteAll() override
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Values.clear();
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::map<EngineString, std::variant<EngineString, int32_t>> m_Values;
-};
-
 PreferenceStore* g_Store = nullptr;
 
 PreferenceStore& Store()
 {
+    // In memory until the shell installs the persistent store.
     static MemoryPreferenceStore fallback;
     return g_Store ? *g_Store : fallback;
 }
@@ -191,4 +139,56 @@ bool HasKey(std::string_view key) { return Store().HasKey(StoredKey(key)); }
 void DeleteKey(std::string_view key) { Store().DeleteKey(StoredKey(key)); }
 void DeleteAll() { Store().DeleteAll(); }
 void Sync() { Store().Sync(); }
+}
+
+bool MemoryPreferenceStore::GetString(const EngineString& key, EngineString& value)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Values.find(key);
+    if (it == m_Values.end() || !std::holds_alternative<EngineString>(it->second))
+        return false;
+    value = std::get<EngineString>(it->second);
+    return true;
+}
+
+bool MemoryPreferenceStore::SetString(const EngineString& key, const EngineString& value)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Values[key] = value;
+    return true;
+}
+
+bool MemoryPreferenceStore::GetInt(const EngineString& key, int32_t& value)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Values.find(key);
+    if (it == m_Values.end() || !std::holds_alternative<int32_t>(it->second))
+        return false;
+    value = std::get<int32_t>(it->second);
+    return true;
+}
+
+bool MemoryPreferenceStore::SetInt(const EngineString& key, int32_t value)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Values[key] = value;
+    return true;
+}
+
+bool MemoryPreferenceStore::HasKey(const EngineString& key)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Values.count(key) != 0;
+}
+
+void MemoryPreferenceStore::DeleteKey(const EngineString& key)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Values.erase(key);
+}
+
+void MemoryPreferenceStore::DeleteAll()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Values.clear();
 }

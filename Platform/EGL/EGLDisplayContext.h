@@ -54,6 +54,9 @@ int GetMainContextMinorVersion();
 // Shows the frame: runs the present hook, then swaps a window's buffers.
 void PresentMainSurface();
 void SetPresentHook(PresentHook hook, void* user);
+// Handles the window's pending events without waiting; false once the window was closed (a headless
+// surface is never closed).
+bool ProcessMainWindowEvents();
 // Number of presents since the context was created.
 int GetPresentCount();
 

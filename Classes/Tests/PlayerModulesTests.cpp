@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Classes/PlayerModules.h"
+#include "Classes/Tests/PlayerEngineOnce.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Materials/ComputeShader.h"
 #include "Runtime/Materials/Material.h"
@@ -41,11 +42,7 @@ namespace
 class PlayerModules : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount);
-        InitializeEngineNoGraphics();
-    }
+    static void SetUpTestSuite() { StartPlayerEngineOnce(); }
 };
 
 struct BuiltClass

@@ -295,6 +295,12 @@ void PresentMainSurface()
     }
     if (gMain.kind == EGLSurfaceKind::kWindow)
         eglSwapBuffers(gMain.display, gMain.surface);
+    else
+    {
+        // No swap paces a headless surface: without waiting here the driver queues frame after frame
+        // unbounded, and the frame's time would not hold its drawing.
+        gGL.glFinish();
+    }
 }
 
 bool ProcessMainWindowEvents()

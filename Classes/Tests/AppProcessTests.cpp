@@ -161,8 +161,9 @@ public:
             const int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 2);
             const std::string fd = std::to_string(ready[1]);
+            // No reset when the last client leaves: the next run would find the server regenerating.
             execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
-                  static_cast<char*>(nullptr));
+                  "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ready[1]);

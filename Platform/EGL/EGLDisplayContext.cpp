@@ -73,7 +73,10 @@ bool OpenXWindow(const EGLContextSettings& settings)
         return false;
     gMain.xDisplay = XOpenDisplay(nullptr);
     if (!gMain.xDisplay)
+    {
+        LogWarningFormatAt(__LINE__, "EGL: the X display %s cannot be opened; rendering headless", std::getenv("DISPLAY"));
         return false;
+    }
     const int screen = DefaultScreen(gMain.xDisplay);
     gMain.xWindow = XCreateSimpleWindow(gMain.xDisplay, RootWindow(gMain.xDisplay, screen), 0, 0,
                                         unsigned(settings.width), unsigned(settings.height), 0,

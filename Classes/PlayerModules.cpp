@@ -1,5 +1,6 @@
 #include "Classes/PlayerModules.h"
 
+#include "Game/Backend/BackendModule.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
@@ -28,5 +29,7 @@ const EngineModule* const kPlayerModules[] = {
     &kMaterialsModule,
     &kScriptBehavioursModule,
     &kScriptApiModule,
+    // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
+    &kBackendModule,
 };
 const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

@@ -120,8 +120,8 @@ void RegisterFieldTestScripts()
         ZANTH_FIELD(m_UInt);
         c.ArrayField<int16_t>("m_ShortArray", &FilterTable::m_ShortArray);
         ZANTH_FIELD(m_Shorts);
-        c.FieldOfClass("m_Delegate", Script::ClassOf<System::MulticastDelegate>(),
-                       uint32_t(offsetof(FilterTable, m_Delegate)), Script::kFieldPublic);
+        ZANTH_FIELD(m_Delegate);
+        c.GetClass()->fields.back()->type = Script::ClassOf<System::MulticastDelegate>(); // a delegate-typed field
         ZANTH_FIELD(m_Self);
         ZANTH_FIELD(m_Chain);
         ZANTH_FIELD(m_ShortEnum);
@@ -176,6 +176,21 @@ void RegisterFieldTestScripts()
         c.Name("FieldTests", "Fragile").Parent<ZanthEngine::ScriptBehaviour>();
         ZANTH_FIELD(m_Broken);
         ZANTH_FIELD(m_After);
+    });
+    Script::RegisterClass<Dozen>(image, [](ClassBuilder<Dozen>& c) {
+        c.Name("FieldTests", "Dozen").Parent<ZanthEngine::ScriptBehaviour>();
+        ZANTH_FIELD(a);
+        ZANTH_FIELD(b);
+        ZANTH_FIELD(c);
+        ZANTH_FIELD(d);
+        ZANTH_FIELD(e);
+        ZANTH_FIELD(f);
+        ZANTH_FIELD(g);
+        ZANTH_FIELD(h);
+        ZANTH_FIELD(i);
+        ZANTH_FIELD(j);
+        ZANTH_FIELD(k);
+        ZANTH_FIELD(l);
     });
     Script::RegisterClass<Twins>(image, [](ClassBuilder<Twins>& c) {
         c.Name("FieldTests", "Twins").Parent<ZanthEngine::ScriptBehaviour>();

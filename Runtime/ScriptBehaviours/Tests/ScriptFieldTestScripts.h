@@ -158,6 +158,15 @@ struct Twins : ZanthEngine::ScriptBehaviour
     System::String* m_Name;
 };
 
+// A dozen fields of 52 bytes (the read benchmark).
+struct Dozen : ZanthEngine::ScriptBehaviour
+{
+    int32_t a, b, c, d, e, f;
+    float g, h, i, j;
+    ZanthEngine::Vector3 k;
+    ZanthEngine::Color l;
+};
+
 // Once per process, after the script engine started.
 void RegisterFieldTestScripts();
 } // namespace FieldTests

@@ -36,6 +36,17 @@ void*& HandlePointer(Ref handle, int offset)
     return *reinterpret_cast<void**>(reinterpret_cast<char*>(handle) + offset);
 }
 
+// The offset of the handle's m_Ptr from its own class: finalizers also run while no script manager is
+// loaded.
+int HandleOffset(Ref handle)
+{
+    for (ScriptingClassPtr klass = handle != nullptr ? ScriptingObjectGetClass(handle) : nullptr; klass != nullptr;
+         klass = ScriptingClassGetParent(klass))
+        if (ScriptingFieldPtr field = ScriptingClassGetField(klass, "m_Ptr"))
+            return ScriptingFieldGetOffset(field);
+    return -1;
+}
+
 bool WrapperIsOfType(Ref wrapper, TypeRef type)
 {
     ScriptingClassPtr klass = type != nullptr ? ScriptingClassFromTypeObject(type) : nullptr;
@@ -65,7 +76,7 @@ ScriptingStringPtr TextAsset_get_text(Ref self)
 
 void AsyncOperation_InternalDestroy(Ref self)
 {
-    int offset = GetCommonScriptingClasses().asyncOperationPtr;
+    int offset = HandleOffset(self);
     void* operation = self != nullptr && offset >= 0 ? HandlePointer(self, offset) : nullptr;
     if (operation == nullptr)
         RaiseNullReferenceException("GetRef");
@@ -76,7 +87,7 @@ void AsyncOperation_InternalDestroy(Ref self)
 
 void Coroutine_ReleaseCoroutine(Ref self)
 {
-    int offset = GetCommonScriptingClasses().coroutinePtr;
+    int offset = HandleOffset(self);
     if (self == nullptr || offset < 0)
         return;
     void* record = HandlePointer(self, offset);
@@ -87,7 +98,7 @@ void Coroutine_ReleaseCoroutine(Ref self)
 AssetBundleCreateOperation& CreateOperationOf(Ref self)
 {
     // A request made with new by a script has no operation.
-    int offset = GetCommonScriptingClasses().asyncOperationPtr;
+    int offset = HandleOffset(self);
     void* pointer = self != nullptr && offset >= 0 ? HandlePointer(self, offset) : nullptr;
     AsyncOperation* operation = static_cast<AsyncOperation*>(RaiseIfNull(pointer));
     return *static_cast<AssetBundleCreateOperation*>(RaiseIfNull(dynamic_cast<AssetBundleCreateOperation*>(operation)));

@@ -42,22 +42,10 @@ void RegisterHandle(Script::Image* image, const char* name)
 void RegisterSerializedValueClasses(Script::Image* image)
 {
     using Script::ClassBuilder;
-    Script::RegisterClass<SerializeField>(image, [](ClassBuilder<SerializeField>& c) {
-        c.Name("ZanthEngine", "SerializeField").Parent<System::Attribute>().Sealed();
-    });
-    Script::RegisterClass<SerializePrivateVariables>(image, [](ClassBuilder<SerializePrivateVariables>& c) {
-        c.Name("ZanthEngine", "SerializePrivateVariables").Parent<System::Attribute>().Sealed();
-    });
     Script::RegisterClass<ISerializationCallbackReceiver>(image, [](ClassBuilder<ISerializationCallbackReceiver>& c) {
         c.Name("ZanthEngine", "ISerializationCallbackReceiver").Interface();
         c.AbstractMethod<void()>("OnBeforeSerialize");
         c.AbstractMethod<void()>("OnAfterDeserialize");
-    });
-    Script::RegisterClass<LayerMask>(image, [](ClassBuilder<LayerMask>& c) {
-        c.Name("ZanthEngine", "LayerMask");
-        ZANTH_PRIVATE_FIELD(m_Mask);
-        ZANTH_METHOD(get_value);
-        ZANTH_METHOD(set_value);
     });
     RegisterHandle<AnimationCurve>(image, "AnimationCurve");
     RegisterHandle<Gradient>(image, "Gradient");

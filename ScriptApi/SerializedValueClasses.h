@@ -1,7 +1,7 @@
 #pragma once
 
-// The managed classes that script field serialization recognises: the attributes that make private
-// fields serialized, the serialization callback interface, the layer mask, and the thin handles of
+// The managed classes that script field serialization recognises beyond the attributes and the layer
+// mask (ScriptApi/Attributes.h, EngineObjects.h): the serialization callback interface and the thin handles of
 // the engine values AnimationCurve, Gradient, RectOffset and GUIStyle (each owns the native value
 // behind its m_Ptr: made by its constructor, freed by its finalizer).
 
@@ -9,6 +9,8 @@
 
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/Object.h"
+#include "ScriptApi/Attributes.h"
+#include "ScriptApi/EngineObjects.h"
 
 namespace Script
 {
@@ -21,21 +23,8 @@ struct GUIStyle;
 
 namespace ZanthEngine
 {
-struct SerializeField : System::Attribute
-{
-};
-struct SerializePrivateVariables : System::Attribute
-{
-};
 struct ISerializationCallbackReceiver : System::Object
 {
-};
-
-struct LayerMask
-{
-    int32_t m_Mask;
-    int32_t get_value() const { return m_Mask; }
-    void set_value(int32_t value) { m_Mask = value; }
 };
 
 template<class Native>

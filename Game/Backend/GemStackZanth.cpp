@@ -204,7 +204,7 @@ void GemStackZanth::Start()
     // The session keeps its platform for the whole run.
     if (::ScriptBehaviour* native = ObjectCast<::ScriptBehaviour>(ScriptingObjectToObject(this)))
         if (::GameObject* gameObject = native->GetGameObjectPtr())
-            DontDestroyOnLoad(gameObject);
+            ::DontDestroyOnLoad(gameObject);
 }
 
 void GemStackZanth::Update()

@@ -231,8 +231,9 @@ const char* ParsedShader::FindDependencyName(const char* dependency) const
 
 namespace
 {
-PPtr<Shader> gErrorShader;
-PPtr<Shader> gClearShader;
+// Plain pointers: a shader being destroyed no longer resolves through its instance id.
+Shader* gErrorShader = nullptr;
+Shader* gClearShader = nullptr;
 bool gClearShaderLooked = false;
 DynamicArray<InstanceID> gFailedShaders(kMemShader);
 
@@ -263,8 +264,7 @@ void RebuildMaterialProperties()
 
 ParsedShader* ErrorForm()
 {
-    Shader* error = gErrorShader;
-    return error ? error->GetParsedForm() : nullptr;
+    return gErrorShader ? gErrorShader->GetParsedForm() : nullptr;
 }
 } // namespace
 
@@ -275,7 +275,7 @@ Shader::Shader(MemoryLabel label, ObjectCreationMode mode) : TextAsset(label, mo
 Shader::~Shader()
 {
     DropParsedForm();
-    if (gErrorShader.GetInstanceID() == GetInstanceID())
+    if (gErrorShader == this)
     {
         // Shaders standing in with this one's form lose it with it.
         for (Shader* shader : AllShaders())
@@ -286,10 +286,10 @@ Shader::~Shader()
             }
         delete m_Parsed;
         m_Parsed = nullptr;
-        gErrorShader = PPtr<Shader>();
+        gErrorShader = nullptr;
     }
-    if (gClearShader.GetInstanceID() == GetInstanceID())
-        gClearShader = PPtr<Shader>();
+    if (gClearShader == this)
+        gClearShader = nullptr;
 }
 
 template<class TransferFunction>
@@ -311,12 +311,12 @@ ZANTH_IMPLEMENT_OBJECT_TRANSFER(Shader)
 
 bool Shader::OwnsParsedForm() const
 {
-    return m_Parsed != nullptr && (m_Parsed != ErrorForm() || gErrorShader.GetInstanceID() == GetInstanceID());
+    return m_Parsed != nullptr && (m_Parsed != ErrorForm() || gErrorShader == this);
 }
 
 void Shader::DropParsedForm()
 {
-    if (gErrorShader.GetInstanceID() == GetInstanceID())
+    if (gErrorShader == this)
         return; // the error shader's form is freed with it
     if (OwnsParsedForm())
         delete m_Parsed;
@@ -326,12 +326,12 @@ void Shader::DropParsedForm()
 
 bool Shader::IsSupported() const
 {
-    return m_Parsed != nullptr && (m_Parsed != ErrorForm() || gErrorShader.GetInstanceID() == GetInstanceID());
+    return m_Parsed != nullptr && (m_Parsed != ErrorForm() || gErrorShader == this);
 }
 
 void Shader::AwakeFromLoadThreaded()
 {
-    if (m_Parsed != nullptr && m_Parsed == ErrorForm() && gErrorShader.GetInstanceID() != GetInstanceID())
+    if (m_Parsed != nullptr && m_Parsed == ErrorForm() && gErrorShader != this)
     {
         m_Parsed = nullptr;
         m_ShadowCasterPass = m_ShadowCollectorPass = nullptr;
@@ -374,7 +374,7 @@ void Shader::ParseIfPending()
 void Shader::Parse(const char* text, size_t length)
 {
     m_ParsePending = false;
-    if (gErrorShader.GetInstanceID() == GetInstanceID())
+    if (gErrorShader == this)
     {
         delete m_Parsed; // the error shader is parsed again: its old form goes
         m_Parsed = nullptr;
@@ -537,7 +537,7 @@ Shader* Shader::GetErrorShader()
     if (Shader* shader = gErrorShader)
         return shader;
     Shader* shader = LoadBuiltinShader("Internal-ErrorShader.shader");
-    gErrorShader = PPtr<Shader>(shader);
+    gErrorShader = shader;
     return shader;
 }
 
@@ -549,14 +549,14 @@ Shader* Shader::GetClearShader()
         return nullptr;
     gClearShaderLooked = true;
     Shader* shader = LoadBuiltinShader("Internal-Clear.shader");
-    gClearShader = PPtr<Shader>(shader);
+    gClearShader = shader;
     return shader;
 }
 
 void Shader::SetBuiltinShaders(Shader* errorShader, Shader* clearShader)
 {
-    gErrorShader = PPtr<Shader>(errorShader);
-    gClearShader = PPtr<Shader>(clearShader);
+    gErrorShader = errorShader;
+    gClearShader = clearShader;
     gClearShaderLooked = true;
 }
 
@@ -586,7 +586,7 @@ void Shader::DeleteAllParsedShaders()
     for (InstanceID id : gFailedShaders)
     {
         Shader* shader = PPtr<Shader>(id);
-        if (shader == nullptr || !shader->OwnsParsedForm() || shader->GetInstanceID() == gErrorShader.GetInstanceID())
+        if (shader == nullptr || !shader->OwnsParsedForm() || shader == gErrorShader)
             continue;
         shader->DropParsedForm();
         shader->m_Parsed = ErrorForm();
@@ -599,7 +599,7 @@ void Shader::ReloadAllShaders()
 {
     std::vector<Shader*> shaders = AllShaders();
     for (Shader* shader : shaders)
-        if (shader->OwnsParsedForm() && shader->GetInstanceID() != gErrorShader.GetInstanceID())
+        if (shader->OwnsParsedForm() && shader != gErrorShader)
         {
             shader->DropParsedForm();
             shader->m_ParsePending = true;
@@ -613,8 +613,8 @@ void Shader::ReloadAllShaders()
 
 void Shader::UnloadDefaultParsedShader()
 {
-    gErrorShader = PPtr<Shader>();
-    gClearShader = PPtr<Shader>();
+    gErrorShader = nullptr;
+    gClearShader = nullptr;
     gClearShaderLooked = false;
     gFailedShaders.clear();
 }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Classes/PlayerModules.h"
+#include "Classes/Tests/PlayerEngineOnce.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Materials/ComputeShader.h"
 #include "Runtime/Materials/Material.h"
@@ -26,6 +27,9 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/ScriptBehaviours/ScriptAsset.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -38,11 +42,7 @@ namespace
 class PlayerModules : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount);
-        InitializeEngineNoGraphics();
-    }
+    static void SetUpTestSuite() { StartPlayerEngineOnce(); }
 };
 
 struct BuiltClass
@@ -68,7 +68,8 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(Texture3D, false),        BUILT(SparseTexture, false),     BUILT(RenderTexture, false),
     BUILT(Sprite, false),           BUILT(Mesh, false),
     BUILT(ComputeShader, false),    BUILT(Material, false),          BUILT(TextAsset, false),
-    BUILT(Shader, false),           BUILT(ScriptMapper, false),
+    BUILT(Shader, false),           BUILT(ScriptMapper, false),      BUILT(ScriptAsset, false),
+    BUILT(ScriptBehaviour, false),  BUILT(ScriptClassManager, false),
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "Classes/PlayerModules.h"
 
+#include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
@@ -22,5 +23,6 @@ const EngineModule* const kPlayerModules[] = {
     &kMeshesModule,
     &kPlayerModule,
     &kMaterialsModule,
+    &kCameraModule,
 };
 const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

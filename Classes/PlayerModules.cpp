@@ -1,6 +1,7 @@
 #include "Classes/PlayerModules.h"
 
 #include "Game/Backend/BackendModule.h"
+#include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
@@ -27,6 +28,7 @@ const EngineModule* const kPlayerModules[] = {
     &kMeshesModule,
     &kPlayerModule,
     &kMaterialsModule,
+    &kCameraModule,
     &kScriptBehavioursModule,
     &kScriptApiModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
@@ -22,5 +23,6 @@ const EngineModule* const kPlayerModules[] = {
     &kMeshesModule,
     &kPlayerModule,
     &kMaterialsModule,
+    &kLightingModule,
 };
 const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

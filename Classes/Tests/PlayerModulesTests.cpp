@@ -5,6 +5,10 @@
 
 #include "Classes/PlayerModules.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Materials/ComputeShader.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ScriptMapper.h"
@@ -69,6 +73,8 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(Sprite, false),           BUILT(Mesh, false),
     BUILT(ComputeShader, false),    BUILT(Material, false),          BUILT(TextAsset, false),
     BUILT(Shader, false),           BUILT(ScriptMapper, false),
+    BUILT(Light, false),            BUILT(RenderSettings, false),    BUILT(LightmapSettings, false),
+    BUILT(LightProbes, false),      BUILT(LightProbeGroup, false),
 };
 } // namespace
 

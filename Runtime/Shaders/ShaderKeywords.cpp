@@ -43,3 +43,9 @@ void ShaderKeywords::Cleanup()
     ZANTH_DELETE(gKeywords, kMemShader);
     gKeywords = nullptr;
 }
+
+ShaderKeywordMask& GetGlobalShaderKeywords()
+{
+    static ShaderKeywordMask keywords;
+    return keywords;
+}

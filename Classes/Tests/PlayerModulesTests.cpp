@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Classes/PlayerModules.h"
+#include "Classes/Tests/PlayerEngineOnce.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
@@ -30,6 +31,9 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/ScriptBehaviours/ScriptAsset.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -42,11 +46,7 @@ namespace
 class PlayerModules : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount);
-        InitializeEngineNoGraphics();
-    }
+    static void SetUpTestSuite() { StartPlayerEngineOnce(); }
 };
 
 struct BuiltClass
@@ -72,7 +72,8 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(Texture3D, false),        BUILT(SparseTexture, false),     BUILT(RenderTexture, false),
     BUILT(Sprite, false),           BUILT(Mesh, false),
     BUILT(ComputeShader, false),    BUILT(Material, false),          BUILT(TextAsset, false),
-    BUILT(Shader, false),           BUILT(ScriptMapper, false),
+    BUILT(Shader, false),           BUILT(ScriptMapper, false),      BUILT(ScriptAsset, false),
+    BUILT(ScriptBehaviour, false),  BUILT(ScriptClassManager, false),
     BUILT(Light, false),            BUILT(RenderSettings, false),    BUILT(LightmapSettings, false),
     BUILT(LightProbes, false),      BUILT(LightProbeGroup, false),
 };

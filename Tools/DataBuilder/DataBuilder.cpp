@@ -16,6 +16,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 
 namespace
 {
@@ -93,10 +94,13 @@ bool BuildSampleData(const std::string& folder)
     build->levels = {"Assets/Scenes/Menu.scene", "Assets/Scenes/Maze.scene"};
     build->usesOnMouseEvents = false;
     RegisterDefaultTagsAndLayers();
+    // The script manager opens the engine API's image when it wakes.
+    ScriptClassManager* scripts = scene.Keep(Make<ScriptClassManager>());
+    scripts->GetAssemblyNames().push_back("ZanthEngine.dll");
     for (Object* manager : std::initializer_list<Object*>{player, scene.Keep(Make<TimeManager>()), build,
                                                           scene.Keep(Make<QualitySettings>()), scene.Keep(Make<TagManager>()),
                                                           scene.Keep(Make<ResourceManager>()), scene.Keep(Make<DelayedCallManager>()),
-                                                          scene.Keep(Make<ScriptMapper>())})
+                                                          scene.Keep(Make<ScriptMapper>()), scripts})
         mainData.AddObject(localID++, *manager);
     int32_t shared0File = mainData.AddExternalReference("sharedassets0.assets");
     mainData.MapInstanceID(tiles->GetInstanceID(), shared0File, 2);

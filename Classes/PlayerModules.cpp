@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
@@ -28,6 +29,7 @@ const EngineModule* const kPlayerModules[] = {
     &kMeshesModule,
     &kPlayerModule,
     &kMaterialsModule,
+    &kLightingModule,
     &kCameraModule,
     &kScriptBehavioursModule,
     &kScriptApiModule,

@@ -13,6 +13,10 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Materials/ComputeShader.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ScriptMapper.h"
@@ -77,6 +81,8 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(ComputeShader, false),    BUILT(Material, false),          BUILT(TextAsset, false),
     BUILT(Shader, false),           BUILT(ScriptMapper, false),      BUILT(ScriptAsset, false),
     BUILT(ScriptBehaviour, false),  BUILT(ScriptClassManager, false),
+    BUILT(Light, false),            BUILT(RenderSettings, false),    BUILT(LightmapSettings, false),
+    BUILT(LightProbes, false),      BUILT(LightProbeGroup, false),
     BUILT(Renderer, true),          BUILT(Camera, false),            BUILT(LODGroup, false),
     BUILT(SceneSettings, false),    BUILT(GraphicsSettings, false),  BUILT(OcclusionArea, false),
     BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),

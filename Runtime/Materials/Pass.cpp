@@ -15,6 +15,7 @@
 #include "Runtime/Materials/ShaderBuild.h"
 #include "Runtime/Materials/ShaderPrograms.h"
 #include "Runtime/Materials/SubShader.h"
+#include "Runtime/Shaders/ShaderSystemGlobals.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ParserPass.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -90,11 +91,7 @@ bool IsStencilSideSet(const PassState::StencilSide& side)
     return !(is(side.compare, 8.0f) && is(side.pass, 0.0f) && is(side.fail, 0.0f) && is(side.zfail, 0.0f));
 }
 
-int gGlobalFogMode = 0;
 } // namespace
-
-void SetGlobalFogMode(int mode) { gGlobalFogMode = mode; }
-int GetGlobalFogMode() { return gGlobalFogMode; }
 
 float ResolveValue(const ParserValue& value, const PropertySheet* sheet)
 {
@@ -458,7 +455,7 @@ void PassState::SelectProgramVariants(Shader* shader, GpuProgramFogVariants* out
 const ChannelBindings* PassState::Apply(uint32_t key, const PropertySheet* sheet, Shader* shader)
 {
     GfxDevice& device = GetGfxDevice();
-    const int fogMode = m_FogMode == -1 ? gGlobalFogMode : m_FogMode;
+    const int fogMode = m_FogMode == -1 ? GetGlobalFogMode() : m_FogMode;
     if (fogMode == 0)
         device.DisableFog();
     else

@@ -201,9 +201,6 @@ void ApplyMaterialColors(const ParserColor& ambient, const ParserColor& diffuse,
 void ApplyColor(const ParserColor& color, const Prismol::PropertySheet* sheet);
 void ApplyFog(int mode, const ParserValue& start, const ParserValue& end, const ParserValue& density,
               const ParserColor& color, const Prismol::PropertySheet* sheet);
-// The scene's fog mode (0 off, 1 linear, 2 exp, 3 exp2) for passes whose fog mode follows it.
-void SetGlobalFogMode(int mode);
-int GetGlobalFogMode();
 // A value pair or vector value read against a sheet.
 float ResolveValue(const ParserValue& value, const Prismol::PropertySheet* sheet);
 void ResolveColor(const ParserColor& color, const Prismol::PropertySheet* sheet, float out[4]);

@@ -1,0 +1,3 @@
+#include "Runtime/Renderers/RenderersModule.h"
+
+const EngineModule kRenderersModule = {"Renderers", nullptr, nullptr, nullptr, nullptr, nullptr, 0};

@@ -41,13 +41,6 @@ bool ScaleMatricesMatch(const Matrix4x4f& a, const Matrix4x4f& b)
     return true;
 }
 
-uint32_t GetVBOChannelMask(const VBO& vbo)
-{
-    uint32_t mask = 0;
-    for (const StreamInfo& stream : vbo.m_Streams)
-        mask |= stream.channelMask;
-    return mask;
-}
 
 void SetupObjectMatrixForBatch(const float matrix[16], uint32_t transformType)
 {
@@ -288,7 +281,7 @@ void MeshRenderer::RenderMultiple(const BatchInstanceData* instances, size_t cou
         item.transformType = instances[i].transformType;
         if (!item.Drawable())
             continue;
-        item.maskedChannels = GetVBOChannelMask(*item.vbo) & channelMask;
+        item.maskedChannels = item.mesh->GetVBOChannels() & channelMask;
         item.staticKey = renderer->GetStaticBatchIndex();
         item.submesh = &GetSubMeshClamped(*item.mesh, instances[i].subsetIndex);
         item.topology = item.submesh->topology;
@@ -348,7 +341,7 @@ void MeshRenderer::RenderMultiple(const BatchInstanceData* instances, size_t cou
                     device.StaticBatchMesh(sm.firstVertex, sm.vertexCount, indexData, int(sm.firstByte), int(sm.indexCount));
                 }
                 device.EndStaticBatching(*first.vbo, instances[i].matrix, uint32_t(first.transformType),
-                                         int(GetVBOChannelMask(*first.vbo)));
+                                         int(first.mesh->GetVBOChannels()));
                 first.mesh->SetRenderThreadFence(device.InsertCPUFence());
             }
             else

@@ -41,7 +41,7 @@ ChannelBindings MakeBindings(int count)
     return bindings;
 }
 
-void FillTestMesh(Mesh& mesh, int vertices, int topology)
+void FillTestMesh(Mesh& mesh, int vertices, int topology, int maxTriangles)
 {
     std::vector<Vector3f> positions, normals;
     std::vector<Vector2f> uvs;
@@ -60,7 +60,7 @@ void FillTestMesh(Mesh& mesh, int vertices, int topology)
     mesh.SetColors32(colors.data(), uint32_t(vertices));
     std::vector<uint16_t> indices;
     if (topology == kMeshTopologyTriangles)
-        for (int i = 1; i + 1 < vertices; ++i)
+        for (int i = 1; i + 1 < vertices && i <= maxTriangles; ++i)
             indices.insert(indices.end(), {0, uint16_t(i), uint16_t(i + 1)});
     else
         for (int i = 0; i < vertices; ++i)
@@ -97,11 +97,11 @@ GameObject& RenderersTest::MakeObject(const char* name, const Vector3f& position
     return gameObject;
 }
 
-Mesh& RenderersTest::MakeMesh(int vertices, int topology)
+Mesh& RenderersTest::MakeMesh(int vertices, int topology, int maxTriangles)
 {
     Mesh* mesh = NewMeshObject();
     m_Made.push_back(mesh->GetInstanceID());
-    FillTestMesh(*mesh, vertices, topology);
+    FillTestMesh(*mesh, vertices, topology, maxTriangles);
     return *mesh;
 }
 

@@ -21,7 +21,8 @@ ChannelBindings MakeBindings(int count);
 
 // A mesh of `vertices` vertices on a fan of triangles, with normals, colours and one UV set; the topology
 // of its one submesh is given.
-void FillTestMesh(Mesh& mesh, int vertices, int topology = 0);
+// With maxTriangles, the fan stops after that many triangles (the other vertices stay unindexed).
+void FillTestMesh(Mesh& mesh, int vertices, int topology = 0, int maxTriangles = 1 << 30);
 
 // Each test starts with an empty pending list and a recording device; what it made goes after it.
 class RenderersTest : public ::testing::Test
@@ -31,7 +32,7 @@ protected:
     void TearDown() override;
 
     GameObject& MakeObject(const char* name, const Vector3f& position = Vector3f::zero);
-    Mesh& MakeMesh(int vertices = 3, int topology = 0);
+    Mesh& MakeMesh(int vertices = 3, int topology = 0, int maxTriangles = 1 << 30);
     // A game object with a mesh filter showing the mesh and a mesh renderer.
     MeshRenderer& MakeMeshRenderer(Mesh* mesh, const Vector3f& position = Vector3f::zero);
 

@@ -24,6 +24,10 @@ ChannelBindings MakeBindings(int count);
 // With maxTriangles, the fan stops after that many triangles (the other vertices stay unindexed).
 void FillTestMesh(Mesh& mesh, int vertices, int topology = 0, int maxTriangles = 1 << 30);
 
+// An object's fields in the binary form, and read back into an object.
+std::vector<uint8_t> WriteObject(Object& object);
+void ReadObject(Object& object, const std::vector<uint8_t>& bytes);
+
 // Each test starts with an empty pending list and a recording device; what it made goes after it.
 class RenderersTest : public ::testing::Test
 {

@@ -4,6 +4,11 @@
 #include <set>
 
 #include "Classes/PlayerModules.h"
+#include "Runtime/Camera/LODGroup.h"
+#include "Runtime/Camera/OcclusionPortal.h"
+#include "Runtime/Camera/Pipeline.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Materials/ComputeShader.h"
 #include "Runtime/Materials/Material.h"
@@ -26,6 +31,10 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Renderers/LineRenderer.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -69,6 +78,10 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(Sprite, false),           BUILT(Mesh, false),
     BUILT(ComputeShader, false),    BUILT(Material, false),          BUILT(TextAsset, false),
     BUILT(Shader, false),           BUILT(ScriptMapper, false),
+    BUILT(Renderer, true),          BUILT(LODGroup, false),          BUILT(SceneSettings, false),
+    BUILT(OcclusionArea, false),    BUILT(OcclusionPortal, false),   BUILT(Pipeline, false),
+    BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
+    BUILT(TrailRenderer, false),
 };
 } // namespace
 

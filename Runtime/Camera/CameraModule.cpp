@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CameraModule.h"
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Pipeline.h"
@@ -23,13 +24,23 @@ void RegisterCameraClasses()
     RegisterModuleClass<Pipeline>();
 }
 
-void StartupCamera() { CreateLODGroupManager(); }
-void ShutdownCamera() { CleanupLODGroupManager(); }
+void StartupCamera()
+{
+    CreateLODGroupManager();
+    InitializeIntermediateRenderers();
+}
+void ShutdownCamera()
+{
+    CleanupIntermediateRenderers();
+    CleanupLODGroupManager();
+}
 
 void NotifyVisibilityChanges() { GetScene().NotifyVisibilityChanges(); }
 
 const FrameWork kCameraFrameWork[] = {
     {FramePhase::kVisibilityChanges, &NotifyVisibilityChanges},
+    // The scene's one-frame draws go once every camera has rendered.
+    {FramePhase::kReleaseFrameObjects, &ClearSceneIntermediateRenderers},
 };
 } // namespace
 

@@ -4,6 +4,8 @@
 #include <set>
 
 #include "Classes/PlayerModules.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Pipeline.h"
@@ -78,8 +80,9 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(Sprite, false),           BUILT(Mesh, false),
     BUILT(ComputeShader, false),    BUILT(Material, false),          BUILT(TextAsset, false),
     BUILT(Shader, false),           BUILT(ScriptMapper, false),
-    BUILT(Renderer, true),          BUILT(LODGroup, false),          BUILT(SceneSettings, false),
-    BUILT(OcclusionArea, false),    BUILT(OcclusionPortal, false),   BUILT(Pipeline, false),
+    BUILT(Renderer, true),          BUILT(Camera, false),            BUILT(LODGroup, false),
+    BUILT(SceneSettings, false),    BUILT(GraphicsSettings, false),  BUILT(OcclusionArea, false),
+    BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),
     BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
     BUILT(TrailRenderer, false),
 };

@@ -1,5 +1,7 @@
 #include "Runtime/Renderers/LineDrawing.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 
@@ -8,10 +10,10 @@ namespace
 // Position, colour and texture coordinates 0.
 constexpr uint32_t kLineChannels = (1u << 0) | (1u << 2) | (1u << 3);
 
-// While a camera draws, the device's view matrix is that camera's world-to-camera matrix.
-Matrix4x4f GetCameraWorldToCamera()
+Camera* GetCurrentCamera()
 {
-    return Matrix4x4f(GetGfxDevice().GetViewMatrix());
+    RenderManager* manager = GetRenderManagerPtr();
+    return manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
 }
 } // namespace
 
@@ -26,7 +28,8 @@ LinePointScratch::LinePointScratch(int count) : m_Points(m_Stack)
 
 bool BuildLineChunk(LineParameters& params, const Vector3f* points, int count, LineStripBounds& box)
 {
-    if (count < 2 || !IsGfxDevice())
+    Camera* camera = GetCurrentCamera();
+    if (count < 2 || camera == nullptr || !IsGfxDevice())
         return false;
     DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
     void* vertices = nullptr;
@@ -35,7 +38,7 @@ bool BuildLineChunk(LineParameters& params, const Vector3f* points, int count, L
         return false;
     params.outVertices = static_cast<LineStripVertex*>(vertices);
     params.bounds = &box;
-    params.cameraTransform = GetCameraWorldToCamera();
+    params.cameraTransform = camera->GetWorldToCameraMatrix();
     BuildLineStrip(params, points, count);
     params.outVertices = nullptr;
     params.bounds = nullptr;
@@ -46,8 +49,7 @@ bool BuildLineChunk(LineParameters& params, const Vector3f* points, int count, L
 void DrawLineChunk(const MaterialPropertyBlock* customProperties, const ChannelBindings& channels)
 {
     GfxDevice& device = GetGfxDevice();
-    Matrix4x4f cameraToWorld;
-    Matrix4x4f::Invert_Full(GetCameraWorldToCamera(), cameraToWorld);
+    const Matrix4x4f cameraToWorld = GetCurrentCamera()->GetCameraToWorldMatrix();
     device.SetWorldMatrix(cameraToWorld.GetPtr());
     if (customProperties != nullptr)
         device.SetMaterialProperties(*customProperties);

@@ -24,6 +24,6 @@ private:
 
 // The draw road that lines and trails share: the ribbon goes into a chunk of the device's dynamic buffer
 // built in the current camera's space, then the chunk is drawn with the camera-to-world matrix.
-// BuildLineChunk is false (draw nothing) without a device or when the buffer refuses the chunk.
+// BuildLineChunk is false (draw nothing) without a current camera or when the buffer refuses the chunk.
 bool BuildLineChunk(LineParameters& params, const Vector3f* points, int count, LineStripBounds& box);
 void DrawLineChunk(const MaterialPropertyBlock* customProperties, const ChannelBindings& channels);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -118,4 +120,27 @@ TEST_F(IntermediateRendererTest, DrawsItsSubmeshUntilTheMeshIsDeleted)
     // A draw without a mesh is queued with empty bounds.
     AddMeshIntermediateRenderer(Matrix4x4f::identity, nullptr, PPtr<Material>(), 0, true, true, 0, &cameraB);
     EXPECT_EQ(cameraB.GetBoundingBoxes()[0].m_Extent, Vector3f::zero);
+}
+
+TEST_F(IntermediateRendererTest, ACameraSeesItsOwnDrawsAndTheScenesButNotAnotherCameras)
+{
+    Mesh& mesh = MakeMesh(3);
+    Camera& a = MakeCamera(Vector3f(0, 0, -10));
+    Camera& b = MakeCamera(Vector3f(0, 0, -10));
+    const Matrix4x4f& inFront = Matrix4x4f::identity;
+    AddMeshIntermediateRenderer(inFront, &mesh, PPtr<Material>(), 0, true, true, 0, &a.GetIntermediateRenderers());
+    AddMeshIntermediateRenderer(inFront, &mesh, PPtr<Material>(), 0, true, true, 0, nullptr);
+
+    CameraCullRecord seenByA, seenByB;
+    a.CustomCull(0, seenByA);
+    b.CustomCull(0, seenByB);
+    EXPECT_EQ(seenByA.output.visible[kCameraIntermediates].count, 1);
+    EXPECT_EQ(seenByB.output.visible[kCameraIntermediates].count, 0);
+    EXPECT_EQ(seenByA.output.visible[kSceneIntermediates].count, 1);
+    EXPECT_EQ(seenByB.output.visible[kSceneIntermediates].count, 1);
+
+    // Rendering empties the camera's own list; the scene's waits for the frame's end.
+    a.Render(seenByA, 0);
+    EXPECT_EQ(a.GetIntermediateRenderers().size(), 0u);
+    EXPECT_EQ(GetSceneIntermediateRenderers().size(), 1u);
 }

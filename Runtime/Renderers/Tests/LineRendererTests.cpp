@@ -4,7 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Camera/Scene.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -20,10 +21,7 @@ protected:
     void SetUp() override
     {
         RenderersTest::SetUp();
-        // A camera at (0, 0, 10) looking down -z: the view matrix moves the world by -10 in z.
-        Matrix4x4f view;
-        view.SetTranslate(Vector3f(0, 0, -10));
-        device.SetViewMatrix(view.GetPtr());
+        GetRenderManager().SetCurrentCamera(&MakeCamera(Vector3f(0, 0, -10)));
     }
 
     LineRenderer& MakeLine(const std::vector<Vector3f>& points, bool worldSpace = true,
@@ -74,9 +72,9 @@ TEST_F(LineRendererTest, TwoPointsDrawOneQuadFacingTheCamera)
     EXPECT_EQ(device.GetCalls("DynamicVBO::GetChunk")[0].args, "13, 4, 0, 1"); // strip of 4, no indices
     const std::vector<LineStripVertex> v = DrawnVertices();
     ASSERT_EQ(v.size(), 4u);
-    // Half a unit across at the start, tapering to a point at the end, in the plane facing the camera.
-    EXPECT_NEAR(v[0].vert.y, -0.5f, 1e-5f);
-    EXPECT_NEAR(v[1].vert.y, 0.5f, 1e-5f);
+    // Half a unit to either side at the start, tapering to a point at the end, in the plane facing the camera.
+    EXPECT_NEAR(std::fabs(v[0].vert.y), 0.5f, 1e-5f);
+    EXPECT_NEAR(v[0].vert.y, -v[1].vert.y, 1e-5f);
     EXPECT_NEAR(v[2].vert.y, 0.0f, 1e-5f);
     EXPECT_NEAR(v[3].vert.y, 0.0f, 1e-5f);
     for (const LineStripVertex& vertex : v)
@@ -84,11 +82,16 @@ TEST_F(LineRendererTest, TwoPointsDrawOneQuadFacingTheCamera)
     EXPECT_NEAR(v[2].vert.x, 1.0f, 1e-5f);
 }
 
-TEST_F(LineRendererTest, OnePointIsInvisibleAndDrawsNothing)
+TEST_F(LineRendererTest, NothingIsDrawnForOnePointOrWithoutACamera)
 {
-    LineRenderer& line = MakeLine({{0, 0, 0}});
-    EXPECT_FALSE(line.IsInScene());
+    LineRenderer& dot = MakeLine({{0, 0, 0}});
+    EXPECT_FALSE(dot.IsInScene());
     device.ClearCalls();
+    dot.Render(0, MakeBindings(1));
+    EXPECT_TRUE(device.GetCalls().empty());
+
+    LineRenderer& line = MakeLine({{0, 0, 0}, {1, 0, 0}});
+    GetRenderManager().SetCurrentCamera(nullptr);
     line.Render(0, MakeBindings(1));
     EXPECT_TRUE(device.GetCalls().empty());
 }

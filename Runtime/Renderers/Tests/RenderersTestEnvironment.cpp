@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraModule.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
@@ -115,6 +117,7 @@ void RenderersTest::TearDown()
                 DestroyObjectImmediate(object);
     }
     m_Made.clear();
+    GetRenderManager().SetCurrentCamera(nullptr);
     Renderer::UpdatePendingRenderers();
     GetScene().ApplyPendingRemovals();
     SetGfxDevice(nullptr);
@@ -134,6 +137,12 @@ Mesh& RenderersTest::MakeMesh(int vertices, int topology, int maxTriangles)
     m_Made.push_back(mesh->GetInstanceID());
     FillTestMesh(*mesh, vertices, topology, maxTriangles);
     return *mesh;
+}
+
+Camera& RenderersTest::MakeCamera(const Vector3f& position)
+{
+    GameObject& gameObject = MakeObject("camera", position);
+    return *static_cast<Camera*>(AddComponent(gameObject, ClassID(Camera), nullptr, nullptr));
 }
 
 MeshRenderer& RenderersTest::MakeMeshRenderer(Mesh* mesh, const Vector3f& position)

@@ -9,6 +9,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ObjectModel/Object.h"
 
+class Camera;
 class GameObject;
 class Mesh;
 class MeshRenderer;
@@ -39,6 +40,8 @@ protected:
     Mesh& MakeMesh(int vertices = 3, int topology = 0, int maxTriangles = 1 << 30);
     // A game object with a mesh filter showing the mesh and a mesh renderer.
     MeshRenderer& MakeMeshRenderer(Mesh* mesh, const Vector3f& position = Vector3f::zero);
+    // A camera at the position, looking along +z (its transform's z).
+    Camera& MakeCamera(const Vector3f& position);
 
     RecordingGfxDevice device;
     std::vector<InstanceID> m_Made;

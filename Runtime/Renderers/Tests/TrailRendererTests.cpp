@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
@@ -99,6 +100,7 @@ TEST_F(TrailRendererTest, DrawsFromTheObjectBackToTheTailWithItsColours)
     Frame(trail, 1.5, Vector3f(0, 2.05f, 0));
     ASSERT_EQ(trail.GetPoints().size(), 2u);
 
+    GetRenderManager().SetCurrentCamera(&MakeCamera(Vector3f(0, 0, -10)));
     device.ClearCalls();
     trail.Render(0, MakeBindings(1));
     EXPECT_EQ(device.CountCalls("DynamicVBO::DrawChunk"), 1u);
@@ -106,6 +108,9 @@ TEST_F(TrailRendererTest, DrawsFromTheObjectBackToTheTailWithItsColours)
     ASSERT_EQ(bytes.size(), 4 * sizeof(LineStripVertex));
     LineStripVertex v[4];
     std::memcpy(v, bytes.data(), sizeof(v));
+    const Matrix4x4f cameraToWorld(device.GetWorldMatrix());
+    for (LineStripVertex& vertex : v)
+        vertex.vert = cameraToWorld.MultiplyPoint3(vertex.vert);
     EXPECT_NEAR((v[0].vert.y + v[1].vert.y) * 0.5f, 2.05f, 1e-5f);
     EXPECT_NEAR((v[2].vert.y + v[3].vert.y) * 0.5f, 0.0f, 1e-5f);
     // Opaque white head, transparent tail.

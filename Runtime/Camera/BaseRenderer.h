@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/ObjectModel/PPtr.h"
+
+class ChannelBindings;
+class Material;
+class MaterialPropertyBlock;
+class Shader;
+class GfxDevice;
+
+// What batching groups consecutive draws by.
+enum RendererType : uint8_t
+{
+    kRendererUnknown = 0,
+    kRendererMesh = 1,
+    kRendererSkinnedMesh = 2,
+    kRendererCloth = 3,
+    kRendererSprite = 4,
+    kRendererParticle = 5,
+    kRendererTrail = 6,
+    kRendererLine = 7,
+    kRendererParticleSystem = 8,
+    kRendererIntermediate = 9,
+};
+
+// Index of a renderer's node in the scene registry; -1 when it is not in it.
+typedef int32_t SceneHandle;
+inline constexpr SceneHandle kInvalidSceneHandle = -1;
+
+// The matrix and bounds a renderer draws with, copied into each camera's visible nodes.
+struct TransformInfo
+{
+    Matrix4x4f worldMatrix;
+    AABB worldAABB;
+    AABB localAABB;
+    float invScale;
+    uint32_t transformType;
+};
+
+// The one interface through which cameras, render loops, shadows and lights reach whatever they draw:
+// renderer components and the one-frame intermediate renderers.
+class BaseRenderer
+{
+public:
+    explicit BaseRenderer(RendererType type);
+    virtual ~BaseRenderer();
+
+    // Draws one subset with the bindings of the pass already set; the object matrix is set too.
+    virtual void Render(int subsetIndex, const ChannelBindings& channels) = 0;
+    // Refreshes m_TransformInfo from the renderer's transform.
+    virtual void UpdateTransformInfo() = 0;
+    virtual void RendererBecameVisible() { m_IsVisibleInScene = true; }
+    virtual void RendererBecameInvisible() { m_IsVisibleInScene = false; }
+    virtual int GetLayer() const = 0;
+    // Subtracted from the camera distance when sorting.
+    virtual float GetSortingFudge() const { return 0.0f; }
+    virtual int GetMaterialCount() const = 0;
+    virtual PPtr<Material> GetMaterial(int index) const = 0;
+    virtual int GetSubsetIndex(int materialIndex) const { return materialIndex; }
+    // Non-zero key of the static batch the renderer belongs to.
+    virtual int GetStaticBatchIndex() const { return 0; }
+    // Small id of the drawn mesh, in the high bits of forward sort keys.
+    virtual uint32_t GetMeshIDSmall() const { return 0; }
+    virtual uint16_t GetRenderQueueTag() const { return 0; }
+    // The scene registry tells a renderer in it its new handle when its node moves.
+    virtual void SetSceneHandle(SceneHandle handle) { (void)handle; }
+
+    // The world bounds, refreshed first when the transform or the bounds are stale.
+    void GetWorldAABB(AABB& out);
+    const TransformInfo& GetTransformInfo();
+    bool IsTransformInfoDirty() const { return m_TransformDirty || m_BoundsDirty; }
+    void ClearTransformDirty() { m_TransformDirty = m_BoundsDirty = false; }
+
+    RendererType GetRendererType() const { return m_RendererType; }
+    // -1 stores 255 (none); values above 255 are refused and store 255.
+    void SetLightmapIndex(int index);
+    int GetLightmapIndexInt() const { return m_LightmapIndex == 255 ? -1 : m_LightmapIndex; }
+    uint8_t GetLightmapIndex() const { return m_LightmapIndex; }
+    bool IsLightmappedForRendering() const { return m_LightmapIndex < 254; }
+    bool HasLightmapIndex() const { return m_LightmapIndex != 255; }
+    const Vector4f& GetLightmapST() const { return m_LightmapTilingOffset; }
+    void SetLightmapST(const Vector4f& st) { m_LightmapTilingOffset = st; }
+    bool GetCastShadows() const { return m_CastShadows; }
+    void SetCastShadows(bool value) { m_CastShadows = value; }
+    bool GetReceiveShadows() const { return m_ReceiveShadows; }
+    void SetReceiveShadows(bool value) { m_ReceiveShadows = value; }
+    bool IsVisibleInScene() const { return m_IsVisibleInScene; }
+    bool GetNeedsForwardRendering() const { return m_NeedsForwardRendering; }
+    void SetNeedsForwardRendering(bool value) { m_NeedsForwardRendering = value; }
+    uint32_t GetSortingKey() const { return m_SortingKey; }
+
+    MaterialPropertyBlock* GetCustomProperties() const { return m_CustomProperties; }
+    uint32_t GetCustomPropertiesHash() const { return m_CustomPropertiesHash; }
+    // MurmurHash2A of the block's values (seed 0x9747b28c), 0 without a block; writers of the block call it.
+    uint32_t ComputeCustomPropertiesHash();
+
+protected:
+    Vector4f m_LightmapTilingOffset{1, 1, 0, 0};
+    RendererType m_RendererType;
+    uint8_t m_LightmapIndex = 255;
+    bool m_CastShadows = true;
+    bool m_ReceiveShadows = true;
+    bool m_IsVisibleInScene = false;
+    bool m_TransformDirty = true;
+    bool m_BoundsDirty = true;
+    bool m_NeedsForwardRendering = false;
+    TransformInfo m_TransformInfo;
+    MaterialPropertyBlock* m_CustomProperties = nullptr;
+    uint32_t m_CustomPropertiesHash = 0;
+    uint32_t m_SortingKey = 0;
+};
+
+// The per-draw scale vector (0, 0, LOD fade, scale) and the LOD fade keyword, cleared for a fade of
+// exactly 0.999.
+void SetupObjectScaleAndLODFade(GfxDevice& device, float lodFade, float scale);

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Plane.h"
+
+class Camera;
+class OcclusionData;
+class OcclusionPortalState;
+class OcclusionQuery;
+class Shader;
+struct CameraCullRecord;
+struct ShadowCullData;
+
+// Node kinds of culling, in order.
+enum CullingNodeKind
+{
+    kStaticRenderers = 0,
+    kDynamicRenderers = 1,
+    kSceneIntermediates = 2,
+    kCameraIntermediates = 3,
+    kTreeRenderers = 4,
+    kCullingNodeKindCount = 5,
+};
+
+// One kind's visible node indices (relative to the kind's node array).
+struct VisibleList
+{
+    int32_t* indices = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+
+struct CullingOutput
+{
+    VisibleList visible[kCullingNodeKindCount];
+    OcclusionQuery* occlusionQuery = nullptr;
+};
+
+// One visible renderer of a camera this frame.
+struct VisibleNode : TransformInfo
+{
+    BaseRenderer* renderer = nullptr;
+    float lodFade = 0.0f;
+    // Scene node the renderer came from (kinds 0 and 1), -1 otherwise.
+    SceneHandle sceneHandle = kInvalidSceneHandle;
+};
+
+struct ReplacementShaderInfo
+{
+    Shader* replacementShader = nullptr;
+    int32_t replacementTagID = 0;
+    bool replacementTagSet = false;
+};
+
+// One node array to cull.
+struct CullingNodeList
+{
+    const AABB* bounds = nullptr;
+    const SceneNode* nodes = nullptr;
+    int32_t count = 0;
+};
+
+enum LayerCullMode
+{
+    kLayerCullNone = 0,
+    kLayerCullPlanar = 1,
+    kLayerCullSpherical = 2,
+};
+
+struct SceneCullingParameters
+{
+    // The camera's LOD parameters.
+    Vector3f lodPosition = Vector3f::zero;
+    float lodFieldOfView = 0.0f;
+    float lodOrthoSize = 0.0f;
+    int32_t lodCameraPixelHeight = 0;
+    Plane cullingPlanes[10];
+    int32_t cullingPlaneCount = 0;
+    uint32_t cullingMask = 0;
+    float layerFarCullDistances[32] = {};
+    int32_t layerCull = kLayerCullNone;
+    bool isOrthographic = false;
+    Vector3f lightDir = Vector3f::zero;
+    Matrix4x4f worldToClipMatrix;
+    Vector3f position = Vector3f::zero;
+    CullingNodeList nodeLists[kCullingNodeKindCount];
+    const uint8_t* lodMasks = nullptr;
+    int32_t lodMaskCount = 0;
+    bool useOcclusionCulling = false;
+    bool occlusionAvailable = false;
+    bool useShadowCasterCulling = false;
+    bool useLightOcclusionCulling = false;
+    bool forwardWithoutDualLightmaps = false;
+    bool needsPerObjectLights = false;
+    bool cullShadowCasters = false;
+    int32_t renderPath = 1;
+    CameraCullRecord* cullRecord = nullptr;
+    const OcclusionData* occlusionData = nullptr;
+    OcclusionPortalState* portalState = nullptr;
+    uint32_t gateState = 0;
+    uint32_t queryFlags = 0;
+};
+
+// One camera's culling result for one frame; lives until the camera has rendered.
+struct CameraCullRecord
+{
+    CullingOutput output;
+    DynamicArray<VisibleNode> visibleNodes{kMemTempAlloc};
+    // The camera's active lights; the lighting module fills them (none until it does).
+    void* activeLights = nullptr;
+    DynamicArray<int32_t> perObjectLightIndices{kMemTempAlloc};
+    DynamicArray<int32_t> perObjectLightOffsets{kMemTempAlloc};
+    DynamicArray<int32_t> shadowedLights{kMemTempAlloc};
+    SceneCullingParameters sceneCullParameters;
+    DynamicArray<uint8_t> lodMasks{kMemTempAlloc};
+    DynamicArray<float> lodFades{kMemTempAlloc};
+    DynamicArray<SceneNode> treeSceneNodes{kMemTempAlloc};
+    DynamicArray<AABB> treeBoundingBoxes{kMemTempAlloc};
+    ShadowCullData* shadowCullData = nullptr;
+    ReplacementShaderInfo replacement;
+    bool isCulled = false;
+
+    CameraCullRecord() = default;
+    ~CameraCullRecord();
+    CameraCullRecord(const CameraCullRecord&) = delete;
+    CameraCullRecord& operator=(const CameraCullRecord&) = delete;
+};
+
+// Five index arrays from the temporary label, sized to the node counts.
+void AllocateCullingOutput(const CullingNodeList lists[kCullingNodeKindCount], CullingOutput& output);
+void FreeCullingOutput(CullingOutput& output);
+
+// Culling kernels over node arrays (frustum road, occlusion road).
+bool IsNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& params);
+void FilterVisibleNodes(VisibleList& list, const SceneNode* nodes, const AABB* bounds, const SceneCullingParameters& params);
+void CullSceneNodes(const SceneCullingParameters& params, CullingOutput& output);
+void CullSceneNodesWithOcclusion(SceneCullingParameters& params, CullingOutput& output);

@@ -1,0 +1,303 @@
+#include "Runtime/Camera/Scene.h"
+
+#include <algorithm>
+
+#include "Runtime/Camera/CullingTypes.h"
+#include "Runtime/Camera/OcclusionKit.h"
+#include "Runtime/Camera/OcclusionPortal.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/ObjectModel/Object.h"
+
+namespace
+{
+Scene* gScene = nullptr;
+const MemoryLabel kSceneLabel = kMemRenderer;
+} // namespace
+
+Scene& GetScene()
+{
+    ZANTH_ASSERT(gScene != nullptr);
+    return *gScene;
+}
+
+void InitializeScene()
+{
+    if (gScene == nullptr)
+        gScene = ZANTH_NEW(Scene, kSceneLabel)();
+}
+
+void CleanupScene()
+{
+    if (gScene != nullptr)
+        ZANTH_DELETE(gScene, kSceneLabel);
+    gScene = nullptr;
+}
+
+Scene::Scene()
+    : m_PendingRemovals(kSceneLabel), m_Nodes(kSceneLabel), m_Bounds(kSceneLabel), m_Visibility(kSceneLabel),
+      m_DirtyAABBList(kSceneLabel)
+{
+}
+
+Scene::~Scene() { ClearOcclusionData(); }
+
+SceneHandle Scene::AddRenderer(Renderer& renderer)
+{
+    if (m_RefuseChanges > 0)
+        return kInvalidSceneHandle;
+    AABB bounds;
+    renderer.GetWorldAABB(bounds);
+    return AddRendererInternal(&renderer, renderer.GetLayer(), bounds);
+}
+
+SceneHandle Scene::AddRendererInternal(BaseRenderer* renderer, int layer, const AABB& bounds)
+{
+    SceneNode node;
+    node.renderer = renderer;
+    node.layer = layer;
+    m_Nodes.push_back(node);
+    m_Bounds.push_back(bounds);
+    m_Visibility.push_back(0);
+    return SceneHandle(m_Nodes.size() - 1);
+}
+
+BaseRenderer* Scene::RemoveRenderer(SceneHandle handle)
+{
+    if (handle < 0 || handle >= GetNodeCount())
+    {
+        ZANTH_LOG_ERROR("Invalid SceneHandle");
+        return nullptr;
+    }
+    SceneNode& node = m_Nodes[handle];
+    BaseRenderer* renderer = node.renderer;
+    // While removals wait, every removal waits: an immediate one would move the last node into its
+    // slot and a queued handle would then name another renderer. The node forgets its renderer at
+    // once, so a renderer destroyed meanwhile is never reached through it.
+    if (m_RefuseChanges > 0 || !m_PendingRemovals.empty())
+    {
+        if (!node.disabled)
+            m_PendingRemovals.push_back(handle);
+        node.disabled = true;
+        node.renderer = nullptr;
+        return renderer;
+    }
+    RemoveNode(handle);
+    return renderer;
+}
+
+void Scene::RemoveNode(SceneHandle handle)
+{
+    if (handle < m_StaticCount)
+    {
+        // The slot belongs to the occlusion data's object of that index.
+        m_Visibility[handle] = 0;
+        m_Nodes[handle].renderer = nullptr;
+        m_Nodes[handle].dirtyAABB = false;
+        m_Nodes[handle].disabled = false;
+        return;
+    }
+    int last = GetNodeCount() - 1;
+    if (handle != last)
+    {
+        m_Nodes[handle] = m_Nodes[last];
+        m_Bounds[handle] = m_Bounds[last];
+        m_Visibility[handle] = m_Visibility[last];
+        if (m_Nodes[handle].dirtyAABB)
+            m_DirtyAABBList.push_back(handle);
+        if (m_Nodes[handle].renderer != nullptr)
+            m_Nodes[handle].renderer->SetSceneHandle(handle);
+    }
+    m_Nodes.pop_back();
+    m_Bounds.pop_back();
+    m_Visibility.pop_back();
+}
+
+void Scene::SetDirtyAABB(SceneHandle handle)
+{
+    SceneNode& node = m_Nodes[handle];
+    if (node.dirtyAABB)
+        return;
+    node.dirtyAABB = true;
+    m_DirtyAABBList.push_back(handle);
+}
+
+void Scene::RecalculateDirtyBounds()
+{
+    for (int32_t handle : m_DirtyAABBList)
+    {
+        if (handle >= GetNodeCount())
+            continue;
+        SceneNode& node = m_Nodes[handle];
+        if (!node.dirtyAABB)
+            continue;
+        if (node.renderer != nullptr)
+            node.renderer->GetWorldAABB(m_Bounds[handle]);
+        node.dirtyAABB = false;
+    }
+    m_DirtyAABBList.clear();
+}
+
+void Scene::MarkVisible(const CullingOutput& output)
+{
+    const VisibleList& statics = output.visible[kStaticRenderers];
+    for (int i = 0; i < statics.count; ++i)
+        m_Visibility[statics.indices[i]] |= 1;
+    const VisibleList& dynamics = output.visible[kDynamicRenderers];
+    for (int i = 0; i < dynamics.count; ++i)
+        m_Visibility[m_StaticCount + dynamics.indices[i]] |= 1;
+
+    AdjustRefuseChanges(true);
+    // Removals during the calls only disable nodes, so the arrays keep their size.
+    for (int i = 0; i < GetNodeCount(); ++i)
+    {
+        if (m_Visibility[i] != 1)
+            continue;
+        m_Visibility[i] |= 4;
+        if (BaseRenderer* renderer = m_Nodes[i].renderer)
+            renderer->RendererBecameVisible();
+    }
+    AdjustRefuseChanges(false);
+}
+
+void Scene::NotifyVisibilityChanges()
+{
+    for (int i = 0; i < GetNodeCount(); ++i)
+    {
+        if (m_Visibility[i] == 2 && m_Nodes[i].renderer != nullptr)
+        {
+            // The call may remove this or other renderers; the bounds are checked again each step.
+            m_Nodes[i].renderer->RendererBecameInvisible();
+            if (i >= GetNodeCount())
+                break;
+        }
+    }
+    for (uint8_t& byte : m_Visibility)
+        byte = uint8_t((byte & 1) << 1);
+}
+
+void Scene::BeginCameraRender()
+{
+    if (m_RebuildOcclusion)
+    {
+        m_RebuildOcclusion = false;
+        RebuildOcclusion();
+    }
+}
+
+void Scene::EndCameraRender() { ApplyPendingRemovals(); }
+
+void Scene::ApplyPendingRemovals()
+{
+    if (m_PendingRemovals.empty() || m_RefuseChanges > 0)
+        return;
+    DynamicArray<int32_t> pending(kSceneLabel);
+    pending.swap(m_PendingRemovals);
+    std::sort(pending.begin(), pending.end());
+    // Highest first: a removal moves only the last node, which is never one still to be removed.
+    for (size_t i = pending.size(); i-- > 0;)
+        if (pending[i] < GetNodeCount())
+            RemoveNode(pending[i]);
+}
+
+void Scene::SetOcclusionDataDirty()
+{
+    ClearOcclusionData();
+    m_RebuildOcclusion = true;
+}
+
+void Scene::ClearOcclusionData()
+{
+    // Removing placeholders moves nodes, so the queued handles are settled first.
+    ApplyPendingRemovals();
+    m_OcclusionData = nullptr;
+    if (m_PortalState != nullptr)
+        ZANTH_DELETE(m_PortalState, kSceneLabel);
+    m_PortalState = nullptr;
+    m_StaticCount = 0;
+    for (SceneNode& node : m_Nodes)
+        node.rebuildIndex = -1;
+    // Placeholders (former static slots without a renderer) go; queued removals stay where they are.
+    for (int i = 0; i < GetNodeCount();)
+    {
+        if (m_Nodes[i].renderer == nullptr && !m_Nodes[i].disabled)
+            RemoveNode(i);
+        else
+            ++i;
+    }
+}
+
+void Scene::SwapNodes(int a, int b)
+{
+    std::swap(m_Nodes[a], m_Nodes[b]);
+    std::swap(m_Bounds[a], m_Bounds[b]);
+    std::swap(m_Visibility[a], m_Visibility[b]);
+    if (m_Nodes[a].renderer != nullptr)
+        m_Nodes[a].renderer->SetSceneHandle(a);
+    if (m_Nodes[b].renderer != nullptr)
+        m_Nodes[b].renderer->SetSceneHandle(b);
+}
+
+void Scene::RebuildOcclusion()
+{
+    RecalculateDirtyBounds();
+    ClearOcclusionData();
+    SceneSettings* settings = GetSceneSettingsPtr();
+    const OcclusionData* data = settings != nullptr ? settings->GetOcclusionData() : nullptr;
+    if (data == nullptr)
+        return;
+
+    const DynamicArray<PPtr<Renderer>>& renderers = settings->GetPVSObjectsArray();
+    int objectCount = data->GetObjectCount();
+    for (int i = 0; i < objectCount; ++i)
+    {
+        uint32_t user = data->GetObjectUserIndex(i);
+        Renderer* renderer = nullptr;
+        if (user < renderers.size())
+            renderer = ObjectCast<Renderer>(Object::IDToPointerNoLock(renderers[user].GetInstanceID()));
+        if (renderer != nullptr && renderer->IsInScene() && m_Nodes[renderer->GetSceneHandle()].rebuildIndex == -1)
+            m_Nodes[renderer->GetSceneHandle()].rebuildIndex = i;
+        else
+        {
+            SceneHandle handle = AddRendererInternal(nullptr, 0, AABB(Vector3f::zero, Vector3f::zero));
+            m_Nodes[handle].rebuildIndex = i;
+        }
+    }
+    // Every node with a rebuild index lands at that index.
+    for (int slot = 0; slot < GetNodeCount(); ++slot)
+    {
+        while (m_Nodes[slot].rebuildIndex >= 0 && m_Nodes[slot].rebuildIndex != slot)
+            SwapNodes(slot, m_Nodes[slot].rebuildIndex);
+    }
+    m_OcclusionData = data;
+    m_StaticCount = objectCount;
+
+    const DynamicArray<PPtr<OcclusionPortal>>& portals = settings->GetPVSPortalsArray();
+    if (data->GetPortalCount() > 0 && !portals.empty())
+    {
+        m_PortalState = ZANTH_NEW(OcclusionPortalState, kSceneLabel)(data->GetPortalCount());
+        for (int i = 0; i < data->GetPortalCount(); ++i)
+        {
+            int64_t user = int64_t(data->GetPortalUserIndex(i)) - int64_t(renderers.size());
+            if (user < 0 || user >= int64_t(portals.size()))
+                continue;
+            if (OcclusionPortal* portal = ObjectCast<OcclusionPortal>(Object::IDToPointerNoLock(portals[size_t(user)].GetInstanceID())))
+            {
+                portal->SetPortalIndex(i);
+                m_PortalState->SetOpen(i, portal->ShouldBeOpen());
+            }
+        }
+    }
+}
+
+bool Scene::SetPortalOpen(int portalIndex, bool open)
+{
+    if (m_OcclusionData == nullptr)
+        return false;
+    if (portalIndex >= 0 && portalIndex < m_OcclusionData->GetPortalCount())
+        return m_PortalState != nullptr && m_PortalState->SetOpen(portalIndex, open);
+    ZANTH_LOG_ERROR("Invalid portal index");
+    return false;
+}

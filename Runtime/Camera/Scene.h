@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Runtime/Math/AABB.h"
+
+class OcclusionData;
+class OcclusionPortalState;
+class Renderer;
+struct CullingOutput;
+
+// One renderer in the scene registry.
+struct SceneNode
+{
+    BaseRenderer* renderer = nullptr; // none for placeholders and for nodes whose removal is queued
+    int32_t layer = 0;
+    int32_t rebuildIndex = -1;
+    int32_t lodGroup = 0;
+    uint32_t lodMask = 0;
+    bool needsCullCallback = false;
+    bool dirtyAABB = false;
+    bool disabled = false;
+};
+
+// Everything cameras can see: one node per renderer with parallel arrays of world bounds and
+// visibility bytes. The renderers the level's occlusion data knows sit in a fixed prefix (their handle is
+// their occlusion object index); the others follow. Removals requested while the registry refuses
+// changes (became-visible calls, OnWillRenderObject) wait until the camera has rendered.
+class Scene
+{
+public:
+    Scene();
+    ~Scene();
+
+    // -1 while changes are refused.
+    SceneHandle AddRenderer(Renderer& renderer);
+    // The node's renderer, or none for an invalid handle (logged).
+    BaseRenderer* RemoveRenderer(SceneHandle handle);
+    void RecalculateDirtyBounds();
+    // Became-visible calls for nodes first seen this frame.
+    void MarkVisible(const CullingOutput& output);
+    // Became-invisible calls for nodes seen last frame and not in this one; then the frame turns over.
+    void NotifyVisibilityChanges();
+    void BeginCameraRender();
+    void EndCameraRender();
+    // The queued removals, highest handle first.
+    void ApplyPendingRemovals();
+    bool HasPendingRemovals() const { return !m_PendingRemovals.empty(); }
+    void SetOcclusionDataDirty();
+    void ClearOcclusionData();
+    bool SetPortalOpen(int portalIndex, bool open);
+    void AdjustRefuseChanges(bool raise) { m_RefuseChanges += raise ? 1 : -1; }
+    bool IsRefusingChanges() const { return m_RefuseChanges > 0; }
+    // Puts a node's handle on the dirty list once.
+    void SetDirtyAABB(SceneHandle handle);
+
+    int GetNodeCount() const { return int(m_Nodes.size()); }
+    int GetStaticCount() const { return m_StaticCount; }
+    int GetDynamicCount() const { return GetNodeCount() - m_StaticCount; }
+    SceneNode& GetNode(SceneHandle handle) { return m_Nodes[handle]; }
+    AABB& GetBounds(SceneHandle handle) { return m_Bounds[handle]; }
+    uint8_t GetVisibility(SceneHandle handle) const { return m_Visibility[handle]; }
+    const SceneNode* GetStaticNodes() const { return m_Nodes.data(); }
+    const AABB* GetStaticBounds() const { return m_Bounds.data(); }
+    const SceneNode* GetDynamicNodes() const { return m_Nodes.data() + m_StaticCount; }
+    const AABB* GetDynamicBounds() const { return m_Bounds.data() + m_StaticCount; }
+    const OcclusionData* GetOcclusionData() const { return m_OcclusionData; }
+    OcclusionPortalState* GetPortalState() const { return m_PortalState; }
+
+private:
+    SceneHandle AddRendererInternal(BaseRenderer* renderer, int layer, const AABB& bounds);
+    void RemoveNode(SceneHandle handle);
+    void SwapNodes(int a, int b);
+    void RebuildOcclusion();
+
+    DynamicArray<int32_t> m_PendingRemovals;
+    DynamicArray<SceneNode> m_Nodes;
+    DynamicArray<AABB> m_Bounds;
+    DynamicArray<uint8_t> m_Visibility;
+    DynamicArray<int32_t> m_DirtyAABBList;
+    OcclusionPortalState* m_PortalState = nullptr;
+    const OcclusionData* m_OcclusionData = nullptr;
+    int m_StaticCount = 0;
+    int m_RefuseChanges = 0;
+    bool m_RebuildOcclusion = false;
+};
+
+Scene& GetScene();
+void InitializeScene();
+void CleanupScene();

@@ -1,0 +1,344 @@
+#include "Runtime/Math/FrustumGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
+
+namespace
+{
+Vector4f Row(const Matrix4x4f& m, int r) { return Vector4f(m.Get(r, 0), m.Get(r, 1), m.Get(r, 2), m.Get(r, 3)); }
+
+Plane MakePlane(const Vector4f& v)
+{
+    Plane p(Vector3f(v.x, v.y, v.z), v.w);
+    p.NormalizeRobust();
+    return p;
+}
+
+Vector4f Multiply(const Matrix4x4f& m, const Vector4f& v)
+{
+    Vector4f out;
+    for (int r = 0; r < 4; ++r)
+        out[r] = m.Get(r, 0) * v.x + m.Get(r, 1) * v.y + m.Get(r, 2) * v.z + m.Get(r, 3) * v.w;
+    return out;
+}
+
+double Det3(double a, double b, double c, double d, double e, double f, double g, double h, double i)
+{
+    return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+}
+
+// Determinant of a 4x4 given by rows.
+double Det4(const double m[4][4])
+{
+    double sum = 0;
+    for (int c = 0; c < 4; ++c)
+    {
+        double minor[9];
+        int k = 0;
+        for (int r = 1; r < 4; ++r)
+            for (int cc = 0; cc < 4; ++cc)
+                if (cc != c)
+                    minor[k++] = m[r][cc];
+        double d = Det3(minor[0], minor[1], minor[2], minor[3], minor[4], minor[5], minor[6], minor[7], minor[8]);
+        sum += (c % 2 == 0 ? 1 : -1) * m[0][c] * d;
+    }
+    return sum;
+}
+} // namespace
+
+void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6])
+{
+    Vector4f r0 = Row(m, 0), r1 = Row(m, 1), r2 = Row(m, 2), r3 = Row(m, 3);
+    planes[kPlaneFrustumLeft] = MakePlane(r3 + r0);
+    planes[kPlaneFrustumRight] = MakePlane(r3 - r0);
+    planes[kPlaneFrustumBottom] = MakePlane(r3 + r1);
+    planes[kPlaneFrustumTop] = MakePlane(r3 - r1);
+    planes[kPlaneFrustumNear] = MakePlane(r3 + r2);
+    planes[kPlaneFrustumFar] = MakePlane(r3 - r2);
+}
+
+void GetFrustumPoints(const Matrix4x4f& clipToWorld, Vector3f points[8])
+{
+    static const float kCorners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                         {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    for (int i = 0; i < 8; ++i)
+    {
+        Vector4f p = Multiply(clipToWorld, Vector4f(kCorners[i][0], kCorners[i][1], kCorners[i][2], 1));
+        points[i] = std::fabs(p.w) > 1.0e-7f ? Vector3f(p.x / p.w, p.y / p.w, p.z / p.w) : Vector3f::zero;
+    }
+}
+
+void GetFrustumSlice(const Vector3f frustum[8], float a, float b, Vector3f out[8])
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        out[i] = frustum[i] * (1 - a) + frustum[i + 4] * a;
+        out[i + 4] = frustum[i] * (1 - b) + frustum[i + 4] * b;
+    }
+}
+
+void CalculateBoundingSphereOfFourPoints(const Vector3f frustum[8], Vector3f& center, float& radius)
+{
+    const Vector3f& a = frustum[0];
+    const Vector3f& b = frustum[3];
+    const Vector3f& c = frustum[5];
+    const Vector3f& d = frustum[7];
+    auto within = [](const Vector3f& centre, float sqrRadius, const Vector3f& p, const Vector3f& q) {
+        return SqrMagnitude(p - centre) <= sqrRadius && SqrMagnitude(q - centre) <= sqrRadius;
+    };
+    center = (c + d) * 0.5f;
+    float sqr = SqrMagnitude(c - d) * 0.25f;
+    if (within(center, sqr, a, b))
+    {
+        radius = std::sqrt(sqr);
+        return;
+    }
+    center = (a + b) * 0.5f;
+    sqr = SqrMagnitude(a - b) * 0.25f;
+    if (within(center, sqr, c, d))
+    {
+        radius = std::sqrt(sqr);
+        return;
+    }
+    const Vector3f* p[4] = {&a, &b, &c, &d};
+    double rows[4][4], sq[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        sq[i] = double(p[i]->x) * p[i]->x + double(p[i]->y) * p[i]->y + double(p[i]->z) * p[i]->z;
+        rows[i][0] = p[i]->x, rows[i][1] = p[i]->y, rows[i][2] = p[i]->z, rows[i][3] = 1;
+    }
+    double detA = Det4(rows);
+    double withSquares[4][4];
+    for (int i = 0; i < 4; ++i)
+        withSquares[i][0] = sq[i], withSquares[i][1] = p[i]->x, withSquares[i][2] = p[i]->y, withSquares[i][3] = p[i]->z;
+    double detC = Det4(withSquares);
+    double replaced[3];
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        double m[4][4];
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                m[i][j] = j == axis ? sq[i] : rows[i][j];
+        replaced[axis] = Det4(m);
+    }
+    center = Vector3f(float(replaced[0] / (2 * detA)), float(replaced[1] / (2 * detA)), float(replaced[2] / (2 * detA)));
+    radius = float(std::sqrt(std::max(0.0, double(SqrMagnitude(center)) - detC / detA)));
+}
+
+void CalculateSpotLightPyramid(float range, float value, const Matrix4x4f& m, Vector3f out[5])
+{
+    float e = range / value;
+    Vector3f x(m.Get(0, 0), m.Get(1, 0), m.Get(2, 0));
+    Vector3f y(m.Get(0, 1), m.Get(1, 1), m.Get(2, 1));
+    Vector3f z(m.Get(0, 2), m.Get(1, 2), m.Get(2, 2));
+    Vector3f t(m.Get(0, 3), m.Get(1, 3), m.Get(2, 3));
+    out[0] = t;
+    out[1] = t + z * range - x * e - y * e;
+    out[2] = t + z * range + x * e - y * e;
+    out[3] = t + z * range + x * e + y * e;
+    out[4] = t + z * range - x * e + y * e;
+}
+
+bool IntersectAABBAABBStrict(const AABB& a, const AABB& b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(b.m_Center[i] - a.m_Center[i]) < a.m_Extent[i] + b.m_Extent[i]))
+            return false;
+    return true;
+}
+
+bool IntersectAABBSphere(const AABB& box, const Sphere& sphere)
+{
+    return CalculateSqrDistance(sphere.center, box) < sphere.radius * sphere.radius;
+}
+
+namespace
+{
+inline bool OutsidePlane(const AABB& box, const Plane& p)
+{
+    float d = Dot(p.normal, box.m_Center) + p.distance;
+    float r = std::fabs(p.normal.x) * box.m_Extent.x + std::fabs(p.normal.y) * box.m_Extent.y +
+              std::fabs(p.normal.z) * box.m_Extent.z;
+    return d + r < 0.0f;
+}
+} // namespace
+
+bool IntersectAABBPlaneBounds(const AABB& box, const Plane* planes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (OutsidePlane(box, planes[i]))
+            return false;
+    return true;
+}
+
+bool IntersectAABBPlaneMask(const AABB& box, const Plane* planes, uint32_t mask)
+{
+    for (int i = 0; mask != 0; ++i, mask >>= 1)
+        if ((mask & 1) && OutsidePlane(box, planes[i]))
+            return false;
+    return true;
+}
+
+float DistanceOutsidePlanes(const Vector3f& point, const Plane* planes, int count)
+{
+    float closest = -HUGE_VALF;
+    for (int i = 0; i < count; ++i)
+    {
+        float d = planes[i].GetDistanceToPoint(point);
+        if (d < 0.0f && d > closest)
+            closest = d;
+    }
+    return closest == -HUGE_VALF ? 0.0f : -closest;
+}
+
+bool IntersectRayAABB(const Ray& ray, const AABB& box, float* outMin, float* outMax)
+{
+    float tmin = -HUGE_VALF, tmax = HUGE_VALF;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        float inverse = 1.0f / ray.m_Direction[axis];
+        float d = box.m_Center[axis] - ray.m_Origin[axis];
+        float t1 = inverse * (d - box.m_Extent[axis]);
+        float t2 = inverse * (d + box.m_Extent[axis]);
+        if (t1 > t2)
+            std::swap(t1, t2);
+        // A zero direction inside the slab gives -inf/+inf (kept), outside it +-inf on both sides.
+        if (!(t1 != t1))
+            tmin = std::max(tmin, t1);
+        if (!(t2 != t2))
+            tmax = std::min(tmax, t2);
+        if (tmax < tmin || tmax < 0)
+            return false;
+    }
+    if (outMin)
+        *outMin = tmin;
+    if (outMax)
+        *outMax = tmax;
+    return true;
+}
+
+bool IntersectRayPlane(const Ray& ray, const Plane& plane, float* t)
+{
+    float vdot = Dot(ray.m_Direction, plane.normal);
+    if (std::fabs(vdot) < 0.000001f)
+        return false;
+    float value = (-Dot(plane.normal, ray.m_Origin) - plane.distance) / vdot;
+    if (t)
+        *t = value;
+    return value > 0.0f;
+}
+
+bool IntersectSegmentPlane(const Vector3f& a, const Vector3f& b, const Plane& plane, Vector3f* point)
+{
+    Vector3f ab = b - a;
+    float vdot = Dot(plane.normal, ab);
+    if (std::fabs(vdot) < 0.000001f)
+        return false;
+    float t = (-Dot(plane.normal, a) - plane.distance) / vdot;
+    if (t < 0.0f || t > 1.0f)
+        return false;
+    if (point)
+        *point = a + ab * t;
+    return true;
+}
+
+bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c, float* t)
+{
+    Vector3f e1 = b - a, e2 = c - a;
+    Vector3f p = Cross(ray.m_Direction, e2);
+    float det = Dot(e1, p);
+    if (std::fabs(det) < 0.000001f)
+        return false;
+    float inverse = 1.0f / det;
+    Vector3f s = ray.m_Origin - a;
+    float u = Dot(s, p) * inverse;
+    if (u < 0.0f || u > 1.0f)
+        return false;
+    Vector3f q = Cross(s, e1);
+    float v = Dot(ray.m_Direction, q) * inverse;
+    if (v < 0.0f || u + v > 1.0f)
+        return false;
+    if (t)
+        *t = Dot(e2, q) * inverse;
+    return true;
+}
+
+float TriangleArea(const Vector3f& a, const Vector3f& b, const Vector3f& c) { return 0.5f * Magnitude(Cross(b - a, c - a)); }
+
+void ClipPolygonByPlane(int count, const Vector3f* points, const Plane& plane, int& outCount, Vector3f* out)
+{
+    outCount = 0;
+    if (count < 3)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        const Vector3f& p = points[i];
+        const Vector3f& q = points[(i + 1) % count];
+        bool pOutside = plane.GetDistanceToPoint(p) < 0.0f;
+        bool qOutside = plane.GetDistanceToPoint(q) < 0.0f;
+        if (!pOutside)
+            out[outCount++] = p;
+        Vector3f hit;
+        if (pOutside != qOutside && IntersectSegmentPlane(p, q, plane, &hit))
+            out[outCount++] = hit;
+    }
+}
+
+void CalculateProjectedBounds(const Vector3f* points, const int* pointCounts, int polygonCount, const Plane& clipPlane,
+                              const Matrix4x4f& matrix, Vector3f& outMin, Vector3f& outMax)
+{
+    outMin = Vector3f(HUGE_VALF, HUGE_VALF, HUGE_VALF);
+    outMax = -outMin;
+    std::vector<Vector3f> clipped;
+    for (int polygon = 0; polygon < polygonCount; ++polygon)
+    {
+        int n = pointCounts[polygon];
+        clipped.resize(size_t(n) * 2 + 1);
+        int kept = 0;
+        ClipPolygonByPlane(n, points, clipPlane, kept, clipped.data());
+        for (int i = 0; i < kept; ++i)
+        {
+            Vector4f p = Multiply(matrix, Vector4f(clipped[i].x, clipped[i].y, clipped[i].z, 1));
+            Vector3f v = std::fabs(p.w) > 1.0e-7f ? Vector3f(p.x / p.w, p.y / p.w, p.z / p.w) : Vector3f::zero;
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                outMin[axis] = std::min(outMin[axis], v[axis]);
+                outMax[axis] = std::max(outMax[axis], v[axis]);
+            }
+        }
+        points += n;
+    }
+    outMin.x = std::max(outMin.x, -1.0f);
+    outMin.y = std::max(outMin.y, -1.0f);
+    outMax.x = std::min(outMax.x, 1.0f);
+    outMax.y = std::min(outMax.y, 1.0f);
+}
+
+void ClipFrustumByBox(const Vector3f f[8], const MinMaxAABB& box, std::vector<Vector3f>& out)
+{
+    const Plane planes[6] = {
+        Plane(Vector3f(0, 1, 0), -box.m_Min.y), Plane(Vector3f(0, -1, 0), box.m_Max.y),
+        Plane(Vector3f(1, 0, 0), -box.m_Min.x), Plane(Vector3f(-1, 0, 0), box.m_Max.x),
+        Plane(Vector3f(0, 0, 1), -box.m_Min.z), Plane(Vector3f(0, 0, -1), box.m_Max.z),
+    };
+    static const int kFaces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    // Each plane adds at most one point to a convex polygon.
+    Vector3f a[16], b[16];
+    for (const auto& face : kFaces)
+    {
+        int count = 4;
+        for (int i = 0; i < 4; ++i)
+            a[i] = f[face[i]];
+        for (const Plane& plane : planes)
+        {
+            int kept = 0;
+            ClipPolygonByPlane(count, a, plane, kept, b);
+            count = kept;
+            std::copy(b, b + kept, a);
+        }
+        out.insert(out.end(), a, a + count);
+    }
+}

@@ -36,3 +36,7 @@ struct ShaderKeywordMask
     }
     void Reset() { words[0] = words[1] = 0; }
 };
+
+// The keywords enabled for the draws to come (renderers set theirs, materials add their own for a pass);
+// program variants are chosen against it.
+ShaderKeywordMask& GetGlobalShaderKeywordMask();

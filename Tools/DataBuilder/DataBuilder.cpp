@@ -1,10 +1,13 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -127,7 +130,28 @@ bool BuildSampleData(const std::string& folder)
     scene.AddGameObject(level1, localID, "Exit", &maze);
     scene.AddGameObject(level1, localID, "Main Camera", nullptr);
 
-    return shared0.WriteToFile((folder + "/sharedassets0.assets").c_str()) &&
+    // The engine's own shaders, at the local ids the built-in resource table names them by.
+    SerializedFileWriter resources;
+    const struct
+    {
+        int32_t fileID;
+        const char* name;
+    } builtinShaders[] = {{17, "Internal-ErrorShader.shader"}, {68, "Internal-Clear.shader"}, {10753, "Sprites-Default.shader"}};
+    bool shadersRead = true;
+    for (const auto& entry : builtinShaders)
+    {
+        std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/" + entry.name, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        shadersRead &= file.good() || file.eof();
+        Shader* shader = scene.Keep(Make<Shader>());
+        shader->SetText(EngineString(text.str().c_str()));
+        shader->SetName(entry.name);
+        resources.AddObject(entry.fileID, *shader);
+    }
+
+    return shadersRead && resources.WriteToFile((folder + "/zanth default resources").c_str()) &&
+           shared0.WriteToFile((folder + "/sharedassets0.assets").c_str()) &&
            mainData.WriteToFile((folder + "/mainData").c_str()) &&
            shared1.WriteToFile((folder + "/sharedassets1.assets").c_str()) &&
            level1.WriteToFile((folder + "/level0").c_str());

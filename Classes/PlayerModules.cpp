@@ -1,5 +1,6 @@
 #include "Classes/PlayerModules.h"
 
+#include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
@@ -26,6 +27,7 @@ const EngineModule* const kPlayerModules[] = {
     &kMeshesModule,
     &kPlayerModule,
     &kMaterialsModule,
+    &kCameraModule,
     &kScriptBehavioursModule,
     &kScriptApiModule,
 };

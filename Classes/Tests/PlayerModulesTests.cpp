@@ -5,6 +5,13 @@
 
 #include "Classes/PlayerModules.h"
 #include "Classes/Tests/PlayerEngineOnce.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LODGroup.h"
+#include "Runtime/Camera/OcclusionPortal.h"
+#include "Runtime/Camera/Pipeline.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Materials/ComputeShader.h"
 #include "Runtime/Materials/Material.h"
@@ -70,6 +77,9 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(ComputeShader, false),    BUILT(Material, false),          BUILT(TextAsset, false),
     BUILT(Shader, false),           BUILT(ScriptMapper, false),      BUILT(ScriptAsset, false),
     BUILT(ScriptBehaviour, false),  BUILT(ScriptClassManager, false),
+    BUILT(Renderer, true),          BUILT(Camera, false),            BUILT(LODGroup, false),
+    BUILT(SceneSettings, false),    BUILT(GraphicsSettings, false),  BUILT(OcclusionArea, false),
+    BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),
 };
 } // namespace
 

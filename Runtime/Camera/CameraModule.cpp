@@ -1,11 +1,16 @@
 #include "Runtime/Camera/CameraModule.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Pipeline.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 
 namespace
@@ -21,15 +26,58 @@ void RegisterCameraClasses()
     RegisterModuleClass<OcclusionArea>();
     RegisterModuleClass<OcclusionPortal>();
     RegisterModuleClass<Pipeline>();
+    RegisterModuleClass<Camera>(&Camera::InitializeClass);
+    RegisterModuleClass<GraphicsSettings>(&GraphicsSettings::InitializeClass, nullptr, &GraphicsSettings::CleanupClass);
 }
 
-void StartupCamera() { CreateLODGroupManager(); }
-void ShutdownCamera() { CleanupLODGroupManager(); }
+// What the player asks of the cameras outside the frame phases.
+class CameraRendering : public IRendering
+{
+public:
+    void GetWindowRect(int& x, int& y, int& width, int& height) override
+    {
+        const Rectf& rect = GetRenderManager().GetWindowRect();
+        x = int(rect.x), y = int(rect.y), width = int(rect.width), height = int(rect.height);
+    }
+    void FinishFrameRenderers() override { ::FinishFrameRenderers(); }
+};
+CameraRendering gCameraRendering;
 
-void NotifyVisibilityChanges() { GetScene().NotifyVisibilityChanges(); }
+void StartupCamera()
+{
+    CreateLODGroupManager();
+    SetIRendering(&gCameraRendering);
+}
+
+void ShutdownCamera()
+{
+    SetIRendering(nullptr);
+    CleanupLODGroupManager();
+}
+
+void NotifyVisibilityChanges()
+{
+    if (GetRenderManagerPtr() != nullptr)
+        GetScene().NotifyVisibilityChanges();
+}
+
+// Without a device the camera steps do nothing.
+void RenderOffscreenCameras()
+{
+    if (HasGfxDevice() && GetRenderManagerPtr() != nullptr)
+        GetRenderManager().RenderOffscreenCameras();
+}
+
+void RenderCameras()
+{
+    if (HasGfxDevice() && GetRenderManagerPtr() != nullptr)
+        GetRenderManager().RenderCameras();
+}
 
 const FrameWork kCameraFrameWork[] = {
     {FramePhase::kVisibilityChanges, &NotifyVisibilityChanges},
+    {FramePhase::kOffscreenCameras, &RenderOffscreenCameras},
+    {FramePhase::kCameras, &RenderCameras},
 };
 } // namespace
 

@@ -114,11 +114,21 @@ void Renderer::InitializeClass()
     GameObject::RegisterMessageHandler(ClassID(Renderer), kOnLayersChanged, &OnLayersChangedHandler, 0);
 }
 
-void Renderer::PostInitializeClass()
+// Made on first need rather than at start-up, so that a level without statically batched renderers
+// holds no extra game object.
+void Renderer::PostInitializeClass() {}
+
+namespace
 {
+Transform* DefaultStaticBatchTransform()
+{
+    if (Transform* transform = ObjectCast<Transform>(Object::IDToPointerNoLock(gDefaultStaticBatchTransform)))
+        return transform;
     GameObject& holder = CreateGameObjectWithHideFlags("Static Batch Transform", 1, 13, "Transform", nullptr);
     gDefaultStaticBatchTransform = holder.GetTransformComponent()->GetInstanceID();
+    return holder.GetTransformComponent();
 }
+} // namespace
 
 void Renderer::CleanupClass() { gDefaultStaticBatchTransform = 0; }
 
@@ -211,7 +221,7 @@ Transform& Renderer::GetTransformForRendering() const
     {
         if (Transform* root = m_StaticBatchRoot)
             return *root;
-        if (Transform* fallback = ObjectCast<Transform>(Object::IDToPointerNoLock(gDefaultStaticBatchTransform)))
+        if (Transform* fallback = DefaultStaticBatchTransform())
             return *fallback;
     }
     return GetGameObject().GetTransform();

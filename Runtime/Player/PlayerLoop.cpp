@@ -203,6 +203,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
         RunFramePhase(FramePhase::kCloth);
     GetIParticles().EndUpdateAll();
     GetIParticles().FinishFrameParticlesAndRenderers();
+    GetIRendering().FinishFrameRenderers();
     {
         TimedScope scope(gFrameStats.skinning);
         if (performRendering && IsDeviceValid())

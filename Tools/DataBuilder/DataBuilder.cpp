@@ -13,6 +13,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
@@ -103,7 +104,7 @@ bool BuildSampleData(const std::string& folder)
     for (Object* manager : std::initializer_list<Object*>{player, scene.Keep(Make<TimeManager>()), build,
                                                           scene.Keep(Make<QualitySettings>()), scene.Keep(Make<TagManager>()),
                                                           scene.Keep(Make<ResourceManager>()), scene.Keep(Make<DelayedCallManager>()),
-                                                          scene.Keep(Make<ScriptMapper>()), scripts})
+                                                          scene.Keep(Make<ScriptMapper>()), scene.Keep(Make<GraphicsSettings>()), scripts})
         mainData.AddObject(localID++, *manager);
     int32_t shared0File = mainData.AddExternalReference("sharedassets0.assets");
     mainData.MapInstanceID(tiles->GetInstanceID(), shared0File, 2);

@@ -1,0 +1,206 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Ray.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/PPtr.h"
+
+class RenderTexture;
+class Shader;
+struct RenderSurfaceBase;
+struct CameraCullRecord;
+struct SceneCullingParameters;
+struct Plane;
+
+// Bits of the render flags of Camera::Render, DoRender and SetupRender.
+enum CameraRenderFlag
+{
+    kRenderFlagExplicitShaderReplace = 1, // effects and post-scene layers even when disabled
+    kRenderFlagSetRenderTarget = 2,
+    kRenderFlagPrepareImageFilters = 4,
+    kRenderFlagSecondaryImageTexture = 16,
+    kRenderFlagDontSendMessages = 32,
+    kRenderFlagKeepIntermediateRenderers = 64,
+};
+
+// Culling flags of CustomCull.
+enum CullFlag
+{
+    kCullFlagForceEvenIfCameraIsNotActive = 1,
+    kCullFlagOcclusionCull = 2,
+    kCullFlagNeedsLighting = 4,
+};
+
+class Camera;
+// Draws a culled camera in place of the render loop.
+typedef void CameraRenderFunction(Camera& camera, CameraCullRecord& record);
+// The render loop of the rendering paths; until one is installed a camera draws nothing of the scene.
+void SetCameraRenderLoop(CameraRenderFunction* function);
+
+// The component through which the world is seen.
+class Camera : public Behaviour
+{
+    ZANTH_DECLARE_OBJECT_CLASS(Camera, Behaviour)
+    ZANTH_DECLARE_OBJECT_TRANSFER()
+public:
+    enum ClearFlags
+    {
+        kSkybox = 1,
+        kSolidColor = 2,
+        kDepthOnly = 3,
+        kDontClear = 4,
+    };
+
+    explicit Camera(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~Camera() override;
+
+    static void InitializeClass();
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    // The transform moved: the view matrices are stale.
+    void TransformChanged() { m_DirtyWorldToCamera = m_DirtyWorldToClip = true; }
+
+    // ----- settings -----
+    void SetNormalizedViewportRect(const Rectf& rect);
+    const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+    void SetOrthographicSize(float size);
+    float GetOrthographicSize() const { return m_OrthographicSize; }
+    void SetOrthographic(bool orthographic);
+    bool GetOrthographic() const { return m_Orthographic; }
+    void SetFov(float fov);
+    float GetFov() const { return m_FieldOfView; }
+    void SetNear(float value);
+    void SetFar(float value);
+    float GetNear() const { return m_NearClip; }
+    float GetFar() const { return m_FarClip; }
+    void SetAspect(float aspect);
+    void ResetAspect();
+    float GetAspect() const { return m_Aspect; }
+    bool IsImplicitAspect() const { return m_ImplicitAspect; }
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void SetBackgroundColor(const ColorRGBAf& color) { m_BackGroundColor = color; }
+    const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
+    void SetClearFlags(int flags) { m_ClearFlags = uint32_t(flags); }
+    int GetClearFlags() const { return int(m_ClearFlags); }
+    void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
+    uint32_t GetCullingMask() const { return m_CullingMask; }
+    void SetDepth(float depth);
+    float GetDepth() const { return m_Depth; }
+    void SetRenderingPathSetting(int path) { m_RenderingPath = path; }
+    bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    void SetOcclusionCulling(bool value) { m_OcclusionCulling = value; }
+    void SetTargetDisplay(uint32_t display) { m_TargetDisplay = display; }
+    void SetLayerCullDistances(const float distances[32]);
+    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
+
+    // ----- targets -----
+    RenderTexture* GetTargetTexture() const;
+    void SetTargetBuffers(RenderTexture* texture);
+    void SetTargetBuffersMulti(RenderTexture* texture, int count, RenderSurfaceBase* const* colors,
+                               RenderSurfaceBase* depth, RenderTexture* const* textures);
+    RenderTexture* GetCurrentRenderTarget() const { return m_CurrentTargetTexture; }
+
+    // ----- queries -----
+    const Matrix4x4f& GetWorldToCameraMatrix() const;
+    const Matrix4x4f& GetProjectionMatrix() const;
+    const Matrix4x4f& GetWorldToClipMatrix() const;
+    Matrix4x4f GetCameraToWorldMatrix() const;
+    Matrix4x4f GetSkyboxProjectionMatrix(float nearValue) const;
+    Matrix4x4f GetProjectionMatrixForRange(float nearValue, float farValue) const;
+    float GetProjectionNear() const;
+    float GetProjectionFar() const;
+    Vector3f GetPosition() const;
+    // The pixel rect (origin dropped: relative to the target).
+    Rectf GetCameraRect(bool dropOrigin = true) const;
+    int GetRenderingPath() const;
+    bool IsValidToRender() const;
+    bool IsRendering() const { return m_IsRendering; }
+    bool IsCulling() const { return m_IsCulling; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+
+    Vector3f WorldToScreenPoint(const Vector3f& p, bool* ok = nullptr) const;
+    Vector3f ScreenToWorldPoint(const Vector3f& s, bool* ok = nullptr) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& s) const;
+    Vector3f ViewportToScreenPoint(const Vector3f& v) const;
+    Vector3f WorldToViewportPoint(const Vector3f& p) const;
+    Vector3f ViewportToWorldPoint(const Vector3f& v) const;
+    Vector3f ViewportToCameraPoint(const Vector3f& v) const;
+    Ray ScreenPointToRay(const Vector2f& s) const;
+    float CalculateFarPlaneWidth() const;
+
+    // ----- culling -----
+    void Cull(CameraCullRecord& record);
+    void CustomCull(int cullFlags, CameraCullRecord& record);
+    void SetupCullingParametersWithLayers(SceneCullingParameters& out) const;
+    void CalculateCullingPlanes(Plane planes[6], const Matrix4x4f& worldToClip, float farDistance, float& farBase) const;
+
+    // ----- rendering -----
+    void Render(CameraCullRecord& record, int flags);
+    void DoRender(CameraCullRecord& record, CameraRenderFunction* customRender, int flags);
+    void SetupRender(int flags);
+    void SetupShaderGlobals();
+    void Clear(bool colorOnly = false);
+
+private:
+    void MarkMatricesDirty();
+    void AdjustMatrices();
+
+    uint32_t m_ClearFlags = kSkybox;
+    ColorRGBAf m_BackGroundColor{49 / 255.0f, 77 / 255.0f, 121 / 255.0f, 5 / 255.0f};
+    Rectf m_NormalizedViewPortRect{0, 0, 1, 1};
+    float m_NearClip = 0.3f;
+    float m_FarClip = 1000.0f;
+    float m_FieldOfView = 60.0f;
+    bool m_Orthographic = false;
+    float m_OrthographicSize = 5.0f;
+    float m_Depth = 0.0f;
+    uint32_t m_CullingMask = 0xFFFFFFFFu;
+    int32_t m_RenderingPath = -1;
+    PPtr<RenderTexture> m_TargetTexture;
+    uint32_t m_TargetDisplay = 0;
+    bool m_HDR = false;
+    bool m_OcclusionCulling = true;
+    float m_StereoConvergence = 10.0f;
+    float m_StereoSeparation = 0.022f;
+
+    RenderSurfaceBase* m_TargetColorBuffers[4] = {};
+    int m_TargetColorBufferCount = 1;
+    RenderSurfaceBase* m_TargetDepthBuffer = nullptr;
+    RenderTexture* m_TargetBuffersOriginatingTextures[4] = {};
+    RenderTexture* m_CurrentTargetTexture = nullptr;
+    Vector3f m_Velocity{0, 0, 0};
+    Vector3f m_LastPosition{0, 0, 0};
+    float m_LayerCullDistances[32] = {};
+    bool m_LayerCullSpherical = false;
+    float m_Aspect = 1.0f;
+    int m_DepthTextureMode = 0;
+
+    mutable Matrix4x4f m_WorldToCameraMatrix;
+    mutable Matrix4x4f m_ProjectionMatrix;
+    mutable Matrix4x4f m_WorldToClipMatrix;
+    Matrix4x4f m_SkyboxProjectionSource;
+    mutable bool m_DirtyWorldToCamera = true;
+    mutable bool m_DirtyProjection = true;
+    mutable bool m_DirtyWorldToClip = true;
+    bool m_ImplicitProjection = true;
+    bool m_ImplicitSkyboxProjection = true;
+    bool m_ImplicitAspect = true;
+    bool m_IsRendering = false;
+    bool m_IsCulling = false;
+};
+
+// The one rounding of float rects to pixel rects.
+RectInt RectfToRectInt(const Rectf& rect);
+// Flips a rect into the back buffer's y-down convention where the device needs it.
+void FlipScreenRectIfNeeded(RectInt& rect);
+// Clears the device's active target; the one place a camera clears, so another clear can replace it.
+void ClearCameraTarget(uint32_t mask, const ColorRGBAf& color, float depth, int stencil);

@@ -1,0 +1,200 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullingTypes.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Math/FrustumGeometry.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Shaders/BuiltinShaderParamValues.h"
+#include "Runtime/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+namespace
+{
+CameraRenderFunction* gRenderLoop = nullptr;
+
+// The device clear mask of each clear-flags value (1 skybox .. 4 nothing).
+uint32_t ClearMask(int clearFlags)
+{
+    switch (clearFlags)
+    {
+        case Camera::kDepthOnly: return 6;
+        case Camera::kDontClear: return 0;
+        default: return 7;
+    }
+}
+
+float GammaToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    return std::pow(c, 2.4f);
+}
+
+void SetBuiltinVector(GfxDevice& device, const char* name, float x, float y, float z, float w)
+{
+    int index = -1;
+    if (IsBuiltinVectorParam(name, &index))
+        device.GetBuiltinParamValues().SetVector(index, x, y, z, w);
+}
+
+void SetBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& m)
+{
+    int index = -1;
+    if (IsBuiltinMatrixParam(name, &index))
+        device.GetBuiltinParamValues().SetMatrix(index, m.GetPtr());
+}
+
+void SendToGameObject(Camera& camera, const MessageIdentifier& message)
+{
+    if (GameObject* gameObject = camera.GetGameObjectPtr())
+    {
+        MessageData data;
+        gameObject->SendMessageAny(message, data);
+    }
+}
+} // namespace
+
+void SetCameraRenderLoop(CameraRenderFunction* function) { gRenderLoop = function; }
+
+void Camera::Render(CameraCullRecord& record, int flags)
+{
+    if (!IsValidToRender() || !record.isCulled)
+        return;
+    if (m_IsRendering)
+    {
+        LogMessage("Attempting to render from a camera that is currently rendering. Create a copy of the camera "
+                   "(Camear.CopyFrom) if you wish to do this.",
+                   0, __FILE__, __LINE__, kLogModeScriptWarning, GetInstanceID());
+        return;
+    }
+    m_IsRendering = true;
+    Vector3f position = GetPosition();
+    TimeManager* time = GetTimeManagerPtr();
+    m_Velocity = (position - m_LastPosition) * (time ? time->GetInvDeltaTime() : 0.0f);
+    m_LastPosition = position;
+    RenderManager& manager = GetRenderManager();
+    manager.SetCurrentCamera(this);
+
+    SetupRender(flags | kRenderFlagPrepareImageFilters);
+    DoRender(record, nullptr, flags);
+
+    m_CurrentTargetTexture = GetTargetTexture();
+    m_IsRendering = false;
+    manager.CameraRenderEnded(*this);
+}
+
+void Camera::DoRender(CameraCullRecord& record, CameraRenderFunction* customRender, int flags)
+{
+    if (!IsValidToRender())
+        return;
+    if (!(flags & kRenderFlagDontSendMessages))
+        SendToGameObject(*this, kOnPreRender);
+    if (customRender != nullptr)
+        customRender(*this, record);
+    else if (gRenderLoop != nullptr)
+        gRenderLoop(*this, record);
+    if (!(flags & kRenderFlagDontSendMessages))
+        SendToGameObject(*this, kOnPostRender);
+    if (IsGfxDevice())
+        GetGfxDevice().SetNormalizationBackface(0, false);
+}
+
+void Camera::SetupRender(int flags)
+{
+    RenderManager& manager = GetRenderManager();
+    RenderTexture* target = GetTargetTexture();
+    m_CurrentTargetTexture = target;
+    manager.SetCurrentViewport(RectfToRectInt(GetCameraRect(false)));
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (flags & kRenderFlagSetRenderTarget)
+    {
+        m_CurrentTargetTexture = RenderTexture::CreateIfNeeded(target);
+        RenderTexture::SetActive(m_CurrentTargetTexture);
+        if (m_TargetDisplay == 0)
+        {
+            RectInt viewport = m_CurrentTargetTexture == nullptr ? manager.GetCurrentViewport()
+                                                                 : RectfToRectInt(GetCameraRect(true));
+            FlipScreenRectIfNeeded(viewport);
+            device.SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+        }
+    }
+    device.SetProjectionMatrix(GetProjectionMatrix().GetPtr());
+    device.SetViewMatrix(GetWorldToCameraMatrix().GetPtr());
+    SetupShaderGlobals();
+}
+
+void Camera::SetupShaderGlobals()
+{
+    GfxDevice& device = GetGfxDevice();
+    Vector3f position = GetPosition();
+    SetBuiltinVector(device, "_WorldSpaceCameraPos", position.x, position.y, position.z, 0);
+    if (GameObject* gameObject = GetGameObjectPtr())
+        if (Transform* transform = gameObject->GetTransformComponent())
+        {
+            SetBuiltinMatrix(device, "_WorldToCamera", transform->GetWorldToLocalMatrixNoScale());
+            SetBuiltinMatrix(device, "_CameraToWorld", transform->GetLocalToWorldMatrixNoScale());
+        }
+    Matrix4x4f viewProjection;
+    viewProjection = GetProjectionMatrix();
+    viewProjection *= GetWorldToCameraMatrix();
+    Plane planes[6];
+    ExtractProjectionPlanes(viewProjection, planes);
+    for (int i = 0; i < 6; ++i)
+    {
+        char name[40];
+        std::snprintf(name, sizeof(name), "zanth_CameraWorldClipPlanes%d", i);
+        SetBuiltinVector(device, name, planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance);
+    }
+    TimeManager* time = GetTimeManagerPtr();
+    float t = time ? float(time->GetCurTime()) : 0.0f;
+    SetBuiltinVector(device, "_Time", t / 20, t, 2 * t, 3 * t);
+    SetBuiltinVector(device, "_SinTime", std::sin(t / 8), std::sin(t / 4), std::sin(t / 2), std::sin(t));
+    SetBuiltinVector(device, "_CosTime", std::cos(t / 8), std::cos(t / 4), std::cos(t / 2), std::cos(t));
+    const float pi = float(M_PI);
+    SetBuiltinVector(device, "_PiTime", std::fmod(t, pi), std::fmod(2 * t, pi), std::fmod(3 * t, pi), std::fmod(4 * t, pi));
+    float dt = std::clamp(time ? time->GetDeltaTime() : 0.0f, 0.005f, 0.2f);
+    float sdt = std::clamp(time ? time->GetSmoothDeltaTime() : 0.0f, 0.005f, 0.2f);
+    SetBuiltinVector(device, "zanth_DeltaTime", dt, 1 / dt, sdt, 1 / sdt);
+    float n = GetProjectionNear(), f = GetProjectionFar();
+    SetBuiltinVector(device, "_ProjectionParams", device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, n, f, 1 / f);
+    Rectf r = GetCameraRect(true);
+    SetBuiltinVector(device, "_ScreenParams", r.width, r.height, 1 + 1 / r.width, 1 + 1 / r.height);
+    SetBuiltinVector(device, "_ZBufferParams", 1 - f / n, f / n, (1 - f / n) / f, (f / n) / f);
+    float grey = GetActiveColorSpace() == 1 ? 0.214041f : 0.5f;
+    SetBuiltinVector(device, "zanth_ColorSpaceGrey", grey, grey, grey, 0.5f);
+}
+
+void Camera::Clear(bool colorOnly)
+{
+    uint32_t mask = ClearMask(int(m_ClearFlags));
+    if (colorOnly)
+        mask &= 1;
+    if (mask == 0 || !IsGfxDevice())
+        return;
+    ColorRGBAf color = m_BackGroundColor;
+    if (GetActiveColorSpace() == 1)
+        color = ColorRGBAf(GammaToLinear(color.r), GammaToLinear(color.g), GammaToLinear(color.b), color.a);
+    Rectf rect = m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture != GetTargetTexture()
+                     ? Rectf(0, 0, float(m_CurrentTargetTexture->GetWidth()), float(m_CurrentTargetTexture->GetHeight()))
+                     : GetCameraRect(false);
+    RectInt pixels = RectfToRectInt(rect);
+    FlipScreenRectIfNeeded(pixels);
+    GfxDevice& device = GetGfxDevice();
+    device.SetScissorRect(pixels.x, pixels.y, pixels.width, pixels.height);
+    ClearCameraTarget(mask, color, 1.0f, 0);
+    device.DisableScissor();
+}

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullingTypes.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Tests/CameraTestEnvironment.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+namespace
+{
+// Stands in for the render loop: the camera clears its target.
+void ClearOnly(Camera& camera, CameraCullRecord&) { camera.Clear(); }
+
+Pixel ReadBound(int x, int y)
+{
+    unsigned char rgba[4] = {};
+    gGL.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+class CameraPixels : public CameraTest
+{
+protected:
+    Camera& MakeCamera(const char* name, const ColorRGBAf& background)
+    {
+        GameObject& gameObject = MakeObject(name);
+        auto* camera = static_cast<Camera*>(AddComponent(gameObject, ClassID(Camera), nullptr, nullptr));
+        camera->SetClearFlags(Camera::kSolidColor);
+        camera->SetBackgroundColor(background);
+        return *camera;
+    }
+};
+
+TEST_F(CameraPixels, AnOffscreenAndAHalfViewportCameraClearTheirTargets)
+{
+    GfxDeviceGLES30* device = EnsureGLES30Device();
+    ASSERT_NE(device, nullptr);
+    device->InvalidateState();
+    const float black[4] = {0, 0, 0, 1};
+    RenderTexture::SetActive(nullptr);
+    device->SetViewport(0, 0, kTestWidth, kTestHeight);
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+    GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
+    SetCameraRenderLoop(&ClearOnly);
+
+    auto* texture = static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemTexture, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(texture);
+    texture->SetWidth(16);
+    texture->SetHeight(16);
+    texture->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    Camera& offscreen = MakeCamera("offscreen", ColorRGBAf(1, 0, 0, 1));
+    offscreen.SetTargetBuffers(texture);
+    Camera& onscreen = MakeCamera("onscreen", ColorRGBAf(0, 0, 1, 1));
+    onscreen.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+    EXPECT_EQ(GetRenderManager().GetOffscreenCameras().size(), 1u);
+    EXPECT_EQ(GetRenderManager().GetOnscreenCameras().size(), 1u);
+
+    GetRenderManager().RenderOffscreenCameras();
+    GetRenderManager().RenderCameras();
+    SetCameraRenderLoop(nullptr);
+
+    // The left half is blue, the right half untouched.
+    Pixel left = ReadTestPixel(5, 30), right = ReadTestPixel(50, 30);
+    EXPECT_EQ(left.b, 255);
+    EXPECT_EQ(left.r, 0);
+    EXPECT_EQ(right.b, 0);
+    EXPECT_EQ(right.r, 0);
+
+    RenderTexture::SetActive(texture);
+    Pixel inside = ReadBound(8, 8);
+    EXPECT_EQ(inside.r, 255);
+    EXPECT_EQ(inside.b, 0);
+    RenderTexture::SetActive(nullptr);
+    offscreen.SetTargetBuffers(nullptr);
+    Object::DestroyObject(texture);
+}
+} // namespace

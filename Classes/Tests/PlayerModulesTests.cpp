@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Pipeline.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Materials/ComputeShader.h"
 #include "Runtime/Materials/Material.h"
@@ -79,7 +80,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(ScriptBehaviour, false),  BUILT(ScriptClassManager, false),
     BUILT(Renderer, true),          BUILT(Camera, false),            BUILT(LODGroup, false),
     BUILT(SceneSettings, false),    BUILT(GraphicsSettings, false),  BUILT(OcclusionArea, false),
-    BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),
+    BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),          BUILT(Skybox, false),
 };
 } // namespace
 

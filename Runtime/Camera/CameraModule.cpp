@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
@@ -26,6 +27,7 @@ void RegisterCameraClasses()
     RegisterModuleClass<OcclusionArea>();
     RegisterModuleClass<OcclusionPortal>();
     RegisterModuleClass<Pipeline>();
+    RegisterModuleClass<Skybox>();
     RegisterModuleClass<Camera>(&Camera::InitializeClass);
     RegisterModuleClass<GraphicsSettings>(&GraphicsSettings::InitializeClass, nullptr, &GraphicsSettings::CleanupClass);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Player/PlayerModule.h"
+#include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
 #include "Runtime/Sprites/SpritesModule.h"
@@ -28,6 +29,7 @@ const EngineModule* const kPlayerModules[] = {
     &kPlayerModule,
     &kMaterialsModule,
     &kCameraModule,
+    &kRenderersModule,
     &kScriptBehavioursModule,
     &kScriptApiModule,
 };

@@ -7,6 +7,7 @@
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/MathValueTypes.h"
+#include "ScriptApi/MeshBindings.h"
 #include "ScriptApi/YieldInstructions.h"
 
 namespace
@@ -129,6 +130,7 @@ void Startup()
     // The handles first: behaviours return coroutines.
     RegisterYieldInstructions(s_Image);
     RegisterObjects(s_Image);
+    ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Pipeline.h"
@@ -48,12 +49,14 @@ CameraRendering gCameraRendering;
 void StartupCamera()
 {
     CreateLODGroupManager();
+    InitializeIntermediateRenderers();
     SetIRendering(&gCameraRendering);
 }
 
 void ShutdownCamera()
 {
     SetIRendering(nullptr);
+    CleanupIntermediateRenderers();
     CleanupLODGroupManager();
 }
 
@@ -80,6 +83,8 @@ const FrameWork kCameraFrameWork[] = {
     {FramePhase::kVisibilityChanges, &NotifyVisibilityChanges},
     {FramePhase::kOffscreenCameras, &RenderOffscreenCameras},
     {FramePhase::kCameras, &RenderCameras},
+    // The scene's one-frame draws go once every camera has rendered.
+    {FramePhase::kReleaseFrameObjects, &ClearSceneIntermediateRenderers},
 };
 } // namespace
 

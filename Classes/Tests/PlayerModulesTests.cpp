@@ -38,6 +38,7 @@
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
@@ -86,7 +87,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(SceneSettings, false),    BUILT(GraphicsSettings, false),  BUILT(OcclusionArea, false),
     BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),          BUILT(Skybox, false),
     BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
-    BUILT(TrailRenderer, false),
+    BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),
 };
 } // namespace
 

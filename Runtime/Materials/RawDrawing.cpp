@@ -78,14 +78,6 @@ void DrawSubmeshRaw(VBO& vbo, Mesh& mesh, const ChannelBindings& channels, int s
                 record.vertexCount);
 }
 
-void DrawMeshRaw(const ChannelBindings& channels, Mesh& mesh, int submesh)
-{
-    VBO* vbo = mesh.GetSharedVBO(channels.GetSourceMask());
-    if (vbo == nullptr)
-        return;
-    DrawSubmeshRaw(*vbo, mesh, channels, submesh);
-}
-
 void DrawMeshWithMatrix(const ChannelBindings& channels, Mesh& mesh, const float matrix[16], int submesh,
                         uint32_t transformType)
 {

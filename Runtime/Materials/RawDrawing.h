@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Meshes/MeshDrawing.h"
+
 class ChannelBindings;
 class Mesh;
 class VBO;
@@ -11,8 +13,6 @@ class VBO;
 
 // Draws one submesh (an index past the last draws the last one; a mesh without submeshes draws nothing).
 void DrawSubmeshRaw(VBO& vbo, Mesh& mesh, const ChannelBindings& channels, int submesh);
-// The mesh's buffer for the channels the bindings read; nothing when it has none.
-void DrawMeshRaw(const ChannelBindings& channels, Mesh& mesh, int submesh);
 // Draws with an object matrix (submesh -1: every submesh), under the current camera's view when there
 // is one; the device's view and world matrices are restored afterwards.
 void DrawMeshWithMatrix(const ChannelBindings& channels, Mesh& mesh, const float matrix[16], int submesh,

@@ -168,7 +168,8 @@ void BM_StartupOfTheSampleDataToTheFirstFrame(benchmark::State& state)
 BENCHMARK(BM_StartupOfTheSampleDataToTheFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Frames of the sample at 1280x720, headless on the machine's OpenGL ES (llvmpipe here), as the player
-// measures them: frames per second of the player loop and the share of it spent rendering.
+// measures them: frames per second of the player loop and the share of it spent rendering. The game
+// clock steps 1/30 s a frame: 30 frames of the menu, the load of the maze and 90 frames of it.
 void BM_SampleFramesAt1280x720(benchmark::State& state)
 {
     std::string folder = "/tmp/zanth-bench-sample";
@@ -177,7 +178,7 @@ void BM_SampleFramesAt1280x720(benchmark::State& state)
     double fps = 0.0, rendering = 0.0;
     for (auto _ : state)
     {
-        std::string output = RunPlayerOutput(folder + " -batchmode -frames 120 -width 1280 -height 720");
+        std::string output = RunPlayerOutput(folder + " -batchmode -frames 120 -width 1280 -height 720 -captureFramerate 30");
         if (output.empty())
         {
             state.SkipWithError("the player failed");

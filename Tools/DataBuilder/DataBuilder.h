@@ -9,6 +9,8 @@
 // wall sprites around the mesh), their shared assets "sharedassets0.assets" (the atlas, sprites, mesh,
 // shader, materials and script) and "sharedassets1.assets" (level 1's preload list, which refers to
 // the first), and the built-in resources file "zanth default resources" with the engine's shaders
-// and the sprites' default material. The engine's object system must be running
+// and the sprites' default material. A player reads its built-in resources from the "Data" folder
+// beside it, so the folder to give is <player folder>/Data for those to be found. The engine's object
+// system must be running
 // (InitializeEngineNoGraphics and InitializeEngineGraphics). False when a file could not be written.
 bool BuildSampleData(const std::string& folder);

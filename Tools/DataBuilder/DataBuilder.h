@@ -11,6 +11,6 @@
 // the first), and the built-in resources file "zanth default resources" with the engine's shaders
 // and the sprites' default material. A player reads its built-in resources from the "Data" folder
 // beside it, so the folder to give is <player folder>/Data for those to be found. The engine's object
-// system must be running
-// (InitializeEngineNoGraphics and InitializeEngineGraphics). False when a file could not be written.
+// system must be running (InitializeEngineNoGraphics and InitializeEngineGraphics). False when a file
+// could not be written.
 bool BuildSampleData(const std::string& folder);

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CameraModule.h"
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LODGroup.h"
@@ -46,12 +47,14 @@ CameraRendering gCameraRendering;
 void StartupCamera()
 {
     CreateLODGroupManager();
+    InitializeIntermediateRenderers();
     SetIRendering(&gCameraRendering);
 }
 
 void ShutdownCamera()
 {
     SetIRendering(nullptr);
+    CleanupIntermediateRenderers();
     CleanupLODGroupManager();
 }
 
@@ -78,6 +81,8 @@ const FrameWork kCameraFrameWork[] = {
     {FramePhase::kVisibilityChanges, &NotifyVisibilityChanges},
     {FramePhase::kOffscreenCameras, &RenderOffscreenCameras},
     {FramePhase::kCameras, &RenderCameras},
+    // The scene's one-frame draws go once every camera has rendered.
+    {FramePhase::kReleaseFrameObjects, &ClearSceneIntermediateRenderers},
 };
 } // namespace
 

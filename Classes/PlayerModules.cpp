@@ -1,17 +1,22 @@
 #include "Classes/PlayerModules.h"
 
+#include "Game/Backend/BackendModule.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Renderers/RenderersModule.h"
+#include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
 #include "Runtime/Sprites/SpritesModule.h"
 #include "Runtime/Streaming/StreamingModule.h"
 #include "Runtime/Textures/TexturesModule.h"
+#include "ScriptApi/ScriptApiModule.h"
 
 const EngineModule* const kPlayerModules[] = {
     &kFoundationModule,
@@ -20,11 +25,17 @@ const EngineModule* const kPlayerModules[] = {
     &kScriptingModule,
     &kGfxDeviceModule,
     &kTexturesModule,
+    &kGfxGLESModule,
     &kSpritesModule,
     &kMeshesModule,
     &kPlayerModule,
     &kMaterialsModule,
+    &kLightingModule,
     &kCameraModule,
     &kRenderersModule,
+    &kScriptBehavioursModule,
+    &kScriptApiModule,
+    // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
+    &kBackendModule,
 };
 const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

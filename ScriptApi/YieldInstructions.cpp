@@ -1,6 +1,9 @@
 #include "ScriptApi/YieldInstructions.h"
 
+#include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/InternalCalls.h"
+#include "Platform/ScriptRuntime/Reflection.h"
 #include "Platform/ScriptRuntime/Invocation.h"
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -27,10 +30,34 @@ WaitForEndOfFrame* WaitForEndOfFrame::New()
     return Script::New<WaitForEndOfFrame>();
 }
 
+void Coroutine::ReleaseCoroutine()
+{
+    ZANTH_INTERNAL_CALL(void (*)(Coroutine*), "ZanthEngine.Coroutine::ReleaseCoroutine()", this);
+}
+
+namespace
+{
+// The call inside a protected block; the base finalizer (System.Object's, empty) always runs after it.
+template<class F>
+void FinalizeWith(F call)
+{
+    System::Exception* caught = nullptr;
+    try
+    {
+        call();
+    }
+    catch (System::Exception* exception)
+    {
+        caught = exception;
+    }
+    if (caught != nullptr)
+        Script::Throw(caught);
+}
+} // namespace
+
 void Coroutine::Finalize()
 {
-    ReleaseCoroutineFromManaged(static_cast<::Coroutine*>(m_Ptr));
-    m_Ptr = nullptr;
+    FinalizeWith([this] { ReleaseCoroutine(); });
 }
 
 bool AsyncOperation::get_isDone()
@@ -45,28 +72,37 @@ float AsyncOperation::get_progress()
 
 void AsyncOperation::InternalDestroy()
 {
-    if (m_Ptr == nullptr)
-        RaiseNullReferenceException("GetRef");
-    static_cast<::AsyncOperation*>(m_Ptr)->Release();
-    m_Ptr = nullptr;
+    ZANTH_INTERNAL_CALL(void (*)(AsyncOperation*), "ZanthEngine.AsyncOperation::InternalDestroy()", this);
+}
+
+void AsyncOperation::Finalize()
+{
+    FinalizeWith([this] { InternalDestroy(); });
 }
 
 System::Object* SetupCoroutine::InvokeMember(System::Object* behaviour, System::String* name, System::Object* argument)
 {
     Script::ThrowIfNull(behaviour);
-    EngineString text = Script::ToUTF8(name);
-    const Script::Method* method = Script::FindMethod(behaviour->klass, text.c_str(), 1, Script::kSearchInstanceOnly);
-    if (method == nullptr)
-        Script::ThrowNew<System::MissingMethodException>(text.c_str());
-    void* args[1] = {argument};
-    return Script::InvokeOrThrow(method, behaviour, args, true);
+    System::Array* arguments = nullptr;
+    if (argument != nullptr)
+    {
+        arguments = Script::NewArray(Script::ClassOf<System::Object>(), 1);
+        arguments->Elements<System::Object*>()[0] = argument;
+    }
+    // Instance, public, non-public, invoke-method.
+    return Script::TypeOf(behaviour->klass)->InvokeMember(name, 308, nullptr, behaviour, arguments);
 }
 
-System::Object* SetupCoroutine::InvokeStatic(System::Object* klass, System::String* name, System::Object* argument)
+System::Object* SetupCoroutine::InvokeStatic(System::Type* klass, System::String* name, System::Object* argument)
 {
-    (void)klass;
-    (void)name;
-    (void)argument;
-    Script::ThrowNew<System::NotSupportedException>("Static messages are not supported.");
+    Script::ThrowIfNull(klass);
+    System::Array* arguments = nullptr;
+    if (argument != nullptr)
+    {
+        arguments = Script::NewArray(Script::ClassOf<System::Object>(), 1);
+        arguments->Elements<System::Object*>()[0] = argument;
+    }
+    // Static, public, non-public, invoke-method.
+    return klass->InvokeMember(name, 312, nullptr, nullptr, arguments);
 }
 } // namespace ZanthEngine

@@ -34,6 +34,8 @@ struct WaitForEndOfFrame : YieldInstruction
 struct Coroutine : YieldInstruction
 {
     void* m_Ptr;
+    void ReleaseCoroutine();
+    // Gives the record back; an exception of the call is raised again after the base finalizer.
     void Finalize();
 };
 
@@ -44,13 +46,15 @@ struct AsyncOperation : YieldInstruction
     bool get_isDone();
     float get_progress();
     void InternalDestroy();
-    void Finalize() { InternalDestroy(); }
+    // Drops the reference; an exception of the call is raised again after the base finalizer.
+    void Finalize();
 };
 
-// The managed fallback the engine calls when it cannot convert a message argument itself.
+// The engine's calls of script methods by name, through reflection: a null argument calls a method
+// without parameters, any other a method of one parameter.
 struct SetupCoroutine : System::Object
 {
     static System::Object* InvokeMember(System::Object* behaviour, System::String* name, System::Object* argument);
-    static System::Object* InvokeStatic(System::Object* klass, System::String* name, System::Object* argument);
+    static System::Object* InvokeStatic(System::Type* klass, System::String* name, System::Object* argument);
 };
 } // namespace ZanthEngine

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Classes/PlayerModules.h"
+#include "Classes/Tests/PlayerEngineOnce.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LODGroup.h"
@@ -12,6 +13,10 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Materials/ComputeShader.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ScriptMapper.h"
@@ -37,6 +42,9 @@
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/TrailRenderer.h"
+#include "Runtime/ScriptBehaviours/ScriptAsset.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -49,11 +57,7 @@ namespace
 class PlayerModules : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount);
-        InitializeEngineNoGraphics();
-    }
+    static void SetUpTestSuite() { StartPlayerEngineOnce(); }
 };
 
 struct BuiltClass
@@ -79,7 +83,10 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(Texture3D, false),        BUILT(SparseTexture, false),     BUILT(RenderTexture, false),
     BUILT(Sprite, false),           BUILT(Mesh, false),
     BUILT(ComputeShader, false),    BUILT(Material, false),          BUILT(TextAsset, false),
-    BUILT(Shader, false),           BUILT(ScriptMapper, false),
+    BUILT(Shader, false),           BUILT(ScriptMapper, false),      BUILT(ScriptAsset, false),
+    BUILT(ScriptBehaviour, false),  BUILT(ScriptClassManager, false),
+    BUILT(Light, false),            BUILT(RenderSettings, false),    BUILT(LightmapSettings, false),
+    BUILT(LightProbes, false),      BUILT(LightProbeGroup, false),
     BUILT(Renderer, true),          BUILT(Camera, false),            BUILT(LODGroup, false),
     BUILT(SceneSettings, false),    BUILT(GraphicsSettings, false),  BUILT(OcclusionArea, false),
     BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),

@@ -1,21 +1,34 @@
 #include "Game/Backend/BackendModule.h"
 
 #include "Game/Backend/GS.h"
+#include "Game/Backend/GemStackSettings.h"
+#include "Game/Backend/GemStackZanth.h"
 
 namespace
 {
+void BackendStartup()
+{
+    // The binding and console behaviours and the settings asset join the game's image.
+    GemStackBinding::RegisterManagedClasses();
+    GemStackSettings::SetLoader([](const std::string& name) -> std::shared_ptr<GemStackSettings> {
+        GemStackSettingsObject* asset = GemStackBinding::LoadSettingsResource(name);
+        return asset != nullptr ? asset->ToSettings() : nullptr;
+    });
+}
+
+void BackendInternalCalls()
+{
+    GemStackBinding::RegisterInternalCalls();
+}
+
 void BackendShutdown()
 {
+    // No socket or timer thread outlives the engine.
     GS::ShutDown();
+    GemStackSettings::SetLoader(nullptr);
 }
 } // namespace
 
 const EngineModule kBackendModule = {
-    "Backend",
-    nullptr, // the binding and console behaviours register with the script behaviours once those land
-    nullptr,
-    nullptr,
-    &BackendShutdown,
-    nullptr,
-    0,
+    "Backend", nullptr, &BackendInternalCalls, &BackendStartup, &BackendShutdown, nullptr, 0,
 };

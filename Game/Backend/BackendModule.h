@@ -2,7 +2,9 @@
 
 #include "Runtime/Foundation/Utilities/EngineModule.h"
 
-// The backend client's one descriptor. Its behaviours start and end the session themselves; at the
-// process's end the module ends a session that is still running, so no socket or timer thread
-// outlives the engine.
+// The backend client's one descriptor. Its start-up registers the binding and console behaviours
+// and the settings asset as managed classes (after the engine API's module) and reads the settings
+// through the resources; its internal calls are the credential store's. The behaviours start and end
+// the session themselves; at the process's end the module ends a session that is still running, so
+// no socket or timer thread outlives the engine.
 extern const EngineModule kBackendModule;

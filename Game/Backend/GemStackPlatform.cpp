@@ -56,16 +56,33 @@ void GemStackPlatform::Update()
         {
             action();
         }
-        catch (const std::exception& e)
-        {
-            if (m_services.log)
-                m_services.log(std::string(debugPrefix) + "a posted action failed: " + e.what());
-        }
         catch (...)
         {
-            if (m_services.log)
-                m_services.log(std::string(debugPrefix) + "a posted action failed");
+            ReportActionFailure();
         }
+    }
+}
+
+void GemStackPlatform::ReportActionFailure()
+{
+    if (m_services.actionFailed)
+    {
+        m_services.actionFailed();
+        return;
+    }
+    if (!m_services.log)
+        return;
+    try
+    {
+        throw;
+    }
+    catch (const std::exception& e)
+    {
+        m_services.log(std::string(debugPrefix) + "a posted action failed: " + e.what());
+    }
+    catch (...)
+    {
+        m_services.log(std::string(debugPrefix) + "a posted action failed");
     }
 }
 

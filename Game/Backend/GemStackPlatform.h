@@ -25,6 +25,9 @@ struct GemStackPlatformServices
     // The protected credential store.
     std::function<std::optional<std::string>(const std::string& key)> credentialRead;
     std::function<void(const std::string& key, const std::string& value)> credentialWrite;
+    // Reports a posted action that threw, called inside the handler (the exception is current);
+    // without it the failure is written to the log.
+    std::function<void()> actionFailed;
 };
 
 // The platform of the backend session: device data, the token kept across runs, trace lines to the
@@ -78,6 +81,8 @@ public:
     std::string SDK;
 
 private:
+    void ReportActionFailure();
+
     GemStackPlatformServices m_services;
     mutable std::mutex m_tokenLock;
     std::string m_authToken;

@@ -12,7 +12,8 @@ bool g_loaded = false;
 
 std::string GemStackSettings::ServiceUrl() const
 {
-    std::string url = previewBuild ? previewServiceUrlBase : liveServiceUrlBase;
+    const std::string& own = previewBuild ? previewServiceUrlTemplate : liveServiceUrlTemplate;
+    std::string url = !own.empty() ? own : previewBuild ? previewServiceUrlBase : liveServiceUrlBase;
     std::size_t at = url.find("{key}");
     if (at != std::string::npos)
         url.replace(at, 5, apiKey);

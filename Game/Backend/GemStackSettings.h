@@ -18,6 +18,10 @@ struct GemStackSettings
     // Name and password of the diagnostic console's test login (one value for both).
     std::string consoleTestAccount;
 
+    // The deployment's own address templates; empty takes the built-in one of that service.
+    std::string previewServiceUrlTemplate;
+    std::string liveServiceUrlTemplate;
+
     // Address templates; "{key}" stands for the api key.
     static constexpr const char* liveServiceUrlBase = "wss://live.backend.corlith.invalid/ws/{key}";
     static constexpr const char* previewServiceUrlBase = "wss://preview.backend.corlith.invalid/ws/{key}";

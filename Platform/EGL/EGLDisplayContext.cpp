@@ -23,6 +23,8 @@ struct MainContext
     EGLSurfaceKind kind = EGLSurfaceKind::kNone;
     Display* xDisplay = nullptr;
     Window xWindow = 0;
+    Atom deleteWindow = 0;
+    bool closed = false;
     GLuint framebuffer = 0;
     GLuint colorBuffer = 0;
     GLuint depthStencilBuffer = 0;
@@ -71,12 +73,19 @@ bool OpenXWindow(const EGLContextSettings& settings)
         return false;
     gMain.xDisplay = XOpenDisplay(nullptr);
     if (!gMain.xDisplay)
+    {
+        LogWarningFormatAt(__LINE__, "EGL: the X display %s cannot be opened; rendering headless", std::getenv("DISPLAY"));
         return false;
+    }
     const int screen = DefaultScreen(gMain.xDisplay);
     gMain.xWindow = XCreateSimpleWindow(gMain.xDisplay, RootWindow(gMain.xDisplay, screen), 0, 0,
                                         unsigned(settings.width), unsigned(settings.height), 0,
                                         BlackPixel(gMain.xDisplay, screen), BlackPixel(gMain.xDisplay, screen));
     XStoreName(gMain.xDisplay, gMain.xWindow, settings.windowTitle ? settings.windowTitle : "");
+    // The window manager's close button arrives as a message instead of killing the connection.
+    gMain.deleteWindow = XInternAtom(gMain.xDisplay, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(gMain.xDisplay, gMain.xWindow, &gMain.deleteWindow, 1);
+    XSelectInput(gMain.xDisplay, gMain.xWindow, StructureNotifyMask);
     XMapWindow(gMain.xDisplay, gMain.xWindow);
     XFlush(gMain.xDisplay);
     return true;
@@ -289,6 +298,32 @@ void PresentMainSurface()
     }
     if (gMain.kind == EGLSurfaceKind::kWindow)
         eglSwapBuffers(gMain.display, gMain.surface);
+    else
+    {
+        // No swap paces a headless surface: without waiting here the driver queues frame after frame
+        // unbounded, and the frame's time would not hold its drawing.
+        gGL.glFinish();
+    }
+}
+
+bool ProcessMainWindowEvents()
+{
+    if (gMain.kind != EGLSurfaceKind::kWindow || !gMain.xDisplay)
+        return !gMain.closed;
+    while (!gMain.closed && XPending(gMain.xDisplay) > 0)
+    {
+        XEvent event;
+        XNextEvent(gMain.xDisplay, &event);
+        if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == gMain.deleteWindow)
+            gMain.closed = true;
+        else if (event.type == DestroyNotify && event.xdestroywindow.window == gMain.xWindow)
+        {
+            // Already gone: nothing left to destroy later.
+            gMain.closed = true;
+            gMain.xWindow = 0;
+        }
+    }
+    return !gMain.closed;
 }
 
 void SetPresentHook(PresentHook hook, void* user)

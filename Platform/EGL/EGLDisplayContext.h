@@ -51,9 +51,13 @@ unsigned GetMainFramebufferName();
 int GetMainContextMajorVersion();
 int GetMainContextMinorVersion();
 
-// Shows the frame: runs the present hook, then swaps a window's buffers.
+// Shows the frame: runs the present hook, then swaps a window's buffers (a headless surface waits
+// until the frame's GL work is done instead).
 void PresentMainSurface();
 void SetPresentHook(PresentHook hook, void* user);
+// Handles the window's pending events without waiting; false once the window was closed (a headless
+// surface is never closed).
+bool ProcessMainWindowEvents();
 // Number of presents since the context was created.
 int GetPresentCount();
 

@@ -189,6 +189,11 @@ void RegisterEnumerators(Image* image)
         c.AbstractMethod<System::Object*()>("get_Current");
         c.AbstractMethod<void()>("Reset");
     });
+    using System::Collections::IEnumerable;
+    RegisterClass<IEnumerable>(image, [](ClassBuilder<IEnumerable>& c) {
+        c.Name("System.Collections", "IEnumerable").Interface();
+        c.AbstractMethod<IEnumerator*()>("GetEnumerator");
+    });
     // A method returning a C++ coroutine returns an IEnumerator.
     ClassSlot<Generator>::value = ClassSlot<IEnumerator>::value;
     using System::IDisposable;

@@ -30,6 +30,11 @@ void IEnumerator::Reset()
     static const Script::Method* method = Script::FindMethod(Script::ClassOf<IEnumerator>(), "Reset", 0);
     Script::CallVirtual<void>(this, method);
 }
+IEnumerator* IEnumerable::GetEnumerator()
+{
+    static const Script::Method* method = Script::FindMethod(Script::ClassOf<IEnumerable>(), "GetEnumerator", 0);
+    return Script::CallVirtual<IEnumerator*>(this, method);
+}
 } // namespace Collections
 
 void IDisposable::Dispose()

@@ -25,6 +25,11 @@ struct IEnumerator : Object
     Object* get_Current();
     void Reset();
 };
+// Interface; GetEnumerator dispatches to the object's implementation.
+struct IEnumerable : Object
+{
+    IEnumerator* GetEnumerator();
+};
 } // namespace Collections
 
 struct IDisposable : Object

@@ -513,6 +513,11 @@ void RegisterGfxDeviceMaker(GfxDeviceRenderer kind, GfxDeviceMaker maker)
         gMakers[kind] = maker;
 }
 
+bool HasGfxDeviceMaker(GfxDeviceRenderer kind)
+{
+    return kind >= 0 && kind < 32 && gMakers[kind] != nullptr;
+}
+
 GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer kind, bool)
 {
     if (kind != kGfxRendererOpenGLES20 && kind != kGfxRendererOpenGLES30 && kind != kGfxRendererMetal)

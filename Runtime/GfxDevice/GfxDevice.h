@@ -475,6 +475,8 @@ int GetGfxThreadingMode();
 // give null.
 typedef GfxDevice* (*GfxDeviceMaker)();
 void RegisterGfxDeviceMaker(GfxDeviceRenderer kind, GfxDeviceMaker maker);
+// Whether a back end registered a maker for the kind (the shell offers only interfaces it can drive).
+bool HasGfxDeviceMaker(GfxDeviceRenderer kind);
 GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer kind, bool threaded);
 // The rendering interface the shell chose: 2 ES 2, 3 ES 3, 4 Metal, anything else none.
 void SetSelectedRenderingAPI(int api);

@@ -152,6 +152,19 @@ struct GfxRecordedValue
     int propertyID = -1;
 };
 
+// A fixed-function texture stage as a pass gives it to GfxDevice::CreateTextureCombiners: its texture and
+// matrix properties, the colour and alpha combiner words and its constant colour (components or a whole
+// vector property, -1 when none).
+struct TextureStageBinding
+{
+    int32_t textureProperty = -1;
+    int32_t matrixProperty = -1;
+    uint32_t colorCombiner = 0;
+    uint32_t alphaCombiner = 0;
+    GfxRecordedValue constantColor[4];
+    int32_t constantColorID = -1;
+};
+
 // Writes one recorded float or vector value and adds a patch when its source can change.
 void ResolveFloatValue(GfxPatchInfo* patches, const GfxRecordedValue& prop, float* dest, const uint8_t* base,
                        const Prismol::PropertySheet* sheet);

@@ -93,6 +93,21 @@ struct GraphicsCaps
     bool hasSRGBReadWrite;
     bool has3DTextures;
 
+    // Blending beyond the plain factors: the colour factors (SrcColor, DstColor and their inverses),
+    // separate alpha factors and operation, subtract and reverse subtract, and the logical operations.
+    bool hasBlendSrcColorFactors = true;
+    bool hasSeparateAlphaBlend = true;
+    bool hasBlendSubtract = true;
+    bool hasBlendLogicOps = false;
+    // The device's clear touches only the viewport (else a partial clear draws a quad).
+    bool clearHonoursViewport = false;
+    // Passes without programs run through the device's fixed-function path.
+    bool hasFixedFunction = true;
+    // The current target can be copied into a texture (grab passes).
+    bool hasGrabPass = true;
+    // Any unsupported pass rejects its subshader (no device of this engine sets it).
+    bool strictPassSupport = false;
+
     bool supportsTextureFormat[kCapsTextureFormatCount];
     bool supportsRenderTextureFormat[kCapsRenderTextureFormatCount];
 

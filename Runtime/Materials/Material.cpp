@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Strings/Hash.h"
+#include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Materials/SubShader.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -161,10 +163,8 @@ int Material::GetActualRenderQueue() const
 int Material::GetPassCount() const
 {
     Shader* shader = GetShader();
-    const ParsedShader* parsed = shader ? shader->GetParsedForm() : nullptr;
-    if (parsed == nullptr || parsed->subShaders.empty())
-        return 0;
-    return parsed->subShaders[size_t(parsed->activeSubShader)].GetPassCount();
+    SubShader* active = shader ? shader->GetActiveSubShader() : nullptr;
+    return active ? active->GetPassCount() : 0;
 }
 
 EngineString Material::GetTag(const EngineString& tag, bool activeOnly, const EngineString& defaultValue) const
@@ -200,6 +200,7 @@ void Material::UpdateStateKeys()
         return;
     const DynamicArray<int>& ids = shader->GetParsedForm()->stateProperties;
     m_StateKeyHash = ComputeStatePropertyHash(ids.data(), int(ids.size()), m_Properties);
+    shader->GetParsedForm()->PreparePassStates(m_StateKeyHash, m_Properties);
 }
 
 void Material::UpdateStateKeysForProperty(int id)
@@ -209,7 +210,79 @@ void Material::UpdateStateKeysForProperty(int id)
         return;
     const DynamicArray<int>& ids = shader->GetParsedForm()->stateProperties;
     if (std::find(ids.begin(), ids.end(), id) != ids.end())
+    {
         m_StateKeyHash = ComputeStatePropertyHash(ids.data(), int(ids.size()), m_Properties);
+        shader->GetParsedForm()->PreparePassStates(m_StateKeyHash, m_Properties);
+    }
+}
+
+// --- Pass application ---
+
+namespace
+{
+// The material's keywords join the global ones for one pass; the global set is restored on every exit.
+struct KeywordScope
+{
+    explicit KeywordScope(const ShaderKeywordMask& material) : saved(GetGlobalShaderKeywordMask())
+    {
+        ShaderKeywordMask& global = GetGlobalShaderKeywordMask();
+        global.words[0] |= material.words[0];
+        global.words[1] |= material.words[1];
+    }
+    ~KeywordScope() { GetGlobalShaderKeywordMask() = saved; }
+    ShaderKeywordMask saved;
+};
+} // namespace
+
+const ChannelBindings* Material::SetPass(int pass, int subShader)
+{
+    KeywordScope keywords(m_KeywordMask);
+    Shader* shader = GetShader();
+    if (shader == nullptr)
+        return nullptr;
+    const uint32_t key = m_StateKeyHash;
+    if (m_Properties == nullptr)
+        BuildProperties();
+    if (m_PropertiesStale)
+        ClearCachedPassState();
+    if (m_Properties == nullptr)
+        BuildProperties();
+    return shader->SetPass(subShader, pass, key, m_Properties);
+}
+
+const ChannelBindings* Material::SetPassWithShader(int pass, Shader* other, int subShader)
+{
+    if (other == nullptr || other == GetShader())
+        return SetPass(pass, subShader);
+    KeywordScope keywords(m_KeywordMask);
+    if (m_Properties == nullptr)
+        BuildProperties();
+    return other->SetPass(subShader, pass, m_StateKeyHash, m_Properties);
+}
+
+const ChannelBindings* Material::SetShadowCasterPass(int subShader, Shader* other)
+{
+    KeywordScope keywords(m_KeywordMask);
+    Shader* shader = other ? other : GetShader();
+    if (m_Properties == nullptr)
+        BuildProperties();
+    Pass* pass = shader ? shader->GetShadowCasterPass(subShader) : nullptr;
+    return pass ? pass->ApplyPass(m_StateKeyHash, m_Properties, shader) : nullptr;
+}
+
+const ChannelBindings* Material::SetShadowCollectorPass(int subShader, Shader* other)
+{
+    KeywordScope keywords(m_KeywordMask);
+    Shader* shader = other ? other : GetShader();
+    if (m_Properties == nullptr)
+        BuildProperties();
+    Pass* pass = shader ? shader->GetShadowCollectorPass(subShader) : nullptr;
+    return pass ? pass->ApplyPass(m_StateKeyHash, m_Properties, shader) : nullptr;
+}
+
+void Material::ClearCachedPassState()
+{
+    m_PropertiesStale = false;
 }
 
 // --- Setters and getters ---

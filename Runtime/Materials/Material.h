@@ -9,6 +9,7 @@
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+class ChannelBindings;
 class Shader;
 class Texture;
 namespace Prismol
@@ -71,6 +72,18 @@ public:
     const ZanthPropertySheet& GetSavedProperties() const { return m_SavedProperties; }
     ZanthPropertySheet& GetSavedProperties() { return m_SavedProperties; }
     InstanceID GetOwnerInstanceID() const { return m_OwnerInstanceID; }
+
+    // Applies a pass of the shader's subshader (the error shader's when none) with the material's sheet,
+    // state key and keywords (added to the global keywords for the call). Returns the channel bindings
+    // to draw with, null when the pass does not exist or is a grab pass.
+    const ChannelBindings* SetPass(int pass, int subShader);
+    // The same with another shader's pass (the material's own shader: SetPass).
+    const ChannelBindings* SetPassWithShader(int pass, Shader* shader, int subShader);
+    // The shadow caster or collector pass of the material's (or the given) shader; null when none.
+    const ChannelBindings* SetShadowCasterPass(int subShader, Shader* shader = nullptr);
+    const ChannelBindings* SetShadowCollectorPass(int subShader, Shader* shader = nullptr);
+    // Forgets cached pass state; clears the stale flag.
+    void ClearCachedPassState();
 
     void UpdateKeywordMask();
     void UpdateStateKeys();

@@ -4,12 +4,16 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
+#include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/ColorSpaceConversion.h"
 
 namespace
 {
+// Shaders whose passes fell back to the error shader's programs switch to it once per frame.
+const FrameWork kMaterialsFrameWork[] = {{FramePhase::kShaderRelease, &Shader::DeleteAllParsedShaders}};
+
 void RegisterMaterialsClasses()
 {
     RegisterModuleClass<Material>();
@@ -26,9 +30,10 @@ void StartupMaterials()
 void ShutdownMaterials()
 {
     SetActiveColorSpaceSource(nullptr);
+    Shader::UnloadDefaultParsedShader();
 }
 } // namespace
 
 const EngineModule kMaterialsModule = {
-    "Materials", &RegisterMaterialsClasses, nullptr, &StartupMaterials, &ShutdownMaterials, nullptr, 0,
+    "Materials", &RegisterMaterialsClasses, nullptr, &StartupMaterials, &ShutdownMaterials, kMaterialsFrameWork, 1,
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Materials/Shader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -12,39 +13,99 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderSystemGlobals.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Pass.h"
+#include "Runtime/Materials/ShaderBuild.h"
+#include "Runtime/Materials/SubShader.h"
+#include "Runtime/Shaders/ParserShader.h"
+#include "Runtime/Shaders/ShaderParseContext.h"
 
 using Prismol::PropertySheet;
 
 
 // --- Subshaders and the parsed form ---
 
-void ShaderSubShaderRecord::ComputeRenderPathFlags()
-{
-    int flags = 0;
-    bool hasAlways = false;
-    for (int mode : passLightModes)
-    {
-        switch (mode)
-        {
-        case 0: hasAlways = true; break;
-        case 1: flags |= 1; break;
-        case 2:
-        case 3: flags |= 2; break;
-        case 4: flags |= 4; break;
-        case 6:
-        case 7: flags |= 8; break;
-        default: break;
-        }
-    }
-    renderPathFlags = (flags == 0 && hasAlways) ? 5 : flags;
-}
-
-ParsedShader::ParsedShader() : defaultProperties(new PropertySheet()) {}
+ParsedShader::ParsedShader() : stateProperties(kMemDynamicArray), defaultProperties(new PropertySheet()) {}
 
 ParsedShader::~ParsedShader()
 {
+    for (SubShader* subShader : subShaders)
+        delete subShader;
     if (defaultProperties)
         defaultProperties->Release();
+}
+
+void ParsedShader::AppendFallbackSubShaders(ShaderDependencies& deps, bool onlyListed)
+{
+    if (fallbackName.empty())
+        return;
+    Shader* fallback = FindShaderForBuild(fallbackName, deps, onlyListed);
+    const ParsedShader* parsed = fallback ? fallback->GetParsedForm() : nullptr;
+    if (parsed == nullptr || fallback == nullptr || !fallback->IsSupported())
+    {
+        if (parsed == nullptr || fallback == nullptr)
+        {
+            PrintConsole("Shader '%s': fallback shader '%s' not found\n", GetShaderParseContext().shaderName.c_str(),
+                         fallbackName.c_str());
+            return;
+        }
+    }
+    for (const SubShader* subShader : parsed->subShaders)
+        subShaders.push_back(SubShader::CreateCopy(*subShader));
+}
+
+void ParsedShader::FinishBuild(ShaderDependencies& deps, bool onlyListed)
+{
+    const char* current = GetShaderParseContext().shaderName.c_str();
+    for (const std::pair<EngineString, EngineString>& dependency : dependencies)
+        if (FindShaderForBuild(dependency.second, deps, onlyListed) == nullptr)
+            PrintConsole("Shader '%s': dependency '%s' shader '%s' not found\n", GetShaderParseContext().shaderName.c_str(),
+                         dependency.first.c_str(), dependency.second.c_str());
+    const EngineString shaderName = current;
+    for (size_t i = subShaders.size(); i-- > 0;)
+        if (!subShaders[i]->ValidatePasses(defaultProperties, shaderName.c_str()))
+        {
+            delete subShaders[i];
+            subShaders.erase(subShaders.begin() + std::ptrdiff_t(i));
+        }
+    for (SubShader* subShader : subShaders)
+    {
+        subShader->UpdatePassFlags(defaultProperties);
+        for (int i = 0; i < subShader->GetUsablePassCount() && i < subShader->GetPassCount(); ++i)
+        {
+            Pass* pass = subShader->GetPass(i);
+            if (pass->GetKind() == Pass::kNormal)
+                pass->GetState().CollectPropertyDependencies(*defaultProperties, stateProperties);
+        }
+    }
+}
+
+Pass* ParsedShader::FindPassWithLightMode(int lightMode) const
+{
+    for (const SubShader* subShader : subShaders)
+    {
+        const int index = subShader->FindPassWithLightMode(lightMode);
+        if (index >= 0)
+            return subShader->GetPass(index);
+    }
+    return nullptr;
+}
+
+void ParsedShader::PreparePassStates(uint32_t key, const PropertySheet* sheet)
+{
+    for (SubShader* subShader : subShaders)
+        for (int i = 0; i < subShader->GetPassCount(); ++i)
+            if (subShader->GetPass(i)->GetKind() == Pass::kNormal)
+                subShader->GetPass(i)->GetState().GetOrCreateDeviceStates(key, sheet);
+}
+
+void ParsedShader::ReleaseDeviceResources()
+{
+    for (SubShader* subShader : subShaders)
+        subShader->ReleaseDeviceResources();
 }
 
 bool ParseQueueName(const char* text, int& outQueue)
@@ -81,14 +142,14 @@ bool ParseQueueName(const char* text, int& outQueue)
 
 void ParsedShader::ChooseSubShaders()
 {
-    for (ShaderSubShaderRecord& subShader : subShaders)
-        subShader.ComputeRenderPathFlags();
+    for (SubShader* subShader : subShaders)
+        subShader->ComputeLightModeInfo();
     const int limit = maximumLOD == -1 ? GetGlobalMaximumShaderLOD() : maximumLOD;
     const int count = int(subShaders.size());
 
     activeSubShader = 0;
     for (int i = 0; i < count; ++i)
-        if (subShaders[size_t(i)].LOD <= limit)
+        if (subShaders[size_t(i)]->GetLOD() <= limit)
         {
             activeSubShader = i;
             break;
@@ -98,7 +159,7 @@ void ParsedShader::ChooseSubShaders()
         const int flag = 1 << slot;
         int found = -1;
         for (int i = 0; i < count; ++i)
-            if (subShaders[size_t(i)].LOD <= limit && (subShaders[size_t(i)].renderPathFlags & flag))
+            if (subShaders[size_t(i)]->GetLOD() <= limit && (subShaders[size_t(i)]->GetLightModeFlags() & flag))
             {
                 found = i;
                 break;
@@ -118,9 +179,9 @@ void ParsedShader::ChooseSubShaders()
     ignoreProjector = false;
     if (count == 0)
         return;
-    const ShaderSubShaderRecord& active = subShaders[size_t(activeSubShader)];
-    std::map<int, int>::const_iterator queueTag = active.tags.find(GetShaderTagID("QUEUE"));
-    if (queueTag != active.tags.end())
+    const ParserTagMap& activeTags = subShaders[size_t(activeSubShader)]->GetTags();
+    ParserTagMap::const_iterator queueTag = activeTags.find(GetShaderTagID("QUEUE"));
+    if (queueTag != activeTags.end())
     {
         const char* text = GetShaderTagName(queueTag->second);
         int queue = 2000;
@@ -129,8 +190,8 @@ void ParsedShader::ChooseSubShaders()
         else
             ZANTH_LOG_ERROR("Undefined Queue: '%s'", text);
     }
-    std::map<int, int>::const_iterator projector = active.tags.find(GetShaderTagID("IGNOREPROJECTOR"));
-    ignoreProjector = projector != active.tags.end() && projector->second == GetShaderTagID("true");
+    ParserTagMap::const_iterator projector = activeTags.find(GetShaderTagID("IGNOREPROJECTOR"));
+    ignoreProjector = projector != activeTags.end() && projector->second == GetShaderTagID("true");
 }
 
 int ParsedShader::GetTag(int tagID, bool activeOnly) const
@@ -139,14 +200,14 @@ int ParsedShader::GetTag(int tagID, bool activeOnly) const
     {
         if (activeSubShader < 0 || activeSubShader >= int(subShaders.size()))
             return -1;
-        const std::map<int, int>& tags = subShaders[size_t(activeSubShader)].tags;
-        std::map<int, int>::const_iterator it = tags.find(tagID);
+        const ParserTagMap& tags = subShaders[size_t(activeSubShader)]->GetTags();
+        ParserTagMap::const_iterator it = tags.find(tagID);
         return it != tags.end() ? it->second : -1;
     }
-    for (const ShaderSubShaderRecord& subShader : subShaders)
+    for (const SubShader* subShader : subShaders)
     {
-        std::map<int, int>::const_iterator it = subShader.tags.find(tagID);
-        if (it != subShader.tags.end())
+        ParserTagMap::const_iterator it = subShader->GetTags().find(tagID);
+        if (it != subShader->GetTags().end())
             return it->second;
     }
     return -1;
@@ -154,7 +215,7 @@ int ParsedShader::GetTag(int tagID, bool activeOnly) const
 
 int ParsedShader::GetSubShaderQueue(int subShader) const
 {
-    const int own = subShaders[size_t(subShader)].queue;
+    const int own = subShaders[size_t(subShader)]->GetRenderQueue();
     return own != -1 ? own : renderQueue;
 }
 
@@ -168,13 +229,67 @@ const char* ParsedShader::FindDependencyName(const char* dependency) const
 
 // --- Shader ---
 
+namespace
+{
+// Plain pointers: a shader being destroyed no longer resolves through its instance id.
+Shader* gErrorShader = nullptr;
+Shader* gClearShader = nullptr;
+bool gClearShaderLooked = false;
+DynamicArray<InstanceID> gFailedShaders(kMemShader);
+
+Shader* LoadBuiltinShader(const char* name)
+{
+    return static_cast<Shader*>(GetBuiltinResourceTable().GetResource(Shader::kClassID, name));
+}
+
+// Every loaded shader.
+std::vector<Shader*> AllShaders()
+{
+    DynamicArray<Object*, alignof(Object*)> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(Shader::kClassID, &objects, false);
+    std::vector<Shader*> shaders;
+    for (Object* object : objects)
+        shaders.push_back(static_cast<Shader*>(object));
+    return shaders;
+}
+
+// Materials keep sheets built from a shader's defaults: they rebuild after the shader changed.
+void RebuildMaterialProperties()
+{
+    DynamicArray<Object*, alignof(Object*)> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(Material::kClassID, &objects, false);
+    for (Object* object : objects)
+        static_cast<Material*>(object)->BuildProperties();
+}
+
+ParsedShader* ErrorForm()
+{
+    return gErrorShader ? gErrorShader->GetParsedForm() : nullptr;
+}
+} // namespace
+
 void Shader::RegisterClass() { RegisterObjectClass<Shader>(kConcreteClass); }
 
 Shader::Shader(MemoryLabel label, ObjectCreationMode mode) : TextAsset(label, mode) {}
 
 Shader::~Shader()
 {
-    delete m_Parsed;
+    DropParsedForm();
+    if (gErrorShader == this)
+    {
+        // Shaders standing in with this one's form lose it with it.
+        for (Shader* shader : AllShaders())
+            if (shader != this && shader->m_Parsed == m_Parsed)
+            {
+                shader->m_Parsed = nullptr;
+                shader->m_ShadowCasterPass = shader->m_ShadowCollectorPass = nullptr;
+            }
+        delete m_Parsed;
+        m_Parsed = nullptr;
+        gErrorShader = nullptr;
+    }
+    if (gClearShader == this)
+        gClearShader = nullptr;
 }
 
 template<class TransferFunction>
@@ -194,16 +309,147 @@ void Shader::Transfer(TransferFunction& transfer)
 
 ZANTH_IMPLEMENT_OBJECT_TRANSFER(Shader)
 
+bool Shader::OwnsParsedForm() const
+{
+    return m_Parsed != nullptr && (m_Parsed != ErrorForm() || gErrorShader == this);
+}
+
+void Shader::DropParsedForm()
+{
+    if (gErrorShader == this)
+        return; // the error shader's form is freed with it
+    if (OwnsParsedForm())
+        delete m_Parsed;
+    m_Parsed = nullptr;
+    m_ShadowCasterPass = m_ShadowCollectorPass = nullptr;
+}
+
+bool Shader::IsSupported() const
+{
+    return m_Parsed != nullptr && (m_Parsed != ErrorForm() || gErrorShader == this);
+}
+
+void Shader::AwakeFromLoadThreaded()
+{
+    if (m_Parsed != nullptr && m_Parsed == ErrorForm() && gErrorShader != this)
+    {
+        m_Parsed = nullptr;
+        m_ShadowCasterPass = m_ShadowCollectorPass = nullptr;
+    }
+    m_ParsePending = true;
+}
+
+void Shader::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    Parse(m_Script.c_str(), m_Script.size());
+    PostLoad();
+}
+
+void Shader::MainThreadCleanup()
+{
+    if (OwnsParsedForm())
+        m_Parsed->ReleaseDeviceResources();
+}
+
+bool Shader::SetScriptText(const EngineString& text, int extra)
+{
+    Super::SetScriptText(text, extra);
+    m_ShadowCasterPass = m_ShadowCollectorPass = nullptr;
+    Parse(m_Script.c_str(), m_Script.size());
+    PostLoad();
+    return IsSupported();
+}
+
+void Shader::ParseIfPending()
+{
+    if (!m_ParsePending)
+        return;
+    const EngineString current = GetShaderParseContext().shaderName;
+    Parse(m_Script.c_str(), m_Script.size());
+    PostLoad();
+    GetShaderParseContext().shaderName = current;
+}
+
+void Shader::Parse(const char* text, size_t length)
+{
+    m_ParsePending = false;
+    if (gErrorShader == this)
+    {
+        delete m_Parsed; // the error shader is parsed again: its old form goes
+        m_Parsed = nullptr;
+        for (Shader* shader : AllShaders())
+            if (shader != this && shader->m_Parsed != nullptr && !shader->OwnsParsedForm())
+                shader->m_Parsed = nullptr;
+    }
+    else
+        DropParsedForm();
+
+    ParserShader* tree = nullptr;
+    const int renderer = IsGfxDevice() ? int(GetGfxDevice().GetRenderer()) : int(kGfxRendererNull);
+    ParsedShader* parsed = ParseShader(text, length, m_Dependencies, m_ShaderIsBaked, &tree, m_Errors, renderer, this);
+    if (tree)
+        m_ShaderName = tree->name;
+    DestroyParserShader(tree);
+    m_ShadowCasterPass = m_ShadowCollectorPass = nullptr;
+    for (const ShaderParseError& report : m_Errors)
+    {
+        if (report.warning)
+            ZANTH_LOG_WARNING("Shader warning in '%s': %s at line %d", m_ShaderName.c_str(), report.message.c_str(), report.line);
+        else
+            ZANTH_LOG_ERROR("Shader error in '%s': %s at line %d", m_ShaderName.c_str(), report.message.c_str(), report.line);
+    }
+
+    Shader* error = gErrorShader;
+    if (!gGraphicsCaps.hasFixedFunction && parsed && error && error != this && error->GetFirstPass() &&
+        !parsed->subShaders.empty())
+    {
+        parsed->ChooseSubShaders();
+        SubShader* active = parsed->subShaders[size_t(parsed->activeSubShader)];
+        if (active->HasOnlyShadowPasses())
+        {
+            PrintConsole("WARNING: Shader ");
+            PrintConsole("Unsupported: '%s' - Inserting default pass.\n", m_ShaderName.c_str());
+            active->InsertPassAtFront(error->GetFirstPass());
+        }
+    }
+    if (parsed == nullptr)
+    {
+        PrintConsole("WARNING: Shader ");
+        PrintConsole("Unsupported: '%s' - Setting to default shader.\n", m_ShaderName.c_str());
+        m_Parsed = error != this ? ErrorForm() : nullptr;
+        return;
+    }
+    if (parsed->subShaders.empty())
+    {
+        PrintConsole("ERROR: Shader ");
+        PrintConsole("%s - Has No SubShaders - Setting to default shader.\n", m_ShaderName.c_str());
+        ZANTH_LOG_ERROR("No valid subshaders in '%.255s'.shader", m_ShaderName.c_str());
+        delete parsed;
+        m_Parsed = error != this ? ErrorForm() : nullptr;
+        return;
+    }
+    m_Parsed = parsed;
+}
+
+void Shader::PostLoad()
+{
+    m_ShadowCasterPass = m_ShadowCollectorPass = nullptr;
+    if (m_Parsed == nullptr)
+        return;
+    m_Parsed->ChooseSubShaders();
+    m_ShadowCasterPass = m_Parsed->FindPassWithLightMode(8);
+    m_ShadowCollectorPass = m_Parsed->FindPassWithLightMode(9);
+}
+
 void Shader::SetParsedForm(ParsedShader* parsed)
 {
     if (parsed != m_Parsed)
-        delete m_Parsed;
+        DropParsedForm();
     m_Parsed = parsed;
     if (m_Parsed)
-    {
         m_ShaderName = m_Parsed->name;
-        m_Parsed->ChooseSubShaders();
-    }
+    PostLoad();
 }
 
 PropertySheet* Shader::MakeProperties() const
@@ -219,20 +465,156 @@ int Shader::GetSubShaderWithTagValue(int tagID, int valueID) const
         return -1;
     for (size_t i = 0; i < m_Parsed->subShaders.size(); ++i)
     {
-        const std::map<int, int>& tags = m_Parsed->subShaders[i].tags;
-        std::map<int, int>::const_iterator it = tags.find(tagID);
+        const ParserTagMap& tags = m_Parsed->subShaders[i]->GetTags();
+        ParserTagMap::const_iterator it = tags.find(tagID);
         if (it != tags.end() && it->second == valueID)
             return int(i);
     }
     return -1;
 }
 
+SubShader* Shader::GetActiveSubShader() const
+{
+    if (m_Parsed == nullptr || m_Parsed->subShaders.empty())
+        return nullptr;
+    return m_Parsed->subShaders[size_t(m_Parsed->activeSubShader)];
+}
+
+int Shader::GetPassCount(int subShader) const
+{
+    if (m_Parsed == nullptr || subShader < 0 || subShader >= int(m_Parsed->subShaders.size()))
+        return 0;
+    return m_Parsed->subShaders[size_t(subShader)]->GetPassCount();
+}
+
+Pass* Shader::GetFirstPass() const
+{
+    if (m_Parsed == nullptr || m_Parsed->subShaders.empty() || m_Parsed->subShaders[0]->GetPassCount() == 0)
+        return nullptr;
+    return m_Parsed->subShaders[0]->GetPass(0);
+}
+
+const ChannelBindings* Shader::SetPass(int subShader, int pass, uint32_t stateKey, const PropertySheet* sheet)
+{
+    if (m_Parsed == nullptr || subShader < 0 || subShader >= int(m_Parsed->subShaders.size()))
+        return nullptr;
+    SubShader& sub = *m_Parsed->subShaders[size_t(subShader)];
+    if (pass < 0 || pass >= sub.GetPassCount())
+        return nullptr;
+    return sub.GetPass(pass)->ApplyPass(stateKey, sheet, this);
+}
+
+Pass* Shader::GetShadowCasterPass(int subShader) const
+{
+    if (m_Parsed == nullptr || subShader < 0 || subShader >= int(m_Parsed->subShaders.size()))
+        return nullptr;
+    const SubShader& sub = *m_Parsed->subShaders[size_t(subShader)];
+    if (!sub.GetCastsShadows())
+        return nullptr;
+    return sub.GetShadowCasterPassIndex() >= 0 ? sub.GetPass(sub.GetShadowCasterPassIndex()) : m_ShadowCasterPass;
+}
+
+Pass* Shader::GetShadowCollectorPass(int subShader) const
+{
+    if (m_Parsed == nullptr || subShader < 0 || subShader >= int(m_Parsed->subShaders.size()))
+        return nullptr;
+    const SubShader& sub = *m_Parsed->subShaders[size_t(subShader)];
+    return sub.GetShadowCollectorPassIndex() >= 0 ? sub.GetPass(sub.GetShadowCollectorPassIndex()) : m_ShadowCollectorPass;
+}
+
+Shader* Shader::GetDependency(const EngineString& name)
+{
+    if (m_Parsed == nullptr)
+        return nullptr;
+    const char* shaderName = m_Parsed->FindDependencyName(name.c_str());
+    if (shaderName == nullptr || *shaderName == '\0')
+        return nullptr;
+    return FindShaderForBuild(shaderName, m_Dependencies, m_ShaderIsBaked);
+}
+
 Shader* Shader::GetErrorShader()
 {
-    static PPtr<Shader> errorShader;
-    if (Shader* shader = errorShader)
+    if (Shader* shader = gErrorShader)
         return shader;
-    Shader* shader = static_cast<Shader*>(GetBuiltinResourceTable().GetResource(kClassID, "Internal-ErrorShader.shader"));
-    errorShader = PPtr<Shader>(shader);
+    Shader* shader = LoadBuiltinShader("Internal-ErrorShader.shader");
+    gErrorShader = shader;
     return shader;
+}
+
+Shader* Shader::GetClearShader()
+{
+    if (Shader* shader = gClearShader)
+        return shader;
+    if (gClearShaderLooked)
+        return nullptr;
+    gClearShaderLooked = true;
+    Shader* shader = LoadBuiltinShader("Internal-Clear.shader");
+    gClearShader = shader;
+    return shader;
+}
+
+void Shader::SetBuiltinShaders(Shader* errorShader, Shader* clearShader)
+{
+    gErrorShader = errorShader;
+    gClearShader = clearShader;
+    gClearShaderLooked = true;
+}
+
+void Shader::LoadDefaultShaders()
+{
+    GetErrorShader();
+}
+
+void Shader::RecordErrorFallback(Shader* shader)
+{
+    if (shader == nullptr)
+        return;
+    const InstanceID id = shader->GetInstanceID();
+    if (std::find(gFailedShaders.begin(), gFailedShaders.end(), id) == gFailedShaders.end())
+        gFailedShaders.push_back(id);
+}
+
+size_t Shader::GetFailedShaderCount()
+{
+    return gFailedShaders.size();
+}
+
+void Shader::DeleteAllParsedShaders()
+{
+    if (gFailedShaders.empty())
+        return;
+    for (InstanceID id : gFailedShaders)
+    {
+        Shader* shader = PPtr<Shader>(id);
+        if (shader == nullptr || !shader->OwnsParsedForm() || shader == gErrorShader)
+            continue;
+        shader->DropParsedForm();
+        shader->m_Parsed = ErrorForm();
+    }
+    gFailedShaders.clear();
+    RebuildMaterialProperties();
+}
+
+void Shader::ReloadAllShaders()
+{
+    std::vector<Shader*> shaders = AllShaders();
+    for (Shader* shader : shaders)
+        if (shader->OwnsParsedForm() && shader != gErrorShader)
+        {
+            shader->DropParsedForm();
+            shader->m_ParsePending = true;
+        }
+    RebuildMaterialProperties();
+    for (Shader* shader : shaders)
+        if (shader->m_ParsePending)
+            shader->ParseIfPending();
+    RebuildMaterialProperties();
+}
+
+void Shader::UnloadDefaultParsedShader()
+{
+    gErrorShader = nullptr;
+    gClearShader = nullptr;
+    gClearShaderLooked = false;
+    gFailedShaders.clear();
 }

@@ -11,36 +11,30 @@
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/TextAsset.h"
 
+#include "Runtime/Materials/ShaderDependencies.h"
+#include "Runtime/Shaders/ShaderParseErrors.h"
+
+class ChannelBindings;
+class Pass;
+class SubShader;
+struct ParserShader;
 namespace Prismol
 {
 class PropertySheet;
 }
 
-// One subshader as the shader system reads it: its level of detail, tags (tag id to value id), the light
-// mode of each pass and the facts its analysis found.
-struct ShaderSubShaderRecord
-{
-    int LOD = 0;
-    std::map<int, int> tags;
-    std::vector<int> passLightModes; // 0 "ALWAYS" ... 9 "SHADOWCOLLECTOR"
-    int renderPathFlags = 0;         // 1 vertex-lit, 2 lightmapped vertex-lit, 4 forward, 8 deferred
-    bool castsShadows = true;
-    int queue = -1; // its own "QUEUE", -1 when none
-
-    int GetPassCount() const { return int(passLightModes.size()); }
-    // The render paths its passes serve (an ALWAYS-only subshader serves vertex-lit and forward).
-    void ComputeRenderPathFlags();
-};
-
-// The parsed form of a shader: subshaders, the choice among them, queue and default properties.
+// The runtime form of a shader text: its subshaders (fallback copies after its own), the choice among
+// them, queue, projector flag, the properties the passes' device states read, the default properties and
+// the names of the fallback, custom editor and dependencies.
 struct ParsedShader
 {
     ParsedShader();
+    // Destroys the subshaders and releases the default sheet.
     ~ParsedShader();
     ParsedShader(const ParsedShader&) = delete;
     ParsedShader& operator=(const ParsedShader&) = delete;
 
-    std::vector<ShaderSubShaderRecord> subShaders;
+    std::vector<SubShader*> subShaders;
     int subShaderIndexPerPath[4] = {-1, -1, -1, -1};
     int activeSubShader = 0;
     int renderQueue = 2000;
@@ -50,7 +44,18 @@ struct ParsedShader
     Prismol::PropertySheet* defaultProperties;
     EngineString name;
     EngineString fallbackName;
+    EngineString customEditorName;
     std::vector<std::pair<EngineString, EngineString>> dependencies;
+
+    // The runtime form of a parse tree (see ParseShader).
+    static ParsedShader* CreateFromParserShader(const ParserShader& tree, ShaderDependencies& dependencies,
+                                                bool onlyListed, ShaderParseErrors& errors, Shader* shader);
+    void AddSubShader(SubShader* subShader) { subShaders.push_back(subShader); }
+    // Appends copies of the fallback shader's subshaders (reported when the fallback is missing).
+    void AppendFallbackSubShaders(ShaderDependencies& dependencies, bool onlyListed);
+    // Reports missing dependencies, drops subshaders that cannot run (last to first) and collects the
+    // properties the remaining passes' states read.
+    void FinishBuild(ShaderDependencies& dependencies, bool onlyListed);
 
     // Picks the active subshader and one per render path within the LOD limit, and the queue and
     // projector flag from the active subshader's tags.
@@ -60,12 +65,19 @@ struct ParsedShader
     int GetSubShaderQueue(int subShader) const;
     // The shader name of the first dependency entry with exactly that name; null when none.
     const char* FindDependencyName(const char* dependency) const;
+    // The first pass of any subshader with that light mode, null when none.
+    Pass* FindPassWithLightMode(int lightMode) const;
+    // Makes the device states of a material's state key in every pass.
+    void PreparePassStates(uint32_t key, const Prismol::PropertySheet* sheet);
+    void ReleaseDeviceResources();
 };
 
 // A queue name ("Transparent+1", "geometry-10", "Overlay") as a render queue; false for an unknown name.
 bool ParseQueueName(const char* text, int& outQueue);
 
-// A shader asset: its text, and the parsed form that materials build their sheets from and apply passes of.
+// A shader asset: its text, parsed whenever it loads or its text is set, and the runtime form materials
+// build their sheets from and apply passes of. A text that fails to parse or build, or whose programs
+// fail, draws with the built-in error shader.
 class Shader : public TextAsset
 {
     ZANTH_DECLARE_OBJECT_CLASS(Shader, TextAsset)
@@ -74,25 +86,75 @@ public:
     explicit Shader(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault);
     ~Shader() override;
 
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
+    void MainThreadCleanup() override;
     const char* GetName() const override { return m_ShaderName.c_str(); }
+    // Stores and parses the text; true when it built (false: the error shader stands in).
+    bool SetScriptText(const EngineString& text, int extra) override;
+    using TextAsset::SetScriptText;
+    // Parses the text when a load left it pending.
+    void ParseIfPending();
 
-    // Takes a parsed form (or none) and chooses its subshaders; the text's parse builds it when shader
-    // construction is available.
+    // Takes a runtime form (or none: the error form) and chooses its subshaders.
     void SetParsedForm(ParsedShader* parsed);
     ParsedShader* GetParsedForm() const { return m_Parsed; }
-    bool IsSupported() const { return m_Parsed != nullptr; }
+    // False while the error shader's form stands in.
+    bool IsSupported() const;
+    // The reports of the last parse.
+    const ShaderParseErrors& GetParseErrors() const { return m_Errors; }
     // A new sheet copied from the parsed form's defaults; null without a parsed form.
     Prismol::PropertySheet* MakeProperties() const;
     int GetActiveSubShaderIndex() const { return m_Parsed ? m_Parsed->activeSubShader : 0; }
     int GetSubShaderWithTagValue(int tagID, int valueID) const;
+    SubShader* GetActiveSubShader() const;
+    int GetPassCount(int subShader) const;
+    // The first pass of the first subshader (the error shader's fallback programs), null when none.
+    Pass* GetFirstPass() const;
 
-    // The built-in error shader; null when the build has none.
+    // Applies a pass with a material's state key and sheet; the channel bindings to draw with, null for
+    // an index out of range or a grab pass.
+    const ChannelBindings* SetPass(int subShader, int pass, uint32_t stateKey, const Prismol::PropertySheet* sheet);
+    // The subshader's shadow pass, else the shader-wide one; the caster is null for a subshader that does
+    // not cast shadows.
+    Pass* GetShadowCasterPass(int subShader) const;
+    Pass* GetShadowCollectorPass(int subShader) const;
+    // The shader a dependency entry of the text names, null when none.
+    Shader* GetDependency(const EngineString& name);
+
+    // The built-in shaders; null when the build has none.
     static Shader* GetErrorShader();
+    static Shader* GetClearShader();
+    // Installs the built-in shaders for a build that loads them another way (tools, tests); parse the
+    // error shader after installing it so that failed shaders share its form.
+    static void SetBuiltinShaders(Shader* errorShader, Shader* clearShader);
+    // Loads the error shader (graphics start-up).
+    static void LoadDefaultShaders();
+    // A shader whose pass had to draw with the error shader's programs; switched to the error shader at
+    // the next DeleteAllParsedShaders.
+    static void RecordErrorFallback(Shader* shader);
+    static void AddFailedShader(Shader* shader) { RecordErrorFallback(shader); }
+    // Switches every recorded shader to the error shader, and materials rebuild their sheets.
+    static void DeleteAllParsedShaders();
+    // Parses every loaded shader again (after a lost context); materials rebuild.
+    static void ReloadAllShaders();
+    static size_t GetFailedShaderCount();
+    // Forgets the built-in shaders and the failed list (shut-down, tests).
+    static void UnloadDefaultParsedShader();
 
-    std::vector<PPtr<Shader>, StlAllocator<PPtr<Shader>, kMemShader>> m_Dependencies;
+    ShaderDependencies m_Dependencies;
     bool m_ShaderIsBaked = false;
 
 private:
+    void Parse(const char* text, size_t length);
+    void PostLoad();
+    void DropParsedForm();
+    bool OwnsParsedForm() const;
+
     ParsedShader* m_Parsed = nullptr;
+    Pass* m_ShadowCasterPass = nullptr;
+    Pass* m_ShadowCollectorPass = nullptr;
     EngineString m_ShaderName;
+    ShaderParseErrors m_Errors;
+    bool m_ParsePending = false;
 };

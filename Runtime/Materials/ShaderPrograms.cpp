@@ -20,9 +20,11 @@ int CountBits(uint64_t value)
 }
 } // namespace
 
-GpuProgramFogVariants::GpuProgramFogVariants(const EngineString& source, DynamicArray<GpuProgramError>* errors)
+GpuProgramFogVariants::GpuProgramFogVariants(const EngineString& source, DynamicArray<GpuProgramError>* errors,
+                                             GpuProgramPropertyUsage* usage)
 {
     CreateGpuProgramOutput output;
+    output.m_PropertyUsage = usage;
     if (IsGfxDevice())
         m_Program = GetGfxDevice().CreateGpuProgram(source, output);
     // Each fog mode is its own device program when the output says so, each with its own parameters.

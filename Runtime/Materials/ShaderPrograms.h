@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 class GpuProgram;
+struct GpuProgramPropertyUsage;
 class GpuProgramParameters;
 
 // One compiled variant of a program stage: the device program with a parameter set per fog mode (four
@@ -19,7 +20,8 @@ class GpuProgramFogVariants
 {
 public:
     // Compiles the source on the current device; the output's errors replace the caller's when any.
-    GpuProgramFogVariants(const EngineString& source, DynamicArray<GpuProgramError>* errors);
+    GpuProgramFogVariants(const EngineString& source, DynamicArray<GpuProgramError>* errors,
+                          GpuProgramPropertyUsage* usage = nullptr);
     // Adopts a program made elsewhere, with one empty parameter set.
     explicit GpuProgramFogVariants(GpuProgram* program);
     ~GpuProgramFogVariants();
@@ -29,6 +31,7 @@ public:
     GpuProgram* GetGpuProgram() const { return m_Program; }
     GpuProgramParameters* GetParameters(int fogMode) const { return m_Params[fogMode & 3]; }
     const ChannelBindings& GetChannels() const { return m_Channels; }
+    ChannelBindings& GetChannels() { return m_Channels; }
     bool IsSupported() const;
 
 private:
@@ -48,6 +51,14 @@ class Program : public ThreadSharedObject
 public:
     Program(int index, int kind) : m_Index(index), m_Kind(kind) {}
 
+    void Reserve(int count)
+    {
+        m_SubPrograms.reserve(size_t(count));
+        m_KeywordMasks.reserve(size_t(count));
+    }
+    // The flags the pass build ORs into the pass's flags word (none are defined for variants yet).
+    int GetVariantFlags() const { return 0; }
+    int GetSlot() const { return m_Kind; }
     // Appends a supported variant with its keywords; an unsupported one is destroyed and fails the program.
     void AddSubProgram(GpuProgramFogVariants* subProgram, const ShaderKeywordMask& keywords);
     // The variant for the wanted keywords (cached); null for a program without variants.

@@ -1,5 +1,10 @@
 #include "Runtime/Player/PlayerScripting.h"
 
+#include <string>
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Strings/PathUtility.h"
+#include "Runtime/Foundation/Utilities/AppFolders.h"
 #include "Runtime/Scripting/ScriptingManagerAccess.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -19,6 +24,22 @@ void ReportWrappers(ScriptingObjectPtr* objects, int count, void* context)
         walk->found(ScriptingObjectGetInstanceID(objects[i]), walk->userData);
 }
 } // namespace
+
+bool StartPlayerScriptingRuntime()
+{
+    if (IsScriptingRuntimeInitialized())
+        return true;
+    // The runtime keeps the folder and the arguments for the life of the process.
+    // Plain memory: the string outlives the engine's heaps.
+    static const std::string managedFolder = AppendPathName(GetAppDataPath(), "Managed").c_str();
+    static const char* arguments[] = {""};
+    if (!InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, arguments))
+    {
+        PrintConsole("   %s\n", "Tranzic intialization failed");
+        return false;
+    }
+    return true;
+}
 
 void* GetPlayerScriptingDomain() { return IsScriptingRuntimeInitialized() ? GetScriptingDomain() : nullptr; }
 

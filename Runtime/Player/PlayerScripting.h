@@ -5,6 +5,12 @@
 // The player's few uses of the script runtime, through the script access layer and behind plain
 // pointers so that the engine-object side need not see the layer's types.
 
+// Starts the script runtime once per process, before the engine's modules start (the engine API's
+// start-up fills the runtime's image): the folder "Managed" of the application's data folder is its
+// configuration and data folder, with one empty argument. False, with "   Tranzic intialization failed"
+// printed, when it cannot start.
+bool StartPlayerScriptingRuntime();
+
 // The runtime's domain, handed to threads that attach.
 void* GetPlayerScriptingDomain();
 // Counted attachment of the calling thread (its id); 0 when it could not attach.

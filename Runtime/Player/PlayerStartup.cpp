@@ -31,6 +31,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/PlayerScripting.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/PreloadOperations.h"
@@ -84,14 +85,18 @@ const char* GetEngineVersionText()
     return text.c_str();
 }
 
-void PlayerInitializeProcess(const EngineModule* const* modules, int count)
+bool PlayerInitializeProcess(const EngineModule* const* modules, int count)
 {
     if (gProcessInitialized)
-        return;
+        return true;
     InitializeMainThreadID();
     gProcessInitialized = true;
     ThreadInitializeMemory();
+    // The runtime runs before the modules start; their internal calls join its table once they are listed.
+    const bool scripting = StartPlayerScriptingRuntime();
     StartEngineModules(modules, count);
+    if (scripting)
+        RegisterEngineModuleInternalCalls();
     // Steps a module entered in the start-up registry while it started.
     ExecuteStartupCallbacks();
     static bool exitHandlerRegistered = false;
@@ -100,6 +105,7 @@ void PlayerInitializeProcess(const EngineModule* const* modules, int count)
         exitHandlerRegistered = true;
         std::atexit(&ExitHandler);
     }
+    return scripting;
 }
 
 void PlayerShutdownProcess()

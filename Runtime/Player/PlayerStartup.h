@@ -9,10 +9,11 @@ struct EngineModule;
 //   PlayerInitEngineGraphics, PlayerLoadFirstLevel, then PlayerLoop once per display refresh,
 //   and PlayerCleanup followed by PlayerShutdownProcess at the end.
 
-// Records the main thread, prepares its memory, starts the engine from the program's module list
-// (each module's start-up in list order, see EngineModules.h) and enters the process shutdown in the
-// exit handlers. Runs once.
-void PlayerInitializeProcess(const EngineModule* const* modules, int count);
+// Records the main thread, prepares its memory, starts the script runtime, starts the engine from the
+// program's module list (each module's start-up in list order, see EngineModules.h) and enters the
+// process shutdown in the exit handlers. Runs once; false when the script runtime could not start (the
+// shell then ends the process).
+bool PlayerInitializeProcess(const EngineModule* const* modules, int count);
 // Shuts the modules down in reverse list order, forgets the current directory and releases the heaps.
 // Runs once per initialisation (also from the exit handler).
 void PlayerShutdownProcess();

@@ -60,24 +60,7 @@ int StoreScreenshot(void* userData)
 {
     StoreJob* job = static_cast<StoreJob*>(userData);
     CapturedImage& image = job->image;
-    // To three bytes per pixel, top row first.
-    size_t rowBytes = size_t(image.width) * 3;
-    uint8_t* rgb = static_cast<uint8_t*>(ZANTH_MALLOC_NULL(kScreenshotLabel, rowBytes * size_t(image.height) + 1));
-    bool stored = false;
-    if (rgb != nullptr)
-    {
-        for (int y = 0; y < image.height; ++y)
-        {
-            const uint8_t* source = image.pixels + size_t(image.height - 1 - y) * size_t(image.width) * 4;
-            uint8_t* target = rgb + size_t(y) * rowBytes;
-            for (int x = 0; x < image.width; ++x)
-                std::memcpy(target + x * 3, source + x * 4, 3);
-        }
-        EngineString png;
-        stored = EncodePNG(rgb, image.width, image.height, png) && WriteBytesToFile(png.data(), png.size(), job->path);
-        ZANTH_FREE(kScreenshotLabel, rgb);
-    }
-    if (!stored)
+    if (!WriteScreenshotPNG(job->path, image.pixels, image.width, image.height))
         LogMessage("Failed to store screen shot", 0, "", 136, kLogModeError);
     FreeImage(image);
     ZANTH_DELETE(job, kScreenshotLabel);
@@ -136,6 +119,28 @@ bool EncodePNG(const uint8_t* rgb, int width, int height, EngineString& out)
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+bool WriteScreenshotPNG(const EngineString& path, const uint8_t* rgba, int width, int height)
+{
+    if (rgba == nullptr || width <= 0 || height <= 0)
+        return false;
+    // To three bytes per pixel, top row first.
+    size_t rowBytes = size_t(width) * 3;
+    uint8_t* rgb = static_cast<uint8_t*>(ZANTH_MALLOC_NULL(kScreenshotLabel, rowBytes * size_t(height) + 1));
+    if (rgb == nullptr)
+        return false;
+    for (int y = 0; y < height; ++y)
+    {
+        const uint8_t* source = rgba + size_t(height - 1 - y) * size_t(width) * 4;
+        uint8_t* target = rgb + size_t(y) * rowBytes;
+        for (int x = 0; x < width; ++x)
+            std::memcpy(target + x * 3, source + x * 4, 3);
+    }
+    EngineString png;
+    bool stored = EncodePNG(rgb, width, height, png) && WriteBytesToFile(png.data(), png.size(), path);
+    ZANTH_FREE(kScreenshotLabel, rgb);
+    return stored;
 }
 
 void QueueScreenshot(const EngineString& fileName, int superSize)

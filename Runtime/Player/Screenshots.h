@@ -17,5 +17,9 @@ void CaptureScreenshot();
 // Waits until the store thread has written the previous capture.
 void WaitForScreenshotStore();
 
+// Stores 4-byte pixels read back from the device (rows bottom-up) as a PNG file at the path, on the
+// calling thread; false when it cannot be encoded or written.
+bool WriteScreenshotPNG(const EngineString& path, const uint8_t* rgba, int width, int height);
+
 // Encodes 3-byte RGB rows (top row first) as PNG into out; false on failure.
 bool EncodePNG(const uint8_t* rgb, int width, int height, EngineString& out);

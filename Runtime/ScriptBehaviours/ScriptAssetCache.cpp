@@ -1,5 +1,7 @@
 #include "Runtime/ScriptBehaviours/ScriptAssetCache.h"
 
+#include "Runtime/ScriptBehaviours/ScriptFieldSerialization.h"
+
 #include <atomic>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -231,6 +233,7 @@ ScriptAssetCache::ScriptAssetCache(ScriptingClassPtr klass, uint32_t keyHash) : 
 
 ScriptAssetCache::~ScriptAssetCache()
 {
+    DestroyTransferCommandCache(m_TransferCommands.load());
     s_LiveCaches.fetch_sub(1);
 }
 

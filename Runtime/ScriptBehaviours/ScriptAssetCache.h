@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 class Object;
+struct TransferCommandCache;
 
 // The script kinds of a cache; negative values are the reasons a class cannot be a script.
 enum ScriptKind
@@ -82,6 +83,10 @@ public:
     // The instance method of that name in the class or its bases (the class's own first); null.
     ScriptingMethodPtr FindMethodByName(const char* name) const;
 
+    // The compiled field commands of the class (script field serialization): null until the first
+    // transfer installs them, then never changed.
+    std::atomic<TransferCommandCache*>& GetTransferCommandCacheSlot() { return m_TransferCommands; }
+
     // Caches alive in the process (tests).
     static int GetLiveCount();
 
@@ -127,6 +132,7 @@ private:
     MethodMap m_MethodMap;
     int m_ScriptKind = kScriptKindNotInitialized;
     uint32_t m_KeyHash;
+    std::atomic<TransferCommandCache*> m_TransferCommands{nullptr};
 };
 
 // The text of a script kind's error code for the class (an empty name reads "Unknown"); empty for

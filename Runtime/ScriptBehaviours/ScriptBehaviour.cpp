@@ -2,6 +2,7 @@
 
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
+#include "Runtime/ScriptBehaviours/ScriptFieldSerialization.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Strings/Format.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
@@ -677,7 +678,19 @@ void ScriptBehaviour::Transfer(TransferFunction& transfer)
     else if constexpr (TransferFunction::kIsRemapping)
         m_Script = script;
     transfer.Transfer(m_Name, "m_Name");
-    // The script's own fields follow (script field serialization).
+    // The script's own fields follow.
+    ScriptingObjectPtr instance = GetInstance();
+    ScriptingClassPtr klass = instance != nullptr ? GetScriptClass() : nullptr;
+    if (klass == nullptr)
+        return;
+    if constexpr (TransferFunction::kIsReading)
+        TransferScriptInstanceRead(transfer, instance, klass, m_Cache);
+    else if constexpr (TransferFunction::kIsRemapping)
+        TransferScriptInstanceRemapPPtrs(transfer, instance, klass, m_Cache);
+    else if constexpr (TransferFunction::kIsTypeTreeTransfer)
+        TransferScriptInstanceTypeTree(transfer, instance, klass, m_Cache);
+    else
+        TransferScriptInstanceWrite(transfer, instance, klass, m_Cache);
 }
 
 ZANTH_IMPLEMENT_OBJECT_TRANSFER(ScriptBehaviour)

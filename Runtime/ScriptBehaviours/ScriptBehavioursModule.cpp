@@ -4,7 +4,9 @@
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
 #include "Runtime/ObjectModel/ScriptingObjectHooks.h"
+#include "Runtime/ScriptBehaviours/ObjectBindings.h"
 #include "Runtime/ScriptBehaviours/PlayerServiceBindings.h"
+#include "Runtime/ScriptBehaviours/ResourceBindings.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
@@ -132,9 +134,17 @@ void RegisterClasses()
     RegisterModuleClass<ScriptBehaviour>(&ScriptBehaviour::InitializeClass, nullptr, &ScriptBehaviour::CleanupClass);
 }
 
+void RegisterInternalCalls()
+{
+    RegisterObjectBindings();
+    RegisterResourceBindings();
+    RegisterPlayerServiceBindings();
+}
+
 void Startup()
 {
     InstallScriptingObjectHooks();
+    InstallResourceScriptHooks();
     SceneScriptingHooks hooks{};
     hooks.getExecutionOrder = &GetExecutionOrder;
     hooks.isBeingDestroyed = &IsBeingDestroyed;
@@ -157,11 +167,12 @@ void Startup()
 void Shutdown()
 {
     ResetScriptingObjectHooks();
+    ResetResourceScriptHooks();
     ResetSceneHooks();
     ResetScriptCallbackHooks();
 }
 } // namespace
 
 const EngineModule kScriptBehavioursModule = {
-    "ScriptBehaviours", &RegisterClasses, &RegisterPlayerServiceBindings, &Startup, &Shutdown, nullptr, 0,
+    "ScriptBehaviours", &RegisterClasses, &RegisterInternalCalls, &Startup, &Shutdown, nullptr, 0,
 };

@@ -1,24 +1,30 @@
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 
+#include "Runtime/ObjectModel/Component.h"
+#include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/ScriptingObjectHooks.h"
+#include "Runtime/ObjectModel/TextAsset.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Streaming/AssetBundle.h"
 
 ScriptingObjectPtr ObjectToScriptingObject(Object* object)
 {
     if (object == nullptr)
         return nullptr;
-    if (ScriptingObjectPtr cached = static_cast<ScriptingObjectPtr>(object->GetCachedScriptingObject()))
+    if (ScriptingObjectPtr cached = object->GetCachedScriptingObject())
         return cached;
     if (object->IsScriptBehaviour())
         return nullptr;
     ScriptingObjectPtr wrapper = InstantiateScriptingWrapperForClassID(object->GetClassID());
-    if (wrapper != nullptr)
-        ConnectScriptingWrapperToObject(wrapper, object);
-    return wrapper;
+    return wrapper != nullptr ? ConnectScriptingWrapperToObject(wrapper, object) : nullptr;
 }
 
 ScriptingObjectPtr InstanceIDToScriptingObject(int instanceID)
@@ -26,11 +32,20 @@ ScriptingObjectPtr InstanceIDToScriptingObject(int instanceID)
     return instanceID != 0 ? ObjectToScriptingObject(PPtr<Object>(instanceID)) : nullptr;
 }
 
-void ConnectScriptingWrapperToObject(ScriptingObjectPtr wrapper, Object* object)
+ScriptingObjectPtr ConnectScriptingWrapperToObject(ScriptingObjectPtr wrapper, Object* object)
 {
-    ScriptingObjectSetInstanceID(wrapper, object->GetInstanceID());
+    // A loading thread may bind the same object at the same time: the first wrapper wins.
+    LockObjectCreation();
+    if (ScriptingObjectPtr cached = object->GetCachedScriptingObject())
+    {
+        UnlockObjectCreation();
+        return cached;
+    }
     ScriptingObjectSetCachedPtr(wrapper, object);
+    ScriptingObjectSetInstanceID(wrapper, object->GetInstanceID());
     object->SetCachedScriptingObject(wrapper);
+    UnlockObjectCreation();
+    return wrapper;
 }
 
 Object* ScriptingObjectToObject(ScriptingObjectPtr wrapper)
@@ -47,18 +62,87 @@ Object* ScriptingObjectToObject(ScriptingObjectPtr wrapper)
     return object != nullptr && !object->IsScriptBehaviour() ? object : nullptr;
 }
 
+Object* ScriptingObjectToObjectOfClass(ScriptingObjectPtr wrapper, int classID)
+{
+    Object* object = ScriptingObjectToObject(wrapper);
+    // One bit test, also on the cached path: a wrong-class wrapper must never be used as another class.
+    return object != nullptr && Object::IsDerivedFrom(object->GetClassIDBits(), classID) ? object : nullptr;
+}
+
+Object* ScriptingObjectToObjectOfClassOrThrow(ScriptingObjectPtr wrapper, int classID)
+{
+    Object* object = ScriptingObjectToObjectOfClass(wrapper, classID);
+    if (object == nullptr)
+        RaiseNullExceptionObject(wrapper);
+    return object;
+}
+
+Object* ScriptingObjectToObjectOrThrow(ScriptingObjectPtr wrapper)
+{
+    Object* object = ScriptingObjectToObject(wrapper);
+    if (object == nullptr)
+        RaiseNullExceptionObject(wrapper);
+    return object;
+}
+
+GameObject* ScriptingObjectToGameObject(ScriptingObjectPtr wrapper) { return ScriptingObjectTo<GameObject>(wrapper); }
+Transform* ScriptingObjectToTransform(ScriptingObjectPtr wrapper) { return ScriptingObjectTo<Transform>(wrapper); }
+Component* ScriptingObjectToComponentOrThrow(ScriptingObjectPtr wrapper) { return ScriptingObjectToOrThrow<Component>(wrapper); }
+GameObject* ScriptingObjectToGameObjectOrThrow(ScriptingObjectPtr wrapper) { return ScriptingObjectToOrThrow<GameObject>(wrapper); }
+Transform* ScriptingObjectToTransformOrThrow(ScriptingObjectPtr wrapper) { return ScriptingObjectToOrThrow<Transform>(wrapper); }
+Behaviour* ScriptingObjectToBehaviourOrThrow(ScriptingObjectPtr wrapper) { return ScriptingObjectToOrThrow<Behaviour>(wrapper); }
+ScriptBehaviour* ScriptingObjectToScriptBehaviourOrThrow(ScriptingObjectPtr wrapper)
+{
+    return ScriptingObjectToOrThrow<ScriptBehaviour>(wrapper);
+}
+TextAsset* ScriptingObjectToTextAssetOrThrow(ScriptingObjectPtr wrapper) { return ScriptingObjectToOrThrow<TextAsset>(wrapper); }
+AssetBundle* ScriptingObjectToAssetBundleOrThrow(ScriptingObjectPtr wrapper) { return ScriptingObjectToOrThrow<AssetBundle>(wrapper); }
+
 int GetClassIDForScriptingClass(ScriptingClassPtr klass)
 {
-    ScriptClassManager* manager = GetScriptClassManagerPtr();
-    if (manager == nullptr)
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    if (klass == nullptr || common.engineObject == nullptr || !ScriptingClassIsSubclassOf(klass, common.engineObject))
         return -1;
+    auto derives = [](ScriptingClassPtr c, ScriptingClassPtr base) {
+        return base != nullptr && ScriptingClassIsSubclassOf(c, base);
+    };
     for (ScriptingClassPtr walk = klass; walk != nullptr; walk = ScriptingClassGetParent(walk))
     {
-        int id = manager->GetClassIDForScriptingClassExact(walk);
-        if (id >= 0)
+        const char* name = walk == common.scriptableObject ? "ScriptBehaviour" : ScriptingClassGetName(walk);
+        int id = Object::StringToClassIDCStr(name);
+        if (id < 0 || !Object::IsClassRegistered(id))
+            continue;
+        bool scriptSide = derives(walk, common.scriptBehaviour) || derives(walk, common.scriptableObject);
+        if (scriptSide == Object::IsDerivedFrom(id, ClassID(ScriptBehaviour)))
             return id;
     }
     return -1;
+}
+
+ScriptingArrayPtr ScriptingArrayFromObjects(const ScriptingObjectPtr* references, int count, ScriptingClassPtr klass)
+{
+    ScriptingArrayPtr array = ScriptingArrayNew(klass, sizeof(ScriptingObjectPtr), count);
+    for (int i = 0; i < count; ++i)
+        ScriptingArraySetElement(array, i, reinterpret_cast<uintptr_t>(references[i]));
+    return array;
+}
+
+ScriptingObjectPtr GetOrCreateTrackedReferenceWrapper(ScriptingGCHandle* slot, ScriptingClassPtr klass, void* owner)
+{
+    if (*slot != 0)
+    {
+        if (ScriptingObjectPtr target = ScriptingGCHandleGetTarget(*slot))
+            return target;
+        ScriptingGCHandleFree(*slot);
+        *slot = 0;
+    }
+    ScriptingObjectPtr wrapper = klass != nullptr ? ScriptingObjectNew(klass) : nullptr;
+    ScriptingFieldPtr field = klass != nullptr ? ScriptingClassGetField(klass, "m_Ptr") : nullptr;
+    if (wrapper == nullptr || field == nullptr)
+        return nullptr;
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + ScriptingFieldGetOffset(field)) = owner;
+    *slot = ScriptingGCHandleNew(wrapper);
+    return wrapper;
 }
 
 namespace

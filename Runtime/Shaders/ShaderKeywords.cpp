@@ -43,3 +43,9 @@ void ShaderKeywords::Cleanup()
     ZANTH_DELETE(gKeywords, kMemShader);
     gKeywords = nullptr;
 }
+
+ShaderKeywordMask& GetGlobalShaderKeywordMask()
+{
+    static ShaderKeywordMask mask;
+    return mask;
+}

@@ -29,6 +29,12 @@ struct ShaderKeywordMask
         if (index >= 0 && index < kMaxShaderKeywords)
             words[index >> 5] |= 1u << (index & 31);
     }
+    // Clears the bit of a keyword index; 64 and above clear nothing.
+    void Disable(int index)
+    {
+        if (index >= 0 && index < kMaxShaderKeywords)
+            words[index >> 5] &= ~(1u << (index & 31));
+    }
     // True when the bit of a keyword index is set.
     bool IsEnabled(int index) const
     {
@@ -36,3 +42,7 @@ struct ShaderKeywordMask
     }
     void Reset() { words[0] = words[1] = 0; }
 };
+
+// The keywords enabled for the draws to come (renderers set theirs, materials add their own for a pass);
+// program variants are chosen against it.
+ShaderKeywordMask& GetGlobalShaderKeywordMask();

@@ -84,3 +84,18 @@ void SetGlobalMaximumShaderLOD(int lod)
 {
     gMaximumShaderLOD = lod;
 }
+
+namespace
+{
+int gGlobalFogMode = 0;
+}
+
+int GetGlobalFogMode()
+{
+    return gGlobalFogMode;
+}
+
+void SetGlobalFogMode(int mode)
+{
+    gGlobalFogMode = mode;
+}

@@ -20,3 +20,8 @@ TexEnv& GetDefaultTexEnv(int dimension);
 
 int GetGlobalMaximumShaderLOD();
 void SetGlobalMaximumShaderLOD(int lod);
+
+// The fog mode of passes that set none of their own (0 off, 1 linear, 2 exponential, 3 exponential
+// squared); the scene's render settings write it when they load.
+int GetGlobalFogMode();
+void SetGlobalFogMode(int mode);

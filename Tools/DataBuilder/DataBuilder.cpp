@@ -1,10 +1,13 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -17,6 +20,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 
 namespace
 {
@@ -94,10 +98,14 @@ bool BuildSampleData(const std::string& folder)
     build->levels = {"Assets/Scenes/Menu.scene", "Assets/Scenes/Maze.scene"};
     build->usesOnMouseEvents = false;
     RegisterDefaultTagsAndLayers();
+    // The script manager opens the engine API's image when it wakes.
+    ScriptClassManager* scripts = scene.Keep(Make<ScriptClassManager>());
+    scripts->GetAssemblyNames().push_back("ZanthEngine.dll");
     for (Object* manager : std::initializer_list<Object*>{player, scene.Keep(Make<TimeManager>()), build,
                                                           scene.Keep(Make<QualitySettings>()), scene.Keep(Make<TagManager>()),
                                                           scene.Keep(Make<ResourceManager>()), scene.Keep(Make<DelayedCallManager>()),
-                                                          scene.Keep(Make<ScriptMapper>()), scene.Keep(Make<GraphicsSettings>())})
+                                                          scene.Keep(Make<ScriptMapper>()), scripts,
+                                                          scene.Keep(Make<GraphicsSettings>())})
         mainData.AddObject(localID++, *manager);
     int32_t shared0File = mainData.AddExternalReference("sharedassets0.assets");
     mainData.MapInstanceID(tiles->GetInstanceID(), shared0File, 2);
@@ -124,7 +132,28 @@ bool BuildSampleData(const std::string& folder)
     scene.AddGameObject(level1, localID, "Exit", &maze);
     scene.AddGameObject(level1, localID, "Main Camera", nullptr);
 
-    return shared0.WriteToFile((folder + "/sharedassets0.assets").c_str()) &&
+    // The engine's own shaders, at the local ids the built-in resource table names them by.
+    SerializedFileWriter resources;
+    const struct
+    {
+        int32_t fileID;
+        const char* name;
+    } builtinShaders[] = {{17, "Internal-ErrorShader.shader"}, {68, "Internal-Clear.shader"}, {10753, "Sprites-Default.shader"}};
+    bool shadersRead = true;
+    for (const auto& entry : builtinShaders)
+    {
+        std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/" + entry.name, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        shadersRead &= file.good() || file.eof();
+        Shader* shader = scene.Keep(Make<Shader>());
+        shader->SetText(EngineString(text.str().c_str()));
+        shader->SetName(entry.name);
+        resources.AddObject(entry.fileID, *shader);
+    }
+
+    return shadersRead && resources.WriteToFile((folder + "/zanth default resources").c_str()) &&
+           shared0.WriteToFile((folder + "/sharedassets0.assets").c_str()) &&
            mainData.WriteToFile((folder + "/mainData").c_str()) &&
            shared1.WriteToFile((folder + "/sharedassets1.assets").c_str()) &&
            level1.WriteToFile((folder + "/level0").c_str());

@@ -142,6 +142,12 @@ void InitGraphicsCapsGLES30(GraphicsCaps& caps)
     caps.hasPackedDepthStencil = caps.hasPackedDepthStencilTexture = caps.hasNativeDepthTexture = true;
     caps.hasPackedDepthStencilDepthTexture = caps.hasNativeShadowMap = true;
     caps.hasStencil = caps.hasTwoSidedStencil = true;
+    // Every blend factor and operation of ES 3 but the logical ones; glClear ignores the viewport.
+    caps.hasBlendSrcColorFactors = caps.hasSeparateAlphaBlend = caps.hasBlendSubtract = true;
+    caps.hasBlendLogicOps = false;
+    caps.clearHonoursViewport = false;
+    caps.hasFixedFunction = caps.hasGrabPass = true;
+    caps.strictPassSupport = false;
     caps.has16BitFloatVertex = true;
     caps.hasSRGBReadWrite = false;
     caps.has3DTextures = true;

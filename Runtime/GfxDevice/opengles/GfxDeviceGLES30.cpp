@@ -21,6 +21,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"
 
 namespace
@@ -631,12 +632,22 @@ void GfxDeviceGLES30::GetScissorRect(int outValues[4]) const
     std::memcpy(outValues, m_Scissor, sizeof(m_Scissor));
 }
 
-TextureCombinersHandle GfxDeviceGLES30::CreateTextureCombiners(int, const TextureStageBinding*,
+TextureCombinersHandle GfxDeviceGLES30::CreateTextureCombiners(int count, const TextureStageBinding* texEnvs,
                                                                 const Prismol::PropertySheet*, bool, bool)
 {
-    // The stage records of a pass are the shader system's; until it hands them over, passes build their
-    // combiners with CreateTextureCombinersGLES.
-    return nullptr;
+    if (count < 0 || count > 8 || count > gGraphicsCaps.maxTexUnits)
+        return nullptr;
+    uint32_t colors[8] = {}, alphas[8] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        colors[i] = texEnvs[i].colorCombiner;
+        alphas[i] = texEnvs[i].alphaCombiner;
+    }
+    TextureCombinersHandle handle = CreateTextureCombinersGLES(count, colors, alphas);
+    TextureCombinersGLES& record = *reinterpret_cast<TextureCombinersGLES*>(handle);
+    for (int i = 0; i < count; ++i)
+        record.stages[i] = texEnvs[i];
+    return handle;
 }
 
 void GfxDeviceGLES30::DeleteTextureCombiners(TextureCombinersHandle& textureCombiners)
@@ -645,14 +656,32 @@ void GfxDeviceGLES30::DeleteTextureCombiners(TextureCombinersHandle& textureComb
     textureCombiners = nullptr;
 }
 
-void GfxDeviceGLES30::SetTextureCombiners(TextureCombinersHandle textureCombiners, const Prismol::PropertySheet*)
+void GfxDeviceGLES30::SetTextureCombiners(TextureCombinersHandle textureCombiners, const Prismol::PropertySheet* props)
 {
     if (!textureCombiners)
         return;
-    // Without stage records there is nothing to resolve in the sheet: bind the units as they are.
-    TexEnvData empty[8] = {};
-    const float colors[8][4] = {};
-    SetTextureCombinersThreadable(textureCombiners, empty, colors);
+    // Each stage's texture and constant colour are read from the sheet as the pass names them.
+    const TextureCombinersGLES& record = *reinterpret_cast<const TextureCombinersGLES*>(textureCombiners);
+    TexEnvData data[8] = {};
+    float colors[8][4] = {};
+    for (int i = 0; i < record.count && i < 8; ++i)
+    {
+        const TextureStageBinding& stage = record.stages[i];
+        if (stage.textureProperty != -1)
+            Prismol::PropertySheet::FindTexEnv(props, stage.textureProperty, kTexDimAny, nullptr)
+                ->PrepareData(stage.textureProperty, stage.matrixProperty, props, data[i]);
+        if (stage.constantColorID != -1)
+        {
+            const Vector4f& v = *Prismol::PropertySheet::FindVector(props, stage.constantColorID, nullptr);
+            colors[i][0] = v.x, colors[i][1] = v.y, colors[i][2] = v.z, colors[i][3] = v.w;
+        }
+        else
+            for (int c = 0; c < 4; ++c)
+                colors[i][c] = stage.constantColor[c].propertyID == -1
+                                   ? stage.constantColor[c].value
+                                   : *Prismol::PropertySheet::FindFloat(props, stage.constantColor[c].propertyID, nullptr);
+    }
+    SetTextureCombinersThreadable(textureCombiners, data, colors);
 }
 
 void GfxDeviceGLES30::SetTextureCombinersThreadable(TextureCombinersHandle textureCombiners,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -44,6 +46,7 @@ struct TextureCombinersGLES
     int count = 0;
     uint32_t colorCombiners[8] = {};
     uint32_t alphaCombiners[8] = {};
+    TextureStageBinding stages[8]; // the texture and colour properties each stage reads
 };
 // A combiner record of count stages with their colour and alpha combiner words.
 TextureCombinersHandle CreateTextureCombinersGLES(int count, const uint32_t* colorCombiners, const uint32_t* alphaCombiners);

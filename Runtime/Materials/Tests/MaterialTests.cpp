@@ -12,24 +12,15 @@ namespace
 {
 int Id(const char* name) { return FastPropertyName().Init(name); }
 
-// A shader built by hand as its text would declare it: "_Color" (a colour), "_Gloss" (a float) and
-// "_MainTex" (a texture), one ALWAYS pass, queue "Geometry+1".
+// "_Color" (a colour), "_Gloss" (a float, read by the pass's ZWrite) and "_MainTex" (a texture), two
+// ALWAYS passes, queue "Geometry+1".
 Shader* MakeShader(const char* name = "Test/Plain")
 {
-    ParsedShader* parsed = new ParsedShader();
-    parsed->name = name;
-    PropertySheet& defaults = *parsed->defaultProperties;
-    defaults.SetVector(Id("_Color"), Vector4f(1, 1, 1, 1));
-    defaults.AddColorProperty(Id("_Color"));
-    defaults.SetFloat(Id("_Gloss"), 0.5f);
-    defaults.GetOrCreateTexEnv(Id("_MainTex"));
-    parsed->stateProperties.push_back(Id("_Gloss"));
-    ShaderSubShaderRecord subShader;
-    subShader.passLightModes = {0, 0};
-    subShader.tags[GetShaderTagID("Queue")] = GetShaderTagID("Geometry+1");
-    parsed->subShaders.push_back(subShader);
     Shader* shader = ProduceObject<Shader>();
-    shader->SetParsedForm(parsed);
+    shader->SetScriptText(EngineString("Shader \"") + name +
+                          "\" { Properties { _Color (\"c\", Color) = (1, 1, 1, 1) _Gloss (\"g\", Float) = 0.5 "
+                          "_MainTex (\"t\", 2D) = \"white\" {} } SubShader { Tags { \"Queue\" = \"Geometry+1\" } "
+                          "Pass { ZWrite [_Gloss] } Pass { } } }");
     return shader;
 }
 

@@ -1,4 +1,15 @@
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Meshes/MeshesModule.h"
+
 
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
@@ -16,13 +27,50 @@ RecordingGfxDevice& StartMaterialsTests()
 {
     static RecordingGfxDevice* device = [] {
         static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
-                                                       &kMaterialsModule};
+                                                       &kGfxGLESModule, &kMeshesModule, &kMaterialsModule};
         StartEngineForTests(kModules);
-        RecordingGfxDevice* recording = new RecordingGfxDevice();
-        SetGfxDevice(recording);
-        return recording;
+        return new RecordingGfxDevice();
     }();
+    if (!IsGfxDevice() || &GetUncheckedGfxDevice() != device)
+        SetGfxDevice(device);
     return *device;
+}
+
+GfxDevice* StartMaterialsTestsOnGLES30()
+{
+    StartMaterialsTests();
+    static GfxDevice* gles = [] () -> GfxDevice* {
+        if (!EnsureTestGLContext())
+            return nullptr;
+        SetSelectedRenderingAPI(3);
+        LogCapture quiet;
+        if (!InitializeGfxDevice())
+            return nullptr;
+        return &GetGfxDevice();
+    }();
+    if (gles)
+    {
+        SetGfxDevice(gles);
+        gles->InvalidateState();
+        gles->SetViewport(0, 0, kTestWidth, kTestHeight);
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        gles->SetProjectionMatrix(identity);
+        gles->SetViewMatrix(identity);
+        gles->SetWorldMatrix(identity);
+        const float black[4] = {0, 0, 0, 1};
+        gles->Clear(kGfxClearAll, black, 1.0f, 0);
+    }
+    return gles;
+}
+
+Shader* LoadBuiltinShaderText(const char* fileName)
+{
+    std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/" + fileName, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    Shader* shader = ProduceObject<Shader>();
+    shader->SetScriptText(EngineString(text.str().c_str()));
+    return shader;
 }
 
 std::vector<uint8_t> WriteObject(Object& object)

@@ -9,8 +9,16 @@
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/ObjectModel/Object.h"
 
+class GfxDevice;
+class Shader;
+
 // Starts the engine once per process and installs the returned recording device as the current device.
 RecordingGfxDevice& StartMaterialsTests();
+// The same engine drawing through the OpenGL ES 3 device on the headless test context (made once):
+// installed, identity matrices, full viewport, target cleared to black. Null when there is no context.
+GfxDevice* StartMaterialsTestsOnGLES30();
+// A shader asset from a file of the built-in shaders' folder (the caller destroys it).
+Shader* LoadBuiltinShaderText(const char* fileName);
 
 template<class T>
 T* ProduceObject()

@@ -27,9 +27,7 @@ protected:
     Shader* Named(const char* name, int hideFlags = 0)
     {
         Shader* shader = ProduceObject<Shader>();
-        ParsedShader* parsed = new ParsedShader();
-        parsed->name = name;
-        shader->SetParsedForm(parsed);
+        shader->SetScriptText(EngineString("Shader \"") + name + "\" { SubShader { Pass { } } }");
         shader->SetHideFlags(hideFlags);
         shaders.push_back(shader);
         return shader;

@@ -2,18 +2,31 @@
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Materials/Shader.h"
+#include "Runtime/Materials/SubShader.h"
 #include "Runtime/Materials/Tests/MaterialsTestSupport.h"
 #include "Runtime/Shaders/ShaderSystemGlobals.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
 namespace
 {
-ShaderSubShaderRecord SubShader(int lod, std::vector<int> lightModes)
+const char* const kLightModes[] = {"Always", "Vertex", "VertexLM", "VertexLMRGBM", "ForwardBase",
+                                   "ForwardAdd", "PrePassBase", "PrePassFinal", "ShadowCaster", "ShadowCollector"};
+
+// A subshader of the text: its LOD, extra tags and one pass per light mode.
+std::string SubShaderText(int lod, std::vector<int> lightModes, const std::string& tags = "")
 {
-    ShaderSubShaderRecord record;
-    record.LOD = lod;
-    record.passLightModes = std::move(lightModes);
-    return record;
+    std::string text = "SubShader { LOD " + std::to_string(lod) + " Tags { " + tags + " }";
+    for (int mode : lightModes)
+        text += std::string(" Pass { Tags { \"LightMode\" = \"") + kLightModes[mode] + "\" } }";
+    return text + " }";
+}
+
+// A shader asset built from its text (destroyed by the caller).
+Shader* Build(const std::string& subShaders, const char* extra = "")
+{
+    Shader* shader = ProduceObject<Shader>();
+    shader->SetScriptText(EngineString(("Shader \"Test\" { " + subShaders + " " + extra + " }").c_str()));
+    return shader;
 }
 
 class ShaderTest : public ::testing::Test
@@ -51,66 +64,60 @@ TEST_F(ShaderTest, SubshadersAreChosenByLodLimitAndRenderPath)
 {
     // Above the limit: still active subshader 0, no render path served.
     {
-        ParsedShader parsed;
+        Shader* shader = Build(SubShaderText(300, {4}));
+        ParsedShader& parsed = *shader->GetParsedForm();
         parsed.maximumLOD = 200;
-        parsed.subShaders.push_back(SubShader(300, {4}));
         parsed.ChooseSubShaders();
         EXPECT_EQ(parsed.activeSubShader, 0);
         for (int slot = 0; slot < 4; ++slot)
             EXPECT_EQ(parsed.subShaderIndexPerPath[slot], -1) << slot;
+        Object::DestroyObject(shader);
     }
     // Forward only, then forward and deferred: deferred gives way to the smaller forward index.
     {
-        ParsedShader parsed;
-        parsed.subShaders.push_back(SubShader(100, {4}));
-        parsed.subShaders.push_back(SubShader(100, {4, 6}));
-        parsed.ChooseSubShaders();
-        EXPECT_EQ(parsed.subShaderIndexPerPath[2], 0);
-        EXPECT_EQ(parsed.subShaderIndexPerPath[3], -1);
+        Shader* shader = Build(SubShaderText(100, {4}) + SubShaderText(100, {4, 6}));
+        EXPECT_EQ(shader->GetParsedForm()->subShaderIndexPerPath[2], 0);
+        EXPECT_EQ(shader->GetParsedForm()->subShaderIndexPerPath[3], -1);
+        Object::DestroyObject(shader);
     }
     // Lightmapped vertex-lit is never cleared; an ALWAYS-only subshader serves vertex-lit and forward.
     {
-        ParsedShader parsed;
-        parsed.subShaders.push_back(SubShader(100, {0}));
-        parsed.subShaders.push_back(SubShader(100, {2}));
-        parsed.ChooseSubShaders();
-        EXPECT_EQ(parsed.subShaders[0].renderPathFlags, 5);
+        Shader* shader = Build(SubShaderText(100, {0}) + SubShaderText(100, {2}));
+        const ParsedShader& parsed = *shader->GetParsedForm();
+        EXPECT_EQ(parsed.subShaders[0]->GetLightModeFlags(), 5);
         EXPECT_EQ(parsed.subShaderIndexPerPath[0], 0);
         EXPECT_EQ(parsed.subShaderIndexPerPath[1], 1);
         EXPECT_EQ(parsed.subShaderIndexPerPath[2], 0);
+        Object::DestroyObject(shader);
     }
     // The global limit: the first subshader within it is active.
     {
         SetGlobalMaximumShaderLOD(250);
-        ParsedShader parsed;
-        parsed.subShaders.push_back(SubShader(400, {4}));
-        parsed.subShaders.push_back(SubShader(200, {4}));
-        parsed.ChooseSubShaders();
-        EXPECT_EQ(parsed.activeSubShader, 1);
+        Shader* shader = Build(SubShaderText(400, {4}) + SubShaderText(200, {4}));
+        EXPECT_EQ(shader->GetActiveSubShaderIndex(), 1);
         SetGlobalMaximumShaderLOD(0x7FFFFFFF);
+        Object::DestroyObject(shader);
     }
 }
 
 TEST_F(ShaderTest, QueueAndProjectorComeFromTheActiveSubshadersTags)
 {
-    ParsedShader parsed;
-    parsed.subShaders.push_back(SubShader(100, {0}));
-    parsed.subShaders[0].tags[GetShaderTagID("Queue")] = GetShaderTagID("Transparent+1");
-    parsed.subShaders[0].tags[GetShaderTagID("IgnoreProjector")] = GetShaderTagID("True");
-    parsed.subShaders.push_back(SubShader(100, {0}));
-    parsed.subShaders[1].tags[GetShaderTagID("RenderType")] = GetShaderTagID("Opaque");
-    parsed.ChooseSubShaders();
+    Shader* shader = Build(SubShaderText(100, {0}, "\"Queue\" = \"Transparent+1\" \"IgnoreProjector\" = \"True\"") +
+                           SubShaderText(100, {0}, "\"RenderType\" = \"Opaque\""));
+    ParsedShader& parsed = *shader->GetParsedForm();
     EXPECT_EQ(parsed.renderQueue, 3001);
+    EXPECT_EQ(parsed.subShaders[0]->GetRenderQueue(), 3001);
     EXPECT_TRUE(parsed.ignoreProjector);
     EXPECT_EQ(parsed.GetTag(GetShaderTagID("RenderType"), true), -1);
     EXPECT_EQ(parsed.GetTag(GetShaderTagID("RenderType"), false), GetShaderTagID("Opaque"));
+    Object::DestroyObject(shader);
 
-    parsed.subShaders[0].tags[GetShaderTagID("Queue")] = GetShaderTagID("Nowhere");
     LogCapture log;
-    parsed.ChooseSubShaders();
-    EXPECT_EQ(parsed.renderQueue, 2000);
-    ASSERT_EQ(log.Count(), 1u);
-    EXPECT_NE(log.Entries()[0].message.find("Undefined Queue: 'Nowhere'"), std::string::npos);
+    Shader* unknown = Build(SubShaderText(100, {0}, "\"Queue\" = \"Nowhere\""));
+    EXPECT_EQ(unknown->GetParsedForm()->renderQueue, 2000);
+    EXPECT_EQ(unknown->GetParsedForm()->subShaders[0]->GetRenderQueue(), -1);
+    EXPECT_TRUE(log.Contains("Undefined Queue: 'Nowhere'"));
+    Object::DestroyObject(unknown);
 }
 
 TEST_F(ShaderTest, AShaderIsAlwaysWrittenAsBakedAndKeepsItsDependencies)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -116,20 +117,77 @@ void BM_10000PlainVirtualCalls(benchmark::State& state)
 }
 BENCHMARK(BM_10000PlainVirtualCalls)->Unit(benchmark::kMicrosecond);
 
+// Runs the player and answers its output; empty when it failed.
+std::string RunPlayerOutput(const std::string& arguments)
+{
+    std::string output;
+    FILE* pipe = popen((std::string(ZANTH_CORLITH) + " " + arguments + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char buffer[4096];
+    for (size_t count; (count = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        output.append(buffer, count);
+    return pclose(pipe) == 0 ? output : std::string();
+}
+
+// The number printed after the text, 0 when the text is missing.
+double PrintedNumber(const std::string& output, const char* text)
+{
+    size_t at = output.find(text);
+    return at == std::string::npos ? 0.0 : std::atof(output.c_str() + at + std::strlen(text));
+}
+
+bool BuildSample(benchmark::State& state, const std::string& folder)
+{
+    if (std::system((std::string(ZANTH_DATABUILDER) + " " + folder + " > /dev/null").c_str()) == 0)
+        return true;
+    state.SkipWithError("the data builder failed");
+    return false;
+}
+
 // The player as a child process, from its start to the end of its first frame (the shut-down after it
-// is included).
+// is included); the player's own reading of the time to its first presented frame is a counter.
 void BM_StartupOfTheSampleDataToTheFirstFrame(benchmark::State& state)
 {
     std::string folder = "/tmp/zanth-bench-sample";
-    if (std::system((std::string(ZANTH_DATABUILDER) + " " + folder + " > /dev/null").c_str()) != 0)
-    {
-        state.SkipWithError("the data builder failed");
+    if (!BuildSample(state, folder))
         return;
-    }
-    std::string command = std::string(ZANTH_CORLITH) + " " + folder + " -batchmode -frames 1 > /dev/null";
+    double firstPresent = 0.0;
     for (auto _ : state)
-        if (std::system(command.c_str()) != 0)
+    {
+        std::string output = RunPlayerOutput(folder + " -batchmode -frames 1");
+        if (output.empty())
+        {
             state.SkipWithError("the player failed");
+            return;
+        }
+        firstPresent += PrintedNumber(output, "Start-up to the first presented frame: ");
+    }
+    state.counters["first_present_ms"] = firstPresent / double(state.iterations());
 }
 BENCHMARK(BM_StartupOfTheSampleDataToTheFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Frames of the sample at 1280x720, headless on the machine's OpenGL ES (llvmpipe here), as the player
+// measures them: frames per second of the player loop and the share of it spent rendering.
+void BM_SampleFramesAt1280x720(benchmark::State& state)
+{
+    std::string folder = "/tmp/zanth-bench-sample";
+    if (!BuildSample(state, folder))
+        return;
+    double fps = 0.0, rendering = 0.0;
+    for (auto _ : state)
+    {
+        std::string output = RunPlayerOutput(folder + " -batchmode -frames 120 -width 1280 -height 720");
+        if (output.empty())
+        {
+            state.SkipWithError("the player failed");
+            return;
+        }
+        fps += PrintedNumber(output, " ms (");
+        rendering += PrintedNumber(output, "frames per second), rendering ");
+    }
+    state.counters["frames_per_second"] = fps / double(state.iterations());
+    state.counters["rendering_percent"] = rendering / double(state.iterations());
+}
+BENCHMARK(BM_SampleFramesAt1280x720)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace

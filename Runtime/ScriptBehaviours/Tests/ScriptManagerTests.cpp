@@ -26,7 +26,8 @@ TEST_F(ScriptManagerTest, NativeClassesMapToTheNearestManagedClassUpTheirBases)
     ScriptClassManager& manager = *world.manager;
     Script::Class* component = Script::ClassOf<ZanthEngine::Component>();
     EXPECT_EQ(manager.GetClassForClassID(ClassID(Component)), component);
-    EXPECT_EQ(manager.GetClassForClassID(ClassID(Transform)), component) << "Transform has no class of its own";
+    EXPECT_EQ(manager.GetClassForClassID(ClassID(Transform)), Script::ClassOf<ZanthEngine::Transform>());
+    EXPECT_EQ(manager.GetClassForClassID(ClassID(MeshFilter)), component) << "MeshFilter has no class of its own";
     EXPECT_EQ(manager.GetClassForClassID(ClassID(ScriptBehaviour)), Script::ClassOf<ZanthEngine::ScriptBehaviour>());
     EXPECT_EQ(manager.GetClassIDForScriptingClassExact(component), ClassID(Component));
     EXPECT_EQ(manager.GetClassIDForScriptingClassExact(Script::ClassOf<Tests::LifeCycle>()), -1);

@@ -20,6 +20,7 @@
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Streaming/StreamingModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptApi/ScriptApiModule.h"
@@ -55,7 +56,7 @@ void StartScriptEngineForTests()
         static const char* arguments[] = {"player", "-batchmode"};
         if (!InitializeScriptingRuntime("", "", 2, arguments))
             return false;
-        static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kScriptingModule,
+        static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule,
                                                        &kPlayerModule, &kScriptBehavioursModule, &kScriptApiModule};
         StartEngineForTests(kModules);
         // The runtime started first: the modules' calls join its table now.

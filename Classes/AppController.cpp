@@ -1,0 +1,173 @@
+#include "Classes/AppController.h"
+
+#include <ctime>
+
+#include "Platform/EGL/EGLDisplayContext.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Threads/SystemTime.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/ModuleInterfaces/InputInterface.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Screenshots.h"
+#include "Runtime/Textures/ScreenManager.h"
+
+namespace
+{
+// The engine's target frame rate is -1, which the display link turns into 30 frames a second.
+constexpr uint64_t kWindowFrameNanoseconds = 1000000000ull / 30;
+
+AppFrameTimes gTimes;
+uint64_t gStartTime = 0;
+bool gKeepThisFrame = false;
+std::vector<uint8_t> gKeptFrame;
+int gKeptWidth = 0;
+int gKeptHeight = 0;
+
+bool SystemOffers(int api)
+{
+    switch (api)
+    {
+    case kRenderingAPIOpenGLES3: return HasGfxDeviceMaker(kGfxRendererOpenGLES30);
+    case kRenderingAPIOpenGLES2: return HasGfxDeviceMaker(kGfxRendererOpenGLES20);
+    default: return false; // no Metal device can be made on this system
+    }
+}
+
+bool CreateContext(int api, const EGLContextSettings& settings)
+{
+    EGLContextSettings versioned = settings;
+    versioned.majorVersion = api == kRenderingAPIOpenGLES2 ? 2 : 3;
+    versioned.minorVersion = 0;
+    return CreateMainEGLContext(versioned);
+}
+
+// The shell's side of the device's present: the frame statistics are read here, and pending captures
+// run before the frame is shown.
+void OnPresent(void*, int width, int height)
+{
+    if (gTimes.presents++ == 0)
+        gTimes.startupNanoseconds = AbsoluteTimeToNanoseconds(GetAbsoluteTime() - gStartTime);
+    gTimes.renderingNanoseconds += AbsoluteTimeToNanoseconds(GetPlayerFrameStats().rendering);
+    if (IsScreenshotRequested())
+        CaptureScreenshot();
+    if (gKeepThisFrame)
+    {
+        ReadMainFramebuffer(gKeptFrame);
+        gKeptWidth = width;
+        gKeptHeight = height;
+    }
+}
+
+void SleepNanoseconds(uint64_t nanoseconds)
+{
+    timespec delay{time_t(nanoseconds / 1000000000ull), long(nanoseconds % 1000000000ull)};
+    while (nanosleep(&delay, &delay) != 0)
+    {
+    }
+}
+} // namespace
+
+bool IsRenderingAPIAllowed(int api)
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings == nullptr || settings->targetIOSGraphics == -1 || settings->targetIOSGraphics >= api;
+}
+
+RenderingAPIProbe DefaultRenderingAPIProbe()
+{
+    return {&SystemOffers, &CreateContext};
+}
+
+int SelectRenderingAPI(const EGLContextSettings& settings, const RenderingAPIProbe& probe)
+{
+    for (int api : {kRenderingAPIMetal, kRenderingAPIOpenGLES3, kRenderingAPIOpenGLES2})
+        if (probe.systemOffers(api) && IsRenderingAPIAllowed(api) && probe.createContext(api, settings))
+            return api;
+    return kRenderingAPINone;
+}
+
+bool InitApplicationGraphics(const AppGraphicsSettings& settings)
+{
+    EGLContextSettings context;
+    context.width = settings.width;
+    context.height = settings.height;
+    context.window = settings.window;
+    const int api = SelectRenderingAPI(context, DefaultRenderingAPIProbe());
+    SetSelectedRenderingAPI(api);
+    if (api == kRenderingAPINone || !InitializeGfxDevice())
+    {
+        const char* reason = GetEGLFailureReason();
+        PrintConsole("No OpenGL ES rendering context could be created (%s)\n",
+                     reason[0] != '\0' ? reason : "no rendering interface is allowed");
+        PrintConsole("   %s\n", "gfx device intialization failed");
+        ShutdownApplicationGraphics();
+        return false;
+    }
+    GetScreenManager().SetWidthHeight(float(GetMainSurfaceWidth()), float(GetMainSurfaceHeight()));
+    SetPresentHook(&OnPresent, nullptr);
+    PrintConsole("Rendering with OpenGL ES %d.%d %s, %dx%d\n", GetMainContextMajorVersion(), GetMainContextMinorVersion(),
+                 IsRunningInWindow() ? "in a window" : "headless", GetMainSurfaceWidth(), GetMainSurfaceHeight());
+    if (!PlayerInitEngineGraphics())
+    {
+        PrintConsole("   %s\n", "gfx intialization failed");
+        return false;
+    }
+    return true;
+}
+
+void ShutdownApplicationGraphics()
+{
+    SetPresentHook(nullptr, nullptr);
+    DestroyMainEGLContext();
+}
+
+bool IsRunningInWindow()
+{
+    return GetMainEGLSurfaceKind() == EGLSurfaceKind::kWindow;
+}
+
+const AppFrameTimes& GetAppFrameTimes()
+{
+    return gTimes;
+}
+
+void SetAppStartTime(uint64_t absoluteTime)
+{
+    gStartTime = absoluteTime;
+}
+
+int RunAppFrames(int frames, bool keepLastFrame)
+{
+    const bool paced = IsRunningInWindow();
+    int frame = 0;
+    uint64_t deadline = AbsoluteTimeToNanoseconds(GetAbsoluteTime());
+    while ((frames < 0 || frame < frames) && !GetInputQuitFlag() && ProcessMainWindowEvents())
+    {
+        // Without a known last frame every frame is kept.
+        gKeepThisFrame = keepLastFrame && (frames < 0 || frame == frames - 1);
+        const uint64_t start = GetAbsoluteTime();
+        PlayerLoop(false, true);
+        gTimes.frameNanoseconds += AbsoluteTimeToNanoseconds(GetAbsoluteTime() - start);
+        gKeepThisFrame = false;
+        ++frame;
+        if (paced)
+        {
+            deadline += kWindowFrameNanoseconds;
+            const uint64_t now = AbsoluteTimeToNanoseconds(GetAbsoluteTime());
+            if (now < deadline)
+                SleepNanoseconds(deadline - now);
+            else
+                deadline = now;
+        }
+    }
+    return frame;
+}
+
+const std::vector<uint8_t>& GetKeptFrame(int& width, int& height)
+{
+    width = gKeptWidth;
+    height = gKeptHeight;
+    return gKeptFrame;
+}

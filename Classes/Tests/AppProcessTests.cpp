@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <png.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+
+// Last: Xlib defines short macro names.
+#include <X11/Xlib.h>
+
+// The player as a user runs it: a child process on the sample data, rendering headless or in a window.
+namespace
+{
+struct ChildRun
+{
+    int exitCode = -1;
+    std::string output;
+};
+
+ChildRun RunCommand(const std::string& command)
+{
+    ChildRun run;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t count;
+    while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        run.output.append(buffer, count);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+bool Contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Picture ReadPNG(const std::string& path)
+{
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return picture;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+    {
+        picture.width = int(image.width);
+        picture.height = int(image.height);
+        picture.rgb = std::move(pixels);
+    }
+    png_image_free(&image);
+    return picture;
+}
+
+// Pixels further than the tolerance from the colour.
+int CountOff(const Picture& picture, int r, int g, int b, int tolerance = 2)
+{
+    int off = 0;
+    for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+        if (std::abs(picture.rgb[i] - r) > tolerance || std::abs(picture.rgb[i + 1] - g) > tolerance ||
+            std::abs(picture.rgb[i + 2] - b) > tolerance)
+            ++off;
+    return off;
+}
+
+class PlayerRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + m_Folder.Path("Data"));
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+    }
+    std::string Player(const std::string& arguments) const
+    {
+        return std::string(ZANTH_CORLITH) + " " + m_Folder.Path("Data") + " -userdata " + m_Folder.Path("user") + " " +
+               arguments;
+    }
+    TemporaryFolder m_Folder;
+};
+
+TEST_F(PlayerRun, HeadlessRendersItsFramesIntoTheScreenshotAndReportsTheFrameTime)
+{
+    const std::string shot = m_Folder.Path("frame.png");
+    ChildRun run = RunCommand("env -u DISPLAY " + Player("-batchmode -frames 4 -width 40 -height 30 -screenshot " + shot));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Rendering with OpenGL ES 3.")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "headless, 40x30")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Ran 4 frames of level 0 (Menu)")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "frames per second), rendering ")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Start-up to the first presented frame: ")) << run.output;
+    EXPECT_TRUE(Contains(run.output, ("Wrote the screenshot (40x30) to " + shot).c_str())) << run.output;
+
+    // No camera draws yet: every frame is cleared to opaque black.
+    Picture picture = ReadPNG(shot);
+    ASSERT_EQ(picture.width, 40);
+    ASSERT_EQ(picture.height, 30);
+    EXPECT_EQ(CountOff(picture, 0, 0, 0), 0);
+
+    // A relative path is taken from the working folder, not the data folder.
+    ChildRun relative = RunCommand("cd " + m_Folder.Path("") + " && env -u DISPLAY " +
+                                   Player("-batchmode -width 8 -height 4 -screenshot relative.png"));
+    ASSERT_EQ(relative.exitCode, 0) << relative.output;
+    EXPECT_EQ(ReadPNG(m_Folder.Path("relative.png")).width, 8);
+}
+
+TEST_F(PlayerRun, AScreenshotThatCannotBeWrittenFailsTheRun)
+{
+    ChildRun run = RunCommand("env -u DISPLAY " + Player("-batchmode -width 8 -height 8 -screenshot " +
+                                                         m_Folder.Path("missing/folder/frame.png")));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(Contains(run.output, "The screenshot could not be written to ")) << run.output;
+}
+
+TEST_F(PlayerRun, WithoutADisplayOrAWorkingEGLItSaysSoAndExits)
+{
+    // The EGL dispatcher is pointed at a vendor that does not exist: no display can be had.
+    ChildRun run = RunCommand("env -u DISPLAY __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/zanth-egl.json " +
+                              Player("-batchmode -frames 2"));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(Contains(run.output, "No OpenGL ES rendering context could be created (")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "gfx device intialization failed")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "Ran ")) << run.output;
+}
+
+// An X server of the test's own, on a display number it picks itself; skipped where Xvfb is missing.
+class XServer
+{
+public:
+    XServer()
+    {
+        m_Installed = access("/usr/bin/Xvfb", X_OK) == 0;
+        if (!m_Installed)
+            return;
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        m_Server = fork();
+        if (m_Server == 0)
+        {
+            close(ready[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 2);
+            const std::string fd = std::to_string(ready[1]);
+            // No reset when the last client leaves: the next run would find the server regenerating.
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
+                  "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        char number[32] = {};
+        ssize_t length = 0;
+        for (ssize_t got; length < ssize_t(sizeof(number) - 1) &&
+                          (got = read(ready[0], number + length, sizeof(number) - 1 - length)) > 0;)
+        {
+            length += got;
+            if (number[length - 1] == '\n')
+                break;
+        }
+        close(ready[0]);
+        if (length > 0)
+            m_Display = ":" + std::string(number, number[length - 1] == '\n' ? length - 1 : length);
+    }
+    ~XServer()
+    {
+        if (m_Server > 0)
+        {
+            kill(m_Server, SIGTERM);
+            waitpid(m_Server, nullptr, 0);
+        }
+    }
+    bool Installed() const { return m_Installed; }
+    const std::string& Display() const { return m_Display; }
+
+private:
+    bool m_Installed = false;
+    pid_t m_Server = 0;
+    std::string m_Display;
+};
+
+// Asks every top-level window named "Corlith" to close, as a window manager's close button does.
+// False while no such window exists.
+bool CloseCorlithWindows(const std::string& display)
+{
+    ::Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr)
+        return false;
+    Window root = DefaultRootWindow(x), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    bool closed = false;
+    if (XQueryTree(x, root, &root, &parent, &children, &count))
+    {
+        const Atom protocols = XInternAtom(x, "WM_PROTOCOLS", False);
+        const Atom deleteWindow = XInternAtom(x, "WM_DELETE_WINDOW", False);
+        for (unsigned i = 0; i < count; ++i)
+        {
+            char* name = nullptr;
+            if (XFetchName(x, children[i], &name) && name != nullptr && std::string(name) == "Corlith")
+            {
+                XEvent event{};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = children[i];
+                event.xclient.message_type = protocols;
+                event.xclient.format = 32;
+                event.xclient.data.l[0] = long(deleteWindow);
+                XSendEvent(x, children[i], False, NoEventMask, &event);
+                closed = true;
+            }
+            if (name != nullptr)
+                XFree(name);
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    XCloseDisplay(x);
+    return closed;
+}
+
+TEST_F(PlayerRun, WithADisplayItOpensAWindowAndRunsUntilItsFramesAreDoneOrItIsClosed)
+{
+    XServer server;
+    if (!server.Installed())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const std::string display = "DISPLAY=" + server.Display() + " ";
+
+    const std::string shot = m_Folder.Path("window.png");
+    ChildRun counted = RunCommand(display + Player("-frames 3 -width 64 -height 48 -screenshot " + shot));
+    ASSERT_EQ(counted.exitCode, 0) << counted.output;
+    EXPECT_TRUE(Contains(counted.output, "in a window, 64x48")) << counted.output;
+    EXPECT_TRUE(Contains(counted.output, "Ran 3 frames of level 0 (Menu)")) << counted.output;
+    Picture picture = ReadPNG(shot);
+    ASSERT_EQ(picture.width, 64);
+    ASSERT_EQ(picture.height, 48);
+    EXPECT_EQ(CountOff(picture, 0, 0, 0), 0);
+
+    // Batch mode keeps it headless even with a display.
+    ChildRun batch = RunCommand(display + Player("-batchmode -frames 1 -width 16 -height 16"));
+    ASSERT_EQ(batch.exitCode, 0) << batch.output;
+    EXPECT_TRUE(Contains(batch.output, "headless, 16x16")) << batch.output;
+
+    // Without a count it runs until the window is closed.
+    const std::string log = m_Folder.Path("open.log");
+    FILE* running = popen((display + Player("-width 32 -height 32 > " + log + " 2>&1; echo $?")).c_str(), "r");
+    ASSERT_NE(running, nullptr);
+    bool asked = false;
+    for (int attempt = 0; attempt < 400 && !asked; ++attempt)
+    {
+        asked = CloseCorlithWindows(server.Display());
+        if (!asked)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    char exitText[16] = {};
+    const bool gotExit = fgets(exitText, sizeof(exitText), running) != nullptr;
+    pclose(running);
+    EXPECT_TRUE(asked) << "the window never appeared";
+    ASSERT_TRUE(gotExit);
+    EXPECT_STREQ(exitText, "0\n");
+    ChildRun output = RunCommand("cat " + log);
+    EXPECT_TRUE(Contains(output.output, "in a window, 32x32")) << output.output;
+    EXPECT_TRUE(Contains(output.output, "Ran ")) << output.output;
+}
+} // namespace

@@ -1,0 +1,64 @@
+// The managed object API against the native calls it stands for: transform position get and set, and
+// GetComponent<T>.
+
+#include <benchmark/benchmark.h>
+
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
+#include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
+#include "ScriptApi/EngineObjects.h"
+
+namespace
+{
+void BM_ManagedTransformPositionGetAndSet(benchmark::State& state)
+{
+    ScriptWorld world;
+    ZanthEngine::GameObject* gameObject = ZanthEngine::GameObject::New("bench");
+    ZanthEngine::Transform* transform = gameObject->get_transform();
+    for (auto _ : state)
+    {
+        ZanthEngine::Vector3 position = transform->get_position();
+        position.x += 1.0f;
+        transform->set_position(position);
+    }
+    DestroyObjectImmediate(ScriptingObjectToObject(gameObject));
+}
+BENCHMARK(BM_ManagedTransformPositionGetAndSet);
+
+void BM_NativeTransformPositionGetAndSet(benchmark::State& state)
+{
+    ScriptWorld world;
+    GameObject& gameObject = CreateGameObject("bench", "Transform", nullptr);
+    Transform& transform = gameObject.GetTransform();
+    for (auto _ : state)
+    {
+        Vector3f position = transform.GetPosition();
+        position.x += 1.0f;
+        transform.SetPosition(position);
+    }
+    DestroyObjectImmediate(&gameObject);
+}
+BENCHMARK(BM_NativeTransformPositionGetAndSet);
+
+void BM_ManagedGetComponentOfAScript(benchmark::State& state)
+{
+    ScriptWorld world;
+    GameObject& gameObject = world.MakeObject("bench", Script::ClassOf<Tests::Counter>());
+    ZanthEngine::GameObject* wrapper = reinterpret_cast<ZanthEngine::GameObject*>(ObjectToScriptingObject(&gameObject));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wrapper->GetComponent<Tests::Counter>());
+}
+BENCHMARK(BM_ManagedGetComponentOfAScript);
+
+void BM_NativeQueryOfAScript(benchmark::State& state)
+{
+    ScriptWorld world;
+    GameObject& gameObject = world.MakeObject("bench", Script::ClassOf<Tests::Counter>());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gameObject.FindComponentDerivedFrom(ClassID(ScriptBehaviour)));
+}
+BENCHMARK(BM_NativeQueryOfAScript);
+} // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+// The native side of the internal calls of ZanthEngine.TextAsset, AsyncOperation, Coroutine,
+// AssetBundleCreateRequest, AssetBundle, ScriptableObject and Resources, and the script hooks of the
+// asset bundles and built-in resources. Registered and installed by this module's descriptor.
+
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+class WebStreamLoader;
+
+void RegisterResourceBindings();
+void InstallResourceScriptHooks();
+void ResetResourceScriptHooks();
+
+// A managed AssetBundleCreateRequest for the bundle the loader receives; the request holds the
+// operation's creation reference. Null when the managed class is missing.
+ScriptingObjectPtr CreateAssetBundleCreateRequest(WebStreamLoader& loader);

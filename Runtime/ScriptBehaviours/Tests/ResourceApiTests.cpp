@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "Runtime/AssetFiles/PersistentManager.h"
+#include "Runtime/AssetFiles/SerializedFileWriter.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/TextAsset.h"
+#include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/ScriptBehaviours/ResourceBindings.h"
+#include "Runtime/ScriptBehaviours/ScriptAsset.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Runtime/ScriptBehaviours/ScriptClassManager.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
+#include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
+#include "Runtime/Streaming/AssetBundle.h"
+#include "Runtime/Streaming/WebStreamLoader.h"
+#include "Runtime/Streaming/WebStreamWriter.h"
+#include "ScriptApi/Attributes.h"
+#include "ScriptApi/Resources.h"
+
+// Inside the engine API's namespace: its names win over the engine's own.
+namespace ZanthEngine
+{
+namespace
+{
+template<class F>
+std::string Raised(F call)
+{
+    try
+    {
+        call();
+    }
+    catch (System::Exception* exception)
+    {
+        return std::string(exception->klass->name) + ": " + Script::ToUTF8(exception->get_Message()).c_str();
+    }
+    return "";
+}
+
+System::String* S(const char* text)
+{
+    return Script::NewString(text);
+}
+
+// Waits for the operation in s_Wait and logs its progress before and after.
+struct Waiter : ScriptBehaviour
+{
+    static AsyncOperation* s_Wait;
+    Script::Generator Start()
+    {
+        AsyncOperation* operation = s_Wait;
+        ScriptLog().push_back(operation->get_isDone() ? "done before" : "waiting");
+        co_yield operation;
+        ScriptLog().push_back(operation->get_isDone() && operation->get_progress() == 1.0f ? "resumed done" : "resumed early");
+    }
+};
+AsyncOperation* Waiter::s_Wait = nullptr;
+
+// Marker attributes on a small class tree below ScriptBehaviour.
+struct Single : ScriptBehaviour {};
+struct Twice : Single {};
+struct Plain : ScriptBehaviour {};
+struct Editor : Plain {};
+
+void RegisterClassesOnce()
+{
+    static const bool done = [] {
+        Script::Image* image = Tests::GetTestImage();
+        Script::RegisterClass<Waiter>(image, [](Script::ClassBuilder<Waiter>& c) {
+            c.Name("Tests", "Waiter").Parent<ScriptBehaviour>();
+            ZANTH_METHOD(Start);
+        });
+        System::Type* transform = Script::TypeOf<Transform>();
+        Script::RegisterClass<Single>(image, [](Script::ClassBuilder<Single>& c) {
+            c.Name("Tests", "Single").Parent<ScriptBehaviour>();
+            c.Attribute(RequireComponent::New(Script::TypeOf<Transform>()));
+            c.Attribute(Script::New<DisallowMultipleComponent>());
+        });
+        Script::RegisterClass<Twice>(image, [](Script::ClassBuilder<Twice>& c) {
+            c.Name("Tests", "Twice").Parent<Single>();
+            c.Attribute(RequireComponent::New(Script::TypeOf<Behaviour>(), Script::TypeOf<Transform>()));
+            c.Attribute(Script::New<DisallowMultipleComponent>());
+        });
+        Script::RegisterClass<Plain>(image, [](Script::ClassBuilder<Plain>& c) { c.Name("Tests", "Plain").Parent<ScriptBehaviour>(); });
+        Script::RegisterClass<Editor>(image, [](Script::ClassBuilder<Editor>& c) {
+            c.Name("Tests", "Editor").Parent<Plain>();
+            c.Attribute(Script::New<ExecuteInEditMode>());
+            c.Attribute(RequireComponent::New(Script::TypeOf<Transform>()));
+        });
+        (void)transform;
+        return true;
+    }();
+    (void)done;
+}
+
+class ResourceApiTest : public ::testing::Test
+{
+protected:
+    ScriptWorld world;
+    std::vector<int> made;
+
+    void SetUp() override { RegisterClassesOnce(); }
+    void TearDown() override
+    {
+        for (int id : made)
+            if (::Object* object = ::Object::IDToPointerNoLock(id))
+                DestroyObjectImmediate(object);
+        Waiter::s_Wait = nullptr;
+    }
+    template<class T>
+    T* Make(int classID)
+    {
+        T* object = static_cast<T*>(::Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+        made.push_back(object->GetInstanceID());
+        return object;
+    }
+    // A coroutine yields the operation in the first frame; the preload manager then finishes it (no
+    // waiting on the clock) and the frames after resume the coroutine.
+    void Wait(AsyncOperation* operation, int frames)
+    {
+        Waiter::s_Wait = operation;
+        ::GameObject& holder = world.MakeObject("waiter", Script::ClassOf<Waiter>());
+        made.push_back(holder.GetInstanceID());
+        world.Frame();
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        for (int i = 1; i < frames; ++i)
+            world.Frame();
+    }
+};
+
+TEST_F(ResourceApiTest, LoadIgnoresCaseAndFindsComponentsOfStoredGameObjects)
+{
+    ResourceManager* resources = Make<ResourceManager>(ClassID(ResourceManager));
+    SetManagerPtrInContext(ManagerContext::kResourceManager, resources);
+    ::TextAsset* text = Make<::TextAsset>(ClassID(TextAsset));
+    text->SetText(EngineString("blade\0tail", 10));
+    ::GameObject& sword = CreateGameObject("Sword", "Transform", nullptr);
+    made.push_back(sword.GetInstanceID());
+    world.AddScript(sword, Script::ClassOf<Tests::LifeCycle>());
+    resources->m_Container.emplace("items/sword", PPtr<::Object>(text));
+    resources->m_Container.emplace("items/sword", PPtr<::Object>(&sword));
+
+    TextAsset* loaded = Resources::Load<TextAsset>(S("Items/SWORD"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded, Resources::Load<TextAsset>(S("items/sword")));
+    EXPECT_EQ(Script::ToUTF8(loaded->get_text()), "blade") << "the text ends at its first zero";
+    EXPECT_EQ(ScriptingObjectToObject(Resources::Load<GameObject>(S("items/sword"))), &sword) << "the first match wins";
+    Tests::LifeCycle* script = Resources::Load<Tests::LifeCycle>(S("ITEMS/sword"));
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->get_gameObject(), Resources::Load<GameObject>(S("items/sword")));
+    EXPECT_EQ(Resources::Load<Transform>(S("items/sword")), script->get_transform());
+    EXPECT_EQ(Resources::Load<Tests::Settings>(S("items/sword")), nullptr);
+    EXPECT_EQ(Resources::Load(S("items/shield")), nullptr);
+    EXPECT_EQ(Raised([] { Resources::Load(S("items/sword"), nullptr); }), "NullReferenceException: (null)");
+    EXPECT_EQ(Raised([] { Resources::GetBuiltinResource(Script::TypeOf<TextAsset>(), S("")); }),
+              "ArgumentException: Invalid path");
+    SetManagerPtrInContext(ManagerContext::kResourceManager, nullptr);
+}
+
+TEST_F(ResourceApiTest, AYieldedOperationResumesItsCoroutineWhenDone)
+{
+    AsyncOperation* unload = Resources::UnloadUnusedAssets();
+    ASSERT_NE(unload, nullptr);
+    Wait(unload, 3);
+    EXPECT_EQ(ScriptLogOf("waiting").size() + ScriptLogOf("done before").size() > 0, true);
+    EXPECT_EQ(std::count(ScriptLog().begin(), ScriptLog().end(), "resumed done"), 1);
+    EXPECT_TRUE(unload->get_isDone());
+    unload->InternalDestroy();
+    EXPECT_EQ(Raised([&] { unload->InternalDestroy(); }), "NullReferenceException: GetRef") << "released once only";
+}
+
+TEST_F(ResourceApiTest, ABundleFromAWrittenContainerIsCreatedByItsRequestAndServesItsAssets)
+{
+    bool ownPersistentManager = GetPersistentManagerPtr() == nullptr;
+    if (ownPersistentManager)
+        InitPersistentManager();
+    std::vector<uint8_t> file;
+    {
+        ::AssetBundle* bundle = static_cast<::AssetBundle*>(
+            ::Object::Produce(ClassID(AssetBundle), 0, kMemBaseObject, kCreateObjectDefault));
+        ::TextAsset* note = static_cast<::TextAsset*>(::Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault));
+        note->SetText(EngineString("hello bundle"));
+        bundle->m_Container.emplace("notes/hello", AssetInfo{0, 0, PPtr<::Object>(note)});
+        SerializedFileWriter writer;
+        writer.AddObject(1, *bundle);
+        writer.AddObject(2, *note);
+        DynamicArray<uint8_t> bytes(kMemDefault);
+        writer.WriteToMemory(bytes);
+        file.assign(bytes.begin(), bytes.end());
+        ::Object::DestroyObject(note);
+        ::Object::DestroyObject(bundle);
+    }
+    WebStreamSourceFile source{"CAB-notes", file.data(), file.size()};
+    DynamicArray<uint8_t> container(kMemDefault);
+    ASSERT_TRUE(WriteWebStream(&source, 1, WebStreamWriteSettings{}, container));
+    WebStreamLoader* loader = WebStreamLoader::Create(nullptr, 0, 0);
+    loader->Retain();
+    loader->Feed(container.data(), container.size(), true);
+    loader->CompleteSynchronously();
+
+    AssetBundleCreateRequest* request =
+        reinterpret_cast<AssetBundleCreateRequest*>(CreateAssetBundleCreateRequest(*loader));
+    ASSERT_NE(request, nullptr);
+    Wait(request, 4);
+    EXPECT_EQ(std::count(ScriptLog().begin(), ScriptLog().end(), "resumed done"), 1);
+    ZanthEngine::AssetBundle* bundle = request->get_assetBundle();
+    ASSERT_NE(bundle, nullptr);
+    made.push_back(bundle->GetInstanceID());
+    TextAsset* note = Script::Cast<TextAsset>(bundle->Load(S("Notes/Hello"), Script::TypeOf<TextAsset>()));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(Script::ToUTF8(note->get_text()), "hello bundle");
+    EXPECT_EQ(bundle->Load(S("notes/hello"), Script::TypeOf<GameObject>()), nullptr);
+    EXPECT_EQ(Raised([&] { bundle->Load(S("notes/hello"), nullptr); }), "NullReferenceException: (null)");
+    request->DisableCompatibilityChecks();
+    request->InternalDestroy();
+
+    // A request a script made with new has no operation behind it.
+    AssetBundleCreateRequest* empty = Script::New<AssetBundleCreateRequest>();
+    EXPECT_EQ(Raised([&] { empty->get_assetBundle(); }), "NullReferenceException: (null)");
+    EXPECT_EQ(Raised([&] { empty->DisableCompatibilityChecks(); }), "NullReferenceException: (null)");
+
+    ::Object::DestroyObject(ScriptingObjectToObject(note));
+    DestroyObjectImmediate(ScriptingObjectToObject(bundle), true);
+    loader->Release();
+    if (ownPersistentManager)
+        CleanupPersistentManager();
+}
+
+TEST_F(ResourceApiTest, CreateInstanceByNameRefusesMissingAndNonScriptableScripts)
+{
+    for (auto [klass, name] : {std::pair{Script::ClassOf<Tests::Settings>(), "Settings"},
+                               std::pair{Script::ClassOf<Tests::LifeCycle>(), "LifeCycle"}})
+    {
+        ScriptAsset* script = Make<ScriptAsset>(ClassID(ScriptAsset));
+        script->InitFromClass(klass);
+        script->Rebuild();
+        script->SetName(name);
+        world.manager->RegisterScript(script);
+    }
+    ScriptableObject* settings = ScriptableObject::CreateInstance(S("Settings"));
+    ASSERT_NE(settings, nullptr);
+    made.push_back(settings->GetInstanceID());
+    EXPECT_EQ(settings->klass, Script::ClassOf<Tests::Settings>());
+    Tests::Settings* typed = ScriptableObject::CreateInstance<Tests::Settings>();
+    ASSERT_NE(typed, nullptr);
+    made.push_back(typed->GetInstanceID());
+
+    LogCapture capture;
+    EXPECT_EQ(ScriptableObject::CreateInstance(S("Nothing")), nullptr);
+    EXPECT_EQ(ScriptableObject::CreateInstance(S("LifeCycle")), nullptr);
+    EXPECT_EQ(ScriptableObject::CreateInstanceFromType(nullptr), nullptr);
+    ASSERT_EQ(capture.Count(), 2u);
+    EXPECT_EQ(capture.Entries()[0].message,
+              "Instance of Nothing couldn't be created because there is no script with that name.");
+    EXPECT_EQ(capture.Entries()[1].message,
+              "Instance of LifeCycle couldn't be created. The the script class needs to derive from ScriptableObject.");
+}
+
+TEST_F(ResourceApiTest, AttributeQueriesWalkTheClassesBelowScriptBehaviour)
+{
+    System::Array* single = AttributeHelperEngine::GetRequiredComponents(Script::TypeOf<Single>());
+    ASSERT_NE(single, nullptr);
+    ASSERT_EQ(single->get_Length(), 3) << "one attribute right below ScriptBehaviour comes as it is";
+    EXPECT_EQ(single->Elements<System::Type*>()[0], Script::TypeOf<Transform>());
+    EXPECT_EQ(single->Elements<System::Type*>()[1], nullptr);
+
+    System::Array* twice = AttributeHelperEngine::GetRequiredComponents(Script::TypeOf<Twice>());
+    ASSERT_NE(twice, nullptr);
+    ASSERT_EQ(twice->get_Length(), 3) << "set types only, duplicates kept";
+    EXPECT_EQ(twice->Elements<System::Type*>()[0], Script::TypeOf<Behaviour>());
+    EXPECT_EQ(twice->Elements<System::Type*>()[2], Script::TypeOf<Transform>());
+
+    System::Array* below = AttributeHelperEngine::GetRequiredComponents(Script::TypeOf<Editor>());
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(below->get_Length(), 1) << "two levels below ScriptBehaviour";
+    EXPECT_EQ(AttributeHelperEngine::GetRequiredComponents(Script::TypeOf<Plain>()), nullptr);
+
+    EXPECT_EQ(AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(Script::TypeOf<Twice>()),
+              Script::TypeOf<Single>());
+    EXPECT_EQ(AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(Script::TypeOf<Editor>()), nullptr);
+    EXPECT_TRUE(AttributeHelperEngine::CheckIsEditorScript(Script::TypeOf<Editor>()));
+    EXPECT_FALSE(AttributeHelperEngine::CheckIsEditorScript(Script::TypeOf<Plain>()));
+}
+
+TEST_F(ResourceApiTest, SetupCoroutineCallsByNameWithOrWithoutTheArgument)
+{
+    ::GameObject& holder = world.MakeObject("receiver", Script::ClassOf<Tests::Receiver>());
+    made.push_back(holder.GetInstanceID());
+    System::Object* instance = holder.QueryComponent<::ScriptBehaviour>()->GetInstance();
+    ScriptLog().clear();
+    SetupCoroutine::InvokeMember(instance, S("Tick"), nullptr);
+    SetupCoroutine::InvokeMember(instance, S("Take"), Script::Box(int32_t(7)));
+    EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"receiver:Tick", "receiver:Take 7"}));
+    EXPECT_NE(Raised([&] { SetupCoroutine::InvokeMember(instance, S("Missing"), nullptr); }), "");
+    EXPECT_EQ(Raised([&] { SetupCoroutine::InvokeMember(nullptr, S("Tick"), nullptr); }), "NullReferenceException: ");
+}
+} // namespace
+} // namespace ZanthEngine

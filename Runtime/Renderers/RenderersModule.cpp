@@ -5,6 +5,7 @@
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/Renderers/TrailRenderer.h"
 
 namespace
@@ -15,6 +16,7 @@ void RegisterRenderersClasses()
     RegisterModuleClass<MeshRenderer>(&MeshRenderer::InitializeClass);
     RegisterModuleClass<LineRenderer>(&LineRenderer::InitializeClass);
     RegisterModuleClass<TrailRenderer>(&TrailRenderer::InitializeClass);
+    RegisterModuleClass<SpriteRenderer>(&SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
 }
 
 void StartupRenderers()
@@ -23,12 +25,14 @@ void StartupRenderers()
     BatchRendererHooks hooks = GetBatchRendererHooks();
     hooks.renderMeshBatch = &MeshRenderer::RenderMultiple;
     SetBatchRendererHooks(hooks);
+    InstallSpriteBatching();
 }
 
 void ShutdownRenderers()
 {
     BatchRendererHooks hooks = GetBatchRendererHooks();
     hooks.renderMeshBatch = nullptr;
+    hooks.renderSpriteBatch = nullptr;
     SetBatchRendererHooks(hooks);
 }
 } // namespace

@@ -1,14 +1,15 @@
 #include "Runtime/Camera/CameraModule.h"
 
-#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Pipeline.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
@@ -27,6 +28,7 @@ void RegisterCameraClasses()
     RegisterModuleClass<OcclusionArea>();
     RegisterModuleClass<OcclusionPortal>();
     RegisterModuleClass<Pipeline>();
+    RegisterModuleClass<Skybox>();
     RegisterModuleClass<Camera>(&Camera::InitializeClass);
     RegisterModuleClass<GraphicsSettings>(&GraphicsSettings::InitializeClass, nullptr, &GraphicsSettings::CleanupClass);
 }

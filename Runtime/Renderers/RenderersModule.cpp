@@ -6,6 +6,7 @@
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/Renderers/TrailRenderer.h"
 
 namespace
@@ -26,6 +27,7 @@ void RegisterRenderersClasses()
     RegisterModuleClass<MeshRenderer>(&MeshRenderer::InitializeClass);
     RegisterModuleClass<LineRenderer>(&LineRenderer::InitializeClass);
     RegisterModuleClass<TrailRenderer>(&TrailRenderer::InitializeClass);
+    RegisterModuleClass<SpriteRenderer>(&SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
 }
 
 void StartupRenderers()
@@ -41,6 +43,7 @@ void StartupRenderers()
     if (hooks.setupObjectMatrix == nullptr)
         hooks.setupObjectMatrix = &SetupObjectMatrixHook;
     SetBatchRendererHooks(hooks);
+    InstallSpriteBatching();
 }
 
 void ShutdownRenderers()
@@ -53,6 +56,7 @@ void ShutdownRenderers()
         hooks.render = nullptr;
     if (hooks.setupObjectMatrix == &SetupObjectMatrixHook)
         hooks.setupObjectMatrix = nullptr;
+    hooks.renderSpriteBatch = nullptr;
     SetBatchRendererHooks(hooks);
 }
 } // namespace

@@ -68,9 +68,9 @@ void Startup()
     RegisterYieldInstructions(s_Image);
     ZanthEngine::RegisterAttributes(s_Image);
     ZanthEngine::RegisterEngineObjects(s_Image);
-    ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterResourceClasses(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
+    ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
 }
 } // namespace

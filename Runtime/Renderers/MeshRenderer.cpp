@@ -16,6 +16,7 @@
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Renderers/RendererTransform.h"
 
 namespace
 {
@@ -145,7 +146,7 @@ Mesh* MeshRenderer::GetMeshForRendering()
 {
     if (m_CachedMesh == nullptr)
         return nullptr;
-    if (!m_ScaledMeshDirty || !m_SubsetIndices.empty())
+    if (!m_ScaledMeshDirty || !m_SubsetIndices.empty() || FindOwnTransform(*this) == nullptr)
         return m_ScaledMesh != nullptr ? m_ScaledMesh->mesh : m_CachedMesh;
 
     m_ScaledMeshDirty = false;

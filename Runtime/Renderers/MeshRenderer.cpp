@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -45,11 +46,7 @@ bool ScaleMatricesMatch(const Matrix4x4f& a, const Matrix4x4f& b)
 
 void SetupObjectMatrixForBatch(const float matrix[16], uint32_t transformType)
 {
-    const BatchRendererHooks& hooks = GetBatchRendererHooks();
-    if (hooks.setupObjectMatrix)
-        hooks.setupObjectMatrix(matrix, transformType);
-    else
-        GetGfxDevice().SetWorldMatrixAndType(matrix, transformType);
+    SetupObjectMatrix(*reinterpret_cast<const Matrix4x4f*>(matrix), int(transformType));
 }
 
 // What the batch draw reads of one entry.

@@ -243,6 +243,43 @@ TEST_F(ResourceApiTest, ABundleFromAWrittenContainerIsCreatedByItsRequestAndServ
         CleanupPersistentManager();
 }
 
+TEST_F(ResourceApiTest, ABundleRequestWhoseLoaderFailsOrIsDroppedCompletesWithAnError)
+{
+    WebStreamSourceFile source{"CAB-empty", reinterpret_cast<const uint8_t*>("not a serialized file"), 21};
+    DynamicArray<uint8_t> container(kMemDefault);
+    ASSERT_TRUE(WriteWebStream(&source, 1, WebStreamWriteSettings{}, container));
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool downloadDone;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a header that does not parse", std::vector<uint8_t>(64, 'x'), true,
+         std::string("The asset bundle could not be created: ") + kErrorCantParseHeader},
+        // The download stops half-way and is dropped: no byte will ever come.
+        {"a dropped download", std::vector<uint8_t>(container.begin(), container.begin() + container.size() / 2), false,
+         "The asset bundle could not be created: its download ended before the bundle was complete."},
+    };
+    for (const Case& c : cases)
+    {
+        WebStreamLoader* loader = WebStreamLoader::Create(nullptr, 0, 0);
+        loader->Retain(); // the download's reference
+        loader->Feed(c.bytes.data(), c.bytes.size(), c.downloadDone);
+        AssetBundleCreateRequest* request =
+            reinterpret_cast<AssetBundleCreateRequest*>(CreateAssetBundleCreateRequest(*loader));
+        ASSERT_NE(request, nullptr);
+        LogCapture capture;
+        loader->Release();
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        EXPECT_TRUE(request->get_isDone()) << c.name;
+        EXPECT_EQ(request->get_assetBundle(), nullptr) << c.name;
+        EXPECT_TRUE(capture.Contains(c.error.c_str())) << c.name;
+        request->InternalDestroy();
+    }
+}
+
 TEST_F(ResourceApiTest, CreateInstanceByNameRefusesMissingAndNonScriptableScripts)
 {
     for (auto [klass, name] : {std::pair{Script::ClassOf<Tests::Settings>(), "Settings"},

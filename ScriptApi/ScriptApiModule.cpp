@@ -10,6 +10,7 @@
 #include "ScriptApi/GUIStateObjects.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/MathValueTypes.h"
+#include "ScriptApi/MeshBindings.h"
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/YieldInstructions.h"
 
@@ -71,6 +72,7 @@ void Startup()
     ZanthEngine::RegisterResourceClasses(s_Image);
     ZanthEngine::RegisterGUIStateObjects(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
+    ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
 }
 } // namespace

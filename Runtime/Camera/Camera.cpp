@@ -253,6 +253,8 @@ void Camera::SetLayerCullDistances(const float distances[32])
     std::copy(distances, distances + 32, m_LayerCullDistances);
 }
 
+void Camera::GetLayerCullDistances(float out[32]) const { std::copy(m_LayerCullDistances, m_LayerCullDistances + 32, out); }
+
 void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     m_ProjectionMatrix = matrix;

@@ -101,6 +101,8 @@ public:
     void SetTargetDisplay(uint32_t display) { m_TargetDisplay = display; }
     void SetLayerCullDistances(const float distances[32]);
     void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
+    void GetLayerCullDistances(float out[32]) const;
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
 
     // ----- targets -----
     RenderTexture* GetTargetTexture() const;

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Materials/RawDrawing.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -76,8 +77,10 @@ void FlipScreenRectIfNeeded(RectInt& r)
 
 void ClearCameraTarget(uint32_t mask, const ColorRGBAf& color, float depth, int stencil)
 {
+    // A camera covering part of the target on a device whose clear ignores the viewport clears with the
+    // clear shader's quad.
     const float rgba[4] = {color.r, color.g, color.b, color.a};
-    GetGfxDevice().Clear(mask, rgba, depth, stencil);
+    ClearRenderTarget(mask, rgba, depth, stencil);
 }
 
 void Camera::RegisterClass() { RegisterObjectClass<Camera>(kConcreteClass); }

@@ -41,6 +41,9 @@ class Camera;
 typedef void CameraRenderFunction(Camera& camera, CameraCullRecord& record);
 // The render loop of the rendering paths; until one is installed a camera draws nothing of the scene.
 void SetCameraRenderLoop(CameraRenderFunction* function);
+// Draws a skybox camera's sky (the skybox module installs it); until then a skybox camera draws no sky.
+typedef void CameraSkyboxFunction(Camera& camera);
+void SetCameraSkyboxRenderer(CameraSkyboxFunction* function);
 
 // The component through which the world is seen.
 class Camera : public Behaviour
@@ -151,6 +154,8 @@ public:
     void SetupRender(int flags);
     void SetupShaderGlobals();
     void Clear(bool colorOnly = false);
+    // The sky of a camera with skybox clear flags; the render loops call it after the opaque pass.
+    void RenderSkybox();
 
 private:
     void MarkMatricesDirty();

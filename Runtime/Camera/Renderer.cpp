@@ -1,5 +1,7 @@
 #include "Runtime/Camera/Renderer.h"
 
+#include <algorithm>
+
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -98,13 +100,18 @@ void BaseRenderer::ApplyCustomPropertiesToMaterial(Material& material, const Sha
     SubShader* subShader = shader.GetActiveSubShader();
     if (subShader == nullptr || passIndex < 0 || passIndex >= subShader->GetPassCount())
         return;
-    const std::set<int>& used = subShader->GetPass(passIndex)->GetDependencies().ids;
-    if (used.empty())
+    // What the pass uses: the properties its programs and fixed-function values read, and those its
+    // render state reads.
+    const Pass& pass = *subShader->GetPass(passIndex);
+    const std::set<int>& used = pass.GetDependencies().ids;
+    const DynamicArray<int>& stateUsed = pass.GetState().GetStateProperties();
+    if (used.empty() && stateUsed.empty())
         return;
     const float* values = reinterpret_cast<const float*>(m_CustomProperties->GetValues().data());
     for (const MaterialPropertyBlock::Property& property : m_CustomProperties->GetProperties())
     {
-        if (used.count(property.nameIndex) == 0)
+        if (used.count(property.nameIndex) == 0 &&
+            std::find(stateUsed.begin(), stateUsed.end(), property.nameIndex) == stateUsed.end())
             continue;
         const float* data = values + property.offset;
         if (property.rows == 4 && property.cols == 4)

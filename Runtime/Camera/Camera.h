@@ -10,6 +10,7 @@
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
+class IntermediateRenderers;
 class RenderTexture;
 class Shader;
 struct RenderSurfaceBase;
@@ -156,6 +157,8 @@ public:
     void Clear(bool colorOnly = false);
     // The sky of a camera with skybox clear flags; the render loops call it after the opaque pass.
     void RenderSkybox();
+    // The one-frame draws queued for this camera alone; emptied when it has rendered.
+    IntermediateRenderers& GetIntermediateRenderers();
 
 private:
     void MarkMatricesDirty();
@@ -203,6 +206,7 @@ private:
     bool m_ImplicitAspect = true;
     bool m_IsRendering = false;
     bool m_IsCulling = false;
+    IntermediateRenderers* m_IntermediateRenderers = nullptr;
 };
 
 // The one rounding of float rects to pixel rects.

@@ -75,15 +75,16 @@ void ReadPlainRun(const TransferCommandPayload& payload, TransferCommandContext&
             command->callback(command->payload, context);
         return;
     }
+    // Through a local buffer: the reader's position then stays in a register for the whole run.
     size_t size = size_t(payload.runBytes);
+    alignas(16) uint8_t bytes[kMaxRunBytes];
+    ReadRunBytes(reader, bytes, size);
     if (payload.runContiguous)
     {
         // The fields lie one after another in memory as in the stream.
-        ReadRunBytes(reader, static_cast<uint8_t*>(FieldAddress(context.owner, payload.fieldOffset)), size);
+        std::memcpy(FieldAddress(context.owner, payload.fieldOffset), bytes, size);
         return;
     }
-    alignas(16) uint8_t bytes[kMaxRunBytes];
-    ReadRunBytes(reader, bytes, size);
     const uint8_t* from = bytes;
     for (const TransferCommand* command = first; command != end; ++command)
     {

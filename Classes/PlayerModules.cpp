@@ -10,6 +10,7 @@
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Player/PlayerModule.h"
+#include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
 #include "Runtime/Sprites/SpritesModule.h"
@@ -31,6 +32,7 @@ const EngineModule* const kPlayerModules[] = {
     &kMaterialsModule,
     &kLightingModule,
     &kCameraModule,
+    &kRenderersModule,
     &kScriptBehavioursModule,
     &kScriptApiModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).

@@ -9,6 +9,7 @@
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/MathValueTypes.h"
+#include "ScriptApi/MeshBindings.h"
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/YieldInstructions.h"
 
@@ -69,6 +70,7 @@ void Startup()
     ZanthEngine::RegisterEngineObjects(s_Image);
     ZanthEngine::RegisterResourceClasses(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
+    ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
 }
 } // namespace

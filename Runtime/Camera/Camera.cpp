@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
@@ -90,7 +92,18 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mo
     m_SkyboxProjectionSource.SetIdentity();
 }
 
-Camera::~Camera() {}
+Camera::~Camera()
+{
+    if (m_IntermediateRenderers != nullptr)
+        ZANTH_DELETE(m_IntermediateRenderers, kMemRenderer);
+}
+
+IntermediateRenderers& Camera::GetIntermediateRenderers()
+{
+    if (m_IntermediateRenderers == nullptr)
+        m_IntermediateRenderers = ZANTH_NEW(IntermediateRenderers, kMemRenderer)();
+    return *m_IntermediateRenderers;
+}
 
 void Camera::InitializeClass()
 {

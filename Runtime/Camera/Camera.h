@@ -10,6 +10,7 @@
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
+class IntermediateRenderers;
 class RenderTexture;
 class Shader;
 struct RenderSurfaceBase;
@@ -149,6 +150,8 @@ public:
     void SetupRender(int flags);
     void SetupShaderGlobals();
     void Clear(bool colorOnly = false);
+    // The one-frame draws queued for this camera alone; emptied when it has rendered.
+    IntermediateRenderers& GetIntermediateRenderers();
 
 private:
     void MarkMatricesDirty();
@@ -196,6 +199,7 @@ private:
     bool m_ImplicitAspect = true;
     bool m_IsRendering = false;
     bool m_IsCulling = false;
+    IntermediateRenderers* m_IntermediateRenderers = nullptr;
 };
 
 // The one rounding of float rects to pixel rects.

@@ -3,6 +3,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingTypes.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/OcclusionKit.h"
 #include "Runtime/Camera/Renderer.h"
@@ -280,6 +281,10 @@ void Camera::CustomCull(int cullFlags, CameraCullRecord& record)
     bool useOcclusion = (cullFlags & kCullFlagOcclusionCull) && scene.GetOcclusionData() != nullptr;
     params.nodeLists[kStaticRenderers] = {scene.GetStaticBounds(), scene.GetStaticNodes(), scene.GetStaticCount()};
     params.nodeLists[kDynamicRenderers] = {scene.GetDynamicBounds(), scene.GetDynamicNodes(), scene.GetDynamicCount()};
+    const IntermediateRenderers& shared = GetSceneIntermediateRenderers();
+    const IntermediateRenderers& own = GetIntermediateRenderers();
+    params.nodeLists[kSceneIntermediates] = {shared.GetBoundingBoxes(), shared.GetSceneNodes(), int32_t(shared.size())};
+    params.nodeLists[kCameraIntermediates] = {own.GetBoundingBoxes(), own.GetSceneNodes(), int32_t(own.size())};
     AllocateCullingOutput(params.nodeLists, record.output);
     SetupCullingParametersWithLayers(params);
     params.useOcclusionCulling = useOcclusion;

@@ -2,12 +2,14 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Pipeline.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
@@ -26,6 +28,7 @@ void RegisterCameraClasses()
     RegisterModuleClass<OcclusionArea>();
     RegisterModuleClass<OcclusionPortal>();
     RegisterModuleClass<Pipeline>();
+    RegisterModuleClass<Skybox>();
     RegisterModuleClass<Camera>(&Camera::InitializeClass);
     RegisterModuleClass<GraphicsSettings>(&GraphicsSettings::InitializeClass, nullptr, &GraphicsSettings::CleanupClass);
 }
@@ -46,12 +49,14 @@ CameraRendering gCameraRendering;
 void StartupCamera()
 {
     CreateLODGroupManager();
+    InitializeIntermediateRenderers();
     SetIRendering(&gCameraRendering);
 }
 
 void ShutdownCamera()
 {
     SetIRendering(nullptr);
+    CleanupIntermediateRenderers();
     CleanupLODGroupManager();
 }
 
@@ -78,6 +83,8 @@ const FrameWork kCameraFrameWork[] = {
     {FramePhase::kVisibilityChanges, &NotifyVisibilityChanges},
     {FramePhase::kOffscreenCameras, &RenderOffscreenCameras},
     {FramePhase::kCameras, &RenderCameras},
+    // The scene's one-frame draws go once every camera has rendered.
+    {FramePhase::kReleaseFrameObjects, &ClearSceneIntermediateRenderers},
 };
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingTypes.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -92,6 +93,8 @@ void Camera::Render(CameraCullRecord& record, int flags)
 
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
+    if (!(flags & kRenderFlagKeepIntermediateRenderers))
+        GetIntermediateRenderers().Clear(0);
     manager.CameraRenderEnded(*this);
 }
 

@@ -1,5 +1,7 @@
 #include "Runtime/Camera/CameraModule.h"
 
+#include <cstring>
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Materials/RawDrawing.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -46,15 +49,28 @@ public:
 };
 CameraRendering gCameraRendering;
 
+// Raw mesh draws of scripts and effects use the view of the camera being rendered.
+bool CurrentCameraView(float outMatrix[16])
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
+    if (camera == nullptr)
+        return false;
+    std::memcpy(outMatrix, camera->GetWorldToCameraMatrix().GetPtr(), sizeof(float) * 16);
+    return true;
+}
+
 void StartupCamera()
 {
     CreateLODGroupManager();
     InitializeIntermediateRenderers();
     SetIRendering(&gCameraRendering);
+    SetCurrentCameraViewSource(&CurrentCameraView);
 }
 
 void ShutdownCamera()
 {
+    SetCurrentCameraViewSource(nullptr);
     SetIRendering(nullptr);
     CleanupIntermediateRenderers();
     CleanupLODGroupManager();

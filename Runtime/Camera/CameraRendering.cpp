@@ -22,6 +22,7 @@
 namespace
 {
 CameraRenderFunction* gRenderLoop = nullptr;
+CameraSkyboxFunction* gSkyboxRenderer = nullptr;
 
 // The device clear mask of each clear-flags value (1 skybox .. 4 nothing).
 uint32_t ClearMask(int clearFlags)
@@ -68,6 +69,14 @@ void SendToGameObject(Camera& camera, const MessageIdentifier& message)
 } // namespace
 
 void SetCameraRenderLoop(CameraRenderFunction* function) { gRenderLoop = function; }
+void SetCameraSkyboxRenderer(CameraSkyboxFunction* function) { gSkyboxRenderer = function; }
+
+void Camera::RenderSkybox()
+{
+    if (m_ClearFlags != kSkybox || gSkyboxRenderer == nullptr)
+        return;
+    gSkyboxRenderer(*this);
+}
 
 void Camera::Render(CameraCullRecord& record, int flags)
 {

@@ -1,5 +1,8 @@
 #include "Runtime/Camera/CameraModule.h"
 
+#include "Runtime/Camera/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoop.h"
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
@@ -46,15 +49,24 @@ public:
 };
 CameraRendering gCameraRendering;
 
+// Every camera draws through its own render loop, by the camera's rendering path.
+void RenderCameraThroughLoop(Camera& camera, CameraCullRecord& record)
+{
+    DoRenderLoop(camera.GetRenderLoop(), camera.GetRenderingPath(), record, false);
+}
+
 void StartupCamera()
 {
     CreateLODGroupManager();
     InitializeIntermediateRenderers();
     SetIRendering(&gCameraRendering);
+    InstallRendererBatchingHooks();
+    SetCameraRenderLoop(&RenderCameraThroughLoop);
 }
 
 void ShutdownCamera()
 {
+    SetCameraRenderLoop(nullptr);
     SetIRendering(nullptr);
     CleanupIntermediateRenderers();
     CleanupLODGroupManager();

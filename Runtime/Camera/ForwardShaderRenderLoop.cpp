@@ -150,7 +150,12 @@ struct ObjectRecord
     bool vertexLit;
 };
 
-const ColorRGBAf kZeroColor(0, 0, 0, 0);
+void FlipLightScissor(GfxDevice&, int rect[4])
+{
+    RectInt r(rect[0], rect[1], rect[2], rect[3]);
+    FlipScreenRectIfNeeded(r);
+    rect[0] = r.x, rect[1] = r.y, rect[2] = r.width, rect[3] = r.height;
+}
 
 // The node's lights in the cull record: its slice of the per-object light list.
 void GetNodeLights(const CameraCullRecord& record, size_t nodeIndex, const int*& indices, int& count)
@@ -308,7 +313,7 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
         std::sort(items.begin(), items.end(), ForwardTransparentSorter{objects.data()});
 
     RenderTexture* target = camera.GetCurrentRenderTarget();
-    const bool srgbWrite = linear && (target == nullptr || target->GetSRGBReadWrite());
+    const bool srgbWrite = linear && (target == nullptr || target->GetSRGB());
 
     // Drawing.
     int scissorWasEnabled = device.IsScissorEnabled() ? 1 : 0;
@@ -397,7 +402,7 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
                 light->SetupForPass(fade);
                 const bool directional = active->type == kLightDirectional;
                 if (!directional)
-                    SetLightScissorRect(active->screenRect, viewport, false, device);
+                    SetLightScissorRect(active->screenRect, viewport, false, device, &FlipLightScissor);
                 if (const ChannelBindings* addChannels = material->SetPassWithShader(passIndex, ro.shader,
                                                                                      rec.subShaderIndex))
                 {

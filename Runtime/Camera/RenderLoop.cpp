@@ -4,10 +4,14 @@
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Shaders/ColorSpaceConversion.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 RenderLoop* CreateRenderLoop(Camera& camera)
@@ -55,7 +59,7 @@ void RenderLoop::AddTempBuffer(RenderTexture* texture)
     {
         // More than the deferred path ever records; give it back at once rather than lose it.
         ZANTH_LOG_ERROR("Too many temporary render textures in one camera render; releasing it now.");
-        RenderTexture::ReleaseTemporary(texture);
+        GetRenderBufferManager().ReleaseTempBuffer(texture);
         return;
     }
     tempBuffers[tempBufferCount++] = texture;
@@ -64,11 +68,19 @@ void RenderLoop::AddTempBuffer(RenderTexture* texture)
 void RenderLoop::ReleaseTempBuffers()
 {
     for (int i = 0; i < tempBufferCount; ++i)
-        RenderTexture::ReleaseTemporary(tempBuffers[i]);
+        GetRenderBufferManager().ReleaseTempBuffer(tempBuffers[i]);
     tempBufferCount = 0;
 }
 
 void RenderImageFilters(RenderLoop&, RenderTexture*, bool) {}
+
+Material* GetCameraSkyboxMaterial(Camera& camera)
+{
+    if (Material* own = GetCameraSkyboxComponentMaterial(camera))
+        return own;
+    RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? static_cast<Material*>(settings->m_SkyboxMaterial) : nullptr;
+}
 
 namespace
 {

@@ -13,7 +13,10 @@
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace
 {
@@ -471,4 +474,16 @@ void Renderer::SetSortingOrder(int16_t order)
 void Renderer::RecalculateSortingKey()
 {
     m_SortingKey = (uint32_t(uint16_t(m_SortingOrder)) << 16) | uint32_t(uint16_t(m_SortingLayerValue));
+}
+
+void SetupObjectScaleAndLODFade(GfxDevice& device, float lodFade, float scale)
+{
+    static const int kLODFadeKeyword = ShaderKeywords::Create("ENABLE_LOD_FADE");
+    device.SetInverseScale(scale);
+    device.GetBuiltinParamValues().GetScale().z = lodFade;
+    // A fade of exactly 0.999 means "not fading".
+    if (lodFade == 0.999f)
+        GetGlobalShaderKeywordMask().Disable(kLODFadeKeyword);
+    else
+        GetGlobalShaderKeywordMask().Enable(kLODFadeKeyword);
 }

@@ -43,6 +43,7 @@ class Camera;
 typedef void CameraRenderFunction(Camera& camera, CameraCullRecord& record);
 // The render loop of the rendering paths; until one is installed a camera draws nothing of the scene.
 void SetCameraRenderLoop(CameraRenderFunction* function);
+CameraRenderFunction* GetCameraRenderLoop();
 
 // The component through which the world is seen.
 class Camera : public Behaviour

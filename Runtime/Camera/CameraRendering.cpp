@@ -69,6 +69,7 @@ void SendToGameObject(Camera& camera, const MessageIdentifier& message)
 } // namespace
 
 void SetCameraRenderLoop(CameraRenderFunction* function) { gRenderLoop = function; }
+CameraRenderFunction* GetCameraRenderLoop() { return gRenderLoop; }
 
 void Camera::Render(CameraCullRecord& record, int flags)
 {

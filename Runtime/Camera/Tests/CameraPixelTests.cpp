@@ -47,6 +47,7 @@ TEST_F(CameraPixels, AnOffscreenAndAHalfViewportCameraClearTheirTargets)
     device->SetViewport(0, 0, kTestWidth, kTestHeight);
     device->Clear(kGfxClearAll, black, 1.0f, 0);
     GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
+    CameraRenderFunction* installed = GetCameraRenderLoop();
     SetCameraRenderLoop(&ClearOnly);
 
     auto* texture = static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemTexture, kCreateObjectDefault));
@@ -63,7 +64,7 @@ TEST_F(CameraPixels, AnOffscreenAndAHalfViewportCameraClearTheirTargets)
 
     GetRenderManager().RenderOffscreenCameras();
     GetRenderManager().RenderCameras();
-    SetCameraRenderLoop(nullptr);
+    SetCameraRenderLoop(installed);
 
     // The left half is blue, the right half untouched.
     Pixel left = ReadTestPixel(5, 30), right = ReadTestPixel(50, 30);

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Tests/CameraTestEnvironment.h"
 
 #include "Runtime/Camera/CameraModule.h"
+#include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
@@ -64,7 +65,8 @@ void StartCameraTests()
 {
     static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
                                                    &kTexturesModule,   &kMeshesModule,      &kPlayerModule,
-                                                   &kMaterialsModule,  &kCameraModule,      &kCameraTestModule};
+                                                   &kMaterialsModule,  &kLightingModule,    &kCameraModule,
+                                                   &kCameraTestModule};
     StartEngineForTests(kModules);
 }
 

@@ -7,6 +7,7 @@
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/Attributes.h"
 #include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/GUIStateObjects.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
@@ -69,6 +70,7 @@ void Startup()
     ZanthEngine::RegisterAttributes(s_Image);
     ZanthEngine::RegisterEngineObjects(s_Image);
     ZanthEngine::RegisterResourceClasses(s_Image);
+    ZanthEngine::RegisterGUIStateObjects(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);

@@ -5,14 +5,26 @@
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/ColorSpaceConversion.h"
+#include "Runtime/Shaders/ShaderSystemGlobals.h"
 
 namespace
 {
 // Shaders whose passes fell back to the error shader's programs switch to it once per frame.
 const FrameWork kMaterialsFrameWork[] = {{FramePhase::kShaderRelease, &Shader::DeleteAllParsedShaders}};
+
+// What the player's graphics start-up and clean-up ask of the shader system.
+class PlayerShaders : public IShaders
+{
+public:
+    void CreateShaderGlobalState() override { InitShaderSystemGlobals(); }
+    void LoadErrorShader() override { Shader::LoadDefaultShaders(); }
+    void CleanupShaders() override { Shader::UnloadDefaultParsedShader(); }
+};
+PlayerShaders gPlayerShaders;
 
 void RegisterMaterialsClasses()
 {
@@ -25,11 +37,14 @@ void RegisterMaterialsClasses()
 void StartupMaterials()
 {
     SetActiveColorSpaceSource(&GetActiveColorSpace);
+    SetIShaders(&gPlayerShaders);
 }
 
 void ShutdownMaterials()
 {
     SetActiveColorSpaceSource(nullptr);
+    if (&GetIShaders() == &gPlayerShaders)
+        SetIShaders(nullptr);
     Shader::UnloadDefaultParsedShader();
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Renderers/LineDrawing.h"
+#include "Runtime/Renderers/RendererTransform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 void LineRenderer::RegisterClass() { RegisterObjectClass<LineRenderer>(kConcreteClass); }
@@ -72,6 +73,8 @@ void LineRenderer::UpdateSceneRegistration()
 
 void LineRenderer::UpdateTransformInfo()
 {
+    if (FindOwnTransform(*this) == nullptr)
+        return;
     Transform& transform = GetTransformForRendering();
     if (m_TransformDirty)
     {
@@ -103,7 +106,8 @@ void LineRenderer::UpdateTransformInfo()
 void LineRenderer::Render(int, const ChannelBindings& channels)
 {
     const int count = int(m_Positions.size());
-    if (count < 2)
+    Transform* own = FindOwnTransform(*this);
+    if (count < 2 || own == nullptr)
         return;
     LinePointScratch scratch(count);
     Vector3f* points = scratch.data();
@@ -111,7 +115,7 @@ void LineRenderer::Render(int, const ChannelBindings& channels)
         std::copy(m_Positions.begin(), m_Positions.end(), points);
     else
     {
-        Transform& transform = GetGameObject().GetTransform();
+        Transform& transform = *own;
         for (int i = 0; i < count; ++i)
             points[i] = transform.TransformPoint(m_Positions[size_t(i)]);
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -16,6 +17,7 @@
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Renderers/RendererTransform.h"
 
 namespace
 {
@@ -44,11 +46,7 @@ bool ScaleMatricesMatch(const Matrix4x4f& a, const Matrix4x4f& b)
 
 void SetupObjectMatrixForBatch(const float matrix[16], uint32_t transformType)
 {
-    const BatchRendererHooks& hooks = GetBatchRendererHooks();
-    if (hooks.setupObjectMatrix)
-        hooks.setupObjectMatrix(matrix, transformType);
-    else
-        GetGfxDevice().SetWorldMatrixAndType(matrix, transformType);
+    SetupObjectMatrix(*reinterpret_cast<const Matrix4x4f*>(matrix), int(transformType));
 }
 
 // What the batch draw reads of one entry.
@@ -145,7 +143,7 @@ Mesh* MeshRenderer::GetMeshForRendering()
 {
     if (m_CachedMesh == nullptr)
         return nullptr;
-    if (!m_ScaledMeshDirty || !m_SubsetIndices.empty())
+    if (!m_ScaledMeshDirty || !m_SubsetIndices.empty() || FindOwnTransform(*this) == nullptr)
         return m_ScaledMesh != nullptr ? m_ScaledMesh->mesh : m_CachedMesh;
 
     m_ScaledMeshDirty = false;

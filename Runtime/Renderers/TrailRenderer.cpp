@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Renderers/LineDrawing.h"
+#include "Runtime/Renderers/RendererTransform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
@@ -82,15 +83,17 @@ void TrailRenderer::OnTrailTransformChanged()
 void TrailRenderer::UpdateSceneRegistration()
 {
     Super::UpdateSceneRegistration();
-    const float now = float(GetTimeManager().GetCurTime());
+    const TimeManager* time = GetTimeManagerPtr();
+    const float now = time != nullptr ? float(time->GetCurTime()) : 0.0f;
     while (!m_Points.empty() && now > m_Time + m_PointTimes.back())
     {
         m_Points.pop_back();
         m_PointTimes.pop_back();
     }
-    if (m_Moved)
+    Transform* own = FindOwnTransform(*this);
+    if (m_Moved && own != nullptr)
     {
-        const Vector3f p = GetGameObject().GetTransform().GetPosition();
+        const Vector3f p = own->GetPosition();
         if (m_Points.empty() || SqrMagnitude(m_Points.front() - p) > m_MinVertexDistance * m_MinVertexDistance)
         {
             m_Points.push_front(p);
@@ -118,13 +121,14 @@ void TrailRenderer::UpdateSceneRegistration()
 void TrailRenderer::Render(int, const ChannelBindings& channels)
 {
     const int count = int(m_Points.size());
-    if (count < 2)
+    Transform* own = FindOwnTransform(*this);
+    if (count < 2 || own == nullptr)
         return;
     LinePointScratch scratch(count);
     Vector3f* points = scratch.data();
     std::copy(m_Points.begin(), m_Points.end(), points);
     // The head follows the object exactly, even between recorded points.
-    points[0] = GetGameObject().GetTransform().GetPosition();
+    points[0] = own->GetPosition();
 
     uint32_t gradient[5];
     for (int i = 0; i < 5; ++i)
@@ -155,7 +159,10 @@ void TrailRenderer::Render(int, const ChannelBindings& channels)
 
 void TrailRenderer::UpdateTransformInfo()
 {
-    Transform& transform = GetGameObject().GetTransform();
+    Transform* own = FindOwnTransform(*this);
+    if (own == nullptr)
+        return;
+    Transform& transform = *own;
     m_TransformInfo.invScale = 1.0f;
     m_TransformInfo.transformType = uint32_t(transform.CalculateLocalToWorldMatrix(m_TransformInfo.worldMatrix));
     const Vector3f lo(m_Bounds.min[0], m_Bounds.min[1], m_Bounds.min[2]);

@@ -1,4 +1,5 @@
-// Writes the sample data folder: zanth_databuilder <folder>
+// Writes the sample data folder: zanth_databuilder <folder>; give <player folder>/Data for the player
+// to find the built-in resources written with it.
 #include "Classes/PlayerModules.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -8,7 +9,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        PrintConsole("usage: zanth_databuilder <data folder>\n");
+        PrintConsole("usage: zanth_databuilder <data folder> (the player finds the built-in resources in <player folder>/Data)\n");
         return 2;
     }
     PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount);

@@ -7,6 +7,7 @@
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/GfxDevice/GpuProgramFogVariants.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/CapsGLES30.h"
@@ -797,6 +798,18 @@ bool GfxDeviceGLES30::IsShaderActive(ShaderType) const
 void GfxDeviceGLES30::DestroySubProgram(GpuProgramFogVariants*)
 {
     // Sub-programs belong to the shader system's passes, which free them.
+}
+
+void GfxDeviceGLES30::CreateShaderParameters(GpuProgramFogVariants* program, FogMode fogMode)
+{
+    GpuProgram* gpuProgram = program ? program->GetGpuProgram() : nullptr;
+    if (gpuProgram == nullptr || gpuProgram->GetImplType() != kGpuProgramGLSLES)
+        return;
+    // A negative mode means the plain variant, which the program built with itself.
+    const int mode = std::max(0, int(fogMode)) & 3;
+    if (mode == 0)
+        return;
+    static_cast<GlslGpuProgramGLES*>(gpuProgram)->GetFogVariant(mode, *program->GetParameters(mode), nullptr);
 }
 
 void GfxDeviceGLES30::SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgramParameters* params,

@@ -203,7 +203,8 @@ public:
     void SetShadersThreadable(int zero, GpuProgram* programs[kShaderTypeCount],
                               const GpuProgramParameters* params[kShaderTypeCount],
                               const uint8_t* paramsBuffer[kShaderTypeCount]) override;
-    void CreateShaderParameters(GpuProgramFogVariants*, FogMode) override {}
+    // Builds the fog variant of a GLSL program and reflects its uniforms into that mode's parameters.
+    void CreateShaderParameters(GpuProgramFogVariants* program, FogMode fogMode) override;
 
     // The vertex buffers tell the device whether the mesh has a vertex colour before each draw.
     void SetVertexColorPresent(bool present) { m_HasVertexColor = present ? 1 : 0; }

@@ -21,6 +21,9 @@
 #include "Runtime/Shaders/ParsedProgramRecord.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderParseErrors.h"
+#include "Runtime/Shaders/ShaderSystemGlobals.h"
+#include "Runtime/Shaders/BuiltinShaderParamValues.h"
+#include "Runtime/Shaders/BuiltinShaderParams.h"
 
 namespace
 {
@@ -48,6 +51,17 @@ void DrawQuad(GfxDevice& device)
     device.ImmediateEnd();
 }
 
+// A quad over the columns [x0, x1] of clip space at depth z.
+void DrawQuadAt(GfxDevice& device, float x0, float x1, float z)
+{
+    device.ImmediateBegin(kPrimitiveQuads);
+    device.ImmediateVertex(x0, -1, z);
+    device.ImmediateVertex(x0, 1, z);
+    device.ImmediateVertex(x1, 1, z);
+    device.ImmediateVertex(x1, -1, z);
+    device.ImmediateEnd();
+}
+
 void ExpectPixel(int x, int y, int r, int g, int b)
 {
     const Pixel p = ReadTestPixel(x, y);
@@ -66,6 +80,7 @@ protected:
     }
     void TearDown() override
     {
+        SetGlobalFogMode(0);
         for (Object* object : created)
             Object::DestroyObject(object);
         Shader::UnloadDefaultParsedShader();
@@ -112,6 +127,49 @@ TEST_F(RuntimeShaderDraw, AColourPropertyReachesThePixelsAndABlockOverridesItFor
     material->SetPass(0, 0);
     DrawQuad(*device);
     ExpectPixel(10, 10, 64, 128, 191);
+}
+
+TEST_F(RuntimeShaderDraw, LinearFogTintsAFarQuadAndLeavesANearOneAlone)
+{
+    // Fog from depth 0 (none) to 1 (all fog colour): the patched fog variant of the program draws.
+    Shader* shader = Text("Shader \"Test/Fog\" { Properties { _Color (\"c\", Color) = (0, 0, 1, 1) }\n"
+                          "SubShader { Pass { Cull Off ZTest Always\n"
+                          "Fog { Mode Linear Range 0, 1 Color (1, 0, 0, 1) }\n"
+                          "Program \"vp\" { SubProgram \"gles3 \" {\n" + Program("_Color") + "\n} } } } }");
+    ASSERT_TRUE(shader->IsSupported());
+    Material* material = MaterialFor(*shader);
+
+    ASSERT_NE(material->SetPass(0, 0), nullptr);
+    EXPECT_EQ(device->GetFogParams().mode, kFogLinear);
+    DrawQuadAt(*device, -1, 0, 0.0f);
+    DrawQuadAt(*device, 0, 1, 0.75f);
+    ExpectPixel(kTestWidth / 4, kTestHeight / 2, 0, 0, 255);
+    // A quarter of the pass colour, three quarters fog.
+    ExpectPixel(3 * kTestWidth / 4, kTestHeight / 2, 191, 0, 64);
+
+    // A pass without its own fog follows the global mode, with the global fog values.
+    Shader* plain = Text(kColorShader);
+    Material* blue = MaterialFor(*plain);
+    blue->SetColor(Id("_Color"), ColorRGBAf(0, 0, 1, 1));
+    auto setBuiltin = [](const char* name, float x, float y, float z, float w) {
+        int index = -1;
+        ASSERT_TRUE(IsBuiltinVectorParam(name, &index));
+        GetBuiltinParamValues().SetVector(index, x, y, z, w);
+    };
+    setBuiltin("zanth_FogStart", 0, 0, 0, 0);
+    setBuiltin("zanth_FogEnd", 1, 1, 1, 1);
+    setBuiltin("zanth_FogColor", 0, 1, 0, 1);
+    SetGlobalFogMode(1);
+    ASSERT_NE(blue->SetPass(0, 0), nullptr);
+    DrawQuadAt(*device, 0, 1, 0.75f);
+    ExpectPixel(3 * kTestWidth / 4, kTestHeight / 2, 0, 191, 64);
+
+    // Global fog off: the plain variant draws the far quad unfogged again.
+    SetGlobalFogMode(0);
+    ASSERT_NE(blue->SetPass(0, 0), nullptr);
+    EXPECT_EQ(device->GetFogParams().mode, kFogDisabled);
+    DrawQuadAt(*device, 0, 1, 0.75f);
+    ExpectPixel(3 * kTestWidth / 4, kTestHeight / 2, 0, 0, 255);
 }
 
 TEST_F(RuntimeShaderDraw, AMaterialsKeywordSelectsItsProgramVariant)

@@ -60,6 +60,34 @@ TEST(PlayerProcess, TheSampleDataStartsRunsItsFramesAndShutsDownCleanly)
     }
 }
 
+TEST(PlayerProcess, TheBuiltInShadersAreReadFromTheDataFolderBesideThePlayer)
+{
+    // A player laid out as it ships: <app>/corlith and its data in <app>/Data; a second copy of the
+    // player in a folder without data.
+    TemporaryFolder folder;
+    const std::string app = folder.Path("app"), bare = folder.Path("bare");
+    for (const std::string& to : {app, bare})
+    {
+        ChildRun laidOut = RunCommand("mkdir -p " + to + " && (ln " + ZANTH_CORLITH + " " + to + "/corlith || cp " +
+                                      ZANTH_CORLITH + " " + to + "/corlith)");
+        ASSERT_EQ(laidOut.exitCode, 0) << laidOut.output;
+    }
+    ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + app + "/Data");
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+
+    const char* missing = "The resource Internal-ErrorShader.shader could not be loaded";
+    const std::string arguments = " " + app + "/Data -batchmode -frames 1 -userdata " + folder.Path("user");
+    ChildRun player = RunCommand(app + "/corlith" + arguments);
+    EXPECT_EQ(player.exitCode, 0) << player.output;
+    EXPECT_NE(player.output.find("Ran 1 frames of level 0 (Menu)"), std::string::npos) << player.output;
+    EXPECT_EQ(player.output.find(missing), std::string::npos) << player.output;
+
+    // The same data read by the player in the other folder: no built-in resources beside it.
+    ChildRun elsewhere = RunCommand(bare + "/corlith" + arguments);
+    EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.output;
+    EXPECT_NE(elsewhere.output.find(missing), std::string::npos) << elsewhere.output;
+}
+
 TEST(PlayerProcess, AFolderWithoutMainDataQuitsWithTheMessage)
 {
     TemporaryFolder folder;

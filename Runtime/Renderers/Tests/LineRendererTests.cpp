@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Renderers/LineRenderer.h"
+#include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/Renderers/Tests/RenderersTestEnvironment.h"
 
 namespace
@@ -124,4 +125,21 @@ TEST_F(LineRendererTest, BoundsIgnoreTheWidth)
     line.GetWorldAABB(bounds);
     EXPECT_EQ(bounds.m_Center, Vector3f(0, 0, 1.5f));
     EXPECT_EQ(bounds.m_Extent, Vector3f(0, 0, 2.5f));
+}
+
+TEST_F(LineRendererTest, DetachedLinesAndTrailsNeitherDrawNorTouchATransform)
+{
+    for (int classID : {ClassID(LineRenderer), ClassID(TrailRenderer)})
+    {
+        auto* renderer = static_cast<Renderer*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+        renderer->Reset();
+        m_Made.push_back(renderer->GetInstanceID());
+        AABB bounds;
+        renderer->SetTransformInfoDirty();
+        renderer->GetWorldAABB(bounds);
+        device.ClearCalls();
+        renderer->Render(0, MakeBindings(1));
+        renderer->UpdateSceneRegistration();
+        EXPECT_EQ(device.CountCalls("DynamicVBO::DrawChunk"), 0u);
+    }
 }

@@ -152,3 +152,25 @@ TEST_F(MeshBatchingTest, StaticRunDrawsTheCombinedMeshOnce)
     EXPECT_EQ(device.CountCalls("VBO::DrawVBO"), 0u);
     EXPECT_NE(draws[0].args.find(", 6, "), std::string::npos) << draws[0].args; // six indices
 }
+
+TEST_F(MeshBatchingTest, TheBatchRendererHandsARunOfMeshRenderersToTheirBatchDraw)
+{
+    Mesh& mesh = MakeMesh(4);
+    std::vector<MeshRenderer*> renderers = Renderers(mesh, 3);
+    const std::vector<BatchInstanceData> entries = Entries(renderers);
+    const ChannelBindings channels = MakeBindings(3);
+    BatchRenderer batch;
+    device.ClearCalls();
+    for (const BatchInstanceData& entry : entries)
+        batch.Add(entry.renderer, 0, &channels, entry.matrix, uint32_t(entry.transformType));
+    EXPECT_EQ(batch.GetQueuedCount(), 3u);
+    batch.Flush();
+    EXPECT_EQ(device.CountCalls("DynamicVBO::DrawChunk"), 1u);
+
+    // One renderer alone is drawn by itself with its own matrix.
+    batch.Add(entries[2].renderer, 0, &channels, entries[2].matrix, uint32_t(entries[2].transformType));
+    device.ClearCalls();
+    batch.Flush();
+    EXPECT_EQ(device.CountCalls("VBO::DrawVBO"), 1u);
+    EXPECT_EQ(device.GetCalls("SetWorldMatrix").back().args, "[1 0 0 0 0 1 0 0 0 0 1 0 2 0 0 1]");
+}

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Materials/RawDrawing.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -79,8 +80,10 @@ void FlipScreenRectIfNeeded(RectInt& r)
 
 void ClearCameraTarget(uint32_t mask, const ColorRGBAf& color, float depth, int stencil)
 {
+    // A camera covering part of the target on a device whose clear ignores the viewport clears with the
+    // clear shader's quad.
     const float rgba[4] = {color.r, color.g, color.b, color.a};
-    GetGfxDevice().Clear(mask, rgba, depth, stencil);
+    ClearRenderTarget(mask, rgba, depth, stencil);
 }
 
 void Camera::RegisterClass() { RegisterObjectClass<Camera>(kConcreteClass); }
@@ -269,6 +272,8 @@ void Camera::SetLayerCullDistances(const float distances[32])
 {
     std::copy(distances, distances + 32, m_LayerCullDistances);
 }
+
+void Camera::GetLayerCullDistances(float out[32]) const { std::copy(m_LayerCullDistances, m_LayerCullDistances + 32, out); }
 
 void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
 {

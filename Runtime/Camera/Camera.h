@@ -44,6 +44,9 @@ typedef void CameraRenderFunction(Camera& camera, CameraCullRecord& record);
 // The render loop of the rendering paths; until one is installed a camera draws nothing of the scene.
 void SetCameraRenderLoop(CameraRenderFunction* function);
 CameraRenderFunction* GetCameraRenderLoop();
+// Draws a skybox camera's sky (the skybox module installs it); until then a skybox camera draws no sky.
+typedef void CameraSkyboxFunction(Camera& camera);
+void SetCameraSkyboxRenderer(CameraSkyboxFunction* function);
 
 // The component through which the world is seen.
 class Camera : public Behaviour
@@ -107,6 +110,8 @@ public:
     // 0 by the projection, 1 perspective (by distance), 2 orthographic (by view depth).
     void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
+    void GetLayerCullDistances(float out[32]) const;
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
 
     // ----- targets -----
     RenderTexture* GetTargetTexture() const;
@@ -155,6 +160,8 @@ public:
     void SetupRender(int flags);
     void SetupShaderGlobals();
     void Clear(bool colorOnly = false);
+    // The sky of a camera with skybox clear flags; the render loops call it after the opaque pass.
+    void RenderSkybox();
     // The one-frame draws queued for this camera alone; emptied when it has rendered.
     IntermediateRenderers& GetIntermediateRenderers();
     RenderLoop& GetRenderLoop() const { return *m_RenderLoop; }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoop.h"
+#include <cstring>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Materials/RawDrawing.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -55,6 +57,20 @@ void RenderCameraThroughLoop(Camera& camera, CameraCullRecord& record)
     DoRenderLoop(camera.GetRenderLoop(), camera.GetRenderingPath(), record, false);
 }
 
+// The sky of the camera's Skybox component, else of the render settings.
+void DrawCameraSky(Camera& camera) { RenderSkybox(GetCameraSkyboxMaterial(camera), camera); }
+
+// Raw mesh draws of scripts and effects use the view of the camera being rendered.
+bool CurrentCameraView(float outMatrix[16])
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
+    if (camera == nullptr)
+        return false;
+    std::memcpy(outMatrix, camera->GetWorldToCameraMatrix().GetPtr(), sizeof(float) * 16);
+    return true;
+}
+
 void StartupCamera()
 {
     CreateLODGroupManager();
@@ -62,11 +78,15 @@ void StartupCamera()
     SetIRendering(&gCameraRendering);
     InstallRendererBatchingHooks();
     SetCameraRenderLoop(&RenderCameraThroughLoop);
+    SetCameraSkyboxRenderer(&DrawCameraSky);
+    SetCurrentCameraViewSource(&CurrentCameraView);
 }
 
 void ShutdownCamera()
 {
     SetCameraRenderLoop(nullptr);
+    SetCameraSkyboxRenderer(nullptr);
+    SetCurrentCameraViewSource(nullptr);
     SetIRendering(nullptr);
     CleanupIntermediateRenderers();
     CleanupLODGroupManager();

@@ -23,6 +23,7 @@
 namespace
 {
 CameraRenderFunction* gRenderLoop = nullptr;
+CameraSkyboxFunction* gSkyboxRenderer = nullptr;
 
 // The device clear mask of each clear-flags value (1 skybox .. 4 nothing).
 uint32_t ClearMask(int clearFlags)
@@ -70,6 +71,14 @@ void SendToGameObject(Camera& camera, const MessageIdentifier& message)
 
 void SetCameraRenderLoop(CameraRenderFunction* function) { gRenderLoop = function; }
 CameraRenderFunction* GetCameraRenderLoop() { return gRenderLoop; }
+void SetCameraSkyboxRenderer(CameraSkyboxFunction* function) { gSkyboxRenderer = function; }
+
+void Camera::RenderSkybox()
+{
+    if (m_ClearFlags != kSkybox || gSkyboxRenderer == nullptr)
+        return;
+    gSkyboxRenderer(*this);
+}
 
 void Camera::Render(CameraCullRecord& record, int flags)
 {

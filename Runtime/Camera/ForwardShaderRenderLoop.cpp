@@ -173,6 +173,12 @@ void GetNodeLights(const CameraCullRecord& record, size_t nodeIndex, const int*&
     count = int(end - begin);
 }
 
+// The option bits a pass needs (the low 16 bits of its flags).
+uint32_t PassRequirements(SubShader& subShader, int pass)
+{
+    return uint32_t(subShader.GetPass(pass)->GetPassFlags(nullptr)) & 0xFFFFu;
+}
+
 LightNodeInfo MakeLightNodeInfo(const VisibleNode& node)
 {
     LightNodeInfo info;
@@ -182,6 +188,13 @@ LightNodeInfo MakeLightNodeInfo(const VisibleNode& node)
     info.layer = node.renderer->GetLayer();
     info.rendererKind = node.renderer->GetRendererType();
     return info;
+}
+
+void SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const Vector4f& st, int mode)
+{
+    // Without lightmap settings no object is lightmapped and the keywords stay off.
+    if (settings != nullptr)
+        SetupObjectLightmaps(*settings, lightmapIndex, st, mode);
 }
 
 // The remaining camera renderables of the pass, in key order, up to and including a queue.
@@ -229,7 +242,7 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
 
     const QualitySettings* quality = GetQualitySettingsPtr();
     const int pixelLightCount = quality ? quality->GetCurrent().pixelLightCount : 0;
-    const uint32_t qualityOptions = quality && quality->GetCurrent().softVegetation ? kPassOptionSoftVegetation : 0u;
+    const uint32_t qualityOptions = GetSoftVegetation() ? kPassOptionSoftVegetation : 0u;
     const bool preferRGBMLightmaps = false; // no device of this engine decodes RGBM lightmaps
     LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
     const bool dualLightmaps = lightmapSettings && lightmapSettings->m_LightmapsMode == 1;
@@ -292,15 +305,15 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
         const int passCount = subShader.GetPassCount();
         int usable = 0;
         for (int j = 0; j < passCount && usable < 2; ++j)
-            if (CanUseForwardPass(qualityOptions, 0, subShader.GetPass(j)->GetLightMode(), lightmapped,
-                                  preferRGBMLightmaps, rec.vertexLit, hasAdditiveLights))
+            if (CanUseForwardPass(qualityOptions, PassRequirements(subShader, j), subShader.GetPass(j)->GetLightMode(),
+                                  lightmapped, preferRGBMLightmaps, rec.vertexLit, hasAdditiveLights))
                 ++usable;
         bool first = true;
         for (int j = 0; j < passCount; ++j)
         {
             const int lightMode = subShader.GetPass(j)->GetLightMode();
-            if (!CanUseForwardPass(qualityOptions, 0, lightMode, lightmapped, preferRGBMLightmaps, rec.vertexLit,
-                                   hasAdditiveLights))
+            if (!CanUseForwardPass(qualityOptions, PassRequirements(subShader, j), lightMode, lightmapped,
+                                   preferRGBMLightmaps, rec.vertexLit, hasAdditiveLights))
                 continue;
             items.push_back({int32_t(i), MakeForwardPassWord(j, lightMode, first, usable >= 2)});
             first = false;
@@ -388,8 +401,9 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
             renderSettings->SetupAmbient();
         SetupObjectScaleAndLODFade(device, rec.lodFade, rec.invScale);
         Material* material = ro.material;
-        if (material == nullptr)
+        if (material == nullptr || ro.shader == nullptr)
             continue;
+        renderer->ApplyCustomPropertiesToMaterial(*material, *ro.shader, passIndex);
 
         if (lightMode == kLightModeForwardAdd)
         {
@@ -423,15 +437,18 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
             case kLightModeVertexLM:
             case kLightModeVertexLMRGBM:
                 device.SetWorldMatrix(kIdentity.GetPtr());
+                SetupLightmaps(lightmapSettings, ro.lightmapIndex, st, 1);
                 SetupVertexLights(block.vertexLightCount, block.GetVertexLights());
                 break;
             case kLightModeForwardBase:
                 device.SetWorldMatrix(kIdentity.GetPtr());
                 SetupForwardBaseLights(block);
+                SetupLightmaps(lightmapSettings, ro.lightmapIndex, st, 0);
                 break;
             default:
                 device.DisableLights(0);
                 SetSHConstants(zeroSH);
+                SetupLightmaps(lightmapSettings, ro.lightmapIndex, st, 0);
                 break;
             }
             channels = material->SetPassWithShader(passIndex, ro.shader, rec.subShaderIndex);

@@ -121,7 +121,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullRecord& cullRec
     BuildRenderObjects(loop, cullRecord);
 
     const bool linear = IsActiveColorSpaceLinear();
-    const ActiveLights* lights = static_cast<const ActiveLights*>(cullRecord.activeLights);
+    const ActiveLights* lights = &cullRecord.activeLights;
 
     loop.queueStart = 0;
     loop.queueEnd = kQueueTransparentFirst;
@@ -129,8 +129,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullRecord& cullRec
 
     if (IsGfxDevice())
         GetGfxDevice().SetSRGBWrite(linear);
-    if (loop.camera->GetClearFlags() == Camera::kSkybox)
-        RenderSkybox(GetCameraSkyboxMaterial(*loop.camera), *loop.camera);
+    loop.camera->RenderSkybox();
     if (IsGfxDevice())
         GetGfxDevice().SetSRGBWrite(false);
 

@@ -1,6 +1,7 @@
 #include "Classes/PlayerModules.h"
 
 #include "Game/Backend/BackendModule.h"
+#include "Game/Sample/SampleModule.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Player/PlayerModule.h"
+#include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
 #include "Runtime/Sprites/SpritesModule.h"
@@ -31,9 +33,11 @@ const EngineModule* const kPlayerModules[] = {
     &kMaterialsModule,
     &kLightingModule,
     &kCameraModule,
+    &kRenderersModule,
     &kScriptBehavioursModule,
     &kScriptApiModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,
+    &kSampleModule,
 };
 const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

@@ -7,8 +7,10 @@
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/Attributes.h"
 #include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/GUIStateObjects.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/MathValueTypes.h"
+#include "ScriptApi/MeshBindings.h"
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/YieldInstructions.h"
 
@@ -68,7 +70,9 @@ void Startup()
     ZanthEngine::RegisterAttributes(s_Image);
     ZanthEngine::RegisterEngineObjects(s_Image);
     ZanthEngine::RegisterResourceClasses(s_Image);
+    ZanthEngine::RegisterGUIStateObjects(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
+    ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Pipeline.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
@@ -38,6 +39,11 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Renderers/LineRenderer.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
@@ -85,7 +91,9 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(LightProbes, false),      BUILT(LightProbeGroup, false),
     BUILT(Renderer, true),          BUILT(Camera, false),            BUILT(LODGroup, false),
     BUILT(SceneSettings, false),    BUILT(GraphicsSettings, false),  BUILT(OcclusionArea, false),
-    BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),
+    BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),          BUILT(Skybox, false),
+    BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
+    BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 
 #include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/CollectionsRegistration.h"
 #include "Platform/ScriptRuntime/Delegate.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Exception.h"
@@ -16,8 +17,12 @@ namespace Script
 namespace
 {
 Class* s_ListDefinition = nullptr;
+Class* s_DictionaryDefinition = nullptr;
 
 struct ListDefinition : System::Object
+{
+};
+struct DictionaryDefinition : System::Object
 {
 };
 
@@ -80,6 +85,8 @@ void RegisterExceptions(Image* image)
     Derived<System::Reflection::TargetParameterCountException, Exception>(image, "System.Reflection",
                                                                           "TargetParameterCountException");
     Derived<System::Security::SecurityException, System::SystemException>(image, "System.Security", "SecurityException");
+    Derived<System::Collections::Generic::KeyNotFoundException, System::SystemException>(image, "System.Collections.Generic",
+                                                                                         "KeyNotFoundException");
 }
 
 void RegisterStringsAndArrays(Image* image)
@@ -152,6 +159,10 @@ void RegisterReflectionAndDelegates(Image* image)
         ZANTH_METHOD(MakeGenericType);
         ZANTH_METHOD(InvokeMember);
     });
+    RegisterClass<System::Activator>(image, [](ClassBuilder<System::Activator>& c) {
+        c.Name("System", "Activator").Sealed();
+        ZANTH_METHOD(CreateInstance);
+    });
     Named<System::Attribute>(RegisterClass<System::Attribute>(image, [](ClassBuilder<System::Attribute>& c) { c.Abstract().Serializable(); }),
                              "System", "Attribute");
 
@@ -218,12 +229,36 @@ void RegisterEnumerators(Image* image)
     RegisterList<int32_t>(image);
     RegisterList<float>(image);
     RegisterList<bool>(image);
+
+    using System::Collections::Stack;
+    RegisterClass<Stack>(image, [](ClassBuilder<Stack>& c) {
+        c.Name("System.Collections", "Stack").Serializable();
+        c.ArrayField<System::Object*>("_array", &Stack::_array, kFieldPrivate);
+        c.Field("_size", &Stack::_size, kFieldPrivate);
+        c.Field("_version", &Stack::_version, kFieldPrivate);
+        ZANTH_METHOD_AS(".ctor", static_cast<void (Stack::*)()>(&Stack::Ctor));
+        ZANTH_METHOD_AS(".ctor", static_cast<void (Stack::*)(int32_t)>(&Stack::Ctor));
+        ZANTH_METHOD(get_Count);
+        ZANTH_METHOD(Push);
+        ZANTH_METHOD(Pop);
+        ZANTH_METHOD(Peek);
+        ZANTH_METHOD(Clear);
+    });
+    s_DictionaryDefinition = RegisterClass<DictionaryDefinition>(image, [](ClassBuilder<DictionaryDefinition>& c) {
+        c.Name("System.Collections.Generic", "Dictionary`2").GenericDefinition().Serializable();
+    });
+    RegisterDictionary<int32_t, System::Object*>(image);
 }
 } // namespace
 
 Class* GetListDefinition()
 {
     return s_ListDefinition;
+}
+
+Class* GetDictionaryDefinition()
+{
+    return s_DictionaryDefinition;
 }
 
 bool RegisterCoreLibrary()

@@ -288,6 +288,41 @@ System::Object* InvokeMember(const Class* klass, const char* name, int bindingFl
     return result;
 }
 
+} // namespace Script
+
+System::Object* System::Activator::CreateInstance(Type* type)
+{
+    using namespace Script;
+    if (type == nullptr)
+        ThrowNew<ArgumentNullException>("Value cannot be null.\nParameter name: type");
+    Class* klass = ClassFromType(type);
+    EngineString full = GetFullName(klass);
+    if (klass->valueType)
+    {
+        DynamicArray<char> zero(klass->valueSize + 1, 0, kMemTempAlloc);
+        return Box(klass, zero.data());
+    }
+    if ((klass->flags & (kClassAbstract | kClassInterface)) != 0 || klass->type.code == kTypeSZArray || klass->isGenericParameter ||
+        (klass->isGeneric && klass->genericDefinition == nullptr))
+        ThrowNew(ClassOf<MissingMethodException>(), "Cannot create an instance of '%s': it is abstract.", full.c_str());
+    // As the runtime constructs everywhere: the nearest parameterless constructor up the class chain.
+    const Method* constructor = FindMethod(klass, ".ctor", 0, kSearchInstanceOnly);
+    if (constructor == nullptr && FindMethod(klass, ".ctor", -1, kSearchInstanceOnly) != nullptr)
+        ThrowNew(ClassOf<MissingMethodException>(), "No parameterless constructor defined for '%s'.", full.c_str());
+    Object* instance = NewObject(klass);
+    if (constructor != nullptr)
+    {
+        Exception* exception = nullptr;
+        Invoke(constructor, instance, nullptr, &exception);
+        if (exception != nullptr)
+            Throw(NewException<Reflection::TargetInvocationException>("Exception has been thrown by the target of an invocation.",
+                                                                      exception));
+    }
+    return instance;
+}
+
+namespace Script
+{
 void RegisterGenericInstance(Class* instance)
 {
     MutexLock lock(ReflectionMutex());

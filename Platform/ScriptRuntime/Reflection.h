@@ -38,6 +38,15 @@ struct Type : Object
     // Calls the method of that name whose parameters accept the arguments (an object[] or null).
     Object* InvokeMember(String* name, int32_t bindingFlags, Object* binder, Object* target, Array* args) const;
 };
+
+struct Activator : Object
+{
+    // A new instance through the parameterless constructor (a class that registers no constructor has
+    // the implicit one; a value type gives its boxed zero). ArgumentNullException for null,
+    // MissingMethodException for an abstract class, an interface or a class without a parameterless
+    // constructor; an exception of the constructor comes wrapped in TargetInvocationException.
+    static Object* CreateInstance(Type* type);
+};
 } // namespace System
 
 namespace Script

@@ -98,6 +98,9 @@ public:
     uint32_t GetCustomPropertiesHash() const { return m_CustomPropertiesHash; }
     // MurmurHash2A of the block's values (seed 0x9747b28c), 0 without a block; writers of the block call it.
     uint32_t ComputeCustomPropertiesHash();
+    // Writes the block's matrices, vectors and floats that a pass of the shader's active subshader reads
+    // into the material; the render loops call it before setting the pass.
+    void ApplyCustomPropertiesToMaterial(Material& material, const Shader& shader, int passIndex) const;
 
 protected:
     Vector4f m_LightmapTilingOffset{1, 1, 0, 0};

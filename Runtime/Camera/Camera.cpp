@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Materials/RawDrawing.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -76,8 +79,10 @@ void FlipScreenRectIfNeeded(RectInt& r)
 
 void ClearCameraTarget(uint32_t mask, const ColorRGBAf& color, float depth, int stencil)
 {
+    // A camera covering part of the target on a device whose clear ignores the viewport clears with the
+    // clear shader's quad.
     const float rgba[4] = {color.r, color.g, color.b, color.a};
-    GetGfxDevice().Clear(mask, rgba, depth, stencil);
+    ClearRenderTarget(mask, rgba, depth, stencil);
 }
 
 void Camera::RegisterClass() { RegisterObjectClass<Camera>(kConcreteClass); }
@@ -90,7 +95,18 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mo
     m_SkyboxProjectionSource.SetIdentity();
 }
 
-Camera::~Camera() {}
+Camera::~Camera()
+{
+    if (m_IntermediateRenderers != nullptr)
+        ZANTH_DELETE(m_IntermediateRenderers, kMemRenderer);
+}
+
+IntermediateRenderers& Camera::GetIntermediateRenderers()
+{
+    if (m_IntermediateRenderers == nullptr)
+        m_IntermediateRenderers = ZANTH_NEW(IntermediateRenderers, kMemRenderer)();
+    return *m_IntermediateRenderers;
+}
 
 void Camera::InitializeClass()
 {
@@ -252,6 +268,8 @@ void Camera::SetLayerCullDistances(const float distances[32])
 {
     std::copy(distances, distances + 32, m_LayerCullDistances);
 }
+
+void Camera::GetLayerCullDistances(float out[32]) const { std::copy(m_LayerCullDistances, m_LayerCullDistances + 32, out); }
 
 void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
 {

@@ -10,6 +10,7 @@
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
+class IntermediateRenderers;
 class RenderTexture;
 class Shader;
 struct RenderSurfaceBase;
@@ -41,6 +42,9 @@ class Camera;
 typedef void CameraRenderFunction(Camera& camera, CameraCullRecord& record);
 // The render loop of the rendering paths; until one is installed a camera draws nothing of the scene.
 void SetCameraRenderLoop(CameraRenderFunction* function);
+// Draws a skybox camera's sky (the skybox module installs it); until then a skybox camera draws no sky.
+typedef void CameraSkyboxFunction(Camera& camera);
+void SetCameraSkyboxRenderer(CameraSkyboxFunction* function);
 
 // The component through which the world is seen.
 class Camera : public Behaviour
@@ -101,6 +105,8 @@ public:
     void SetTargetDisplay(uint32_t display) { m_TargetDisplay = display; }
     void SetLayerCullDistances(const float distances[32]);
     void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
+    void GetLayerCullDistances(float out[32]) const;
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
 
     // ----- targets -----
     RenderTexture* GetTargetTexture() const;
@@ -149,6 +155,10 @@ public:
     void SetupRender(int flags);
     void SetupShaderGlobals();
     void Clear(bool colorOnly = false);
+    // The sky of a camera with skybox clear flags; the render loops call it after the opaque pass.
+    void RenderSkybox();
+    // The one-frame draws queued for this camera alone; emptied when it has rendered.
+    IntermediateRenderers& GetIntermediateRenderers();
 
 private:
     void MarkMatricesDirty();
@@ -196,6 +206,7 @@ private:
     bool m_ImplicitAspect = true;
     bool m_IsRendering = false;
     bool m_IsCulling = false;
+    IntermediateRenderers* m_IntermediateRenderers = nullptr;
 };
 
 // The one rounding of float rects to pixel rects.

@@ -3,14 +3,22 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingTypes.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/OcclusionKit.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/Math/FrustumGeometry.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 
 // ----- the cull record -----
@@ -42,7 +50,12 @@ void FreeCullingOutput(CullingOutput& output)
     output.occlusionQuery = nullptr;
 }
 
-CameraCullRecord::~CameraCullRecord() { FreeCullingOutput(output); }
+CameraCullRecord::~CameraCullRecord()
+{
+    FreeCullingOutput(output);
+    if (shadowCullData != nullptr)
+        ZANTH_DELETE(shadowCullData, kMemTempAlloc);
+}
 
 // ----- node kernels -----
 
@@ -183,8 +196,131 @@ void Camera::Cull(CameraCullRecord& record)
 
 namespace
 {
-// The lights of a camera come from the lighting module; none until it is there.
-void CullLights(SceneCullingParameters&, CameraCullRecord&) {}
+bool ShadowRangeOfCamera(void* user, const AABB& bounds)
+{
+    return IsInShadowRange(*static_cast<const ShadowCullData*>(user), bounds);
+}
+
+bool BoxHiddenByOcclusion(void* user, const AABB& box)
+{
+    return !static_cast<const OcclusionQuery*>(user)->IsBoxVisible(box.GetMin(), box.GetMax());
+}
+
+// The camera's active lights from the lighting module, against its planes and shadow range.
+void CullCameraLights(const SceneCullingParameters& params, const ShadowCullData& shadow, const Camera& camera,
+                const CullingOutput& output, ActiveLights& activeLights)
+{
+    LightCullInputs in;
+    for (int i = 0; i < 6; ++i)
+    {
+        const Plane& plane = params.cullingPlanes[i];
+        in.frustumPlanes[i] = Vector4f(plane.normal.x, plane.normal.y, plane.normal.z, plane.distance);
+    }
+    in.cullingMask = params.cullingMask;
+    in.cameraPosition = shadow.position;
+    in.viewDirection = shadow.viewDir;
+    in.nearClip = camera.GetNear();
+    in.farClip = camera.GetFar();
+    in.projectionNear = shadow.projectionNear;
+    in.worldToClip = shadow.cameraWorldToClip;
+    in.shadowDistance = shadow.shadowDistance;
+    in.shadowSphereValid = shadow.useSphereCulling;
+    in.shadowSphereCenter = shadow.shadowCullCenter;
+    in.shadowSphereRadius = shadow.shadowCullRadius;
+    in.isInShadowRange = &ShadowRangeOfCamera;
+    in.shadowUser = const_cast<ShadowCullData*>(&shadow);
+    // Our kit answers light spheres with the same box test as dynamic objects.
+    if (params.useOcclusionCulling && output.occlusionQuery != nullptr)
+    {
+        in.isBoxOccluded = &BoxHiddenByOcclusion;
+        in.occlusionUser = output.occlusionQuery;
+    }
+    ::CullLights(in, activeLights);
+}
+
+bool SceneHasLightProbes()
+{
+    LightProbes* probes = GetLightProbes();
+    return probes != nullptr && !probes->m_BakedPositions.empty();
+}
+
+// Node i's light indices; a renderer the deferred path draws on its own gets none.
+void ComputePerObjectLights(const SceneCullingParameters& params, CameraCullRecord& record)
+{
+    const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+    const int lightmapsMode = lightmaps != nullptr ? lightmaps->m_LightmapsMode : 0;
+    const bool dual = lightmapsMode == 1;
+    const bool probesExist = SceneHasLightProbes();
+    const size_t count = record.visibleNodes.size();
+    record.perObjectLightIndices.clear();
+    record.perObjectLightIndices.reserve(count * 3);
+    record.perObjectLightOffsets.resize(count + 1);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const VisibleNode& node = record.visibleNodes[i];
+        record.perObjectLightOffsets[i] = int32_t(record.perObjectLightIndices.size());
+        BaseRenderer& renderer = *node.renderer;
+        if (params.renderPath == 2 && !renderer.GetNeedsForwardRendering())
+            continue;
+        const int kind = renderer.GetRendererType();
+        // Scene nodes are renderer components; intermediate renderers use no probes.
+        const bool usesProbes = node.sceneHandle != kInvalidSceneHandle && kind != kRendererIntermediate &&
+                                static_cast<Renderer&>(renderer).GetUseLightProbes();
+        const bool exclude = renderer.IsLightmappedForRendering() ||
+                             (params.renderPath != 0 && usesProbes && probesExist && lightmapsMode != 1);
+        GetLightsAffectingNode(record.activeLights, node.worldAABB, node.localAABB, node.worldMatrix, node.invScale,
+                               kind, 1u << renderer.GetLayer(), exclude, dual, record.perObjectLightIndices);
+    }
+    record.perObjectLightOffsets[count] = int32_t(record.perObjectLightIndices.size());
+}
+
+void CollectShadowedLights(CameraCullRecord& record)
+{
+    ActiveLights& lights = record.activeLights;
+    const int candidates = lights.directionalCount + lights.onScreenSpotCount + lights.onScreenPointCount;
+    record.shadowedLights.clear();
+    record.shadowedLights.reserve(size_t(candidates));
+    for (int i = 0; i < candidates; ++i)
+    {
+        ActiveLight& active = lights.lights[size_t(i)];
+        if (active.light->m_Shadows.m_Type == 0 || !active.onScreen || !active.insideShadowRange)
+            continue;
+        ShadowedLight& entry = record.shadowedLights.emplace_back();
+        entry.lightIndex = i;
+        active.shadowedLight = &entry;
+    }
+}
+
+// Under the deferred path: flags every renderer with a material whose shader has no deferred pass;
+// true when there is one (those renderers need per-object lights).
+bool MarkRenderersNeedingForward(const SceneCullingParameters& params)
+{
+    bool any = false;
+    for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
+    {
+        const CullingNodeList& list = params.nodeLists[kind];
+        for (int i = 0; i < list.count; ++i)
+        {
+            BaseRenderer* renderer = list.nodes[i].renderer;
+            if (renderer == nullptr)
+                continue;
+            renderer->SetNeedsForwardRendering(false);
+            for (int m = 0; m < renderer->GetMaterialCount(); ++m)
+            {
+                Material* material = static_cast<Material*>(renderer->GetMaterial(m));
+                Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+                const ParsedShader* parsed = shader != nullptr ? shader->GetParsedForm() : nullptr;
+                if (parsed == nullptr || parsed->subShaderIndexPerPath[3] == -1)
+                {
+                    renderer->SetNeedsForwardRendering(true);
+                    any = true;
+                    break;
+                }
+            }
+        }
+    }
+    return any;
+}
 
 void SendOnWillRenderObject(DynamicArray<Renderer*>& renderers)
 {
@@ -200,11 +336,13 @@ void SendOnWillRenderObject(DynamicArray<Renderer*>& renderers)
 }
 
 // Refreshes each visible node's transform copy; nodes whose renderer left the scene meanwhile (it may
-// be destroyed) are dropped.
+// be destroyed) are dropped, with their light lists.
 void UpdateVisibleNodes(CameraCullRecord& record)
 {
     Scene& scene = GetScene();
+    const bool hasLights = record.perObjectLightOffsets.size() == record.visibleNodes.size() + 1;
     size_t kept = 0;
+    int32_t lightsKept = 0;
     for (size_t i = 0; i < record.visibleNodes.size(); ++i)
     {
         VisibleNode node = record.visibleNodes[i];
@@ -213,9 +351,24 @@ void UpdateVisibleNodes(CameraCullRecord& record)
             continue;
         BaseRenderer& renderer = *node.renderer;
         static_cast<TransformInfo&>(node) = renderer.GetTransformInfo();
+        if (hasLights)
+        {
+            // Offsets only move down, so the lists compact in place.
+            const int32_t begin = record.perObjectLightOffsets[i];
+            const int32_t end = record.perObjectLightOffsets[i + 1];
+            record.perObjectLightOffsets[kept] = lightsKept;
+            for (int32_t k = begin; k < end; ++k)
+                record.perObjectLightIndices[size_t(lightsKept++)] = record.perObjectLightIndices[size_t(k)];
+        }
         record.visibleNodes[kept++] = node;
     }
     record.visibleNodes.resize(kept);
+    if (hasLights)
+    {
+        record.perObjectLightOffsets.resize(kept + 1);
+        record.perObjectLightOffsets[kept] = lightsKept;
+        record.perObjectLightIndices.resize(size_t(lightsKept));
+    }
 }
 
 void CullScene(SceneCullingParameters& params, CameraCullRecord& record)
@@ -245,8 +398,16 @@ void CullScene(SceneCullingParameters& params, CameraCullRecord& record)
                 callbacks.push_back(static_cast<Renderer*>(sceneNode.renderer));
         }
     }
-    if (params.cullShadowCasters)
-        CullLights(params, record);
+    if (params.cullShadowCasters && record.shadowCullData != nullptr)
+    {
+        CullCameraLights(params, *record.shadowCullData, *record.shadowCullData->camera, record.output, record.activeLights);
+        UpdateVisibleNodes(record);
+        if (params.needsPerObjectLights)
+            ComputePerObjectLights(params, record);
+        QualitySettings* quality = GetQualitySettingsPtr();
+        if (quality != nullptr && !quality->m_QualitySettings.empty() && quality->GetCurrent().shadows != 0)
+            CollectShadowedLights(record);
+    }
     GetScene().MarkVisible(record.output);
     SendOnWillRenderObject(callbacks);
     UpdateVisibleNodes(record);
@@ -280,6 +441,10 @@ void Camera::CustomCull(int cullFlags, CameraCullRecord& record)
     bool useOcclusion = (cullFlags & kCullFlagOcclusionCull) && scene.GetOcclusionData() != nullptr;
     params.nodeLists[kStaticRenderers] = {scene.GetStaticBounds(), scene.GetStaticNodes(), scene.GetStaticCount()};
     params.nodeLists[kDynamicRenderers] = {scene.GetDynamicBounds(), scene.GetDynamicNodes(), scene.GetDynamicCount()};
+    const IntermediateRenderers& shared = GetSceneIntermediateRenderers();
+    const IntermediateRenderers& own = GetIntermediateRenderers();
+    params.nodeLists[kSceneIntermediates] = {shared.GetBoundingBoxes(), shared.GetSceneNodes(), int32_t(shared.size())};
+    params.nodeLists[kCameraIntermediates] = {own.GetBoundingBoxes(), own.GetSceneNodes(), int32_t(own.size())};
     AllocateCullingOutput(params.nodeLists, record.output);
     SetupCullingParametersWithLayers(params);
     params.useOcclusionCulling = useOcclusion;
@@ -289,8 +454,9 @@ void Camera::CustomCull(int cullFlags, CameraCullRecord& record)
     params.cullShadowCasters = (cullFlags & kCullFlagNeedsLighting) != 0;
     int path = GetRenderingPath();
     params.renderPath = path;
-    params.forwardWithoutDualLightmaps = path == 1;
-    params.needsPerObjectLights = true;
+    const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+    params.forwardWithoutDualLightmaps = path == 1 && !(lightmaps != nullptr && lightmaps->UseDualLightmapsInForward());
+    params.needsPerObjectLights = path == 2 ? MarkRenderersNeedingForward(params) : true;
 
     LODGroupManager& lods = GetLODGroupManager();
     record.lodMasks.resize(size_t(lods.GetEntryCount()), uint8_t(0));
@@ -305,6 +471,13 @@ void Camera::CustomCull(int cullFlags, CameraCullRecord& record)
     params.lodMasks = record.lodMasks.data();
     params.lodMaskCount = int32_t(record.lodMasks.size());
 
+    if (params.cullShadowCasters)
+    {
+        record.shadowCullData = ZANTH_NEW(ShadowCullData, kMemTempAlloc)();
+        SetupShadowCullData(*this, GetPosition(), record.replacement, params, *record.shadowCullData);
+        if (params.useOcclusionCulling)
+            record.shadowCullData->occlusionCullRecord = &record;
+    }
     CullScene(params, record);
     record.isCulled = true;
     m_IsCulling = false;

@@ -1,14 +1,19 @@
 #include "Runtime/Camera/CameraModule.h"
 
+#include <cstring>
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Pipeline.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Materials/RawDrawing.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -26,6 +31,7 @@ void RegisterCameraClasses()
     RegisterModuleClass<OcclusionArea>();
     RegisterModuleClass<OcclusionPortal>();
     RegisterModuleClass<Pipeline>();
+    RegisterModuleClass<Skybox>();
     RegisterModuleClass<Camera>(&Camera::InitializeClass);
     RegisterModuleClass<GraphicsSettings>(&GraphicsSettings::InitializeClass, nullptr, &GraphicsSettings::CleanupClass);
 }
@@ -43,15 +49,30 @@ public:
 };
 CameraRendering gCameraRendering;
 
+// Raw mesh draws of scripts and effects use the view of the camera being rendered.
+bool CurrentCameraView(float outMatrix[16])
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
+    if (camera == nullptr)
+        return false;
+    std::memcpy(outMatrix, camera->GetWorldToCameraMatrix().GetPtr(), sizeof(float) * 16);
+    return true;
+}
+
 void StartupCamera()
 {
     CreateLODGroupManager();
+    InitializeIntermediateRenderers();
     SetIRendering(&gCameraRendering);
+    SetCurrentCameraViewSource(&CurrentCameraView);
 }
 
 void ShutdownCamera()
 {
+    SetCurrentCameraViewSource(nullptr);
     SetIRendering(nullptr);
+    CleanupIntermediateRenderers();
     CleanupLODGroupManager();
 }
 
@@ -78,6 +99,8 @@ const FrameWork kCameraFrameWork[] = {
     {FramePhase::kVisibilityChanges, &NotifyVisibilityChanges},
     {FramePhase::kOffscreenCameras, &RenderOffscreenCameras},
     {FramePhase::kCameras, &RenderCameras},
+    // The scene's one-frame draws go once every camera has rendered.
+    {FramePhase::kReleaseFrameObjects, &ClearSceneIntermediateRenderers},
 };
 } // namespace
 

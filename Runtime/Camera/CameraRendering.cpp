@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingTypes.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -21,6 +22,7 @@
 namespace
 {
 CameraRenderFunction* gRenderLoop = nullptr;
+CameraSkyboxFunction* gSkyboxRenderer = nullptr;
 
 // The device clear mask of each clear-flags value (1 skybox .. 4 nothing).
 uint32_t ClearMask(int clearFlags)
@@ -67,6 +69,14 @@ void SendToGameObject(Camera& camera, const MessageIdentifier& message)
 } // namespace
 
 void SetCameraRenderLoop(CameraRenderFunction* function) { gRenderLoop = function; }
+void SetCameraSkyboxRenderer(CameraSkyboxFunction* function) { gSkyboxRenderer = function; }
+
+void Camera::RenderSkybox()
+{
+    if (m_ClearFlags != kSkybox || gSkyboxRenderer == nullptr)
+        return;
+    gSkyboxRenderer(*this);
+}
 
 void Camera::Render(CameraCullRecord& record, int flags)
 {
@@ -92,6 +102,8 @@ void Camera::Render(CameraCullRecord& record, int flags)
 
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
+    if (!(flags & kRenderFlagKeepIntermediateRenderers))
+        GetIntermediateRenderers().Clear(0);
     manager.CameraRenderEnded(*this);
 }
 

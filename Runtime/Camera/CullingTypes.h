@@ -4,7 +4,9 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Plane.h"
@@ -15,7 +17,6 @@ class OcclusionPortalState;
 class OcclusionQuery;
 class Shader;
 struct CameraCullRecord;
-struct ShadowCullData;
 
 // Node kinds of culling, in order.
 enum CullingNodeKind
@@ -112,16 +113,18 @@ struct CameraCullRecord
 {
     CullingOutput output;
     DynamicArray<VisibleNode> visibleNodes{kMemTempAlloc};
-    // The camera's active lights; the lighting module fills them (none until it does).
-    void* activeLights = nullptr;
+    ActiveLights activeLights;
+    // Node i's lights are perObjectLightIndices[perObjectLightOffsets[i] .. perObjectLightOffsets[i + 1]).
     DynamicArray<int32_t> perObjectLightIndices{kMemTempAlloc};
     DynamicArray<int32_t> perObjectLightOffsets{kMemTempAlloc};
-    DynamicArray<int32_t> shadowedLights{kMemTempAlloc};
+    // Reserved before it is filled: active lights point at their entries.
+    DynamicArray<ShadowedLight> shadowedLights{kMemTempAlloc};
     SceneCullingParameters sceneCullParameters;
     DynamicArray<uint8_t> lodMasks{kMemTempAlloc};
     DynamicArray<float> lodFades{kMemTempAlloc};
     DynamicArray<SceneNode> treeSceneNodes{kMemTempAlloc};
     DynamicArray<AABB> treeBoundingBoxes{kMemTempAlloc};
+    // Owned by the record.
     ShadowCullData* shadowCullData = nullptr;
     ReplacementShaderInfo replacement;
     bool isCulled = false;

@@ -6,6 +6,18 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Pass.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Materials/SubShader.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Shaders/BuiltinShaderParamValues.h"
+#include "Runtime/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -195,4 +207,94 @@ void SetupObjectMatrix(const Matrix4x4f& matrix, int transformType)
     GfxDevice& device = GetGfxDevice();
     device.SetWorldMatrix(matrix.GetPtr());
     device.SetNormalizationBackface(transformType & 3, (transformType & 4) != 0);
+}
+
+namespace
+{
+struct LightmapKeywords
+{
+    int lightmapOff = ShaderKeywords::Create("LIGHTMAP_OFF");
+    int lightmapOn = ShaderKeywords::Create("LIGHTMAP_ON");
+    int dirOff = ShaderKeywords::Create("DIRLIGHTMAP_OFF");
+    int dirOn = ShaderKeywords::Create("DIRLIGHTMAP_ON");
+};
+
+const LightmapKeywords& GetLightmapKeywords()
+{
+    static const LightmapKeywords keywords;
+    return keywords;
+}
+
+void BindBuiltinTexture(GfxDevice& device, const char* name, int textureID)
+{
+    int index = -1;
+    if (IsBuiltinTexEnvParam(name, &index))
+        device.GetBuiltinParamValues().GetTexEnv(index).SetTexture(textureID, 2, nullptr, nullptr);
+}
+
+int TextureIDOr(const PPtr<Texture2D>& texture, int fallback)
+{
+    Texture2D* resolved = texture;
+    return resolved != nullptr ? int(resolved->GetTextureID().m_ID) : fallback;
+}
+} // namespace
+
+bool SetupObjectLightmaps(const LightmapSettings& settings, int lightmapIndex, const Vector4f& st, int mode)
+{
+    const LightmapKeywords& keywords = GetLightmapKeywords();
+    ShaderKeywordMask& mask = GetGlobalShaderKeywordMask();
+    const DynamicArray<LightmapData>& lightmaps = settings.GetLightmaps();
+    const LightmapData* entry = lightmapIndex >= 0 && size_t(lightmapIndex) < lightmaps.size()
+                                    ? &lightmaps[size_t(lightmapIndex)]
+                                    : nullptr;
+    Texture2D* first = entry != nullptr ? static_cast<Texture2D*>(entry->m_Lightmap) : nullptr;
+    if (first == nullptr)
+    {
+        mask.Enable(keywords.lightmapOff);
+        mask.Enable(keywords.dirOff);
+        mask.Disable(keywords.lightmapOn);
+        mask.Disable(keywords.dirOn);
+        return false;
+    }
+    mask.Enable(keywords.lightmapOn);
+    mask.Disable(keywords.lightmapOff);
+    const bool directional = settings.m_LightmapsMode == 2;
+    mask.Enable(directional ? keywords.dirOn : keywords.dirOff);
+    mask.Disable(directional ? keywords.dirOff : keywords.dirOn);
+
+    GfxDevice& device = GetGfxDevice();
+    const int fallback = int(GetDefaultTextureID(2).m_ID);
+    BindBuiltinTexture(device, "zanth_Lightmap", int(first->GetTextureID().m_ID));
+    BindBuiltinTexture(device, "zanth_LightmapInd", TextureIDOr(entry->m_IndirectLightmap, fallback));
+    BindBuiltinTexture(device, "zanth_LightmapThird", TextureIDOr(entry->m_ThirdLightmap, fallback));
+    int index = -1;
+    if (IsBuiltinVectorParam("zanth_LightmapST", &index))
+        device.GetBuiltinParamValues().SetVector(index, st.x, st.y, st.z, st.w);
+    if (mode == 1 && IsBuiltinMatrixParam("zanth_LightmapMatrix", &index))
+    {
+        Matrix4x4f m;
+        m.SetIdentity();
+        m.Get(0, 0) = st.x;
+        m.Get(1, 1) = st.y;
+        m.Get(0, 3) = st.z;
+        m.Get(1, 3) = st.w;
+        device.GetBuiltinParamValues().SetMatrix(index, m.GetPtr());
+    }
+    return true;
+}
+
+bool GetSoftVegetation()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && !quality->m_QualitySettings.empty() && quality->GetCurrent().softVegetation;
+}
+
+bool IsPassAllowedBySoftVegetation(int pass, const Material& material)
+{
+    Shader* shader = material.GetShader();
+    SubShader* subShader = shader != nullptr ? shader->GetActiveSubShader() : nullptr;
+    if (subShader == nullptr || pass < 0 || pass >= subShader->GetPassCount())
+        return true;
+    const uint32_t requirements = uint32_t(subShader->GetPass(pass)->GetPassFlags(nullptr));
+    return (requirements & (0xFFFFu ^ (GetSoftVegetation() ? 1u : 0u))) == 0;
 }

@@ -75,3 +75,14 @@ void CleanupRenderManager();
 void FinishFrameRenderers();
 // World matrix, normalization (type bits 0 and 1) and front-face flip (bit 2) on the current device.
 void SetupObjectMatrix(const Matrix4x4f& matrix, int transformType);
+
+class LightmapSettings;
+class Material;
+struct Vector4f;
+// Lightmap keywords, textures and scale-offset of one object (mode 1 also sets "zanth_LightmapMatrix");
+// false, with the "off" keywords, when the index names no lightmap.
+bool SetupObjectLightmaps(const LightmapSettings& settings, int lightmapIndex, const Vector4f& lightmapST, int mode);
+// The current quality level's soft vegetation.
+bool GetSoftVegetation();
+// A pass that needs soft vegetation is drawn only while the quality level has it.
+bool IsPassAllowedBySoftVegetation(int pass, const Material& material);

@@ -1,11 +1,19 @@
 #include "Runtime/Camera/Renderer.h"
 
+#include <algorithm>
+
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Strings/Hash.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Pass.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Materials/SubShader.h"
+#include "Runtime/Shaders/BuiltinShaderParamValues.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -83,6 +91,47 @@ uint32_t BaseRenderer::ComputeCustomPropertiesHash()
         m_CustomPropertiesHash = MurmurHash2A(m_CustomProperties->GetValues().data(),
                                               int(m_CustomProperties->GetValues().size() * 4), 0x9747b28c);
     return m_CustomPropertiesHash;
+}
+
+void BaseRenderer::ApplyCustomPropertiesToMaterial(Material& material, const Shader& shader, int passIndex) const
+{
+    if (m_CustomProperties == nullptr || m_CustomProperties->GetProperties().empty())
+        return;
+    SubShader* subShader = shader.GetActiveSubShader();
+    if (subShader == nullptr || passIndex < 0 || passIndex >= subShader->GetPassCount())
+        return;
+    // What the pass uses: the properties its programs and fixed-function values read, and those its
+    // render state reads.
+    const Pass& pass = *subShader->GetPass(passIndex);
+    const std::set<int>& used = pass.GetDependencies().ids;
+    const DynamicArray<int>& stateUsed = pass.GetState().GetStateProperties();
+    if (used.empty() && stateUsed.empty())
+        return;
+    const float* values = reinterpret_cast<const float*>(m_CustomProperties->GetValues().data());
+    for (const MaterialPropertyBlock::Property& property : m_CustomProperties->GetProperties())
+    {
+        if (used.count(property.nameIndex) == 0 &&
+            std::find(stateUsed.begin(), stateUsed.end(), property.nameIndex) == stateUsed.end())
+            continue;
+        const float* data = values + property.offset;
+        if (property.rows == 4 && property.cols == 4)
+            material.SetMatrix(property.nameIndex, data);
+        else if (property.rows == 1 && property.cols == 4)
+            material.SetColor(property.nameIndex, ColorRGBAf(data[0], data[1], data[2], data[3]));
+        else if (property.rows == 1 && property.cols == 1)
+            material.SetFloat(property.nameIndex, data[0]);
+    }
+}
+
+void SetupObjectScaleAndLODFade(GfxDevice& device, float lodFade, float scale)
+{
+    static const int kLODFadeKeyword = ShaderKeywords::Create("ENABLE_LOD_FADE");
+    device.SetInverseScale(scale);
+    device.GetBuiltinParamValues().GetScale() = Vector4f(0.0f, 0.0f, lodFade, scale);
+    if (lodFade == 0.999f)
+        GetGlobalShaderKeywordMask().Disable(kLODFadeKeyword);
+    else
+        GetGlobalShaderKeywordMask().Enable(kLODFadeKeyword);
 }
 
 void Renderer::RegisterClass()

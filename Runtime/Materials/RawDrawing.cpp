@@ -69,21 +69,11 @@ void SetCurrentCameraViewSource(CurrentCameraViewSource source)
 
 void DrawSubmeshRaw(VBO& vbo, Mesh& mesh, const ChannelBindings& channels, int submesh)
 {
-    const uint32_t count = mesh.GetSubMeshCount();
-    if (count == 0)
+    if (mesh.GetSubMeshCount() == 0)
         return; // nothing to draw: there is no submesh record to read
-    const uint32_t index = std::min(uint32_t(submesh), count - 1);
-    const SubMesh& record = mesh.GetSubMesh(index);
+    const SubMesh& record = GetSubMeshClamped(mesh, submesh);
     vbo.DrawVBO(channels, record.firstByte, record.indexCount, GfxPrimitiveType(record.topology), record.firstVertex,
                 record.vertexCount);
-}
-
-void DrawMeshRaw(const ChannelBindings& channels, Mesh& mesh, int submesh)
-{
-    VBO* vbo = mesh.GetSharedVBO(channels.GetSourceMask());
-    if (vbo == nullptr)
-        return;
-    DrawSubmeshRaw(*vbo, mesh, channels, submesh);
 }
 
 void DrawMeshWithMatrix(const ChannelBindings& channels, Mesh& mesh, const float matrix[16], int submesh,

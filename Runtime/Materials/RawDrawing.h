@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Meshes/MeshDrawing.h" // DrawMeshRaw
+
 class ChannelBindings;
 class Mesh;
 class VBO;
@@ -9,10 +11,8 @@ class VBO;
 // Drawing a mesh straight through its vertex buffer, clearing the current render target, and the hook
 // through which the current camera's view reaches matrix draws.
 
-// Draws one submesh (an index past the last draws the last one; a mesh without submeshes draws nothing).
+// Draws one submesh (clamped like DrawMeshRaw; a mesh without submeshes draws nothing).
 void DrawSubmeshRaw(VBO& vbo, Mesh& mesh, const ChannelBindings& channels, int submesh);
-// The mesh's buffer for the channels the bindings read; nothing when it has none.
-void DrawMeshRaw(const ChannelBindings& channels, Mesh& mesh, int submesh);
 // Draws with an object matrix (submesh -1: every submesh), under the current camera's view when there
 // is one; the device's view and world matrices are restored afterwards.
 void DrawMeshWithMatrix(const ChannelBindings& channels, Mesh& mesh, const float matrix[16], int submesh,

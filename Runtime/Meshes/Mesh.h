@@ -209,6 +209,8 @@ public:
 
     // --- device ---
     VBO* GetSharedVBO(uint32_t channelMask);
+    // The channels the device buffer was filled for.
+    uint32_t GetVBOChannels() const { return m_VBOChannels; }
     bool FillVertexBuffer(uint32_t channelMask, VBO& vbo);
     void GetVertexBufferData(VertexBufferData& out, uint32_t channelMask);
     void GetIndexBufferData(IndexBufferData& out) const;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/AssetBundleLoading.h"
@@ -25,10 +26,22 @@ AssetBundleCreateOperation* AssetBundleCreateOperation::Create(WebStreamLoader& 
     return operation;
 }
 
+bool AssetBundleCreateOperation::LoaderCanStillFinish() const
+{
+    if (m_Loader->HasStopped())
+        return false; // finished, failed or stopped: the main thread's update settles the rest
+    // Only this operation holds a loader whose download is not complete: no byte will come.
+    if (!m_Loader->IsDownloadComplete() && m_Loader->GetReferenceCount() <= 1)
+        return false;
+    PreloadManager* manager = GetPreloadManagerPtr();
+    return manager == nullptr || !manager->IsStopping();
+}
+
 void AssetBundleCreateOperation::Perform()
 {
-    // The main thread's per-frame loader update makes the loader done (or failed).
-    while (!m_Loader->IsDone())
+    // The main thread's per-frame loader update makes the loader done (or failed). A loader that can
+    // no longer get there must not hold the preload thread, which every other load waits for.
+    while (!m_Loader->IsDone() && LoaderCanStillFinish())
     {
         m_Progress.store(0.5f * float(m_Loader->GetBytesWritten()) /
                              float(m_Loader->GetCompleteFileSize() > 0 ? m_Loader->GetCompleteFileSize() : 1u),
@@ -39,6 +52,13 @@ void AssetBundleCreateOperation::Perform()
 
 void AssetBundleCreateOperation::IntegrateMainThread()
 {
-    m_AssetBundle = PPtr<AssetBundle>(CreateAssetBundleFromLoader(*m_Loader));
+    // A loader whose thread ended since the last frame becomes ready here.
+    m_Loader->Update();
+    if (m_Loader->HasError())
+        ZANTH_LOG_ERROR("The asset bundle could not be created: %s", m_Loader->GetError().c_str());
+    else if (!m_Loader->IsDone())
+        ZANTH_LOG_ERROR("The asset bundle could not be created: its download ended before the bundle was complete.");
+    else
+        m_AssetBundle = PPtr<AssetBundle>(CreateAssetBundleFromLoader(*m_Loader));
     SetProgressAndDone(1.0f);
 }

@@ -10,7 +10,9 @@ class WebStreamLoader;
 
 // Makes the asset bundle of a container that a loader receives, in the preload manager's turn: the
 // preload thread waits until the loader is done, the main thread then reads the bundle. Done with a
-// null bundle when the loader failed or holds none.
+// null bundle when the loader holds none, and with a null bundle and a logged error when the loader
+// failed or can no longer finish (its thread ended, its download was dropped unfinished, or the
+// preload manager is stopping).
 class AssetBundleCreateOperation : public PreloadManagerOperation
 {
 public:
@@ -31,6 +33,7 @@ public:
 
 private:
     explicit AssetBundleCreateOperation(WebStreamLoader& loader);
+    bool LoaderCanStillFinish() const;
 
     WebStreamLoader* m_Loader;
     PPtr<AssetBundle> m_AssetBundle;

@@ -29,6 +29,8 @@ public:
     // Runs main-thread steps until nothing is queued or running.
     void WaitForAllAsyncOperationsToComplete();
     bool IsLoadingOrQueued();
+    // True once Stop was asked for: an operation waiting on something outside gives up.
+    bool IsStopping() const { return m_Thread.IsQuitSignaled(); }
     // Stops the thread; queued operations never perform (their cleanup runs, their completion does not).
     void Stop();
 

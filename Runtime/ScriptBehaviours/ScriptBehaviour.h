@@ -146,3 +146,10 @@ void CancelInvokeOfBehaviour(ScriptBehaviour& behaviour);
 // found; a receiver that destroys the game object ends the walk.
 class GameObject;
 bool SendScriptingMessage(GameObject& gameObject, const char* methodName, ScriptingObjectPtr value);
+
+// The script side's answers about a script class's component attributes, asked when components are
+// added. The array of types that the class's requirement attributes name (null entries and
+// duplicates possible), or null; the nearest ancestor (itself included) that allows one instance per
+// game object, or null. A failing call is logged and answers null.
+ScriptingArrayPtr GetRequiredComponentsForClass(ScriptingClassPtr klass);
+ScriptingClassPtr GetDisallowMultipleParentClass(ScriptingClassPtr klass);

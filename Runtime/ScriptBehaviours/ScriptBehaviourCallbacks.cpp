@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
+#include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
 #include "Runtime/ScriptBehaviours/Coroutine.h"
 #include "Runtime/ScriptBehaviours/ScriptAssetCache.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
@@ -348,4 +349,29 @@ bool SendScriptingMessage(GameObject& gameObject, const char* methodName, Script
             return true;
     }
     return found;
+}
+
+namespace
+{
+// A static helper of the script side with the class's type as its one argument.
+ScriptingObjectPtr AskAboutClass(ScriptingMethodPtr method, ScriptingClassPtr klass)
+{
+    if (method == nullptr || klass == nullptr)
+        return nullptr;
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddObject(reinterpret_cast<ScriptingObjectPtr>(ScriptingClassToTypeObject(klass)));
+    ScriptingExceptionPtr exception = nullptr;
+    return invocation.Invoke(&exception); // a failure is logged and answers null
+}
+} // namespace
+
+ScriptingArrayPtr GetRequiredComponentsForClass(ScriptingClassPtr klass)
+{
+    return reinterpret_cast<ScriptingArrayPtr>(AskAboutClass(GetCommonScriptingClasses().getRequiredComponents, klass));
+}
+
+ScriptingClassPtr GetDisallowMultipleParentClass(ScriptingClassPtr klass)
+{
+    ScriptingObjectPtr type = AskAboutClass(GetCommonScriptingClasses().getParentTypeDisallowingMultipleInclusion, klass);
+    return ScriptingClassFromTypeObject(reinterpret_cast<ScriptingSystemTypeObjectPtr>(type));
 }

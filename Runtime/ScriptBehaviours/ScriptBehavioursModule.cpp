@@ -1,5 +1,9 @@
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
 
+#include <algorithm>
+
+#include "Platform/ScriptRuntime/Array.h"
+
 #include "Runtime/Foundation/Strings/EngineString.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
@@ -116,6 +120,22 @@ bool IsEditorScript(Object* object)
     return script != nullptr && script->IsEditorScript();
 }
 
+ScriptingClassPtr DisallowMultipleParent(ScriptingClassPtr klass)
+{
+    return GetDisallowMultipleParentClass(klass);
+}
+
+int RequiredClasses(ScriptingClassPtr klass, ScriptingClassPtr* out, int capacity)
+{
+    ScriptingArrayPtr types = GetRequiredComponentsForClass(klass);
+    if (types == nullptr)
+        return 0;
+    const int count = std::min(int(types->get_Length()), capacity);
+    for (int i = 0; i < count; ++i)
+        out[i] = ScriptingClassFromTypeObject(types->Elements<ScriptingSystemTypeObjectPtr>()[i]);
+    return count;
+}
+
 void BindScript(Object* object, Object* scriptAsset, ScriptingClassPtr klass)
 {
     ScriptBehaviour* behaviour = AsBehaviour(object);
@@ -160,6 +180,8 @@ void Startup()
     hooks.getScriptAssetClass = &ScriptAssetClass;
     hooks.getScriptAssetState = &ScriptAssetState;
     hooks.isEditorScript = &IsEditorScript;
+    hooks.getDisallowMultipleParent = &DisallowMultipleParent;
+    hooks.getRequiredClasses = &RequiredClasses;
     hooks.bindScript = &BindScript;
     SetSceneScriptingHooks(hooks);
 }

@@ -141,6 +141,12 @@ void WebStreamLoader::Retain()
     ++m_ReferenceCount;
 }
 
+int WebStreamLoader::GetReferenceCount() const
+{
+    MutexLock lock(GlobalLock());
+    return m_ReferenceCount;
+}
+
 void WebStreamLoader::Release()
 {
     bool destroy;

@@ -93,6 +93,11 @@ public:
     int GetLevelsAvailable() const { return m_LevelsAvailable; }
     bool IsReady() const { return m_Ready.load(); }
     bool IsFinished() const { return m_Finished.load(); }
+    // True once the loader thread has ended: finished, failed or stopped; nothing changes after.
+    bool HasStopped() const { return !m_Thread.IsRunning(); }
+    // True once the download said it is complete (no byte comes after).
+    bool IsDownloadComplete() const { return m_DownloadComplete.load(); }
+    int GetReferenceCount() const;
     bool HasError() const { return m_Error.load(); }
     // Copy of the error text; empty while there is none.
     EngineString GetError() const;

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Threads/MainThread.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/GUIStateObjects.h"
 #include "ScriptApi/MathValueTypes.h"
 
 
@@ -18,5 +19,6 @@ int main(int argc, char** argv)
     Script::Image* image = Script::CreateImage("ZanthEngine.dll");
     ZanthEngine::RegisterMathValueTypes(image);
     ZanthEngine::RegisterApplicationServices(image);
+    ZanthEngine::RegisterGUIStateObjects(image);
     return RUN_ALL_TESTS();
 }

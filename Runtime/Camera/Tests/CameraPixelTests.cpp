@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingTypes.h"
@@ -8,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -16,6 +20,18 @@ namespace
 {
 // Stands in for the render loop: the camera clears its target.
 void ClearOnly(Camera& camera, CameraCullRecord&) { camera.Clear(); }
+
+// The engine's clear shader: the half-viewport camera clears with its quad, as the device's clear would
+// reach the whole target.
+Shader* LoadClearShader()
+{
+    std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Internal-Clear.shader", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    auto* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemShader, kCreateObjectDefault));
+    shader->SetScriptText(EngineString(text.str().c_str()));
+    return shader;
+}
 
 Pixel ReadBound(int x, int y)
 {
@@ -48,6 +64,9 @@ TEST_F(CameraPixels, AnOffscreenAndAHalfViewportCameraClearTheirTargets)
     device->Clear(kGfxClearAll, black, 1.0f, 0);
     GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
     SetCameraRenderLoop(&ClearOnly);
+    Shader* clear = LoadClearShader();
+    ASSERT_EQ(clear->GetPassCount(0), 8);
+    Shader::SetBuiltinShaders(nullptr, clear);
 
     auto* texture = static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemTexture, kCreateObjectDefault));
     Object::AllocateAndAssignInstanceID(texture);
@@ -79,5 +98,7 @@ TEST_F(CameraPixels, AnOffscreenAndAHalfViewportCameraClearTheirTargets)
     RenderTexture::SetActive(nullptr);
     offscreen.SetTargetBuffers(nullptr);
     Object::DestroyObject(texture);
+    Shader::SetBuiltinShaders(nullptr, nullptr);
+    Object::DestroyObject(clear);
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -64,7 +65,7 @@ void StartCameraTests()
 {
     static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
                                                    &kTexturesModule,   &kMeshesModule,      &kPlayerModule,
-                                                   &kMaterialsModule,  &kCameraModule,      &kCameraTestModule};
+                                                   &kMaterialsModule,  &kLightingModule,    &kCameraModule,      &kCameraTestModule};
     StartEngineForTests(kModules);
 }
 

@@ -70,6 +70,9 @@ struct Single : ScriptBehaviour {};
 struct Twice : Single {};
 struct Plain : ScriptBehaviour {};
 struct Editor : Plain {};
+// Requires a script that has an asset and one that has none.
+struct Needy : ScriptBehaviour {};
+struct Unlisted : ScriptBehaviour {};
 
 void RegisterClassesOnce()
 {
@@ -95,6 +98,11 @@ void RegisterClassesOnce()
             c.Name("Tests", "Editor").Parent<Plain>();
             c.Attribute(Script::New<ExecuteInEditMode>());
             c.Attribute(RequireComponent::New(Script::TypeOf<Transform>()));
+        });
+        Script::RegisterClass<Unlisted>(image, [](Script::ClassBuilder<Unlisted>& c) { c.Name("Tests", "Unlisted").Parent<ScriptBehaviour>(); });
+        Script::RegisterClass<Needy>(image, [](Script::ClassBuilder<Needy>& c) {
+            c.Name("Tests", "Needy").Parent<ScriptBehaviour>();
+            c.Attribute(RequireComponent::New(Script::TypeOf<Plain>(), Script::TypeOf<Unlisted>()));
         });
         (void)transform;
         return true;
@@ -235,6 +243,43 @@ TEST_F(ResourceApiTest, ABundleFromAWrittenContainerIsCreatedByItsRequestAndServ
         CleanupPersistentManager();
 }
 
+TEST_F(ResourceApiTest, ABundleRequestWhoseLoaderFailsOrIsDroppedCompletesWithAnError)
+{
+    WebStreamSourceFile source{"CAB-empty", reinterpret_cast<const uint8_t*>("not a serialized file"), 21};
+    DynamicArray<uint8_t> container(kMemDefault);
+    ASSERT_TRUE(WriteWebStream(&source, 1, WebStreamWriteSettings{}, container));
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool downloadDone;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a header that does not parse", std::vector<uint8_t>(64, 'x'), true,
+         std::string("The asset bundle could not be created: ") + kErrorCantParseHeader},
+        // The download stops half-way and is dropped: no byte will ever come.
+        {"a dropped download", std::vector<uint8_t>(container.begin(), container.begin() + container.size() / 2), false,
+         "The asset bundle could not be created: its download ended before the bundle was complete."},
+    };
+    for (const Case& c : cases)
+    {
+        WebStreamLoader* loader = WebStreamLoader::Create(nullptr, 0, 0);
+        loader->Retain(); // the download's reference
+        loader->Feed(c.bytes.data(), c.bytes.size(), c.downloadDone);
+        AssetBundleCreateRequest* request =
+            reinterpret_cast<AssetBundleCreateRequest*>(CreateAssetBundleCreateRequest(*loader));
+        ASSERT_NE(request, nullptr);
+        LogCapture capture;
+        loader->Release();
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        EXPECT_TRUE(request->get_isDone()) << c.name;
+        EXPECT_EQ(request->get_assetBundle(), nullptr) << c.name;
+        EXPECT_TRUE(capture.Contains(c.error.c_str())) << c.name;
+        request->InternalDestroy();
+    }
+}
+
 TEST_F(ResourceApiTest, CreateInstanceByNameRefusesMissingAndNonScriptableScripts)
 {
     for (auto [klass, name] : {std::pair{Script::ClassOf<Tests::Settings>(), "Settings"},
@@ -289,6 +334,85 @@ TEST_F(ResourceApiTest, AttributeQueriesWalkTheClassesBelowScriptBehaviour)
     EXPECT_EQ(AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(Script::TypeOf<Editor>()), nullptr);
     EXPECT_TRUE(AttributeHelperEngine::CheckIsEditorScript(Script::TypeOf<Editor>()));
     EXPECT_FALSE(AttributeHelperEngine::CheckIsEditorScript(Script::TypeOf<Plain>()));
+}
+
+// The class names of the game object's components, in order.
+std::vector<std::string> ComponentNames(::GameObject& gameObject)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        ::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        ::ScriptBehaviour* behaviour = dynamic_cast<::ScriptBehaviour*>(component);
+        names.push_back(behaviour != nullptr ? behaviour->GetScriptClass()->name : component->GetClassName());
+    }
+    return names;
+}
+
+TEST_F(ResourceApiTest, AddComponentAddsWhatTheScriptRequiresFirst)
+{
+    ScriptAsset* plainScript = Make<ScriptAsset>(ClassID(ScriptAsset));
+    plainScript->InitFromClass(Script::ClassOf<Plain>());
+    plainScript->Rebuild();
+    plainScript->SetName("Plain");
+    world.manager->RegisterScript(plainScript);
+
+    GameObject* lamp = Script::New<GameObject>();
+    lamp->Ctor(S("lamp"));
+    ::GameObject& native = *static_cast<::GameObject*>(ScriptingObjectToObject(lamp));
+    made.push_back(native.GetInstanceID());
+    Component* needy = lamp->AddComponent(Script::TypeOf<Needy>());
+    ASSERT_NE(needy, nullptr);
+    EXPECT_EQ(needy->klass, Script::ClassOf<Needy>());
+    EXPECT_EQ(ComponentNames(native), (std::vector<std::string>{"Transform", "Plain", "Needy"}))
+        << "a required script without an asset is skipped";
+    lamp->AddComponent(Script::TypeOf<Needy>());
+    EXPECT_EQ(ComponentNames(native).size(), 4u) << "met requirements are not added again";
+
+    // An engine class is required by its name in the engine's namespace.
+    ::GameObject* bare = &CreateGameObject("bare", nullptr);
+    made.push_back(bare->GetInstanceID());
+    GameObject* bareWrapper = reinterpret_cast<GameObject*>(ObjectToScriptingObject(bare));
+    ASSERT_NE(bareWrapper->AddComponent(Script::TypeOf<Single>()), nullptr);
+    EXPECT_EQ(ComponentNames(*bare), (std::vector<std::string>{"Transform", "Single"}));
+}
+
+TEST_F(ResourceApiTest, AddComponentRefusesASecondScriptOfASingleInstanceFamily)
+{
+    struct Case
+    {
+        Script::Class* first;
+        Script::Class* second;
+        const char* error;
+    };
+    const Case cases[] = {
+        {Script::ClassOf<Single>(), Script::ClassOf<Single>(),
+         "Can't add 'Single' to door because a 'Single' is already added to the game object!"},
+        {Script::ClassOf<Single>(), Script::ClassOf<Twice>(),
+         "Can't add 'Twice' to door because a 'Single' is already added to the game object!"},
+        {Script::ClassOf<Twice>(), Script::ClassOf<Single>(),
+         "Can't add 'Single' to door because a 'Twice' is already added to the game object!\n"
+         "A GameObject can only contain one 'Single' component"},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject* door = Script::New<GameObject>();
+        door->Ctor(S("door"));
+        ::GameObject& native = *static_cast<::GameObject*>(ScriptingObjectToObject(door));
+        made.push_back(native.GetInstanceID());
+        ASSERT_NE(door->AddComponent(Script::TypeOf(c.first)), nullptr);
+        LogCapture capture;
+        EXPECT_EQ(door->AddComponent(Script::TypeOf(c.second)), nullptr);
+        ASSERT_EQ(capture.Count(), 1u);
+        EXPECT_EQ(capture.Entries()[0].message, c.error);
+        EXPECT_EQ(native.GetComponentCount(), 2);
+    }
+    // Scripts without the attribute may be added twice.
+    GameObject* shelf = Script::New<GameObject>();
+    shelf->Ctor(S("shelf"));
+    made.push_back(shelf->GetInstanceID());
+    EXPECT_NE(shelf->AddComponent(Script::TypeOf<Plain>()), nullptr);
+    EXPECT_NE(shelf->AddComponent(Script::TypeOf<Plain>()), nullptr);
 }
 
 TEST_F(ResourceApiTest, SetupCoroutineCallsByNameWithOrWithoutTheArgument)

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector3.h"
+
+class Camera;
+class Material;
+class RenderTexture;
+class Shader;
+struct CameraCullRecord;
+struct ShadowCullData;
+struct VisibleNode;
+
+// Pass light modes, numbered as the shader system numbers them.
+enum ShaderLightMode
+{
+    kLightModeAlways = 0,
+    kLightModeVertex = 1,
+    kLightModeVertexLM = 2,
+    kLightModeVertexLMRGBM = 3,
+    kLightModeForwardBase = 4,
+    kLightModeForwardAdd = 5,
+    kLightModePrePassBase = 6,
+    kLightModePrePassFinal = 7,
+    kLightModeShadowCaster = 8,
+    kLightModeShadowCollector = 9,
+    // A batch key that matches no light mode.
+    kLightModeNone = 10,
+};
+
+enum RenderingPath
+{
+    kRenderPathVertexLit = 0,
+    kRenderPathForward = 1,
+    kRenderPathPrePass = 2,
+};
+
+// Queues up to this one are opaque; the transparent queues follow.
+inline constexpr int kQueueOpaqueLast = 2500;
+inline constexpr int kQueueTransparentFirst = 2501;
+inline constexpr int kQueueLast = 5000;
+
+// One material slot of a visible renderer, prepared for drawing this frame.
+struct RenderObjectData
+{
+    Material* material;
+    int16_t queue;
+    int16_t subsetIndex;
+    int16_t subShaderIndex; // -1: the shader chooses
+    int16_t materialIndex;
+    uint16_t lightmapIndex;
+    uint16_t renderQueueTag;
+    int32_t staticBatchIndex;
+    float sortDistance;
+    float viewDepth; // positive in front of the camera
+    VisibleNode* node;
+    Shader* shader;
+    int16_t sortingLayerValue;
+    int16_t sortingOrder;
+};
+
+typedef DynamicArray<RenderObjectData> RenderObjectDataList;
+
+// One usable pass of a render object in the forward loop's draw order.
+struct ForwardPassItem
+{
+    enum : uint32_t
+    {
+        kPassIndexMask = 0xFFu,
+        kLightModeShift = 8,
+        kFirstPassBit = 1u << 24,
+        kMultiPassBit = 1u << 25,
+    };
+
+    int32_t objectIndex;
+    uint32_t passWord;
+
+    int GetPassIndex() const { return int(passWord & kPassIndexMask); }
+    int GetLightMode() const { return int((passWord >> kLightModeShift) & 0xFFu); }
+    bool IsFirstPass() const { return (passWord & kFirstPassBit) != 0; }
+    bool IsMultiPass() const { return (passWord & kMultiPassBit) != 0; }
+};
+
+// The pass word of an object's pass: first marks its first usable pass, multi every pass of an object
+// with two or more.
+uint32_t MakeForwardPassWord(int passIndex, int lightMode, bool first, bool multi);
+
+// Strict orders of pass items over one list: true when a draws before b.
+struct ForwardOpaqueSorter
+{
+    const RenderObjectData* objects;
+    bool operator()(const ForwardPassItem& a, const ForwardPassItem& b) const;
+};
+struct ForwardTransparentSorter
+{
+    const RenderObjectData* objects;
+    bool operator()(const ForwardPassItem& a, const ForwardPassItem& b) const;
+};
+
+// A camera's drawing state; one per camera, reused every frame.
+struct RenderLoop
+{
+    static const int kMaxTempBuffers = 8;
+
+    Camera* camera = nullptr;
+    CameraCullRecord* cullRecord = nullptr;
+    ShadowCullData* shadowCullData = nullptr;
+    Matrix4x4f viewMatrix;
+    Rectf renderRect;
+    Vector3f cameraPosition = Vector3f::zero;
+    bool sortOrthographic = false;
+    bool skipCameraRenderables = false;
+    bool hasReplacementShader = false;
+    int32_t queueStart = 0;
+    int32_t queueEnd = 0;
+    RenderLoop* self = nullptr;
+    RenderObjectDataList opaqueObjects{kMemDynamicArray};
+    RenderObjectDataList transparentObjects{kMemDynamicArray};
+    RenderTexture* tempBuffers[kMaxTempBuffers] = {};
+    int tempBufferCount = 0;
+
+    void PrepareForCamera(bool skipCameraRenderables, bool hasReplacementShader);
+    // Records a pool texture to give back at the end of the camera's render; refused beyond eight.
+    void AddTempBuffer(RenderTexture* texture);
+    void ReleaseTempBuffers();
+};
+
+RenderLoop* CreateRenderLoop(Camera& camera);
+void DeleteRenderLoop(RenderLoop* loop);
+
+// Culled renderers to render objects, then the opaque pass of the path, the skybox, the transparent pass.
+void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullRecord& cullRecord, bool skipCameraRenderables);
+
+// The visible nodes as render objects, split at queue 2500 into the loop's two lists.
+void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord);
+
+// Image effects of a stage; this engine has none yet, so nothing is drawn or grabbed.
+void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueStage);

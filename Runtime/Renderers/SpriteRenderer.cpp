@@ -1,0 +1,305 @@
+#include "Runtime/Renderers/SpriteRenderer.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/GfxDevice/ChannelBindings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/BuiltinResources.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Shaders/ColorSpaceConversion.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
+#include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Textures/Texture2D.h"
+
+static_assert(sizeof(SpriteVertex) == 20, "sprite source vertices are position and uv");
+
+namespace
+{
+PPtr<Material> gDefaultSpriteMaterial;
+int gMainTexID = -1;
+int gMainTexTexelSizeID = -1;
+
+uint8_t PackComponent(float c)
+{
+    if (c < 0.0f)
+        return 0;
+    if (c > 1.0f)
+        return 255;
+    return uint8_t(c * 255.0f + 0.5f);
+}
+} // namespace
+
+uint32_t PackSpriteVertexColor(const ColorRGBAf& color, bool linear)
+{
+    float r = color.r, g = color.g, b = color.b;
+    if (linear)
+    {
+        r = GammaToLinearSpace(r);
+        g = GammaToLinearSpace(g);
+        b = GammaToLinearSpace(b);
+    }
+    return uint32_t(PackComponent(r)) | uint32_t(PackComponent(g)) << 8 | uint32_t(PackComponent(b)) << 16 |
+           uint32_t(PackComponent(color.a)) << 24;
+}
+
+size_t SplitSpriteBatches(const uint32_t* indexCounts, const uint32_t* vertexCounts, size_t count,
+                          SpriteBatchRun* outRuns)
+{
+    size_t runs = 0;
+    SpriteBatchRun current = {0, 0, 0, 0};
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (current.count > 0 && current.indexCount + indexCounts[i] > SpriteRenderer::kMaxBatchIndices)
+        {
+            outRuns[runs++] = current;
+            current = {i, 0, 0, 0};
+        }
+        if (current.count == 0)
+            current.first = i;
+        ++current.count;
+        current.indexCount += indexCounts[i];
+        current.vertexCount += vertexCounts[i];
+    }
+    if (current.count > 0)
+        outRuns[runs++] = current;
+    return runs;
+}
+
+void TransformSpriteVertices(const float matrix[16], const uint8_t* source, int vertexCount, uint8_t* destination,
+                             uint32_t stride, uint32_t color, bool hasNormal, bool hasTangent)
+{
+    const Matrix4x4f& m = *reinterpret_cast<const Matrix4x4f*>(matrix);
+    const Vector3f normal(-m[8], -m[9], -m[10]);
+    const float tangent[4] = {m[0], m[1], m[2], -1.0f};
+    for (int v = 0; v < vertexCount; ++v)
+    {
+        const uint8_t* src = source + size_t(v) * sizeof(SpriteVertex);
+        uint8_t* dst = destination + size_t(v) * stride;
+        Vector3f position;
+        std::memcpy(&position, src, sizeof(position));
+        const Vector3f p = m.MultiplyPoint3(position);
+        std::memcpy(dst, &p, 12);
+        dst += 12;
+        if (hasNormal)
+        {
+            std::memcpy(dst, &normal, 12);
+            dst += 12;
+        }
+        std::memcpy(dst, &color, 4);
+        dst += 4;
+        std::memcpy(dst, src + 12, 8);
+        dst += 8;
+        if (hasTangent)
+            std::memcpy(dst, tangent, 16);
+    }
+}
+
+void InstallSpriteBatching()
+{
+    BatchRendererHooks hooks = GetBatchRendererHooks();
+    hooks.renderSpriteBatch = &SpriteRenderer::RenderMultiple;
+    SetBatchRendererHooks(hooks);
+    SetSpriteVertexWriter(&TransformSpriteVertices);
+}
+
+void SpriteRenderer::RegisterClass() { RegisterObjectClass<SpriteRenderer>(kConcreteClass); }
+
+SpriteRenderer::SpriteRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(kRendererSprite, label, mode)
+{
+    m_CastShadows = false;
+    m_ReceiveShadows = false;
+}
+
+SpriteRenderer::~SpriteRenderer() = default;
+
+template<class TransferFunction>
+void SpriteRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Sprite);
+    TRANSFER(m_Color);
+    transfer.Align();
+}
+
+ZANTH_IMPLEMENT_OBJECT_TRANSFER(SpriteRenderer)
+
+void SpriteRenderer::InitializeClass()
+{
+    gMainTexID = FastPropertyName().Init("_MainTex");
+    gMainTexTexelSizeID = FastPropertyName().Init("_MainTex_TexelSize");
+    GlobalCallbacks::Get().graphicsInitialized.Register(&SpriteRenderer::LoadDefaultSpriteMaterial);
+}
+
+void SpriteRenderer::CleanupClass()
+{
+    GlobalCallbacks::Get().graphicsInitialized.Unregister(&SpriteRenderer::LoadDefaultSpriteMaterial);
+    gDefaultSpriteMaterial = PPtr<Material>();
+}
+
+void SpriteRenderer::LoadDefaultSpriteMaterial()
+{
+    Object* object = GetBuiltinResourceTable().GetResource(Material::kClassID, EngineString("Sprites-Default.mat"));
+    gDefaultSpriteMaterial = static_cast<Material*>(object);
+}
+
+Material* SpriteRenderer::GetDefaultSpriteMaterial() { return gDefaultSpriteMaterial; }
+
+void SpriteRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    TransformChanged();
+    UpdateTextureProperties();
+}
+
+void SpriteRenderer::SmartReset()
+{
+    SetMaterialCount(1);
+    SetMaterial(gDefaultSpriteMaterial, 0);
+}
+
+void SpriteRenderer::SetSprite(PPtr<Sprite> sprite)
+{
+    if (sprite == m_Sprite)
+        return;
+    m_Sprite = sprite;
+    TransformChanged();
+    UpdateTextureProperties();
+}
+
+Sprite* SpriteRenderer::GetSprite() const { return m_Sprite; }
+
+void SpriteRenderer::UpdateTextureProperties()
+{
+    Sprite* sprite = m_Sprite;
+    if (sprite == nullptr)
+        return;
+    MaterialPropertyBlock& block = GetOrCreateCustomProperties();
+    Texture2D* texture = sprite->GetRenderData().texture;
+    float texelSize[4] = {0, 0, 0, 0};
+    int textureID = 0;
+    if (texture)
+    {
+        textureID = int(texture->GetTextureID().m_ID);
+        texelSize[0] = texture->GetTexelSizeX();
+        texelSize[1] = texture->GetTexelSizeY();
+        texelSize[2] = float(texture->GetWidth());
+        texelSize[3] = float(texture->GetHeight());
+    }
+    block.ReplacePropertyTexture(gMainTexID, kTexDim2D, textureID);
+    block.ReplacePropertyVector(gMainTexTexelSizeID, texelSize);
+    ComputeCustomPropertiesHash();
+}
+
+void SpriteRenderer::UpdateTransformInfo()
+{
+    if (GetGameObjectPtr() == nullptr || GetGameObject().GetTransformComponent() == nullptr)
+        return;
+    Transform& transform = GetTransformForRendering();
+    if (m_TransformDirty)
+    {
+        // Sprites are drawn with the full matrix; their normals are always renormalised.
+        const uint32_t type = uint32_t(transform.CalculateLocalToWorldMatrix(m_TransformInfo.worldMatrix));
+        m_TransformInfo.transformType = (type & ~3u) | 2u;
+        m_TransformInfo.invScale = 1.0f;
+    }
+    if (m_BoundsDirty)
+        UpdateLocalAABB();
+    m_TransformInfo.worldAABB = TransformAABBSlow(m_TransformInfo.localAABB, m_TransformInfo.worldMatrix);
+}
+
+void SpriteRenderer::UpdateLocalAABB()
+{
+    if (Sprite* sprite = m_Sprite)
+        m_TransformInfo.localAABB = sprite->CalculateBounds();
+    else
+        m_TransformInfo.localAABB = AABB(Vector3f::zero, Vector3f::zero);
+}
+
+void SpriteRenderer::GetMeshCounts(uint32_t& indexCount, uint32_t& vertexCount) const
+{
+    indexCount = vertexCount = 0;
+    Sprite* sprite = m_Sprite;
+    if (sprite == nullptr || sprite->GetRenderData().indices.empty())
+        return;
+    indexCount = uint32_t(sprite->GetRenderData().indices.size());
+    vertexCount = uint32_t(sprite->GetRenderData().vertices.size());
+}
+
+void SpriteRenderer::Render(int, const ChannelBindings& channels)
+{
+    Sprite* sprite = m_Sprite;
+    uint32_t indexCount, vertexCount;
+    GetMeshCounts(indexCount, vertexCount);
+    if (sprite == nullptr || indexCount == 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const uint32_t mask = GetSpriteAvailableChannels(channels.GetSourceMask());
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    if (!vbo.GetChunk(mask, vertexCount, indexCount, DynamicVBO::kDrawIndexedTriangles, &vertices, &indices))
+        return;
+    const SpriteRenderData& data = sprite->GetRenderData();
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    TransformSpriteVertices(identity, reinterpret_cast<const uint8_t*>(data.vertices.data()), int(vertexCount),
+                            static_cast<uint8_t*>(vertices), GetDefaultVertexStride(mask),
+                            PackSpriteVertexColor(m_Color, IsActiveColorSpaceLinear()), (mask & 2u) != 0,
+                            (mask & 32u) != 0);
+    std::memcpy(indices, data.indices.data(), indexCount * sizeof(uint16_t));
+    vbo.ReleaseChunk(vertexCount, indexCount);
+    if (m_CustomProperties)
+        device.SetMaterialProperties(*m_CustomProperties);
+    vbo.DrawChunk(channels);
+}
+
+void SpriteRenderer::RenderMultiple(const BatchInstanceData* entries, size_t count, const ChannelBindings& channels)
+{
+    // Entries whose sprite is gone count for nothing and are passed over by the batch draw.
+    DynamicArray<uint32_t> indexCounts(kMemTempAlloc), vertexCounts(kMemTempAlloc);
+    indexCounts.resize_uninitialized(count);
+    vertexCounts.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        static_cast<SpriteRenderer*>(entries[i].renderer)->GetMeshCounts(indexCounts[i], vertexCounts[i]);
+    DynamicArray<SpriteBatchRun> runs(kMemTempAlloc);
+    runs.resize_uninitialized(count);
+    const size_t runCount = SplitSpriteBatches(indexCounts.data(), vertexCounts.data(), count, runs.data());
+    for (size_t r = 0; r < runCount; ++r)
+        if (runs[r].indexCount > 0)
+            RenderBatch(entries + runs[r].first, runs[r].count, runs[r].indexCount, runs[r].vertexCount, channels);
+}
+
+void SpriteRenderer::RenderBatch(const BatchInstanceData* entries, size_t count, uint32_t indexCount,
+                                 uint32_t vertexCount, const ChannelBindings& channels)
+{
+    GfxDevice& device = GetGfxDevice();
+    // One batch shares one property hash, so the first block stands for all (the shared texture).
+    SpriteRenderer* first = static_cast<SpriteRenderer*>(entries[0].renderer);
+    if (first->GetCustomProperties())
+        device.SetMaterialProperties(*first->GetCustomProperties());
+    const uint32_t mask = GetSpriteAvailableChannels(channels.GetSourceMask());
+    if (!device.BeginDynamicBatching(channels, mask, vertexCount, indexCount, kPrimitiveTriangles))
+        return;
+    const bool linear = IsActiveColorSpaceLinear();
+    for (size_t i = 0; i < count; ++i)
+    {
+        SpriteRenderer* renderer = static_cast<SpriteRenderer*>(entries[i].renderer);
+        uint32_t indices, vertices;
+        renderer->GetMeshCounts(indices, vertices);
+        if (indices == 0)
+            continue;
+        const SpriteRenderData& data = renderer->GetSprite()->GetRenderData();
+        device.DynamicBatchSprite(entries[i].matrix, reinterpret_cast<const uint8_t*>(data.vertices.data()),
+                                  int(vertices), data.indices.data(), int(indices),
+                                  PackSpriteVertexColor(renderer->m_Color, linear));
+    }
+    device.SetInverseScale(1.0f);
+    device.EndDynamicBatching(0);
+}

@@ -399,9 +399,11 @@ bool EmitNestedClassCommands(const ScriptFieldInfo& info, TransferCommandList& l
     return true;
 }
 
-void RunTransferCommandRange(TransferCommandCursor& cursor, void* transfer, const TransferCommandBase& base)
+namespace
 {
-    TransferCommandContext context{base, &cursor, transfer, nullptr};
+inline void RunCommands(TransferCommandContext& context)
+{
+    TransferCommandCursor& cursor = *context.cursor;
     while (cursor.current != cursor.end)
     {
         const TransferCommand& command = *cursor.current++;
@@ -410,14 +412,22 @@ void RunTransferCommandRange(TransferCommandCursor& cursor, void* transfer, cons
     }
 }
 
-namespace
-{
-void ExecuteTransferCommands(const TransferCommandList& list, void* transfer, const TransferCommandBase& base)
+// The base is passed by its parts: a copy of a base that was just stored field by field stalls the
+// read of the whole record.
+void ExecuteTransferCommands(const TransferCommandList& list, void* transfer, ScriptingObjectPtr instance,
+                             ScriptingClassPtr klass)
 {
     TransferCommandCursor cursor{list.commands.begin(), list.commands.end(), list.Size()};
-    RunTransferCommandRange(cursor, transfer, base);
+    TransferCommandContext context{{true, instance, klass, false}, &cursor, transfer, nullptr};
+    RunCommands(context);
 }
 } // namespace
+
+void RunTransferCommandRange(TransferCommandCursor& cursor, void* transfer, const TransferCommandBase& base)
+{
+    TransferCommandContext context{base, &cursor, transfer, nullptr};
+    RunCommands(context);
+}
 
 // ----- the cache ----------------------------------------------------------------------------------------
 
@@ -442,6 +452,10 @@ namespace
 {
 const TransferCommandList* FindTransferCommandList(const TransferCommandCache* cache, ScriptTransferKind kind)
 {
+    // The slots are filled in a fixed order: try the kind's own first.
+    int expected = kind == kScriptTransferRead ? 0 : kind == kScriptTransferWrite ? 1 : kind == kScriptTransferTypeTree ? 2 : 3;
+    if (expected < cache->used && cache->slots[expected].kind == kind)
+        return &cache->slots[expected].list;
     for (int i = 0; i < cache->used; ++i)
         if (cache->slots[i].kind == kind)
             return &cache->slots[i].list;
@@ -466,6 +480,8 @@ const TransferCommandList* GetCachedTransferCommands(ScriptAssetCache* scriptCac
             TransferCommandList list;
             list.reported = reported;
             BuildTransferCommands({scriptCache->GetClass(), &common, 0, each}, list, nullptr, false);
+            if (each == kScriptTransferRead)
+                JoinPlainReadRuns(list);
             TransferCommandCache::Slot& entry = built->slots[built->used++];
             entry.kind = each;
             entry.list.commands = list.commands;
@@ -495,43 +511,49 @@ int GetCachedTransferCommandCount(ScriptAssetCache* scriptCache, ScriptTransferK
 
 namespace
 {
-void RunEntry(void* transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass, ScriptAssetCache* cache,
-              ScriptTransferKind kind)
+template<ScriptTransferKind kind>
+void RunEntry(void* transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass, ScriptAssetCache* cache)
 {
     if (klass == nullptr)
         return;
+    // An installed cache never changes: its list is found without the build path.
+    TransferCommandCache* installed =
+        cache != nullptr ? cache->GetTransferCommandCacheSlot().load(std::memory_order_acquire) : nullptr;
     bool reported = false;
-    const TransferCommandList* list = GetCachedTransferCommands(cache, kind, reported);
-    TransferCommandList temporary;
-    if (list == nullptr)
+    if (const TransferCommandList* list = installed != nullptr ? FindTransferCommandList(installed, kind)
+                                                               : GetCachedTransferCommands(cache, kind, reported))
     {
-        BuildTransferCommands({klass, &GetCommonScriptingClasses(), 0, kind}, temporary, nullptr, false);
-        list = &temporary;
+        ExecuteTransferCommands(*list, transfer, instance, klass);
+        return;
     }
-    ExecuteTransferCommands(*list, transfer, {true, instance, klass, false});
+    TransferCommandList temporary;
+    BuildTransferCommands({klass, &GetCommonScriptingClasses(), 0, kind}, temporary, nullptr, false);
+    if constexpr (kind == kScriptTransferRead)
+        JoinPlainReadRuns(temporary);
+    ExecuteTransferCommands(temporary, transfer, instance, klass);
 }
 } // namespace
 
 void TransferScriptInstanceWrite(BinaryWriteTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                                  ScriptAssetCache* cache)
 {
-    RunEntry(&transfer, instance, klass, cache, kScriptTransferWrite);
+    RunEntry<kScriptTransferWrite>(&transfer, instance, klass, cache);
 }
 
 void TransferScriptInstanceRead(BinaryReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                                 ScriptAssetCache* cache)
 {
-    RunEntry(&transfer, instance, klass, cache, kScriptTransferRead);
+    RunEntry<kScriptTransferRead>(&transfer, instance, klass, cache);
 }
 
 void TransferScriptInstanceRemapPPtrs(PPtrRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                                       ScriptAssetCache* cache)
 {
-    RunEntry(&transfer, instance, klass, cache, kScriptTransferRemap);
+    RunEntry<kScriptTransferRemap>(&transfer, instance, klass, cache);
 }
 
 void TransferScriptInstanceTypeTree(TypeTreeGenerateTransfer& transfer, ScriptingObjectPtr instance,
                                     ScriptingClassPtr klass, ScriptAssetCache* cache)
 {
-    RunEntry(&transfer, instance, klass, cache, kScriptTransferTypeTree);
+    RunEntry<kScriptTransferTypeTree>(&transfer, instance, klass, cache);
 }

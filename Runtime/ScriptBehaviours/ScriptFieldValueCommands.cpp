@@ -49,6 +49,96 @@ void ReadPlainField(const TransferCommandPayload& payload, TransferCommandContex
         transfer.Align();
 }
 
+constexpr int kMaxRunBytes = 256;
+
+// size is a multiple of 4.
+inline void ReadRunBytes(CachedBlockReader& reader, uint8_t* out, size_t size)
+{
+    size_t at = 0;
+    for (; at + 16 <= size; at += 16)
+        reader.Read(*reinterpret_cast<Bytes<16>*>(out + at));
+    for (; at < size; at += 4)
+        reader.Read(*reinterpret_cast<Bytes<4>*>(out + at));
+}
+
+void ReadPlainRun(const TransferCommandPayload& payload, TransferCommandContext& context)
+{
+    const TransferCommand* first = context.cursor->current - 1;
+    const TransferCommand* end = first + payload.runCount;
+    TakeSubCommands(context, payload.runCount - 1);
+    CachedBlockReader& reader = Reader(context).GetCachedReader();
+    if (reader.GetRemainingBytes() < size_t(payload.runBytes))
+    {
+        // Data that runs short: field by field, each taking what the stream gives.
+        payload.elementCallback(payload, context);
+        for (const TransferCommand* command = first + 1; command != end; ++command)
+            command->callback(command->payload, context);
+        return;
+    }
+    // Through a local buffer: the reader's position then stays in a register for the whole run.
+    size_t size = size_t(payload.runBytes);
+    alignas(16) uint8_t bytes[kMaxRunBytes];
+    ReadRunBytes(reader, bytes, size);
+    if (payload.runContiguous)
+    {
+        // The fields lie one after another in memory as in the stream.
+        std::memcpy(FieldAddress(context.owner, payload.fieldOffset), bytes, size);
+        return;
+    }
+    const uint8_t* from = bytes;
+    for (const TransferCommand* command = first; command != end; ++command)
+    {
+        void* field = FieldAddress(context.owner, command->payload.fieldOffset);
+        switch (command->payload.plainSize)
+        {
+        case 4: std::memcpy(field, from, 4); break;
+        case 8: std::memcpy(field, from, 8); break;
+        case 12: std::memcpy(field, from, 12); break;
+        case 16: std::memcpy(field, from, 16); break;
+        default: std::memcpy(field, from, size_t(command->payload.plainSize)); break;
+        }
+        from += command->payload.plainSize;
+    }
+}
+
+void JoinPlainReadRange(TransferCommand* begin, TransferCommand* end)
+{
+    for (TransferCommand* command = begin; command < end;)
+    {
+        if (command->payload.subCommandCount > 0)
+        {
+            TransferCommand* groupEnd = command + 1 + command->payload.subCommandCount;
+            JoinPlainReadRange(command + 1, groupEnd);
+            command = groupEnd;
+            continue;
+        }
+        if (command->payload.plainSize == 0)
+        {
+            ++command;
+            continue;
+        }
+        TransferCommand* last = command;
+        int bytes = command->payload.plainSize;
+        bool contiguous = true;
+        while (last + 1 < end && last[1].payload.plainSize > 0 && last[1].payload.subCommandCount == 0 &&
+               bytes + last[1].payload.plainSize <= kMaxRunBytes)
+        {
+            contiguous &= last[1].payload.fieldOffset == command->payload.fieldOffset + bytes;
+            ++last;
+            bytes += last->payload.plainSize;
+        }
+        if (last != command)
+        {
+            command->payload.elementCallback = command->callback;
+            command->payload.runCount = int(last - command) + 1;
+            command->payload.runBytes = bytes;
+            command->payload.runContiguous = contiguous;
+            command->callback = &ReadPlainRun;
+        }
+        command = last + 1;
+    }
+}
+
 void ReadMatrixField(const TransferCommandPayload& payload, TransferCommandContext& context)
 {
     float rows[16];
@@ -319,6 +409,9 @@ void EmitFieldCommand(ScriptFieldInfo& info, TransferCommandList& list, void* us
         if (command.callback == nullptr)
             return;
         FillPayload(info, command.payload);
+        int plainSize = PlainFieldKindSize(fieldKind);
+        if (info.kind == kScriptTransferRead && fieldKind != kFieldKindMatrix4x4 && plainSize % 4 == 0)
+            command.payload.plainSize = plainSize;
         if (fieldKind == kFieldKindBool)
             command.payload.metaFlags += 0x100;
         // The type-tree value callback reads its kind from the otherwise unused sub-command count.
@@ -393,6 +486,11 @@ ScriptingObjectPtr ReferenceForField(int instanceID, uint32_t transferFlags, Scr
     if (object != nullptr && fieldClass != nullptr && !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(object), fieldClass))
         return nullptr;
     return object;
+}
+
+void JoinPlainReadRuns(TransferCommandList& list)
+{
+    JoinPlainReadRange(list.commands.begin(), list.commands.end());
 }
 
 void EmitReadFieldCommand(ScriptFieldInfo& info, TransferCommandList& list, void* user)

@@ -109,6 +109,12 @@ struct TransferCommandPayload
     ScriptingMethodPtr method;
     uint8_t before;
     uint8_t after;
+    // Read lists only: the bytes of a plain field that needs no alignment (it may join a run), and
+    // for the first command of a joined run the number of its commands and their bytes.
+    int plainSize;
+    int runCount;
+    int runBytes;
+    bool runContiguous; // the run's fields lie one after another in memory, in stream order
 };
 
 struct TransferCommand
@@ -209,6 +215,9 @@ void EmitWriteFieldCommand(ScriptFieldInfo& info, TransferCommandList& list, voi
 void EmitRemapFieldCommand(ScriptFieldInfo& info, TransferCommandList& list, void* user);
 void EmitTypeTreeFieldCommand(ScriptFieldInfo& info, TransferCommandList& list, void* user);
 void RunTransferCommandRange(TransferCommandCursor& cursor, void* transfer, const TransferCommandBase& base);
+// Joins consecutive plain fields of a finished read list into runs read with one bounds check and one
+// call; nested groups are joined inside, never across their ends. Run once per list.
+void JoinPlainReadRuns(TransferCommandList& list);
 
 // Stream helpers shared by single fields and arrays.
 class BinaryReadTransfer;

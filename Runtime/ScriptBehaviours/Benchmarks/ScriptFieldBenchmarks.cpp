@@ -1,5 +1,5 @@
 // Reading the fields of 10,000 script behaviours with a dozen fields each, against reading native
-// records of the same 52 bytes through their own transfer.
+// records of the same 68 bytes through their own transfer.
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +18,7 @@
 namespace
 {
 constexpr int kBehaviours = 10000;
-constexpr size_t kRecordBytes = 52;
+constexpr size_t kRecordBytes = 6 * 4 + 4 * 4 + 12 + 16;
 
 struct NativeDozen
 {

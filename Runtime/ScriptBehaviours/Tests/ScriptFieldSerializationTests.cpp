@@ -652,6 +652,72 @@ TEST_F(ScriptFields, EngineValueObjectsWithoutANativeValueReadAsDefaults)
     EXPECT_EQ(nullptr, a->m_Offset->m_Ptr);
 }
 
+// Plain fields are read in runs; the result must be the field-by-field one in every case.
+TEST_F(ScriptFields, PlainFieldsReadTheSameInRunsAcrossBlocksAndFromShortData)
+{
+    ScriptBehaviour* behaviour = Make(Script::ClassOf<Runs>());
+    Runs* r = Instance<Runs>(behaviour);
+    r->m_A = 1;
+    r->m_B = 2;
+    r->m_C = {3, 4, 5};
+    r->m_Part = {6, 7};
+    r->m_D = 8;
+    r->m_E = 9;
+    r->m_F = 10;
+    r->m_Parts = ArrayOf<RunPart>({{11, 12}, {13, 14}});
+    r->m_Flag = 15;
+    r->m_G = 16;
+    r->m_H = 17;
+    Bytes expected;
+    expected.I32(1).F(2).Floats({3, 4, 5}).I32(6).F(7).I32(8).I32(9).I32(10);
+    expected.I32(2).I32(11).F(12).I32(13).F(14).U8(15).Align().I32(16).Put(17.0);
+    ByteVector bytes = WriteFields(r, behaviour->GetCache());
+    ASSERT_EQ(expected.data, bytes);
+
+    auto check = [](Runs* read, size_t validBytes) {
+        // Every field whose bytes lie inside the data has its value; the others read as zero.
+        EXPECT_EQ(validBytes >= 4 ? 1 : 0, read->m_A);
+        EXPECT_EQ(validBytes >= 8 ? 2.f : 0.f, read->m_B);
+        EXPECT_EQ(validBytes >= 20 ? 5.f : 0.f, read->m_C.z);
+        EXPECT_EQ(validBytes >= 28 ? 7.f : 0.f, read->m_Part.m_Y);
+        EXPECT_EQ(validBytes >= 32 ? 8 : 0, read->m_D);
+        EXPECT_EQ(validBytes >= 36 ? 9 : 0, read->m_E);
+        EXPECT_EQ(validBytes >= 40 ? 10 : 0, read->m_F);
+        EXPECT_EQ(validBytes >= 64 ? 16 : 0, read->m_G);
+        EXPECT_EQ(validBytes >= 72 ? 17.0 : 0.0, read->m_H);
+    };
+    // The data in blocks of 8 bytes: runs cross block ends.
+    {
+        ScriptBehaviour* other = Make(Script::ClassOf<Runs>());
+        Runs* read = Instance<Runs>(other);
+        ByteVector padded = bytes;
+        padded.resize(bytes.size() + 8);
+        std::vector<uint8_t*> blocks;
+        for (size_t at = 0; at < padded.size(); at += 8)
+            blocks.push_back(padded.data() + at);
+        MemoryCacherReadBlocks cacher(blocks.data(), padded.size(), 8);
+        BinaryReadTransfer transfer;
+        transfer.GetCachedReader().InitRead(cacher, 0, bytes.size());
+        TransferScriptInstanceRead(transfer, read, read->klass, other->GetCache());
+        EXPECT_EQ(bytes.size(), transfer.GetCachedReader().EndReadGetPosition());
+        check(read, bytes.size());
+        ASSERT_EQ(2, read->m_Parts->get_Length());
+        EXPECT_EQ(13, read->m_Parts->At<RunPart>(1).m_X);
+        EXPECT_EQ(15, read->m_Flag);
+    }
+    // Data that ends inside a run: the fields before the end keep what the stream gave.
+    for (size_t cut : {size_t(6), size_t(8), size_t(12), size_t(36), size_t(68)})
+    {
+        SCOPED_TRACE(cut);
+        ScriptBehaviour* other = Make(Script::ClassOf<Runs>());
+        Runs* read = Instance<Runs>(other);
+        LogCapture log;
+        ReadFields(read, ByteVector(bytes.begin(), bytes.begin() + long(cut)), other->GetCache());
+        check(read, cut);
+        EXPECT_EQ(1u, log.CountContaining("corrupted"));
+    }
+}
+
 // ----- threads -----------------------------------------------------------------------------------------
 
 TEST_F(ScriptFields, TwoThreadsBuildingTheFirstCacheGetIdenticalResults)

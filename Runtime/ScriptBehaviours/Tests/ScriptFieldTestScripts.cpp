@@ -192,6 +192,25 @@ void RegisterFieldTestScripts()
         ZANTH_FIELD(k);
         ZANTH_FIELD(l);
     });
+    Script::RegisterClass<RunPart>(image, [](ClassBuilder<RunPart>& c) {
+        c.Name("FieldTests", "RunPart").Serializable();
+        ZANTH_FIELD(m_X);
+        ZANTH_FIELD(m_Y);
+    });
+    Script::RegisterClass<Runs>(image, [](ClassBuilder<Runs>& c) {
+        c.Name("FieldTests", "Runs").Parent<ZanthEngine::ScriptBehaviour>();
+        ZANTH_FIELD(m_A);
+        ZANTH_FIELD(m_B);
+        ZANTH_FIELD(m_C);
+        ZANTH_FIELD(m_Part);
+        ZANTH_FIELD(m_D);
+        ZANTH_FIELD(m_E);
+        ZANTH_FIELD(m_F);
+        c.ArrayField<RunPart>("m_Parts", &Runs::m_Parts);
+        ZANTH_FIELD(m_Flag);
+        ZANTH_FIELD(m_G);
+        ZANTH_FIELD(m_H);
+    });
     Script::RegisterClass<Twins>(image, [](ClassBuilder<Twins>& c) {
         c.Name("FieldTests", "Twins").Parent<ZanthEngine::ScriptBehaviour>();
         ZANTH_FIELD(m_Value);

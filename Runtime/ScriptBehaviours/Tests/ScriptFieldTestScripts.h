@@ -158,13 +158,34 @@ struct Twins : ZanthEngine::ScriptBehaviour
     System::String* m_Name;
 };
 
-// A dozen fields of 52 bytes (the read benchmark).
+// A dozen fields of 68 bytes (the read benchmark).
 struct Dozen : ZanthEngine::ScriptBehaviour
 {
     int32_t a, b, c, d, e, f;
     float g, h, i, j;
     ZanthEngine::Vector3 k;
     ZanthEngine::Color l;
+};
+
+// Plain fields in runs: one that lies in memory as in the stream, a nested struct, fields declared
+// against their memory order, an array of structs, and a byte that breaks the run.
+struct RunPart
+{
+    int32_t m_X;
+    float m_Y;
+};
+struct Runs : ZanthEngine::ScriptBehaviour
+{
+    int32_t m_A;
+    float m_B;
+    ZanthEngine::Vector3 m_C;
+    RunPart m_Part;
+    int32_t m_D;
+    int32_t m_F, m_E; // declared E first
+    System::Array* m_Parts;
+    uint8_t m_Flag;
+    int32_t m_G;
+    double m_H;
 };
 
 // Once per process, after the script engine started.

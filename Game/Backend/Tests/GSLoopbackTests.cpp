@@ -4,7 +4,7 @@
 #include "Game/Backend/GS.h"
 #include "Game/Backend/GSProtocol.h"
 #include "Game/Backend/GSTypedRequest.h"
-#include "Game/Backend/Tests/StandInServer.h"
+#include "Game/Backend/Testing/StandInServer.h"
 #include "Game/Backend/Tests/TestPlatform.h"
 
 #include <gtest/gtest.h>

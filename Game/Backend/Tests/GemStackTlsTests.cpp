@@ -1,15 +1,9 @@
 // The socket's TLS: a certificate the client can verify opens the socket, one it cannot is refused.
 
 #include "Game/Backend/GemStackWebSocket.h"
+#include "Game/Backend/Testing/TlsServer.h"
 
 #include <gtest/gtest.h>
-
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -22,11 +16,6 @@
 
 namespace
 {
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace ssl = asio::ssl;
-using tcp = asio::ip::tcp;
-
 struct Certificate
 {
     std::string certificatePem;
@@ -75,47 +64,6 @@ Certificate MakeCertificate(const char* names = "DNS:localhost,IP:127.0.0.1")
     return {BioText(c), BioText(k)};
 }
 
-// Accepts TLS WebSocket connections on loopback and keeps them open.
-class TlsServer
-{
-public:
-    explicit TlsServer(const Certificate& cert) : m_ctx(ssl::context::tls_server), m_acceptor(m_ioc, {asio::ip::make_address("127.0.0.1"), 0})
-    {
-        m_ctx.use_certificate_chain(asio::buffer(cert.certificatePem));
-        m_ctx.use_private_key(asio::buffer(cert.keyPem), ssl::context::pem);
-        Accept();
-        m_thread = std::thread([this] { m_ioc.run(); });
-    }
-    ~TlsServer()
-    {
-        asio::post(m_ioc, [this] { m_ioc.stop(); });
-        m_thread.join();
-    }
-    std::string Url() const { return "wss://localhost:" + std::to_string(m_acceptor.local_endpoint().port()) + "/"; }
-
-private:
-    using Stream = beast::websocket::stream<beast::ssl_stream<tcp::socket>>;
-    void Accept()
-    {
-        m_acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
-            if (ec)
-                return;
-            auto s = std::make_shared<Stream>(std::move(socket), m_ctx);
-            m_streams.push_back(s);
-            s->next_layer().async_handshake(ssl::stream_base::server, [s](beast::error_code ec) {
-                if (!ec)
-                    s->async_accept([](beast::error_code) {});
-            });
-            Accept();
-        });
-    }
-    asio::io_context m_ioc;
-    ssl::context m_ctx;
-    tcp::acceptor m_acceptor;
-    std::vector<std::shared_ptr<Stream>> m_streams;
-    std::thread m_thread;
-};
-
 struct Outcome
 {
     std::mutex m;
@@ -139,7 +87,7 @@ class GemStackTlsTest : public ::testing::Test
 protected:
     void TearDown() override { GemStackWebSocket::ClearTrustedCertificates(); }
     Certificate cert = MakeCertificate();
-    TlsServer server{cert};
+    TlsServer server{cert.certificatePem, cert.keyPem};
     Outcome outcome;
     std::unique_ptr<GemStackWebSocket> Open(const std::string& url)
     {
@@ -171,7 +119,7 @@ TEST_F(GemStackTlsTest, ACertificateThatCannotBeVerifiedIsRefused)
 TEST_F(GemStackTlsTest, ACertificateForAnotherNameIsRefused)
 {
     Certificate other = MakeCertificate("DNS:elsewhere.invalid");
-    TlsServer otherServer(other);
+    TlsServer otherServer(other.certificatePem, other.keyPem);
     GemStackWebSocket::AddTrustedCertificate(other.certificatePem);
     auto ws = Open(otherServer.Url()); // trusted, but not issued for localhost
     ASSERT_TRUE(outcome.Wait());

@@ -2,7 +2,7 @@
 
 #include "Tools/BackendServer/BackendProtocol.h"
 #include "Tools/BackendServer/Json.h"
-#include "Tools/BackendServer/Tests/RawClient.h"
+#include "Tools/BackendServer/Testing/RawClient.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +160,7 @@ TEST_F(BackendServerTest, BadHandshakeRepliesAreRefusedAndClosed)
         EXPECT_EQ(answer->GetString(P::Error), c.reason);
         EXPECT_FALSE(answer->Find(P::SessionId));
         EXPECT_FALSE(client.Read()) << "the server closes after a refusal";
-        EXPECT_TRUE(client.ClosedCleanly()) << client.Error().message();
+        EXPECT_TRUE(client.ClosedCleanly()) << client.ErrorMessage();
     }
     EXPECT_EQ(m_server->EstablishedSessions(), 0u);
     EXPECT_EQ(m_server->HandshakeFailures().size(), cases.size());
@@ -478,7 +478,7 @@ TEST(BackendServerTls, HandshakeOverTlsAndAnUnknownAuthorityIsRefused)
     EXPECT_TRUE(server.Url().starts_with("wss://localhost:"));
 
     RawClient trusted(certificate->caFile);
-    ASSERT_TRUE(trusted.Connect(server.Port())) << trusted.Error().message();
+    ASSERT_TRUE(trusted.Connect(server.Port())) << trusted.ErrorMessage();
     std::optional<Value> done = trusted.Handshake(Secret);
     ASSERT_TRUE(done);
     EXPECT_TRUE(done->Find(P::SessionId));
@@ -500,10 +500,10 @@ TEST_F(BackendServerTest, FilesAreDownloadedAndUploadedOverHttp)
     const std::string url = answer->GetString(P::Url);
     ASSERT_TRUE(url.starts_with(m_server->FileUrl()));
     EXPECT_EQ(answer->GetString(P::LastModified).size(), std::string(P::DateFormatExample).size());
-    Testing::HttpResult download = Testing::HttpExchange(m_server->FilePort(), Testing::http::verb::get, url.substr(m_server->FileUrl().size()));
+    Testing::HttpResult download = Testing::HttpExchange(m_server->FilePort(), Testing::HttpMethod::Get, url.substr(m_server->FileUrl().size()));
     EXPECT_EQ(download.status, 200);
     EXPECT_EQ(download.body, std::string("A\0B", 3));
-    EXPECT_EQ(Testing::HttpExchange(m_server->FilePort(), Testing::http::verb::get, "/files/none").status, 404);
+    EXPECT_EQ(Testing::HttpExchange(m_server->FilePort(), Testing::HttpMethod::Get, "/files/none").status, 404);
 
     Register(*client, "uploader");
     answer = client->Call("GetUploadUrlRequest", "u1", Attributes({{"uploadData", Attributes({{"kind", Value("avatar")}})}}));
@@ -512,7 +512,7 @@ TEST_F(BackendServerTest, FilesAreDownloadedAndUploadedOverHttp)
     const std::string boundary = "----b0undary";
     const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n"
                              "Content-Type: image/png\r\n\r\n\x89PN\r\n--" + boundary + "--\r\n";
-    Testing::HttpResult upload = Testing::HttpExchange(m_server->FilePort(), Testing::http::verb::post, target,
+    Testing::HttpResult upload = Testing::HttpExchange(m_server->FilePort(), Testing::HttpMethod::Post, target,
                                                        "multipart/form-data; boundary=" + boundary, body);
     ASSERT_EQ(upload.status, 200) << upload.body;
     std::optional<Value> reply = BackendJson::Parse(upload.body);
@@ -528,11 +528,11 @@ TEST_F(BackendServerTest, FilesAreDownloadedAndUploadedOverHttp)
     EXPECT_EQ(uploads[0].body, body);
 
     // An upload URL serves once.
-    EXPECT_EQ(Testing::HttpExchange(m_server->FilePort(), Testing::http::verb::post, target,
+    EXPECT_EQ(Testing::HttpExchange(m_server->FilePort(), Testing::HttpMethod::Post, target,
                                     "multipart/form-data; boundary=" + boundary, body).status, 404);
     std::optional<Value> uploaded = client->Call("GetUploadedRequest", "u2", Attributes({{"uploadId", Value(reply->GetString(P::UploadId))}}));
     ASSERT_TRUE(uploaded && !uploaded->Find(P::Error));
-    EXPECT_EQ(Testing::HttpExchange(m_server->FilePort(), Testing::http::verb::get,
+    EXPECT_EQ(Testing::HttpExchange(m_server->FilePort(), Testing::HttpMethod::Get,
                                     uploaded->GetString(P::Url).substr(m_server->FileUrl().size())).body, "\x89PN");
 }
 
@@ -555,7 +555,7 @@ TEST_F(BackendServerTest, MalformedUploadsAreRefused)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Testing::HttpExchange(m_server->FilePort(), Testing::http::verb::post, target, c.contentType, c.body).status, 400);
+        EXPECT_EQ(Testing::HttpExchange(m_server->FilePort(), Testing::HttpMethod::Post, target, c.contentType, c.body).status, 400);
     }
     EXPECT_TRUE(m_server->Uploads().empty());
 }
@@ -565,7 +565,7 @@ TEST_F(BackendServerTest, HeldFileTransfersWaitForTheRelease)
     m_server->PutDownloadable("f", "data");
     m_server->SetFileAnswerMode(BackendServer::AnswerMode::Hold);
     Testing::HttpResult result;
-    std::thread transfer([&] { result = Testing::HttpExchange(m_server->FilePort(), Testing::http::verb::get, "/files/f"); });
+    std::thread transfer([&] { result = Testing::HttpExchange(m_server->FilePort(), Testing::HttpMethod::Get, "/files/f"); });
     ASSERT_TRUE(m_server->WaitFor([&] { return m_server->HeldCount() == 1; }));
     EXPECT_EQ(result.status, 0);
     m_server->ReleaseHeld();

@@ -1,9 +1,4 @@
-#pragma once
-
-// A small stand-in for the local backend server, for the session's loopback tests on a branch where
-// that server has not landed: plain WebSocket on loopback, the nonce handshake with the HMAC and the
-// reply's key order checked, answers by request id, and the controls the tests need (hold answers,
-// drop connections, push, send raw frames). Everything runs on one network thread.
+#include "Game/Backend/Testing/StandInServer.h"
 
 #include "Game/Backend/GSData.h"
 #include "Game/Backend/GSJson.h"
@@ -26,27 +21,18 @@
 #include <thread>
 #include <vector>
 
-class StandInServer
+struct StandInServer::Impl
 {
     using tcp = boost::asio::ip::tcp;
     using WS = boost::beast::websocket::stream<tcp::socket>;
 
-public:
-    struct Frame
-    {
-        int connection;
-        std::string type;
-        std::string requestId;
-        std::string text;
-    };
-
-    explicit StandInServer(std::string secret)
+    explicit Impl(std::string secret)
         : m_secret(std::move(secret)), m_acceptor(m_ioc, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0))
     {
         Accept();
         m_thread = std::thread([this] { m_ioc.run(); });
     }
-    ~StandInServer()
+    ~Impl()
     {
         boost::asio::post(m_ioc, [this] {
             boost::beast::error_code ec;
@@ -126,7 +112,6 @@ public:
         return true;
     }
 
-private:
     struct Session
     {
         explicit Session(tcp::socket s) : ws(std::move(s)) {}
@@ -319,3 +304,17 @@ private:
     std::vector<std::string> m_repeated;
     std::size_t m_established = 0;
 };
+
+StandInServer::StandInServer(std::string secret) : m_impl(std::make_unique<Impl>(std::move(secret))) {}
+StandInServer::~StandInServer() = default;
+std::string StandInServer::Url() const { return m_impl->Url(); }
+void StandInServer::HoldAnswers(bool hold) { m_impl->HoldAnswers(hold); }
+void StandInServer::ReleaseHeld() { m_impl->ReleaseHeld(); }
+void StandInServer::DropConnections() { m_impl->DropConnections(); }
+void StandInServer::Push(const std::string& json) { m_impl->Push(json); }
+void StandInServer::SendRaw(const std::string& text, bool binary) { m_impl->SendRaw(text, binary); }
+std::vector<StandInServer::Frame> StandInServer::Received() { return m_impl->Received(); }
+std::vector<std::string> StandInServer::HandshakeFailures() { return m_impl->HandshakeFailures(); }
+std::size_t StandInServer::EstablishedSessions() { return m_impl->EstablishedSessions(); }
+std::vector<std::string> StandInServer::RepeatedRequestIds() { return m_impl->RepeatedRequestIds(); }
+bool StandInServer::WaitFor(const std::function<bool()>& condition) { return m_impl->WaitFor(condition); }

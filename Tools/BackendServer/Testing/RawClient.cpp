@@ -1,10 +1,7 @@
-#pragma once
+#include "Tools/BackendServer/Testing/RawClient.h"
 
-// A raw Beast WebSocket and HTTP client for the server's tests. Every operation is bounded by a
-// generous limit so that a broken server fails a test instead of hanging it.
 #include "Tools/BackendServer/BackendProtocol.h"
 #include "Tools/BackendServer/BackendServer.h"
-#include "Tools/BackendServer/Json.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -13,11 +10,6 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-
-#include <chrono>
-#include <memory>
-#include <optional>
-#include <string>
 
 namespace Zanth::Testing
 {
@@ -28,16 +20,11 @@ namespace net = boost::asio;
 namespace ssl = net::ssl;
 using tcp = net::ip::tcp;
 
-inline constexpr auto OperationLimit = std::chrono::seconds(20);
-
-class RawClient
+struct RawClient::Impl
 {
-public:
-    // caFile empty: plain ws; else wss verified against that authority for host "localhost".
-    explicit RawClient(std::string caFile = {}) : m_caFile(std::move(caFile)) {}
+    explicit Impl(std::string caFile) : m_caFile(std::move(caFile)) {}
 
-    // Connects and upgrades; false with the reason in Error().
-    bool Connect(std::uint16_t port, const std::string& target = "/?deviceOS=linux&deviceId=dev-1&sdk=1")
+    bool Connect(std::uint16_t port, const std::string& target)
     {
         beast::error_code ec;
         tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), port);
@@ -67,7 +54,7 @@ public:
         return ec ? Failed(ec) : true;
     }
 
-    bool Send(const std::string& text, bool binary = false)
+    bool Send(const std::string& text, bool binary)
     {
         beast::error_code ec;
         With([&](auto& ws) {
@@ -77,7 +64,6 @@ public:
         return ec ? Failed(ec) : true;
     }
 
-    // The next frame's text; absent when the connection ended (see Error()) or the limit passed.
     std::optional<std::string> Read()
     {
         beast::error_code ec;
@@ -94,71 +80,12 @@ public:
         return beast::buffers_to_string(buffer.data());
     }
 
-    std::optional<BackendJson::Value> ReadJson()
-    {
-        std::optional<std::string> text = Read();
-        if (!text)
-            return std::nullopt;
-        return BackendJson::Parse(*text);
-    }
-
-    // Reads the challenge and answers it; the server's last handshake message, absent when the
-    // connection failed.
-    std::optional<BackendJson::Value> Handshake(const std::string& secret, const std::string& authToken = {},
-                                                const std::string& sessionId = {})
-    {
-        std::optional<BackendJson::Value> challenge = ReadJson();
-        if (!challenge || !challenge->Find(BackendProtocol::Nonce))
-            return challenge;
-        namespace P = BackendProtocol;
-        BackendJson::Value reply = BackendJson::Value::MakeObject();
-        reply.Set(P::Type, P::HandshakeClass);
-        reply.Set(P::Hmac, HandshakeHmac(secret, challenge->GetString(P::Nonce)));
-        reply.Set(P::DeviceOS, "linux");
-        reply.Set(P::Platform, "Linux");
-        reply.Set(P::DeviceId, "dev-1");
-        if (!authToken.empty())
-            reply.Set(P::AuthToken, authToken);
-        if (!sessionId.empty())
-            reply.Set(P::SessionId, sessionId);
-        if (!Send(BackendJson::Write(reply)))
-            return std::nullopt;
-        return ReadJson();
-    }
-
-    // Sends one request and reads the next frame (the caller knows it is the answer).
-    std::optional<BackendJson::Value> Call(const std::string& type, const std::string& requestId,
-                                           BackendJson::Value attributes = BackendJson::Value::MakeObject())
-    {
-        if (!SendRequest(type, requestId, std::move(attributes)))
-            return std::nullopt;
-        return ReadJson();
-    }
-
-    bool SendRequest(const std::string& type, const std::string& requestId,
-                     BackendJson::Value attributes = BackendJson::Value::MakeObject())
-    {
-        namespace P = BackendProtocol;
-        BackendJson::Value request = BackendJson::Value::MakeObject();
-        request.Set(P::Type, std::string(P::TypePrefix) + type);
-        for (const auto& member : attributes.Members())
-            request.Set(member.first, member.second);
-        request.Set(P::RequestId, requestId);
-        return Send(BackendJson::Write(request));
-    }
-
     void Close()
     {
         beast::error_code ec;
         With([&](auto& ws) { Run([&](auto done) { ws.async_close(websocket::close_code::normal, done); }, ec); });
     }
 
-    bool LastBinary() const { return m_lastBinary; }
-    const beast::error_code& Error() const { return m_error; }
-    // The connection ended with the peer's close frame (not an abrupt drop).
-    bool ClosedCleanly() const { return m_error == websocket::error::closed; }
-
-private:
     template <class F>
     void With(F&& f)
     {
@@ -203,20 +130,73 @@ private:
     bool m_lastBinary = false;
 };
 
-// One HTTP exchange on loopback; status 0 when it failed.
-struct HttpResult
-{
-    int status = 0;
-    std::string body;
-};
+RawClient::RawClient(std::string caFile) : m_impl(std::make_unique<Impl>(std::move(caFile))) {}
+RawClient::~RawClient() = default;
 
-inline HttpResult HttpExchange(std::uint16_t port, http::verb verb, const std::string& target,
-                               const std::string& contentType = {}, const std::string& body = {})
+bool RawClient::Connect(std::uint16_t port, const std::string& target) { return m_impl->Connect(port, target); }
+bool RawClient::Send(const std::string& text, bool binary) { return m_impl->Send(text, binary); }
+std::optional<std::string> RawClient::Read() { return m_impl->Read(); }
+void RawClient::Close() { m_impl->Close(); }
+bool RawClient::LastBinary() const { return m_impl->m_lastBinary; }
+std::string RawClient::ErrorMessage() const { return m_impl->m_error ? m_impl->m_error.message() : std::string(); }
+bool RawClient::ClosedCleanly() const { return m_impl->m_error == websocket::error::closed; }
+
+std::optional<BackendJson::Value> RawClient::ReadJson()
+{
+    std::optional<std::string> text = Read();
+    if (!text)
+        return std::nullopt;
+    return BackendJson::Parse(*text);
+}
+
+std::optional<BackendJson::Value> RawClient::Handshake(const std::string& secret, const std::string& authToken,
+                                                       const std::string& sessionId)
+{
+    std::optional<BackendJson::Value> challenge = ReadJson();
+    if (!challenge || !challenge->Find(BackendProtocol::Nonce))
+        return challenge;
+    namespace P = BackendProtocol;
+    BackendJson::Value reply = BackendJson::Value::MakeObject();
+    reply.Set(P::Type, P::HandshakeClass);
+    reply.Set(P::Hmac, HandshakeHmac(secret, challenge->GetString(P::Nonce)));
+    reply.Set(P::DeviceOS, "linux");
+    reply.Set(P::Platform, "Linux");
+    reply.Set(P::DeviceId, "dev-1");
+    if (!authToken.empty())
+        reply.Set(P::AuthToken, authToken);
+    if (!sessionId.empty())
+        reply.Set(P::SessionId, sessionId);
+    if (!Send(BackendJson::Write(reply)))
+        return std::nullopt;
+    return ReadJson();
+}
+
+std::optional<BackendJson::Value> RawClient::Call(const std::string& type, const std::string& requestId,
+                                                  BackendJson::Value attributes)
+{
+    if (!SendRequest(type, requestId, std::move(attributes)))
+        return std::nullopt;
+    return ReadJson();
+}
+
+bool RawClient::SendRequest(const std::string& type, const std::string& requestId, BackendJson::Value attributes)
+{
+    namespace P = BackendProtocol;
+    BackendJson::Value request = BackendJson::Value::MakeObject();
+    request.Set(P::Type, std::string(P::TypePrefix) + type);
+    for (const auto& member : attributes.Members())
+        request.Set(member.first, member.second);
+    request.Set(P::RequestId, requestId);
+    return Send(BackendJson::Write(request));
+}
+
+HttpResult HttpExchange(std::uint16_t port, HttpMethod method, const std::string& target, const std::string& contentType,
+                        const std::string& body)
 {
     net::io_context ioc;
     beast::tcp_stream stream(ioc);
     HttpResult result;
-    http::request<http::string_body> request(verb, target, 11);
+    http::request<http::string_body> request(method == HttpMethod::Post ? http::verb::post : http::verb::get, target, 11);
     request.set(http::field::host, "127.0.0.1");
     if (!contentType.empty())
         request.set(http::field::content_type, contentType);

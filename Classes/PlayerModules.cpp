@@ -1,6 +1,7 @@
 #include "Classes/PlayerModules.h"
 
 #include "Game/Backend/BackendModule.h"
+#include "Game/Sample/SampleModule.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
@@ -37,5 +38,6 @@ const EngineModule* const kPlayerModules[] = {
     &kScriptApiModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,
+    &kSampleModule,
 };
 const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

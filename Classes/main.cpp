@@ -1,9 +1,11 @@
 // Process entry of the player: set up the process, start the engine on the data folder, open the
 // rendering context, run frames, clean up.
 //   corlith [dataFolder] [-batchmode] [-automated] [-frames N] [-userdata folder] [-width W] [-height H]
-//           [-screenshot file.png]
+//           [-screenshot file.png] [-captureFramerate N]
 // In batch mode or without a display it renders headless and runs its frames (1 by default); with a
-// display it opens a window and runs until the window is closed or its frames are done.
+// display it opens a window and runs until the window is closed or its frames are done. With
+// -captureFramerate the game clock advances 1/N seconds a frame whatever the real time, so that a run
+// of frames is the same every time.
 #include <cstdlib>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Screenshots.h"
+#include "Runtime/Player/TimeManager.h"
 
 namespace
 {
@@ -30,7 +33,7 @@ namespace
 // look-up, ignoring case); every other switch stands alone.
 bool SwitchTakesValue(const char* argument)
 {
-    for (const char* name : {"-frames", "-userdata", "-width", "-height", "-screenshot"})
+    for (const char* name : {"-frames", "-userdata", "-width", "-height", "-screenshot", "-captureFramerate"})
         if (StrICmp(argument, name) == 0)
             return true;
     return false;
@@ -57,8 +60,9 @@ EngineString DataFolderArgument(int argc, char** argv)
     return GetAppDataPath();
 }
 
-// A positive size from the command line, else the fallback.
-int SizeArgument(const char* name, int fallback)
+// A positive number from the command line (a size or a rate: what names it in the message), else the
+// fallback.
+int PositiveArgument(const char* name, int fallback, const char* what = "size")
 {
     EngineString text = GetFirstValueForArgument(name);
     if (text.empty())
@@ -66,7 +70,7 @@ int SizeArgument(const char* name, int fallback)
     int value = std::atoi(text.c_str());
     if (value <= 0 || value > 16384)
     {
-        PrintConsole("Ignoring -%s %s: the size must be between 1 and 16384\n", name, text.c_str());
+        PrintConsole("Ignoring -%s %s: the %s must be between 1 and 16384\n", name, text.c_str(), what);
         return fallback;
     }
     return value;
@@ -132,13 +136,17 @@ int RunPlayer(int argc, char** argv)
     if (!PlayerInitEngineNoGraphics(DataFolderArgument(argc, argv), GetApplicationBundlePath()))
         return 1;
     AppGraphicsSettings graphics;
-    graphics.width = SizeArgument("width", graphics.width);
-    graphics.height = SizeArgument("height", graphics.height);
+    graphics.width = PositiveArgument("width", graphics.width);
+    graphics.height = PositiveArgument("height", graphics.height);
     graphics.window = !IsBatchMode();
     if (!InitApplicationGraphics(graphics))
         return 1;
     PlayerLoadFirstLevel();
     PrintLoadedLevel();
+    // After the first level: its load resets the clock, and with it the capture rate.
+    const int captureRate = PositiveArgument("captureFramerate", 0, "frame rate");
+    if (captureRate > 0)
+        GetTimeManager().SetCaptureFrameRate(captureRate);
 
     // Headless runs stop after their frames; a window runs until it is closed unless a count is given.
     EngineString frameText = GetFirstValueForArgument("frames");

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <png.h>
 #include <string>
@@ -87,15 +88,16 @@ class PlayerRun : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + m_Folder.Path("Data"));
+        ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + m_Data);
         ASSERT_EQ(built.exitCode, 0) << built.output;
     }
     std::string Player(const std::string& arguments) const
     {
-        return std::string(ZANTH_CORLITH) + " " + m_Folder.Path("Data") + " -userdata " + m_Folder.Path("user") + " " +
-               arguments;
+        return m_Player + " " + m_Data + " -userdata " + m_Folder.Path("user") + " " + arguments;
     }
     TemporaryFolder m_Folder;
+    std::string m_Player = ZANTH_CORLITH;
+    std::string m_Data = m_Folder.Path("Data");
 };
 
 TEST_F(PlayerRun, HeadlessRendersItsFramesIntoTheScreenshotAndReportsTheFrameTime)
@@ -140,6 +142,115 @@ TEST_F(PlayerRun, WithoutADisplayOrAWorkingEGLItSaysSoAndExits)
     EXPECT_TRUE(Contains(run.output, "No OpenGL ES rendering context could be created (")) << run.output;
     EXPECT_TRUE(Contains(run.output, "gfx device intialization failed")) << run.output;
     EXPECT_FALSE(Contains(run.output, "Ran ")) << run.output;
+}
+
+// The sample as tests render it: small, with the game clock stepping 1/30 s a frame, so that frame N
+// shows the same picture on every run.
+constexpr const char* kSampleRun = "-batchmode -width 160 -height 120 -captureFramerate 30";
+
+struct Pixel
+{
+    int r, g, b;
+};
+Pixel At(const Picture& picture, int x, int y)
+{
+    const uint8_t* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+    return {p[0], p[1], p[2]};
+}
+
+// Pixels where the pictures differ by more than the tolerance in any channel.
+int CountDifferent(const Picture& a, const Picture& b, int tolerance)
+{
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    int different = 0;
+    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(a.rgb[i + c] - b.rgb[i + c]) > tolerance)
+            {
+                ++different;
+                break;
+            }
+    return different;
+}
+
+class SampleRun : public PlayerRun
+{
+protected:
+    // Laid out as it ships: the player with its data, built-in resources included, in "Data" beside it.
+    void SetUp() override
+    {
+        const std::string app = m_Folder.Path("app");
+        ChildRun laidOut = RunCommand("mkdir -p " + app + " && (ln " + ZANTH_CORLITH + " " + app + "/corlith || cp " +
+                                      ZANTH_CORLITH + " " + app + "/corlith)");
+        ASSERT_EQ(laidOut.exitCode, 0) << laidOut.output;
+        m_Player = app + "/corlith";
+        m_Data = app + "/Data";
+        PlayerRun::SetUp();
+    }
+    // The screenshot after the frames, with the run's output kept for messages.
+    Picture Frame(int frames, std::string* output = nullptr)
+    {
+        const std::string shot = m_Folder.Path(("frame" + std::to_string(frames) + ".png").c_str());
+        ChildRun run = RunCommand("env -u DISPLAY " + Player(std::string(kSampleRun) + " -frames " +
+                                                             std::to_string(frames) + " -screenshot " + shot));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        if (output != nullptr)
+            *output = run.output;
+        return ReadPNG(shot);
+    }
+};
+
+// The reference is the test's own run of 10 frames. To make it again (after a deliberate change of the
+// sample or the renderer), run the test with ZANTH_UPDATE_REFERENCE=1 and look at the picture before
+// committing it. Both sample tests wait, disabled, for the render loop that draws the culled renderers
+// (until then every frame is black and there is no reference picture yet).
+TEST_F(SampleRun, DISABLED_TheTenthFrameMatchesTheReferencePicture)
+{
+    const std::string reference = std::string(ZANTH_TEST_DATA_DIR) + "/sample-frame10.png";
+    std::string output;
+    Picture frame = Frame(10, &output);
+    ASSERT_EQ(frame.width, 160) << output;
+    ASSERT_EQ(frame.height, 120);
+    if (std::getenv("ZANTH_UPDATE_REFERENCE") != nullptr)
+    {
+        ChildRun copied = RunCommand("cp " + m_Folder.Path("frame10.png") + " '" + reference + "'");
+        ASSERT_EQ(copied.exitCode, 0) << copied.output;
+    }
+    Picture expected = ReadPNG(reference);
+    ASSERT_EQ(expected.width, 160) << "no reference picture at " << reference;
+    // Rasterisers may round an edge differently: a few pixels off by a little.
+    EXPECT_LE(CountDifferent(frame, expected, 8), 40) << output;
+}
+
+TEST_F(SampleRun, DISABLED_TheDirectorMovesTheSpritesAndTheMeshAndLoadsTheMaze)
+{
+    std::string early, later, maze;
+    Picture frame5 = Frame(5, &early), frame20 = Frame(20, &later), frame45 = Frame(45, &maze);
+    ASSERT_EQ(frame5.width, 160);
+    ASSERT_EQ(frame20.width, 160);
+    ASSERT_EQ(frame45.width, 160);
+    EXPECT_TRUE(Contains(later, "Ran 20 frames of level 0 (Menu)")) << later;
+    EXPECT_TRUE(Contains(maze, "Ran 45 frames of level 1 (Maze)")) << maze;
+
+    // The menu's night-blue background in a corner; the floor, hero, coins and gem cover parts of it.
+    const Pixel corner = At(frame5, 2, 2);
+    EXPECT_NEAR(corner.r, 26, 3);
+    EXPECT_NEAR(corner.g, 31, 3);
+    EXPECT_NEAR(corner.b, 56, 3);
+    EXPECT_GT(CountOff(frame5, corner.r, corner.g, corner.b, 3), 160 * 120 / 10);
+
+    // Half a second later the hero has walked and the gem turned; the floor tiles stayed.
+    const int moved = CountDifferent(frame5, frame20, 8);
+    EXPECT_GT(moved, 100);
+    EXPECT_LT(moved, 160 * 120 / 3);
+
+    // The maze has its own green background and its own picture.
+    const Pixel mazeCorner = At(frame45, 2, 2);
+    EXPECT_NEAR(mazeCorner.r, 15, 3);
+    EXPECT_NEAR(mazeCorner.g, 51, 3);
+    EXPECT_NEAR(mazeCorner.b, 26, 3);
+    EXPECT_GT(CountDifferent(frame20, frame45, 8), 160 * 120 / 2);
 }
 
 // An X server of the test's own, on a display number it picks itself; skipped where Xvfb is missing.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -93,10 +94,12 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mo
     m_ProjectionMatrix.SetIdentity();
     m_WorldToClipMatrix.SetIdentity();
     m_SkyboxProjectionSource.SetIdentity();
+    m_RenderLoop = CreateRenderLoop(*this);
 }
 
 Camera::~Camera()
 {
+    DeleteRenderLoop(m_RenderLoop);
     if (m_IntermediateRenderers != nullptr)
         ZANTH_DELETE(m_IntermediateRenderers, kMemRenderer);
 }
@@ -160,6 +163,7 @@ void Camera::Reset()
     m_TargetDisplay = 0;
     m_HDR = false;
     m_Aspect = 1.0f;
+    m_TransparencySortMode = 0;
     MarkMatricesDirty();
 }
 

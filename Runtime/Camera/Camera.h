@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/PPtr.h"
 
 class IntermediateRenderers;
+struct RenderLoop;
 class RenderTexture;
 class Shader;
 struct RenderSurfaceBase;
@@ -42,6 +43,7 @@ class Camera;
 typedef void CameraRenderFunction(Camera& camera, CameraCullRecord& record);
 // The render loop of the rendering paths; until one is installed a camera draws nothing of the scene.
 void SetCameraRenderLoop(CameraRenderFunction* function);
+CameraRenderFunction* GetCameraRenderLoop();
 // Draws a skybox camera's sky (the skybox module installs it); until then a skybox camera draws no sky.
 typedef void CameraSkyboxFunction(Camera& camera);
 void SetCameraSkyboxRenderer(CameraSkyboxFunction* function);
@@ -105,6 +107,9 @@ public:
     void SetTargetDisplay(uint32_t display) { m_TargetDisplay = display; }
     void SetLayerCullDistances(const float distances[32]);
     void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
+    // 0 by the projection, 1 perspective (by distance), 2 orthographic (by view depth).
+    void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
+    int GetTransparencySortMode() const { return m_TransparencySortMode; }
     void GetLayerCullDistances(float out[32]) const;
     bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
 
@@ -159,6 +164,7 @@ public:
     void RenderSkybox();
     // The one-frame draws queued for this camera alone; emptied when it has rendered.
     IntermediateRenderers& GetIntermediateRenderers();
+    RenderLoop& GetRenderLoop() const { return *m_RenderLoop; }
 
 private:
     void MarkMatricesDirty();
@@ -192,6 +198,7 @@ private:
     float m_LayerCullDistances[32] = {};
     bool m_LayerCullSpherical = false;
     float m_Aspect = 1.0f;
+    int m_TransparencySortMode = 0;
     int m_DepthTextureMode = 0;
 
     mutable Matrix4x4f m_WorldToCameraMatrix;
@@ -207,6 +214,7 @@ private:
     bool m_IsRendering = false;
     bool m_IsCulling = false;
     IntermediateRenderers* m_IntermediateRenderers = nullptr;
+    RenderLoop* m_RenderLoop = nullptr;
 };
 
 // The one rounding of float rects to pixel rects.

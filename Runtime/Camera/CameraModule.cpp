@@ -1,5 +1,7 @@
 #include "Runtime/Camera/CameraModule.h"
 
+#include "Runtime/Camera/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include <cstring>
 
 #include "Runtime/Camera/Camera.h"
@@ -49,6 +51,15 @@ public:
 };
 CameraRendering gCameraRendering;
 
+// Every camera draws through its own render loop, by the camera's rendering path.
+void RenderCameraThroughLoop(Camera& camera, CameraCullRecord& record)
+{
+    DoRenderLoop(camera.GetRenderLoop(), camera.GetRenderingPath(), record, false);
+}
+
+// The sky of the camera's Skybox component, else of the render settings.
+void DrawCameraSky(Camera& camera) { RenderSkybox(GetCameraSkyboxMaterial(camera), camera); }
+
 // Raw mesh draws of scripts and effects use the view of the camera being rendered.
 bool CurrentCameraView(float outMatrix[16])
 {
@@ -65,11 +76,16 @@ void StartupCamera()
     CreateLODGroupManager();
     InitializeIntermediateRenderers();
     SetIRendering(&gCameraRendering);
+    InstallRendererBatchingHooks();
+    SetCameraRenderLoop(&RenderCameraThroughLoop);
+    SetCameraSkyboxRenderer(&DrawCameraSky);
     SetCurrentCameraViewSource(&CurrentCameraView);
 }
 
 void ShutdownCamera()
 {
+    SetCameraRenderLoop(nullptr);
+    SetCameraSkyboxRenderer(nullptr);
     SetCurrentCameraViewSource(nullptr);
     SetIRendering(nullptr);
     CleanupIntermediateRenderers();

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -69,6 +70,7 @@ void SendToGameObject(Camera& camera, const MessageIdentifier& message)
 } // namespace
 
 void SetCameraRenderLoop(CameraRenderFunction* function) { gRenderLoop = function; }
+CameraRenderFunction* GetCameraRenderLoop() { return gRenderLoop; }
 void SetCameraSkyboxRenderer(CameraSkyboxFunction* function) { gSkyboxRenderer = function; }
 
 void Camera::RenderSkybox()
@@ -100,6 +102,7 @@ void Camera::Render(CameraCullRecord& record, int flags)
     SetupRender(flags | kRenderFlagPrepareImageFilters);
     DoRender(record, nullptr, flags);
 
+    m_RenderLoop->ReleaseTempBuffers();
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     if (!(flags & kRenderFlagKeepIntermediateRenderers))

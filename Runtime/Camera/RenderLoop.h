@@ -138,5 +138,8 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullRecord& cullRec
 // The visible nodes as render objects, split at queue 2500 into the loop's two lists.
 void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord);
 
+// The camera's enabled Skybox component's material, else the render settings' sky; null for none.
+Material* GetCameraSkyboxMaterial(Camera& camera);
+
 // Image effects of a stage; this engine has none yet, so nothing is drawn or grabbed.
 void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueStage);

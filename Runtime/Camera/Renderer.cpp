@@ -21,7 +21,10 @@
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace
 {

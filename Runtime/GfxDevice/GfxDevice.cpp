@@ -30,7 +30,7 @@ GfxDevice* gRealDevice = nullptr;
 std::thread::id gRenderThread;
 int gThreadingMode = 0;
 int gSelectedRenderingAPI = 0;
-GraphicsResourceReloader gReloader = nullptr;
+GraphicsResourceReloader gReloaders[3] = {}; // by bit: render textures, shaders, textures
 GfxSkinningHooks gSkinningHooks;
 
 GfxDeviceMaker gMakers[32] = {};
@@ -563,13 +563,17 @@ void DestroyGfxDevice()
     DestroyRealGfxDevice();
 }
 
-void SetGraphicsResourceReloader(GraphicsResourceReloader reloader)
+void SetGraphicsResourceReloader(uint32_t kind, GraphicsResourceReloader reloader)
 {
-    gReloader = reloader;
+    for (int bit = 0; bit < 3; ++bit)
+        if (kind == (1u << bit))
+            gReloaders[bit] = reloader;
 }
 
 void ReloadGraphicsResources(uint32_t flags)
 {
-    if (gReloader)
-        gReloader(flags);
+    // Textures first: shaders and render textures made again may sample them.
+    for (int bit = 2; bit >= 0; --bit)
+        if ((flags & (1u << bit)) && gReloaders[bit])
+            gReloaders[bit]();
 }

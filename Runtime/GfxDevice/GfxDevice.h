@@ -485,8 +485,15 @@ int GetSelectedRenderingAPI();
 bool InitializeGfxDevice();
 // Destroys the current device (the player's shut-down).
 void DestroyGfxDevice();
-// Reloads after a lost context: bit 2 textures, bit 1 shaders, bit 0 render textures (hooks of the
-// modules that own them).
+// Reloads after a lost context: bit 2 textures, bit 1 shaders, bit 0 render textures, in that order,
+// each through the hook of the module that owns that kind.
+enum
+{
+    kReloadRenderTextures = 1,
+    kReloadShaders = 2,
+    kReloadTextures = 4,
+};
 void ReloadGraphicsResources(uint32_t flags);
-typedef void (*GraphicsResourceReloader)(uint32_t flags);
-void SetGraphicsResourceReloader(GraphicsResourceReloader reloader);
+typedef void (*GraphicsResourceReloader)();
+// Sets (null: clears) the hook of one kind (one of the bits above; other values are ignored).
+void SetGraphicsResourceReloader(uint32_t kind, GraphicsResourceReloader reloader);

@@ -198,6 +198,10 @@ void Material::UpdateStateKeys()
     Shader* shader = m_Shader;
     if (shader == nullptr || m_Properties == nullptr || shader->GetParsedForm() == nullptr)
         return;
+    if (Pass* caster = shader->GetShaderWideShadowCasterPass())
+        m_ShadowCasterHash = caster->ComputeProgramParameterHash(m_KeywordMask, m_Properties);
+    if (Pass* collector = shader->GetShaderWideShadowCollectorPass())
+        m_ShadowCollectorHash = collector->ComputeProgramParameterHash(m_KeywordMask, m_Properties);
     const DynamicArray<int>& ids = shader->GetParsedForm()->stateProperties;
     m_StateKeyHash = ComputeStatePropertyHash(ids.data(), int(ids.size()), m_Properties);
     shader->GetParsedForm()->PreparePassStates(m_StateKeyHash, m_Properties);
@@ -208,6 +212,13 @@ void Material::UpdateStateKeysForProperty(int id)
     Shader* shader = m_Shader;
     if (shader == nullptr || m_Properties == nullptr || shader->GetParsedForm() == nullptr)
         return;
+    // The shadow keys change only with a property their pass's programs read.
+    Pass* caster = shader->GetShaderWideShadowCasterPass();
+    if (caster && caster->GetDependencies().ids.count(id))
+        m_ShadowCasterHash = caster->ComputeProgramParameterHash(m_KeywordMask, m_Properties);
+    Pass* collector = shader->GetShaderWideShadowCollectorPass();
+    if (collector && collector->GetDependencies().ids.count(id))
+        m_ShadowCollectorHash = collector->ComputeProgramParameterHash(m_KeywordMask, m_Properties);
     const DynamicArray<int>& ids = shader->GetParsedForm()->stateProperties;
     if (std::find(ids.begin(), ids.end(), id) != ids.end())
     {

@@ -68,6 +68,10 @@ public:
     void DisableKeyword(const EngineString& keyword);
     const ShaderKeywordMask& GetKeywordMask() const { return m_KeywordMask; }
     uint32_t GetStatePropertyKey() const { return m_StateKeyHash; }
+    // The keys of the values the shader-wide shadow passes' programs read (0 without such a pass): a
+    // render loop skips applying an identical shadow pass again.
+    uint32_t GetShadowCasterKey() const { return m_ShadowCasterHash; }
+    uint32_t GetShadowCollectorKey() const { return m_ShadowCollectorHash; }
 
     const ZanthPropertySheet& GetSavedProperties() const { return m_SavedProperties; }
     ZanthPropertySheet& GetSavedProperties() { return m_SavedProperties; }

@@ -5,6 +5,7 @@
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -38,11 +39,13 @@ void StartupMaterials()
 {
     SetActiveColorSpaceSource(&GetActiveColorSpace);
     SetIShaders(&gPlayerShaders);
+    SetGraphicsResourceReloader(kReloadShaders, &Shader::ReloadAllShaders);
 }
 
 void ShutdownMaterials()
 {
     SetActiveColorSpaceSource(nullptr);
+    SetGraphicsResourceReloader(kReloadShaders, nullptr);
     if (&GetIShaders() == &gPlayerShaders)
         SetIShaders(nullptr);
     Shader::UnloadDefaultParsedShader();

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Strings/Hash.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -688,4 +689,66 @@ const ChannelBindings* Pass::ApplyPass(uint32_t stateKey, const PropertySheet* s
     if (!device.IsShaderActive(kShaderFragment) && m_Combiners)
         device.SetTextureCombiners(m_Combiners, sheet);
     return channels ? channels : &m_Channels;
+}
+
+void Pass::ComputeDefaultChannelBindings(const PropertySheet* sheet)
+{
+    m_Channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    if (m_State.GetLighting())
+        m_Channels.Bind(kShaderChannelNormal, kVertexCompNormal);
+    if (m_State.GetColorMaterialMode() != 0)
+        m_Channels.Bind(kShaderChannelColor, kVertexCompColor);
+    for (size_t i = 0; i < m_Stages.size(); ++i)
+        BindTexGenChannel(m_Channels, sheet, m_Stages[i].textureProperty, int(i));
+    if (m_State.HasProgram(kShaderFragment) && !m_State.HasProgram(kShaderVertex))
+        m_State.GetProgram(kShaderFragment)->BindTextureChannels(m_Channels, sheet);
+}
+
+uint32_t Pass::GetChannels(const PropertySheet* sheet)
+{
+    const int kAllTexCoords = 4;
+    if (m_Channels.GetTargetMask() == 0)
+        ComputeDefaultChannelBindings(sheet);
+    else if (m_State.HasProgram(kShaderVertex))
+        m_Channels.Unbind(kAllTexCoords);
+    else
+    {
+        const uint8_t source = m_Channels.GetSourceForTarget(kAllTexCoords);
+        if (source != 0xFF)
+        {
+            for (size_t i = 0; i < m_Stages.size(); ++i)
+            {
+                int dimension = -1, texGen = -1;
+                PropertySheet::GetTexEnvInfo(sheet, m_Stages[i].textureProperty, &dimension, &texGen);
+                if (texGen == 0 && kVertexCompTexCoord0 + int(i) < kVertexCompCount)
+                    m_Channels.Bind(source, kVertexCompTexCoord0 + int(i));
+            }
+            m_Channels.Unbind(kAllTexCoords);
+            m_Channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        }
+    }
+    return m_Channels.GetTargetMask();
+}
+
+uint32_t Pass::ComputeProgramParameterHash(const ShaderKeywordMask& keywords, const PropertySheet* sheet) const
+{
+    // The pass's identity, the material's keywords, then each slot's packed values.
+    std::vector<uint8_t> buffer(12);
+    const uint32_t words[3] = {uint32_t(reinterpret_cast<uintptr_t>(this)), keywords.words[0], keywords.words[1]};
+    std::memcpy(buffer.data(), words, sizeof(words));
+    const ShaderKeywordMask& global = GetGlobalShaderKeywordMask();
+    for (int slot = 0; slot < kShaderTypeCount; ++slot)
+    {
+        Prismol::Program* program = m_State.GetProgram(slot);
+        GpuProgramFogVariants* variant = program ? program->GetSubProgram(global) : nullptr;
+        if (variant == nullptr)
+            continue;
+        GpuProgramParameters& params = *variant->GetParameters(0);
+        params.MakeReady();
+        const size_t at = buffer.size();
+        buffer.resize(at + size_t(params.GetValuesSize()) + 16);
+        uint8_t* end = params.PrepareValues(sheet, buffer.data() + at, buffer.data() + at);
+        buffer.resize(size_t(end - buffer.data()));
+    }
+    return MurmurHash2A(buffer.data(), int(buffer.size()), 0x9747B28C);
 }

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ParserState.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 class GpuProgramFogVariants;
 class Shader;
@@ -89,6 +90,7 @@ public:
     const DynamicArray<int>& GetStateProperties() const { return m_StateProperties; }
     size_t GetDeviceStateCount() const { return m_DeviceStates.size(); }
     bool GetLighting() const { return m_Lighting; }
+    int GetColorMaterialMode() const { return m_ColorMaterialMode; }
 
 private:
     DynamicArray<DeviceStates> m_DeviceStates;
@@ -173,12 +175,19 @@ public:
     const PassState& GetState() const { return m_State; }
     const ParserTagMap& GetTags() const { return m_Tags; }
     const ChannelBindings& GetChannels() const { return m_Channels; }
+    // Completes the channel bindings (the default rules when the pass declares none) and returns the
+    // mask of the targets the pass reads.
+    uint32_t GetChannels(const Prismol::PropertySheet* sheet);
+    // The key of the values the pass's programs read for a keyword mask: the pass, the mask and every
+    // slot's resolved parameter values for the current global keywords, hashed.
+    uint32_t ComputeProgramParameterHash(const ShaderKeywordMask& keywords, const Prismol::PropertySheet* sheet) const;
     const std::vector<ShaderTextureStage>& GetStages() const { return m_Stages; }
     const PassDependencies& GetDependencies() const { return m_Dependencies; }
     int GetGrabTextureID() const { return m_GrabTextureID; }
 
 private:
     ~Pass();
+    void ComputeDefaultChannelBindings(const Prismol::PropertySheet* sheet);
 
     PassState m_State;
     ChannelBindings m_Channels;

@@ -119,6 +119,9 @@ public:
     // not cast shadows.
     Pass* GetShadowCasterPass(int subShader) const;
     Pass* GetShadowCollectorPass(int subShader) const;
+    // The first shadow caster and collector passes of all subshaders (null when none).
+    Pass* GetShaderWideShadowCasterPass() const { return m_ShadowCasterPass; }
+    Pass* GetShaderWideShadowCollectorPass() const { return m_ShadowCollectorPass; }
     // The shader a dependency entry of the text names, null when none.
     Shader* GetDependency(const EngineString& name);
 

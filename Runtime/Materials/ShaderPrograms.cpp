@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Shaders/PropertySheet.h"
 
 namespace
 {
@@ -19,6 +20,16 @@ int CountBits(uint64_t value)
     return __builtin_popcountll(value);
 }
 } // namespace
+
+void BindTexGenChannel(ChannelBindings& channels, const Prismol::PropertySheet* sheet, int textureID, int stage)
+{
+    int dimension = -1, texGen = -1;
+    Prismol::PropertySheet::GetTexEnvInfo(sheet, textureID, &dimension, &texGen);
+    if (texGen == 1 || texGen == 4 || texGen == 5)
+        channels.Bind(kShaderChannelNormal, kVertexCompNormal);
+    else if (texGen != 2 && kVertexCompTexCoord0 + stage < kVertexCompCount)
+        channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0 + stage);
+}
 
 namespace Prismol
 {
@@ -79,6 +90,16 @@ GpuProgramFogVariants* Program::GetSubProgram(const ShaderKeywordMask& wanted)
     GpuProgramFogVariants* found = best >= 0 ? m_SubPrograms[size_t(best)] : nullptr;
     m_Cache.emplace(key, found);
     return found;
+}
+
+void Program::BindTextureChannels(ChannelBindings& channels, const PropertySheet* sheet) const
+{
+    for (GpuProgramFogVariants* subProgram : m_SubPrograms)
+    {
+        const DynamicArray<GpuProgramParameters::TextureParameter>& textures = subProgram->GetParameters(0)->GetTextureParams();
+        for (size_t i = 0; i < textures.size(); ++i)
+            BindTexGenChannel(channels, sheet, textures[i].m_Name, int(i));
+    }
 }
 
 bool Program::UsesShadowKeywords()

@@ -11,6 +11,7 @@
 
 namespace Prismol
 {
+class PropertySheet;
 // The variants of one program stage for different keyword sets; the variant for a keyword set is
 // chosen by score once and cached.
 class Program : public ThreadSharedObject
@@ -36,6 +37,9 @@ public:
     bool IsValid() const { return (m_HasSubPrograms || m_Index != -1) && !m_Failed; }
     // Whether any variant is one of the shadow keywords' variants.
     bool UsesShadowKeywords();
+    // Binds the texture coordinates the texture parameters of every variant need: coordinate
+    // generation 1, 4 and 5 read the normal, 2 nothing, others the texture coordinate of their index.
+    void BindTextureChannels(ChannelBindings& channels, const PropertySheet* sheet) const;
     int GetSubProgramCount() const { return int(m_SubPrograms.size()); }
     GpuProgramFogVariants* GetSubProgramAt(int i) const { return m_SubPrograms[size_t(i)]; }
 
@@ -52,6 +56,10 @@ private:
     bool m_Failed = false;
 };
 } // namespace Prismol
+
+// The channel a texture of a stage (or a program's texture of that index) reads, by the coordinate
+// generation of its entry in the sheet.
+void BindTexGenChannel(ChannelBindings& channels, const Prismol::PropertySheet* sheet, int textureID, int stage);
 
 // The light mode of a "LIGHTMODE" tag value, ignoring case (0 "ALWAYS" ... 9 "SHADOWCOLLECTOR"); an
 // unknown value logs "Invalid lightMode: " with it and gives 0.

@@ -1,26 +1,45 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
+#include "Game/Sample/SampleDirector.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Foundation/Files/File.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Transform.h"
-#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/ScriptBehaviours/ScriptAsset.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Sprites/TextureAtlas.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tools/DataBuilder/ScriptBehaviourWriter.h"
 
 namespace
 {
@@ -30,7 +49,48 @@ T* Make()
     return static_cast<T*>(Object::Produce(T::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
 }
 
-// Objects added to the writers; destroyed when the data is written.
+// One data file: its writer and the objects added under their local ids, so that other files can
+// refer to them.
+class DataFile
+{
+public:
+    // The path other files name this one by, and the file name it is written to in the data folder.
+    DataFile(const char* referencePath, const char* fileName) : m_ReferencePath(referencePath), m_FileName(fileName) {}
+
+    int32_t Add(Object& object)
+    {
+        const int32_t localID = m_NextID++;
+        AddAt(localID, object);
+        return localID;
+    }
+    void AddAt(int32_t localID, Object& object)
+    {
+        m_Writer.AddObject(localID, object);
+        Record(localID, object);
+    }
+    // An object the writer got from elsewhere (the script writers).
+    void Record(int32_t localID, Object& object) { m_Added.emplace_back(object.GetInstanceID(), localID); }
+    int32_t NextID() { return m_NextID++; }
+
+    // Pointers to the other file's objects are written as references into it.
+    void ReferTo(const DataFile& other)
+    {
+        const int32_t file = m_Writer.AddExternalReference(other.m_ReferencePath);
+        for (const auto& [instanceID, localID] : other.m_Added)
+            m_Writer.MapInstanceID(instanceID, file, localID);
+    }
+    bool Write(const std::string& folder) { return m_Writer.WriteToFile((folder + "/" + m_FileName).c_str()); }
+    SerializedFileWriter& Writer() { return m_Writer; }
+
+private:
+    const char* m_ReferencePath;
+    const char* m_FileName;
+    SerializedFileWriter m_Writer;
+    std::vector<std::pair<InstanceID, int32_t>> m_Added;
+    int32_t m_NextID = 1;
+};
+
+// Objects made for the files; destroyed when the data is written.
 class Scene
 {
 public:
@@ -47,17 +107,22 @@ public:
         m_Objects.push_back(object);
         return object;
     }
-    // A game object with a transform under the parent, both added to the writer from the local id on.
-    GameObject& AddGameObject(SerializedFileWriter& writer, int32_t& localID, const char* name, GameObject* parent)
+    // A root game object with a transform at the position, both added to the file.
+    GameObject& AddGameObject(DataFile& file, const char* name, const Vector3f& position)
     {
         GameObject& gameObject = CreateGameObject(name, "Transform", nullptr);
-        if (parent != nullptr)
-            gameObject.GetTransform().SetParent(&parent->GetTransform());
-        else
-            m_Roots.push_back(&gameObject);
-        writer.AddObject(localID++, gameObject);
-        writer.AddObject(localID++, gameObject.GetTransform());
+        gameObject.GetTransform().SetPosition(position);
+        m_Roots.push_back(&gameObject);
+        file.Add(gameObject);
+        file.Add(gameObject.GetTransform());
         return gameObject;
+    }
+    template<class T>
+    T& AddComponent(DataFile& file, GameObject& gameObject)
+    {
+        T* component = static_cast<T*>(::AddComponent(gameObject, T::kClassID, nullptr, nullptr));
+        file.Add(*component);
+        return *component;
     }
 
 private:
@@ -65,11 +130,184 @@ private:
     std::vector<GameObject*> m_Roots;
 };
 
-PreloadData* MakeAsset(Scene& scene, const char* name)
+bool ReadText(const std::string& path, std::string& text)
 {
-    PreloadData* asset = scene.Keep(Make<PreloadData>());
-    asset->SetName(name);
-    return asset;
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream contents;
+    contents << file.rdbuf();
+    text = contents.str();
+    if (!file.good() && !file.eof())
+    {
+        ZANTH_LOG_ERROR("Could not read %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// An RGBA32 texture whose pixels come from the function of (x, y).
+Texture2D* MakeImage(Scene& scene, const char* name, int width, int height,
+                     const std::function<ColorRGBA32(int x, int y)>& pixel)
+{
+    Texture2D* texture = scene.Keep(NewTexture2DObject());
+    texture->SetName(name);
+    texture->InitTexture(width, height, RGBA32, 0, 1);
+    uint8_t* data = texture->GetRawImageData();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const ColorRGBA32 color = pixel(x, y);
+            std::memcpy(data + (size_t(y) * width + x) * 4, &color, 4);
+        }
+    return texture;
+}
+
+// The sprite pictures, white so that the renderers' tints colour them: a framed tile, the hero (a
+// block with eyes), a coin (a disc whose transparent corners give it a tight mesh) and a wall brick.
+enum SampleSprite
+{
+    kTileSprite,
+    kHeroSprite,
+    kCoinSprite,
+    kBrickSprite,
+    kSampleSpriteCount
+};
+
+std::vector<Texture2D*> MakeSpriteImages(Scene& scene)
+{
+    const ColorRGBA32 white(255, 255, 255, 255), frame(150, 150, 150, 255), clear(0, 0, 0, 0), dark(20, 20, 30, 255);
+    std::vector<Texture2D*> images(kSampleSpriteCount);
+    images[kTileSprite] = MakeImage(scene, "Tile", 32, 32, [&](int x, int y) {
+        return x < 2 || y < 2 || x > 29 || y > 29 ? frame : white;
+    });
+    images[kHeroSprite] = MakeImage(scene, "Hero", 32, 32, [&](int x, int y) {
+        const bool eye = y >= 18 && y < 24 && ((x >= 8 && x < 13) || (x >= 19 && x < 24));
+        return eye ? dark : white;
+    });
+    images[kCoinSprite] = MakeImage(scene, "Coin", 32, 32, [&](int x, int y) {
+        const float dx = float(x) - 15.5f, dy = float(y) - 15.5f;
+        return dx * dx + dy * dy <= 14.0f * 14.0f ? white : clear;
+    });
+    images[kBrickSprite] = MakeImage(scene, "Brick", 32, 16, [&](int x, int y) {
+        return y == 0 || y == 15 || x == 0 || x == 31 ? frame : white;
+    });
+    return images;
+}
+
+// The gem: a hexagon with a white centre and rim colours around it.
+Mesh* MakeGemMesh(Scene& scene)
+{
+    Mesh* mesh = scene.Keep(Make<Mesh>());
+    mesh->SetName("Gem");
+    std::vector<Vector3f> positions{Vector3f(0, 0, 0)};
+    std::vector<ColorRGBA32> colors{ColorRGBA32(255, 255, 255, 255)};
+    const ColorRGBA32 rim[2] = {ColorRGBA32(230, 40, 90, 255), ColorRGBA32(250, 170, 30, 255)};
+    std::vector<uint16_t> indices;
+    for (int i = 0; i < 6; ++i)
+    {
+        const float angle = float(i) * 3.14159265f / 3.0f;
+        positions.emplace_back(0.8f * std::cos(angle), 0.8f * std::sin(angle), 0.0f);
+        colors.push_back(rim[i % 2]);
+        indices.insert(indices.end(), {0, uint16_t(1 + i), uint16_t(1 + (i + 1) % 6)});
+    }
+    mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+    mesh->SetColors32(colors.data(), uint32_t(colors.size()));
+    mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kMeshTopologyTriangles, kMeshIndices16Bit);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// What the levels are made of.
+struct SampleAssets
+{
+    Sprite* sprites[kSampleSpriteCount] = {};
+    Mesh* gem = nullptr;
+    Material* gemMaterial = nullptr;
+    Material* mazeGemMaterial = nullptr;
+    Material* spriteMaterial = nullptr;
+    ScriptAsset* director = nullptr;
+};
+
+void AddCamera(Scene& scene, DataFile& level, const ColorRGBAf& background)
+{
+    GameObject& object = scene.AddGameObject(level, "Main Camera", Vector3f(0, 0, -10));
+    Camera& camera = scene.AddComponent<Camera>(level, object);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(3.0f);
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetBackgroundColor(background);
+}
+
+void AddSprite(Scene& scene, DataFile& level, const SampleAssets& assets, const char* name, SampleSprite sprite,
+               const Vector3f& position, const ColorRGBAf& tint, int16_t sortingOrder)
+{
+    GameObject& object = scene.AddGameObject(level, name, position);
+    SpriteRenderer& renderer = scene.AddComponent<SpriteRenderer>(level, object);
+    renderer.SetSprite(assets.sprites[sprite]);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(assets.spriteMaterial, 0);
+    renderer.SetColor(tint);
+    renderer.SetSortingOrder(sortingOrder);
+}
+
+void AddGem(Scene& scene, DataFile& level, const SampleAssets& assets, Material* material, const Vector3f& position,
+            float scale)
+{
+    GameObject& object = scene.AddGameObject(level, "Gem", position);
+    object.GetTransform().SetLocalScale(Vector3f(scale, scale, scale));
+    scene.AddComponent<MeshFilter>(level, object).SetSharedMesh(assets.gem);
+    MeshRenderer& renderer = scene.AddComponent<MeshRenderer>(level, object);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material, 0);
+}
+
+bool AddDirector(Scene& scene, DataFile& level, const SampleAssets& assets)
+{
+    GameObject& object = scene.AddGameObject(level, "Director", Vector3f(0, 0, 0));
+    const int32_t localID = level.NextID();
+    ScriptBehaviour* behaviour = AddScriptBehaviour(level.Writer(), localID, object, *assets.director);
+    if (behaviour != nullptr)
+        level.Record(localID, *behaviour);
+    return behaviour != nullptr;
+}
+
+// Level 0: a row of floor tiles, the hero the director walks to the right, coins (one drawn over the
+// hero by its sorting order) and the turning gem, under a night-blue orthographic camera.
+bool BuildFirstLevel(Scene& scene, DataFile& level, const SampleAssets& assets)
+{
+    AddCamera(scene, level, ColorRGBAf(0.10f, 0.12f, 0.22f, 1.0f));
+    const ColorRGBAf floorTints[2] = {ColorRGBAf(0.55f, 0.75f, 1.0f, 1.0f), ColorRGBAf(0.55f, 0.95f, 0.6f, 1.0f)};
+    for (int i = 0; i < 7; ++i)
+        AddSprite(scene, level, assets, "Floor", kTileSprite, Vector3f(-3.3f + 1.1f * float(i), -1.6f, 0),
+                  floorTints[i % 2], 0);
+    AddSprite(scene, level, assets, "Hero", kHeroSprite, Vector3f(-2.6f, -0.55f, 0), ColorRGBAf(1.0f, 0.55f, 0.2f, 1.0f),
+              2);
+    AddSprite(scene, level, assets, "Coin", kCoinSprite, Vector3f(-2.25f, -0.2f, 0), ColorRGBAf(1.0f, 0.9f, 0.2f, 1.0f),
+              3);
+    AddSprite(scene, level, assets, "Coin", kCoinSprite, Vector3f(0.4f, 0.6f, 0), ColorRGBAf(0.9f, 0.9f, 1.0f, 0.8f), 1);
+    AddGem(scene, level, assets, assets.gemMaterial, Vector3f(2.0f, 1.2f, 0), 1.0f);
+    return AddDirector(scene, level, assets);
+}
+
+// Level 1: a green maze of wall bricks around the larger gem, which the director keeps turning.
+bool BuildSecondLevel(Scene& scene, DataFile& level, const SampleAssets& assets)
+{
+    AddCamera(scene, level, ColorRGBAf(0.06f, 0.20f, 0.10f, 1.0f));
+    static const char* const kMaze[] = {
+        "#######",
+        "#..#..#",
+        "#.....#",
+        "#..#..#",
+        "#######",
+    };
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 7; ++column)
+            if (kMaze[row][column] == '#')
+                AddSprite(scene, level, assets, "Wall", kBrickSprite,
+                          Vector3f(-3.0f + float(column), 2.0f - float(row), 0),
+                          (row + column) % 2 ? ColorRGBAf(0.8f, 0.8f, 0.7f, 1) : ColorRGBAf(0.65f, 0.6f, 0.5f, 1), 0);
+    AddSprite(scene, level, assets, "Coin", kCoinSprite, Vector3f(-1.0f, 0.0f, 0), ColorRGBAf(1.0f, 0.9f, 0.2f, 1.0f), 1);
+    AddGem(scene, level, assets, assets.mazeGemMaterial, Vector3f(1.0f, 0.0f, 0), 1.3f);
+    return AddDirector(scene, level, assets);
 }
 } // namespace
 
@@ -77,84 +315,130 @@ bool BuildSampleData(const std::string& folder)
 {
     CreateDirectory(folder);
     Scene scene;
+    DataFile resources("Library/zanth default resources", "zanth default resources");
+    DataFile mainData("mainData", "mainData");
+    DataFile shared0("sharedassets0.assets", "sharedassets0.assets");
+    DataFile level1("level0", "level0");
+    DataFile shared1("sharedassets1.assets", "sharedassets1.assets");
 
-    // Shared assets of level 0: the preload list, a tile set and the palette it uses.
-    SerializedFileWriter shared0;
-    PreloadData* tiles = MakeAsset(scene, "MazeTiles");
-    PreloadData* palette = MakeAsset(scene, "Palette");
-    tiles->m_Assets.push_back(PPtr<Object>(palette));
-    PreloadData* preload0 = scene.Keep(Make<PreloadData>());
-    preload0->m_Assets = {PPtr<Object>(tiles), PPtr<Object>(palette)};
-    shared0.AddObject(1, *preload0);
-    shared0.AddObject(2, *tiles);
-    shared0.AddObject(3, *palette);
+    // The engine's own shaders, at the local ids the built-in resource table names them by, and the
+    // sprites' default material.
+    const struct
+    {
+        int32_t fileID;
+        const char* name;
+    } builtinShaders[] = {{17, "Internal-ErrorShader.shader"}, {68, "Internal-Clear.shader"}, {10753, "Sprites-Default.shader"}};
+    bool read = true;
+    Shader* spriteShader = nullptr;
+    for (const auto& entry : builtinShaders)
+    {
+        std::string text;
+        read &= ReadText(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/" + entry.name, text);
+        Shader* shader = scene.Keep(Make<Shader>());
+        shader->SetText(EngineString(text.c_str()));
+        shader->SetName(entry.name);
+        resources.AddAt(entry.fileID, *shader);
+        if (std::strcmp(entry.name, "Sprites-Default.shader") == 0)
+            spriteShader = shader;
+    }
+    Material* spriteMaterial = scene.Keep(Make<Material>());
+    spriteMaterial->SetName("Sprites-Default");
+    spriteMaterial->SetShader(spriteShader);
+    resources.AddAt(10754, *spriteMaterial);
 
-    // mainData: the global managers, then level 0.
-    SerializedFileWriter mainData;
-    int32_t localID = 1;
+    // The global managers; the script manager opens the engine API's image and the sample's.
     PlayerSettings* player = scene.Keep(Make<PlayerSettings>());
     player->productName = "Corlith";
     BuildSettings* build = scene.Keep(Make<BuildSettings>());
     build->levels = {"Assets/Scenes/Menu.scene", "Assets/Scenes/Maze.scene"};
     build->usesOnMouseEvents = false;
     RegisterDefaultTagsAndLayers();
-    // The script manager opens the engine API's image when it wakes.
     ScriptClassManager* scripts = scene.Keep(Make<ScriptClassManager>());
     scripts->GetAssemblyNames().push_back("ZanthEngine.dll");
+    scripts->GetAssemblyNames().push_back(Sample::kImageName);
+    scripts->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
     for (Object* manager : std::initializer_list<Object*>{player, scene.Keep(Make<TimeManager>()), build,
                                                           scene.Keep(Make<QualitySettings>()), scene.Keep(Make<TagManager>()),
                                                           scene.Keep(Make<ResourceManager>()), scene.Keep(Make<DelayedCallManager>()),
                                                           scene.Keep(Make<ScriptMapper>()), scripts,
                                                           scene.Keep(Make<GraphicsSettings>())})
-        mainData.AddObject(localID++, *manager);
-    int32_t shared0File = mainData.AddExternalReference("sharedassets0.assets");
-    mainData.MapInstanceID(tiles->GetInstanceID(), shared0File, 2);
-    GameObject& menu = scene.AddGameObject(mainData, localID, "Menu", nullptr);
-    scene.AddGameObject(mainData, localID, "Title", &menu);
-    scene.AddGameObject(mainData, localID, "PlayButton", &menu);
-    scene.AddGameObject(mainData, localID, "Main Camera", nullptr);
+        mainData.Add(*manager);
 
-    // Level 1 ("level0") and its shared assets, which use the tile set of level 0's.
-    SerializedFileWriter shared1;
-    PreloadData* items = MakeAsset(scene, "MazeItems");
-    PreloadData* preload1 = scene.Keep(Make<PreloadData>());
-    preload1->m_Assets = {PPtr<Object>(tiles), PPtr<Object>(items)};
-    int32_t fromShared1 = shared1.AddExternalReference("sharedassets0.assets");
-    shared1.MapInstanceID(tiles->GetInstanceID(), fromShared1, 2);
-    shared1.MapInstanceID(palette->GetInstanceID(), fromShared1, 3);
-    shared1.AddObject(1, *preload1);
-    shared1.AddObject(2, *items);
-
-    SerializedFileWriter level1;
-    localID = 1;
-    GameObject& maze = scene.AddGameObject(level1, localID, "Maze", nullptr);
-    scene.AddGameObject(level1, localID, "Hero", &maze);
-    scene.AddGameObject(level1, localID, "Exit", &maze);
-    scene.AddGameObject(level1, localID, "Main Camera", nullptr);
-
-    // The engine's own shaders, at the local ids the built-in resource table names them by.
-    SerializedFileWriter resources;
-    const struct
+    // Level 0's shared assets: the preload list first, the sprite atlas with its sprites, the gem's
+    // mesh, shader and materials, and the director's script.
+    PreloadData* preload0 = scene.Keep(Make<PreloadData>());
+    shared0.Add(*preload0);
+    SampleAssets assets;
+    assets.spriteMaterial = spriteMaterial;
+    std::vector<Texture2D*> images = MakeSpriteImages(scene);
+    Texture2D* atlas = scene.Keep(NewTexture2DObject());
+    atlas->SetName("SampleAtlas");
+    atlas->InitTexture(4, 4, RGBA32, 0, 1);
+    Rectf rects[kSampleSpriteCount];
+    if (!PackTextures(atlas, 256, kSampleSpriteCount, images.data(), rects, 2, false, false))
     {
-        int32_t fileID;
-        const char* name;
-    } builtinShaders[] = {{17, "Internal-ErrorShader.shader"}, {68, "Internal-Clear.shader"}, {10753, "Sprites-Default.shader"}};
-    bool shadersRead = true;
-    for (const auto& entry : builtinShaders)
-    {
-        std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/" + entry.name, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        shadersRead &= file.good() || file.eof();
-        Shader* shader = scene.Keep(Make<Shader>());
-        shader->SetText(EngineString(text.str().c_str()));
-        shader->SetName(entry.name);
-        resources.AddObject(entry.fileID, *shader);
+        ZANTH_LOG_ERROR("The sample's sprite images do not fit an atlas");
+        return false;
     }
+    atlas->SetFilterMode(kTexFilterNearest);
+    shared0.Add(*atlas);
+    preload0->m_Assets.push_back(PPtr<Object>(atlas));
+    for (int i = 0; i < kSampleSpriteCount; ++i)
+    {
+        Sprite* sprite = scene.Keep(Make<Sprite>());
+        sprite->Reset();
+        sprite->SetName(images[i]->GetName());
+        const Rectf pixels(rects[i].x * float(atlas->GetWidth()), rects[i].y * float(atlas->GetHeight()),
+                           float(images[i]->GetWidth()), float(images[i]->GetHeight()));
+        sprite->Initialize(atlas, pixels, Vector2f(0.5f, 0.5f), 32.0f, 0,
+                           i == kCoinSprite ? kSpriteMeshTypeTight : kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0));
+        shared0.Add(*sprite);
+        preload0->m_Assets.push_back(PPtr<Object>(sprite));
+        assets.sprites[i] = sprite;
+    }
+    std::string shaderText;
+    read &= ReadText(std::string(ZANTH_SAMPLE_SHADERS_DIR) + "/Sample-VertexColor.shader", shaderText);
+    Shader* gemShader = scene.Keep(Make<Shader>());
+    // Parsed by the player, on its device.
+    gemShader->SetText(EngineString(shaderText.c_str()));
+    gemShader->SetName("Sample-VertexColor");
+    assets.gem = MakeGemMesh(scene);
+    const int colorID = FastPropertyName().Init("_Color");
+    assets.gemMaterial = scene.Keep(Make<Material>());
+    assets.gemMaterial->SetName("Gem");
+    assets.gemMaterial->SetShader(gemShader);
+    assets.mazeGemMaterial = scene.Keep(Make<Material>());
+    assets.mazeGemMaterial->SetName("MazeGem");
+    assets.mazeGemMaterial->SetShader(gemShader);
+    assets.mazeGemMaterial->SetColor(colorID, ColorRGBAf(0.4f, 1.0f, 0.8f, 1.0f));
+    for (Object* asset : std::initializer_list<Object*>{gemShader, assets.gem, assets.gemMaterial, assets.mazeGemMaterial})
+    {
+        shared0.Add(*asset);
+        preload0->m_Assets.push_back(PPtr<Object>(asset));
+    }
+    const int32_t directorID = shared0.NextID();
+    assets.director = AddScriptAsset(shared0.Writer(), directorID, Script::ClassOf<Sample::SampleDirector>());
+    if (assets.director == nullptr)
+        return false;
+    scene.Keep(assets.director);
+    shared0.Record(directorID, *assets.director);
+    preload0->m_Assets.push_back(PPtr<Object>(assets.director));
 
-    return shadersRead && resources.WriteToFile((folder + "/zanth default resources").c_str()) &&
-           shared0.WriteToFile((folder + "/sharedassets0.assets").c_str()) &&
-           mainData.WriteToFile((folder + "/mainData").c_str()) &&
-           shared1.WriteToFile((folder + "/sharedassets1.assets").c_str()) &&
-           level1.WriteToFile((folder + "/level0").c_str());
+    // Level 1's shared assets: its preload list of what it takes from level 0's.
+    PreloadData* preload1 = scene.Keep(Make<PreloadData>());
+    preload1->m_Assets = {PPtr<Object>(atlas), PPtr<Object>(assets.gem), PPtr<Object>(assets.mazeGemMaterial),
+                          PPtr<Object>(assets.director)};
+    shared1.Add(*preload1);
+
+    if (!BuildFirstLevel(scene, mainData, assets) || !BuildSecondLevel(scene, level1, assets))
+        return false;
+
+    for (DataFile* file : {&mainData, &level1, &shared1})
+    {
+        file->ReferTo(shared0);
+        file->ReferTo(resources);
+    }
+    shared0.ReferTo(resources);
+    return read && resources.Write(folder) && shared0.Write(folder) && mainData.Write(folder) && shared1.Write(folder) &&
+           level1.Write(folder);
 }

@@ -3,10 +3,14 @@
 #include <string>
 
 // Builds the sample data folder of the player in code and writes it with the engine's writer:
-// "mainData" (the global managers and level 0, the menu), "level0" (level 1, a maze), and their
-// shared assets "sharedassets0.assets" and "sharedassets1.assets", the second referring to an asset
-// of the first, and the built-in resources file "zanth default resources" with the engine's shaders.
-// A player reads its built-in resources from the "Data" folder beside it, so the folder to give is
-// <player folder>/Data for those to be found. The engine's object system must be running
-// (InitializeEngineNoGraphics and InitializeEngineGraphics). False when a file could not be written.
+// "mainData" (the global managers and level 0, "Menu": an orthographic camera, tinted sprites of one
+// atlas in their sorting orders, one of them with a tight mesh, a turning mesh with its material and
+// the director behaviour that walks the hero and loads level 1), "level0" (level 1, "Maze": a maze of
+// wall sprites around the mesh), their shared assets "sharedassets0.assets" (the atlas, sprites, mesh,
+// shader, materials and script) and "sharedassets1.assets" (level 1's preload list, which refers to
+// the first), and the built-in resources file "zanth default resources" with the engine's shaders
+// and the sprites' default material. A player reads its built-in resources from the "Data" folder
+// beside it, so the folder to give is <player folder>/Data for those to be found. The engine's object
+// system must be running (InitializeEngineNoGraphics and InitializeEngineGraphics). False when a file
+// could not be written.
 bool BuildSampleData(const std::string& folder);

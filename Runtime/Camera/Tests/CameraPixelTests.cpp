@@ -63,6 +63,7 @@ TEST_F(CameraPixels, AnOffscreenAndAHalfViewportCameraClearTheirTargets)
     device->SetViewport(0, 0, kTestWidth, kTestHeight);
     device->Clear(kGfxClearAll, black, 1.0f, 0);
     GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
+    CameraRenderFunction* installed = GetCameraRenderLoop();
     SetCameraRenderLoop(&ClearOnly);
     Shader* clear = LoadClearShader();
     ASSERT_EQ(clear->GetPassCount(0), 8);
@@ -82,7 +83,7 @@ TEST_F(CameraPixels, AnOffscreenAndAHalfViewportCameraClearTheirTargets)
 
     GetRenderManager().RenderOffscreenCameras();
     GetRenderManager().RenderCameras();
-    SetCameraRenderLoop(nullptr);
+    SetCameraRenderLoop(installed);
 
     // The left half is blue, the right half untouched.
     Pixel left = ReadTestPixel(5, 30), right = ReadTestPixel(50, 30);

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Tests/CameraTestEnvironment.h"
 
 #include "Runtime/Camera/CameraModule.h"
+#include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"

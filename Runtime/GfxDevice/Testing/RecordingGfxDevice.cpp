@@ -6,6 +6,8 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 namespace
@@ -542,6 +544,74 @@ void RecordingGfxDevice::SetMaterialProperties(const MaterialPropertyBlock& bloc
 bool RecordingGfxDevice::IsShaderActive(ShaderType type) const
 {
     return m_ShaderActive[type];
+}
+
+namespace
+{
+// A program made from a text without a driver: only what the text declares is known.
+class RecordedGpuProgram : public GpuProgramGL
+{
+public:
+    RecordedGpuProgram(const std::string& body, CreateGpuProgramOutput& output)
+    {
+        m_ImplType = kGpuProgramGLSLES; // both stages in one text, as on the ES devices
+        m_SourceCode = body.c_str();
+        const size_t error = body.find("#error");
+        if (error != std::string::npos)
+        {
+            m_NotSupported = true;
+            const size_t end = body.find('\n', error);
+            output.AddError(body.substr(error, end == std::string::npos ? std::string::npos : end - error).c_str());
+            return;
+        }
+        GpuProgramParameters& params = output.CreateParams();
+        int index = 0;
+        for (size_t at = body.find("uniform "); at != std::string::npos; at = body.find("uniform ", at + 1))
+        {
+            std::string words[4];
+            int count = 0;
+            size_t position = at + 8;
+            while (count < 4 && position < body.size() && body[position] != ';' && body[position] != '\n')
+            {
+                while (position < body.size() && body[position] == ' ')
+                    ++position;
+                size_t start = position;
+                while (position < body.size() && body[position] != ' ' && body[position] != ';' && body[position] != '\n')
+                    ++position;
+                if (position > start)
+                    words[count++] = body.substr(start, position - start);
+            }
+            if (count < 2)
+                continue;
+            const bool precision = words[0] == "lowp" || words[0] == "mediump" || words[0] == "highp";
+            const std::string& type = words[precision ? 1 : 0];
+            const std::string& name = words[precision ? 2 : 1];
+            if (name.empty())
+                continue;
+            if (type == "float" || (type.size() == 4 && type.compare(0, 3, "vec") == 0))
+                params.AddVectorParam(index++, 0, type == "float" ? 1 : type[3] - '0', name.c_str(), -1,
+                                      output.m_PropertyUsage);
+            else if (type == "mat4")
+                params.AddMatrixParam(index++, 0, name.c_str(), 4, 4, -1, output.m_PropertyUsage);
+            else if (type == "sampler2D" || type == "samplerCube")
+                params.AddTextureParam(index++, -1, name.c_str(), type == "sampler2D" ? kTexDim2D : kTexDimCUBE,
+                                       output.m_PropertyUsage);
+        }
+    }
+    void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
+};
+} // namespace
+
+GpuProgram* RecordingGfxDevice::CreateGpuProgram(const EngineString& source, CreateGpuProgramOutput& output)
+{
+    const std::string text(source.c_str());
+    const bool es3 = GetRenderer() == kGfxRendererOpenGLES30;
+    const char* prefix = es3 ? "!!GLES3" : "!!GLES";
+    const bool ours = text.compare(0, std::strlen(prefix), prefix) == 0 && (es3 || text.compare(0, 7, "!!GLES3") != 0);
+    Record("CreateGpuProgram", Args(int(source.size())));
+    if (!ours || GetRenderer() == kGfxRendererMetal)
+        return GfxThreadableDevice::CreateGpuProgram(source, output);
+    return new RecordedGpuProgram(text.substr(std::strlen(prefix)), output);
 }
 
 void RecordingGfxDevice::DestroySubProgram(GpuProgramFogVariants* subprogram)

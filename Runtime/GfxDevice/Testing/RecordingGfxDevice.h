@@ -122,6 +122,11 @@ public:
     void SetMaterialProperties(const MaterialPropertyBlock& block) override;
     bool IsShaderActive(ShaderType type) const override;
     void DestroySubProgram(GpuProgramFogVariants* subprogram) override;
+    // Program texts of this device's kind ("!!GLES3" on OpenGL ES 3, "!!GLES" on ES 2) become recorded
+    // programs: "uniform" lines are reflected into the parameters in order (float and vecN vectors,
+    // mat4 matrices, sampler2D and samplerCube textures), and a text holding "#error" fails to compile
+    // with that line as its error. Other texts go to the program factory as on a real device.
+    GpuProgram* CreateGpuProgram(const EngineString& source, CreateGpuProgramOutput& output) override;
     void DisableLights(int startLight) override;
     void SetLight(int light, const GfxVertexLight& data) override;
     void SetAmbient(const float ambient[4]) override;

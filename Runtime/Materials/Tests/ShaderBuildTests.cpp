@@ -214,4 +214,54 @@ TEST_F(ShaderBuild, RawDrawingClampsTheSubmeshAndDrawsNothingWithoutOne)
     EXPECT_EQ(std::vector<float>(device->GetViewMatrix(), device->GetViewMatrix() + 16), std::vector<float>(before, before + 16));
     EXPECT_EQ(std::vector<float>(device->GetWorldMatrix(), device->GetWorldMatrix() + 16), std::vector<float>(world, world + 16));
 }
+TEST_F(ShaderBuild, ShadowKeysFollowOnlyTheValuesTheShadowProgramsRead)
+{
+    const std::string program = "\"!!GLES3\n#version 300 es\nuniform highp vec4 _ShadowBias;\nvoid main() {}\n\"";
+    Shader* shader = Text("Shader \"Test/Shadows\" { Properties { _ShadowBias (\"b\", Vector) = (0, 0, 0, 0)\n"
+                          "_Other (\"o\", Float) = 1 }\n SubShader { Pass { }\n"
+                          "Pass { Tags { \"LightMode\" = \"ShadowCaster\" } Program \"vp\" { SubProgram \"gles3 \" {\n" +
+                          program + "\n} } } } }");
+    ASSERT_TRUE(shader->IsSupported());
+    ASSERT_NE(shader->GetShaderWideShadowCasterPass(), nullptr);
+    Material* a = MaterialFor(*shader);
+    Material* b = MaterialFor(*shader);
+    EXPECT_NE(a->GetShadowCasterKey(), 0u);
+    EXPECT_EQ(a->GetShadowCollectorKey(), 0u) << "no collector pass";
+    EXPECT_EQ(a->GetShadowCasterKey(), b->GetShadowCasterKey()) << "equal values, equal keys";
+
+    const uint32_t before = a->GetShadowCasterKey();
+    a->SetFloat(Id("_Other"), 5);
+    EXPECT_EQ(a->GetShadowCasterKey(), before) << "a value the program does not read";
+    a->SetColor(Id("_ShadowBias"), ColorRGBAf(0.5f, 0, 0, 0));
+    EXPECT_NE(a->GetShadowCasterKey(), before);
+    a->SetColor(Id("_ShadowBias"), ColorRGBAf(0, 0, 0, 0));
+    EXPECT_EQ(a->GetShadowCasterKey(), before);
+}
+
+TEST_F(ShaderBuild, ChannelsFollowLightingStagesAndDeclaredBindings)
+{
+    // Defaults: vertex, normal for lighting, colour for colour material; a plain stage reads its texture
+    // coordinate, a reflection stage the normal.
+    Shader* fixed = Text("Shader \"Test/Channels\" { Properties { _MainTex (\"t\", 2D) = \"white\" {}\n"
+                         "_Cube (\"c\", Cube) = \"\" { TexGen CubeReflect } }\n"
+                         "SubShader { Pass { Lighting On ColorMaterial AmbientAndDiffuse\n"
+                         "SetTexture [_Cube] { combine texture } SetTexture [_MainTex] { combine texture * previous } } } }");
+    ASSERT_TRUE(fixed->IsSupported());
+    Material* material = MaterialFor(*fixed);
+    Pass* pass = fixed->GetActiveSubShader()->GetPass(0);
+    const uint32_t expected = (1u << kVertexCompVertex) | (1u << kVertexCompNormal) | (1u << kVertexCompColor) |
+                              (1u << (kVertexCompTexCoord0 + 1));
+    EXPECT_EQ(pass->GetChannels(material->GetProperties()), expected);
+
+    // Declared bindings without a vertex program: the all-coordinates target fans out to the stages
+    // without coordinate generation, and the vertex is bound.
+    Shader* bound = Text("Shader \"Test/Bound\" { Properties { _MainTex (\"t\", 2D) = \"white\" {} }\n"
+                         "SubShader { Pass { BindChannels { Bind \"texcoord\", texcoord Bind \"color\", color }\n"
+                         "SetTexture [_MainTex] { combine texture } } } }");
+    ASSERT_TRUE(bound->IsSupported());
+    Pass* boundPass = bound->GetActiveSubShader()->GetPass(0);
+    const uint32_t mask = boundPass->GetChannels(MaterialFor(*bound)->GetProperties());
+    EXPECT_EQ(mask, (1u << kVertexCompVertex) | (1u << kVertexCompColor) | (1u << kVertexCompTexCoord0));
+    EXPECT_EQ(boundPass->GetChannels().GetSourceForTarget(kVertexCompTexCoord0), kShaderChannelTexCoord0);
+}
 } // namespace

@@ -2,18 +2,18 @@
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPrograms.h"
 #include "Runtime/Materials/Tests/MaterialsTestSupport.h"
 
 namespace
 {
-class FakeProgram : public GpuProgram
-{
-public:
-    explicit FakeProgram(bool supported) { m_NotSupported = !supported; }
-    void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
-};
+// Program texts the recording device compiles: "#error" fails, "uniform" lines are its parameters.
+const char* const kGoodText = "!!GLES3\n#version 300 es\nuniform lowp vec4 _Color;\nuniform highp mat4 _Frame;\n"
+                              "uniform sampler2D _MainTex;\nvoid main() {}\n";
+const char* const kBrokenText = "!!GLES3\n#version 300 es\n#error no such function\nvoid main() {}\n";
 
 ShaderKeywordMask Mask(std::initializer_list<const char*> names)
 {
@@ -25,7 +25,7 @@ ShaderKeywordMask Mask(std::initializer_list<const char*> names)
 
 GpuProgramFogVariants* Variant(bool supported = true)
 {
-    return new GpuProgramFogVariants(new FakeProgram(supported));
+    return new GpuProgramFogVariants(EngineString(supported ? kGoodText : kBrokenText), nullptr);
 }
 
 class ShaderProgramsTest : public ::testing::Test
@@ -75,6 +75,27 @@ TEST_F(ShaderProgramsTest, AProgramWhoseVariantsAllFailedIsNotValid)
     shadows->AddSubProgram(Variant(), Mask({"SHADOWS_SCREEN"}));
     EXPECT_TRUE(shadows->UsesShadowKeywords());
     shadows->Release();
+}
+
+TEST_F(ShaderProgramsTest, AVariantTakesTheParametersAndErrorsOfItsCompiledText)
+{
+    DynamicArray<GpuProgramError> errors;
+    errors.push_back(GpuProgramError{"earlier", 3, false, false});
+    GpuProgramPropertyUsage usage;
+    GpuProgramFogVariants good(EngineString(kGoodText), &errors, &usage);
+    ASSERT_TRUE(good.IsSupported());
+    const GpuProgramParameters& params = *good.GetParameters(0);
+    EXPECT_EQ(params.GetValueParams().size(), 2u);
+    ASSERT_EQ(params.GetTextureParams().size(), 1u);
+    EXPECT_EQ(params.GetTextureParams()[0].m_Name, FastPropertyName().Init("_MainTex"));
+    EXPECT_EQ(usage.byteCount, 16 + 68 + 80);
+    EXPECT_EQ(good.GetParameters(3), good.GetParameters(0)) << "one set for every fog mode";
+    ASSERT_EQ(errors.size(), 1u) << "a clean compile keeps the caller's errors";
+
+    GpuProgramFogVariants broken(EngineString(kBrokenText), &errors);
+    EXPECT_FALSE(broken.IsSupported());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, "#error no such function");
 }
 
 TEST_F(ShaderProgramsTest, AMaterialsKeywordsOnTopOfTheGlobalOnesSelectTheVariant)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/SubShader.h"
 #include "Runtime/Materials/Tests/MaterialsTestSupport.h"
@@ -138,4 +139,20 @@ TEST_F(ShaderTest, AShaderIsAlwaysWrittenAsBakedAndKeepsItsDependencies)
     Object::DestroyObject(shader);
     Object::DestroyObject(other);
     Object::DestroyObject(read);
+}
+
+TEST_F(ShaderTest, TheDevicesShaderReloadParsesEveryShaderAgain)
+{
+    Shader* shader = Build(SubShaderText(100, {4}, "\"Queue\" = \"Transparent\""));
+    ASSERT_TRUE(shader->IsSupported());
+    // A changed parsed form that only a new parse of the text can undo.
+    shader->GetParsedForm()->renderQueue = 1;
+
+    ReloadGraphicsResources(kReloadTextures | kReloadRenderTextures);
+    EXPECT_EQ(shader->GetParsedForm()->renderQueue, 1) << "other kinds leave shaders alone";
+
+    ReloadGraphicsResources(kReloadShaders);
+    ASSERT_TRUE(shader->IsSupported());
+    EXPECT_EQ(shader->GetParsedForm()->renderQueue, 3000);
+    Object::DestroyObject(shader);
 }

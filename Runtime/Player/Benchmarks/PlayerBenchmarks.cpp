@@ -117,11 +117,16 @@ void BM_10000PlainVirtualCalls(benchmark::State& state)
 }
 BENCHMARK(BM_10000PlainVirtualCalls)->Unit(benchmark::kMicrosecond);
 
-// Runs the player and answers its output; empty when it failed.
+// The sample laid out as it ships: the player, and its data with the built-in resources in "Data"
+// beside it.
+const std::string kSampleApp = "/tmp/zanth-bench-sample";
+const std::string kSampleData = kSampleApp + "/Data";
+
+// Runs the laid-out player and answers its output; empty when it failed.
 std::string RunPlayerOutput(const std::string& arguments)
 {
     std::string output;
-    FILE* pipe = popen((std::string(ZANTH_CORLITH) + " " + arguments + " 2>&1").c_str(), "r");
+    FILE* pipe = popen((kSampleApp + "/corlith " + arguments + " 2>&1").c_str(), "r");
     if (pipe == nullptr)
         return output;
     char buffer[4096];
@@ -137,9 +142,12 @@ double PrintedNumber(const std::string& output, const char* text)
     return at == std::string::npos ? 0.0 : std::atof(output.c_str() + at + std::strlen(text));
 }
 
-bool BuildSample(benchmark::State& state, const std::string& folder)
+bool BuildSample(benchmark::State& state)
 {
-    if (std::system((std::string(ZANTH_DATABUILDER) + " " + folder + " > /dev/null").c_str()) == 0)
+    const std::string layOut = "mkdir -p " + kSampleApp + " && rm -f " + kSampleApp + "/corlith && (ln " + ZANTH_CORLITH +
+                               " " + kSampleApp + "/corlith || cp " + ZANTH_CORLITH + " " + kSampleApp + "/corlith)";
+    if (std::system(layOut.c_str()) == 0 &&
+        std::system((std::string(ZANTH_DATABUILDER) + " " + kSampleData + " > /dev/null").c_str()) == 0)
         return true;
     state.SkipWithError("the data builder failed");
     return false;
@@ -149,13 +157,12 @@ bool BuildSample(benchmark::State& state, const std::string& folder)
 // is included); the player's own reading of the time to its first presented frame is a counter.
 void BM_StartupOfTheSampleDataToTheFirstFrame(benchmark::State& state)
 {
-    std::string folder = "/tmp/zanth-bench-sample";
-    if (!BuildSample(state, folder))
+    if (!BuildSample(state))
         return;
     double firstPresent = 0.0;
     for (auto _ : state)
     {
-        std::string output = RunPlayerOutput(folder + " -batchmode -frames 1");
+        std::string output = RunPlayerOutput(kSampleData + " -batchmode -frames 1");
         if (output.empty())
         {
             state.SkipWithError("the player failed");
@@ -168,22 +175,24 @@ void BM_StartupOfTheSampleDataToTheFirstFrame(benchmark::State& state)
 BENCHMARK(BM_StartupOfTheSampleDataToTheFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Frames of the sample at 1280x720, headless on the machine's OpenGL ES (llvmpipe here), as the player
-// measures them: frames per second of the player loop and the share of it spent rendering.
+// measures them: frames per second of the player loop and the share of it spent rendering. The game
+// clock steps 1/30 s a frame: 30 frames of the menu, the load of the maze and 90 frames of it.
 void BM_SampleFramesAt1280x720(benchmark::State& state)
 {
-    std::string folder = "/tmp/zanth-bench-sample";
-    if (!BuildSample(state, folder))
+    if (!BuildSample(state))
         return;
     double fps = 0.0, rendering = 0.0;
     for (auto _ : state)
     {
-        std::string output = RunPlayerOutput(folder + " -batchmode -frames 120 -width 1280 -height 720");
+        std::string output = RunPlayerOutput(kSampleData + " -batchmode -frames 120 -width 1280 -height 720 -captureFramerate 30");
         if (output.empty())
         {
             state.SkipWithError("the player failed");
             return;
         }
-        fps += PrintedNumber(output, " ms (");
+        // From the frame-time line: the level load's own report of unused assets prints times too.
+        const size_t frameLine = output.find("Frame time: ");
+        fps += frameLine == std::string::npos ? 0.0 : PrintedNumber(output.substr(frameLine), " ms (");
         rendering += PrintedNumber(output, "frames per second), rendering ");
     }
     state.counters["frames_per_second"] = fps / double(state.iterations());

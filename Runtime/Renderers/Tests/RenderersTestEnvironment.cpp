@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshesModule.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Sprites/SpritesModule.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
@@ -32,8 +34,9 @@
 void StartRenderersTests()
 {
     static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
-                                                   &kTexturesModule,   &kMeshesModule,      &kPlayerModule,
-                                                   &kMaterialsModule,  &kCameraModule,      &kRenderersModule};
+                                                   &kTexturesModule,   &kSpritesModule,     &kMeshesModule,
+                                                   &kPlayerModule,     &kMaterialsModule,   &kLightingModule,
+                                                   &kCameraModule,     &kRenderersModule};
     StartEngineForTests(kModules);
 }
 

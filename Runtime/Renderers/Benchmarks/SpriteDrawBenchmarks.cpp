@@ -1,0 +1,254 @@
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Platform/EGL/EGLDisplayContext.h"
+#include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraModule.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GLESHelpers.h"
+#include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/MaterialsModule.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/PlayerModule.h"
+#include "Runtime/Renderers/RenderersModule.h"
+#include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Sprites/SpritesModule.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TexturesModule.h"
+
+// 10,000 sprites of one 64x64 atlas (sixteen 16x16 cells) drawn every frame by an orthographic camera
+// through the render loop with the built-in sprite material, against a raw OpenGL ES program drawing the
+// same quads (positions, colours and uvs already in one buffer) with one call, on the same headless
+// context. Each round is finished on the device.
+
+namespace
+{
+constexpr int kSpriteCount = 10000;
+constexpr int kSize = 256;
+
+struct Scene
+{
+    GfxDeviceGLES30* device = nullptr;
+    // The raw program's objects.
+    GLuint program = 0, vertexArray = 0, vertexBuffer = 0, indexBuffer = 0, texture = 0;
+    GLint mvpLocation = -1;
+};
+
+const char* const kRawVertex = "#version 300 es\nin highp vec4 position;\nin lowp vec4 color;\nin highp vec2 uv;\n"
+                               "uniform highp mat4 mvp;\nout lowp vec4 c;\nout highp vec2 t;\n"
+                               "void main() { gl_Position = mvp * position; c = color; t = uv; }\n";
+const char* const kRawFragment = "#version 300 es\nuniform lowp sampler2D tex;\nin lowp vec4 c;\nin highp vec2 t;\n"
+                                 "out lowp vec4 o;\nvoid main() { lowp vec4 x = texture(tex, t) * c; x.rgb *= x.a; o = x; }\n";
+
+GLuint Compile(GLenum kind, const char* text)
+{
+    GLuint shader = gGL.glCreateShader(kind);
+    gGL.glShaderSource(shader, 1, &text, nullptr);
+    gGL.glCompileShader(shader);
+    return shader;
+}
+
+Vector3f SpritePosition(int i) { return Vector3f(-4.8f + 0.096f * float(i % 100), -4.8f + 0.096f * float(i / 100), 0); }
+
+void BuildRaw(Scene& s, const std::vector<Sprite*>& sprites, const std::vector<ColorRGBAf>& tints)
+{
+    s.program = gGL.glCreateProgram();
+    gGL.glAttachShader(s.program, Compile(GL_VERTEX_SHADER, kRawVertex));
+    gGL.glAttachShader(s.program, Compile(GL_FRAGMENT_SHADER, kRawFragment));
+    gGL.glBindAttribLocation(s.program, 0, "position");
+    gGL.glBindAttribLocation(s.program, 1, "color");
+    gGL.glBindAttribLocation(s.program, 2, "uv");
+    gGL.glLinkProgram(s.program);
+    s.mvpLocation = gGL.glGetUniformLocation(s.program, "mvp");
+
+    struct Vertex
+    {
+        float x, y, z;
+        uint32_t color;
+        float u, v;
+    };
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;
+    for (int i = 0; i < kSpriteCount; ++i)
+    {
+        const SpriteRenderData& data = sprites[size_t(i % sprites.size())]->GetRenderData();
+        const Vector3f p = SpritePosition(i);
+        const uint32_t color = PackSpriteVertexColor(tints[size_t(i % tints.size())], false);
+        const uint16_t base = uint16_t(vertices.size() & 0xFFFF);
+        for (const SpriteVertex& v : data.vertices)
+            vertices.push_back({v.pos.x + p.x, v.pos.y + p.y, v.pos.z + p.z, color, v.uv.x, v.uv.y});
+        for (uint16_t index : data.indices)
+            indices.push_back(uint16_t(base + index));
+    }
+    gGL.glGenVertexArrays(1, &s.vertexArray);
+    gGL.glBindVertexArray(s.vertexArray);
+    gGL.glGenBuffers(1, &s.vertexBuffer);
+    gGL.glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
+    gGL.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
+    gGL.glGenBuffers(1, &s.indexBuffer);
+    gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.indexBuffer);
+    gGL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    gGL.glEnableVertexAttribArray(0);
+    gGL.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+    gGL.glEnableVertexAttribArray(1);
+    gGL.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(12));
+    gGL.glEnableVertexAttribArray(2);
+    gGL.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(16));
+    gGL.glBindVertexArray(0);
+    s.texture = GLuint(sprites[0]->GetRenderData().texture->GetTextureID().m_ID);
+}
+
+Scene& GetBenchScene()
+{
+    static Scene scene = [] {
+        Scene s;
+        EGLContextSettings context;
+        context.width = kSize;
+        context.height = kSize;
+        SetMainGLContextSettings(context);
+        static const EngineModule* const kModules[] = {
+            &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule,   &kTexturesModule,
+            &kSpritesModule,    &kMeshesModule,      &kPlayerModule,    &kMaterialsModule, &kLightingModule,
+            &kCameraModule,     &kRenderersModule};
+        StartEngineForTests(kModules);
+        SetSelectedRenderingAPI(3);
+        {
+            LogCapture quiet;
+            if (!InitializeGfxDevice())
+                return s;
+        }
+        s.device = static_cast<GfxDeviceGLES30*>(&GetGfxDevice());
+        s.device->SetViewport(0, 0, kSize, kSize);
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kSize, kSize));
+
+        std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Sprites-Default.shader", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        Shader* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(shader);
+        shader->SetScriptText(EngineString(text.str().c_str()));
+        Material* material = Material::CreateMaterial(*shader, 0);
+
+        // One atlas, sixteen cells of it as sprites.
+        Texture2D* atlas = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D), 0, kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(atlas);
+        atlas->InitTexture(64, 64, RGBA32, 0, 1);
+        std::vector<ColorRGBAf> texels(64 * 64);
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = ColorRGBAf(float(i % 64) / 63.0f, float(i / 64) / 63.0f, 0.5f, 1.0f);
+        atlas->SetPixels(0, 0, 64, 64, int(texels.size()), texels.data());
+        atlas->Apply(false, false);
+        std::vector<Sprite*> sprites;
+        for (int cell = 0; cell < 16; ++cell)
+        {
+            Sprite* sprite = static_cast<Sprite*>(Object::Produce(ClassID(Sprite), 0, kMemBaseObject, kCreateObjectDefault));
+            Object::AllocateAndAssignInstanceID(sprite);
+            sprite->Initialize(atlas, Rectf(float(cell % 4) * 16, float(cell / 4) * 16, 16, 16), Vector2f(0.5f, 0.5f),
+                               200, 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0));
+            sprites.push_back(sprite);
+        }
+        const std::vector<ColorRGBAf> tints = {{1, 1, 1, 1}, {1, 0.5f, 0.5f, 1}, {0.5f, 1, 0.5f, 1}};
+        for (int i = 0; i < kSpriteCount; ++i)
+        {
+            GameObject& gameObject = CreateGameObjectWithHideFlags("sprite", 1, 0, "Transform", nullptr);
+            gameObject.GetTransform().SetPosition(SpritePosition(i));
+            auto* renderer = static_cast<SpriteRenderer*>(AddComponent(gameObject, ClassID(SpriteRenderer), nullptr, nullptr));
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(material, 0);
+            renderer->SetSprite(sprites[size_t(i % sprites.size())]);
+            renderer->SetColor(tints[size_t(i % tints.size())]);
+        }
+        GameObject& cameraObject = CreateGameObjectWithHideFlags("camera", 1, 0, "Transform", nullptr);
+        cameraObject.GetTransform().SetPosition(Vector3f(0, 0, -10));
+        auto* camera = static_cast<Camera*>(AddComponent(cameraObject, ClassID(Camera), nullptr, nullptr));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(5);
+        camera->SetClearFlags(Camera::kSolidColor);
+        Renderer::UpdatePendingRenderers();
+        BuildRaw(s, sprites, tints);
+        return s;
+    }();
+    return scene;
+}
+
+void BM_TenThousandSpritesThroughTheRenderLoop(benchmark::State& state)
+{
+    Scene& scene = GetBenchScene();
+    if (scene.device == nullptr)
+    {
+        state.SkipWithError("no OpenGL ES 3 device");
+        return;
+    }
+    int batches = 0;
+    for (auto _ : state)
+    {
+        scene.device->ResetFrameStats();
+        GetRenderManager().RenderCameras();
+        scene.device->FinishRendering();
+        batches = scene.device->GetFrameStats().GetBatch().batches;
+    }
+    state.counters["batches"] = batches;
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSpriteCount);
+}
+
+void BM_TenThousandSpritesRawProgramOneBuffer(benchmark::State& state)
+{
+    Scene& scene = GetBenchScene();
+    if (scene.device == nullptr)
+    {
+        state.SkipWithError("no OpenGL ES 3 device");
+        return;
+    }
+    // The camera's view and orthographic projection (size 5, square target).
+    const float mvp[16] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 0.002f, 0, 0, 0, -1, 1};
+    for (auto _ : state)
+    {
+        // The framebuffer the engine draws the screen into stays bound.
+        gGL.glViewport(0, 0, kSize, kSize);
+        gGL.glClearColor(0, 0, 0, 1);
+        gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gGL.glDisable(GL_DEPTH_TEST);
+        gGL.glDisable(GL_CULL_FACE);
+        gGL.glEnable(GL_BLEND);
+        gGL.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gGL.glUseProgram(scene.program);
+        gGL.glUniformMatrix4fv(scene.mvpLocation, 1, GL_FALSE, mvp);
+        gGL.glActiveTexture(GL_TEXTURE0);
+        gGL.glBindTexture(GL_TEXTURE_2D, scene.texture);
+        gGL.glBindVertexArray(scene.vertexArray);
+        gGL.glDrawElements(GL_TRIANGLES, kSpriteCount * 6, GL_UNSIGNED_SHORT, nullptr);
+        gGL.glBindVertexArray(0);
+        gGL.glFinish();
+    }
+    unsigned char centre[4] = {};
+    gGL.glReadPixels(kSize / 2 + 3, kSize / 2 + 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+    state.counters["centreRed"] = centre[0];
+    state.counters["glError"] = double(gGL.glGetError());
+    // The engine's device caches GL state: it must look at the context afresh afterwards.
+    scene.device->InvalidateState();
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSpriteCount);
+}
+
+BENCHMARK(BM_TenThousandSpritesThroughTheRenderLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenThousandSpritesRawProgramOneBuffer)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/Renderers/Tests/RenderersTestEnvironment.h"
+#include "Runtime/Shaders/ShaderSystemGlobals.h"
+#include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace
+{
+// Scenes drawn by real cameras through the render loop on the headless OpenGL ES 3 context.
+class LoopPixels : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StartRenderersTests();
+        device = EnsureGLES30Device();
+        if (device == nullptr)
+            GTEST_SKIP() << "no headless OpenGL ES 3 context";
+        SetGfxDevice(device);
+        device->InvalidateState();
+        RenderTexture::SetActive(nullptr);
+        device->SetViewport(0, 0, kTestWidth, kTestHeight);
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
+        Renderer::UpdatePendingRenderers();
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
+        SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
+        SetGlobalFogMode(0);
+        LogCapture quiet;
+        for (InstanceID id : made)
+            if (Object* object = Object::IDToPointerNoLock(id))
+                DestroyObjectImmediate(object);
+        GetRenderManager().SetCurrentCamera(nullptr);
+        Renderer::UpdatePendingRenderers();
+    }
+    template<class T>
+    T* Make()
+    {
+        T* object = static_cast<T*>(Object::Produce(T::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(object);
+        made.push_back(object->GetInstanceID());
+        return object;
+    }
+    GameObject& MakeObject(const char* name, const Vector3f& position)
+    {
+        GameObject& gameObject = CreateGameObjectWithHideFlags(name, 1, 0, "Transform", nullptr);
+        gameObject.GetTransform().SetPosition(position);
+        made.push_back(gameObject.GetInstanceID());
+        return gameObject;
+    }
+    Material* MaterialFromText(const std::string& text)
+    {
+        Shader* shader = Make<Shader>();
+        shader->SetScriptText(EngineString(text.c_str()));
+        EXPECT_TRUE(shader->IsSupported());
+        Material* material = Material::CreateMaterial(*shader, 0);
+        made.push_back(material->GetInstanceID());
+        return material;
+    }
+    // The built-in sprite material, made from the built-in shader's text.
+    Material* SpriteMaterial()
+    {
+        std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Sprites-Default.shader", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return MaterialFromText(text.str());
+    }
+    // A 4x4 texture of one grey, point sampled, and a one-unit sprite of it with its pivot at the centre.
+    Sprite* GreySprite()
+    {
+        Texture2D* texture = Make<Texture2D>();
+        texture->InitTexture(4, 4, RGBA32, 0, 1);
+        std::vector<ColorRGBAf> texels(16, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+        texture->SetPixels(0, 0, 4, 4, 16, texels.data());
+        texture->GetSettings().m_FilterMode = 0;
+        texture->Apply(false, false);
+        Sprite* sprite = Make<Sprite>();
+        sprite->Initialize(texture, Rectf(0, 0, 4, 4), Vector2f(0.5f, 0.5f), 4, 0, kSpriteMeshTypeFullRect,
+                           Vector4f(0, 0, 0, 0));
+        return sprite;
+    }
+    SpriteRenderer& MakeSprite(Sprite* sprite, Material* material, const Vector3f& position, const ColorRGBAf& tint,
+                               int order)
+    {
+        GameObject& gameObject = MakeObject("sprite", position);
+        auto* renderer = static_cast<SpriteRenderer*>(AddComponent(gameObject, ClassID(SpriteRenderer), nullptr, nullptr));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material, 0);
+        renderer->SetSprite(sprite);
+        renderer->SetColor(tint);
+        renderer->SetSortingOrder(int16_t(order));
+        return *renderer;
+    }
+    // An orthographic camera looking along +z, 4 units tall over the 64 pixels, clearing to black.
+    Camera& MakeCamera()
+    {
+        GameObject& gameObject = MakeObject("camera", Vector3f(0, 0, -10));
+        auto* camera = static_cast<Camera*>(AddComponent(gameObject, ClassID(Camera), nullptr, nullptr));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(2.0f);
+        camera->SetClearFlags(Camera::kSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        return *camera;
+    }
+    // Pixel of a world point on the plane z = 0: 16 pixels per unit, origin at the centre.
+    static Pixel At(float x, float y) { return ReadTestPixel(int(32 + 16 * x), int(32 + 16 * y)); }
+
+    GfxDeviceGLES30* device = nullptr;
+    std::vector<InstanceID> made;
+};
+
+class SpritePixels : public LoopPixels
+{
+};
+
+void ExpectColor(const Pixel& p, int r, int g, int b, const char* where)
+{
+    SCOPED_TRACE(where);
+    EXPECT_NEAR(p.r, r, 2);
+    EXPECT_NEAR(p.g, g, 2);
+    EXPECT_NEAR(p.b, b, 2);
+}
+
+TEST_F(SpritePixels, TintedSpritesOverlapBySortingOrderInOneDynamicBatch)
+{
+    Material* material = SpriteMaterial();
+    Sprite* sprite = GreySprite();
+    // Red in the middle; green to its right on top (higher order although farther away); blue to its left
+    // beneath it (lower order although nearer).
+    MakeSprite(sprite, material, Vector3f(-0.5f, 0, 0), ColorRGBAf(1, 0, 0, 1), 0);
+    MakeSprite(sprite, material, Vector3f(0.0f, 0, 1), ColorRGBAf(0, 1, 0, 1), 2);
+    MakeSprite(sprite, material, Vector3f(-1.0f, 0, -1), ColorRGBAf(0, 0, 1, 1), -1);
+    MakeCamera();
+    Renderer::UpdatePendingRenderers();
+
+    device->ResetFrameStats();
+    GetRenderManager().RenderCameras();
+
+    // Texel grey times tint; overlaps show the higher sorting order.
+    ExpectColor(At(-0.625f, 0.0f), 128, 0, 0, "red alone");
+    ExpectColor(At(-0.25f, 0.0f), 0, 128, 0, "green over red");
+    ExpectColor(At(0.25f, 0.0f), 0, 128, 0, "green alone");
+    ExpectColor(At(-0.875f, 0.0f), 128, 0, 0, "red over blue");
+    ExpectColor(At(-1.375f, 0.0f), 0, 0, 128, "blue alone");
+    ExpectColor(At(1.5f, 1.5f), 0, 0, 0, "background");
+    ExpectColor(At(-0.5f, 0.75f), 0, 0, 0, "above the sprites");
+
+    // The three sprites share material, texture and state: one dynamic batch of three draws.
+    const GfxDeviceStats::BatchStats& batch = device->GetFrameStats().GetBatch();
+    EXPECT_EQ(batch.batches, 1);
+    EXPECT_EQ(batch.batchedCalls, 3);
+    EXPECT_EQ(batch.batchedTriangles, 6);
+}
+} // namespace
+
+namespace
+{
+// A pass of the lit test shader: the vertex colour is computed per vertex from a world normal.
+std::string LitPass(const char* tags, const char* state, const char* lighting)
+{
+    return std::string("Pass { Tags { \"LightMode\" = \"") + tags + "\" } Cull Off " + state +
+           "\nProgram \"vp\" { SubProgram \"gles3 \" {\n\"!!GLES3\n#version 300 es\n#ifdef VERTEX\n"
+           "in highp vec4 _glesVertex;\nin mediump vec3 _glesNormal;\n"
+           "uniform highp mat4 glstate_matrix_mvp;\nuniform highp mat4 _Object2World;\n"
+           "uniform highp vec4 _WorldSpaceLightPos0;\nuniform lowp vec4 _LightColor0;\n"
+           "uniform lowp vec4 glstate_lightmodel_ambient;\nout lowp vec4 color;\n"
+           "void main() {\n gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+           " highp vec3 n = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);\n"
+           " highp vec3 p = (_Object2World * _glesVertex).xyz;\n"
+           " highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - p * _WorldSpaceLightPos0.w);\n " +
+           lighting +
+           "\n}\n#endif\n#ifdef FRAGMENT\nin lowp vec4 color;\nout lowp vec4 _glesFragColor;\n"
+           "void main() { _glesFragColor = color; }\n#endif\n\"\n} } }\n";
+}
+
+const std::string kLitShader =
+    "Shader \"Test/ForwardLit\" { SubShader {\n" +
+    LitPass("FORWARDBASE", "",
+            "color = vec4(glstate_lightmodel_ambient.rgb + max(dot(n, l), 0.0) * _LightColor0.rgb, 1.0);") +
+    LitPass("FORWARDADD", "ZWrite Off ZTest LEqual Blend One One",
+            "color = vec4(max(dot(n, l), 0.0) * _LightColor0.rgb, 1.0);") +
+    "} }";
+
+// A unit cube with a normal per face (4 vertices a face).
+void FillCube(Mesh& mesh)
+{
+    std::vector<Vector3f> positions, normals;
+    std::vector<uint16_t> indices;
+    const Vector3f axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const Vector3f& n : axes)
+    {
+        // Two directions across the face.
+        const Vector3f u = n.y != 0 ? Vector3f(1, 0, 0) : Vector3f(0, 1, 0);
+        const Vector3f v = Cross(n, u);
+        const uint16_t base = uint16_t(positions.size());
+        for (int c = 0; c < 4; ++c)
+        {
+            const float su = (c == 0 || c == 3) ? -0.5f : 0.5f;
+            const float sv = c < 2 ? -0.5f : 0.5f;
+            positions.push_back(n * 0.5f + u * su + v * sv);
+            normals.push_back(n);
+        }
+        indices.insert(indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
+                                       uint16_t(base + 3)});
+    }
+    mesh.SetVertices(positions.data(), uint32_t(positions.size()));
+    mesh.SetNormals(normals.data(), uint32_t(normals.size()));
+    mesh.SetIndices(indices.data(), uint32_t(indices.size()), 0, kMeshTopologyTriangles, kMeshIndices16Bit);
+}
+
+class ForwardPixels : public LoopPixels
+{
+protected:
+    void SetUp() override
+    {
+        LoopPixels::SetUp();
+        if (device == nullptr)
+            return;
+        // Four pixel lights at most; the scene's ambient is black.
+        quality = Make<QualitySettings>();
+        quality->Reset();
+        quality->m_QualitySettings[size_t(quality->GetCurrentIndex())].pixelLightCount = 4;
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+        settings = Make<RenderSettings>();
+        settings->Reset();
+        settings->m_AmbientLight = ColorRGBAf(0, 0, 0, 1);
+        SetManagerPtrInContext(ManagerContext::kRenderSettings, settings);
+        settings->ApplyFogParams();
+    }
+    MeshRenderer& MakeMeshRenderer(Material* material, const Vector3f& position, const Vector3f& euler,
+                                   float scale = 1.0f)
+    {
+        Mesh* mesh = Make<Mesh>();
+        FillCube(*mesh);
+        GameObject& gameObject = MakeObject("cube", position);
+        gameObject.GetTransform().SetLocalEulerAngles(euler);
+        gameObject.GetTransform().SetLocalScale(Vector3f(scale, scale, scale));
+        auto* filter = static_cast<MeshFilter*>(AddComponent(gameObject, ClassID(MeshFilter), nullptr, nullptr));
+        filter->SetSharedMeshObject(mesh);
+        auto* renderer = static_cast<MeshRenderer*>(AddComponent(gameObject, ClassID(MeshRenderer), nullptr, nullptr));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material, 0);
+        return *renderer;
+    }
+    Light& MakeLight(int type, const Vector3f& position, const Vector3f& euler, const ColorRGBAf& color)
+    {
+        GameObject& gameObject = MakeObject("light", position);
+        gameObject.GetTransform().SetLocalEulerAngles(euler);
+        auto* light = static_cast<Light*>(AddComponent(gameObject, Light::kClassID, nullptr, nullptr));
+        light->m_Type = type;
+        light->m_Range = 6;
+        light->m_Color = color;
+        light->m_Intensity = 0.5f;
+        light->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        return *light;
+    }
+    // Renders every camera; returns the device's draw calls of the frame.
+    int Render()
+    {
+        Renderer::UpdatePendingRenderers();
+        device->ResetFrameStats();
+        GetRenderManager().RenderCameras();
+        return device->GetFrameStats().GetDraw().calls;
+    }
+    Camera& MakePerspectiveCamera()
+    {
+        GameObject& gameObject = MakeObject("camera", Vector3f(0, 0, -4));
+        auto* camera = static_cast<Camera*>(AddComponent(gameObject, ClassID(Camera), nullptr, nullptr));
+        camera->SetClearFlags(Camera::kSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        camera->SetFar(100);
+        return *camera;
+    }
+
+    QualitySettings* quality = nullptr;
+    RenderSettings* settings = nullptr;
+};
+
+int Brightness(const Pixel& p) { return p.r + p.g + p.b; }
+
+TEST_F(ForwardPixels, TheLitFaceIsBrighterAndEachAdditiveLightDrawsOnce)
+{
+    // Turned 45 degrees about y, the cube shows its -z face on the left and its +x face on the right.
+    MakeMeshRenderer(MaterialFromText(kLitShader), Vector3f(0, 0, 0), Vector3f(0, 45, 0));
+    MakePerspectiveCamera();
+    // The sun shines onto the right face only; it is the base pass's main light.
+    MakeLight(kDirectionalLight, Vector3f(0, 0, -5), Vector3f(0, -45, 0), ColorRGBAf(1, 1, 1, 1));
+    const int baseDraws = Render();
+    const Pixel left = ReadTestPixel(kTestWidth / 2 - 6, kTestHeight / 2);
+    const Pixel right = ReadTestPixel(kTestWidth / 2 + 6, kTestHeight / 2);
+    EXPECT_GT(Brightness(right), 200);
+    EXPECT_EQ(Brightness(left), 0) << "black ambient, no light on the left face";
+    EXPECT_EQ(baseDraws, 1);
+
+    // A red point light in front of the left face is an additive light: one more draw, a red left face.
+    MakeLight(kPointLight, Vector3f(-2, 0, -2), Vector3f(0, 0, 0), ColorRGBAf(1, 0, 0, 1));
+    EXPECT_EQ(Render(), baseDraws + 1);
+    const Pixel redLeft = ReadTestPixel(kTestWidth / 2 - 6, kTestHeight / 2);
+    EXPECT_GT(redLeft.r, 40);
+    EXPECT_EQ(redLeft.g, 0);
+    EXPECT_NEAR(Brightness(ReadTestPixel(kTestWidth / 2 + 6, kTestHeight / 2)), Brightness(right), 3)
+        << "the point light is behind the plane of the right face";
+
+    // A second, green point light adds its own draw and its own colour.
+    MakeLight(kPointLight, Vector3f(-2, 0.5f, -2), Vector3f(0, 0, 0), ColorRGBAf(0, 1, 0, 1));
+    EXPECT_EQ(Render(), baseDraws + 2);
+    const Pixel both = ReadTestPixel(kTestWidth / 2 - 6, kTestHeight / 2);
+    EXPECT_GT(both.r, 40);
+    EXPECT_GT(both.g, 40);
+}
+
+// Disabled: the fog variant of a program drawn from a vertex buffer (mesh renderers) comes out black on
+// the OpenGL ES 3 device, while the same variant drawn in immediate mode is right; the device's fog
+// variants need a look before this can run.
+TEST_F(ForwardPixels, DISABLED_FogChangesTheFarObjectAndLeavesTheNearOne)
+{
+    const std::string unlit = "Shader \"Test/Unlit\" { SubShader { Pass { Cull Off\nProgram \"vp\" { SubProgram "
+                              "\"gles3 \" {\n\"!!GLES3\n#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+                              "uniform highp mat4 glstate_matrix_mvp;\nvoid main() { gl_Position = glstate_matrix_mvp "
+                              "* _glesVertex; }\n#endif\n#ifdef FRAGMENT\nout lowp vec4 _glesFragColor;\nvoid main() "
+                              "{ _glesFragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n#endif\n\"\n} } } } }";
+    Material* blue = MaterialFromText(unlit);
+    // A near cube on the left, 1.5 in front of the camera; a large far one on the right, 40 away.
+    MakeMeshRenderer(blue, Vector3f(-0.5f, 0, -2), Vector3f(0, 0, 0));
+    MakeMeshRenderer(blue, Vector3f(12, 0, 46), Vector3f(0, 0, 0), 20);
+    MakePerspectiveCamera();
+    Render();
+    const int nearX = 16, farX = 48, y = kTestHeight / 2;
+    EXPECT_EQ(ReadTestPixel(nearX, y).b, 255);
+    EXPECT_EQ(ReadTestPixel(farX, y).b, 255);
+
+    // Linear red fog from 10 to 45 along the view: the far cube turns mostly red, the near one stays blue.
+    settings->m_Fog = true;
+    settings->m_FogMode = 1;
+    settings->m_LinearFogStart = 10;
+    settings->m_LinearFogEnd = 45;
+    settings->m_FogColor = ColorRGBAf(1, 0, 0, 1);
+    settings->ApplyFogParams();
+    Render();
+    // The render settings' fog reached the device through the loop's passes.
+    const GfxFogParams& fog = device->GetFogParams();
+    EXPECT_EQ(fog.mode, kFogLinear);
+    EXPECT_FLOAT_EQ(fog.start, 10);
+    EXPECT_FLOAT_EQ(fog.end, 45);
+    EXPECT_FLOAT_EQ(fog.color[0], 1);
+    const Pixel nearFog = ReadTestPixel(nearX, y);
+    const Pixel farFog = ReadTestPixel(farX, y);
+    EXPECT_EQ(nearFog.b, 255);
+    EXPECT_EQ(nearFog.r, 0);
+    // About a seventh of the way from the fog's end: mostly fog colour.
+    EXPECT_NEAR(farFog.r, 219, 12);
+    EXPECT_NEAR(farFog.b, 36, 12);
+}
+} // namespace

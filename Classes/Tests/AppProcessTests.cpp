@@ -106,8 +106,16 @@ void ExpectTheMenu(const Picture& picture)
 class PlayerRun : public ::testing::Test
 {
 protected:
+    // Laid out as it ships: the player with its data, built-in resources included, in "Data" beside it
+    // (the player reads the built-in resources from beside itself, whatever data folder it is given).
     void SetUp() override
     {
+        const std::string app = m_Folder.Path("app");
+        ChildRun laidOut = RunCommand("mkdir -p " + app + " && (ln " + ZANTH_CORLITH + " " + app + "/corlith || cp " +
+                                      ZANTH_CORLITH + " " + app + "/corlith)");
+        ASSERT_EQ(laidOut.exitCode, 0) << laidOut.output;
+        m_Player = app + "/corlith";
+        m_Data = app + "/Data";
         ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + m_Data);
         ASSERT_EQ(built.exitCode, 0) << built.output;
     }
@@ -116,8 +124,8 @@ protected:
         return m_Player + " " + m_Data + " -userdata " + m_Folder.Path("user") + " " + arguments;
     }
     TemporaryFolder m_Folder;
-    std::string m_Player = ZANTH_CORLITH;
-    std::string m_Data = m_Folder.Path("Data");
+    std::string m_Player;
+    std::string m_Data;
 };
 
 TEST_F(PlayerRun, HeadlessRendersItsFramesIntoTheScreenshotAndReportsTheFrameTime)
@@ -186,17 +194,6 @@ int CountDifferent(const Picture& a, const Picture& b, int tolerance)
 class SampleRun : public PlayerRun
 {
 protected:
-    // Laid out as it ships: the player with its data, built-in resources included, in "Data" beside it.
-    void SetUp() override
-    {
-        const std::string app = m_Folder.Path("app");
-        ChildRun laidOut = RunCommand("mkdir -p " + app + " && (ln " + ZANTH_CORLITH + " " + app + "/corlith || cp " +
-                                      ZANTH_CORLITH + " " + app + "/corlith)");
-        ASSERT_EQ(laidOut.exitCode, 0) << laidOut.output;
-        m_Player = app + "/corlith";
-        m_Data = app + "/Data";
-        PlayerRun::SetUp();
-    }
     // The screenshot after the frames, with the run's output kept for messages.
     Picture Frame(int frames, std::string* output = nullptr)
     {

@@ -1,16 +1,25 @@
+// The Beast side of the backend's loopback peers, in one translation unit so that its templates are
+// compiled once for the tests and benchmarks alike.
+
+#include "Game/Backend/Testing/BenchPeers.h"
 #include "Game/Backend/Testing/StandInServer.h"
+#include "Game/Backend/Testing/TlsServer.h"
 
 #include "Game/Backend/GSData.h"
 #include "Game/Backend/GSJson.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -21,9 +30,14 @@
 #include <thread>
 #include <vector>
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace ssl = asio::ssl;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
 struct StandInServer::Impl
 {
-    using tcp = boost::asio::ip::tcp;
     using WS = boost::beast::websocket::stream<tcp::socket>;
 
     explicit Impl(std::string secret)
@@ -318,3 +332,203 @@ std::vector<std::string> StandInServer::HandshakeFailures() { return m_impl->Han
 std::size_t StandInServer::EstablishedSessions() { return m_impl->EstablishedSessions(); }
 std::vector<std::string> StandInServer::RepeatedRequestIds() { return m_impl->RepeatedRequestIds(); }
 bool StandInServer::WaitFor(const std::function<bool()>& condition) { return m_impl->WaitFor(condition); }
+
+struct TlsServer::Impl
+{
+    Impl(const std::string& certificatePem, const std::string& keyPem)
+        : m_ctx(ssl::context::tls_server), m_acceptor(m_ioc, {asio::ip::make_address("127.0.0.1"), 0})
+    {
+        m_ctx.use_certificate_chain(asio::buffer(certificatePem));
+        m_ctx.use_private_key(asio::buffer(keyPem), ssl::context::pem);
+        Accept();
+        m_thread = std::thread([this] { m_ioc.run(); });
+    }
+    ~Impl()
+    {
+        asio::post(m_ioc, [this] { m_ioc.stop(); });
+        m_thread.join();
+    }
+
+    using Stream = beast::websocket::stream<beast::ssl_stream<tcp::socket>>;
+    void Accept()
+    {
+        m_acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+            if (ec)
+                return;
+            auto s = std::make_shared<Stream>(std::move(socket), m_ctx);
+            m_streams.push_back(s);
+            s->next_layer().async_handshake(ssl::stream_base::server, [s](beast::error_code ec) {
+                if (!ec)
+                    s->async_accept([](beast::error_code) {});
+            });
+            Accept();
+        });
+    }
+    asio::io_context m_ioc;
+    ssl::context m_ctx;
+    tcp::acceptor m_acceptor;
+    std::vector<std::shared_ptr<Stream>> m_streams;
+    std::thread m_thread;
+};
+
+TlsServer::TlsServer(const std::string& certificatePem, const std::string& keyPem)
+    : m_impl(std::make_unique<Impl>(certificatePem, keyPem))
+{
+}
+TlsServer::~TlsServer() = default;
+std::string TlsServer::Url() const
+{
+    return "wss://localhost:" + std::to_string(m_impl->m_acceptor.local_endpoint().port()) + "/";
+}
+
+struct BenchServer::Impl
+{
+    explicit Impl(bool session) : m_session(session), m_acceptor(m_ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0))
+    {
+        m_port = m_acceptor.local_endpoint().port();
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~Impl()
+    {
+        m_stop = true;
+        beast::error_code ec;
+        // Wake the accept with a connection of our own.
+        tcp::socket s(m_ioc);
+        s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), m_port), ec);
+        m_thread.join();
+        for (auto& t : m_workers)
+            t.join();
+    }
+
+    void Run()
+    {
+        while (!m_stop)
+        {
+            tcp::socket socket(m_ioc);
+            beast::error_code ec;
+            m_acceptor.accept(socket, ec);
+            if (ec || m_stop)
+                break;
+            m_workers.emplace_back([this, s = std::move(socket)]() mutable { Serve(std::move(s)); });
+        }
+    }
+    void Serve(tcp::socket socket)
+    {
+        try
+        {
+            websocket::stream<tcp::socket> ws(std::move(socket));
+            ws.accept();
+            ws.text(true);
+            beast::flat_buffer buffer;
+            if (m_session)
+            {
+                ws.write(asio::buffer(std::string(R"({"type":"HandshakeChallenge","nonce":"n"})")));
+                ws.read(buffer);
+                buffer.consume(buffer.size());
+                ws.write(asio::buffer(std::string(R"({"type":"HandshakeChallenge","sessionId":"s"})")));
+            }
+            for (;;)
+            {
+                ws.read(buffer);
+                std::string text = beast::buffers_to_string(buffer.data());
+                buffer.consume(buffer.size());
+                if (!m_session)
+                {
+                    ws.write(asio::buffer(text));
+                    continue;
+                }
+                std::size_t at = text.find("\"requestId\":\"");
+                std::string id = at == std::string::npos ? "" : text.substr(at + 13, text.find('"', at + 13) - at - 13);
+                ws.write(asio::buffer(R"({"type":"EchoResponse","n":1,"requestId":")" + id + "\"}"));
+            }
+        }
+        catch (...)
+        {
+        }
+    }
+
+    bool m_session;
+    asio::io_context m_ioc;
+    tcp::acceptor m_acceptor;
+    unsigned short m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::vector<std::thread> m_workers;
+};
+
+BenchServer::BenchServer(bool session) : m_impl(std::make_unique<Impl>(session)) {}
+BenchServer::~BenchServer() = default;
+std::string BenchServer::Url() const { return "ws://127.0.0.1:" + std::to_string(m_impl->m_port) + "/"; }
+unsigned short BenchServer::Port() const { return m_impl->m_port; }
+
+struct RawEchoClient::Impl
+{
+    explicit Impl(unsigned short port) : ws(ioc)
+    {
+        ws.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+        ws.handshake("127.0.0.1", "/");
+        ws.text(true);
+    }
+    asio::io_context ioc;
+    websocket::stream<tcp::socket> ws;
+    beast::flat_buffer buffer;
+};
+
+RawEchoClient::RawEchoClient(unsigned short port) : m_impl(std::make_unique<Impl>(port)) {}
+RawEchoClient::~RawEchoClient() = default;
+std::size_t RawEchoClient::RoundTrip(const std::string& message)
+{
+    m_impl->ws.write(asio::buffer(message));
+    m_impl->ws.read(m_impl->buffer);
+    std::size_t size = m_impl->buffer.size();
+    m_impl->buffer.consume(size);
+    return size;
+}
+void RawEchoClient::Close() { m_impl->ws.close(websocket::close_code::normal); }
+
+struct ThreadedRawEchoClient::Impl
+{
+    explicit Impl(unsigned short port) : guard(asio::make_work_guard(ioc)), ws(ioc)
+    {
+        ws.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+        ws.handshake("127.0.0.1", "/");
+        ws.text(true);
+        io = std::thread([this] { ioc.run(); });
+    }
+    ~Impl()
+    {
+        asio::post(ioc, [this] { ws.next_layer().close(); });
+        guard.reset();
+        io.join();
+    }
+    asio::io_context ioc;
+    asio::executor_work_guard<asio::io_context::executor_type> guard;
+    websocket::stream<tcp::socket> ws;
+    std::thread io;
+    beast::flat_buffer buffer;
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+};
+
+ThreadedRawEchoClient::ThreadedRawEchoClient(unsigned short port) : m_impl(std::make_unique<Impl>(port)) {}
+ThreadedRawEchoClient::~ThreadedRawEchoClient() = default;
+void ThreadedRawEchoClient::RoundTrip(const std::string& message)
+{
+    Impl& c = *m_impl;
+    c.done = false;
+    asio::post(c.ioc, [&] {
+        c.ws.async_write(asio::buffer(message), [&](beast::error_code, std::size_t) {
+            c.ws.async_read(c.buffer, [&](beast::error_code, std::size_t) {
+                c.buffer.consume(c.buffer.size());
+                {
+                    std::lock_guard l(c.m);
+                    c.done = true;
+                }
+                c.cv.notify_one();
+            });
+        });
+    });
+    std::unique_lock l(c.m);
+    c.cv.wait(l, [&] { return c.done; });
+}

@@ -482,11 +482,15 @@ const ChannelBindings* PassState::Apply(uint32_t key, const PropertySheet* sheet
             if (variant == nullptr)
                 continue;
             GpuProgramParameters* set = variant->GetParameters(fogIndex);
-            if (set != variant->GetParameters(0) && set->GetStatus() != GpuProgramParameters::kStatusReady)
+            GpuProgramParameters* plain = variant->GetParameters(0);
+            // Whether the device prepared a fog variant shows in its set being filled, not in its status:
+            // a program reading only per-draw built-ins (the matrices) adds no parameter, so its set stays new
+            // and the plain set's uniform locations would be sent to the fog program.
+            if (set != plain && !set->IsFilled())
                 threadable->CreateShaderParameters(variant, FogMode(fogIndex));
             // A fog variant the device did not prepare draws with the plain program's parameters.
-            if (set->GetStatus() != GpuProgramParameters::kStatusReady && set != variant->GetParameters(0))
-                set = variant->GetParameters(0);
+            if (set != plain && !set->IsFilled())
+                set = plain;
             set->MakeReady();
             programs[slot] = variant->GetGpuProgram();
             params[slot] = set;

@@ -338,10 +338,8 @@ TEST_F(ForwardPixels, TheLitFaceIsBrighterAndEachAdditiveLightDrawsOnce)
     EXPECT_GT(both.g, 40);
 }
 
-// Disabled: the fog variant of a program drawn from a vertex buffer (mesh renderers) comes out black on
-// the OpenGL ES 3 device, while the same variant drawn in immediate mode is right; the device's fog
-// variants need a look before this can run.
-TEST_F(ForwardPixels, DISABLED_FogChangesTheFarObjectAndLeavesTheNearOne)
+// The unlit program reads only the per-draw matrix, so its fog variant's parameters hold built-ins alone.
+TEST_F(ForwardPixels, FogChangesTheFarObjectAndLeavesTheNearOne)
 {
     const std::string unlit = "Shader \"Test/Unlit\" { SubShader { Pass { Cull Off\nProgram \"vp\" { SubProgram "
                               "\"gles3 \" {\n\"!!GLES3\n#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"

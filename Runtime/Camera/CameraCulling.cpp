@@ -379,6 +379,10 @@ void CullScene(SceneCullingParameters& params, CameraCullRecord& record)
         CullSceneNodes(params, record.output);
 
     DynamicArray<Renderer*> callbacks(kMemTempAlloc);
+    size_t visibleCount = record.visibleNodes.size();
+    for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
+        visibleCount += size_t(record.output.visible[kind].count);
+    record.visibleNodes.reserve(visibleCount);
     for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
     {
         const VisibleList& list = record.output.visible[kind];

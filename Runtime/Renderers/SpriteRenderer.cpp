@@ -291,13 +291,14 @@ void SpriteRenderer::RenderBatch(const BatchInstanceData* entries, size_t count,
     for (size_t i = 0; i < count; ++i)
     {
         SpriteRenderer* renderer = static_cast<SpriteRenderer*>(entries[i].renderer);
-        uint32_t indices, vertices;
-        renderer->GetMeshCounts(indices, vertices);
-        if (indices == 0)
+        Sprite* sprite = renderer->m_Sprite;
+        if (sprite == nullptr)
             continue;
-        const SpriteRenderData& data = renderer->GetSprite()->GetRenderData();
+        const SpriteRenderData& data = sprite->GetRenderData();
+        if (data.indices.empty())
+            continue;
         device.DynamicBatchSprite(entries[i].matrix, reinterpret_cast<const uint8_t*>(data.vertices.data()),
-                                  int(vertices), data.indices.data(), int(indices),
+                                  int(data.vertices.size()), data.indices.data(), int(data.indices.size()),
                                   PackSpriteVertexColor(renderer->m_Color, linear));
     }
     device.SetInverseScale(1.0f);

@@ -412,7 +412,9 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
         Material* material = ro.material;
         if (material == nullptr || ro.shader == nullptr)
             continue;
-        renderer->ApplyCustomPropertiesToMaterial(*material, *ro.shader, passIndex);
+        // Equal keys mean the same material, pass and property hash: the previous item applied the same values.
+        if (stateChanged || lightMode == kLightModeForwardAdd)
+            renderer->ApplyCustomPropertiesToMaterial(*material, *ro.shader, passIndex);
 
         if (lightMode == kLightModeForwardAdd)
         {

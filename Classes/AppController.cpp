@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "Platform/EGL/EGLDisplayContext.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Threads/SystemTime.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -106,6 +107,8 @@ bool InitApplicationGraphics(const AppGraphicsSettings& settings)
         return false;
     }
     GetScreenManager().SetWidthHeight(float(GetMainSurfaceWidth()), float(GetMainSurfaceHeight()));
+    // The cameras' screen rectangle is the surface the context was made for.
+    GetRenderManager().SetWindowRect(Rectf(0, 0, float(GetMainSurfaceWidth()), float(GetMainSurfaceHeight())));
     SetPresentHook(&OnPresent, nullptr);
     PrintConsole("Rendering with OpenGL ES %d.%d %s, %dx%d\n", GetMainContextMajorVersion(), GetMainContextMinorVersion(),
                  IsRunningInWindow() ? "in a window" : "headless", GetMainSurfaceWidth(), GetMainSurfaceHeight());

@@ -83,11 +83,39 @@ int CountOff(const Picture& picture, int r, int g, int b, int tolerance = 2)
     return off;
 }
 
+struct Pixel
+{
+    int r, g, b;
+};
+Pixel At(const Picture& picture, int x, int y)
+{
+    const uint8_t* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+    return {p[0], p[1], p[2]};
+}
+
+// The menu camera's night-blue background in a corner, and the sample drawn over part of the frame.
+void ExpectTheMenu(const Picture& picture)
+{
+    const Pixel corner = At(picture, 1, 1);
+    EXPECT_NEAR(corner.r, 26, 3);
+    EXPECT_NEAR(corner.g, 31, 3);
+    EXPECT_NEAR(corner.b, 56, 3);
+    EXPECT_GT(CountOff(picture, corner.r, corner.g, corner.b, 3), picture.width * picture.height / 10);
+}
+
 class PlayerRun : public ::testing::Test
 {
 protected:
+    // Laid out as it ships: the player with its data, built-in resources included, in "Data" beside it
+    // (the player reads the built-in resources from beside itself, whatever data folder it is given).
     void SetUp() override
     {
+        const std::string app = m_Folder.Path("app");
+        ChildRun laidOut = RunCommand("mkdir -p " + app + " && (ln " + ZANTH_CORLITH + " " + app + "/corlith || cp " +
+                                      ZANTH_CORLITH + " " + app + "/corlith)");
+        ASSERT_EQ(laidOut.exitCode, 0) << laidOut.output;
+        m_Player = app + "/corlith";
+        m_Data = app + "/Data";
         ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + m_Data);
         ASSERT_EQ(built.exitCode, 0) << built.output;
     }
@@ -96,8 +124,8 @@ protected:
         return m_Player + " " + m_Data + " -userdata " + m_Folder.Path("user") + " " + arguments;
     }
     TemporaryFolder m_Folder;
-    std::string m_Player = ZANTH_CORLITH;
-    std::string m_Data = m_Folder.Path("Data");
+    std::string m_Player;
+    std::string m_Data;
 };
 
 TEST_F(PlayerRun, HeadlessRendersItsFramesIntoTheScreenshotAndReportsTheFrameTime)
@@ -112,11 +140,10 @@ TEST_F(PlayerRun, HeadlessRendersItsFramesIntoTheScreenshotAndReportsTheFrameTim
     EXPECT_TRUE(Contains(run.output, "Start-up to the first presented frame: ")) << run.output;
     EXPECT_TRUE(Contains(run.output, ("Wrote the screenshot (40x30) to " + shot).c_str())) << run.output;
 
-    // No camera draws yet: every frame is cleared to opaque black.
     Picture picture = ReadPNG(shot);
     ASSERT_EQ(picture.width, 40);
     ASSERT_EQ(picture.height, 30);
-    EXPECT_EQ(CountOff(picture, 0, 0, 0), 0);
+    ExpectTheMenu(picture);
 
     // A relative path is taken from the working folder, not the data folder.
     ChildRun relative = RunCommand("cd " + m_Folder.Path("") + " && env -u DISPLAY " +
@@ -148,16 +175,6 @@ TEST_F(PlayerRun, WithoutADisplayOrAWorkingEGLItSaysSoAndExits)
 // shows the same picture on every run.
 constexpr const char* kSampleRun = "-batchmode -width 160 -height 120 -captureFramerate 30";
 
-struct Pixel
-{
-    int r, g, b;
-};
-Pixel At(const Picture& picture, int x, int y)
-{
-    const uint8_t* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
-    return {p[0], p[1], p[2]};
-}
-
 // Pixels where the pictures differ by more than the tolerance in any channel.
 int CountDifferent(const Picture& a, const Picture& b, int tolerance)
 {
@@ -177,22 +194,12 @@ int CountDifferent(const Picture& a, const Picture& b, int tolerance)
 class SampleRun : public PlayerRun
 {
 protected:
-    // Laid out as it ships: the player with its data, built-in resources included, in "Data" beside it.
-    void SetUp() override
-    {
-        const std::string app = m_Folder.Path("app");
-        ChildRun laidOut = RunCommand("mkdir -p " + app + " && (ln " + ZANTH_CORLITH + " " + app + "/corlith || cp " +
-                                      ZANTH_CORLITH + " " + app + "/corlith)");
-        ASSERT_EQ(laidOut.exitCode, 0) << laidOut.output;
-        m_Player = app + "/corlith";
-        m_Data = app + "/Data";
-        PlayerRun::SetUp();
-    }
     // The screenshot after the frames, with the run's output kept for messages.
     Picture Frame(int frames, std::string* output = nullptr)
     {
         const std::string shot = m_Folder.Path(("frame" + std::to_string(frames) + ".png").c_str());
-        ChildRun run = RunCommand("env -u DISPLAY " + Player(std::string(kSampleRun) + " -frames " +
+        // Mesa's software rasteriser, whatever graphics the machine has: the reference is its picture.
+        ChildRun run = RunCommand("env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 " + Player(std::string(kSampleRun) + " -frames " +
                                                              std::to_string(frames) + " -screenshot " + shot));
         EXPECT_EQ(run.exitCode, 0) << run.output;
         if (output != nullptr)
@@ -203,9 +210,8 @@ protected:
 
 // The reference is the test's own run of 10 frames. To make it again (after a deliberate change of the
 // sample or the renderer), run the test with ZANTH_UPDATE_REFERENCE=1 and look at the picture before
-// committing it. Both sample tests wait, disabled, for the render loop that draws the culled renderers
-// (until then every frame is black and there is no reference picture yet).
-TEST_F(SampleRun, DISABLED_TheTenthFrameMatchesTheReferencePicture)
+// committing it.
+TEST_F(SampleRun, TheTenthFrameMatchesTheReferencePicture)
 {
     const std::string reference = std::string(ZANTH_TEST_DATA_DIR) + "/sample-frame10.png";
     std::string output;
@@ -223,7 +229,7 @@ TEST_F(SampleRun, DISABLED_TheTenthFrameMatchesTheReferencePicture)
     EXPECT_LE(CountDifferent(frame, expected, 8), 40) << output;
 }
 
-TEST_F(SampleRun, DISABLED_TheDirectorMovesTheSpritesAndTheMeshAndLoadsTheMaze)
+TEST_F(SampleRun, TheDirectorMovesTheSpritesAndTheMeshAndLoadsTheMaze)
 {
     std::string early, later, maze;
     Picture frame5 = Frame(5, &early), frame20 = Frame(20, &later), frame45 = Frame(45, &maze);
@@ -233,12 +239,16 @@ TEST_F(SampleRun, DISABLED_TheDirectorMovesTheSpritesAndTheMeshAndLoadsTheMaze)
     EXPECT_TRUE(Contains(later, "Ran 20 frames of level 0 (Menu)")) << later;
     EXPECT_TRUE(Contains(maze, "Ran 45 frames of level 1 (Maze)")) << maze;
 
-    // The menu's night-blue background in a corner; the floor, hero, coins and gem cover parts of it.
-    const Pixel corner = At(frame5, 2, 2);
-    EXPECT_NEAR(corner.r, 26, 3);
-    EXPECT_NEAR(corner.g, 31, 3);
-    EXPECT_NEAR(corner.b, 56, 3);
-    EXPECT_GT(CountOff(frame5, corner.r, corner.g, corner.b, 3), 160 * 120 / 10);
+    // The floor, hero, coins and gem over the menu's background; the yellow coin's sorting order puts it
+    // over the hero it overlaps, and the pale coin's alpha lets the background through.
+    ExpectTheMenu(frame5);
+    const Pixel overHero = At(frame5, 35, 64);
+    EXPECT_NEAR(overHero.r, 255, 3);
+    EXPECT_NEAR(overHero.g, 230, 3);
+    EXPECT_NEAR(overHero.b, 51, 3);
+    const Pixel paleCoin = At(frame5, 88, 48);
+    EXPECT_NEAR(paleCoin.r, int(0.8f * 0.9f * 255 + 0.2f * 26), 3);
+    EXPECT_NEAR(paleCoin.b, int(0.8f * 255 + 0.2f * 56), 3);
 
     // Half a second later the hero has walked and the gem turned; the floor tiles stayed.
     const int moved = CountDifferent(frame5, frame20, 8);
@@ -251,6 +261,12 @@ TEST_F(SampleRun, DISABLED_TheDirectorMovesTheSpritesAndTheMeshAndLoadsTheMaze)
     EXPECT_NEAR(mazeCorner.g, 51, 3);
     EXPECT_NEAR(mazeCorner.b, 26, 3);
     EXPECT_GT(CountDifferent(frame20, frame45, 8), 160 * 120 / 2);
+    // The maze's gem has the material that tints its white centre (0.4, 1, 0.8); the pixel is a little
+    // off the centre vertex, so the rim colours reach it.
+    const Pixel gem = At(frame45, 100, 60);
+    EXPECT_NEAR(gem.r, 102, 12);
+    EXPECT_NEAR(gem.g, 255, 12);
+    EXPECT_NEAR(gem.b, 204, 12);
 }
 
 // An X server of the test's own, on a display number it picks itself; skipped where Xvfb is missing.
@@ -362,7 +378,7 @@ TEST_F(PlayerRun, WithADisplayItOpensAWindowAndRunsUntilItsFramesAreDoneOrItIsCl
     Picture picture = ReadPNG(shot);
     ASSERT_EQ(picture.width, 64);
     ASSERT_EQ(picture.height, 48);
-    EXPECT_EQ(CountOff(picture, 0, 0, 0), 0);
+    ExpectTheMenu(picture);
 
     // Batch mode keeps it headless even with a display.
     ChildRun batch = RunCommand(display + Player("-batchmode -frames 1 -width 16 -height 16"));

@@ -403,14 +403,17 @@ bool BuildSampleData(const std::string& folder)
     gemShader->SetText(EngineString(shaderText.c_str()));
     gemShader->SetName("Sample-VertexColor");
     assets.gem = MakeGemMesh(scene);
-    const int colorID = FastPropertyName().Init("_Color");
+    FastPropertyName color;
+    color.Init("_Color");
     assets.gemMaterial = scene.Keep(Make<Material>());
     assets.gemMaterial->SetName("Gem");
     assets.gemMaterial->SetShader(gemShader);
     assets.mazeGemMaterial = scene.Keep(Make<Material>());
     assets.mazeGemMaterial->SetName("MazeGem");
     assets.mazeGemMaterial->SetShader(gemShader);
-    assets.mazeGemMaterial->SetColor(colorID, ColorRGBAf(0.4f, 1.0f, 0.8f, 1.0f));
+    // The shader is parsed only by the player, so the material has no property entries yet for SetColor
+    // to update: the tint goes straight into the saved properties, which is what the file keeps.
+    assets.mazeGemMaterial->GetSavedProperties().m_Colors[color] = ColorRGBAf(0.4f, 1.0f, 0.8f, 1.0f);
     for (Object* asset : std::initializer_list<Object*>{gemShader, assets.gem, assets.gemMaterial, assets.mazeGemMaterial})
     {
         shared0.Add(*asset);

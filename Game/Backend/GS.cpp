@@ -211,8 +211,10 @@ void GS::ShutDown()
     // out its whole time-out for nothing.
     if (S().ready)
         EndSessionRequest().Send();
+    // No timer run from here on: one could still be trimming connections, and joining their sockets,
+    // after this returns.
     if (gs->m_timer)
-        gs->m_timer->Stop();
+        gs->m_timer->Quit();
     Disconnect();
     {
         std::lock_guard lock(S().instanceMutex);
@@ -220,6 +222,9 @@ void GS::ShutDown()
             S().instance.reset();
     }
     gs->EndAll();
+    // A socket thread may still be handling a message, which reaches the platform: the caller may free
+    // the platform once this returns.
+    gs->JoinSocketThreads();
 }
 
 GSObject GS::MakeTimeoutResponse(const GSRequest& request)
@@ -271,6 +276,24 @@ void GS::EndAll()
         CancelQueued(r);
     for (auto& r : pending)
         r->Complete(MakeTimeoutResponse(*r));
+}
+
+void GS::JoinSocketThreads()
+{
+    // A socket thread past the pause check may still add a connection while the others are joined:
+    // take the list again until it stays empty.
+    for (;;)
+    {
+        std::vector<std::shared_ptr<GSConnection>> connections;
+        {
+            std::lock_guard lock(m_connectionsLock);
+            connections.swap(m_connections);
+        }
+        if (connections.empty())
+            return;
+        for (auto& c : connections)
+            c->Shutdown();
+    }
 }
 
 void GS::Trace(const std::string& text)

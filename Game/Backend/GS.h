@@ -87,6 +87,7 @@ private:
     void ProcessPendingQueue();
     void Trace(const std::string& text);
     void EndAll();
+    void JoinSocketThreads();
 
     std::recursive_mutex m_connectionsLock;
     std::vector<std::shared_ptr<GSConnection>> m_connections;

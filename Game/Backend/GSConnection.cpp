@@ -107,6 +107,13 @@ void GSConnection::Close()
         m_socket->Close();
 }
 
+void GSConnection::Shutdown()
+{
+    m_stopped = true;
+    if (m_socket)
+        m_socket->Shutdown();
+}
+
 void GSConnection::PrintDetails()
 {
     if (!GS::TraceMessages())

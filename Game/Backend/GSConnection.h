@@ -43,6 +43,8 @@ public:
     bool Stopped() const { return m_stopped; }
     // Closes the socket when it is connecting or open.
     void Close();
+    // Stops the socket for good and waits until its thread has left every callback.
+    void Shutdown();
     void PrintDetails();
     const std::string& Url() const { return m_url; }
     GemStackWebSocketState SocketState() const;

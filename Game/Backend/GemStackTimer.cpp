@@ -66,6 +66,13 @@ GemStackTimer::GemStackTimer(int intervalMs, std::function<void()> callback) : m
 
 GemStackTimer::~GemStackTimer()
 {
+    Quit();
+}
+
+void GemStackTimer::Quit()
+{
+    if (!m_impl->thread.joinable())
+        return;
     {
         std::lock_guard lock(m_impl->mutex);
         m_impl->quit = true;

@@ -9,7 +9,7 @@ class GemStackTimer
 {
 public:
     GemStackTimer(int intervalMs, std::function<void()> callback);
-    // Stops and waits for a run under way; must not be called from inside the callback.
+    // Quit().
     ~GemStackTimer();
     GemStackTimer(const GemStackTimer&) = delete;
     GemStackTimer& operator=(const GemStackTimer&) = delete;
@@ -18,6 +18,9 @@ public:
     void Trigger();
     // Stops the periodic runs; a run under way finishes first (unless called from inside it).
     void Stop();
+    // Ends the timer's thread: a run under way finishes first and no run follows, triggered or not
+    // (called from inside a run it only ends the loop after that run).
+    void Quit();
     // Whether the calling thread is the timer's.
     bool IsTimerThread() const;
 

@@ -135,6 +135,9 @@ struct GemStackWebSocket::Impl : std::enable_shared_from_this<GemStackWebSocket:
 
     asio::io_context ioc;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    // Open and Shutdown own the thread; Send and Close, which any thread may call, look only at the flags.
+    std::mutex postMutex;
+    bool opened = false;
     std::thread thread;
     std::atomic<std::thread::id> threadId{};
     std::atomic<int> state{int(GemStackWebSocketState::None)};
@@ -345,20 +348,29 @@ GemStackWebSocket::GemStackWebSocket(std::string url, std::function<void(const s
 
 GemStackWebSocket::~GemStackWebSocket()
 {
-    m_impl->silenced = true;
-    if (!m_impl->thread.joinable())
-        return;
-    asio::post(m_impl->ioc, [impl = m_impl] {
-        impl->finished = true;
-        beast::error_code ignored;
-        impl->resolver.cancel();
-        if (impl->plain)
-            beast::get_lowest_layer(*impl->plain).socket().close(ignored);
-        if (impl->secure)
-            beast::get_lowest_layer(*impl->secure).socket().close(ignored);
-        impl->work.reset();
-        impl->ioc.stop();
-    });
+    Shutdown();
+}
+
+void GemStackWebSocket::Shutdown()
+{
+    {
+        // Sends and closes posted before this run ahead of the stop (in the loop or in the poll below);
+        // later ones are not posted at all.
+        std::lock_guard lock(m_impl->postMutex);
+        if (m_impl->silenced.exchange(true) || !m_impl->thread.joinable())
+            return;
+        asio::post(m_impl->ioc, [impl = m_impl] {
+            impl->finished = true;
+            beast::error_code ignored;
+            impl->resolver.cancel();
+            if (impl->plain)
+                beast::get_lowest_layer(*impl->plain).socket().close(ignored);
+            if (impl->secure)
+                beast::get_lowest_layer(*impl->secure).socket().close(ignored);
+            impl->work.reset();
+            impl->ioc.stop();
+        });
+    }
     if (IsSocketThread())
         m_impl->thread.detach(); // the loop ends after this callback returns; the thread keeps Impl alive
     else
@@ -379,8 +391,10 @@ GemStackWebSocketState GemStackWebSocket::State() const
 
 void GemStackWebSocket::Open()
 {
-    if (m_impl->thread.joinable())
+    std::lock_guard lock(m_impl->postMutex);
+    if (m_impl->opened || m_impl->silenced)
         return; // one socket opens once
+    m_impl->opened = true;
     m_impl->state = int(GemStackWebSocketState::Connecting);
     m_impl->work.emplace(m_impl->ioc.get_executor());
     asio::post(m_impl->ioc, [impl = m_impl] { impl->Start(); });
@@ -394,7 +408,8 @@ void GemStackWebSocket::Close()
 {
     try
     {
-        if (!m_impl->thread.joinable())
+        std::lock_guard lock(m_impl->postMutex);
+        if (!m_impl->opened || m_impl->silenced)
             return;
         asio::post(m_impl->ioc, [impl = m_impl] { impl->DoClose(); });
     }
@@ -405,13 +420,18 @@ void GemStackWebSocket::Close()
 
 void GemStackWebSocket::Send(const std::string& request)
 {
-    if (!m_impl->thread.joinable())
     {
-        if (m_impl->onError)
-            m_impl->onError("send on a socket that is not open");
-        return;
+        std::lock_guard lock(m_impl->postMutex);
+        if (m_impl->silenced)
+            return;
+        if (m_impl->opened)
+        {
+            asio::post(m_impl->ioc, [impl = m_impl, text = request]() mutable { impl->QueueWrite(std::move(text)); });
+            return;
+        }
     }
-    asio::post(m_impl->ioc, [impl = m_impl, text = request]() mutable { impl->QueueWrite(std::move(text)); });
+    if (m_impl->onError)
+        m_impl->onError("send on a socket that is not open");
 }
 
 bool GemStackWebSocket::IsSocketThread() const

@@ -23,7 +23,7 @@ class GemStackWebSocket
 public:
     GemStackWebSocket(std::string url, std::function<void(const std::string&)> onMessage, std::function<void()> onClose,
                       std::function<void()> onOpen, std::function<void(const std::string&)> onError);
-    // Stops the socket's thread (without callbacks).
+    // Shutdown().
     ~GemStackWebSocket();
     GemStackWebSocket(const GemStackWebSocket&) = delete;
     GemStackWebSocket& operator=(const GemStackWebSocket&) = delete;
@@ -35,6 +35,9 @@ public:
     void Close();
     // Sends one text frame; when the socket is not open nothing is sent and onError follows.
     void Send(const std::string& request);
+    // Stops the socket for good, without further callbacks, and waits for its thread, so a callback under
+    // way has returned when this does (called on the socket's own thread it only stops it).
+    void Shutdown();
     // Whether the calling thread is this socket's.
     bool IsSocketThread() const;
 

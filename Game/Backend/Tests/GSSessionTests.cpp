@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -327,6 +329,81 @@ TEST_F(GSSessionTest, ShutDownEndsTheSessionAndCompletesPendingAndQueuedRequests
     EXPECT_EQ(types[0], GSProtocol::kClientTimeoutResponse);
     // Without a session, a blocking send answers null at once.
     EXPECT_TRUE(CustomRequest("EchoRequest").Send().BaseData().IsNull());
+}
+
+// Holds the socket thread inside the handshake until the main thread has begun the shut-down (its first
+// post from the main thread, when the queued request is cancelled), then notes whether the shut-down
+// returned while the thread was still inside: the owner of a platform frees it right after.
+class HandshakeHeldPlatform : public TestPlatform
+{
+public:
+    std::string get_GemStackSecret() const override
+    {
+        if (std::this_thread::get_id() != m_main)
+        {
+            std::unique_lock l(m_gate);
+            m_held = true;
+            m_changed.notify_all();
+            // The limit only keeps a broken shut-down from hanging the test.
+            m_changed.wait_for(l, std::chrono::seconds(20), [&] { return m_released; });
+            // A shut-down that returns without waiting for this thread shows it within this wait; a sound
+            // one cannot return before the thread is done, so the outcome does not depend on its length.
+            m_changed.wait_for(l, std::chrono::milliseconds(200), [&] { return m_returned; });
+            m_returnedWhileInside = m_returned;
+            m_left = true;
+            m_changed.notify_all();
+        }
+        return TestPlatform::get_GemStackSecret();
+    }
+    void ExecuteOnMainThread(std::function<void()> action) override
+    {
+        if (std::this_thread::get_id() == m_main)
+        {
+            std::lock_guard l(m_gate);
+            m_released = true;
+            m_changed.notify_all();
+        }
+        TestPlatform::ExecuteOnMainThread(std::move(action));
+    }
+
+    bool WaitHeld()
+    {
+        std::unique_lock l(m_gate);
+        return m_changed.wait_for(l, std::chrono::seconds(20), [&] { return m_held; });
+    }
+    // Marks the shut-down as returned; true when the held thread was still inside it then.
+    bool ShutDownReturnedWhileInside()
+    {
+        std::unique_lock l(m_gate);
+        m_returned = true;
+        m_changed.notify_all();
+        m_changed.wait_for(l, std::chrono::seconds(20), [&] { return m_left; });
+        return m_returnedWhileInside;
+    }
+
+private:
+    std::thread::id m_main = std::this_thread::get_id();
+    mutable std::mutex m_gate;
+    mutable std::condition_variable m_changed;
+    mutable bool m_held = false;
+    mutable bool m_left = false;
+    mutable bool m_returnedWhileInside = false;
+    bool m_released = false;
+    bool m_returned = false;
+};
+
+TEST_F(GSSessionTest, ShutDownReturnsOnlyOnceNoSocketThreadIsStillHandlingAMessage)
+{
+    auto held = std::make_shared<HandshakeHeldPlatform>();
+    held->serviceUrl = server->Url();
+    platform = held;
+    Start();
+    // Queued until the handshake is done; the shut-down cancels it from the main thread.
+    CustomRequest("EchoRequest").Send([](CustomResponse) {});
+    ASSERT_TRUE(held->WaitHeld());
+    GS::ShutDown();
+    EXPECT_FALSE(held->ShutDownReturnedWhileInside());
+    EXPECT_EQ(GS::Instance(), nullptr);
 }
 
 TEST_F(GSSessionTest, BlockingSendAnswersFromTheSocketThread)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <pthread.h>
 #include <set>
@@ -30,6 +32,7 @@ int DoubleValue(void* data)
 struct ThreadSeen
 {
     std::mutex mutex;
+    std::condition_variable changed;
     std::set<pthread_t> threads;
 };
 
@@ -38,6 +41,18 @@ int RecordThread(void* data)
     ThreadSeen* seen = static_cast<ThreadSeen*>(data);
     std::lock_guard<std::mutex> lock(seen->mutex);
     seen->threads.insert(Thread::GetCurrentThreadID());
+    return 1;
+}
+
+// Records the thread, then holds it until some other thread has recorded itself too. The limit only keeps
+// a broken scheduler from hanging the test; reaching it fails the test.
+int RecordThreadAndWaitForAnother(void* data)
+{
+    ThreadSeen* seen = static_cast<ThreadSeen*>(data);
+    std::unique_lock<std::mutex> lock(seen->mutex);
+    seen->threads.insert(Thread::GetCurrentThreadID());
+    seen->changed.notify_all();
+    seen->changed.wait_for(lock, std::chrono::seconds(60), [&] { return seen->threads.size() > 1; });
     return 1;
 }
 
@@ -77,19 +92,21 @@ TEST(JobSchedulerTest, WorkersAndTheWaiterShareTheJobs)
 {
     JobScheduler scheduler(2, 4);
     ThreadSeen seen;
-    // Keep submitting rounds until a worker has taken part: on a busy machine the waiter may do all of
-    // one round itself.
-    for (int round = 0; round < 50; ++round)
+    // Every job holds its thread until a second thread has run one, so the first thread in stays inside its
+    // job and only another thread can finish the group: it completes only when the jobs were shared.
+    for (int round = 0; round < 3; ++round)
     {
-        int group = scheduler.BeginGroup(2000);
-        for (int i = 0; i < 2000; ++i)
-            scheduler.SubmitJob(group, &RecordThread, &seen, nullptr);
+        {
+            std::lock_guard<std::mutex> lock(seen.mutex);
+            seen.threads.clear();
+        }
+        int group = scheduler.BeginGroup(64);
+        for (int i = 0; i < 64; ++i)
+            scheduler.SubmitJob(group, &RecordThreadAndWaitForAnother, &seen, nullptr);
         scheduler.WaitForGroup(group);
         std::lock_guard<std::mutex> lock(seen.mutex);
-        if (seen.threads.size() > 1)
-            break;
+        EXPECT_GT(seen.threads.size(), 1u) << "round " << round;
     }
-    EXPECT_GT(seen.threads.size(), 1u);
 }
 
 TEST(JobSchedulerTest, SeventeenthGroupIsRefused)

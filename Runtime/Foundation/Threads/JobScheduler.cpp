@@ -182,6 +182,14 @@ bool JobScheduler::FetchJobInGroup(JobGroup& group, JobInfo& job)
     return false;
 }
 
+bool JobScheduler::HasQueuedJobs() const
+{
+    for (int i = 0; i < m_GroupCount; ++i)
+        if (m_Groups[i].m_NextJob.load() < m_Groups[i].m_JobsAdded.load())
+            return true;
+    return false;
+}
+
 bool JobScheduler::FetchNextJob(int& currentGroup, JobInfo& job)
 {
     if (currentGroup != -1 && currentGroup == m_ActiveGroup.load() && FetchJobInGroup(m_Groups[currentGroup], job))
@@ -233,6 +241,10 @@ int JobScheduler::WorkLoop(void* argument)
         else
         {
             scheduler->m_IdleCount.fetch_add(1);
+            // A job submitted after the failed fetch but before the count went up found no idle worker to
+            // wake: look once more, and wake one (perhaps this thread) so the job is not left waiting.
+            if (scheduler->HasQueuedJobs())
+                scheduler->WakeIdleWorkers(1);
             scheduler->m_IdleSemaphore.WaitForSignal();
         }
     }

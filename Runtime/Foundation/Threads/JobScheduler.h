@@ -42,6 +42,7 @@ private:
     int BeginGroupInternal(int maxJobCount, bool anyFreeGroup);
     bool FetchJobInGroup(JobGroup& group, JobInfo& job);
     bool FetchNextJob(int& currentGroup, JobInfo& job);
+    bool HasQueuedJobs() const;
     void ProcessJob(const JobInfo& job, JobGroup& group);
     void WakeIdleWorkers(int count);
 

@@ -103,6 +103,13 @@ std::shared_ptr<IGSPlatform> GS::GSPlatform()
     return S().platform;
 }
 
+void GS::ForgetPlatform(const IGSPlatform* platform)
+{
+    std::lock_guard lock(S().mutex);
+    if (S().platform.get() == platform)
+        S().platform.reset();
+}
+
 std::string GS::CurrentSocketUrl()
 {
     std::lock_guard lock(S().mutex);

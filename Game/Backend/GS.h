@@ -29,6 +29,8 @@ public:
     static void Initialise(std::shared_ptr<IGSPlatform> platform);
     static std::shared_ptr<GS> Instance();
     static std::shared_ptr<IGSPlatform> GSPlatform();
+    // Forgets the platform when it is this one (its owner is deleting it), so nothing reaches it later.
+    static void ForgetPlatform(const IGSPlatform* platform);
     // A session is established on the current connection.
     static bool Available();
     static bool Authenticated();

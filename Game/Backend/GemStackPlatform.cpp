@@ -12,6 +12,11 @@ GemStackPlatform::GemStackPlatform(GemStackPlatformServices services)
 {
 }
 
+GemStackPlatform::~GemStackPlatform()
+{
+    GS::ForgetPlatform(this);
+}
+
 bool GemStackPlatform::Start()
 {
     DeviceType = m_services.deviceType;

@@ -43,6 +43,8 @@ public:
     static constexpr std::size_t kMaxTraceUnits = 1500;
 
     explicit GemStackPlatform(GemStackPlatformServices services);
+    // The session holds this platform without owning it: it forgets it here.
+    ~GemStackPlatform() override;
 
     // The start-up road: device data, the stored token, the settings, then the session. Without a
     // settings asset it reports and does not connect (false).

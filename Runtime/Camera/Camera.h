@@ -110,6 +110,7 @@ public:
     // 0 by the projection, 1 perspective (by distance), 2 orthographic (by view depth).
     void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
+    bool GetHDR() const { return m_HDR; }
     void GetLayerCullDistances(float out[32]) const;
     bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
 

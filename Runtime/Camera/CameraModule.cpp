@@ -15,7 +15,9 @@
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/RawDrawing.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -48,6 +50,8 @@ public:
         x = int(rect.x), y = int(rect.y), width = int(rect.width), height = int(rect.height);
     }
     void FinishFrameRenderers() override { ::FinishFrameRenderers(); }
+    // The pool destroyed its textures: the grab passes' ones are gone too.
+    void ClearGrabPassTextures() override { Pass::ResetGrabTextures(); }
 };
 CameraRendering gCameraRendering;
 
@@ -71,6 +75,31 @@ bool CurrentCameraView(float outMatrix[16])
     return true;
 }
 
+// Grab passes copy the current camera's render rectangle and size their texture by its pixel rectangle.
+bool CurrentGrabPassCamera(GrabPassCamera& out)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
+    if (camera == nullptr)
+        return false;
+    const Rectf pixels = camera->GetCameraRect(true);
+    out.pixelWidth = pixels.width;
+    out.pixelHeight = pixels.height;
+    // The whole intermediate target when the camera renders into one, else its pixel rectangle.
+    RenderTexture* current = camera->GetCurrentRenderTarget();
+    const Rectf render = current != nullptr && current != camera->GetTargetTexture()
+                             ? Rectf(0, 0, float(current->GetWidth()), float(current->GetHeight()))
+                             : camera->GetCameraRect(false);
+    const RectInt whole = RectfToRectInt(render);
+    out.renderRect[0] = whole.x;
+    out.renderRect[1] = whole.y;
+    out.renderRect[2] = whole.width;
+    out.renderRect[3] = whole.height;
+    std::memcpy(out.projection, camera->GetProjectionMatrix().GetPtr(), sizeof(out.projection));
+    out.hdr = camera->GetHDR();
+    return true;
+}
+
 void StartupCamera()
 {
     CreateLODGroupManager();
@@ -80,6 +109,7 @@ void StartupCamera()
     SetCameraRenderLoop(&RenderCameraThroughLoop);
     SetCameraSkyboxRenderer(&DrawCameraSky);
     SetCurrentCameraViewSource(&CurrentCameraView);
+    SetGrabPassCameraSource(&CurrentGrabPassCamera);
 }
 
 void ShutdownCamera()
@@ -87,6 +117,7 @@ void ShutdownCamera()
     SetCameraRenderLoop(nullptr);
     SetCameraSkyboxRenderer(nullptr);
     SetCurrentCameraViewSource(nullptr);
+    SetGrabPassCameraSource(nullptr);
     SetIRendering(nullptr);
     CleanupIntermediateRenderers();
     CleanupLODGroupManager();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Materials/Pass.h"
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderLoop.h"
@@ -103,6 +104,7 @@ void Camera::Render(CameraCullRecord& record, int flags)
     DoRender(record, nullptr, flags);
 
     m_RenderLoop->ReleaseTempBuffers();
+    Pass::ReleaseGrabTextures();
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     if (!(flags & kRenderFlagKeepIntermediateRenderers))

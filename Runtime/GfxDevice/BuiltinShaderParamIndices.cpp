@@ -23,3 +23,14 @@ bool BuiltinShaderParamIndices::CheckVectorParam(const char* name, int gpuIndex,
     vec[index].cbID = constantBufferID;
     return true;
 }
+
+bool BuiltinShaderParamIndices::HasAny() const
+{
+    for (const MatrixParamData& data : mat)
+        if (data.IsValid())
+            return true;
+    for (const VectorParamData& data : vec)
+        if (data.IsValid())
+            return true;
+    return false;
+}

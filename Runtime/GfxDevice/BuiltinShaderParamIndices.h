@@ -32,6 +32,8 @@ struct BuiltinShaderParamIndices
     bool CheckMatrixParam(const char* name, int gpuIndex, int rows, int cols, int constantBufferID);
     // Records "zanth_Scale"; false for any other name.
     bool CheckVectorParam(const char* name, int gpuIndex, int dim, int constantBufferID);
+    // True once any per-draw built-in has a place.
+    bool HasAny() const;
 };
 
 // Per-draw matrix indices.

@@ -102,6 +102,8 @@ public:
     int GetValuesSize() const { return m_ValuesSize; }
     int GetStatus() const { return m_Status; }
     bool HasParams() const;
+    // Parameters or per-draw built-ins: a set holding only built-ins never leaves the new status.
+    bool IsFilled() const { return HasParams() || m_BuiltinParams.HasAny(); }
 
 private:
     void AddValueParam(const ValueParameter& param, int constantBuffer, int packedSize, GpuProgramPropertyUsage* usage);

@@ -1,5 +1,7 @@
 #include "Runtime/Materials/Material.h"
 
+#include "Runtime/Foundation/Threads/ThreadSharedObject.h"
+
 #include <algorithm>
 
 #include "Runtime/Foundation/Strings/Hash.h"
@@ -46,6 +48,7 @@ Material::~Material()
 {
     if (m_Properties)
         m_Properties->Release();
+    ClearCachedPassState();
 }
 
 template<class TransferFunction>
@@ -115,7 +118,7 @@ void Material::SetShader(Shader* shader)
     }
     m_Shader = PPtr<Shader>(shader);
     BuildProperties();
-    m_PropertiesStale = true;
+    ClearCachedPassState();
 }
 
 void Material::ReleaseProperties()
@@ -293,7 +296,27 @@ const ChannelBindings* Material::SetShadowCollectorPass(int subShader, Shader* o
 
 void Material::ClearCachedPassState()
 {
+    auto release = [](const ThreadSharedObject*& object) {
+        if (object)
+            object->Release();
+        object = nullptr;
+    };
+    for (CachedPassRecord& record : m_CachedPassState)
+    {
+        for (CachedPassEntry& entry : record.entries)
+            release(entry.object);
+        release(record.shared[0]);
+        release(record.shared[1]);
+    }
     m_PropertiesStale = false;
+}
+
+CachedPassRecord& Material::GetCachedPassRecord(int pass)
+{
+    const size_t index = size_t(std::max(pass, 0));
+    if (index >= m_CachedPassState.size())
+        m_CachedPassState.resize(index + 1);
+    return m_CachedPassState[index];
 }
 
 // --- Setters and getters ---

@@ -12,10 +12,23 @@
 class ChannelBindings;
 class Shader;
 class Texture;
+class ThreadSharedObject;
 namespace Prismol
 {
 class PropertySheet;
 }
+
+// What the material keeps of one pass's application between property changes. It holds one reference to
+// every object it points at; clearing releases them and leaves the record in place.
+struct CachedPassEntry
+{
+    const ThreadSharedObject* object = nullptr;
+};
+struct CachedPassRecord
+{
+    std::vector<CachedPassEntry> entries;
+    const ThreadSharedObject* shared[2] = {};
+};
 
 // What renderers draw with: a shader, the values its author saved, enabled keywords and an optional
 // queue of its own. At run time it owns a property sheet built from the shader's defaults and the saved
@@ -86,8 +99,12 @@ public:
     // The shadow caster or collector pass of the material's (or the given) shader; null when none.
     const ChannelBindings* SetShadowCasterPass(int subShader, Shader* shader = nullptr);
     const ChannelBindings* SetShadowCollectorPass(int subShader, Shader* shader = nullptr);
-    // Forgets cached pass state; clears the stale flag.
+    // Releases every object of the per-pass cache and nulls its pointers (the records stay); clears the
+    // stale flag.
     void ClearCachedPassState();
+    // The cache record of a pass, made (empty) on first request.
+    CachedPassRecord& GetCachedPassRecord(int pass);
+    size_t GetCachedPassRecordCount() const { return m_CachedPassState.size(); }
 
     void UpdateKeywordMask();
     void UpdateStateKeys();
@@ -112,6 +129,7 @@ private:
     PPtr<Shader> m_Shader;
     Prismol::PropertySheet* m_Properties = nullptr;
     bool m_PropertiesStale = false;
+    std::vector<CachedPassRecord> m_CachedPassState;
     int m_CustomRenderQueue = -1;
     InstanceID m_OwnerInstanceID = 0;
     ZanthPropertySheet m_SavedProperties;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Materials/ComputeShader.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Foundation/Utilities/FramePhase.h"
@@ -48,6 +49,7 @@ void ShutdownMaterials()
     SetGraphicsResourceReloader(kReloadShaders, nullptr);
     if (&GetIShaders() == &gPlayerShaders)
         SetIShaders(nullptr);
+    Pass::ResetGrabTextures();
     Shader::UnloadDefaultParsedShader();
 }
 } // namespace

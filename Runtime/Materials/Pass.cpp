@@ -23,6 +23,9 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderParseContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 using Prismol::PropertySheet;
 
@@ -482,11 +485,15 @@ const ChannelBindings* PassState::Apply(uint32_t key, const PropertySheet* sheet
             if (variant == nullptr)
                 continue;
             GpuProgramParameters* set = variant->GetParameters(fogIndex);
-            if (set != variant->GetParameters(0) && set->GetStatus() != GpuProgramParameters::kStatusReady)
+            GpuProgramParameters* plain = variant->GetParameters(0);
+            // Whether the device prepared a fog variant shows in its set being filled, not in its status:
+            // a program reading only per-draw built-ins (the matrices) adds no parameter, so its set stays new
+            // and the plain set's uniform locations would be sent to the fog program.
+            if (set != plain && !set->IsFilled())
                 threadable->CreateShaderParameters(variant, FogMode(fogIndex));
             // A fog variant the device did not prepare draws with the plain program's parameters.
-            if (set->GetStatus() != GpuProgramParameters::kStatusReady && set != variant->GetParameters(0))
-                set = variant->GetParameters(0);
+            if (set != plain && !set->IsFilled())
+                set = plain;
             set->MakeReady();
             programs[slot] = variant->GetGpuProgram();
             params[slot] = set;
@@ -680,10 +687,144 @@ bool Pass::IsSupported(const PropertySheet* sheet, const char* shaderName)
     return true;
 }
 
+namespace
+{
+GrabPassCameraSource gGrabPassCameraSource = nullptr;
+
+// The grab textures of the camera being rendered, held by instance id: the pool may destroy them.
+struct NamedGrabTexture
+{
+    int nameID;
+    InstanceID texture;
+};
+InstanceID gDefaultGrabTexture = 0;
+std::vector<NamedGrabTexture> gNamedGrabTextures;
+
+int DefaultGrabTextureName()
+{
+    static const int id = FastPropertyName().Init("_GrabTexture");
+    return id;
+}
+
+RenderTexture* ResolveGrabTexture(InstanceID id)
+{
+    return ObjectCast<RenderTexture>(Object::IDToPointerNoLock(id));
+}
+
+void ReturnGrabTexture(InstanceID id)
+{
+    if (RenderTexture* texture = ResolveGrabTexture(id); texture && HasRenderBufferManager())
+        GetRenderBufferManager().ReleaseTempBuffer(texture);
+}
+} // namespace
+
+void SetGrabPassCameraSource(GrabPassCameraSource source) { gGrabPassCameraSource = source; }
+
+void Pass::ReleaseGrabTextures()
+{
+    ReturnGrabTexture(gDefaultGrabTexture);
+    gDefaultGrabTexture = 0;
+    for (const NamedGrabTexture& named : gNamedGrabTextures)
+        ReturnGrabTexture(named.texture);
+    gNamedGrabTextures.clear();
+}
+
+void Pass::ResetGrabTextures()
+{
+    gDefaultGrabTexture = 0;
+    gNamedGrabTextures.clear();
+}
+
+RenderTexture* Pass::GetGrabTexture(int nameID)
+{
+    if (nameID == -1)
+        return ResolveGrabTexture(gDefaultGrabTexture);
+    for (const NamedGrabTexture& named : gNamedGrabTextures)
+        if (named.nameID == nameID)
+            return ResolveGrabTexture(named.texture);
+    return nullptr;
+}
+
+void Pass::ApplyGrabPass()
+{
+    GrabPassCamera camera;
+    if (gGrabPassCameraSource == nullptr || !gGrabPassCameraSource(camera))
+        return;
+    int width, height;
+    if (RenderTexture* active = RenderTexture::GetActive())
+    {
+        width = active->GetWidth();
+        height = active->GetHeight();
+    }
+    else
+    {
+        width = int(camera.pixelWidth + 0.5f);
+        height = int(camera.pixelHeight + 0.5f);
+    }
+    RenderBufferManager& pool = GetRenderBufferManager();
+    auto take = [&]() { return pool.GetTempBuffer(width, height, 2, camera.hdr ? 9 : 7, 0, 0, 1); };
+
+    RenderTexture* texture = nullptr;
+    bool grab = true;
+    if (m_GrabTextureID == -1)
+    {
+        ReturnGrabTexture(gDefaultGrabTexture);
+        texture = take();
+        gDefaultGrabTexture = texture ? texture->GetInstanceID() : 0;
+    }
+    else
+    {
+        auto named = std::find_if(gNamedGrabTextures.begin(), gNamedGrabTextures.end(),
+                                  [&](const NamedGrabTexture& entry) { return entry.nameID == m_GrabTextureID; });
+        texture = named != gNamedGrabTextures.end() ? ResolveGrabTexture(named->texture) : nullptr;
+        if (texture)
+            grab = false;
+        else
+        {
+            texture = take();
+            if (named != gNamedGrabTextures.end())
+                gNamedGrabTextures.erase(named);
+            if (texture)
+                gNamedGrabTextures.push_back({m_GrabTextureID, texture->GetInstanceID()});
+        }
+    }
+    if (texture == nullptr)
+        return;
+    if (grab)
+    {
+        RenderTexture::GrabPixels(texture, camera.renderRect[0], camera.renderRect[1], camera.renderRect[2],
+                                  camera.renderRect[3]);
+        RenderTexture::CorrectVerticalTexelSize(texture, false);
+    }
+    texture->SetFilterMode(1);
+    const int name = m_GrabTextureID == -1 ? DefaultGrabTextureName() : m_GrabTextureID;
+    SetTextureGlobalProperty(texture, name);
+    TexEnv* entry = GetGlobalProperties().GetTexEnv(name);
+    if (entry == nullptr)
+        return;
+    // Clip space to texture space, the vertical sense following the device's conventions.
+    const GfxDevice& device = GetGfxDevice();
+    const float s = device.GetInvertProjectionMatrix() || device.UsesOpenGLTextureCoords() ? 0.5f : -0.5f;
+    const float bias[16] = {0.5f, 0, 0, 0, 0, s, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1};
+    float matrix[16];
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+        {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += bias[row + k * 4] * camera.projection[k + column * 4];
+            matrix[row + column * 4] = sum;
+        }
+    entry->SetMatrix(matrix);
+    entry->SetTexGen(3);
+}
+
 const ChannelBindings* Pass::ApplyPass(uint32_t stateKey, const PropertySheet* sheet, Shader* shader)
 {
+    if (m_Kind == kGrab)
+        ApplyGrabPass();
     if (m_Kind != kNormal)
-        return nullptr; // grab passes copy the target when a camera renders; nothing to apply here
+        return nullptr;
     const ChannelBindings* channels = m_State.Apply(stateKey, sheet, shader);
     GfxDevice& device = GetGfxDevice();
     if (!device.IsShaderActive(kShaderFragment) && m_Combiners)

@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 class GpuProgramFogVariants;
+class RenderTexture;
 class Shader;
 class ShaderParseErrors;
 struct GfxBlendState;
@@ -185,9 +186,18 @@ public:
     const PassDependencies& GetDependencies() const { return m_Dependencies; }
     int GetGrabTextureID() const { return m_GrabTextureID; }
 
+    // After each camera has rendered: the grab textures go back to the temporary pool and the named
+    // list empties, so each named grab happens at most once per camera.
+    static void ReleaseGrabTextures();
+    // Forgets the grab textures without returning them (the pool destroyed its textures, or shutdown).
+    static void ResetGrabTextures();
+    // The texture the default or a named grab last filled; null when none is held.
+    static RenderTexture* GetGrabTexture(int nameID);
+
 private:
     ~Pass();
     void ComputeDefaultChannelBindings(const Prismol::PropertySheet* sheet);
+    void ApplyGrabPass();
 
     PassState m_State;
     ChannelBindings m_Channels;
@@ -201,6 +211,19 @@ private:
     PassDependencies m_Dependencies;
     int m_RefCount = 1;
 };
+
+// What a grab pass needs of the camera being rendered; the camera module installs the source.
+struct GrabPassCamera
+{
+    float pixelWidth = 0.0f;  // the camera's pixel rectangle
+    float pixelHeight = 0.0f;
+    int renderRect[4] = {};   // the render rectangle in whole pixels: x, y, width, height
+    float projection[16] = {};
+    bool hdr = false;
+};
+// False when no camera renders; without a source grab passes do nothing.
+typedef bool (*GrabPassCameraSource)(GrabPassCamera& out);
+void SetGrabPassCameraSource(GrabPassCameraSource source);
 
 // Fixed-function state from property-bound values: the recording device stores the unresolved values
 // with the sheet, any other device gets them resolved.

@@ -302,6 +302,10 @@ TEST_F(BackendScriptTest, TheSceneStartsASessionFromTheSettingsAssetAndTheConsol
     DestroyObjectImmediate(NativeOf(binding).GetGameObjectPtr());
     EXPECT_EQ(GS::Instance(), nullptr);
     EXPECT_EQ(binding->NativePlatform(), nullptr);
+    // The session forgot the deleted platform: a later reconnect (the console's, say) starts nothing on it.
+    EXPECT_EQ(GS::GSPlatform(), nullptr);
+    GS::Reconnect();
+    EXPECT_EQ(GS::Instance(), nullptr);
 }
 
 TEST_F(BackendScriptTest, WithoutTheSettingsAssetItReportsAndDoesNotConnect)

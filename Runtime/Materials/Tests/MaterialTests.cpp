@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Threads/ThreadSharedObject.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/Tests/MaterialsTestSupport.h"
@@ -207,4 +208,75 @@ TEST_F(MaterialTest, TexturesAreSavedButOnlyReachTheSheetOfAShaderWithAParsedFor
     EXPECT_EQ(saved.m_Scale.y, 4.0f);
     EXPECT_EQ(saved.m_Offset.x, 0.5f);
     EXPECT_EQ(material->GetProperties()->GetVector(Id("_MainTex_ST")).y, 4.0f);
+}
+
+namespace
+{
+// A shared object that reports its destruction.
+class Counted : public ThreadSharedObject
+{
+public:
+    explicit Counted(int& destroyed) : m_Destroyed(destroyed) {}
+
+private:
+    ~Counted() override { ++m_Destroyed; }
+    int& m_Destroyed;
+};
+} // namespace
+
+TEST_F(MaterialTest, ThePerPassCacheIsReleasedByAChangeBeforeTheNextPassAndTheRecordsStay)
+{
+    Material* material = Make();
+    material->SetPass(0, 0); // a new material is stale until its first pass
+    int destroyed = 0;
+    // Fills pass 1's record: two entries and both shared pointers, the cache holding the only references;
+    // a third object is also held by the test.
+    Counted* kept = new Counted(destroyed);
+    auto fill = [&]() {
+        CachedPassRecord& record = material->GetCachedPassRecord(1);
+        record.entries.assign(2, CachedPassEntry());
+        record.entries[0].object = new Counted(destroyed);
+        kept->AddRef();
+        record.entries[1].object = kept;
+        record.shared[0] = new Counted(destroyed);
+        record.shared[1] = new Counted(destroyed);
+    };
+    fill();
+    EXPECT_EQ(material->GetCachedPassRecordCount(), 2u) << "records up to the pass asked for";
+
+    // Applying without a change keeps the cache.
+    material->SetPass(0, 0);
+    EXPECT_EQ(destroyed, 0);
+
+    // A property change marks it stale; the next pass application releases every object once.
+    material->SetFloat(Id("_Gloss"), 0.75f);
+    EXPECT_TRUE(material->IsPropertiesStale());
+    material->SetPass(0, 0);
+    EXPECT_FALSE(material->IsPropertiesStale());
+    EXPECT_EQ(destroyed, 3);
+    EXPECT_EQ(kept->GetRefCount(), 1);
+    const CachedPassRecord& record = material->GetCachedPassRecord(1);
+    ASSERT_EQ(record.entries.size(), 2u) << "the entries stay, emptied";
+    EXPECT_EQ(record.entries[0].object, nullptr);
+    EXPECT_EQ(record.entries[1].object, nullptr);
+    EXPECT_EQ(record.shared[0], nullptr);
+    EXPECT_EQ(record.shared[1], nullptr);
+    EXPECT_EQ(material->GetCachedPassRecordCount(), 2u);
+
+    // Clearing twice releases nothing more; a new shader clears at once; destruction releases the rest.
+    material->ClearCachedPassState();
+    EXPECT_EQ(destroyed, 3);
+    fill();
+    material->SetShader(shader);
+    EXPECT_EQ(destroyed, 6);
+    fill();
+    Material* copy = Material::GetInstantiatedMaterial(material, shader, false);
+    created.push_back(copy);
+    EXPECT_EQ(copy->GetCachedPassRecordCount(), 0u) << "a copy's cache starts empty";
+    created.erase(std::find(created.begin(), created.end(), material));
+    Object::DestroyObject(material);
+    EXPECT_EQ(destroyed, 9);
+    EXPECT_EQ(kept->GetRefCount(), 1);
+    kept->Release();
+    EXPECT_EQ(destroyed, 10);
 }

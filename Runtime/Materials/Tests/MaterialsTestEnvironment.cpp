@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/Textures/TexturesModule.h"
 
 
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
@@ -27,7 +28,7 @@ RecordingGfxDevice& StartMaterialsTests()
 {
     static RecordingGfxDevice* device = [] {
         static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
-                                                       &kGfxGLESModule, &kMeshesModule, &kMaterialsModule};
+                                                       &kTexturesModule, &kGfxGLESModule, &kMeshesModule, &kMaterialsModule};
         StartEngineForTests(kModules);
         return new RecordingGfxDevice();
     }();

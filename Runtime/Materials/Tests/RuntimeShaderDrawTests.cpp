@@ -164,6 +164,17 @@ TEST_F(RuntimeShaderDraw, LinearFogTintsAFarQuadAndLeavesANearOneAlone)
     DrawQuadAt(*device, 0, 1, 0.75f);
     ExpectPixel(3 * kTestWidth / 4, kTestHeight / 2, 0, 191, 64);
 
+    // A program that reads no property, only the per-draw matrix: its fog variant's parameters hold
+    // built-ins alone and must still be the ones sent to the fog program.
+    Shader* constant = Text("Shader \"Test/Constant\" { SubShader { Pass { Cull Off ZTest Always\n"
+                            "Program \"vp\" { SubProgram \"gles3 \" {\n" +
+                            Program("vec4(1.0, 0.0, 0.0, 1.0)", "") + "\n} } } } }");
+    ASSERT_NE(MaterialFor(*constant)->SetPass(0, 0), nullptr);
+    DrawQuadAt(*device, -1, 0, 0.0f);
+    DrawQuadAt(*device, 0, 1, 0.75f);
+    ExpectPixel(kTestWidth / 4, kTestHeight / 2, 255, 0, 0);
+    ExpectPixel(3 * kTestWidth / 4, kTestHeight / 2, 64, 191, 0);
+
     // Global fog off: the plain variant draws the far quad unfogged again.
     SetGlobalFogMode(0);
     ASSERT_NE(blue->SetPass(0, 0), nullptr);

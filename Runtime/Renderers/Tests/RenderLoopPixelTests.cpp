@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
@@ -338,10 +339,8 @@ TEST_F(ForwardPixels, TheLitFaceIsBrighterAndEachAdditiveLightDrawsOnce)
     EXPECT_GT(both.g, 40);
 }
 
-// Disabled: the fog variant of a program drawn from a vertex buffer (mesh renderers) comes out black on
-// the OpenGL ES 3 device, while the same variant drawn in immediate mode is right; the device's fog
-// variants need a look before this can run.
-TEST_F(ForwardPixels, DISABLED_FogChangesTheFarObjectAndLeavesTheNearOne)
+// The unlit program reads only the per-draw matrix, so its fog variant's parameters hold built-ins alone.
+TEST_F(ForwardPixels, FogChangesTheFarObjectAndLeavesTheNearOne)
 {
     const std::string unlit = "Shader \"Test/Unlit\" { SubShader { Pass { Cull Off\nProgram \"vp\" { SubProgram "
                               "\"gles3 \" {\n\"!!GLES3\n#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
@@ -379,5 +378,33 @@ TEST_F(ForwardPixels, DISABLED_FogChangesTheFarObjectAndLeavesTheNearOne)
     // About a seventh of the way from the fog's end: mostly fog colour.
     EXPECT_NEAR(farFog.r, 219, 12);
     EXPECT_NEAR(farFog.b, 36, 12);
+}
+
+TEST_F(ForwardPixels, AGrabPassShowsWhatTheCameraDrewBeforeAndIsReleasedAfterIt)
+{
+    const std::string vertex = "#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+                               "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n";
+    auto shader = [&](const char* name, const char* tags, const char* before, const std::string& fragment) {
+        return std::string("Shader \"") + name + "\" { SubShader { Tags { " + tags + " } " + before +
+               "Pass { Cull Off\nProgram \"vp\" { SubProgram \"gles3 \" {\n\"!!GLES3\n#version 300 es\n" + vertex +
+               "#ifdef FRAGMENT\n" + fragment + "#endif\n\"\n} } } } }";
+    };
+    Material* blue = MaterialFromText(shader("Test/Blue", "", "", "out lowp vec4 _glesFragColor;\nvoid main() { "
+                                                                  "_glesFragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n"));
+    // Drawn after the opaque objects: the grabbed picture, mirrored left to right.
+    Material* mirror = MaterialFromText(shader(
+        "Test/Mirror", "\"Queue\" = \"Transparent\"", "GrabPass { } ",
+        "uniform lowp sampler2D _GrabTexture;\nout lowp vec4 _glesFragColor;\nvoid main() { _glesFragColor = "
+        "texture(_GrabTexture, vec2(1.0 - gl_FragCoord.x / 64.0, gl_FragCoord.y / 64.0)); }\n"));
+    MakeMeshRenderer(blue, Vector3f(-0.5f, 0, -2), Vector3f(0, 0, 0));
+    MakeMeshRenderer(mirror, Vector3f(0.5f, 0, -2), Vector3f(0, 0, 0));
+    MakePerspectiveCamera();
+    Render();
+    const int y = kTestHeight / 2;
+    EXPECT_EQ(ReadTestPixel(16, y).b, 255);
+    const Pixel mirrored = ReadTestPixel(kTestWidth - 16, y);
+    EXPECT_EQ(mirrored.b, 255) << "the blue cube, grabbed and mirrored";
+    EXPECT_EQ(mirrored.r, 0);
+    EXPECT_EQ(Pass::GetGrabTexture(-1), nullptr) << "back to the pool once the camera has rendered";
 }
 } // namespace

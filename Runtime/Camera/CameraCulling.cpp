@@ -345,7 +345,7 @@ void UpdateVisibleNodes(CameraCullRecord& record)
     int32_t lightsKept = 0;
     for (size_t i = 0; i < record.visibleNodes.size(); ++i)
     {
-        VisibleNode node = record.visibleNodes[i];
+        VisibleNode& node = record.visibleNodes[i];
         if (node.sceneHandle != kInvalidSceneHandle &&
             (node.sceneHandle >= scene.GetNodeCount() || scene.GetNode(node.sceneHandle).renderer != node.renderer))
             continue;
@@ -360,7 +360,10 @@ void UpdateVisibleNodes(CameraCullRecord& record)
             for (int32_t k = begin; k < end; ++k)
                 record.perObjectLightIndices[size_t(lightsKept++)] = record.perObjectLightIndices[size_t(k)];
         }
-        record.visibleNodes[kept++] = node;
+        // Updated in place; moved down only once a node before it has gone.
+        if (kept != i)
+            record.visibleNodes[kept] = node;
+        ++kept;
     }
     record.visibleNodes.resize(kept);
     if (hasLights)
@@ -379,6 +382,10 @@ void CullScene(SceneCullingParameters& params, CameraCullRecord& record)
         CullSceneNodes(params, record.output);
 
     DynamicArray<Renderer*> callbacks(kMemTempAlloc);
+    size_t visibleCount = record.visibleNodes.size();
+    for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
+        visibleCount += size_t(record.output.visible[kind].count);
+    record.visibleNodes.reserve(visibleCount);
     for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
     {
         const VisibleList& list = record.output.visible[kind];

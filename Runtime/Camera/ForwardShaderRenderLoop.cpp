@@ -320,10 +320,19 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
         }
     }
 
+    // Frames of a still scene cull into the order they draw in: a linear check spares the sort.
     if (opaque)
-        std::sort(items.begin(), items.end(), ForwardOpaqueSorter{objects.data()});
+    {
+        const ForwardOpaqueSorter sorter{objects.data()};
+        if (!std::is_sorted(items.begin(), items.end(), sorter))
+            std::sort(items.begin(), items.end(), sorter);
+    }
     else
-        std::sort(items.begin(), items.end(), ForwardTransparentSorter{objects.data()});
+    {
+        const ForwardTransparentSorter sorter{objects.data()};
+        if (!std::is_sorted(items.begin(), items.end(), sorter))
+            std::sort(items.begin(), items.end(), sorter);
+    }
 
     RenderTexture* target = camera.GetCurrentRenderTarget();
     const bool srgbWrite = linear && (target == nullptr || target->GetSRGB());
@@ -341,7 +350,7 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
     if (clearFirst)
         camera.Clear();
 
-    BatchRenderer batcher;
+    BatchRenderer batcher(loop.batchInstances);
     CameraRenderables renderables(camera, loop.queueStart, loop.skipCameraRenderables);
     int lastQueue = loop.queueStart;
     const ChannelBindings* channels = nullptr;
@@ -403,7 +412,9 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
         Material* material = ro.material;
         if (material == nullptr || ro.shader == nullptr)
             continue;
-        renderer->ApplyCustomPropertiesToMaterial(*material, *ro.shader, passIndex);
+        // Equal keys mean the same material, pass and property hash: the previous item applied the same values.
+        if (stateChanged || lightMode == kLightModeForwardAdd)
+            renderer->ApplyCustomPropertiesToMaterial(*material, *ro.shader, passIndex);
 
         if (lightMode == kLightModeForwardAdd)
         {

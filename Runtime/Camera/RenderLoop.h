@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
@@ -122,6 +123,8 @@ struct RenderLoop
     RenderObjectDataList transparentObjects{kMemDynamicArray};
     RenderTexture* tempBuffers[kMaxTempBuffers] = {};
     int tempBufferCount = 0;
+    // The forward loop's queued batch entries, kept between frames.
+    DynamicArray<BatchInstanceData> batchInstances{kMemRenderer};
 
     void PrepareForCamera(bool skipCameraRenderables, bool hasReplacementShader);
     // Records a pool texture to give back at the end of the camera's render; refused beyond eight.

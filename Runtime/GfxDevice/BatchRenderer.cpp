@@ -19,9 +19,15 @@ const BatchRendererHooks& GetBatchRendererHooks()
     return gHooks;
 }
 
-BatchRenderer::BatchRenderer() : m_BatchInstances(kMemRenderer)
+BatchRenderer::BatchRenderer() : m_OwnInstances(kMemRenderer), m_BatchInstances(m_OwnInstances)
 {
     m_BatchInstances.reserve(128);
+}
+
+BatchRenderer::BatchRenderer(DynamicArray<BatchInstanceData>& storage)
+    : m_OwnInstances(kMemRenderer), m_BatchInstances(storage)
+{
+    m_BatchInstances.clear();
 }
 
 namespace

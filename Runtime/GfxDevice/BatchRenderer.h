@@ -46,6 +46,11 @@ class BatchRenderer
 {
 public:
     BatchRenderer();
+    // Queues into the caller's storage, which keeps its capacity from frame to frame (a frame of
+    // thousands of sprites would otherwise grow a fresh array every time).
+    explicit BatchRenderer(DynamicArray<BatchInstanceData>& storage);
+    BatchRenderer(const BatchRenderer&) = delete;
+    BatchRenderer& operator=(const BatchRenderer&) = delete;
 
     // Queues a renderer (flushing first when the bindings or the kind change), or draws it at once when
     // it cannot be batched.
@@ -57,7 +62,8 @@ public:
     size_t GetQueuedCount() const { return m_BatchInstances.size(); }
 
 private:
-    DynamicArray<BatchInstanceData> m_BatchInstances;
+    DynamicArray<BatchInstanceData> m_OwnInstances;
+    DynamicArray<BatchInstanceData>& m_BatchInstances;
     ChannelBindings m_ActiveChannels;
     bool m_HasActiveChannels = false;
     int m_ActiveType = kBatchKindNone;

@@ -22,8 +22,9 @@ constexpr int kMaxVertexLitLights = 8;
 
 size_t AppendBytes(LightBlockBuffer& buffer, size_t bytes)
 {
+    // Every appended byte is written by the caller; zeroing them one by one cost more than the block.
     const size_t offset = buffer.size();
-    buffer.resize(offset + bytes);
+    buffer.resize_uninitialized(offset + bytes);
     return offset;
 }
 

@@ -76,27 +76,31 @@ size_t SplitSpriteBatches(const uint32_t* indexCounts, const uint32_t* vertexCou
 void TransformSpriteVertices(const float matrix[16], const uint8_t* source, int vertexCount, uint8_t* destination,
                              uint32_t stride, uint32_t color, bool hasNormal, bool hasTangent)
 {
-    const Matrix4x4f& m = *reinterpret_cast<const Matrix4x4f*>(matrix);
-    const Vector3f normal(-m[8], -m[9], -m[10]);
-    const float tangent[4] = {m[0], m[1], m[2], -1.0f};
+    // Column-major: the point transform written out, so that the loop keeps the matrix in registers.
+    const float m0 = matrix[0], m1 = matrix[1], m2 = matrix[2];
+    const float m4 = matrix[4], m5 = matrix[5], m6 = matrix[6];
+    const float m8 = matrix[8], m9 = matrix[9], m10 = matrix[10];
+    const float m12 = matrix[12], m13 = matrix[13], m14 = matrix[14];
+    const float normal[3] = {-m8, -m9, -m10};
+    const float tangent[4] = {m0, m1, m2, -1.0f};
     for (int v = 0; v < vertexCount; ++v)
     {
         const uint8_t* src = source + size_t(v) * sizeof(SpriteVertex);
         uint8_t* dst = destination + size_t(v) * stride;
-        Vector3f position;
-        std::memcpy(&position, src, sizeof(position));
-        const Vector3f p = m.MultiplyPoint3(position);
-        std::memcpy(dst, &p, 12);
+        float in[5];
+        std::memcpy(in, src, sizeof(in));
+        const float p[3] = {m0 * in[0] + m4 * in[1] + m8 * in[2] + m12, m1 * in[0] + m5 * in[1] + m9 * in[2] + m13,
+                            m2 * in[0] + m6 * in[1] + m10 * in[2] + m14};
+        std::memcpy(dst, p, 12);
         dst += 12;
         if (hasNormal)
         {
-            std::memcpy(dst, &normal, 12);
+            std::memcpy(dst, normal, 12);
             dst += 12;
         }
         std::memcpy(dst, &color, 4);
-        dst += 4;
-        std::memcpy(dst, src + 12, 8);
-        dst += 8;
+        std::memcpy(dst + 4, in + 3, 8);
+        dst += 12;
         if (hasTangent)
             std::memcpy(dst, tangent, 16);
     }
@@ -262,22 +266,46 @@ void SpriteRenderer::Render(int, const ChannelBindings& channels)
 
 void SpriteRenderer::RenderMultiple(const BatchInstanceData* entries, size_t count, const ChannelBindings& channels)
 {
-    // Entries whose sprite is gone count for nothing and are passed over by the batch draw.
+    // Each sprite is resolved once; entries whose sprite is gone count for nothing and are passed over.
+    DynamicArray<SpriteRenderData*> data(kMemTempAlloc);
     DynamicArray<uint32_t> indexCounts(kMemTempAlloc), vertexCounts(kMemTempAlloc);
+    data.resize_uninitialized(count);
     indexCounts.resize_uninitialized(count);
     vertexCounts.resize_uninitialized(count);
     for (size_t i = 0; i < count; ++i)
-        static_cast<SpriteRenderer*>(entries[i].renderer)->GetMeshCounts(indexCounts[i], vertexCounts[i]);
+    {
+        Sprite* sprite = static_cast<SpriteRenderer*>(entries[i].renderer)->m_Sprite;
+        SpriteRenderData* rd = sprite ? &sprite->GetRenderData() : nullptr;
+        if (rd != nullptr && rd->indices.empty())
+            rd = nullptr;
+        data[i] = rd;
+        indexCounts[i] = rd ? uint32_t(rd->indices.size()) : 0u;
+        vertexCounts[i] = rd ? uint32_t(rd->vertices.size()) : 0u;
+    }
     DynamicArray<SpriteBatchRun> runs(kMemTempAlloc);
     runs.resize_uninitialized(count);
     const size_t runCount = SplitSpriteBatches(indexCounts.data(), vertexCounts.data(), count, runs.data());
     for (size_t r = 0; r < runCount; ++r)
         if (runs[r].indexCount > 0)
-            RenderBatch(entries + runs[r].first, runs[r].count, runs[r].indexCount, runs[r].vertexCount, channels);
+            DrawBatch(entries + runs[r].first, data.data() + runs[r].first, runs[r].count, runs[r].indexCount,
+                      runs[r].vertexCount, channels);
 }
 
 void SpriteRenderer::RenderBatch(const BatchInstanceData* entries, size_t count, uint32_t indexCount,
                                  uint32_t vertexCount, const ChannelBindings& channels)
+{
+    DynamicArray<SpriteRenderData*> data(kMemTempAlloc);
+    data.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        Sprite* sprite = static_cast<SpriteRenderer*>(entries[i].renderer)->m_Sprite;
+        data[i] = sprite && !sprite->GetRenderData().indices.empty() ? &sprite->GetRenderData() : nullptr;
+    }
+    DrawBatch(entries, data.data(), count, indexCount, vertexCount, channels);
+}
+
+void SpriteRenderer::DrawBatch(const BatchInstanceData* entries, SpriteRenderData* const* data, size_t count,
+                               uint32_t indexCount, uint32_t vertexCount, const ChannelBindings& channels)
 {
     GfxDevice& device = GetGfxDevice();
     // One batch shares one property hash, so the first block stands for all (the shared texture).
@@ -285,21 +313,24 @@ void SpriteRenderer::RenderBatch(const BatchInstanceData* entries, size_t count,
     if (first->GetCustomProperties())
         device.SetMaterialProperties(*first->GetCustomProperties());
     const uint32_t mask = GetSpriteAvailableChannels(channels.GetSourceMask());
+    // The fence inserted after the draw: every sprite read by this batch is in use until it passes.
+    const uint32_t fence = device.GetNextCPUFence();
     if (!device.BeginDynamicBatching(channels, mask, vertexCount, indexCount, kPrimitiveTriangles))
         return;
     const bool linear = IsActiveColorSpaceLinear();
     for (size_t i = 0; i < count; ++i)
     {
-        SpriteRenderer* renderer = static_cast<SpriteRenderer*>(entries[i].renderer);
-        uint32_t indices, vertices;
-        renderer->GetMeshCounts(indices, vertices);
-        if (indices == 0)
+        SpriteRenderData* rd = data[i];
+        if (rd == nullptr)
             continue;
-        const SpriteRenderData& data = renderer->GetSprite()->GetRenderData();
-        device.DynamicBatchSprite(entries[i].matrix, reinterpret_cast<const uint8_t*>(data.vertices.data()),
-                                  int(vertices), data.indices.data(), int(indices),
+        rd->cpuFence = fence;
+        rd->fencePending = true;
+        const SpriteRenderer* renderer = static_cast<const SpriteRenderer*>(entries[i].renderer);
+        device.DynamicBatchSprite(entries[i].matrix, reinterpret_cast<const uint8_t*>(rd->vertices.data()),
+                                  int(rd->vertices.size()), rd->indices.data(), int(rd->indices.size()),
                                   PackSpriteVertexColor(renderer->m_Color, linear));
     }
     device.SetInverseScale(1.0f);
     device.EndDynamicBatching(0);
+    device.InsertCPUFence();
 }

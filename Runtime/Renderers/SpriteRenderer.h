@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/PPtr.h"
 
 class Sprite;
+struct SpriteRenderData;
 class Texture2D;
 struct BatchInstanceData;
 
@@ -54,6 +55,10 @@ public:
     void UpdateTextureProperties();
 
 private:
+    // The batch draw over sprites already resolved (null for one that draws nothing).
+    static void DrawBatch(const BatchInstanceData* entries, SpriteRenderData* const* data, size_t count,
+                          uint32_t indexCount, uint32_t vertexCount, const ChannelBindings& channels);
+
     PPtr<Sprite> m_Sprite;
     ColorRGBAf m_Color{1, 1, 1, 1};
 };

@@ -32,6 +32,10 @@ struct SpriteRenderData
     uint32_t settingsRaw = 0;
     Vector4f uvTransform{1, 0, 1, 0};
     bool uvDirty = true;
+    // The CPU fence of the last batch that read these vertices and indices (run time only, never saved):
+    // with a render thread, whoever changes them waits on it first.
+    uint32_t cpuFence = 0;
+    bool fencePending = false;
 
     // Recomputes the vertices' texture coordinates from their positions and the UV transform.
     void UpdateUVs();

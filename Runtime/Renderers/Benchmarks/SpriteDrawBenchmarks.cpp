@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
@@ -38,13 +39,21 @@
 
 // 10,000 sprites of one 64x64 atlas (sixteen 16x16 cells) drawn every frame by an orthographic camera
 // through the render loop with the built-in sprite material, against a raw OpenGL ES program drawing the
-// same quads (positions, colours and uvs already in one buffer) with one call, on the same headless
-// context. Each round is finished on the device.
+// same quads with one call, on the same headless context. The raw program runs twice: once from a buffer
+// filled up front, once writing the buffer from the sprites' positions every frame as the engine must
+// (sprites may move). Each round is a device frame, finished on the device.
 
 namespace
 {
 constexpr int kSpriteCount = 10000;
 constexpr int kSize = 256;
+
+struct RawVertex
+{
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
 
 struct Scene
 {
@@ -52,6 +61,10 @@ struct Scene
     // The raw program's objects.
     GLuint program = 0, vertexArray = 0, vertexBuffer = 0, indexBuffer = 0, texture = 0;
     GLint mvpLocation = -1;
+    // What the per-frame raw program writes from: each sprite's source mesh, position and packed tint.
+    std::vector<const SpriteRenderData*> spriteData;
+    std::vector<uint32_t> colors;
+    std::vector<RawVertex> scratch;
 };
 
 const char* const kRawVertex = "#version 300 es\nin highp vec4 position;\nin lowp vec4 color;\nin highp vec2 uv;\n"
@@ -81,12 +94,7 @@ void BuildRaw(Scene& s, const std::vector<Sprite*>& sprites, const std::vector<C
     gGL.glLinkProgram(s.program);
     s.mvpLocation = gGL.glGetUniformLocation(s.program, "mvp");
 
-    struct Vertex
-    {
-        float x, y, z;
-        uint32_t color;
-        float u, v;
-    };
+    using Vertex = RawVertex;
     std::vector<Vertex> vertices;
     std::vector<uint16_t> indices;
     for (int i = 0; i < kSpriteCount; ++i)
@@ -94,6 +102,8 @@ void BuildRaw(Scene& s, const std::vector<Sprite*>& sprites, const std::vector<C
         const SpriteRenderData& data = sprites[size_t(i % sprites.size())]->GetRenderData();
         const Vector3f p = SpritePosition(i);
         const uint32_t color = PackSpriteVertexColor(tints[size_t(i % tints.size())], false);
+        s.spriteData.push_back(&data);
+        s.colors.push_back(color);
         const uint16_t base = uint16_t(vertices.size() & 0xFFFF);
         for (const SpriteVertex& v : data.vertices)
             vertices.push_back({v.pos.x + p.x, v.pos.y + p.y, v.pos.z + p.z, color, v.uv.x, v.uv.y});
@@ -115,7 +125,18 @@ void BuildRaw(Scene& s, const std::vector<Sprite*>& sprites, const std::vector<C
     gGL.glEnableVertexAttribArray(2);
     gGL.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(16));
     gGL.glBindVertexArray(0);
-    s.texture = GLuint(sprites[0]->GetRenderData().texture->GetTextureID().m_ID);
+    s.texture = GLuint(TextureIdMap::QueryNativeTexture(sprites[0]->GetRenderData().texture->GetTextureID()));
+}
+
+// The sum of every byte of the picture: equal sums say both sides drew the same thing.
+double PictureSum()
+{
+    std::vector<unsigned char> pixels(size_t(kSize) * kSize * 4);
+    gGL.glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    double sum = 0;
+    for (unsigned char c : pixels)
+        sum += c;
+    return sum;
 }
 
 Scene& GetBenchScene()
@@ -202,16 +223,37 @@ void BM_TenThousandSpritesThroughTheRenderLoop(benchmark::State& state)
     int batches = 0;
     for (auto _ : state)
     {
+        // A frame as the player brackets it: the device recycles its dynamic buffers at the frame's end.
         scene.device->ResetFrameStats();
+        scene.device->BeginFrame();
         GetRenderManager().RenderCameras();
+        scene.device->EndFrame();
         scene.device->FinishRendering();
         batches = scene.device->GetFrameStats().GetBatch().batches;
     }
     state.counters["batches"] = batches;
+    state.counters["pictureSum"] = PictureSum();
     state.SetItemsProcessed(int64_t(state.iterations()) * kSpriteCount);
 }
 
-void BM_TenThousandSpritesRawProgramOneBuffer(benchmark::State& state)
+// Writes every sprite's quad at its position into the raw program's buffer, as a frame of moving sprites must.
+void WriteRawVertices(Scene& s)
+{
+    s.scratch.clear();
+    for (int i = 0; i < kSpriteCount; ++i)
+    {
+        const Vector3f p = SpritePosition(i);
+        const uint32_t color = s.colors[size_t(i)];
+        for (const SpriteVertex& v : s.spriteData[size_t(i)]->vertices)
+            s.scratch.push_back({v.pos.x + p.x, v.pos.y + p.y, v.pos.z + p.z, color, v.uv.x, v.uv.y});
+    }
+    gGL.glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
+    gGL.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.scratch.size() * sizeof(RawVertex)), s.scratch.data(),
+                     GL_STREAM_DRAW);
+    gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void RunRawProgram(benchmark::State& state, bool writeEachFrame)
 {
     Scene& scene = GetBenchScene();
     if (scene.device == nullptr)
@@ -223,6 +265,8 @@ void BM_TenThousandSpritesRawProgramOneBuffer(benchmark::State& state)
     const float mvp[16] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 0.002f, 0, 0, 0, -1, 1};
     for (auto _ : state)
     {
+        if (writeEachFrame)
+            WriteRawVertices(scene);
         // The framebuffer the engine draws the screen into stays bound.
         gGL.glViewport(0, 0, kSize, kSize);
         gGL.glClearColor(0, 0, 0, 1);
@@ -240,15 +284,17 @@ void BM_TenThousandSpritesRawProgramOneBuffer(benchmark::State& state)
         gGL.glBindVertexArray(0);
         gGL.glFinish();
     }
-    unsigned char centre[4] = {};
-    gGL.glReadPixels(kSize / 2 + 3, kSize / 2 + 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
-    state.counters["centreRed"] = centre[0];
+    state.counters["pictureSum"] = PictureSum();
     state.counters["glError"] = double(gGL.glGetError());
     // The engine's device caches GL state: it must look at the context afresh afterwards.
     scene.device->InvalidateState();
     state.SetItemsProcessed(int64_t(state.iterations()) * kSpriteCount);
 }
 
+void BM_TenThousandSpritesRawProgramOneBuffer(benchmark::State& state) { RunRawProgram(state, false); }
+void BM_TenThousandSpritesRawProgramWritingItsBufferEachFrame(benchmark::State& state) { RunRawProgram(state, true); }
+
 BENCHMARK(BM_TenThousandSpritesThroughTheRenderLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenThousandSpritesRawProgramOneBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenThousandSpritesRawProgramWritingItsBufferEachFrame)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -3,8 +3,13 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/Renderers/Tests/RenderersTestEnvironment.h"
+#include "Runtime/Sprites/Sprite.h"
 
 namespace
 {
@@ -115,5 +120,100 @@ TEST(SpriteVertices, AreTransformedWithColourAndTheMatrixAxesAsNormalAndTangent)
     EXPECT_EQ(written, color);
     EXPECT_FLOAT_EQ(small[4], 0.25f);
     EXPECT_FLOAT_EQ(small[5], 0.75f);
+
+    // A rotated, sheared, translated matrix over two vertices gives what the matrix's own point
+    // transform gives, each vertex at its stride.
+    Matrix4x4f g;
+    const float general[16] = {0.8f, 0.6f, 0.1f, 0, -0.6f, 0.8f, 0.2f, 0, 0.3f, -0.1f, 1.5f, 0, 4, -3, 7, 1};
+    std::memcpy(g.GetPtr(), general, sizeof(general));
+    const float two[10] = {1, 2, 3, 0, 0, -4, 0.5f, -2, 1, 1};
+    float pair[12];
+    TransformSpriteVertices(g.GetPtr(), reinterpret_cast<const uint8_t*>(two), 2, reinterpret_cast<uint8_t*>(pair), 24,
+                            color, false, false);
+    for (int v = 0; v < 2; ++v)
+    {
+        const Vector3f expectedPoint = g.MultiplyPoint3(Vector3f(two[5 * v], two[5 * v + 1], two[5 * v + 2]));
+        EXPECT_FLOAT_EQ(pair[6 * v + 0], expectedPoint.x) << "vertex " << v;
+        EXPECT_FLOAT_EQ(pair[6 * v + 1], expectedPoint.y) << "vertex " << v;
+        EXPECT_FLOAT_EQ(pair[6 * v + 2], expectedPoint.z) << "vertex " << v;
+        EXPECT_FLOAT_EQ(pair[6 * v + 4], two[5 * v + 3]);
+        EXPECT_FLOAT_EQ(pair[6 * v + 5], two[5 * v + 4]);
+    }
+}
+
+// A device with a render thread's fence numbering: the next fence is the last issued plus one.
+class FencingDevice : public RecordingGfxDevice
+{
+public:
+    uint32_t InsertCPUFence() override { return ++m_Issued; }
+    uint32_t GetNextCPUFence() override { return m_Issued + 1; }
+    uint32_t m_Issued = 4;
+};
+
+class SpriteFenceTest : public RenderersTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderersTest::SetUp();
+        SetGfxDevice(&fencing);
+    }
+    // A sprite of `quads` quads (4 vertices, 6 indices each) with no texture.
+    Sprite& MakeSprite(int quads)
+    {
+        Sprite* sprite = static_cast<Sprite*>(Object::Produce(ClassID(Sprite), 0, kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(sprite);
+        m_Made.push_back(sprite->GetInstanceID());
+        SpriteRenderData& data = sprite->GetRenderData();
+        for (int q = 0; q < quads; ++q)
+        {
+            const uint16_t base = uint16_t(data.vertices.size());
+            for (int c = 0; c < 4; ++c)
+                data.vertices.push_back({Vector3f(float(c & 1), float(c >> 1), 0), Vector2f(0, 0)});
+            for (uint16_t i : {0, 1, 2, 2, 1, 3})
+                data.indices.push_back(uint16_t(base + i));
+        }
+        return *sprite;
+    }
+    BatchInstanceData Entry(Sprite* sprite)
+    {
+        GameObject& object = MakeObject("sprite");
+        auto* renderer = static_cast<SpriteRenderer*>(AddComponent(object, ClassID(SpriteRenderer), nullptr, nullptr));
+        if (sprite)
+            renderer->SetSprite(sprite);
+        BatchInstanceData entry = {};
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        std::memcpy(entry.matrix, identity.GetPtr(), sizeof(entry.matrix));
+        entry.renderer = renderer;
+        return entry;
+    }
+    FencingDevice fencing;
+};
+
+TEST_F(SpriteFenceTest, EachSpriteOfABatchCarriesTheFenceInsertedAfterItsDraw)
+{
+    Sprite& a = MakeSprite(1);
+    Sprite& b = MakeSprite(1);
+    // A sprite-less entry in the middle draws nothing and takes no fence.
+    const BatchInstanceData entries[] = {Entry(&a), Entry(nullptr), Entry(&b)};
+    EXPECT_FALSE(a.GetRenderData().fencePending);
+    SpriteRenderer::RenderMultiple(entries, 3, MakeBindings(3));
+    EXPECT_EQ(fencing.m_Issued, 5u);
+    EXPECT_EQ(fencing.CountCalls("DynamicVBO::DrawChunk"), 1u);
+    for (Sprite* sprite : {&a, &b})
+    {
+        EXPECT_TRUE(sprite->GetRenderData().fencePending);
+        EXPECT_EQ(sprite->GetRenderData().cpuFence, 5u);
+    }
+
+    // A sprite over the index limit is a batch of its own: each sprite takes its own batch's fence.
+    Sprite& big = MakeSprite(500); // 3000 indices
+    const BatchInstanceData split[] = {Entry(&big), Entry(&a)};
+    SpriteRenderer::RenderMultiple(split, 2, MakeBindings(3));
+    EXPECT_EQ(fencing.m_Issued, 7u);
+    EXPECT_EQ(big.GetRenderData().cpuFence, 6u);
+    EXPECT_EQ(a.GetRenderData().cpuFence, 7u);
+    EXPECT_EQ(b.GetRenderData().cpuFence, 5u);
 }
 } // namespace

@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <png.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include "Runtime/Foundation/Testing/ChildProcess.h"
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
 
 // Last: Xlib defines short macro names.
@@ -20,27 +17,6 @@
 // The player as a user runs it: a child process on the sample data, rendering headless or in a window.
 namespace
 {
-struct ChildRun
-{
-    int exitCode = -1;
-    std::string output;
-};
-
-ChildRun RunCommand(const std::string& command)
-{
-    ChildRun run;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, count);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
 bool Contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
@@ -268,61 +244,6 @@ TEST_F(SampleRun, TheDirectorMovesTheSpritesAndTheMeshAndLoadsTheMaze)
     EXPECT_NEAR(gem.g, 255, 12);
     EXPECT_NEAR(gem.b, 204, 12);
 }
-
-// An X server of the test's own, on a display number it picks itself; skipped where Xvfb is missing.
-class XServer
-{
-public:
-    XServer()
-    {
-        m_Installed = access("/usr/bin/Xvfb", X_OK) == 0;
-        if (!m_Installed)
-            return;
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        m_Server = fork();
-        if (m_Server == 0)
-        {
-            close(ready[0]);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 2);
-            const std::string fd = std::to_string(ready[1]);
-            // No reset when the last client leaves: the next run would find the server regenerating.
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
-                  "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        char number[32] = {};
-        ssize_t length = 0;
-        for (ssize_t got; length < ssize_t(sizeof(number) - 1) &&
-                          (got = read(ready[0], number + length, sizeof(number) - 1 - length)) > 0;)
-        {
-            length += got;
-            if (number[length - 1] == '\n')
-                break;
-        }
-        close(ready[0]);
-        if (length > 0)
-            m_Display = ":" + std::string(number, number[length - 1] == '\n' ? length - 1 : length);
-    }
-    ~XServer()
-    {
-        if (m_Server > 0)
-        {
-            kill(m_Server, SIGTERM);
-            waitpid(m_Server, nullptr, 0);
-        }
-    }
-    bool Installed() const { return m_Installed; }
-    const std::string& Display() const { return m_Display; }
-
-private:
-    bool m_Installed = false;
-    pid_t m_Server = 0;
-    std::string m_Display;
-};
 
 // Asks every top-level window named "Corlith" to close, as a window manager's close button does.
 // False while no such window exists.

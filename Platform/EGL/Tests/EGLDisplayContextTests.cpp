@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLCallTrace.h"
 #include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Foundation/Testing/ChildProcess.h"
 
 namespace
 {
@@ -152,35 +150,11 @@ TEST_F(HeadlessContext, CallTraceCountsEveryCallThroughTheTable)
 
 TEST(WindowContext, OpensAnX11WindowUnderXvfb)
 {
-    if (access("/usr/bin/Xvfb", X_OK) != 0)
+    XServer server;
+    if (!server.Installed())
         GTEST_SKIP() << "Xvfb is not installed";
-    // Xvfb picks a free display and writes its number to the pipe once it accepts connections.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t server = fork();
-    if (server == 0)
-    {
-        close(ready[0]);
-        const std::string fd = std::to_string(ready[1]);
-        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(server, 0);
-    close(ready[1]);
-    char number[32] = {};
-    ssize_t length = 0;
-    for (ssize_t got; length < ssize_t(sizeof(number) - 1) &&
-                      (got = read(ready[0], number + length, sizeof(number) - 1 - length)) > 0;)
-    {
-        length += got;
-        if (number[length - 1] == '\n')
-            break;
-    }
-    close(ready[0]);
-    ASSERT_GT(length, 0) << "Xvfb did not start";
-    const std::string display = ":" + std::string(number, number[length - 1] == '\n' ? length - 1 : length);
-    setenv("DISPLAY", display.c_str(), 1);
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", server.Display().c_str(), 1);
 
     EGLContextSettings settings;
     settings.width = 64;
@@ -200,8 +174,6 @@ TEST(WindowContext, OpensAnX11WindowUnderXvfb)
         DestroyMainEGLContext();
     }
     unsetenv("DISPLAY");
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     ASSERT_TRUE(created) << "no window context under Xvfb: " << GetEGLFailureReason();
 }
 } // namespace

@@ -1,7 +1,6 @@
 // Serialized lights, render settings, lightmap settings and light probes read from untrusted bytes, woken
 // as after loading and then used: the first byte picks the class, the rest is the object's binary form.
 
-#include <algorithm>
 #include <vector>
 
 #include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
@@ -16,10 +15,7 @@
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/Textures/TexturesModule.h"
 
 void ZanthFuzzInitialize()
@@ -33,26 +29,9 @@ namespace
 {
 const int kClasses[] = {Light::kClassID, RenderSettings::kClassID, LightmapSettings::kClassID, LightProbes::kClassID};
 
-std::vector<uint8_t> Written(Object& object)
-{
-    BlockMemoryCacheWriter sink(kMemTempAlloc);
-    BinaryWriteTransfer writer(0);
-    writer.SetCacheWriter(sink);
-    object.TransferWrite(writer);
-    const size_t size = writer.GetCachedWriter().GetPosition();
-    writer.CompleteWriting();
-    std::vector<uint8_t> bytes;
-    for (size_t block = 0; block < sink.GetBlockCount() && bytes.size() < size; ++block)
-    {
-        const size_t take = std::min(sink.GetCacheSize(), size - bytes.size());
-        bytes.insert(bytes.end(), sink.GetBlocks()[block], sink.GetBlocks()[block] + take);
-    }
-    return bytes;
-}
-
 void AddSeed(FuzzSeeds& seeds, const char* name, int kind, Object& object)
 {
-    std::vector<uint8_t> bytes = Written(object);
+    std::vector<uint8_t> bytes = WriteObjectBytes(object);
     bytes.insert(bytes.begin(), uint8_t(kind));
     seeds.Add(name, bytes.data(), bytes.size());
     Object::DestroyObject(&object);
@@ -99,16 +78,8 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
         return 0;
     LogCapture quiet;
     Object* object = Object::Produce(kClasses[data[0] % 4], 0, kMemBaseObject, kCreateObjectDefault);
-    std::vector<uint8_t> bytes(data + 1, data + size);
-    if (!bytes.empty())
-    {
-        uint8_t* blocks[1] = {bytes.data()};
-        MemoryCacherReadBlocks cacher(blocks, bytes.size(), bytes.size());
-        BinaryReadTransfer reader(0);
-        reader.GetCachedReader().InitRead(cacher, 0, bytes.size());
-        object->TransferRead(reader);
-        reader.GetCachedReader().EndReadGetPosition();
-    }
+    if (size > 1)
+        ReadObjectBytes(*object, data + 1, size - 1);
     object->CheckConsistency();
     object->AwakeFromLoad(kAwakeFromLoadQueue);
     if (Light* light = ObjectCast<Light>(object))
@@ -126,7 +97,7 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
         probes->GetInterpolatedLightProbe(Vector3f(0.25f, 0.25f, 0.25f), nullptr, sh, tetrahedron, weights, steps);
         probes->GetInterpolatedLightProbe(Vector3f(5, -3, 2), nullptr, sh, tetrahedron, weights, steps);
     }
-    Written(*object);
+    WriteObjectBytes(*object);
     Object::DestroyObject(object);
     return 0;
 }

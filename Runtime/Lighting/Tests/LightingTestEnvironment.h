@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 
 class GameObject;
 
@@ -33,9 +34,6 @@ T* ProduceObject()
 {
     return static_cast<T*>(Object::Produce(T::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
 }
-
-std::vector<uint8_t> WriteObjectBytes(Object& object);
-void ReadObjectBytes(Object& object, std::vector<uint8_t>& bytes);
 
 // The project's colour space for the lifetime of the guard.
 struct LinearColorSpaceScope

@@ -11,10 +11,7 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 
 void ZanthFuzzInitialize()
 {
@@ -27,26 +24,9 @@ namespace
 {
 const int kClasses[] = {Material::kClassID, Shader::kClassID, ComputeShader::kClassID};
 
-std::vector<uint8_t> Written(Object& object)
-{
-    BlockMemoryCacheWriter sink(kMemTempAlloc);
-    BinaryWriteTransfer writer(0);
-    writer.SetCacheWriter(sink);
-    object.TransferWrite(writer);
-    const size_t size = writer.GetCachedWriter().GetPosition();
-    writer.CompleteWriting();
-    std::vector<uint8_t> bytes;
-    for (size_t block = 0; block < sink.GetBlockCount() && bytes.size() < size; ++block)
-    {
-        const size_t take = std::min(sink.GetCacheSize(), size - bytes.size());
-        bytes.insert(bytes.end(), sink.GetBlocks()[block], sink.GetBlocks()[block] + take);
-    }
-    return bytes;
-}
-
 void AddSeed(FuzzSeeds& seeds, const char* name, int kind, Object& object)
 {
-    std::vector<uint8_t> bytes = Written(object);
+    std::vector<uint8_t> bytes = WriteObjectBytes(object);
     bytes.insert(bytes.begin(), uint8_t(kind));
     seeds.Add(name, bytes.data(), bytes.size());
     Object::DestroyObject(&object);
@@ -93,18 +73,10 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
         return 0;
     LogCapture quiet;
     Object* object = Object::Produce(kClasses[data[0] % 3], 0, kMemBaseObject, kCreateObjectDefault);
-    std::vector<uint8_t> bytes(data + 1, data + size);
-    if (!bytes.empty())
-    {
-        uint8_t* blocks[1] = {bytes.data()};
-        MemoryCacherReadBlocks cacher(blocks, bytes.size(), bytes.size());
-        BinaryReadTransfer reader(0);
-        reader.GetCachedReader().InitRead(cacher, 0, bytes.size());
-        object->TransferRead(reader);
-        reader.GetCachedReader().EndReadGetPosition();
-    }
+    if (size > 1)
+        ReadObjectBytes(*object, data + 1, size - 1);
     object->AwakeFromLoad(kAwakeFromLoadQueue);
-    Written(*object);
+    WriteObjectBytes(*object);
     Object::DestroyObject(object);
     return 0;
 }

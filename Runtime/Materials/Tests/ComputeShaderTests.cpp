@@ -160,9 +160,9 @@ TEST_F(ComputeShaderTest, KernelsAndConstantBuffersRoundTripThroughTheBinaryStre
 {
     ComputeShader* shader = ProduceObject<ComputeShader>();
     Fill(*shader);
-    std::vector<uint8_t> bytes = WriteObject(*shader);
+    std::vector<uint8_t> bytes = WriteObjectBytes(*shader);
     ComputeShader* copy = ProduceObject<ComputeShader>();
-    ReadObject(*copy, bytes);
+    ReadObjectBytes(*copy, bytes);
 
     EXPECT_STREQ(copy->GetName(), "Filters");
     ASSERT_EQ(copy->GetKernels().size(), 2u);
@@ -179,7 +179,7 @@ TEST_F(ComputeShaderTest, KernelsAndConstantBuffersRoundTripThroughTheBinaryStre
     EXPECT_EQ(copy->GetConstantBuffers()[1].byteSize, 16);
     ASSERT_EQ(copy->GetConstantBuffers()[1].params.size(), 1u);
     EXPECT_EQ(copy->GetConstantBuffers()[1].params[0].colCount, 4);
-    EXPECT_EQ(WriteObject(*copy), bytes);
+    EXPECT_EQ(WriteObjectBytes(*copy), bytes);
     Object::DestroyObject(shader);
     Object::DestroyObject(copy);
 }

@@ -118,10 +118,10 @@ TEST_F(MaterialTest, MaterialsRoundTripWithSortedPropertiesKeywordsAndQueue)
     material->SetColor(Id("_Color"), ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f));
     ASSERT_EQ(material->GetShaderKeywords().size(), 2u);
 
-    std::vector<uint8_t> bytes = WriteObject(*material);
+    std::vector<uint8_t> bytes = WriteObjectBytes(*material);
     Material* read = ProduceObject<Material>();
     created.push_back(read);
-    ReadObject(*read, bytes);
+    ReadObjectBytes(*read, bytes);
     read->AwakeFromLoad(kAwakeFromLoadQueue);
     EXPECT_STREQ(read->GetName(), "Round");
     EXPECT_EQ(read->GetShader(), shader);
@@ -132,7 +132,7 @@ TEST_F(MaterialTest, MaterialsRoundTripWithSortedPropertiesKeywordsAndQueue)
     EXPECT_EQ(read->GetActualRenderQueue(), 3100);
     EXPECT_EQ(read->GetFloat(Id("_Gloss")), 0.75f);
     EXPECT_FLOAT_EQ(read->GetColor(Id("_Color")).b, 0.3f);
-    EXPECT_EQ(WriteObject(*read), bytes);
+    EXPECT_EQ(WriteObjectBytes(*read), bytes);
 
     material->DisableKeyword("ZANTH_TEST_A");
     material->DisableKeyword("ZANTH_TEST_MISSING");
@@ -145,7 +145,7 @@ TEST_F(MaterialTest, AMaterialWithoutASheetWritesItsShadersDefaults)
     Material* material = Make();
     material->ReleaseProperties();
     material->GetSavedProperties().m_Floats.clear();
-    WriteObject(*material);
+    WriteObjectBytes(*material);
     ASSERT_EQ(material->GetSavedProperties().m_Floats.size(), 1u);
     EXPECT_EQ(material->GetSavedProperties().m_Floats.begin()->second, 0.5f);
 }

@@ -74,15 +74,6 @@ Shader* LoadBuiltinShaderText(const char* fileName)
     return shader;
 }
 
-std::vector<uint8_t> WriteObject(Object& object)
-{
-    BlockMemoryCacheWriter sink(kMemTempAlloc);
-    BinaryWriteTransfer writer(0);
-    writer.SetCacheWriter(sink);
-    object.TransferWrite(writer);
-    return CopyWrittenBytes(writer, sink);
-}
-
 std::vector<uint8_t> CopyWrittenBytes(BinaryWriteTransfer& writer, BlockMemoryCacheWriter& sink)
 {
     const size_t size = writer.GetCachedWriter().GetPosition();
@@ -95,16 +86,6 @@ std::vector<uint8_t> CopyWrittenBytes(BinaryWriteTransfer& writer, BlockMemoryCa
         bytes.insert(bytes.end(), sink.GetBlocks()[block], sink.GetBlocks()[block] + take);
     }
     return bytes;
-}
-
-void ReadObject(Object& object, std::vector<uint8_t>& bytes)
-{
-    uint8_t* blocks[1] = {bytes.data()};
-    MemoryCacherReadBlocks cacher(blocks, bytes.size(), bytes.size() > 0 ? bytes.size() : 1);
-    BinaryReadTransfer reader(0);
-    reader.GetCachedReader().InitRead(cacher, 0, bytes.size());
-    object.TransferRead(reader);
-    reader.GetCachedReader().EndReadGetPosition();
 }
 
 namespace

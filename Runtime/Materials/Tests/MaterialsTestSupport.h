@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/ObjectModel/Object.h"
+#include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 
 class GfxDevice;
 class Shader;
@@ -31,10 +32,6 @@ template<class T>
 std::vector<uint8_t> WriteValue(T& value);
 template<class T>
 void ReadValue(T& value, std::vector<uint8_t>& bytes);
-
-// An object's fields written with the binary write stream and read back into another object.
-std::vector<uint8_t> WriteObject(Object& object);
-void ReadObject(Object& object, std::vector<uint8_t>& bytes);
 
 // A linear project for the lifetime of the guard.
 struct LinearColorSpaceScope

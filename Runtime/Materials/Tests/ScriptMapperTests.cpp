@@ -75,9 +75,9 @@ TEST_F(ScriptMapperTest, TheMapperRoundTripsAndRepeatedShadersKeepTheirFirstName
     Shader* a = Named("A");
     mapper->AddShader(*a, "A");
     mapper->AddShader(*a, "Other");
-    std::vector<uint8_t> bytes = WriteObject(*mapper);
+    std::vector<uint8_t> bytes = WriteObjectBytes(*mapper);
     ScriptMapper* read = ProduceObject<ScriptMapper>();
-    ReadObject(*read, bytes);
+    ReadObjectBytes(*read, bytes);
     EXPECT_EQ(read->FindShader("A"), a);
     EXPECT_EQ(read->FindShader("Other"), nullptr);
     Object::DestroyObject(read);

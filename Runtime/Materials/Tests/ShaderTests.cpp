@@ -128,9 +128,9 @@ TEST_F(ShaderTest, AShaderIsAlwaysWrittenAsBakedAndKeepsItsDependencies)
     shader->SetScriptText("Shader \"A\" {}");
     shader->m_Dependencies.push_back(PPtr<Shader>(other));
     EXPECT_FALSE(shader->m_ShaderIsBaked);
-    std::vector<uint8_t> bytes = WriteObject(*shader);
+    std::vector<uint8_t> bytes = WriteObjectBytes(*shader);
     Shader* read = ProduceObject<Shader>();
-    ReadObject(*read, bytes);
+    ReadObjectBytes(*read, bytes);
     EXPECT_TRUE(read->m_ShaderIsBaked);
     EXPECT_EQ(read->GetScript(), "Shader \"A\" {}");
     ASSERT_EQ(read->m_Dependencies.size(), 1u);

@@ -14,10 +14,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 
 void ZanthFuzzInitialize()
 {
@@ -30,19 +27,6 @@ void ZanthFuzzInitialize()
 
 namespace
 {
-std::vector<uint8_t> WriteMesh(Mesh& mesh)
-{
-    BlockMemoryCacheWriter writer(kMemTempAlloc);
-    BinaryWriteTransfer write(0);
-    write.SetCacheWriter(writer);
-    mesh.TransferWrite(write);
-    write.CompleteWriting();
-    std::vector<uint8_t> bytes(writer.GetFileLength());
-    MemoryCacherReadBlocks(writer.GetBlocks(), bytes.size(), BlockMemoryCacheWriter::kBlockSize)
-        .Read(bytes.data(), 0, bytes.size());
-    return bytes;
-}
-
 // A small skinned quad pair with every channel.
 void BuildSeedMesh(Mesh& mesh)
 {
@@ -78,7 +62,7 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
             }
             mesh->SetMeshCompression(level);
             mesh->SetStreamCompression(uint8_t(level % 3));
-            const std::vector<uint8_t> bytes = WriteMesh(*mesh);
+            const std::vector<uint8_t> bytes = WriteObjectBytes(*mesh);
             const std::string name = std::string(skinned ? "skinned" : "plain") + "-level-" + std::to_string(level);
             seeds.Add(name.c_str(), bytes.data(), bytes.size());
             DestroyObjectImmediate(mesh);
@@ -87,18 +71,8 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
 
 int ZanthFuzzOneInput(const uint8_t* data, size_t size)
 {
-    BlockMemoryCacheWriter writer(kMemTempAlloc);
-    BinaryWriteTransfer write(0);
-    write.SetCacheWriter(writer);
-    write.WriteBytes(data, size);
-    write.CompleteWriting();
-    MemoryCacherReadBlocks blocks(writer.GetBlocks(), writer.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
-
     Mesh* mesh = NewMeshObject();
-    BinaryReadTransfer read(0);
-    read.GetCachedReader().InitRead(blocks, 0, writer.GetFileLength());
-    mesh->TransferRead(read);
-    read.GetCachedReader().EndReadGetPosition();
+    ReadObjectBytes(*mesh, data, size);
     for (bool halves : {true, false})
     {
         gGraphicsCaps.has16BitFloatVertex = halves;

@@ -1,42 +1,14 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/Meshes/MeshCompression.h"
 #include "Runtime/Meshes/Tests/MeshTestSetup.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 
 namespace
 {
-std::vector<uint8_t> Write(Object& object)
-{
-    BlockMemoryCacheWriter writer(kMemTempAlloc);
-    BinaryWriteTransfer write(0);
-    write.SetCacheWriter(writer);
-    object.TransferWrite(write);
-    write.CompleteWriting();
-    std::vector<uint8_t> bytes(writer.GetFileLength());
-    MemoryCacherReadBlocks(writer.GetBlocks(), bytes.size(), BlockMemoryCacheWriter::kBlockSize).Read(bytes.data(), 0, bytes.size());
-    return bytes;
-}
-
-void Read(Object& object, const std::vector<uint8_t>& bytes)
-{
-    BlockMemoryCacheWriter writer(kMemTempAlloc);
-    BinaryWriteTransfer write(0);
-    write.SetCacheWriter(writer);
-    write.WriteBytes(bytes.data(), bytes.size());
-    write.CompleteWriting();
-    MemoryCacherReadBlocks blocks(writer.GetBlocks(), writer.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
-    BinaryReadTransfer read(0);
-    read.GetCachedReader().InitRead(blocks, 0, writer.GetFileLength());
-    object.TransferRead(read);
-    read.GetCachedReader().EndReadGetPosition();
-}
 } // namespace
 
 TEST_F(MeshTest, CubeRoundTripsAtEveryCompressionLevel)
@@ -48,9 +20,9 @@ TEST_F(MeshTest, CubeRoundTripsAtEveryCompressionLevel)
         Mesh& source = *MakeMesh();
         BuildCubeFixture(source);
         source.SetMeshCompression(level);
-        const std::vector<uint8_t> bytes = Write(source);
+        const std::vector<uint8_t> bytes = WriteObjectBytes(source);
         Mesh& copy = *MakeMesh();
-        Read(copy, bytes);
+        ReadObjectBytes(copy, bytes);
         copy.AwakeFromLoad(kAwakeFromLoadQueue);
 
         EXPECT_EQ(source.GetIndexBuffer(), copy.GetIndexBuffer());
@@ -181,9 +153,9 @@ TEST_F(MeshTest, CompressedFileCarriesEmptyRawArraysAndTypeTreeNamesFields)
 {
     Mesh& mesh = *MakeMesh();
     BuildCubeFixture(mesh);
-    const size_t rawSize = Write(mesh).size();
+    const size_t rawSize = WriteObjectBytes(mesh).size();
     mesh.SetMeshCompression(3);
-    EXPECT_LT(Write(mesh).size(), rawSize);
+    EXPECT_LT(WriteObjectBytes(mesh).size(), rawSize);
 
     TypeTree tree;
     TypeTreeGenerateTransfer generate(tree, 0, &mesh, 0);
@@ -207,12 +179,12 @@ TEST_F(MeshTest, DamagedVertexDataIsRefused)
 {
     Mesh& mesh = *MakeMesh();
     BuildCubeFixture(mesh);
-    std::vector<uint8_t> bytes = Write(mesh);
+    std::vector<uint8_t> bytes = WriteObjectBytes(mesh);
     // Cut the file inside the vertex block: the read is refused, nothing crashes.
     bytes.resize(bytes.size() / 2);
     Mesh& copy = *MakeMesh();
     LogCapture log;
-    Read(copy, bytes);
+    ReadObjectBytes(copy, bytes);
     copy.AwakeFromLoad(kAwakeFromLoadQueue);
     EXPECT_EQ(0u, copy.GetVertexCount());
     EXPECT_GE(log.Count(), 1u);

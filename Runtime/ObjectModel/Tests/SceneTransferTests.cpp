@@ -2,26 +2,17 @@
 
 #include <string>
 
+#include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/ObjectModel/Tests/SceneTestSetup.h"
-#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {
-// Writes the source and reads the bytes into the target through the memory block writer and reader.
+// Writes the source and reads the bytes into the target, which must take all of them.
 void RoundTrip(Object& source, Object& target, uint32_t flags = 0)
 {
-    BlockMemoryCacheWriter writer(kMemTempAlloc);
-    BinaryWriteTransfer write(flags);
-    write.SetCacheWriter(writer);
-    source.TransferWrite(write);
-    write.CompleteWriting();
-    MemoryCacherReadBlocks blocks(writer.GetBlocks(), writer.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
-    BinaryReadTransfer read(flags);
-    read.GetCachedReader().InitRead(blocks, 0, writer.GetFileLength());
-    target.TransferRead(read);
-    EXPECT_EQ(read.GetCachedReader().EndReadGetPosition(), writer.GetFileLength());
+    const std::vector<uint8_t> bytes = WriteObjectBytes(source, flags);
+    EXPECT_EQ(ReadObjectBytes(target, bytes, flags), bytes.size());
 }
 
 class OffsetFunctor : public GenerateIDFunctor

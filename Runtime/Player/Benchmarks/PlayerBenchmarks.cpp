@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Testing/ChildProcess.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/Behaviour.h"
@@ -125,14 +126,8 @@ const std::string kSampleData = kSampleApp + "/Data";
 // Runs the laid-out player and answers its output; empty when it failed.
 std::string RunPlayerOutput(const std::string& arguments)
 {
-    std::string output;
-    FILE* pipe = popen((kSampleApp + "/corlith " + arguments + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char buffer[4096];
-    for (size_t count; (count = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        output.append(buffer, count);
-    return pclose(pipe) == 0 ? output : std::string();
+    ChildRun run = RunCommand(kSampleApp + "/corlith " + arguments);
+    return run.exitCode == 0 ? run.output : std::string();
 }
 
 // The number printed after the text, 0 when the text is missing.

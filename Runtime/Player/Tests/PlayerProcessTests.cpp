@@ -1,37 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
+#include "Runtime/Foundation/Testing/ChildProcess.h"
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
 
 // The whole player in a child process: start-up, first level, frames and shut-down (which must free
 // everything: under the sanitizers a leak makes the exit code non-zero).
-namespace
-{
-struct ChildRun
-{
-    int exitCode = -1;
-    std::string output;
-};
-
-ChildRun RunCommand(const std::string& command)
-{
-    ChildRun run;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, count);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-} // namespace
-
 TEST(PlayerProcess, TheSampleDataStartsRunsItsFramesAndShutsDownCleanly)
 {
     TemporaryFolder folder;

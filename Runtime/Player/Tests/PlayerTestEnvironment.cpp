@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
@@ -10,8 +9,6 @@
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Player/Tests/PlayerLoopTestSetup.h"
-#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Streaming/StreamingModule.h"
 
 void TestRenderSettings::RegisterClass() { RegisterObjectClass<TestRenderSettings>(kConcreteClass); }
@@ -44,22 +41,6 @@ void StartPlayerForTests()
         return true;
     }();
     (void)started;
-}
-
-std::vector<uint8_t> WriteObjectBytes(Object& object, uint32_t flags)
-{
-    BlockMemoryCacheWriter sink(kMemTempAlloc);
-    size_t size = WriteObjectToCache(object, sink, flags);
-    std::vector<uint8_t> bytes(size);
-    MemoryCacherReadBlocks(sink.GetBlocks(), size, BlockMemoryCacheWriter::kBlockSize).Read(bytes.data(), 0, size);
-    return bytes;
-}
-
-void ReadObjectBytes(Object& object, std::vector<uint8_t>& bytes, uint32_t flags)
-{
-    uint8_t* blocks[1] = {bytes.data()};
-    MemoryCacherReadBlocks cacher(blocks, bytes.size(), bytes.size() + 16);
-    ReadObjectFromCache(object, cacher, 0, bytes.size(), flags);
 }
 
 namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/ObjectModel/GameManager.h"
+#include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 
 // Stand-ins for two level managers of later modules, registered under their class ids so that the level
 // slots can be exercised.
@@ -34,10 +35,6 @@ public:
 // Starts memory, the object system with the player module's classes, the manager context and the tag
 // tables; idempotent.
 void StartPlayerForTests();
-
-// Writes an object's fields to bytes and reads bytes into an object, through the transfer streams.
-std::vector<uint8_t> WriteObjectBytes(Object& object, uint32_t flags = 0);
-void ReadObjectBytes(Object& object, std::vector<uint8_t>& bytes, uint32_t flags = 0);
 
 // Produces an object of the class in code.
 template<class T>

@@ -20,6 +20,7 @@
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
+#include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Player/TimeManager.h"
@@ -28,29 +29,12 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/Renderers/TrailRenderer.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Textures/TexturesModule.h"
 
 namespace
 {
 const int kClasses[] = {ClassID(LineRenderer), ClassID(TrailRenderer), ClassID(MeshFilter), ClassID(MeshRenderer)};
 const char* const kClassNames[] = {"line", "trail", "filter", "renderer"};
-
-std::vector<uint8_t> Write(Object& object)
-{
-    BlockMemoryCacheWriter writer(kMemTempAlloc);
-    BinaryWriteTransfer write(0);
-    write.SetCacheWriter(writer);
-    object.TransferWrite(write);
-    write.CompleteWriting();
-    std::vector<uint8_t> bytes(writer.GetFileLength());
-    MemoryCacherReadBlocks(writer.GetBlocks(), bytes.size(), BlockMemoryCacheWriter::kBlockSize)
-        .Read(bytes.data(), 0, bytes.size());
-    return bytes;
-}
 
 Component* AddTo(GameObject& gameObject, int classID)
 {
@@ -83,7 +67,7 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
             line->SetPositions({{0, 0, 0}, {1, 2, 3}, {-1, 0, 4}});
         if (auto* trail = dynamic_cast<TrailRenderer*>(component))
             trail->m_Autodestruct = true;
-        std::vector<uint8_t> bytes = Write(*component);
+        std::vector<uint8_t> bytes = WriteObjectBytes(*component);
         bytes.insert(bytes.begin(), uint8_t(kind));
         seeds.Add(kClassNames[kind], bytes.data(), bytes.size());
         DestroyObjectImmediate(&gameObject);
@@ -95,21 +79,11 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const int kind = data[0] % 4;
-    BlockMemoryCacheWriter writer(kMemTempAlloc);
-    BinaryWriteTransfer write(0);
-    write.SetCacheWriter(writer);
-    write.WriteBytes(data + 1, size - 1);
-    write.CompleteWriting();
-    MemoryCacherReadBlocks blocks(writer.GetBlocks(), writer.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
-
     GameObject& gameObject = CreateGameObjectWithHideFlags("fuzz", 1, 0, "Transform", nullptr);
     Component* component = AddTo(gameObject, kClasses[kind]);
     if (kind == 3)
         AddTo(gameObject, ClassID(MeshFilter));
-    BinaryReadTransfer read(0);
-    read.GetCachedReader().InitRead(blocks, 0, writer.GetFileLength());
-    component->TransferRead(read);
-    read.GetCachedReader().EndReadGetPosition();
+    ReadObjectBytes(*component, data + 1, size - 1);
     // The owner a file names is resolved by the loader; here the component stays on its game object.
     component->SetGameObjectInternal(&gameObject);
     component->AwakeFromLoad(kAwakeFromLoadQueue);

@@ -24,11 +24,7 @@
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderersModule.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Sprites/SpritesModule.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Textures/TexturesModule.h"
 
 void StartRenderersTests()
@@ -75,33 +71,6 @@ void FillTestMesh(Mesh& mesh, int vertices, int topology, int maxTriangles)
         for (int i = 0; i < vertices; ++i)
             indices.push_back(uint16_t(i));
     mesh.SetIndices(indices.data(), uint32_t(indices.size()), 0, topology, kMeshIndices16Bit);
-}
-
-std::vector<uint8_t> WriteObject(Object& object)
-{
-    BlockMemoryCacheWriter writer(kMemTempAlloc);
-    BinaryWriteTransfer write(0);
-    write.SetCacheWriter(writer);
-    object.TransferWrite(write);
-    write.CompleteWriting();
-    std::vector<uint8_t> bytes(writer.GetFileLength());
-    MemoryCacherReadBlocks(writer.GetBlocks(), bytes.size(), BlockMemoryCacheWriter::kBlockSize)
-        .Read(bytes.data(), 0, bytes.size());
-    return bytes;
-}
-
-void ReadObject(Object& object, const std::vector<uint8_t>& bytes)
-{
-    BlockMemoryCacheWriter writer(kMemTempAlloc);
-    BinaryWriteTransfer write(0);
-    write.SetCacheWriter(writer);
-    write.WriteBytes(bytes.data(), bytes.size());
-    write.CompleteWriting();
-    MemoryCacherReadBlocks blocks(writer.GetBlocks(), writer.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
-    BinaryReadTransfer read(0);
-    read.GetCachedReader().InitRead(blocks, 0, writer.GetFileLength());
-    object.TransferRead(read);
-    read.GetCachedReader().EndReadGetPosition();
 }
 
 void RenderersTest::SetUp()

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ObjectModel/Object.h"
+#include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 
 class Camera;
 class GameObject;
@@ -26,8 +27,8 @@ ChannelBindings MakeBindings(int count);
 void FillTestMesh(Mesh& mesh, int vertices, int topology = 0, int maxTriangles = 1 << 30);
 
 // An object's fields in the binary form, and read back into an object.
-std::vector<uint8_t> WriteObject(Object& object);
-void ReadObject(Object& object, const std::vector<uint8_t>& bytes);
+inline std::vector<uint8_t> WriteObject(Object& object) { return WriteObjectBytes(object); }
+inline void ReadObject(Object& object, const std::vector<uint8_t>& bytes) { ReadObjectBytes(object, bytes); }
 
 // Each test starts with an empty pending list and a recording device; what it made goes after it.
 class RenderersTest : public ::testing::Test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
@@ -8,10 +9,6 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Sprites/Polygon2D.h"
@@ -66,32 +63,6 @@ protected:
     RecordingGfxDevice device;
     std::vector<Object*> made;
 };
-
-std::vector<uint8_t> Write(Object& object)
-{
-    BlockMemoryCacheWriter writer(kMemTempAlloc);
-    BinaryWriteTransfer write(0);
-    write.SetCacheWriter(writer);
-    object.TransferWrite(write);
-    write.CompleteWriting();
-    std::vector<uint8_t> bytes(writer.GetFileLength());
-    MemoryCacherReadBlocks(writer.GetBlocks(), bytes.size(), BlockMemoryCacheWriter::kBlockSize).Read(bytes.data(), 0, bytes.size());
-    return bytes;
-}
-
-void Read(Object& object, const std::vector<uint8_t>& bytes)
-{
-    BlockMemoryCacheWriter writer(kMemTempAlloc);
-    BinaryWriteTransfer write(0);
-    write.SetCacheWriter(writer);
-    write.WriteBytes(bytes.data(), bytes.size());
-    write.CompleteWriting();
-    MemoryCacherReadBlocks blocks(writer.GetBlocks(), writer.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
-    BinaryReadTransfer read(0);
-    read.GetCachedReader().InitRead(blocks, 0, writer.GetFileLength());
-    object.TransferRead(read);
-    read.GetCachedReader().EndReadGetPosition();
-}
 
 void ExpectVector(Vector4f expected, Vector4f actual)
 {
@@ -174,7 +145,7 @@ TEST_F(SpriteTest, SerializationRoundTripAndUVsAfterAwake)
 {
     Sprite* fresh = MakeSprite();
     Sprite* copy = MakeSprite();
-    Read(*copy, Write(*fresh));
+    ReadObjectBytes(*copy, WriteObjectBytes(*fresh));
     EXPECT_FLOAT_EQ(100.0f, copy->GetPixelsToUnits());
     ExpectVector(Vector4f(1, 0, 1, 0), copy->GetRenderData().uvTransform);
 
@@ -183,7 +154,7 @@ TEST_F(SpriteTest, SerializationRoundTripAndUVsAfterAwake)
     sprite->Initialize(texture, Rectf(16, 8, 32, 32), Vector2f(0.25f, 0.75f), 50, 3, kSpriteMeshTypeFullRect,
                        Vector4f(1, 2, 3, 4));
     Sprite* loaded = MakeSprite();
-    Read(*loaded, Write(*sprite));
+    ReadObjectBytes(*loaded, WriteObjectBytes(*sprite));
     EXPECT_EQ(sprite->GetRect(), loaded->GetRect());
     EXPECT_EQ(sprite->GetOffset(), loaded->GetOffset());
     EXPECT_EQ(3u, loaded->GetExtrude());
@@ -218,7 +189,7 @@ TEST_F(SpriteTest, IndicesReadFromAFileAreCheckedAgainstTheVertices)
         sprite->GetRenderData().indices = indices;
         Sprite* loaded = MakeSprite();
         LogCapture log;
-        Read(*loaded, Write(*sprite));
+        ReadObjectBytes(*loaded, WriteObjectBytes(*sprite));
         EXPECT_TRUE(log.Contains("its mesh is dropped")) << indices.size();
         EXPECT_TRUE(loaded->GetRenderData().indices.empty());
         EXPECT_TRUE(loaded->GetRenderData().vertices.empty());

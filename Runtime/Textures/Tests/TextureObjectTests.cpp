@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/TexEnv.h"
@@ -29,33 +28,6 @@ std::vector<std::string> UploadsOf(const RecordingGfxDevice& device)
     for (const auto& call : device.GetCalls("UploadTexture2D"))
         out.push_back(WithoutID(call.args));
     return out;
-}
-
-std::vector<uint8_t> Write(Object& object)
-{
-    BlockMemoryCacheWriter writer(kMemTempAlloc);
-    BinaryWriteTransfer write(0);
-    write.SetCacheWriter(writer);
-    object.TransferWrite(write);
-    write.CompleteWriting();
-    std::vector<uint8_t> bytes(writer.GetFileLength());
-    MemoryCacherReadBlocks(writer.GetBlocks(), bytes.size(), BlockMemoryCacheWriter::kBlockSize)
-        .Read(bytes.data(), 0, bytes.size());
-    return bytes;
-}
-
-void Read(Object& object, const std::vector<uint8_t>& bytes)
-{
-    BlockMemoryCacheWriter writer(kMemTempAlloc);
-    BinaryWriteTransfer write(0);
-    write.SetCacheWriter(writer);
-    write.WriteBytes(bytes.data(), bytes.size());
-    write.CompleteWriting();
-    MemoryCacherReadBlocks blocks(writer.GetBlocks(), writer.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
-    BinaryReadTransfer read(0);
-    read.GetCachedReader().InitRead(blocks, 0, writer.GetFileLength());
-    object.TransferRead(read);
-    read.GetCachedReader().EndReadGetPosition();
 }
 
 // "name:type:flags" of the tree's children.
@@ -418,7 +390,7 @@ TEST_F(TextureTest, Texture2DRoundTripWithItsTypeTree)
     source->GetSettings().m_WrapMode = 1;
     source->SetStoredColorSpace(1);
     Texture2D* target = Make<Texture2D>();
-    Read(*target, Write(*source));
+    ReadObjectBytes(*target, WriteObjectBytes(*source));
     EXPECT_STREQ(target->GetName(), "Grass");
     EXPECT_EQ(target->GetWidth(), 4);
     EXPECT_EQ(target->GetHeight(), 2);
@@ -442,12 +414,12 @@ TEST_F(TextureTest, StoredSizesThatDisagreeWithTheirDataAreRefused)
     LogCapture log;
     Texture2D* source = Make<Texture2D>();
     source->InitTexture(4, 4, RGBA32, 0, 1);
-    std::vector<uint8_t> bytes = Write(*source);
+    std::vector<uint8_t> bytes = WriteObjectBytes(*source);
     // m_Width sits right after the empty name (4 bytes of length).
     int32_t huge = 4096;
     std::memcpy(bytes.data() + 4, &huge, 4);
     Texture2D* target = Make<Texture2D>();
-    Read(*target, bytes);
+    ReadObjectBytes(*target, bytes);
     EXPECT_EQ(target->GetRawImageData(), nullptr);
     EXPECT_EQ(target->GetWidth(), 0);
     EXPECT_TRUE(log.Contains("Texture data size does not match its size and format"));
@@ -462,7 +434,7 @@ TEST_F(TextureTest, CubemapVolumeSparseAndRenderTextureRoundTrips)
     cube->InitTexture(2, 2, RGB24, 0, 6);
     cube->m_SourceTextures[3] = PPtr<Texture2D>(cube->GetInstanceID());
     Cubemap* cubeBack = Make<Cubemap>();
-    Read(*cubeBack, Write(*cube));
+    ReadObjectBytes(*cubeBack, WriteObjectBytes(*cube));
     EXPECT_EQ(cubeBack->GetImageCount(), 6);
     EXPECT_EQ(cubeBack->GetCompleteImageSize(), 12);
     ASSERT_EQ(cubeBack->m_SourceTextures.size(), 6u);
@@ -474,7 +446,7 @@ TEST_F(TextureTest, CubemapVolumeSparseAndRenderTextureRoundTrips)
     for (uint32_t i = 0; i < volume->GetDataSize(); ++i)
         volume->GetImageDataPointer()[i] = uint8_t(i);
     Texture3D* volumeBack = Make<Texture3D>();
-    Read(*volumeBack, Write(*volume));
+    ReadObjectBytes(*volumeBack, WriteObjectBytes(*volume));
     EXPECT_EQ(volumeBack->GetDepth(), 2);
     ASSERT_EQ(volumeBack->GetDataSize(), volume->GetDataSize());
     EXPECT_EQ(std::memcmp(volumeBack->GetImageDataPointer(), volume->GetImageDataPointer(), volume->GetDataSize()), 0);
@@ -483,18 +455,18 @@ TEST_F(TextureTest, CubemapVolumeSparseAndRenderTextureRoundTrips)
                                         "m_Format:unsigned int:16", "m_MipMap:bool:16", "m_DataSize:unsigned int:16",
                                         "m_TextureSettings:GLTextureSettings:0", "image data:TypelessData:1"}));
     // A volume whose stored size is not its description's is dropped.
-    std::vector<uint8_t> bytes = Write(*volume);
+    std::vector<uint8_t> bytes = WriteObjectBytes(*volume);
     int32_t depth = 512;
     std::memcpy(bytes.data() + 12, &depth, 4);
     LogCapture log;
-    Read(*volumeBack, bytes);
+    ReadObjectBytes(*volumeBack, bytes);
     EXPECT_EQ(volumeBack->GetImageDataPointer(), nullptr);
 
     SparseTexture* sparse = Make<SparseTexture>();
     sparse->m_Width = 512;
     sparse->m_MipCount = 4;
     SparseTexture* sparseBack = Make<SparseTexture>();
-    Read(*sparseBack, Write(*sparse));
+    ReadObjectBytes(*sparseBack, WriteObjectBytes(*sparse));
     EXPECT_EQ(sparseBack->m_Width, 512);
     EXPECT_TRUE(sparseBack->HasMipMaps());
     EXPECT_EQ(Fields(*sparseBack),
@@ -510,7 +482,7 @@ TEST_F(TextureTest, CubemapVolumeSparseAndRenderTextureRoundTrips)
     rt->SetAntiAliasing(4);
     rt->SetColorFormat(2);
     RenderTexture* rtBack = Make<RenderTexture>();
-    Read(*rtBack, Write(*rt));
+    ReadObjectBytes(*rtBack, WriteObjectBytes(*rt));
     EXPECT_EQ(rtBack->GetWidth(), 64);
     EXPECT_EQ(rtBack->GetAntiAliasing(), 4);
     EXPECT_EQ(rtBack->GetColorFormat(), 2);

@@ -43,7 +43,7 @@ struct CommonScriptingClasses
     ScriptingMethodPtr moveNext, getCurrent;
     ScriptingMethodPtr callLogCallback;
     ScriptingMethodPtr dispose;
-    ScriptingMethodPtr beginGUI, endGUI, callWindowDelegate;
+    ScriptingMethodPtr beginGUI, endGUI, endGUIFromException, callWindowDelegate;
     ScriptingMethodPtr makeMasterEventCurrent, doSendMouseEvents;
     ScriptingMethodPtr setProjectFolder;
     ScriptingClassPtr systemEnum;

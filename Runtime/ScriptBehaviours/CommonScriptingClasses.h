@@ -44,6 +44,7 @@ struct CommonScriptingClasses
     ScriptingMethodPtr callLogCallback;
     ScriptingMethodPtr dispose;
     ScriptingMethodPtr beginGUI, endGUI, endGUIFromException, callWindowDelegate;
+    ScriptingMethodPtr guiStyleAfterDeserialize;
     ScriptingMethodPtr makeMasterEventCurrent, doSendMouseEvents;
     ScriptingMethodPtr setProjectFolder;
     ScriptingClassPtr systemEnum;

@@ -1,11 +1,10 @@
 #include "Classes/AppController.h"
 
-#include <ctime>
-
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Threads/SystemTime.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -58,14 +57,6 @@ void OnPresent(void*, int width, int height)
         ReadMainFramebuffer(gKeptFrame);
         gKeptWidth = width;
         gKeptHeight = height;
-    }
-}
-
-void SleepNanoseconds(uint64_t nanoseconds)
-{
-    timespec delay{time_t(nanoseconds / 1000000000ull), long(nanoseconds % 1000000000ull)};
-    while (nanosleep(&delay, &delay) != 0)
-    {
     }
 }
 } // namespace
@@ -160,7 +151,7 @@ int RunAppFrames(int frames, bool keepLastFrame)
             deadline += kWindowFrameNanoseconds;
             const uint64_t now = AbsoluteTimeToNanoseconds(GetAbsoluteTime());
             if (now < deadline)
-                SleepNanoseconds(deadline - now);
+                Thread::Sleep(double(deadline - now) / 1e9);
             else
                 deadline = now;
         }

@@ -39,6 +39,15 @@ bool SwitchTakesValue(const char* argument)
     return false;
 }
 
+// The path against the process's working folder (empty stays empty).
+EngineString AbsolutePath(const EngineString& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char workingFolder[4096];
+    return getcwd(workingFolder, sizeof(workingFolder)) != nullptr ? AppendPathName(workingFolder, path) : path;
+}
+
 // The first argument that is neither a switch nor a switch's value, made absolute: the engine's file
 // layer takes relative paths from the data folder once it is the current directory.
 EngineString DataFolderArgument(int argc, char** argv)
@@ -51,11 +60,7 @@ EngineString DataFolderArgument(int argc, char** argv)
                 ++i;
             continue;
         }
-        if (argv[i][0] == '/')
-            return argv[i];
-        char workingFolder[4096];
-        return getcwd(workingFolder, sizeof(workingFolder)) != nullptr ? AppendPathName(workingFolder, argv[i])
-                                                                       : EngineString(argv[i]);
+        return AbsolutePath(argv[i]);
     }
     return GetAppDataPath();
 }
@@ -74,14 +79,6 @@ int PositiveArgument(const char* name, int fallback, const char* what = "size")
         return fallback;
     }
     return value;
-}
-
-EngineString AbsolutePath(const EngineString& path)
-{
-    if (path.empty() || path[0] == '/')
-        return path;
-    char workingFolder[4096];
-    return getcwd(workingFolder, sizeof(workingFolder)) != nullptr ? AppendPathName(workingFolder, path) : path;
 }
 
 void PrintFrameTimes(int frames)

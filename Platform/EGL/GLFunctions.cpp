@@ -1,8 +1,8 @@
 #include "Platform/EGL/GLFunctions.h"
 
-#include <EGL/egl.h>
 #include <dlfcn.h>
 
+#include "Platform/EGL/EGLDisplayContext.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 
 GLFunctionTable gGL;
@@ -35,9 +35,7 @@ bool LoadGLFunctionTable()
     // EGL 1.5, which covers a library that exports fewer.
 #define ZANTH_GL_LOAD(ret, name, params, args) \
     { \
-        void* address = LookupGLEntryPoint(#name); \
-        if (!address) \
-            address = reinterpret_cast<void*>(eglGetProcAddress(#name)); \
+        void* address = GetCheckedGLExtensionProc(#name); \
         gGL.name = reinterpret_cast<ret(*) params>(address); \
         if (!address) \
         { \

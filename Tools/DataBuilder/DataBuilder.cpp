@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -130,18 +128,12 @@ private:
     std::vector<GameObject*> m_Roots;
 };
 
-bool ReadText(const std::string& path, std::string& text)
+bool ReadText(const std::string& path, EngineString& text)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream contents;
-    contents << file.rdbuf();
-    text = contents.str();
-    if (!file.good() && !file.eof())
-    {
-        ZANTH_LOG_ERROR("Could not read %s", path.c_str());
-        return false;
-    }
-    return true;
+    if (ReadStringFromFile(&text, path))
+        return true;
+    ZANTH_LOG_ERROR("Could not read %s", path.c_str());
+    return false;
 }
 
 // An RGBA32 texture whose pixels come from the function of (x, y).
@@ -332,10 +324,10 @@ bool BuildSampleData(const std::string& folder)
     Shader* spriteShader = nullptr;
     for (const auto& entry : builtinShaders)
     {
-        std::string text;
+        EngineString text;
         read &= ReadText(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/" + entry.name, text);
         Shader* shader = scene.Keep(Make<Shader>());
-        shader->SetText(EngineString(text.c_str()));
+        shader->SetText(text);
         shader->SetName(entry.name);
         resources.AddAt(entry.fileID, *shader);
         if (std::strcmp(entry.name, "Sprites-Default.shader") == 0)
@@ -396,11 +388,11 @@ bool BuildSampleData(const std::string& folder)
         preload0->m_Assets.push_back(PPtr<Object>(sprite));
         assets.sprites[i] = sprite;
     }
-    std::string shaderText;
+    EngineString shaderText;
     read &= ReadText(std::string(ZANTH_SAMPLE_SHADERS_DIR) + "/Sample-VertexColor.shader", shaderText);
     Shader* gemShader = scene.Keep(Make<Shader>());
     // Parsed by the player, on its device.
-    gemShader->SetText(EngineString(shaderText.c_str()));
+    gemShader->SetText(shaderText);
     gemShader->SetName("Sample-VertexColor");
     assets.gem = MakeGemMesh(scene);
     FastPropertyName color;

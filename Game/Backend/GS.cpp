@@ -668,9 +668,3 @@ std::vector<std::shared_ptr<GSConnection>> GS::Connections()
     std::lock_guard lock(m_connectionsLock);
     return m_connections;
 }
-
-std::size_t GS::QueuedCount()
-{
-    std::lock_guard q(m_queueLock);
-    return m_sendQueue.size();
-}

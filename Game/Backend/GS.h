@@ -62,9 +62,8 @@ public:
     // One timer run.
     void ProcessQueues();
 
-    // For tests: the connections (current first) and the queue length.
+    // For tests: the connections, current first.
     std::vector<std::shared_ptr<GSConnection>> Connections();
-    std::size_t QueuedCount();
 
     // The time-out response for a request (its id, or a null id when it never got one).
     static GSObject MakeTimeoutResponse(const GSRequest& request);

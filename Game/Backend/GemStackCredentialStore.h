@@ -26,8 +26,6 @@ public:
     static std::string Seal(const std::string& storeKey, const std::string& name, const std::string& value);
     static std::optional<std::string> Open(const std::string& storeKey, const std::string& name, std::string_view sealed);
 
-    const std::string& Folder() const { return m_folder; }
-
 private:
     std::string ValuePath(const std::string& name) const;
     std::optional<std::string> LoadKey() const;

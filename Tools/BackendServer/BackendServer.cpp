@@ -1349,11 +1349,6 @@ bool BackendServer::WaitFor(const std::function<bool()>& condition, std::chrono:
     }
 }
 
-bool BackendServer::WaitForFrames(std::size_t count, std::chrono::milliseconds limit) const
-{
-    return WaitFor([&] { return Received().size() >= count; }, limit);
-}
-
 bool BackendServer::WaitForSessions(std::size_t count, std::chrono::milliseconds limit) const
 {
     return WaitFor([&] { return EstablishedSessions() >= count; }, limit);

@@ -176,8 +176,7 @@ public:
     // connection opening or closing, a handshake, an upload). False when limit passes first.
     bool WaitFor(const std::function<bool()>& condition,
                  std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
-    // Shorthands: at least count frames received / sessions established / uploads.
-    bool WaitForFrames(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+    // Shorthand: at least count sessions established.
     bool WaitForSessions(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
 
     class Impl;

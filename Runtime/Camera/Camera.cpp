@@ -20,22 +20,11 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Math/BitField.h"
 #include "Runtime/Math/Vector4.h"
 
 namespace
 {
-// The layer mask as it is stored.
-struct BitField
-{
-    uint32_t m_Bits;
-    static const char* GetTypeString() { return "BitField"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Bits, "m_Bits");
-    }
-};
-
 void OnTransformChangedHandler(Object* receiver, int, MessageData&) { static_cast<Camera*>(receiver)->TransformChanged(); }
 
 Vector4f Multiply(const Matrix4x4f& m, const Vector4f& v)

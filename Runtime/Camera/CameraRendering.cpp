@@ -10,7 +10,6 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Lighting/GammaToLinearColor.h"
 #include "Runtime/Math/FrustumGeometry.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -20,6 +19,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace

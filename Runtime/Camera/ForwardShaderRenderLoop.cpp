@@ -10,7 +10,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Lighting/GammaToLinearColor.h"
+#include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightBlocks.h"
 #include "Runtime/Lighting/LightCulling.h"

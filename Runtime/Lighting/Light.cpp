@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Lighting/GammaToLinearColor.h"
+#include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Lighting/LightingShaderParams.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/Quaternion.h"
@@ -262,7 +262,7 @@ void Light::Precalc()
         break; // an area light keeps what it had
     }
 
-    m_FinalColor = IsActiveColorSpaceLinear() ? GammaToLinearColor(m_Color) : m_Color;
+    m_FinalColor = ToActiveColorSpace(m_Color);
     m_FinalColor.r *= m_Intensity;
     m_FinalColor.g *= m_Intensity;
     m_FinalColor.b *= m_Intensity;

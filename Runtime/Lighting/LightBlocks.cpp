@@ -6,7 +6,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Lighting/GammaToLinearColor.h"
+#include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightProbes.h"

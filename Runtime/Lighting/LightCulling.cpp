@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Math/FrustumGeometry.h"
 
 namespace
 {
@@ -173,44 +174,6 @@ int ClipPolygon(const Vector3f* in, int count, const Vector3f& n, float d, Vecto
     return kept;
 }
 
-// Six planes of a projection matrix (left, right, bottom, top, near, far), normalised.
-void ExtractProjectionPlanes(const Matrix4x4f& m, Vector4f (&planes)[6])
-{
-    for (int i = 0; i < 3; ++i)
-        for (int sign = 0; sign < 2; ++sign)
-        {
-            Vector4f& p = planes[i * 2 + sign];
-            const float s = sign == 0 ? 1.0f : -1.0f;
-            p.x = m.Get(3, 0) + s * m.Get(i, 0);
-            p.y = m.Get(3, 1) + s * m.Get(i, 1);
-            p.z = m.Get(3, 2) + s * m.Get(i, 2);
-            p.w = m.Get(3, 3) + s * m.Get(i, 3);
-            const float len = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-            if (len > 0.0f)
-                p = p * (1.0f / len);
-        }
-}
-
-bool BoxTouchesPlanes(const AABB& box, const Vector4f (&planes)[6])
-{
-    for (const Vector4f& p : planes)
-    {
-        const float d = p.x * box.m_Center.x + p.y * box.m_Center.y + p.z * box.m_Center.z + p.w;
-        const float r = std::fabs(p.x) * box.m_Extent.x + std::fabs(p.y) * box.m_Extent.y + std::fabs(p.z) * box.m_Extent.z;
-        if (d + r < 0.0f)
-            return false;
-    }
-    return true;
-}
-
-bool BoxesOverlap(const AABB& a, const AABB& b)
-{
-    for (int axis = 0; axis < 3; ++axis)
-        if (!(std::fabs(a.m_Center[axis] - b.m_Center[axis]) < a.m_Extent[axis] + b.m_Extent[axis]))
-            return false;
-    return true;
-}
-
 bool SpotReachesNode(const Light& light, const AABB& localAABB, const Matrix4x4f& worldMatrix)
 {
     Matrix4x4f projection;
@@ -222,9 +185,9 @@ bool SpotReachesNode(const Light& light, const AABB& localAABB, const Matrix4x4f
     m *= flip;
     m *= light.GetWorldToLocalMatrix();
     m *= worldMatrix;
-    Vector4f planes[6];
+    Plane planes[6];
     ExtractProjectionPlanes(m, planes);
-    return BoxTouchesPlanes(localAABB, planes);
+    return IntersectAABBFrustum(localAABB, planes);
 }
 
 bool PointReachesNode(const Light& light, const AABB& localAABB, const Matrix4x4f& m, float inverseScale)
@@ -464,7 +427,7 @@ void GetLightsAffectingNode(const ActiveLights& activeLights, const AABB& worldA
             continue;
         if (int(i) >= activeLights.directionalCount)
         {
-            if (!BoxesOverlap(worldAABB, active.bounds))
+            if (!IntersectAABBAABBStrict(worldAABB, active.bounds))
                 continue;
             if (active.type == kSpotLight)
             {

@@ -5,7 +5,7 @@
 
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Lighting/GammaToLinearColor.h"
+#include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightingShaderParams.h"
 #include "Runtime/Materials/Material.h"

@@ -15,16 +15,6 @@ bool SavedPropertiesDetail::ByName::operator()(const FastPropertyName& a, const 
     return std::strcmp(FastPropertyName::GetName(a.index), FastPropertyName::GetName(b.index)) < 0;
 }
 
-ColorRGBAf GammaToLinearColor(const ColorRGBAf& c)
-{
-    return ColorRGBAf(GammaToLinearSpace(c.r), GammaToLinearSpace(c.g), GammaToLinearSpace(c.b), c.a);
-}
-
-ColorRGBAf LinearToGammaColor(const ColorRGBAf& c)
-{
-    return ColorRGBAf(LinearToGammaSpace(c.r), LinearToGammaSpace(c.g), LinearToGammaSpace(c.b), c.a);
-}
-
 namespace
 {
 FastPropertyName Name(int id)

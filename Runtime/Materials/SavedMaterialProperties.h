@@ -76,10 +76,6 @@ struct ZanthPropertySheet
     void Transfer(TransferFunction& transfer);
 };
 
-// sRGB to linear of red, green and blue; alpha as given.
-ColorRGBAf GammaToLinearColor(const ColorRGBAf& color);
-ColorRGBAf LinearToGammaColor(const ColorRGBAf& color);
-
 namespace SavedPropertiesDetail
 {
 struct ByName

@@ -99,6 +99,8 @@ const Entry kEntries[] = {
     M(callLogCallback, "Application", "CallLogCallback", kRequired),
     {offsetof(CommonScriptingClasses, dispose), kCore, "System", "IDisposable", "Dispose", kRequired},
     M(beginGUI, "GUIUtility", "BeginGUI", kRequired), M(endGUI, "GUIUtility", "EndGUI", kRequired),
+    M(endGUIFromException, "GUIUtility", "EndGUIFromException", kSilent),
+    M(guiStyleAfterDeserialize, "GUIStyle", "InternalOnAfterDeserialize", kSilent),
     M(callWindowDelegate, "GUI", "CallWindowDelegate", kRequired),
     M(makeMasterEventCurrent, "Event", "Internal_MakeMasterEventCurrent", kRequired),
     M(doSendMouseEvents, "SendMouseEvents", "DoSendMouseEvents", kRequired),

@@ -43,7 +43,8 @@ struct CommonScriptingClasses
     ScriptingMethodPtr moveNext, getCurrent;
     ScriptingMethodPtr callLogCallback;
     ScriptingMethodPtr dispose;
-    ScriptingMethodPtr beginGUI, endGUI, callWindowDelegate;
+    ScriptingMethodPtr beginGUI, endGUI, endGUIFromException, callWindowDelegate;
+    ScriptingMethodPtr guiStyleAfterDeserialize;
     ScriptingMethodPtr makeMasterEventCurrent, doSendMouseEvents;
     ScriptingMethodPtr setProjectFolder;
     ScriptingClassPtr systemEnum;

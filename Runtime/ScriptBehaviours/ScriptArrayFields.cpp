@@ -153,7 +153,7 @@ void ReadMatrixArray(const TransferCommandPayload& payload, TransferCommandConte
     {
         float rows[16];
         transfer.ReadBytes(rows, sizeof(rows));
-        ReadScriptMatrix(rows, static_cast<float*>(ElementAt(view, i, 64)));
+        CopyScriptMatrixTransposed(rows, static_cast<float*>(ElementAt(view, i, 64)));
     }
 }
 
@@ -168,7 +168,7 @@ void WriteMatrixArray(const TransferCommandPayload& payload, TransferCommandCont
     for (int i = 0; i < count; ++i)
     {
         float rows[16];
-        WriteScriptMatrix(static_cast<const float*>(ElementAt(view, i, 64)), rows);
+        CopyScriptMatrixTransposed(static_cast<const float*>(ElementAt(view, i, 64)), rows);
         transfer.WriteBytes(rows, sizeof(rows));
     }
 }

@@ -40,18 +40,23 @@ ScriptingClassPtr ParameterClass(ScriptingMethodPtr method, int index)
     return ScriptingClassFromType(ScriptingMethodGetParameterType(method, index));
 }
 
+// The core class as bound with the common classes, or looked up when none are bound.
+ScriptingClassPtr CoreClass(ScriptingClassPtr bound, const char* nameSpace, const char* name)
+{
+    return bound != nullptr ? bound : ScriptingClassFromName(GetCorlibImage(), nameSpace, name);
+}
+
 bool ReturnsEnumerator(ScriptingMethodPtr method)
 {
-    ScriptingClassPtr iEnumerator = GetCommonScriptingClasses().iEnumerator;
-    if (iEnumerator == nullptr)
-        iEnumerator = ScriptingClassFromName(GetCorlibImage(), "System.Collections", "IEnumerator");
+    ScriptingClassPtr iEnumerator =
+        CoreClass(GetCommonScriptingClasses().iEnumerator, "System.Collections", "IEnumerator");
     ScriptingTypePtr type = ScriptingMethodGetReturnType(method);
     return type != nullptr && iEnumerator != nullptr && ScriptingClassFromType(type) == iEnumerator;
 }
 
 ScriptingClassPtr SystemObjectClass()
 {
-    return ScriptingClassFromName(GetCorlibImage(), "System", "Object");
+    return CoreClass(GetCommonScriptingClasses().systemObject, "System", "Object");
 }
 
 // The fixed methods with parameters: the parameter count and classes they must have.
@@ -116,9 +121,7 @@ bool CheckParameterRule(int index, ScriptingMethodPtr method, const char* classN
     }
     default:
     {
-        ScriptingClassPtr expected[2] = {common.floatArray, common.systemInt32};
-        if (expected[1] == nullptr)
-            expected[1] = ScriptingClassFromName(GetCorlibImage(), "System", "Int32");
+        ScriptingClassPtr expected[2] = {common.floatArray, CoreClass(common.systemInt32, "System", "Int32")};
         return CheckMessageMethodParameters(method, className, expected, 2, context);
     }
     }
@@ -172,10 +175,9 @@ bool CheckMessage(const MessageIdentifier& message, ScriptingMethodPtr method, c
     }
     else if (c == kMessageParamScriptObject)
         return true;
-    ScriptingImagePtr core = GetCorlibImage();
-    if ((c == kMessageParamInt && p == ScriptingClassFromName(core, "System", "Int32")) ||
-        (c == kMessageParamBool && p == ScriptingClassFromName(core, "System", "Boolean")) ||
-        (c == kMessageParamFloat && p == ScriptingClassFromName(core, "System", "Single")))
+    if ((c == kMessageParamInt && p == CoreClass(common.systemInt32, "System", "Int32")) ||
+        (c == kMessageParamBool && p == CoreClass(common.systemBoolean, "System", "Boolean")) ||
+        (c == kMessageParamFloat && p == CoreClass(common.systemSingle, "System", "Single")))
         return true;
     LogScriptClassError(prefix + "This message parameter has to be of type: " + expected + "\n" + suffix, context);
     return false;

@@ -1,5 +1,6 @@
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 
+#include "Platform/ScriptRuntime/Metadata.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/ScriptBehaviours/ScriptFieldSerialization.h"
@@ -530,7 +531,7 @@ namespace
 {
 bool IsPrimitiveCode(int code)
 {
-    return code >= 0x02 && code <= 0x0d;
+    return code >= Script::kTypeBoolean && code <= Script::kTypeR8;
 }
 
 // Fits a named message's argument to the one parameter: the address of a value of the parameter's
@@ -551,25 +552,25 @@ bool ConvertArgument(ScriptingTypePtr parameter, ScriptingObjectPtr argument, Sc
         void* value = ScriptingObjectUnbox(argument);
         double number = 0;
         bool numeric = true;
-        if (argumentCode == 0x0c)
+        if (argumentCode == Script::kTypeR4)
             number = *static_cast<float*>(value);
-        else if (argumentCode == 0x0d)
+        else if (argumentCode == Script::kTypeR8)
             number = *static_cast<double*>(value);
-        else if (argumentCode == 0x08)
+        else if (argumentCode == Script::kTypeI4)
             number = *static_cast<int32_t*>(value);
         else
             numeric = false;
         if (!numeric)
             return false;
         ScriptingObjectPtr boxed = nullptr;
-        if (code == 0x0d && argumentCode != 0x0d)
+        if (code == Script::kTypeR8 && argumentCode != Script::kTypeR8)
             boxed = ScriptingValueBox(parameterClass, &number);
-        else if (code == 0x0c && argumentCode != 0x0c)
+        else if (code == Script::kTypeR4 && argumentCode != Script::kTypeR4)
         {
             float f = float(number);
             boxed = ScriptingValueBox(parameterClass, &f);
         }
-        else if (code == 0x08 && (argumentCode == 0x0c || argumentCode == 0x0d))
+        else if (code == Script::kTypeI4 && (argumentCode == Script::kTypeR4 || argumentCode == Script::kTypeR8))
         {
             int32_t i = int32_t(number);
             boxed = ScriptingValueBox(parameterClass, &i);
@@ -579,19 +580,19 @@ bool ConvertArgument(ScriptingTypePtr parameter, ScriptingObjectPtr argument, Sc
         out.AddStruct(ScriptingObjectUnbox(boxed));
         return true;
     }
-    if (code == 0x0e)
+    if (code == Script::kTypeString)
     {
-        if (argumentCode != 0x0e)
+        if (argumentCode != Script::kTypeString)
             return false;
         out.AddObject(argument);
         return true;
     }
-    if (code == 0x1c)
+    if (code == Script::kTypeObject)
     {
         out.AddObject(argument);
         return true;
     }
-    if (code == 0x11)
+    if (code == Script::kTypeValueType)
     {
         if (argumentClass != parameterClass)
             return false;

@@ -209,9 +209,7 @@ bool ScriptBehaviour::DoGUI(int layoutType, int skinMode)
         return eventUsed();
     }
     // The managed GUI side may take the exception over (it ends the layout it was in).
-    static ScriptingMethodPtr endFromException =
-        common.beginGUI != nullptr ? FindScriptingMethod(ScriptingMethodGetClass(common.beginGUI), "EndGUIFromException", 1)
-                                   : nullptr;
+    ScriptingMethodPtr endFromException = common.endGUIFromException;
     bool handled = false;
     if (endFromException != nullptr)
     {

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
 #include "Runtime/ScriptBehaviours/GUIStyleRecords.h"
 #include "Runtime/ScriptBehaviours/ScriptTransferCommands.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -108,8 +109,7 @@ void InvokeGUIStyleAfterDeserialize(ScriptingObjectPtr style)
 {
     if (style == nullptr)
         return;
-    static const ScriptingMethodPtr method = FindScriptingMethodWithFlags(
-        ScriptingObjectGetClass(style), "InternalOnAfterDeserialize", -1, kScriptingMethodInstanceOnly);
+    ScriptingMethodPtr method = GetCommonScriptingClasses().guiStyleAfterDeserialize;
     if (method == nullptr)
         return;
     ScriptingInvocationNoArgs invocation(method);

@@ -143,7 +143,7 @@ void ReadMatrixField(const TransferCommandPayload& payload, TransferCommandConte
 {
     float rows[16];
     Reader(context).GetCachedReader().Read(*reinterpret_cast<Bytes<64>*>(rows));
-    ReadScriptMatrix(rows, static_cast<float*>(FieldAddress(context.owner, payload.fieldOffset)));
+    CopyScriptMatrixTransposed(rows, static_cast<float*>(FieldAddress(context.owner, payload.fieldOffset)));
 }
 
 void ReadStringField(const TransferCommandPayload& payload, TransferCommandContext& context)
@@ -176,7 +176,7 @@ void WritePlainField(const TransferCommandPayload& payload, TransferCommandConte
 void WriteMatrixField(const TransferCommandPayload& payload, TransferCommandContext& context)
 {
     float rows[16];
-    WriteScriptMatrix(static_cast<const float*>(FieldAddress(context.owner, payload.fieldOffset)), rows);
+    CopyScriptMatrixTransposed(static_cast<const float*>(FieldAddress(context.owner, payload.fieldOffset)), rows);
     Writer(context).GetCachedWriter().Write(*reinterpret_cast<Bytes<64>*>(rows));
 }
 
@@ -427,18 +427,11 @@ void EmitFieldCommand(ScriptFieldInfo& info, TransferCommandList& list, void* us
 
 // ----- shared helpers ---------------------------------------------------------------------------------
 
-void ReadScriptMatrix(const float* rows, float* columns)
+void CopyScriptMatrixTransposed(const float* from, float* to)
 {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-            columns[r + 4 * c] = rows[4 * r + c];
-}
-
-void WriteScriptMatrix(const float* columns, float* rows)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            rows[4 * r + c] = columns[r + 4 * c];
+            to[r + 4 * c] = from[4 * r + c];
 }
 
 bool CheckScriptElementCount(BinaryReadTransfer& transfer, int32_t count, size_t leastElementSize, const char* fieldName)

@@ -222,9 +222,8 @@ void JoinPlainReadRuns(TransferCommandList& list);
 // Stream helpers shared by single fields and arrays.
 class BinaryReadTransfer;
 class BinaryWriteTransfer;
-// Rows of the stream into the column-ordered managed matrix, and back.
-void ReadScriptMatrix(const float* rows, float* columns);
-void WriteScriptMatrix(const float* columns, float* rows);
+// The stream keeps a matrix's rows, the managed value its columns: one transpose serves both ways.
+void CopyScriptMatrixTransposed(const float* from, float* to);
 // False, with a logged error, for a negative count or one whose least bytes exceed what is left.
 bool CheckScriptElementCount(BinaryReadTransfer& transfer, int32_t count, size_t leastElementSize, const char* fieldName);
 // int32 byte count, bytes, align; false (nothing consumed past the count) for a damaged count.

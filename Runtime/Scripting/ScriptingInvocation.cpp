@@ -81,6 +81,14 @@ void AdjustArgumentsToMethod(ScriptingInvocation& invocation)
         invocation.arguments.count = parameters;
 }
 
+// Called from inside a catch handler: takes over the thrown managed exception and logs it.
+static void LogCaughtScriptingException(int logContext)
+{
+    ScriptingExceptionPtr exception = Script::CurrentExceptionAsManaged();
+    Script::ReleaseThrownException(exception);
+    LogScriptingException(exception, logContext, "");
+}
+
 bool CallScriptingMethodNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext)
 {
     const Script::Class* returnType = method->returnType;
@@ -106,9 +114,7 @@ bool CallScriptingMethodNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr obj
     }
     catch (...)
     {
-        ScriptingExceptionPtr exception = Script::CurrentExceptionAsManaged();
-        Script::ReleaseThrownException(exception);
-        LogScriptingException(exception, logContext, "");
+        LogCaughtScriptingException(logContext);
         return false;
     }
 }
@@ -122,9 +128,7 @@ bool CallScriptingMethodNoArgsInto(ScriptingMethodPtr method, ScriptingObjectPtr
     }
     catch (...)
     {
-        ScriptingExceptionPtr exception = Script::CurrentExceptionAsManaged();
-        Script::ReleaseThrownException(exception);
-        LogScriptingException(exception, logContext, "");
+        LogCaughtScriptingException(logContext);
         return false;
     }
 }

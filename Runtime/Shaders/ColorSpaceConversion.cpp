@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Runtime/Math/Color.h"
+
 namespace
 {
 ActiveColorSpaceSource g_ColorSpaceSource = nullptr;
@@ -37,4 +39,19 @@ float LinearToGammaSpace(float value)
     if (value <= 1.0f)
         return 1.055f * p - 0.055f;
     return p;
+}
+
+ColorRGBAf GammaToLinearColor(const ColorRGBAf& c)
+{
+    return ColorRGBAf(GammaToLinearSpace(c.r), GammaToLinearSpace(c.g), GammaToLinearSpace(c.b), c.a);
+}
+
+ColorRGBAf LinearToGammaColor(const ColorRGBAf& c)
+{
+    return ColorRGBAf(LinearToGammaSpace(c.r), LinearToGammaSpace(c.g), LinearToGammaSpace(c.b), c.a);
+}
+
+ColorRGBAf ToActiveColorSpace(const ColorRGBAf& c)
+{
+    return IsActiveColorSpaceLinear() ? GammaToLinearColor(c) : c;
 }

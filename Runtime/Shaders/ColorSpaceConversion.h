@@ -1,5 +1,7 @@
 #pragma once
 
+struct ColorRGBAf;
+
 // sRGB and linear colour values. Users set sRGB colours; in a linear project red, green and blue (never
 // alpha) are converted before they reach a sheet or a property block, and getters convert back.
 
@@ -17,3 +19,10 @@ bool IsActiveColorSpaceLinear();
 
 float GammaToLinearSpace(float value);
 float LinearToGammaSpace(float value);
+
+// Red, green and blue converted; alpha as given.
+ColorRGBAf GammaToLinearColor(const ColorRGBAf& color);
+ColorRGBAf LinearToGammaColor(const ColorRGBAf& color);
+
+// The colour as shaders see it in the active colour space.
+ColorRGBAf ToActiveColorSpace(const ColorRGBAf& color);

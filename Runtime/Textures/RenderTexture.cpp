@@ -21,7 +21,6 @@ int64_t g_RenderTextureMemory = 0;
 RenderTexture* g_Active[4] = {nullptr, nullptr, nullptr, nullptr};
 int g_ActiveCount = 1;
 
-bool IsPOT(int x) { return IsPowerOfTwoSize(x); }
 bool IsBackBuffer(RenderSurfaceHandle surface) { return surface == nullptr || surface->backBuffer != 0; }
 } // namespace
 
@@ -216,7 +215,7 @@ void RenderTexture::AwakeFromLoad(AwakeFromLoadMode mode)
         m_MipMap = false;
     if (m_Dimension == kTexDimCUBE)
         m_Height = m_Width;
-    if ((!IsPOT(m_Width) || !IsPOT(m_Height)) && m_TextureSettings.m_WrapMode == 0)
+    if ((!IsPowerOfTwoSize(m_Width) || !IsPowerOfTwoSize(m_Height)) && m_TextureSettings.m_WrapMode == 0)
         m_TextureSettings.m_WrapMode = 1;
     if (depthColour)
         m_TextureSettings.m_WrapMode = 1;
@@ -267,14 +266,14 @@ bool RenderTexture::Create()
         return false;
     }
     bool cube = m_Dimension == kTexDimCUBE, volume = m_Dimension == kTexDim3D;
-    if (cube && (!IsPOT(m_Width) || !IsPOT(m_Height) || m_Width != m_Height))
+    if (cube && (!IsPowerOfTwoSize(m_Width) || !IsPowerOfTwoSize(m_Height) || m_Width != m_Height))
     {
         LogErrorAt(__LINE__, "RenderTexture.Create failed: cube maps must be power of two and width must match height", id);
         return false;
     }
     while (!device.IsValidRenderTargetSize(m_Width, m_Height, RenderTextureFormat(m_ColorFormat), m_DepthFormat))
     {
-        if (!IsPOT(m_Width) || !IsPOT(m_Height))
+        if (!IsPowerOfTwoSize(m_Width) || !IsPowerOfTwoSize(m_Height))
         {
             LogErrorAt(__LINE__, "RenderTexture.Create failed: requested size is too large.", id);
             return false;
@@ -292,7 +291,7 @@ bool RenderTexture::Create()
         LogErrorAt(__LINE__, "RenderTexture.Create failed: format unsupported.", id);
         return false;
     }
-    if ((!IsPOT(m_Width) || !IsPOT(m_Height)) && !caps.hasNPOTRenderTextures)
+    if ((!IsPowerOfTwoSize(m_Width) || !IsPowerOfTwoSize(m_Height)) && !caps.hasNPOTRenderTextures)
     {
         LogErrorAt(__LINE__, "RenderTexture.Create failed: non-power-of-two sizes not supported.", id);
         return false;
@@ -342,7 +341,8 @@ bool RenderTexture::Create()
         }
     }
     uint32_t colourFlags = 0;
-    if (mips && (!volume || caps.hasMipMappedVolumeRenderTextures) && IsPOT(m_Width) && IsPOT(m_Height) && samples < 2)
+    if (mips && (!volume || caps.hasMipMappedVolumeRenderTextures) && IsPowerOfTwoSize(m_Width) &&
+        IsPowerOfTwoSize(m_Height) && samples < 2)
         colourFlags |= 0x02;
     if (m_GenerateMips)
         colourFlags |= 0x80;

@@ -982,12 +982,11 @@ void GfxDeviceGLES30::UploadTexture2D(TextureID texture, TextureDimension dimens
     const uint8_t* data = srcData;
     int64_t remaining = srcData ? srcSize : 0;
     skipMipLevels = std::clamp(skipMipLevels, 0, std::max(mipCount - 1, 0));
-    for (int i = 0; i < skipMipLevels; ++i)
-    {
-        const int64_t size = CalculateImageSize(std::max(1, width >> i), std::max(1, height >> i), format);
-        data += std::min(size, remaining);
-        remaining -= std::min(size, remaining);
-    }
+    // A zero size still skips 1 x 1 levels, as the levels below are uploaded at least 1 x 1.
+    const int64_t skipped =
+        std::min(CalculateMipMapOffset(std::max(width, 1), std::max(height, 1), format, skipMipLevels), remaining);
+    data += skipped;
+    remaining -= skipped;
     const int levels = std::max(mipCount - skipMipLevels, 1);
     int uploaded = 0;
     const int64_t bytes =

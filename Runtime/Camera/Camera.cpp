@@ -20,31 +20,13 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Math/BitField.h"
+#include "Runtime/Math/FrustumGeometry.h"
 #include "Runtime/Math/Vector4.h"
 
 namespace
 {
-// The layer mask as it is stored.
-struct BitField
-{
-    uint32_t m_Bits;
-    static const char* GetTypeString() { return "BitField"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Bits, "m_Bits");
-    }
-};
-
 void OnTransformChangedHandler(Object* receiver, int, MessageData&) { static_cast<Camera*>(receiver)->TransformChanged(); }
-
-Vector4f Multiply(const Matrix4x4f& m, const Vector4f& v)
-{
-    Vector4f out;
-    for (int r = 0; r < 4; ++r)
-        out[r] = m.Get(r, 0) * v.x + m.Get(r, 1) * v.y + m.Get(r, 2) * v.z + m.Get(r, 3) * v.w;
-    return out;
-}
 
 // 0 for negative values.
 int TruncateUnsigned(float v) { return v < 0.0f ? 0 : int(uint32_t(v)); }
@@ -495,7 +477,7 @@ bool Camera::IsValidToRender() const
 Vector3f Camera::WorldToScreenPoint(const Vector3f& p, bool* ok) const
 {
     RectInt v = RectfToRectInt(GetCameraRect(true));
-    Vector4f clip = Multiply(GetWorldToClipMatrix(), Vector4f(p.x, p.y, p.z, 1));
+    Vector4f clip = MultiplyVector4(GetWorldToClipMatrix(), Vector4f(p.x, p.y, p.z, 1));
     if (std::fabs(clip.w) <= 0.0000001f)
     {
         if (ok)
@@ -517,7 +499,7 @@ Vector3f Camera::ScreenToWorldPoint(const Vector3f& s, bool* ok) const
     Matrix4x4f inverse;
     Matrix4x4f::Invert_Full(GetWorldToClipMatrix(), inverse);
     Vector4f ndc(2 * (s.x - v.x) / v.width - 1, 2 * (s.y - v.y) / v.height - 1, 0.95f, 1);
-    Vector4f w = Multiply(inverse, ndc);
+    Vector4f w = MultiplyVector4(inverse, ndc);
     if (std::fabs(w.w) <= 0.0000001f)
         return Vector3f::zero;
     Vector3f world(w.x / w.w, w.y / w.w, w.z / w.w);
@@ -555,7 +537,7 @@ Vector3f Camera::ViewportToCameraPoint(const Vector3f& p) const
 {
     Matrix4x4f inverse;
     Matrix4x4f::Invert_Full(GetProjectionMatrix(), inverse);
-    Vector4f q = Multiply(inverse, Vector4f(2 * p.x - 1, 2 * p.y - 1, 2 * (p.z - m_NearClip) / m_FarClip - 1, 1));
+    Vector4f q = MultiplyVector4(inverse, Vector4f(2 * p.x - 1, 2 * p.y - 1, 2 * (p.z - m_NearClip) / m_FarClip - 1, 1));
     if (std::fabs(q.w) <= 0.0000001f)
         return Vector3f(0, 0, p.z);
     return Vector3f(q.x / q.w, q.y / q.w, p.z);

@@ -169,7 +169,6 @@ public:
 
 private:
     void MarkMatricesDirty();
-    void AdjustMatrices();
 
     uint32_t m_ClearFlags = kSkybox;
     ColorRGBAf m_BackGroundColor{49 / 255.0f, 77 / 255.0f, 121 / 255.0f, 5 / 255.0f};

@@ -19,6 +19,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace
@@ -35,15 +36,6 @@ uint32_t ClearMask(int clearFlags)
         case Camera::kDontClear: return 0;
         default: return 7;
     }
-}
-
-float GammaToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    return std::pow(c, 2.4f);
 }
 
 void SetBuiltinVector(GfxDevice& device, const char* name, float x, float y, float z, float w)
@@ -204,7 +196,7 @@ void Camera::Clear(bool colorOnly)
         return;
     ColorRGBAf color = m_BackGroundColor;
     if (GetActiveColorSpace() == 1)
-        color = ColorRGBAf(GammaToLinear(color.r), GammaToLinear(color.g), GammaToLinear(color.b), color.a);
+        color = GammaToLinearColor(color);
     Rectf rect = m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture != GetTargetTexture()
                      ? Rectf(0, 0, float(m_CurrentTargetTexture->GetWidth()), float(m_CurrentTargetTexture->GetHeight()))
                      : GetCameraRect(false);

@@ -144,6 +144,6 @@ AABB TransformAABBByRotation(const AABB& box, const Vector3f& position, const Qu
 AABB InverseTransformAABB(const AABB& box, const Vector3f& position, const Quaternionf& rotation)
 {
     Matrix4x4f m;
-    QuaternionToMatrix(Quaternionf(-rotation.x, -rotation.y, -rotation.z, rotation.w), m);
+    QuaternionToMatrix(Conjugate(rotation), m);
     return AABB(m.MultiplyVector3(box.m_Center - position), AbsRotateExtents(m, box.m_Extent));
 }

@@ -17,12 +17,11 @@ Plane MakePlane(const Vector4f& v)
     return p;
 }
 
-Vector4f Multiply(const Matrix4x4f& m, const Vector4f& v)
+// Through the matrix and its w; the origin where w is (nearly) zero.
+Vector3f ProjectPoint(const Matrix4x4f& m, const Vector3f& v)
 {
-    Vector4f out;
-    for (int r = 0; r < 4; ++r)
-        out[r] = m.Get(r, 0) * v.x + m.Get(r, 1) * v.y + m.Get(r, 2) * v.z + m.Get(r, 3) * v.w;
-    return out;
+    Vector4f p = MultiplyVector4(m, Vector4f(v.x, v.y, v.z, 1));
+    return std::fabs(p.w) > 1.0e-7f ? Vector3f(p.x / p.w, p.y / p.w, p.z / p.w) : Vector3f::zero;
 }
 
 double Det3(double a, double b, double c, double d, double e, double f, double g, double h, double i)
@@ -49,6 +48,14 @@ double Det4(const double m[4][4])
 }
 } // namespace
 
+Vector4f MultiplyVector4(const Matrix4x4f& m, const Vector4f& v)
+{
+    Vector4f out;
+    for (int r = 0; r < 4; ++r)
+        out[r] = m.Get(r, 0) * v.x + m.Get(r, 1) * v.y + m.Get(r, 2) * v.z + m.Get(r, 3) * v.w;
+    return out;
+}
+
 void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6])
 {
     Vector4f r0 = Row(m, 0), r1 = Row(m, 1), r2 = Row(m, 2), r3 = Row(m, 3);
@@ -65,10 +72,7 @@ void GetFrustumPoints(const Matrix4x4f& clipToWorld, Vector3f points[8])
     static const float kCorners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                                          {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
     for (int i = 0; i < 8; ++i)
-    {
-        Vector4f p = Multiply(clipToWorld, Vector4f(kCorners[i][0], kCorners[i][1], kCorners[i][2], 1));
-        points[i] = std::fabs(p.w) > 1.0e-7f ? Vector3f(p.x / p.w, p.y / p.w, p.z / p.w) : Vector3f::zero;
-    }
+        points[i] = ProjectPoint(clipToWorld, Vector3f(kCorners[i][0], kCorners[i][1], kCorners[i][2]));
 }
 
 void GetFrustumSlice(const Vector3f frustum[8], float a, float b, Vector3f out[8])
@@ -301,8 +305,7 @@ void CalculateProjectedBounds(const Vector3f* points, const int* pointCounts, in
         ClipPolygonByPlane(n, points, clipPlane, kept, clipped.data());
         for (int i = 0; i < kept; ++i)
         {
-            Vector4f p = Multiply(matrix, Vector4f(clipped[i].x, clipped[i].y, clipped[i].z, 1));
-            Vector3f v = std::fabs(p.w) > 1.0e-7f ? Vector3f(p.x / p.w, p.y / p.w, p.z / p.w) : Vector3f::zero;
+            Vector3f v = ProjectPoint(matrix, clipped[i]);
             for (int axis = 0; axis < 3; ++axis)
             {
                 outMin[axis] = std::min(outMin[axis], v[axis]);

@@ -8,6 +8,7 @@
 #include "Runtime/Math/Ray.h"
 
 class Matrix4x4f;
+struct Vector4f;
 
 // The shared geometry of culling, lights and shadows. Pure functions; degenerate input gives the zero
 // points, empty results or false documented with each.
@@ -17,6 +18,9 @@ struct Sphere
     Vector3f center;
     float radius;
 };
+
+// The full product m * v, w included.
+Vector4f MultiplyVector4(const Matrix4x4f& m, const Vector4f& v);
 
 // The six planes of a projection (or projection x view) matrix, normalized: left, right, bottom, top,
 // near, far.

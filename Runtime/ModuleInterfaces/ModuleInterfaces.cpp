@@ -35,6 +35,7 @@ Slot<IText> gText;
 Slot<IInput> gInput;
 Slot<IGUI> gGUI;
 Slot<IScreen> gScreen;
+Slot<ITouchInput> gTouchInput;
 Slot<IParticles> gParticles;
 Slot<IPlatform> gPlatform;
 Slot<IAudio> gAudio;
@@ -65,6 +66,8 @@ IGUI& GetIGUI() { return gGUI.Get(); }
 void SetIGUI(IGUI* gui) { gGUI.Set(gui); }
 IScreen& GetIScreen() { return gScreen.Get(); }
 void SetIScreen(IScreen* screen) { gScreen.Set(screen); }
+ITouchInput& GetITouchInput() { return gTouchInput.Get(); }
+void SetITouchInput(ITouchInput* touches) { gTouchInput.Set(touches); }
 
 IParticles& GetIParticles() { return gParticles.Get(); }
 void SetIParticles(IParticles* particles) { gParticles.Set(particles); }

@@ -17,7 +17,7 @@ int ModuleCall()
 }
 void RegisterModuleCalls()
 {
-    RegisterInternalCall("Tests.Module::Call", reinterpret_cast<const void*>(&ModuleCall));
+    RegisterInternalCall("Tests.Module::Call", &ModuleCall);
 }
 const EngineModule kScriptingTestModule = {"ScriptingTests", nullptr, &RegisterModuleCalls, nullptr, nullptr, nullptr, 0};
 ScriptingTests::TestManager s_Manager;

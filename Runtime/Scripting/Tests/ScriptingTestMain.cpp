@@ -19,7 +19,7 @@ void RegisterModuleCalls()
 {
     RegisterInternalCall("Tests.Module::Call", &ModuleCall);
 }
-const EngineModule kScriptingTestModule = {"ScriptingTests", nullptr, &RegisterModuleCalls, nullptr, nullptr, nullptr, 0};
+const EngineModule kScriptingTestModule = {.name = "ScriptingTests", .registerInternalCalls = &RegisterModuleCalls};
 ScriptingTests::TestManager s_Manager;
 } // namespace
 

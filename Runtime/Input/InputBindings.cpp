@@ -14,12 +14,6 @@
 
 namespace
 {
-template<class F>
-void Register(const char* name, F* function)
-{
-    RegisterInternalCall(name, reinterpret_cast<const void*>(function));
-}
-
 // The managed handle classes keep their native record in m_Ptr, their first field after the one-word
 // object header.
 template<class T>
@@ -28,18 +22,8 @@ T*& HandleRecord(ScriptingObjectPtr self)
     return *reinterpret_cast<T**>(reinterpret_cast<char*>(self) + sizeof(void*));
 }
 
-// The managed Touch, filled in place.
-struct ManagedTouch
-{
-    int32_t fingerId;
-    float position[2];
-    float rawPosition[2];
-    float positionDelta[2];
-    float timeDelta;
-    int32_t tapCount;
-    int32_t phase;
-};
-static_assert(sizeof(ManagedTouch) == 40, "the managed Touch is 40 bytes");
+// The managed Touch is read in place as the touch table's record.
+static_assert(sizeof(TouchRecord) == 40, "the managed Touch is 40 bytes");
 
 // ----- Input ------------------------------------------------------------------------------------------
 
@@ -90,7 +74,7 @@ void Input_GetMouseScrollDelta(Vector3f& value)
 
 int32_t Input_GetTouchCount() { return GetITouchInput().GetTouchCount(); }
 
-void Input_GetTouch(int32_t index, ManagedTouch& touch)
+void Input_GetTouch(int32_t index, TouchRecord& touch)
 {
     std::memset(touch.position, 0, sizeof(touch.position));
     std::memset(touch.rawPosition, 0, sizeof(touch.rawPosition));
@@ -98,16 +82,10 @@ void Input_GetTouch(int32_t index, ManagedTouch& touch)
     ITouchInput& touches = GetITouchInput();
     if (index < 0 || index >= touches.GetTouchCount())
         RaiseZanthException("Index out of bounds.");
-    TouchRecord record;
+    TouchRecord record = touch;
     if (!touches.GetTouch(index, record))
         RaiseZanthException("Internal error.");
-    touch.fingerId = record.fingerId;
-    std::memcpy(touch.position, record.position, sizeof(touch.position));
-    std::memcpy(touch.rawPosition, record.rawPosition, sizeof(touch.rawPosition));
-    std::memcpy(touch.positionDelta, record.positionDelta, sizeof(touch.positionDelta));
-    touch.timeDelta = record.timeDelta;
-    touch.tapCount = record.tapCount;
-    touch.phase = record.phase;
+    touch = record;
 }
 
 void Input_SetIMECompositionMode(int32_t mode)
@@ -122,7 +100,7 @@ ScriptingStringPtr Input_GetCompositionString()
     return ScriptingStringNew(input != nullptr ? input->GetCompositionString().c_str() : "");
 }
 
-void Input_SetCompositionCursorPos(const Vector2f& value)
+void Input_SetCompositionCursorPos(Vector2f& value)
 {
     if (InputManager* input = GetInputManagerPtr())
         input->SetCompositionCursorPos(value);
@@ -167,15 +145,6 @@ struct NativeKeyboard
     bool alert = false;
 };
 
-struct KeyboardArguments
-{
-    uint32_t keyboardType;
-    uint32_t autocorrection;
-    uint32_t multiline;
-    uint32_t secure;
-    uint32_t alert;
-};
-
 void Show(const NativeKeyboard& keyboard, const char* text)
 {
     GetITouchInput().KeyboardShow(keyboard.type, keyboard.autocorrection, keyboard.multiline, keyboard.secure,
@@ -187,7 +156,7 @@ NativeKeyboard* KeyboardOf(ScriptingObjectPtr self)
     return self != nullptr ? HandleRecord<NativeKeyboard>(self) : nullptr;
 }
 
-void Keyboard_Construct(ScriptingObjectPtr self, const KeyboardArguments& arguments, ScriptingStringPtr text,
+void Keyboard_Construct(ScriptingObjectPtr self, KeyboardArguments& arguments, ScriptingStringPtr text,
                         ScriptingStringPtr placeholder)
 {
     RaiseIfNull(self);
@@ -252,31 +221,31 @@ bool Keyboard_GetWasCanceled(ScriptingObjectPtr self)
 
 void RegisterInputBindings()
 {
-    Register("ZanthEngine.Input::GetAxisRaw", &Input_GetAxisRaw);
-    Register("ZanthEngine.Input::GetButtonDown", &Input_GetButtonDown);
-    Register("ZanthEngine.Input::GetMouseButton", &Input_GetMouseButton);
-    Register("ZanthEngine.Input::GetMouseButtonDown", &Input_GetMouseButtonDown);
-    Register("ZanthEngine.Input::GetMouseButtonUp", &Input_GetMouseButtonUp);
-    Register("ZanthEngine.Input::get_mousePosition", &Input_GetMousePosition);
-    Register("ZanthEngine.Input::get_mouseScrollDelta", &Input_GetMouseScrollDelta);
-    Register("ZanthEngine.Input::get_touchCount", &Input_GetTouchCount);
-    Register("ZanthEngine.Input::GetTouch", &Input_GetTouch);
-    Register("ZanthEngine.Input::set_imeCompositionMode", &Input_SetIMECompositionMode);
-    Register("ZanthEngine.Input::get_compositionString", &Input_GetCompositionString);
-    Register("ZanthEngine.Input::INTERNAL_set_compositionCursorPos", &Input_SetCompositionCursorPos);
+    RegisterInternalCall("ZanthEngine.Input::GetAxisRaw", &Input_GetAxisRaw);
+    RegisterInternalCall("ZanthEngine.Input::GetButtonDown", &Input_GetButtonDown);
+    RegisterInternalCall("ZanthEngine.Input::GetMouseButton", &Input_GetMouseButton);
+    RegisterInternalCall("ZanthEngine.Input::GetMouseButtonDown", &Input_GetMouseButtonDown);
+    RegisterInternalCall("ZanthEngine.Input::GetMouseButtonUp", &Input_GetMouseButtonUp);
+    RegisterInternalCall("ZanthEngine.Input::get_mousePosition", &Input_GetMousePosition);
+    RegisterInternalCall("ZanthEngine.Input::get_mouseScrollDelta", &Input_GetMouseScrollDelta);
+    RegisterInternalCall("ZanthEngine.Input::get_touchCount", &Input_GetTouchCount);
+    RegisterInternalCall("ZanthEngine.Input::GetTouch", &Input_GetTouch);
+    RegisterInternalCall("ZanthEngine.Input::set_imeCompositionMode", &Input_SetIMECompositionMode);
+    RegisterInternalCall("ZanthEngine.Input::get_compositionString", &Input_GetCompositionString);
+    RegisterInternalCall("ZanthEngine.Input::INTERNAL_set_compositionCursorPos", &Input_SetCompositionCursorPos);
 
-    Register("ZanthEngine.Screen::get_width", &Screen_GetWidth);
-    Register("ZanthEngine.Screen::get_height", &Screen_GetHeight);
-    Register("ZanthEngine.Screen::get_dpi", &Screen_GetDPI);
-    Register("ZanthEngine.Screen::set_orientation", &Screen_SetOrientation);
+    RegisterInternalCall("ZanthEngine.Screen::get_width", &Screen_GetWidth);
+    RegisterInternalCall("ZanthEngine.Screen::get_height", &Screen_GetHeight);
+    RegisterInternalCall("ZanthEngine.Screen::get_dpi", &Screen_GetDPI);
+    RegisterInternalCall("ZanthEngine.Screen::set_orientation", &Screen_SetOrientation);
 
-    Register("ZanthEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper", &Keyboard_Construct);
-    Register("ZanthEngine.TouchScreenKeyboard::Destroy", &Keyboard_Destroy);
-    Register("ZanthEngine.TouchScreenKeyboard::get_text", &Keyboard_GetText);
-    Register("ZanthEngine.TouchScreenKeyboard::set_text", &Keyboard_SetText);
-    Register("ZanthEngine.TouchScreenKeyboard::set_hideInput", &Keyboard_SetHideInput);
-    Register("ZanthEngine.TouchScreenKeyboard::get_active", &Keyboard_GetActive);
-    Register("ZanthEngine.TouchScreenKeyboard::set_active", &Keyboard_SetActive);
-    Register("ZanthEngine.TouchScreenKeyboard::get_done", &Keyboard_GetDone);
-    Register("ZanthEngine.TouchScreenKeyboard::get_wasCanceled", &Keyboard_GetWasCanceled);
+    RegisterInternalCall("ZanthEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper", &Keyboard_Construct);
+    RegisterInternalCall("ZanthEngine.TouchScreenKeyboard::Destroy", &Keyboard_Destroy);
+    RegisterInternalCall("ZanthEngine.TouchScreenKeyboard::get_text", &Keyboard_GetText);
+    RegisterInternalCall("ZanthEngine.TouchScreenKeyboard::set_text", &Keyboard_SetText);
+    RegisterInternalCall("ZanthEngine.TouchScreenKeyboard::set_hideInput", &Keyboard_SetHideInput);
+    RegisterInternalCall("ZanthEngine.TouchScreenKeyboard::get_active", &Keyboard_GetActive);
+    RegisterInternalCall("ZanthEngine.TouchScreenKeyboard::set_active", &Keyboard_SetActive);
+    RegisterInternalCall("ZanthEngine.TouchScreenKeyboard::get_done", &Keyboard_GetDone);
+    RegisterInternalCall("ZanthEngine.TouchScreenKeyboard::get_wasCanceled", &Keyboard_GetWasCanceled);
 }

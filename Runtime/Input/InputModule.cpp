@@ -112,5 +112,9 @@ const FrameWork kInputFrameWork[] = {
 };
 } // namespace
 
-const EngineModule kInputModule = {"Input",       &RegisterInputClasses, &RegisterInputBindings, &StartupInput,
-                                   &ShutdownInput, kInputFrameWork,       2};
+const EngineModule kInputModule = {.name = "Input",
+                                   .registerClasses = &RegisterInputClasses,
+                                   .registerInternalCalls = &RegisterInputBindings,
+                                   .startup = &StartupInput,
+                                   .shutdown = &ShutdownInput,
+                                   .frameWork = kInputFrameWork};

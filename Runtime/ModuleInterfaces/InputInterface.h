@@ -69,6 +69,16 @@ struct TouchRecord
     int32_t phase = 0; // Began 0, Moved 1, Stationary 2, Ended 3, Canceled 4
 };
 
+// How a script asks for the on-screen keyboard: its type (0..7) and four flags, each 0 or 1.
+struct KeyboardArguments
+{
+    uint32_t keyboardType = 0;
+    uint32_t autocorrection = 0;
+    uint32_t multiline = 0;
+    uint32_t secure = 0;
+    uint32_t alert = 0;
+};
+
 // The platform layer's touch table and on-screen keyboard. The defaults: no touches, no keyboard.
 class ITouchInput
 {

@@ -2,7 +2,6 @@
 
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
-#include "Runtime/ModuleInterfaces/ParticlesInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 
@@ -36,7 +35,6 @@ Slot<IInput> gInput;
 Slot<IGUI> gGUI;
 Slot<IScreen> gScreen;
 Slot<ITouchInput> gTouchInput;
-Slot<IParticles> gParticles;
 Slot<IPlatform> gPlatform;
 Slot<IAudio> gAudio;
 Slot<IPhysics> gPhysics;
@@ -69,8 +67,6 @@ void SetIScreen(IScreen* screen) { gScreen.Set(screen); }
 ITouchInput& GetITouchInput() { return gTouchInput.Get(); }
 void SetITouchInput(ITouchInput* touches) { gTouchInput.Set(touches); }
 
-IParticles& GetIParticles() { return gParticles.Get(); }
-void SetIParticles(IParticles* particles) { gParticles.Set(particles); }
 IPlatform& GetIPlatform() { return gPlatform.Get(); }
 void SetIPlatform(IPlatform* platform) { gPlatform.Set(platform); }
 

@@ -17,7 +17,7 @@ int ModuleCall()
 }
 void RegisterModuleCalls()
 {
-    RegisterInternalCall("Tests.Module::Call", reinterpret_cast<const void*>(&ModuleCall));
+    RegisterInternalCall("Tests.Module::Call", &ModuleCall);
 }
 const EngineModule kScriptingTestModule = {.name = "ScriptingTests", .registerInternalCalls = &RegisterModuleCalls};
 ScriptingTests::TestManager s_Manager;

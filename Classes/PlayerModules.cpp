@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
@@ -38,6 +39,7 @@ const EngineModule* const kPlayerModules[] = {
     &kRenderersModule,
     &kScriptBehavioursModule,
     &kScriptApiModule,
+    &kIMGUIModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,
     &kSampleModule,

@@ -79,8 +79,8 @@ ScriptBehaviour::~ScriptBehaviour()
     m_Methods = nullptr;
     ReleaseCache();
     UnlockObjectCreation();
-    if (m_GUIState != nullptr && GetScriptCallbackHooks().destroyGUIState != nullptr)
-        GetScriptCallbackHooks().destroyGUIState(m_GUIState);
+    if (m_GUIState != nullptr)
+        GetIBehaviourGUI().DestroyIDList(m_GUIState);
     m_GUIState = nullptr;
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();

@@ -162,6 +162,13 @@ uint32_t ScriptBehaviour::CalculateSupportedMessages()
     return mask;
 }
 
+void* ScriptBehaviour::GetGUIIDList()
+{
+    if (m_GUIState == nullptr)
+        m_GUIState = GetIBehaviourGUI().CreateIDList();
+    return m_GUIState;
+}
+
 bool ScriptBehaviour::DoGUI(int layoutType, int skinMode)
 {
     ScriptingObjectPtr instance = GetInstance();
@@ -173,10 +180,8 @@ bool ScriptBehaviour::DoGUI(int layoutType, int skinMode)
         if (!Alive(instance))
             return false;
     }
-    const ScriptCallbackHooks& hooks = GetScriptCallbackHooks();
-    if (m_GUIState == nullptr && hooks.createGUIState != nullptr)
-        m_GUIState = hooks.createGUIState();
-    void* previous = hooks.beginGUIState != nullptr ? hooks.beginGUIState(m_GUIState) : nullptr;
+    IBehaviourGUI& gui = GetIBehaviourGUI();
+    void* previous = gui.BeginBehaviourGUI(GetGUIIDList());
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
     int id = GetInstanceID();
     if (common.beginGUI != nullptr)
@@ -194,7 +199,7 @@ bool ScriptBehaviour::DoGUI(int layoutType, int skinMode)
     onGUI.logException = false;
     ScriptingExceptionPtr exception = nullptr;
     onGUI.Invoke(&exception);
-    auto eventUsed = [&hooks] { return hooks.currentEventType != nullptr && hooks.currentEventType() == 12; };
+    auto eventUsed = [&gui] { return gui.CurrentEventType() == 12; };
     if (exception == nullptr)
     {
         if (common.endGUI != nullptr)
@@ -204,8 +209,7 @@ bool ScriptBehaviour::DoGUI(int layoutType, int skinMode)
             end.arguments.AddInt(layoutType);
             CallScriptingInvocationChecked(end);
         }
-        if (hooks.endGUIState != nullptr)
-            hooks.endGUIState(previous);
+        gui.EndBehaviourGUI(previous, false);
         return eventUsed();
     }
     // The managed GUI side may take the exception over (it ends the layout it was in).
@@ -218,8 +222,7 @@ bool ScriptBehaviour::DoGUI(int layoutType, int skinMode)
         end.arguments.AddObject(reinterpret_cast<ScriptingObjectPtr>(exception));
         handled = CallScriptingInvocationReturningBool(end);
     }
-    if (hooks.endGUIState != nullptr)
-        hooks.endGUIState(previous);
+    gui.EndBehaviourGUI(previous, true);
     if (handled)
         return eventUsed();
     LogScriptingException(exception, id, "");

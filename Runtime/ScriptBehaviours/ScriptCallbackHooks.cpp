@@ -7,6 +7,8 @@
 namespace
 {
 ScriptCallbackHooks gHooks{};
+IBehaviourGUI gDefaultBehaviourGUI;
+IBehaviourGUI* gBehaviourGUI = &gDefaultBehaviourGUI;
 
 struct Lists
 {
@@ -60,11 +62,6 @@ void SetScriptCallbackHooks(const ScriptCallbackHooks& hooks)
 {
     Take(gHooks.addImageFilter, hooks.addImageFilter);
     Take(gHooks.removeImageFilter, hooks.removeImageFilter);
-    Take(gHooks.createGUIState, hooks.createGUIState);
-    Take(gHooks.destroyGUIState, hooks.destroyGUIState);
-    Take(gHooks.beginGUIState, hooks.beginGUIState);
-    Take(gHooks.endGUIState, hooks.endGUIState);
-    Take(gHooks.currentEventType, hooks.currentEventType);
     Take(gHooks.convertCollision2D, hooks.convertCollision2D);
 }
 
@@ -77,6 +74,9 @@ const ScriptCallbackHooks& GetScriptCallbackHooks()
 {
     return gHooks;
 }
+
+IBehaviourGUI& GetIBehaviourGUI() { return *gBehaviourGUI; }
+void SetIBehaviourGUI(IBehaviourGUI* gui) { gBehaviourGUI = gui != nullptr ? gui : &gDefaultBehaviourGUI; }
 
 ListNode& GetGUIBehaviourList()
 {

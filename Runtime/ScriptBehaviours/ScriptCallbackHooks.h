@@ -25,16 +25,29 @@ struct ScriptCallbackHooks
     // The camera module's image-effect chain of a camera component.
     void (*addImageFilter)(Component* camera, const ScriptImageFilter& filter);
     void (*removeImageFilter)(Component* camera, const ScriptImageFilter& filter);
-    // The GUI module: a behaviour's own GUI state (made on first use, freed with the behaviour), making
-    // it current (the previous state is returned for restoring), and the current event's type.
-    void* (*createGUIState)();
-    void (*destroyGUIState)(void* state);
-    void* (*beginGUIState)(void* state);
-    void (*endGUIState)(void* previous);
-    int (*currentEventType)();
     // The 2D physics module's script object for the collision data of a message.
     ScriptingObjectPtr (*convertCollision2D)(void* data);
 };
+
+// The GUI module's side of a behaviour's OnGUI pass. The default: no GUI state, nothing used.
+class IBehaviourGUI
+{
+public:
+    virtual ~IBehaviourGUI() = default;
+    // The behaviour's own control-id list, made on first use and freed with the behaviour.
+    virtual void* CreateIDList() { return nullptr; }
+    virtual void DestroyIDList(void* idList) { (void)idList; }
+    // Around OnGUI: begin answers what end restores; end is told whether OnGUI threw (the clip stack is
+    // then emptied without its balance checks).
+    virtual void* BeginBehaviourGUI(void* idList) { (void)idList; return nullptr; }
+    virtual void EndBehaviourGUI(void* previous, bool afterException) { (void)previous, (void)afterException; }
+    // The type the current GUI event has now (12 once a control used it).
+    virtual int CurrentEventType() { return 11; }
+};
+
+IBehaviourGUI& GetIBehaviourGUI();
+// Null puts the default back.
+void SetIBehaviourGUI(IBehaviourGUI* gui);
 
 // Installs hooks; null members keep their defaults.
 void SetScriptCallbackHooks(const ScriptCallbackHooks& hooks);

@@ -1,5 +1,7 @@
 #include "Classes/AppController.h"
 
+#include <atomic>
+
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -132,12 +134,20 @@ void SetAppStartTime(uint64_t absoluteTime)
     gStartTime = absoluteTime;
 }
 
+namespace
+{
+std::atomic<bool> gStopRequested{false};
+}
+
+void RequestAppStop() { gStopRequested.store(true); }
+
 int RunAppFrames(int frames, bool keepLastFrame)
 {
     const bool paced = IsRunningInWindow();
     int frame = 0;
     uint64_t deadline = AbsoluteTimeToNanoseconds(GetAbsoluteTime());
-    while ((frames < 0 || frame < frames) && !GetInputQuitFlag() && ProcessMainWindowEvents())
+    while ((frames < 0 || frame < frames) && !GetInputQuitFlag() && !gStopRequested.load() &&
+           ProcessMainWindowEvents())
     {
         // Without a known last frame every frame is kept.
         gKeepThisFrame = keepLastFrame && (frames < 0 || frame == frames - 1);

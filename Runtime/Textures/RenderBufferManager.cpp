@@ -42,15 +42,12 @@ RenderBufferManager::~RenderBufferManager() { Cleanup(); }
 RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int depthFormat, int colorFormat,
                                                   uint32_t flags, int readWrite, int antiAliasing)
 {
-    int defaultHDR = kRTFormatDefaultHDR;
-    if (IsGfxDevice())
-    {
-        defaultHDR = int(GetGfxDevice().GetDefaultHDRRTFormat());
-        if (colorFormat == kRTFormatDefault)
-            colorFormat = int(GetGfxDevice().GetDefaultRTFormat());
-        else if (colorFormat == kRTFormatDefaultHDR)
-            colorFormat = defaultHDR;
-    }
+    // The null device keeps the default formats as they are asked.
+    const int defaultHDR = int(GetGfxDevice().GetDefaultHDRRTFormat());
+    if (colorFormat == kRTFormatDefault)
+        colorFormat = int(GetGfxDevice().GetDefaultRTFormat());
+    else if (colorFormat == kRTFormatDefaultHDR)
+        colorFormat = defaultHDR;
     const bool cube = (flags & kFlagCubeMap) != 0;
     const int dimension = cube ? kTexDimCUBE : kTexDim2D;
     const bool linear = GetTextureActiveColorSpace() == 1;

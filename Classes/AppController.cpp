@@ -1,5 +1,7 @@
 #include "Classes/AppController.h"
 
+#include <atomic>
+
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -88,6 +90,8 @@ bool InitApplicationGraphics(const AppGraphicsSettings& settings)
     context.window = settings.window;
     const int api = SelectRenderingAPI(context, DefaultRenderingAPIProbe());
     SetSelectedRenderingAPI(api);
+    // The device sizes its back buffer by the surface the context was made for.
+    SetGfxSurfaceSize(GetMainSurfaceWidth(), GetMainSurfaceHeight());
     if (api == kRenderingAPINone || !InitializeGfxDevice())
     {
         const char* reason = GetEGLFailureReason();
@@ -132,12 +136,20 @@ void SetAppStartTime(uint64_t absoluteTime)
     gStartTime = absoluteTime;
 }
 
+namespace
+{
+std::atomic<bool> gStopRequested{false};
+}
+
+void RequestAppStop() { gStopRequested.store(true); }
+
 int RunAppFrames(int frames, bool keepLastFrame)
 {
     const bool paced = IsRunningInWindow();
     int frame = 0;
     uint64_t deadline = AbsoluteTimeToNanoseconds(GetAbsoluteTime());
-    while ((frames < 0 || frame < frames) && !GetInputQuitFlag() && ProcessMainWindowEvents())
+    while ((frames < 0 || frame < frames) && !GetInputQuitFlag() && !gStopRequested.load() &&
+           ProcessMainWindowEvents())
     {
         // Without a known last frame every frame is kept.
         gKeepThisFrame = keepLastFrame && (frames < 0 || frame == frames - 1);

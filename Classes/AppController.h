@@ -74,5 +74,7 @@ void SetAppStartTime(uint64_t absoluteTime);
 // the window is closed; keeps the last frame's pixels when asked to. Paced at 30 frames a second in a
 // window. Answers the number of frames run.
 int RunAppFrames(int frames, bool keepLastFrame);
+// Ends RunAppFrames after the frame in progress; safe from a signal handler.
+void RequestAppStop();
 // The kept frame: 4 bytes per pixel, rows bottom-up; empty when none was kept.
 const std::vector<uint8_t>& GetKeptFrame(int& width, int& height);

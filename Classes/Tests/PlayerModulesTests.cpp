@@ -14,6 +14,7 @@
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -97,7 +98,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(SceneSettings, false),    BUILT(GraphicsSettings, false),  BUILT(OcclusionArea, false),
     BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),          BUILT(Skybox, false),
     BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
-    BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),
+    BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),    BUILT(InputManager, false),
     BUILT(Physics2DSettings, false), BUILT(PhysicsMaterial2D, false), BUILT(Rigidbody2D, false),
     BUILT(Collider2D, true),        BUILT(BoxCollider2D, false),     BUILT(CircleCollider2D, false),
     BUILT(EdgeCollider2D, false),   BUILT(PolygonColliderBase2D, true), BUILT(PolygonCollider2D, false),

@@ -38,5 +38,5 @@ const FrameWork kPhysics2DFrameWork[] = {
 };
 } // namespace
 
-const EngineModule kPhysics2DModule = {"Physics2D", &RegisterPhysics2DClasses, nullptr, nullptr, nullptr,
-                                       kPhysics2DFrameWork, 2};
+const EngineModule kPhysics2DModule = {.name = "Physics2D", .registerClasses = &RegisterPhysics2DClasses,
+                                       .frameWork = kPhysics2DFrameWork};

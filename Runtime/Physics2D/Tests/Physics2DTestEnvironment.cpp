@@ -72,7 +72,7 @@ void InitializeRecorder()
 
 void RegisterTestClasses() { RegisterModuleClass<ContactRecorder2D>(&InitializeRecorder); }
 
-const EngineModule kPhysics2DTestModule = {"Physics2DTests", &RegisterTestClasses, nullptr, nullptr, nullptr, nullptr, 0};
+const EngineModule kPhysics2DTestModule = {.name = "Physics2DTests", .registerClasses = &RegisterTestClasses};
 } // namespace
 
 void StartPhysics2DTests()

@@ -46,7 +46,7 @@ void StartPhysics2DTests();
 // Each test starts with fresh settings and a time manager of 0.02 s fixed steps; objects it made go after it.
 class Physics2DTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 

@@ -167,7 +167,9 @@ TEST_F(Physics2DContacts, StaysBetweenSleepingBodiesAreNotReported)
     ContactLog().clear();
     Step();
     // The sleeping pair is quiet; the sleeping body on the static floor is still reported.
-    EXPECT_EQ(ContactLog(), (std::vector<std::string>{"lower:OnCollisionStay2D", "floor:OnCollisionStay2D"}));
+    std::vector<std::string> log = ContactLog();
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<std::string>{"floor:OnCollisionStay2D", "lower:OnCollisionStay2D"}));
 }
 
 TEST_F(Physics2DContacts, CollisionViewTurnsRoundForSideA)

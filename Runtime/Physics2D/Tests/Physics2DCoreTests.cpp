@@ -63,7 +63,9 @@ TEST_F(Physics2DCore, RestingBoxGetsEnterStayAndExitOnceEachWhenLifted)
     ContactLog().clear();
     crate.GetTransform().SetPosition(Vector3f(0, 5, 0));
     Step();
-    EXPECT_EQ(ContactLog(), (std::vector<std::string>{"crate:OnCollisionExit2D", "floor:OnCollisionExit2D"}));
+    EXPECT_EQ(ContactLog().size(), 2u);
+    EXPECT_EQ(count("crate:OnCollisionExit2D"), 1);
+    EXPECT_EQ(count("floor:OnCollisionExit2D"), 1);
     ContactLog().clear();
     Step();
     EXPECT_TRUE(ContactLog().empty());

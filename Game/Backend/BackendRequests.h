@@ -19,7 +19,11 @@
 // (in the process's time zone). Either goes as text in the protocol's date form.
 struct GSDateArg
 {
-    GSDateArg(GSDateTime universalTime) : universal(universalTime) {}
+    template <typename Duration>
+    GSDateArg(std::chrono::sys_time<Duration> universalTime)
+        : universal(std::chrono::time_point_cast<GSDateTime::duration>(universalTime))
+    {
+    }
     template <typename Duration>
     GSDateArg(std::chrono::local_time<Duration> localTime)
         : universal(LocalToUniversal(std::chrono::time_point_cast<std::chrono::milliseconds>(localTime)))

@@ -89,6 +89,8 @@ bool InitApplicationGraphics(const AppGraphicsSettings& settings)
     context.window = settings.window;
     const int api = SelectRenderingAPI(context, DefaultRenderingAPIProbe());
     SetSelectedRenderingAPI(api);
+    // The device sizes its back buffer by the surface the context was made for.
+    SetGfxSurfaceSize(GetMainSurfaceWidth(), GetMainSurfaceHeight());
     if (api == kRenderingAPINone || !InitializeGfxDevice())
     {
         const char* reason = GetEGLFailureReason();

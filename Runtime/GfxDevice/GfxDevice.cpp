@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Threads/JobScheduler.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -30,6 +31,8 @@ GfxDevice* gRealDevice = nullptr;
 std::thread::id gRenderThread;
 int gThreadingMode = 0;
 int gSelectedRenderingAPI = 0;
+int gSurfaceWidth = 0;
+int gSurfaceHeight = 0;
 GraphicsResourceReloader gReloaders[3] = {}; // by bit: render textures, shaders, textures
 GfxSkinningHooks gSkinningHooks;
 
@@ -303,8 +306,6 @@ intptr_t GfxDevice::QueryNativeTextureID(TextureID id)
 
 void GfxDevice::RunNativeRenderCallbacks(int eventID)
 {
-    if (!IsGfxDevice())
-        return;
     // A copy: a callback may unregister itself.
     std::vector<NativeRenderCallback> callbacks = NativeCallbacks();
     for (NativeRenderCallback callback : callbacks)
@@ -444,22 +445,14 @@ void GfxThreadableDevice::SetShadersMainThread(GpuProgramFogVariants**, const Pr
 
 GfxDevice& GetGfxDevice()
 {
-    assert(gDevice != nullptr && "no graphics device: check IsGfxDevice first");
-    return *gDevice;
-}
-
-GfxDevice& GetUncheckedGfxDevice()
-{
-    return *gDevice;
-}
-
-bool IsGfxDevice()
-{
-    return gDevice != nullptr;
+    return gDevice != nullptr ? *gDevice : GetNullGfxDevice();
 }
 
 void SetGfxDevice(GfxDevice* device)
 {
+    // The null device is never "set": it is what stands when nothing is.
+    if (device == &GetNullGfxDevice())
+        device = nullptr;
     gDevice = device;
     SetBuiltinParamValues(device ? &device->GetBuiltinParamValues() : nullptr);
     InstallPlayerGfxDevice(device != nullptr);
@@ -534,6 +527,22 @@ void SetSelectedRenderingAPI(int api)
 int GetSelectedRenderingAPI()
 {
     return gSelectedRenderingAPI;
+}
+
+void SetGfxSurfaceSize(int width, int height)
+{
+    gSurfaceWidth = width > 0 ? width : 0;
+    gSurfaceHeight = height > 0 ? height : 0;
+}
+
+int GetGfxSurfaceWidth()
+{
+    return gSurfaceWidth;
+}
+
+int GetGfxSurfaceHeight()
+{
+    return gSurfaceHeight;
 }
 
 bool InitializeGfxDevice()

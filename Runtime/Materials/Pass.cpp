@@ -341,7 +341,8 @@ GfxStencilState PassState::EvaluateStencil(const PropertySheet* sheet) const
 
 void PassState::GetOrCreateDeviceStates(uint32_t key, const PropertySheet* sheet)
 {
-    if (FindDeviceStates(key) != nullptr || !IsGfxDevice())
+    // States are made for a real device only: a device made later would not know the null device's.
+    if (FindDeviceStates(key) != nullptr || !HasGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
     DeviceStates record;
@@ -542,7 +543,7 @@ Pass::Pass(int kind) : m_Kind(kind) {}
 
 Pass::~Pass()
 {
-    if (m_Combiners && IsGfxDevice())
+    if (m_Combiners)
         GetGfxDevice().DeleteTextureCombiners(m_Combiners);
 }
 
@@ -555,7 +556,7 @@ void Pass::Release()
 void Pass::ReleaseDeviceResources()
 {
     m_State.ReleasePrograms();
-    if (m_Combiners && IsGfxDevice())
+    if (m_Combiners)
         GetGfxDevice().DeleteTextureCombiners(m_Combiners);
     m_Combiners = nullptr;
 }
@@ -659,7 +660,7 @@ bool Pass::IsSupported(const PropertySheet* sheet, const char* shaderName)
         PrintConsole("Unsupported: '%s' - Pass '%s' shader state not supported\n", name, m_Name.c_str());
         return false;
     }
-    if (m_Combiners == nullptr && IsGfxDevice())
+    if (m_Combiners == nullptr && HasGfxDevice())
     {
         std::vector<TextureStageBinding> stages(m_Stages.size());
         for (size_t i = 0; i < m_Stages.size(); ++i)

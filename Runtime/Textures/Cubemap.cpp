@@ -37,7 +37,8 @@ void Cubemap::Upload(bool dontUseSubImage)
         LogErrorAt(__LINE__, "No Texture memory available to upload", GetInstanceID());
         return;
     }
-    if (!IsGfxDevice())
+    // Batch mode uploads nothing, and the texture stays not uploaded.
+    if (!HasGfxDevice())
         return;
     GetGfxDevice().UploadTextureCube(m_TexID, m_Data, 6 * m_CompleteImageSize, m_CompleteImageSize, GetGLWidth(),
                                      m_TextureFormat, GetMipCount(), (dontUseSubImage || !m_Uploaded) ? 1u : 0u,

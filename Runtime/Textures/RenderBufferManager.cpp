@@ -41,15 +41,12 @@ RenderBufferManager::~RenderBufferManager() { Cleanup(); }
 RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int depthFormat, int colorFormat,
                                                   uint32_t flags, int readWrite, int antiAliasing)
 {
-    int defaultHDR = 9;
-    if (IsGfxDevice())
-    {
-        defaultHDR = int(GetGfxDevice().GetDefaultHDRRTFormat());
-        if (colorFormat == 7)
-            colorFormat = int(GetGfxDevice().GetDefaultRTFormat());
-        else if (colorFormat == 9)
-            colorFormat = defaultHDR;
-    }
+    // The null device keeps the default formats as they are asked (7 and 9).
+    const int defaultHDR = int(GetGfxDevice().GetDefaultHDRRTFormat());
+    if (colorFormat == 7)
+        colorFormat = int(GetGfxDevice().GetDefaultRTFormat());
+    else if (colorFormat == 9)
+        colorFormat = defaultHDR;
     const bool cube = (flags & kFlagCubeMap) != 0;
     const int dimension = cube ? kTexDimCUBE : kTexDim2D;
     const bool linear = GetTextureActiveColorSpace() == 1;

@@ -138,7 +138,7 @@ void RenderTexture::SetColorFormat(int format)
         LogErrorAt(__LINE__, "Changing format of render texture that is loaded not supported!", GetInstanceID());
         return;
     }
-    if (format == 7 && IsGfxDevice())
+    if (format == 7)
         format = int(GetGfxDevice().GetDefaultRTFormat());
     m_ColorFormat = format;
     if (IsDepthRenderTextureFormat(format))
@@ -180,7 +180,7 @@ void RenderTexture::SetSRGBReadWrite(bool sRGB)
         LogErrorAt(__LINE__, "Changing srgb mode of render texture that is loaded not supported!", GetInstanceID());
         return;
     }
-    int hdr = IsGfxDevice() ? int(GetGfxDevice().GetDefaultHDRRTFormat()) : 9;
+    int hdr = int(GetGfxDevice().GetDefaultHDRRTFormat());
     m_SRGB = sRGB && GetTextureActiveColorSpace() == 1 && m_ColorFormat != hdr;
 }
 
@@ -239,23 +239,20 @@ void RenderTexture::DestroySurfaces()
         return;
     g_RenderTextureMemory -= m_CountedBytes;
     m_CountedBytes = 0;
-    if (IsGfxDevice())
-    {
-        GfxDevice& device = GetGfxDevice();
-        if (m_ColorSurface)
-            device.DestroyRenderSurface(m_ColorSurface);
-        if (m_ResolveSurface)
-            device.DestroyRenderSurface(m_ResolveSurface);
-        if (m_DepthSurface)
-            device.DestroyRenderSurface(m_DepthSurface);
-    }
+    GfxDevice& device = GetGfxDevice();
+    if (m_ColorSurface)
+        device.DestroyRenderSurface(m_ColorSurface);
+    if (m_ResolveSurface)
+        device.DestroyRenderSurface(m_ResolveSurface);
+    if (m_DepthSurface)
+        device.DestroyRenderSurface(m_DepthSurface);
     m_ColorSurface = m_ResolveSurface = m_DepthSurface = nullptr;
 }
 
 bool RenderTexture::Create()
 {
     const TextureCaps& caps = GetTextureCaps();
-    if (!caps.hasRenderToTexture || !IsGfxDevice())
+    if (!caps.hasRenderToTexture || !HasGfxDevice())
         return false;
     GfxDevice& device = GetGfxDevice();
     DestroySurfaces();
@@ -424,7 +421,8 @@ RenderTexture* RenderTexture::CreateIfNeeded(RenderTexture* rt)
 
 bool RenderTexture::SetActive(RenderTexture* rt, int mipLevel, int face, uint32_t flags)
 {
-    if (!IsGfxDevice())
+    // No target can be made active in batch mode.
+    if (!HasGfxDevice())
         return false;
     rt = CreateIfNeeded(rt);
     RenderSurfaceHandle colour, depth;
@@ -512,14 +510,12 @@ void RenderTexture::ResetActive()
 
 void RenderTexture::ResolveAntiAliasedSurface(RenderTexture* rt)
 {
-    if (rt && rt->m_ResolveSurface && IsGfxDevice())
+    if (rt && rt->m_ResolveSurface)
         GetGfxDevice().ResolveColorSurface(rt->m_ColorSurface, rt->m_ResolveSurface);
 }
 
 void RenderTexture::DiscardContents(RenderTexture* rt, bool color, bool depth)
 {
-    if (!IsGfxDevice())
-        return;
     GfxDevice& device = GetGfxDevice();
     RenderSurfaceHandle c = rt ? rt->m_ColorSurface : device.GetBackBufferColorSurface();
     RenderSurfaceHandle r = rt ? rt->m_ResolveSurface : nullptr;
@@ -562,7 +558,7 @@ void RenderTexture::ReleaseAll()
 
 void RenderTexture::GrabPixels(RenderTexture* rt, int x, int y, int width, int height)
 {
-    if (rt == nullptr || !IsGfxDevice())
+    if (rt == nullptr)
         return;
     if (!rt->IsCreated())
         rt->Create();
@@ -597,8 +593,6 @@ bool RenderTexture::CorrectVerticalTexelSize(RenderTexture* rt, bool positive)
 
 void RenderTexture::SetSRGBWrite(RenderTexture* rt)
 {
-    if (!IsGfxDevice())
-        return;
     bool linear = GetTextureActiveColorSpace() == 1;
     GetGfxDevice().SetSRGBWrite(rt ? linear && rt->m_SRGB : linear);
 }

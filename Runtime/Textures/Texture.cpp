@@ -49,8 +49,6 @@ int GLTextureSettings::EffectiveAniso() const
 
 void GLTextureSettings::Apply(TextureID texture, int dimension, bool hasMipMaps, int colorSpace) const
 {
-    if (!IsGfxDevice())
-        return;
     GetGfxDevice().SetTextureParams(texture, TextureDimension(dimension), TextureFilterMode(m_FilterMode),
                                     TextureWrapMode(m_WrapMode), EffectiveAniso(), hasMipMaps, colorSpace);
 }

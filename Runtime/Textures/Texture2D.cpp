@@ -85,11 +85,6 @@ void Texture2D::FreePixelData()
 
 void Texture2D::DeleteDeviceTextures()
 {
-    if (!IsGfxDevice())
-    {
-        m_Uploaded = m_UnstretchedUploaded = false;
-        return;
-    }
     if (m_Uploaded)
         GetGfxDevice().DeleteTexture(m_TexID);
     if (m_UnstretchedUploaded)
@@ -157,8 +152,7 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, uint32_
     TextureFormat oldFormat = m_TextureFormat;
     if (nativeTexture != 0)
     {
-        if (IsGfxDevice())
-            GetGfxDevice().RegisterNativeTexture(m_TexID, GetGfxDevice().GetNativeTexturePointer(nativeTexture));
+        GetGfxDevice().RegisterNativeTexture(m_TexID, GetGfxDevice().GetNativeTexturePointer(nativeTexture));
     }
     else
     {
@@ -258,7 +252,8 @@ void Texture2D::Upload(bool dontUseSubImage)
         LogErrorAt(__LINE__, "No Texture memory available to upload", GetInstanceID());
         return;
     }
-    if (m_Width == 0 || m_Height == 0 || !IsGfxDevice())
+    // Batch mode uploads nothing, and the texture stays not uploaded.
+    if (m_Width == 0 || m_Height == 0 || !HasGfxDevice())
         return;
     if (m_TextureDimension == 1)
         m_TextureDimension = kTexDim2D;

@@ -165,7 +165,8 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
         LogErrorAt(__LINE__, "Negative read pixels rectangle width|height");
         return;
     }
-    if (!IsGfxDevice())
+    // Nothing to read in batch mode.
+    if (!HasGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
     RenderTexture* active = RenderTexture::GetActive();

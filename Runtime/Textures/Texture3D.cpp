@@ -72,7 +72,7 @@ int Texture3D::GetMipCount() const { return m_MipMap ? CalculateMipMapCount3D(m_
 
 void Texture3D::ReleaseDeviceTexture(bool)
 {
-    if (m_Uploaded && IsGfxDevice())
+    if (m_Uploaded)
         GetGfxDevice().DeleteTexture(m_TexID);
     m_Uploaded = false;
 }
@@ -128,7 +128,7 @@ bool Texture3D::InitTexture(int width, int height, int depth, TextureFormat form
 
 bool Texture3D::Upload(bool dontUseSubImage)
 {
-    if (!GetTextureCaps().has3DTextures || !IsGfxDevice() || m_Data == nullptr)
+    if (!GetTextureCaps().has3DTextures || !HasGfxDevice() || m_Data == nullptr)
         return false;
     GetGfxDevice().UploadTexture3D(m_TexID, m_Data, int(m_DataSize), m_Width, m_Height, m_Depth, TextureFormat(m_Format),
                                    GetMipCount(), (dontUseSubImage || !m_Uploaded) ? 1u : 0u);
@@ -215,7 +215,7 @@ void SparseTexture::MainThreadCleanup()
 
 void SparseTexture::ReleaseDeviceTexture(bool)
 {
-    if (m_Created && IsGfxDevice())
+    if (m_Created)
         GetGfxDevice().DeleteTexture(m_TexID);
     m_Created = false;
 }

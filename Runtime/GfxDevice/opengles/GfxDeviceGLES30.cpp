@@ -161,15 +161,16 @@ GfxDeviceGLES30::GfxDeviceGLES30()
 
     m_DefaultFramebuffer = GetMainFramebufferName();
     gGL.glBindFramebuffer(GL_FRAMEBUFFER, m_DefaultFramebuffer);
-    m_BackBufferColorSurface.width = m_BackBufferDepthSurface.width = GetMainSurfaceWidth();
-    m_BackBufferColorSurface.height = m_BackBufferDepthSurface.height = GetMainSurfaceHeight();
+    // The back buffer is the surface the shell handed over.
+    m_BackBufferColorSurface.width = m_BackBufferDepthSurface.width = GetGfxSurfaceWidth();
+    m_BackBufferColorSurface.height = m_BackBufferDepthSurface.height = GetGfxSurfaceHeight();
     m_BackBufferColorSurface.colorSurface = 1;
     m_BackBufferColorSurface.backBuffer = m_BackBufferDepthSurface.backBuffer = 1;
     SetBackBufferColorSurface(&m_BackBufferColorSurface);
     SetBackBufferDepthSurface(&m_BackBufferDepthSurface);
     CreateDisplayFramebuffer();
     InvalidateState();
-    SetViewport(0, 0, GetMainSurfaceWidth(), GetMainSurfaceHeight());
+    SetViewport(0, 0, GetGfxSurfaceWidth(), GetGfxSurfaceHeight());
     gLiveDevice = this;
 }
 

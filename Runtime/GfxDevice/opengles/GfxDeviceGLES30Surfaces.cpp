@@ -2,7 +2,6 @@
 #include <cmath>
 #include <vector>
 
-#include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -348,7 +347,7 @@ int GfxDeviceGLES30::GetCurrentTargetWidth() const
         if (m_CurrentFramebuffer->key.depth)
             return m_CurrentFramebuffer->key.depth->width;
     }
-    return GetMainSurfaceWidth();
+    return GetGfxSurfaceWidth();
 }
 
 int GfxDeviceGLES30::GetCurrentTargetHeight() const
@@ -361,7 +360,7 @@ int GfxDeviceGLES30::GetCurrentTargetHeight() const
         if (m_CurrentFramebuffer->key.depth)
             return m_CurrentFramebuffer->key.depth->height;
     }
-    return GetMainSurfaceHeight();
+    return GetGfxSurfaceHeight();
 }
 
 bool GfxDeviceGLES30::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)

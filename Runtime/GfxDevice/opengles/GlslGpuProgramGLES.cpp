@@ -401,9 +401,8 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const EngineString& text, CreateGpuProgra
     gGL.glUseProgram(m_Programs[0]);
     ReflectGLSLUniforms(m_Programs[0], params, output.m_PropertyUsage, true);
     params.MakeReady();
-    if (IsGfxDevice())
-        for (const GpuProgramParameters::ConstantBuffer& buffer : params.GetConstantBuffers())
-            GetGfxDevice().SetConstantBufferInfo(buffer.m_Name, buffer.m_Size);
+    for (const GpuProgramParameters::ConstantBuffer& buffer : params.GetConstantBuffers())
+        GetGfxDevice().SetConstantBufferInfo(buffer.m_Name, buffer.m_Size);
     m_Caches[0].Create(params, -1, -1);
     if (int(params.GetTextureParams().size()) > gGraphicsCaps.maxTexImageUnits)
     {

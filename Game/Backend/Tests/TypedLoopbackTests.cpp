@@ -152,6 +152,13 @@ TEST_F(TypedLoopbackTest, EventsReachTheirHandlerWithTheSessionsUserId)
         return answer;
     });
     Start();
+    // Before a login nobody sends: the handler never runs.
+    const LogEventResponse anonymous = Roundtrip(LogEventRequest().SetEventKey("TestEvent"));
+    EXPECT_TRUE(anonymous.Errors().ContainsKey("authentication"));
+    // A social login this server cannot check logs nobody in.
+    const AuthenticationResponse social = Roundtrip(FacebookConnectRequest().SetAccessToken("token"));
+    EXPECT_TRUE(social.Errors().ContainsKey("accessToken"));
+    EXPECT_EQ(social.UserId(), nullptr);
     const std::string userId = Login();
 
     const LogEventResponse r = Roundtrip(

@@ -253,6 +253,11 @@ int Texture2D::UploadFlags(bool dontUseSubImage, bool uploaded) const
 
 void Texture2D::Upload(bool dontUseSubImage)
 {
+    if (m_DeviceUploadsOnly && m_Uploaded)
+    {
+        ApplySettings();
+        return;
+    }
     if (m_Data == nullptr)
     {
         LogErrorAt(__LINE__, "No Texture memory available to upload", GetInstanceID());

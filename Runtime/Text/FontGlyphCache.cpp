@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontRasterizer.h"
 #include "Runtime/Text/RichText.h"
@@ -27,7 +28,7 @@ unsigned NextPowerOfTwoAtLeast(unsigned value)
     return result;
 }
 
-bool DeviceTakesSubImages() { return gGraphicsCaps.hasTextureSubImageUpload && IsGfxDevice(); }
+bool DeviceTakesSubImages() { return gGraphicsCaps.hasTextureSubImageUpload && HasGfxDevice(); }
 
 int TextureLimit() { return std::min(gGraphicsCaps.maxTextureSize > 0 ? gGraphicsCaps.maxTextureSize : 4096, 4096); }
 

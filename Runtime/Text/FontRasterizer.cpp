@@ -493,3 +493,16 @@ const uint8_t* RasterizeGlyph(Font& font, int code, int size, int style, Rasteri
     out.pixels = out.width * out.rows != 0 ? bitmap->buffer : nullptr;
     return out.pixels;
 }
+
+bool MeasureFontFace(const std::vector<char>& bytes, int size, float& ascent, float& lineSpacing)
+{
+    FT_Face face = nullptr;
+    if (gLibrary == nullptr || bytes.empty() ||
+        FT_New_Memory_Face(gLibrary, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0, &face) != 0)
+        return false;
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(size * 64), 72, 72);
+    ascent = float(face->size->metrics.ascender) / 64.0f;
+    lineSpacing = float(face->size->metrics.height) / 64.0f;
+    FT_Done_Face(face);
+    return true;
+}

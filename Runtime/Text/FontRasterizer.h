@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Runtime/Math/Rect.h"
 
@@ -47,5 +48,9 @@ int GetFontLoadFlags(int renderingMode);
 // Which file and face index the platform's fonts give for a family and style; false when none. Builds the
 // system font map on first use.
 bool FindSystemFontFace(const std::string& family, int style, std::string& path, int& faceIndex);
+// The ascent and line spacing (pixels) of the face in a font file's bytes at a size; false when the bytes
+// are no font.
+bool MeasureFontFace(const std::vector<char>& bytes, int size, float& ascent, float& lineSpacing);
+
 // Forgets the platform's folders, table, fallback names and the map built from them.
 void ResetSystemFontGlobals();

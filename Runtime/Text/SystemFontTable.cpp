@@ -47,6 +47,34 @@ std::vector<std::string> IFontPlatform::GetExtraFallbackNames() { return {"DejaV
 
 void IFontPlatform::FillSystemFontTable(SystemFontTable&) {}
 
+std::string FindFontFileOfFamily(const char* family)
+{
+    std::string path;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr)
+        return path;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    if (pattern != nullptr)
+    {
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(config, pattern, &result))
+        {
+            FcChar8* file = nullptr;
+            FcChar8* matched = nullptr;
+            if (FcPatternGetString(match, FC_FAMILY, 0, &matched) == FcResultMatch &&
+                std::string(reinterpret_cast<const char*>(matched)) == family &&
+                FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+                path = reinterpret_cast<const char*>(file);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+    }
+    FcConfigDestroy(config);
+    return path;
+}
+
 namespace
 {
 IFontPlatform gDefaultFontPlatform;

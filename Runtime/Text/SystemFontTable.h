@@ -55,5 +55,7 @@ public:
     virtual void FillSystemFontTable(SystemFontTable& table);
 };
 IFontPlatform& GetFontPlatform();
+// The file fontconfig gives for a family (its best match), empty when it knows none.
+std::string FindFontFileOfFamily(const char* family);
 // Installs the platform (null: the default) and forgets what the font module learnt from the previous one.
 void SetFontPlatform(IFontPlatform* platform);

@@ -42,4 +42,5 @@ void ShutdownText()
 const FrameWork kTextFrameWork[] = {{FramePhase::kTextLayoutCleanup, &TextLayoutGenerator::GarbageCollect}};
 } // namespace
 
-const EngineModule kTextModule = {"Text", &RegisterTextClasses, nullptr, &StartupText, &ShutdownText, kTextFrameWork, 1};
+const EngineModule kTextModule = {.name = "Text", .registerClasses = &RegisterTextClasses, .startup = &StartupText,
+                                  .shutdown = &ShutdownText, .frameWork = kTextFrameWork};

@@ -82,6 +82,4 @@ Script::Image* GetScriptApiImage()
     return s_Image;
 }
 
-const EngineModule kScriptApiModule = {
-    "ScriptApi", nullptr, nullptr, &Startup, nullptr, nullptr, 0,
-};
+const EngineModule kScriptApiModule = {.name = "ScriptApi", .startup = &Startup};

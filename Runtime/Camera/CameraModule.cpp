@@ -49,7 +49,6 @@ public:
         const Rectf& rect = GetRenderManager().GetWindowRect();
         x = int(rect.x), y = int(rect.y), width = int(rect.width), height = int(rect.height);
     }
-    void FinishFrameRenderers() override { ::FinishFrameRenderers(); }
     // The pool destroyed its textures: the grab passes' ones are gone too.
     void ClearGrabPassTextures() override { Pass::ResetGrabTextures(); }
 };
@@ -146,10 +145,12 @@ const FrameWork kCameraFrameWork[] = {
     {FramePhase::kVisibilityChanges, &NotifyVisibilityChanges},
     {FramePhase::kOffscreenCameras, &RenderOffscreenCameras},
     {FramePhase::kCameras, &RenderCameras},
+    {FramePhase::kRenderersFinish, &FinishFrameRenderers},
     // The scene's one-frame draws go once every camera has rendered.
     {FramePhase::kReleaseFrameObjects, &ClearSceneIntermediateRenderers},
 };
 } // namespace
 
-const EngineModule kCameraModule = {"Camera",       &RegisterCameraClasses, nullptr, &StartupCamera, &ShutdownCamera,
-                                    kCameraFrameWork, int(sizeof(kCameraFrameWork) / sizeof(kCameraFrameWork[0]))};
+const EngineModule kCameraModule = {.name = "Camera", .registerClasses = &RegisterCameraClasses,
+                                    .startup = &StartupCamera, .shutdown = &ShutdownCamera,
+                                    .frameWork = kCameraFrameWork};

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
@@ -120,11 +121,15 @@ void ComputeShader::CreateDeviceResources()
             words[ComputeKernelBindings::kOutBufferBindPoints + i] = uint32_t(kernel.outBuffers[i].bindPoint);
     }
 
+    // Sizes come from the file: a buffer larger than the device can bind is refused before anything is
+    // allocated (64 KiB where the device does not say).
+    const int64_t maxBufferSize =
+        gGraphicsCaps.gles.maxUniformBlockSize > 0 ? gGraphicsCaps.gles.maxUniformBlockSize : 64 * 1024;
     uint32_t size = 0;
     for (size_t j = 0; j < m_ConstantBuffers.size(); ++j)
     {
         const int32_t byteSize = m_ConstantBuffers[j].byteSize;
-        if (byteSize < 0 || uint64_t(size) + uint64_t(byteSize) > uint64_t(INT32_MAX))
+        if (byteSize < 0 || byteSize > maxBufferSize || uint64_t(size) + uint64_t(byteSize) > uint64_t(INT32_MAX))
         {
             ZANTH_LOG_ERROR("Compute shader '%s': constant buffer %s has an invalid size %d.", GetName(),
                             FastPropertyName::GetName(m_ConstantBuffers[j].name.index), byteSize);

@@ -54,6 +54,6 @@ void ShutdownMaterials()
 }
 } // namespace
 
-const EngineModule kMaterialsModule = {
-    "Materials", &RegisterMaterialsClasses, nullptr, &StartupMaterials, &ShutdownMaterials, kMaterialsFrameWork, 1,
-};
+const EngineModule kMaterialsModule = {.name = "Materials", .registerClasses = &RegisterMaterialsClasses,
+                                       .startup = &StartupMaterials, .shutdown = &ShutdownMaterials,
+                                       .frameWork = kMaterialsFrameWork};

@@ -2,7 +2,6 @@
 
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
-#include "Runtime/ModuleInterfaces/ParticlesInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 
@@ -35,7 +34,6 @@ Slot<IText> gText;
 Slot<IInput> gInput;
 Slot<IGUI> gGUI;
 Slot<IScreen> gScreen;
-Slot<IParticles> gParticles;
 Slot<IPlatform> gPlatform;
 Slot<IAudio> gAudio;
 Slot<IPhysics> gPhysics;
@@ -66,8 +64,6 @@ void SetIGUI(IGUI* gui) { gGUI.Set(gui); }
 IScreen& GetIScreen() { return gScreen.Get(); }
 void SetIScreen(IScreen* screen) { gScreen.Set(screen); }
 
-IParticles& GetIParticles() { return gParticles.Get(); }
-void SetIParticles(IParticles* particles) { gParticles.Set(particles); }
 IPlatform& GetIPlatform() { return gPlatform.Get(); }
 void SetIPlatform(IPlatform* platform) { gPlatform.Set(platform); }
 

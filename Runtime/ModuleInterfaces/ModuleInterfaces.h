@@ -4,7 +4,8 @@
 // module at start-up. Until then a do-nothing default stands in, so a player built without a module
 // runs without it and callers never test for null.
 
-// The audio module (also drives the video textures).
+// The audio module (also owns the video textures). Its per-frame steps are frame work of the phases
+// FixedAudio, Audio and VideoTextures.
 class Object;
 namespace System
 {
@@ -17,14 +18,8 @@ public:
     virtual ~IAudio() = default;
     // Pauses (true) or resumes (false) all audio.
     virtual void SetPause(bool paused) { (void)paused; }
-    // Once per fixed step, before the fixed behaviours.
-    virtual void FixedUpdate() {}
-    // Once per frame after LateUpdate.
-    virtual void Update() {}
     // Stops every video texture (quit).
     virtual void StopVideoTextures() {}
-    // Advances the video textures (frames that render on a valid device).
-    virtual void UpdateVideoTextures() {}
     // A non-additive level load is about to replace the scene.
     virtual void VideoTexturesLevelWillChange() {}
     // A script behaviour's custom filter (OnAudioFilterRead): made for the behaviour (null when it

@@ -16,8 +16,6 @@ public:
     // The window's rectangle in pixels (empty: no window).
     virtual void GetWindowRect(int& x, int& y, int& width, int& height) { x = y = width = height = 0; }
     virtual void ClearGrabPassTextures() {}
-    // The end-of-frame renderer step: the scene registrations queued during the frame are applied.
-    virtual void FinishFrameRenderers() {}
     // Super-sized screenshots: prepare (texture bias, anisotropy, camera viewports), render the tile in
     // (row, column) of factor x factor with shifted projections (cameras, GUI repaint, overlay
     // canvases), restore.

@@ -78,4 +78,5 @@ void StartupPlayer()
 void ShutdownPlayer() { DestroyBuiltinResourceTable(); }
 } // namespace
 
-const EngineModule kPlayerModule = {"Player", &RegisterPlayerClasses, nullptr, &StartupPlayer, &ShutdownPlayer, nullptr, 0};
+const EngineModule kPlayerModule = {.name = "Player", .registerClasses = &RegisterPlayerClasses,
+                                    .startup = &StartupPlayer, .shutdown = &ShutdownPlayer};

@@ -61,5 +61,5 @@ void ShutdownRenderers()
 }
 } // namespace
 
-const EngineModule kRenderersModule = {"Renderers", &RegisterRenderersClasses, nullptr, &StartupRenderers,
-                                       &ShutdownRenderers, nullptr, 0};
+const EngineModule kRenderersModule = {.name = "Renderers", .registerClasses = &RegisterRenderersClasses,
+                                       .startup = &StartupRenderers, .shutdown = &ShutdownRenderers};

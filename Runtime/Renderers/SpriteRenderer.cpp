@@ -29,7 +29,8 @@ int gMainTexTexelSizeID = -1;
 
 uint8_t PackComponent(float c)
 {
-    if (c < 0.0f)
+    // NaN (from a file) packs as 0 like a negative value.
+    if (!(c > 0.0f))
         return 0;
     if (c > 1.0f)
         return 255;

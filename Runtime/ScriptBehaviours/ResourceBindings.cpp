@@ -24,11 +24,6 @@ namespace
 typedef ScriptingObjectPtr Ref;
 typedef ScriptingSystemTypeObjectPtr TypeRef;
 
-template<class F>
-void Register(const char* name, F* function)
-{
-    RegisterInternalCall(name, reinterpret_cast<const void*>(function));
-}
 
 // The m_Ptr field of an operation or coroutine handle; no class test (the engine made the handle).
 void*& HandlePointer(Ref handle, int offset)
@@ -224,18 +219,18 @@ void ResetResourceScriptHooks()
 
 void RegisterResourceBindings()
 {
-    Register("ZanthEngine.AssetBundle::Load", &AssetBundle_Load);
-    Register("ZanthEngine.AssetBundleCreateRequest::get_assetBundle", &AssetBundleCreateRequest_get_assetBundle);
-    Register("ZanthEngine.AssetBundleCreateRequest::DisableCompatibilityChecks",
+    RegisterInternalCall("ZanthEngine.AssetBundle::Load", &AssetBundle_Load);
+    RegisterInternalCall("ZanthEngine.AssetBundleCreateRequest::get_assetBundle", &AssetBundleCreateRequest_get_assetBundle);
+    RegisterInternalCall("ZanthEngine.AssetBundleCreateRequest::DisableCompatibilityChecks",
              &AssetBundleCreateRequest_DisableCompatibilityChecks);
-    Register("ZanthEngine.AsyncOperation::InternalDestroy", &AsyncOperation_InternalDestroy);
-    Register("ZanthEngine.Coroutine::ReleaseCoroutine", &Coroutine_ReleaseCoroutine);
-    Register("ZanthEngine.Resources::Load", &Resources_Load);
-    Register("ZanthEngine.Resources::GetBuiltinResource", &Resources_GetBuiltinResource);
-    Register("ZanthEngine.Resources::UnloadUnusedAssets", &Resources_UnloadUnusedAssets);
-    Register("ZanthEngine.ScriptableObject::Internal_CreateScriptableObject",
+    RegisterInternalCall("ZanthEngine.AsyncOperation::InternalDestroy", &AsyncOperation_InternalDestroy);
+    RegisterInternalCall("ZanthEngine.Coroutine::ReleaseCoroutine", &Coroutine_ReleaseCoroutine);
+    RegisterInternalCall("ZanthEngine.Resources::Load", &Resources_Load);
+    RegisterInternalCall("ZanthEngine.Resources::GetBuiltinResource", &Resources_GetBuiltinResource);
+    RegisterInternalCall("ZanthEngine.Resources::UnloadUnusedAssets", &Resources_UnloadUnusedAssets);
+    RegisterInternalCall("ZanthEngine.ScriptableObject::Internal_CreateScriptableObject",
              &ScriptableObject_Internal_CreateScriptableObject);
-    Register("ZanthEngine.ScriptableObject::CreateInstance", &ScriptableObject_CreateInstance);
-    Register("ZanthEngine.ScriptableObject::CreateInstanceFromType", &ScriptableObject_CreateInstanceFromType);
-    Register("ZanthEngine.TextAsset::get_text", &TextAsset_get_text);
+    RegisterInternalCall("ZanthEngine.ScriptableObject::CreateInstance", &ScriptableObject_CreateInstance);
+    RegisterInternalCall("ZanthEngine.ScriptableObject::CreateInstanceFromType", &ScriptableObject_CreateInstanceFromType);
+    RegisterInternalCall("ZanthEngine.TextAsset::get_text", &TextAsset_get_text);
 }

@@ -195,6 +195,6 @@ void Shutdown()
 }
 } // namespace
 
-const EngineModule kScriptBehavioursModule = {
-    "ScriptBehaviours", &RegisterClasses, &RegisterInternalCalls, &Startup, &Shutdown, nullptr, 0,
-};
+const EngineModule kScriptBehavioursModule = {.name = "ScriptBehaviours", .registerClasses = &RegisterClasses,
+                                              .registerInternalCalls = &RegisterInternalCalls, .startup = &Startup,
+                                              .shutdown = &Shutdown};

@@ -20,4 +20,5 @@ void ShutdownSprites()
 }
 } // namespace
 
-const EngineModule kSpritesModule = {"Sprites", &RegisterSpriteClasses, nullptr, &StartupSprites, &ShutdownSprites, nullptr, 0};
+const EngineModule kSpritesModule = {.name = "Sprites", .registerClasses = &RegisterSpriteClasses,
+                                     .startup = &StartupSprites, .shutdown = &ShutdownSprites};

@@ -69,6 +69,6 @@ const FrameWork kTexturesFrameWork[] = {
 };
 } // namespace
 
-const EngineModule kTexturesModule = {
-    "Textures", &RegisterTextureClasses, nullptr, &StartupTextures, &ShutdownTextures, kTexturesFrameWork, 1,
-};
+const EngineModule kTexturesModule = {.name = "Textures", .registerClasses = &RegisterTextureClasses,
+                                      .startup = &StartupTextures, .shutdown = &ShutdownTextures,
+                                      .frameWork = kTexturesFrameWork};

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -29,10 +30,10 @@
 
 void StartRenderersTests()
 {
-    static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
-                                                   &kTexturesModule,   &kSpritesModule,     &kMeshesModule,
-                                                   &kPlayerModule,     &kMaterialsModule,   &kLightingModule,
-                                                   &kCameraModule,     &kRenderersModule};
+    // The GLES back end too, so the pixel tests can make a real device.
+    static const EngineModule* const kModules[] = {
+        &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule, &kTexturesModule, &kSpritesModule,
+        &kMeshesModule,     &kPlayerModule,      &kMaterialsModule, &kLightingModule, &kCameraModule,  &kRenderersModule};
     StartEngineForTests(kModules);
 }
 

@@ -32,10 +32,7 @@ class StandInAudio : public IAudio
 {
 public:
     void SetPause(bool) override {}
-    void FixedUpdate() override {}
-    void Update() override {}
     void StopVideoTextures() override {}
-    void UpdateVideoTextures() override {}
     void VideoTexturesLevelWillChange() override {}
     void* CreateScriptFilter(Object*) override
     {

@@ -217,6 +217,21 @@ TEST_F(SpriteTest, OutlinesIntoPolygonPathSets)
     EXPECT_EQ(0, moved.GetPathCount());
 }
 
+TEST_F(SpriteTest, OutlinesOfACompressedTextureSmallerThanItsBlockStayInTheirBuffer)
+{
+    // A 2x2 ETC2 texture decodes a whole 4x4 block: the outline's copy must have room for it (the
+    // sanitizer build catches a write past the buffer).
+    Texture2D* texture = MakeTexture(2, 2, nullptr, ETC2_RGBA8);
+    std::memset(texture->GetRawImageData(), 0, 16);
+    std::vector<OutlinePoints> paths;
+    SpriteOutlineRequest request;
+    request.rect = Rectf(0, 0, 2, 2);
+    request.outPaths = &paths;
+    LogCapture log;
+    GenerateSpriteOutline(texture, request);
+    EXPECT_EQ(0u, log.CountContaining("Sprite outline generation failed"));
+}
+
 TEST_F(SpriteTest, UnreadableTexturesLogAndLeaveTheOutputs)
 {
     Texture2D* texture = MakeTexture(64, 64, nullptr, DXT5);

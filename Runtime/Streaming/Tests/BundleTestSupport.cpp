@@ -41,7 +41,7 @@ void RegisterTestClasses()
     Object::RegisterClassCallbacks(CLASS_BundleTestComponent, &BundleTestComponent::RegisterClass, nullptr, nullptr, nullptr);
 }
 
-const EngineModule kStreamingTestModule = {"StreamingTests", &RegisterTestClasses, nullptr, nullptr, nullptr, nullptr, 0};
+const EngineModule kStreamingTestModule = {.name = "StreamingTests", .registerClasses = &RegisterTestClasses};
 } // namespace
 
 void StartBundleTests()

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/Input/InputModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
@@ -30,6 +31,7 @@ const EngineModule* const kPlayerModules[] = {
     &kSpritesModule,
     &kMeshesModule,
     &kPlayerModule,
+    &kInputModule,
     &kMaterialsModule,
     &kLightingModule,
     &kCameraModule,

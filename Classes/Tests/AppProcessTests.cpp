@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <png.h>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/Foundation/Testing/ChildProcess.h"
@@ -134,6 +137,67 @@ TEST_F(PlayerRun, AScreenshotThatCannotBeWrittenFailsTheRun)
                                                          m_Folder.Path("missing/folder/frame.png")));
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_TRUE(Contains(run.output, "The screenshot could not be written to ")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "No such file or directory")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "Ran ")) << "refused at start-up, before any frame: " << run.output;
+}
+
+TEST_F(PlayerRun, HelpAndBadSwitchesAnswerBeforeTheEngineStarts)
+{
+    for (const char* help : {"-h", "--help"})
+    {
+        ChildRun run = RunCommand("env -u DISPLAY " + m_Player + " " + help);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(Contains(run.output, "Usage: corlith")) << run.output;
+        EXPECT_FALSE(Contains(run.output, "Loaded level")) << run.output;
+    }
+    ChildRun negative = RunCommand("env -u DISPLAY " + Player("-batchmode -frames -1"));
+    EXPECT_EQ(negative.exitCode, 1) << negative.output;
+    EXPECT_TRUE(Contains(negative.output, "Refusing -frames -1")) << negative.output;
+    ChildRun unknown = RunCommand("env -u DISPLAY " + Player("-batchmode --frames 2 -shiny"));
+    EXPECT_EQ(unknown.exitCode, 0) << unknown.output;
+    EXPECT_TRUE(Contains(unknown.output, "Ignoring unknown switch -shiny")) << unknown.output;
+    EXPECT_TRUE(Contains(unknown.output, "Ran 2 frames")) << unknown.output;
+}
+
+// SIGTERM ends the frame loop and runs the normal shut-down: the summary is printed and the exit code
+// still tells the signal. The signal is sent once the first level is loaded, read from the output.
+TEST_F(PlayerRun, ATerminationSignalEndsTheRunCleanly)
+{
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    const std::string user = m_Folder.Path("user");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        dup2(output[1], 1);
+        dup2(output[1], 2);
+        close(output[0]);
+        unsetenv("DISPLAY");
+        execl(m_Player.c_str(), m_Player.c_str(), m_Data.c_str(), "-userdata", user.c_str(), "-batchmode", "-frames",
+              "100000000", "-width", "8", "-height", "8", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    std::string text;
+    bool signalled = false;
+    char buffer[4096];
+    for (ssize_t count; (count = read(output[0], buffer, sizeof(buffer))) > 0;)
+    {
+        text.append(buffer, size_t(count));
+        if (!signalled && Contains(text, "Loaded level"))
+        {
+            kill(child, SIGTERM);
+            signalled = true;
+        }
+    }
+    close(output[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(signalled) << text;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal, without clean-up: " << text;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << text;
+    EXPECT_TRUE(Contains(text, "Ran ")) << text;
 }
 
 TEST_F(PlayerRun, WithoutADisplayOrAWorkingEGLItSaysSoAndExits)

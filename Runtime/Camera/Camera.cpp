@@ -57,7 +57,7 @@ RectInt RectfToRectInt(const Rectf& r)
 void FlipScreenRectIfNeeded(RectInt& r)
 {
     // The OpenGL ES devices keep the bottom-left origin of the back buffer: nothing to flip.
-    if (!IsGfxDevice() || !GetGfxDevice().GetInvertProjectionMatrix() || RenderTexture::GetActive() != nullptr)
+    if (!GetGfxDevice().GetInvertProjectionMatrix() || RenderTexture::GetActive() != nullptr)
         return;
     int height = GetGfxDevice().GetCurrentTargetHeight();
     int bottom = height - r.y;
@@ -286,7 +286,7 @@ void Camera::SetTargetBuffers(RenderTexture* texture)
         color = texture->GetColorSurface();
         depth = texture->GetDepthSurface();
     }
-    else if (IsGfxDevice())
+    else
     {
         color = GetGfxDevice().GetBackBufferColorSurface();
         depth = GetGfxDevice().GetBackBufferDepthSurface();

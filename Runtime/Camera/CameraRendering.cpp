@@ -116,8 +116,7 @@ void Camera::DoRender(CameraCullRecord& record, CameraRenderFunction* customRend
         gRenderLoop(*this, record);
     if (!(flags & kRenderFlagDontSendMessages))
         SendToGameObject(*this, kOnPostRender);
-    if (IsGfxDevice())
-        GetGfxDevice().SetNormalizationBackface(0, false);
+    GetGfxDevice().SetNormalizationBackface(0, false);
 }
 
 void Camera::SetupRender(int flags)
@@ -126,7 +125,8 @@ void Camera::SetupRender(int flags)
     RenderTexture* target = GetTargetTexture();
     m_CurrentTargetTexture = target;
     manager.SetCurrentViewport(RectfToRectInt(GetCameraRect(false)));
-    if (!IsGfxDevice())
+    // In batch mode no target is made or set up.
+    if (!HasGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
     if (flags & kRenderFlagSetRenderTarget)
@@ -192,7 +192,7 @@ void Camera::Clear(bool colorOnly)
     uint32_t mask = ClearMask(int(m_ClearFlags));
     if (colorOnly)
         mask &= 1;
-    if (mask == 0 || !IsGfxDevice())
+    if (mask == 0 || !HasGfxDevice())
         return;
     ColorRGBAf color = m_BackGroundColor;
     if (GetActiveColorSpace() == 1)

@@ -233,7 +233,7 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
 {
     (void)opaque;
     (void)mainShadowMap;
-    if (!IsGfxDevice() || loop.camera == nullptr || loop.cullRecord == nullptr)
+    if (!HasGfxDevice() || loop.camera == nullptr || loop.cullRecord == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *loop.camera;

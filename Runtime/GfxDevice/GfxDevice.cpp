@@ -9,9 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Threads/JobScheduler.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -30,6 +32,8 @@ GfxDevice* gRealDevice = nullptr;
 std::thread::id gRenderThread;
 int gThreadingMode = 0;
 int gSelectedRenderingAPI = 0;
+int gSurfaceWidth = 0;
+int gSurfaceHeight = 0;
 GraphicsResourceReloader gReloaders[3] = {}; // by bit: render textures, shaders, textures
 GfxSkinningHooks gSkinningHooks;
 
@@ -164,24 +168,24 @@ void GfxDevice::SetInvertProjectionMatrix(bool invert)
 
 void GfxDevice::RecordSetBlendState(const DeviceBlendState*, const GfxRecordedValue&, const Prismol::PropertySheet*)
 {
-    LogErrorAt(__LINE__, kNoRecording);
+    ZANTH_LOG_ERROR("%s", kNoRecording);
 }
 
 void GfxDevice::RecordSetMaterial(const GfxRecordedValue*, const GfxRecordedValue*, const GfxRecordedValue*,
                                   const GfxRecordedValue*, const GfxRecordedValue&, const Prismol::PropertySheet*)
 {
-    LogErrorAt(__LINE__, kNoRecording);
+    ZANTH_LOG_ERROR("%s", kNoRecording);
 }
 
 void GfxDevice::RecordSetColor(const GfxRecordedValue*, const Prismol::PropertySheet*)
 {
-    LogErrorAt(__LINE__, kNoRecording);
+    ZANTH_LOG_ERROR("%s", kNoRecording);
 }
 
 void GfxDevice::RecordEnableFog(FogMode, const GfxRecordedValue&, const GfxRecordedValue&, const GfxRecordedValue&,
                                 const GfxRecordedValue*, const Prismol::PropertySheet*)
 {
-    LogErrorAt(__LINE__, kNoRecording);
+    ZANTH_LOG_ERROR("%s", kNoRecording);
 }
 
 void GfxDevice::SetWorldMatrixAndType(const float matrix[16], uint32_t transformType)
@@ -303,8 +307,6 @@ intptr_t GfxDevice::QueryNativeTextureID(TextureID id)
 
 void GfxDevice::RunNativeRenderCallbacks(int eventID)
 {
-    if (!IsGfxDevice())
-        return;
     // A copy: a callback may unregister itself.
     std::vector<NativeRenderCallback> callbacks = NativeCallbacks();
     for (NativeRenderCallback callback : callbacks)
@@ -350,7 +352,7 @@ void GfxDevice::ImmediateShape(float x, float y, float z, float size, int shape)
         ImmediateEnd();
     }
     else
-        LogErrorAt(__LINE__, "Unknown ImmediateShape");
+        ZANTH_LOG_ERROR("Unknown ImmediateShape");
 }
 
 void GfxDevice::SetupVertexLightParams(int light, const GfxVertexLight& data)
@@ -437,29 +439,21 @@ GfxThreadableDevice::GfxThreadableDevice()
 
 void GfxThreadableDevice::SetShadersMainThread(GpuProgramFogVariants**, const Prismol::PropertySheet*)
 {
-    LogErrorAt(__LINE__, "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+    ZANTH_LOG_ERROR("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
 }
 
 // --- Accessors ---
 
 GfxDevice& GetGfxDevice()
 {
-    assert(gDevice != nullptr && "no graphics device: check IsGfxDevice first");
-    return *gDevice;
-}
-
-GfxDevice& GetUncheckedGfxDevice()
-{
-    return *gDevice;
-}
-
-bool IsGfxDevice()
-{
-    return gDevice != nullptr;
+    return gDevice != nullptr ? *gDevice : GetNullGfxDevice();
 }
 
 void SetGfxDevice(GfxDevice* device)
 {
+    // The null device is never "set": it is what stands when nothing is.
+    if (device == &GetNullGfxDevice())
+        device = nullptr;
     gDevice = device;
     SetBuiltinParamValues(device ? &device->GetBuiltinParamValues() : nullptr);
     InstallPlayerGfxDevice(device != nullptr);
@@ -534,6 +528,22 @@ void SetSelectedRenderingAPI(int api)
 int GetSelectedRenderingAPI()
 {
     return gSelectedRenderingAPI;
+}
+
+void SetGfxSurfaceSize(int width, int height)
+{
+    gSurfaceWidth = width > 0 ? width : 0;
+    gSurfaceHeight = height > 0 ? height : 0;
+}
+
+int GetGfxSurfaceWidth()
+{
+    return gSurfaceWidth;
+}
+
+int GetGfxSurfaceHeight()
+{
+    return gSurfaceHeight;
 }
 
 bool InitializeGfxDevice()

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/ModuleInterfaces/GfxDeviceInterface.h" // HasGfxDevice
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 
@@ -449,12 +450,12 @@ public:
 };
 
 // --- The current device ---
-// The device every engine system draws through. Check IsGfxDevice first where none may exist.
+// The device every engine system draws through: the current device, or the null device (NullGfxDevice.h)
+// that draws nothing while no back end runs. Never null. HasGfxDevice() (GfxDeviceInterface.h) says
+// whether a real one is current (false in batch mode).
 GfxDevice& GetGfxDevice();
-GfxDevice& GetUncheckedGfxDevice();
-bool IsGfxDevice();
-// Installs the current device (null for none), points property lookups at its built-in values and
-// installs it as the player's device (IGfxDevice).
+// Installs the current device (null: the null device again), points property lookups at its built-in
+// values and installs it as the player's device (IGfxDevice; the default one for the null device).
 void SetGfxDevice(GfxDevice* device);
 // The text the player shows when the capability check refuses the GPU; empty while it is supported.
 void SetGpuNotSupportedReason(const char* reason);
@@ -481,6 +482,11 @@ GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer kind, bool threaded);
 // The rendering interface the shell chose: 2 ES 2, 3 ES 3, 4 Metal, anything else none.
 void SetSelectedRenderingAPI(int api);
 int GetSelectedRenderingAPI();
+// The size in pixels of the surface the shell presents into. The shell hands it over before it creates
+// the device (and again when the surface changes); a back end sizes its back buffer by it.
+void SetGfxSurfaceSize(int width, int height);
+int GetGfxSurfaceWidth();
+int GetGfxSurfaceHeight();
 // Creates the device for the chosen interface directly on this thread and installs it; false when none.
 bool InitializeGfxDevice();
 // Destroys the current device (the player's shut-down).

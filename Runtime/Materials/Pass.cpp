@@ -341,7 +341,8 @@ GfxStencilState PassState::EvaluateStencil(const PropertySheet* sheet) const
 
 void PassState::GetOrCreateDeviceStates(uint32_t key, const PropertySheet* sheet)
 {
-    if (FindDeviceStates(key) != nullptr || !IsGfxDevice())
+    // States are made for a real device only: a device made later would not know the null device's.
+    if (FindDeviceStates(key) != nullptr || !HasGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
     DeviceStates record;
@@ -468,9 +469,11 @@ const ChannelBindings* PassState::Apply(uint32_t key, const PropertySheet* sheet
     GpuProgramFogVariants* variants[kShaderTypeCount];
     SelectProgramVariants(shader, variants);
 
-    const int renderer = device.GetRenderer();
+    const GfxDeviceRenderer renderer = device.GetRenderer();
     int fogIndex = 0;
-    if (renderer == 0 || renderer == 8 || renderer == 10 || renderer == 11)
+    // The OpenGL ES kinds select a fog variant; so does the unnamed kind 0.
+    if (int(renderer) == 0 || renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES20Desktop ||
+        renderer == kGfxRendererOpenGLES30)
         fogIndex = std::max(0, int(device.GetFogParams().mode)) & 3;
     GfxThreadableDevice* threadable = device.IsThreadable() ? static_cast<GfxThreadableDevice*>(&device) : nullptr;
     if (threadable)
@@ -542,7 +545,7 @@ Pass::Pass(int kind) : m_Kind(kind) {}
 
 Pass::~Pass()
 {
-    if (m_Combiners && IsGfxDevice())
+    if (m_Combiners)
         GetGfxDevice().DeleteTextureCombiners(m_Combiners);
 }
 
@@ -555,7 +558,7 @@ void Pass::Release()
 void Pass::ReleaseDeviceResources()
 {
     m_State.ReleasePrograms();
-    if (m_Combiners && IsGfxDevice())
+    if (m_Combiners)
         GetGfxDevice().DeleteTextureCombiners(m_Combiners);
     m_Combiners = nullptr;
 }
@@ -659,7 +662,7 @@ bool Pass::IsSupported(const PropertySheet* sheet, const char* shaderName)
         PrintConsole("Unsupported: '%s' - Pass '%s' shader state not supported\n", name, m_Name.c_str());
         return false;
     }
-    if (m_Combiners == nullptr && IsGfxDevice())
+    if (m_Combiners == nullptr && HasGfxDevice())
     {
         std::vector<TextureStageBinding> stages(m_Stages.size());
         for (size_t i = 0; i < m_Stages.size(); ++i)

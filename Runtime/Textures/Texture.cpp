@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
@@ -49,8 +50,6 @@ int GLTextureSettings::EffectiveAniso() const
 
 void GLTextureSettings::Apply(TextureID texture, int dimension, bool hasMipMaps, int colorSpace) const
 {
-    if (!IsGfxDevice())
-        return;
     GetGfxDevice().SetTextureParams(texture, TextureDimension(dimension), TextureFilterMode(m_FilterMode),
                                     TextureWrapMode(m_WrapMode), EffectiveAniso(), hasMipMaps, colorSpace);
 }
@@ -286,9 +285,9 @@ void Texture::SetUserAnisoLimits(int minimum, int maximum)
     g_UserMinAniso = minimum;
     g_UserMaxAniso = maximum;
     if (minimum < 1)
-        LogErrorAt(__LINE__, "gUserMinAniso < 1");
+        ZANTH_LOG_ERROR("gUserMinAniso < 1");
     if (maximum > 16)
-        LogErrorAt(__LINE__, "gUserMaxAniso > 16");
+        ZANTH_LOG_ERROR("gUserMaxAniso > 16");
 }
 
 void Texture::GetUserAnisoLimits(int& minimum, int& maximum)

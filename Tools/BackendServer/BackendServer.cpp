@@ -1007,6 +1007,9 @@ void BackendServer::Impl::Accept()
         if (ec)
             return; // the acceptor was closed
         const std::uint64_t id = nextConnection++;
+        // Answers go out at once: without this, small answers wait on delayed acknowledgements.
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         if (sslContext)
         {
             auto session = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, id, std::move(socket),

@@ -16,6 +16,7 @@
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -353,7 +354,7 @@ bool BuildSampleData(const std::string& folder)
                                                           scene.Keep(Make<QualitySettings>()), scene.Keep(Make<TagManager>()),
                                                           scene.Keep(Make<ResourceManager>()), scene.Keep(Make<DelayedCallManager>()),
                                                           scene.Keep(Make<ScriptMapper>()), scripts,
-                                                          scene.Keep(Make<GraphicsSettings>())})
+                                                          scene.Keep(Make<GraphicsSettings>()), scene.Keep(Make<InputManager>())})
         mainData.Add(*manager);
 
     // Level 0's shared assets: the preload list first, the sprite atlas with its sprites, the gem's

@@ -32,7 +32,7 @@ RecordingGfxDevice& StartMaterialsTests()
         StartEngineForTests(kModules);
         return new RecordingGfxDevice();
     }();
-    if (!IsGfxDevice() || &GetUncheckedGfxDevice() != device)
+    if (&GetGfxDevice() != device)
         SetGfxDevice(device);
     return *device;
 }

@@ -38,6 +38,7 @@ GfxDeviceGLES30* Device()
         settings.width = 256;
         settings.height = 256;
         SetMainGLContextSettings(settings);
+        SetGfxSurfaceSize(256, 256);
         static const EngineModule* const kModules[] = {&kGfxDeviceModule, &kGfxGLESModule};
         StartEngineModules(kModules, 2);
         SetSelectedRenderingAPI(3);

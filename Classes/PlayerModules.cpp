@@ -17,6 +17,7 @@
 #include "Runtime/Scripting/ScriptingModule.h"
 #include "Runtime/Sprites/SpritesModule.h"
 #include "Runtime/Streaming/StreamingModule.h"
+#include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "ScriptApi/ScriptApiModule.h"
 
@@ -33,6 +34,7 @@ const EngineModule* const kPlayerModules[] = {
     &kPlayerModule,
     &kInputModule,
     &kMaterialsModule,
+    &kTextModule,
     &kLightingModule,
     &kCameraModule,
     &kRenderersModule,

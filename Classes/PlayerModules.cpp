@@ -18,6 +18,7 @@
 #include "Runtime/Scripting/ScriptingModule.h"
 #include "Runtime/Sprites/SpritesModule.h"
 #include "Runtime/Streaming/StreamingModule.h"
+#include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "ScriptApi/ScriptApiModule.h"
 
@@ -34,6 +35,7 @@ const EngineModule* const kPlayerModules[] = {
     &kPlayerModule,
     &kInputModule,
     &kMaterialsModule,
+    &kTextModule,
     &kLightingModule,
     &kCameraModule,
     &kRenderersModule,

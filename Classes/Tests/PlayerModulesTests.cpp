@@ -54,6 +54,7 @@
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Streaming/AssetBundle.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -98,7 +99,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(SceneSettings, false),    BUILT(GraphicsSettings, false),  BUILT(OcclusionArea, false),
     BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),          BUILT(Skybox, false),
     BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
-    BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),    BUILT(InputManager, false),
+    BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),    BUILT(Font, false),    BUILT(InputManager, false),
     BUILT(Physics2DSettings, false), BUILT(PhysicsMaterial2D, false), BUILT(Rigidbody2D, false),
     BUILT(Collider2D, true),        BUILT(BoxCollider2D, false),     BUILT(CircleCollider2D, false),
     BUILT(EdgeCollider2D, false),   BUILT(PolygonColliderBase2D, true), BUILT(PolygonCollider2D, false),

@@ -248,6 +248,11 @@ int Texture2D::UploadFlags(bool dontUseSubImage, bool uploaded) const
 
 void Texture2D::Upload(bool dontUseSubImage)
 {
+    if (m_DeviceUploadsOnly && m_Uploaded)
+    {
+        ApplySettings();
+        return;
+    }
     if (m_Data == nullptr)
     {
         ZANTH_LOG_ERROR_FOR(GetInstanceID(), "No Texture memory available to upload");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 
 // Last: Xlib defines short macro names.
@@ -102,7 +103,7 @@ const char* ClientExtensions()
 bool Fail(const char* reason)
 {
     gFailure = reason;
-    LogErrorFormatAt(__LINE__, "EGL: %s (error 0x%x)", reason, unsigned(eglGetError()));
+    ZANTH_LOG_ERROR("EGL: %s (error 0x%x)", reason, unsigned(eglGetError()));
     DestroyMainEGLContext();
     return false;
 }
@@ -124,7 +125,7 @@ bool OpenXWindow(const EGLContextSettings& settings)
     gMain.xDisplay = XOpenDisplay(nullptr);
     if (!gMain.xDisplay)
     {
-        LogWarningFormatAt(__LINE__, "EGL: the X display %s cannot be opened; rendering headless", std::getenv("DISPLAY"));
+        ZANTH_LOG_WARNING("EGL: the X display %s cannot be opened; rendering headless", std::getenv("DISPLAY"));
         return false;
     }
     const int screen = DefaultScreen(gMain.xDisplay);

@@ -8,7 +8,6 @@
 #include "Runtime/IMGUI/GUIClipStack.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
-#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
@@ -17,6 +16,8 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderSystemGlobals.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextLayoutGenerator.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -243,29 +244,30 @@ void DrawGUITextureClip(const Rectf& rect, Texture* texture, int left, int right
     }
 }
 
-void DrawTextClip(const TextLayout* layout, const Rectf& rect)
+void DrawTextClip(TextLayoutGenerator* layout, Font* font, const Rectf& rect)
 {
     Material* material = GetGUIClipTextMaterial();
     if (material == nullptr || layout == nullptr || ClipIsEmpty())
         return;
-    IText& text = GetIText();
     static const int colorID = PropertyID("_Color");
     static const int mainTex = PropertyID("_MainTex");
+    // The text's colour is in its vertex colours.
     material->SetColor(colorID, ColorRGBAf(1, 1, 1, 1));
-    material->SetTexture(mainTex, ObjectCast<Texture>(InstanceIDToObject(text.GetTextLayoutTexture(layout))));
+    Texture* glyphs = font != nullptr ? font->GetTexture() : nullptr;
+    if (glyphs == nullptr && font != nullptr && font->GetMaterial() != nullptr)
+        glyphs = font->GetMaterial()->GetTexture(mainTex);
+    material->SetTexture(mainTex, glyphs);
     GfxDevice& device = GetGfxDevice();
     float world[16], view[16];
     std::copy(device.GetWorldMatrix(), device.GetWorldMatrix() + 16, world);
     std::copy(device.GetViewMatrix(), device.GetViewMatrix() + 16, view);
-    const float r[4] = {rect.x, rect.y, rect.width, rect.height};
-    float offset[2];
-    text.GetTextLayoutAlignmentOffset(layout, r, offset);
+    const Vector2f offset = layout->GetAlignmentOffset(rect);
     float translation[16];
-    SetTranslation(translation, offset[0], offset[1]);
+    SetTranslation(translation, offset.x, offset.y);
     device.SetWorldMatrix(translation);
     for (int pass = 0; pass < material->GetPassCount(); ++pass)
-        if (material->SetPass(pass, 0) != nullptr)
-            text.RenderTextLayout(layout);
+        if (const ChannelBindings* channels = material->SetPass(pass, 0))
+            layout->RenderRaw(*channels);
     device.SetViewMatrix(view);
     device.SetWorldMatrix(world);
 }

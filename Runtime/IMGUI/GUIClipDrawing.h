@@ -10,11 +10,12 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+class Font;
 class Material;
 class Shader;
 class Texture;
 class Texture2D;
-class TextLayout;
+class TextLayoutGenerator;
 
 // The matrix that maps the rectangle (x, y, w, h) onto u, v in 0.0625 .. 0.9375; infinite scales for a
 // rectangle without width or height.
@@ -37,7 +38,7 @@ void SetGUIClipShaders(Shader* clip, Shader* text);
 void DrawGUITextureClip(const Rectf& rect, Texture* texture, int left, int right, int top, int bottom,
                         const ColorRGBAf& color);
 // A cached text layout placed in the rectangle; nothing inside an empty clip.
-void DrawTextClip(const TextLayout* layout, const Rectf& rect);
+void DrawTextClip(TextLayoutGenerator* layout, Font* font, const Rectf& rect);
 
 // The managed GUISkin of the built-in "GameSkin/GameSkin.guiskin" (reloaded when unloaded), null when
 // missing; only slot 0 is ever filled.

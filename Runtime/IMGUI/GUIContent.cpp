@@ -15,11 +15,16 @@ struct ManagedGUIContentLayout
     System::String* tooltip;
 };
 
-void CopyManagedText(const System::String* managed, std::u16string& out)
+// The managed characters are borrowed, not copied: valid during the internal call.
+void BorrowManagedText(const System::String* managed, UTF16String& out)
 {
-    out.clear();
-    if (managed != nullptr)
-        out.assign(managed->chars, size_t(managed->length));
+    out.Clear();
+    if (managed != nullptr && managed->length > 0)
+    {
+        out.data = const_cast<uint16_t*>(reinterpret_cast<const uint16_t*>(managed->chars));
+        out.length = managed->length;
+        out.owns = false;
+    }
 }
 } // namespace
 
@@ -29,14 +34,14 @@ GUIContent& ManagedGUIContentToTempNative(ScriptingObjectPtr managedContent)
     if (managedContent == nullptr)
     {
         LogMessage("GUIContent is null. Use GUIContent.none.", 0, __FILE__, __LINE__, kLogModeScriptWarning);
-        temp.text.clear();
-        temp.tooltip.clear();
+        temp.text.Clear();
+        temp.tooltip.Clear();
         temp.image = 0;
         return temp;
     }
     const ManagedGUIContentLayout* content = reinterpret_cast<const ManagedGUIContentLayout*>(managedContent);
-    CopyManagedText(content->text, temp.text);
-    CopyManagedText(content->tooltip, temp.tooltip);
+    BorrowManagedText(content->text, temp.text);
+    BorrowManagedText(content->tooltip, temp.tooltip);
     temp.image = ScriptingObjectGetInstanceID(content->image);
     return temp;
 }

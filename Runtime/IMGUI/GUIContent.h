@@ -4,17 +4,17 @@
 // tooltip and the instance id of an image texture (0 for none).
 
 #include <cstdint>
-#include <string>
 
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Text/UTF16String.h"
 
 struct GUIContent
 {
-    std::u16string text;
-    std::u16string tooltip;
+    UTF16String text;
+    UTF16String tooltip;
     int32_t image = 0;
 
-    bool HasText() const { return !text.empty(); }
+    bool HasText() const { return text.length > 0; }
 };
 
 // Fills the one process-wide temporary content from a managed GUIContent and answers it (valid until the

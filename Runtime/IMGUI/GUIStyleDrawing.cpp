@@ -6,9 +6,11 @@
 #include "Runtime/IMGUI/GUIClipDrawing.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/ModuleInterfaces/RenderingInterface.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/Player/InputEvent.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextLayoutGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace
@@ -53,7 +55,7 @@ float ImageScale(float ratioA, float ratioB)
     return std::min(scale, 1.0f);
 }
 
-const TextLayout* StyleTextLayout(const GUIStyle& style, const GUIContent& content, const Rectf& contentRect,
+TextLayoutGenerator* StyleTextLayout(const GUIStyle& style, const GUIContent& content, const Rectf& contentRect,
                                   const ColorRGBAf& color, bool wrap, int anchor)
 {
     if (!content.HasText() || style.imagePosition == kImageOnly)
@@ -70,34 +72,13 @@ const TextLayout* StyleTextLayout(const GUIStyle& style, const GUIContent& conte
             wrapWidth -= Snap(iw * scale);
         }
     }
-    TextLayoutRequest request;
-    request.text = content.text.data();
-    request.length = int(content.text.size());
-    request.fontID = GetGUIStyleCurrentFont(style);
-    request.anchor = anchor;
-    request.alignment = 3;
-    request.wrapWidth = wrapWidth;
-    request.tabSize = 16;
-    request.lineSpacing = 1;
-    request.richText = style.richText != 0;
-    request.pixelCorrect = true;
-    request.color[0] = ToByte(color.r);
-    request.color[1] = ToByte(color.g);
-    request.color[2] = ToByte(color.b);
-    request.color[3] = ToByte(color.a);
-    request.fontSize = style.fontSize;
-    request.fontStyle = style.fontStyle;
-    return GetIText().GetTextLayout(request);
+    Font* font = GetGUIStyleCurrentFont(style);
+    const ColorRGBA32 key{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
+    return TextLayoutGenerator::Get(content.text, font, anchor, 3, wrapWidth, 16, 1.0f, style.richText != 0, true, key,
+                                    style.fontSize, style.fontStyle);
 }
 
-Vector2f LayoutSize(const TextLayout* layout)
-{
-    if (layout == nullptr)
-        return Vector2f(0, 0);
-    float size[2];
-    GetIText().GetTextLayoutSize(layout, size);
-    return Vector2f(size[0], size[1]);
-}
+Vector2f LayoutSize(const TextLayoutGenerator* layout) { return layout != nullptr ? layout->GetSize() : Vector2f(0, 0); }
 
 // Where image and text go in the content rectangle.
 struct ContentPlacement
@@ -179,7 +160,7 @@ void DrawContent(const GUIStyle& style, GUIState& gui, const Rectf& drawRect, co
         imageColor.a *= 0.5f;
     }
     const Rectf contentRect = Inset(drawRect, style.padding);
-    const TextLayout* layout = StyleTextLayout(style, content, contentRect, textColor, true, style.alignment);
+    TextLayoutGenerator* layout = StyleTextLayout(style, content, contentRect, textColor, true, style.alignment);
     const Vector2f textSize = LayoutSize(layout);
     Texture* image = style.imagePosition != kTextOnly ? Image(content) : nullptr;
     const float iw = image != nullptr ? float(image->GetWidth()) : 0, ih = image != nullptr ? float(image->GetHeight()) : 0;
@@ -201,7 +182,7 @@ void DrawContent(const GUIStyle& style, GUIState& gui, const Rectf& drawRect, co
     else
         SetClipTextureMatrix(visible);
     if (layout != nullptr && placed.text.width > 0)
-        DrawTextClip(layout, placed.text);
+        DrawTextClip(layout, GetGUIStyleCurrentFont(style), placed.text);
     if (image != nullptr && placed.image.width > 0)
         DrawGUITextureClip(placed.image, image, 0, 0, 0, 0, imageColor);
     if (clipped)
@@ -367,25 +348,31 @@ Vector2f GetGUIStyleCursorPixelPosition(const GUIStyle& style, const GUIState& g
                                         const GUIContent& content, int index)
 {
     const Rectf area = Inset(position, style.padding);
-    const TextLayout* layout = StyleTextLayout(style, content, area, MeasureColor(style, gui), true, style.alignment);
-    float cursor[2] = {0, 0};
-    if (layout != nullptr)
-    {
-        const float rect[4] = {area.x, area.y, area.width, area.height};
-        GetIText().GetTextLayoutCursorPosition(layout, rect, index, cursor);
-    }
-    return Vector2f(cursor[0] + style.contentOffset.x + style.clipOffset.x, cursor[1] + style.contentOffset.y + style.clipOffset.y);
+    const TextLayoutGenerator* layout = StyleTextLayout(style, content, area, MeasureColor(style, gui), true, style.alignment);
+    const Vector2f cursor = layout != nullptr ? layout->GetCursorPosition(area, index) : Vector2f(0, 0);
+    return Vector2f(cursor.x + style.contentOffset.x + style.clipOffset.x, cursor.y + style.contentOffset.y + style.clipOffset.y);
 }
 
-float GetGUIStyleLineHeight(const GUIStyle& style) { return GetIText().GetFontLineHeight(GetGUIStyleCurrentFont(style), style.fontSize); }
-
-int GetGUIStyleCurrentFont(const GUIStyle& style)
+float GetGUIStyleLineHeight(const GUIStyle& style)
 {
-    if (style.font != 0 && InstanceIDToObject(style.font) != nullptr)
-        return style.font;
-    if (gDefaultFont != 0 && InstanceIDToObject(gDefaultFont) != nullptr)
-        return gDefaultFont;
-    return 0;
+    Font* font = GetGUIStyleCurrentFont(style);
+    return font != nullptr ? font->GetLineSpacing(style.fontSize) : 0.0f;
+}
+
+Font* GetGUIStyleCurrentFont(const GUIStyle& style)
+{
+    if (Font* own = style.font != 0 ? ObjectCast<Font>(InstanceIDToObject(style.font)) : nullptr)
+        return own;
+    if (Font* chosen = gDefaultFont != 0 ? ObjectCast<Font>(InstanceIDToObject(gDefaultFont)) : nullptr)
+        return chosen;
+    Font* builtin = GetBuiltinFont();
+    static bool reported = false;
+    if (builtin == nullptr && !reported)
+    {
+        reported = true;
+        LogMessage("Couldn't load default font or font material!", 0, __FILE__, __LINE__, kLogModeLog);
+    }
+    return builtin;
 }
 
 void SetGUIStyleDefaultFont(int fontInstanceID) { gDefaultFont = fontInstanceID; }

@@ -12,7 +12,8 @@
 
 struct GUIContent;
 struct GUIState;
-class TextLayout;
+class Font;
+class TextLayoutGenerator;
 
 // ZanthEngine.ImagePosition.
 enum GUIImagePosition
@@ -44,7 +45,8 @@ Vector2f GetGUIStyleCursorPixelPosition(const GUIStyle& style, const GUIState& g
                                         const GUIContent& content, int index);
 float GetGUIStyleLineHeight(const GUIStyle& style);
 
-// The font to use: the style's, else the default font, else 0 (the built-in "Arial.ttf").
-int GetGUIStyleCurrentFont(const GUIStyle& style);
+// The font to use: the style's, else the default font, else the built-in "Arial.ttf"; null (logged
+// once) when that is missing too.
+Font* GetGUIStyleCurrentFont(const GUIStyle& style);
 // 0 selects the built-in font.
 void SetGUIStyleDefaultFont(int fontInstanceID);

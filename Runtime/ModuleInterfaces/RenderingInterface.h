@@ -56,29 +56,6 @@ public:
     virtual void ProceduralMaterialLoadingEnded() {}
 };
 
-// What a cached text layout is asked for: the text (UTF-16 units), the font's instance id (0 for the
-// built-in "Arial.ttf"), anchor 0..8 (9: any), line alignment 0..2 (3: from the anchor), wrap width (0 or
-// less: none), tab size, line spacing, rich text, whole-pixel positions, colour RGBA, size and style.
-struct TextLayoutRequest
-{
-    const char16_t* text = nullptr;
-    int length = 0;
-    int fontID = 0;
-    int anchor = 0;
-    int alignment = 0;
-    float wrapWidth = 0;
-    float tabSize = 16;
-    float lineSpacing = 1;
-    bool richText = true;
-    bool pixelCorrect = true;
-    unsigned char color[4] = {255, 255, 255, 255};
-    int fontSize = 0;
-    int fontStyle = 0;
-};
-
-// One entry of the text module's layout cache, kept by the cache.
-class TextLayout;
-
 class IText
 {
 public:
@@ -86,28 +63,6 @@ public:
     virtual void ClearTextLayoutCache() {}
     // Makes the built-in "Arial.ttf" the default font, once the built-in resources exist.
     virtual void LoadDefaultFont() {}
-    // The cached layout of the request; null without a text module.
-    virtual const TextLayout* GetTextLayout(const TextLayoutRequest& request) { (void)request; return nullptr; }
-    // Width and height of the laid-out text.
-    virtual void GetTextLayoutSize(const TextLayout* layout, float size[2]) { (void)layout; size[0] = size[1] = 0; }
-    // Where the layout's origin goes in the rectangle (x, y, width, height), and where the cursor before
-    // the character index sits.
-    virtual void GetTextLayoutAlignmentOffset(const TextLayout* layout, const float rect[4], float offset[2])
-    {
-        (void)layout, (void)rect;
-        offset[0] = offset[1] = 0;
-    }
-    virtual void GetTextLayoutCursorPosition(const TextLayout* layout, const float rect[4], int index, float position[2])
-    {
-        (void)layout, (void)rect, (void)index;
-        position[0] = position[1] = 0;
-    }
-    // The instance id of the texture the layout's glyphs sample (0 for none).
-    virtual int GetTextLayoutTexture(const TextLayout* layout) { (void)layout; return 0; }
-    // Draws the layout's mesh with the pass already set, and marks it used this frame.
-    virtual void RenderTextLayout(const TextLayout* layout) { (void)layout; }
-    // The line height of the font (0: the built-in one) at a size (0: its own).
-    virtual float GetFontLineHeight(int fontID, int fontSize) { (void)fontID, (void)fontSize; return 0; }
 };
 
 // The installed parts, or do-nothing ones; Set with null puts the do-nothing part back.

@@ -38,6 +38,7 @@
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Streaming/StreamingModule.h"
+#include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "ScriptApi/ScriptApiModule.h"
 
@@ -95,7 +96,7 @@ void StartIMGUITests()
         static const EngineModule* const kModules[] = {
             &kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule, &kGfxDeviceModule,
             &kTexturesModule,   &kGfxGLESModule,     &kMeshesModule,    &kPlayerModule,    &kInputModule,
-            &kMaterialsModule,  &kScriptBehavioursModule, &kScriptApiModule, &kIMGUIModule};
+            &kMaterialsModule,  &kTextModule,        &kScriptBehavioursModule, &kScriptApiModule, &kIMGUIModule};
         StartEngineForTests(kModules);
         RegisterEngineModuleInternalCalls();
         InitializeManagerContext();

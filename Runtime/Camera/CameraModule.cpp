@@ -49,6 +49,16 @@ public:
         const Rectf& rect = GetRenderManager().GetWindowRect();
         x = int(rect.x), y = int(rect.y), width = int(rect.width), height = int(rect.height);
     }
+    bool GetCurrentCameraPixelRect(int rect[4]) override
+    {
+        RenderManager* manager = GetRenderManagerPtr();
+        Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
+        if (camera == nullptr)
+            return false;
+        const RectInt pixels = RectfToRectInt(camera->GetCameraRect(true));
+        rect[0] = pixels.x, rect[1] = pixels.y, rect[2] = pixels.width, rect[3] = pixels.height;
+        return true;
+    }
     // The pool destroyed its textures: the grab passes' ones are gone too.
     void ClearGrabPassTextures() override { Pass::ResetGrabTextures(); }
 };

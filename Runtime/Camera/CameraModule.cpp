@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LODGroup.h"
@@ -114,7 +115,7 @@ void StartupCamera()
     CreateLODGroupManager();
     InitializeIntermediateRenderers();
     SetIRendering(&gCameraRendering);
-    InstallRendererBatchingHooks();
+    SetIBatchRendering(&GetRendererBatching());
     SetCameraRenderLoop(&RenderCameraThroughLoop);
     SetCameraSkyboxRenderer(&DrawCameraSky);
     SetCurrentCameraViewSource(&CurrentCameraView);
@@ -123,6 +124,7 @@ void StartupCamera()
 
 void ShutdownCamera()
 {
+    SetIBatchRendering(nullptr);
     SetCameraRenderLoop(nullptr);
     SetCameraSkyboxRenderer(nullptr);
     SetCurrentCameraViewSource(nullptr);

@@ -8,6 +8,17 @@
 
 class Object;
 class AwakeFromLoadQueue;
+class Component;
+class ScriptBehaviour;
+
+// One entry of a camera's image-effect chain: a script behaviour's OnRenderImage.
+struct ScriptImageFilter
+{
+    ScriptBehaviour* behaviour;
+    void (*render)(ScriptBehaviour* behaviour, Object* source, Object* destination);
+    bool transformsToLDR;
+    bool opaque;
+};
 
 // Cameras, screenshots and lightmaps.
 class IRendering
@@ -23,6 +34,9 @@ public:
         return false;
     }
     virtual void ClearGrabPassTextures() {}
+    // A camera component's image-effect chain gains or loses a behaviour's filter.
+    virtual void AddImageFilter(Component* camera, const ScriptImageFilter& filter) { (void)camera, (void)filter; }
+    virtual void RemoveImageFilter(Component* camera, const ScriptImageFilter& filter) { (void)camera, (void)filter; }
     // Super-sized screenshots: prepare (texture bias, anisotropy, camera viewports), render the tile in
     // (row, column) of factor x factor with shifted projections (cameras, GUI repaint, overlay
     // canvases), restore.

@@ -51,7 +51,6 @@ void OnPresent(void*, int width, int height)
 {
     if (gTimes.presents++ == 0)
         gTimes.startupNanoseconds = AbsoluteTimeToNanoseconds(GetAbsoluteTime() - gStartTime);
-    gTimes.renderingNanoseconds += AbsoluteTimeToNanoseconds(GetPlayerFrameStats().rendering);
     if (IsScreenshotRequested())
         CaptureScreenshot();
     if (gKeepThisFrame)
@@ -153,9 +152,15 @@ int RunAppFrames(int frames, bool keepLastFrame)
     {
         // Without a known last frame every frame is kept.
         gKeepThisFrame = keepLastFrame && (frames < 0 || frame == frames - 1);
+        // A frame lasts from its start to the next one's, the pacing wait included: what the user sees.
         const uint64_t start = GetAbsoluteTime();
+        const int presentsBefore = gTimes.presents;
         PlayerLoop(false, true);
-        gTimes.frameNanoseconds += AbsoluteTimeToNanoseconds(GetAbsoluteTime() - start);
+        if (gTimes.presents != presentsBefore)
+        {
+            const PlayerFrameStats& presented = GetLastPresentedFrameStats();
+            gTimes.renderingNanoseconds += AbsoluteTimeToNanoseconds(presented.rendering + presented.presenting);
+        }
         gKeepThisFrame = false;
         ++frame;
         if (paced)
@@ -167,6 +172,7 @@ int RunAppFrames(int frames, bool keepLastFrame)
             else
                 deadline = now;
         }
+        gTimes.frameNanoseconds += AbsoluteTimeToNanoseconds(GetAbsoluteTime() - start);
     }
     return frame;
 }

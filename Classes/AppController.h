@@ -62,7 +62,8 @@ struct AppFrameTimes
     int presents = 0;
     // Process start to the first presented frame.
     uint64_t startupNanoseconds = 0;
-    // The player loop's own time and the share of it spent rendering (both summed over the frames).
+    // Each frame from its start to the next one's (the window's pacing wait included), and the part of it
+    // spent rendering and presenting (both summed over the frames).
     uint64_t frameNanoseconds = 0;
     uint64_t renderingNanoseconds = 0;
 };

@@ -8,6 +8,7 @@
 #include "ScriptApi/Attributes.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/GUIStateObjects.h"
+#include "ScriptApi/InputApi.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
@@ -74,6 +75,7 @@ void Startup()
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
+    ZanthEngine::RegisterInputApi(s_Image);
 }
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -49,6 +50,7 @@
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Streaming/AssetBundle.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -93,7 +95,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(SceneSettings, false),    BUILT(GraphicsSettings, false),  BUILT(OcclusionArea, false),
     BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),          BUILT(Skybox, false),
     BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
-    BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),
+    BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),    BUILT(Font, false),    BUILT(InputManager, false),
 };
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Threads/JobScheduler.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -167,24 +168,24 @@ void GfxDevice::SetInvertProjectionMatrix(bool invert)
 
 void GfxDevice::RecordSetBlendState(const DeviceBlendState*, const GfxRecordedValue&, const Prismol::PropertySheet*)
 {
-    LogErrorAt(__LINE__, kNoRecording);
+    ZANTH_LOG_ERROR("%s", kNoRecording);
 }
 
 void GfxDevice::RecordSetMaterial(const GfxRecordedValue*, const GfxRecordedValue*, const GfxRecordedValue*,
                                   const GfxRecordedValue*, const GfxRecordedValue&, const Prismol::PropertySheet*)
 {
-    LogErrorAt(__LINE__, kNoRecording);
+    ZANTH_LOG_ERROR("%s", kNoRecording);
 }
 
 void GfxDevice::RecordSetColor(const GfxRecordedValue*, const Prismol::PropertySheet*)
 {
-    LogErrorAt(__LINE__, kNoRecording);
+    ZANTH_LOG_ERROR("%s", kNoRecording);
 }
 
 void GfxDevice::RecordEnableFog(FogMode, const GfxRecordedValue&, const GfxRecordedValue&, const GfxRecordedValue&,
                                 const GfxRecordedValue*, const Prismol::PropertySheet*)
 {
-    LogErrorAt(__LINE__, kNoRecording);
+    ZANTH_LOG_ERROR("%s", kNoRecording);
 }
 
 void GfxDevice::SetWorldMatrixAndType(const float matrix[16], uint32_t transformType)
@@ -351,7 +352,7 @@ void GfxDevice::ImmediateShape(float x, float y, float z, float size, int shape)
         ImmediateEnd();
     }
     else
-        LogErrorAt(__LINE__, "Unknown ImmediateShape");
+        ZANTH_LOG_ERROR("Unknown ImmediateShape");
 }
 
 void GfxDevice::SetupVertexLightParams(int light, const GfxVertexLight& data)
@@ -438,7 +439,7 @@ GfxThreadableDevice::GfxThreadableDevice()
 
 void GfxThreadableDevice::SetShadersMainThread(GpuProgramFogVariants**, const Prismol::PropertySheet*)
 {
-    LogErrorAt(__LINE__, "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+    ZANTH_LOG_ERROR("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
 }
 
 // --- Accessors ---

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/SystemTime.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
@@ -205,7 +206,7 @@ int GfxDevice::StaticBatchMesh(uint32_t firstVertex, uint32_t vertexCount, const
     bool strip = gStatic.topology == kPrimitiveTriangleStripDeprecated;
     if (gStatic.indexCount + indexCount + (strip ? 3 : 0) > kStaticBatchIndexCapacity)
     {
-        LogErrorAt(__LINE__, "Static batch exceeds the index capacity (GetStaticBatchIndexCapacity); mesh skipped");
+        ZANTH_LOG_ERROR("Static batch exceeds the index capacity (GetStaticBatchIndexCapacity); mesh skipped");
         return gStatic.mergedDraws;
     }
     gStatic.vertexTotal += vertexCount;

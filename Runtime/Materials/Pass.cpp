@@ -469,9 +469,11 @@ const ChannelBindings* PassState::Apply(uint32_t key, const PropertySheet* sheet
     GpuProgramFogVariants* variants[kShaderTypeCount];
     SelectProgramVariants(shader, variants);
 
-    const int renderer = device.GetRenderer();
+    const GfxDeviceRenderer renderer = device.GetRenderer();
     int fogIndex = 0;
-    if (renderer == 0 || renderer == 8 || renderer == 10 || renderer == 11)
+    // The OpenGL ES kinds select a fog variant; so does the unnamed kind 0.
+    if (int(renderer) == 0 || renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES20Desktop ||
+        renderer == kGfxRendererOpenGLES30)
         fogIndex = std::max(0, int(device.GetFogParams().mode)) & 3;
     GfxThreadableDevice* threadable = device.IsThreadable() ? static_cast<GfxThreadableDevice*>(&device) : nullptr;
     if (threadable)

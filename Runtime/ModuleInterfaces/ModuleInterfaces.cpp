@@ -37,6 +37,7 @@ Slot<IText> gText;
 Slot<IInput> gInput;
 Slot<IGUI> gGUI;
 Slot<IScreen> gScreen;
+Slot<ITouchInput> gTouchInput;
 Slot<IPlatform> gPlatform;
 Slot<IAudio> gAudio;
 Slot<IPhysics> gPhysics;
@@ -70,6 +71,8 @@ IGUI& GetIGUI() { return gGUI.Get(); }
 void SetIGUI(IGUI* gui) { gGUI.Set(gui); }
 IScreen& GetIScreen() { return gScreen.Get(); }
 void SetIScreen(IScreen* screen) { gScreen.Set(screen); }
+ITouchInput& GetITouchInput() { return gTouchInput.Get(); }
+void SetITouchInput(ITouchInput* touches) { gTouchInput.Set(touches); }
 
 IPlatform& GetIPlatform() { return gPlatform.Get(); }
 void SetIPlatform(IPlatform* platform) { gPlatform.Set(platform); }

@@ -1,5 +1,9 @@
 #include "Runtime/Player/BuiltinResources.h"
 
+#include <mutex>
+#include <set>
+#include <string>
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,6 +15,8 @@
 namespace
 {
 BuiltinResourceTable* gTable = nullptr;
+std::mutex gReportedLock;
+std::set<std::string> gReported;
 
 int NoClass(void*) { return -1; }
 void* NoWrapper(Object*) { return nullptr; }
@@ -145,6 +151,12 @@ Object* BuiltinResourceTable::GetResource(int32_t classID, const EngineString& n
     Object* object = PPtr<Object>(found->instanceID);
     if (object != nullptr && Object::IsDerivedFrom(object->GetClassIDBits(), classID))
         return object;
+    // Said once for each resource: a missing one is asked for every frame.
+    {
+        std::lock_guard<std::mutex> lock(gReportedLock);
+        if (!gReported.insert(std::string(name.c_str())).second)
+            return nullptr;
+    }
     EngineString message = "The resource " + name + " could not be loaded from the resource file!";
     LogMessage(message.c_str(), 0, "", 112, kLogModeError);
     return nullptr;
@@ -169,6 +181,8 @@ void BuiltinResourceTable::Clear()
     m_Resources.clear();
     m_ResourcePath.clear();
     m_Sorted = false;
+    std::lock_guard<std::mutex> lock(gReportedLock);
+    gReported.clear();
 }
 
 BuiltinResourceTable& GetBuiltinResourceTable()

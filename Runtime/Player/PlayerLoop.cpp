@@ -22,6 +22,7 @@ namespace
 bool gInPlayerLoop = false;
 int gFrameCounter = 0;
 PlayerFrameStats gFrameStats;
+PlayerFrameStats gLastPresentedFrameStats;
 // Render buffers unused for this many frames are released.
 constexpr int kRenderBufferUnusedFrames = 15;
 
@@ -210,8 +211,11 @@ void RenderAndPresentStep(bool batchMode)
     gFrameStats.rendering += GetAbsoluteTime() - start;
     if (batchMode)
         return;
+    const uint64_t presentStart = GetAbsoluteTime();
     GetIGfxDevice().EndFrame();
     GetIGfxDevice().PresentFrame();
+    gFrameStats.presenting += GetAbsoluteTime() - presentStart;
+    gLastPresentedFrameStats = gFrameStats;
     gFrameStats = PlayerFrameStats{};
 }
 
@@ -241,6 +245,7 @@ struct LoopGuard
 } // namespace
 
 PlayerFrameStats& GetPlayerFrameStats() { return gFrameStats; }
+const PlayerFrameStats& GetLastPresentedFrameStats() { return gLastPresentedFrameStats; }
 int GetPlayerLoopFrameCounter() { return gFrameCounter; }
 
 bool PlayerLoop(bool batchMode, bool performRendering)

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "Runtime/AssetFiles/PersistentManager.h"
+#include "Runtime/AssetFiles/SerializedFile.h"
 #include "Runtime/AssetFiles/SerializedFileFormat.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -116,18 +118,40 @@ void PlayerShutdownProcess()
     ThreadCleanupMemory();
 }
 
+namespace
+{
+// Said once at start-up, naming the file: without it every missing built-in resource would be all the
+// user hears of it.
+void ReportUnreadableBuiltinResources(const EngineString& path)
+{
+    if (!IsFileCreated(path))
+    {
+        ZANTH_LOG_ERROR("The built-in resources file %s is missing: built-in shaders, fonts and meshes will be missing.",
+                        path.c_str());
+        return;
+    }
+    SerializedFile file;
+    if (!file.InitializeRead(path.c_str(), ResourceImageGroup(), SerializedFile::kFileCacheBlockSize, 2, 0))
+        ZANTH_LOG_ERROR("The built-in resources file %s cannot be read: built-in shaders, fonts and meshes will be "
+                        "missing.",
+                        path.c_str());
+}
+} // namespace
+
 bool PlayerInitEngineNoGraphics(const EngineString& dataFolder, const EngineString& applicationFolder)
 {
     if (!IsFileCreated(AppendPathName(dataFolder, "mainData")))
     {
         PrintConsole("No mainData file was found, quitting player!\n");
+        PrintConsole("The data folder looked in: %s\n", dataFolder.c_str());
         return false;
     }
     InitPersistentManager();
     SetCurrentDirectory(dataFolder);
     PersistentManager& persistent = GetPersistentManager();
-    persistent.SetPathRemap("library/zanth default resources",
-                            AppendPathName(applicationFolder, "Data/zanth default resources").c_str());
+    const EngineString builtinResources = AppendPathName(applicationFolder, "Data/zanth default resources");
+    persistent.SetPathRemap("library/zanth default resources", builtinResources.c_str());
+    ReportUnreadableBuiltinResources(builtinResources);
     persistent.SetPathRemap(ToLower(EngineString("Resources/zanth_builtin_extra")).c_str(), "Resources/zanth_builtin_extra");
 
     if (!InitializeEngineNoGraphics())

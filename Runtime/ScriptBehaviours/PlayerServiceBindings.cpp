@@ -174,7 +174,7 @@ void RegisterApplicationBindings()
     RegisterInternalCall("ZanthEngine.Application::get_internetReachability", &Application_GetInternetReachability);
     RegisterInternalCall("ZanthEngine.Application::ReplyToUserAuthorizationRequest", &Application_ReplyToUserAuthorizationRequest);
     RegisterInternalCall("ZanthEngine.Application::GetUserAuthorizationRequestMode_Internal",
-             &Application_GetUserAuthorizationRequestMode);
+                         &Application_GetUserAuthorizationRequestMode);
 }
 
 void Application_SetLogCallbackDefined(bool defined, bool threaded)

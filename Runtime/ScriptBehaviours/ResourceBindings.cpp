@@ -69,6 +69,11 @@ ScriptingStringPtr TextAsset_get_text(Ref self)
     return ScriptingStringNewLength(bytes.c_str(), int(std::strlen(bytes.c_str())));
 }
 
+void RegisterTextAssetCalls()
+{
+    RegisterInternalCall("ZanthEngine.TextAsset::get_text", &TextAsset_get_text);
+}
+
 void AsyncOperation_InternalDestroy(Ref self)
 {
     int offset = HandleOffset(self);
@@ -80,6 +85,11 @@ void AsyncOperation_InternalDestroy(Ref self)
     static_cast<AsyncOperation*>(operation)->Release();
 }
 
+void RegisterAsyncOperationCalls()
+{
+    RegisterInternalCall("ZanthEngine.AsyncOperation::InternalDestroy", &AsyncOperation_InternalDestroy);
+}
+
 void Coroutine_ReleaseCoroutine(Ref self)
 {
     int offset = HandleOffset(self);
@@ -88,6 +98,11 @@ void Coroutine_ReleaseCoroutine(Ref self)
     void* record = HandlePointer(self, offset);
     HandlePointer(self, offset) = nullptr;
     ReleaseCoroutineFromManaged(static_cast<Coroutine*>(record));
+}
+
+void RegisterCoroutineCalls()
+{
+    RegisterInternalCall("ZanthEngine.Coroutine::ReleaseCoroutine", &Coroutine_ReleaseCoroutine);
 }
 
 AssetBundleCreateOperation& CreateOperationOf(Ref self)
@@ -109,11 +124,23 @@ void AssetBundleCreateRequest_DisableCompatibilityChecks(Ref self)
     CreateOperationOf(self).SetCompatibilityChecks(false);
 }
 
+void RegisterAssetBundleCreateRequestCalls()
+{
+    RegisterInternalCall("ZanthEngine.AssetBundleCreateRequest::get_assetBundle", &AssetBundleCreateRequest_get_assetBundle);
+    RegisterInternalCall("ZanthEngine.AssetBundleCreateRequest::DisableCompatibilityChecks",
+                         &AssetBundleCreateRequest_DisableCompatibilityChecks);
+}
+
 Ref AssetBundle_Load(Ref self, ScriptingStringPtr name, TypeRef type)
 {
     RaiseIfNull(type);
     AssetBundle& bundle = *ScriptingObjectToAssetBundleOrThrow(self);
     return AssetBundle::LoadScriptObject(bundle, ScriptingStringToUTF8(name).c_str(), reinterpret_cast<Ref>(type));
+}
+
+void RegisterAssetBundleCalls()
+{
+    RegisterInternalCall("ZanthEngine.AssetBundle::Load", &AssetBundle_Load);
 }
 
 void ScriptableObject_Internal_CreateScriptableObject(Ref self)
@@ -129,6 +156,14 @@ Ref ScriptableObject_CreateInstance(ScriptingStringPtr className)
 Ref ScriptableObject_CreateInstanceFromType(TypeRef type)
 {
     return CreateScriptableObjectFromType(type);
+}
+
+void RegisterScriptableObjectCalls()
+{
+    RegisterInternalCall("ZanthEngine.ScriptableObject::Internal_CreateScriptableObject",
+                         &ScriptableObject_Internal_CreateScriptableObject);
+    RegisterInternalCall("ZanthEngine.ScriptableObject::CreateInstance", &ScriptableObject_CreateInstance);
+    RegisterInternalCall("ZanthEngine.ScriptableObject::CreateInstanceFromType", &ScriptableObject_CreateInstanceFromType);
 }
 
 Ref Resources_Load(ScriptingStringPtr path, TypeRef systemTypeInstance)
@@ -164,6 +199,13 @@ Ref Resources_GetBuiltinResource(TypeRef type, ScriptingStringPtr path)
 Ref Resources_UnloadUnusedAssets()
 {
     return WrapOperation(GetCommonScriptingClasses().asyncOperation, UnloadUnusedAssetsOperation::UnloadUnusedAssets());
+}
+
+void RegisterResourcesCalls()
+{
+    RegisterInternalCall("ZanthEngine.Resources::Load", &Resources_Load);
+    RegisterInternalCall("ZanthEngine.Resources::GetBuiltinResource", &Resources_GetBuiltinResource);
+    RegisterInternalCall("ZanthEngine.Resources::UnloadUnusedAssets", &Resources_UnloadUnusedAssets);
 }
 
 // The hooks of the asset bundles and built-in resources.
@@ -219,18 +261,11 @@ void ResetResourceScriptHooks()
 
 void RegisterResourceBindings()
 {
-    RegisterInternalCall("ZanthEngine.AssetBundle::Load", &AssetBundle_Load);
-    RegisterInternalCall("ZanthEngine.AssetBundleCreateRequest::get_assetBundle", &AssetBundleCreateRequest_get_assetBundle);
-    RegisterInternalCall("ZanthEngine.AssetBundleCreateRequest::DisableCompatibilityChecks",
-             &AssetBundleCreateRequest_DisableCompatibilityChecks);
-    RegisterInternalCall("ZanthEngine.AsyncOperation::InternalDestroy", &AsyncOperation_InternalDestroy);
-    RegisterInternalCall("ZanthEngine.Coroutine::ReleaseCoroutine", &Coroutine_ReleaseCoroutine);
-    RegisterInternalCall("ZanthEngine.Resources::Load", &Resources_Load);
-    RegisterInternalCall("ZanthEngine.Resources::GetBuiltinResource", &Resources_GetBuiltinResource);
-    RegisterInternalCall("ZanthEngine.Resources::UnloadUnusedAssets", &Resources_UnloadUnusedAssets);
-    RegisterInternalCall("ZanthEngine.ScriptableObject::Internal_CreateScriptableObject",
-             &ScriptableObject_Internal_CreateScriptableObject);
-    RegisterInternalCall("ZanthEngine.ScriptableObject::CreateInstance", &ScriptableObject_CreateInstance);
-    RegisterInternalCall("ZanthEngine.ScriptableObject::CreateInstanceFromType", &ScriptableObject_CreateInstanceFromType);
-    RegisterInternalCall("ZanthEngine.TextAsset::get_text", &TextAsset_get_text);
+    RegisterAssetBundleCalls();
+    RegisterAssetBundleCreateRequestCalls();
+    RegisterAsyncOperationCalls();
+    RegisterCoroutineCalls();
+    RegisterResourcesCalls();
+    RegisterScriptableObjectCalls();
+    RegisterTextAssetCalls();
 }

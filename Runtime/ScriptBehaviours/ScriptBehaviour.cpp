@@ -392,7 +392,11 @@ void ScriptBehaviour::RemoveFromManager()
         SetAudioFilterBypass(true);
 }
 
-void ScriptBehaviour::CallUpdateMethod(int index)
+void ScriptBehaviour::Update() { CallUpdateMethod(kScriptUpdate); }
+void ScriptBehaviour::LateUpdate() { CallUpdateMethod(kScriptLateUpdate); }
+void ScriptBehaviour::FixedUpdate() { CallUpdateMethod(kScriptFixedUpdate); }
+
+void ScriptBehaviour::CallUpdateMethod(int which)
 {
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr)
@@ -405,7 +409,7 @@ void ScriptBehaviour::CallUpdateMethod(int index)
     }
     // In the update lists a behaviour is enabled on an active game object: being added to them is
     // that test without reaching the game object.
-    ScriptingMethodPtr method = m_Methods[index];
+    ScriptingMethodPtr method = m_Methods[which];
     if (method != nullptr && (IsAddedToManager() || IsActive()))
         CallScriptingMethodNoArgs(method, instance, GetInstanceID());
 }

@@ -69,6 +69,12 @@ Sprite::~Sprite()
 void Sprite::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    // A rectangle read from a file gets the check creation makes; it still draws (clamped at the edge).
+    if (mode & 1)
+        if (Texture2D* texture = m_RD.texture)
+            if (m_Rect.x + m_Rect.width > float(texture->GetWidth()) || m_Rect.y + m_Rect.height > float(texture->GetHeight()))
+                ZANTH_LOG_ERROR("Could not create sprite (%f, %f, %f, %f) from a %dx%d texture.", m_Rect.x, m_Rect.y,
+                                m_Rect.width, m_Rect.height, texture->GetWidth(), texture->GetHeight());
     m_RD.UpdateUVs();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
@@ -42,11 +43,11 @@ RenderBufferManager::~RenderBufferManager() { Cleanup(); }
 RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int depthFormat, int colorFormat,
                                                   uint32_t flags, int readWrite, int antiAliasing)
 {
-    // The null device keeps the default formats as they are asked (7 and 9).
+    // The null device keeps the default formats as they are asked.
     const int defaultHDR = int(GetGfxDevice().GetDefaultHDRRTFormat());
-    if (colorFormat == 7)
+    if (colorFormat == kRTFormatDefault)
         colorFormat = int(GetGfxDevice().GetDefaultRTFormat());
-    else if (colorFormat == 9)
+    else if (colorFormat == kRTFormatDefaultHDR)
         colorFormat = defaultHDR;
     const bool cube = (flags & kFlagCubeMap) != 0;
     const int dimension = cube ? kTexDimCUBE : kTexDim2D;
@@ -120,8 +121,7 @@ void RenderBufferManager::ReleaseTempBuffer(RenderTexture* rt)
     auto it = m_Taken.find(rt->GetInstanceID());
     if (it == m_Taken.end())
     {
-        LogErrorAt(__LINE__, "Attempting to release RenderTexture that were not gotten as a temp buffer",
-                   rt->GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(rt->GetInstanceID(), "Attempting to release RenderTexture that were not gotten as a temp buffer");
         return;
     }
     m_Taken.erase(it);

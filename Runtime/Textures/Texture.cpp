@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
@@ -283,9 +284,9 @@ void Texture::SetUserAnisoLimits(int minimum, int maximum)
     g_UserMinAniso = minimum;
     g_UserMaxAniso = maximum;
     if (minimum < 1)
-        LogErrorAt(__LINE__, "gUserMinAniso < 1");
+        ZANTH_LOG_ERROR("gUserMinAniso < 1");
     if (maximum > 16)
-        LogErrorAt(__LINE__, "gUserMaxAniso > 16");
+        ZANTH_LOG_ERROR("gUserMaxAniso > 16");
 }
 
 void Texture::GetUserAnisoLimits(int& minimum, int& maximum)

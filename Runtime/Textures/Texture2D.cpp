@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -132,12 +133,12 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, uint32_
 {
     if (width < 0 || width > kMaxTextureSide || height < 0 || height > kMaxTextureSide)
     {
-        LogErrorAt(__LINE__, "Texture has out of range width / height", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Texture has out of range width / height");
         return false;
     }
     if (!IsValidTextureFormat(format))
     {
-        LogErrorAt(__LINE__, "TextureFormat is invalid!", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "TextureFormat is invalid!");
         return false;
     }
     if (imageCount < 0)
@@ -203,7 +204,7 @@ bool Texture2D::ExtractImage(ImageReference* destination, int imageIndex, bool s
 {
     if (m_Data == nullptr)
     {
-        LogErrorAt(__LINE__, "Texture is not accessible.", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Texture is not accessible.");
         return false;
     }
     int level = std::max(0, std::max(FloorLog2(m_Width) - FloorLog2(destination->GetWidth()),
@@ -248,9 +249,14 @@ int Texture2D::UploadFlags(bool dontUseSubImage, bool uploaded) const
 
 void Texture2D::Upload(bool dontUseSubImage)
 {
+    if (m_DeviceUploadsOnly && m_Uploaded)
+    {
+        ApplySettings();
+        return;
+    }
     if (m_Data == nullptr)
     {
-        LogErrorAt(__LINE__, "No Texture memory available to upload", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "No Texture memory available to upload");
         return;
     }
     // Batch mode uploads nothing, and the texture stays not uploaded.
@@ -452,7 +458,7 @@ void Texture2D::RebuildMipMap()
         return;
     if (IsCompressedTextureFormat(m_TextureFormat))
     {
-        LogErrorAt(__LINE__, "Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Rebuilding mipmaps of compressed textures is not supported");
         return;
     }
     for (int i = 0; i < m_ImageCount; ++i)
@@ -498,7 +504,7 @@ void Texture2D::Transfer(TransferFunction& transfer)
         if (expected != int64_t(byteCount) || byteCount == 0)
         {
             if (byteCount != 0 || expected != 0)
-                LogErrorAt(__LINE__, "Texture data size does not match its size and format", GetInstanceID());
+                ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Texture data size does not match its size and format");
             transfer.TransferTypelessData(byteCount, nullptr);
             m_Width = m_Height = m_CompleteImageSize = m_ImageCount = 0;
             m_Data = nullptr;

@@ -6,6 +6,7 @@
 
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GpuProgramFogVariants.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
@@ -1006,8 +1007,8 @@ void GfxDeviceGLES30::UploadTextureSubData2D(TextureID texture, const uint8_t* s
     const int64_t size = CalculateImageSize(width, height, format);
     if (!srcData || size <= 0 || size > srcSize)
     {
-        LogErrorFormatAt(__LINE__, "Texture data of %d bytes is too small for a %d x %d rectangle", srcSize, width,
-                         height);
+        ZANTH_LOG_ERROR("Texture data of %d bytes is too small for a %d x %d rectangle", srcSize, width,
+                        height);
         return;
     }
     switch (row.kind)
@@ -1024,7 +1025,7 @@ void GfxDeviceGLES30::UploadTextureSubData2D(TextureID texture, const uint8_t* s
             std::vector<uint8_t> rgba(size_t(rw) * size_t(rh) * 4);
             if (!DecompressToRGBA32GLES30(format, width, height, srcData, size, rw, rh, rgba.data()))
             {
-                LogErrorAt(__LINE__, "Decompressing texture data failed!");
+                ZANTH_LOG_ERROR("Decompressing texture data failed!");
                 return;
             }
             gGL.glPixelStorei(GL_UNPACK_ROW_LENGTH, rw);
@@ -1050,7 +1051,7 @@ void GfxDeviceGLES30::UploadTextureSubData2D(TextureID texture, const uint8_t* s
         gGL.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, row.pixelFormat, row.pixelType, srcData);
         break;
     default:
-        LogErrorFormatAt(__LINE__, "Texture format %d cannot be uploaded by this device", int(format));
+        ZANTH_LOG_ERROR("Texture format %d cannot be uploaded by this device", int(format));
         break;
     }
 }
@@ -1078,12 +1079,12 @@ void GfxDeviceGLES30::UploadTexture3D(TextureID texture, const uint8_t* srcData,
     const TextureFormatInfoGLES30& row = GetTextureFormatInfoGLES30(format);
     if (row.kind == kTexFormatCompressed)
     {
-        LogErrorAt(__LINE__, "Compressed 3D textures are not supported!");
+        ZANTH_LOG_ERROR("Compressed 3D textures are not supported!");
         return;
     }
     if (row.kind == kTexFormatNoGL)
     {
-        LogErrorFormatAt(__LINE__, "Texture format %d cannot be uploaded by this device", int(format));
+        ZANTH_LOG_ERROR("Texture format %d cannot be uploaded by this device", int(format));
         return;
     }
     BindTextureForUpload(texture, kTexDim3D);
@@ -1102,7 +1103,7 @@ void GfxDeviceGLES30::UploadTexture3D(TextureID texture, const uint8_t* srcData,
         const int64_t size = slice * ld;
         if (size > remaining)
         {
-            LogErrorFormatAt(__LINE__, "Texture data of %d bytes holds %d of its %d mip levels", srcSize, i, mipCount);
+            ZANTH_LOG_ERROR("Texture data of %d bytes holds %d of its %d mip levels", srcSize, i, mipCount);
             break;
         }
         const uint8_t* pixels = data;

@@ -281,8 +281,10 @@ TEST_F(LevelLoadingTest, ALevelWhoseLinksDisagreeIsRepairedOnLoad)
         GameObject* maze = FindGameObject("MazeRoot");
         GameObject* hero = FindGameObject("Hero");
         if (maze != nullptr)
+        {
             for (int i = 0; i < maze->GetTransform().GetChildCount(); ++i)
                 EXPECT_EQ(maze->GetTransform().GetChild(i).GetParent(), &maze->GetTransform()) << truncated;
+        }
         if (hero != nullptr && !truncated)
         {
             EXPECT_EQ(hero->GetTransform().GetParent(), nullptr);
@@ -294,6 +296,19 @@ TEST_F(LevelLoadingTest, ALevelWhoseLinksDisagreeIsRepairedOnLoad)
         PlayerLoop(true, true);
         back->Release();
     }
+}
+
+TEST_F(LevelLoadingTest, ALevelFileThatCannotBeReadIsNamedOnceAndTheLoadGoesOn)
+{
+    std::filesystem::resize_file(folder.Path("level0"), 10);
+    LogCapture log;
+    PreloadLevelOperation* operation = LoadLevelAsync("", 1, false, true);
+    ASSERT_NE(operation, nullptr);
+    PlayerLoop(true, true);
+    EXPECT_TRUE(operation->IsDone());
+    operation->Release();
+    EXPECT_EQ(GetLoadedLevel(), 1);
+    EXPECT_EQ(log.CountContaining("level0 could not be read"), 1u) << log.Console();
 }
 
 TEST_F(LevelLoadingTest, AKeptObjectDestroyedBeforeTheLoadLeavesTheListQuietly)
@@ -446,6 +461,7 @@ TEST(PlayerStartup, AFolderWithoutMainDataFailsBeforeAnyManagerExists)
     TemporaryFolder folder;
     LogCapture log;
     EXPECT_FALSE(PlayerInitEngineNoGraphics(folder.Path("").c_str(), folder.Path("").c_str()));
-    EXPECT_EQ(log.Console(), "No mainData file was found, quitting player!\n");
+    EXPECT_EQ(log.Console(), "No mainData file was found, quitting player!\nThe data folder looked in: " +
+                                 std::string(folder.Path("").c_str()) + "\n");
     EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
 }

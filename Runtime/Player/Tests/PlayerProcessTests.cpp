@@ -61,6 +61,19 @@ TEST(PlayerProcess, TheBuiltInShadersAreReadFromTheDataFolderBesideThePlayer)
     ChildRun elsewhere = RunCommand(bare + "/corlith" + arguments);
     EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.output;
     EXPECT_NE(elsewhere.output.find(missing), std::string::npos) << elsewhere.output;
+    EXPECT_NE(elsewhere.output.find("The built-in resources file " + bare + "/Data/zanth default resources is missing"),
+              std::string::npos)
+        << elsewhere.output;
+    const size_t first = elsewhere.output.find(missing);
+    EXPECT_EQ(elsewhere.output.find(missing, first + 1), std::string::npos) << "each missing resource is said once";
+
+    // A damaged file beside the player is named at start-up too.
+    ChildRun damaged = RunCommand("mkdir -p " + bare + "/Data && head -c 100 \"" + app +
+                                  "/Data/zanth default resources\" > \"" + bare + "/Data/zanth default resources\" && " +
+                                  bare + "/corlith" + arguments);
+    EXPECT_NE(damaged.output.find("The built-in resources file " + bare + "/Data/zanth default resources cannot be read"),
+              std::string::npos)
+        << damaged.output;
 }
 
 TEST(PlayerProcess, AFolderWithoutMainDataQuitsWithTheMessage)

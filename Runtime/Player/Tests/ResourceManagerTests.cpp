@@ -136,6 +136,8 @@ TEST(BuiltinResources, RowsAreFoundByNameAndExactClassOnly)
     EXPECT_EQ(table.GetResource(ClassID(Font), "Arial.ttf"), nullptr);       // the file does not load it
     EXPECT_TRUE(capture.Contains("The resource Arial.ttf could not be loaded from the resource file!"));
     EXPECT_EQ(files.loads[100000 + 10102 * 2], 1);
+    EXPECT_EQ(table.GetResource(ClassID(Font), "Arial.ttf"), nullptr);
+    EXPECT_EQ(capture.CountContaining("The resource Arial.ttf could not be loaded"), 1u) << "said once a resource";
 
     Object::DestroyObject(clock);
     SetManagerFileProvider(saved);

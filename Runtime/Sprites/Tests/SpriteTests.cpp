@@ -169,6 +169,18 @@ TEST_F(SpriteTest, SerializationRoundTripAndUVsAfterAwake)
     sprite->AwakeFromLoad(kAwakeFromLoadQueue);
     EXPECT_FLOAT_EQ(sprite->GetRenderData().vertices[3].uv.x, rd.vertices[3].uv.x);
 
+    // A file whose rectangle lies outside its texture is said on load, as creation says it.
+    {
+        Texture2D* small = MakeTexture(16, 16);
+        std::vector<uint8_t> bytes = WriteObjectBytes(*sprite);
+        Sprite* outside = MakeSprite();
+        ReadObjectBytes(*outside, bytes);
+        outside->GetRenderData().texture = small;
+        LogCapture log;
+        outside->AwakeFromLoad(kAwakeFromLoadQueue);
+        EXPECT_EQ(1u, log.CountContaining("Could not create sprite (16.000000, 8.000000, 32.000000, 32.000000) from a 16x16 texture."));
+    }
+
     TypeTree tree;
     TypeTreeGenerateTransfer types(tree, 0, loaded, 0);
     loaded->TransferTypeTree(types);

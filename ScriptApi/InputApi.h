@@ -1,0 +1,157 @@
+#pragma once
+
+// The script-facing input and screen classes: Input with its Touch value, Screen, the internal-call
+// members of TouchScreenKeyboard (the rest of it belongs to the immediate-mode GUI).
+
+#include <cstdint>
+
+#include "Platform/ScriptRuntime/Object.h"
+#include "ScriptApi/Vectors.h"
+
+namespace System
+{
+struct String;
+struct Array;
+}
+namespace Script
+{
+struct Image;
+}
+
+namespace ZanthEngine
+{
+enum class TouchPhase : int32_t
+{
+    Began = 0,
+    Moved = 1,
+    Stationary = 2,
+    Ended = 3,
+    Canceled = 4,
+};
+
+enum class IMECompositionMode : int32_t
+{
+    Auto = 0,
+    On = 1,
+    Off = 2,
+};
+
+// One touch of the current input frame (40 bytes, filled in place by the engine).
+struct Touch
+{
+    int32_t m_FingerId;
+    Vector2 m_Position;
+    Vector2 m_RawPosition;
+    Vector2 m_PositionDelta;
+    float m_TimeDelta;
+    int32_t m_TapCount;
+    TouchPhase m_Phase;
+
+    int32_t get_fingerId() const { return m_FingerId; }
+    Vector2 get_position() const { return m_Position; }
+    Vector2 get_deltaPosition() const { return m_PositionDelta; }
+    TouchPhase get_phase() const { return m_Phase; }
+};
+
+struct Input
+{
+    static float GetAxisRaw(System::String* axisName);
+    static bool GetButtonDown(System::String* buttonName);
+    // Mouse button b is key 323 + b; held also in the frame it went down.
+    static bool GetMouseButton(int32_t button);
+    static bool GetMouseButtonDown(int32_t button);
+    static bool GetMouseButtonUp(int32_t button);
+    // Pixels, y from the bottom; z 0.
+    static Vector3 get_mousePosition();
+    static Vector3 get_mouseScrollDelta();
+    static void INTERNAL_get_mousePosition(Vector3& value);
+    static void INTERNAL_get_mouseScrollDelta(Vector3& value);
+    static bool get_mousePresent() { return false; }
+    static bool get_touchSupported() { return true; }
+    static int32_t get_touchCount();
+    // ZanthException "Index out of bounds." outside 0 .. count - 1, "Internal error." when unreadable.
+    static Touch GetTouch(int32_t index);
+    static void INTERNAL_GetTouch(int32_t index, Touch& touch);
+    static System::Array* get_touches();
+    static void set_imeCompositionMode(IMECompositionMode mode);
+    static System::String* get_compositionString();
+    static void set_compositionCursorPos(Vector2 value) { INTERNAL_set_compositionCursorPos(value); }
+    static void INTERNAL_set_compositionCursorPos(Vector2& value);
+};
+
+enum class ScreenOrientation : int32_t
+{
+    Unknown = 0,
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeLeft = 3,
+    LandscapeRight = 4,
+    AutoRotation = 5,
+    Landscape = 6,
+};
+
+struct Resolution
+{
+    int32_t m_Width;
+    int32_t m_Height;
+    int32_t m_RefreshRate;
+
+    int32_t get_width() const { return m_Width; }
+    void set_width(int32_t value) { m_Width = value; }
+    int32_t get_height() const { return m_Height; }
+    void set_height(int32_t value) { m_Height = value; }
+    int32_t get_refreshRate() const { return m_RefreshRate; }
+    void set_refreshRate(int32_t value) { m_RefreshRate = value; }
+};
+
+struct Screen
+{
+    static int32_t get_width();
+    static int32_t get_height();
+    static float get_dpi();
+    static void set_orientation(ScreenOrientation value);
+};
+
+enum class TouchScreenKeyboardType : int32_t
+{
+    Default = 0,
+    ASCIICapable = 1,
+    NumbersAndPunctuation = 2,
+    URL = 3,
+    NumberPad = 4,
+    PhonePad = 5,
+    NamePhonePad = 6,
+    EmailAddress = 7,
+};
+
+struct TouchScreenKeyboard_InternalConstructorHelperArguments
+{
+    uint32_t keyboardType;
+    uint32_t autocorrection;
+    uint32_t multiline;
+    uint32_t secure;
+    uint32_t alert;
+};
+
+// The one on-screen keyboard; m_Ptr holds what is needed to show it again.
+struct TouchScreenKeyboard : System::Object
+{
+    void* m_Ptr;
+
+    void Ctor(System::String* text, TouchScreenKeyboardType keyboardType, bool autocorrection, bool multiline,
+              bool secure, bool alert, System::String* textPlaceholder);
+    void TouchScreenKeyboard_InternalConstructorHelper(TouchScreenKeyboard_InternalConstructorHelperArguments& arguments,
+                                                       System::String* text, System::String* textPlaceholder);
+    void Destroy();
+    void Finalize() { Destroy(); }
+    System::String* get_text();
+    void set_text(System::String* value);
+    static void set_hideInput(bool value);
+    bool get_active();
+    void set_active(bool value);
+    bool get_done();
+    bool get_wasCanceled();
+};
+
+void RegisterInputApi(Script::Image* image);
+} // namespace ZanthEngine

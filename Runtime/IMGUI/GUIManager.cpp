@@ -4,7 +4,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Player/UserAuthorization.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
-#include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviourLists.h"
 
 namespace
 {

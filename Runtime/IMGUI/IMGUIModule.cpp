@@ -7,7 +7,6 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
-#include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
 namespace
@@ -46,15 +45,11 @@ public:
         if (GUIManager* manager = GUIManager::Instance())
             manager->Repaint();
     }
-};
 
-// A script behaviour's OnGUI pass inside a clip pass with its control ids.
-class BehaviourGUI : public IBehaviourGUI
-{
-public:
-    void* CreateIDList() override { return new IDList; }
-    void DestroyIDList(void* idList) override { delete static_cast<IDList*>(idList); }
-    void* BeginBehaviourGUI(void* idList) override
+    // A script behaviour's OnGUI pass: its control ids, inside a clip pass.
+    void* CreateGUIState() override { return new IDList; }
+    void DestroyGUIState(void* idList) override { delete static_cast<IDList*>(idList); }
+    void* BeginGUIState(void* idList) override
     {
         GUIState* state = GetGUIStatePtr();
         if (state == nullptr)
@@ -65,7 +60,7 @@ public:
         state->BeginObjectGUI(static_cast<IDList*>(idList));
         return previous;
     }
-    void EndBehaviourGUI(void* previous, bool afterException) override
+    void EndGUIState(void* previous, bool afterException) override
     {
         GUIState* state = GetGUIStatePtr();
         if (state == nullptr)
@@ -77,7 +72,7 @@ public:
         else
             state->clip.EndOnGUI(state->GetEvent());
     }
-    int CurrentEventType() override
+    int GetCurrentEventType() override
     {
         GUIState* state = GetGUIStatePtr();
         return state != nullptr ? state->GetEvent().type : kEventIgnore;
@@ -85,18 +80,15 @@ public:
 };
 
 IMGUIInterface gIMGUIInterface;
-BehaviourGUI gBehaviourGUI;
 
 void StartupIMGUI()
 {
     GUIManager::InitGUIManager();
     SetIGUI(&gIMGUIInterface);
-    SetIBehaviourGUI(&gBehaviourGUI);
 }
 
 void ShutdownIMGUI()
 {
-    SetIBehaviourGUI(nullptr);
     SetIGUI(nullptr);
     CleanupGUIClipResources();
     GUIManager::CleanupGUIManager();

@@ -3,10 +3,11 @@
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ScriptBehaviours/ScriptAssetCache.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
-#include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviourLists.h"
 #include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
 #include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
 
@@ -17,22 +18,22 @@ typedef std::vector<std::string> Log;
 // The GUI module as far as a behaviour's pass needs it: states, the current one, the event type.
 int gEventType = 0;
 int gStateToken = 0;
-class StandInBehaviourGUI : public IBehaviourGUI
+class StandInGUI : public IGUI
 {
 public:
-    void* CreateIDList() override { return &gStateToken; }
-    void* BeginBehaviourGUI(void* state) override
+    void* CreateGUIState() override { return &gStateToken; }
+    void* BeginGUIState(void* state) override
     {
         ScriptLog().push_back(state == &gStateToken ? "gui-state" : "no-state");
         return nullptr;
     }
-    void EndBehaviourGUI(void*, bool afterException) override
+    void EndGUIState(void*, bool afterException) override
     {
         ScriptLog().push_back(afterException ? "gui-reset" : "gui-restored");
     }
-    int CurrentEventType() override { return gEventType; }
+    int GetCurrentEventType() override { return gEventType; }
 };
-StandInBehaviourGUI gStandInGUI;
+StandInGUI gStandInGUI;
 
 // The audio module's side of script filters.
 class StandInAudio : public IAudio
@@ -55,8 +56,7 @@ class CallbackTest : public ::testing::Test
 protected:
     void TearDown() override
     {
-        ResetScriptCallbackHooks();
-        SetIBehaviourGUI(nullptr);
+        SetIGUI(nullptr);
         SetIAudio(nullptr);
         Tests::Callbacks::s_ThrowInGUI = false;
     }
@@ -79,7 +79,7 @@ TEST_F(CallbackTest, TheRenderPassCallsEnabledBehavioursWithOnRenderObjectAfterT
 
 TEST_F(CallbackTest, TheGUIPassRunsInTheBehavioursOwnStateAndLogsAThrowingOnGUI)
 {
-    SetIBehaviourGUI(&gStandInGUI);
+    SetIGUI(&gStandInGUI);
     GameObject& object = world.MakeObject("g", Script::ClassOf<Tests::Callbacks>());
     ScriptBehaviour* behaviour = object.QueryComponent<ScriptBehaviour>();
     ScriptLog().clear();

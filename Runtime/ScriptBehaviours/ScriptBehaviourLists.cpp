@@ -1,4 +1,4 @@
-#include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviourLists.h"
 
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/Object.h"
@@ -6,10 +6,6 @@
 
 namespace
 {
-ScriptCallbackHooks gHooks{};
-IBehaviourGUI gDefaultBehaviourGUI;
-IBehaviourGUI* gBehaviourGUI = &gDefaultBehaviourGUI;
-
 struct Lists
 {
     ListNode gui;
@@ -24,13 +20,6 @@ Lists& GetLists()
 {
     static Lists lists;
     return lists;
-}
-
-template<class T>
-void Take(T& slot, T value)
-{
-    if (value != nullptr)
-        slot = value;
 }
 
 // Calls every behaviour of the list that is still in it when its turn comes: the ids are taken first,
@@ -58,25 +47,6 @@ int Count(ListNode& head)
 }
 } // namespace
 
-void SetScriptCallbackHooks(const ScriptCallbackHooks& hooks)
-{
-    Take(gHooks.addImageFilter, hooks.addImageFilter);
-    Take(gHooks.removeImageFilter, hooks.removeImageFilter);
-    Take(gHooks.convertCollision2D, hooks.convertCollision2D);
-}
-
-void ResetScriptCallbackHooks()
-{
-    gHooks = ScriptCallbackHooks{};
-}
-
-const ScriptCallbackHooks& GetScriptCallbackHooks()
-{
-    return gHooks;
-}
-
-IBehaviourGUI& GetIBehaviourGUI() { return *gBehaviourGUI; }
-void SetIBehaviourGUI(IBehaviourGUI* gui) { gBehaviourGUI = gui != nullptr ? gui : &gDefaultBehaviourGUI; }
 
 ListNode& GetGUIBehaviourList()
 {

@@ -4,6 +4,7 @@
 #include "Game/Sample/SampleModule.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/GUILayer/GUILayerModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
 #include "Runtime/Input/InputModule.h"
@@ -38,6 +39,7 @@ const EngineModule* const kPlayerModules[] = {
     &kLightingModule,
     &kCameraModule,
     &kRenderersModule,
+    &kGUILayerModule,
     &kScriptBehavioursModule,
     &kScriptApiModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).

@@ -7,7 +7,9 @@
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/Renderers/TextMesh.h"
 #include "Runtime/Renderers/TrailRenderer.h"
+#include "Runtime/Text/Font.h"
 
 namespace
 {
@@ -28,10 +30,20 @@ void RegisterRenderersClasses()
     RegisterModuleClass<LineRenderer>(&LineRenderer::InitializeClass);
     RegisterModuleClass<TrailRenderer>(&TrailRenderer::InitializeClass);
     RegisterModuleClass<SpriteRenderer>(&SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
+    RegisterModuleClass<TextMesh>(&TextMesh::InitializeClass);
 }
+
+// The renderers' answer to a font texture rebuild: every text mesh lays its text out again.
+class RendererTextMeshes : public ITextMeshes
+{
+public:
+    void RebuildAllTextMeshes() override { TextMesh::RebuildAllTextMeshes(); }
+};
+RendererTextMeshes gRendererTextMeshes;
 
 void StartupRenderers()
 {
+    SetITextMeshes(&gRendererTextMeshes);
     // Runs of two or more mesh renderers reach their batch draw; the renderer kind, a single draw and the
     // object matrix come from the renderer base unless another module answers them already.
     BatchRendererHooks hooks = GetBatchRendererHooks();
@@ -48,6 +60,8 @@ void StartupRenderers()
 
 void ShutdownRenderers()
 {
+    if (&GetITextMeshes() == &gRendererTextMeshes)
+        SetITextMeshes(nullptr);
     BatchRendererHooks hooks = GetBatchRendererHooks();
     hooks.renderMeshBatch = nullptr;
     if (hooks.getKind == &GetBatchKind)

@@ -35,6 +35,10 @@
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics2D/Colliders2D.h"
+#include "Runtime/Physics2D/Joints2D.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -98,9 +102,15 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(SceneSettings, false),    BUILT(GraphicsSettings, false),  BUILT(OcclusionArea, false),
     BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),          BUILT(Skybox, false),
     BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
-    BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),    BUILT(Font, false),
+    BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),    BUILT(Font, false),    BUILT(InputManager, false),
     BUILT(TextMesh, false),         BUILT(GUIElement, true),         BUILT(GUILayer, false),
-    BUILT(GUIText, false),          BUILT(GUITexture, false),    BUILT(InputManager, false),
+    BUILT(GUIText, false),          BUILT(GUITexture, false),
+    BUILT(Physics2DSettings, false), BUILT(PhysicsMaterial2D, false), BUILT(Rigidbody2D, false),
+    BUILT(Collider2D, true),        BUILT(BoxCollider2D, false),     BUILT(CircleCollider2D, false),
+    BUILT(EdgeCollider2D, false),   BUILT(PolygonColliderBase2D, true), BUILT(PolygonCollider2D, false),
+    BUILT(Joint2D, true),           BUILT(AnchoredJoint2D, true),    BUILT(DistanceJoint2D, false),
+    BUILT(SpringJoint2D, false),    BUILT(HingeJoint2D, false),      BUILT(SliderJoint2D, false),
+    BUILT(WheelJoint2D, false),
 };
 } // namespace
 

@@ -48,6 +48,12 @@ public:
         (void)data;
         return nullptr;
     }
+    // The same for the 2D collision data of a message (the 2D physics module).
+    virtual System::Object* ConvertCollision2DToScripting(void* data)
+    {
+        (void)data;
+        return nullptr;
+    }
 };
 class IRaycast
 {

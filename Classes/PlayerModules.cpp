@@ -2,6 +2,7 @@
 
 #include "Game/Backend/BackendModule.h"
 #include "Game/Sample/SampleModule.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
@@ -37,6 +38,7 @@ const EngineModule* const kPlayerModules[] = {
     &kCameraModule,
     &kRenderersModule,
     &kScriptBehavioursModule,
+    &kAudioModule,
     &kScriptApiModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,

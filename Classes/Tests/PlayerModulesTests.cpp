@@ -15,6 +15,11 @@
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioEffectFilters.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -95,6 +100,11 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),          BUILT(Skybox, false),
     BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
     BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),    BUILT(InputManager, false),
+    BUILT(AudioManager, false),     BUILT(AudioListener, false),     BUILT(AudioSource, false),
+    BUILT(AudioClip, false),        BUILT(AudioBehaviour, true),     BUILT(AudioReverbFilter, false),
+    BUILT(AudioHighPassFilter, false), BUILT(AudioChorusFilter, false), BUILT(AudioReverbZone, false),
+    BUILT(AudioEchoFilter, false),  BUILT(AudioLowPassFilter, false), BUILT(AudioDistortionFilter, false),
+    BUILT(AudioFilter, true),
 };
 } // namespace
 

@@ -33,7 +33,7 @@ AudioListener::~AudioListener() { m_Node.RemoveFromList(); }
 
 void AudioListener::InitializeClass()
 {
-    GameObject::RegisterMessageHandler(kClassID, kOnDidAddComponent, &ListenerDidAddComponent, 0);
+    GameObject::RegisterMessageHandler(kClassID, kOnDidAddComponent, &ListenerDidAddComponent, kOnDidAddComponent.parameterClassID);
 }
 
 void AudioListener::AddToManager()

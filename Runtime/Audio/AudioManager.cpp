@@ -444,6 +444,8 @@ void AudioManager::SetPause(bool paused)
     if (paused)
     {
         m_PauseStartTicks = clock;
+        // One-shots first: a playing source leaves the active list below, and its one-shots pause too.
+        ForEachInList(m_Sources, [](AudioSource& source) { source.PauseOneShots(); });
         ForEachInList(m_Sources, [&](AudioSource& source) {
             if (source.IsPlaying())
             {
@@ -451,7 +453,6 @@ void AudioManager::SetPause(bool paused)
                 AddAudioSource(source, true);
             }
         });
-        ForEachInList(m_Sources, [](AudioSource& source) { source.PauseOneShots(); });
     }
     else
     {

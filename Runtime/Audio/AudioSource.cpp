@@ -69,7 +69,7 @@ AudioSource::~AudioSource()
 
 void AudioSource::InitializeClass()
 {
-    GameObject::RegisterMessageHandler(kClassID, kOnDidAddComponent, &SourceDidAddComponent, 0);
+    GameObject::RegisterMessageHandler(kClassID, kOnDidAddComponent, &SourceDidAddComponent, kOnDidAddComponent.parameterClassID);
 }
 
 template<class TransferFunction>

@@ -12,12 +12,14 @@
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
 #include "Runtime/Sprites/SpritesModule.h"
 #include "Runtime/Streaming/StreamingModule.h"
+#include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "ScriptApi/ScriptApiModule.h"
 
@@ -34,9 +36,11 @@ const EngineModule* const kPlayerModules[] = {
     &kPlayerModule,
     &kInputModule,
     &kMaterialsModule,
+    &kTextModule,
     &kLightingModule,
     &kCameraModule,
     &kRenderersModule,
+    &kPhysics2DModule,
     &kScriptBehavioursModule,
     &kAudioModule,
     &kScriptApiModule,

@@ -38,8 +38,8 @@ Table& Calls()
 // Constant-initialized, so slots made by any file's static initialisers find it ready.
 InternalCallSlotBase* g_FirstSlot = nullptr;
 
-// The type out of the compiler's text for InternalCallTypeOf<F>::Describe: "... [with F = T]" (GCC) or
-// "... [F = T]" (clang).
+// The readable type, "bool (*)(System::Object*, System::Object*)", out of the compiler's text for
+// InternalCallTypeOf<F>::Describe: "... [with F = T]" (GCC) or "... [F = T]" (clang).
 EngineString ExtractTypeName(const char* text)
 {
     std::string_view view(text);
@@ -67,20 +67,6 @@ EngineString ExtractTypeName(const char* text)
     return name;
 }
 
-struct TypeNames
-{
-    Mutex mutex;
-    std::unordered_map<const InternalCallType*, EngineString, std::hash<const InternalCallType*>,
-                       std::equal_to<const InternalCallType*>,
-                       StlAllocator<std::pair<const InternalCallType* const, EngineString>, kMemScriptRuntime>>
-        names;
-};
-TypeNames& Names()
-{
-    static TypeNames names;
-    return names;
-}
-
 enum class SlotState
 {
     kResolved,
@@ -103,23 +89,13 @@ EngineString MistypedMessage(const char* name, const InternalCallType& registere
     EngineString message("The internal call '");
     message += name;
     message += "' is registered as '";
-    message += InternalCallTypeName(registered);
+    message += ExtractTypeName(registered.describe());
     message += "' but called as '";
-    message += InternalCallTypeName(called);
+    message += ExtractTypeName(called.describe());
     message += "'.";
     return message;
 }
 } // namespace
-
-const char* InternalCallTypeName(const InternalCallType& type)
-{
-    TypeNames& names = Names();
-    MutexLock lock(names.mutex);
-    auto found = names.names.find(&type);
-    if (found == names.names.end())
-        found = names.names.emplace(&type, ExtractTypeName(type.describe())).first;
-    return found->second.c_str();
-}
 
 bool SameInternalCallType(const InternalCallType& a, const InternalCallType& b)
 {

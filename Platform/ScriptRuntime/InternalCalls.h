@@ -34,7 +34,7 @@ typedef void (*InternalCallFunction)();
 // The identity of one native function type; one record per type in the program.
 struct InternalCallType
 {
-    const char* (*describe)(); // the compiler's text naming the type; read through InternalCallTypeName
+    const char* (*describe)(); // the compiler's text naming the type, for messages
 };
 
 template<class F>
@@ -44,8 +44,6 @@ struct InternalCallTypeOf
     static constexpr InternalCallType kType{&Describe};
 };
 
-// The readable name of a type, "bool (*)(System::Object*, System::Object*)"; the result is kept.
-const char* InternalCallTypeName(const InternalCallType& type);
 bool SameInternalCallType(const InternalCallType& a, const InternalCallType& b);
 
 // Enters a name with its function and that function's type; a name registered again takes the later one.

@@ -80,6 +80,12 @@ public:
         (void)data;
         return nullptr;
     }
+    // The same for the 2D collision data of a message (the 2D physics module).
+    virtual System::Object* ConvertCollision2DToScripting(void* data)
+    {
+        (void)data;
+        return nullptr;
+    }
     // The linear velocity (x, y, z) of a rigid body; zero without a physics module.
     virtual void GetRigidbodyVelocity(Object* body, float velocity[3])
     {

@@ -1,7 +1,6 @@
 #include "Runtime/Renderers/RenderersModule.h"
 
-#include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/MeshFilter.h"
@@ -11,16 +10,6 @@
 
 namespace
 {
-int GetBatchKind(Renderer* renderer) { return renderer->GetRendererType(); }
-void RenderOne(Renderer* renderer, int subsetIndex, const ChannelBindings& channels)
-{
-    renderer->Render(subsetIndex, channels);
-}
-void SetupObjectMatrixHook(const float matrix[16], uint32_t transformType)
-{
-    SetupObjectMatrix(*reinterpret_cast<const Matrix4x4f*>(matrix), int(transformType));
-}
-
 void RegisterRenderersClasses()
 {
     RegisterModuleClass<MeshFilter>(&MeshFilter::InitializeClass);
@@ -30,35 +19,12 @@ void RegisterRenderersClasses()
     RegisterModuleClass<SpriteRenderer>(&SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
 }
 
-void StartupRenderers()
-{
-    // Runs of two or more mesh renderers reach their batch draw; the renderer kind, a single draw and the
-    // object matrix come from the renderer base unless another module answers them already.
-    BatchRendererHooks hooks = GetBatchRendererHooks();
-    hooks.renderMeshBatch = &MeshRenderer::RenderMultiple;
-    if (hooks.getKind == nullptr)
-        hooks.getKind = &GetBatchKind;
-    if (hooks.render == nullptr)
-        hooks.render = &RenderOne;
-    if (hooks.setupObjectMatrix == nullptr)
-        hooks.setupObjectMatrix = &SetupObjectMatrixHook;
-    SetBatchRendererHooks(hooks);
-    InstallSpriteBatching();
-}
+// The batches of mesh and sprite renderers draw through their classes' own batch draws (the camera
+// module's batching reaches them by the renderer base); the sprite writer serves the device's sprite
+// batches.
+void StartupRenderers() { SetSpriteVertexWriter(&TransformSpriteVertices); }
 
-void ShutdownRenderers()
-{
-    BatchRendererHooks hooks = GetBatchRendererHooks();
-    hooks.renderMeshBatch = nullptr;
-    if (hooks.getKind == &GetBatchKind)
-        hooks.getKind = nullptr;
-    if (hooks.render == &RenderOne)
-        hooks.render = nullptr;
-    if (hooks.setupObjectMatrix == &SetupObjectMatrixHook)
-        hooks.setupObjectMatrix = nullptr;
-    hooks.renderSpriteBatch = nullptr;
-    SetBatchRendererHooks(hooks);
-}
+void ShutdownRenderers() { SetSpriteVertexWriter(nullptr); }
 } // namespace
 
 const EngineModule kRenderersModule = {.name = "Renderers", .registerClasses = &RegisterRenderersClasses,

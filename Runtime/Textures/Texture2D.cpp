@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/PersistentObjectProvider.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Textures/ImageBlitter.h"
 #include "Runtime/Textures/ImageReference.h"
@@ -248,6 +249,11 @@ int Texture2D::UploadFlags(bool dontUseSubImage, bool uploaded) const
 
 void Texture2D::Upload(bool dontUseSubImage)
 {
+    if (m_DeviceUploadsOnly && m_Uploaded)
+    {
+        ApplySettings();
+        return;
+    }
     if (m_Data == nullptr)
     {
         ZANTH_LOG_ERROR_FOR(GetInstanceID(), "No Texture memory available to upload");
@@ -405,8 +411,7 @@ void Texture2D::RecreateDeviceTexture()
         return;
     }
     GLTextureSettings saved = m_TextureSettings;
-    if (GetTextureEngineHooks().reloadFromDisk)
-        GetTextureEngineHooks().reloadFromDisk(this);
+    ReloadPersistentObjectFromDisk(this);
     m_TextureSettings = saved;
     ApplySettings();
 }

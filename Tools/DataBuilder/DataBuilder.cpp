@@ -1,6 +1,7 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -40,6 +41,9 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Sprites/TextureAtlas.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/FontRasterizer.h"
+#include "Runtime/Text/SystemFontTable.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/ScriptBehaviourWriter.h"
 
@@ -212,6 +216,55 @@ Mesh* MakeGemMesh(Scene& scene)
     return mesh;
 }
 
+// The built-in dynamic font "Arial.ttf": the bytes of the platform's "DejaVu Sans", its alpha texture and
+// its material on the font shader.
+bool AddBuiltinFont(Scene& scene, DataFile& resources, Shader& fontShader)
+{
+    const std::string path = FindFontFileOfFamily("DejaVu Sans");
+    std::vector<char> bytes;
+    if (!path.empty())
+        if (FILE* file = std::fopen(path.c_str(), "rb"))
+        {
+            char buffer[65536];
+            size_t read = 0;
+            while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+                bytes.insert(bytes.end(), buffer, buffer + read);
+            std::fclose(file);
+        }
+    const int size = 16;
+    float ascent = 0, lineSpacing = 0;
+    if (!MeasureFontFace(bytes, size, ascent, lineSpacing))
+    {
+        ZANTH_LOG_ERROR("The built-in font needs the \"DejaVu Sans\" font file (%s)", path.empty() ? "not found" : path.c_str());
+        return false;
+    }
+    Texture2D* texture = scene.Keep(NewTexture2DObject());
+    texture->SetName("Arial.ttf");
+    texture->InitTexture(4, 4, Alpha8, 0, 1);
+    std::memset(texture->GetRawImageData(), 0, 16);
+    Material* material = scene.Keep(Make<Material>());
+    material->SetName("Arial.ttf");
+    material->SetShader(&fontShader);
+    FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    material->GetSavedProperties().m_TexEnvs[mainTex].m_Texture = PPtr<Texture>(texture);
+    Font* font = scene.Keep(Make<Font>());
+    font->Reset();
+    font->SetName("Arial.ttf");
+    font->SetConvertCase(Font::kDynamicFont);
+    font->GetFontData() = std::move(bytes);
+    font->GetFontNames() = {"Arial"};
+    font->SetFontSize(size);
+    font->SetAscent(ascent);
+    font->SetLineSpacing(lineSpacing);
+    font->SetTexture(texture);
+    font->SetMaterial(material);
+    resources.AddAt(10100, *material);
+    resources.AddAt(10102, *font);
+    resources.AddAt(10103, *texture);
+    return true;
+}
+
 // What the levels are made of.
 struct SampleAssets
 {
@@ -323,9 +376,11 @@ bool BuildSampleData(const std::string& folder)
     {
         int32_t fileID;
         const char* name;
-    } builtinShaders[] = {{17, "Internal-ErrorShader.shader"}, {68, "Internal-Clear.shader"}, {10753, "Sprites-Default.shader"}};
+    } builtinShaders[] = {{17, "Internal-ErrorShader.shader"}, {68, "Internal-Clear.shader"},
+                          {9002, "Internal-GUITexture.shader"}, {10101, "Font.shader"}, {10753, "Sprites-Default.shader"}};
     bool read = true;
     Shader* spriteShader = nullptr;
+    Shader* fontShader = nullptr;
     for (const auto& entry : builtinShaders)
     {
         EngineString text;
@@ -336,11 +391,15 @@ bool BuildSampleData(const std::string& folder)
         resources.AddAt(entry.fileID, *shader);
         if (std::strcmp(entry.name, "Sprites-Default.shader") == 0)
             spriteShader = shader;
+        if (std::strcmp(entry.name, "Font.shader") == 0)
+            fontShader = shader;
     }
     Material* spriteMaterial = scene.Keep(Make<Material>());
     spriteMaterial->SetName("Sprites-Default");
     spriteMaterial->SetShader(spriteShader);
     resources.AddAt(10754, *spriteMaterial);
+    if (!AddBuiltinFont(scene, resources, *fontShader))
+        return false;
 
     // The global managers; the script manager opens the engine API's image and the sample's.
     PlayerSettings* player = scene.Keep(Make<PlayerSettings>());

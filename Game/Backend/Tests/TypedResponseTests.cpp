@@ -1,0 +1,158 @@
+#include "Game/Backend/BackendRequests.h"
+#include "Game/Backend/BackendResponses.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+GSObject Answer(std::string_view json)
+{
+    GSObject o = GSObject::FromJson(json);
+    EXPECT_TRUE(o) << json;
+    return o;
+}
+
+std::vector<std::string> Ids(const GSEnumerable<ListGameFriendsResponse::_Player>& friends)
+{
+    std::vector<std::string> ids;
+    for (const auto& f : friends)
+        ids.push_back(f.Id() ? *f.Id() : "(null)");
+    return ids;
+}
+
+TEST(TypedResponseReaders, EveryKindReadsItsKeyAndNothingElse)
+{
+    const GSObject data = Answer(R"({"challengeId":"c1","currency1Wager":2.6,"endDate":"2026-12-17T01:45:36.250Z",
+        "challenger":{"id":"p1","name":"Ann"},"accepted":[{"id":"p2"}],"nextPlayer":5,"maxTurns":"9",
+        "startDate":17,"state":null})");
+    GSReaders::_Challenge c(data);
+    EXPECT_EQ(*c.ChallengeId(), "c1");
+    EXPECT_EQ(c.Currency1Wager(), 3); // numbers arrive as doubles and round
+    EXPECT_EQ(c.EndDate(), GSData::ParseDate("2026-12-17T01:45:36.250Z"));
+    EXPECT_EQ(*c.Challenger().Name(), "Ann");
+    EXPECT_EQ(c.Accepted().begin()->Id() ? *c.Accepted().begin()->Id() : "", "p2");
+    // Another kind under the key is absent, never converted.
+    EXPECT_EQ(c.NextPlayer(), nullptr);
+    EXPECT_FALSE(c.MaxTurns());
+    EXPECT_FALSE(c.StartDate());
+    EXPECT_EQ(c.State(), nullptr);
+    EXPECT_FALSE(c.Currency2Wager());
+
+    const GSObject player = Answer(R"({"online":"true","achievements":["a",1,"b"],"virtualGoodList":["g"],
+        "externalIds":{"FB":"x"},"virtualGoods":["wrong key"]})");
+    ListGameFriendsResponse::_Player p(player);
+    EXPECT_FALSE(p.Online());
+    EXPECT_EQ(p.Achievements(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(p.VirtualGoods(), std::vector<std::string>{"g"});
+    EXPECT_EQ(*p.ExternalIds().GetString("FB"), "x");
+    EXPECT_FALSE(ListGameFriendsResponse::_Player(Answer(R"({"achievements":"a"})")).Achievements());
+
+    // _PlayerTurnCount.Count is text; a _Location's coordinates are decimals.
+    EXPECT_EQ(*GSReaders::_PlayerTurnCount(Answer(R"({"count":"3"})")).Count(), "3");
+    EXPECT_EQ(GSReaders::_PlayerTurnCount(Answer(R"({"count":3})")).Count(), nullptr);
+    EXPECT_DOUBLE_EQ(*GSReaders::_Location(Answer(R"({"latitide":59.5})")).Latitide(), 59.5);
+}
+
+TEST(TypedResponseReaders, TheKeysThatBreakTheNameRule)
+{
+    const GSObject answer = Answer(R"({"achievementList":[{"name":"first","earned":true}],"achievements":["x"],
+        "virtualGoods":[{"shortCode":"hat"}],"virtualGoodList":["y"]})");
+    const ListAchievementsResponse achievements(answer);
+    ASSERT_EQ(achievements.Achievements().begin()->Name() != nullptr, true);
+    EXPECT_EQ(*achievements.Achievements().begin()->Name(), "first");
+    EXPECT_EQ(achievements.Achievements().begin()->Earned(), true);
+    const AccountDetailsResponse account(answer);
+    EXPECT_EQ(account.Achievements(), std::vector<std::string>{"x"});
+    EXPECT_FALSE(account.VirtualGoods()); // an object getter: the list under the key is another kind
+    EXPECT_EQ(*ListVirtualGoodsResponse(answer).VirtualGoods().begin()->ShortCode(), "hat");
+}
+
+TEST(TypedResponseReaders, AbsentObjectsGiveReadersOverNoDataAndAbsentListsAreEmpty)
+{
+    const GSObject answer = Answer(R"({"userId":"u1","friends":7})");
+    const AccountDetailsResponse account(answer);
+    const AccountDetailsResponse::_Location location = account.Location();
+    EXPECT_TRUE(location.BaseData().IsNull());
+    EXPECT_EQ(location.City(), nullptr);
+    EXPECT_FALSE(location.Latitide());
+    EXPECT_FALSE(location.HasErrors());
+    EXPECT_TRUE(ListGameFriendsResponse(answer).Friends().begin() == ListGameFriendsResponse(answer).Friends().end());
+    EXPECT_TRUE(Ids(ListGameFriendsResponse(Answer("{}")).Friends()).empty());
+    // A response over no data (a blocking send that got nothing) answers absent too.
+    const AuthenticationResponse none(GSObject::Null());
+    EXPECT_EQ(none.UserId(), nullptr);
+    EXPECT_FALSE(none.HasErrors());
+    EXPECT_EQ(none.SwitchSummary().Id(), nullptr);
+}
+
+TEST(TypedResponseReaders, ListsSkipNonObjectsAndBuildNewReadersOverCopiesEachTime)
+{
+    const GSObject answer = Answer(R"({"friends":[{"id":"a"},5,"b",null,[1],{"id":"c"}]})");
+    const ListGameFriendsResponse response(answer);
+    const auto friends = response.Friends();
+    EXPECT_EQ(Ids(friends), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(Ids(friends), (std::vector<std::string>{"a", "c"}));
+
+    // Readers of two enumerations are distinct objects over distinct copies of the item.
+    auto first = friends.GetEnumerator();
+    auto second = friends.GetEnumerator();
+    ASSERT_TRUE(first.MoveNext());
+    ASSERT_TRUE(second.MoveNext());
+    EXPECT_NE(first.Current().BaseData().BaseData(), second.Current().BaseData().BaseData());
+    first.Current().JSONData()->Set("id", GSValue("changed"));
+    EXPECT_EQ(*second.Current().Id(), "a");
+    EXPECT_EQ(Ids(response.Friends()).front(), "a");
+
+    // A getter reads its key on every call.
+    answer.BaseData()->Set("friends", GSValue::MakeList({GSValue::MakeDict()}));
+    EXPECT_EQ(Ids(response.Friends()), std::vector<std::string>{"(null)"});
+}
+
+TEST(TypedResponseReaders, AnEnumerationRefusesResetAndFailsOnAChangedList)
+{
+    const GSObject answer = Answer(R"({"friends":[{"id":"a"},{"id":"b"}]})");
+    auto e = ListGameFriendsResponse(answer).Friends().GetEnumerator();
+    EXPECT_THROW(e.Reset(), GSNotSupportedError);
+    ASSERT_TRUE(e.MoveNext());
+    answer.GetObjectList("friends")->push_back(GSValue::MakeDict());
+    EXPECT_THROW(e.MoveNext(), GSCollectionChangedError);
+
+    auto done = ListGameFriendsResponse(answer).Friends().GetEnumerator();
+    while (done.MoveNext())
+    {
+    }
+    EXPECT_FALSE(done.MoveNext());
+    auto disposed = ListGameFriendsResponse(answer).Friends().GetEnumerator();
+    ASSERT_TRUE(disposed.MoveNext());
+    disposed.Dispose();
+    EXPECT_FALSE(disposed.MoveNext());
+}
+
+TEST(TypedResponseReaders, MessageListItemsAndTheBaseAccessors)
+{
+    const GSObject answer = Answer(R"({"type":"ListMessageResponse","requestId":"1_2",
+        "messageList":[{"messageId":"m1","data":{"title":"Ann"}},3,{"messageId":"m2"}],
+        "scriptData":{"k":1},"error":{"eventKey":"unknown"}})");
+    const ListMessageResponse response(answer);
+    std::vector<std::string> ids;
+    for (const GSData& item : response.MessageList())
+        ids.push_back(*item.GetString("messageId"));
+    EXPECT_EQ(ids, (std::vector<std::string>{"m1", "m2"}));
+    EXPECT_EQ(*response.MessageList().begin()->GetObject("data").GetString("title"), "Ann");
+    EXPECT_EQ(*response.RequestId(), "1_2");
+    EXPECT_EQ(response.ScriptData().GetInt("k"), 1);
+    EXPECT_TRUE(response.HasErrors());
+    EXPECT_EQ(*response.Errors().GetString("eventKey"), "unknown");
+    EXPECT_EQ(response.BaseData().BaseData(), answer.BaseData());
+
+    const GSObject leaderboard = Answer(R"({"data":[{"rank":1,"SCORE":12,"NAME":"x"}]})");
+    const auto entry = *LeaderboardDataResponse(leaderboard).Data().begin();
+    EXPECT_EQ(entry.Rank(), 1);
+    EXPECT_EQ(entry.GetNumberValue("SCORE"), 12);
+    EXPECT_EQ(*entry.GetStringValue("NAME"), "x");
+    EXPECT_FALSE(entry.GetNumberValue("NAME"));
+}
+} // namespace

@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/GUILayer/GUILayerModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
 #include "Runtime/Input/InputModule.h"
@@ -40,6 +41,7 @@ const EngineModule* const kPlayerModules[] = {
     &kLightingModule,
     &kCameraModule,
     &kRenderersModule,
+    &kGUILayerModule,
     &kPhysics2DModule,
     &kScriptBehavioursModule,
     &kAudioModule,

@@ -2,6 +2,7 @@
 
 #include "Game/Backend/BackendModule.h"
 #include "Game/Sample/SampleModule.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GUILayer/GUILayerModule.h"
@@ -44,6 +45,7 @@ const EngineModule* const kPlayerModules[] = {
     &kGUILayerModule,
     &kPhysics2DModule,
     &kScriptBehavioursModule,
+    &kAudioModule,
     &kScriptApiModule,
     &kIMGUIModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).

@@ -314,3 +314,33 @@ TEST(AudioPlayback, ALSANullDevicePlaysASourceToItsEnd)
     EXPECT_GE(world.Clock(), 2048u);
 }
 } // namespace
+
+namespace
+{
+// The mixer thread reads the distance settings through the roll-off callback while the main thread
+// changes them (run under ThreadSanitizer as well).
+TEST(AudioPlayback, RolloffSettingsChangeWhileTheMixerThreadReadsThem)
+{
+    AudioWorld::Settings settings;
+    settings.output = AudioKit::kOutputSilent;
+    AudioWorld world(settings);
+    world.AddListener(world.MakeObject("listener"));
+    AudioClip& clip = world.MakeClip(AudioTone(440, 0.5f, 44100), true);
+    AudioSource& source = world.AddSource(world.MakeObject("moving", Vector3f(0, 0, 3)), &clip);
+    source.SetLoop(true);
+    source.Play(0);
+    const uint64_t start = world.Clock();
+    for (int i = 0; world.Clock() < start + 8 * 1024 && i < 20000; ++i)
+    {
+        source.SetRolloffMode(i % 3);
+        source.SetMinDistance(float(i % 4));
+        source.SetMaxDistance(10.0f + float(i % 7));
+        source.GetCustomRolloffCurve().AddKey(AnimationCurve::KeyframeType(0.5f + float(i % 100) * 0.001f, 0.5f));
+        source.RefreshRolloffSettings();
+        world.Update();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_GE(world.Clock(), start + 8 * 1024);
+    EXPECT_TRUE(source.IsPlaying());
+}
+} // namespace

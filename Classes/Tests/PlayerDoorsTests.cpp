@@ -56,6 +56,8 @@ const PlayerDoor kPlayerDoors[] = {
     {"IRaycast", nullptr, "Physics", &IsOpenDoor<IRaycast, GetIRaycast>},
     {"ITerrainManager", nullptr, "Terrain", &IsOpenDoor<ITerrainManager, GetITerrainManager>},
     {"IAnimation", nullptr, "Animation", &IsOpenDoor<IAnimation, GetIAnimation>},
+    // The CPU skinning of skinned meshes.
+    {"IGfxSkinning", nullptr, "Animation", &IsOpenDoor<IGfxSkinning, GetIGfxSkinning>},
     {"IAnimationStateNetworkProvider", nullptr, "Networking",
      &IsOpenDoor<IAnimationStateNetworkProvider, GetIAnimationStateNetworkProvider>},
 };

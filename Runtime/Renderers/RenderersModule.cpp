@@ -19,13 +19,9 @@ void RegisterRenderersClasses()
     RegisterModuleClass<SpriteRenderer>(&SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
 }
 
-// The batches of mesh and sprite renderers draw through their classes' own batch draws (the camera
-// module's batching reaches them by the renderer base); the sprite writer serves the device's sprite
-// batches.
-void StartupRenderers() { SetSpriteVertexWriter(&TransformSpriteVertices); }
-
-void ShutdownRenderers() { SetSpriteVertexWriter(nullptr); }
 } // namespace
 
-const EngineModule kRenderersModule = {.name = "Renderers", .registerClasses = &RegisterRenderersClasses,
-                                       .startup = &StartupRenderers, .shutdown = &ShutdownRenderers};
+// The batches of mesh and sprite renderers draw through their classes' own batch draws: the camera
+// module's batching reaches them by the renderer base, so the module installs nothing.
+
+const EngineModule kRenderersModule = {.name = "Renderers", .registerClasses = &RegisterRenderersClasses};

@@ -14,6 +14,7 @@
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
+#include "Runtime/Text/Font.h"
 
 namespace
 {
@@ -45,6 +46,7 @@ const PlayerDoor kPlayerDoors[] = {
     {"IScreen", "Textures", nullptr, &IsOpenDoor<IScreen, GetIScreen>},
     {"ISprites", "Sprites", nullptr, &IsOpenDoor<ISprites, GetISprites>},
     {"IText", "Text", nullptr, &IsOpenDoor<IText, GetIText>},
+    {"ITextMeshes", "Renderers", nullptr, &IsOpenDoor<ITextMeshes, GetITextMeshes>},
     {"IInput", "Input", nullptr, &IsOpenDoor<IInput, GetIInput>},
     {"Physics2DManager", "Physics2D", nullptr, [] { return GetPhysics2DManagerPtr() != nullptr; }},
     {"IGUI", nullptr, "IMGUI", &IsOpenDoor<IGUI, GetIGUI>},

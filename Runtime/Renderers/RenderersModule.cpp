@@ -6,7 +6,9 @@
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/Renderers/TextMesh.h"
 #include "Runtime/Renderers/TrailRenderer.h"
+#include "Runtime/Text/Font.h"
 
 namespace
 {
@@ -17,11 +19,27 @@ void RegisterRenderersClasses()
     RegisterModuleClass<LineRenderer>(&LineRenderer::InitializeClass);
     RegisterModuleClass<TrailRenderer>(&TrailRenderer::InitializeClass);
     RegisterModuleClass<SpriteRenderer>(&SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
+    RegisterModuleClass<TextMesh>(&TextMesh::InitializeClass);
 }
 
-} // namespace
+// The renderers' answer to a font texture rebuild: every text mesh lays its text out again.
+class RendererTextMeshes : public ITextMeshes
+{
+public:
+    void RebuildAllTextMeshes() override { TextMesh::RebuildAllTextMeshes(); }
+};
+RendererTextMeshes gRendererTextMeshes;
 
 // The batches of mesh and sprite renderers draw through their classes' own batch draws: the camera
-// module's batching reaches them by the renderer base, so the module installs nothing.
+// module's batching reaches them by the renderer base.
+void StartupRenderers() { SetITextMeshes(&gRendererTextMeshes); }
 
-const EngineModule kRenderersModule = {.name = "Renderers", .registerClasses = &RegisterRenderersClasses};
+void ShutdownRenderers()
+{
+    if (&GetITextMeshes() == &gRendererTextMeshes)
+        SetITextMeshes(nullptr);
+}
+} // namespace
+
+const EngineModule kRenderersModule = {.name = "Renderers", .registerClasses = &RegisterRenderersClasses,
+                                       .startup = &StartupRenderers, .shutdown = &ShutdownRenderers};

@@ -49,10 +49,10 @@ const PlayerDoor kPlayerDoors[] = {
     {"ITextMeshes", "Renderers", nullptr, &IsOpenDoor<ITextMeshes, GetITextMeshes>},
     {"IInput", "Input", nullptr, &IsOpenDoor<IInput, GetIInput>},
     {"Physics2DManager", "Physics2D", nullptr, [] { return GetPhysics2DManagerPtr() != nullptr; }},
-    {"IGUI", nullptr, "IMGUI", &IsOpenDoor<IGUI, GetIGUI>},
+    {"IGUI", "IMGUI", nullptr, &IsOpenDoor<IGUI, GetIGUI>},
     {"ITouchInput", nullptr, "PlatformLayer", &IsOpenDoor<ITouchInput, GetITouchInput>},
     {"IPlatform", nullptr, "PlatformLayer", &IsOpenDoor<IPlatform, GetIPlatform>},
-    {"IAudio", nullptr, "Audio", &IsOpenDoor<IAudio, GetIAudio>},
+    {"IAudio", "Audio", nullptr, &IsOpenDoor<IAudio, GetIAudio>},
     // 3D physics; the 2D collisions' script objects join it with the 2D physics' script classes.
     {"IPhysics", nullptr, "Physics", &IsOpenDoor<IPhysics, GetIPhysics>},
     {"IRaycast", nullptr, "Physics", &IsOpenDoor<IRaycast, GetIRaycast>},

@@ -12,6 +12,8 @@
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
+#include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/TextureApi.h"
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/YieldInstructions.h"
 
@@ -73,7 +75,9 @@ void Startup()
     ZanthEngine::RegisterResourceClasses(s_Image);
     ZanthEngine::RegisterGUIStateObjects(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
+    ZanthEngine::RegisterTextureApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
+    ZanthEngine::RegisterRenderingApi(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
 }
@@ -84,4 +88,15 @@ Script::Image* GetScriptApiImage()
     return s_Image;
 }
 
-const EngineModule kScriptApiModule = {.name = "ScriptApi", .startup = &Startup};
+namespace
+{
+void RegisterScriptApiInternalCalls()
+{
+    RegisterMeshInternalCalls();
+    RegisterRenderingInternalCalls();
+    RegisterTextureInternalCalls();
+}
+} // namespace
+
+const EngineModule kScriptApiModule = {
+    .name = "ScriptApi", .registerInternalCalls = &RegisterScriptApiInternalCalls, .startup = &Startup};

@@ -1,5 +1,7 @@
 #include "ScriptApi/ScriptApiModule.h"
 
+#include "ScriptApi/AudioBindings.h"
+
 #include "Platform/ScriptRuntime/Reflection.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -78,6 +80,7 @@ void Startup()
     ZanthEngine::RegisterTextureApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterRenderingApi(s_Image);
+    ZanthEngine::RegisterAudioBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
 }

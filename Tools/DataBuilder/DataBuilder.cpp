@@ -44,6 +44,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontRasterizer.h"
 #include "Runtime/Text/SystemFontTable.h"
+#include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/ScriptBehaviourWriter.h"
 
@@ -171,6 +172,29 @@ enum SampleSprite
     kBrickSprite,
     kSampleSpriteCount
 };
+
+// The packer makes ARGB32 atlases, which the OpenGL ES device cannot sample and converts at every upload;
+// the sample's atlas is stored as RGBA32, the same pixels in the order the device takes.
+bool StoreAtlasAsRGBA32(Texture2D& atlas)
+{
+    if (atlas.GetTextureFormat() == RGBA32)
+        return true;
+    const int width = atlas.GetWidth(), height = atlas.GetHeight();
+    const bool mipMaps = atlas.HasMipMaps();
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    if (!atlas.CopyLevelToRGBA32(0, pixels.data()) ||
+        !atlas.InitTexture(width, height, RGBA32, mipMaps ? Texture2D::kMipMapFlag : 0, 1))
+        return false;
+    ImageReference image;
+    if (!atlas.GetImageReference(&image, 0, 0))
+        return false;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.GetImageData() + size_t(y) * size_t(image.GetRowBytes()), pixels.data() + size_t(y) * width * 4,
+                    size_t(width) * 4);
+    if (mipMaps)
+        atlas.RebuildMipMap();
+    return true;
+}
 
 std::vector<Texture2D*> MakeSpriteImages(Scene& scene)
 {
@@ -443,7 +467,8 @@ bool BuildSampleData(const std::string& folder)
     atlas->SetName("SampleAtlas");
     atlas->InitTexture(4, 4, RGBA32, 0, 1);
     Rectf rects[kSampleSpriteCount];
-    if (!PackTextures(atlas, 256, kSampleSpriteCount, images.data(), rects, 2, false, false))
+    if (!PackTextures(atlas, 256, kSampleSpriteCount, images.data(), rects, 2, false, false) ||
+        !StoreAtlasAsRGBA32(*atlas))
     {
         ZANTH_LOG_ERROR("The sample's sprite images do not fit an atlas");
         return false;

@@ -1,5 +1,7 @@
 #include "ScriptApi/ScriptApiModule.h"
 
+#include "ScriptApi/AudioBindings.h"
+
 #include "Platform/ScriptRuntime/Reflection.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -74,6 +76,7 @@ void Startup()
     ZanthEngine::RegisterGUIStateObjects(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
+    ZanthEngine::RegisterAudioBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
 }

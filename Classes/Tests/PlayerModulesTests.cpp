@@ -17,6 +17,11 @@
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioEffectFilters.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/GUILayer/GUIText.h"
 #include "Runtime/GUILayer/GUITexture.h"
 #include "Runtime/Lighting/Light.h"
@@ -113,6 +118,11 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(Joint2D, true),           BUILT(AnchoredJoint2D, true),    BUILT(DistanceJoint2D, false),
     BUILT(SpringJoint2D, false),    BUILT(HingeJoint2D, false),      BUILT(SliderJoint2D, false),
     BUILT(WheelJoint2D, false),
+    BUILT(AudioManager, false),     BUILT(AudioListener, false),     BUILT(AudioSource, false),
+    BUILT(AudioClip, false),        BUILT(AudioBehaviour, true),     BUILT(AudioReverbFilter, false),
+    BUILT(AudioHighPassFilter, false), BUILT(AudioChorusFilter, false), BUILT(AudioReverbZone, false),
+    BUILT(AudioEchoFilter, false),  BUILT(AudioLowPassFilter, false), BUILT(AudioDistortionFilter, false),
+    BUILT(AudioFilter, true),
 };
 } // namespace
 

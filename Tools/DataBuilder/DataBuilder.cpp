@@ -31,6 +31,9 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Platform/AudioKit/AudioKitDecoders.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
@@ -43,6 +46,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontRasterizer.h"
 #include "Runtime/Text/SystemFontTable.h"
+#include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/ScriptBehaviourWriter.h"
 
@@ -170,6 +174,29 @@ enum SampleSprite
     kBrickSprite,
     kSampleSpriteCount
 };
+
+// The packer makes ARGB32 atlases, which the OpenGL ES device cannot sample and converts at every upload;
+// the sample's atlas is stored as RGBA32, the same pixels in the order the device takes.
+bool StoreAtlasAsRGBA32(Texture2D& atlas)
+{
+    if (atlas.GetTextureFormat() == RGBA32)
+        return true;
+    const int width = atlas.GetWidth(), height = atlas.GetHeight();
+    const bool mipMaps = atlas.HasMipMaps();
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    if (!atlas.CopyLevelToRGBA32(0, pixels.data()) ||
+        !atlas.InitTexture(width, height, RGBA32, mipMaps ? Texture2D::kMipMapFlag : 0, 1))
+        return false;
+    ImageReference image;
+    if (!atlas.GetImageReference(&image, 0, 0))
+        return false;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.GetImageData() + size_t(y) * size_t(image.GetRowBytes()), pixels.data() + size_t(y) * width * 4,
+                    size_t(width) * 4);
+    if (mipMaps)
+        atlas.RebuildMipMap();
+    return true;
+}
 
 std::vector<Texture2D*> MakeSpriteImages(Scene& scene)
 {
@@ -428,13 +455,26 @@ bool BuildSampleData(const std::string& folder)
                                                           scene.Keep(Make<QualitySettings>()), scene.Keep(Make<TagManager>()),
                                                           scene.Keep(Make<ResourceManager>()), scene.Keep(Make<DelayedCallManager>()),
                                                           scene.Keep(Make<ScriptMapper>()), scripts,
-                                                          scene.Keep(Make<GraphicsSettings>()), scene.Keep(Make<InputManager>())})
+                                                          scene.Keep(Make<GraphicsSettings>()), scene.Keep(Make<InputManager>()),
+                                                          scene.Keep(Make<AudioManager>())})
         mainData.Add(*manager);
 
     // Level 0's shared assets: the preload list first, the sprite atlas with its sprites, the gem's
     // mesh, shader and materials, and the director's script.
     PreloadData* preload0 = scene.Keep(Make<PreloadData>());
     shared0.Add(*preload0);
+    // A short click for the sample, kept as the WAV bytes the player's clip decodes on load.
+    {
+        std::vector<float> click(2205, 0.0f);
+        for (size_t i = 0; i < click.size(); ++i)
+            click[i] = 0.5f * std::sin(float(i) * 0.0627f) * (1.0f - float(i) / float(click.size()));
+        std::vector<uint8_t> wav = AudioKit::EncodeWAV16(click.data(), click.size(), 1, 44100);
+        AudioClip* clip = scene.Keep(Make<AudioClip>());
+        clip->SetName("SampleClick");
+        clip->SetAudioData(wav.data(), wav.size(), AudioKit::kSoundTypeWAV, 0, false);
+        shared0.Add(*clip);
+        preload0->m_Assets.push_back(PPtr<Object>(clip));
+    }
     SampleAssets assets;
     assets.spriteMaterial = spriteMaterial;
     std::vector<Texture2D*> images = MakeSpriteImages(scene);
@@ -442,7 +482,8 @@ bool BuildSampleData(const std::string& folder)
     atlas->SetName("SampleAtlas");
     atlas->InitTexture(4, 4, RGBA32, 0, 1);
     Rectf rects[kSampleSpriteCount];
-    if (!PackTextures(atlas, 256, kSampleSpriteCount, images.data(), rects, 2, false, false))
+    if (!PackTextures(atlas, 256, kSampleSpriteCount, images.data(), rects, 2, false, false) ||
+        !StoreAtlasAsRGBA32(*atlas))
     {
         ZANTH_LOG_ERROR("The sample's sprite images do not fit an atlas");
         return false;

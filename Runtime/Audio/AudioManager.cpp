@@ -459,7 +459,11 @@ void AudioManager::SetPause(bool paused)
         const uint64_t ticks = clock - m_PauseStartTicks;
         m_PausedTicks += ticks;
         ForEachInList(m_PausedSources, [&](AudioSource& source) {
-            source.Play(0);
+            // Only a main channel resumes: a source that was held for its one-shots alone starts nothing.
+            if (source.GetMainChannel())
+                source.Play(0);
+            else
+                AddAudioSource(source, false);
             if (source.HasScheduledStart())
                 source.DelayScheduledTimes(ticks);
         });

@@ -28,12 +28,6 @@ if(ZANTH_TSAN)
   set(ZANTH_OVERRIDE_NEW OFF CACHE BOOL "" FORCE)
 endif()
 
-if(ZANTH_TSAN)
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=thread)
-  set(ZANTH_OVERRIDE_NEW OFF CACHE BOOL "" FORCE)
-endif()
-
 # Asserts (Runtime/Foundation/Logging/LogAssert.h) are on in every build but a release one.
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel)$")
   add_compile_definitions(ZANTH_ASSERTIONS=0)

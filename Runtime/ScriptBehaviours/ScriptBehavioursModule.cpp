@@ -193,14 +193,15 @@ void RegisterInternalCalls()
 
 void Startup()
 {
-    InstallScriptingObjectHooks();
+    SetIScriptingObjects(&GetBehaviourScriptingObjects());
     InstallResourceScriptHooks();
     SetISceneScripting(&gBehaviourSceneScripting);
 }
 
 void Shutdown()
 {
-    ResetScriptingObjectHooks();
+    if (&GetIScriptingObjects() == &GetBehaviourScriptingObjects())
+        SetIScriptingObjects(nullptr);
     ResetResourceScriptHooks();
     if (&GetISceneScripting() == &gBehaviourSceneScripting)
         SetISceneScripting(nullptr);

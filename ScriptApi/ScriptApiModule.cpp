@@ -14,6 +14,8 @@
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
+#include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/TextureApi.h"
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/YieldInstructions.h"
 
@@ -75,7 +77,9 @@ void Startup()
     ZanthEngine::RegisterResourceClasses(s_Image);
     ZanthEngine::RegisterGUIStateObjects(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
+    ZanthEngine::RegisterTextureApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
+    ZanthEngine::RegisterRenderingApi(s_Image);
     ZanthEngine::RegisterAudioBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
@@ -87,4 +91,15 @@ Script::Image* GetScriptApiImage()
     return s_Image;
 }
 
-const EngineModule kScriptApiModule = {.name = "ScriptApi", .startup = &Startup};
+namespace
+{
+void RegisterScriptApiInternalCalls()
+{
+    RegisterMeshInternalCalls();
+    RegisterRenderingInternalCalls();
+    RegisterTextureInternalCalls();
+}
+} // namespace
+
+const EngineModule kScriptApiModule = {
+    .name = "ScriptApi", .registerInternalCalls = &RegisterScriptApiInternalCalls, .startup = &Startup};

@@ -147,9 +147,12 @@ void GUIStyleState_Cleanup(Ref self)
     RecordField<GUIStyleState>(self) = nullptr;
 }
 
+// Only a two-dimensional texture: a cube map is a Texture2D in the class tree, but no background.
 void GUIStyleState_SetBackground(Ref self, Ref texture)
 {
-    RecordOf<GUIStyleState>(self).background = InstanceIDOfClass(texture, Texture2D::kClassID);
+    Texture2D* native = ObjectCast<Texture2D>(static_cast<Object*>(ScriptingObjectGetCachedPtr(texture)));
+    RecordOf<GUIStyleState>(self).background =
+        native != nullptr && native->GetDimension() == kTexDim2D ? native->GetInstanceID() : 0;
 }
 
 Ref GUIStyleState_GetBackground(Ref self) { return WrapperOf(RecordOf<GUIStyleState>(self).background); }

@@ -157,6 +157,17 @@ TEST(AudioPlayback, ManagerPauseHoldsSourcesAndOneShotsAndResumes)
     world.manager->SetPause(false);
     EXPECT_TRUE(source.IsPlaying());
     EXPECT_GT(AudioMeasureRms(world.Mix(4096), 0, 4096).left, 0.6);
+    // A source held by the pause for its one-shots alone resumes them without starting its clip.
+    source.Stop(true);
+    world.manager->SetPause(true);
+    source.PlayOneShot(clip, 1);
+    world.manager->SetPause(false);
+    EXPECT_FALSE(bool(source.GetMainChannel()));
+    bool shotPaused = true;
+    source.GetOneShots()[0]->channel.getPaused(&shotPaused);
+    EXPECT_FALSE(shotPaused);
+    source.Stop(true);
+    source.Play(0);
     // A script's Pause: not playing until played again, which resumes.
     source.Pause();
     EXPECT_FALSE(source.IsPlaying());

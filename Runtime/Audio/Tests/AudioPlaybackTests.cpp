@@ -304,6 +304,21 @@ TEST(AudioPlayback, SpeakerModesRunInWhatTheDeviceTakes)
     }
 }
 
+TEST(AudioPlayback, ARefusedMixerBlockEndsStartUpBeforeTheGroups)
+{
+    LogCapture log;
+    AudioWorld::Settings settings;
+    settings.dspBufferSize = 1000;
+    AudioWorld world(settings);
+    EXPECT_EQ(log.CountContaining("failed to set DSP Buffer size ... An invalid parameter was passed."), 1u);
+    EXPECT_EQ(world.manager->GetChannelGroupFXUseVolume(), nullptr);
+    // Without the kit running, sources play nothing and the game goes on.
+    AudioSource& source = world.AddSource(world.MakeObject("unheard"), nullptr);
+    source.Play(0);
+    world.Update();
+    EXPECT_FALSE(source.IsPlaying());
+}
+
 TEST(AudioPlayback, ALSANullDevicePlaysASourceToItsEnd)
 {
     AudioWorld::Settings settings;

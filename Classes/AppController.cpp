@@ -1,5 +1,7 @@
 #include "Classes/AppController.h"
 
+#include <atomic>
+
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -49,7 +51,6 @@ void OnPresent(void*, int width, int height)
 {
     if (gTimes.presents++ == 0)
         gTimes.startupNanoseconds = AbsoluteTimeToNanoseconds(GetAbsoluteTime() - gStartTime);
-    gTimes.renderingNanoseconds += AbsoluteTimeToNanoseconds(GetPlayerFrameStats().rendering);
     if (IsScreenshotRequested())
         CaptureScreenshot();
     if (gKeepThisFrame)
@@ -88,6 +89,8 @@ bool InitApplicationGraphics(const AppGraphicsSettings& settings)
     context.window = settings.window;
     const int api = SelectRenderingAPI(context, DefaultRenderingAPIProbe());
     SetSelectedRenderingAPI(api);
+    // The device sizes its back buffer by the surface the context was made for.
+    SetGfxSurfaceSize(GetMainSurfaceWidth(), GetMainSurfaceHeight());
     if (api == kRenderingAPINone || !InitializeGfxDevice())
     {
         const char* reason = GetEGLFailureReason();
@@ -132,18 +135,32 @@ void SetAppStartTime(uint64_t absoluteTime)
     gStartTime = absoluteTime;
 }
 
+namespace
+{
+std::atomic<bool> gStopRequested{false};
+}
+
+void RequestAppStop() { gStopRequested.store(true); }
+
 int RunAppFrames(int frames, bool keepLastFrame)
 {
     const bool paced = IsRunningInWindow();
     int frame = 0;
     uint64_t deadline = AbsoluteTimeToNanoseconds(GetAbsoluteTime());
-    while ((frames < 0 || frame < frames) && !GetInputQuitFlag() && ProcessMainWindowEvents())
+    while ((frames < 0 || frame < frames) && !GetInputQuitFlag() && !gStopRequested.load() &&
+           ProcessMainWindowEvents())
     {
         // Without a known last frame every frame is kept.
         gKeepThisFrame = keepLastFrame && (frames < 0 || frame == frames - 1);
+        // A frame lasts from its start to the next one's, the pacing wait included: what the user sees.
         const uint64_t start = GetAbsoluteTime();
+        const int presentsBefore = gTimes.presents;
         PlayerLoop(false, true);
-        gTimes.frameNanoseconds += AbsoluteTimeToNanoseconds(GetAbsoluteTime() - start);
+        if (gTimes.presents != presentsBefore)
+        {
+            const PlayerFrameStats& presented = GetLastPresentedFrameStats();
+            gTimes.renderingNanoseconds += AbsoluteTimeToNanoseconds(presented.rendering + presented.presenting);
+        }
         gKeepThisFrame = false;
         ++frame;
         if (paced)
@@ -155,6 +172,7 @@ int RunAppFrames(int frames, bool keepLastFrame)
             else
                 deadline = now;
         }
+        gTimes.frameNanoseconds += AbsoluteTimeToNanoseconds(GetAbsoluteTime() - start);
     }
     return frame;
 }

@@ -62,7 +62,8 @@ struct AppFrameTimes
     int presents = 0;
     // Process start to the first presented frame.
     uint64_t startupNanoseconds = 0;
-    // The player loop's own time and the share of it spent rendering (both summed over the frames).
+    // Each frame from its start to the next one's (the window's pacing wait included), and the part of it
+    // spent rendering and presenting (both summed over the frames).
     uint64_t frameNanoseconds = 0;
     uint64_t renderingNanoseconds = 0;
 };
@@ -74,5 +75,7 @@ void SetAppStartTime(uint64_t absoluteTime);
 // the window is closed; keeps the last frame's pixels when asked to. Paced at 30 frames a second in a
 // window. Answers the number of frames run.
 int RunAppFrames(int frames, bool keepLastFrame);
+// Ends RunAppFrames after the frame in progress; safe from a signal handler.
+void RequestAppStop();
 // The kept frame: 4 bytes per pixel, rows bottom-up; empty when none was kept.
 const std::vector<uint8_t>& GetKeptFrame(int& width, int& height);

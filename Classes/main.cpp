@@ -6,10 +6,17 @@
 // display it opens a window and runs until the window is closed or its frames are done. With
 // -captureFramerate the game clock advances 1/N seconds a frame whatever the real time, so that a run
 // of frames is the same every time.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "Classes/AppController.h"
+#include "Classes/PlayerArguments.h"
 #include "Classes/PlayerModules.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Strings/PathUtility.h"
@@ -29,16 +36,6 @@
 
 namespace
 {
-// The switches that take the next argument as their value (matched like the command line's own
-// look-up, ignoring case); every other switch stands alone.
-bool SwitchTakesValue(const char* argument)
-{
-    for (const char* name : {"-frames", "-userdata", "-width", "-height", "-screenshot", "-captureFramerate"})
-        if (StrICmp(argument, name) == 0)
-            return true;
-    return false;
-}
-
 // The path against the process's working folder (empty stays empty).
 EngineString AbsolutePath(const EngineString& path)
 {
@@ -48,37 +45,36 @@ EngineString AbsolutePath(const EngineString& path)
     return getcwd(workingFolder, sizeof(workingFolder)) != nullptr ? AppendPathName(workingFolder, path) : path;
 }
 
-// The first argument that is neither a switch nor a switch's value, made absolute: the engine's file
-// layer takes relative paths from the data folder once it is the current directory.
-EngineString DataFolderArgument(int argc, char** argv)
+// Asked to stop by SIGINT or SIGTERM: the frame loop ends and the normal shut-down runs.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void OnStopSignal(int signal)
 {
-    for (int i = 1; i < argc; ++i)
-    {
-        if (argv[i][0] == '-')
-        {
-            if (SwitchTakesValue(argv[i]))
-                ++i;
-            continue;
-        }
-        return AbsolutePath(argv[i]);
-    }
-    return GetAppDataPath();
+    gStopSignal = signal;
+    RequestAppStop();
 }
 
-// A positive number from the command line (a size or a rate: what names it in the message), else the
-// fallback.
-int PositiveArgument(const char* name, int fallback, const char* what = "size")
+void InstallStopSignals()
 {
-    EngineString text = GetFirstValueForArgument(name);
-    if (text.empty())
-        return fallback;
-    int value = std::atoi(text.c_str());
-    if (value <= 0 || value > 16384)
+    struct sigaction action {};
+    action.sa_handler = &OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// The screenshot's folder must exist and be writable before any frame runs.
+bool CheckScreenshotFolder(const EngineString& path)
+{
+    if (path.empty())
+        return true;
+    const EngineString folder = DeleteLastPathNameComponent(path);
+    if (access(folder.empty() ? "/" : folder.c_str(), W_OK) != 0)
     {
-        PrintConsole("Ignoring -%s %s: the %s must be between 1 and 16384\n", name, text.c_str(), what);
-        return fallback;
+        PrintConsole("The screenshot could not be written to %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
     }
-    return value;
+    return true;
 }
 
 void PrintFrameTimes(int frames)
@@ -115,11 +111,10 @@ void PrintLoadedLevel()
 }
 
 // Everything between the process set-up and shut-down, so that its strings are gone before the heaps.
-int RunPlayer(int argc, char** argv)
+int RunPlayer(const PlayerArguments& arguments)
 {
-    EngineString userFolder = GetFirstValueForArgument("userdata");
-    if (!userFolder.empty())
-        SetApplicationFolderRoot(userFolder);
+    if (!arguments.userFolder.empty())
+        SetApplicationFolderRoot(arguments.userFolder.c_str());
     // The player's preferences persist in the user folder; the player's clean-up writes them.
     struct InstalledPreferences
     {
@@ -129,31 +124,29 @@ int RunPlayer(int argc, char** argv)
     } preferences;
 
     // Taken from the working folder before the engine moves to the data folder.
-    EngineString screenshot = AbsolutePath(GetFirstValueForArgument("screenshot"));
-    if (!PlayerInitEngineNoGraphics(DataFolderArgument(argc, argv), GetApplicationBundlePath()))
+    EngineString screenshot = AbsolutePath(arguments.screenshot.c_str());
+    if (!CheckScreenshotFolder(screenshot))
+        return 1;
+    const EngineString dataFolder =
+        arguments.dataFolder.empty() ? GetAppDataPath() : AbsolutePath(arguments.dataFolder.c_str());
+    if (!PlayerInitEngineNoGraphics(dataFolder, GetApplicationBundlePath()))
         return 1;
     AppGraphicsSettings graphics;
-    graphics.width = PositiveArgument("width", graphics.width);
-    graphics.height = PositiveArgument("height", graphics.height);
+    if (arguments.width > 0)
+        graphics.width = arguments.width;
+    if (arguments.height > 0)
+        graphics.height = arguments.height;
     graphics.window = !IsBatchMode();
     if (!InitApplicationGraphics(graphics))
         return 1;
     PlayerLoadFirstLevel();
     PrintLoadedLevel();
     // After the first level: its load resets the clock, and with it the capture rate.
-    const int captureRate = PositiveArgument("captureFramerate", 0, "frame rate");
-    if (captureRate > 0)
-        GetTimeManager().SetCaptureFrameRate(captureRate);
+    if (arguments.captureFramerate > 0)
+        GetTimeManager().SetCaptureFrameRate(arguments.captureFramerate);
 
     // Headless runs stop after their frames; a window runs until it is closed unless a count is given.
-    EngineString frameText = GetFirstValueForArgument("frames");
-    int frames = frameText.empty() ? (IsRunningInWindow() ? -1 : 1) : std::atoi(frameText.c_str());
-    if (frames < 0 && !IsRunningInWindow())
-    {
-        // Nothing would end a headless run.
-        PrintConsole("Ignoring -frames %s: a headless run needs a count of frames\n", frameText.c_str());
-        frames = 1;
-    }
+    const int frames = arguments.frames > 0 ? arguments.frames : (IsRunningInWindow() ? -1 : 1);
     // A script's quit ends the run after its frame, as the shell would.
     int frame = RunAppFrames(frames, !screenshot.empty());
     PrintConsole("Ran %d frames of level %d (%s)\n", frame, GetLoadedLevel(), GetLoadedLevelName().c_str());
@@ -162,17 +155,47 @@ int RunPlayer(int argc, char** argv)
     PlayerCleanup(true, true);
     return written ? 0 : 1;
 }
+
+// The engine's own look-ups read the same switches: "--name" is handed on as "-name".
+const char* const* NormalisedArguments(int argc, char** argv)
+{
+    static std::vector<std::string> texts;
+    static std::vector<const char*> pointers;
+    for (int i = 0; i < argc; ++i)
+        texts.emplace_back(argv[i][0] == '-' && argv[i][1] == '-' && argv[i][2] != '\0' ? argv[i] + 1 : argv[i]);
+    for (const std::string& text : texts)
+        pointers.push_back(text.c_str());
+    pointers.push_back(nullptr);
+    return pointers.data();
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     SetAppStartTime(GetAbsoluteTime());
+    PlayerArguments arguments;
+    std::string error;
+    switch (ParsePlayerArguments(argc, argv, arguments, error))
+    {
+    case PlayerArgumentsResult::kHelp:
+        std::fputs(PlayerUsage(), stdout);
+        return 0;
+    case PlayerArgumentsResult::kError:
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    case PlayerArgumentsResult::kRun:
+        break;
+    }
+    for (const std::string& warning : arguments.warnings)
+        std::fprintf(stderr, "%s\n", warning.c_str());
+    InstallStopSignals();
     if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))
         return 1;
-    SetupArgv(argc, argv);
-    int exitCode = RunPlayer(argc, argv);
+    SetupArgv(argc, NormalisedArguments(argc, argv));
+    int exitCode = RunPlayer(arguments);
     PlayerShutdownProcess();
     // The device went with the modules; its context and window go last.
     ShutdownApplicationGraphics();
-    return exitCode;
+    // Stopped by a signal: the run ended cleanly, and the exit code still says how it was stopped.
+    return gStopSignal != 0 ? 128 + int(gStopSignal) : exitCode;
 }

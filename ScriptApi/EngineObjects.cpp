@@ -7,12 +7,16 @@
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/TextAsset.h"
 #include "Runtime/ScriptBehaviours/ComponentQueries.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "ScriptApi/InternalCallValues.h"
 #include "ScriptApi/YieldInstructions.h"
 
 namespace ZanthEngine
@@ -113,7 +117,7 @@ Object* Object::Internal_InstantiateSingle(Object* data, Vector3 position, Quate
 
 Object* Object::INTERNAL_CALL_Internal_InstantiateSingle(Object* data, Vector3& position, Quaternion& rotation)
 {
-    ZANTH_INTERNAL_CALL(Object* (*)(Object*, Vector3&, Quaternion&),
+    ZANTH_INTERNAL_CALL(Object* (*)(Object*, const Vector3&, const Quaternion&),
                         "ZanthEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle(ZanthEngine.Object,"
                         "ZanthEngine.Vector3&,ZanthEngine.Quaternion&)",
                         data, position, rotation);
@@ -345,7 +349,7 @@ GameObject* GameObject::Find(System::String* name)
 #define ZANTH_TRANSFORM_SETTER(Type, name, managedType)                                                             \
     void Transform::INTERNAL_set_##name(Type& value)                                                               \
     {                                                                                                              \
-        ZANTH_INTERNAL_CALL(void (*)(Transform*, Type&),                                                           \
+        ZANTH_INTERNAL_CALL(void (*)(Transform*, const Type&),                                                     \
                             "ZanthEngine.Transform::INTERNAL_set_" #name "(" managedType "&)", this, value);       \
     }
 ZANTH_TRANSFORM_VALUE(Vector3, position, "ZanthEngine.Vector3")
@@ -440,7 +444,7 @@ void Transform::RotateAroundInternal(Vector3 axis, float angle)
 
 void Transform::INTERNAL_CALL_RotateAroundInternal(Transform* self, Vector3& axis, float angle)
 {
-    ZANTH_INTERNAL_CALL(void (*)(Transform*, Vector3&, float),
+    ZANTH_INTERNAL_CALL(void (*)(Transform*, const Vector3&, float),
                         "ZanthEngine.Transform::INTERNAL_CALL_RotateAroundInternal(ZanthEngine.Transform,"
                         "ZanthEngine.Vector3&,System.Single)",
                         self, axis, angle);
@@ -450,7 +454,7 @@ void Transform::INTERNAL_CALL_RotateAroundInternal(Transform* self, Vector3& axi
     Vector3 Transform::name(Vector3 value) { return INTERNAL_CALL_##name(this, value); }                           \
     Vector3 Transform::INTERNAL_CALL_##name(Transform* self, Vector3& value)                                        \
     {                                                                                                              \
-        ZANTH_INTERNAL_CALL(Vector3 (*)(Transform*, Vector3&),                                                     \
+        ZANTH_INTERNAL_CALL(Vector3 (*)(Transform*, const Vector3&),                                               \
                             "ZanthEngine.Transform::INTERNAL_CALL_" #name "(ZanthEngine.Transform,ZanthEngine.Vector3&)", \
                             self, value);                                                                          \
     }

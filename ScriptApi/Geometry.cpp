@@ -7,6 +7,8 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Ray.h"
+#include "Runtime/Math/Vector3.h"
+#include "ScriptApi/InternalCallValues.h"
 #include "ScriptApi/Mathf.h"
 #include "ScriptApi/ValueTypeSupport.h"
 #include "ScriptApi/ZanthString.h"

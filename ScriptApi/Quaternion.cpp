@@ -8,6 +8,8 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "ScriptApi/InternalCallValues.h"
 #include "ScriptApi/ValueTypeSupport.h"
 #include "ScriptApi/ZanthString.h"
 

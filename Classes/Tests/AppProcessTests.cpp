@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <png.h>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
+#include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Foundation/Testing/ChildProcess.h"
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
 
@@ -17,6 +21,16 @@
 // The player as a user runs it: a child process on the sample data, rendering headless or in a window.
 namespace
 {
+bool AppHasSoundCard()
+{
+    AudioKit::System* system = nullptr;
+    AudioKit::System_Create(&system);
+    int drivers = 0;
+    system->getNumDrivers(&drivers);
+    system->release();
+    return drivers > 0;
+}
+
 bool Contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
@@ -115,6 +129,15 @@ TEST_F(PlayerRun, HeadlessRendersItsFramesIntoTheScreenshotAndReportsTheFrameTim
     EXPECT_TRUE(Contains(run.output, "frames per second), rendering ")) << run.output;
     EXPECT_TRUE(Contains(run.output, "Start-up to the first presented frame: ")) << run.output;
     EXPECT_TRUE(Contains(run.output, ("Wrote the screenshot (40x30) to " + shot).c_str())) << run.output;
+    // Without a sound card the audio says so in one line, and the sound library's own lines stay quiet.
+    EXPECT_FALSE(Contains(run.output, "ALSA lib")) << run.output;
+    const char* silent = "Audio: no output device (No such file or directory); audio runs on the silent output";
+    if (!AppHasSoundCard())
+    {
+        const size_t first = run.output.find(silent);
+        EXPECT_NE(first, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(silent, first + 1), std::string::npos) << run.output;
+    }
 
     Picture picture = ReadPNG(shot);
     ASSERT_EQ(picture.width, 40);
@@ -134,6 +157,67 @@ TEST_F(PlayerRun, AScreenshotThatCannotBeWrittenFailsTheRun)
                                                          m_Folder.Path("missing/folder/frame.png")));
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_TRUE(Contains(run.output, "The screenshot could not be written to ")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "No such file or directory")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "Ran ")) << "refused at start-up, before any frame: " << run.output;
+}
+
+TEST_F(PlayerRun, HelpAndBadSwitchesAnswerBeforeTheEngineStarts)
+{
+    for (const char* help : {"-h", "--help"})
+    {
+        ChildRun run = RunCommand("env -u DISPLAY " + m_Player + " " + help);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(Contains(run.output, "Usage: corlith")) << run.output;
+        EXPECT_FALSE(Contains(run.output, "Loaded level")) << run.output;
+    }
+    ChildRun negative = RunCommand("env -u DISPLAY " + Player("-batchmode -frames -1"));
+    EXPECT_EQ(negative.exitCode, 1) << negative.output;
+    EXPECT_TRUE(Contains(negative.output, "Refusing -frames -1")) << negative.output;
+    ChildRun unknown = RunCommand("env -u DISPLAY " + Player("-batchmode --frames 2 -shiny"));
+    EXPECT_EQ(unknown.exitCode, 0) << unknown.output;
+    EXPECT_TRUE(Contains(unknown.output, "Ignoring unknown switch -shiny")) << unknown.output;
+    EXPECT_TRUE(Contains(unknown.output, "Ran 2 frames")) << unknown.output;
+}
+
+// SIGTERM ends the frame loop and runs the normal shut-down: the summary is printed and the exit code
+// still tells the signal. The signal is sent once the first level is loaded, read from the output.
+TEST_F(PlayerRun, ATerminationSignalEndsTheRunCleanly)
+{
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    const std::string user = m_Folder.Path("user");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        dup2(output[1], 1);
+        dup2(output[1], 2);
+        close(output[0]);
+        unsetenv("DISPLAY");
+        execl(m_Player.c_str(), m_Player.c_str(), m_Data.c_str(), "-userdata", user.c_str(), "-batchmode", "-frames",
+              "100000000", "-width", "8", "-height", "8", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    std::string text;
+    bool signalled = false;
+    char buffer[4096];
+    for (ssize_t count; (count = read(output[0], buffer, sizeof(buffer))) > 0;)
+    {
+        text.append(buffer, size_t(count));
+        if (!signalled && Contains(text, "Loaded level"))
+        {
+            kill(child, SIGTERM);
+            signalled = true;
+        }
+    }
+    close(output[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(signalled) << text;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal, without clean-up: " << text;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << text;
+    EXPECT_TRUE(Contains(text, "Ran ")) << text;
 }
 
 TEST_F(PlayerRun, WithoutADisplayOrAWorkingEGLItSaysSoAndExits)
@@ -225,6 +309,19 @@ TEST_F(SampleRun, TheDirectorMovesTheSpritesAndTheMeshAndLoadsTheMaze)
     const Pixel paleCoin = At(frame5, 88, 48);
     EXPECT_NEAR(paleCoin.r, int(0.8f * 0.9f * 255 + 0.2f * 26), 3);
     EXPECT_NEAR(paleCoin.b, int(0.8f * 255 + 0.2f * 56), 3);
+
+    // The title in the built-in font: warm light glyph pixels across the top middle, none left of it
+    // (the gem stands to its right).
+    int title = 0, beside = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 120; ++x)
+        {
+            const Pixel p = At(frame5, x, y);
+            if (p.r > 150 && p.g > 140 && p.b < p.r)
+                (x >= 40 ? title : beside) += 1;
+        }
+    EXPECT_GT(title, 30);
+    EXPECT_EQ(beside, 0);
 
     // Half a second later the hero has walked and the gem turned; the floor tiles stayed.
     const int moved = CountDifferent(frame5, frame20, 8);

@@ -29,6 +29,5 @@ void BackendShutdown()
 }
 } // namespace
 
-const EngineModule kBackendModule = {
-    "Backend", nullptr, &BackendInternalCalls, &BackendStartup, &BackendShutdown, nullptr, 0,
-};
+const EngineModule kBackendModule = {.name = "Backend", .registerInternalCalls = &BackendInternalCalls,
+                                     .startup = &BackendStartup, .shutdown = &BackendShutdown};

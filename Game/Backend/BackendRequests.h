@@ -1,50 +1,93 @@
 #pragma once
 
+#include "Game/Backend/BackendResponses.h"
 #include "Game/Backend/GSTypedRequest.h"
 
-#include <optional>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
 
-// The typed requests that the client core itself sends: ending a session and the two requests that
-// hand out file-transfer addresses.
+// The typed requests, made from Tables/RequestKinds.inc: the constructor fixes the kind (the class's
+// own name), `SetFooBar` writes `fooBar` at once (again: the later value replaces the earlier) and
+// returns the request; Send answers with the class's response. DeviceAuthenticationRequest and
+// PushRegistrationRequest fill device attributes from the session's platform when they are made.
+// The game events are LogEventRequest and LogChallengeEventRequest (an event key and attributes),
+// and the generated event classes of Tables/EventKinds.inc.
 
-class EndSessionResponse : public GSTypedResponse
+// A date attribute: universal time as it is, a local wall-clock time converted to universal time
+// (in the process's time zone). Either goes as text in the protocol's date form.
+struct GSDateArg
 {
-public:
-    using GSTypedResponse::GSTypedResponse;
+    template <typename Duration>
+    GSDateArg(std::chrono::sys_time<Duration> universalTime)
+        : universal(std::chrono::time_point_cast<GSDateTime::duration>(universalTime))
+    {
+    }
+    template <typename Duration>
+    GSDateArg(std::chrono::local_time<Duration> localTime)
+        : universal(LocalToUniversal(std::chrono::time_point_cast<std::chrono::milliseconds>(localTime)))
+    {
+    }
+    static GSDateTime LocalToUniversal(std::chrono::local_time<std::chrono::milliseconds> localTime);
+
+    GSDateTime universal;
 };
 
-class EndSessionRequest : public GSTypedRequest<EndSessionRequest, EndSessionResponse>
-{
-public:
-    EndSessionRequest();
-};
+#define GS_REQUEST(C, R, Fill)                                                                                         \
+    class C : public GSTypedRequest<C, R>                                                                              \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        C();
+// A custom event: the key names the server script, the attributes sit beside it in the request.
+#define GS_EVENT_REQUEST(C, R)                                                                                         \
+    class C : public GSTypedRequest<C, R>                                                                              \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        C();                                                                                                           \
+        C& SetEventKey(std::string eventKey);                                                                          \
+        C& SetEventAttribute(std::string key, std::int64_t value);                                                     \
+        /* Widened to a 64-bit number; the game sends flags as 0 and 1 this way. */                                   \
+        C& SetEventAttribute(std::string key, std::int32_t value);                                                     \
+        C& SetEventAttribute(std::string key, std::string value);                                                      \
+        C& SetEventAttribute(std::string key, const GSRequestData& value);                                             \
+        C& SetEventAttribute(std::string key, const std::vector<GSData>& value);                                       \
+        C& SetEventAttribute(std::string key, const std::vector<std::string>& value);                                  \
+        C& SetEventAttribute(std::string key, const std::vector<std::int64_t>& value);                                 \
+        C& SetEventAttribute(std::string key, const std::vector<std::int32_t>& value);
+#define GS_SETTER(C, P, K) C& Set##P(GS_PARAM_##K value);
+#define GS_REQUEST_END(C)                                                                                              \
+    }                                                                                                                  \
+    ;
+#include "Game/Backend/Tables/RequestKinds.inc"
+#undef GS_REQUEST
+#undef GS_EVENT_REQUEST
+#undef GS_SETTER
+#undef GS_REQUEST_END
 
-class GetDownloadableResponse : public GSTypedResponse
-{
-public:
-    using GSTypedResponse::GSTypedResponse;
-    const std::string* Url() const;
-    const std::string* ShortCode() const;
-    std::optional<GSDateTime> LastModified() const;
-};
+// LogEventRequest_<key> and LogChallengeEventRequest_<key>: the event key fixed by the class.
+#define GS_EVENT(Key)                                                                                                  \
+    class LogEventRequest_##Key : public GSTypedRequest<LogEventRequest_##Key, LogEventResponse>                       \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        LogEventRequest_##Key();
+#define GS_EVENT_SETTER(Key, A, K) LogEventRequest_##Key& Set_##A(GS_PARAM_##K value);
+#define GS_EVENT_END(Key)                                                                                              \
+    }                                                                                                                  \
+    ;
+#include "Game/Backend/Tables/EventKinds.inc"
+#undef GS_EVENT
+#undef GS_EVENT_SETTER
 
-class GetDownloadableRequest : public GSTypedRequest<GetDownloadableRequest, GetDownloadableResponse>
-{
-public:
-    GetDownloadableRequest();
-    GetDownloadableRequest& SetShortCode(std::string shortCode);
-};
-
-class GetUploadUrlResponse : public GSTypedResponse
-{
-public:
-    using GSTypedResponse::GSTypedResponse;
-    const std::string* Url() const;
-};
-
-class GetUploadUrlRequest : public GSTypedRequest<GetUploadUrlRequest, GetUploadUrlResponse>
-{
-public:
-    GetUploadUrlRequest();
-    GetUploadUrlRequest& SetUploadData(const GSRequestData& uploadData);
-};
+#define GS_EVENT(Key)                                                                                                  \
+    class LogChallengeEventRequest_##Key                                                                               \
+        : public GSTypedRequest<LogChallengeEventRequest_##Key, LogChallengeEventResponse>                             \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        LogChallengeEventRequest_##Key();                                                                              \
+        LogChallengeEventRequest_##Key& SetChallengeInstanceId(std::string value);
+#define GS_EVENT_SETTER(Key, A, K) LogChallengeEventRequest_##Key& Set_##A(GS_PARAM_##K value);
+#include "Game/Backend/Tables/EventKinds.inc"
+#undef GS_EVENT
+#undef GS_EVENT_SETTER
+#undef GS_EVENT_END

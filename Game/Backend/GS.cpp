@@ -393,8 +393,9 @@ void GS::OnMessageReceived(const std::string& message, const std::shared_ptr<GSC
         else
             Trace("GS: ignored a redirect outside an established session or to another scheme");
     }
-    if (object.ContainsKey(GSProtocol::kAuthToken) && object.Type() &&
-        *object.Type() != GSProtocol::kHandshakeChallenge)
+    // A token counts in any message but the handshake's challenge, with or without a type.
+    if (object.ContainsKey(GSProtocol::kAuthToken) &&
+        (!object.Type() || *object.Type() != GSProtocol::kHandshakeChallenge))
     {
         if (established)
             platform->ExecuteOnMainThread([platform, object] {

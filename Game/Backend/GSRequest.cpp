@@ -1,5 +1,7 @@
 #include "Game/Backend/GSRequest.h"
 
+#include <ctime>
+
 #include "Game/Backend/GS.h"
 #include "Game/Backend/GSProtocol.h"
 #include "Game/Backend/IGSPlatform.h"
@@ -22,10 +24,15 @@ std::int64_t FromNow(int seconds)
 
 std::int64_t WallClockSinceYearOne()
 {
+    // Local wall-clock time: the UTC ticks moved by the zone's offset at this moment.
     using namespace std::chrono;
     constexpr std::int64_t kYearOneToUnixEpoch = 621355968000000000LL;
-    return kYearOneToUnixEpoch +
-           duration_cast<duration<std::int64_t, std::ratio<1, 10000000>>>(system_clock::now().time_since_epoch()).count();
+    const system_clock::time_point now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return kYearOneToUnixEpoch + std::int64_t(local.tm_gmtoff) * 10000000 +
+           duration_cast<duration<std::int64_t, std::ratio<1, 10000000>>>(now.time_since_epoch()).count();
 }
 } // namespace GSTicks
 

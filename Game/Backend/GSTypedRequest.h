@@ -20,6 +20,10 @@ public:
     explicit GSTypedRequest(const GSDict& data) : request(GSRequest::Create(data)) {}
     virtual ~GSTypedRequest() = default;
 
+    // The request data as JSON text, and its live dictionary.
+    std::string JSONString() const { return request->JSON(); }
+    const std::shared_ptr<GSDict>& JSONData() const { return request->BaseData(); }
+
     // Turns the received object (possibly null) into the typed response.
     virtual TResponse BuildResponse(const GSObject& response) { return TResponse(response); }
 
@@ -33,7 +37,11 @@ public:
     // Blocking send: the typed response (over null data when nothing came).
     TResponse Send() { return BuildResponse(request->Send()); }
 
+    // Callbacks run on the main thread. With one callback it hears failures too (HasErrors); with two,
+    // a failure goes only to the error callback, and a null one drops it. A null callback still sends.
     void Send(std::function<void(TResponse)> callback) { Send(std::move(callback), GSTypedRequestTimeoutSeconds()); }
+    // timeoutSeconds bounds the wait for a usable connection; a request still unsent then completes
+    // with the client's time-out answer.
     void Send(std::function<void(TResponse)> callback, int timeoutSeconds)
     {
         request->Send(Wrap(std::move(callback)), timeoutSeconds);
@@ -45,9 +53,12 @@ public:
     void Send(std::function<void(TResponse)> successCallback, std::function<void(TResponse)> errorCallback,
               int timeoutSeconds)
     {
+        // Both answer functions are always set, so that the core routes a failure to the error one
+        // even when its callback is null.
         request->Send(Wrap(std::move(successCallback)), Wrap(std::move(errorCallback)), timeoutSeconds);
     }
 
+    // Replaces an earlier script data object.
     TRequest& SetScriptData(const GSRequestData& data)
     {
         request->AddObject(GSProtocol::kScriptData, data);
@@ -60,11 +71,15 @@ protected:
     TRequest& Self() { return static_cast<TRequest&>(*this); }
 
 private:
+    // The answer function of one send: builds the typed response when there is a callback to hear it.
+    // It builds TResponse itself rather than through BuildResponse: the typed request is often a
+    // temporary gone long before the answer (every BuildResponse builds exactly its TResponse).
     static GSCallback Wrap(std::function<void(TResponse)> callback)
     {
-        if (!callback)
-            return nullptr;
-        return [callback = std::move(callback)](GSObject response) { callback(TResponse(response)); };
+        return [callback = std::move(callback)](GSObject response) {
+            if (callback)
+                callback(TResponse(response));
+        };
     }
 };
 

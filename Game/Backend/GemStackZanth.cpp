@@ -294,8 +294,8 @@ void RegisterManagedClasses()
 
 void RegisterInternalCalls()
 {
-    Script::RegisterInternalCall("GemStackZanth::CredentialRead", reinterpret_cast<const void*>(&NativeCredentialRead));
-    Script::RegisterInternalCall("GemStackZanth::CredentialWrite", reinterpret_cast<const void*>(&NativeCredentialWrite));
+    Script::RegisterInternalCall("GemStackZanth::CredentialRead", &NativeCredentialRead);
+    Script::RegisterInternalCall("GemStackZanth::CredentialWrite", &NativeCredentialWrite);
 }
 
 GemStackSettingsObject* LoadSettingsResource(const std::string& name)

@@ -2,6 +2,4 @@
 
 #include "Game/Sample/SampleDirector.h"
 
-const EngineModule kSampleModule = {
-    "Sample", nullptr, nullptr, &Sample::RegisterSampleClasses, nullptr, nullptr, 0,
-};
+const EngineModule kSampleModule = {.name = "Sample", .startup = &Sample::RegisterSampleClasses};

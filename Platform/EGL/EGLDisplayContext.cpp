@@ -8,10 +8,13 @@
 #include <string>
 
 #include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 
 // Last: Xlib defines short macro names.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
@@ -39,6 +42,54 @@ struct MainContext
 
 MainContext gMain;
 std::string gFailure;
+std::vector<IWindowInputListener*> gInputListeners;
+
+uint32_t TypedCharacter(XKeyEvent& key, KeySym& typed)
+{
+    char text[8] = {};
+    const int length = XLookupString(&key, text, sizeof(text), &typed, nullptr);
+    // Keysyms above 0x1000000 carry their code point; otherwise the single Latin-1 byte typed.
+    if (typed >= 0x1000000 && typed <= 0x110ffff)
+        return uint32_t(typed - 0x1000000);
+    return length == 1 ? uint32_t(uint8_t(text[0])) : 0u;
+}
+
+void DeliverXInput(XEvent& event)
+{
+    WindowInputEvent input;
+    switch (event.type)
+    {
+    case KeyPress:
+    case KeyRelease:
+    {
+        input.kind = event.type == KeyPress ? WindowInputEvent::kKeyDown : WindowInputEvent::kKeyUp;
+        KeySym typed = 0;
+        input.character = TypedCharacter(event.xkey, typed);
+        input.keysym = uint32_t(XLookupKeysym(&event.xkey, 0));
+        input.x = float(event.xkey.x);
+        input.y = float(event.xkey.y);
+        input.modifiers = event.xkey.state;
+        break;
+    }
+    case ButtonPress:
+    case ButtonRelease:
+        input.kind = event.type == ButtonPress ? WindowInputEvent::kButtonDown : WindowInputEvent::kButtonUp;
+        input.button = int(event.xbutton.button);
+        input.x = float(event.xbutton.x);
+        input.y = float(event.xbutton.y);
+        input.modifiers = event.xbutton.state;
+        break;
+    case MotionNotify:
+        input.kind = WindowInputEvent::kMotion;
+        input.x = float(event.xmotion.x);
+        input.y = float(event.xmotion.y);
+        input.modifiers = event.xmotion.state;
+        break;
+    default:
+        return;
+    }
+    DispatchWindowInput(input);
+}
 
 const char* ClientExtensions()
 {
@@ -52,7 +103,7 @@ const char* ClientExtensions()
 bool Fail(const char* reason)
 {
     gFailure = reason;
-    LogErrorFormatAt(__LINE__, "EGL: %s (error 0x%x)", reason, unsigned(eglGetError()));
+    ZANTH_LOG_ERROR("EGL: %s (error 0x%x)", reason, unsigned(eglGetError()));
     DestroyMainEGLContext();
     return false;
 }
@@ -74,7 +125,7 @@ bool OpenXWindow(const EGLContextSettings& settings)
     gMain.xDisplay = XOpenDisplay(nullptr);
     if (!gMain.xDisplay)
     {
-        LogWarningFormatAt(__LINE__, "EGL: the X display %s cannot be opened; rendering headless", std::getenv("DISPLAY"));
+        ZANTH_LOG_WARNING("EGL: the X display %s cannot be opened; rendering headless", std::getenv("DISPLAY"));
         return false;
     }
     const int screen = DefaultScreen(gMain.xDisplay);
@@ -85,7 +136,11 @@ bool OpenXWindow(const EGLContextSettings& settings)
     // The window manager's close button arrives as a message instead of killing the connection.
     gMain.deleteWindow = XInternAtom(gMain.xDisplay, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(gMain.xDisplay, gMain.xWindow, &gMain.deleteWindow, 1);
-    XSelectInput(gMain.xDisplay, gMain.xWindow, StructureNotifyMask);
+    XSelectInput(gMain.xDisplay, gMain.xWindow,
+                 StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                     PointerMotionMask);
+    // A held key repeats as presses only, without the release the server would put before each.
+    XkbSetDetectableAutoRepeat(gMain.xDisplay, True, nullptr);
     XMapWindow(gMain.xDisplay, gMain.xWindow);
     XFlush(gMain.xDisplay);
     return true;
@@ -322,14 +377,49 @@ bool ProcessMainWindowEvents()
             gMain.closed = true;
             gMain.xWindow = 0;
         }
+        else
+            DeliverXInput(event);
     }
     return !gMain.closed;
+}
+
+void AddWindowInputListener(IWindowInputListener* listener)
+{
+    if (listener == nullptr)
+        return;
+    for (IWindowInputListener* existing : gInputListeners)
+        if (existing == listener)
+            return;
+    gInputListeners.push_back(listener);
+}
+
+void RemoveWindowInputListener(IWindowInputListener* listener)
+{
+    for (size_t i = 0; i < gInputListeners.size(); ++i)
+        if (gInputListeners[i] == listener)
+        {
+            gInputListeners.erase(gInputListeners.begin() + long(i));
+            return;
+        }
+}
+
+void DispatchWindowInput(const WindowInputEvent& event)
+{
+    // A copy: a listener may remove itself while it hears the event.
+    const std::vector<IWindowInputListener*> listeners = gInputListeners;
+    for (IWindowInputListener* listener : listeners)
+        listener->OnWindowInput(event);
 }
 
 void SetPresentHook(PresentHook hook, void* user)
 {
     gMain.hook = hook;
     gMain.hookUser = user;
+}
+
+unsigned long GetMainWindowHandle()
+{
+    return gMain.kind == EGLSurfaceKind::kWindow ? gMain.xWindow : 0;
 }
 
 int GetPresentCount()

@@ -42,6 +42,8 @@ bool MakeMainEGLContextCurrent();
 void ClearCurrentEGLContext();
 
 EGLSurfaceKind GetMainEGLSurfaceKind();
+// The X11 window of a window surface, 0 otherwise.
+unsigned long GetMainWindowHandle();
 // The configured size of the main frame buffer, in pixels.
 int GetMainSurfaceWidth();
 int GetMainSurfaceHeight();
@@ -60,6 +62,45 @@ void SetPresentHook(PresentHook hook, void* user);
 bool ProcessMainWindowEvents();
 // Number of presents since the context was created.
 int GetPresentCount();
+
+// One key, button or pointer event of the main window, as the X server reports it.
+struct WindowInputEvent
+{
+    enum Kind
+    {
+        kKeyDown,
+        kKeyUp,
+        kButtonDown,
+        kButtonUp,
+        kMotion,
+    };
+    Kind kind = kMotion;
+    // Keys: the key's keysym at level 0 (unshifted; X11 keysym numbering) and the character it types
+    // with the modifiers held (a Unicode code point, 0 for none).
+    uint32_t keysym = 0;
+    uint32_t character = 0;
+    // Buttons: 1 left, 2 middle, 3 right, 4 and 5 wheel up and down, 6 and 7 wheel left and right.
+    int button = 0;
+    // The pointer in window pixels, y from the top.
+    float x = 0;
+    float y = 0;
+    // The X11 modifier state before the event (1 shift, 2 lock, 4 control, 8 mod1 = alt, 0x40 mod4).
+    uint32_t modifiers = 0;
+};
+
+// Hears the main window's input events; ProcessMainWindowEvents delivers them on its thread.
+class IWindowInputListener
+{
+public:
+    virtual ~IWindowInputListener() = default;
+    virtual void OnWindowInput(const WindowInputEvent& event) = 0;
+};
+
+// Listeners hear every event in the order they were added; adding one twice adds it once.
+void AddWindowInputListener(IWindowInputListener* listener);
+void RemoveWindowInputListener(IWindowInputListener* listener);
+// Hands an event to the listeners as if the window had reported it.
+void DispatchWindowInput(const WindowInputEvent& event);
 
 // Reads the main frame buffer as RGBA8, bottom row first (4 * width * height bytes).
 void ReadMainFramebuffer(std::vector<uint8_t>& rgba);

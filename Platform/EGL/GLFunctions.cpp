@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "Platform/EGL/EGLDisplayContext.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 
 GLFunctionTable gGL;
@@ -39,7 +40,7 @@ bool LoadGLFunctionTable()
         gGL.name = reinterpret_cast<ret(*) params>(address); \
         if (!address) \
         { \
-            LogErrorFormatAt(__LINE__, "OpenGL ES entry point %s is missing", #name); \
+            ZANTH_LOG_ERROR("OpenGL ES entry point %s is missing", #name); \
             complete = false; \
         } \
     }

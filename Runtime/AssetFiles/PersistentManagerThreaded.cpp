@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Threads/SystemTime.h"
 #include "Runtime/Foundation/Threads/Thread.h"
@@ -130,7 +131,12 @@ bool PersistentManager::LoadFileCompletelyThreaded(const char* path, const int32
     MutexLock lock(m_Mutex);
     int fileIndex = FileIndexFromPath(path, true);
     if (fileIndex < 0 || OpenStream(fileIndex) == nullptr)
+    {
+        // The load goes on without the file's objects; without this a damaged level is a silent black screen.
+        ZANTH_LOG_ERROR("The file %s could not be read: it is missing or damaged, so none of its objects load.",
+                        RemapPath(path).c_str());
         return true;
+    }
     SerializedFile* file = m_Streams[fileIndex].stream;
 
     DynamicArray<int32_t> locals(kMemTempAlloc);

@@ -22,19 +22,25 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Math/BitField.h"
 #include "Runtime/Math/FrustumGeometry.h"
+#include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Math/Vector4.h"
 
 namespace
 {
 void OnTransformChangedHandler(Object* receiver, int, MessageData&) { static_cast<Camera*>(receiver)->TransformChanged(); }
 
-// 0 for negative values.
-int TruncateUnsigned(float v) { return v < 0.0f ? 0 : int(uint32_t(v)); }
+// 0 for negative values; values beyond int or not finite are clamped first (they may come from a file).
+int TruncateUnsigned(float v)
+{
+    v = FloatConversion::ClampToIntRange(v);
+    return v < 0.0f ? 0 : int(v);
+}
 
 int RoundDown(float v)
 {
-    double d = double(v) + 0.5;
-    return d >= 0.0 ? int(d) : int(d - 0.99999994);
+    double d = double(FloatConversion::ClampToIntRange(v)) + 0.5;
+    d = d >= 0.0 ? d : d - 0.99999994;
+    return d >= 2147483647.0 ? 2147483647 : (d <= -2147483648.0 ? int(-2147483648.0) : int(d));
 }
 } // namespace
 
@@ -51,7 +57,7 @@ RectInt RectfToRectInt(const Rectf& r)
 void FlipScreenRectIfNeeded(RectInt& r)
 {
     // The OpenGL ES devices keep the bottom-left origin of the back buffer: nothing to flip.
-    if (!IsGfxDevice() || !GetGfxDevice().GetInvertProjectionMatrix() || RenderTexture::GetActive() != nullptr)
+    if (!GetGfxDevice().GetInvertProjectionMatrix() || RenderTexture::GetActive() != nullptr)
         return;
     int height = GetGfxDevice().GetCurrentTargetHeight();
     int bottom = height - r.y;
@@ -280,7 +286,7 @@ void Camera::SetTargetBuffers(RenderTexture* texture)
         color = texture->GetColorSurface();
         depth = texture->GetDepthSurface();
     }
-    else if (IsGfxDevice())
+    else
     {
         color = GetGfxDevice().GetBackBufferColorSurface();
         depth = GetGfxDevice().GetBackBufferDepthSurface();
@@ -438,7 +444,11 @@ Rectf Camera::GetCameraRect(bool dropOrigin) const
         if (dropOrigin)
             t.x = t.y = 0;
     }
-    const Rectf& v = m_NormalizedViewPortRect;
+    // A viewport read from a file may hold values that are not finite: they count as 0.
+    const Rectf v(FloatConversion::FiniteOrZero(m_NormalizedViewPortRect.x),
+                  FloatConversion::FiniteOrZero(m_NormalizedViewPortRect.y),
+                  FloatConversion::FiniteOrZero(m_NormalizedViewPortRect.width),
+                  FloatConversion::FiniteOrZero(m_NormalizedViewPortRect.height));
     Rectf r(t.x + v.x * t.width, t.y + v.y * t.height, v.width * t.width, v.height * t.height);
     float x0 = std::max(r.x, t.x), x1 = std::min(r.x + r.width, t.x + t.width);
     float y0 = std::max(r.y, t.y), y1 = std::min(r.y + r.height, t.y + t.height);

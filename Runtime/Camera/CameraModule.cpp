@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LODGroup.h"
@@ -49,7 +50,50 @@ public:
         const Rectf& rect = GetRenderManager().GetWindowRect();
         x = int(rect.x), y = int(rect.y), width = int(rect.width), height = int(rect.height);
     }
-    void FinishFrameRenderers() override { ::FinishFrameRenderers(); }
+    bool GetCurrentCameraPixelRect(int rect[4]) override
+    {
+        RenderManager* manager = GetRenderManagerPtr();
+        Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
+        if (camera == nullptr)
+            return false;
+        const RectInt pixels = RectfToRectInt(camera->GetCameraRect(true));
+        rect[0] = pixels.x, rect[1] = pixels.y, rect[2] = pixels.width, rect[3] = pixels.height;
+        return true;
+    }
+    // Raw mesh draws of scripts and effects use the view of the camera being rendered.
+    bool GetCurrentCameraView(float outMatrix[16]) override
+    {
+        RenderManager* manager = GetRenderManagerPtr();
+        Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
+        if (camera == nullptr)
+            return false;
+        std::memcpy(outMatrix, camera->GetWorldToCameraMatrix().GetPtr(), sizeof(float) * 16);
+        return true;
+    }
+    // Grab passes copy the current camera's render rectangle and size their texture by its pixel rectangle.
+    bool GetGrabPassCamera(GrabPassCamera& out) override
+    {
+        RenderManager* manager = GetRenderManagerPtr();
+        Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
+        if (camera == nullptr)
+            return false;
+        const Rectf pixels = camera->GetCameraRect(true);
+        out.pixelWidth = pixels.width;
+        out.pixelHeight = pixels.height;
+        // The whole intermediate target when the camera renders into one, else its pixel rectangle.
+        RenderTexture* current = camera->GetCurrentRenderTarget();
+        const Rectf render = current != nullptr && current != camera->GetTargetTexture()
+                                 ? Rectf(0, 0, float(current->GetWidth()), float(current->GetHeight()))
+                                 : camera->GetCameraRect(false);
+        const RectInt whole = RectfToRectInt(render);
+        out.renderRect[0] = whole.x;
+        out.renderRect[1] = whole.y;
+        out.renderRect[2] = whole.width;
+        out.renderRect[3] = whole.height;
+        std::memcpy(out.projection, camera->GetProjectionMatrix().GetPtr(), sizeof(out.projection));
+        out.hdr = camera->GetHDR();
+        return true;
+    }
     // The pool destroyed its textures: the grab passes' ones are gone too.
     void ClearGrabPassTextures() override { Pass::ResetGrabTextures(); }
 };
@@ -64,60 +108,21 @@ void RenderCameraThroughLoop(Camera& camera, CameraCullRecord& record)
 // The sky of the camera's Skybox component, else of the render settings.
 void DrawCameraSky(Camera& camera) { RenderSkybox(GetCameraSkyboxMaterial(camera), camera); }
 
-// Raw mesh draws of scripts and effects use the view of the camera being rendered.
-bool CurrentCameraView(float outMatrix[16])
-{
-    RenderManager* manager = GetRenderManagerPtr();
-    Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
-    if (camera == nullptr)
-        return false;
-    std::memcpy(outMatrix, camera->GetWorldToCameraMatrix().GetPtr(), sizeof(float) * 16);
-    return true;
-}
-
-// Grab passes copy the current camera's render rectangle and size their texture by its pixel rectangle.
-bool CurrentGrabPassCamera(GrabPassCamera& out)
-{
-    RenderManager* manager = GetRenderManagerPtr();
-    Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
-    if (camera == nullptr)
-        return false;
-    const Rectf pixels = camera->GetCameraRect(true);
-    out.pixelWidth = pixels.width;
-    out.pixelHeight = pixels.height;
-    // The whole intermediate target when the camera renders into one, else its pixel rectangle.
-    RenderTexture* current = camera->GetCurrentRenderTarget();
-    const Rectf render = current != nullptr && current != camera->GetTargetTexture()
-                             ? Rectf(0, 0, float(current->GetWidth()), float(current->GetHeight()))
-                             : camera->GetCameraRect(false);
-    const RectInt whole = RectfToRectInt(render);
-    out.renderRect[0] = whole.x;
-    out.renderRect[1] = whole.y;
-    out.renderRect[2] = whole.width;
-    out.renderRect[3] = whole.height;
-    std::memcpy(out.projection, camera->GetProjectionMatrix().GetPtr(), sizeof(out.projection));
-    out.hdr = camera->GetHDR();
-    return true;
-}
-
 void StartupCamera()
 {
     CreateLODGroupManager();
     InitializeIntermediateRenderers();
     SetIRendering(&gCameraRendering);
-    InstallRendererBatchingHooks();
+    SetIBatchRendering(&GetRendererBatching());
     SetCameraRenderLoop(&RenderCameraThroughLoop);
     SetCameraSkyboxRenderer(&DrawCameraSky);
-    SetCurrentCameraViewSource(&CurrentCameraView);
-    SetGrabPassCameraSource(&CurrentGrabPassCamera);
 }
 
 void ShutdownCamera()
 {
+    SetIBatchRendering(nullptr);
     SetCameraRenderLoop(nullptr);
     SetCameraSkyboxRenderer(nullptr);
-    SetCurrentCameraViewSource(nullptr);
-    SetGrabPassCameraSource(nullptr);
     SetIRendering(nullptr);
     CleanupIntermediateRenderers();
     CleanupLODGroupManager();
@@ -146,10 +151,12 @@ const FrameWork kCameraFrameWork[] = {
     {FramePhase::kVisibilityChanges, &NotifyVisibilityChanges},
     {FramePhase::kOffscreenCameras, &RenderOffscreenCameras},
     {FramePhase::kCameras, &RenderCameras},
+    {FramePhase::kRenderersFinish, &FinishFrameRenderers},
     // The scene's one-frame draws go once every camera has rendered.
     {FramePhase::kReleaseFrameObjects, &ClearSceneIntermediateRenderers},
 };
 } // namespace
 
-const EngineModule kCameraModule = {"Camera",       &RegisterCameraClasses, nullptr, &StartupCamera, &ShutdownCamera,
-                                    kCameraFrameWork, int(sizeof(kCameraFrameWork) / sizeof(kCameraFrameWork[0]))};
+const EngineModule kCameraModule = {.name = "Camera", .registerClasses = &RegisterCameraClasses,
+                                    .startup = &StartupCamera, .shutdown = &ShutdownCamera,
+                                    .frameWork = kCameraFrameWork};

@@ -94,6 +94,7 @@ void Camera::Render(CameraCullRecord& record, int flags)
 
     SetupRender(flags | kRenderFlagPrepareImageFilters);
     DoRender(record, nullptr, flags);
+    GetCameraOverlay().RenderOverlay(*this);
 
     m_RenderLoop->ReleaseTempBuffers();
     Pass::ReleaseGrabTextures();
@@ -103,6 +104,15 @@ void Camera::Render(CameraCullRecord& record, int flags)
         GetIntermediateRenderers().Clear(0);
     manager.CameraRenderEnded(*this);
 }
+
+namespace
+{
+ICameraOverlay gNoOverlay;
+ICameraOverlay* gOverlay = &gNoOverlay;
+} // namespace
+
+ICameraOverlay& GetCameraOverlay() { return *gOverlay; }
+void SetCameraOverlay(ICameraOverlay* overlay) { gOverlay = overlay != nullptr ? overlay : &gNoOverlay; }
 
 void Camera::DoRender(CameraCullRecord& record, CameraRenderFunction* customRender, int flags)
 {
@@ -116,8 +126,7 @@ void Camera::DoRender(CameraCullRecord& record, CameraRenderFunction* customRend
         gRenderLoop(*this, record);
     if (!(flags & kRenderFlagDontSendMessages))
         SendToGameObject(*this, kOnPostRender);
-    if (IsGfxDevice())
-        GetGfxDevice().SetNormalizationBackface(0, false);
+    GetGfxDevice().SetNormalizationBackface(0, false);
 }
 
 void Camera::SetupRender(int flags)
@@ -126,7 +135,8 @@ void Camera::SetupRender(int flags)
     RenderTexture* target = GetTargetTexture();
     m_CurrentTargetTexture = target;
     manager.SetCurrentViewport(RectfToRectInt(GetCameraRect(false)));
-    if (!IsGfxDevice())
+    // In batch mode no target is made or set up.
+    if (!HasGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
     if (flags & kRenderFlagSetRenderTarget)
@@ -192,7 +202,7 @@ void Camera::Clear(bool colorOnly)
     uint32_t mask = ClearMask(int(m_ClearFlags));
     if (colorOnly)
         mask &= 1;
-    if (mask == 0 || !IsGfxDevice())
+    if (mask == 0 || !HasGfxDevice())
         return;
     ColorRGBAf color = m_BackGroundColor;
     if (GetActiveColorSpace() == 1)

@@ -108,36 +108,37 @@ bool CanUseForwardPass(uint32_t qualityOptions, uint32_t requiredOptions, int li
 
 namespace
 {
-int GetKind(Renderer* renderer)
+// The batcher queues renderers as Renderer*; every one is a renderer base (static_cast back is exact).
+class RendererBatching : public IBatchRendering
 {
-    switch (static_cast<BaseRenderer*>(renderer)->GetRendererType())
+public:
+    int GetKind(Renderer* renderer) override
     {
-    case kRendererMesh: return kBatchKindMesh;
-    case kRendererSprite: return kBatchKindSprite;
-    case kRendererParticleSystem: return kBatchKindParticle;
-    default: return kBatchKindNone;
+        switch (static_cast<BaseRenderer*>(renderer)->GetRendererType())
+        {
+        case kRendererMesh: return kBatchKindMesh;
+        case kRendererSprite: return kBatchKindSprite;
+        case kRendererParticleSystem: return kBatchKindParticle;
+        default: return kBatchKindNone;
+        }
     }
-}
-
-void SetupMatrix(const float matrix[16], uint32_t transformType)
-{
-    SetupObjectMatrix(*reinterpret_cast<const Matrix4x4f*>(matrix), int(transformType));
-}
-
-void RenderOne(Renderer* renderer, int subsetIndex, const ChannelBindings& channels)
-{
-    renderer->Render(subsetIndex, channels);
-}
+    void SetupObjectMatrix(const float matrix[16], uint32_t transformType) override
+    {
+        ::SetupObjectMatrix(*reinterpret_cast<const Matrix4x4f*>(matrix), int(transformType));
+    }
+    void Render(Renderer* renderer, int subsetIndex, const ChannelBindings& channels) override
+    {
+        static_cast<BaseRenderer*>(renderer)->Render(subsetIndex, channels);
+    }
+    void RenderBatch(int, const BatchInstanceData* instances, size_t count, const ChannelBindings& channels) override
+    {
+        static_cast<BaseRenderer*>(instances[0].renderer)->RenderBatch(instances, count, channels);
+    }
+};
+RendererBatching gRendererBatching;
 } // namespace
 
-void InstallRendererBatchingHooks()
-{
-    BatchRendererHooks hooks = GetBatchRendererHooks();
-    hooks.getKind = &GetKind;
-    hooks.setupObjectMatrix = &SetupMatrix;
-    hooks.render = &RenderOne;
-    SetBatchRendererHooks(hooks);
-}
+IBatchRendering& GetRendererBatching() { return gRendererBatching; }
 
 namespace
 {
@@ -227,251 +228,357 @@ private:
 };
 } // namespace
 
+namespace
+{
+// What the loop reads once per call from the quality, lightmap and render settings.
+struct ForwardFrameSettings
+{
+    int pixelLightCount;
+    uint32_t qualityOptions;
+    bool preferRGBMLightmaps;
+    LightmapSettings* lightmapSettings;
+    bool dualLightmaps;
+    RenderSettings* renderSettings;
+    ColorRGBAf ambient;
+};
+
+ForwardFrameSettings GatherFrameSettings(bool linear)
+{
+    ForwardFrameSettings settings;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    settings.pixelLightCount = quality ? quality->GetCurrent().pixelLightCount : 0;
+    settings.qualityOptions = GetSoftVegetation() ? kPassOptionSoftVegetation : 0u;
+    settings.preferRGBMLightmaps = false; // no device of this engine decodes RGBM lightmaps
+    settings.lightmapSettings = GetLightmapSettingsPtr();
+    settings.dualLightmaps = settings.lightmapSettings && settings.lightmapSettings->m_LightmapsMode == 1;
+    settings.renderSettings = GetRenderSettingsPtr();
+    settings.ambient = settings.renderSettings ? settings.renderSettings->m_AmbientLight : ColorRGBAf(0, 0, 0, 1);
+    if (linear)
+        settings.ambient = GammaToLinearColor(settings.ambient);
+    return settings;
+}
+
+// Per object: its record and light block; per usable pass: one item.
+struct ForwardPassList
+{
+    explicit ForwardPassList(size_t count)
+        : records(kMemTempAlloc), blocks(kMemTempAlloc), items(kMemTempAlloc)
+    {
+        records.resize_uninitialized(count);
+        blocks.reserve(count * (sizeof(ForwardLightBlock) + 3 * sizeof(void*)));
+        items.reserve(count * 2);
+    }
+
+    DynamicArray<ObjectRecord> records;
+    LightBlockBuffer blocks;
+    DynamicArray<ForwardPassItem> items;
+};
+
+// The subshader the object draws with, or -1: its own choice, else the forward one, else the vertex-lit one
+// (marking the record vertex-lit).
+int ChooseSubShader(const RenderObjectData& ro, const ParsedShader& parsed, bool lightmapped, ObjectRecord& rec)
+{
+    int subShaderIndex = ro.subShaderIndex;
+    if (subShaderIndex == -1)
+    {
+        subShaderIndex = parsed.subShaderIndexPerPath[2];
+        if (subShaderIndex == -1)
+        {
+            subShaderIndex = parsed.subShaderIndexPerPath[lightmapped ? 1 : 0];
+            rec.vertexLit = true;
+        }
+    }
+    return subShaderIndex >= 0 && subShaderIndex < int(parsed.subShaders.size()) ? subShaderIndex : -1;
+}
+
+// One item per pass the object can draw; the first is marked, and all are multi-pass when two or more are.
+void AddPassItems(ForwardPassList& list, size_t objectIndex, SubShader& subShader, const ForwardFrameSettings& settings,
+                  bool lightmapped, bool vertexLit, bool hasAdditiveLights)
+{
+    const int passCount = subShader.GetPassCount();
+    int usable = 0;
+    for (int j = 0; j < passCount && usable < 2; ++j)
+        if (CanUseForwardPass(settings.qualityOptions, PassRequirements(subShader, j), subShader.GetPass(j)->GetLightMode(),
+                              lightmapped, settings.preferRGBMLightmaps, vertexLit, hasAdditiveLights))
+            ++usable;
+    bool first = true;
+    for (int j = 0; j < passCount; ++j)
+    {
+        const int lightMode = subShader.GetPass(j)->GetLightMode();
+        if (!CanUseForwardPass(settings.qualityOptions, PassRequirements(subShader, j), lightMode, lightmapped,
+                               settings.preferRGBMLightmaps, vertexLit, hasAdditiveLights))
+            continue;
+        list.items.push_back({int32_t(objectIndex), MakeForwardPassWord(j, lightMode, first, usable >= 2)});
+        first = false;
+    }
+}
+
+// The record, light block and pass items of one object; an object without a usable subshader gets none.
+void PrepareObject(ForwardPassList& list, size_t objectIndex, RenderObjectData& ro, const CameraCullRecord& record,
+                   const ActiveLights& lights, const ForwardFrameSettings& settings)
+{
+    VisibleNode& node = *ro.node;
+    BaseRenderer* renderer = node.renderer;
+    const bool lightmapped = renderer->IsLightmappedForRendering();
+    ParsedShader* parsed = ro.shader ? ro.shader->GetParsedForm() : nullptr;
+    ObjectRecord& rec = list.records[objectIndex];
+    rec.vertexLit = false;
+    rec.subShaderIndex = -1;
+    if (parsed == nullptr)
+        return;
+    const int subShaderIndex = ChooseSubShader(ro, *parsed, lightmapped, rec);
+    if (subShaderIndex == -1)
+        return;
+    SubShader& subShader = *parsed->subShaders[size_t(subShaderIndex)];
+    const bool allLightsInBasePass = !subShader.HasForwardAdd();
+    rec.invScale = node.invScale;
+    rec.lodFade = node.lodFade;
+    rec.subShaderIndex = subShaderIndex;
+    rec.lightBlockOffset = int32_t(list.blocks.size());
+
+    const int* lightIndices;
+    int lightCount;
+    GetNodeLights(record, size_t(&node - record.visibleNodes.data()), lightIndices, lightCount);
+    BuildForwardLightBlock(list.blocks, lightIndices, lightCount, lights, MakeLightNodeInfo(node), lightmapped,
+                           settings.dualLightmaps, rec.vertexLit, settings.pixelLightCount, allLightsInBasePass,
+                           settings.ambient);
+    // Shadows are not rendered in this engine yet: no receivers, no shadowed lights.
+
+    const bool hasAdditiveLights =
+        GetLightBlock<ForwardLightBlock>(list.blocks, size_t(rec.lightBlockOffset)).additiveLightCount > 0;
+    AddPassItems(list, objectIndex, subShader, settings, lightmapped, rec.vertexLit, hasAdditiveLights);
+}
+
+// Frames of a still scene cull into the order they draw in: a linear check spares the sort.
+template<class Sorter>
+void SortItems(DynamicArray<ForwardPassItem>& items, const Sorter& sorter)
+{
+    if (!std::is_sorted(items.begin(), items.end(), sorter))
+        std::sort(items.begin(), items.end(), sorter);
+}
+
+void SortPassItems(DynamicArray<ForwardPassItem>& items, RenderObjectDataList& objects, bool opaque)
+{
+    if (opaque)
+        SortItems(items, ForwardOpaqueSorter{objects.data()});
+    else
+        SortItems(items, ForwardTransparentSorter{objects.data()});
+}
+
+// Draws the sorted items: reuses the applied pass while the batch key stays, batches what it can, draws
+// additive passes once per light and runs the camera renderables between queues.
+class ForwardDrawer
+{
+public:
+    ForwardDrawer(RenderLoop& loop, GfxDevice& device, const ForwardFrameSettings& settings, bool noDynamicBatching)
+        : m_Loop(loop), m_Device(device), m_Camera(*loop.camera), m_Settings(settings),
+          m_NoDynamicBatching(noDynamicBatching), m_Batcher(loop.batchInstances),
+          m_Renderables(*loop.camera, loop.queueStart, loop.skipCameraRenderables), m_LastQueue(loop.queueStart)
+    {
+        m_Previous.Reset();
+    }
+
+    void Begin(bool srgbWrite, bool clearFirst)
+    {
+        m_ScissorWasEnabled = m_Device.IsScissorEnabled() ? 1 : 0;
+        m_Device.GetScissorRect(m_SavedScissor);
+        m_Device.GetViewport(m_Viewport);
+        m_Device.SetViewMatrix(m_Loop.viewMatrix.GetPtr());
+        m_Device.SetSRGBWrite(srgbWrite);
+        if (clearFirst)
+            m_Camera.Clear();
+    }
+
+    void Draw(const ForwardPassItem& item, const RenderObjectData& ro, const ObjectRecord& rec,
+              const ForwardLightBlock& block);
+
+    void End()
+    {
+        m_Batcher.Flush();
+        RestoreScissorState(m_ScissorWasEnabled, m_SavedScissor, m_Device);
+        m_Renderables.RunUpTo(m_Loop.queueEnd, false);
+        m_Device.SetSRGBWrite(false);
+        m_Device.SetViewMatrix(m_Loop.viewMatrix.GetPtr());
+    }
+
+private:
+    // Whether the item's key differs from the previous one (then it becomes the previous one).
+    bool ChangeState(const ForwardPassItem& item, const RenderObjectData& ro, const ObjectRecord& rec,
+                     const ForwardLightBlock& block, const Vector4f& st);
+    void DrawAdditiveLights(const RenderObjectData& ro, const ObjectRecord& rec, const ForwardLightBlock& block,
+                            int passIndex);
+    void ApplyLighting(int lightMode, const RenderObjectData& ro, const ForwardLightBlock& block, const Vector4f& st);
+
+    RenderLoop& m_Loop;
+    GfxDevice& m_Device;
+    Camera& m_Camera;
+    const ForwardFrameSettings& m_Settings;
+    const bool m_NoDynamicBatching;
+    BatchRenderer m_Batcher;
+    CameraRenderables m_Renderables;
+    int m_LastQueue;
+    ForwardBatchKey m_Previous, m_Current;
+    const ChannelBindings* m_Channels = nullptr;
+    int m_ScissorWasEnabled = 0;
+    int m_SavedScissor[4] = {};
+    int m_Viewport[4] = {};
+};
+
+bool ForwardDrawer::ChangeState(const ForwardPassItem& item, const RenderObjectData& ro, const ObjectRecord& rec,
+                                const ForwardLightBlock& block, const Vector4f& st)
+{
+    const VisibleNode& node = *ro.node;
+    BaseRenderer* renderer = node.renderer;
+    const int lightMode = item.GetLightMode();
+    ForwardBatchKey& current = m_Current;
+    current.rendererType = renderer->GetRendererType();
+    current.transformType = int32_t(node.transformType);
+    current.inverseScale = rec.invScale;
+    current.lodFade = rec.lodFade;
+    current.material = ro.material;
+    current.shader = ro.shader;
+    current.subShaderIndex = rec.subShaderIndex;
+    current.lightMode = lightMode;
+    current.passIndex = item.GetPassIndex();
+    current.lightBlock = &block;
+    current.receivesMainShadow = 0;
+    current.lightmapIndex = ro.lightmapIndex;
+    current.lightmapST[0] = st.x, current.lightmapST[1] = st.y, current.lightmapST[2] = st.z,
+    current.lightmapST[3] = st.w;
+    current.customPropertiesHash = renderer->GetCustomPropertiesHash();
+
+    const bool noBatch = ro.staticBatchIndex == 0 && (m_NoDynamicBatching || item.IsMultiPass());
+    if (lightMode != kLightModeForwardAdd && ForwardBatchKeysEqual(current, m_Previous))
+    {
+        if (noBatch)
+            m_Batcher.Flush();
+        return false;
+    }
+    m_Batcher.Flush();
+    m_Previous = current;
+    return true;
+}
+
+void ForwardDrawer::DrawAdditiveLights(const RenderObjectData& ro, const ObjectRecord& rec,
+                                       const ForwardLightBlock& block, int passIndex)
+{
+    // One draw per additive light; never batched.
+    const VisibleNode& node = *ro.node;
+    for (int k = 0; k < block.additiveLightCount; ++k)
+    {
+        const ActiveLight* active = block.GetAdditiveLights()[k];
+        Light* light = active->light;
+        const float fade = k == block.additiveLightCount - 1 ? block.lastAdditiveFade : 1.0f;
+        light->SetupForPass(fade);
+        const bool directional = active->type == kLightDirectional;
+        if (!directional)
+            SetLightScissorRect(active->screenRect, m_Viewport, false, m_Device, &FlipLightScissor);
+        if (const ChannelBindings* addChannels = ro.material->SetPassWithShader(passIndex, ro.shader, rec.subShaderIndex))
+        {
+            SetupObjectMatrix(node.worldMatrix, int(node.transformType));
+            node.renderer->Render(ro.subsetIndex, *addChannels);
+        }
+        if (!directional)
+            RestoreScissorState(m_ScissorWasEnabled, m_SavedScissor, m_Device);
+    }
+}
+
+void ForwardDrawer::ApplyLighting(int lightMode, const RenderObjectData& ro, const ForwardLightBlock& block,
+                                  const Vector4f& st)
+{
+    static const Matrix4x4f kIdentity = Matrix4x4f().SetIdentity();
+    switch (lightMode)
+    {
+    case kLightModeVertex:
+    case kLightModeVertexLM:
+    case kLightModeVertexLMRGBM:
+        m_Device.SetWorldMatrix(kIdentity.GetPtr());
+        SetupLightmaps(m_Settings.lightmapSettings, ro.lightmapIndex, st, 1);
+        SetupVertexLights(block.vertexLightCount, block.GetVertexLights());
+        break;
+    case kLightModeForwardBase:
+        m_Device.SetWorldMatrix(kIdentity.GetPtr());
+        SetupForwardBaseLights(block);
+        SetupLightmaps(m_Settings.lightmapSettings, ro.lightmapIndex, st, 0);
+        break;
+    default:
+    {
+        const float zeroSH[27] = {};
+        m_Device.DisableLights(0);
+        SetSHConstants(zeroSH);
+        SetupLightmaps(m_Settings.lightmapSettings, ro.lightmapIndex, st, 0);
+        break;
+    }
+    }
+}
+
+void ForwardDrawer::Draw(const ForwardPassItem& item, const RenderObjectData& ro, const ObjectRecord& rec,
+                         const ForwardLightBlock& block)
+{
+    const VisibleNode& node = *ro.node;
+    BaseRenderer* renderer = node.renderer;
+    if (ro.queue > m_LastQueue)
+    {
+        m_Batcher.Flush();
+        m_Renderables.RunUpTo(ro.queue, true);
+        m_LastQueue = ro.queue;
+    }
+    const int lightMode = item.GetLightMode();
+    const int passIndex = item.GetPassIndex();
+    const Vector4f st = ro.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : renderer->GetLightmapST();
+    const bool stateChanged = ChangeState(item, ro, rec, block, st);
+
+    if (m_Settings.renderSettings)
+        m_Settings.renderSettings->SetupAmbient();
+    SetupObjectScaleAndLODFade(m_Device, rec.lodFade, rec.invScale);
+    Material* material = ro.material;
+    if (material == nullptr || ro.shader == nullptr)
+        return;
+    // Equal keys mean the same material, pass and property hash: the previous item applied the same values.
+    if (stateChanged || lightMode == kLightModeForwardAdd)
+        renderer->ApplyCustomPropertiesToMaterial(*material, *ro.shader, passIndex);
+
+    if (lightMode == kLightModeForwardAdd)
+    {
+        DrawAdditiveLights(ro, rec, block, passIndex);
+        return;
+    }
+    if (stateChanged)
+    {
+        ApplyLighting(lightMode, ro, block, st);
+        m_Channels = material->SetPassWithShader(passIndex, ro.shader, rec.subShaderIndex);
+    }
+    if (m_Channels)
+        m_Batcher.Add(static_cast<Renderer*>(renderer), ro.subsetIndex, m_Channels, node.worldMatrix.GetPtr(),
+                      node.transformType);
+}
+} // namespace
+
 void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opaque, bool noDynamicBatching,
                                RenderTexture* mainShadowMap, const ActiveLights* activeLights, bool linear,
                                bool clearFirst)
 {
-    (void)opaque;
     (void)mainShadowMap;
-    if (!IsGfxDevice() || loop.camera == nullptr || loop.cullRecord == nullptr)
+    if (!HasGfxDevice() || loop.camera == nullptr || loop.cullRecord == nullptr)
         return;
-    GfxDevice& device = GetGfxDevice();
-    Camera& camera = *loop.camera;
-    CameraCullRecord& record = *loop.cullRecord;
-    VisibleNode* nodesBegin = record.visibleNodes.data();
-
-    const QualitySettings* quality = GetQualitySettingsPtr();
-    const int pixelLightCount = quality ? quality->GetCurrent().pixelLightCount : 0;
-    const uint32_t qualityOptions = GetSoftVegetation() ? kPassOptionSoftVegetation : 0u;
-    const bool preferRGBMLightmaps = false; // no device of this engine decodes RGBM lightmaps
-    LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
-    const bool dualLightmaps = lightmapSettings && lightmapSettings->m_LightmapsMode == 1;
     static ActiveLights noLights;
     const ActiveLights& lights = activeLights ? *activeLights : noLights;
+    const ForwardFrameSettings settings = GatherFrameSettings(linear);
 
-    RenderSettings* renderSettings = GetRenderSettingsPtr();
-    ColorRGBAf ambient = renderSettings ? renderSettings->m_AmbientLight : ColorRGBAf(0, 0, 0, 1);
-    if (linear)
-        ambient = GammaToLinearColor(ambient);
+    ForwardPassList list(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+        PrepareObject(list, i, objects[i], *loop.cullRecord, lights, settings);
+    SortPassItems(list.items, objects, opaque);
 
-    const size_t count = objects.size();
-    DynamicArray<ObjectRecord> records(kMemTempAlloc);
-    records.resize_uninitialized(count);
-    LightBlockBuffer blocks(kMemTempAlloc);
-    blocks.reserve(count * (sizeof(ForwardLightBlock) + 3 * sizeof(void*)));
-    DynamicArray<ForwardPassItem> items(kMemTempAlloc);
-    items.reserve(count * 2);
-
-    for (size_t i = 0; i < count; ++i)
-    {
-        RenderObjectData& ro = objects[i];
-        VisibleNode& node = *ro.node;
-        BaseRenderer* renderer = node.renderer;
-        const bool lightmapped = renderer->IsLightmappedForRendering();
-        ParsedShader* parsed = ro.shader ? ro.shader->GetParsedForm() : nullptr;
-        ObjectRecord& rec = records[i];
-        rec.vertexLit = false;
-        rec.subShaderIndex = -1;
-        if (parsed == nullptr)
-            continue;
-        int subShaderIndex = ro.subShaderIndex;
-        if (subShaderIndex == -1)
-        {
-            subShaderIndex = parsed->subShaderIndexPerPath[2];
-            if (subShaderIndex == -1)
-            {
-                subShaderIndex = parsed->subShaderIndexPerPath[lightmapped ? 1 : 0];
-                rec.vertexLit = true;
-            }
-        }
-        if (subShaderIndex < 0 || subShaderIndex >= int(parsed->subShaders.size()))
-            continue;
-        SubShader& subShader = *parsed->subShaders[size_t(subShaderIndex)];
-        const bool allLightsInBasePass = !subShader.HasForwardAdd();
-        rec.invScale = node.invScale;
-        rec.lodFade = node.lodFade;
-        rec.subShaderIndex = subShaderIndex;
-        rec.lightBlockOffset = int32_t(blocks.size());
-
-        const int* lightIndices;
-        int lightCount;
-        GetNodeLights(record, size_t(&node - nodesBegin), lightIndices, lightCount);
-        BuildForwardLightBlock(blocks, lightIndices, lightCount, lights, MakeLightNodeInfo(node), lightmapped,
-                               dualLightmaps, rec.vertexLit, pixelLightCount, allLightsInBasePass, ambient);
-        // Shadows are not rendered in this engine yet: no receivers, no shadowed lights.
-
-        const bool hasAdditiveLights =
-            GetLightBlock<ForwardLightBlock>(blocks, size_t(rec.lightBlockOffset)).additiveLightCount > 0;
-        const int passCount = subShader.GetPassCount();
-        int usable = 0;
-        for (int j = 0; j < passCount && usable < 2; ++j)
-            if (CanUseForwardPass(qualityOptions, PassRequirements(subShader, j), subShader.GetPass(j)->GetLightMode(),
-                                  lightmapped, preferRGBMLightmaps, rec.vertexLit, hasAdditiveLights))
-                ++usable;
-        bool first = true;
-        for (int j = 0; j < passCount; ++j)
-        {
-            const int lightMode = subShader.GetPass(j)->GetLightMode();
-            if (!CanUseForwardPass(qualityOptions, PassRequirements(subShader, j), lightMode, lightmapped,
-                                   preferRGBMLightmaps, rec.vertexLit, hasAdditiveLights))
-                continue;
-            items.push_back({int32_t(i), MakeForwardPassWord(j, lightMode, first, usable >= 2)});
-            first = false;
-        }
-    }
-
-    // Frames of a still scene cull into the order they draw in: a linear check spares the sort.
-    if (opaque)
-    {
-        const ForwardOpaqueSorter sorter{objects.data()};
-        if (!std::is_sorted(items.begin(), items.end(), sorter))
-            std::sort(items.begin(), items.end(), sorter);
-    }
-    else
-    {
-        const ForwardTransparentSorter sorter{objects.data()};
-        if (!std::is_sorted(items.begin(), items.end(), sorter))
-            std::sort(items.begin(), items.end(), sorter);
-    }
-
-    RenderTexture* target = camera.GetCurrentRenderTarget();
+    RenderTexture* target = loop.camera->GetCurrentRenderTarget();
     const bool srgbWrite = linear && (target == nullptr || target->GetSRGB());
-
-    // Drawing.
-    int scissorWasEnabled = device.IsScissorEnabled() ? 1 : 0;
-    int savedScissor[4];
-    device.GetScissorRect(savedScissor);
-    int viewport[4];
-    device.GetViewport(viewport);
-    device.SetViewMatrix(loop.viewMatrix.GetPtr());
-    ForwardBatchKey previous, current;
-    previous.Reset();
-    device.SetSRGBWrite(srgbWrite);
-    if (clearFirst)
-        camera.Clear();
-
-    BatchRenderer batcher(loop.batchInstances);
-    CameraRenderables renderables(camera, loop.queueStart, loop.skipCameraRenderables);
-    int lastQueue = loop.queueStart;
-    const ChannelBindings* channels = nullptr;
-    static const Matrix4x4f kIdentity = Matrix4x4f().SetIdentity();
-    const float zeroSH[27] = {};
-
-    for (const ForwardPassItem& item : items)
+    ForwardDrawer drawer(loop, GetGfxDevice(), settings, noDynamicBatching);
+    drawer.Begin(srgbWrite, clearFirst);
+    for (const ForwardPassItem& item : list.items)
     {
-        const RenderObjectData& ro = objects[size_t(item.objectIndex)];
-        const ObjectRecord& rec = records[size_t(item.objectIndex)];
-        const VisibleNode& node = *ro.node;
-        BaseRenderer* renderer = node.renderer;
-        if (ro.queue > lastQueue)
-        {
-            batcher.Flush();
-            renderables.RunUpTo(ro.queue, true);
-            lastQueue = ro.queue;
-        }
-        const ForwardLightBlock& block = GetLightBlock<ForwardLightBlock>(blocks, size_t(rec.lightBlockOffset));
-        const int lightMode = item.GetLightMode();
-        const int passIndex = item.GetPassIndex();
-        const bool staticBatched = ro.staticBatchIndex != 0;
-
-        current.rendererType = renderer->GetRendererType();
-        current.transformType = int32_t(node.transformType);
-        current.inverseScale = rec.invScale;
-        current.lodFade = rec.lodFade;
-        current.material = ro.material;
-        current.shader = ro.shader;
-        current.subShaderIndex = rec.subShaderIndex;
-        current.lightMode = lightMode;
-        current.passIndex = passIndex;
-        current.lightBlock = &block;
-        current.receivesMainShadow = 0;
-        current.lightmapIndex = ro.lightmapIndex;
-        const Vector4f st = staticBatched ? Vector4f(1, 1, 0, 0) : renderer->GetLightmapST();
-        current.lightmapST[0] = st.x, current.lightmapST[1] = st.y, current.lightmapST[2] = st.z,
-        current.lightmapST[3] = st.w;
-        current.customPropertiesHash = renderer->GetCustomPropertiesHash();
-
-        const bool noBatch = !staticBatched && (noDynamicBatching || item.IsMultiPass());
-        bool stateChanged;
-        if (lightMode != kLightModeForwardAdd && ForwardBatchKeysEqual(current, previous))
-        {
-            stateChanged = false;
-            if (noBatch)
-                batcher.Flush();
-        }
-        else
-        {
-            batcher.Flush();
-            previous = current;
-            stateChanged = true;
-        }
-
-        if (renderSettings)
-            renderSettings->SetupAmbient();
-        SetupObjectScaleAndLODFade(device, rec.lodFade, rec.invScale);
-        Material* material = ro.material;
-        if (material == nullptr || ro.shader == nullptr)
-            continue;
-        // Equal keys mean the same material, pass and property hash: the previous item applied the same values.
-        if (stateChanged || lightMode == kLightModeForwardAdd)
-            renderer->ApplyCustomPropertiesToMaterial(*material, *ro.shader, passIndex);
-
-        if (lightMode == kLightModeForwardAdd)
-        {
-            // One draw per additive light; never batched.
-            for (int k = 0; k < block.additiveLightCount; ++k)
-            {
-                const ActiveLight* active = block.GetAdditiveLights()[k];
-                Light* light = active->light;
-                const float fade = k == block.additiveLightCount - 1 ? block.lastAdditiveFade : 1.0f;
-                light->SetupForPass(fade);
-                const bool directional = active->type == kLightDirectional;
-                if (!directional)
-                    SetLightScissorRect(active->screenRect, viewport, false, device, &FlipLightScissor);
-                if (const ChannelBindings* addChannels = material->SetPassWithShader(passIndex, ro.shader,
-                                                                                     rec.subShaderIndex))
-                {
-                    SetupObjectMatrix(node.worldMatrix, int(node.transformType));
-                    renderer->Render(ro.subsetIndex, *addChannels);
-                }
-                if (!directional)
-                    RestoreScissorState(scissorWasEnabled, savedScissor, device);
-            }
-            continue;
-        }
-
-        if (stateChanged)
-        {
-            switch (lightMode)
-            {
-            case kLightModeVertex:
-            case kLightModeVertexLM:
-            case kLightModeVertexLMRGBM:
-                device.SetWorldMatrix(kIdentity.GetPtr());
-                SetupLightmaps(lightmapSettings, ro.lightmapIndex, st, 1);
-                SetupVertexLights(block.vertexLightCount, block.GetVertexLights());
-                break;
-            case kLightModeForwardBase:
-                device.SetWorldMatrix(kIdentity.GetPtr());
-                SetupForwardBaseLights(block);
-                SetupLightmaps(lightmapSettings, ro.lightmapIndex, st, 0);
-                break;
-            default:
-                device.DisableLights(0);
-                SetSHConstants(zeroSH);
-                SetupLightmaps(lightmapSettings, ro.lightmapIndex, st, 0);
-                break;
-            }
-            channels = material->SetPassWithShader(passIndex, ro.shader, rec.subShaderIndex);
-        }
-        if (channels)
-            batcher.Add(static_cast<Renderer*>(renderer), ro.subsetIndex, channels, node.worldMatrix.GetPtr(),
-                        node.transformType);
+        const ObjectRecord& rec = list.records[size_t(item.objectIndex)];
+        drawer.Draw(item, objects[size_t(item.objectIndex)], rec,
+                    GetLightBlock<ForwardLightBlock>(list.blocks, size_t(rec.lightBlockOffset)));
     }
-
-    batcher.Flush();
-    RestoreScissorState(scissorWasEnabled, savedScissor, device);
-    renderables.RunUpTo(loop.queueEnd, false);
-    device.SetSRGBWrite(false);
-    device.SetViewMatrix(loop.viewMatrix.GetPtr());
+    drawer.End();
 }

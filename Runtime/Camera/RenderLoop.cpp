@@ -91,14 +91,13 @@ struct RenderLoopScope
     {
         loop.cullRecord = &record;
         loop.shadowCullData = record.shadowCullData;
-        m_Wireframe = IsGfxDevice() && GetGfxDevice().GetWireframe();
+        m_Wireframe = GetGfxDevice().GetWireframe();
     }
     ~RenderLoopScope()
     {
         m_Loop.cullRecord = nullptr;
         m_Loop.shadowCullData = nullptr;
-        if (IsGfxDevice())
-            GetGfxDevice().SetWireframe(m_Wireframe);
+        GetGfxDevice().SetWireframe(m_Wireframe);
     }
     RenderLoop& m_Loop;
     bool m_Wireframe;
@@ -127,11 +126,9 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullRecord& cullRec
     loop.queueEnd = kQueueTransparentFirst;
     DrawList(loop, loop.opaqueObjects, true, lights, linear, true);
 
-    if (IsGfxDevice())
-        GetGfxDevice().SetSRGBWrite(linear);
+    GetGfxDevice().SetSRGBWrite(linear);
     loop.camera->RenderSkybox();
-    if (IsGfxDevice())
-        GetGfxDevice().SetSRGBWrite(false);
+    GetGfxDevice().SetSRGBWrite(false);
 
     RenderImageFilters(loop, loop.camera->GetTargetTexture(), true);
 

@@ -85,7 +85,7 @@ void MakeSkyboxProjection(Matrix4x4f& projection, float nearValue)
 
 void RenderSkybox(Material* material, Camera& camera)
 {
-    if (material == nullptr || !IsGfxDevice())
+    if (material == nullptr || !HasGfxDevice())
         return;
     Shader* shader = material->GetShader();
     if (shader == nullptr)

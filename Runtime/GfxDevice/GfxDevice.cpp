@@ -9,10 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Threads/JobScheduler.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 // Frees the static-batch scratch (GfxDeviceBatching.cpp).
@@ -30,8 +33,10 @@ GfxDevice* gRealDevice = nullptr;
 std::thread::id gRenderThread;
 int gThreadingMode = 0;
 int gSelectedRenderingAPI = 0;
-GraphicsResourceReloader gReloaders[3] = {}; // by bit: render textures, shaders, textures
-GfxSkinningHooks gSkinningHooks;
+int gSurfaceWidth = 0;
+int gSurfaceHeight = 0;
+IGfxSkinning gNoSkinning;
+IGfxSkinning* gSkinning = &gNoSkinning;
 
 GfxDeviceMaker gMakers[32] = {};
 
@@ -45,8 +50,7 @@ const char kNoRecording[] = "GfxDevice does not support recording";
 
 int RunSkinJob(void* job)
 {
-    if (gSkinningHooks.runJob)
-        gSkinningHooks.runJob(job);
+    gSkinning->RunJob(job);
     return 0;
 }
 
@@ -89,11 +93,16 @@ intptr_t TextureIdMap::QueryNativeTexture(TextureID id)
     return it != gTextureMap->entries.end() ? it->second : 0;
 }
 
-// --- Hooks ---
+// --- Skinning and native callbacks ---
 
-void SetGfxSkinningHooks(const GfxSkinningHooks& hooks)
+IGfxSkinning& GetIGfxSkinning()
 {
-    gSkinningHooks = hooks;
+    return *gSkinning;
+}
+
+void SetIGfxSkinning(IGfxSkinning* skinning)
+{
+    gSkinning = skinning != nullptr ? skinning : &gNoSkinning;
 }
 
 void RegisterNativeRenderCallback(NativeRenderCallback callback)
@@ -164,24 +173,24 @@ void GfxDevice::SetInvertProjectionMatrix(bool invert)
 
 void GfxDevice::RecordSetBlendState(const DeviceBlendState*, const GfxRecordedValue&, const Prismol::PropertySheet*)
 {
-    LogErrorAt(__LINE__, kNoRecording);
+    ZANTH_LOG_ERROR("%s", kNoRecording);
 }
 
 void GfxDevice::RecordSetMaterial(const GfxRecordedValue*, const GfxRecordedValue*, const GfxRecordedValue*,
                                   const GfxRecordedValue*, const GfxRecordedValue&, const Prismol::PropertySheet*)
 {
-    LogErrorAt(__LINE__, kNoRecording);
+    ZANTH_LOG_ERROR("%s", kNoRecording);
 }
 
 void GfxDevice::RecordSetColor(const GfxRecordedValue*, const Prismol::PropertySheet*)
 {
-    LogErrorAt(__LINE__, kNoRecording);
+    ZANTH_LOG_ERROR("%s", kNoRecording);
 }
 
 void GfxDevice::RecordEnableFog(FogMode, const GfxRecordedValue&, const GfxRecordedValue&, const GfxRecordedValue&,
                                 const GfxRecordedValue*, const Prismol::PropertySheet*)
 {
-    LogErrorAt(__LINE__, kNoRecording);
+    ZANTH_LOG_ERROR("%s", kNoRecording);
 }
 
 void GfxDevice::SetWorldMatrixAndType(const float matrix[16], uint32_t transformType)
@@ -230,7 +239,7 @@ bool GfxDevice::SkinMesh(const SkinMeshInfo& skin, VBO* vbo)
             return false;
         output = stream.buffer;
     }
-    void* job = gSkinningHooks.copyJob ? gSkinningHooks.copyJob(skin, output) : nullptr;
+    void* job = gSkinning->CopyJob(skin, output);
     if (job == nullptr)
     {
         if (vbo)
@@ -261,8 +270,7 @@ int GfxDevice::EndSkinning()
         {
             if (entry.target)
                 entry.target->UnmapVertexStream(0);
-            if (gSkinningHooks.releaseJob)
-                gSkinningHooks.releaseJob(entry.job);
+            gSkinning->ReleaseJob(entry.job);
             ++count;
         }
         m_SkinJobs->entries.clear();
@@ -303,8 +311,6 @@ intptr_t GfxDevice::QueryNativeTextureID(TextureID id)
 
 void GfxDevice::RunNativeRenderCallbacks(int eventID)
 {
-    if (!IsGfxDevice())
-        return;
     // A copy: a callback may unregister itself.
     std::vector<NativeRenderCallback> callbacks = NativeCallbacks();
     for (NativeRenderCallback callback : callbacks)
@@ -350,7 +356,7 @@ void GfxDevice::ImmediateShape(float x, float y, float z, float size, int shape)
         ImmediateEnd();
     }
     else
-        LogErrorAt(__LINE__, "Unknown ImmediateShape");
+        ZANTH_LOG_ERROR("Unknown ImmediateShape");
 }
 
 void GfxDevice::SetupVertexLightParams(int light, const GfxVertexLight& data)
@@ -437,29 +443,21 @@ GfxThreadableDevice::GfxThreadableDevice()
 
 void GfxThreadableDevice::SetShadersMainThread(GpuProgramFogVariants**, const Prismol::PropertySheet*)
 {
-    LogErrorAt(__LINE__, "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+    ZANTH_LOG_ERROR("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
 }
 
 // --- Accessors ---
 
 GfxDevice& GetGfxDevice()
 {
-    assert(gDevice != nullptr && "no graphics device: check IsGfxDevice first");
-    return *gDevice;
-}
-
-GfxDevice& GetUncheckedGfxDevice()
-{
-    return *gDevice;
-}
-
-bool IsGfxDevice()
-{
-    return gDevice != nullptr;
+    return gDevice != nullptr ? *gDevice : GetNullGfxDevice();
 }
 
 void SetGfxDevice(GfxDevice* device)
 {
+    // The null device is never "set": it is what stands when nothing is.
+    if (device == &GetNullGfxDevice())
+        device = nullptr;
     gDevice = device;
     SetBuiltinParamValues(device ? &device->GetBuiltinParamValues() : nullptr);
     InstallPlayerGfxDevice(device != nullptr);
@@ -536,6 +534,22 @@ int GetSelectedRenderingAPI()
     return gSelectedRenderingAPI;
 }
 
+void SetGfxSurfaceSize(int width, int height)
+{
+    gSurfaceWidth = width > 0 ? width : 0;
+    gSurfaceHeight = height > 0 ? height : 0;
+}
+
+int GetGfxSurfaceWidth()
+{
+    return gSurfaceWidth;
+}
+
+int GetGfxSurfaceHeight()
+{
+    return gSurfaceHeight;
+}
+
 bool InitializeGfxDevice()
 {
     // Creation flags: bit 2 (create the real device directly) is always set, so no client and no render
@@ -563,17 +577,13 @@ void DestroyGfxDevice()
     DestroyRealGfxDevice();
 }
 
-void SetGraphicsResourceReloader(uint32_t kind, GraphicsResourceReloader reloader)
-{
-    for (int bit = 0; bit < 3; ++bit)
-        if (kind == (1u << bit))
-            gReloaders[bit] = reloader;
-}
-
 void ReloadGraphicsResources(uint32_t flags)
 {
     // Textures first: shaders and render textures made again may sample them.
-    for (int bit = 2; bit >= 0; --bit)
-        if ((flags & (1u << bit)) && gReloaders[bit])
-            gReloaders[bit]();
+    if (flags & kReloadTextures)
+        GetITextures().ReloadTextures();
+    if (flags & kReloadShaders)
+        GetIShaders().ReloadShaders();
+    if (flags & kReloadRenderTextures)
+        GetITextures().ReloadRenderTextures();
 }

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/ModuleInterfaces/GfxDeviceInterface.h" // HasGfxDevice
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 
@@ -43,24 +44,32 @@ struct BatchIndexData
     uint32_t count = 0;
 };
 
-// The skinning work of the meshes module, run on the job scheduler by BeginSkinning / SkinMesh /
-// EndSkinning. Null hooks drop every job.
-struct GfxSkinningHooks
+// The CPU skinning work of the module that skins meshes, run on the job scheduler by BeginSkinning /
+// SkinMesh / EndSkinning. The default makes no job, so every skin is dropped until a module installs it.
+class IGfxSkinning
 {
-    // A heap copy of the input holding its output (may be null: no target buffer).
-    void* (*copyJob)(const SkinMeshInfo& info, void* outVertices) = nullptr;
-    // Runs one copied job.
-    void (*runJob)(void* job) = nullptr;
+public:
+    virtual ~IGfxSkinning() = default;
+    // A heap copy of the input holding its output (may be null: no target buffer); null: no job.
+    virtual void* CopyJob(const SkinMeshInfo& info, void* outVertices)
+    {
+        (void)info, (void)outVertices;
+        return nullptr;
+    }
+    // Runs one copied job (on any thread).
+    virtual void RunJob(void* job) { (void)job; }
     // Frees a copied job.
-    void (*releaseJob)(void* job) = nullptr;
+    virtual void ReleaseJob(void* job) { (void)job; }
 };
-void SetGfxSkinningHooks(const GfxSkinningHooks& hooks);
+IGfxSkinning& GetIGfxSkinning();
+// Installs the skinning (null puts the default back).
+void SetIGfxSkinning(IGfxSkinning* skinning);
 
-// Writes one sprite's 20-byte source vertices (position, texture coordinate) into a chunk; set by the
-// meshes module. Arguments: matrix, source, count, destination, stride, colour, has normal, has tangent.
-typedef void (*SpriteVertexWriter)(const float m[16], const uint8_t* src, int vertexCount, uint8_t* dst,
-                                   uint32_t stride, uint32_t color, bool hasNormal, bool hasTangent);
-void SetSpriteVertexWriter(SpriteVertexWriter writer);
+// Writes sprite source vertices (20 bytes: position, uv) transformed by a matrix into a chunk of the
+// given stride: position, then the negated z axis as normal when asked, the colour, uv, then the x axis
+// with w = -1 as tangent (the dynamic sprite batches write with it).
+void TransformSpriteVertices(const float matrix[16], const uint8_t* source, int vertexCount, uint8_t* destination,
+                             uint32_t stride, uint32_t color, bool hasNormal, bool hasTangent);
 
 // Native rendering callbacks run by GfxDevice::RunNativeRenderCallbacks with the event id.
 typedef void (*NativeRenderCallback)(int eventID);
@@ -449,12 +458,12 @@ public:
 };
 
 // --- The current device ---
-// The device every engine system draws through. Check IsGfxDevice first where none may exist.
+// The device every engine system draws through: the current device, or the null device (NullGfxDevice.h)
+// that draws nothing while no back end runs. Never null. HasGfxDevice() (GfxDeviceInterface.h) says
+// whether a real one is current (false in batch mode).
 GfxDevice& GetGfxDevice();
-GfxDevice& GetUncheckedGfxDevice();
-bool IsGfxDevice();
-// Installs the current device (null for none), points property lookups at its built-in values and
-// installs it as the player's device (IGfxDevice).
+// Installs the current device (null: the null device again), points property lookups at its built-in
+// values and installs it as the player's device (IGfxDevice; the default one for the null device).
 void SetGfxDevice(GfxDevice* device);
 // The text the player shows when the capability check refuses the GPU; empty while it is supported.
 void SetGpuNotSupportedReason(const char* reason);
@@ -481,12 +490,17 @@ GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer kind, bool threaded);
 // The rendering interface the shell chose: 2 ES 2, 3 ES 3, 4 Metal, anything else none.
 void SetSelectedRenderingAPI(int api);
 int GetSelectedRenderingAPI();
+// The size in pixels of the surface the shell presents into. The shell hands it over before it creates
+// the device (and again when the surface changes); a back end sizes its back buffer by it.
+void SetGfxSurfaceSize(int width, int height);
+int GetGfxSurfaceWidth();
+int GetGfxSurfaceHeight();
 // Creates the device for the chosen interface directly on this thread and installs it; false when none.
 bool InitializeGfxDevice();
 // Destroys the current device (the player's shut-down).
 void DestroyGfxDevice();
 // Reloads after a lost context: bit 2 textures, bit 1 shaders, bit 0 render textures, in that order,
-// each through the hook of the module that owns that kind.
+// each through the interface of the module that owns that kind (ITextures, IShaders).
 enum
 {
     kReloadRenderTextures = 1,
@@ -494,6 +508,3 @@ enum
     kReloadTextures = 4,
 };
 void ReloadGraphicsResources(uint32_t flags);
-typedef void (*GraphicsResourceReloader)();
-// Sets (null: clears) the hook of one kind (one of the bits above; other values are ignored).
-void SetGraphicsResourceReloader(uint32_t kind, GraphicsResourceReloader reloader);

@@ -17,6 +17,5 @@ void ShutdownGfxDevice()
 }
 }
 
-const EngineModule kGfxDeviceModule = {
-    "GfxDevice", nullptr, nullptr, &StartupGfxDevice, &ShutdownGfxDevice, nullptr, 0,
-};
+const EngineModule kGfxDeviceModule = {.name = "GfxDevice", .startup = &StartupGfxDevice,
+                                       .shutdown = &ShutdownGfxDevice};

@@ -65,7 +65,7 @@ ProgramKind Classify(const char* text)
 
 GfxDeviceRenderer CurrentRenderer()
 {
-    return IsGfxDevice() ? GetGfxDevice().GetRenderer() : kGfxRendererNull;
+    return GetGfxDevice().GetRenderer();
 }
 
 bool IsES2(GfxDeviceRenderer kind)

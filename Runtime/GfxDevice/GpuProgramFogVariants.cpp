@@ -8,8 +8,7 @@ GpuProgramFogVariants::GpuProgramFogVariants(const EngineString& source, Dynamic
 {
     CreateGpuProgramOutput output;
     output.m_PropertyUsage = usage;
-    if (IsGfxDevice())
-        m_Program = GetGfxDevice().CreateGpuProgram(source, output);
+    m_Program = GetGfxDevice().CreateGpuProgram(source, output);
     // Each fog mode is its own device program when the output says so, each with its own parameters.
     CreateParameterSets(output.m_Flags == 1);
     if (GpuProgramParameters* params = output.GetParams())
@@ -39,12 +38,7 @@ void GpuProgramFogVariants::CreateParameterSets(bool perFogMode)
 GpuProgramFogVariants::~GpuProgramFogVariants()
 {
     if (m_Program != nullptr)
-    {
-        if (IsGfxDevice())
-            GetUncheckedGfxDevice().DestroyGpuProgram(m_Program);
-        else
-            delete m_Program;
-    }
+        GetGfxDevice().DestroyGpuProgram(m_Program);
     for (int i = 0; i < 4; ++i)
     {
         bool seen = false;

@@ -103,6 +103,9 @@ struct GraphicsCaps
     bool clearHonoursViewport = false;
     // Passes without programs run through the device's fixed-function path.
     bool hasFixedFunction = true;
+    // Textures take partial uploads (UploadTextureSubData2D); without them pixels are written into a
+    // texture's memory copy and the whole texture is uploaded again.
+    bool hasTextureSubImageUpload = true;
     // The current target can be copied into a texture (grab passes).
     bool hasGrabPass = true;
     // Any unsupported pass rejects its subshader (no device of this engine sets it).

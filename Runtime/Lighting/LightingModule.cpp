@@ -19,6 +19,4 @@ void RegisterLightingClasses()
 }
 } // namespace
 
-const EngineModule kLightingModule = {
-    "Lighting", &RegisterLightingClasses, nullptr, nullptr, nullptr, nullptr, 0,
-};
+const EngineModule kLightingModule = {.name = "Lighting", .registerClasses = &RegisterLightingClasses};

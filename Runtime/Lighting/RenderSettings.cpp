@@ -94,8 +94,7 @@ void RenderSettings::AwakeFromLoad(AwakeFromLoadMode mode)
         GetGlobalProperties().SetTexture(LightingParams().lightTextureB0, attenuation);
     ApplyFogParams();
     ApplyHaloTexture();
-    if (IsGfxDevice())
-        GetGfxDevice().DisableLights(0);
+    GetGfxDevice().DisableLights(0);
     // Lights would refresh their halos and flares here; neither is drawn by this engine.
 }
 
@@ -103,8 +102,7 @@ void RenderSettings::SetupAmbient() const
 {
     const ColorRGBAf c = ToActiveColorSpace(m_AmbientLight);
     const float ambient[4] = {c.r * 0.5f, c.g * 0.5f, c.b * 0.5f, c.a * 0.5f};
-    if (IsGfxDevice())
-        GetGfxDevice().SetAmbient(ambient);
+    GetGfxDevice().SetAmbient(ambient);
 }
 
 void RenderSettings::ApplyFogParams() const

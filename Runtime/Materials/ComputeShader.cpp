@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
@@ -83,8 +84,8 @@ void ComputeShader::CreateDeviceResources()
     if (!FitsTables())
         return;
 
-    // Without a device (batch mode) the tables are still built, with null programs.
-    GfxDevice* device = IsGfxDevice() ? &GetGfxDevice() : nullptr;
+    // In batch mode the tables are still built, with the null device's null programs.
+    GfxDevice& device = GetGfxDevice();
     m_KernelCount = int(m_Kernels.size());
     if (m_KernelCount > 0)
     {
@@ -97,7 +98,7 @@ void ComputeShader::CreateDeviceResources()
         const ComputeShaderKernel& kernel = m_Kernels[size_t(k)];
         ComputeKernelBindings& table = m_Bindings[k];
         uint32_t* words = table.words;
-        table.program = device ? device->CreateComputeProgram(kernel.code.data(), kernel.code.size()) : nullptr;
+        table.program = device.CreateComputeProgram(kernel.code.data(), kernel.code.size());
         words[ComputeKernelBindings::kProgram] = uint32_t(reinterpret_cast<uintptr_t>(table.program));
 
         for (int j = 0; j < kMaxComputeTableEntries; ++j)
@@ -120,11 +121,15 @@ void ComputeShader::CreateDeviceResources()
             words[ComputeKernelBindings::kOutBufferBindPoints + i] = uint32_t(kernel.outBuffers[i].bindPoint);
     }
 
+    // Sizes come from the file: a buffer larger than the device can bind is refused before anything is
+    // allocated (64 KiB where the device does not say).
+    const int64_t maxBufferSize =
+        gGraphicsCaps.gles.maxUniformBlockSize > 0 ? gGraphicsCaps.gles.maxUniformBlockSize : 64 * 1024;
     uint32_t size = 0;
     for (size_t j = 0; j < m_ConstantBuffers.size(); ++j)
     {
         const int32_t byteSize = m_ConstantBuffers[j].byteSize;
-        if (byteSize < 0 || uint64_t(size) + uint64_t(byteSize) > uint64_t(INT32_MAX))
+        if (byteSize < 0 || byteSize > maxBufferSize || uint64_t(size) + uint64_t(byteSize) > uint64_t(INT32_MAX))
         {
             ZANTH_LOG_ERROR("Compute shader '%s': constant buffer %s has an invalid size %d.", GetName(),
                             FastPropertyName::GetName(m_ConstantBuffers[j].name.index), byteSize);
@@ -138,9 +143,9 @@ void ComputeShader::CreateDeviceResources()
     m_CBMemorySize = size;
     m_CBMemory = static_cast<uint8_t*>(ZANTH_MALLOC(kMemShader, size > 0 ? size : 1));
     std::memset(m_CBMemory, 0, size);
-    if (device != nullptr)
+    if (HasGfxDevice())
     {
-        device->CreateComputeConstantBuffers(unsigned(m_ConstantBuffers.size()), m_CBSizes, m_DeviceCBs);
+        device.CreateComputeConstantBuffers(unsigned(m_ConstantBuffers.size()), m_CBSizes, m_DeviceCBs);
         m_HasDeviceCBs = true;
     }
 }
@@ -149,14 +154,13 @@ void ComputeShader::ReleaseDeviceResources()
 {
     if (m_Bindings != nullptr)
     {
-        if (IsGfxDevice())
-            for (int k = 0; k < m_KernelCount; ++k)
-                GetGfxDevice().DestroyComputeProgram(m_Bindings[k].program);
+        for (int k = 0; k < m_KernelCount; ++k)
+            GetGfxDevice().DestroyComputeProgram(m_Bindings[k].program);
         ZANTH_FREE(kMemShader, m_Bindings);
     }
     m_Bindings = nullptr;
     m_KernelCount = 0;
-    if (m_HasDeviceCBs && IsGfxDevice())
+    if (m_HasDeviceCBs)
         GetGfxDevice().DestroyComputeConstantBuffers(unsigned(m_ConstantBuffers.size()), m_DeviceCBs);
     m_HasDeviceCBs = false;
     for (void*& handle : m_DeviceCBs)

@@ -25,6 +25,7 @@ public:
     void CreateShaderGlobalState() override { InitShaderSystemGlobals(); }
     void LoadErrorShader() override { Shader::LoadDefaultShaders(); }
     void CleanupShaders() override { Shader::UnloadDefaultParsedShader(); }
+    void ReloadShaders() override { Shader::ReloadAllShaders(); }
 };
 PlayerShaders gPlayerShaders;
 
@@ -38,15 +39,11 @@ void RegisterMaterialsClasses()
 
 void StartupMaterials()
 {
-    SetActiveColorSpaceSource(&GetActiveColorSpace);
     SetIShaders(&gPlayerShaders);
-    SetGraphicsResourceReloader(kReloadShaders, &Shader::ReloadAllShaders);
 }
 
 void ShutdownMaterials()
 {
-    SetActiveColorSpaceSource(nullptr);
-    SetGraphicsResourceReloader(kReloadShaders, nullptr);
     if (&GetIShaders() == &gPlayerShaders)
         SetIShaders(nullptr);
     Pass::ResetGrabTextures();
@@ -54,6 +51,6 @@ void ShutdownMaterials()
 }
 } // namespace
 
-const EngineModule kMaterialsModule = {
-    "Materials", &RegisterMaterialsClasses, nullptr, &StartupMaterials, &ShutdownMaterials, kMaterialsFrameWork, 1,
-};
+const EngineModule kMaterialsModule = {.name = "Materials", .registerClasses = &RegisterMaterialsClasses,
+                                       .startup = &StartupMaterials, .shutdown = &ShutdownMaterials,
+                                       .frameWork = kMaterialsFrameWork};

@@ -16,6 +16,7 @@
 #include "Runtime/Materials/ShaderBuild.h"
 #include "Runtime/Materials/ShaderPrograms.h"
 #include "Runtime/Materials/SubShader.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Shaders/ShaderSystemGlobals.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ParserPass.h"
@@ -341,7 +342,8 @@ GfxStencilState PassState::EvaluateStencil(const PropertySheet* sheet) const
 
 void PassState::GetOrCreateDeviceStates(uint32_t key, const PropertySheet* sheet)
 {
-    if (FindDeviceStates(key) != nullptr || !IsGfxDevice())
+    // States are made for a real device only: a device made later would not know the null device's.
+    if (FindDeviceStates(key) != nullptr || !HasGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
     DeviceStates record;
@@ -468,9 +470,11 @@ const ChannelBindings* PassState::Apply(uint32_t key, const PropertySheet* sheet
     GpuProgramFogVariants* variants[kShaderTypeCount];
     SelectProgramVariants(shader, variants);
 
-    const int renderer = device.GetRenderer();
+    const GfxDeviceRenderer renderer = device.GetRenderer();
     int fogIndex = 0;
-    if (renderer == 0 || renderer == 8 || renderer == 10 || renderer == 11)
+    // The OpenGL ES kinds select a fog variant; so does the unnamed kind 0.
+    if (int(renderer) == 0 || renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES20Desktop ||
+        renderer == kGfxRendererOpenGLES30)
         fogIndex = std::max(0, int(device.GetFogParams().mode)) & 3;
     GfxThreadableDevice* threadable = device.IsThreadable() ? static_cast<GfxThreadableDevice*>(&device) : nullptr;
     if (threadable)
@@ -542,7 +546,7 @@ Pass::Pass(int kind) : m_Kind(kind) {}
 
 Pass::~Pass()
 {
-    if (m_Combiners && IsGfxDevice())
+    if (m_Combiners)
         GetGfxDevice().DeleteTextureCombiners(m_Combiners);
 }
 
@@ -555,7 +559,7 @@ void Pass::Release()
 void Pass::ReleaseDeviceResources()
 {
     m_State.ReleasePrograms();
-    if (m_Combiners && IsGfxDevice())
+    if (m_Combiners)
         GetGfxDevice().DeleteTextureCombiners(m_Combiners);
     m_Combiners = nullptr;
 }
@@ -659,7 +663,7 @@ bool Pass::IsSupported(const PropertySheet* sheet, const char* shaderName)
         PrintConsole("Unsupported: '%s' - Pass '%s' shader state not supported\n", name, m_Name.c_str());
         return false;
     }
-    if (m_Combiners == nullptr && IsGfxDevice())
+    if (m_Combiners == nullptr && HasGfxDevice())
     {
         std::vector<TextureStageBinding> stages(m_Stages.size());
         for (size_t i = 0; i < m_Stages.size(); ++i)
@@ -689,7 +693,6 @@ bool Pass::IsSupported(const PropertySheet* sheet, const char* shaderName)
 
 namespace
 {
-GrabPassCameraSource gGrabPassCameraSource = nullptr;
 
 // The grab textures of the camera being rendered, held by instance id: the pool may destroy them.
 struct NamedGrabTexture
@@ -718,7 +721,6 @@ void ReturnGrabTexture(InstanceID id)
 }
 } // namespace
 
-void SetGrabPassCameraSource(GrabPassCameraSource source) { gGrabPassCameraSource = source; }
 
 void Pass::ReleaseGrabTextures()
 {
@@ -748,7 +750,7 @@ RenderTexture* Pass::GetGrabTexture(int nameID)
 void Pass::ApplyGrabPass()
 {
     GrabPassCamera camera;
-    if (gGrabPassCameraSource == nullptr || !gGrabPassCameraSource(camera))
+    if (!GetIRendering().GetGrabPassCamera(camera))
         return;
     int width, height;
     if (RenderTexture* active = RenderTexture::GetActive())

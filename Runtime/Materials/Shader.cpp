@@ -386,7 +386,7 @@ void Shader::Parse(const char* text, size_t length)
         DropParsedForm();
 
     ParserShader* tree = nullptr;
-    const int renderer = IsGfxDevice() ? int(GetGfxDevice().GetRenderer()) : int(kGfxRendererNull);
+    const int renderer = int(GetGfxDevice().GetRenderer());
     ParsedShader* parsed = ParseShader(text, length, m_Dependencies, m_ShaderIsBaked, &tree, m_Errors, renderer, this);
     if (tree)
         m_ShaderName = tree->name;

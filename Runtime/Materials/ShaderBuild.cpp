@@ -77,8 +77,7 @@ GpuProgramFogVariants* BuildProgramVariant(const ParserSubProgram& sub, ShaderPa
             if (bind.name == buffer.name)
                 bindIndex = bind.value;
         const int index = params.AddConstantBuffer(buffer.name.c_str(), size, bindIndex);
-        if (IsGfxDevice())
-            GetGfxDevice().SetConstantBufferInfo(FastPropertyName().Init(buffer.name.c_str()), size);
+        GetGfxDevice().SetConstantBufferInfo(FastPropertyName().Init(buffer.name.c_str()), size);
         AddParameterBindings(params, buffer.matrixParams, buffer.vectorParams, index, deps);
     }
     params.MakeReady();
@@ -97,7 +96,7 @@ Prismol::Program* BuildProgram(const ParserSubProgramList& subPrograms, int slot
                                ShaderParseErrors& errors, PassDependencies& deps)
 {
     static const int kShadowsNative = ShaderKeywords::Create("SHADOWS_NATIVE");
-    const int renderer = IsGfxDevice() ? int(GetGfxDevice().GetRenderer()) : int(kGfxRendererNull);
+    const int renderer = int(GetGfxDevice().GetRenderer());
 
     std::map<uint64_t, int> combinations;
     std::vector<ShaderKeywordMask> masks;

@@ -37,8 +37,7 @@ Program::~Program()
 {
     for (GpuProgramFogVariants* subProgram : m_SubPrograms)
     {
-        if (IsGfxDevice())
-            GetUncheckedGfxDevice().DestroySubProgram(subProgram);
+        GetGfxDevice().DestroySubProgram(subProgram);
         delete subProgram;
     }
 }
@@ -46,7 +45,7 @@ Program::~Program()
 void Program::AddSubProgram(GpuProgramFogVariants* subProgram, const ShaderKeywordMask& keywords)
 {
     m_HasSubPrograms = true;
-    const bool anyProgram = IsGfxDevice() && GetGfxDevice().GetRenderer() == GfxDeviceRenderer(4);
+    const bool anyProgram = GetGfxDevice().GetRenderer() == GfxDeviceRenderer(4);
     if (subProgram->IsSupported() || anyProgram)
     {
         m_SubPrograms.push_back(subProgram);

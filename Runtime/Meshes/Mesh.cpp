@@ -115,7 +115,7 @@ void Mesh::ReleaseResources()
     WaitOnRenderThreadUse();
     SendToObjectUsers(kOnDidModifyMeshDelete);
     m_Users.SendNotification(UserList::kObjectDeleted);
-    if (m_VBO != nullptr && IsGfxDevice())
+    if (m_VBO != nullptr)
         GetGfxDevice().DeleteVBO(m_VBO);
     m_VBO = nullptr;
     if (m_InternalMeshID != 0)
@@ -142,7 +142,7 @@ const VertexStreamsLayout& Mesh::GetStreamsLayout() const
 
 const VertexChannelsLayout& Mesh::GetChannelsLayout() const
 {
-    if (IsGfxDevice() && gGraphicsCaps.has16BitFloatVertex)
+    if (HasGfxDevice() && gGraphicsCaps.has16BitFloatVertex)
     {
         if (m_StreamCompression == 1)
             return kVertexChannelsCompressed;
@@ -481,8 +481,7 @@ void Mesh::WaitOnRenderThreadUse()
 {
     if (!m_FencePending)
         return;
-    if (IsGfxDevice())
-        GetGfxDevice().WaitOnCPUFence(m_RenderThreadFence);
+    GetGfxDevice().WaitOnCPUFence(m_RenderThreadFence);
     m_FencePending = false;
 }
 
@@ -503,7 +502,8 @@ VBO* Mesh::GetSharedVBO(uint32_t channelMask)
 
 void Mesh::UpdateVertexBuffer(uint32_t channelMask)
 {
-    if (!IsGfxDevice())
+    // Batch mode keeps no buffers: a buffer of the null device would be useless to a real one.
+    if (!HasGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
     if (m_IndexBuffer.empty())

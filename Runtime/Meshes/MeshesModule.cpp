@@ -8,4 +8,4 @@ namespace
 void RegisterMeshClasses() { RegisterModuleClass<Mesh>(); }
 } // namespace
 
-const EngineModule kMeshesModule = {"Meshes", &RegisterMeshClasses, nullptr, nullptr, nullptr, nullptr, 0};
+const EngineModule kMeshesModule = {.name = "Meshes", .registerClasses = &RegisterMeshClasses};

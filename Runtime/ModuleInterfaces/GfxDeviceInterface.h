@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-// What the player asks of the graphics device. The device module implements it and installs its
-// device at start-up; until then (and in batch mode, which runs without a device) a device that does
-// nothing stands in, so callers never test for null. HasGfxDevice tells the two apart.
+// What the player asks of the graphics device. The device module installs its forwarder whenever a
+// real device is current; otherwise (before the shell creates one, in batch mode) this do-nothing
+// default stands in, so callers never test for null. HasGfxDevice tells the two apart.
 class IGfxDevice
 {
 public:
@@ -23,6 +23,8 @@ public:
     virtual void FinishRendering() {}
     // Forgets the cached render state.
     virtual void InvalidateState() {}
+    // The device reads and writes sRGB textures and targets (a linear colour space needs it).
+    virtual bool HasSRGBReadWrite() { return false; }
     // Error text of the capability check; empty when the GPU is supported.
     virtual const char* GetGpuNotSupportedReason() { return ""; }
     // Reads the rectangle back as 4 bytes per pixel, rows bottom-up; false on failure.
@@ -40,5 +42,5 @@ public:
 IGfxDevice& GetIGfxDevice();
 // Installs the device (null puts the do-nothing device back).
 void SetIGfxDevice(IGfxDevice* device);
-// True while a device is installed.
+// True while a real device is current (false before the shell creates one and in batch mode).
 bool HasGfxDevice();

@@ -2,7 +2,6 @@
 
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
-#include "Runtime/ModuleInterfaces/ParticlesInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 
@@ -15,7 +14,8 @@ class Slot
 {
 public:
     Interface& Get() { return m_Installed != nullptr ? *m_Installed : Default(); }
-    void Set(Interface* installed) { m_Installed = installed; }
+    // The default handed back (a caller restoring what it saw) counts as none installed.
+    void Set(Interface* installed) { m_Installed = installed == &Default() ? nullptr : installed; }
     bool IsInstalled() const { return m_Installed != nullptr; }
 
 private:
@@ -29,13 +29,15 @@ private:
 
 Slot<IGfxDevice> gDevice;
 Slot<IRendering> gRendering;
+Slot<IColorSpace> gColorSpace;
 Slot<IShaders> gShaders;
+Slot<ISprites> gSprites;
 Slot<ITextures> gTextures;
 Slot<IText> gText;
 Slot<IInput> gInput;
 Slot<IGUI> gGUI;
 Slot<IScreen> gScreen;
-Slot<IParticles> gParticles;
+Slot<ITouchInput> gTouchInput;
 Slot<IPlatform> gPlatform;
 Slot<IAudio> gAudio;
 Slot<IPhysics> gPhysics;
@@ -52,6 +54,10 @@ bool HasGfxDevice() { return gDevice.IsInstalled(); }
 
 IRendering& GetIRendering() { return gRendering.Get(); }
 void SetIRendering(IRendering* rendering) { gRendering.Set(rendering); }
+IColorSpace& GetIColorSpace() { return gColorSpace.Get(); }
+void SetIColorSpace(IColorSpace* colorSpace) { gColorSpace.Set(colorSpace); }
+ISprites& GetISprites() { return gSprites.Get(); }
+void SetISprites(ISprites* sprites) { gSprites.Set(sprites); }
 IShaders& GetIShaders() { return gShaders.Get(); }
 void SetIShaders(IShaders* shaders) { gShaders.Set(shaders); }
 ITextures& GetITextures() { return gTextures.Get(); }
@@ -65,9 +71,9 @@ IGUI& GetIGUI() { return gGUI.Get(); }
 void SetIGUI(IGUI* gui) { gGUI.Set(gui); }
 IScreen& GetIScreen() { return gScreen.Get(); }
 void SetIScreen(IScreen* screen) { gScreen.Set(screen); }
+ITouchInput& GetITouchInput() { return gTouchInput.Get(); }
+void SetITouchInput(ITouchInput* touches) { gTouchInput.Set(touches); }
 
-IParticles& GetIParticles() { return gParticles.Get(); }
-void SetIParticles(IParticles* particles) { gParticles.Set(particles); }
 IPlatform& GetIPlatform() { return gPlatform.Get(); }
 void SetIPlatform(IPlatform* platform) { gPlatform.Set(platform); }
 

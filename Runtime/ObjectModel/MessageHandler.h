@@ -64,7 +64,7 @@ struct ClassMessageTable
 typedef DynamicArray<ClassMessageTable> ClassMessageTables;
 
 // The numbered built-in messages, every class's handler table and the class-by-message support
-// matrix. Built once on the main thread at start-up, read-only afterwards.
+// matrix. Built once on the main thread at start-up, afterwards only single support bits change (on the main thread).
 class MessageHandler
 {
 public:
@@ -86,6 +86,18 @@ public:
             return false;
         size_t bit = size_t(classID) + size_t(m_ClassCount) * size_t(messageIndex);
         return (m_SupportMatrix[bit / 32] >> (bit % 32)) & 1;
+    }
+    // Switches one support bit; modules that move transforms themselves turn a class's handler off and
+    // on again around that work. Nothing for indices outside the matrix.
+    void SetMessageCallbackBit(int classID, int messageIndex, bool supported)
+    {
+        if (uint32_t(classID) >= uint32_t(m_ClassCount) || uint32_t(messageIndex) >= uint32_t(m_MessageCount))
+            return;
+        size_t bit = size_t(classID) + size_t(m_ClassCount) * size_t(messageIndex);
+        if (supported)
+            m_SupportMatrix[bit / 32] |= 1u << (bit % 32);
+        else
+            m_SupportMatrix[bit / 32] &= ~(1u << (bit % 32));
     }
     // Calls the class's handler at the index, or its general handler.
     void HandleMessage(int classID, Object* receiver, int messageIndex, MessageData& data) const;

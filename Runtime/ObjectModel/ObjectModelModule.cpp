@@ -26,4 +26,5 @@ void ShutdownObjectModel()
 }
 } // namespace
 
-const EngineModule kObjectModelModule = {"ObjectModel", &RegisterObjectModelClasses, nullptr, &StartupObjectModel, &ShutdownObjectModel, nullptr, 0};
+const EngineModule kObjectModelModule = {.name = "ObjectModel", .registerClasses = &RegisterObjectModelClasses,
+                                         .startup = &StartupObjectModel, .shutdown = &ShutdownObjectModel};

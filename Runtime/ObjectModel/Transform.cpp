@@ -54,7 +54,13 @@ void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     InvalidateWorldCaches();
     if (mode & 1)
-        return; // loaded from a file: the values and links are as they were saved
+    {
+        // Loaded from a file: the values are as they were saved, but a damaged file can disagree about the
+        // links (a father listing a child that names another father or none); they are made to agree
+        // before anything walks the hierarchy.
+        RepairHierarchyLinks();
+        return;
+    }
     RecalculateTransformType();
     SendTransformChanged(kAwakeChange);
 }
@@ -133,7 +139,7 @@ bool Transform::SetParent(Transform* newParent, int flags)
     float rectState[8] = {};
     bool isRect = IsRectTransform(this);
     if (isRect)
-        GetSceneCanvasHooks().captureBeforeReparent(this, rectState);
+        GetISceneCanvas().CaptureBeforeReparent(this, rectState);
 
     if (oldFather != nullptr)
         oldFather->EraseChild(this, false);
@@ -148,7 +154,7 @@ bool Transform::SetParent(Transform* newParent, int flags)
             SetPositionAndRotationWithoutNotification(worldPosition, worldRotation);
             SetWorldRotationAndScale(worldRotationAndScale);
             if (isRect)
-                GetSceneCanvasHooks().restoreAfterReparent(this, rectState);
+                GetISceneCanvas().RestoreAfterReparent(this, rectState);
             SendTransformChanged(kParentChanged);
         }
         else
@@ -473,7 +479,11 @@ void Transform::CheckConsistency()
         if (!std::isfinite(*value))
             *value = 0.0f;
     m_LocalRotation = NormalizeSafe(m_LocalRotation);
+    RepairHierarchyLinks();
+}
 
+void Transform::RepairHierarchyLinks()
+{
     if (Transform* father = GetParent())
     {
         bool listed = false;

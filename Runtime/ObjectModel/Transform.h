@@ -59,6 +59,9 @@ public:
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     // Non-finite values to 0, the rotation normalised, the father's and the children's links repaired.
     void CheckConsistency() override;
+    // Makes the father and child links agree: a child that cannot be loaded or names another father leaves
+    // the list with an error, and a father that does not list this transform gets it.
+    void RepairHierarchyLinks();
     // Identity rotation, zero position, unit scale; change 11 when attached.
     void Reset() override;
     // 8 when some component of the game object handles OnTransformChanged.

@@ -6,11 +6,11 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Strings/Format.h"
 #include "Runtime/Foundation/Threads/SystemTime.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
-#include "Runtime/ModuleInterfaces/ParticlesInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
@@ -50,13 +50,13 @@ void FinishLevelFileLoad(const EngineString& path, AwakeFromLoadQueue& loaded)
     loaded.AwakeFromLoad(kAwakeFromLoadQueue);
 }
 
+// The particle systems' frame steps once in a row, so a loaded level's systems start settled.
 void RunParticlePass()
 {
-    IParticles& particles = GetIParticles();
-    particles.BeginUpdateAll();
-    particles.EndUpdateAll();
-    particles.UpdateAllEmitters();
-    particles.FinishFrameParticlesAndRenderers();
+    RunFramePhase(FramePhase::kParticlesBegin);
+    RunFramePhase(FramePhase::kParticlesEnd);
+    RunFramePhase(FramePhase::kParticleEmitters);
+    RunFramePhase(FramePhase::kParticlesFinish);
 }
 
 void AwakePhysicsManager()

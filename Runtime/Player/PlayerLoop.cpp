@@ -8,8 +8,6 @@
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
-#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
-#include "Runtime/ModuleInterfaces/ParticlesInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
@@ -24,6 +22,7 @@ namespace
 bool gInPlayerLoop = false;
 int gFrameCounter = 0;
 PlayerFrameStats gFrameStats;
+PlayerFrameStats gLastPresentedFrameStats;
 // Render buffers unused for this many frames are released.
 constexpr int kRenderBufferUnusedFrames = 15;
 
@@ -63,6 +62,122 @@ void UpdateNetworkManager(int slot)
         static_cast<GameManager*>(manager)->ManagerUpdate();
 }
 
+// Nothing is drawn into an invalid device, so the device-bound phases wait for a valid one.
+bool RendersOnValidDevice(bool performRendering) { return performRendering && IsDeviceValid(); }
+
+// The frame's start: procedural materials, the cursor, the clocks, streaming and preloading, and the
+// events of input and the platform layer.
+void BeginFrameStep(bool batchMode, bool performRendering, TimeManager* time)
+{
+    GetITextures().ProceduralMaterialUpdate(false);
+    if (!batchMode)
+        GetIScreen().SetCursorInsideWindow(GetIScreen().IsMouseInsideScreen());
+    if (time != nullptr)
+        time->Update();
+    RunFramePhase(FramePhase::kStreamingUpdate);
+    if (PreloadManager* preload = GetPreloadManagerPtr())
+        preload->UpdatePreloading();
+    if (performRendering)
+        RunFramePhase(FramePhase::kVisibilityChanges);
+    GetITextures().GarbageCollectRenderBuffers(kRenderBufferUnusedFrames);
+    RunFramePhase(FramePhase::kTextLayoutCleanup);
+    RunFramePhase(FramePhase::kCanvasUpdate);
+    RunFramePhase(FramePhase::kInput);
+    UpdateDelayedCalls(kRunStartupFrame, true);
+    if (time != nullptr && std::fabs(time->GetTimeScale()) < 0.000001f)
+        RunFramePhase(FramePhase::kStillPhysics);
+    RunFramePhase(FramePhase::kPlatformEvents);
+}
+
+void FixedStep()
+{
+    RunFramePhase(FramePhase::kFixedAudio);
+    {
+        TimedScope scope(gFrameStats.fixedBehaviours);
+        GetFixedBehaviourManager().Update();
+    }
+    {
+        TimedScope scope(gFrameStats.animators);
+        RunFramePhase(FramePhase::kFixedAnimatorsFirstPass);
+        RunFramePhase(FramePhase::kFixedLegacyAnimation);
+    }
+    {
+        TimedScope scope(gFrameStats.fixedPhysics);
+        RunFramePhase(FramePhase::kFixedPhysics);
+        RunFramePhase(FramePhase::kFixedPhysics2D);
+    }
+    RunFramePhase(FramePhase::kFixedAnimatorsSecondPass);
+    UpdateDelayedCalls(kRunFixedFrameRate, true);
+}
+
+// As many fixed steps as fit between the fixed clock and the frame clock, then the interpolation.
+void FixedSteps(TimeManager* time)
+{
+    int step = 0;
+    while (time != nullptr && time->StepFixedTime())
+    {
+        if (step == 0)
+            RunFramePhase(FramePhase::kBeforeFixedSteps);
+        FixedStep();
+        ++step;
+    }
+    gFrameStats.fixedSteps = step;
+    RunFramePhase(FramePhase::kPhysicsInterpolation);
+    RunFramePhase(FramePhase::kPhysics2DWriteBack);
+}
+
+// The GUI's events, Update, the animators, LateUpdate and the work that follows it up to the canvases
+// that are about to render.
+void UpdateStep(bool performRendering)
+{
+    RunFramePhase(FramePhase::kGUIEvents);
+    BuildSettings* build = GetBuildSettingsPtr();
+    if (build != nullptr && build->usesOnMouseEvents)
+        GetIGUI().SendMouseEvents(GetIGUI().MouseUsed());
+    RunFramePhase(FramePhase::kNavigation);
+    {
+        TimedScope scope(gFrameStats.behaviours);
+        GetBehaviourManager().Update();
+    }
+    UpdateDelayedCalls(kRunDynamicFrameRate, true);
+    {
+        TimedScope scope(gFrameStats.animators);
+        RunFramePhase(FramePhase::kAnimatorsFirstPass);
+        RunFramePhase(FramePhase::kLegacyAnimation);
+        RunFramePhase(FramePhase::kAnimatorsSecondPass);
+    }
+    UpdateNetworkManager(ManagerContext::kNetworkManager);
+    UpdateNetworkManager(ManagerContext::kMasterServerInterface);
+    RunFramePhase(FramePhase::kParticlesBegin);
+    {
+        TimedScope scope(gFrameStats.behaviours);
+        GetLateBehaviourManager().Update();
+    }
+    UpdateDelayedCalls(kRunDynamicFrameRate, true);
+    RunFramePhase(FramePhase::kAudio);
+    RunFramePhase(FramePhase::kParticleEmitters);
+    if (RendersOnValidDevice(performRendering))
+        RunFramePhase(FramePhase::kCloth);
+    RunFramePhase(FramePhase::kParticlesEnd);
+    RunFramePhase(FramePhase::kParticlesFinish);
+    RunFramePhase(FramePhase::kRenderersFinish);
+    {
+        TimedScope scope(gFrameStats.skinning);
+        if (RendersOnValidDevice(performRendering))
+            RunFramePhase(FramePhase::kSkinning);
+    }
+    RunFramePhase(FramePhase::kQueuedMessages);
+    GetUpdateManager().Update();
+    if (RendersOnValidDevice(performRendering))
+        RunFramePhase(FramePhase::kVideoTextures);
+    RunFramePhase(FramePhase::kCameraCanvasesUpdate);
+    RunFramePhase(FramePhase::kWillRenderCanvases);
+    RunFramePhase(FramePhase::kWorldSpaceCanvases);
+    RunFramePhase(FramePhase::kCameraSpaceCanvases);
+}
+
+// Begins the device frame (recovering a lost device if it can) and renders the cameras, the overlay
+// canvases and the GUI.
 void RenderStep()
 {
     IGfxDevice& device = GetIGfxDevice();
@@ -85,10 +200,41 @@ void RenderStep()
     RunFramePhase(FramePhase::kGUIRepaint);
 }
 
-void PresentStep()
+// Renders, runs the end-of-frame delayed calls and presents; batch mode keeps only the delayed calls.
+void RenderAndPresentStep(bool batchMode)
 {
+    // The present step zeroes the record, so the rendering time is added before it.
+    uint64_t start = GetAbsoluteTime();
+    if (!batchMode)
+        RenderStep();
+    UpdateDelayedCalls(kEndOfFrame, false);
+    gFrameStats.rendering += GetAbsoluteTime() - start;
+    if (batchMode)
+        return;
+    const uint64_t presentStart = GetAbsoluteTime();
+    GetIGfxDevice().EndFrame();
     GetIGfxDevice().PresentFrame();
+    gFrameStats.presenting += GetAbsoluteTime() - presentStart;
+    gLastPresentedFrameStats = gFrameStats;
     gFrameStats = PlayerFrameStats{};
+}
+
+// What follows the frame's rendering: frame objects and screen changes, input's and the GUI's next
+// frame, shader release, the axes reset the input manager asked for, memory upkeep and a pending
+// script call.
+void EndFrameStep(bool endOfFrameFlag)
+{
+    RunFramePhase(FramePhase::kReleaseFrameObjects);
+    RunFramePhase(FramePhase::kScreenChanges);
+    RunFramePhase(FramePhase::kInputNewFrame);
+    RunFramePhase(FramePhase::kGUIEventsClear);
+    ++gFrameCounter;
+    RunFramePhase(FramePhase::kShaderRelease);
+    if (!endOfFrameFlag && GetIInput().GetEndOfFrameFlag())
+        GetIInput().ResetInputAxes();
+    GetMemoryManager().FrameMaintenance(false);
+    RunFramePhase(FramePhase::kPendingScriptCall);
+    GetIGfxDevice().ResetFrameStats();
 }
 
 // Clears the recursion guard on every way out.
@@ -99,6 +245,7 @@ struct LoopGuard
 } // namespace
 
 PlayerFrameStats& GetPlayerFrameStats() { return gFrameStats; }
+const PlayerFrameStats& GetLastPresentedFrameStats() { return gLastPresentedFrameStats; }
 int GetPlayerLoopFrameCounter() { return gFrameCounter; }
 
 bool PlayerLoop(bool batchMode, bool performRendering)
@@ -121,128 +268,13 @@ bool PlayerLoop(bool batchMode, bool performRendering)
         }
     }
 
-    GetITextures().ProceduralMaterialUpdate(false);
-    if (!batchMode)
-        GetIScreen().SetCursorInsideWindow(GetIScreen().IsMouseInsideScreen());
-
     TimeManager* time = GetTimeManagerPtr();
-    if (time != nullptr)
-        time->Update();
-    RunFramePhase(FramePhase::kStreamingUpdate);
-    if (PreloadManager* preload = GetPreloadManagerPtr())
-        preload->UpdatePreloading();
-    if (performRendering)
-        RunFramePhase(FramePhase::kVisibilityChanges);
-    GetITextures().GarbageCollectRenderBuffers(kRenderBufferUnusedFrames);
-    RunFramePhase(FramePhase::kTextLayoutCleanup);
-    RunFramePhase(FramePhase::kCanvasUpdate);
-    RunFramePhase(FramePhase::kInput);
-    UpdateDelayedCalls(kRunStartupFrame, true);
-    if (time != nullptr && std::fabs(time->GetTimeScale()) < 0.000001f)
-        RunFramePhase(FramePhase::kStillPhysics);
-    RunFramePhase(FramePhase::kPlatformEvents);
-
-    // Fixed steps: as many as fit between the fixed clock and the frame clock.
-    int step = 0;
-    while (time != nullptr && time->StepFixedTime())
-    {
-        if (step == 0)
-            RunFramePhase(FramePhase::kBeforeFixedSteps);
-        GetIAudio().FixedUpdate();
-        {
-            TimedScope scope(gFrameStats.fixedBehaviours);
-            GetFixedBehaviourManager().Update();
-        }
-        {
-            TimedScope scope(gFrameStats.animators);
-            RunFramePhase(FramePhase::kFixedAnimatorsFirstPass);
-            RunFramePhase(FramePhase::kFixedLegacyAnimation);
-        }
-        {
-            TimedScope scope(gFrameStats.fixedPhysics);
-            RunFramePhase(FramePhase::kFixedPhysics);
-            RunFramePhase(FramePhase::kFixedPhysics2D);
-        }
-        RunFramePhase(FramePhase::kFixedAnimatorsSecondPass);
-        UpdateDelayedCalls(kRunFixedFrameRate, true);
-        ++step;
-    }
-    gFrameStats.fixedSteps = step;
-    RunFramePhase(FramePhase::kPhysicsInterpolation);
-    RunFramePhase(FramePhase::kPhysics2DWriteBack);
-
+    BeginFrameStep(batchMode, performRendering, time);
+    FixedSteps(time);
     bool endOfFrameFlag = GetIInput().GetEndOfFrameFlag();
-    RunFramePhase(FramePhase::kGUIEvents);
-    BuildSettings* build = GetBuildSettingsPtr();
-    if (build != nullptr && build->usesOnMouseEvents)
-        GetIGUI().SendMouseEvents(GetIGUI().MouseUsed());
-    RunFramePhase(FramePhase::kNavigation);
-
-    {
-        TimedScope scope(gFrameStats.behaviours);
-        GetBehaviourManager().Update();
-    }
-    UpdateDelayedCalls(kRunDynamicFrameRate, true);
-    {
-        TimedScope scope(gFrameStats.animators);
-        RunFramePhase(FramePhase::kAnimatorsFirstPass);
-        RunFramePhase(FramePhase::kLegacyAnimation);
-        RunFramePhase(FramePhase::kAnimatorsSecondPass);
-    }
-    UpdateNetworkManager(ManagerContext::kNetworkManager);
-    UpdateNetworkManager(ManagerContext::kMasterServerInterface);
-    GetIParticles().BeginUpdateAll();
-    {
-        TimedScope scope(gFrameStats.behaviours);
-        GetLateBehaviourManager().Update();
-    }
-    UpdateDelayedCalls(kRunDynamicFrameRate, true);
-    GetIAudio().Update();
-    GetIParticles().UpdateAllEmitters();
-    if (performRendering && IsDeviceValid())
-        RunFramePhase(FramePhase::kCloth);
-    GetIParticles().EndUpdateAll();
-    GetIParticles().FinishFrameParticlesAndRenderers();
-    GetIRendering().FinishFrameRenderers();
-    {
-        TimedScope scope(gFrameStats.skinning);
-        if (performRendering && IsDeviceValid())
-            RunFramePhase(FramePhase::kSkinning);
-    }
-    RunFramePhase(FramePhase::kQueuedMessages);
-    GetUpdateManager().Update();
-    if (performRendering && IsDeviceValid())
-        GetIAudio().UpdateVideoTextures();
-    RunFramePhase(FramePhase::kCameraCanvasesUpdate);
-    RunFramePhase(FramePhase::kWillRenderCanvases);
-    RunFramePhase(FramePhase::kWorldSpaceCanvases);
-    RunFramePhase(FramePhase::kCameraSpaceCanvases);
-
+    UpdateStep(performRendering);
     if (performRendering)
-    {
-        // The present step zeroes the record, so the rendering time is added before it.
-        uint64_t start = GetAbsoluteTime();
-        if (!batchMode)
-            RenderStep();
-        UpdateDelayedCalls(kEndOfFrame, false);
-        gFrameStats.rendering += GetAbsoluteTime() - start;
-        if (!batchMode)
-        {
-            GetIGfxDevice().EndFrame();
-            PresentStep();
-        }
-    }
-
-    RunFramePhase(FramePhase::kReleaseFrameObjects);
-    RunFramePhase(FramePhase::kScreenChanges);
-    RunFramePhase(FramePhase::kInputNewFrame);
-    RunFramePhase(FramePhase::kGUIEventsClear);
-    ++gFrameCounter;
-    RunFramePhase(FramePhase::kShaderRelease);
-    if (!endOfFrameFlag && GetIInput().GetEndOfFrameFlag())
-        GetIInput().ResetInputAxes();
-    GetMemoryManager().FrameMaintenance(false);
-    RunFramePhase(FramePhase::kPendingScriptCall);
-    GetIGfxDevice().ResetFrameStats();
+        RenderAndPresentStep(batchMode);
+    EndFrameStep(endOfFrameFlag);
     return true;
 }

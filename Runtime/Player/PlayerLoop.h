@@ -13,6 +13,7 @@ struct PlayerFrameStats
     uint64_t skinning = 0;
     uint64_t animators = 0;
     uint64_t rendering = 0;
+    uint64_t presenting = 0; // the device's end of frame and present, with any wait for the display
     int32_t fixedSteps = 0;
 };
 
@@ -21,5 +22,7 @@ struct PlayerFrameStats
 bool PlayerLoop(bool batchMode, bool performRendering);
 // The record of the current frame (read-write).
 PlayerFrameStats& GetPlayerFrameStats();
+// The record of the last presented frame, present included.
+const PlayerFrameStats& GetLastPresentedFrameStats();
 // Frames run so far (the glyph caches age by it).
 int GetPlayerLoopFrameCounter();

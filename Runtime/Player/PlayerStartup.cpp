@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "Runtime/AssetFiles/PersistentManager.h"
+#include "Runtime/AssetFiles/SerializedFile.h"
 #include "Runtime/AssetFiles/SerializedFileFormat.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -14,7 +16,6 @@
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
-#include "Runtime/Foundation/Utilities/StartupCallbacks.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
@@ -97,8 +98,6 @@ bool PlayerInitializeProcess(const EngineModule* const* modules, int count)
     StartEngineModules(modules, count);
     if (scripting)
         RegisterEngineModuleInternalCalls();
-    // Steps a module entered in the start-up registry while it started.
-    ExecuteStartupCallbacks();
     static bool exitHandlerRegistered = false;
     if (!exitHandlerRegistered)
     {
@@ -113,25 +112,46 @@ void PlayerShutdownProcess()
     if (!gProcessInitialized)
         return;
     gProcessInitialized = false;
-    ExecuteShutdownCallbacks();
     ShutdownEngineModules();
     SetCurrentDirectory("");
     GetMemoryManager().FrameMaintenance(true);
     ThreadCleanupMemory();
 }
 
+namespace
+{
+// Said once at start-up, naming the file: without it every missing built-in resource would be all the
+// user hears of it.
+void ReportUnreadableBuiltinResources(const EngineString& path)
+{
+    if (!IsFileCreated(path))
+    {
+        ZANTH_LOG_ERROR("The built-in resources file %s is missing: built-in shaders, fonts and meshes will be missing.",
+                        path.c_str());
+        return;
+    }
+    SerializedFile file;
+    if (!file.InitializeRead(path.c_str(), ResourceImageGroup(), SerializedFile::kFileCacheBlockSize, 2, 0))
+        ZANTH_LOG_ERROR("The built-in resources file %s cannot be read: built-in shaders, fonts and meshes will be "
+                        "missing.",
+                        path.c_str());
+}
+} // namespace
+
 bool PlayerInitEngineNoGraphics(const EngineString& dataFolder, const EngineString& applicationFolder)
 {
     if (!IsFileCreated(AppendPathName(dataFolder, "mainData")))
     {
         PrintConsole("No mainData file was found, quitting player!\n");
+        PrintConsole("The data folder looked in: %s\n", dataFolder.c_str());
         return false;
     }
     InitPersistentManager();
     SetCurrentDirectory(dataFolder);
     PersistentManager& persistent = GetPersistentManager();
-    persistent.SetPathRemap("library/zanth default resources",
-                            AppendPathName(applicationFolder, "Data/zanth default resources").c_str());
+    const EngineString builtinResources = AppendPathName(applicationFolder, "Data/zanth default resources");
+    persistent.SetPathRemap("library/zanth default resources", builtinResources.c_str());
+    ReportUnreadableBuiltinResources(builtinResources);
     persistent.SetPathRemap(ToLower(EngineString("Resources/zanth_builtin_extra")).c_str(), "Resources/zanth_builtin_extra");
 
     if (!InitializeEngineNoGraphics())

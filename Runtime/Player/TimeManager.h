@@ -45,6 +45,9 @@ public:
 
     // What scripts and the engine read: the active clock.
     double GetCurTime() const { return m_ActiveTime.m_CurFrameTime; }
+    // The frame clock and the time of the last fixed step, whatever clock is active.
+    double GetFrameTime() const { return m_DynamicTime.m_CurFrameTime; }
+    double GetFixedTime() const { return m_FixedTime.m_CurFrameTime; }
     double GetTimeSinceLevelLoad() const { return m_ActiveTime.m_CurFrameTime + m_LevelLoadOffset; }
     float GetDeltaTime() const { return m_ActiveTime.m_DeltaTime; }
     float GetSmoothDeltaTime() const { return m_ActiveTime.m_SmoothDeltaTime; }

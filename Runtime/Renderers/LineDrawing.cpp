@@ -29,7 +29,8 @@ LinePointScratch::LinePointScratch(int count) : m_Points(m_Stack)
 bool BuildLineChunk(LineParameters& params, const Vector3f* points, int count, LineStripBounds& box)
 {
     Camera* camera = GetCurrentCamera();
-    if (count < 2 || camera == nullptr || !IsGfxDevice())
+    // The null device lends no chunk.
+    if (count < 2 || camera == nullptr)
         return false;
     DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
     void* vertices = nullptr;

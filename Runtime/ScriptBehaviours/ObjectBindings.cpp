@@ -30,11 +30,6 @@ namespace
 typedef ScriptingObjectPtr Ref;
 typedef ScriptingSystemTypeObjectPtr TypeRef;
 
-template<class F>
-void Register(const char* name, F* function)
-{
-    RegisterInternalCall(name, reinterpret_cast<const void*>(function));
-}
 
 void LogError(const char* text)
 {
@@ -106,6 +101,21 @@ ScriptingStringPtr Object_ToString(Ref self)
     return NewString(GetObjectDisplayName(ScriptingObjectToObject(self)));
 }
 
+void RegisterObjectCalls()
+{
+    RegisterInternalCall("ZanthEngine.Object::CompareBaseObjectsInternal", &Object_CompareBaseObjectsInternal);
+    RegisterInternalCall("ZanthEngine.Object::Internal_CloneSingle", &Object_Internal_CloneSingle);
+    RegisterInternalCall("ZanthEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle", &Object_Internal_InstantiateSingle);
+    RegisterInternalCall("ZanthEngine.Object::Destroy", &Object_Destroy);
+    RegisterInternalCall("ZanthEngine.Object::DestroyImmediate", &Object_DestroyImmediate);
+    RegisterInternalCall("ZanthEngine.Object::FindObjectsOfType", &Object_FindObjectsOfType);
+    RegisterInternalCall("ZanthEngine.Object::get_name", &Object_get_name);
+    RegisterInternalCall("ZanthEngine.Object::set_name", &Object_set_name);
+    RegisterInternalCall("ZanthEngine.Object::DontDestroyOnLoad", &Object_DontDestroyOnLoad);
+    RegisterInternalCall("ZanthEngine.Object::set_hideFlags", &Object_set_hideFlags);
+    RegisterInternalCall("ZanthEngine.Object::ToString", &Object_ToString);
+}
+
 // ----- Component ------------------------------------------------------------------------------------
 
 GameObject& GameObjectOf(Ref self)
@@ -148,6 +158,16 @@ void Component_GetComponentsForListInternal(Ref self, TypeRef searchType, TypeRe
                                             bool includeInactive, Ref resultList)
 {
     GetComponentsForList(GameObjectOf(self), searchType, listElementType, recursive, includeInactive, false, resultList);
+}
+
+void RegisterComponentCalls()
+{
+    RegisterInternalCall("ZanthEngine.Component::InternalGetTransform", &Component_InternalGetTransform);
+    RegisterInternalCall("ZanthEngine.Component::get_camera", &Component_get_camera);
+    RegisterInternalCall("ZanthEngine.Component::get_renderer", &Component_get_renderer);
+    RegisterInternalCall("ZanthEngine.Component::InternalGetGameObject", &Component_InternalGetGameObject);
+    RegisterInternalCall("ZanthEngine.Component::GetComponent", &Component_GetComponent);
+    RegisterInternalCall("ZanthEngine.Component::GetComponentsForListInternal", &Component_GetComponentsForListInternal);
 }
 
 // ----- GameObject -----------------------------------------------------------------------------------
@@ -247,6 +267,23 @@ Ref GameObject_Find(ScriptingStringPtr name)
     return found != nullptr ? ObjectToScriptingObject(found->GetGameObjectPtr()) : nullptr;
 }
 
+void RegisterGameObjectCalls()
+{
+    RegisterInternalCall("ZanthEngine.GameObject::Internal_CreateGameObject", &GameObject_Internal_CreateGameObject);
+    RegisterInternalCall("ZanthEngine.GameObject::Internal_AddComponentWithType", &GameObject_Internal_AddComponentWithType);
+    RegisterInternalCall("ZanthEngine.GameObject::GetComponent", &GameObject_GetComponent);
+    RegisterInternalCall("ZanthEngine.GameObject::GetComponentsInternal", &GameObject_GetComponentsInternal);
+    RegisterInternalCall("ZanthEngine.GameObject::GetComponentsForListInternal", &GameObject_GetComponentsForListInternal);
+    RegisterInternalCall("ZanthEngine.GameObject::get_transform", &GameObject_get_transform);
+    RegisterInternalCall("ZanthEngine.GameObject::get_layer", &GameObject_get_layer);
+    RegisterInternalCall("ZanthEngine.GameObject::set_layer", &GameObject_set_layer);
+    RegisterInternalCall("ZanthEngine.GameObject::SetActive", &GameObject_SetActive);
+    RegisterInternalCall("ZanthEngine.GameObject::get_activeInHierarchy", &GameObject_get_activeInHierarchy);
+    RegisterInternalCall("ZanthEngine.GameObject::set_isStatic", &GameObject_set_isStatic);
+    RegisterInternalCall("ZanthEngine.GameObject::SendMessage", &GameObject_SendMessage);
+    RegisterInternalCall("ZanthEngine.GameObject::Find", &GameObject_Find);
+}
+
 // ----- Transform ------------------------------------------------------------------------------------
 
 Transform& TransformOf(Ref self)
@@ -329,11 +366,48 @@ Ref Transform_Find(Ref self, ScriptingStringPtr name)
 bool Transform_get_hasChanged(Ref self) { return TransformOf(self).GetHasChanged(); }
 void Transform_set_hasChanged(Ref self, bool value) { TransformOf(self).SetHasChanged(value); }
 
+void RegisterTransformCalls()
+{
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_get_position", &Transform_get_position);
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_set_position", &Transform_set_position);
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_get_localPosition", &Transform_get_localPosition);
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_set_localPosition", &Transform_set_localPosition);
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_get_rotation", &Transform_get_rotation);
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_set_rotation", &Transform_set_rotation);
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_get_localRotation", &Transform_get_localRotation);
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_set_localRotation", &Transform_set_localRotation);
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_get_localScale", &Transform_get_localScale);
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_set_localScale", &Transform_set_localScale);
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_get_lossyScale", &Transform_get_lossyScale);
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_get_worldToLocalMatrix", &Transform_get_worldToLocalMatrix);
+    RegisterInternalCall("ZanthEngine.Transform::get_parentInternal", &Transform_get_parentInternal);
+    RegisterInternalCall("ZanthEngine.Transform::set_parentInternal", &Transform_set_parentInternal);
+    RegisterInternalCall("ZanthEngine.Transform::SetParent", &Transform_SetParent);
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_CALL_RotateAroundInternal", &Transform_RotateAroundInternal);
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_CALL_TransformDirection", &Transform_TransformDirection);
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_CALL_TransformPoint", &Transform_TransformPoint);
+    RegisterInternalCall("ZanthEngine.Transform::INTERNAL_CALL_InverseTransformPoint", &Transform_InverseTransformPoint);
+    RegisterInternalCall("ZanthEngine.Transform::get_childCount", &Transform_get_childCount);
+    RegisterInternalCall("ZanthEngine.Transform::GetChild", &Transform_GetChild);
+    RegisterInternalCall("ZanthEngine.Transform::SetAsFirstSibling", &Transform_SetAsFirstSibling);
+    RegisterInternalCall("ZanthEngine.Transform::SetAsLastSibling", &Transform_SetAsLastSibling);
+    RegisterInternalCall("ZanthEngine.Transform::Find", &Transform_Find);
+    RegisterInternalCall("ZanthEngine.Transform::get_hasChanged", &Transform_get_hasChanged);
+    RegisterInternalCall("ZanthEngine.Transform::set_hasChanged", &Transform_set_hasChanged);
+}
+
 // ----- Behaviour, ScriptBehaviour, LayerMask -----------------------------------------------------------
 
 bool Behaviour_get_enabled(Ref self) { return ScriptingObjectToBehaviourOrThrow(self)->GetEnabled(); }
 void Behaviour_set_enabled(Ref self, bool value) { ScriptingObjectToBehaviourOrThrow(self)->SetEnabled(value); }
 bool Behaviour_get_isActiveAndEnabled(Ref self) { return ScriptingObjectToBehaviourOrThrow(self)->IsAddedToManager(); }
+
+void RegisterBehaviourCalls()
+{
+    RegisterInternalCall("ZanthEngine.Behaviour::get_enabled", &Behaviour_get_enabled);
+    RegisterInternalCall("ZanthEngine.Behaviour::set_enabled", &Behaviour_set_enabled);
+    RegisterInternalCall("ZanthEngine.Behaviour::get_isActiveAndEnabled", &Behaviour_get_isActiveAndEnabled);
+}
 
 void ScriptBehaviour_Ctor(Ref) {}
 
@@ -378,6 +452,16 @@ void ScriptBehaviour_StopCoroutine_Auto(Ref self, Ref routine)
     behaviour.StopCoroutine(static_cast<Coroutine*>(record));
 }
 
+void RegisterScriptBehaviourCalls()
+{
+    RegisterInternalCall("ZanthEngine.ScriptBehaviour::.ctor", &ScriptBehaviour_Ctor);
+    RegisterInternalCall("ZanthEngine.ScriptBehaviour::InvokeRepeating", &ScriptBehaviour_InvokeRepeating);
+    RegisterInternalCall("ZanthEngine.ScriptBehaviour::StartCoroutine_Auto", &ScriptBehaviour_StartCoroutine_Auto);
+    RegisterInternalCall("ZanthEngine.ScriptBehaviour::StopCoroutineViaEnumerator_Auto",
+                         &ScriptBehaviour_StopCoroutineViaEnumerator_Auto);
+    RegisterInternalCall("ZanthEngine.ScriptBehaviour::StopCoroutine_Auto", &ScriptBehaviour_StopCoroutine_Auto);
+}
+
 ScriptingStringPtr LayerMask_LayerToName(int32_t layer)
 {
     return NewString(LayerToName(layer));
@@ -386,6 +470,12 @@ ScriptingStringPtr LayerMask_LayerToName(int32_t layer)
 int32_t LayerMask_NameToLayer(ScriptingStringPtr layerName)
 {
     return NameToLayer(ScriptingStringToUTF8(layerName));
+}
+
+void RegisterLayerMaskCalls()
+{
+    RegisterInternalCall("ZanthEngine.LayerMask::LayerToName", &LayerMask_LayerToName);
+    RegisterInternalCall("ZanthEngine.LayerMask::NameToLayer", &LayerMask_NameToLayer);
 }
 
 bool KeptByFind(Object& object, int mode)
@@ -485,77 +575,11 @@ void DestroyObjectFromScripting(int instanceID, float t)
 
 void RegisterObjectBindings()
 {
-    Register("ZanthEngine.Behaviour::get_enabled", &Behaviour_get_enabled);
-    Register("ZanthEngine.Behaviour::set_enabled", &Behaviour_set_enabled);
-    Register("ZanthEngine.Behaviour::get_isActiveAndEnabled", &Behaviour_get_isActiveAndEnabled);
-
-    Register("ZanthEngine.Component::InternalGetTransform", &Component_InternalGetTransform);
-    Register("ZanthEngine.Component::get_camera", &Component_get_camera);
-    Register("ZanthEngine.Component::get_renderer", &Component_get_renderer);
-    Register("ZanthEngine.Component::InternalGetGameObject", &Component_InternalGetGameObject);
-    Register("ZanthEngine.Component::GetComponent", &Component_GetComponent);
-    Register("ZanthEngine.Component::GetComponentsForListInternal", &Component_GetComponentsForListInternal);
-
-    Register("ZanthEngine.GameObject::Internal_CreateGameObject", &GameObject_Internal_CreateGameObject);
-    Register("ZanthEngine.GameObject::Internal_AddComponentWithType", &GameObject_Internal_AddComponentWithType);
-    Register("ZanthEngine.GameObject::GetComponent", &GameObject_GetComponent);
-    Register("ZanthEngine.GameObject::GetComponentsInternal", &GameObject_GetComponentsInternal);
-    Register("ZanthEngine.GameObject::GetComponentsForListInternal", &GameObject_GetComponentsForListInternal);
-    Register("ZanthEngine.GameObject::get_transform", &GameObject_get_transform);
-    Register("ZanthEngine.GameObject::get_layer", &GameObject_get_layer);
-    Register("ZanthEngine.GameObject::set_layer", &GameObject_set_layer);
-    Register("ZanthEngine.GameObject::SetActive", &GameObject_SetActive);
-    Register("ZanthEngine.GameObject::get_activeInHierarchy", &GameObject_get_activeInHierarchy);
-    Register("ZanthEngine.GameObject::set_isStatic", &GameObject_set_isStatic);
-    Register("ZanthEngine.GameObject::SendMessage", &GameObject_SendMessage);
-    Register("ZanthEngine.GameObject::Find", &GameObject_Find);
-
-    Register("ZanthEngine.LayerMask::LayerToName", &LayerMask_LayerToName);
-    Register("ZanthEngine.LayerMask::NameToLayer", &LayerMask_NameToLayer);
-
-    Register("ZanthEngine.ScriptBehaviour::.ctor", &ScriptBehaviour_Ctor);
-    Register("ZanthEngine.ScriptBehaviour::InvokeRepeating", &ScriptBehaviour_InvokeRepeating);
-    Register("ZanthEngine.ScriptBehaviour::StartCoroutine_Auto", &ScriptBehaviour_StartCoroutine_Auto);
-    Register("ZanthEngine.ScriptBehaviour::StopCoroutineViaEnumerator_Auto",
-             &ScriptBehaviour_StopCoroutineViaEnumerator_Auto);
-    Register("ZanthEngine.ScriptBehaviour::StopCoroutine_Auto", &ScriptBehaviour_StopCoroutine_Auto);
-
-    Register("ZanthEngine.Object::CompareBaseObjectsInternal", &Object_CompareBaseObjectsInternal);
-    Register("ZanthEngine.Object::Internal_CloneSingle", &Object_Internal_CloneSingle);
-    Register("ZanthEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle", &Object_Internal_InstantiateSingle);
-    Register("ZanthEngine.Object::Destroy", &Object_Destroy);
-    Register("ZanthEngine.Object::DestroyImmediate", &Object_DestroyImmediate);
-    Register("ZanthEngine.Object::FindObjectsOfType", &Object_FindObjectsOfType);
-    Register("ZanthEngine.Object::get_name", &Object_get_name);
-    Register("ZanthEngine.Object::set_name", &Object_set_name);
-    Register("ZanthEngine.Object::DontDestroyOnLoad", &Object_DontDestroyOnLoad);
-    Register("ZanthEngine.Object::set_hideFlags", &Object_set_hideFlags);
-    Register("ZanthEngine.Object::ToString", &Object_ToString);
-
-    Register("ZanthEngine.Transform::INTERNAL_get_position", &Transform_get_position);
-    Register("ZanthEngine.Transform::INTERNAL_set_position", &Transform_set_position);
-    Register("ZanthEngine.Transform::INTERNAL_get_localPosition", &Transform_get_localPosition);
-    Register("ZanthEngine.Transform::INTERNAL_set_localPosition", &Transform_set_localPosition);
-    Register("ZanthEngine.Transform::INTERNAL_get_rotation", &Transform_get_rotation);
-    Register("ZanthEngine.Transform::INTERNAL_set_rotation", &Transform_set_rotation);
-    Register("ZanthEngine.Transform::INTERNAL_get_localRotation", &Transform_get_localRotation);
-    Register("ZanthEngine.Transform::INTERNAL_set_localRotation", &Transform_set_localRotation);
-    Register("ZanthEngine.Transform::INTERNAL_get_localScale", &Transform_get_localScale);
-    Register("ZanthEngine.Transform::INTERNAL_set_localScale", &Transform_set_localScale);
-    Register("ZanthEngine.Transform::INTERNAL_get_lossyScale", &Transform_get_lossyScale);
-    Register("ZanthEngine.Transform::INTERNAL_get_worldToLocalMatrix", &Transform_get_worldToLocalMatrix);
-    Register("ZanthEngine.Transform::get_parentInternal", &Transform_get_parentInternal);
-    Register("ZanthEngine.Transform::set_parentInternal", &Transform_set_parentInternal);
-    Register("ZanthEngine.Transform::SetParent", &Transform_SetParent);
-    Register("ZanthEngine.Transform::INTERNAL_CALL_RotateAroundInternal", &Transform_RotateAroundInternal);
-    Register("ZanthEngine.Transform::INTERNAL_CALL_TransformDirection", &Transform_TransformDirection);
-    Register("ZanthEngine.Transform::INTERNAL_CALL_TransformPoint", &Transform_TransformPoint);
-    Register("ZanthEngine.Transform::INTERNAL_CALL_InverseTransformPoint", &Transform_InverseTransformPoint);
-    Register("ZanthEngine.Transform::get_childCount", &Transform_get_childCount);
-    Register("ZanthEngine.Transform::GetChild", &Transform_GetChild);
-    Register("ZanthEngine.Transform::SetAsFirstSibling", &Transform_SetAsFirstSibling);
-    Register("ZanthEngine.Transform::SetAsLastSibling", &Transform_SetAsLastSibling);
-    Register("ZanthEngine.Transform::Find", &Transform_Find);
-    Register("ZanthEngine.Transform::get_hasChanged", &Transform_get_hasChanged);
-    Register("ZanthEngine.Transform::set_hasChanged", &Transform_set_hasChanged);
+    RegisterBehaviourCalls();
+    RegisterComponentCalls();
+    RegisterGameObjectCalls();
+    RegisterLayerMaskCalls();
+    RegisterScriptBehaviourCalls();
+    RegisterObjectCalls();
+    RegisterTransformCalls();
 }

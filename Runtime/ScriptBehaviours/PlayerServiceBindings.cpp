@@ -25,11 +25,6 @@
 
 namespace
 {
-template<class F>
-void Register(const char* name, F* function)
-{
-    RegisterInternalCall(name, reinterpret_cast<const void*>(function));
-}
 
 float Time_GetTime() { return float(GetTimeManager().GetCurTime()); }
 float Time_GetTimeSinceLevelLoad() { return float(GetTimeManager().GetTimeSinceLevelLoad()); }
@@ -41,13 +36,13 @@ void Time_SetTimeScale(float scale) { GetTimeManager().SetTimeScale(scale); }
 
 void RegisterTimeBindings()
 {
-    Register("ZanthEngine.Time::get_time", &Time_GetTime);
-    Register("ZanthEngine.Time::get_timeSinceLevelLoad", &Time_GetTimeSinceLevelLoad);
-    Register("ZanthEngine.Time::get_deltaTime", &Time_GetDeltaTime);
-    Register("ZanthEngine.Time::get_unscaledTime", &Time_GetUnscaledTime);
-    Register("ZanthEngine.Time::get_unscaledDeltaTime", &Time_GetUnscaledDeltaTime);
-    Register("ZanthEngine.Time::get_timeScale", &Time_GetTimeScale);
-    Register("ZanthEngine.Time::set_timeScale", &Time_SetTimeScale);
+    RegisterInternalCall("ZanthEngine.Time::get_time", &Time_GetTime);
+    RegisterInternalCall("ZanthEngine.Time::get_timeSinceLevelLoad", &Time_GetTimeSinceLevelLoad);
+    RegisterInternalCall("ZanthEngine.Time::get_deltaTime", &Time_GetDeltaTime);
+    RegisterInternalCall("ZanthEngine.Time::get_unscaledTime", &Time_GetUnscaledTime);
+    RegisterInternalCall("ZanthEngine.Time::get_unscaledDeltaTime", &Time_GetUnscaledDeltaTime);
+    RegisterInternalCall("ZanthEngine.Time::get_timeScale", &Time_GetTimeScale);
+    RegisterInternalCall("ZanthEngine.Time::set_timeScale", &Time_SetTimeScale);
 }
 
 bool Debug_GetIsDebugBuild()
@@ -163,23 +158,23 @@ int32_t Application_GetUserAuthorizationRequestMode()
 
 void RegisterApplicationBindings()
 {
-    Register("ZanthEngine.Application::get_loadedLevel", &Application_GetLoadedLevel);
-    Register("ZanthEngine.Application::get_loadedLevelName", &Application_GetLoadedLevelName);
-    Register("ZanthEngine.Application::get_levelCount", &Application_GetLevelCount);
-    Register("ZanthEngine.Application::LoadLevelAsync", &Application_LoadLevelAsync);
-    Register("ZanthEngine.Application::get_isPlaying", &Application_GetIsPlaying);
-    Register("ZanthEngine.Application::get_isEditor", &Application_GetIsEditor);
-    Register("ZanthEngine.Application::get_isWebPlayer", &Application_GetIsWebPlayer);
-    Register("ZanthEngine.Application::get_platform", &Application_GetPlatform);
-    Register("ZanthEngine.Application::CaptureScreenshot", &Application_CaptureScreenshot);
-    Register("ZanthEngine.Application::get_dataPath", &Application_GetDataPath);
-    Register("ZanthEngine.Application::get_persistentDataPath", &Application_GetPersistentDataPath);
-    Register("ZanthEngine.Application::get_zanthVersion", &Application_GetZanthVersion);
-    Register("ZanthEngine.Application::OpenURL", &Application_OpenURL);
-    Register("ZanthEngine.Application::get_internetReachability", &Application_GetInternetReachability);
-    Register("ZanthEngine.Application::ReplyToUserAuthorizationRequest", &Application_ReplyToUserAuthorizationRequest);
-    Register("ZanthEngine.Application::GetUserAuthorizationRequestMode_Internal",
-             &Application_GetUserAuthorizationRequestMode);
+    RegisterInternalCall("ZanthEngine.Application::get_loadedLevel", &Application_GetLoadedLevel);
+    RegisterInternalCall("ZanthEngine.Application::get_loadedLevelName", &Application_GetLoadedLevelName);
+    RegisterInternalCall("ZanthEngine.Application::get_levelCount", &Application_GetLevelCount);
+    RegisterInternalCall("ZanthEngine.Application::LoadLevelAsync", &Application_LoadLevelAsync);
+    RegisterInternalCall("ZanthEngine.Application::get_isPlaying", &Application_GetIsPlaying);
+    RegisterInternalCall("ZanthEngine.Application::get_isEditor", &Application_GetIsEditor);
+    RegisterInternalCall("ZanthEngine.Application::get_isWebPlayer", &Application_GetIsWebPlayer);
+    RegisterInternalCall("ZanthEngine.Application::get_platform", &Application_GetPlatform);
+    RegisterInternalCall("ZanthEngine.Application::CaptureScreenshot", &Application_CaptureScreenshot);
+    RegisterInternalCall("ZanthEngine.Application::get_dataPath", &Application_GetDataPath);
+    RegisterInternalCall("ZanthEngine.Application::get_persistentDataPath", &Application_GetPersistentDataPath);
+    RegisterInternalCall("ZanthEngine.Application::get_zanthVersion", &Application_GetZanthVersion);
+    RegisterInternalCall("ZanthEngine.Application::OpenURL", &Application_OpenURL);
+    RegisterInternalCall("ZanthEngine.Application::get_internetReachability", &Application_GetInternetReachability);
+    RegisterInternalCall("ZanthEngine.Application::ReplyToUserAuthorizationRequest", &Application_ReplyToUserAuthorizationRequest);
+    RegisterInternalCall("ZanthEngine.Application::GetUserAuthorizationRequestMode_Internal",
+                         &Application_GetUserAuthorizationRequestMode);
 }
 
 void Application_SetLogCallbackDefined(bool defined, bool threaded)
@@ -192,6 +187,6 @@ void RegisterPlayerServiceBindings()
 {
     RegisterTimeBindings();
     RegisterApplicationBindings();
-    Register("ZanthEngine.Debug::get_isDebugBuild", &Debug_GetIsDebugBuild);
-    Register("ZanthEngine.Application::SetLogCallbackDefined", &Application_SetLogCallbackDefined);
+    RegisterInternalCall("ZanthEngine.Debug::get_isDebugBuild", &Debug_GetIsDebugBuild);
+    RegisterInternalCall("ZanthEngine.Application::SetLogCallbackDefined", &Application_SetLogCallbackDefined);
 }

@@ -24,11 +24,6 @@ namespace
 typedef ScriptingObjectPtr Ref;
 typedef ScriptingSystemTypeObjectPtr TypeRef;
 
-template<class F>
-void Register(const char* name, F* function)
-{
-    RegisterInternalCall(name, reinterpret_cast<const void*>(function));
-}
 
 // The m_Ptr field of an operation or coroutine handle; no class test (the engine made the handle).
 void*& HandlePointer(Ref handle, int offset)
@@ -74,6 +69,11 @@ ScriptingStringPtr TextAsset_get_text(Ref self)
     return ScriptingStringNewLength(bytes.c_str(), int(std::strlen(bytes.c_str())));
 }
 
+void RegisterTextAssetCalls()
+{
+    RegisterInternalCall("ZanthEngine.TextAsset::get_text", &TextAsset_get_text);
+}
+
 void AsyncOperation_InternalDestroy(Ref self)
 {
     int offset = HandleOffset(self);
@@ -85,6 +85,11 @@ void AsyncOperation_InternalDestroy(Ref self)
     static_cast<AsyncOperation*>(operation)->Release();
 }
 
+void RegisterAsyncOperationCalls()
+{
+    RegisterInternalCall("ZanthEngine.AsyncOperation::InternalDestroy", &AsyncOperation_InternalDestroy);
+}
+
 void Coroutine_ReleaseCoroutine(Ref self)
 {
     int offset = HandleOffset(self);
@@ -93,6 +98,11 @@ void Coroutine_ReleaseCoroutine(Ref self)
     void* record = HandlePointer(self, offset);
     HandlePointer(self, offset) = nullptr;
     ReleaseCoroutineFromManaged(static_cast<Coroutine*>(record));
+}
+
+void RegisterCoroutineCalls()
+{
+    RegisterInternalCall("ZanthEngine.Coroutine::ReleaseCoroutine", &Coroutine_ReleaseCoroutine);
 }
 
 AssetBundleCreateOperation& CreateOperationOf(Ref self)
@@ -114,11 +124,23 @@ void AssetBundleCreateRequest_DisableCompatibilityChecks(Ref self)
     CreateOperationOf(self).SetCompatibilityChecks(false);
 }
 
+void RegisterAssetBundleCreateRequestCalls()
+{
+    RegisterInternalCall("ZanthEngine.AssetBundleCreateRequest::get_assetBundle", &AssetBundleCreateRequest_get_assetBundle);
+    RegisterInternalCall("ZanthEngine.AssetBundleCreateRequest::DisableCompatibilityChecks",
+                         &AssetBundleCreateRequest_DisableCompatibilityChecks);
+}
+
 Ref AssetBundle_Load(Ref self, ScriptingStringPtr name, TypeRef type)
 {
     RaiseIfNull(type);
     AssetBundle& bundle = *ScriptingObjectToAssetBundleOrThrow(self);
     return AssetBundle::LoadScriptObject(bundle, ScriptingStringToUTF8(name).c_str(), reinterpret_cast<Ref>(type));
+}
+
+void RegisterAssetBundleCalls()
+{
+    RegisterInternalCall("ZanthEngine.AssetBundle::Load", &AssetBundle_Load);
 }
 
 void ScriptableObject_Internal_CreateScriptableObject(Ref self)
@@ -134,6 +156,14 @@ Ref ScriptableObject_CreateInstance(ScriptingStringPtr className)
 Ref ScriptableObject_CreateInstanceFromType(TypeRef type)
 {
     return CreateScriptableObjectFromType(type);
+}
+
+void RegisterScriptableObjectCalls()
+{
+    RegisterInternalCall("ZanthEngine.ScriptableObject::Internal_CreateScriptableObject",
+                         &ScriptableObject_Internal_CreateScriptableObject);
+    RegisterInternalCall("ZanthEngine.ScriptableObject::CreateInstance", &ScriptableObject_CreateInstance);
+    RegisterInternalCall("ZanthEngine.ScriptableObject::CreateInstanceFromType", &ScriptableObject_CreateInstanceFromType);
 }
 
 Ref Resources_Load(ScriptingStringPtr path, TypeRef systemTypeInstance)
@@ -169,6 +199,13 @@ Ref Resources_GetBuiltinResource(TypeRef type, ScriptingStringPtr path)
 Ref Resources_UnloadUnusedAssets()
 {
     return WrapOperation(GetCommonScriptingClasses().asyncOperation, UnloadUnusedAssetsOperation::UnloadUnusedAssets());
+}
+
+void RegisterResourcesCalls()
+{
+    RegisterInternalCall("ZanthEngine.Resources::Load", &Resources_Load);
+    RegisterInternalCall("ZanthEngine.Resources::GetBuiltinResource", &Resources_GetBuiltinResource);
+    RegisterInternalCall("ZanthEngine.Resources::UnloadUnusedAssets", &Resources_UnloadUnusedAssets);
 }
 
 // The hooks of the asset bundles and built-in resources.
@@ -210,32 +247,56 @@ ScriptingObjectPtr CreateAssetBundleCreateRequest(WebStreamLoader& loader)
     return WrapOperation(GetCommonScriptingClasses().assetBundleCreateRequest, AssetBundleCreateOperation::Create(loader));
 }
 
+namespace
+{
+// The bundles' and the built-in resources' doors to the script side.
+class BehaviourBundleScripting : public IAssetBundleScripting
+{
+public:
+    ScriptingObjectPtr ObjectToScriptingObject(Object* object) override { return ::ObjectToScriptingObject(object); }
+    bool IsInstanceOfType(ScriptingObjectPtr wrapper, ScriptingObjectPtr type) override
+    {
+        return ::IsInstanceOfType(wrapper, type);
+    }
+    InstanceID GetComponentOfType(GameObject& gameObject, ScriptingObjectPtr type) override
+    {
+        return ComponentOfType(gameObject, type);
+    }
+};
+BehaviourBundleScripting gBehaviourBundleScripting;
+
+class BehaviourResourceScripting : public IBuiltinResourceScripting
+{
+public:
+    int ClassIDForScriptType(void* scriptType) override { return ::ClassIDForScriptType(scriptType); }
+    void* ObjectToScriptingObject(Object* object) override { return WrapperOf(object); }
+    bool WrapperIsOfType(void* wrapper, void* scriptType) override { return BuiltinWrapperIsOfType(wrapper, scriptType); }
+    void RaiseArgumentException(const char* message) override { RaiseArgument(message); }
+};
+BehaviourResourceScripting gBehaviourResourceScripting;
+} // namespace
+
 void InstallResourceScriptHooks()
 {
-    SetAssetBundleScriptHooks({&ObjectToScriptingObject, &IsInstanceOfType, &ComponentOfType});
-    SetBuiltinResourceScriptingBridge({&ClassIDForScriptType, &WrapperOf, &BuiltinWrapperIsOfType, &RaiseArgument});
+    SetIAssetBundleScripting(&gBehaviourBundleScripting);
+    SetIBuiltinResourceScripting(&gBehaviourResourceScripting);
 }
 
 void ResetResourceScriptHooks()
 {
-    ResetAssetBundleScriptHooks();
-    SetBuiltinResourceScriptingBridge({nullptr, nullptr, nullptr, nullptr});
+    if (&GetIAssetBundleScripting() == &gBehaviourBundleScripting)
+        SetIAssetBundleScripting(nullptr);
+    if (&GetIBuiltinResourceScripting() == &gBehaviourResourceScripting)
+        SetIBuiltinResourceScripting(nullptr);
 }
 
 void RegisterResourceBindings()
 {
-    Register("ZanthEngine.AssetBundle::Load", &AssetBundle_Load);
-    Register("ZanthEngine.AssetBundleCreateRequest::get_assetBundle", &AssetBundleCreateRequest_get_assetBundle);
-    Register("ZanthEngine.AssetBundleCreateRequest::DisableCompatibilityChecks",
-             &AssetBundleCreateRequest_DisableCompatibilityChecks);
-    Register("ZanthEngine.AsyncOperation::InternalDestroy", &AsyncOperation_InternalDestroy);
-    Register("ZanthEngine.Coroutine::ReleaseCoroutine", &Coroutine_ReleaseCoroutine);
-    Register("ZanthEngine.Resources::Load", &Resources_Load);
-    Register("ZanthEngine.Resources::GetBuiltinResource", &Resources_GetBuiltinResource);
-    Register("ZanthEngine.Resources::UnloadUnusedAssets", &Resources_UnloadUnusedAssets);
-    Register("ZanthEngine.ScriptableObject::Internal_CreateScriptableObject",
-             &ScriptableObject_Internal_CreateScriptableObject);
-    Register("ZanthEngine.ScriptableObject::CreateInstance", &ScriptableObject_CreateInstance);
-    Register("ZanthEngine.ScriptableObject::CreateInstanceFromType", &ScriptableObject_CreateInstanceFromType);
-    Register("ZanthEngine.TextAsset::get_text", &TextAsset_get_text);
+    RegisterAssetBundleCalls();
+    RegisterAssetBundleCreateRequestCalls();
+    RegisterAsyncOperationCalls();
+    RegisterCoroutineCalls();
+    RegisterResourcesCalls();
+    RegisterScriptableObjectCalls();
+    RegisterTextAssetCalls();
 }

@@ -39,9 +39,9 @@ public:
     uint32_t CalculateSupportedMessages() override;
     void WillDestroyComponent() override;
     void Deactivate(int mode) override;
-    void Update() override { CallUpdateMethod(0); }
-    void LateUpdate() override { CallUpdateMethod(1); }
-    void FixedUpdate() override { CallUpdateMethod(2); }
+    void Update() override;
+    void LateUpdate() override;
+    void FixedUpdate() override;
     void AddToManager() override;
     void RemoveFromManager() override;
     // One immediate-mode GUI pass; whether the current event was used.
@@ -112,10 +112,12 @@ public:
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
     bool IsInGUIList() const { return m_GUINode.IsInList(); }
+    // The behaviour's control-id list of the GUI module, made on first request.
+    void* GetGUIIDList();
     bool IsInRenderObjectList() const { return m_RenderObjectNode.IsInList(); }
 
 private:
-    void CallUpdateMethod(int index);
+    void CallUpdateMethod(int which); // a ScriptMethodIndex
     void ReleaseCache();
     Component* FindCamera() const;
 

@@ -10,6 +10,8 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Strings/PathUtility.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -32,11 +34,6 @@ ScriptRandomState& State()
     return state;
 }
 
-template<class F>
-void Register(const char* name, F* function)
-{
-    RegisterInternalCall(name, reinterpret_cast<const void*>(function));
-}
 
 std::string_view View(const EngineString& s) { return std::string_view(s.data(), s.size()); }
 
@@ -66,7 +63,7 @@ bool PlayerPrefs_HasKey(ScriptingStringPtr key) { return PlayerPrefs::HasKey(Vie
 void PlayerPrefs_DeleteAll() { PlayerPrefs::DeleteAll(); }
 void PlayerPrefs_Save() { PlayerPrefs::Sync(); }
 
-void Debug_DrawLine(const void*, const void*, const void*, float, bool) {}
+void Debug_DrawLine(const Vector3f&, const Vector3f&, const ColorRGBAf&, float, bool) {}
 
 void Debug_InternalLog(int32_t level, ScriptingStringPtr message, ScriptingObjectPtr context)
 {
@@ -200,36 +197,36 @@ int32_t ScriptRandomRangeInt(int32_t min, int32_t max)
 
 void RegisterRandomBindings()
 {
-    Register("ZanthEngine.Random::Range", &ScriptRandomRange);
-    Register("ZanthEngine.Random::RandomRangeInt", &ScriptRandomRangeInt);
+    RegisterInternalCall("ZanthEngine.Random::Range", &ScriptRandomRange);
+    RegisterInternalCall("ZanthEngine.Random::RandomRangeInt", &ScriptRandomRangeInt);
 }
 
 void RegisterPlayerPrefsBindings()
 {
-    Register("ZanthEngine.PlayerPrefs::TrySetInt", &PlayerPrefs_TrySetInt);
-    Register("ZanthEngine.PlayerPrefs::TrySetSetString", &PlayerPrefs_TrySetString);
-    Register("ZanthEngine.PlayerPrefs::GetInt", &PlayerPrefs_GetInt);
-    Register("ZanthEngine.PlayerPrefs::GetString", &PlayerPrefs_GetString);
-    Register("ZanthEngine.PlayerPrefs::HasKey", &PlayerPrefs_HasKey);
-    Register("ZanthEngine.PlayerPrefs::DeleteAll", &PlayerPrefs_DeleteAll);
-    Register("ZanthEngine.PlayerPrefs::Save", &PlayerPrefs_Save);
+    RegisterInternalCall("ZanthEngine.PlayerPrefs::TrySetInt", &PlayerPrefs_TrySetInt);
+    RegisterInternalCall("ZanthEngine.PlayerPrefs::TrySetSetString", &PlayerPrefs_TrySetString);
+    RegisterInternalCall("ZanthEngine.PlayerPrefs::GetInt", &PlayerPrefs_GetInt);
+    RegisterInternalCall("ZanthEngine.PlayerPrefs::GetString", &PlayerPrefs_GetString);
+    RegisterInternalCall("ZanthEngine.PlayerPrefs::HasKey", &PlayerPrefs_HasKey);
+    RegisterInternalCall("ZanthEngine.PlayerPrefs::DeleteAll", &PlayerPrefs_DeleteAll);
+    RegisterInternalCall("ZanthEngine.PlayerPrefs::Save", &PlayerPrefs_Save);
 }
 
 void RegisterDebugBindings()
 {
-    Register("ZanthEngine.Debug::INTERNAL_CALL_DrawLine", &Debug_DrawLine);
-    Register("ZanthEngine.Debug::Internal_Log", &Debug_InternalLog);
-    Register("ZanthEngine.Debug::Internal_LogException", &Debug_InternalLogException);
+    RegisterInternalCall("ZanthEngine.Debug::INTERNAL_CALL_DrawLine", &Debug_DrawLine);
+    RegisterInternalCall("ZanthEngine.Debug::Internal_Log", &Debug_InternalLog);
+    RegisterInternalCall("ZanthEngine.Debug::Internal_LogException", &Debug_InternalLogException);
 }
 
 void RegisterSystemInfoBindings()
 {
-    Register("ZanthEngine.SystemInfo::get_operatingSystem", &SystemInfo_GetOperatingSystem);
-    Register("ZanthEngine.SystemInfo::get_processorType", &SystemInfo_GetProcessorType);
-    Register("ZanthEngine.SystemInfo::get_processorCount", &SystemInfo_GetProcessorCount);
-    Register("ZanthEngine.SystemInfo::get_systemMemorySize", &SystemInfo_GetSystemMemorySize);
-    Register("ZanthEngine.SystemInfo::get_deviceUniqueIdentifier", &SystemInfo_GetDeviceUniqueIdentifier);
-    Register("ZanthEngine.SystemInfo::get_deviceName", &SystemInfo_GetDeviceName);
-    Register("ZanthEngine.SystemInfo::get_deviceModel", &SystemInfo_GetDeviceModel);
-    Register("ZanthEngine.SystemInfo::get_deviceType", &SystemInfo_GetDeviceType);
+    RegisterInternalCall("ZanthEngine.SystemInfo::get_operatingSystem", &SystemInfo_GetOperatingSystem);
+    RegisterInternalCall("ZanthEngine.SystemInfo::get_processorType", &SystemInfo_GetProcessorType);
+    RegisterInternalCall("ZanthEngine.SystemInfo::get_processorCount", &SystemInfo_GetProcessorCount);
+    RegisterInternalCall("ZanthEngine.SystemInfo::get_systemMemorySize", &SystemInfo_GetSystemMemorySize);
+    RegisterInternalCall("ZanthEngine.SystemInfo::get_deviceUniqueIdentifier", &SystemInfo_GetDeviceUniqueIdentifier);
+    RegisterInternalCall("ZanthEngine.SystemInfo::get_deviceName", &SystemInfo_GetDeviceName);
+    RegisterInternalCall("ZanthEngine.SystemInfo::get_deviceModel", &SystemInfo_GetDeviceModel);
+    RegisterInternalCall("ZanthEngine.SystemInfo::get_deviceType", &SystemInfo_GetDeviceType);
 }

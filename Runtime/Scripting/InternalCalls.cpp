@@ -22,11 +22,6 @@ const RegistrationStub kRegistrationStubs[] = {
 };
 } // namespace
 
-void RegisterInternalCall(const char* name, const void* function)
-{
-    Script::RegisterInternalCall(name, function);
-}
-
 void RegisterAllInternalCalls()
 {
     for (RegistrationStub stub : kRegistrationStubs)

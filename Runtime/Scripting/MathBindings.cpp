@@ -85,35 +85,30 @@ int32_t Mathf_NextPowerOfTwo(int32_t value)
     return int32_t(v + 1u);
 }
 
-template<class F>
-void Register(const char* name, F* function)
-{
-    RegisterInternalCall(name, reinterpret_cast<const void*>(function));
-}
 } // namespace
 
 void RegisterBoundsBindings()
 {
-    Register("ZanthEngine.Bounds::INTERNAL_CALL_Internal_Contains", &Bounds_Contains);
-    Register("ZanthEngine.Bounds::INTERNAL_CALL_Internal_SqrDistance", &Bounds_SqrDistance);
-    Register("ZanthEngine.Bounds::INTERNAL_CALL_Internal_IntersectRay", &Bounds_IntersectRay);
+    RegisterInternalCall("ZanthEngine.Bounds::INTERNAL_CALL_Internal_Contains", &Bounds_Contains);
+    RegisterInternalCall("ZanthEngine.Bounds::INTERNAL_CALL_Internal_SqrDistance", &Bounds_SqrDistance);
+    RegisterInternalCall("ZanthEngine.Bounds::INTERNAL_CALL_Internal_IntersectRay", &Bounds_IntersectRay);
 }
 
-void RegisterMathfBindings() { Register("ZanthEngine.Mathf::NextPowerOfTwo", &Mathf_NextPowerOfTwo); }
+void RegisterMathfBindings() { RegisterInternalCall("ZanthEngine.Mathf::NextPowerOfTwo", &Mathf_NextPowerOfTwo); }
 
 void RegisterMatrix4x4Bindings()
 {
-    Register("ZanthEngine.Matrix4x4::INTERNAL_CALL_Inverse", &Matrix_Inverse);
-    Register("ZanthEngine.Matrix4x4::INTERNAL_CALL_Invert", &Matrix_Invert);
-    Register("ZanthEngine.Matrix4x4::INTERNAL_CALL_Transpose", &Matrix_Transpose);
-    Register("ZanthEngine.Matrix4x4::get_isIdentity", &Matrix_IsIdentity);
-    Register("ZanthEngine.Matrix4x4::INTERNAL_CALL_TRS", &Matrix_TRS);
-    Register("ZanthEngine.Matrix4x4::Ortho", &Matrix_Ortho);
-    Register("ZanthEngine.Matrix4x4::Perspective", &Matrix_Perspective);
+    RegisterInternalCall("ZanthEngine.Matrix4x4::INTERNAL_CALL_Inverse", &Matrix_Inverse);
+    RegisterInternalCall("ZanthEngine.Matrix4x4::INTERNAL_CALL_Invert", &Matrix_Invert);
+    RegisterInternalCall("ZanthEngine.Matrix4x4::INTERNAL_CALL_Transpose", &Matrix_Transpose);
+    RegisterInternalCall("ZanthEngine.Matrix4x4::get_isIdentity", &Matrix_IsIdentity);
+    RegisterInternalCall("ZanthEngine.Matrix4x4::INTERNAL_CALL_TRS", &Matrix_TRS);
+    RegisterInternalCall("ZanthEngine.Matrix4x4::Ortho", &Matrix_Ortho);
+    RegisterInternalCall("ZanthEngine.Matrix4x4::Perspective", &Matrix_Perspective);
 }
 
 void RegisterQuaternionBindings()
 {
-    Register("ZanthEngine.Quaternion::INTERNAL_CALL_Inverse", &Quaternion_Inverse);
-    Register("ZanthEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", &Quaternion_FromEulerRad);
+    RegisterInternalCall("ZanthEngine.Quaternion::INTERNAL_CALL_Inverse", &Quaternion_Inverse);
+    RegisterInternalCall("ZanthEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", &Quaternion_FromEulerRad);
 }

@@ -1,3 +1,3 @@
 #include "Runtime/Scripting/ScriptingModule.h"
 
-const EngineModule kScriptingModule = {"Scripting", nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+const EngineModule kScriptingModule = {.name = "Scripting"};

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -121,12 +122,12 @@ void TexEnv::SetTexture(int textureID, int dimension, ShaderTexture* texture, fl
     if (m_DeclaredDimension != kTexEnvDimAny && textureDimension != m_DeclaredDimension)
     {
         if (propertyName)
-            LogErrorFormatAt(__LINE__, "Error assigning %s texture to %s texture property '%s': Dimensions must match",
-                             GetTextureDimensionName(textureDimension), GetTextureDimensionName(m_DeclaredDimension),
-                             propertyName);
+            ZANTH_LOG_ERROR("Error assigning %s texture to %s texture property '%s': Dimensions must match",
+                            GetTextureDimensionName(textureDimension), GetTextureDimensionName(m_DeclaredDimension),
+                            propertyName);
         else
-            LogErrorFormatAt(__LINE__, "Error assigning %s texture to %s texture property: Dimensions must match",
-                             GetTextureDimensionName(textureDimension), GetTextureDimensionName(m_DeclaredDimension));
+            ZANTH_LOG_ERROR("Error assigning %s texture to %s texture property: Dimensions must match",
+                            GetTextureDimensionName(textureDimension), GetTextureDimensionName(m_DeclaredDimension));
     }
 }
 

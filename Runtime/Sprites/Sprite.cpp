@@ -1,4 +1,5 @@
 #include "Runtime/Sprites/Sprite.h"
+#include <cstring>
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {
@@ -67,6 +69,12 @@ Sprite::~Sprite()
 void Sprite::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    // A rectangle read from a file gets the check creation makes; it still draws (clamped at the edge).
+    if (mode & 1)
+        if (Texture2D* texture = m_RD.texture)
+            if (m_Rect.x + m_Rect.width > float(texture->GetWidth()) || m_Rect.y + m_Rect.height > float(texture->GetHeight()))
+                ZANTH_LOG_ERROR("Could not create sprite (%f, %f, %f, %f) from a %dx%d texture.", m_Rect.x, m_Rect.y,
+                                m_Rect.width, m_Rect.height, texture->GetWidth(), texture->GetHeight());
     m_RD.UpdateUVs();
 }
 
@@ -231,14 +239,26 @@ void GenerateSpriteOutline(Texture2D* texture, const SpriteOutlineRequest& reque
 {
     if (texture == nullptr)
         return;
-    const int width = texture->GetWidth(), height = texture->GetHeight();
-    std::vector<uint8_t> pixels(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4);
-    if (pixels.empty() || !texture->CopyLevelToRGBA32(0, pixels.data()))
+    const int width = std::max(texture->GetWidth(), 0), height = std::max(texture->GetHeight(), 0);
+    // A compressed level is copied whole blocks at a time, so a texture smaller than its block is written
+    // at the block's size: size the buffer for the copy and keep its row stride.
+    int copyWidth = width, copyHeight = height;
+    if (IsCompressedTextureFormat(texture->GetTextureFormat()))
+    {
+        const int block = GetMinimumTextureMipSize(texture->GetTextureFormat());
+        copyWidth = std::max(block, width);
+        copyHeight = std::max(block, height);
+    }
+    std::vector<uint8_t> pixels(size_t(copyWidth) * size_t(copyHeight) * 4);
+    if (width == 0 || height == 0 || !texture->CopyLevelToRGBA32(0, pixels.data()))
     {
         ZANTH_LOG_ERROR("Sprite outline generation failed - could not read texture pixel data. Did you forget to make "
                              "the texture readable?");
         return;
     }
+    if (copyWidth != width)
+        for (int row = 1; row < height; ++row)
+            std::memmove(&pixels[size_t(row) * width * 4], &pixels[size_t(row) * copyWidth * 4], size_t(width) * 4);
     GenerateSpriteOutlineFromPixels(pixels.data(), width, height, request);
 }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Sprites/SpriteOutline.h"
+#include "Runtime/Math/FloatConversion.h"
 
 #include <GL/glu.h>
 
@@ -78,10 +79,11 @@ void CalculateSpritePixelRect(int textureWidth, int textureHeight, const Rectf& 
 {
     // A rectangle starting left of or below the texture is cut at its edge rather than read from before
     // the pixels.
-    x0 = std::max(0, int(std::floor(rect.x)));
-    y0 = std::max(0, int(std::floor(rect.y)));
-    x1 = std::min(textureWidth, int(std::ceil(rect.x + rect.width)));
-    y1 = std::min(textureHeight, int(std::ceil(rect.y + rect.height)));
+    // The rectangle may come from a file: values that are not finite or lie beyond int count as their clamp.
+    x0 = std::max(0, FloatConversion::FloorToInt(rect.x));
+    y0 = std::max(0, FloatConversion::FloorToInt(rect.y));
+    x1 = std::min(textureWidth, FloatConversion::CeilToInt(rect.x + rect.width));
+    y1 = std::min(textureHeight, FloatConversion::CeilToInt(rect.y + rect.height));
 }
 
 void TriangulateOutline(const std::vector<std::vector<Vector2f>>& paths, std::vector<Vector2f>& vertices,

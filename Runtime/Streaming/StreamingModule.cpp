@@ -23,5 +23,6 @@ void ShutdownStreaming()
 const FrameWork kStreamingFrameWork[] = {{FramePhase::kStreamingUpdate, &WebStreamLoader::UpdateAll}};
 } // namespace
 
-const EngineModule kStreamingModule = {"Streaming", &RegisterStreamingClasses, nullptr, &StartupStreaming, &ShutdownStreaming,
-                                       kStreamingFrameWork, 1};
+const EngineModule kStreamingModule = {.name = "Streaming", .registerClasses = &RegisterStreamingClasses,
+                                       .startup = &StartupStreaming, .shutdown = &ShutdownStreaming,
+                                       .frameWork = kStreamingFrameWork};

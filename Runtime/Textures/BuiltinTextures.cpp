@@ -138,7 +138,7 @@ void Bind(int entry, Texture* texture, int vectorIndex)
 
 void InitBuiltinTextures()
 {
-    if (g_Initialized || !IsGfxDevice())
+    if (g_Initialized || !HasGfxDevice())
         return;
     g_Initialized = true;
     g_Random = XorShift();

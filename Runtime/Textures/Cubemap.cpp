@@ -1,5 +1,6 @@
 #include "Runtime/Textures/Cubemap.h"
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -13,12 +14,12 @@ bool Cubemap::InitTexture(int width, int height, TextureFormat format, uint32_t 
 {
     if (!IsPowerOfTwoSize(width) || !IsPowerOfTwoSize(height))
     {
-        LogErrorAt(__LINE__, "Texture has non-power of two size", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Texture has non-power of two size");
         return false;
     }
     if (width != height)
     {
-        LogErrorAt(__LINE__, "Cubemap faces must be square", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Cubemap faces must be square");
         return false;
     }
     return Texture2D::InitTexture(width, width, format, flags, 6, nativeTexture);
@@ -29,15 +30,16 @@ void Cubemap::Upload(bool dontUseSubImage)
     // The device reads six faces of m_CompleteImageSize bytes: anything else would read past the data.
     if (GetGLWidth() != GetGLHeight() || m_ImageCount != 6)
     {
-        LogErrorAt(__LINE__, "GetGLWidth() != GetGLHeight() || m_ImageCount != 6", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "GetGLWidth() != GetGLHeight() || m_ImageCount != 6");
         return;
     }
     if (m_Data == nullptr)
     {
-        LogErrorAt(__LINE__, "No Texture memory available to upload", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "No Texture memory available to upload");
         return;
     }
-    if (!IsGfxDevice())
+    // Batch mode uploads nothing, and the texture stays not uploaded.
+    if (!HasGfxDevice())
         return;
     GetGfxDevice().UploadTextureCube(m_TexID, m_Data, 6 * m_CompleteImageSize, m_CompleteImageSize, GetGLWidth(),
                                      m_TextureFormat, GetMipCount(), (dontUseSubImage || !m_Uploaded) ? 1u : 0u,
@@ -59,12 +61,12 @@ void Cubemap::RebuildMipMap()
         return;
     if (IsCompressedTextureFormat(m_TextureFormat))
     {
-        LogErrorAt(__LINE__, "Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Rebuilding mipmaps of compressed textures is not supported");
         return;
     }
     if (m_ImageCount != 6)
     {
-        LogErrorAt(__LINE__, "Cubemap must have 6 faces", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Cubemap must have 6 faces");
         return;
     }
     for (int face = 0; face < 6; ++face)

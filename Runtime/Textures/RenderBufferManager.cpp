@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TextureCaps.h"
 
@@ -41,15 +43,12 @@ RenderBufferManager::~RenderBufferManager() { Cleanup(); }
 RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int depthFormat, int colorFormat,
                                                   uint32_t flags, int readWrite, int antiAliasing)
 {
-    int defaultHDR = 9;
-    if (IsGfxDevice())
-    {
-        defaultHDR = int(GetGfxDevice().GetDefaultHDRRTFormat());
-        if (colorFormat == 7)
-            colorFormat = int(GetGfxDevice().GetDefaultRTFormat());
-        else if (colorFormat == 9)
-            colorFormat = defaultHDR;
-    }
+    // The null device keeps the default formats as they are asked.
+    const int defaultHDR = int(GetGfxDevice().GetDefaultHDRRTFormat());
+    if (colorFormat == kRTFormatDefault)
+        colorFormat = int(GetGfxDevice().GetDefaultRTFormat());
+    else if (colorFormat == kRTFormatDefaultHDR)
+        colorFormat = defaultHDR;
     const bool cube = (flags & kFlagCubeMap) != 0;
     const int dimension = cube ? kTexDimCUBE : kTexDim2D;
     const bool linear = GetTextureActiveColorSpace() == 1;
@@ -59,8 +58,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
         if (cube)
             return nullptr;
         int rect[4];
-        if (GetTextureEngineHooks().currentCameraPixelRect == nullptr ||
-            !GetTextureEngineHooks().currentCameraPixelRect(rect))
+        if (!GetIRendering().GetCurrentCameraPixelRect(rect))
             return nullptr;
         width = width < 0 ? rect[2] / -width : rect[2];
         height = height < 0 ? rect[3] / -height : rect[3];
@@ -123,8 +121,7 @@ void RenderBufferManager::ReleaseTempBuffer(RenderTexture* rt)
     auto it = m_Taken.find(rt->GetInstanceID());
     if (it == m_Taken.end())
     {
-        LogErrorAt(__LINE__, "Attempting to release RenderTexture that were not gotten as a temp buffer",
-                   rt->GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(rt->GetInstanceID(), "Attempting to release RenderTexture that were not gotten as a temp buffer");
         return;
     }
     m_Taken.erase(it);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -13,8 +15,8 @@
 
 namespace
 {
-const int kRTFormatBytes[21] = {4, 4, 8, 4, 2, 2, 2, 4, 4, 8, 8, 16, 8, 4, 4, 2, 1, 16, 8, 4, 4};
-const int kDepthBytes[3] = {0, 2, 4};
+const int kRTFormatByteSizes[kRTFormatCount] = {4, 4, 8, 4, 2, 2, 2, 4, 4, 8, 8, 16, 8, 4, 4, 2, 1, 16, 8, 4, 4};
+const int kDepthBytes[kDepthFormatCount] = {0, 2, 4};
 
 RenderTexture* g_RenderTextureList = nullptr;
 int64_t g_RenderTextureMemory = 0;
@@ -56,8 +58,9 @@ int EstimateRenderTextureSize(int width, int height, int volumeDepth, int colorF
                               bool mipMap)
 {
     const TextureCaps& caps = GetTextureCaps();
-    int64_t bpp = colorFormat >= 0 && colorFormat < 21 ? kRTFormatBytes[colorFormat] : 4;
-    if ((colorFormat == 1 && caps.hasNativeDepthTexture) || (colorFormat == 3 && caps.hasNativeShadowMap))
+    int64_t bpp = colorFormat >= 0 && colorFormat < kRTFormatCount ? kRTFormatByteSizes[colorFormat] : 4;
+    if ((colorFormat == kRTFormatDepth && caps.hasNativeDepthTexture) ||
+        (colorFormat == kRTFormatShadowMap && caps.hasNativeShadowMap))
         bpp = 0;
     int64_t colour = bpp * width * height;
     if (dimension == kTexDimCUBE)
@@ -66,7 +69,7 @@ int EstimateRenderTextureSize(int width, int height, int volumeDepth, int colorF
         colour *= volumeDepth;
     if (mipMap && caps.hasMipMappedRenderTextures)
         colour += colour / 3;
-    int64_t depth = int64_t(width) * height * (depthFormat >= 0 && depthFormat < 3 ? kDepthBytes[depthFormat] : 0);
+    int64_t depth = int64_t(width) * height * (depthFormat >= 0 && depthFormat < kDepthFormatCount ? kDepthBytes[depthFormat] : 0);
     return int(std::min<int64_t>(colour + depth, INT32_MAX));
 }
 
@@ -86,7 +89,7 @@ void RenderTexture::SetWidth(int width)
 {
     if (IsCreated())
     {
-        LogErrorAt(__LINE__, "Resizing of render texture that is loaded not supported!", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Resizing of render texture that is loaded not supported!");
         return;
     }
     m_Width = width;
@@ -97,7 +100,7 @@ void RenderTexture::SetHeight(int height)
 {
     if (IsCreated())
     {
-        LogErrorAt(__LINE__, "Resizing of render texture that is loaded not supported!", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Resizing of render texture that is loaded not supported!");
         return;
     }
     m_Height = height;
@@ -108,14 +111,14 @@ void RenderTexture::SetAntiAliasing(int samples)
 {
     if (samples != 1 && samples != 2 && samples != 4 && samples != 8)
     {
-        LogErrorAt(__LINE__, "Invalid antiAliasing value (must be 1, 2, 4 or 8)", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Invalid antiAliasing value (must be 1, 2, 4 or 8)");
         return;
     }
     if (samples == m_AntiAliasing)
         return;
     if (IsCreated())
     {
-        LogErrorAt(__LINE__, "Setting anti-aliasing of already created render texture is not supported!", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Setting anti-aliasing of already created render texture is not supported!");
         return;
     }
     m_AntiAliasing = samples;
@@ -125,7 +128,7 @@ void RenderTexture::SetDepthFormat(int format)
 {
     if (IsCreated())
     {
-        LogErrorAt(__LINE__, "Setting depth of render texture that is loaded not supported!", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Setting depth of render texture that is loaded not supported!");
         return;
     }
     m_DepthFormat = format;
@@ -135,10 +138,10 @@ void RenderTexture::SetColorFormat(int format)
 {
     if (IsCreated())
     {
-        LogErrorAt(__LINE__, "Changing format of render texture that is loaded not supported!", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Changing format of render texture that is loaded not supported!");
         return;
     }
-    if (format == 7 && IsGfxDevice())
+    if (format == kRTFormatDefault)
         format = int(GetGfxDevice().GetDefaultRTFormat());
     m_ColorFormat = format;
     if (IsDepthRenderTextureFormat(format))
@@ -151,7 +154,7 @@ void RenderTexture::SetDimension(int dimension)
         return;
     if (IsCreated())
     {
-        LogErrorAt(__LINE__, "Setting dimension of already created render texture is not supported!", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Setting dimension of already created render texture is not supported!");
         return;
     }
     m_Dimension = dimension;
@@ -167,7 +170,7 @@ void RenderTexture::SetMipMap(bool mipMap)
         return;
     if (IsCreated())
     {
-        LogErrorAt(__LINE__, "Setting mipmap mode of render texture that is loaded not supported!", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Setting mipmap mode of render texture that is loaded not supported!");
         return;
     }
     m_MipMap = effective;
@@ -177,10 +180,10 @@ void RenderTexture::SetSRGBReadWrite(bool sRGB)
 {
     if (IsCreated())
     {
-        LogErrorAt(__LINE__, "Changing srgb mode of render texture that is loaded not supported!", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Changing srgb mode of render texture that is loaded not supported!");
         return;
     }
-    int hdr = IsGfxDevice() ? int(GetGfxDevice().GetDefaultHDRRTFormat()) : 9;
+    int hdr = int(GetGfxDevice().GetDefaultHDRRTFormat());
     m_SRGB = sRGB && GetTextureActiveColorSpace() == 1 && m_ColorFormat != hdr;
 }
 
@@ -239,82 +242,79 @@ void RenderTexture::DestroySurfaces()
         return;
     g_RenderTextureMemory -= m_CountedBytes;
     m_CountedBytes = 0;
-    if (IsGfxDevice())
-    {
-        GfxDevice& device = GetGfxDevice();
-        if (m_ColorSurface)
-            device.DestroyRenderSurface(m_ColorSurface);
-        if (m_ResolveSurface)
-            device.DestroyRenderSurface(m_ResolveSurface);
-        if (m_DepthSurface)
-            device.DestroyRenderSurface(m_DepthSurface);
-    }
+    GfxDevice& device = GetGfxDevice();
+    if (m_ColorSurface)
+        device.DestroyRenderSurface(m_ColorSurface);
+    if (m_ResolveSurface)
+        device.DestroyRenderSurface(m_ResolveSurface);
+    if (m_DepthSurface)
+        device.DestroyRenderSurface(m_DepthSurface);
     m_ColorSurface = m_ResolveSurface = m_DepthSurface = nullptr;
 }
 
 bool RenderTexture::Create()
 {
     const TextureCaps& caps = GetTextureCaps();
-    if (!caps.hasRenderToTexture || !IsGfxDevice())
+    if (!caps.hasRenderToTexture || !HasGfxDevice())
         return false;
     GfxDevice& device = GetGfxDevice();
     DestroySurfaces();
     const int id = GetInstanceID();
     if (m_Width < 1 || m_Height < 1)
     {
-        LogErrorAt(__LINE__, "RenderTexture.Create failed: width & height must be larger than 0", id);
+        ZANTH_LOG_ERROR_FOR(id, "RenderTexture.Create failed: width & height must be larger than 0");
         return false;
     }
     bool cube = m_Dimension == kTexDimCUBE, volume = m_Dimension == kTexDim3D;
     if (cube && (!IsPowerOfTwoSize(m_Width) || !IsPowerOfTwoSize(m_Height) || m_Width != m_Height))
     {
-        LogErrorAt(__LINE__, "RenderTexture.Create failed: cube maps must be power of two and width must match height", id);
+        ZANTH_LOG_ERROR_FOR(id, "RenderTexture.Create failed: cube maps must be power of two and width must match height");
         return false;
     }
     while (!device.IsValidRenderTargetSize(m_Width, m_Height, RenderTextureFormat(m_ColorFormat), m_DepthFormat))
     {
         if (!IsPowerOfTwoSize(m_Width) || !IsPowerOfTwoSize(m_Height))
         {
-            LogErrorAt(__LINE__, "RenderTexture.Create failed: requested size is too large.", id);
+            ZANTH_LOG_ERROR_FOR(id, "RenderTexture.Create failed: requested size is too large.");
             return false;
         }
         if (caps.maxRenderTextureSize < 4 || (m_Width <= 4 && m_Height <= 4))
         {
-            LogErrorAt(__LINE__, "RenderTexture.Create failed: maxRenderTextureSize is too small", id);
+            ZANTH_LOG_ERROR_FOR(id, "RenderTexture.Create failed: maxRenderTextureSize is too small");
             return false;
         }
         m_Width = std::max(4, m_Width / 2);
         m_Height = std::max(4, m_Height / 2);
     }
-    if (m_ColorFormat < 0 || m_ColorFormat >= 21 || !caps.supportsRenderTextureFormat[m_ColorFormat])
+    if (m_ColorFormat < 0 || m_ColorFormat >= kRTFormatCount || !caps.supportsRenderTextureFormat[m_ColorFormat])
     {
-        LogErrorAt(__LINE__, "RenderTexture.Create failed: format unsupported.", id);
+        ZANTH_LOG_ERROR_FOR(id, "RenderTexture.Create failed: format unsupported.");
         return false;
     }
     if ((!IsPowerOfTwoSize(m_Width) || !IsPowerOfTwoSize(m_Height)) && !caps.hasNPOTRenderTextures)
     {
-        LogErrorAt(__LINE__, "RenderTexture.Create failed: non-power-of-two sizes not supported.", id);
+        ZANTH_LOG_ERROR_FOR(id, "RenderTexture.Create failed: non-power-of-two sizes not supported.");
         return false;
     }
     bool depthColour = IsDepthRenderTextureFormat(m_ColorFormat);
     if (cube && (!caps.hasRenderToCubemap || depthColour))
     {
-        LogErrorAt(__LINE__, "RenderTexture.Create failed: cubemap not supported.", id);
+        ZANTH_LOG_ERROR_FOR(id, "RenderTexture.Create failed: cubemap not supported.");
         return false;
     }
     if (volume && (!caps.has3DTextures || !caps.hasRenderTo3D))
     {
-        LogErrorAt(__LINE__, "RenderTexture.Create failed: volume texture not supported.", id);
+        ZANTH_LOG_ERROR_FOR(id, "RenderTexture.Create failed: volume texture not supported.");
         return false;
     }
-    bool nativeDepthColour = (m_ColorFormat == 1 && caps.hasNativeDepthTexture) ||
-                             (m_ColorFormat == 3 && caps.hasNativeShadowMap);
-    if (nativeDepthColour && m_DepthFormat == 0)
+    bool nativeDepthColour = (m_ColorFormat == kRTFormatDepth && caps.hasNativeDepthTexture) ||
+                             (m_ColorFormat == kRTFormatShadowMap && caps.hasNativeShadowMap);
+    if (nativeDepthColour && m_DepthFormat == kDepthFormatNone)
     {
         LogMessage("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. Changing to "
                    "a 16 bit depth buffer.",
                    0, "", __LINE__, kLogModeScriptWarning, id);
-        m_DepthFormat = 1;
+        m_DepthFormat = kDepthFormat16;
     }
     bool mips = caps.hasMipMappedRenderTextures && m_MipMap && (!cube || caps.hasMipMappedCubeRenderTextures);
     int samples = m_Dimension == kTexDim2D && caps.hasMultisample ? std::clamp(int(m_AntiAliasing), 1, 8) : 1;
@@ -334,7 +334,7 @@ bool RenderTexture::Create()
         else
             colourID = m_TexID;
         m_DepthSampled = false;
-        if (m_Dimension == kTexDim2D && m_DepthFormat != 0 && samples < 2 && caps.canSampleRenderTextureDepth)
+        if (m_Dimension == kTexDim2D && m_DepthFormat != kDepthFormatNone && samples < 2 && caps.canSampleRenderTextureDepth)
         {
             depthID = m_SecondaryTexID;
             m_DepthSampled = true;
@@ -360,17 +360,17 @@ bool RenderTexture::Create()
                                                            TextureDimension(m_Dimension),
                                                            RenderTextureFormat(m_ColorFormat), colourFlags);
     uint32_t depthFlags = 0;
-    if (m_ColorFormat == 3)
+    if (m_ColorFormat == kRTFormatShadowMap)
         depthFlags |= 0x08;
     if (m_DepthOption)
         depthFlags |= 0x20;
-    if (!depthID.IsValid() && m_DepthFormat == 0)
+    if (!depthID.IsValid() && m_DepthFormat == kDepthFormatNone)
         depthFlags |= 0x40;
     m_DepthSurface = device.CreateRenderDepthSurface(depthID, m_Width, m_Height, samples, TextureDimension(m_Dimension),
                                                      DepthBufferFormat(m_DepthFormat), depthFlags);
     if (m_ColorSurface == nullptr || m_DepthSurface == nullptr || (needResolve && m_ResolveSurface == nullptr))
     {
-        LogErrorAt(__LINE__, "RenderTexture.Create failed", id);
+        ZANTH_LOG_ERROR_FOR(id, "RenderTexture.Create failed");
         DestroySurfaces();
         return false;
     }
@@ -424,7 +424,8 @@ RenderTexture* RenderTexture::CreateIfNeeded(RenderTexture* rt)
 
 bool RenderTexture::SetActive(RenderTexture* rt, int mipLevel, int face, uint32_t flags)
 {
-    if (!IsGfxDevice())
+    // No target can be made active in batch mode.
+    if (!HasGfxDevice())
         return false;
     rt = CreateIfNeeded(rt);
     RenderSurfaceHandle colour, depth;
@@ -486,10 +487,9 @@ bool RenderTexture::SetActiveMultiple(int count, RenderSurfaceHandle* colors, Re
     {
         if (!(flags & 1))
         {
-            int rect[4] = {0, 0, 0, 0};
-            if (GetTextureEngineHooks().windowRect)
-                GetTextureEngineHooks().windowRect(rect);
-            device.SetViewport(rect[0], rect[1], rect[2], rect[3]);
+            int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
+            GetIRendering().GetWindowRect(windowX, windowY, windowWidth, windowHeight);
+            device.SetViewport(windowX, windowY, windowWidth, windowHeight);
         }
         device.SetInvertProjectionMatrix(false);
         return true;
@@ -512,14 +512,12 @@ void RenderTexture::ResetActive()
 
 void RenderTexture::ResolveAntiAliasedSurface(RenderTexture* rt)
 {
-    if (rt && rt->m_ResolveSurface && IsGfxDevice())
+    if (rt && rt->m_ResolveSurface)
         GetGfxDevice().ResolveColorSurface(rt->m_ColorSurface, rt->m_ResolveSurface);
 }
 
 void RenderTexture::DiscardContents(RenderTexture* rt, bool color, bool depth)
 {
-    if (!IsGfxDevice())
-        return;
     GfxDevice& device = GetGfxDevice();
     RenderSurfaceHandle c = rt ? rt->m_ColorSurface : device.GetBackBufferColorSurface();
     RenderSurfaceHandle r = rt ? rt->m_ResolveSurface : nullptr;
@@ -547,7 +545,7 @@ void RenderTexture::Release(RenderTexture* rt)
         return;
     if (g_Active[0] == rt)
     {
-        LogErrorAt(__LINE__, "Releasing render texture that is set to be RenderTexture.active!", rt->GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(rt->GetInstanceID(), "Releasing render texture that is set to be RenderTexture.active!");
         ResetActive();
     }
     rt->DestroySurfaces();
@@ -562,7 +560,7 @@ void RenderTexture::ReleaseAll()
 
 void RenderTexture::GrabPixels(RenderTexture* rt, int x, int y, int width, int height)
 {
-    if (rt == nullptr || !IsGfxDevice())
+    if (rt == nullptr)
         return;
     if (!rt->IsCreated())
         rt->Create();
@@ -597,8 +595,6 @@ bool RenderTexture::CorrectVerticalTexelSize(RenderTexture* rt, bool positive)
 
 void RenderTexture::SetSRGBWrite(RenderTexture* rt)
 {
-    if (!IsGfxDevice())
-        return;
     bool linear = GetTextureActiveColorSpace() == 1;
     GetGfxDevice().SetSRGBWrite(rt ? linear && rt->m_SRGB : linear);
 }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Textures/TextureCaps.h"
 
@@ -49,8 +51,6 @@ int GLTextureSettings::EffectiveAniso() const
 
 void GLTextureSettings::Apply(TextureID texture, int dimension, bool hasMipMaps, int colorSpace) const
 {
-    if (!IsGfxDevice())
-        return;
     GetGfxDevice().SetTextureParams(texture, TextureDimension(dimension), TextureFilterMode(m_FilterMode),
                                     TextureWrapMode(m_WrapMode), EffectiveAniso(), hasMipMaps, colorSpace);
 }
@@ -238,8 +238,7 @@ void Texture::SetMasterTextureLimit(int limit, bool reload)
         texture->ReleaseDeviceTexture(false);
         texture->RecreateDeviceTexture();
     }
-    if (GetTextureEngineHooks().texturesReloaded)
-        GetTextureEngineHooks().texturesReloaded(true, true);
+    GetISprites().TexturesReloaded(true, true);
 }
 
 void Texture::ReloadAll(bool unload, bool load, bool forceUnloadAll)
@@ -258,8 +257,7 @@ void Texture::ReloadAll(bool unload, bool load, bool forceUnloadAll)
         if (load)
             texture->RecreateDeviceTexture();
     }
-    if (GetTextureEngineHooks().texturesReloaded)
-        GetTextureEngineHooks().texturesReloaded(unload, load);
+    GetISprites().TexturesReloaded(unload, load);
 }
 
 int Texture::GetAnisotropicFilteringMode() { return g_AnisoMode; }
@@ -286,9 +284,9 @@ void Texture::SetUserAnisoLimits(int minimum, int maximum)
     g_UserMinAniso = minimum;
     g_UserMaxAniso = maximum;
     if (minimum < 1)
-        LogErrorAt(__LINE__, "gUserMinAniso < 1");
+        ZANTH_LOG_ERROR("gUserMinAniso < 1");
     if (maximum > 16)
-        LogErrorAt(__LINE__, "gUserMaxAniso > 16");
+        ZANTH_LOG_ERROR("gUserMaxAniso > 16");
 }
 
 void Texture::GetUserAnisoLimits(int& minimum, int& maximum)

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/PersistentObjectProvider.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Textures/ImageBlitter.h"
 #include "Runtime/Textures/ImageReference.h"
@@ -85,11 +87,6 @@ void Texture2D::FreePixelData()
 
 void Texture2D::DeleteDeviceTextures()
 {
-    if (!IsGfxDevice())
-    {
-        m_Uploaded = m_UnstretchedUploaded = false;
-        return;
-    }
     if (m_Uploaded)
         GetGfxDevice().DeleteTexture(m_TexID);
     if (m_UnstretchedUploaded)
@@ -136,12 +133,12 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, uint32_
 {
     if (width < 0 || width > kMaxTextureSide || height < 0 || height > kMaxTextureSide)
     {
-        LogErrorAt(__LINE__, "Texture has out of range width / height", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Texture has out of range width / height");
         return false;
     }
     if (!IsValidTextureFormat(format))
     {
-        LogErrorAt(__LINE__, "TextureFormat is invalid!", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "TextureFormat is invalid!");
         return false;
     }
     if (imageCount < 0)
@@ -157,8 +154,7 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, uint32_
     TextureFormat oldFormat = m_TextureFormat;
     if (nativeTexture != 0)
     {
-        if (IsGfxDevice())
-            GetGfxDevice().RegisterNativeTexture(m_TexID, GetGfxDevice().GetNativeTexturePointer(nativeTexture));
+        GetGfxDevice().RegisterNativeTexture(m_TexID, GetGfxDevice().GetNativeTexturePointer(nativeTexture));
     }
     else
     {
@@ -208,7 +204,7 @@ bool Texture2D::ExtractImage(ImageReference* destination, int imageIndex, bool s
 {
     if (m_Data == nullptr)
     {
-        LogErrorAt(__LINE__, "Texture is not accessible.", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Texture is not accessible.");
         return false;
     }
     int level = std::max(0, std::max(FloorLog2(m_Width) - FloorLog2(destination->GetWidth()),
@@ -253,12 +249,18 @@ int Texture2D::UploadFlags(bool dontUseSubImage, bool uploaded) const
 
 void Texture2D::Upload(bool dontUseSubImage)
 {
-    if (m_Data == nullptr)
+    if (m_DeviceUploadsOnly && m_Uploaded)
     {
-        LogErrorAt(__LINE__, "No Texture memory available to upload", GetInstanceID());
+        ApplySettings();
         return;
     }
-    if (m_Width == 0 || m_Height == 0 || !IsGfxDevice())
+    if (m_Data == nullptr)
+    {
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "No Texture memory available to upload");
+        return;
+    }
+    // Batch mode uploads nothing, and the texture stays not uploaded.
+    if (m_Width == 0 || m_Height == 0 || !HasGfxDevice())
         return;
     if (m_TextureDimension == 1)
         m_TextureDimension = kTexDim2D;
@@ -409,8 +411,7 @@ void Texture2D::RecreateDeviceTexture()
         return;
     }
     GLTextureSettings saved = m_TextureSettings;
-    if (GetTextureEngineHooks().reloadFromDisk)
-        GetTextureEngineHooks().reloadFromDisk(this);
+    ReloadPersistentObjectFromDisk(this);
     m_TextureSettings = saved;
     ApplySettings();
 }
@@ -457,7 +458,7 @@ void Texture2D::RebuildMipMap()
         return;
     if (IsCompressedTextureFormat(m_TextureFormat))
     {
-        LogErrorAt(__LINE__, "Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Rebuilding mipmaps of compressed textures is not supported");
         return;
     }
     for (int i = 0; i < m_ImageCount; ++i)
@@ -503,7 +504,7 @@ void Texture2D::Transfer(TransferFunction& transfer)
         if (expected != int64_t(byteCount) || byteCount == 0)
         {
             if (byteCount != 0 || expected != 0)
-                LogErrorAt(__LINE__, "Texture data size does not match its size and format", GetInstanceID());
+                ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Texture data size does not match its size and format");
             transfer.TransferTypelessData(byteCount, nullptr);
             m_Width = m_Height = m_CompleteImageSize = m_ImageCount = 0;
             m_Data = nullptr;

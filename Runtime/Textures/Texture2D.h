@@ -84,6 +84,10 @@ public:
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     bool IsUnloadable() const { return !m_NotReloadable; }
     void SetNotReloadable(bool value) { m_NotReloadable = value; }
+    // Pixels kept by partial device uploads alone (a dynamic font's texture): once uploaded, the texture's
+    // own uploads apply only its settings and never overwrite them with its memory copy.
+    void SetDeviceUploadsOnly(bool value) { m_DeviceUploadsOnly = value; }
+    bool IsDeviceUploadsOnly() const { return m_DeviceUploadsOnly; }
     bool IsUploaded() const { return m_Uploaded; }
     bool IsUnstretchedUploaded() const { return m_UnstretchedUploaded; }
     bool IsPowerOfTwo() const { return m_PowerOfTwo; }
@@ -114,6 +118,7 @@ protected:
     bool m_IsReadable = true;
     bool m_ReadAllowed = true;
     bool m_NotReloadable = false;
+    bool m_DeviceUploadsOnly = false;
 };
 
 // A Texture2D made from code: produced, reset and awoken with the mode.

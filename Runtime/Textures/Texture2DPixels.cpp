@@ -2,7 +2,9 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Textures/ImageBlitter.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/ImageReference.h"
@@ -25,12 +27,11 @@ bool Texture2D::CheckReadable() const
     if (m_Data)
         return true;
     if (m_IsReadable)
-        LogErrorFormatAt(__LINE__, "Texture '%s' has no data", GetName());
+        ZANTH_LOG_ERROR("Texture '%s' has no data", GetName());
     else
-        LogErrorFormatAt(__LINE__,
-                         "Texture '%s' is not readable, the texture memory can not be accessed from scripts. You can "
-                         "make the texture readable in the Texture Import Settings.",
-                         GetName());
+        ZANTH_LOG_ERROR("Texture '%s' is not readable, the texture memory can not be accessed from scripts. You can "
+                        "make the texture readable in the Texture Import Settings.",
+                        GetName());
     return false;
 }
 
@@ -40,15 +41,15 @@ void Texture2D::SetPixel(int image, int x, int y, const ColorRGBAf& colour)
         return;
     if (image < 0 || image >= m_ImageCount)
     {
-        LogErrorFormatAt(__LINE__, "SetPixel called on an undefined image (valid values are 0 - %d", m_ImageCount - 1);
+        ZANTH_LOG_ERROR("SetPixel called on an undefined image (valid values are 0 - %d", m_ImageCount - 1);
         return;
     }
     ImageReference view;
     if (!GetImageReference(&view, image, 0))
     {
-        LogErrorAt(__LINE__, IsCompressedTextureFormat(m_TextureFormat)
-                                 ? "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24 or Alpha8"
-                                 : "Unable to retrieve image reference");
+        ZANTH_LOG_ERROR("%s", IsCompressedTextureFormat(m_TextureFormat)
+                                  ? "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24 or Alpha8"
+                                  : "Unable to retrieve image reference");
         return;
     }
     SetImagePixel(view, x, y, m_TextureSettings.m_WrapMode, colour);
@@ -60,7 +61,7 @@ ColorRGBAf Texture2D::GetPixel(int image, int x, int y) const
         return kWhite;
     if (image < 0 || image >= m_ImageCount)
     {
-        LogErrorFormatAt(__LINE__, "GetPixel called on an undefined image (valid values are 0 - %d", m_ImageCount - 1);
+        ZANTH_LOG_ERROR("GetPixel called on an undefined image (valid values are 0 - %d", m_ImageCount - 1);
         return kWhite;
     }
     return ToFloat(GetImagePixel(m_Data + size_t(image) * size_t(m_CompleteImageSize), m_Width, m_Height,
@@ -73,8 +74,8 @@ ColorRGBAf Texture2D::GetPixelBilinear(int image, float u, float v) const
         return kWhite;
     if (image < 0 || image >= m_ImageCount)
     {
-        LogErrorFormatAt(__LINE__, "GetPixelBilinear called on an undefined image (valid values are 0 - %d",
-                         m_ImageCount - 1);
+        ZANTH_LOG_ERROR("GetPixelBilinear called on an undefined image (valid values are 0 - %d",
+                        m_ImageCount - 1);
         return kWhite;
     }
     return GetImagePixelBilinear(m_Data + size_t(image) * size_t(m_CompleteImageSize), m_Width, m_Height,
@@ -90,12 +91,12 @@ void Texture2D::SetPixels(int x, int y, int width, int height, int colourCount, 
         return;
     if (mip < 0 || mip >= GetMipCount())
     {
-        LogErrorAt(__LINE__, "Invalid mip level");
+        ZANTH_LOG_ERROR("Invalid mip level");
         return;
     }
     if (image < 0 || image >= m_ImageCount)
     {
-        LogErrorFormatAt(__LINE__, "SetPixels called on an undefined image (valid values are 0 - %d", m_ImageCount - 1);
+        ZANTH_LOG_ERROR("SetPixels called on an undefined image (valid values are 0 - %d", m_ImageCount - 1);
         return;
     }
     uint8_t* level = m_Data + CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, mip) +
@@ -112,12 +113,12 @@ bool Texture2D::GetPixels(int x, int y, int width, int height, int mip, ColorRGB
         return false;
     if (mip < 0 || mip >= GetMipCount())
     {
-        LogErrorAt(__LINE__, "Invalid mip level");
+        ZANTH_LOG_ERROR("Invalid mip level");
         return false;
     }
     if (image < 0 || image >= m_ImageCount)
     {
-        LogErrorFormatAt(__LINE__, "GetPixels called on an undefined image (valid values are 0 - %d", m_ImageCount - 1);
+        ZANTH_LOG_ERROR("GetPixels called on an undefined image (valid values are 0 - %d", m_ImageCount - 1);
         return false;
     }
     const uint8_t* level = m_Data + CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, mip) +
@@ -157,45 +158,47 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
 {
     if (destX < 0 || destY < 0 || destX >= GetWidth() || destY >= GetHeight())
     {
-        LogErrorAt(__LINE__, "Trying to read pixels out of bounds");
+        ZANTH_LOG_ERROR("Trying to read pixels out of bounds");
         return;
     }
     if (width < 0 || height < 0)
     {
-        LogErrorAt(__LINE__, "Negative read pixels rectangle width|height");
+        ZANTH_LOG_ERROR("Negative read pixels rectangle width|height");
         return;
     }
-    if (!IsGfxDevice())
+    // Nothing to read in batch mode.
+    if (!HasGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
     RenderTexture* active = RenderTexture::GetActive();
     if (!device.IsInsideFrame() && active == nullptr)
-        LogErrorAt(__LINE__, "ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.");
+        ZANTH_LOG_ERROR("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.");
     if (image < 0 || image >= m_ImageCount)
     {
-        LogErrorFormatAt(__LINE__, "ReadPixels called on undefined image %d (valid values are 0 - %d", image,
-                         m_ImageCount - 1);
+        ZANTH_LOG_ERROR("ReadPixels called on undefined image %d (valid values are 0 - %d", image,
+                        m_ImageCount - 1);
         return;
     }
-    int renderer = int(device.GetRenderer());
-    bool alphaAllowed = m_TextureFormat == Alpha8 && (renderer == 8 || renderer == 11 || renderer == 16);
+    GfxDeviceRenderer renderer = device.GetRenderer();
+    bool alphaAllowed = m_TextureFormat == Alpha8 && (renderer == kGfxRendererOpenGLES20 ||
+                                                      renderer == kGfxRendererOpenGLES30 || renderer == kGfxRendererMetal);
     if (m_TextureFormat != RGB24 && m_TextureFormat != ARGB32 && !alphaAllowed)
     {
-        LogErrorAt(__LINE__, "Unsupported image format - the texture needs to be ARGB32 or RGB24");
+        ZANTH_LOG_ERROR("Unsupported image format - the texture needs to be ARGB32 or RGB24");
         return;
     }
     ImageReference view;
     if (!GetImageReference(&view, image, 0))
     {
-        LogErrorAt(__LINE__, "Unable to retrieve image reference");
+        ZANTH_LOG_ERROR("Unable to retrieve image reference");
         return;
     }
-    if (active == nullptr && GetTextureEngineHooks().windowRect)
+    if (active == nullptr)
     {
-        int rect[4] = {0, 0, 0, 0};
-        GetTextureEngineHooks().windowRect(rect);
-        x += rect[0];
-        y += rect[1];
+        int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
+        GetIRendering().GetWindowRect(windowX, windowY, windowWidth, windowHeight);
+        x += windowX;
+        y += windowY;
     }
     if (x < 0)
     {
@@ -222,13 +225,13 @@ bool Texture2D::EncodeTo(DynamicArray<uint8_t>& buffer, int encoding, int qualit
 {
     if (IsCompressedTextureFormat(m_TextureFormat))
     {
-        LogErrorAt(__LINE__, "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24 or Alpha8");
+        ZANTH_LOG_ERROR("Unsupported texture format - needs to be ARGB32, RGBA32, RGB24 or Alpha8");
         return false;
     }
     ImageReference view;
     if (!GetImageReference(&view, 0, 0))
     {
-        LogErrorAt(__LINE__, "Unable to retrieve image reference");
+        ZANTH_LOG_ERROR("Unable to retrieve image reference");
         return false;
     }
     bool ok = false;
@@ -237,7 +240,7 @@ bool Texture2D::EncodeTo(DynamicArray<uint8_t>& buffer, int encoding, int qualit
     else if (encoding == 1)
         ok = ConvertImageToJPGBuffer(view, buffer, quality);
     if (!ok)
-        LogErrorFormatAt(__LINE__, "Failed to encode to %s", encoding == 0 ? "PNG" : "JPG");
+        ZANTH_LOG_ERROR("Failed to encode to %s", encoding == 0 ? "PNG" : "JPG");
     return ok;
 }
 
@@ -245,12 +248,12 @@ bool Texture2D::ResizeWithFormat(int width, int height, TextureFormat format, bo
 {
     if (!m_IsReadable)
     {
-        LogErrorAt(__LINE__, "Texture is not readable.");
+        ZANTH_LOG_ERROR("Texture is not readable.");
         return false;
     }
     if (IsCompressedTextureFormat(format))
     {
-        LogErrorAt(__LINE__, "Can't resize to a compressed texture format", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Can't resize to a compressed texture format");
         return false;
     }
     return InitTexture(width, height, format, mipMap ? kMipMapFlag : 0, 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -72,7 +73,7 @@ int Texture3D::GetMipCount() const { return m_MipMap ? CalculateMipMapCount3D(m_
 
 void Texture3D::ReleaseDeviceTexture(bool)
 {
-    if (m_Uploaded && IsGfxDevice())
+    if (m_Uploaded)
         GetGfxDevice().DeleteTexture(m_TexID);
     m_Uploaded = false;
 }
@@ -91,17 +92,17 @@ bool Texture3D::InitTexture(int width, int height, int depth, TextureFormat form
 {
     if (!IsPowerOfTwoSize(width) || !IsPowerOfTwoSize(height) || !IsPowerOfTwoSize(depth))
     {
-        LogErrorAt(__LINE__, "Texture3D has non-power of two size", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Texture3D has non-power of two size");
         return false;
     }
     if (format > 9 || !IsValidTextureFormat(format))
     {
-        LogErrorAt(__LINE__, "Invalid texture format for Texture3D", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Invalid texture format for Texture3D");
         return false;
     }
     if (width > 1024 || height < 0 || height > 1024 || depth < 0 || depth > 1024 || width < 0)
     {
-        LogErrorAt(__LINE__, "Texture3D has out of range width / height / depth", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Texture3D has out of range width / height / depth");
         return false;
     }
     int64_t size = VolumeDataSize(width, height, depth, uint32_t(format), mipMap);
@@ -128,7 +129,7 @@ bool Texture3D::InitTexture(int width, int height, int depth, TextureFormat form
 
 bool Texture3D::Upload(bool dontUseSubImage)
 {
-    if (!GetTextureCaps().has3DTextures || !IsGfxDevice() || m_Data == nullptr)
+    if (!GetTextureCaps().has3DTextures || !HasGfxDevice() || m_Data == nullptr)
         return false;
     GetGfxDevice().UploadTexture3D(m_TexID, m_Data, int(m_DataSize), m_Width, m_Height, m_Depth, TextureFormat(m_Format),
                                    GetMipCount(), (dontUseSubImage || !m_Uploaded) ? 1u : 0u);
@@ -144,7 +145,7 @@ void Texture3D::RebuildMipMaps()
         return;
     if (IsCompressedTextureFormat(TextureFormat(m_Format)))
     {
-        LogErrorAt(__LINE__, "Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Rebuilding mipmaps of compressed textures is not supported");
         return;
     }
     CreateMipMap(m_Data, m_Width, m_Height, m_Depth, TextureFormat(m_Format));
@@ -182,7 +183,7 @@ void Texture3D::Transfer(TransferFunction& transfer)
         if (!valid)
         {
             if (byteCount != 0)
-                LogErrorAt(__LINE__, "Texture3D data size does not match its size and format", GetInstanceID());
+                ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Texture3D data size does not match its size and format");
             transfer.TransferTypelessData(byteCount, nullptr);
             m_Width = m_Height = m_Depth = 0;
             m_DataSize = 0;
@@ -215,7 +216,7 @@ void SparseTexture::MainThreadCleanup()
 
 void SparseTexture::ReleaseDeviceTexture(bool)
 {
-    if (m_Created && IsGfxDevice())
+    if (m_Created)
         GetGfxDevice().DeleteTexture(m_TexID);
     m_Created = false;
 }

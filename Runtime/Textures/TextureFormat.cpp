@@ -290,11 +290,20 @@ void PadImageEdges(ImageReference& image, int usedWidth, int usedHeight)
 
 bool IsDepthRenderTextureFormat(int renderTextureFormat)
 {
-    return renderTextureFormat == 1 || renderTextureFormat == 3;
+    return renderTextureFormat == kRTFormatDepth || renderTextureFormat == kRTFormatShadowMap;
 }
 
 bool IsNonFilterableRenderTextureFormat(int renderTextureFormat)
 {
-    return renderTextureFormat == 1 || renderTextureFormat == 2 || renderTextureFormat == 3 ||
-           renderTextureFormat == 13 || renderTextureFormat == 15;
+    switch (renderTextureFormat)
+    {
+    case kRTFormatDepth:
+    case kRTFormatARGBHalf:
+    case kRTFormatShadowMap:
+    case kRTFormatRGHalf:
+    case kRTFormatRHalf:
+        return true;
+    default:
+        return false;
+    }
 }

@@ -101,7 +101,44 @@ void ExpandDXT1ToDXT5(const uint8_t* source, int width, int height, uint8_t* des
 // repeating its last column and row.
 void PadImageEdges(ImageReference& image, int usedWidth, int usedHeight);
 
-// Render-texture formats (their own numbering): true for the depth formats 1 and 3.
+// The colour formats of render textures, numbered apart from TextureFormat; the devices' format tables
+// and the capability records are indexed by them.
+enum RenderTextureFormat : int32_t
+{
+    kRTFormatARGB32 = 0,      // 8 bits per channel
+    kRTFormatDepth = 1,       // depth, sampled as a depth texture
+    kRTFormatARGBHalf = 2,    // 16-bit floats per channel
+    kRTFormatShadowMap = 3,   // depth for shadow-map comparison
+    kRTFormatRGB565 = 4,
+    kRTFormatARGB4444 = 5,
+    kRTFormatARGB1555 = 6,
+    kRTFormatDefault = 7,     // the device's default format, replaced by it when set
+    kRTFormatARGB2101010 = 8,
+    kRTFormatDefaultHDR = 9,  // the device's default high-range format, replaced by it in the temporary pool
+    kRTFormatARGB64 = 10,
+    kRTFormatARGBFloat = 11,
+    kRTFormatRGFloat = 12,
+    kRTFormatRGHalf = 13,
+    kRTFormatRFloat = 14,
+    kRTFormatRHalf = 15,
+    kRTFormatR8 = 16,
+    kRTFormatARGBInt = 17,
+    kRTFormatRGInt = 18,
+    kRTFormatRInt = 19,
+    kRTFormatBGRA32 = 20,
+    kRTFormatCount = 21,
+};
+
+// The depth buffers of render textures.
+enum DepthBufferFormat : int32_t
+{
+    kDepthFormatNone = 0,
+    kDepthFormat16 = 1,
+    kDepthFormat24Stencil = 2, // 24-bit depth with stencil
+    kDepthFormatCount = 3,
+};
+
+// True for the depth formats kRTFormatDepth and kRTFormatShadowMap.
 bool IsDepthRenderTextureFormat(int renderTextureFormat);
-// Render-texture formats that not every device can filter: 1, 2, 3, 13 and 15.
+// The formats that not every device can filter: the depth formats and the half-float ones.
 bool IsNonFilterableRenderTextureFormat(int renderTextureFormat);

@@ -30,6 +30,6 @@ TEST(UnboundInternalCall, RaisesAMissingMethodExceptionUntilTheCallIsRegistered)
     EXPECT_EQ(raised, "MissingMethodException: The internal call 'ZanthEngine.LayerMask::NameToLayer(System.String)' is "
                       "not registered.");
     // The failed lookup was not kept: the member finds the function once it is there.
-    Script::RegisterInternalCall("ZanthEngine.LayerMask::NameToLayer", reinterpret_cast<const void*>(&SeventhLayer));
+    Script::RegisterInternalCall("ZanthEngine.LayerMask::NameToLayer", &SeventhLayer);
     EXPECT_EQ(ZanthEngine::LayerMask::NameToLayer(Script::NewString("Water")), 7);
 }

@@ -4,7 +4,10 @@
 #include "Tools/BackendServer/Inbound.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/Multipart.h"
+#include "Tools/BackendServer/PushFixtures.h"
 #include "Tools/BackendServer/ServerCrypto.h"
+#include "Tools/BackendServer/ServerEvents.h"
+#include "Tools/BackendServer/ServerRequests.h"
 #include "Tools/BackendServer/ServerStore.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -169,6 +172,7 @@ public:
     std::atomic<std::uint16_t> port{0};
     std::atomic<std::uint16_t> filePort{0};
     ServerStore store;
+    ServerEvents customEvents;
 
     // Network thread only.
     std::map<std::uint64_t, std::shared_ptr<SessionBase>> sessions;
@@ -631,10 +635,10 @@ void SessionBase::HandleRequest(const std::string& name, const Value& request, c
     if (!answer.Find(P::Type))
     {
         Value ordered = Value::MakeObject();
-        const std::string responseType = name == "DeviceAuthenticationRequest" ? std::string("AuthenticationResponse")
-                                         : EndsWith(name, "Request")
-                                             ? name.substr(0, name.size() - 7) + std::string(P::ResponseSuffix)
-                                             : name + std::string(P::ResponseSuffix);
+        const std::optional<std::string_view> known = ResponseTypeOf(name);
+        const std::string responseType = known                     ? std::string(*known)
+                                         : EndsWith(name, "Request") ? name.substr(0, name.size() - 7) + std::string(P::ResponseSuffix)
+                                                                     : name + std::string(P::ResponseSuffix);
         ordered.Set(P::Type, Value(responseType));
         for (const auto& member : answer.Members())
             ordered.Set(member.first, member.second);
@@ -678,14 +682,11 @@ Value SessionBase::Answer(const std::string& name, const Value& request)
         answer.Set(P::Error, ErrorObject(key, text));
         return answer;
     };
-    static const std::set<std::string, std::less<>> known = {
-        "RegistrationRequest", "AuthenticationRequest", "DeviceAuthenticationRequest", "EndSessionRequest",
-        "GetDownloadableRequest", "AccountDetailsRequest", "ChangeUserDetailsRequest", "GetUploadUrlRequest",
-        "GetUploadedRequest", "ListMessageRequest", "DismissMessageRequest", "LogEventRequest",
-        "ListAchievementsRequest", "ListGameFriendsRequest", "ListVirtualGoodsRequest", "ListChallengeTypeRequest",
-        "LeaderboardDataRequest"};
-    if (!known.contains(name))
+    if (!ResponseTypeOf(name))
         return fail(P::Type, "unknown request");
+    // This server cannot check a social network's access token, so it never logs in with one.
+    if (name == "FacebookConnectRequest" || name == "TwitterConnectRequest")
+        return fail("accessToken", "cannot be verified by this server");
 
     if (name == "RegistrationRequest")
     {
@@ -809,35 +810,13 @@ Value SessionBase::Answer(const std::string& name, const Value& request)
             return fail(P::MessageId, "invalid");
         return answer;
     }
-    if (name == "LogEventRequest")
-        return answer;
-    if (name == "ListAchievementsRequest")
-    {
-        answer.Set("achievementList", Value::MakeArray());
-        return answer;
-    }
-    if (name == "ListGameFriendsRequest")
-    {
-        answer.Set("friends", Value::MakeArray());
-        return answer;
-    }
-    if (name == "ListVirtualGoodsRequest")
-    {
-        answer.Set("virtualGoods", Value::MakeArray());
-        return answer;
-    }
-    if (name == "ListChallengeTypeRequest")
-    {
-        answer.Set("challengeTemplates", Value::MakeArray());
-        return answer;
-    }
-    if (name == "LeaderboardDataRequest")
-    {
-        answer.Set("data", Value::MakeArray());
-        answer.Set("leaderboardShortCode", Value(request.GetString("leaderboardShortCode")));
-        return answer;
-    }
-    return answer;
+    PlayerRequestContext context{store, *player, m_impl.customEvents, [this](std::string_view userId) {
+                                     for (const auto& [id, session] : m_impl.sessions)
+                                         if (session->Established() && session->UserId() == userId)
+                                             return true;
+                                     return false;
+                                 }};
+    return AnswerPlayerRequest(name, request, context);
 }
 
 // ---------------------------------------------------------------- HTTP file endpoint
@@ -1008,6 +987,9 @@ void BackendServer::Impl::Accept()
         if (ec)
             return; // the acceptor was closed
         const std::uint64_t id = nextConnection++;
+        // Answers go out at once: without this, small answers wait on delayed acknowledgements.
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         if (sslContext)
         {
             auto session = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, id, std::move(socket),
@@ -1275,6 +1257,68 @@ void BackendServer::AddInboxMessage(const std::string& userId, const std::string
         }
         impl.store.AddMessage(player->id, messageId, BackendJson::Write(*message));
     });
+}
+
+void BackendServer::SetEventHandler(std::string eventKey, EventHandler handler)
+{
+    m_impl->customEvents.Set(std::move(eventKey), std::move(handler));
+}
+
+bool BackendServer::AddGameFriends(const std::string& userId, const std::string& otherUserId)
+{
+    Impl& impl = *m_impl;
+    bool done = false;
+    impl.RunOnIo([&] {
+        std::optional<ServerStore::Player> a = impl.store.PlayerByUserId(userId);
+        std::optional<ServerStore::Player> b = impl.store.PlayerByUserId(otherUserId);
+        if (a && b && a->id != b->id)
+        {
+            impl.store.AddFriends(a->id, b->id);
+            done = true;
+        }
+    });
+    return done;
+}
+
+bool BackendServer::SetAccountScriptData(const std::string& userId, const std::string& json)
+{
+    Impl& impl = *m_impl;
+    bool done = false;
+    impl.RunOnIo([&] {
+        std::optional<Value> data = BackendJson::Parse(json);
+        std::optional<ServerStore::Player> player = impl.store.PlayerByUserId(userId);
+        if (data && data->IsObject() && player)
+            done = impl.store.SetScriptData(player->id, BackendJson::Write(*data));
+    });
+    return done;
+}
+
+std::optional<std::string> BackendServer::PushTokenOf(const std::string& userId) const
+{
+    Impl& impl = *m_impl;
+    std::optional<std::string> token;
+    impl.RunOnIo([&] {
+        if (std::optional<ServerStore::Player> player = impl.store.PlayerByUserId(userId))
+            if (std::optional<ServerStore::PushToken> t = impl.store.PushTokenOf(player->id))
+                token = t->pushId;
+    });
+    return token;
+}
+
+std::size_t BackendServer::PushFixture(std::string_view tag, const std::string& userId)
+{
+    for (const Zanth::PushFixture& fixture : PushFixtures())
+        if (fixture.tag == tag)
+            return Push(std::string(fixture.json), userId);
+    return 0;
+}
+
+std::vector<std::string> BackendServer::PushFixtureTags()
+{
+    std::vector<std::string> tags;
+    for (const Zanth::PushFixture& fixture : PushFixtures())
+        tags.emplace_back(fixture.tag);
+    return tags;
 }
 
 std::vector<BackendServer::Frame> BackendServer::Received() const

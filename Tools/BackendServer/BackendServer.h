@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tools/BackendServer/ServerEvents.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -158,6 +160,16 @@ public:
     void PutDownloadable(const std::string& shortCode, const std::string& bytes);
     // An inbox message kept for a user (listed by ListMessageRequest); json is the message object.
     void AddInboxMessage(const std::string& userId, const std::string& json);
+    // The handler of one custom event key (LogEventRequest and LogChallengeEventRequest); an empty
+    // handler removes it. A key without handler is answered with an error under `eventKey`.
+    void SetEventHandler(std::string eventKey, EventHandler handler);
+    // Makes two players game friends of each other (listed by ListGameFriendsRequest).
+    bool AddGameFriends(const std::string& userId, const std::string& otherUserId);
+    // The account's script data (a JSON object text), as AccountDetailsRequest answers it.
+    bool SetAccountScriptData(const std::string& userId, const std::string& json);
+    // Pushes the fixture of one message type tag (PushFixtures.h), like Push. Unknown tag: 0.
+    std::size_t PushFixture(std::string_view tag, const std::string& userId = {});
+    static std::vector<std::string> PushFixtureTags();
 
     // ---- observations ----
     std::vector<Frame> Received() const;
@@ -171,6 +183,8 @@ public:
     std::size_t HeldCount() const;
     // Paths of HTTP requests served by the file endpoint, in order ("GET /files/x").
     std::vector<std::string> FileRequests() const;
+    // The push token a player registered last (PushRegistrationRequest), absent when none.
+    std::optional<std::string> PushTokenOf(const std::string& userId) const;
 
     // Waits until condition() holds, re-testing it after every event of the server (a frame, a
     // connection opening or closing, a handshake, an upload). False when limit passes first.

@@ -105,6 +105,8 @@ CREATE TABLE IF NOT EXISTS uploads (
   content_type TEXT NOT NULL, bytes BLOB NOT NULL, modified TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS messages (
   seq INTEGER PRIMARY KEY, player INTEGER NOT NULL, message_id TEXT NOT NULL, body TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS friends (player INTEGER NOT NULL, friend INTEGER NOT NULL, PRIMARY KEY (player, friend));
+CREATE TABLE IF NOT EXISTS push_tokens (player INTEGER PRIMARY KEY, device_os TEXT NOT NULL, push_id TEXT NOT NULL);
 )sql";
 
 constexpr const char* PlayerColumns = "id, user_id, COALESCE(user_name,''), display_name, COALESCE(device_id,''), script_data";
@@ -335,5 +337,36 @@ bool ServerStore::DismissMessage(std::int64_t player, std::string_view messageId
     Statement q(m_db, "DELETE FROM messages WHERE player = ? AND message_id = ?");
     q.Bind(player).Bind(messageId).Run();
     return sqlite3_changes(m_db) > 0;
+}
+void ServerStore::AddFriends(std::int64_t player, std::int64_t other)
+{
+    Statement q(m_db, "INSERT OR IGNORE INTO friends (player, friend) VALUES (?, ?), (?, ?)");
+    q.Bind(player).Bind(other).Bind(other).Bind(player).Run();
+}
+
+std::vector<ServerStore::Player> ServerStore::Friends(std::int64_t player)
+{
+    std::vector<Player> out;
+    Statement q(m_db, (std::string("SELECT ") + PlayerColumns +
+                       " FROM players WHERE id IN (SELECT friend FROM friends WHERE player = ?) ORDER BY id")
+                          .c_str());
+    q.Bind(player);
+    while (q.Step())
+        out.push_back(ReadPlayer(q));
+    return out;
+}
+
+bool ServerStore::SetPushToken(std::int64_t player, std::string_view deviceOS, std::string_view pushId)
+{
+    Statement q(m_db, "INSERT OR REPLACE INTO push_tokens (player, device_os, push_id) VALUES (?, ?, ?)");
+    return q.Bind(player).Bind(deviceOS).Bind(pushId).Run();
+}
+
+std::optional<ServerStore::PushToken> ServerStore::PushTokenOf(std::int64_t player)
+{
+    Statement q(m_db, "SELECT device_os, push_id FROM push_tokens WHERE player = ?");
+    if (!q.Bind(player).Step())
+        return std::nullopt;
+    return PushToken{q.Text(0), q.Text(1)};
 }
 } // namespace Zanth

@@ -33,6 +33,12 @@ public:
         std::int64_t player = 0;
     };
 
+    struct PushToken
+    {
+        std::string deviceOS;
+        std::string pushId;
+    };
+
     ServerStore() = default;
     ~ServerStore();
     ServerStore(const ServerStore&) = delete;
@@ -74,6 +80,14 @@ public:
     void AddMessage(std::int64_t player, std::string_view messageId, std::string_view json);
     std::vector<std::string> Messages(std::int64_t player, std::int64_t offset, std::int64_t count);
     bool DismissMessage(std::int64_t player, std::string_view messageId);
+
+    // Game friends go both ways.
+    void AddFriends(std::int64_t player, std::int64_t other);
+    std::vector<Player> Friends(std::int64_t player);
+
+    // One push token a player: a later registration replaces it.
+    bool SetPushToken(std::int64_t player, std::string_view deviceOS, std::string_view pushId);
+    std::optional<PushToken> PushTokenOf(std::int64_t player);
 
 private:
     class Statement;

@@ -314,6 +314,15 @@ TEST_F(GSSessionTest, ATokenFromTheServerIsStoredAndMaskedInTheLog)
     EXPECT_TRUE(masked);
 }
 
+TEST_F(GSSessionTest, ATokenInAMessageWithoutATypeIsTakenOnAnEstablishedSession)
+{
+    Start();
+    ASSERT_TRUE(WaitAvailable());
+    ASSERT_TRUE(server->WaitForSessions(1));
+    server->SendRaw("{\"authToken\":\"untyped-token\"}");
+    ASSERT_TRUE(platform->PumpUntil([&] { return platform->get_AuthToken() == "untyped-token"; }));
+}
+
 TEST_F(GSSessionTest, ShutDownEndsTheSessionAndCompletesPendingAndQueuedRequests)
 {
     Start();

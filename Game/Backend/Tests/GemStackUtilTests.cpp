@@ -1,15 +1,39 @@
 #include "Game/Backend/GemStackTimer.h"
 #include "Game/Backend/GemStackUtil.h"
 #include "Game/Backend/GemStackWebSocket.h"
+#include "Game/Backend/GSRequest.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
 
 namespace
 {
+// Request ids count local wall-clock ticks: five hours east of UTC reads five hours more.
+TEST(GemStackUtil, RequestIdTicksFollowTheLocalZone)
+{
+    const char* saved = std::getenv("TZ");
+    const std::string savedZone = saved ? saved : "";
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    const std::int64_t utc = GSTicks::WallClockSinceYearOne();
+    setenv("TZ", "EAST-5", 1);
+    tzset();
+    const std::int64_t east = GSTicks::WallClockSinceYearOne();
+    if (saved)
+        setenv("TZ", savedZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    const std::int64_t fiveHours = 5LL * 3600 * 10000000;
+    EXPECT_GE(east - utc, fiveHours);
+    EXPECT_LT(east - utc, fiveHours + 600LL * 10000000) << "within ten minutes of the two readings";
+}
+
 TEST(GemStackUtil, HmacMatchesKnownValues)
 {
     // RFC 4231 test case 2 ("Jefe"), and the empty key over the empty text.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Invocation.h"
 #include "Platform/ScriptRuntime/InternalCalls.h"
@@ -131,22 +133,22 @@ int32_t CallMissing()
 
 TEST(InternalCalls, ResolutionByFullNameThenBareName)
 {
-    RegisterInternalCall("Tests.Native::Add", reinterpret_cast<const void*>(&NativeAdd));
-    RegisterInternalCall("Tests.Native::Count", reinterpret_cast<const void*>(&NativeCount));
-    RegisterInternalCall("Tests.Native::Count(System.Int32)", reinterpret_cast<const void*>(&NativeAddOverload));
+    RegisterInternalCall("Tests.Native::Add", &NativeAdd);
+    RegisterInternalCall("Tests.Native::Count", &NativeCount);
+    RegisterInternalCall("Tests.Native::Count(System.Int32)", &NativeAddOverload);
 
-    EXPECT_EQ(ResolveInternalCall("Tests.Native::Add(System.Int32,System.Int32)"), reinterpret_cast<const void*>(&NativeAdd));
-    EXPECT_EQ(ResolveInternalCall("Tests.Native::Add(System.Single)"), reinterpret_cast<const void*>(&NativeAdd));
-    EXPECT_EQ(ResolveInternalCall("Tests.Native::Count(System.Int32)"), reinterpret_cast<const void*>(&NativeAddOverload));
-    EXPECT_EQ(ResolveInternalCall("Tests.Native::Nothing"), nullptr);
-    EXPECT_EQ(ResolveInternalCall("Tests.Native::Nothing(System.Int32)"), nullptr);
-    EXPECT_EQ(ResolveInternalCall(nullptr), nullptr);
+    EXPECT_EQ(ResolveInternalCall("Tests.Native::Add(System.Int32,System.Int32)").function, reinterpret_cast<InternalCallFunction>(&NativeAdd));
+    EXPECT_EQ(ResolveInternalCall("Tests.Native::Add(System.Single)").function, reinterpret_cast<InternalCallFunction>(&NativeAdd));
+    EXPECT_EQ(ResolveInternalCall("Tests.Native::Count(System.Int32)").function, reinterpret_cast<InternalCallFunction>(&NativeAddOverload));
+    EXPECT_EQ(ResolveInternalCall("Tests.Native::Nothing").function, nullptr);
+    EXPECT_EQ(ResolveInternalCall("Tests.Native::Nothing(System.Int32)").function, nullptr);
+    EXPECT_EQ(ResolveInternalCall(nullptr).function, nullptr);
 
     // The managed side resolves once and keeps the answer.
     EXPECT_EQ(CallAdd(2, 3), 5);
     EXPECT_EQ(CallCount(NewString("four")), 4);
-    RegisterInternalCall("Tests.Native::Add", reinterpret_cast<const void*>(&NativeAddOverload));
-    EXPECT_EQ(ResolveInternalCall("Tests.Native::Add"), reinterpret_cast<const void*>(&NativeAddOverload));
+    RegisterInternalCall("Tests.Native::Add", &NativeAddOverload);
+    EXPECT_EQ(ResolveInternalCall("Tests.Native::Add").function, reinterpret_cast<InternalCallFunction>(&NativeAddOverload));
     EXPECT_EQ(CallAdd(2, 3), 5);
 }
 
@@ -162,4 +164,119 @@ TEST(InternalCalls, AnUnresolvedCallRaisesAManagedException)
         EXPECT_EQ(e->klass, ClassOf<System::MissingMethodException>());
         EXPECT_EQ(ToUTF8(e->m_Message), "The internal call 'Tests.Native::Missing()' is not registered.");
     }
+}
+
+namespace
+{
+// A managed view of a native pair, an enum and an engine object, as the engine API writes them.
+struct TypedCallManagedPair
+{
+    float first, second;
+};
+struct TypedCallNativePair
+{
+    float first, second;
+};
+enum class TypedCallMode : int32_t
+{
+    kOff = 0,
+    kOn = 3,
+};
+struct TypedCallEngineObject : System::Object
+{
+};
+} // namespace
+
+template<>
+struct Script::InternalCallValue<TypedCallManagedPair>
+{
+    typedef TypedCallNativePair Native;
+};
+
+namespace
+{
+bool g_TypedCallNativeRan = false;
+
+int32_t TypedCallNativeLength(System::String* s)
+{
+    g_TypedCallNativeRan = true;
+    return s ? s->length : -1;
+}
+float TypedCallNativeSwap(System::Object* self, const TypedCallNativePair& in, TypedCallNativePair& out, int32_t mode)
+{
+    out = TypedCallNativePair{in.second, in.first};
+    return self != nullptr ? float(mode) : -1.0f;
+}
+System::Object* TypedCallNativeSame(System::Object* self, int32_t)
+{
+    return self;
+}
+
+int32_t CallLengthAsFloat(float f)
+{
+    ZANTH_INTERNAL_CALL(int32_t (*)(float), "Tests.Typed::Length(System.Single)", f);
+}
+int32_t CallLength(System::String* s)
+{
+    ZANTH_INTERNAL_CALL(int32_t (*)(System::String*), "Tests.Typed::Length(System.String)", s);
+}
+float CallSwap(TypedCallEngineObject* self, const TypedCallManagedPair& in, TypedCallManagedPair& out, TypedCallMode mode)
+{
+    ZANTH_INTERNAL_CALL(float (*)(TypedCallEngineObject*, const TypedCallManagedPair&, TypedCallManagedPair&, TypedCallMode),
+                        "Tests.Typed::Swap", self, in, out, mode);
+}
+TypedCallEngineObject* CallSame(TypedCallEngineObject* self, TypedCallMode mode)
+{
+    ZANTH_INTERNAL_CALL(TypedCallEngineObject* (*)(TypedCallEngineObject*, TypedCallMode), "Tests.Typed::Same", self, mode);
+}
+
+void CollectTypedCallFault(const char* message, void* userData)
+{
+    *static_cast<std::string*>(userData) += std::string(message) + "\n";
+}
+} // namespace
+
+TEST(InternalCalls, AMistypedCallRaisesNamingBothTypesAndNeverRuns)
+{
+    RegisterInternalCall("Tests.Typed::Length", &TypedCallNativeLength);
+    EXPECT_EQ(ResolveInternalCallAs<int32_t (*)(System::String*)>("Tests.Typed::Length"), &TypedCallNativeLength);
+    EXPECT_EQ(ResolveInternalCallAs<int32_t (*)(float)>("Tests.Typed::Length"), nullptr);
+    try
+    {
+        CallLengthAsFloat(1.0f);
+        FAIL() << "no exception";
+    }
+    catch (System::Exception* e)
+    {
+        EXPECT_EQ(e->klass, ClassOf<System::MissingMethodException>());
+        EXPECT_EQ(ToUTF8(e->m_Message), "The internal call 'Tests.Typed::Length(System.Single)' is registered as "
+                                        "'int (*)(System::String*)' but called as 'int (*)(float)'.");
+    }
+    EXPECT_FALSE(g_TypedCallNativeRan);
+    EXPECT_EQ(CallLength(NewString("five!")), 5);
+    EXPECT_TRUE(g_TypedCallNativeRan);
+
+    // The start-up check names every slot that would fail, without keeping any answer.
+    std::string faults;
+    EXPECT_GE(CheckInternalCallSlots(&CollectTypedCallFault, &faults), 2);
+    EXPECT_NE(faults.find("The internal call 'Tests.Native::Missing()' is not registered.\n"), std::string::npos) << faults;
+    EXPECT_NE(faults.find("'Tests.Typed::Length(System.Single)' is registered as 'int (*)(System::String*)' but "
+                          "called as 'int (*)(float)'.\n"),
+              std::string::npos)
+        << faults;
+    EXPECT_EQ(faults.find("Tests.Typed::Length(System.String)"), std::string::npos) << faults;
+}
+
+TEST(InternalCalls, ManagedSignaturesCrossAsTheirNativeTypes)
+{
+    RegisterInternalCall("Tests.Typed::Swap", &TypedCallNativeSwap);
+    RegisterInternalCall("Tests.Typed::Same", &TypedCallNativeSame);
+    TypedCallEngineObject object;
+    TypedCallManagedPair out{0, 0};
+    // Engine objects go as System.Object, enums as their integer, value types as their native twins
+    // (a written reference comes back).
+    EXPECT_EQ(CallSwap(&object, TypedCallManagedPair{1, 2}, out, TypedCallMode::kOn), 3.0f);
+    EXPECT_EQ(out.first, 2.0f);
+    EXPECT_EQ(out.second, 1.0f);
+    EXPECT_EQ(CallSame(&object, TypedCallMode::kOff), &object);
 }

@@ -55,7 +55,7 @@ void RegisterBenchClasses()
     Object::RegisterClassCallbacks(CLASS_BenchAsset, &BenchAsset::RegisterClass, nullptr, nullptr, nullptr);
 }
 
-const EngineModule kBenchModule = {"SerializedFileBenchmarks", &RegisterBenchClasses, nullptr, nullptr, nullptr, nullptr, 0};
+const EngineModule kBenchModule = {.name = "SerializedFileBenchmarks", .registerClasses = &RegisterBenchClasses};
 
 void Start()
 {

@@ -51,7 +51,7 @@ void RegisterTestClasses()
     RegisterLoadTestClasses();
 }
 
-const EngineModule kAssetFilesTestModule = {"AssetFilesTests", &RegisterTestClasses, nullptr, nullptr, nullptr, nullptr, 0};
+const EngineModule kAssetFilesTestModule = {.name = "AssetFilesTests", .registerClasses = &RegisterTestClasses};
 } // namespace
 
 void StartAssetFilesForTests()

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
@@ -59,14 +60,15 @@ void RegisterTestClasses()
     RegisterModuleClass<TestRenderer>();
 }
 
-const EngineModule kCameraTestModule = {"CameraTests", &RegisterTestClasses, nullptr, nullptr, nullptr, nullptr, 0};
+const EngineModule kCameraTestModule = {.name = "CameraTests", .registerClasses = &RegisterTestClasses};
 } // namespace
 
 void StartCameraTests()
 {
-    static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
-                                                   &kTexturesModule,   &kMeshesModule,      &kPlayerModule,
-                                                   &kMaterialsModule,  &kLightingModule,    &kCameraModule,      &kCameraTestModule};
+    // The GLES back end too, so the pixel tests can make a real device.
+    static const EngineModule* const kModules[] = {
+        &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule, &kTexturesModule,  &kMeshesModule,
+        &kPlayerModule,     &kMaterialsModule,   &kLightingModule,  &kCameraModule,  &kCameraTestModule};
     StartEngineForTests(kModules);
 }
 

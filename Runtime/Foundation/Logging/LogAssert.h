@@ -33,6 +33,9 @@ struct LogSite
 
 // Logs one entry formatted printf-style at the site, in the given LogMode bits.
 void LogAtSite(const LogSite& site, int mode, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// As LogAtSite, about the object of the instance id (its context in the log).
+void LogAtSiteForObject(const LogSite& site, int mode, int instanceID, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 // Logs the failed condition (and the optional formatted detail) as an assert, then aborts.
 [[noreturn]] void AssertionFailedAtSite(const LogSite& site, const char* condition, const char* format = nullptr, ...)
     __attribute__((format(printf, 3, 4)));
@@ -46,6 +49,10 @@ const char* GetLoggingModule();
 #define ZANTH_LOG_ERROR(...) LogAtSite(ZANTH_LOG_SITE, 0x1, __VA_ARGS__)
 #define ZANTH_LOG_WARNING(...) LogAtSite(ZANTH_LOG_SITE, 0x200, __VA_ARGS__)
 #define ZANTH_LOG_INFO(...) LogAtSite(ZANTH_LOG_SITE, 0x4, __VA_ARGS__)
+// The same about one object: ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Texture '%s' has no data", name).
+#define ZANTH_LOG_ERROR_FOR(instanceID, ...) LogAtSiteForObject(ZANTH_LOG_SITE, 0x1, instanceID, __VA_ARGS__)
+#define ZANTH_LOG_WARNING_FOR(instanceID, ...) LogAtSiteForObject(ZANTH_LOG_SITE, 0x200, instanceID, __VA_ARGS__)
+#define ZANTH_LOG_INFO_FOR(instanceID, ...) LogAtSiteForObject(ZANTH_LOG_SITE, 0x4, instanceID, __VA_ARGS__)
 
 // Once per call site and process, whichever thread gets there first.
 #define ZANTH_LOG_ONCE_(logMacro, ...)                                    \

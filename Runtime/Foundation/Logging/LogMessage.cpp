@@ -260,13 +260,13 @@ namespace
 {
 thread_local const char* t_LoggingModule = nullptr;
 
-void LogAtSiteV(const LogSite& site, int mode, const char* format, va_list args)
+void LogAtSiteV(const LogSite& site, int mode, int instanceID, const char* format, va_list args)
 {
     EngineString text;
     FormatV(text, format, args);
     const char* previous = t_LoggingModule;
     t_LoggingModule = site.module;
-    LogMessage(text.c_str(), 0, site.file, site.line, mode);
+    LogMessage(text.c_str(), 0, site.file, site.line, mode, instanceID);
     t_LoggingModule = previous;
 }
 } // namespace
@@ -275,7 +275,15 @@ void LogAtSite(const LogSite& site, int mode, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    LogAtSiteV(site, mode, format, args);
+    LogAtSiteV(site, mode, 0, format, args);
+    va_end(args);
+}
+
+void LogAtSiteForObject(const LogSite& site, int mode, int instanceID, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    LogAtSiteV(site, mode, instanceID, format, args);
     va_end(args);
 }
 

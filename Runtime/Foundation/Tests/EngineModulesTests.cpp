@@ -19,9 +19,11 @@ void Step()
 const FrameWork kWorkOfA[] = {{FramePhase::kInput, &Step<'i'>}, {FramePhase::kCameras, &Step<'c'>}};
 const FrameWork kWorkOfB[] = {{FramePhase::kCameras, &Step<'C'>}, {FramePhase::kInput, &Step<'I'>},
                               {FramePhase::kCameras, &Step<'D'>}};
-const EngineModule kA = {"A", &Step<'1'>, &Step<'x'>, &Step<'a'>, &Step<'z'>, kWorkOfA, 2};
-const EngineModule kB = {"B", &Step<'2'>, nullptr, &Step<'b'>, &Step<'y'>, kWorkOfB, 3};
-const EngineModule kEmpty = {"Empty", nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+const EngineModule kA = {.name = "A", .registerClasses = &Step<'1'>, .registerInternalCalls = &Step<'x'>,
+                         .startup = &Step<'a'>, .shutdown = &Step<'z'>, .frameWork = kWorkOfA};
+const EngineModule kB = {.name = "B", .registerClasses = &Step<'2'>, .startup = &Step<'b'>, .shutdown = &Step<'y'>,
+                         .frameWork = kWorkOfB};
+const EngineModule kEmpty = {.name = "Empty"};
 
 class EngineModulesTest : public ::testing::Test
 {
@@ -95,7 +97,7 @@ TEST_F(EngineModulesTest, WorkForAPhaseOutsideTheEnumerationIsDroppedWithAMessag
 {
     LogCapture log;
     const FrameWork work[] = {{FramePhase(kFramePhaseCount), &Step<'!'>}, {FramePhase::kSkinning, &Step<'s'>}};
-    const EngineModule odd = {"Odd", nullptr, nullptr, nullptr, nullptr, work, 2};
+    const EngineModule odd = {.name = "Odd", .frameWork = work};
     const EngineModule* modules[] = {&odd};
     ASSERT_TRUE(StartEngineModules(modules, 1));
     EXPECT_TRUE(log.Contains("unknown phase"));

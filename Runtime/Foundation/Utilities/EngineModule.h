@@ -1,9 +1,16 @@
 #pragma once
 
+#include <span>
+
 // A module's one way into the engine. Each module defines one descriptor (`extern const EngineModule
-// kXxxModule;` in its `XxxModule.h`), and a program starts the engine from one ordered list of the
-// modules it links: the player from its module list, a test from the modules it needs. Nothing else
-// names a module for start-up.
+// kXxxModule;` in its `XxxModule.h`), written with field names, and a program starts the engine from one
+// ordered list of the modules it links: the player from its module list, a test from the modules it
+// needs. Nothing else names a module for start-up.
+//
+//   const FrameWork kStreamingFrameWork[] = {{FramePhase::kStreamingUpdate, &WebStreamLoader::UpdateAll}};
+//   const EngineModule kStreamingModule = {.name = "Streaming", .registerClasses = &RegisterStreamingClasses,
+//                                          .startup = &StartupStreaming, .shutdown = &ShutdownStreaming,
+//                                          .frameWork = kStreamingFrameWork};
 //
 // Order of the steps over a process, for the modules of the list:
 //   startup            in list order, when the process is set up (memory and main thread exist)
@@ -11,9 +18,10 @@
 //   registerInternalCalls in list order, when the script runtime starts
 //   frameWork          every frame, at the named phase it gives, modules in list order within a phase
 //   shutdown           in reverse list order, when the process shuts down
-// Every member may be null (or the work list empty).
+// A member left out is null (or the work list empty).
 
-// The named points of the frame where modules do work. The player loop defines where each one runs.
+// The named points of the frame where modules do work (FramePhase.h). The player loop defines where
+// each one runs.
 enum class FramePhase : int;
 
 struct FrameWork
@@ -24,11 +32,10 @@ struct FrameWork
 
 struct EngineModule
 {
-    const char* name;
-    void (*registerClasses)();
-    void (*registerInternalCalls)();
-    void (*startup)();
-    void (*shutdown)();
-    const FrameWork* frameWork;
-    int frameWorkCount;
+    const char* name = "";
+    void (*registerClasses)() = nullptr;
+    void (*registerInternalCalls)() = nullptr;
+    void (*startup)() = nullptr;
+    void (*shutdown)() = nullptr;
+    std::span<const FrameWork> frameWork = {};
 };

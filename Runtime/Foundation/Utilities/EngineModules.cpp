@@ -15,19 +15,9 @@ void (*g_PhaseWork[kFramePhaseCount][kMaxWorkPerPhase])();
 int g_PhaseWorkCount[kFramePhaseCount];
 
 const char* const kPhaseNames[] = {
-    "StreamingUpdate",        "VisibilityChanges",      "TextLayoutCleanup",
-    "CanvasUpdate",           "Input",                  "StillPhysics",
-    "PlatformEvents",         "BeforeFixedSteps",       "FixedAnimatorsFirstPass",
-    "FixedLegacyAnimation",   "FixedPhysics",           "FixedPhysics2D",
-    "FixedAnimatorsSecondPass", "PhysicsInterpolation", "Physics2DWriteBack",
-    "GUIEvents",              "Navigation",             "AnimatorsFirstPass",
-    "LegacyAnimation",        "AnimatorsSecondPass",    "Cloth",
-    "Skinning",               "QueuedMessages",         "CameraCanvasesUpdate",
-    "WillRenderCanvases",     "WorldSpaceCanvases",     "CameraSpaceCanvases",
-    "OffscreenCameras",       "Cameras",                "OverlayCanvases",
-    "GUIRepaint",             "ReleaseFrameObjects",    "ScreenChanges",
-    "InputNewFrame",          "GUIEventsClear",         "ShaderRelease",
-    "PendingScriptCall",
+#define ZANTH_FRAME_PHASE(Name) #Name,
+#include "Runtime/Foundation/Utilities/FramePhaseList.h"
+#undef ZANTH_FRAME_PHASE
 };
 static_assert(sizeof(kPhaseNames) / sizeof(kPhaseNames[0]) == kFramePhaseCount, "one name per frame phase");
 
@@ -41,9 +31,8 @@ bool IsListed(const EngineModule* module)
 
 void GatherFrameWork(const EngineModule& module)
 {
-    for (int i = 0; i < module.frameWorkCount; ++i)
+    for (const FrameWork& work : module.frameWork)
     {
-        const FrameWork& work = module.frameWork[i];
         int phase = int(work.phase);
         if (phase < 0 || phase >= kFramePhaseCount || work.work == nullptr)
         {

@@ -18,4 +18,5 @@ void ShutdownFoundation()
 }
 } // namespace
 
-const EngineModule kFoundationModule = {"Foundation", nullptr, nullptr, &StartupFoundation, &ShutdownFoundation, nullptr, 0};
+const EngineModule kFoundationModule = {.name = "Foundation", .startup = &StartupFoundation,
+                                        .shutdown = &ShutdownFoundation};

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -864,7 +865,7 @@ void RecordingGfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
 {
     if (unit < 0 || unit >= 8)
     {
-        LogErrorAt(__LINE__, "Invalid unit for texcoord");
+        ZANTH_LOG_ERROR("Invalid unit for texcoord");
         return;
     }
     m_Current.texCoords[unit][0] = x;

@@ -10,7 +10,9 @@
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderSystemGlobals.h"
@@ -248,15 +250,15 @@ TEST(GfxDevice, RenderTargetsWithFlagsActLikeRenderTargets)
 
 TEST(GfxDevice, CurrentAndRealDeviceAccessors)
 {
-    EXPECT_FALSE(IsGfxDevice());
+    EXPECT_FALSE(HasGfxDevice());
     DestroyRealGfxDevice(); // none set: nothing happens
     {
         CurrentDevice current;
-        EXPECT_TRUE(IsGfxDevice());
+        EXPECT_TRUE(HasGfxDevice());
         EXPECT_EQ(&GetRealGfxDevice(), &current.device);
         EXPECT_EQ(&GetBuiltinParamValues(), &current.device.GetBuiltinParamValues());
     }
-    EXPECT_FALSE(IsGfxDevice());
+    EXPECT_FALSE(HasGfxDevice());
 }
 
 TEST(GfxDevice, InitializeCreatesTheDeviceOfTheChosenInterface)
@@ -264,13 +266,13 @@ TEST(GfxDevice, InitializeCreatesTheDeviceOfTheChosenInterface)
     RegisterGfxDeviceMaker(kGfxRendererOpenGLES30, [] { return static_cast<GfxDevice*>(new RecordingGfxDevice()); });
     SetSelectedRenderingAPI(3);
     EXPECT_TRUE(InitializeGfxDevice());
-    ASSERT_TRUE(IsGfxDevice());
+    ASSERT_TRUE(HasGfxDevice());
     EXPECT_EQ(GetGfxDevice().GetRenderer(), kGfxRendererOpenGLES30);
     DestroyGfxDevice();
 
     SetSelectedRenderingAPI(7);
     EXPECT_FALSE(InitializeGfxDevice());
-    EXPECT_FALSE(IsGfxDevice());
+    EXPECT_FALSE(HasGfxDevice());
     // The null kind creates no device.
     EXPECT_EQ(CreateRealGfxDevice(kGfxRendererNull, false), nullptr);
     RegisterGfxDeviceMaker(kGfxRendererOpenGLES30, nullptr);
@@ -283,7 +285,7 @@ TEST(GfxDevice, ModuleStartsTheShaderGlobalsAndShutsTheDeviceDown)
     GetGlobalProperties().SetFloat(0, 1.0f);
     SetGfxDevice(new RecordingGfxDevice());
     ShutdownEngineModules();
-    EXPECT_FALSE(IsGfxDevice());
+    EXPECT_EQ(&GetGfxDevice(), &GetNullGfxDevice());
     EXPECT_FALSE(HasGfxDevice());
     EXPECT_EQ(std::string(kGfxDeviceModule.name), "GfxDevice");
 }
@@ -342,4 +344,55 @@ TEST(GfxDevice, NativeRenderCallbacksAreBracketedByExternalAccess)
     EXPECT_EQ(seen, 42);
     // PrepareExternalAccess and FinishExternalAccess both invalidate the state.
     EXPECT_EQ(current.device.CountCalls("InvalidateState"), 2u);
+}
+
+TEST(NullGfxDevice, StandsWheneverNoDeviceIsSetAndIsNeverARealOne)
+{
+    EXPECT_EQ(&GetGfxDevice(), &GetNullGfxDevice());
+    EXPECT_FALSE(HasGfxDevice());
+    SetGfxDevice(&GetNullGfxDevice()); // setting it is setting none
+    EXPECT_FALSE(HasGfxDevice());
+    {
+        CurrentDevice current;
+        EXPECT_EQ(&GetGfxDevice(), &current.device);
+    }
+    EXPECT_EQ(&GetGfxDevice(), &GetNullGfxDevice());
+    EXPECT_EQ(GetGfxDevice().GetRenderer(), kGfxRendererNull);
+}
+
+TEST(NullGfxDevice, AnswersWhatWasSetAndCreatesNothing)
+{
+    GfxDevice& device = GetNullGfxDevice();
+    device.SetViewport(1, 2, 30, 40);
+    device.SetScissorRect(5, 6, 7, 8);
+    int viewport[4], scissor[4];
+    device.GetViewport(viewport);
+    device.GetScissorRect(scissor);
+    EXPECT_EQ(std::vector<int>(viewport, viewport + 4), (std::vector<int>{1, 2, 30, 40}));
+    EXPECT_EQ(std::vector<int>(scissor, scissor + 4), (std::vector<int>{5, 6, 7, 8}));
+    EXPECT_TRUE(device.IsScissorEnabled());
+    device.DisableScissor();
+    EXPECT_FALSE(device.IsScissorEnabled());
+    device.SetWireframe(true);
+    EXPECT_TRUE(device.GetWireframe());
+    device.SetWireframe(false);
+
+    // Interned states: the same description gives the same record.
+    GfxBlendState blend;
+    EXPECT_EQ(device.CreateBlendState(blend), device.CreateBlendState(blend));
+    // Nothing is made on a GPU: no surfaces, programs or chunks; a buffer takes its data and draws nothing.
+    EXPECT_EQ(device.CreateRenderColorSurface(TextureID(), 4, 4, 1, 0, kTexDim2D, RenderTextureFormat(0), 0), nullptr);
+    CreateGpuProgramOutput output;
+    EXPECT_EQ(device.CreateGpuProgram(EngineString("!!GLES3"), output), nullptr);
+    void* vertices = &device;
+    void* indices = &device;
+    EXPECT_FALSE(device.GetDynamicVBO().GetChunk(1, 4, 6, DynamicVBO::kDrawTriangleStrip, &vertices, &indices));
+    EXPECT_EQ(vertices, nullptr);
+    VBO* vbo = device.CreateVBO();
+    ASSERT_NE(vbo, nullptr);
+    EXPECT_EQ(device.GetLiveVBOCount(), 1);
+    device.DeleteVBO(vbo);
+    EXPECT_EQ(device.GetLiveVBOCount(), 0);
+    EXPECT_EQ(int(device.GetDefaultRTFormat()), 7);
+    EXPECT_EQ(int(device.GetDefaultHDRRTFormat()), 9);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/opengles/GLESStateCaches.h"
 
@@ -69,7 +70,7 @@ void BuildFixedFunctionState(const FixedFunctionInputs& inputs, FixedFunctionSta
         else if (inputs.colorMaterial == 2)
             out.flags |= FixedFunctionState::kColorMaterialAmbientDiffuse;
         else if (inputs.colorMaterial != 0)
-            LogErrorAt(__LINE__, "Unsupported color material mode");
+            ZANTH_LOG_ERROR("Unsupported color material mode");
     }
     else
         out.lightCount = 0;
@@ -112,7 +113,7 @@ void EmitCombinerOperand(EngineString& out, int stage, int target, uint32_t modi
     case 2: out += "_glesTextureEnvColor" + Number(stage); break;
     case 3: out += "v_color"; break;
     default:
-        LogErrorFormatAt(__LINE__, "Error: Unsupported combiner source %d\n", int(source));
+        ZANTH_LOG_ERROR("Error: Unsupported combiner source %d\n", int(source));
         out += "vec4(1.0)";
         break;
     }
@@ -173,7 +174,7 @@ void EmitCombiner(EngineString& out, int stage, uint32_t combiner, int target)
     case 3: expression = "(" + a + " + " + b + " - " + type + "(0.5)" + ")"; break;
     case 4: expression = "(" + a + " - " + b + ")"; break;
     case kUnsupported3:
-        LogErrorAt(__LINE__, "Combiner function not supported by OpenGLES, defaulting to LERP!");
+        ZANTH_LOG_ERROR("Combiner function not supported by OpenGLES, defaulting to LERP!");
         [[fallthrough]];
     case kLerp: expression = "mix(" + b + ", " + a + ", " + operand(2, modifierC, sourceC) + ")"; break;
     case kDot3:
@@ -189,7 +190,7 @@ void EmitCombiner(EngineString& out, int stage, uint32_t combiner, int target)
         expression = "(" + a + " * " + operand(target, modifierC, sourceC) + " - " + b + ")";
         break;
     default:
-        LogErrorFormatAt(__LINE__, "Error: Unsupported combiner operation %d\n", operation);
+        ZANTH_LOG_ERROR("Error: Unsupported combiner operation %d\n", operation);
         expression = EngineString(type) + "(1.0)";
         break;
     }

@@ -6,6 +6,7 @@
 
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GpuProgramFogVariants.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
@@ -161,15 +162,16 @@ GfxDeviceGLES30::GfxDeviceGLES30()
 
     m_DefaultFramebuffer = GetMainFramebufferName();
     gGL.glBindFramebuffer(GL_FRAMEBUFFER, m_DefaultFramebuffer);
-    m_BackBufferColorSurface.width = m_BackBufferDepthSurface.width = GetMainSurfaceWidth();
-    m_BackBufferColorSurface.height = m_BackBufferDepthSurface.height = GetMainSurfaceHeight();
+    // The back buffer is the surface the shell handed over.
+    m_BackBufferColorSurface.width = m_BackBufferDepthSurface.width = GetGfxSurfaceWidth();
+    m_BackBufferColorSurface.height = m_BackBufferDepthSurface.height = GetGfxSurfaceHeight();
     m_BackBufferColorSurface.colorSurface = 1;
     m_BackBufferColorSurface.backBuffer = m_BackBufferDepthSurface.backBuffer = 1;
     SetBackBufferColorSurface(&m_BackBufferColorSurface);
     SetBackBufferDepthSurface(&m_BackBufferDepthSurface);
     CreateDisplayFramebuffer();
     InvalidateState();
-    SetViewport(0, 0, GetMainSurfaceWidth(), GetMainSurfaceHeight());
+    SetViewport(0, 0, GetGfxSurfaceWidth(), GetGfxSurfaceHeight());
     gLiveDevice = this;
 }
 
@@ -1005,8 +1007,8 @@ void GfxDeviceGLES30::UploadTextureSubData2D(TextureID texture, const uint8_t* s
     const int64_t size = CalculateImageSize(width, height, format);
     if (!srcData || size <= 0 || size > srcSize)
     {
-        LogErrorFormatAt(__LINE__, "Texture data of %d bytes is too small for a %d x %d rectangle", srcSize, width,
-                         height);
+        ZANTH_LOG_ERROR("Texture data of %d bytes is too small for a %d x %d rectangle", srcSize, width,
+                        height);
         return;
     }
     switch (row.kind)
@@ -1023,7 +1025,7 @@ void GfxDeviceGLES30::UploadTextureSubData2D(TextureID texture, const uint8_t* s
             std::vector<uint8_t> rgba(size_t(rw) * size_t(rh) * 4);
             if (!DecompressToRGBA32GLES30(format, width, height, srcData, size, rw, rh, rgba.data()))
             {
-                LogErrorAt(__LINE__, "Decompressing texture data failed!");
+                ZANTH_LOG_ERROR("Decompressing texture data failed!");
                 return;
             }
             gGL.glPixelStorei(GL_UNPACK_ROW_LENGTH, rw);
@@ -1049,7 +1051,7 @@ void GfxDeviceGLES30::UploadTextureSubData2D(TextureID texture, const uint8_t* s
         gGL.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, row.pixelFormat, row.pixelType, srcData);
         break;
     default:
-        LogErrorFormatAt(__LINE__, "Texture format %d cannot be uploaded by this device", int(format));
+        ZANTH_LOG_ERROR("Texture format %d cannot be uploaded by this device", int(format));
         break;
     }
 }
@@ -1077,12 +1079,12 @@ void GfxDeviceGLES30::UploadTexture3D(TextureID texture, const uint8_t* srcData,
     const TextureFormatInfoGLES30& row = GetTextureFormatInfoGLES30(format);
     if (row.kind == kTexFormatCompressed)
     {
-        LogErrorAt(__LINE__, "Compressed 3D textures are not supported!");
+        ZANTH_LOG_ERROR("Compressed 3D textures are not supported!");
         return;
     }
     if (row.kind == kTexFormatNoGL)
     {
-        LogErrorFormatAt(__LINE__, "Texture format %d cannot be uploaded by this device", int(format));
+        ZANTH_LOG_ERROR("Texture format %d cannot be uploaded by this device", int(format));
         return;
     }
     BindTextureForUpload(texture, kTexDim3D);
@@ -1101,7 +1103,7 @@ void GfxDeviceGLES30::UploadTexture3D(TextureID texture, const uint8_t* srcData,
         const int64_t size = slice * ld;
         if (size > remaining)
         {
-            LogErrorFormatAt(__LINE__, "Texture data of %d bytes holds %d of its %d mip levels", srcSize, i, mipCount);
+            ZANTH_LOG_ERROR("Texture data of %d bytes holds %d of its %d mip levels", srcSize, i, mipCount);
             break;
         }
         const uint8_t* pixels = data;

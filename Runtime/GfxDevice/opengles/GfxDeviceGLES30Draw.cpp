@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES30.h"
@@ -220,7 +221,7 @@ void GfxDeviceGLES30::UploadPerDrawMatrices(const GpuProgramParameters& params)
         }
         else
         {
-            LogErrorFormatAt(__LINE__, "Unknown TexGen mode %d", state.texGen);
+            ZANTH_LOG_ERROR("Unknown TexGen mode %d", state.texGen);
             Identity(matrix);
         }
         UploadMatrix(params, kShaderInstanceMatTexture0 + unit, matrix, false);
@@ -466,7 +467,7 @@ void GfxDeviceGLES30::ImmediateTexCoord(int unit, float x, float y, float z)
 {
     if (unit < 0 || unit >= 8)
     {
-        LogErrorAt(__LINE__, "Invalid unit for texcoord");
+        ZANTH_LOG_ERROR("Invalid unit for texcoord");
         return;
     }
     m_CurrentVertex.texCoords[unit][0] = x;

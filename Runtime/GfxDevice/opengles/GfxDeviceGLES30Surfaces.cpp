@@ -2,8 +2,8 @@
 #include <cmath>
 #include <vector>
 
-#include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
@@ -243,7 +243,7 @@ void GfxDeviceGLES30::SetRenderTargets(int count, RenderSurfaceHandle* colorHand
         return;
     // A broken frame buffer draws nothing: say so whenever it becomes the target, not only when it is made.
     if (!target->IsComplete())
-        LogErrorFormatAt(__LINE__, "Framebuffer is not complete: %s", GetFramebufferStatusNameGLES30(target->status));
+        ZANTH_LOG_ERROR("Framebuffer is not complete: %s", GetFramebufferStatusNameGLES30(target->status));
     BindFramebufferGLES30(*target);
     m_CurrentFramebuffer = target;
     ++m_Stats.GetState().renderTargetChanges;
@@ -348,7 +348,7 @@ int GfxDeviceGLES30::GetCurrentTargetWidth() const
         if (m_CurrentFramebuffer->key.depth)
             return m_CurrentFramebuffer->key.depth->width;
     }
-    return GetMainSurfaceWidth();
+    return GetGfxSurfaceWidth();
 }
 
 int GfxDeviceGLES30::GetCurrentTargetHeight() const
@@ -361,7 +361,7 @@ int GfxDeviceGLES30::GetCurrentTargetHeight() const
         if (m_CurrentFramebuffer->key.depth)
             return m_CurrentFramebuffer->key.depth->height;
     }
-    return GetMainSurfaceHeight();
+    return GetGfxSurfaceHeight();
 }
 
 bool GfxDeviceGLES30::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
@@ -375,7 +375,7 @@ bool GfxDeviceGLES30::CaptureScreenshot(int left, int bottom, int width, int hei
         RenderSurfaceGLES30* color = index >= 0 ? m_CurrentFramebuffer->key.colors[index] : nullptr;
         if (!color || !IsScreenshotFormat(color->internalFormat))
         {
-            LogErrorAt(__LINE__, "Active FBO is not compatible with screenshots");
+            ZANTH_LOG_ERROR("Active FBO is not compatible with screenshots");
             return false;
         }
         const GLenum attachment = GL_COLOR_ATTACHMENT0 + GLenum(index);
@@ -443,7 +443,7 @@ void GfxDeviceGLES30::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, Ren
         return;
     if (target->samples >= 2)
     {
-        LogErrorAt(__LINE__, "GrabIntoRenderTexture(): Grabbing to MSAA RenderSurfaces is not supported");
+        ZANTH_LOG_ERROR("GrabIntoRenderTexture(): Grabbing to MSAA RenderSurfaces is not supported");
         return;
     }
     const bool fromDisplay = !m_CurrentFramebuffer || m_CurrentFramebuffer == m_DisplayFramebuffer;
@@ -469,8 +469,7 @@ void GfxDeviceGLES30::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, Ren
     }
     if (IsIntegerFormatGLES30(sourceFormat) != IsIntegerFormatGLES30(target->internalFormat))
     {
-        LogErrorAt(__LINE__,
-                   "GrabIntoRenderTexture(): Conversion between integer and non-integer RenderSurfaces is not supported");
+        ZANTH_LOG_ERROR("GrabIntoRenderTexture(): Conversion between integer and non-integer RenderSurfaces is not supported");
         return;
     }
     const int sourceChannels = CopyChannels(sourceFormat), targetChannels = CopyChannels(target->internalFormat);

@@ -20,6 +20,4 @@ void ShutdownGfxGLES()
 }
 } // namespace
 
-const EngineModule kGfxGLESModule = {
-    "GfxGLES", nullptr, nullptr, &StartupGfxGLES, &ShutdownGfxGLES, nullptr, 0,
-};
+const EngineModule kGfxGLESModule = {.name = "GfxGLES", .startup = &StartupGfxGLES, .shutdown = &ShutdownGfxGLES};

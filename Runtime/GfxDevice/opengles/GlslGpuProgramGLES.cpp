@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Strings/Hash.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
@@ -224,7 +225,7 @@ void LogGLSLError(uint32_t object, int kind, const char* text)
     message += "-------- GLSL error: ";
     message += log;
     message += "\n\n";
-    LogErrorAt(__LINE__, message.c_str());
+    ZANTH_LOG_ERROR("%s", message.c_str());
 }
 
 bool BindVertexAttributes(const EngineString& vertexText, ChannelBindings& channels, uint32_t program)
@@ -236,7 +237,7 @@ bool BindVertexAttributes(const EngineString& vertexText, ChannelBindings& chann
             continue;
         if (attribute.location >= gGraphicsCaps.gles.maxAttributes)
         {
-            LogErrorAt(__LINE__, "Shader uses too many vertex attributes for this platform");
+            ZANTH_LOG_ERROR("Shader uses too many vertex attributes for this platform");
             return false;
         }
         gGL.glBindAttribLocation(program, GLuint(attribute.location), attribute.name);
@@ -255,7 +256,7 @@ bool BindVertexAttributes(const EngineString& vertexText, ChannelBindings& chann
                 continue;
             if (location >= gGraphicsCaps.gles.maxAttributes)
             {
-                LogErrorAt(__LINE__, "Shader uses too many vertex attributes for this platform");
+                ZANTH_LOG_ERROR("Shader uses too many vertex attributes for this platform");
                 return false;
             }
             channels.Bind(kShaderChannelTangent, target);
@@ -401,9 +402,8 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const EngineString& text, CreateGpuProgra
     gGL.glUseProgram(m_Programs[0]);
     ReflectGLSLUniforms(m_Programs[0], params, output.m_PropertyUsage, true);
     params.MakeReady();
-    if (IsGfxDevice())
-        for (const GpuProgramParameters::ConstantBuffer& buffer : params.GetConstantBuffers())
-            GetGfxDevice().SetConstantBufferInfo(buffer.m_Name, buffer.m_Size);
+    for (const GpuProgramParameters::ConstantBuffer& buffer : params.GetConstantBuffers())
+        GetGfxDevice().SetConstantBufferInfo(buffer.m_Name, buffer.m_Size);
     m_Caches[0].Create(params, -1, -1);
     if (int(params.GetTextureParams().size()) > gGraphicsCaps.maxTexImageUnits)
     {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
@@ -199,7 +200,7 @@ void ReflectGLSLUniforms(uint32_t program, GpuProgramParameters& params, GpuProg
         }
         if (size > 99)
         {
-            LogErrorAt(__LINE__, "GLSL: array sizes larger than 99 not supported");
+            ZANTH_LOG_ERROR("GLSL: array sizes larger than 99 not supported");
             size = 99;
         }
         if (size <= 1)

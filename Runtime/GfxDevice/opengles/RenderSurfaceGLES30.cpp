@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
@@ -159,8 +160,8 @@ FramebufferGLES30* FramebufferCacheGLES30::GetFramebuffer(const FramebufferKeyGL
         framebuffer->status = gGL.glCheckFramebufferStatus(GL_FRAMEBUFFER);
         gGL.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(saved));
         if (!framebuffer->IsComplete())
-            LogErrorFormatAt(__LINE__, "Framebuffer is not complete: %s",
-                             GetFramebufferStatusNameGLES30(framebuffer->status));
+            ZANTH_LOG_ERROR("Framebuffer is not complete: %s",
+                            GetFramebufferStatusNameGLES30(framebuffer->status));
     }
     m_Framebuffers.emplace(key, framebuffer);
     return framebuffer;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Color.h"
@@ -143,7 +144,7 @@ int64_t LevelsDecompressed(uint32_t target, TextureFormat format, bool srgb, int
             break;
         const int rw = (lw + 3) & ~3, rh = (lh + 3) & ~3;
         if (!DecompressToRGBA32GLES30(format, lw, lh, data + offset, size, rw, rh, rgba.data()))
-            LogErrorFormatAt(__LINE__, "Decompressing level %d failed!", i);
+            ZANTH_LOG_ERROR("Decompressing level %d failed!", i);
         // The decoded rows are rw pixels apart; the level itself is lw wide.
         gGL.glPixelStorei(GL_UNPACK_ROW_LENGTH, rw);
         gGL.glTexImage2D(target, i, internal, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
@@ -292,12 +293,12 @@ int64_t UploadTextureLevelsGLES30(uint32_t target, TextureFormat format, bool sr
         bytes = LevelsPlain(target, format, row, srgb, width, height, levels, data, dataSize, uploaded);
         break;
     default:
-        LogErrorFormatAt(__LINE__, "Texture format %d cannot be uploaded by this device", int(format));
+        ZANTH_LOG_ERROR("Texture format %d cannot be uploaded by this device", int(format));
         break;
     }
     if (uploaded < levels && row.kind != kTexFormatNoGL)
-        LogErrorFormatAt(__LINE__, "Texture data of %d bytes holds %d of its %d mip levels", int(dataSize), uploaded,
-                         levels);
+        ZANTH_LOG_ERROR("Texture data of %d bytes holds %d of its %d mip levels", int(dataSize), uploaded,
+                        levels);
     if (uploadedLevels)
         *uploadedLevels = uploaded;
     return bytes;

@@ -229,6 +229,20 @@ TEST_F(ComputeShaderTest, AnAssetWithMoreEntriesThanTheTablesHoldIsRefusedWithAn
         Object::DestroyObject(shader);
     }
 
+    // A size read from the file beyond what the device binds (here 1.5 GB) is refused before allocating.
+    {
+        ComputeShader* shader = ProduceObject<ComputeShader>();
+        Fill(*shader);
+        shader->GetConstantBuffers()[0].byteSize = 1500000000;
+        LogCapture log;
+        shader->AwakeFromLoad(kAwakeFromLoadQueue);
+        EXPECT_EQ(shader->GetKernelCount(), 0);
+        EXPECT_EQ(shader->GetConstantBufferMemorySize(), 0u);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_NE(log.Entries()[0].message.find("invalid size 1500000000"), std::string::npos);
+        Object::DestroyObject(shader);
+    }
+
     // Sixteen of each still fit.
     ComputeShader* full = ProduceObject<ComputeShader>();
     Fill(*full);

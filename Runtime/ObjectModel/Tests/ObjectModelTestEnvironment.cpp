@@ -18,7 +18,7 @@ void RegisterTestClasses()
     Object::RegisterClassCallbacks(CLASS_TestObjectA, &TestObjectA::RegisterClass, nullptr, nullptr, nullptr);
 }
 
-const EngineModule kObjectModelTestModule = {"ObjectModelTests", &RegisterTestClasses, nullptr, nullptr, nullptr, nullptr, 0};
+const EngineModule kObjectModelTestModule = {.name = "ObjectModelTests", .registerClasses = &RegisterTestClasses};
 } // namespace
 
 void StartObjectModelForTests()

@@ -52,7 +52,7 @@ void RegisterBenchClasses()
     Object::RegisterClassCallbacks(CLASS_EmptyBehaviour, &EmptyBehaviour::RegisterClass, nullptr, nullptr, nullptr);
 }
 
-const EngineModule kBenchModule = {"PlayerBenchmarks", &RegisterBenchClasses, nullptr, nullptr, nullptr, nullptr, 0};
+const EngineModule kBenchModule = {.name = "PlayerBenchmarks", .registerClasses = &RegisterBenchClasses};
 
 void StartEngine()
 {

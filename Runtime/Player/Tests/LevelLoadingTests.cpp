@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstring>
 
 #include "Runtime/AssetFiles/PersistentManager.h"
@@ -249,6 +251,66 @@ TEST_F(LevelLoadingTest, ALevelChangeKeepsTheSurvivorAndItsAssetAndUnloadsTheRes
     EXPECT_NE(log.Console().find("unused Assets to reduce memory usage. Loaded Objects now: "), std::string::npos);
 }
 
+// A damaged level: the root lists the hero as its child while the hero names no father (and, second, the
+// same file cut short by 4 bytes). The links are made to agree on load, so nothing walks a freed child
+// when the level is changed or the player shuts down.
+TEST_F(LevelLoadingTest, ALevelWhoseLinksDisagreeIsRepairedOnLoad)
+{
+    for (bool truncated : {false, true})
+    {
+        {
+            LogCapture quiet;
+            SerializedFileWriter level;
+            int32_t localID = 1;
+            GameObject& maze = AddGameObject(level, localID, "MazeRoot");
+            GameObject& hero = AddGameObject(level, localID, "Hero");
+            maze.GetTransform().GetChildrenInternal().push_back(LazyPtr<Transform>(&hero.GetTransform()));
+            const std::string path = folder.Path("level0");
+            ASSERT_TRUE(level.WriteToFile(path.c_str()));
+            maze.GetTransform().GetChildrenInternal().clear();
+            DestroyObjectImmediate(&maze);
+            DestroyObjectImmediate(&hero);
+            if (truncated)
+                std::filesystem::resize_file(path, std::filesystem::file_size(path) - 4);
+        }
+        LogCapture log;
+        PreloadLevelOperation* operation = LoadLevelAsync("", 1, false, true);
+        ASSERT_NE(operation, nullptr);
+        PlayerLoop(true, true);
+        operation->Release();
+        GameObject* maze = FindGameObject("MazeRoot");
+        GameObject* hero = FindGameObject("Hero");
+        if (maze != nullptr)
+        {
+            for (int i = 0; i < maze->GetTransform().GetChildCount(); ++i)
+                EXPECT_EQ(maze->GetTransform().GetChild(i).GetParent(), &maze->GetTransform()) << truncated;
+        }
+        if (hero != nullptr && !truncated)
+        {
+            EXPECT_EQ(hero->GetTransform().GetParent(), nullptr);
+            EXPECT_EQ(log.CountContaining("CheckConsistency: Transform child has another parent"), 1u);
+        }
+        // Back to the first level: the repaired hierarchy is destroyed without touching a freed child.
+        PreloadLevelOperation* back = LoadLevelAsync("", 0, false, true);
+        ASSERT_NE(back, nullptr);
+        PlayerLoop(true, true);
+        back->Release();
+    }
+}
+
+TEST_F(LevelLoadingTest, ALevelFileThatCannotBeReadIsNamedOnceAndTheLoadGoesOn)
+{
+    std::filesystem::resize_file(folder.Path("level0"), 10);
+    LogCapture log;
+    PreloadLevelOperation* operation = LoadLevelAsync("", 1, false, true);
+    ASSERT_NE(operation, nullptr);
+    PlayerLoop(true, true);
+    EXPECT_TRUE(operation->IsDone());
+    operation->Release();
+    EXPECT_EQ(GetLoadedLevel(), 1);
+    EXPECT_EQ(log.CountContaining("level0 could not be read"), 1u) << log.Console();
+}
+
 TEST_F(LevelLoadingTest, AKeptObjectDestroyedBeforeTheLoadLeavesTheListQuietly)
 {
     GameObject* keeper = FindGameObject("Keeper");
@@ -399,6 +461,7 @@ TEST(PlayerStartup, AFolderWithoutMainDataFailsBeforeAnyManagerExists)
     TemporaryFolder folder;
     LogCapture log;
     EXPECT_FALSE(PlayerInitEngineNoGraphics(folder.Path("").c_str(), folder.Path("").c_str()));
-    EXPECT_EQ(log.Console(), "No mainData file was found, quitting player!\n");
+    EXPECT_EQ(log.Console(), "No mainData file was found, quitting player!\nThe data folder looked in: " +
+                                 std::string(folder.Path("").c_str()) + "\n");
     EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
 }

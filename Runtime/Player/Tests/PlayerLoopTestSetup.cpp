@@ -110,6 +110,10 @@ template<> const char* const kLabel<FramePhase::kCameras> = "render-cameras";
 template<> const char* const kLabel<FramePhase::kGUIRepaint> = "repaint";
 template<> const char* const kLabel<FramePhase::kInputNewFrame> = "input-new-frame";
 template<> const char* const kLabel<FramePhase::kPendingScriptCall> = "script-call";
+template<> const char* const kLabel<FramePhase::kFixedAudio> = "audio-fixed";
+template<> const char* const kLabel<FramePhase::kAudio> = "audio-update";
+template<> const char* const kLabel<FramePhase::kVideoTextures> = "video";
+template<> const char* const kLabel<FramePhase::kParticlesBegin> = "particles-begin";
 
 template<FramePhase Phase>
 void Record()
@@ -133,11 +137,11 @@ constexpr auto& kWork = kTracedWork<
     FramePhase::kWorldSpaceCanvases, FramePhase::kCameraSpaceCanvases, FramePhase::kOverlayCanvases,
     FramePhase::kCanvasUpdate, FramePhase::kCameraCanvasesUpdate, FramePhase::kWillRenderCanvases, FramePhase::kInput,
     FramePhase::kPlatformEvents, FramePhase::kGUIEvents, FramePhase::kSkinning, FramePhase::kQueuedMessages,
-    FramePhase::kCameras, FramePhase::kGUIRepaint, FramePhase::kInputNewFrame, FramePhase::kPendingScriptCall>;
+    FramePhase::kCameras, FramePhase::kGUIRepaint, FramePhase::kInputNewFrame, FramePhase::kPendingScriptCall,
+    FramePhase::kFixedAudio, FramePhase::kAudio, FramePhase::kVideoTextures, FramePhase::kParticlesBegin>;
 } // namespace
 
-const FrameWork* GetPlayerLoopTestFrameWork() { return kWork; }
-int GetPlayerLoopTestFrameWorkCount() { return int(sizeof(kWork) / sizeof(kWork[0])); }
+std::span<const FrameWork> GetPlayerLoopTestFrameWork() { return kWork; }
 void SetFramePhaseRecording(bool recording) { gRecording = recording; }
 void SetFramePhaseOverride(FramePhase phase, void (*work)()) { gOverrides[int(phase)] = work; }
 void ClearFramePhaseOverrides()

@@ -53,8 +53,7 @@ public:
 void RegisterPlayerLoopTestClasses();
 // The player tests' frame work: while recording, each traced phase appends its label to FrameTrace()
 // (or runs the test's own work for it instead).
-const FrameWork* GetPlayerLoopTestFrameWork();
-int GetPlayerLoopTestFrameWorkCount();
+std::span<const FrameWork> GetPlayerLoopTestFrameWork();
 void SetFramePhaseRecording(bool recording);
 // The work a test runs in place of the phase's label (null: the label again).
 void SetFramePhaseOverride(FramePhase phase, void (*work)());

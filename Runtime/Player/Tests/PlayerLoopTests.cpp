@@ -2,8 +2,6 @@
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
-#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
-#include "Runtime/ModuleInterfaces/ParticlesInterface.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -26,23 +24,6 @@ public:
         FrameTrace().push_back("delayed:" + std::to_string(modeMask));
         DelayedCallManager::Update(modeMask);
     }
-};
-
-class RecordingAudio : public IAudio
-{
-public:
-    void SetPause(bool) override {}
-    void FixedUpdate() override { Trace("audio-fixed"); }
-    void Update() override { Trace("audio-update"); }
-    void StopVideoTextures() override {}
-    void UpdateVideoTextures() override { Trace("video"); }
-    void VideoTexturesLevelWillChange() override {}
-};
-
-class RecordingParticles : public IParticles
-{
-public:
-    void BeginUpdateAll() override { Trace("particles-begin"); }
 };
 
 bool gDeviceValid = true;
@@ -81,8 +62,6 @@ protected:
             Object::Produce(CLASS_FrameRecorder, 0, kMemBaseObject, kCreateObjectDefault)));
 
         SetFramePhaseRecording(true);
-        SetIAudio(&audio);
-        SetIParticles(&particles);
         FrameTrace().clear();
     }
     void TearDown() override
@@ -91,8 +70,6 @@ protected:
         SetFramePhaseRecording(false);
         ClearFramePhaseOverrides();
         SetIGfxDevice(nullptr);
-        SetIAudio(nullptr);
-        SetIParticles(nullptr);
         Object::DestroyObject(time);
         Object::DestroyObject(delayed);
         GetManagerContext() = saved;
@@ -106,8 +83,6 @@ protected:
     TimeManager* time = nullptr;
     RecordingDelayedCalls* delayed = nullptr;
     GameObject* recorder = nullptr;
-    RecordingAudio audio;
-    RecordingParticles particles;
     RecordingDevice device;
 };
 

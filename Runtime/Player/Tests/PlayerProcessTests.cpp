@@ -17,7 +17,7 @@ TEST(PlayerProcess, TheSampleDataStartsRunsItsFramesAndShutsDownCleanly)
     ChildRun player = RunCommand(std::string(ZANTH_CORLITH) + " " + data + " -batchmode -frames 3 -userdata " + folder.Path("user"));
     EXPECT_EQ(player.exitCode, 0) << player.output;
     EXPECT_NE(player.output.find("Initialize engine version: "), std::string::npos) << player.output;
-    EXPECT_NE(player.output.find("Loaded level 0 (Menu): 13 game objects"), std::string::npos) << player.output;
+    EXPECT_NE(player.output.find("Loaded level 0 (Menu): 14 game objects"), std::string::npos) << player.output;
     EXPECT_NE(player.output.find("Ran 3 frames of level 0 (Menu)"), std::string::npos) << player.output;
 
     // A data folder relative to the working folder.
@@ -61,6 +61,19 @@ TEST(PlayerProcess, TheBuiltInShadersAreReadFromTheDataFolderBesideThePlayer)
     ChildRun elsewhere = RunCommand(bare + "/corlith" + arguments);
     EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.output;
     EXPECT_NE(elsewhere.output.find(missing), std::string::npos) << elsewhere.output;
+    EXPECT_NE(elsewhere.output.find("The built-in resources file " + bare + "/Data/zanth default resources is missing"),
+              std::string::npos)
+        << elsewhere.output;
+    const size_t first = elsewhere.output.find(missing);
+    EXPECT_EQ(elsewhere.output.find(missing, first + 1), std::string::npos) << "each missing resource is said once";
+
+    // A damaged file beside the player is named at start-up too.
+    ChildRun damaged = RunCommand("mkdir -p " + bare + "/Data && head -c 100 \"" + app +
+                                  "/Data/zanth default resources\" > \"" + bare + "/Data/zanth default resources\" && " +
+                                  bare + "/corlith" + arguments);
+    EXPECT_NE(damaged.output.find("The built-in resources file " + bare + "/Data/zanth default resources cannot be read"),
+              std::string::npos)
+        << damaged.output;
 }
 
 TEST(PlayerProcess, AFolderWithoutMainDataQuitsWithTheMessage)

@@ -27,8 +27,8 @@ void RegisterTestClasses()
     RegisterPlayerLoopTestClasses();
 }
 
-const EngineModule kPlayerTestModule = {"PlayerTests", &RegisterTestClasses, nullptr, nullptr, nullptr,
-                                        GetPlayerLoopTestFrameWork(), GetPlayerLoopTestFrameWorkCount()};
+const EngineModule kPlayerTestModule = {.name = "PlayerTests", .registerClasses = &RegisterTestClasses,
+                                        .frameWork = GetPlayerLoopTestFrameWork()};
 } // namespace
 
 void StartPlayerForTests()

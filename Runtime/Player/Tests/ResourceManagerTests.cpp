@@ -136,6 +136,8 @@ TEST(BuiltinResources, RowsAreFoundByNameAndExactClassOnly)
     EXPECT_EQ(table.GetResource(ClassID(Font), "Arial.ttf"), nullptr);       // the file does not load it
     EXPECT_TRUE(capture.Contains("The resource Arial.ttf could not be loaded from the resource file!"));
     EXPECT_EQ(files.loads[100000 + 10102 * 2], 1);
+    EXPECT_EQ(table.GetResource(ClassID(Font), "Arial.ttf"), nullptr);
+    EXPECT_EQ(capture.CountContaining("The resource Arial.ttf could not be loaded"), 1u) << "said once a resource";
 
     Object::DestroyObject(clock);
     SetManagerFileProvider(saved);
@@ -144,14 +146,20 @@ TEST(BuiltinResources, RowsAreFoundByNameAndExactClassOnly)
 namespace
 {
 const char* gRaised = nullptr;
-void Raise(const char* message) { gRaised = message; }
+// A script side that only raises, remembering the message.
+class RaisingResourceScripting : public IBuiltinResourceScripting
+{
+public:
+    void RaiseArgumentException(const char* message) override { gRaised = message; }
+};
+RaisingResourceScripting gRaisingResourceScripting;
 } // namespace
 
 TEST(BuiltinResources, ScriptLookUpRefusesAnEmptyPath)
 {
-    SetBuiltinResourceScriptingBridge({nullptr, nullptr, nullptr, &Raise});
+    SetIBuiltinResourceScripting(&gRaisingResourceScripting);
     EXPECT_EQ(GetBuiltinResourceOfType(nullptr, ""), nullptr);
     EXPECT_STREQ(gRaised, "Invalid path");
     EXPECT_EQ(GetBuiltinResourceOfType(nullptr, "Arial.ttf"), nullptr);
-    SetBuiltinResourceScriptingBridge({nullptr, nullptr, nullptr, nullptr});
+    SetIBuiltinResourceScripting(nullptr);
 }

@@ -55,6 +55,7 @@ Scene& GetBenchScene()
         context.width = 256;
         context.height = 256;
         SetMainGLContextSettings(context);
+        SetGfxSurfaceSize(256, 256);
         static const EngineModule* const kModules[] = {
             &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule, &kTexturesModule,
             &kMeshesModule,     &kPlayerModule,      &kMaterialsModule, &kCameraModule,  &kRenderersModule};

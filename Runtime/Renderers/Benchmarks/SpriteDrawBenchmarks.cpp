@@ -147,6 +147,7 @@ Scene& GetBenchScene()
         context.width = kSize;
         context.height = kSize;
         SetMainGLContextSettings(context);
+        SetGfxSurfaceSize(kSize, kSize);
         static const EngineModule* const kModules[] = {
             &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule,   &kTexturesModule,
             &kSpritesModule,    &kMeshesModule,      &kPlayerModule,    &kMaterialsModule, &kLightingModule,

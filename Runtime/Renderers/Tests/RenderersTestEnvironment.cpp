@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -25,14 +26,16 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/Sprites/SpritesModule.h"
+#include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 
 void StartRenderersTests()
 {
-    static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
-                                                   &kTexturesModule,   &kSpritesModule,     &kMeshesModule,
-                                                   &kPlayerModule,     &kMaterialsModule,   &kLightingModule,
-                                                   &kCameraModule,     &kRenderersModule};
+    // The GLES back end too, so the pixel tests can make a real device.
+    static const EngineModule* const kModules[] = {
+        &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule, &kTexturesModule, &kSpritesModule,
+        &kMeshesModule,     &kPlayerModule,      &kMaterialsModule, &kTextModule,     &kLightingModule, &kCameraModule,
+        &kRenderersModule};
     StartEngineForTests(kModules);
 }
 

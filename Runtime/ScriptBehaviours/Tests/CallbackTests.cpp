@@ -3,10 +3,11 @@
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ScriptBehaviours/ScriptAssetCache.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
-#include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviourLists.h"
 #include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
 #include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
 
@@ -17,25 +18,29 @@ typedef std::vector<std::string> Log;
 // The GUI module as far as a behaviour's pass needs it: states, the current one, the event type.
 int gEventType = 0;
 int gStateToken = 0;
-void* CreateState() { return &gStateToken; }
-void DestroyState(void*) {}
-void* BeginState(void* state)
+class StandInGUI : public IGUI
 {
-    ScriptLog().push_back(state == &gStateToken ? "gui-state" : "no-state");
-    return nullptr;
-}
-void EndState(void*) { ScriptLog().push_back("gui-restored"); }
-int EventType() { return gEventType; }
+public:
+    void* CreateGUIState() override { return &gStateToken; }
+    void* BeginGUIState(void* state) override
+    {
+        ScriptLog().push_back(state == &gStateToken ? "gui-state" : "no-state");
+        return nullptr;
+    }
+    void EndGUIState(void*, bool afterException) override
+    {
+        ScriptLog().push_back(afterException ? "gui-reset" : "gui-restored");
+    }
+    int GetCurrentEventType() override { return gEventType; }
+};
+StandInGUI gStandInGUI;
 
 // The audio module's side of script filters.
 class StandInAudio : public IAudio
 {
 public:
     void SetPause(bool) override {}
-    void FixedUpdate() override {}
-    void Update() override {}
     void StopVideoTextures() override {}
-    void UpdateVideoTextures() override {}
     void VideoTexturesLevelWillChange() override {}
     void* CreateScriptFilter(Object*) override
     {
@@ -51,7 +56,7 @@ class CallbackTest : public ::testing::Test
 protected:
     void TearDown() override
     {
-        ResetScriptCallbackHooks();
+        SetIGUI(nullptr);
         SetIAudio(nullptr);
         Tests::Callbacks::s_ThrowInGUI = false;
     }
@@ -74,7 +79,7 @@ TEST_F(CallbackTest, TheRenderPassCallsEnabledBehavioursWithOnRenderObjectAfterT
 
 TEST_F(CallbackTest, TheGUIPassRunsInTheBehavioursOwnStateAndLogsAThrowingOnGUI)
 {
-    SetScriptCallbackHooks({nullptr, nullptr, &CreateState, &DestroyState, &BeginState, &EndState, &EventType, nullptr});
+    SetIGUI(&gStandInGUI);
     GameObject& object = world.MakeObject("g", Script::ClassOf<Tests::Callbacks>());
     ScriptBehaviour* behaviour = object.QueryComponent<ScriptBehaviour>();
     ScriptLog().clear();
@@ -88,7 +93,7 @@ TEST_F(CallbackTest, TheGUIPassRunsInTheBehavioursOwnStateAndLogsAThrowingOnGUI)
     Tests::Callbacks::s_ThrowInGUI = true;
     gEventType = 12;
     EXPECT_FALSE(behaviour->DoGUI(0, 0)) << "nothing on the managed GUI side took the exception";
-    EXPECT_EQ(ScriptLog().back(), "gui-restored");
+    EXPECT_EQ(ScriptLog().back(), "gui-reset");
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_NE(capture.Entries()[0].message.find("gui failed"), std::string::npos);
 }

@@ -29,7 +29,7 @@ ScriptingClassPtr TestClass(const char* name)
 
 TEST(ScriptingRuntime, StartUpRegistersCallsHandsOverSettingsAndReportsSuccess)
 {
-    EXPECT_NE(Script::ResolveInternalCall("Tests.Module::Call()"), nullptr);
+    EXPECT_NE(Script::ResolveInternalCall("Tests.Module::Call()").function, nullptr);
     EXPECT_STREQ(GetScriptingDomainName(GetScriptingDomain()), "Tranzic Root Domain");
     EXPECT_EQ(GetScriptingDomain(), GetScriptingDomain());
     EXPECT_EQ(GetScriptingUnhandledExceptionPolicy(), 0);
@@ -278,16 +278,16 @@ int NativeTwo()
 
 TEST(ScriptingRuntime, InternalCallsRegisteredByBareName)
 {
-    RegisterInternalCall("ZanthEngine.Test::Overloaded", reinterpret_cast<const void*>(&NativeOne));
-    const void* a = Script::ResolveInternalCall("ZanthEngine.Test::Overloaded(System.Int32)");
-    const void* b = Script::ResolveInternalCall("ZanthEngine.Test::Overloaded(System.String,System.Single)");
-    EXPECT_EQ(a, reinterpret_cast<const void*>(&NativeOne));
+    RegisterInternalCall("ZanthEngine.Test::Overloaded", &NativeOne);
+    Script::InternalCallFunction a = Script::ResolveInternalCall("ZanthEngine.Test::Overloaded(System.Int32)").function;
+    Script::InternalCallFunction b = Script::ResolveInternalCall("ZanthEngine.Test::Overloaded(System.String,System.Single)").function;
+    EXPECT_EQ(a, reinterpret_cast<Script::InternalCallFunction>(&NativeOne));
     EXPECT_EQ(a, b); // overloads share one function
-    RegisterInternalCall("ZanthEngine.Test::Overloaded", reinterpret_cast<const void*>(&NativeTwo));
-    EXPECT_EQ(Script::ResolveInternalCall("ZanthEngine.Test::Overloaded()"), reinterpret_cast<const void*>(&NativeTwo));
-    EXPECT_EQ(Script::ResolveInternalCall("ZanthEngine.Test::Unregistered"), nullptr);
+    RegisterInternalCall("ZanthEngine.Test::Overloaded", &NativeTwo);
+    EXPECT_EQ(Script::ResolveInternalCall("ZanthEngine.Test::Overloaded()").function, reinterpret_cast<Script::InternalCallFunction>(&NativeTwo));
+    EXPECT_EQ(Script::ResolveInternalCall("ZanthEngine.Test::Unregistered").function, nullptr);
     RegisterAllInternalCalls(); // the driver runs without effect on what is there
-    EXPECT_EQ(Script::ResolveInternalCall("ZanthEngine.Test::Overloaded"), reinterpret_cast<const void*>(&NativeTwo));
+    EXPECT_EQ(Script::ResolveInternalCall("ZanthEngine.Test::Overloaded").function, reinterpret_cast<Script::InternalCallFunction>(&NativeTwo));
 }
 
 TEST(ScriptingRuntime, CountedAttachmentTable)

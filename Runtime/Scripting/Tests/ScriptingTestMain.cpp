@@ -17,9 +17,9 @@ int ModuleCall()
 }
 void RegisterModuleCalls()
 {
-    RegisterInternalCall("Tests.Module::Call", reinterpret_cast<const void*>(&ModuleCall));
+    RegisterInternalCall("Tests.Module::Call", &ModuleCall);
 }
-const EngineModule kScriptingTestModule = {"ScriptingTests", nullptr, &RegisterModuleCalls, nullptr, nullptr, nullptr, 0};
+const EngineModule kScriptingTestModule = {.name = "ScriptingTests", .registerInternalCalls = &RegisterModuleCalls};
 ScriptingTests::TestManager s_Manager;
 } // namespace
 

@@ -169,6 +169,18 @@ TEST_F(SpriteTest, SerializationRoundTripAndUVsAfterAwake)
     sprite->AwakeFromLoad(kAwakeFromLoadQueue);
     EXPECT_FLOAT_EQ(sprite->GetRenderData().vertices[3].uv.x, rd.vertices[3].uv.x);
 
+    // A file whose rectangle lies outside its texture is said on load, as creation says it.
+    {
+        Texture2D* small = MakeTexture(16, 16);
+        std::vector<uint8_t> bytes = WriteObjectBytes(*sprite);
+        Sprite* outside = MakeSprite();
+        ReadObjectBytes(*outside, bytes);
+        outside->GetRenderData().texture = small;
+        LogCapture log;
+        outside->AwakeFromLoad(kAwakeFromLoadQueue);
+        EXPECT_EQ(1u, log.CountContaining("Could not create sprite (16.000000, 8.000000, 32.000000, 32.000000) from a 16x16 texture."));
+    }
+
     TypeTree tree;
     TypeTreeGenerateTransfer types(tree, 0, loaded, 0);
     loaded->TransferTypeTree(types);
@@ -215,6 +227,21 @@ TEST_F(SpriteTest, OutlinesIntoPolygonPathSets)
     sprite->Initialize(empty, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100, 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0));
     moved.GenerateFromSprite(sprite, Vector2f(0.5f, 0), 0.25f, 200, true);
     EXPECT_EQ(0, moved.GetPathCount());
+}
+
+TEST_F(SpriteTest, OutlinesOfACompressedTextureSmallerThanItsBlockStayInTheirBuffer)
+{
+    // A 2x2 ETC2 texture decodes a whole 4x4 block: the outline's copy must have room for it (the
+    // sanitizer build catches a write past the buffer).
+    Texture2D* texture = MakeTexture(2, 2, nullptr, ETC2_RGBA8);
+    std::memset(texture->GetRawImageData(), 0, 16);
+    std::vector<OutlinePoints> paths;
+    SpriteOutlineRequest request;
+    request.rect = Rectf(0, 0, 2, 2);
+    request.outPaths = &paths;
+    LogCapture log;
+    GenerateSpriteOutline(texture, request);
+    EXPECT_EQ(0u, log.CountContaining("Sprite outline generation failed"));
 }
 
 TEST_F(SpriteTest, UnreadableTexturesLogAndLeaveTheOutputs)

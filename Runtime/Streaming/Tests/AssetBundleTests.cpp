@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -53,7 +55,7 @@ protected:
     void TearDown() override
     {
         DestroyBundleTestObjects();
-        ResetAssetBundleScriptHooks();
+        SetIAssetBundleScripting(nullptr);
     }
 
     // One serialized file: the bundle (1), "hero" (2) with its preload objects (3, 4), an object
@@ -241,7 +243,10 @@ TEST_F(AssetBundleTest, TheLastBundleReleasesItsLoaderAfterTheObjectLockIsDroppe
     // As the clean-up passes delete their objects.
     Object::UnregisterObject(bundle);
     Object::DeleteObject(bundle);
-    EXPECT_TRUE(GetPersistentManager().IsStreamLoaded(kBundlePath)) << "torn down under the object lock";
+    // Asked from another thread: this one holds the object lock, which ranks after the manager's.
+    const bool loadedUnderLock =
+        std::async(std::launch::async, [] { return GetPersistentManager().IsStreamLoaded(kBundlePath); }).get();
+    EXPECT_TRUE(loadedUnderLock) << "torn down under the object lock";
     UnlockObjectCreation();
     EXPECT_FALSE(IsObjectCreationLockedOnThisThread());
     EXPECT_FALSE(GetPersistentManager().IsStreamLoaded(kBundlePath));

@@ -7,6 +7,7 @@
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Testing/MemoryTestSetup.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES30.h"
@@ -37,10 +38,9 @@ GfxDeviceGLES30* Device()
         settings.width = 256;
         settings.height = 256;
         SetMainGLContextSettings(settings);
-        const EngineModule* modules[] = {&kGfxDeviceModule, &kGfxGLESModule};
-        for (const EngineModule* module : modules)
-            if (module->startup)
-                module->startup();
+        SetGfxSurfaceSize(256, 256);
+        static const EngineModule* const kModules[] = {&kGfxDeviceModule, &kGfxGLESModule};
+        StartEngineModules(kModules, 2);
         SetSelectedRenderingAPI(3);
         LogCapture quiet;
         return InitializeGfxDevice() ? static_cast<GfxDeviceGLES30*>(&GetGfxDevice()) : nullptr;

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
 
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
@@ -12,10 +13,10 @@ GfxDeviceGLES30* EnsureGLES30Device()
     static GfxDeviceGLES30* device = [] {
         if (!EnsureTestGLContext())
             return static_cast<GfxDeviceGLES30*>(nullptr);
-        const EngineModule* modules[] = {&kGfxDeviceModule, &kGfxGLESModule};
-        for (const EngineModule* module : modules)
-            if (module->startup)
-                module->startup();
+        // The device's own tests start the two modules; a higher test environment lists them itself.
+        static const EngineModule* const kModules[] = {&kGfxDeviceModule, &kGfxGLESModule};
+        if (!AreEngineModulesStarted())
+            StartEngineModules(kModules, 2);
         SetSelectedRenderingAPI(3);
         LogCapture quiet;
         if (!InitializeGfxDevice())

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
 
 #include <cstdlib>
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 
 bool EnsureTestGLContext()
@@ -20,6 +21,7 @@ bool EnsureTestGLContext()
         settings.width = kTestWidth;
         settings.height = kTestHeight;
         SetMainGLContextSettings(settings);
+        SetGfxSurfaceSize(kTestWidth, kTestHeight);
         return InitializeMainGLContext();
     }();
     if (!created)

@@ -1,0 +1,148 @@
+#include "Classes/PlayerArguments.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace
+{
+enum class Kind
+{
+    kFlag,
+    kText,
+    kNumber
+};
+
+struct Switch
+{
+    const char* name;
+    Kind kind;
+    int minimum;
+    int maximum;
+};
+
+constexpr int kMaxFrames = 100000000; // about 19 days at 60 frames a second
+constexpr int kMaxSize = 16384;
+
+const Switch kSwitches[] = {
+    {"batchmode", Kind::kFlag, 0, 0},         {"automated", Kind::kFlag, 0, 0},
+    {"frames", Kind::kNumber, 1, kMaxFrames}, {"width", Kind::kNumber, 1, kMaxSize},
+    {"height", Kind::kNumber, 1, kMaxSize},   {"captureFramerate", Kind::kNumber, 1, kMaxSize},
+    {"userdata", Kind::kText, 0, 0},          {"screenshot", Kind::kText, 0, 0},
+};
+
+const Switch* FindSwitch(const char* name)
+{
+    for (const Switch& candidate : kSwitches)
+        if (strcasecmp(candidate.name, name) == 0)
+            return &candidate;
+    return nullptr;
+}
+
+bool ParseWholeNumber(const char* text, int minimum, int maximum, int& value)
+{
+    if (*text == '\0')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < minimum || parsed > maximum)
+        return false;
+    value = int(parsed);
+    return true;
+}
+
+void Store(PlayerArguments& out, const char* name, const char* text, int number)
+{
+    if (strcasecmp(name, "batchmode") == 0)
+        out.batchMode = true;
+    else if (strcasecmp(name, "automated") == 0)
+        out.automated = true;
+    else if (strcasecmp(name, "frames") == 0)
+        out.frames = number;
+    else if (strcasecmp(name, "width") == 0)
+        out.width = number;
+    else if (strcasecmp(name, "height") == 0)
+        out.height = number;
+    else if (strcasecmp(name, "captureFramerate") == 0)
+        out.captureFramerate = number;
+    else if (strcasecmp(name, "userdata") == 0)
+        out.userFolder = text;
+    else if (strcasecmp(name, "screenshot") == 0)
+        out.screenshot = text;
+}
+} // namespace
+
+PlayerArgumentsResult ParsePlayerArguments(int argc, const char* const* argv, PlayerArguments& out,
+                                           std::string& error)
+{
+    out = PlayerArguments();
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* argument = argv[i] != nullptr ? argv[i] : "";
+        if (argument[0] != '-' || argument[1] == '\0')
+        {
+            if (!out.dataFolder.empty())
+            {
+                error = std::string("More than one data folder given: ") + out.dataFolder + " and " + argument;
+                return PlayerArgumentsResult::kError;
+            }
+            out.dataFolder = argument;
+            continue;
+        }
+        const char* name = argument + (argument[1] == '-' ? 2 : 1);
+        if (strcmp(name, "h") == 0 || strcasecmp(name, "help") == 0)
+            return PlayerArgumentsResult::kHelp;
+        const Switch* known = FindSwitch(name);
+        if (known == nullptr)
+        {
+            std::string warning = std::string("Ignoring unknown switch ") + argument;
+            bool seen = false;
+            for (const std::string& earlier : out.warnings)
+                seen = seen || earlier == warning;
+            if (!seen)
+                out.warnings.push_back(warning);
+            continue;
+        }
+        if (known->kind == Kind::kFlag)
+        {
+            Store(out, known->name, "", 0);
+            continue;
+        }
+        if (i + 1 >= argc || argv[i + 1] == nullptr)
+        {
+            error = std::string("The switch -") + known->name + " needs a value";
+            return PlayerArgumentsResult::kError;
+        }
+        const char* value = argv[++i];
+        int number = 0;
+        if (known->kind == Kind::kNumber && !ParseWholeNumber(value, known->minimum, known->maximum, number))
+        {
+            error = std::string("Refusing -") + known->name + " " + value + ": it must be a whole number from " +
+                    std::to_string(known->minimum) + " to " + std::to_string(known->maximum);
+            return PlayerArgumentsResult::kError;
+        }
+        if (known->kind == Kind::kText && *value == '\0')
+        {
+            error = std::string("The switch -") + known->name + " needs a value";
+            return PlayerArgumentsResult::kError;
+        }
+        Store(out, known->name, value, number);
+    }
+    return PlayerArgumentsResult::kRun;
+}
+
+const char* PlayerUsage()
+{
+    return "Usage: corlith [dataFolder] [switches]\n"
+           "  dataFolder             the folder holding mainData (default: Data beside the player)\n"
+           "  -batchmode             render headless, without a window\n"
+           "  -automated             run without asking anything of a user\n"
+           "  -frames N              run N frames (headless: 1 by default; a window runs until closed)\n"
+           "  -width W, -height H    the size of the window or the offscreen surface (640x480)\n"
+           "  -screenshot FILE       write the last frame as PNG\n"
+           "  -captureFramerate N    advance the game clock 1/N seconds a frame\n"
+           "  -userdata FOLDER       the folder for preferences and the player's own files\n"
+           "  -h, --help             print this and exit\n";
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// The player's own command line, read strictly: every switch is known, a switch's value is the next
+// argument even when it starts with '-', numbers are whole and in range. "--name" is read as "-name".
+
+#include <string>
+#include <vector>
+
+struct PlayerArguments
+{
+    std::string dataFolder; // empty: the default data folder
+    std::string userFolder;
+    std::string screenshot;
+    int frames = 0;         // 0: not given
+    int width = 0;          // 0: not given
+    int height = 0;
+    int captureFramerate = 0;
+    bool batchMode = false;
+    bool automated = false;
+    std::vector<std::string> warnings; // one line each, for switches that are not the player's
+};
+
+enum class PlayerArgumentsResult
+{
+    kRun,
+    kHelp,
+    kError
+};
+
+// Reads argv[1..argc-1]; on kError `error` says which switch and value were refused.
+PlayerArgumentsResult ParsePlayerArguments(int argc, const char* const* argv, PlayerArguments& out,
+                                           std::string& error);
+
+// The usage text printed for -h and --help.
+const char* PlayerUsage();

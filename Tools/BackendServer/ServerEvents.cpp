@@ -1,0 +1,41 @@
+#include "Tools/BackendServer/ServerEvents.h"
+
+#include "Tools/BackendServer/BackendProtocol.h"
+
+namespace Zanth
+{
+namespace P = BackendProtocol;
+using BackendJson::Value;
+
+void ServerEvents::Set(std::string eventKey, EventHandler handler)
+{
+    std::lock_guard lock(m_mutex);
+    if (handler)
+        m_handlers[std::move(eventKey)] = std::move(handler);
+    else
+        m_handlers.erase(eventKey);
+}
+
+Value ServerEvents::Dispatch(std::string_view requestType, const Value& request, std::string_view userId,
+                             std::int64_t player, ServerStore& store) const
+{
+    const std::string eventKey = request.GetString(P::EventKey);
+    EventHandler handler;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_handlers.find(eventKey);
+        if (it != m_handlers.end())
+            handler = it->second;
+    }
+    if (!handler)
+    {
+        Value answer = Value::MakeObject();
+        Value error = Value::MakeObject();
+        error.Set(P::EventKey, Value(eventKey.empty() ? "required" : "unknown"));
+        answer.Set(P::Error, std::move(error));
+        return answer;
+    }
+    Value answer = handler(EventCall{requestType, eventKey, userId, player, request, store});
+    return answer.IsObject() ? std::move(answer) : Value::MakeObject();
+}
+} // namespace Zanth

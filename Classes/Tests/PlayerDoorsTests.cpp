@@ -14,6 +14,8 @@
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
 #include "Runtime/ObjectModel/ScriptingObjectHooks.h"
 #include "Runtime/Player/BuiltinResources.h"
@@ -45,6 +47,8 @@ const PlayerDoor kPlayerDoors[] = {
     {"IRendering", "Camera", nullptr, &IsOpenDoor<IRendering, GetIRendering>},
     {"IBatchRendering", "Camera", nullptr, &IsOpenDoor<IBatchRendering, GetIBatchRendering>},
     {"IColorSpace", "Player", nullptr, &IsOpenDoor<IColorSpace, GetIColorSpace>},
+    {"IManagerFiles", "Player", nullptr, &IsOpenDoor<IManagerFiles, GetIManagerFiles>},
+    {"IDelayedCallClock", "Player", nullptr, &IsOpenDoor<IDelayedCallClock, GetIDelayedCallClock>},
     {"IShaders", "Materials", nullptr, &IsOpenDoor<IShaders, GetIShaders>},
     {"ITextures", "Textures", nullptr, &IsOpenDoor<ITextures, GetITextures>},
     {"IScreen", "Textures", nullptr, &IsOpenDoor<IScreen, GetIScreen>},

@@ -13,6 +13,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Streaming/StreamingPlatform.h"
 
 namespace
 {
@@ -85,9 +86,22 @@ public:
 };
 PlayerColorSpace gPlayerColorSpace;
 
+// Entry keys of folders with application keys carry the player settings' application text.
+class PlayerApplicationKeyText : public IApplicationKeyText
+{
+public:
+    EngineString GetApplicationKeyText() override
+    {
+        PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings != nullptr ? settings->GetApplicationText() : EngineString();
+    }
+};
+PlayerApplicationKeyText gPlayerApplicationKeyText;
+
 void StartupPlayer()
 {
     SetIColorSpace(&gPlayerColorSpace);
+    SetIApplicationKeyText(&gPlayerApplicationKeyText);
     SetIManagerFiles(&gPlayerManagerFiles);
     SetIDelayedCallClock(&gTimeManagerClock);
     CreateBuiltinResourceTable();
@@ -100,6 +114,8 @@ void ShutdownPlayer()
         SetIDelayedCallClock(nullptr);
     if (&GetIManagerFiles() == &gPlayerManagerFiles)
         SetIManagerFiles(nullptr);
+    if (&GetIApplicationKeyText() == &gPlayerApplicationKeyText)
+        SetIApplicationKeyText(nullptr);
     if (&GetIColorSpace() == &gPlayerColorSpace)
         SetIColorSpace(nullptr);
 }

@@ -26,10 +26,12 @@ public:
     void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
 };
 
-GpuProgram* MakeFakeProgram(const EngineString& text, CreateGpuProgramOutput&)
+class FakeProgramBuilder : public IGpuProgramBuilder
 {
-    return new FakeProgram(text);
-}
+public:
+    GpuProgram* Build(const EngineString& text, CreateGpuProgramOutput&) override { return new FakeProgram(text); }
+};
+FakeProgramBuilder gFakeProgramBuilder;
 
 struct CurrentDevice
 {
@@ -37,14 +39,14 @@ struct CurrentDevice
     explicit CurrentDevice(GfxDeviceRenderer kind) : device(kind)
     {
         SetGfxDevice(&device);
-        SetGlslProgramFactory(&MakeFakeProgram);
-        SetMetalProgramFactory(&MakeFakeProgram);
+        SetIGlslProgramBuilder(&gFakeProgramBuilder);
+        SetIMetalProgramBuilder(&gFakeProgramBuilder);
     }
     ~CurrentDevice()
     {
         SetGfxDevice(nullptr);
-        SetGlslProgramFactory(nullptr);
-        SetMetalProgramFactory(nullptr);
+        SetIGlslProgramBuilder(nullptr);
+        SetIMetalProgramBuilder(nullptr);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "ScriptApi/ScriptApiModule.h"
 
+#include "ScriptApi/AudioBindings.h"
+
 #include "Platform/ScriptRuntime/Reflection.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -12,6 +14,9 @@
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
+#include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/TextApi.h"
+#include "ScriptApi/TextureApi.h"
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/YieldInstructions.h"
 
@@ -73,7 +78,11 @@ void Startup()
     ZanthEngine::RegisterResourceClasses(s_Image);
     ZanthEngine::RegisterGUIStateObjects(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
+    ZanthEngine::RegisterTextureApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
+    ZanthEngine::RegisterRenderingApi(s_Image);
+    ZanthEngine::RegisterTextApi(s_Image);
+    ZanthEngine::RegisterAudioBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
 }
@@ -84,4 +93,16 @@ Script::Image* GetScriptApiImage()
     return s_Image;
 }
 
-const EngineModule kScriptApiModule = {.name = "ScriptApi", .startup = &Startup};
+namespace
+{
+void RegisterScriptApiInternalCalls()
+{
+    RegisterMeshInternalCalls();
+    RegisterRenderingInternalCalls();
+    RegisterTextureInternalCalls();
+    RegisterTextInternalCalls();
+}
+} // namespace
+
+const EngineModule kScriptApiModule = {
+    .name = "ScriptApi", .registerInternalCalls = &RegisterScriptApiInternalCalls, .startup = &Startup};

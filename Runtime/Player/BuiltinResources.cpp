@@ -18,11 +18,8 @@ BuiltinResourceTable* gTable = nullptr;
 std::mutex gReportedLock;
 std::set<std::string> gReported;
 
-int NoClass(void*) { return -1; }
-void* NoWrapper(Object*) { return nullptr; }
-bool NotOfType(void*, void*) { return false; }
-void NoException(const char*) {}
-BuiltinResourceScriptingBridge gBridge = {&NoClass, &NoWrapper, &NotOfType, &NoException};
+IBuiltinResourceScripting gNoResourceScripting;
+IBuiltinResourceScripting* gResourceScripting = &gNoResourceScripting;
 
 bool RowLess(const BuiltinResource& a, const char* name, int32_t classID)
 {
@@ -42,7 +39,7 @@ void DestroyBuiltinResourceTableNow()
     gTable = nullptr;
 }
 
-const char* const kGameSkinImages[26] = {
+const char* const kGameSkinImages[kGameSkinImageCount] = {
     "GameSkin/box.png", "GameSkin/button active.png", "GameSkin/button hover.png", "GameSkin/button on hover.png",
     "GameSkin/button on.png", "GameSkin/button.png", "GameSkin/horizontal scrollbar thumb.png",
     "GameSkin/horizontal scrollbar.png", "GameSkin/horizontalslider.png", "GameSkin/slider thumb active.png",
@@ -53,6 +50,11 @@ const char* const kGameSkinImages[26] = {
     "GameSkin/window.png", "GameSkin/textfield.png", "GameSkin/textfield on.png", "GameSkin/textfield hover.png",
 };
 } // namespace
+
+const char* GetGameSkinImageName(int index)
+{
+    return index >= 0 && index < kGameSkinImageCount ? kGameSkinImages[index] : "";
+}
 
 void BuiltinResourceTable::RegisterResource(int32_t fileID, const char* name, const char* className)
 {
@@ -127,8 +129,8 @@ void BuiltinResourceTable::RegisterResources()
     };
     for (const auto& row : rows)
         RegisterResource(row.fileID, row.name, row.className);
-    for (int i = 0; i < 26; ++i)
-        RegisterResource(11001 + i, kGameSkinImages[i], "Texture2D");
+    for (int i = 0; i < kGameSkinImageCount; ++i)
+        RegisterResource(kGameSkinFirstFileID + i, kGameSkinImages[i], "Texture2D");
     RegisterResource(11998, "DeveloperConsole", "ScriptAsset");
     RegisterResource(11999, "UserAuthorizationDialog", "ScriptAsset");
     RegisterResource(12000, "Terrain", "ScriptAsset");
@@ -166,12 +168,12 @@ void* BuiltinResourceTable::GetResourceOfType(void* scriptType, const EngineStri
 {
     if (path.empty())
     {
-        gBridge.raiseArgumentException("Invalid path");
+        gResourceScripting->RaiseArgumentException("Invalid path");
         return nullptr;
     }
-    Object* object = GetResource(gBridge.classIDForScriptType(scriptType), path);
-    void* wrapper = object != nullptr ? gBridge.objectToScriptingObject(object) : nullptr;
-    if (wrapper == nullptr || !gBridge.wrapperIsOfType(wrapper, scriptType))
+    Object* object = GetResource(gResourceScripting->ClassIDForScriptType(scriptType), path);
+    void* wrapper = object != nullptr ? gResourceScripting->ObjectToScriptingObject(object) : nullptr;
+    if (wrapper == nullptr || !gResourceScripting->WrapperIsOfType(wrapper, scriptType))
         return nullptr;
     return wrapper;
 }
@@ -196,12 +198,11 @@ void InitializeBuiltinResources() { GetBuiltinResourceTable().RegisterResources(
 void CreateBuiltinResourceTable() { CreateBuiltinResourceTableIfMissing(); }
 void DestroyBuiltinResourceTable() { DestroyBuiltinResourceTableNow(); }
 
-void SetBuiltinResourceScriptingBridge(const BuiltinResourceScriptingBridge& bridge)
+IBuiltinResourceScripting& GetIBuiltinResourceScripting() { return *gResourceScripting; }
+
+void SetIBuiltinResourceScripting(IBuiltinResourceScripting* scripting)
 {
-    gBridge.classIDForScriptType = bridge.classIDForScriptType ? bridge.classIDForScriptType : &NoClass;
-    gBridge.objectToScriptingObject = bridge.objectToScriptingObject ? bridge.objectToScriptingObject : &NoWrapper;
-    gBridge.wrapperIsOfType = bridge.wrapperIsOfType ? bridge.wrapperIsOfType : &NotOfType;
-    gBridge.raiseArgumentException = bridge.raiseArgumentException ? bridge.raiseArgumentException : &NoException;
+    gResourceScripting = scripting != nullptr ? scripting : &gNoResourceScripting;
 }
 
 void* GetBuiltinResourceOfType(void* scriptType, const EngineString& path)

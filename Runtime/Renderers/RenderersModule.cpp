@@ -6,7 +6,9 @@
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/Renderers/TextMesh.h"
 #include "Runtime/Renderers/TrailRenderer.h"
+#include "Runtime/Text/Font.h"
 
 namespace
 {
@@ -17,14 +19,26 @@ void RegisterRenderersClasses()
     RegisterModuleClass<LineRenderer>(&LineRenderer::InitializeClass);
     RegisterModuleClass<TrailRenderer>(&TrailRenderer::InitializeClass);
     RegisterModuleClass<SpriteRenderer>(&SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
+    RegisterModuleClass<TextMesh>(&TextMesh::InitializeClass);
 }
 
-// The batches of mesh and sprite renderers draw through their classes' own batch draws (the camera
-// module's batching reaches them by the renderer base); the sprite writer serves the device's sprite
-// batches.
-void StartupRenderers() { SetSpriteVertexWriter(&TransformSpriteVertices); }
+// The renderers' answer to a font texture rebuild: every text mesh lays its text out again.
+class RendererTextMeshes : public ITextMeshes
+{
+public:
+    void RebuildAllTextMeshes() override { TextMesh::RebuildAllTextMeshes(); }
+};
+RendererTextMeshes gRendererTextMeshes;
 
-void ShutdownRenderers() { SetSpriteVertexWriter(nullptr); }
+// The batches of mesh and sprite renderers draw through their classes' own batch draws: the camera
+// module's batching reaches them by the renderer base.
+void StartupRenderers() { SetITextMeshes(&gRendererTextMeshes); }
+
+void ShutdownRenderers()
+{
+    if (&GetITextMeshes() == &gRendererTextMeshes)
+        SetITextMeshes(nullptr);
+}
 } // namespace
 
 const EngineModule kRenderersModule = {.name = "Renderers", .registerClasses = &RegisterRenderersClasses,

@@ -152,7 +152,7 @@ TEST_F(KitCapture, ScheduledStartPlaysItsFirstSampleAtTheClock)
     Mix(1000); // the clock is not at a block boundary
     uint32_t hi, lo;
     system->getDSPClock(&hi, &lo);
-    EXPECT_EQ((uint64_t(hi) << 32 | lo), 1024u); // the capture mixes whole blocks ahead
+    EXPECT_EQ((uint64_t(hi) << 32 | lo), 1000u); // what was taken, not the block mixed ahead
     Channel channel;
     ASSERT_EQ(system->playSound(-1, sound, true, &channel), kOK);
     const uint64_t start = 5000;
@@ -404,6 +404,26 @@ TEST_F(KitCapture, StreamsPlayOnOneChannelAtATime)
     bool playing = true;
     EXPECT_EQ(first.isPlaying(&playing), kErrInvalidHandle);
     EXPECT_EQ(second.isPlaying(&playing), kOK);
+}
+
+TEST_F(KitCapture, AHundredChannelsThenTheLeastImportantGivesWay)
+{
+    Sound* sound = MonoSound(std::vector<float>(44100, 0.1f));
+    std::vector<Channel> channels;
+    for (int i = 0; i < kMaxChannels; ++i)
+    {
+        channels.push_back(Play(sound));
+        channels.back().setPriority(i == 42 ? 250 : 0);
+    }
+    Channel extra;
+    EXPECT_EQ(system->playSound(-1, sound, false, &extra), kOK);
+    bool playing = true;
+    EXPECT_EQ(channels[42].isPlaying(&playing), kErrInvalidHandle);
+    extra.setPriority(0);
+    EXPECT_EQ(system->playSound(-1, sound, false, &extra), kErrChannelAlloc);
+    int count = 0;
+    system->getChannelsPlaying(&count);
+    EXPECT_EQ(count, kMaxChannels);
 }
 
 TEST_F(KitCapture, UserDataSettingsAndReverbsKeepTheirValues)

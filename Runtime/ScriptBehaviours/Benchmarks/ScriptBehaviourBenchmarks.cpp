@@ -28,6 +28,13 @@ int Frame()
 {
     return s_Frame;
 }
+class BenchmarkClock : public IDelayedCallClock
+{
+public:
+    double GetCurrentTime() override { return Now(); }
+    int GetFrameCount() override { return Frame(); }
+};
+BenchmarkClock gBenchmarkClock;
 
 // The plain C++ a script's Update stands for.
 struct PlainBehaviour
@@ -57,7 +64,7 @@ struct Scene
             world.AddScript(ten, Script::ClassOf<Tests::LifeCycle>());
         world.AddScript(ten, Script::ClassOf<Tests::DerivedScript>());
         tenComponents = &ten;
-        SetDelayedCallClock({&Now, &Frame});
+        SetIDelayedCallClock(&gBenchmarkClock);
     }
     ScriptWorld world;
     std::vector<ScriptBehaviour*> behaviours;

@@ -26,10 +26,12 @@ public:
     void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
 };
 
-GpuProgram* MakeFakeProgram(const EngineString& text, CreateGpuProgramOutput&)
+class FakeProgramBuilder : public IGpuProgramBuilder
 {
-    return new FakeProgram(text);
-}
+public:
+    GpuProgram* Build(const EngineString& text, CreateGpuProgramOutput&) override { return new FakeProgram(text); }
+};
+FakeProgramBuilder gFakeProgramBuilder;
 
 struct GpuProgramTestDevice
 {
@@ -37,14 +39,14 @@ struct GpuProgramTestDevice
     explicit GpuProgramTestDevice(GfxDeviceRenderer kind) : device(kind)
     {
         SetGfxDevice(&device);
-        SetGlslProgramFactory(&MakeFakeProgram);
-        SetMetalProgramFactory(&MakeFakeProgram);
+        SetIGlslProgramBuilder(&gFakeProgramBuilder);
+        SetIMetalProgramBuilder(&gFakeProgramBuilder);
     }
     ~GpuProgramTestDevice()
     {
         SetGfxDevice(nullptr);
-        SetGlslProgramFactory(nullptr);
-        SetMetalProgramFactory(nullptr);
+        SetIGlslProgramBuilder(nullptr);
+        SetIMetalProgramBuilder(nullptr);
     }
 };
 
@@ -103,7 +105,9 @@ TEST(GpuProgramFactory, PrefixTableWithItsMessages)
         if (c.builtFrom)
         {
             ASSERT_NE(program, nullptr);
-            EXPECT_EQ(static_cast<FakeProgram*>(program)->GetSourceCode(), c.builtFrom);
+            const GpuProgramGL* text = dynamic_cast<GpuProgramGL*>(program);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->GetSourceCode(), c.builtFrom);
         }
         else
             EXPECT_EQ(program, nullptr);

@@ -15,6 +15,7 @@
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
 #include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/TextApi.h"
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/YieldInstructions.h"
@@ -80,6 +81,7 @@ void Startup()
     ZanthEngine::RegisterTextureApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterRenderingApi(s_Image);
+    ZanthEngine::RegisterTextApi(s_Image);
     ZanthEngine::RegisterAudioBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
@@ -98,6 +100,7 @@ void RegisterScriptApiInternalCalls()
     RegisterMeshInternalCalls();
     RegisterRenderingInternalCalls();
     RegisterTextureInternalCalls();
+    RegisterTextInternalCalls();
 }
 } // namespace
 

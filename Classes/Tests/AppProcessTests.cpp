@@ -179,6 +179,16 @@ TEST_F(PlayerRun, HelpAndBadSwitchesAnswerBeforeTheEngineStarts)
     EXPECT_TRUE(Contains(unknown.output, "Ran 2 frames")) << unknown.output;
 }
 
+TEST_F(PlayerRun, TheDataBuilderTakesNoSwitchForItsFolder)
+{
+    ChildRun help = RunCommand("cd " + m_Folder.Path("") + " && " + ZANTH_DATABUILDER + " --help");
+    EXPECT_EQ(help.exitCode, 0) << help.output;
+    EXPECT_TRUE(Contains(help.output, "usage: zanth_databuilder")) << help.output;
+    ChildRun unknown = RunCommand("cd " + m_Folder.Path("") + " && " + ZANTH_DATABUILDER + " -x");
+    EXPECT_EQ(unknown.exitCode, 2) << unknown.output;
+    EXPECT_NE(RunCommand("test -e " + m_Folder.Path("--help")).exitCode, 0) << "no folder named after the switch";
+}
+
 // SIGTERM ends the frame loop and runs the normal shut-down: the summary is printed and the exit code
 // still tells the signal. The signal is sent once the first level is loaded, read from the output.
 TEST_F(PlayerRun, ATerminationSignalEndsTheRunCleanly)
@@ -309,6 +319,19 @@ TEST_F(SampleRun, TheDirectorMovesTheSpritesAndTheMeshAndLoadsTheMaze)
     const Pixel paleCoin = At(frame5, 88, 48);
     EXPECT_NEAR(paleCoin.r, int(0.8f * 0.9f * 255 + 0.2f * 26), 3);
     EXPECT_NEAR(paleCoin.b, int(0.8f * 255 + 0.2f * 56), 3);
+
+    // The title in the built-in font: warm light glyph pixels across the top middle, none left of it
+    // (the gem stands to its right).
+    int title = 0, beside = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 120; ++x)
+        {
+            const Pixel p = At(frame5, x, y);
+            if (p.r > 150 && p.g > 140 && p.b < p.r)
+                (x >= 40 ? title : beside) += 1;
+        }
+    EXPECT_GT(title, 30);
+    EXPECT_EQ(beside, 0);
 
     // Half a second later the hero has walked and the gem turned; the floor tiles stayed.
     const int moved = CountDifferent(frame5, frame20, 8);

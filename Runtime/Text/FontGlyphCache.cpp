@@ -19,11 +19,14 @@
 namespace
 {
 int gRebuildNesting = 0;
+constexpr size_t kPlacedRowHeight = 16;
 
-unsigned NextPowerOfTwoAtLeast(unsigned value)
+// The smallest power of two at least factor x size (sizes come from files: no overflow, capped).
+unsigned NextPowerOfTwoAtLeast(int64_t factor, int64_t size)
 {
+    const int64_t value = std::clamp<int64_t>(factor * size, 0, int64_t(1) << 30);
     unsigned result = 1;
-    while (result < value && result < 0x80000000u)
+    while (int64_t(result) < value)
         result <<= 1;
     return result;
 }
@@ -46,6 +49,8 @@ void Font::RestartPacking()
 {
     m_Candidates.clear();
     m_Placed.clear();
+    for (auto& row : m_PlacedRows)
+        row.clear();
     m_Cursor = m_Candidates.insert(Candidate{0, 0}).first;
 }
 
@@ -53,9 +58,19 @@ bool Font::IsAreaFree(int x, int y, int width, int height) const
 {
     if (x < 0 || y < 0 || x + width > int(m_CellSize) || y + height > int(m_CellSize))
         return false;
-    for (const PlacedRect& p : m_Placed)
-        if (p.x + p.w > x && p.y + p.h > y && p.x < x + width && p.y < y + height)
-            return false;
+    if (height <= 0)
+    {
+        for (const PlacedRect& p : m_Placed)
+            if (p.x + p.w > x && p.y + p.h > y && p.x < x + width && p.y < y + height)
+                return false;
+        return true;
+    }
+    const size_t first = size_t(y) / kPlacedRowHeight, last = size_t(y + height - 1) / kPlacedRowHeight;
+    for (size_t row = first; row <= last && row < m_PlacedRows.size(); ++row)
+        // Newest first: a candidate is usually blocked by the glyphs placed just before it.
+        for (auto p = m_PlacedRows[row].rbegin(); p != m_PlacedRows[row].rend(); ++p)
+            if (p->x + p->w > x && p->y + p->h > y && p->x < x + width && p->y < y + height)
+                return false;
     return true;
 }
 
@@ -112,7 +127,7 @@ bool Font::RebuildDynamicTexture()
     }
     RestartPacking();
     m_CellIndex = 0;
-    m_CellSize = std::min(m_TexWidth, std::max(m_CellSize, NextPowerOfTwoAtLeast(unsigned(std::max(0, 8 * m_FontSize)))));
+    m_CellSize = std::min(m_TexWidth, std::max(m_CellSize, NextPowerOfTwoAtLeast(8, m_FontSize)));
     return true;
 }
 
@@ -122,7 +137,7 @@ void Font::EnlargeDynamicTexture(int largestSize)
         m_TexWidth *= 2;
     else
         m_TexHeight *= 2;
-    m_CellSize = std::min(m_TexWidth, std::max(m_CellSize, NextPowerOfTwoAtLeast(unsigned(std::max(0, 4 * largestSize)))));
+    m_CellSize = std::min(m_TexWidth, std::max(m_CellSize, NextPowerOfTwoAtLeast(4, largestSize)));
 }
 
 bool Font::FindFreeArea(int width, int height, int& x, int& y)
@@ -162,6 +177,13 @@ bool Font::PackRect(int w, int h, int& tx, int& ty)
     while (y - 1 >= 1 && IsAreaFree(x, y - 1, w, h))
         --y;
     m_Placed.push_back(PlacedRect{x, y, w, h});
+    {
+        const size_t last = size_t(std::max(y, y + h - 1)) / kPlacedRowHeight;
+        if (m_PlacedRows.size() <= last)
+            m_PlacedRows.resize(last + 1);
+        for (size_t row = size_t(y) / kPlacedRowHeight; row <= last; ++row)
+            m_PlacedRows[row].push_back(PlacedRect{x, y, w, h});
+    }
     m_Cursor = m_Candidates.erase(m_Cursor);
     m_Candidates.insert(Candidate{x + w, y});
     m_Candidates.insert(Candidate{x, y + h});
@@ -180,7 +202,8 @@ bool Font::PlaceGlyph(int code, int size, int style)
         width = rows = pitch = 0, glyph.advance = 0;
 
     // A glyph wider than tall is stored turned; rows are made tight.
-    std::vector<uint8_t> turned;
+    // Reused between glyphs (the glyph cache runs on the main thread only).
+    static std::vector<uint8_t> turned;
     const bool flipped = width > rows;
     if (source != nullptr && flipped)
     {
@@ -264,14 +287,18 @@ bool Font::EnsureCharactersCached(const uint16_t* chars, int count, int size, in
     std::vector<int> sizes, styles;
     bool perCharacter = false, rebuilt = false, modified = false;
     int largestSize = 0;
+    const int frame = CurrentFrame();
     for (;;)
     {
         std::vector<FormatEntry> stack{FormatEntry{style, ColorRGBA32(255, 255, 255, 255), size, 0}};
         size_t nextChange = 0;
         bool full = false;
+        // The top entry's size (0: the font's) and style, kept at hand between format changes.
+        int topSize = size == 0 ? m_FontSize : size, topStyle = style;
+        const size_t changeCount = changes.size();
         for (int pos = 0; pos < count;)
         {
-            while (nextChange < changes.size() && changes[nextChange].start <= pos)
+            while (nextChange < changeCount && changes[nextChange].start <= pos)
             {
                 const TextFormatChange& change = changes[nextChange++];
                 if (change.flags & kFormatClosing)
@@ -295,20 +322,20 @@ bool Font::EnsureCharactersCached(const uint16_t* chars, int count, int size, in
                     stack.push_back(entry);
                 }
                 pos += change.length;
+                topSize = stack.back().size == 0 ? m_FontSize : stack.back().size;
+                topStyle = stack.back().style;
             }
             if (pos >= count)
                 break;
-            int charSize = stack.back().size, charStyle = stack.back().style;
+            int charSize = topSize, charStyle = topStyle;
             if (perCharacter && sizes[size_t(pos)] != -1)
             {
-                charSize = sizes[size_t(pos)];
+                charSize = sizes[size_t(pos)] == 0 ? m_FontSize : sizes[size_t(pos)];
                 charStyle = styles[size_t(pos)];
             }
-            if (charSize == 0)
-                charSize = m_FontSize;
             largestSize = std::max(largestSize, charSize);
             const int code = chars[pos];
-            if (code >= 32 && !HasCharacterCached(code, charSize, charStyle))
+            if (code >= 32 && !HasCharacterCachedAt(code, charSize, charStyle, frame))
             {
                 if (!PlaceGlyph(code, charSize, charStyle))
                 {

@@ -16,23 +16,27 @@ RectTransform* AsRect(Transform* transform)
     return IsRectTransformClass(transform) ? static_cast<RectTransform*>(transform) : nullptr;
 }
 
-void CaptureBeforeReparent(Transform* transform, float state[8])
+// The scene graph's door to rect transforms.
+class UISceneCanvas : public ISceneCanvas
 {
-    if (RectTransform* rect = AsRect(transform))
-        rect->CaptureForReparent(state);
-}
-
-void RestoreAfterReparent(Transform* transform, const float state[8])
-{
-    if (RectTransform* rect = AsRect(transform))
-        rect->RestoreAfterReparent(state);
-}
-
-void SetAnchoredPosition(Transform* transform, float x, float y)
-{
-    if (RectTransform* rect = AsRect(transform))
-        rect->SetAnchoredPosition(Vector2f(x, y));
-}
+public:
+    void CaptureBeforeReparent(Transform* transform, float state[8]) override
+    {
+        if (RectTransform* rect = AsRect(transform))
+            rect->CaptureForReparent(state);
+    }
+    void RestoreAfterReparent(Transform* transform, const float state[8]) override
+    {
+        if (RectTransform* rect = AsRect(transform))
+            rect->RestoreAfterReparent(state);
+    }
+    void SetAnchoredPosition(Transform* transform, float x, float y) override
+    {
+        if (RectTransform* rect = AsRect(transform))
+            rect->SetAnchoredPosition(Vector2f(x, y));
+    }
+};
+UISceneCanvas gUISceneCanvas;
 
 void RegisterUIClasses()
 {
@@ -42,16 +46,14 @@ void RegisterUIClasses()
     RegisterModuleClass<Canvas>(&Canvas::InitializeClass, nullptr, &Canvas::CleanupClass);
 }
 
-void StartupUI()
-{
-    SceneCanvasHooks hooks = {};
-    hooks.captureBeforeReparent = &CaptureBeforeReparent;
-    hooks.restoreAfterReparent = &RestoreAfterReparent;
-    hooks.setAnchoredPosition = &SetAnchoredPosition;
-    SetSceneCanvasHooks(hooks);
-}
+void StartupUI() { SetISceneCanvas(&gUISceneCanvas); }
 
-void ShutdownUI() { DestroyCanvasManager(); }
+void ShutdownUI()
+{
+    if (&GetISceneCanvas() == &gUISceneCanvas)
+        SetISceneCanvas(nullptr);
+    DestroyCanvasManager();
+}
 
 template<void (CanvasManager::*Step)()>
 void RunCanvasStep()

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
@@ -131,6 +132,7 @@ T& UIWorld::Add(GameObject& gameObject)
 template Canvas& UIWorld::Add<Canvas>(GameObject&);
 template CanvasRenderer& UIWorld::Add<CanvasRenderer>(GameObject&);
 template CanvasGroup& UIWorld::Add<CanvasGroup>(GameObject&);
+template Camera& UIWorld::Add<Camera>(GameObject&);
 
 Canvas& UIWorld::MakeCanvas(const char* name, int mode, GameObject* parent)
 {
@@ -171,7 +173,11 @@ CanvasRenderer& UIWorld::MakeQuad(const char* name, GameObject& parent, float x,
     CanvasRenderer& renderer = Add<CanvasRenderer>(gameObject);
     const std::vector<UIVertex> vertices = MakeQuadVertices(x, y, w, h, color);
     renderer.SetVertices(vertices.data(), int(vertices.size()));
-    renderer.SetMaterial(material, nullptr);
+    // Elements without a picture of their own draw with a white texture.
+    static int white = 0;
+    if (Object::IDToPointerNoLock(white) == nullptr)
+        white = WhiteTexture()->GetInstanceID();
+    renderer.SetMaterial(material, static_cast<Texture*>(Object::IDToPointerNoLock(white)));
     return renderer;
 }
 
@@ -192,7 +198,6 @@ Texture2D* UIWorld::WhiteTexture()
     std::vector<ColorRGBAf> texels(16, ColorRGBAf(1, 1, 1, 1));
     texture->SetPixels(0, 0, 4, 4, 16, texels.data());
     texture->Apply(false, false);
-    m_Objects.push_back(texture->GetInstanceID());
     return texture;
 }
 

@@ -42,6 +42,7 @@ public:
                              const ColorRGBA32& color, Material* material);
     // A material of the "UI/Default" shader read from the built-in shaders (named for separate batches).
     Material* UIMaterial(const char* name = "UI test");
+    // One white texture for the whole run.
     Texture2D* WhiteTexture();
     void Keep(int instanceID) { m_Objects.push_back(instanceID); }
 

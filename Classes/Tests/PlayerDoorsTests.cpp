@@ -62,7 +62,7 @@ const PlayerDoor kPlayerDoors[] = {
     // Rect transforms kept through reparenting: the canvases.
     {"ISceneCanvas", nullptr, "UI", &IsOpenDoor<ISceneCanvas, GetISceneCanvas>},
     {"ITouchInput", "PlatformLayer", nullptr, &IsOpenDoor<ITouchInput, GetITouchInput>},
-    {"IPlatform", nullptr, "PlatformLayer", &IsOpenDoor<IPlatform, GetIPlatform>},
+    {"IPlatform", "PlatformLayer", nullptr, &IsOpenDoor<IPlatform, GetIPlatform>},
     {"IAudio", "Audio", nullptr, &IsOpenDoor<IAudio, GetIAudio>},
     // 3D physics; the 2D collisions' script objects join it with the 2D physics' script classes.
     {"IPhysics", nullptr, "Physics", &IsOpenDoor<IPhysics, GetIPhysics>},

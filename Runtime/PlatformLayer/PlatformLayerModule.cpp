@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
+#include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/PlatformLayer/OnScreenKeyboard.h"
 #include "Runtime/PlatformLayer/TouchFeeders.h"
 #include "Runtime/PlatformLayer/TouchInput.h"
@@ -38,7 +39,13 @@ public:
     void KeyboardSetInputHidden(bool hidden) override { GetOnScreenKeyboard().SetInputHidden(hidden); }
 };
 
+// The player's door to the platform layer's start-up and clean-up steps.
+class PlatformServices : public IPlatform
+{
+};
+
 PlatformTouchInput gTouchInput;
+PlatformServices gPlatform;
 WindowTouchSource gWindowTouches;
 
 void StartupPlatformLayer()
@@ -49,10 +56,12 @@ void StartupPlatformLayer()
     RegisterViewForTouches(gWindowTouches.GetBarView().id, 0);
     AddWindowInputListener(&gWindowTouches);
     SetITouchInput(&gTouchInput);
+    SetIPlatform(&gPlatform);
 }
 
 void ShutdownPlatformLayer()
 {
+    SetIPlatform(nullptr);
     SetITouchInput(nullptr);
     RemoveWindowInputListener(&gWindowTouches);
     UnregisterViewForTouches(gWindowTouches.GetBarView().id);

@@ -33,16 +33,16 @@ public:
 };
 FakeProgramBuilder gFakeProgramBuilder;
 
-struct CurrentDevice
+struct GpuProgramTestDevice
 {
     RecordingGfxDevice device;
-    explicit CurrentDevice(GfxDeviceRenderer kind) : device(kind)
+    explicit GpuProgramTestDevice(GfxDeviceRenderer kind) : device(kind)
     {
         SetGfxDevice(&device);
         SetIGlslProgramBuilder(&gFakeProgramBuilder);
         SetIMetalProgramBuilder(&gFakeProgramBuilder);
     }
-    ~CurrentDevice()
+    ~GpuProgramTestDevice()
     {
         SetGfxDevice(nullptr);
         SetIGlslProgramBuilder(nullptr);
@@ -98,7 +98,7 @@ TEST(GpuProgramFactory, PrefixTableWithItsMessages)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text);
-        CurrentDevice current(c.kind);
+        GpuProgramTestDevice current(c.kind);
         LogCapture log;
         CreateGpuProgramOutput output;
         GpuProgram* program = current.device.CreateGpuProgram(EngineString(c.text), output);
@@ -142,7 +142,7 @@ TEST(GpuProgramFactory, CanUseByDeviceKind)
     };
     for (const Case& c : cases)
     {
-        CurrentDevice current(c.kind);
+        GpuProgramTestDevice current(c.kind);
         EXPECT_EQ(CanUseGpuProgram(c.text), c.usable) << c.text << " on " << int(c.kind);
     }
 }
@@ -172,7 +172,7 @@ TEST(ChannelBindings, DirectOnlyWhileEverySourceFeedsItsDefaultTarget)
 
 TEST(GpuProgramParameters, PackedSizesAndLayout)
 {
-    CurrentDevice current(kGfxRendererOpenGLES30);
+    GpuProgramTestDevice current(kGfxRendererOpenGLES30);
     PropertySheet* sheet = new PropertySheet();
     int f = Id("_Float"), v = Id("_Vec"), m = Id("_Mat"), t = Id("_Tex"), b = Id("_Buf");
     sheet->SetFloat(f, 0.25f);
@@ -249,7 +249,7 @@ TEST(GpuProgramParameters, PerDrawBuiltinsGoToTheBuiltinIndices)
 
 TEST(GpuProgramParameters, PackingReadsSheetGlobalBuiltinsAndPatchesChangeableSources)
 {
-    CurrentDevice current(kGfxRendererOpenGLES30);
+    GpuProgramTestDevice current(kGfxRendererOpenGLES30);
     PropertySheet* sheet = new PropertySheet();
     int own = Id("_OwnColor"), shared = Id("_SharedColor"), none = Id("_Unset");
     sheet->SetVector(own, Vector4f(1, 0, 0, 1));

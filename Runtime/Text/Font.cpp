@@ -194,7 +194,7 @@ void Font::AddCharacterInfo(int code, int size, int style, const Rectf& uv, cons
                             bool flipped)
 {
     CharacterInfo info;
-    info.index = uint32_t(code - m_AsciiStartOffset);
+    info.index = uint32_t(code) - uint32_t(m_AsciiStartOffset);
     info.size = size == m_FontSize ? 0 : size;
     info.style = style;
     info.lastUsedFrame = CurrentFrame();

@@ -236,3 +236,15 @@ TEST_F(GUIManagerTest, WhileAnAuthorizationRequestIsPendingOnlyTheDialogRunsItsG
     world.Repaint();
     EXPECT_EQ(gPassLog, (std::vector<std::string>{"Other:8", "Other:7"}));
 }
+
+TEST_F(GUIManagerTest, ABehaviourThatLeavesLayoutIsNotCalledTwice)
+{
+    ScriptBehaviour& only = world.AddGUIBehaviour("Only", [] { LogPass("Only"); });
+    world.Queue(GUIWorld::Event(kEventKeyUp, 0, 0));
+    world.ProcessEvents();
+    only.SetUseGUILayout(false);
+    gPassLog.clear();
+    world.Queue(GUIWorld::Event(kEventKeyUp, 0, 0));
+    world.ProcessEvents();
+    EXPECT_EQ(gPassLog, std::vector<std::string>{"Only:5"});
+}

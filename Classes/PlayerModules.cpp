@@ -15,6 +15,7 @@
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/PlatformLayer/PlatformLayerModule.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
@@ -36,6 +37,8 @@ const EngineModule* const kPlayerModules[] = {
     &kSpritesModule,
     &kMeshesModule,
     &kPlayerModule,
+    // before the input module: its frame input reads the touches and the mouse made from them
+    &kPlatformLayerModule,
     &kInputModule,
     &kMaterialsModule,
     &kTextModule,

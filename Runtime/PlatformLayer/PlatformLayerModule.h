@@ -1,0 +1,7 @@
+#pragma once
+
+#include "Runtime/Foundation/Utilities/EngineModule.h"
+
+// The platform layer: the touch tables and the mouse made from them (Input), the window's pointer as
+// touches, the on-screen keyboard (the touch door, ITouchInput).
+extern const EngineModule kPlatformLayerModule;

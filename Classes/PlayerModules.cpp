@@ -15,6 +15,7 @@
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/PlatformLayer/PlatformLayerModule.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
@@ -48,6 +49,8 @@ const EngineModule* const kPlayerModules[] = {
     &kAudioModule,
     &kScriptApiModule,
     &kIMGUIModule,
+    // the engine side of the shell: its entries and the native-to-script messages
+    &kPlatformLayerModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,
     &kSampleModule,

@@ -61,8 +61,8 @@ const PlayerDoor kPlayerDoors[] = {
     {"IGUI", "IMGUI", nullptr, &IsOpenDoor<IGUI, GetIGUI>},
     // Rect transforms kept through reparenting: the canvases.
     {"ISceneCanvas", nullptr, "UI", &IsOpenDoor<ISceneCanvas, GetISceneCanvas>},
-    {"ITouchInput", nullptr, "PlatformLayer", &IsOpenDoor<ITouchInput, GetITouchInput>},
-    {"IPlatform", nullptr, "PlatformLayer", &IsOpenDoor<IPlatform, GetIPlatform>},
+    {"ITouchInput", nullptr, "PlatformServices", &IsOpenDoor<ITouchInput, GetITouchInput>},
+    {"IPlatform", nullptr, "PlatformServices", &IsOpenDoor<IPlatform, GetIPlatform>},
     {"IAudio", "Audio", nullptr, &IsOpenDoor<IAudio, GetIAudio>},
     // 3D physics; the 2D collisions' script objects join it with the 2D physics' script classes.
     {"IPhysics", nullptr, "Physics", &IsOpenDoor<IPhysics, GetIPhysics>},

@@ -155,6 +155,8 @@ bool ZanthAppController::DidFinishLaunching()
     m_SurfaceHeight = GetMainSurfaceHeight();
     // The device sizes its back buffer by the surface the context was made for.
     ZanthUpdateSurfaceSize(m_SurfaceWidth, m_SurfaceHeight);
+    PrintConsole("Rendering with OpenGL ES %d.%d %s, %dx%d\n", GetMainContextMajorVersion(), GetMainContextMinorVersion(),
+                 windowed ? "in a window" : "headless", m_SurfaceWidth, m_SurfaceHeight);
     SetPresentHook(&PresentThroughController, this);
     SetWindowStateListener(this);
     return true;
@@ -319,9 +321,6 @@ void ZanthAppController::NotifyGfxInited()
     // The cameras' screen rectangle is the surface the context was made for.
     GetRenderManager().SetWindowRect(Rectf(0, 0, float(m_SurfaceWidth), float(m_SurfaceHeight)));
     m_AllowScreenshot = true;
-    PrintConsole("Rendering with OpenGL ES %d.%d %s, %dx%d\n", GetMainContextMajorVersion(), GetMainContextMinorVersion(),
-                 GetMainEGLSurfaceKind() == EGLSurfaceKind::kWindow ? "in a window" : "headless", m_SurfaceWidth,
-                 m_SurfaceHeight);
 }
 
 void ZanthAppController::InitMainDisplayRendering(int& width, int& height)

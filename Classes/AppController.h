@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "Classes/DeviceIdentity.h"
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Runtime/Foundation/Strings/EngineString.h"
 #include "Runtime/ModuleInterfaces/ShellInterface.h"
@@ -125,6 +126,13 @@ public:
     void NotifyGfxInited() override;
     int SelectedRenderingAPI() override { return m_SelectedRenderingAPI; }
     void InitMainDisplayRendering(int& width, int& height) override;
+    const char* DeviceName() override { return m_Device.DeviceName(); }
+    const char* SystemName() override { return m_Device.SystemName(); }
+    const char* SystemVersion() override { return m_Device.SystemVersion(); }
+    const char* DeviceModel() override { return m_Device.Model(); }
+    int DeviceGeneration() override { return m_Device.Generation(); }
+    float DeviceDPI() override { return m_Device.DPI(); }
+    int GetDisplayCount() override { return 1; }
     // The present of the main surface; false drops the frame (inside the start or while inactive).
     bool OnPresent(int width, int height);
 
@@ -140,6 +148,7 @@ private:
     void CheckSurfaceSize();
 
     AppLaunchSettings m_Settings;
+    DeviceIdentity m_Device;
     std::unique_ptr<ShellClock> m_OwnClock;
     std::unique_ptr<ShellRunLoop> m_RunLoop;
     std::unique_ptr<DisplayLink> m_DisplayLink;

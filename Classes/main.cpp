@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Classes/AppController.h"
+#include "Classes/CrashHandler.h"
 #include "Classes/PlayerArguments.h"
 #include "Classes/PlayerModules.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -174,6 +175,7 @@ const char* const* NormalisedArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    InstallUncaughtExceptionHandler();
     const uint64_t startTime = GetAbsoluteTime();
     PlayerArguments arguments;
     std::string error;

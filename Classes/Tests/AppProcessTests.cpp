@@ -455,8 +455,8 @@ TEST_F(PlayerRun, TheLifeCycleLinesComeInTheirOrderAndAMissingMainDataEndsTheSta
     ChildRun run = RunCommand("env -u DISPLAY " + Player("-batchmode -frames 3 -width 8 -height 8"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<long> at =
-        PositionsInOrder(run.output, {"-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n",
-                                      "Rendering with OpenGL ES 3.", "Loaded level 0 (Menu)", "Ran 3 frames of level 0",
+        PositionsInOrder(run.output, {"-> applicationDidFinishLaunching()\n", "Rendering with OpenGL ES 3.",
+                                      "-> applicationDidBecomeActive()\n", "Loaded level 0 (Menu)", "Ran 3 frames of level 0",
                                       "-> applicationWillTerminate()\n"});
     for (long position : at)
         EXPECT_GE(position, 0) << run.output;

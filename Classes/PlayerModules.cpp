@@ -37,6 +37,8 @@ const EngineModule* const kPlayerModules[] = {
     &kSpritesModule,
     &kMeshesModule,
     &kPlayerModule,
+    // before the input module: its frame input reads the touches and the mouse made from them
+    &kPlatformLayerModule,
     &kInputModule,
     &kMaterialsModule,
     &kTextModule,
@@ -49,8 +51,6 @@ const EngineModule* const kPlayerModules[] = {
     &kAudioModule,
     &kScriptApiModule,
     &kIMGUIModule,
-    // the engine side of the shell: its entries and the native-to-script messages
-    &kPlatformLayerModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,
     &kSampleModule,

@@ -62,7 +62,6 @@ const PlayerDoor kPlayerDoors[] = {
     {"IText", "Text", nullptr, &IsOpenDoor<IText, GetIText>},
     {"ITextMeshes", "Renderers", nullptr, &IsOpenDoor<ITextMeshes, GetITextMeshes>},
     {"IInput", "Input", nullptr, &IsOpenDoor<IInput, GetIInput>},
-    {"Physics2DManager", "Physics2D", nullptr, [] { return GetPhysics2DManagerPtr() != nullptr; }},
     {"ISceneScripting", "ScriptBehaviours", nullptr, &IsOpenDoor<ISceneScripting, GetISceneScripting>},
     {"IScriptingObjects", "ScriptBehaviours", nullptr, &IsOpenDoor<IScriptingObjects, GetIScriptingObjects>},
     {"IAssetBundleScripting", "ScriptBehaviours", nullptr, &IsOpenDoor<IAssetBundleScripting, GetIAssetBundleScripting>},
@@ -71,9 +70,8 @@ const PlayerDoor kPlayerDoors[] = {
     {"IGUI", "IMGUI", nullptr, &IsOpenDoor<IGUI, GetIGUI>},
     // Rect transforms kept through reparenting: the canvases.
     {"ISceneCanvas", nullptr, "UI", &IsOpenDoor<ISceneCanvas, GetISceneCanvas>},
-    // Touches and the hardware statistics: the platform services, beside the platform layer.
-    {"ITouchInput", nullptr, "PlatformServices", &IsOpenDoor<ITouchInput, GetITouchInput>},
-    {"IPlatform", nullptr, "PlatformServices", &IsOpenDoor<IPlatform, GetIPlatform>},
+    {"ITouchInput", "PlatformLayer", nullptr, &IsOpenDoor<ITouchInput, GetITouchInput>},
+    {"IPlatform", "PlatformLayer", nullptr, &IsOpenDoor<IPlatform, GetIPlatform>},
     {"IAudio", "Audio", nullptr, &IsOpenDoor<IAudio, GetIAudio>},
     // 3D physics; the 2D collisions' script objects join it with the 2D physics' script classes.
     {"IPhysics", nullptr, "Physics", &IsOpenDoor<IPhysics, GetIPhysics>},

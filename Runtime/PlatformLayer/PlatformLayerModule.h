@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Utilities/EngineModule.h"
 
-// The engine's side of the application shell: the entries the shell calls and the messages native code
-// sends to scripts (delivered as frame work of the phase QueuedMessages).
+// The platform layer: the touch tables and the mouse made from them (Input), the window's pointer as
+// touches, the on-screen keyboard (the touch door, ITouchInput); the entries the application shell calls
+// and the messages native code sends to scripts (QueuedMessages).
 extern const EngineModule kPlatformLayerModule;

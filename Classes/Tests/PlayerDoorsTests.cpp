@@ -69,7 +69,7 @@ const PlayerDoor kPlayerDoors[] = {
      &IsOpenDoor<IBuiltinResourceScripting, GetIBuiltinResourceScripting>},
     {"IGUI", "IMGUI", nullptr, &IsOpenDoor<IGUI, GetIGUI>},
     // Rect transforms kept through reparenting: the canvases.
-    {"ISceneCanvas", nullptr, "UI", &IsOpenDoor<ISceneCanvas, GetISceneCanvas>},
+    {"ISceneCanvas", "UI", nullptr, &IsOpenDoor<ISceneCanvas, GetISceneCanvas>},
     {"ITouchInput", "PlatformLayer", nullptr, &IsOpenDoor<ITouchInput, GetITouchInput>},
     {"IPlatform", "PlatformLayer", nullptr, &IsOpenDoor<IPlatform, GetIPlatform>},
     {"IAudio", "Audio", nullptr, &IsOpenDoor<IAudio, GetIAudio>},

@@ -4,6 +4,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "Classes/AppController.h"
 #include "Classes/Tests/PlayerEngineOnce.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
@@ -15,6 +16,7 @@
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
+#include "Runtime/ModuleInterfaces/ShellInterface.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
@@ -122,4 +124,17 @@ TEST_F(PlayerDoors, WithoutADeviceTheNullDeviceStandsAndThePlayerSeesNone)
     EXPECT_FALSE(HasGfxDevice());
     EXPECT_EQ(&GetGfxDevice(), &GetNullGfxDevice());
     EXPECT_FALSE((IsOpenDoor<IGfxDevice, GetIGfxDevice>())) << "the device door opens with a real device only";
+}
+
+// The shell's door is no module's: the application controller opens it for its life, so a player built
+// without it (the tools, these tests) sees the default.
+TEST_F(PlayerDoors, TheShellDoorIsOpenedByTheApplicationControllerForItsLife)
+{
+    EXPECT_FALSE((IsOpenDoor<IShell, GetIShell>()));
+    {
+        ZanthAppController controller{AppLaunchSettings()};
+        EXPECT_EQ(&GetIShell(), &controller);
+        EXPECT_EQ(ZanthSelectedRenderingAPI(), 0) << "no API before launching";
+    }
+    EXPECT_FALSE((IsOpenDoor<IShell, GetIShell>()));
 }

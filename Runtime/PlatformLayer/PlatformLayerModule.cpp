@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
+#include "Runtime/PlatformLayer/MessageQueue.h"
 #include "Runtime/PlatformLayer/OnScreenKeyboard.h"
 #include "Runtime/PlatformLayer/TouchFeeders.h"
 #include "Runtime/PlatformLayer/TouchInput.h"
@@ -79,6 +80,7 @@ void PublishTouches()
 
 const FrameWork kPlatformLayerFrameWork[] = {
     {FramePhase::kInput, &PublishTouches},
+    {FramePhase::kQueuedMessages, &DeliverQueuedMessages},
 };
 } // namespace
 

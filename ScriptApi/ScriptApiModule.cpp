@@ -12,6 +12,7 @@
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
+#include "ScriptApi/Physics2DBindings.h"
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/YieldInstructions.h"
 
@@ -74,6 +75,8 @@ void Startup()
     ZanthEngine::RegisterGUIStateObjects(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
+    ZanthEngine::RegisterPhysics2DClasses(s_Image);
+    ZanthEngine::InstallPhysics2DScriptHooks();
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
 }
@@ -84,4 +87,5 @@ Script::Image* GetScriptApiImage()
     return s_Image;
 }
 
-const EngineModule kScriptApiModule = {.name = "ScriptApi", .startup = &Startup};
+const EngineModule kScriptApiModule = {.name = "ScriptApi", .registerInternalCalls = &ZanthEngine::RegisterPhysics2DInternalCalls,
+                                       .startup = &Startup};

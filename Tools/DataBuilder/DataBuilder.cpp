@@ -23,6 +23,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
@@ -413,7 +414,8 @@ bool BuildSampleData(const std::string& folder)
                                                           scene.Keep(Make<QualitySettings>()), scene.Keep(Make<TagManager>()),
                                                           scene.Keep(Make<ResourceManager>()), scene.Keep(Make<DelayedCallManager>()),
                                                           scene.Keep(Make<ScriptMapper>()), scripts,
-                                                          scene.Keep(Make<GraphicsSettings>()), scene.Keep(Make<InputManager>())})
+                                                          scene.Keep(Make<GraphicsSettings>()), scene.Keep(Make<InputManager>()),
+                                                          scene.Keep(Make<Physics2DSettings>())})
         mainData.Add(*manager);
 
     // Level 0's shared assets: the preload list first, the sprite atlas with its sprites, the gem's

@@ -4,6 +4,7 @@
 
 #include "Classes/Tests/PlayerEngineOnce.h"
 #include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/Exception.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
@@ -88,6 +89,31 @@ TEST_F(Physics2DApi, RaycastsThroughTheInternalCalls)
     // A body on the collider's game object is its attached rigid body.
     ::Rigidbody2D* body = static_cast<::Rigidbody2D*>(AddComponent(near.GetGameObject(), ClassID(Rigidbody2D), nullptr, nullptr));
     EXPECT_EQ(managedNear->get_attachedRigidbody(), ObjectToScriptingObject(body));
+
+    // A collider below a body on another game object: the hit's transform is the body's.
+    GameObject& child = CreateGameObjectWithHideFlags("child", 1, 0, "Transform", nullptr);
+    child.GetTransform().SetParent(&far.GetGameObject().GetTransform());
+    child.GetTransform().SetPosition(Vector3f(3, 5, 2));
+    AddComponent(child, ClassID(BoxCollider2D), nullptr, nullptr);
+    AddComponent(far.GetGameObject(), ClassID(Rigidbody2D), nullptr, nullptr);
+    ZanthEngine::RaycastHit2D childHit =
+        ZanthEngine::Physics2D::Raycast(ZanthEngine::Vector2(-5, 5), ZanthEngine::Vector2(1, 0), 20.0f, -1);
+    ASSERT_NE(childHit.get_collider(), nullptr);
+    EXPECT_EQ(childHit.get_transform(), static_cast<ZanthEngine::Collider2D*>(ObjectToScriptingObject(&far))->get_transform());
+
+    // A destroyed collider raises the null-reference error.
+    auto* managedFar = static_cast<ZanthEngine::Collider2D*>(ObjectToScriptingObject(&far));
+    DestroyObjectImmediate(&far);
+    bool raised = false;
+    try
+    {
+        managedFar->get_attachedRigidbody();
+    }
+    catch (System::Exception*)
+    {
+        raised = true;
+    }
+    EXPECT_TRUE(raised);
 }
 
 TEST_F(Physics2DApi, CollisionObjectsSeeTheOtherSide)

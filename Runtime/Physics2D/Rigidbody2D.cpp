@@ -333,6 +333,14 @@ void Rigidbody2D::DestroyBody(int deactivateMode, bool moveColliders)
 {
     if (m_Body == nullptr)
         return;
+    if (GetPhysics2DWorld() == nullptr)
+    {
+        // The world went first (shut-down) and took its bodies with it.
+        m_Body = nullptr;
+        m_DepthNode.RemoveFromList();
+        m_Pose.interpolationNode.RemoveFromList();
+        return;
+    }
     if (moveColliders && m_Body->GetFixtureList() != nullptr)
     {
         GameObject* gameObject = GetGameObjectPtr();

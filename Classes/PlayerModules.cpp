@@ -2,8 +2,10 @@
 
 #include "Game/Backend/BackendModule.h"
 #include "Game/Sample/SampleModule.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/GUILayer/GUILayerModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
 #include "Runtime/Input/InputModule.h"
@@ -39,8 +41,10 @@ const EngineModule* const kPlayerModules[] = {
     &kLightingModule,
     &kCameraModule,
     &kRenderersModule,
+    &kGUILayerModule,
     &kPhysics2DModule,
     &kScriptBehavioursModule,
+    &kAudioModule,
     &kScriptApiModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,

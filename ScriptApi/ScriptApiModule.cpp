@@ -1,5 +1,7 @@
 #include "ScriptApi/ScriptApiModule.h"
 
+#include "ScriptApi/AudioBindings.h"
+
 #include "Platform/ScriptRuntime/Reflection.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -77,6 +79,7 @@ void Startup()
     ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterPhysics2DClasses(s_Image);
     ZanthEngine::InstallPhysics2DScriptHooks();
+    ZanthEngine::RegisterAudioBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
 }

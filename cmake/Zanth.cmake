@@ -21,6 +21,13 @@ if(ZANTH_SANITIZE)
   set(ZANTH_OVERRIDE_NEW OFF CACHE BOOL "" FORCE)
 endif()
 
+if(ZANTH_TSAN)
+  # Data races and lock-order inversions in the threaded modules (the tsan preset builds and runs those).
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  set(ZANTH_OVERRIDE_NEW OFF CACHE BOOL "" FORCE)
+endif()
+
 # Asserts (Runtime/Foundation/Logging/LogAssert.h) are on in every build but a release one.
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel)$")
   add_compile_definitions(ZANTH_ASSERTIONS=0)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Foundation/Testing/ChildProcess.h"
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
 
@@ -20,6 +21,16 @@
 // The player as a user runs it: a child process on the sample data, rendering headless or in a window.
 namespace
 {
+bool AppHasSoundCard()
+{
+    AudioKit::System* system = nullptr;
+    AudioKit::System_Create(&system);
+    int drivers = 0;
+    system->getNumDrivers(&drivers);
+    system->release();
+    return drivers > 0;
+}
+
 bool Contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
@@ -118,6 +129,15 @@ TEST_F(PlayerRun, HeadlessRendersItsFramesIntoTheScreenshotAndReportsTheFrameTim
     EXPECT_TRUE(Contains(run.output, "frames per second), rendering ")) << run.output;
     EXPECT_TRUE(Contains(run.output, "Start-up to the first presented frame: ")) << run.output;
     EXPECT_TRUE(Contains(run.output, ("Wrote the screenshot (40x30) to " + shot).c_str())) << run.output;
+    // Without a sound card the audio says so in one line, and the sound library's own lines stay quiet.
+    EXPECT_FALSE(Contains(run.output, "ALSA lib")) << run.output;
+    const char* silent = "Audio: no output device (No such file or directory); audio runs on the silent output";
+    if (!AppHasSoundCard())
+    {
+        const size_t first = run.output.find(silent);
+        EXPECT_NE(first, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(silent, first + 1), std::string::npos) << run.output;
+    }
 
     Picture picture = ReadPNG(shot);
     ASSERT_EQ(picture.width, 40);

@@ -15,6 +15,13 @@
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioEffectFilters.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/GUILayer/GUIText.h"
+#include "Runtime/GUILayer/GUITexture.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -48,6 +55,7 @@
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/Renderers/TextMesh.h"
 #include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
@@ -100,12 +108,19 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),          BUILT(Skybox, false),
     BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
     BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),    BUILT(Font, false),    BUILT(InputManager, false),
+    BUILT(TextMesh, false),         BUILT(GUIElement, true),         BUILT(GUILayer, false),
+    BUILT(GUIText, false),          BUILT(GUITexture, false),
     BUILT(Physics2DSettings, false), BUILT(PhysicsMaterial2D, false), BUILT(Rigidbody2D, false),
     BUILT(Collider2D, true),        BUILT(BoxCollider2D, false),     BUILT(CircleCollider2D, false),
     BUILT(EdgeCollider2D, false),   BUILT(PolygonColliderBase2D, true), BUILT(PolygonCollider2D, false),
     BUILT(Joint2D, true),           BUILT(AnchoredJoint2D, true),    BUILT(DistanceJoint2D, false),
     BUILT(SpringJoint2D, false),    BUILT(HingeJoint2D, false),      BUILT(SliderJoint2D, false),
     BUILT(WheelJoint2D, false),
+    BUILT(AudioManager, false),     BUILT(AudioListener, false),     BUILT(AudioSource, false),
+    BUILT(AudioClip, false),        BUILT(AudioBehaviour, true),     BUILT(AudioReverbFilter, false),
+    BUILT(AudioHighPassFilter, false), BUILT(AudioChorusFilter, false), BUILT(AudioReverbZone, false),
+    BUILT(AudioEchoFilter, false),  BUILT(AudioLowPassFilter, false), BUILT(AudioDistortionFilter, false),
+    BUILT(AudioFilter, true),
 };
 } // namespace
 

@@ -2,15 +2,6 @@
 
 #include "Game/Backend/GSProtocol.h"
 
-namespace
-{
-template <typename R>
-R MakeReader(const GSData& item)
-{
-    return R(item);
-}
-} // namespace
-
 namespace GemStack::Api::Messages
 {
 #define GS_READER(C)
@@ -19,7 +10,7 @@ namespace GemStack::Api::Messages
 #define GS_GET_READER(C, N, R, key)                                                                                    \
     auto GS_SCOPE C::N() const -> R { return R(response.GetObject(key)); }
 #define GS_GET_LIST(C, N, R, key)                                                                                      \
-    auto GS_SCOPE C::N() const -> GSEnumerable<R> { return GSEnumerable<R>(response.GetObjectList(key), &MakeReader<R>); }
+    auto GS_SCOPE C::N() const -> GSEnumerable<R> { return GSEnumerable<R>(response.GetObjectList(key)); }
 #define GS_READER_END(C)
 
 #define GS_SCOPE Readers::

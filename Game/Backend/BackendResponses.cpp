@@ -1,15 +1,5 @@
 #include "Game/Backend/BackendResponses.h"
 
-namespace
-{
-// The creator of a list getter: one reader over one (already converted) item.
-template <typename R>
-R MakeReader(const GSData& item)
-{
-    return R(item);
-}
-} // namespace
-
 // Trailing return types: reader names resolve inside the class, where each response names its own.
 #define GS_READER(C)
 #define GS_GET(C, N, K, key)                                                                                           \
@@ -17,7 +7,7 @@ R MakeReader(const GSData& item)
 #define GS_GET_READER(C, N, R, key)                                                                                    \
     auto GS_SCOPE C::N() const -> R { return R(response.GetObject(key)); }
 #define GS_GET_LIST(C, N, R, key)                                                                                      \
-    auto GS_SCOPE C::N() const -> GSEnumerable<R> { return GSEnumerable<R>(response.GetObjectList(key), &MakeReader<R>); }
+    auto GS_SCOPE C::N() const -> GSEnumerable<R> { return GSEnumerable<R>(response.GetObjectList(key)); }
 #define GS_LOOKUP(C, N, K)                                                                                             \
     auto GS_SCOPE C::N(std::string_view key) const -> GS_RET_##K { return response.GS_READ_##K(key); }
 #define GS_READER_END(C)
@@ -31,6 +21,6 @@ R MakeReader(const GSData& item)
 #define GS_NESTED(C, R)
 // The items of a message list are handed out as views of their own (converted) dictionaries.
 #define GS_GET_DATA_LIST(C, N, key)                                                                                    \
-    auto C::N() const -> GSEnumerable<GSData> { return GSEnumerable<GSData>(response.GetObjectList(key), &MakeReader<GSData>); }
+    auto C::N() const -> GSEnumerable<GSData> { return GSEnumerable<GSData>(response.GetObjectList(key)); }
 #define GS_RESPONSE_END(C)
 #include "Game/Backend/Tables/ResponseKinds.inc"

@@ -351,6 +351,19 @@ void MakeViewsInPlace(GSDict& dict)
 }
 } // namespace
 
+GSData GSData::ViewOfListItem(GSValue& item)
+{
+    if (!item.IsDict() || !item.AsDict().dict)
+        return GSData(std::shared_ptr<GSDict>());
+    if (!item.AsDict().view)
+    {
+        std::shared_ptr<GSDict> dict = item.AsDict().dict;
+        MakeViewsInPlace(*dict);
+        item = GSValue(GSDictRef{dict, true});
+    }
+    return GSData(item.AsDict().dict);
+}
+
 GSObject GSObject::FromJson(std::string_view json)
 {
     GSValue v = GSJson::From(json);

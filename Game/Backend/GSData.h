@@ -25,6 +25,9 @@ public:
     // A second view over the same dictionary.
     GSData(const GSData& wrapper) = default;
     GSData& operator=(const GSData&) = default;
+    // Moving leaves a null view behind.
+    GSData(GSData&&) noexcept = default;
+    GSData& operator=(GSData&&) noexcept = default;
     // A view over a converted copy of `data`: nested plain dictionaries become views (ToGSType).
     static GSData FromDictionary(const GSDict& data);
     // A view over exactly this dictionary (not copied); a null pointer gives a null view.
@@ -45,6 +48,10 @@ public:
 
     // A value that is a dictionary becomes a view over a converted copy; anything else as it is.
     static GSValue ToGSType(const GSValue& value);
+    // A view over a list item that is a dictionary, shared: the item and the dictionaries nested in
+    // it become data views in place (as the reader's own objects are), so nested objects read as
+    // views. A null view for any other item.
+    static GSData ViewOfListItem(GSValue& item);
 
     const std::string* GetString(std::string_view name) const;
     // The nested view, shared; a null view when absent.

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <stdexcept>
+#include <utility>
 
 // Thrown by an enumeration whose list changed under it.
 class GSCollectionChangedError : public std::runtime_error
@@ -23,69 +23,59 @@ public:
 };
 
 // A lazy list of readers over a list of an answer: each enumeration walks the raw list from the
-// start and builds a new reader over a converted copy of every item that is an object; other items
-// are skipped. An absent list enumerates as empty.
+// start and builds a new reader (T over the item's GSData) for every item that is an object; other
+// items are skipped. Readers are views sharing the item's data (GSData::ViewOfListItem), not copies.
+// An absent list enumerates as empty.
 template <typename T>
 class GSEnumerable
 {
 public:
-    using Creator = T (*)(const GSData&);
-
-    GSEnumerable(std::shared_ptr<GSList> data, Creator creator)
-        : m_list(data ? std::move(data) : std::make_shared<GSList>()), m_creator(creator)
-    {
-    }
+    explicit GSEnumerable(std::shared_ptr<GSList> data) : m_list(data ? std::move(data) : std::make_shared<GSList>()) {}
 
     class Enumerator
     {
     public:
-        Enumerator(std::shared_ptr<GSList> list, Creator creator) : m_list(std::move(list)), m_creator(creator) {}
+        explicit Enumerator(std::shared_ptr<GSList> list)
+            : m_list(std::move(list)), m_size(m_list->size()), m_items(m_list->data())
+        {
+        }
 
         bool MoveNext()
         {
-            if (m_state == kNotStarted)
-            {
-                m_size = m_list->size();
-                m_items = m_list->data();
-            }
-            else if (m_state != kSuspended)
+            if (m_state == kFinished)
                 return false;
-            else if (m_list->size() != m_size || m_list->data() != m_items)
+            // The list as it was when the enumeration began (changed even before the first step fails).
+            if (m_list->size() != m_size || m_list->data() != m_items)
                 throw GSCollectionChangedError();
             m_state = kFinished;
             while (m_next < m_size)
             {
-                const GSValue& item = (*m_list)[m_next++];
+                GSValue& item = m_items[m_next++];
                 if (!item.IsDict() || !item.AsDict().dict)
                     continue;
-                m_current.emplace(m_creator(GSData::FromDictionary(*item.AsDict().dict)));
+                m_current = T(item.AsDict().view ? GSData(item.AsDict().dict) : GSData::ViewOfListItem(item));
                 m_state = kSuspended;
                 return true;
             }
-            m_current.reset();
+            m_current = T(GSData(std::shared_ptr<GSDict>()));
             return false;
         }
         // The reader of the last successful MoveNext.
-        const T& Current() const { return *m_current; }
+        const T& Current() const { return m_current; }
         [[noreturn]] void Reset() { throw GSNotSupportedError(); }
-        void Dispose()
-        {
-            m_state = kFinished;
-            m_current.reset();
-        }
+        void Dispose() { m_state = kFinished; }
 
     private:
         static constexpr int kNotStarted = 0, kSuspended = 1, kFinished = -1;
         std::shared_ptr<GSList> m_list;
-        Creator m_creator;
         std::size_t m_next = 0;
-        std::size_t m_size = 0;
-        const GSValue* m_items = nullptr;
-        std::optional<T> m_current;
+        std::size_t m_size;
+        GSValue* m_items;
+        T m_current{GSData(std::shared_ptr<GSDict>())};
         int m_state = kNotStarted;
     };
 
-    Enumerator GetEnumerator() const { return Enumerator(m_list, m_creator); }
+    Enumerator GetEnumerator() const { return Enumerator(m_list); }
 
     // Range-for over one enumeration.
     class iterator
@@ -98,10 +88,9 @@ public:
         using reference = const T&;
 
         iterator() = default;
-        explicit iterator(Enumerator e) : m_enumerator(std::move(e))
+        explicit iterator(std::shared_ptr<GSList> list) : m_enumerator(std::make_unique<Enumerator>(std::move(list)))
         {
-            if (!m_enumerator->MoveNext())
-                m_enumerator.reset();
+            ++*this;
         }
         const T& operator*() const { return m_enumerator->Current(); }
         const T* operator->() const { return &m_enumerator->Current(); }
@@ -115,10 +104,10 @@ public:
         bool operator==(const iterator& other) const { return !m_enumerator && !other.m_enumerator; }
 
     private:
-        std::optional<Enumerator> m_enumerator;
+        std::unique_ptr<Enumerator> m_enumerator;
     };
 
-    iterator begin() const { return iterator(GetEnumerator()); }
+    iterator begin() const { return iterator(m_list); }
     iterator end() const { return iterator(); }
 
     // The raw list (never null).
@@ -126,5 +115,4 @@ public:
 
 private:
     std::shared_ptr<GSList> m_list;
-    Creator m_creator;
 };

@@ -27,9 +27,9 @@ const std::string* GSMessage::MessageId() const
     return response.GetString(GSProtocol::kMessageId);
 }
 
-std::map<std::string, GSMessage::Handler>& GSMessage::handlers()
+std::map<std::string, GSMessage::Handler, std::less<>>& GSMessage::handlers()
 {
-    static std::map<std::string, Handler> table;
+    static std::map<std::string, Handler, std::less<>> table;
     return table;
 }
 
@@ -37,11 +37,11 @@ void GSMessage::NotifyHandlers(const GSObject& message)
 {
     auto& table = handlers();
     const std::string* type = message.Type();
-    std::string typeText = type ? *type : std::string();
+    const std::string_view typeText = type ? std::string_view(*type) : std::string_view();
     if (message.ContainsKey(GSProtocol::kExtCode))
     {
         const std::string* ext = message.GetString(GSProtocol::kExtCode);
-        auto it = table.find(typeText + GSProtocol::kIdSeparator + (ext ? *ext : std::string()));
+        auto it = table.find(std::string(typeText) + GSProtocol::kIdSeparator + (ext ? *ext : std::string()));
         if (it != table.end())
         {
             if (it->second)

@@ -13,6 +13,10 @@ class GSTypedResponse
 {
 public:
     explicit GSTypedResponse(GSData response) : response(std::move(response)) {}
+    GSTypedResponse(const GSTypedResponse&) = default;
+    GSTypedResponse(GSTypedResponse&&) noexcept = default;
+    GSTypedResponse& operator=(const GSTypedResponse&) = default;
+    GSTypedResponse& operator=(GSTypedResponse&&) noexcept = default;
     virtual ~GSTypedResponse() = default;
 
     const GSData& BaseData() const { return response; }
@@ -47,7 +51,7 @@ public:
 
     // Message type name (or type, separator and extCode) to the kind's creation function. Main
     // thread only.
-    static std::map<std::string, Handler>& handlers();
+    static std::map<std::string, Handler, std::less<>>& handlers();
     // Hands one received message to the handler of its kind; a kind with no handler is dropped.
     static void NotifyHandlers(const GSObject& message);
 };

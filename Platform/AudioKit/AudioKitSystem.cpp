@@ -710,7 +710,13 @@ int System::getSoftwareFormat(int* rate, int* format, int* outputChannels, int* 
 
 int System::getDSPClock(uint32_t* clockHi, uint32_t* clockLo)
 {
-    const uint64_t clock = m_Impl->clock.load(std::memory_order_relaxed);
+    uint64_t clock = m_Impl->clock.load(std::memory_order_relaxed);
+    if (m_Impl->runningOutput == kOutputCapture)
+    {
+        // The capture's clock is what the caller has taken, not the block mixed ahead of it.
+        Lock lock(m_Impl->lock);
+        clock = m_Impl->clock.load(std::memory_order_relaxed) - (m_Impl->leftover.size() - m_Impl->leftoverAt) / 2;
+    }
     if (clockHi != nullptr)
         *clockHi = uint32_t(clock >> 32);
     if (clockLo != nullptr)

@@ -113,7 +113,7 @@ public:
     // is missing. An object still being read in the background is waited for, never read twice.
     Object* LoadObject(InstanceID id) override;
     // Reads the object's fields again from its file into the same object.
-    bool ReloadFromDisk(Object* object);
+    bool ReloadFromDisk(Object* object) override;
     bool IsObjectAvailable(InstanceID id) override;
     // Forgets the file identity of a destroyed object; mode 1 marks its entry destroyed in the file.
     void MakeObjectUnpersistent(InstanceID id, int mode) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Math/AABB.h"
@@ -7,6 +8,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
+struct BatchInstanceData;
 class ChannelBindings;
 class Material;
 class MaterialPropertyBlock;
@@ -69,6 +71,12 @@ public:
     virtual uint16_t GetRenderQueueTag() const { return 0; }
     // The scene registry tells a renderer in it its new handle when its node moves.
     virtual void SetSceneHandle(SceneHandle handle) { (void)handle; }
+    // Draws a run of two or more renderers of this one's kind, this one first, as one batch; a kind
+    // without a batch draw draws nothing.
+    virtual void RenderBatch(const BatchInstanceData* instances, size_t count, const ChannelBindings& channels)
+    {
+        (void)instances, (void)count, (void)channels;
+    }
 
     // The world bounds, refreshed first when the transform or the bounds are stale.
     void GetWorldAABB(AABB& out);

@@ -223,3 +223,14 @@ RectInt RectfToRectInt(const Rectf& rect);
 void FlipScreenRectIfNeeded(RectInt& rect);
 // Clears the device's active target; the one place a camera clears, so another clear can replace it.
 void ClearCameraTarget(uint32_t mask, const ColorRGBAf& color, float depth, int stencil);
+
+// What a camera draws over its finished scene (the screen-space GUI layer). The GUI layer module installs
+// it; by default nothing is drawn.
+class ICameraOverlay
+{
+public:
+    virtual ~ICameraOverlay() = default;
+    virtual void RenderOverlay(Camera& camera) { (void)camera; }
+};
+ICameraOverlay& GetCameraOverlay();
+void SetCameraOverlay(ICameraOverlay* overlay); // null: the default

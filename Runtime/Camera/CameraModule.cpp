@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LODGroup.h"
@@ -48,6 +49,16 @@ public:
     {
         const Rectf& rect = GetRenderManager().GetWindowRect();
         x = int(rect.x), y = int(rect.y), width = int(rect.width), height = int(rect.height);
+    }
+    bool GetCurrentCameraPixelRect(int rect[4]) override
+    {
+        RenderManager* manager = GetRenderManagerPtr();
+        Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
+        if (camera == nullptr)
+            return false;
+        const RectInt pixels = RectfToRectInt(camera->GetCameraRect(true));
+        rect[0] = pixels.x, rect[1] = pixels.y, rect[2] = pixels.width, rect[3] = pixels.height;
+        return true;
     }
     // The pool destroyed its textures: the grab passes' ones are gone too.
     void ClearGrabPassTextures() override { Pass::ResetGrabTextures(); }
@@ -104,7 +115,7 @@ void StartupCamera()
     CreateLODGroupManager();
     InitializeIntermediateRenderers();
     SetIRendering(&gCameraRendering);
-    InstallRendererBatchingHooks();
+    SetIBatchRendering(&GetRendererBatching());
     SetCameraRenderLoop(&RenderCameraThroughLoop);
     SetCameraSkyboxRenderer(&DrawCameraSky);
     SetCurrentCameraViewSource(&CurrentCameraView);
@@ -113,6 +124,7 @@ void StartupCamera()
 
 void ShutdownCamera()
 {
+    SetIBatchRendering(nullptr);
     SetCameraRenderLoop(nullptr);
     SetCameraSkyboxRenderer(nullptr);
     SetCurrentCameraViewSource(nullptr);

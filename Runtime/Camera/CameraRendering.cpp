@@ -94,6 +94,7 @@ void Camera::Render(CameraCullRecord& record, int flags)
 
     SetupRender(flags | kRenderFlagPrepareImageFilters);
     DoRender(record, nullptr, flags);
+    GetCameraOverlay().RenderOverlay(*this);
 
     m_RenderLoop->ReleaseTempBuffers();
     Pass::ReleaseGrabTextures();
@@ -103,6 +104,15 @@ void Camera::Render(CameraCullRecord& record, int flags)
         GetIntermediateRenderers().Clear(0);
     manager.CameraRenderEnded(*this);
 }
+
+namespace
+{
+ICameraOverlay gNoOverlay;
+ICameraOverlay* gOverlay = &gNoOverlay;
+} // namespace
+
+ICameraOverlay& GetCameraOverlay() { return *gOverlay; }
+void SetCameraOverlay(ICameraOverlay* overlay) { gOverlay = overlay != nullptr ? overlay : &gNoOverlay; }
 
 void Camera::DoRender(CameraCullRecord& record, CameraRenderFunction* customRender, int flags)
 {

@@ -108,36 +108,37 @@ bool CanUseForwardPass(uint32_t qualityOptions, uint32_t requiredOptions, int li
 
 namespace
 {
-int GetKind(Renderer* renderer)
+// The batcher queues renderers as Renderer*; every one is a renderer base (static_cast back is exact).
+class RendererBatching : public IBatchRendering
 {
-    switch (static_cast<BaseRenderer*>(renderer)->GetRendererType())
+public:
+    int GetKind(Renderer* renderer) override
     {
-    case kRendererMesh: return kBatchKindMesh;
-    case kRendererSprite: return kBatchKindSprite;
-    case kRendererParticleSystem: return kBatchKindParticle;
-    default: return kBatchKindNone;
+        switch (static_cast<BaseRenderer*>(renderer)->GetRendererType())
+        {
+        case kRendererMesh: return kBatchKindMesh;
+        case kRendererSprite: return kBatchKindSprite;
+        case kRendererParticleSystem: return kBatchKindParticle;
+        default: return kBatchKindNone;
+        }
     }
-}
-
-void SetupMatrix(const float matrix[16], uint32_t transformType)
-{
-    SetupObjectMatrix(*reinterpret_cast<const Matrix4x4f*>(matrix), int(transformType));
-}
-
-void RenderOne(Renderer* renderer, int subsetIndex, const ChannelBindings& channels)
-{
-    renderer->Render(subsetIndex, channels);
-}
+    void SetupObjectMatrix(const float matrix[16], uint32_t transformType) override
+    {
+        ::SetupObjectMatrix(*reinterpret_cast<const Matrix4x4f*>(matrix), int(transformType));
+    }
+    void Render(Renderer* renderer, int subsetIndex, const ChannelBindings& channels) override
+    {
+        static_cast<BaseRenderer*>(renderer)->Render(subsetIndex, channels);
+    }
+    void RenderBatch(int, const BatchInstanceData* instances, size_t count, const ChannelBindings& channels) override
+    {
+        static_cast<BaseRenderer*>(instances[0].renderer)->RenderBatch(instances, count, channels);
+    }
+};
+RendererBatching gRendererBatching;
 } // namespace
 
-void InstallRendererBatchingHooks()
-{
-    BatchRendererHooks hooks = GetBatchRendererHooks();
-    hooks.getKind = &GetKind;
-    hooks.setupObjectMatrix = &SetupMatrix;
-    hooks.render = &RenderOne;
-    SetBatchRendererHooks(hooks);
-}
+IBatchRendering& GetRendererBatching() { return gRendererBatching; }
 
 namespace
 {

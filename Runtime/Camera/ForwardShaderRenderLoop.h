@@ -4,6 +4,8 @@
 
 #include "Runtime/Camera/RenderLoop.h"
 
+class IBatchRendering;
+
 struct ActiveLights;
 struct ForwardLightBlock;
 
@@ -49,5 +51,6 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
                                RenderTexture* mainShadowMap, const ActiveLights* activeLights, bool linear,
                                bool clearFirst);
 
-// Installs the generic renderer hooks of the device's batcher (kind, object matrix, single draw).
-void InstallRendererBatchingHooks();
+// The renderers as the device's batcher sees them (kind, object matrix, single and batch draws); the
+// camera module installs it.
+IBatchRendering& GetRendererBatching();

@@ -6,17 +6,18 @@
 
 namespace
 {
-BatchRendererHooks gHooks;
+IBatchRendering gNoBatchRendering;
+IBatchRendering* gBatchRendering = &gNoBatchRendering;
 }
 
-void SetBatchRendererHooks(const BatchRendererHooks& hooks)
+void SetIBatchRendering(IBatchRendering* rendering)
 {
-    gHooks = hooks;
+    gBatchRendering = rendering != nullptr ? rendering : &gNoBatchRendering;
 }
 
-const BatchRendererHooks& GetBatchRendererHooks()
+IBatchRendering& GetIBatchRendering()
 {
-    return gHooks;
+    return *gBatchRendering;
 }
 
 BatchRenderer::BatchRenderer() : m_OwnInstances(kMemRenderer), m_BatchInstances(m_OwnInstances)
@@ -35,17 +36,15 @@ namespace
 void RenderOne(Renderer* renderer, int subsetIndex, const ChannelBindings& channels, const float matrix[16],
                uint32_t transformType)
 {
-    if (gHooks.setupObjectMatrix)
-        gHooks.setupObjectMatrix(matrix, transformType);
-    if (gHooks.render)
-        gHooks.render(renderer, subsetIndex, channels);
+    gBatchRendering->SetupObjectMatrix(matrix, transformType);
+    gBatchRendering->Render(renderer, subsetIndex, channels);
 }
 }
 
 void BatchRenderer::Add(Renderer* renderer, int subsetIndex, const ChannelBindings* channels, const float matrix[16],
                         uint32_t transformType)
 {
-    int kind = gHooks.getKind ? gHooks.getKind(renderer) : kBatchKindNone;
+    int kind = gBatchRendering->GetKind(renderer);
     bool sameChannels = m_HasActiveChannels && channels && *channels == m_ActiveChannels;
     if (!sameChannels || kind != m_ActiveType)
     {
@@ -63,7 +62,7 @@ void BatchRenderer::Add(Renderer* renderer, int subsetIndex, const ChannelBindin
                      !device.IsNormalRequiredForTexGenAny() &&
                      (kind == kBatchKindMesh || kind == kBatchKindSprite ||
                       (kind == kBatchKindParticle &&
-                       (gHooks.getParticleRenderMode == nullptr || gHooks.getParticleRenderMode(renderer) != 4)));
+                       gBatchRendering->GetParticleRenderMode(renderer) != 4));
     if (!batchable)
     {
         if (channels)
@@ -86,18 +85,7 @@ void BatchRenderer::Flush()
         RenderOne(one.renderer, one.subsetIndex, m_ActiveChannels, one.matrix, uint32_t(one.transformType));
     }
     else if (count > 1)
-    {
-        void (*draw)(const BatchInstanceData*, size_t, const ChannelBindings&) = nullptr;
-        switch (m_ActiveType)
-        {
-        case kBatchKindMesh: draw = gHooks.renderMeshBatch; break;
-        case kBatchKindSprite: draw = gHooks.renderSpriteBatch; break;
-        case kBatchKindParticle: draw = gHooks.renderParticleBatch; break;
-        default: break;
-        }
-        if (draw)
-            draw(m_BatchInstances.data(), count, m_ActiveChannels);
-    }
+        gBatchRendering->RenderBatch(m_ActiveType, m_BatchInstances.data(), count, m_ActiveChannels);
     m_BatchInstances.clear();
     m_HasActiveChannels = false;
     m_ActiveChannels = ChannelBindings();

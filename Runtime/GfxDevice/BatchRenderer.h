@@ -25,20 +25,39 @@ struct BatchInstanceData
     int32_t transformType;
 };
 
-// What batching needs of renderers; set by the modules that own them.
-struct BatchRendererHooks
+// What batching needs of the renderers it queues. The camera module, which owns the renderer base,
+// installs it; the default batches nothing and draws nothing.
+class IBatchRendering
 {
-    int (*getKind)(Renderer* renderer) = nullptr;                 // 1 mesh, 4 sprite, 8 particle
-    int (*getParticleRenderMode)(Renderer* renderer) = nullptr;   // render mode 4 never batches
-    void (*setupObjectMatrix)(const float matrix[16], uint32_t transformType) = nullptr;
-    void (*render)(Renderer* renderer, int subsetIndex, const ChannelBindings& channels) = nullptr;
-    // The batch draw of a kind: mesh, sprite, particle.
-    void (*renderMeshBatch)(const BatchInstanceData* instances, size_t count, const ChannelBindings& channels) = nullptr;
-    void (*renderSpriteBatch)(const BatchInstanceData* instances, size_t count, const ChannelBindings& channels) = nullptr;
-    void (*renderParticleBatch)(const BatchInstanceData* instances, size_t count, const ChannelBindings& channels) = nullptr;
+public:
+    virtual ~IBatchRendering() = default;
+    // kBatchKindMesh, kBatchKindSprite, kBatchKindParticle or kBatchKindNone (never batched).
+    virtual int GetKind(Renderer* renderer)
+    {
+        (void)renderer;
+        return kBatchKindNone;
+    }
+    // A particle renderer of render mode 4 never batches.
+    virtual int GetParticleRenderMode(Renderer* renderer)
+    {
+        (void)renderer;
+        return 0;
+    }
+    virtual void SetupObjectMatrix(const float matrix[16], uint32_t transformType) { (void)matrix, (void)transformType; }
+    // Draws one renderer's subset with the pass's bindings.
+    virtual void Render(Renderer* renderer, int subsetIndex, const ChannelBindings& channels)
+    {
+        (void)renderer, (void)subsetIndex, (void)channels;
+    }
+    // The batch draw of two or more renderers of one kind.
+    virtual void RenderBatch(int kind, const BatchInstanceData* instances, size_t count, const ChannelBindings& channels)
+    {
+        (void)kind, (void)instances, (void)count, (void)channels;
+    }
 };
-void SetBatchRendererHooks(const BatchRendererHooks& hooks);
-const BatchRendererHooks& GetBatchRendererHooks();
+IBatchRendering& GetIBatchRendering();
+// Installs the batching's renderers (null puts the default back).
+void SetIBatchRendering(IBatchRendering* rendering);
 
 // Collects consecutive renderers of one kind that share a pass and channel bindings and hands them over
 // as one group to the batch draw of their kind.

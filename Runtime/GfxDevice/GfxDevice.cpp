@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 // Frees the static-batch scratch (GfxDeviceBatching.cpp).
@@ -34,7 +35,6 @@ int gThreadingMode = 0;
 int gSelectedRenderingAPI = 0;
 int gSurfaceWidth = 0;
 int gSurfaceHeight = 0;
-GraphicsResourceReloader gReloaders[3] = {}; // by bit: render textures, shaders, textures
 GfxSkinningHooks gSkinningHooks;
 
 GfxDeviceMaker gMakers[32] = {};
@@ -573,17 +573,13 @@ void DestroyGfxDevice()
     DestroyRealGfxDevice();
 }
 
-void SetGraphicsResourceReloader(uint32_t kind, GraphicsResourceReloader reloader)
-{
-    for (int bit = 0; bit < 3; ++bit)
-        if (kind == (1u << bit))
-            gReloaders[bit] = reloader;
-}
-
 void ReloadGraphicsResources(uint32_t flags)
 {
     // Textures first: shaders and render textures made again may sample them.
-    for (int bit = 2; bit >= 0; --bit)
-        if ((flags & (1u << bit)) && gReloaders[bit])
-            gReloaders[bit]();
+    if (flags & kReloadTextures)
+        GetITextures().ReloadTextures();
+    if (flags & kReloadShaders)
+        GetIShaders().ReloadShaders();
+    if (flags & kReloadRenderTextures)
+        GetITextures().ReloadRenderTextures();
 }

@@ -492,7 +492,7 @@ bool InitializeGfxDevice();
 // Destroys the current device (the player's shut-down).
 void DestroyGfxDevice();
 // Reloads after a lost context: bit 2 textures, bit 1 shaders, bit 0 render textures, in that order,
-// each through the hook of the module that owns that kind.
+// each through the interface of the module that owns that kind (ITextures, IShaders).
 enum
 {
     kReloadRenderTextures = 1,
@@ -500,6 +500,3 @@ enum
     kReloadTextures = 4,
 };
 void ReloadGraphicsResources(uint32_t flags);
-typedef void (*GraphicsResourceReloader)();
-// Sets (null: clears) the hook of one kind (one of the bits above; other values are ignored).
-void SetGraphicsResourceReloader(uint32_t kind, GraphicsResourceReloader reloader);

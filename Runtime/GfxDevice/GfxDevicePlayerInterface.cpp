@@ -1,6 +1,7 @@
 #include <string>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 
 // The current device as the player sees it: installed with SetGfxDevice, every call forwarded.
@@ -25,6 +26,7 @@ public:
     }
     void FinishRendering() override { GetGfxDevice().FinishRendering(); }
     void InvalidateState() override { GetGfxDevice().InvalidateState(); }
+    bool HasSRGBReadWrite() override { return gGraphicsCaps.hasSRGBReadWrite; }
     const char* GetGpuNotSupportedReason() override { return gNotSupportedReason.c_str(); }
     bool ReadbackImage(uint8_t* rgba, int x, int y, int width, int height) override
     {

@@ -25,6 +25,7 @@ public:
     void CreateShaderGlobalState() override { InitShaderSystemGlobals(); }
     void LoadErrorShader() override { Shader::LoadDefaultShaders(); }
     void CleanupShaders() override { Shader::UnloadDefaultParsedShader(); }
+    void ReloadShaders() override { Shader::ReloadAllShaders(); }
 };
 PlayerShaders gPlayerShaders;
 
@@ -38,15 +39,11 @@ void RegisterMaterialsClasses()
 
 void StartupMaterials()
 {
-    SetActiveColorSpaceSource(&GetActiveColorSpace);
     SetIShaders(&gPlayerShaders);
-    SetGraphicsResourceReloader(kReloadShaders, &Shader::ReloadAllShaders);
 }
 
 void ShutdownMaterials()
 {
-    SetActiveColorSpaceSource(nullptr);
-    SetGraphicsResourceReloader(kReloadShaders, nullptr);
     if (&GetIShaders() == &gPlayerShaders)
         SetIShaders(nullptr);
     Pass::ResetGrabTextures();

@@ -23,6 +23,8 @@ public:
     virtual void FinishRendering() {}
     // Forgets the cached render state.
     virtual void InvalidateState() {}
+    // The device reads and writes sRGB textures and targets (a linear colour space needs it).
+    virtual bool HasSRGBReadWrite() { return false; }
     // Error text of the capability check; empty when the GPU is supported.
     virtual const char* GetGpuNotSupportedReason() { return ""; }
     // Reads the rectangle back as 4 bytes per pixel, rows bottom-up; false on failure.

@@ -51,6 +51,18 @@ public:
     virtual bool MouseUsed() { return false; }
     // The scripts' mouse messages ("DoSendMouseEvents"), told whether the GUI used the mouse.
     virtual void SendMouseEvents(bool mouseUsedByGUI) { (void)mouseUsedByGUI; }
+    // A script behaviour's own GUI state: made on first use (null: none), freed with the behaviour, made
+    // current for its OnGUI (the previous one is returned for restoring).
+    virtual void* CreateGUIState() { return nullptr; }
+    virtual void DestroyGUIState(void* state) { (void)state; }
+    virtual void* BeginGUIState(void* state)
+    {
+        (void)state;
+        return nullptr;
+    }
+    virtual void EndGUIState(void* previous) { (void)previous; }
+    // The type of the event being handled (12: used).
+    virtual int GetCurrentEventType() { return 0; }
     // Queues a copy of a GUI input event for the frame's GUI passes (an Ignore event is dropped).
     virtual void QueueEvent(const InputEvent& event) { (void)event; }
     // Runs the repaint pass (the screenshot capture renders it into its frame).

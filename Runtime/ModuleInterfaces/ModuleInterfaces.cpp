@@ -14,7 +14,8 @@ class Slot
 {
 public:
     Interface& Get() { return m_Installed != nullptr ? *m_Installed : Default(); }
-    void Set(Interface* installed) { m_Installed = installed; }
+    // The default handed back (a caller restoring what it saw) counts as none installed.
+    void Set(Interface* installed) { m_Installed = installed == &Default() ? nullptr : installed; }
     bool IsInstalled() const { return m_Installed != nullptr; }
 
 private:
@@ -28,7 +29,9 @@ private:
 
 Slot<IGfxDevice> gDevice;
 Slot<IRendering> gRendering;
+Slot<IColorSpace> gColorSpace;
 Slot<IShaders> gShaders;
+Slot<ISprites> gSprites;
 Slot<ITextures> gTextures;
 Slot<IText> gText;
 Slot<IInput> gInput;
@@ -51,6 +54,10 @@ bool HasGfxDevice() { return gDevice.IsInstalled(); }
 
 IRendering& GetIRendering() { return gRendering.Get(); }
 void SetIRendering(IRendering* rendering) { gRendering.Set(rendering); }
+IColorSpace& GetIColorSpace() { return gColorSpace.Get(); }
+void SetIColorSpace(IColorSpace* colorSpace) { gColorSpace.Set(colorSpace); }
+ISprites& GetISprites() { return gSprites.Get(); }
+void SetISprites(ISprites* sprites) { gSprites.Set(sprites); }
 IShaders& GetIShaders() { return gShaders.Get(); }
 void SetIShaders(IShaders* shaders) { gShaders.Set(shaders); }
 ITextures& GetITextures() { return gTextures.Get(); }

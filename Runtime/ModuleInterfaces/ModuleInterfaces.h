@@ -7,6 +7,7 @@
 // The audio module (also owns the video textures). Its per-frame steps are frame work of the phases
 // FixedAudio, Audio and VideoTextures.
 class Object;
+class AudioDownload;
 namespace System
 {
 struct Object;
@@ -35,6 +36,37 @@ public:
         (void)bypass;
     }
     virtual void DestroyScriptFilter(void* filter) { (void)filter; }
+    // The custom filter's unit: made when missing, or only an existing one.
+    virtual void* GetOrCreateScriptFilterDSP(void* filter)
+    {
+        (void)filter;
+        return nullptr;
+    }
+    virtual void* GetScriptFilterDSP(void* filter)
+    {
+        (void)filter;
+        return nullptr;
+    }
+    // Clips made at run time: streaming from a download (type 0: from the URL's extension), and from a
+    // finished download's bytes; null when refused.
+    virtual Object* CreateAudioClipFromWWW(AudioDownload* download, bool threeD, bool stream, bool compressed, int type)
+    {
+        (void)download, (void)threeD, (void)stream, (void)compressed, (void)type;
+        return nullptr;
+    }
+    virtual Object* CreateAudioClipFromWWWData(AudioDownload* download)
+    {
+        (void)download;
+        return nullptr;
+    }
+    // A lower-case file extension of a sound type this platform plays.
+    virtual bool IsFormatSupportedByPlatform(const char* extension)
+    {
+        (void)extension;
+        return false;
+    }
+    // The audio manager's wake-up (settings changed).
+    virtual void AwakeFromLoad(int mode) { (void)mode; }
 };
 
 // The other optional modules; their operations belong to the modules that implement them.
@@ -47,6 +79,18 @@ public:
     {
         (void)data;
         return nullptr;
+    }
+    // The same for the 2D collision data of a message (the 2D physics module).
+    virtual System::Object* ConvertCollision2DToScripting(void* data)
+    {
+        (void)data;
+        return nullptr;
+    }
+    // The linear velocity (x, y, z) of a rigid body; zero without a physics module.
+    virtual void GetRigidbodyVelocity(Object* body, float velocity[3])
+    {
+        (void)body;
+        velocity[0] = velocity[1] = velocity[2] = 0.0f;
     }
 };
 class IRaycast

@@ -1,12 +1,24 @@
 #pragma once
 
-// What the player asks of the rendering modules outside the frame's phases: the cameras (window,
-// screenshots, lightmaps of added levels), the shader state, the textures (uploads, the render-texture
-// pool, procedural materials), and the text layouts. Each module installs its part at
-// start-up; every operation defaults to doing nothing, so callers never test for null.
+// What the engine asks of the rendering modules outside the frame's phases: the cameras (window and
+// camera rectangles, screenshots, lightmaps of added levels), the project's colour space, the shader
+// state, the textures (uploads, the render-texture pool, procedural materials, reloads), the sprites and
+// the text layouts. Each module installs its part at start-up; every operation defaults to the neutral
+// answer or to doing nothing, so callers never test for null.
 
 class Object;
 class AwakeFromLoadQueue;
+class Component;
+class ScriptBehaviour;
+
+// One entry of a camera's image-effect chain: a script behaviour's OnRenderImage.
+struct ScriptImageFilter
+{
+    ScriptBehaviour* behaviour;
+    void (*render)(ScriptBehaviour* behaviour, Object* source, Object* destination);
+    bool transformsToLDR;
+    bool opaque;
+};
 
 // Cameras, screenshots and lightmaps.
 class IRendering
@@ -15,7 +27,16 @@ public:
     virtual ~IRendering() = default;
     // The window's rectangle in pixels (empty: no window).
     virtual void GetWindowRect(int& x, int& y, int& width, int& height) { x = y = width = height = 0; }
+    // The rendering camera's pixel rectangle {x, y, width, height}; false when no camera renders.
+    virtual bool GetCurrentCameraPixelRect(int rect[4])
+    {
+        (void)rect;
+        return false;
+    }
     virtual void ClearGrabPassTextures() {}
+    // A camera component's image-effect chain gains or loses a behaviour's filter.
+    virtual void AddImageFilter(Component* camera, const ScriptImageFilter& filter) { (void)camera, (void)filter; }
+    virtual void RemoveImageFilter(Component* camera, const ScriptImageFilter& filter) { (void)camera, (void)filter; }
     // Super-sized screenshots: prepare (texture bias, anisotropy, camera viewports), render the tile in
     // (row, column) of factor x factor with shifted projections (cameras, GUI repaint, overlay
     // canvases), restore.
@@ -29,10 +50,20 @@ public:
     }
 };
 
+// The project's colour space as the device renders in it (the player settings own it): 0 gamma, 1 linear.
+class IColorSpace
+{
+public:
+    virtual ~IColorSpace() = default;
+    virtual int GetActiveColorSpace() { return 0; }
+};
+
 class IShaders
 {
 public:
     virtual ~IShaders() = default;
+    // After a lost context: every shader is parsed and made again.
+    virtual void ReloadShaders() {}
     // The global property sheet and built-in shader state.
     virtual void CreateShaderGlobalState() {}
     virtual void LoadErrorShader() {}
@@ -54,6 +85,19 @@ public:
     virtual void ProceduralMaterialUpdate(bool force) { (void)force; }
     virtual void ProceduralMaterialLoadingStarted() {}
     virtual void ProceduralMaterialLoadingEnded() {}
+    // After a lost context: every texture is uploaded again; every render texture is released (it is
+    // made again when next used).
+    virtual void ReloadTextures() {}
+    virtual void ReloadRenderTextures() {}
+};
+
+// The sprites follow the textures: after a reload of textures their UVs and the procedural materials are
+// brought up to date (unload, load as the reload did).
+class ISprites
+{
+public:
+    virtual ~ISprites() = default;
+    virtual void TexturesReloaded(bool unload, bool load) { (void)unload, (void)load; }
 };
 
 class IText
@@ -68,9 +112,13 @@ public:
 // The installed parts, or do-nothing ones; Set with null puts the do-nothing part back.
 IRendering& GetIRendering();
 void SetIRendering(IRendering* rendering);
+IColorSpace& GetIColorSpace();
+void SetIColorSpace(IColorSpace* colorSpace);
 IShaders& GetIShaders();
 void SetIShaders(IShaders* shaders);
 ITextures& GetITextures();
 void SetITextures(ITextures* textures);
 IText& GetIText();
 void SetIText(IText* text);
+ISprites& GetISprites();
+void SetISprites(ISprites* sprites);

@@ -30,3 +30,8 @@ InstanceID FileAndPathIDToInstanceID(int32_t fileID, int32_t pathID)
         return 0;
     return gProvider->FileAndPathIDToInstanceID(fileID, pathID);
 }
+
+bool ReloadPersistentObjectFromDisk(Object* object)
+{
+    return object != nullptr && gProvider != nullptr && gProvider->ReloadFromDisk(object);
+}

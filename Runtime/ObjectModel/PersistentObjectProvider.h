@@ -27,6 +27,12 @@ public:
     virtual LocalSerializedObjectIdentifier InstanceIDToFileAndPathID(InstanceID id) = 0;
     // The instance id of a reference read from the file being read.
     virtual InstanceID FileAndPathIDToInstanceID(int32_t fileID, int32_t pathID) = 0;
+    // Reads the object's stored form again from its file; false when it has none.
+    virtual bool ReloadFromDisk(Object* object)
+    {
+        (void)object;
+        return false;
+    }
 };
 
 // Installs the persistent manager (null removes it).
@@ -35,6 +41,8 @@ PersistentObjectProvider* GetPersistentObjectProvider();
 
 // Ids of 0 or less give null; positive ids are loaded through the persistent manager.
 Object* ReadPersistentObject(InstanceID id);
+// The object read again from its file; false without one (or without a persistent manager).
+bool ReloadPersistentObjectFromDisk(Object* object);
 // {0, 0} for id 0 or an id no file knows.
 LocalSerializedObjectIdentifier InstanceIDToFileAndPathID(InstanceID id);
 // 0 for {0, 0} or without a persistent manager.

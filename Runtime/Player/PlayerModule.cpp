@@ -2,6 +2,7 @@
 
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFile.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
@@ -68,14 +69,28 @@ void RegisterPlayerClasses()
     RegisterModuleClass<PreloadData>();
 }
 
+// The project's one colour-space source: the player settings' device colour space (gamma without them).
+class PlayerColorSpace : public IColorSpace
+{
+public:
+    int GetActiveColorSpace() override { return ::GetActiveColorSpace() == 1 ? 1 : 0; }
+};
+PlayerColorSpace gPlayerColorSpace;
+
 void StartupPlayer()
 {
+    SetIColorSpace(&gPlayerColorSpace);
     SetManagerFileProvider({&CollectObjectsInFile, &RaiseInstanceIDFloor, &InstanceIDFromPathAndLocalID});
     SetDelayedCallClock({&DelayedCallTime, &DelayedCallFrame});
     CreateBuiltinResourceTable();
 }
 
-void ShutdownPlayer() { DestroyBuiltinResourceTable(); }
+void ShutdownPlayer()
+{
+    DestroyBuiltinResourceTable();
+    if (&GetIColorSpace() == &gPlayerColorSpace)
+        SetIColorSpace(nullptr);
+}
 } // namespace
 
 const EngineModule kPlayerModule = {.name = "Player", .registerClasses = &RegisterPlayerClasses,

@@ -2,24 +2,17 @@
 
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {
-bool NoDevice() { return false; }
-PlayerSettingsGraphicsQueries gQueries = {&NoDevice, &NoDevice};
 DefaultCursorRecord gCursor;
 
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 } // namespace
-
-void SetPlayerSettingsGraphicsQueries(const PlayerSettingsGraphicsQueries& queries)
-{
-    gQueries.isGfxDevice = queries.isGfxDevice ? queries.isGfxDevice : &NoDevice;
-    gQueries.hasSRGBReadWrite = queries.hasSRGBReadWrite ? queries.hasSRGBReadWrite : &NoDevice;
-}
 
 void SetDefaultCursor(Object* texture, float hotspotX, float hotspotY)
 {
@@ -144,7 +137,7 @@ void PlayerSettings::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     // Mode 1 is a load from disk on the main thread, 2 one integrated from the loading thread.
-    if ((int(mode) == 1 || int(mode) == 2) && gQueries.isGfxDevice())
+    if ((int(mode) == 1 || int(mode) == 2) && HasGfxDevice())
         ApplyDefaultCursor();
 }
 
@@ -168,7 +161,7 @@ bool PlayerSettings::GetAllowedAutorotation(int orientation) const
     }
 }
 
-int PlayerSettings::GetDeviceColorSpace() const { return gQueries.hasSRGBReadWrite() ? m_ActiveColorSpace : 0; }
+int PlayerSettings::GetDeviceColorSpace() const { return GetIGfxDevice().HasSRGBReadWrite() ? m_ActiveColorSpace : 0; }
 
 PlayerSettings& GetPlayerSettings()
 {

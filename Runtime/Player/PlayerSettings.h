@@ -138,16 +138,10 @@ private:
 // The manager of the context (slot ManagerContext::kPlayerSettings), and the same entry for presence tests (null when none).
 PlayerSettings& GetPlayerSettings();
 PlayerSettings* GetPlayerSettingsPtr();
-// -1 while no player settings are loaded, else their device colour space (0 gamma, 1 linear).
+// -1 while no player settings are loaded, else their device colour space (0 gamma, 1 linear; linear
+// only on a device that reads and writes sRGB). The player module offers it as IColorSpace.
 int GetActiveColorSpace();
 
-// What the player settings ask of the graphics device; without a device both answer false.
-struct PlayerSettingsGraphicsQueries
-{
-    bool (*isGfxDevice)();
-    bool (*hasSRGBReadWrite)();
-};
-void SetPlayerSettingsGraphicsQueries(const PlayerSettingsGraphicsQueries& queries);
 
 // The process-wide cursor record: the default cursor texture's instance id and its hot spot.
 struct DefaultCursorRecord

@@ -16,7 +16,6 @@
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
-#include "Runtime/Foundation/Utilities/StartupCallbacks.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
@@ -99,8 +98,6 @@ bool PlayerInitializeProcess(const EngineModule* const* modules, int count)
     StartEngineModules(modules, count);
     if (scripting)
         RegisterEngineModuleInternalCalls();
-    // Steps a module entered in the start-up registry while it started.
-    ExecuteStartupCallbacks();
     static bool exitHandlerRegistered = false;
     if (!exitHandlerRegistered)
     {
@@ -115,7 +112,6 @@ void PlayerShutdownProcess()
     if (!gProcessInitialized)
         return;
     gProcessInitialized = false;
-    ExecuteShutdownCallbacks();
     ShutdownEngineModules();
     SetCurrentDirectory("");
     GetMemoryManager().FrameMaintenance(true);

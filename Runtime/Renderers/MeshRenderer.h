@@ -28,6 +28,10 @@ public:
     void UpdateLocalAABB() override;
     void SetSubsetIndex(int index, int value) override;
     void Render(int subsetIndex, const ChannelBindings& channels) override;
+    void RenderBatch(const BatchInstanceData* instances, size_t count, const ChannelBindings& channels) override
+    {
+        RenderMultiple(instances, count, channels);
+    }
     int GetStaticBatchIndex() const override;
     uint32_t GetMeshIDSmall() const override;
 

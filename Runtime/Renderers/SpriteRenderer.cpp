@@ -107,14 +107,6 @@ void TransformSpriteVertices(const float matrix[16], const uint8_t* source, int 
     }
 }
 
-void InstallSpriteBatching()
-{
-    BatchRendererHooks hooks = GetBatchRendererHooks();
-    hooks.renderSpriteBatch = &SpriteRenderer::RenderMultiple;
-    SetBatchRendererHooks(hooks);
-    SetSpriteVertexWriter(&TransformSpriteVertices);
-}
-
 void SpriteRenderer::RegisterClass() { RegisterObjectClass<SpriteRenderer>(kConcreteClass); }
 
 SpriteRenderer::SpriteRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(kRendererSprite, label, mode)

@@ -37,6 +37,10 @@ public:
     void UpdateTransformInfo() override;
     void UpdateLocalAABB() override;
     void Render(int subsetIndex, const ChannelBindings& channels) override;
+    void RenderBatch(const BatchInstanceData* instances, size_t count, const ChannelBindings& channels) override
+    {
+        RenderMultiple(instances, count, channels);
+    }
 
     void SetSprite(PPtr<Sprite> sprite);
     Sprite* GetSprite() const;
@@ -86,5 +90,3 @@ size_t SplitSpriteBatches(const uint32_t* indexCounts, const uint32_t* vertexCou
 void TransformSpriteVertices(const float matrix[16], const uint8_t* source, int vertexCount, uint8_t* destination,
                              uint32_t stride, uint32_t color, bool hasNormal, bool hasTangent);
 
-// Installs the sprite writer and the sprite batch draw of the device's batching.
-void InstallSpriteBatching();

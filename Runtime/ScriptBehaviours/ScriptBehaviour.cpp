@@ -11,10 +11,11 @@
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ScriptBehaviours/Coroutine.h"
 #include "Runtime/ScriptBehaviours/ScriptAssetCache.h"
-#include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviourLists.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
@@ -79,8 +80,8 @@ ScriptBehaviour::~ScriptBehaviour()
     m_Methods = nullptr;
     ReleaseCache();
     UnlockObjectCreation();
-    if (m_GUIState != nullptr && GetScriptCallbackHooks().destroyGUIState != nullptr)
-        GetScriptCallbackHooks().destroyGUIState(m_GUIState);
+    if (m_GUIState != nullptr)
+        GetIGUI().DestroyGUIState(m_GUIState);
     m_GUIState = nullptr;
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();

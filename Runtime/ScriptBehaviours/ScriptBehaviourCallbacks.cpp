@@ -11,12 +11,14 @@
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
+#include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
 #include "Runtime/ScriptBehaviours/Coroutine.h"
 #include "Runtime/ScriptBehaviours/ScriptAssetCache.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
-#include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviourLists.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
@@ -126,8 +128,7 @@ void ScriptBehaviour::HandleMessage(Object* receiver, int messageIndex, MessageD
     }
     case kMessageParamCollision2D:
     {
-        auto convert = GetScriptCallbackHooks().convertCollision2D;
-        invocation.arguments.AddObject(convert != nullptr ? convert(data.GetObject()) : nullptr);
+        invocation.arguments.AddObject(GetIPhysics().ConvertCollision2DToScripting(data.GetObject()));
         break;
     }
     default:
@@ -173,10 +174,10 @@ bool ScriptBehaviour::DoGUI(int layoutType, int skinMode)
         if (!Alive(instance))
             return false;
     }
-    const ScriptCallbackHooks& hooks = GetScriptCallbackHooks();
-    if (m_GUIState == nullptr && hooks.createGUIState != nullptr)
-        m_GUIState = hooks.createGUIState();
-    void* previous = hooks.beginGUIState != nullptr ? hooks.beginGUIState(m_GUIState) : nullptr;
+    IGUI& gui = GetIGUI();
+    if (m_GUIState == nullptr)
+        m_GUIState = gui.CreateGUIState();
+    void* previous = gui.BeginGUIState(m_GUIState);
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
     int id = GetInstanceID();
     if (common.beginGUI != nullptr)
@@ -194,7 +195,7 @@ bool ScriptBehaviour::DoGUI(int layoutType, int skinMode)
     onGUI.logException = false;
     ScriptingExceptionPtr exception = nullptr;
     onGUI.Invoke(&exception);
-    auto eventUsed = [&hooks] { return hooks.currentEventType != nullptr && hooks.currentEventType() == 12; };
+    auto eventUsed = [&gui] { return gui.GetCurrentEventType() == 12; };
     if (exception == nullptr)
     {
         if (common.endGUI != nullptr)
@@ -204,8 +205,7 @@ bool ScriptBehaviour::DoGUI(int layoutType, int skinMode)
             end.arguments.AddInt(layoutType);
             CallScriptingInvocationChecked(end);
         }
-        if (hooks.endGUIState != nullptr)
-            hooks.endGUIState(previous);
+        gui.EndGUIState(previous);
         return eventUsed();
     }
     // The managed GUI side may take the exception over (it ends the layout it was in).
@@ -218,8 +218,7 @@ bool ScriptBehaviour::DoGUI(int layoutType, int skinMode)
         end.arguments.AddObject(reinterpret_cast<ScriptingObjectPtr>(exception));
         handled = CallScriptingInvocationReturningBool(end);
     }
-    if (hooks.endGUIState != nullptr)
-        hooks.endGUIState(previous);
+    gui.EndGUIState(previous);
     if (handled)
         return eventUsed();
     LogScriptingException(exception, id, "");
@@ -251,23 +250,22 @@ void ScriptBehaviour::AddImageFilter()
 {
     ScriptingMethodPtr method = m_Methods != nullptr ? m_Methods[kScriptOnRenderImage] : nullptr;
     Component* camera = FindCamera();
-    if (method == nullptr || camera == nullptr || GetScriptCallbackHooks().addImageFilter == nullptr)
+    if (method == nullptr || camera == nullptr)
         return;
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
     ScriptImageFilter filter{this, &RenderImage,
                              common.imageEffectTransformsToLDR != nullptr &&
                                  ScriptingMethodHasAttribute(method, common.imageEffectTransformsToLDR),
                              common.imageEffectOpaque != nullptr && ScriptingMethodHasAttribute(method, common.imageEffectOpaque)};
-    GetScriptCallbackHooks().addImageFilter(camera, filter);
+    GetIRendering().AddImageFilter(camera, filter);
 }
 
 void ScriptBehaviour::RemoveImageFilter()
 {
     Component* camera = FindCamera();
-    if (m_Methods == nullptr || m_Methods[kScriptOnRenderImage] == nullptr || camera == nullptr ||
-        GetScriptCallbackHooks().removeImageFilter == nullptr)
+    if (m_Methods == nullptr || m_Methods[kScriptOnRenderImage] == nullptr || camera == nullptr)
         return;
-    GetScriptCallbackHooks().removeImageFilter(camera, ScriptImageFilter{this, &RenderImage, false, false});
+    GetIRendering().RemoveImageFilter(camera, ScriptImageFilter{this, &RenderImage, false, false});
 }
 
 void ScriptBehaviour::CallOnRenderImage(Object* source, Object* destination)

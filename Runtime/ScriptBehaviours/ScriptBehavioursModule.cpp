@@ -13,7 +13,7 @@
 #include "Runtime/ScriptBehaviours/ResourceBindings.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
-#include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviourLists.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/ObjectModel/TextAsset.h"
@@ -191,7 +191,6 @@ void Shutdown()
     ResetScriptingObjectHooks();
     ResetResourceScriptHooks();
     ResetSceneHooks();
-    ResetScriptCallbackHooks();
 }
 } // namespace
 

@@ -3,21 +3,9 @@
 #include <cmath>
 
 #include "Runtime/Math/Color.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 
-namespace
-{
-ActiveColorSpaceSource g_ColorSpaceSource = nullptr;
-}
-
-void SetActiveColorSpaceSource(ActiveColorSpaceSource source)
-{
-    g_ColorSpaceSource = source;
-}
-
-bool IsActiveColorSpaceLinear()
-{
-    return g_ColorSpaceSource != nullptr && g_ColorSpaceSource() == kShaderLinearColorSpace;
-}
+bool IsActiveColorSpaceLinear() { return GetIColorSpace().GetActiveColorSpace() == kShaderLinearColorSpace; }
 
 float GammaToLinearSpace(float value)
 {

@@ -11,10 +11,8 @@ enum ShaderColorSpace
     kShaderLinearColorSpace = 1,
 };
 
-// Where the project's active colour space comes from (the player settings install theirs at start-up);
-// null or never set means gamma.
-typedef int (*ActiveColorSpaceSource)();
-void SetActiveColorSpaceSource(ActiveColorSpaceSource source);
+// The project's active colour space, from its one source (IColorSpace, installed by the player
+// settings' module; gamma without it).
 bool IsActiveColorSpaceLinear();
 
 float GammaToLinearSpace(float value);

@@ -1,22 +1,27 @@
 #include "Runtime/Sprites/SpritesModule.h"
 
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Sprites/Sprite.h"
-#include "Runtime/Textures/TextureCaps.h"
 
 namespace
 {
 void RegisterSpriteClasses() { RegisterModuleClass<Sprite>(); }
 
 // Textures uploaded again may change their device sizes, which the sprites' UVs divide by.
-void TexturesReloaded(bool, bool) { Sprite::SetAllUVsDirty(); }
+class PlayerSprites : public ISprites
+{
+public:
+    void TexturesReloaded(bool, bool) override { Sprite::SetAllUVsDirty(); }
+};
+PlayerSprites gPlayerSprites;
 
-void StartupSprites() { GetTextureEngineHooks().texturesReloaded = &TexturesReloaded; }
+void StartupSprites() { SetISprites(&gPlayerSprites); }
 
 void ShutdownSprites()
 {
-    if (GetTextureEngineHooks().texturesReloaded == &TexturesReloaded)
-        GetTextureEngineHooks().texturesReloaded = nullptr;
+    if (&GetISprites() == &gPlayerSprites)
+        SetISprites(nullptr);
 }
 } // namespace
 

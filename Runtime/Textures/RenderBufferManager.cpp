@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TextureCaps.h"
 
@@ -57,8 +58,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
         if (cube)
             return nullptr;
         int rect[4];
-        if (GetTextureEngineHooks().currentCameraPixelRect == nullptr ||
-            !GetTextureEngineHooks().currentCameraPixelRect(rect))
+        if (!GetIRendering().GetCurrentCameraPixelRect(rect))
             return nullptr;
         width = width < 0 ? rect[2] / -width : rect[2];
         height = height < 0 ? rect[3] / -height : rect[3];

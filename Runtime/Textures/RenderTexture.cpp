@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -486,10 +487,9 @@ bool RenderTexture::SetActiveMultiple(int count, RenderSurfaceHandle* colors, Re
     {
         if (!(flags & 1))
         {
-            int rect[4] = {0, 0, 0, 0};
-            if (GetTextureEngineHooks().windowRect)
-                GetTextureEngineHooks().windowRect(rect);
-            device.SetViewport(rect[0], rect[1], rect[2], rect[3]);
+            int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
+            GetIRendering().GetWindowRect(windowX, windowY, windowWidth, windowHeight);
+            device.SetViewport(windowX, windowY, windowWidth, windowHeight);
         }
         device.SetInvertProjectionMatrix(false);
         return true;

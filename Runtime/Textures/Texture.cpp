@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Textures/TextureCaps.h"
 
@@ -237,8 +238,7 @@ void Texture::SetMasterTextureLimit(int limit, bool reload)
         texture->ReleaseDeviceTexture(false);
         texture->RecreateDeviceTexture();
     }
-    if (GetTextureEngineHooks().texturesReloaded)
-        GetTextureEngineHooks().texturesReloaded(true, true);
+    GetISprites().TexturesReloaded(true, true);
 }
 
 void Texture::ReloadAll(bool unload, bool load, bool forceUnloadAll)
@@ -257,8 +257,7 @@ void Texture::ReloadAll(bool unload, bool load, bool forceUnloadAll)
         if (load)
             texture->RecreateDeviceTexture();
     }
-    if (GetTextureEngineHooks().texturesReloaded)
-        GetTextureEngineHooks().texturesReloaded(unload, load);
+    GetISprites().TexturesReloaded(unload, load);
 }
 
 int Texture::GetAnisotropicFilteringMode() { return g_AnisoMode; }

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/PersistentObjectProvider.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Textures/ImageBlitter.h"
 #include "Runtime/Textures/ImageReference.h"
@@ -410,8 +411,7 @@ void Texture2D::RecreateDeviceTexture()
         return;
     }
     GLTextureSettings saved = m_TextureSettings;
-    if (GetTextureEngineHooks().reloadFromDisk)
-        GetTextureEngineHooks().reloadFromDisk(this);
+    ReloadPersistentObjectFromDisk(this);
     m_TextureSettings = saved;
     ApplySettings();
 }

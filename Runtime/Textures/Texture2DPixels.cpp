@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Textures/ImageBlitter.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/ImageReference.h"
@@ -192,12 +193,12 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
         ZANTH_LOG_ERROR("Unable to retrieve image reference");
         return;
     }
-    if (active == nullptr && GetTextureEngineHooks().windowRect)
+    if (active == nullptr)
     {
-        int rect[4] = {0, 0, 0, 0};
-        GetTextureEngineHooks().windowRect(rect);
-        x += rect[0];
-        y += rect[1];
+        int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
+        GetIRendering().GetWindowRect(windowX, windowY, windowWidth, windowHeight);
+        x += windowX;
+        y += windowY;
     }
     if (x < 0)
     {

@@ -1,19 +1,11 @@
 #include "Runtime/Textures/TextureCaps.h"
 
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
+
 TextureCaps& GetTextureCaps()
 {
     static TextureCaps caps;
     return caps;
 }
 
-TextureEngineHooks& GetTextureEngineHooks()
-{
-    static TextureEngineHooks hooks;
-    return hooks;
-}
-
-int GetTextureActiveColorSpace()
-{
-    const TextureEngineHooks& hooks = GetTextureEngineHooks();
-    return hooks.activeColorSpace ? hooks.activeColorSpace() : 0;
-}
+int GetTextureActiveColorSpace() { return GetIColorSpace().GetActiveColorSpace(); }

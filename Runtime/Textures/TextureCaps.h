@@ -34,21 +34,5 @@ struct TextureCaps
 
 TextureCaps& GetTextureCaps();
 
-// What the textures need of the systems above them; every member may be null (the neutral answer is
-// given then). The modules that own the answers install them.
-struct TextureEngineHooks
-{
-    // 1 when the project's colour space is linear (0 gamma, the answer without a hook).
-    int (*activeColorSpace)() = nullptr;
-    // The current camera's pixel rectangle {x, y, width, height}; false when no camera renders.
-    bool (*currentCameraPixelRect)(int rect[4]) = nullptr;
-    // The render manager's window rectangle (the back buffer's viewport) {x, y, width, height}.
-    void (*windowRect)(int rect[4]) = nullptr;
-    // After textures were reloaded: procedural materials and sprite UVs follow (unload, load).
-    void (*texturesReloaded)(bool unload, bool load) = nullptr;
-    // Reads an object's stored form again from its file; false when it has none.
-    bool (*reloadFromDisk)(class Object* object) = nullptr;
-};
-
-TextureEngineHooks& GetTextureEngineHooks();
+// The project's colour space (IColorSpace): 1 linear, 0 gamma.
 int GetTextureActiveColorSpace();

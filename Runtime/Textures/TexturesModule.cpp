@@ -1,6 +1,7 @@
 #include "Runtime/Textures/TexturesModule.h"
 
 #include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -40,19 +41,37 @@ public:
             GetRenderBufferManager().Cleanup();
     }
     void ReleaseRenderBufferManager() override { CleanupRenderBufferManager(); }
+    void ReloadTextures() override { Texture::ReloadAll(true, true, false); }
+    void ReloadRenderTextures() override { RenderTexture::ReleaseAll(); }
 };
 
 PlayerTextures g_PlayerTextures;
+
+// The screen manager and its cursor state, which the player reaches through IScreen.
+class PlayerScreen : public IScreen
+{
+public:
+    void CreateScreenManager() override { InitScreenManager(); }
+    void ReleaseScreenManager() override { ::ReleaseScreenManager(); }
+    void SetCursorInsideWindow(bool inside) override { GetScreenManager().SetCursorInWindow(inside); }
+    void ReleaseCursorLock() override { GetScreenManager().SetLockCursor(false); }
+    void ShowCursor(bool show) override { GetScreenManager().SetShowCursor(show); }
+};
+
+PlayerScreen g_PlayerScreen;
 
 void StartupTextures()
 {
     InitRenderBufferManager();
     InitScreenManager();
     SetITextures(&g_PlayerTextures);
+    SetIScreen(&g_PlayerScreen);
 }
 
 void ShutdownTextures()
 {
+    if (&GetIScreen() == &g_PlayerScreen)
+        SetIScreen(nullptr);
     if (&GetITextures() == &g_PlayerTextures)
         SetITextures(nullptr);
     CleanupBuiltinTextures();

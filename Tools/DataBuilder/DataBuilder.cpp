@@ -30,6 +30,9 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Platform/AudioKit/AudioKitDecoders.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
@@ -415,13 +418,26 @@ bool BuildSampleData(const std::string& folder)
                                                           scene.Keep(Make<ResourceManager>()), scene.Keep(Make<DelayedCallManager>()),
                                                           scene.Keep(Make<ScriptMapper>()), scripts,
                                                           scene.Keep(Make<GraphicsSettings>()), scene.Keep(Make<InputManager>()),
-                                                          scene.Keep(Make<Physics2DSettings>())})
+                                                          scene.Keep(Make<Physics2DSettings>()),
+                                                          scene.Keep(Make<AudioManager>())})
         mainData.Add(*manager);
 
     // Level 0's shared assets: the preload list first, the sprite atlas with its sprites, the gem's
     // mesh, shader and materials, and the director's script.
     PreloadData* preload0 = scene.Keep(Make<PreloadData>());
     shared0.Add(*preload0);
+    // A short click for the sample, kept as the WAV bytes the player's clip decodes on load.
+    {
+        std::vector<float> click(2205, 0.0f);
+        for (size_t i = 0; i < click.size(); ++i)
+            click[i] = 0.5f * std::sin(float(i) * 0.0627f) * (1.0f - float(i) / float(click.size()));
+        std::vector<uint8_t> wav = AudioKit::EncodeWAV16(click.data(), click.size(), 1, 44100);
+        AudioClip* clip = scene.Keep(Make<AudioClip>());
+        clip->SetName("SampleClick");
+        clip->SetAudioData(wav.data(), wav.size(), AudioKit::kSoundTypeWAV, 0, false);
+        shared0.Add(*clip);
+        preload0->m_Assets.push_back(PPtr<Object>(clip));
+    }
     SampleAssets assets;
     assets.spriteMaterial = spriteMaterial;
     std::vector<Texture2D*> images = MakeSpriteImages(scene);

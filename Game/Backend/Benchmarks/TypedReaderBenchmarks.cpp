@@ -83,8 +83,19 @@ BENCHMARK(BM_PushesThroughTheHookAndAListener);
 void BM_PushesThroughAPlainMap(benchmark::State& state)
 {
     std::size_t heard = 0;
-    std::map<std::string, std::function<void(const GSData&)>> handlers;
-    handlers["friendMessage"] = [&](const GSData& d) { heard += d.GetString("who") != nullptr; };
+    // The same 23 type tags the message classes register.
+    std::map<std::string, std::function<void(const GSData&)>, std::less<>> handlers;
+#define GS_MESSAGE(C, tag) handlers[#tag] = [&](const GSData& d) { heard += d.GetString("who") != nullptr; };
+#define GS_NESTED(C, R)
+#define GS_GET(C, N, K, key)
+#define GS_GET_READER(C, N, R, key)
+#define GS_MESSAGE_END(C)
+#include "Game/Backend/Tables/MessageKinds.inc"
+#undef GS_MESSAGE
+#undef GS_NESTED
+#undef GS_GET
+#undef GS_GET_READER
+#undef GS_MESSAGE_END
     const GSObject& message = PushedFriendMessage();
     for (auto _ : state)
         for (int i = 0; i < 10000; ++i)

@@ -88,23 +88,23 @@ TEST(TypedResponseReaders, AbsentObjectsGiveReadersOverNoDataAndAbsentListsAreEm
     EXPECT_EQ(none.SwitchSummary().Id(), nullptr);
 }
 
-TEST(TypedResponseReaders, ListsSkipNonObjectsAndBuildNewReadersOverCopiesEachTime)
+TEST(TypedResponseReaders, ListsSkipNonObjectsAndBuildNewReadersOnEveryEnumeration)
 {
-    const GSObject answer = Answer(R"({"friends":[{"id":"a"},5,"b",null,[1],{"id":"c"}]})");
+    const GSObject answer = Answer(R"({"friends":[{"id":"a","externalIds":{"FB":"f"}},5,"b",null,[1],{"id":"c"}]})");
     const ListGameFriendsResponse response(answer);
     const auto friends = response.Friends();
     EXPECT_EQ(Ids(friends), (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(Ids(friends), (std::vector<std::string>{"a", "c"}));
 
-    // Readers of two enumerations are distinct objects over distinct copies of the item.
+    // Readers of two enumerations are distinct objects, views over the item's data; objects nested
+    // in an item read as objects.
     auto first = friends.GetEnumerator();
     auto second = friends.GetEnumerator();
     ASSERT_TRUE(first.MoveNext());
     ASSERT_TRUE(second.MoveNext());
-    EXPECT_NE(first.Current().BaseData().BaseData(), second.Current().BaseData().BaseData());
-    first.Current().JSONData()->Set("id", GSValue("changed"));
-    EXPECT_EQ(*second.Current().Id(), "a");
-    EXPECT_EQ(Ids(response.Friends()).front(), "a");
+    EXPECT_NE(&first.Current(), &second.Current());
+    EXPECT_EQ(first.Current().BaseData().BaseData(), second.Current().BaseData().BaseData());
+    EXPECT_EQ(*first.Current().ExternalIds().GetString("FB"), "f");
 
     // A getter reads its key on every call.
     answer.BaseData()->Set("friends", GSValue::MakeList({GSValue::MakeDict()}));

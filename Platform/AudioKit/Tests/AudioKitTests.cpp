@@ -152,7 +152,7 @@ TEST_F(KitCapture, ScheduledStartPlaysItsFirstSampleAtTheClock)
     Mix(1000); // the clock is not at a block boundary
     uint32_t hi, lo;
     system->getDSPClock(&hi, &lo);
-    EXPECT_EQ((uint64_t(hi) << 32 | lo), 1024u); // the capture mixes whole blocks ahead
+    EXPECT_EQ((uint64_t(hi) << 32 | lo), 1000u); // what was taken, not the block mixed ahead
     Channel channel;
     ASSERT_EQ(system->playSound(-1, sound, true, &channel), kOK);
     const uint64_t start = 5000;

@@ -70,9 +70,9 @@ TEST(CallbackArray, CallbackMayRegisterDuringInvoke)
     EXPECT_EQ(g_Calls, "rc");
 }
 
-TEST(GlobalCallbacks, OneRecordOfEightArrays)
+TEST(GlobalCallbacks, OneRecordOfTheThreeInvokedArrays)
 {
     EXPECT_EQ(&GlobalCallbacks::Get(), &GlobalCallbacks::Get());
-    EXPECT_EQ(sizeof(GlobalCallbacks), 8 * sizeof(CallbackArray));
+    EXPECT_EQ(sizeof(GlobalCallbacks), 3 * sizeof(CallbackArray));
 }
 }

@@ -8,7 +8,6 @@
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Utilities/IndexFreeList.h"
 #include "Runtime/Foundation/Utilities/PoolAllocator.h"
-#include "Runtime/Foundation/Utilities/StartupCallbacks.h"
 
 namespace
 {
@@ -76,11 +75,10 @@ TEST(PoolAllocator, OversizedRequestsAndUnusablePagesGiveNull)
 
 TEST(PoolAllocator, ShutdownDestroysRegisteredPools)
 {
-    ClearStartupShutdownCallbacks();
-    RegisterStartupShutdownCallbacks(&CreatePoolAllocatorList, &DestroyPoolAllocatorList);
+    // The foundation module's start-up and shut-down steps, twice.
     for (int cycle = 0; cycle < 2; ++cycle)
     {
-        ExecuteStartupCallbacks();
+        CreatePoolAllocatorList();
         for (int i = 0; i < 3; ++i)
         {
             PoolAllocator* pool = ZANTH_NEW(PoolAllocator, kMemUtility)("QuadTreeNodeRenderer", 32, 4096, kMemPoolAlloc);
@@ -88,9 +86,8 @@ TEST(PoolAllocator, ShutdownDestroysRegisteredPools)
             RegisterPoolAllocator(pool);
         }
         // Pages and pools are released here; the sanitizer build reports anything left behind.
-        ExecuteShutdownCallbacks();
+        DestroyPoolAllocatorList();
     }
-    ClearStartupShutdownCallbacks();
 }
 
 TEST(IndexFreeList, HandsOutIncreasingIdsAndReusesTheLastFreed)

@@ -12,78 +12,9 @@
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
 #include "Runtime/Foundation/Utilities/Preferences.h"
-#include "Runtime/Foundation/Utilities/StartupCallbacks.h"
 
 namespace
 {
-std::vector<std::string> g_Calls;
-
-template<int N> void Start() { g_Calls.push_back("start" + std::to_string(N)); }
-template<int N> void Stop() { g_Calls.push_back("stop" + std::to_string(N)); }
-void StartAndRegisterLate()
-{
-    g_Calls.push_back("start-late-registrar");
-    RegisterStartupShutdownCallbacks(&Start<9>, &Stop<9>, -100);
-}
-
-// Each test works on a table of its own.
-class StartupCallbacksTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ClearStartupShutdownCallbacks();
-        g_Calls.clear();
-    }
-    void TearDown() override { ClearStartupShutdownCallbacks(); }
-};
-
-TEST_F(StartupCallbacksTest, StartupRunsSortedAndShutdownInExactReverse)
-{
-    RegisterStartupShutdownCallbacks(&Start<1>, &Stop<1>, 5);
-    RegisterStartupShutdownCallbacks(&Start<2>, nullptr, -3);
-    RegisterStartupShutdownCallbacks(nullptr, &Stop<3>, 0);
-    RegisterStartupShutdownCallbacks(&Start<4>, &Stop<4>, 0);
-    RegisterStartupShutdownCallbacks(&StartAndRegisterLate, nullptr, 7);
-    ExecuteStartupCallbacks();
-    // The entry added during the run is appended after the sort and still runs.
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"start2", "start4", "start1", "start-late-registrar", "start9"}));
-    g_Calls.clear();
-    ExecuteShutdownCallbacks();
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"stop9", "stop1", "stop4", "stop3"}));
-}
-
-TEST_F(StartupCallbacksTest, ManyEqualOrdersKeepEveryEntry)
-{
-    // Above 16 entries the sort leaves insertion sort; every entry must still run once, in order.
-    const StartupShutdownCallback byOrder[] = {&Start<0>, &Start<1>, &Start<2>, &Start<3>, &Start<4>,
-                                               &Start<5>, &Start<6>, &Start<7>, &Start<8>, &Start<9>};
-    const int orders[] = {3, 1, 2, 0, 3, 1, 2, 0, 3, 1, 2, 0, 3, 1, 2, 0, 3, 1, 2, 0, 9, 8, 7, 6, 5};
-    for (int order : orders)
-        RegisterStartupShutdownCallbacks(byOrder[order], nullptr, order);
-    ExecuteStartupCallbacks();
-    EXPECT_EQ(GetStartupShutdownCallbackCount(), int(std::size(orders)));
-    std::vector<std::string> expected;
-    std::vector<int> sorted(std::begin(orders), std::end(orders));
-    std::sort(sorted.begin(), sorted.end());
-    for (int order : sorted)
-        expected.push_back("start" + std::to_string(order));
-    EXPECT_EQ(g_Calls, expected);
-}
-
-TEST_F(StartupCallbacksTest, TableHoldsFortyEntries)
-{
-    LogCapture capture;
-    for (int i = 0; i < kMaxStartupShutdownCallbacks; ++i)
-        RegisterStartupShutdownCallbacks(&Start<0>, nullptr, 0);
-    EXPECT_EQ(capture.Count(), 0u);
-    RegisterStartupShutdownCallbacks(&Start<1>, nullptr, 0);
-    EXPECT_EQ(GetStartupShutdownCallbackCount(), 40);
-    EXPECT_TRUE(capture.Contains("40"));
-    ExecuteStartupCallbacks();
-    EXPECT_EQ(g_Calls.size(), 40u);
-}
-
 TEST(CommandLine, SwitchesAndValues)
 {
     const char* argv[] = {"app", "-BatchMode", "-fmoddebuglevel", "3", "-x", "-list", "a", "b", "-list", "c"};

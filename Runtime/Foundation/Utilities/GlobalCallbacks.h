@@ -21,17 +21,12 @@ private:
     Function m_Slots[kSlotCount] = {};
 };
 
-// The engine's one record of callback arrays.
+// The engine's one record of callback arrays: the points the core invokes for whichever modules listen.
 struct GlobalCallbacks
 {
-    CallbackArray levelLoaded;          // after a level's objects are loaded on the main thread
-    CallbackArray animationManagerHook; // registered by the legacy animation manager; never invoked
-    CallbackArray levelUnloaded;        // after the previous level's objects are destroyed
-    CallbackArray unused3;
-    CallbackArray unused4;
-    CallbackArray graphicsInitialized;  // last step of the engine's graphics initialisation
-    CallbackArray unused6;
-    CallbackArray unused7;
+    CallbackArray levelLoaded;         // after a level's objects are loaded on the main thread
+    CallbackArray levelUnloaded;       // after the previous level's objects are destroyed
+    CallbackArray graphicsInitialized; // last step of the engine's graphics initialisation
 
     static GlobalCallbacks& Get();
 };

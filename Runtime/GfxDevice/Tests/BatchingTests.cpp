@@ -135,21 +135,22 @@ struct TestRenderer
 };
 std::vector<std::string> gDraws;
 
-BatchRendererHooks TestHooks()
+// Meshes and sprites have batch draws; particles none.
+class TestBatchRendering : public IBatchRendering
 {
-    BatchRendererHooks hooks;
-    hooks.getKind = [](Renderer* r) { return reinterpret_cast<TestRenderer*>(r)->kind; };
-    hooks.getParticleRenderMode = [](Renderer*) { return 0; };
-    hooks.setupObjectMatrix = [](const float*, uint32_t) { gDraws.push_back("matrix"); };
-    hooks.render = [](Renderer*, int subset, const ChannelBindings&) { gDraws.push_back("one " + std::to_string(subset)); };
-    hooks.renderMeshBatch = [](const BatchInstanceData*, size_t count, const ChannelBindings&) {
-        gDraws.push_back("mesh batch " + std::to_string(count));
-    };
-    hooks.renderSpriteBatch = [](const BatchInstanceData*, size_t count, const ChannelBindings&) {
-        gDraws.push_back("sprite batch " + std::to_string(count));
-    };
-    return hooks;
-}
+public:
+    int GetKind(Renderer* r) override { return reinterpret_cast<TestRenderer*>(r)->kind; }
+    void SetupObjectMatrix(const float*, uint32_t) override { gDraws.push_back("matrix"); }
+    void Render(Renderer*, int subset, const ChannelBindings&) override { gDraws.push_back("one " + std::to_string(subset)); }
+    void RenderBatch(int kind, const BatchInstanceData*, size_t count, const ChannelBindings&) override
+    {
+        if (kind == kBatchKindMesh)
+            gDraws.push_back("mesh batch " + std::to_string(count));
+        else if (kind == kBatchKindSprite)
+            gDraws.push_back("sprite batch " + std::to_string(count));
+    }
+};
+TestBatchRendering gTestBatchRendering;
 
 struct BatchFixture : ::testing::Test
 {
@@ -160,7 +161,7 @@ struct BatchFixture : ::testing::Test
     void SetUp() override
     {
         SetGfxDevice(&device);
-        SetBatchRendererHooks(TestHooks());
+        SetIBatchRendering(&gTestBatchRendering);
         gDraws.clear();
         positions.Bind(kShaderChannelVertex, kVertexCompVertex);
         normals = positions;
@@ -168,7 +169,7 @@ struct BatchFixture : ::testing::Test
     }
     void TearDown() override
     {
-        SetBatchRendererHooks(BatchRendererHooks());
+        SetIBatchRendering(nullptr);
         SetGfxDevice(nullptr);
     }
     Renderer* R(TestRenderer& r) { return reinterpret_cast<Renderer*>(&r); }

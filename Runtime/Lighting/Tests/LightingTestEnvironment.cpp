@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Textures/TexturesModule.h"
 
@@ -51,8 +52,18 @@ Light& LightingTest::MakeLight(int type, const Vector3f& position, const Quatern
 
 namespace
 {
-int LinearSpace() { return kShaderLinearColorSpace; }
+class LinearProjectSpace : public IColorSpace
+{
+public:
+    int GetActiveColorSpace() override { return kShaderLinearColorSpace; }
+};
+LinearProjectSpace gLinearProjectSpace;
+IColorSpace* gSpaceBeforeLinear = nullptr;
 } // namespace
 
-LinearColorSpaceScope::LinearColorSpaceScope() { SetActiveColorSpaceSource(&LinearSpace); }
-LinearColorSpaceScope::~LinearColorSpaceScope() { SetActiveColorSpaceSource(nullptr); }
+LinearColorSpaceScope::LinearColorSpaceScope()
+{
+    gSpaceBeforeLinear = &GetIColorSpace();
+    SetIColorSpace(&gLinearProjectSpace);
+}
+LinearColorSpaceScope::~LinearColorSpaceScope() { SetIColorSpace(gSpaceBeforeLinear); }

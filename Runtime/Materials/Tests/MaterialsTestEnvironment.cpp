@@ -22,6 +22,7 @@
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Shaders/ColorSpaceConversion.h"
 
 RecordingGfxDevice& StartMaterialsTests()
@@ -90,9 +91,18 @@ std::vector<uint8_t> CopyWrittenBytes(BinaryWriteTransfer& writer, BlockMemoryCa
 
 namespace
 {
-int LinearSpace() { return kShaderLinearColorSpace; }
-int NoSettings() { return -1; }
+class LinearProjectSpace : public IColorSpace
+{
+public:
+    int GetActiveColorSpace() override { return kShaderLinearColorSpace; }
+};
+LinearProjectSpace gLinearProjectSpace;
+IColorSpace* gSpaceBeforeLinear = nullptr;
 } // namespace
 
-LinearColorSpaceScope::LinearColorSpaceScope() { SetActiveColorSpaceSource(&LinearSpace); }
-LinearColorSpaceScope::~LinearColorSpaceScope() { SetActiveColorSpaceSource(&NoSettings); }
+LinearColorSpaceScope::LinearColorSpaceScope()
+{
+    gSpaceBeforeLinear = &GetIColorSpace();
+    SetIColorSpace(&gLinearProjectSpace);
+}
+LinearColorSpaceScope::~LinearColorSpaceScope() { SetIColorSpace(gSpaceBeforeLinear); }

@@ -3,6 +3,7 @@
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -82,10 +83,15 @@ TEST(BuildSettings, RoundTripKeepsEveryFieldAndTheHashOrder)
 
 namespace
 {
-bool gHasDevice = false;
 bool gHasSRGB = false;
-bool HasDevice() { return gHasDevice; }
-bool HasSRGB() { return gHasSRGB; }
+// A real device as the player settings see it: present or not, with or without sRGB reads and writes.
+class SettingsTestDevice : public IGfxDevice
+{
+public:
+    bool HasSRGBReadWrite() override { return gHasSRGB; }
+};
+SettingsTestDevice gSettingsTestDevice;
+void SetHasDevice(bool has) { SetIGfxDevice(has ? &gSettingsTestDevice : nullptr); }
 } // namespace
 
 TEST(PlayerSettings, RoundTripMapsLegacyValuesAndKeepsTheRest)
@@ -163,7 +169,7 @@ TEST(PlayerSettings, ClampsOrientationColourSpaceAndCursor)
     EXPECT_EQ(settings->m_RenderingPath, 0);
 
     SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings);
-    SetPlayerSettingsGraphicsQueries({&HasDevice, &HasSRGB});
+    SetHasDevice(true);
     gHasSRGB = false;
     EXPECT_EQ(GetActiveColorSpace(), 0);
     gHasSRGB = true;
@@ -182,21 +188,21 @@ TEST(PlayerSettings, ClampsOrientationColourSpaceAndCursor)
     settings->defaultCursor.pointer = PPtr<Object>(texture->GetInstanceID());
     settings->cursorHotspot = Vector2f(5, 6);
     SetDefaultCursor(nullptr, 0, 0);
-    gHasDevice = true;
+    SetHasDevice(true);
     for (int mode : {0, 3})
     {
         settings->AwakeFromLoad(AwakeFromLoadMode(mode));
         EXPECT_EQ(GetDefaultCursorRecord().texture, 0) << mode;
     }
-    gHasDevice = false;
+    SetHasDevice(false);
     settings->AwakeFromLoad(AwakeFromLoadMode(1));
     EXPECT_EQ(GetDefaultCursorRecord().texture, 0);
-    gHasDevice = true;
+    SetHasDevice(true);
     settings->AwakeFromLoad(AwakeFromLoadMode(2));
     EXPECT_EQ(GetDefaultCursorRecord().texture, texture->GetInstanceID());
     EXPECT_EQ(GetDefaultCursorRecord().hotspot, Vector2f(5, 6));
 
-    SetPlayerSettingsGraphicsQueries({nullptr, nullptr});
+    SetHasDevice(false);
     SetDefaultCursor(nullptr, 0, 0);
     Object::DestroyObject(texture);
     Object::DestroyObject(settings);

@@ -26,6 +26,7 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/Sprites/SpritesModule.h"
+#include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 
 void StartRenderersTests()
@@ -33,7 +34,8 @@ void StartRenderersTests()
     // The GLES back end too, so the pixel tests can make a real device.
     static const EngineModule* const kModules[] = {
         &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule, &kTexturesModule, &kSpritesModule,
-        &kMeshesModule,     &kPlayerModule,      &kMaterialsModule, &kLightingModule, &kCameraModule,  &kRenderersModule};
+        &kMeshesModule,     &kPlayerModule,      &kMaterialsModule, &kTextModule,     &kLightingModule, &kCameraModule,
+        &kRenderersModule};
     StartEngineForTests(kModules);
 }
 

@@ -3,10 +3,11 @@
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ScriptBehaviours/ScriptAssetCache.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
-#include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviourLists.h"
 #include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
 #include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
 
@@ -17,15 +18,19 @@ typedef std::vector<std::string> Log;
 // The GUI module as far as a behaviour's pass needs it: states, the current one, the event type.
 int gEventType = 0;
 int gStateToken = 0;
-void* CreateState() { return &gStateToken; }
-void DestroyState(void*) {}
-void* BeginState(void* state)
+class StandInGUI : public IGUI
 {
-    ScriptLog().push_back(state == &gStateToken ? "gui-state" : "no-state");
-    return nullptr;
-}
-void EndState(void*) { ScriptLog().push_back("gui-restored"); }
-int EventType() { return gEventType; }
+public:
+    void* CreateGUIState() override { return &gStateToken; }
+    void* BeginGUIState(void* state) override
+    {
+        ScriptLog().push_back(state == &gStateToken ? "gui-state" : "no-state");
+        return nullptr;
+    }
+    void EndGUIState(void*) override { ScriptLog().push_back("gui-restored"); }
+    int GetCurrentEventType() override { return gEventType; }
+};
+StandInGUI gStandInGUI;
 
 // The audio module's side of script filters.
 class StandInAudio : public IAudio
@@ -48,7 +53,7 @@ class CallbackTest : public ::testing::Test
 protected:
     void TearDown() override
     {
-        ResetScriptCallbackHooks();
+        SetIGUI(nullptr);
         SetIAudio(nullptr);
         Tests::Callbacks::s_ThrowInGUI = false;
     }
@@ -71,7 +76,7 @@ TEST_F(CallbackTest, TheRenderPassCallsEnabledBehavioursWithOnRenderObjectAfterT
 
 TEST_F(CallbackTest, TheGUIPassRunsInTheBehavioursOwnStateAndLogsAThrowingOnGUI)
 {
-    SetScriptCallbackHooks({nullptr, nullptr, &CreateState, &DestroyState, &BeginState, &EndState, &EventType, nullptr});
+    SetIGUI(&gStandInGUI);
     GameObject& object = world.MakeObject("g", Script::ClassOf<Tests::Callbacks>());
     ScriptBehaviour* behaviour = object.QueryComponent<ScriptBehaviour>();
     ScriptLog().clear();

@@ -313,7 +313,7 @@ TEST_F(ObjectApiTest, ConversionsTestTheClassAndScriptClassesMapToScriptBehaviou
                           Case{Script::ClassOf<Tests::Settings>(), ClassID(ScriptBehaviour)},
                           Case{Script::ClassOf<ScriptableObject>(), ClassID(ScriptBehaviour)},
                           Case{Script::ClassOf<Transform>(), ClassID(Transform)},
-                          Case{Script::ClassOf<Tests::AudioSource>(), ClassID(AudioSource)},
+                          Case{Script::ClassOf<Tests::AudioListener>(), ClassID(AudioListener)},
                           Case{Script::ClassOf<Tests::PlainObject>(), -1},
                           Case{Script::ClassOf<Object>(), ClassID(Object)}})
         EXPECT_EQ(GetClassIDForScriptingClass(c.klass), c.classID) << c.klass->name;

@@ -32,9 +32,9 @@ TEST_F(ScriptManagerTest, NativeClassesMapToTheNearestManagedClassUpTheirBases)
     EXPECT_EQ(manager.GetClassIDForScriptingClassExact(component), ClassID(Component));
     EXPECT_EQ(manager.GetClassIDForScriptingClassExact(Script::ClassOf<Tests::LifeCycle>()), -1);
     EXPECT_EQ(GetClassIDForScriptingClass(Script::ClassOf<Tests::LifeCycle>()), ClassID(ScriptBehaviour));
-    EXPECT_EQ(manager.GetClassForClassID(ClassID(AudioSource)), Script::ClassOf<Tests::AudioSource>())
+    EXPECT_EQ(manager.GetClassForClassID(ClassID(AudioListener)), Script::ClassOf<Tests::AudioListener>())
         << "the audio namespace is searched second";
-    EXPECT_EQ(manager.GetClassForClassID(ClassID(AudioListener)), Script::ClassOf<ZanthEngine::Behaviour>());
+    EXPECT_EQ(manager.GetClassForClassID(ClassID(AudioReverbZone)), Script::ClassOf<ZanthEngine::Behaviour>());
     EXPECT_EQ(manager.GetClassForClassID(ClassID(Object)), Script::ClassOf<ZanthEngine::Object>());
     EXPECT_EQ(manager.GetClassForClassID(-1), nullptr);
     EXPECT_EQ(manager.GetAssemblyImage(0), GetScriptApiImage());

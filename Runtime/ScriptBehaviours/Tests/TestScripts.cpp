@@ -267,8 +267,8 @@ void RegisterTestScripts()
         ZANTH_METHOD(Awake);
         ZANTH_METHOD(OnEnable);
     });
-    Script::RegisterClass<AudioSource>(s_Image, [](ClassBuilder<AudioSource>& c) {
-        c.Name("ZanthEngine.Audio", "AudioSource").Parent<ZanthEngine::Behaviour>();
+    Script::RegisterClass<AudioListener>(s_Image, [](ClassBuilder<AudioListener>& c) {
+        c.Name("ZanthEngine.Audio", "AudioListener").Parent<ZanthEngine::Behaviour>();
     });
 }
 } // namespace Tests

@@ -125,8 +125,9 @@ struct Settings : ZanthEngine::ScriptableObject
     void OnEnable();
 };
 
-// The engine's audio source class, as the audio module's managed side would name it.
-struct AudioSource : ZanthEngine::Behaviour
+// The engine's audio listener class in the second namespace the manager searches (the engine API has
+// no listener class of its own).
+struct AudioListener : ZanthEngine::Behaviour
 {
 };
 

@@ -6,16 +6,22 @@
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 
 namespace
 {
-int Linear() { return kShaderLinearColorSpace; }
+class LinearProject : public IColorSpace
+{
+public:
+    int GetActiveColorSpace() override { return kShaderLinearColorSpace; }
+};
+LinearProject gLinearProject;
 
 // Runs a test in a linear project and puts gamma back afterwards.
 struct LinearSpace
 {
-    LinearSpace() { SetActiveColorSpaceSource(&Linear); }
-    ~LinearSpace() { SetActiveColorSpaceSource(nullptr); }
+    LinearSpace() { SetIColorSpace(&gLinearProject); }
+    ~LinearSpace() { SetIColorSpace(nullptr); }
 };
 
 uint32_t Word(float value)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -241,7 +243,10 @@ TEST_F(AssetBundleTest, TheLastBundleReleasesItsLoaderAfterTheObjectLockIsDroppe
     // As the clean-up passes delete their objects.
     Object::UnregisterObject(bundle);
     Object::DeleteObject(bundle);
-    EXPECT_TRUE(GetPersistentManager().IsStreamLoaded(kBundlePath)) << "torn down under the object lock";
+    // Asked from another thread: this one holds the object lock, which ranks after the manager's.
+    const bool loadedUnderLock =
+        std::async(std::launch::async, [] { return GetPersistentManager().IsStreamLoaded(kBundlePath); }).get();
+    EXPECT_TRUE(loadedUnderLock) << "torn down under the object lock";
     UnlockObjectCreation();
     EXPECT_FALSE(IsObjectCreationLockedOnThisThread());
     EXPECT_FALSE(GetPersistentManager().IsStreamLoaded(kBundlePath));

@@ -32,20 +32,39 @@ std::string Viewport(const RecordingGfxDevice& device)
 }
 
 bool g_HaveCamera = true;
-bool CameraRect(int rect[4])
+// The cameras' side of the render textures: an 800x600 window and a 1136x640 rendering camera.
+class RenderTextureTestRendering : public IRendering
 {
-    rect[0] = rect[1] = 0;
-    rect[2] = 1136;
-    rect[3] = 640;
-    return g_HaveCamera;
-}
-void WindowRect(int rect[4])
+public:
+    void GetWindowRect(int& x, int& y, int& width, int& height) override
+    {
+        x = y = 0;
+        width = 800;
+        height = 600;
+    }
+    bool GetCurrentCameraPixelRect(int rect[4]) override
+    {
+        rect[0] = rect[1] = 0;
+        rect[2] = 1136;
+        rect[3] = 640;
+        return g_HaveCamera;
+    }
+};
+RenderTextureTestRendering g_RenderTextureTestRendering;
+
+// Installs the test's cameras for one test and puts the default back.
+struct RenderTextureTestCameras
 {
-    rect[0] = 0;
-    rect[1] = 0;
-    rect[2] = 800;
-    rect[3] = 600;
-}
+    RenderTextureTestCameras() { SetIRendering(&g_RenderTextureTestRendering); }
+    ~RenderTextureTestCameras() { SetIRendering(nullptr); }
+};
+
+class LinearRenderTextureSpace : public IColorSpace
+{
+public:
+    int GetActiveColorSpace() override { return 1; }
+};
+LinearRenderTextureSpace g_LinearRenderTextureSpace;
 } // namespace
 
 TEST_F(RenderTextureTest, CreateShrinksOversizedPowerOfTwoAndRefusesTheRest)
@@ -127,7 +146,7 @@ TEST_F(RenderTextureTest, SettingsDepthBuffersAndTheMemoryEstimate)
 
 TEST_F(RenderTextureTest, BindingSetsViewportsResolvesWhenLeavingAndShortCutsRebinding)
 {
-    GetTextureEngineHooks().windowRect = &WindowRect;
+    RenderTextureTestCameras cameras;
     RenderTexture* plain = MakeRT(*this, 256, 256);
     EXPECT_TRUE(RenderTexture::SetActive(plain, 3));
     EXPECT_EQ(Viewport(device), "0, 0, 256, 256"); // no mip chain: level 0
@@ -188,7 +207,7 @@ TEST_F(RenderTextureTest, GrabClipsAndTexelSignFollowsTheOrigin)
 
 TEST_F(RenderTextureTest, ThePoolReusesNamesAndAges)
 {
-    GetTextureEngineHooks().currentCameraPixelRect = &CameraRect;
+    RenderTextureTestCameras cameras;
     RenderBufferManager& pool = GetRenderBufferManager();
     int before = pool.GetCreatedCount();
     RenderTexture* a = pool.GetTempBuffer(64, 64, 2, 0);
@@ -205,11 +224,11 @@ TEST_F(RenderTextureTest, ThePoolReusesNamesAndAges)
     EXPECT_NE(pool.GetTempBuffer(64, 64, 2, 0, RenderBufferManager::kFlagDepthOption), a);
     RenderTexture* linear = pool.GetTempBuffer(64, 64, 2, 4);
     pool.ReleaseTempBuffer(linear);
-    GetTextureEngineHooks().activeColorSpace = [] { return 1; };
+    SetIColorSpace(&g_LinearRenderTextureSpace);
     RenderTexture* srgb = pool.GetTempBuffer(64, 64, 2, 4, 0, 2, 1);
     EXPECT_NE(srgb, linear);
     EXPECT_TRUE(srgb->GetSRGB());
-    GetTextureEngineHooks().activeColorSpace = nullptr;
+    SetIColorSpace(nullptr);
 
     // Camera-relative sizes; one side below 1 replaces both; none without a camera or for a cube.
     RenderTexture* full = pool.GetTempBuffer(0, 0, 0, 0);

@@ -21,7 +21,6 @@ void TextureTest::SetUp()
 {
     StartTextureTests();
     caps = TextureCaps();
-    GetTextureEngineHooks() = TextureEngineHooks();
     Texture::ResetGlobalState();
     RenderTexture::ResetActive();
     SetGfxDevice(&device);

@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Textures/TextureCaps.h"
 
+class Object;
+
 // The recording device with a maximum render-buffer side of our choice.
 class TextureTestDevice : public RecordingGfxDevice
 {

@@ -1,4 +1,4 @@
-#include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviourLists.h"
 
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/Object.h"
@@ -6,8 +6,6 @@
 
 namespace
 {
-ScriptCallbackHooks gHooks{};
-
 struct Lists
 {
     ListNode gui;
@@ -22,13 +20,6 @@ Lists& GetLists()
 {
     static Lists lists;
     return lists;
-}
-
-template<class T>
-void Take(T& slot, T value)
-{
-    if (value != nullptr)
-        slot = value;
 }
 
 // Calls every behaviour of the list that is still in it when its turn comes: the ids are taken first,
@@ -56,27 +47,6 @@ int Count(ListNode& head)
 }
 } // namespace
 
-void SetScriptCallbackHooks(const ScriptCallbackHooks& hooks)
-{
-    Take(gHooks.addImageFilter, hooks.addImageFilter);
-    Take(gHooks.removeImageFilter, hooks.removeImageFilter);
-    Take(gHooks.createGUIState, hooks.createGUIState);
-    Take(gHooks.destroyGUIState, hooks.destroyGUIState);
-    Take(gHooks.beginGUIState, hooks.beginGUIState);
-    Take(gHooks.endGUIState, hooks.endGUIState);
-    Take(gHooks.currentEventType, hooks.currentEventType);
-    Take(gHooks.convertCollision2D, hooks.convertCollision2D);
-}
-
-void ResetScriptCallbackHooks()
-{
-    gHooks = ScriptCallbackHooks{};
-}
-
-const ScriptCallbackHooks& GetScriptCallbackHooks()
-{
-    return gHooks;
-}
 
 ListNode& GetGUIBehaviourList()
 {

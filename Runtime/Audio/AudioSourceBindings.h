@@ -1,0 +1,4 @@
+#pragma once
+
+// The native side of ZanthEngine.AudioSource's internal calls.
+void RegisterAudioSourceBindings();

@@ -13,7 +13,7 @@
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
-#include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "ScriptApi/InternalCallValues.h"
 
@@ -204,11 +204,23 @@ void RegisterPhysics2DInternalCalls()
     Script::RegisterInternalCall("ZanthEngine.Collider2D::get_attachedRigidbody", &Native_Collider2D_get_attachedRigidbody);
 }
 
-void InstallPhysics2DScriptHooks()
+namespace
 {
-    ScriptCallbackHooks hooks{};
-    hooks.convertCollision2D = &CreateCollision2DObject;
-    SetScriptCallbackHooks(hooks);
+// The physics door as scripts need it from 2D physics: the managed collision of a message.
+class Physics2DScripting : public IPhysics
+{
+public:
+    System::Object* ConvertCollision2DToScripting(void* data) override { return CreateCollision2DObject(data); }
+};
+Physics2DScripting gPhysics2DScripting;
+} // namespace
+
+void InstallPhysics2DScriptHooks() { SetIPhysics(&gPhysics2DScripting); }
+
+void RemovePhysics2DScriptHooks()
+{
+    if (&GetIPhysics() == &gPhysics2DScripting)
+        SetIPhysics(nullptr);
 }
 
 void RegisterPhysics2DClasses(Script::Image* image)

@@ -91,6 +91,8 @@ struct Physics2D : System::Object
 void RegisterPhysics2DClasses(Script::Image* image);
 // The four natives, registered with the script runtime's internal calls.
 void RegisterPhysics2DInternalCalls();
-// The hook the script bridge calls for a collision message: a new managed Collision2D of the report.
+// The physics door the script bridge asks for a 2D collision message: a new managed Collision2D of
+// the report. Installed at start-up, put back at shut-down.
 void InstallPhysics2DScriptHooks();
+void RemovePhysics2DScriptHooks();
 } // namespace ZanthEngine

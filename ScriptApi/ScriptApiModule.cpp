@@ -91,4 +91,4 @@ Script::Image* GetScriptApiImage()
 }
 
 const EngineModule kScriptApiModule = {.name = "ScriptApi", .registerInternalCalls = &ZanthEngine::RegisterPhysics2DInternalCalls,
-                                       .startup = &Startup};
+                                       .startup = &Startup, .shutdown = &ZanthEngine::RemovePhysics2DScriptHooks};

@@ -13,7 +13,7 @@
 #include "Runtime/Physics2D/Colliders2D.h"
 #include "Runtime/Physics2D/Collision2DReport.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/ScriptBehaviours/ScriptCallbackHooks.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "ScriptApi/Physics2DBindings.h"
@@ -129,8 +129,7 @@ TEST_F(Physics2DApi, CollisionObjectsSeeTheOtherSide)
     report.points[1] = Vector2f(0.4f, -0.5f);
     report.relativeVelocity = Vector2f(-2, 0);
     report.reportingSideA = true;
-    auto convert = GetScriptCallbackHooks().convertCollision2D;
-    ASSERT_NE(convert, nullptr);
+    auto convert = [](Collision2DReport* data) { return GetIPhysics().ConvertCollision2DToScripting(data); };
     auto* seenByA = static_cast<ZanthEngine::Collision2D*>(convert(&report));
     EXPECT_EQ(seenByA->get_collider(), ObjectToScriptingObject(&b));
     EXPECT_EQ(seenByA->get_relativeVelocity().x, 2.0f);

@@ -8,6 +8,7 @@
 #include "Runtime/GUILayer/GUILayerModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
@@ -46,6 +47,7 @@ const EngineModule* const kPlayerModules[] = {
     &kScriptBehavioursModule,
     &kAudioModule,
     &kScriptApiModule,
+    &kIMGUIModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,
     &kSampleModule,

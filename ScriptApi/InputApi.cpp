@@ -169,6 +169,46 @@ void TouchScreenKeyboard::set_active(bool value)
                         value);
 }
 
+// ----- Event ------------------------------------------------------------------------------------------
+
+#define ZANTH_EVENT_CALL(R, name) \
+    R Event::name() { ZANTH_INTERNAL_CALL(R (*)(Event*), "ZanthEngine.Event::" #name, this); }
+ZANTH_EVENT_CALL(void, Init)
+ZANTH_EVENT_CALL(void, Cleanup)
+ZANTH_EVENT_CALL(int32_t, get_rawType)
+ZANTH_EVENT_CALL(int32_t, get_type)
+ZANTH_EVENT_CALL(int32_t, get_modifiers)
+ZANTH_EVENT_CALL(uint16_t, get_character)
+ZANTH_EVENT_CALL(uint16_t, get_keyCode)
+ZANTH_EVENT_CALL(System::String*, get_commandName)
+ZANTH_EVENT_CALL(void, Use)
+#undef ZANTH_EVENT_CALL
+
+int32_t Event::GetTypeForControl(int32_t controlID)
+{
+    ZANTH_INTERNAL_CALL(int32_t (*)(Event*, int32_t), "ZanthEngine.Event::GetTypeForControl", this, controlID);
+}
+
+void Event::Internal_GetMousePosition(Vector2& value)
+{
+    ZANTH_INTERNAL_CALL(void (*)(Event*, Vector2&), "ZanthEngine.Event::Internal_GetMousePosition", this, value);
+}
+
+void Event::Internal_GetMouseDelta(Vector2& value)
+{
+    ZANTH_INTERNAL_CALL(void (*)(Event*, Vector2&), "ZanthEngine.Event::Internal_GetMouseDelta", this, value);
+}
+
+void Event::Internal_SetNativeEvent(void* ptr)
+{
+    ZANTH_INTERNAL_CALL(void (*)(void*), "ZanthEngine.Event::Internal_SetNativeEvent", ptr);
+}
+
+bool Event::PopEvent(Event* outEvent)
+{
+    ZANTH_INTERNAL_CALL(bool (*)(Event*), "ZanthEngine.Event::PopEvent", outEvent);
+}
+
 namespace
 {
 using Script::ClassBuilder;
@@ -258,6 +298,26 @@ void RegisterInputApi(Script::Image* image)
         ZANTH_METHOD(get_done);
         ZANTH_METHOD(get_wasCanceled);
         c.Finalizer<&TouchScreenKeyboard::Finalize>();
+    });
+    Script::RegisterClass<Event>(image, [](ClassBuilder<Event>& c) {
+        c.Name("ZanthEngine", "Event").Sealed();
+        c.Field("m_Ptr", &Event::m_Ptr, Script::kFieldPrivate);
+        ZANTH_METHOD_AS(".ctor", &Event::Ctor);
+        ZANTH_METHOD(Init);
+        ZANTH_METHOD(Cleanup);
+        ZANTH_METHOD(get_rawType);
+        ZANTH_METHOD(get_type);
+        ZANTH_METHOD(GetTypeForControl);
+        ZANTH_METHOD(Internal_GetMousePosition);
+        ZANTH_METHOD(Internal_GetMouseDelta);
+        ZANTH_METHOD(get_modifiers);
+        ZANTH_METHOD(get_character);
+        ZANTH_METHOD(get_keyCode);
+        ZANTH_METHOD(get_commandName);
+        ZANTH_METHOD(Use);
+        ZANTH_METHOD(Internal_SetNativeEvent);
+        ZANTH_METHOD(PopEvent);
+        c.Finalizer<&Event::Finalize>();
     });
 }
 } // namespace ZanthEngine

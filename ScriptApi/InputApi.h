@@ -1,7 +1,7 @@
 #pragma once
 
 // The script-facing input and screen classes: Input with its Touch value, Screen, the internal-call
-// members of TouchScreenKeyboard (the rest of it belongs to the immediate-mode GUI).
+// members of TouchScreenKeyboard and Event (the rest of those two belongs to the immediate-mode GUI).
 
 #include <cstdint>
 
@@ -151,6 +151,29 @@ struct TouchScreenKeyboard : System::Object
     void set_active(bool value);
     bool get_done();
     bool get_wasCanceled();
+};
+
+// The managed face of a GUI input event record (m_Ptr); these are its internal-call members.
+struct Event : System::Object
+{
+    void* m_Ptr;
+
+    void Ctor() { Init(); }
+    void Init();
+    void Cleanup();
+    void Finalize() { Cleanup(); }
+    int32_t get_rawType();
+    int32_t get_type();
+    int32_t GetTypeForControl(int32_t controlID);
+    void Internal_GetMousePosition(Vector2& value);
+    void Internal_GetMouseDelta(Vector2& value);
+    int32_t get_modifiers();
+    uint16_t get_character();
+    uint16_t get_keyCode();
+    System::String* get_commandName();
+    void Use();
+    static void Internal_SetNativeEvent(void* ptr);
+    static bool PopEvent(Event* outEvent);
 };
 
 void RegisterInputApi(Script::Image* image);

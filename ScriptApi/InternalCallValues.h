@@ -14,6 +14,10 @@ class Matrix4x4f;
 struct AABB;
 struct Ray;
 struct ColorRGBAf;
+struct ColorRGBA32;
+template<class T>
+struct RectT;
+typedef RectT<float> Rectf;
 
 namespace ZanthEngine
 {
@@ -25,6 +29,8 @@ struct Matrix4x4;
 struct Bounds;
 struct Ray;
 struct Color;
+struct Color32;
+struct Rect;
 } // namespace ZanthEngine
 
 template<> struct Script::InternalCallValue<ZanthEngine::Vector2> { typedef Vector2f Native; };
@@ -35,3 +41,5 @@ template<> struct Script::InternalCallValue<ZanthEngine::Matrix4x4> { typedef Ma
 template<> struct Script::InternalCallValue<ZanthEngine::Bounds> { typedef AABB Native; };
 template<> struct Script::InternalCallValue<ZanthEngine::Ray> { typedef ::Ray Native; };
 template<> struct Script::InternalCallValue<ZanthEngine::Color> { typedef ColorRGBAf Native; };
+template<> struct Script::InternalCallValue<ZanthEngine::Color32> { typedef ColorRGBA32 Native; };
+template<> struct Script::InternalCallValue<ZanthEngine::Rect> { typedef Rectf Native; };

@@ -5,9 +5,19 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/Object.h"
+#include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "ScriptApi/Geometry.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Ray.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "ScriptApi/InternalCallValues.h"
 
 namespace MeshScripting
 {
@@ -77,16 +87,13 @@ void MarkDynamic(Mesh& mesh)
 }
 } // namespace MeshScripting
 
-namespace ZanthEngine
-{
 namespace
 {
-::Mesh& NativeMesh(Mesh* self)
+typedef ScriptingObjectPtr Ref;
+
+::Mesh& NativeMesh(Ref self)
 {
-    ::Mesh* native = ObjectCast<::Mesh>(ScriptingObjectToObject(self));
-    if (native == nullptr)
-        RaiseNullExceptionObject(self);
-    return *native;
+    return *ScriptingObjectToOrThrow<::Mesh>(self);
 }
 
 template<class T>
@@ -99,9 +106,8 @@ uint32_t ArrayLength(System::Array* values)
 {
     return values != nullptr ? uint32_t(values->length) : 0;
 }
-} // namespace
 
-void Mesh::Internal_Create(Mesh* self)
+void Mesh_Internal_Create(Ref self)
 {
     ::Mesh* mesh = static_cast<::Mesh*>(::Object::Produce(ClassID(Mesh), 0, kMemGeometry, kCreateObjectDefault));
     if (mesh == nullptr)
@@ -111,68 +117,165 @@ void Mesh::Internal_Create(Mesh* self)
     mesh->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
 }
 
+void Mesh_set_vertices(Ref self, System::Array* values)
+{
+    MeshScripting::SetVertices(NativeMesh(self), ArrayData<Vector3f>(values), ArrayLength(values));
+}
+
+void Mesh_set_normals(Ref self, System::Array* values)
+{
+    MeshScripting::SetNormals(NativeMesh(self), ArrayData<Vector3f>(values), ArrayLength(values));
+}
+
+void Mesh_set_tangents(Ref self, System::Array* values)
+{
+    MeshScripting::SetTangents(NativeMesh(self), ArrayData<Vector4f>(values), ArrayLength(values));
+}
+
+void Mesh_set_uv(Ref self, System::Array* values)
+{
+    MeshScripting::SetUv(NativeMesh(self), 0, ArrayData<Vector2f>(values), ArrayLength(values));
+}
+
+void Mesh_set_uv2(Ref self, System::Array* values)
+{
+    MeshScripting::SetUv(NativeMesh(self), 1, ArrayData<Vector2f>(values), ArrayLength(values));
+}
+
+void Mesh_set_colors32(Ref self, System::Array* values)
+{
+    MeshScripting::SetColors32(NativeMesh(self), ArrayData<ColorRGBA32>(values), ArrayLength(values));
+}
+
+void Mesh_INTERNAL_get_bounds(Ref self, AABB& value)
+{
+    value = NativeMesh(self).GetBounds();
+}
+
+void Mesh_INTERNAL_set_bounds(Ref self, AABB& value)
+{
+    NativeMesh(self).SetBounds(value);
+}
+
+void Mesh_RecalculateBounds(Ref self)
+{
+    MeshScripting::RecalculateBounds(NativeMesh(self));
+}
+
+void Mesh_set_triangles(Ref self, System::Array* values)
+{
+    MeshScripting::SetTriangles(NativeMesh(self), ArrayData<int32_t>(values), ArrayLength(values));
+}
+
+void Mesh_MarkDynamic(Ref self)
+{
+    MeshScripting::MarkDynamic(NativeMesh(self));
+}
+} // namespace
+
+void RegisterMeshInternalCalls()
+{
+    RegisterInternalCall("ZanthEngine.Mesh::Internal_Create", &Mesh_Internal_Create);
+    RegisterInternalCall("ZanthEngine.Mesh::set_vertices", &Mesh_set_vertices);
+    RegisterInternalCall("ZanthEngine.Mesh::set_normals", &Mesh_set_normals);
+    RegisterInternalCall("ZanthEngine.Mesh::set_tangents", &Mesh_set_tangents);
+    RegisterInternalCall("ZanthEngine.Mesh::set_uv", &Mesh_set_uv);
+    RegisterInternalCall("ZanthEngine.Mesh::set_uv2", &Mesh_set_uv2);
+    RegisterInternalCall("ZanthEngine.Mesh::INTERNAL_get_bounds", &Mesh_INTERNAL_get_bounds);
+    RegisterInternalCall("ZanthEngine.Mesh::INTERNAL_set_bounds", &Mesh_INTERNAL_set_bounds);
+    RegisterInternalCall("ZanthEngine.Mesh::set_colors32", &Mesh_set_colors32);
+    RegisterInternalCall("ZanthEngine.Mesh::RecalculateBounds", &Mesh_RecalculateBounds);
+    RegisterInternalCall("ZanthEngine.Mesh::set_triangles", &Mesh_set_triangles);
+    RegisterInternalCall("ZanthEngine.Mesh::MarkDynamic", &Mesh_MarkDynamic);
+}
+
+namespace ZanthEngine
+{
+Mesh* Mesh::New()
+{
+    Mesh* mesh = Script::New<Mesh>();
+    mesh->Ctor();
+    return mesh;
+}
+
+void Mesh::Internal_Create(Mesh* self)
+{
+    ZANTH_INTERNAL_CALL(void (*)(Mesh*), "ZanthEngine.Mesh::Internal_Create(ZanthEngine.Mesh)", self);
+}
+
 void Mesh::set_vertices(System::Array* values)
 {
-    MeshScripting::SetVertices(NativeMesh(this), ArrayData<Vector3f>(values), ArrayLength(values));
+    ZANTH_INTERNAL_CALL(void (*)(Mesh*, System::Array*), "ZanthEngine.Mesh::set_vertices(ZanthEngine.Vector3[])", this,
+                        values);
 }
 
 void Mesh::set_normals(System::Array* values)
 {
-    MeshScripting::SetNormals(NativeMesh(this), ArrayData<Vector3f>(values), ArrayLength(values));
+    ZANTH_INTERNAL_CALL(void (*)(Mesh*, System::Array*), "ZanthEngine.Mesh::set_normals(ZanthEngine.Vector3[])", this,
+                        values);
 }
 
 void Mesh::set_tangents(System::Array* values)
 {
-    MeshScripting::SetTangents(NativeMesh(this), ArrayData<Vector4f>(values), ArrayLength(values));
+    ZANTH_INTERNAL_CALL(void (*)(Mesh*, System::Array*), "ZanthEngine.Mesh::set_tangents(ZanthEngine.Vector4[])", this,
+                        values);
 }
 
 void Mesh::set_uv(System::Array* values)
 {
-    MeshScripting::SetUv(NativeMesh(this), 0, ArrayData<Vector2f>(values), ArrayLength(values));
+    ZANTH_INTERNAL_CALL(void (*)(Mesh*, System::Array*), "ZanthEngine.Mesh::set_uv(ZanthEngine.Vector2[])", this, values);
 }
 
 void Mesh::set_uv2(System::Array* values)
 {
-    MeshScripting::SetUv(NativeMesh(this), 1, ArrayData<Vector2f>(values), ArrayLength(values));
+    ZANTH_INTERNAL_CALL(void (*)(Mesh*, System::Array*), "ZanthEngine.Mesh::set_uv2(ZanthEngine.Vector2[])", this, values);
 }
 
 void Mesh::set_colors32(System::Array* values)
 {
-    MeshScripting::SetColors32(NativeMesh(this), ArrayData<ColorRGBA32>(values), ArrayLength(values));
+    ZANTH_INTERNAL_CALL(void (*)(Mesh*, System::Array*), "ZanthEngine.Mesh::set_colors32(ZanthEngine.Color32[])", this,
+                        values);
 }
 
-void Mesh::INTERNAL_get_bounds(Bounds* value)
+Bounds Mesh::get_bounds()
 {
-    const AABB& box = NativeMesh(this).GetBounds();
-    *value = Bounds(Vector3(box.m_Center.x, box.m_Center.y, box.m_Center.z),
-                    Vector3(box.m_Extent.x * 2, box.m_Extent.y * 2, box.m_Extent.z * 2));
+    Bounds value;
+    INTERNAL_get_bounds(value);
+    return value;
 }
 
-void Mesh::INTERNAL_set_bounds(const Bounds* value)
+void Mesh::INTERNAL_get_bounds(Bounds& value)
 {
-    const Vector3 c = value->get_center(), e = value->get_extents();
-    NativeMesh(this).SetBounds(AABB(Vector3f(c.x, c.y, c.z), Vector3f(e.x, e.y, e.z)));
+    ZANTH_INTERNAL_CALL(void (*)(Mesh*, Bounds&), "ZanthEngine.Mesh::INTERNAL_get_bounds(ZanthEngine.Bounds&)", this,
+                        value);
+}
+
+void Mesh::INTERNAL_set_bounds(Bounds& value)
+{
+    ZANTH_INTERNAL_CALL(void (*)(Mesh*, Bounds&), "ZanthEngine.Mesh::INTERNAL_set_bounds(ZanthEngine.Bounds&)", this,
+                        value);
 }
 
 void Mesh::RecalculateBounds()
 {
-    MeshScripting::RecalculateBounds(NativeMesh(this));
+    ZANTH_INTERNAL_CALL(void (*)(Mesh*), "ZanthEngine.Mesh::RecalculateBounds()", this);
 }
 
 void Mesh::set_triangles(System::Array* values)
 {
-    MeshScripting::SetTriangles(NativeMesh(this), ArrayData<int32_t>(values), ArrayLength(values));
+    ZANTH_INTERNAL_CALL(void (*)(Mesh*, System::Array*), "ZanthEngine.Mesh::set_triangles(System.Int32[])", this, values);
 }
 
 void Mesh::MarkDynamic()
 {
-    MeshScripting::MarkDynamic(NativeMesh(this));
+    ZANTH_INTERNAL_CALL(void (*)(Mesh*), "ZanthEngine.Mesh::MarkDynamic()", this);
 }
 
 void RegisterMeshBindings(Script::Image* image)
 {
     Script::RegisterClass<Mesh>(image, [](Script::ClassBuilder<Mesh>& c) {
         c.Name("ZanthEngine", "Mesh").Parent<Object>().Sealed();
+        ZANTH_METHOD_AS(".ctor", &Mesh::Ctor);
         ZANTH_METHOD(Internal_Create);
         ZANTH_METHOD(set_vertices);
         ZANTH_METHOD(set_normals);
@@ -180,8 +283,8 @@ void RegisterMeshBindings(Script::Image* image)
         ZANTH_METHOD(set_uv);
         ZANTH_METHOD(set_uv2);
         ZANTH_METHOD(set_colors32);
-        ZANTH_METHOD(INTERNAL_get_bounds);
-        ZANTH_METHOD(INTERNAL_set_bounds);
+        ZANTH_METHOD(get_bounds);
+        ZANTH_METHOD(set_bounds);
         ZANTH_METHOD(RecalculateBounds);
         ZANTH_METHOD(set_triangles);
         ZANTH_METHOD(MarkDynamic);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/Geometry.h"
 
 class Mesh;
 struct AABB;
@@ -25,7 +26,9 @@ struct Bounds;
 
 struct Mesh : Object
 {
-    // The managed constructor's native half: a new engine mesh bound to this wrapper.
+    // The managed constructor: a new, empty engine mesh bound to this wrapper.
+    void Ctor() { Internal_Create(this); }
+    static Mesh* New();
     static void Internal_Create(Mesh* self);
     void set_vertices(System::Array* values);
     void set_normals(System::Array* values);
@@ -33,8 +36,10 @@ struct Mesh : Object
     void set_uv(System::Array* values);
     void set_uv2(System::Array* values);
     void set_colors32(System::Array* values);
-    void INTERNAL_get_bounds(Bounds* value);
-    void INTERNAL_set_bounds(const Bounds* value);
+    Bounds get_bounds();
+    void set_bounds(Bounds value) { INTERNAL_set_bounds(value); }
+    void INTERNAL_get_bounds(Bounds& value);
+    void INTERNAL_set_bounds(Bounds& value);
     void RecalculateBounds();
     void set_triangles(System::Array* values);
     void MarkDynamic();
@@ -42,6 +47,9 @@ struct Mesh : Object
 
 void RegisterMeshBindings(Script::Image* image);
 } // namespace ZanthEngine
+
+// The native halves of the Mesh calls.
+void RegisterMeshInternalCalls();
 
 // The native halves, callable without a managed wrapper: each checks readability first, as scripts see it.
 namespace MeshScripting

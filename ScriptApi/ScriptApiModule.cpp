@@ -15,6 +15,8 @@
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
 #include "ScriptApi/Physics2DBindings.h"
+#include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/TextureApi.h"
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/YieldInstructions.h"
 
@@ -76,9 +78,11 @@ void Startup()
     ZanthEngine::RegisterResourceClasses(s_Image);
     ZanthEngine::RegisterGUIStateObjects(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
+    ZanthEngine::RegisterTextureApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterPhysics2DClasses(s_Image);
     ZanthEngine::InstallPhysics2DScriptHooks();
+    ZanthEngine::RegisterRenderingApi(s_Image);
     ZanthEngine::RegisterAudioBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
@@ -90,5 +94,18 @@ Script::Image* GetScriptApiImage()
     return s_Image;
 }
 
-const EngineModule kScriptApiModule = {.name = "ScriptApi", .registerInternalCalls = &ZanthEngine::RegisterPhysics2DInternalCalls,
-                                       .startup = &Startup, .shutdown = &ZanthEngine::RemovePhysics2DScriptHooks};
+namespace
+{
+void RegisterScriptApiInternalCalls()
+{
+    RegisterMeshInternalCalls();
+    RegisterRenderingInternalCalls();
+    RegisterTextureInternalCalls();
+    ZanthEngine::RegisterPhysics2DInternalCalls();
+}
+} // namespace
+
+const EngineModule kScriptApiModule = {.name = "ScriptApi",
+                                       .registerInternalCalls = &RegisterScriptApiInternalCalls,
+                                       .startup = &Startup,
+                                       .shutdown = &ZanthEngine::RemovePhysics2DScriptHooks};

@@ -3,7 +3,6 @@
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Math/AnimationCurve.h"
-#include "Runtime/Math/Gradient.h"
 #include "Runtime/ScriptBehaviours/GUIStyleRecords.h"
 
 namespace ZanthEngine
@@ -48,13 +47,11 @@ void RegisterSerializedValueClasses(Script::Image* image)
         c.AbstractMethod<void()>("OnAfterDeserialize");
     });
     RegisterHandle<AnimationCurve>(image, "AnimationCurve");
-    RegisterHandle<Gradient>(image, "Gradient");
     RegisterHandle<RectOffset>(image, "RectOffset");
     RegisterHandle<GUIStyle>(image, "GUIStyle");
 }
 } // namespace ZanthEngine
 
 template struct ZanthEngine::NativeValueHandle<AnimationCurve>;
-template struct ZanthEngine::NativeValueHandle<Gradient>;
 template struct ZanthEngine::NativeValueHandle<RectOffset>;
 template struct ZanthEngine::NativeValueHandle<GUIStyle>;

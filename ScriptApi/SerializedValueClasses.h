@@ -2,7 +2,7 @@
 
 // The managed classes that script field serialization recognises beyond the attributes and the layer
 // mask (ScriptApi/Attributes.h, EngineObjects.h): the serialization callback interface and the thin handles of
-// the engine values AnimationCurve, Gradient, RectOffset and GUIStyle (each owns the native value
+// the engine values AnimationCurve, RectOffset and GUIStyle (Gradient is in TextureApi.h) (each owns the native value
 // behind its m_Ptr: made by its constructor, freed by its finalizer).
 
 #include <cstdint>
@@ -17,7 +17,6 @@ namespace Script
 struct Image;
 }
 class AnimationCurve;
-class Gradient;
 struct RectOffset;
 struct GUIStyle;
 
@@ -36,10 +35,6 @@ struct NativeValueHandle : System::Object
 };
 
 struct AnimationCurve : NativeValueHandle<::AnimationCurve>
-{
-    void Finalize() { Cleanup(); }
-};
-struct Gradient : NativeValueHandle<::Gradient>
 {
     void Finalize() { Cleanup(); }
 };

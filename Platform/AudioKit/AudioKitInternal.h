@@ -47,6 +47,11 @@ struct ChannelGroup::Data
     std::vector<DSP*> dsps;
     float volume = 1;
     std::vector<float> buffer;
+    // For the block being mixed: whether the group needs its own buffer (the master, or a chain that
+    // runs), the group whose buffer its input lands in, and the weight it lands with.
+    bool ownBuffer = true;
+    ChannelGroup* sink = nullptr;
+    float weight = 1;
 };
 
 struct DSP::Data

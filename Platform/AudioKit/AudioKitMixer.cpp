@@ -141,21 +141,61 @@ void RunChain(System::Impl& impl, ChannelGroup::Data& group, float* buffer, uint
     (void)impl;
 }
 
+bool HasRunningChain(const ChannelGroup::Data& group)
+{
+    for (const DSP* dsp : group.dsps)
+        if (dsp->m_Data->active && !dsp->m_Data->bypass)
+            return true;
+    return false;
+}
+
+// A group without a running chain only scales what it receives, so its input goes straight into the
+// nearest ancestor that keeps a buffer, weighted by the volumes on the way.
+void ResolveSinks(ChannelGroup& group, ChannelGroup* parentSink, float parentWeight, uint32_t frames)
+{
+    ChannelGroup::Data& data = *group.m_Data;
+    data.ownBuffer = parentSink == nullptr || HasRunningChain(data);
+    if (data.ownBuffer)
+    {
+        data.sink = &group;
+        data.weight = 1;
+        data.buffer.assign(size_t(frames) * 2, 0.0f);
+    }
+    else
+    {
+        data.sink = parentSink;
+        data.weight = parentWeight * data.volume;
+    }
+    for (ChannelGroup* child : data.children)
+        ResolveSinks(*child, data.sink, data.weight, frames);
+}
+
 void ProcessGroup(System::Impl& impl, ChannelGroup& group, uint32_t frames)
 {
     ChannelGroup::Data& data = *group.m_Data;
     for (ChannelGroup* child : data.children)
-    {
         ProcessGroup(impl, *child, frames);
-        const float* in = child->m_Data->buffer.data();
-        float* out = data.buffer.data();
-        for (size_t i = 0, n = size_t(frames) * 2; i < n; ++i)
-            out[i] += in[i];
-    }
+    if (!data.ownBuffer)
+        return;
     RunChain(impl, data, data.buffer.data(), frames);
-    if (data.volume != 1.0f)
-        for (float& s : data.buffer)
-            s *= data.volume;
+    float scale = data.volume;
+    float* out = nullptr;
+    if (data.parent != nullptr)
+    {
+        const ChannelGroup::Data& parent = *data.parent->m_Data;
+        scale *= parent.weight;
+        out = parent.sink->m_Data->buffer.data();
+    }
+    float* in = data.buffer.data();
+    if (out == nullptr)
+    {
+        if (scale != 1.0f)
+            for (size_t i = 0, n = size_t(frames) * 2; i < n; ++i)
+                in[i] *= scale;
+        return;
+    }
+    for (size_t i = 0, n = size_t(frames) * 2; i < n; ++i)
+        out[i] += in[i] * scale;
 }
 } // namespace
 
@@ -189,11 +229,7 @@ void Mixer::MixBlock(System& system, float* out)
     System::Impl& impl = *system.m_Impl;
     const uint32_t frames = impl.blockFrames;
     const uint64_t clock = impl.clock.load(std::memory_order_relaxed);
-    for (ChannelGroup* group : impl.groups)
-    {
-        group->m_Data->buffer.resize(size_t(frames) * 2);
-        std::fill(group->m_Data->buffer.begin(), group->m_Data->buffer.end(), 0.0f);
-    }
+    ResolveSinks(*impl.master, nullptr, 1.0f, frames);
     const Vector right = Cross(impl.listenerUp, impl.listenerForward);
     for (int index = 0; index < kMaxChannels; ++index)
     {
@@ -253,10 +289,10 @@ void Mixer::MixBlock(System& system, float* out)
                 rate *= std::clamp(factor, 0.5f, 2.0f);
             }
         }
-        gl *= volume;
-        gr *= volume;
         ChannelGroup* group = slot.group != nullptr ? slot.group : impl.master;
-        float* buffer = group->m_Data->buffer.data();
+        gl *= volume * group->m_Data->weight;
+        gr *= volume * group->m_Data->weight;
+        float* buffer = group->m_Data->sink->m_Data->buffer.data();
         bool alive = true;
         if (slot.sound != nullptr)
             alive = RenderSound(slot, *slot.sound, buffer, begin, end, rate, gl, gr);

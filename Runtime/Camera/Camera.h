@@ -99,6 +99,9 @@ public:
     int GetClearFlags() const { return int(m_ClearFlags); }
     void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
     uint32_t GetCullingMask() const { return m_CullingMask; }
+    // The layers that receive mouse events through this camera (run time only, every layer at first).
+    void SetEventMask(uint32_t mask) { m_EventMask = mask; }
+    uint32_t GetEventMask() const { return m_EventMask; }
     void SetDepth(float depth);
     float GetDepth() const { return m_Depth; }
     void SetRenderingPathSetting(int path) { m_RenderingPath = path; }
@@ -180,6 +183,7 @@ private:
     float m_OrthographicSize = 5.0f;
     float m_Depth = 0.0f;
     uint32_t m_CullingMask = 0xFFFFFFFFu;
+    uint32_t m_EventMask = 0xFFFFFFFFu;
     int32_t m_RenderingPath = -1;
     PPtr<RenderTexture> m_TargetTexture;
     uint32_t m_TargetDisplay = 0;

@@ -60,6 +60,40 @@ public:
         rect[0] = pixels.x, rect[1] = pixels.y, rect[2] = pixels.width, rect[3] = pixels.height;
         return true;
     }
+    // Raw mesh draws of scripts and effects use the view of the camera being rendered.
+    bool GetCurrentCameraView(float outMatrix[16]) override
+    {
+        RenderManager* manager = GetRenderManagerPtr();
+        Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
+        if (camera == nullptr)
+            return false;
+        std::memcpy(outMatrix, camera->GetWorldToCameraMatrix().GetPtr(), sizeof(float) * 16);
+        return true;
+    }
+    // Grab passes copy the current camera's render rectangle and size their texture by its pixel rectangle.
+    bool GetGrabPassCamera(GrabPassCamera& out) override
+    {
+        RenderManager* manager = GetRenderManagerPtr();
+        Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
+        if (camera == nullptr)
+            return false;
+        const Rectf pixels = camera->GetCameraRect(true);
+        out.pixelWidth = pixels.width;
+        out.pixelHeight = pixels.height;
+        // The whole intermediate target when the camera renders into one, else its pixel rectangle.
+        RenderTexture* current = camera->GetCurrentRenderTarget();
+        const Rectf render = current != nullptr && current != camera->GetTargetTexture()
+                                 ? Rectf(0, 0, float(current->GetWidth()), float(current->GetHeight()))
+                                 : camera->GetCameraRect(false);
+        const RectInt whole = RectfToRectInt(render);
+        out.renderRect[0] = whole.x;
+        out.renderRect[1] = whole.y;
+        out.renderRect[2] = whole.width;
+        out.renderRect[3] = whole.height;
+        std::memcpy(out.projection, camera->GetProjectionMatrix().GetPtr(), sizeof(out.projection));
+        out.hdr = camera->GetHDR();
+        return true;
+    }
     // The pool destroyed its textures: the grab passes' ones are gone too.
     void ClearGrabPassTextures() override { Pass::ResetGrabTextures(); }
 };
@@ -74,42 +108,6 @@ void RenderCameraThroughLoop(Camera& camera, CameraCullRecord& record)
 // The sky of the camera's Skybox component, else of the render settings.
 void DrawCameraSky(Camera& camera) { RenderSkybox(GetCameraSkyboxMaterial(camera), camera); }
 
-// Raw mesh draws of scripts and effects use the view of the camera being rendered.
-bool CurrentCameraView(float outMatrix[16])
-{
-    RenderManager* manager = GetRenderManagerPtr();
-    Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
-    if (camera == nullptr)
-        return false;
-    std::memcpy(outMatrix, camera->GetWorldToCameraMatrix().GetPtr(), sizeof(float) * 16);
-    return true;
-}
-
-// Grab passes copy the current camera's render rectangle and size their texture by its pixel rectangle.
-bool CurrentGrabPassCamera(GrabPassCamera& out)
-{
-    RenderManager* manager = GetRenderManagerPtr();
-    Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
-    if (camera == nullptr)
-        return false;
-    const Rectf pixels = camera->GetCameraRect(true);
-    out.pixelWidth = pixels.width;
-    out.pixelHeight = pixels.height;
-    // The whole intermediate target when the camera renders into one, else its pixel rectangle.
-    RenderTexture* current = camera->GetCurrentRenderTarget();
-    const Rectf render = current != nullptr && current != camera->GetTargetTexture()
-                             ? Rectf(0, 0, float(current->GetWidth()), float(current->GetHeight()))
-                             : camera->GetCameraRect(false);
-    const RectInt whole = RectfToRectInt(render);
-    out.renderRect[0] = whole.x;
-    out.renderRect[1] = whole.y;
-    out.renderRect[2] = whole.width;
-    out.renderRect[3] = whole.height;
-    std::memcpy(out.projection, camera->GetProjectionMatrix().GetPtr(), sizeof(out.projection));
-    out.hdr = camera->GetHDR();
-    return true;
-}
-
 void StartupCamera()
 {
     CreateLODGroupManager();
@@ -118,8 +116,6 @@ void StartupCamera()
     SetIBatchRendering(&GetRendererBatching());
     SetCameraRenderLoop(&RenderCameraThroughLoop);
     SetCameraSkyboxRenderer(&DrawCameraSky);
-    SetCurrentCameraViewSource(&CurrentCameraView);
-    SetGrabPassCameraSource(&CurrentGrabPassCamera);
 }
 
 void ShutdownCamera()
@@ -127,8 +123,6 @@ void ShutdownCamera()
     SetIBatchRendering(nullptr);
     SetCameraRenderLoop(nullptr);
     SetCameraSkyboxRenderer(nullptr);
-    SetCurrentCameraViewSource(nullptr);
-    SetGrabPassCameraSource(nullptr);
     SetIRendering(nullptr);
     CleanupIntermediateRenderers();
     CleanupLODGroupManager();

@@ -35,7 +35,8 @@ int gThreadingMode = 0;
 int gSelectedRenderingAPI = 0;
 int gSurfaceWidth = 0;
 int gSurfaceHeight = 0;
-GfxSkinningHooks gSkinningHooks;
+IGfxSkinning gNoSkinning;
+IGfxSkinning* gSkinning = &gNoSkinning;
 
 GfxDeviceMaker gMakers[32] = {};
 
@@ -49,8 +50,7 @@ const char kNoRecording[] = "GfxDevice does not support recording";
 
 int RunSkinJob(void* job)
 {
-    if (gSkinningHooks.runJob)
-        gSkinningHooks.runJob(job);
+    gSkinning->RunJob(job);
     return 0;
 }
 
@@ -93,11 +93,16 @@ intptr_t TextureIdMap::QueryNativeTexture(TextureID id)
     return it != gTextureMap->entries.end() ? it->second : 0;
 }
 
-// --- Hooks ---
+// --- Skinning and native callbacks ---
 
-void SetGfxSkinningHooks(const GfxSkinningHooks& hooks)
+IGfxSkinning& GetIGfxSkinning()
 {
-    gSkinningHooks = hooks;
+    return *gSkinning;
+}
+
+void SetIGfxSkinning(IGfxSkinning* skinning)
+{
+    gSkinning = skinning != nullptr ? skinning : &gNoSkinning;
 }
 
 void RegisterNativeRenderCallback(NativeRenderCallback callback)
@@ -234,7 +239,7 @@ bool GfxDevice::SkinMesh(const SkinMeshInfo& skin, VBO* vbo)
             return false;
         output = stream.buffer;
     }
-    void* job = gSkinningHooks.copyJob ? gSkinningHooks.copyJob(skin, output) : nullptr;
+    void* job = gSkinning->CopyJob(skin, output);
     if (job == nullptr)
     {
         if (vbo)
@@ -265,8 +270,7 @@ int GfxDevice::EndSkinning()
         {
             if (entry.target)
                 entry.target->UnmapVertexStream(0);
-            if (gSkinningHooks.releaseJob)
-                gSkinningHooks.releaseJob(entry.job);
+            gSkinning->ReleaseJob(entry.job);
             ++count;
         }
         m_SkinJobs->entries.clear();

@@ -44,24 +44,32 @@ struct BatchIndexData
     uint32_t count = 0;
 };
 
-// The skinning work of the meshes module, run on the job scheduler by BeginSkinning / SkinMesh /
-// EndSkinning. Null hooks drop every job.
-struct GfxSkinningHooks
+// The CPU skinning work of the module that skins meshes, run on the job scheduler by BeginSkinning /
+// SkinMesh / EndSkinning. The default makes no job, so every skin is dropped until a module installs it.
+class IGfxSkinning
 {
-    // A heap copy of the input holding its output (may be null: no target buffer).
-    void* (*copyJob)(const SkinMeshInfo& info, void* outVertices) = nullptr;
-    // Runs one copied job.
-    void (*runJob)(void* job) = nullptr;
+public:
+    virtual ~IGfxSkinning() = default;
+    // A heap copy of the input holding its output (may be null: no target buffer); null: no job.
+    virtual void* CopyJob(const SkinMeshInfo& info, void* outVertices)
+    {
+        (void)info, (void)outVertices;
+        return nullptr;
+    }
+    // Runs one copied job (on any thread).
+    virtual void RunJob(void* job) { (void)job; }
     // Frees a copied job.
-    void (*releaseJob)(void* job) = nullptr;
+    virtual void ReleaseJob(void* job) { (void)job; }
 };
-void SetGfxSkinningHooks(const GfxSkinningHooks& hooks);
+IGfxSkinning& GetIGfxSkinning();
+// Installs the skinning (null puts the default back).
+void SetIGfxSkinning(IGfxSkinning* skinning);
 
-// Writes one sprite's 20-byte source vertices (position, texture coordinate) into a chunk; set by the
-// meshes module. Arguments: matrix, source, count, destination, stride, colour, has normal, has tangent.
-typedef void (*SpriteVertexWriter)(const float m[16], const uint8_t* src, int vertexCount, uint8_t* dst,
-                                   uint32_t stride, uint32_t color, bool hasNormal, bool hasTangent);
-void SetSpriteVertexWriter(SpriteVertexWriter writer);
+// Writes sprite source vertices (20 bytes: position, uv) transformed by a matrix into a chunk of the
+// given stride: position, then the negated z axis as normal when asked, the colour, uv, then the x axis
+// with w = -1 as tangent (the dynamic sprite batches write with it).
+void TransformSpriteVertices(const float matrix[16], const uint8_t* source, int vertexCount, uint8_t* destination,
+                             uint32_t stride, uint32_t color, bool hasNormal, bool hasTangent);
 
 // Native rendering callbacks run by GfxDevice::RunNativeRenderCallbacks with the event id.
 typedef void (*NativeRenderCallback)(int eventID);

@@ -16,6 +16,7 @@
 #include "Runtime/Materials/ShaderBuild.h"
 #include "Runtime/Materials/ShaderPrograms.h"
 #include "Runtime/Materials/SubShader.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Shaders/ShaderSystemGlobals.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ParserPass.h"
@@ -692,7 +693,6 @@ bool Pass::IsSupported(const PropertySheet* sheet, const char* shaderName)
 
 namespace
 {
-GrabPassCameraSource gGrabPassCameraSource = nullptr;
 
 // The grab textures of the camera being rendered, held by instance id: the pool may destroy them.
 struct NamedGrabTexture
@@ -721,7 +721,6 @@ void ReturnGrabTexture(InstanceID id)
 }
 } // namespace
 
-void SetGrabPassCameraSource(GrabPassCameraSource source) { gGrabPassCameraSource = source; }
 
 void Pass::ReleaseGrabTextures()
 {
@@ -751,7 +750,7 @@ RenderTexture* Pass::GetGrabTexture(int nameID)
 void Pass::ApplyGrabPass()
 {
     GrabPassCamera camera;
-    if (gGrabPassCameraSource == nullptr || !gGrabPassCameraSource(camera))
+    if (!GetIRendering().GetGrabPassCamera(camera))
         return;
     int width, height;
     if (RenderTexture* active = RenderTexture::GetActive())

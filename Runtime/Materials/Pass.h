@@ -212,18 +212,6 @@ private:
     int m_RefCount = 1;
 };
 
-// What a grab pass needs of the camera being rendered; the camera module installs the source.
-struct GrabPassCamera
-{
-    float pixelWidth = 0.0f;  // the camera's pixel rectangle
-    float pixelHeight = 0.0f;
-    int renderRect[4] = {};   // the render rectangle in whole pixels: x, y, width, height
-    float projection[16] = {};
-    bool hdr = false;
-};
-// False when no camera renders; without a source grab passes do nothing.
-typedef bool (*GrabPassCameraSource)(GrabPassCamera& out);
-void SetGrabPassCameraSource(GrabPassCameraSource source);
 
 // Fixed-function state from property-bound values: the recording device stores the unresolved values
 // with the sheet, any other device gets them resolved.

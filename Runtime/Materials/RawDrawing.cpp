@@ -11,11 +11,10 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/SubShader.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 
 namespace
 {
-CurrentCameraViewSource gCameraView = nullptr;
-
 struct Matrix
 {
     float m[16];
@@ -62,11 +61,6 @@ void LoadOrthoProjection(GfxDevice& device)
 }
 } // namespace
 
-void SetCurrentCameraViewSource(CurrentCameraViewSource source)
-{
-    gCameraView = source;
-}
-
 void DrawSubmeshRaw(VBO& vbo, Mesh& mesh, const ChannelBindings& channels, int submesh)
 {
     if (mesh.GetSubMeshCount() == 0)
@@ -83,7 +77,7 @@ void DrawMeshWithMatrix(const ChannelBindings& channels, Mesh& mesh, const float
     const Matrix view(device.GetViewMatrix());
     const Matrix world(device.GetWorldMatrix());
     float cameraView[16];
-    if (gCameraView && gCameraView(cameraView))
+    if (GetIRendering().GetCurrentCameraView(cameraView))
         device.SetViewMatrix(cameraView);
     device.SetWorldMatrixAndType(matrix, transformType);
     if (submesh == -1)

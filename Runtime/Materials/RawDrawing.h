@@ -29,6 +29,3 @@ void ClearRenderTarget(uint32_t flags, const float color[4], float depth, int st
 // 8 passes in its active subshader; otherwise nothing happens).
 void ClearWithQuad(uint32_t flags, const float color[4]);
 
-// The camera module answers with the current camera's world-to-camera matrix; false when no camera renders.
-typedef bool (*CurrentCameraViewSource)(float outMatrix[16]);
-void SetCurrentCameraViewSource(CurrentCameraViewSource source);

@@ -52,7 +52,8 @@ public:
     // The scripts' mouse messages ("DoSendMouseEvents"), told whether the GUI used the mouse.
     virtual void SendMouseEvents(bool mouseUsedByGUI) { (void)mouseUsedByGUI; }
     // A script behaviour's own GUI state: made on first use (null: none), freed with the behaviour, made
-    // current for its OnGUI (the previous one is returned for restoring).
+    // current for its OnGUI (the previous one is returned for restoring; after an exception in OnGUI the
+    // clip stack is emptied without its balance checks).
     virtual void* CreateGUIState() { return nullptr; }
     virtual void DestroyGUIState(void* state) { (void)state; }
     virtual void* BeginGUIState(void* state)
@@ -60,7 +61,7 @@ public:
         (void)state;
         return nullptr;
     }
-    virtual void EndGUIState(void* previous) { (void)previous; }
+    virtual void EndGUIState(void* previous, bool afterException) { (void)previous, (void)afterException; }
     // The type of the event being handled (12: used).
     virtual int GetCurrentEventType() { return 0; }
     // Queues a copy of a GUI input event for the frame's GUI passes (an Ignore event is dropped).

@@ -20,6 +20,16 @@ struct ScriptImageFilter
     bool opaque;
 };
 
+// What a grab pass needs of the camera being rendered.
+struct GrabPassCamera
+{
+    float pixelWidth = 0.0f; // the camera's pixel rectangle
+    float pixelHeight = 0.0f;
+    int renderRect[4] = {}; // the render rectangle in whole pixels: x, y, width, height
+    float projection[16] = {};
+    bool hdr = false;
+};
+
 // Cameras, screenshots and lightmaps.
 class IRendering
 {
@@ -31,6 +41,18 @@ public:
     virtual bool GetCurrentCameraPixelRect(int rect[4])
     {
         (void)rect;
+        return false;
+    }
+    // The rendering camera's world-to-camera matrix (raw mesh draws use its view); false: none renders.
+    virtual bool GetCurrentCameraView(float outMatrix[16])
+    {
+        (void)outMatrix;
+        return false;
+    }
+    // The rendering camera as a grab pass needs it; false when none renders (the grab does nothing).
+    virtual bool GetGrabPassCamera(GrabPassCamera& out)
+    {
+        (void)out;
         return false;
     }
     virtual void ClearGrabPassTextures() {}

@@ -42,7 +42,7 @@ void DestroyBuiltinResourceTableNow()
     gTable = nullptr;
 }
 
-const char* const kGameSkinImages[26] = {
+const char* const kGameSkinImages[kGameSkinImageCount] = {
     "GameSkin/box.png", "GameSkin/button active.png", "GameSkin/button hover.png", "GameSkin/button on hover.png",
     "GameSkin/button on.png", "GameSkin/button.png", "GameSkin/horizontal scrollbar thumb.png",
     "GameSkin/horizontal scrollbar.png", "GameSkin/horizontalslider.png", "GameSkin/slider thumb active.png",
@@ -53,6 +53,11 @@ const char* const kGameSkinImages[26] = {
     "GameSkin/window.png", "GameSkin/textfield.png", "GameSkin/textfield on.png", "GameSkin/textfield hover.png",
 };
 } // namespace
+
+const char* GetGameSkinImageName(int index)
+{
+    return index >= 0 && index < kGameSkinImageCount ? kGameSkinImages[index] : "";
+}
 
 void BuiltinResourceTable::RegisterResource(int32_t fileID, const char* name, const char* className)
 {
@@ -127,8 +132,8 @@ void BuiltinResourceTable::RegisterResources()
     };
     for (const auto& row : rows)
         RegisterResource(row.fileID, row.name, row.className);
-    for (int i = 0; i < 26; ++i)
-        RegisterResource(11001 + i, kGameSkinImages[i], "Texture2D");
+    for (int i = 0; i < kGameSkinImageCount; ++i)
+        RegisterResource(kGameSkinFirstFileID + i, kGameSkinImages[i], "Texture2D");
     RegisterResource(11998, "DeveloperConsole", "ScriptAsset");
     RegisterResource(11999, "UserAuthorizationDialog", "ScriptAsset");
     RegisterResource(12000, "Terrain", "ScriptAsset");

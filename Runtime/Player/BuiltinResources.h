@@ -46,6 +46,14 @@ private:
     bool m_Sorted = false;
 };
 
+// The names of the default skin's 26 textures, at local ids 11001 and up in this order.
+enum
+{
+    kGameSkinImageCount = 26,
+    kGameSkinFirstFileID = 11001,
+};
+const char* GetGameSkinImageName(int index);
+
 // The process-wide table: empty until InitializeBuiltinResources.
 BuiltinResourceTable& GetBuiltinResourceTable();
 // Fills the table; called once from the graphics start-up.

@@ -30,18 +30,12 @@ public:
 };
 RendererTextMeshes gRendererTextMeshes;
 
-// The batches of mesh and sprite renderers draw through their classes' own batch draws (the camera
-// module's batching reaches them by the renderer base); the sprite writer serves the device's sprite
-// batches.
-void StartupRenderers()
-{
-    SetSpriteVertexWriter(&TransformSpriteVertices);
-    SetITextMeshes(&gRendererTextMeshes);
-}
+// The batches of mesh and sprite renderers draw through their classes' own batch draws: the camera
+// module's batching reaches them by the renderer base.
+void StartupRenderers() { SetITextMeshes(&gRendererTextMeshes); }
 
 void ShutdownRenderers()
 {
-    SetSpriteVertexWriter(nullptr);
     if (&GetITextMeshes() == &gRendererTextMeshes)
         SetITextMeshes(nullptr);
 }

@@ -74,38 +74,7 @@ size_t SplitSpriteBatches(const uint32_t* indexCounts, const uint32_t* vertexCou
     return runs;
 }
 
-void TransformSpriteVertices(const float matrix[16], const uint8_t* source, int vertexCount, uint8_t* destination,
-                             uint32_t stride, uint32_t color, bool hasNormal, bool hasTangent)
-{
-    // Column-major: the point transform written out, so that the loop keeps the matrix in registers.
-    const float m0 = matrix[0], m1 = matrix[1], m2 = matrix[2];
-    const float m4 = matrix[4], m5 = matrix[5], m6 = matrix[6];
-    const float m8 = matrix[8], m9 = matrix[9], m10 = matrix[10];
-    const float m12 = matrix[12], m13 = matrix[13], m14 = matrix[14];
-    const float normal[3] = {-m8, -m9, -m10};
-    const float tangent[4] = {m0, m1, m2, -1.0f};
-    for (int v = 0; v < vertexCount; ++v)
-    {
-        const uint8_t* src = source + size_t(v) * sizeof(SpriteVertex);
-        uint8_t* dst = destination + size_t(v) * stride;
-        float in[5];
-        std::memcpy(in, src, sizeof(in));
-        const float p[3] = {m0 * in[0] + m4 * in[1] + m8 * in[2] + m12, m1 * in[0] + m5 * in[1] + m9 * in[2] + m13,
-                            m2 * in[0] + m6 * in[1] + m10 * in[2] + m14};
-        std::memcpy(dst, p, 12);
-        dst += 12;
-        if (hasNormal)
-        {
-            std::memcpy(dst, normal, 12);
-            dst += 12;
-        }
-        std::memcpy(dst, &color, 4);
-        std::memcpy(dst + 4, in + 3, 8);
-        dst += 12;
-        if (hasTangent)
-            std::memcpy(dst, tangent, 16);
-    }
-}
+static_assert(sizeof(SpriteVertex) == 20, "the device's sprite writer reads 20-byte vertices");
 
 void SpriteRenderer::RegisterClass() { RegisterObjectClass<SpriteRenderer>(kConcreteClass); }
 

@@ -85,8 +85,5 @@ struct SpriteBatchRun
 size_t SplitSpriteBatches(const uint32_t* indexCounts, const uint32_t* vertexCounts, size_t count,
                           SpriteBatchRun* outRuns);
 
-// Writes sprite source vertices (position, uv) transformed by a matrix into a chunk: position, then
-// the negated z axis as normal when asked, the colour, uv, then the x axis with w = -1 as tangent.
-void TransformSpriteVertices(const float matrix[16], const uint8_t* source, int vertexCount, uint8_t* destination,
-                             uint32_t stride, uint32_t color, bool hasNormal, bool hasTangent);
+// The sprites' vertex writer is the device's (TransformSpriteVertices in GfxDevice.h).
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The native values behind the managed RectOffset and GUIStyle, as far as script data stores them.
-// The immediate-mode GUI builds on these records; here they only carry what is serialized.
+// The native values behind the managed RectOffset, GUIStyleState and GUIStyle. Script data stores them
+// (the transfers below); the immediate-mode GUI draws and measures with them.
 
 #include <cstdint>
 
@@ -48,6 +48,7 @@ struct GUIStyle
     int32_t textClipping = 0;
     int32_t imagePosition = 0;
     Vector2f contentOffset{0.0f, 0.0f};
+    Vector2f clipOffset{0.0f, 0.0f}; // set by scrolling text fields; not serialized
     float fixedWidth = 0.0f;
     float fixedHeight = 0.0f;
     uint8_t stretchWidth = 1;

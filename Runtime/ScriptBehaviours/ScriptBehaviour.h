@@ -112,6 +112,8 @@ public:
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
     bool IsInGUIList() const { return m_GUINode.IsInList(); }
+    // The behaviour's control-id list of the GUI module, made on first request.
+    void* GetGUIIDList();
     bool IsInRenderObjectList() const { return m_RenderObjectNode.IsInList(); }
 
 private:

@@ -163,6 +163,13 @@ uint32_t ScriptBehaviour::CalculateSupportedMessages()
     return mask;
 }
 
+void* ScriptBehaviour::GetGUIIDList()
+{
+    if (m_GUIState == nullptr)
+        m_GUIState = GetIGUI().CreateGUIState();
+    return m_GUIState;
+}
+
 bool ScriptBehaviour::DoGUI(int layoutType, int skinMode)
 {
     ScriptingObjectPtr instance = GetInstance();
@@ -175,9 +182,7 @@ bool ScriptBehaviour::DoGUI(int layoutType, int skinMode)
             return false;
     }
     IGUI& gui = GetIGUI();
-    if (m_GUIState == nullptr)
-        m_GUIState = gui.CreateGUIState();
-    void* previous = gui.BeginGUIState(m_GUIState);
+    void* previous = gui.BeginGUIState(GetGUIIDList());
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
     int id = GetInstanceID();
     if (common.beginGUI != nullptr)
@@ -205,7 +210,7 @@ bool ScriptBehaviour::DoGUI(int layoutType, int skinMode)
             end.arguments.AddInt(layoutType);
             CallScriptingInvocationChecked(end);
         }
-        gui.EndGUIState(previous);
+        gui.EndGUIState(previous, false);
         return eventUsed();
     }
     // The managed GUI side may take the exception over (it ends the layout it was in).
@@ -218,7 +223,7 @@ bool ScriptBehaviour::DoGUI(int layoutType, int skinMode)
         end.arguments.AddObject(reinterpret_cast<ScriptingObjectPtr>(exception));
         handled = CallScriptingInvocationReturningBool(end);
     }
-    gui.EndGUIState(previous);
+    gui.EndGUIState(previous, true);
     if (handled)
         return eventUsed();
     LogScriptingException(exception, id, "");

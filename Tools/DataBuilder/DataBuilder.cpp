@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -45,6 +47,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontRasterizer.h"
 #include "Runtime/Text/SystemFontTable.h"
+#include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/ScriptBehaviourWriter.h"
 
@@ -162,6 +165,58 @@ Texture2D* MakeImage(Scene& scene, const char* name, int width, int height,
     return texture;
 }
 
+// The default GUI skin's pictures, drawn here: a frame around a fill whose shade says the state (hover
+// lighter, active darker, "on" bluer); toggles carry a check when on, thumbs are solid knobs, tracks
+// thin bars. Names and order are the built-in table's.
+Texture2D* MakeGameSkinImage(Scene& scene, const char* path)
+{
+    const std::string name(path);
+    auto has = [&name](const char* word) { return name.find(word) != std::string::npos; };
+    const bool on = has(" on"), hover = has("hover"), active = has("active");
+    int width = 12, height = 12, border = 2;
+    float shade = 0.35f, alpha = 1.0f;
+    if (has("box"))
+    {
+        shade = 0.1f;
+        alpha = 0.6f;
+    }
+    else if (has("window"))
+    {
+        width = height = 24;
+        border = 4;
+        shade = 0.15f;
+        alpha = 0.85f;
+    }
+    else if (has("textfield"))
+        shade = 0.05f;
+    else if (has("toggle"))
+        width = height = 14;
+    else if (has("thumb"))
+        shade = 0.6f;
+    else if (has("scrollbar") || has("slider"))
+    {
+        shade = 0.2f;
+        width = has("vertical") ? 6 : 12;
+        height = has("vertical") ? 12 : 6;
+        border = 1;
+    }
+    if (hover)
+        shade += 0.15f;
+    if (active)
+        shade -= 0.1f;
+    const bool check = has("toggle") && on;
+    return MakeImage(scene, path, width, height, [=](int x, int y) {
+        const bool frame = x < border || y < border || x >= width - border || y >= height - border;
+        float r = shade, g = shade, b = shade + (on ? 0.2f : 0.0f);
+        if (frame)
+            r = g = b = std::min(shade + 0.3f, 1.0f);
+        if (check && std::abs((x - 3) - (height - 1 - y)) <= 1 && x >= 3 && x < width - 3 && y >= 3 && y < height - 3)
+            r = g = b = 0.95f;
+        auto byte = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        return ColorRGBA32{byte(r), byte(g), byte(b), byte(frame ? 1.0f : alpha)};
+    });
+}
+
 // The sprite pictures, white so that the renderers' tints colour them: a framed tile, the hero (a
 // block with eyes), a coin (a disc whose transparent corners give it a tight mesh) and a wall brick.
 enum SampleSprite
@@ -172,6 +227,29 @@ enum SampleSprite
     kBrickSprite,
     kSampleSpriteCount
 };
+
+// The packer makes ARGB32 atlases, which the OpenGL ES device cannot sample and converts at every upload;
+// the sample's atlas is stored as RGBA32, the same pixels in the order the device takes.
+bool StoreAtlasAsRGBA32(Texture2D& atlas)
+{
+    if (atlas.GetTextureFormat() == RGBA32)
+        return true;
+    const int width = atlas.GetWidth(), height = atlas.GetHeight();
+    const bool mipMaps = atlas.HasMipMaps();
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    if (!atlas.CopyLevelToRGBA32(0, pixels.data()) ||
+        !atlas.InitTexture(width, height, RGBA32, mipMaps ? Texture2D::kMipMapFlag : 0, 1))
+        return false;
+    ImageReference image;
+    if (!atlas.GetImageReference(&image, 0, 0))
+        return false;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.GetImageData() + size_t(y) * size_t(image.GetRowBytes()), pixels.data() + size_t(y) * width * 4,
+                    size_t(width) * 4);
+    if (mipMaps)
+        atlas.RebuildMipMap();
+    return true;
+}
 
 std::vector<Texture2D*> MakeSpriteImages(Scene& scene)
 {
@@ -377,8 +455,10 @@ bool BuildSampleData(const std::string& folder)
     {
         int32_t fileID;
         const char* name;
-    } builtinShaders[] = {{17, "Internal-ErrorShader.shader"}, {68, "Internal-Clear.shader"},
-                          {9002, "Internal-GUITexture.shader"}, {10101, "Font.shader"}, {10753, "Sprites-Default.shader"}};
+    } builtinShaders[] = {{17, "Internal-ErrorShader.shader"},        {68, "Internal-Clear.shader"},
+                          {9000, "Internal-GUITextureClip.shader"},    {9001, "Internal-GUITextureClipText.shader"},
+                          {9002, "Internal-GUITexture.shader"},        {10101, "Font.shader"},
+                          {10753, "Sprites-Default.shader"}};
     bool read = true;
     Shader* spriteShader = nullptr;
     Shader* fontShader = nullptr;
@@ -401,6 +481,8 @@ bool BuildSampleData(const std::string& folder)
     resources.AddAt(10754, *spriteMaterial);
     if (!AddBuiltinFont(scene, resources, *fontShader))
         return false;
+    for (int i = 0; i < kGameSkinImageCount; ++i)
+        resources.AddAt(kGameSkinFirstFileID + i, *MakeGameSkinImage(scene, GetGameSkinImageName(i)));
 
     // The global managers; the script manager opens the engine API's image and the sample's.
     PlayerSettings* player = scene.Keep(Make<PlayerSettings>());
@@ -445,7 +527,8 @@ bool BuildSampleData(const std::string& folder)
     atlas->SetName("SampleAtlas");
     atlas->InitTexture(4, 4, RGBA32, 0, 1);
     Rectf rects[kSampleSpriteCount];
-    if (!PackTextures(atlas, 256, kSampleSpriteCount, images.data(), rects, 2, false, false))
+    if (!PackTextures(atlas, 256, kSampleSpriteCount, images.data(), rects, 2, false, false) ||
+        !StoreAtlasAsRGBA32(*atlas))
     {
         ZANTH_LOG_ERROR("The sample's sprite images do not fit an atlas");
         return false;

@@ -17,6 +17,7 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/TimeManager.h"
 
 namespace
 {
@@ -312,5 +313,89 @@ TEST(AudioPlayback, ALSANullDevicePlaysASourceToItsEnd)
     }
     EXPECT_FALSE(source.IsPlaying());
     EXPECT_GE(world.Clock(), 2048u);
+}
+} // namespace
+
+namespace
+{
+// The mixer thread reads the distance settings through the roll-off callback while the main thread
+// changes them (run under ThreadSanitizer as well).
+TEST(AudioPlayback, RolloffSettingsChangeWhileTheMixerThreadReadsThem)
+{
+    AudioWorld::Settings settings;
+    settings.output = AudioKit::kOutputSilent;
+    AudioWorld world(settings);
+    world.AddListener(world.MakeObject("listener"));
+    AudioClip& clip = world.MakeClip(AudioTone(440, 0.5f, 44100), true);
+    AudioSource& source = world.AddSource(world.MakeObject("moving", Vector3f(0, 0, 3)), &clip);
+    source.SetLoop(true);
+    source.Play(0);
+    const uint64_t start = world.Clock();
+    for (int i = 0; world.Clock() < start + 8 * 1024 && i < 20000; ++i)
+    {
+        source.SetRolloffMode(i % 3);
+        source.SetMinDistance(float(i % 4));
+        source.SetMaxDistance(10.0f + float(i % 7));
+        source.GetCustomRolloffCurve().AddKey(AnimationCurve::KeyframeType(0.5f + float(i % 100) * 0.001f, 0.5f));
+        source.RefreshRolloffSettings();
+        world.Update();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_GE(world.Clock(), start + 8 * 1024);
+    EXPECT_TRUE(source.IsPlaying());
+}
+} // namespace
+
+namespace
+{
+TEST(AudioPlayback, MovementPerStepBecomesTheVelocityAndAFirstUpdateIsStill)
+{
+    AudioWorld world;
+    world.time->SetCaptureFrameRate(60);
+    world.time->Update();
+    world.time->Update();
+    ASSERT_NEAR(world.time->GetInvDeltaTime(), 60, 0.01);
+    GameObject& ears = world.MakeObject("ears");
+    world.AddListener(ears);
+    GameObject& object = world.MakeObject("mover", Vector3f(0, 0, 5));
+    AudioSource& source = world.AddSource(object, &world.MakeClip(AudioTone(440, 0.5f, 44100), true));
+    source.Play(0);
+    world.Update();
+    AudioKit::Vector position, velocity, forward, up;
+    world.manager->GetKitSystem()->get3DListenerAttributes(0, &position, &velocity, &forward, &up);
+    EXPECT_FLOAT_EQ(velocity.z, 0);
+    EXPECT_FLOAT_EQ(forward.z, 1);
+    EXPECT_FLOAT_EQ(up.y, 1);
+    object.GetTransform().SetPosition(Vector3f(0, 0, 6));
+    ears.GetTransform().SetPosition(Vector3f(0, 0, 1));
+    world.Update();
+    source.GetMainChannel().get3DAttributes(&position, &velocity);
+    EXPECT_NEAR(velocity.z, 60, 0.01);
+    EXPECT_FLOAT_EQ(position.z, 6);
+    world.manager->GetKitSystem()->get3DListenerAttributes(0, &position, &velocity, nullptr, nullptr);
+    EXPECT_NEAR(velocity.z, 60, 0.01);
+}
+
+TEST(AudioPlayback, AChangedSpeakerModeReloadsTheKit)
+{
+    AudioWorld world;
+    GameObject& object = world.MakeObject("reloaded");
+    AudioSource& source = world.AddSource(object, &world.MakeClip(AudioTone(440, 0.5f, 44100)));
+    EngineString error;
+    AudioLowPassFilter* filter = static_cast<AudioLowPassFilter*>(AddComponent(object, ClassID(AudioLowPassFilter), nullptr, &error));
+    source.Play(0);
+    ASSERT_TRUE(source.IsPlaying());
+    AudioKit::ChannelGroup* before = world.manager->GetChannelGroupFXUseVolume();
+    world.manager->SetSpeakerMode(1);
+    world.manager->AwakeFromLoad(AwakeFromLoadMode(0));
+    EXPECT_EQ(world.manager->GetActiveSpeakerMode(), 1);
+    EXPECT_NE(world.manager->GetChannelGroupFXUseVolume(), nullptr);
+    EXPECT_FALSE(source.IsPlaying());
+    // The source set its groups up again, with its filter's new unit in its wet group.
+    AudioKit::ChannelGroup* parent = nullptr;
+    source.GetWetGroup()->getParentGroup(&parent);
+    EXPECT_EQ(parent, world.manager->GetChannelGroupFXUseVolume());
+    (void)before;
+    EXPECT_NE(filter->GetExistingDSP(), nullptr);
 }
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -123,5 +126,28 @@ TEST(AudioScripts, TheManagedSourceReachesTheEngineSource)
     managed->PlayOneShot(nullptr, 1);
     EXPECT_THROW(managed->PlayOneShot(managedClip, 1), System::Exception*);
     EXPECT_THROW(managed->get_volume(), System::Exception*);
+}
+} // namespace
+
+namespace
+{
+// On a real output the filter script runs on the mixer thread, attached to the script runtime per call.
+TEST(AudioScripts, FilterScriptsRunOnTheMixerThread)
+{
+    AudioWorld::Settings settings;
+    settings.output = AudioKit::kOutputSilent;
+    AudioWorld world(settings);
+    GameObject& object = world.MakeObject("threaded");
+    world.AddListener(object);
+    world.AddScript(object, ToneFilterScript());
+    AudioSource& source = world.AddSource(object, nullptr);
+    source.Play(0);
+    world.Update();
+    // Waits on the count, not on a duration: the bound only ends a broken run.
+    for (int i = 0; i < 20000 && LastFilterScriptRecord().calls < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(LastFilterScriptRecord().calls, 3);
+    EXPECT_EQ(LastFilterScriptRecord().channels, 2);
+    source.Stop(true);
 }
 } // namespace

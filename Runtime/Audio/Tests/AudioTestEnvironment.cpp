@@ -47,6 +47,8 @@ namespace AudioTestScripts
 {
 AudioFilterScriptRecord gRecord;
 std::atomic<int> gCalls{0};
+std::atomic<int> gLength{0};
+std::atomic<int> gChannels{0};
 
 struct ToneFilter : ZanthEngine::ScriptBehaviour
 {
@@ -55,8 +57,8 @@ struct ToneFilter : ZanthEngine::ScriptBehaviour
         float* samples = data->Elements<float>();
         for (uintptr_t i = 0; i < data->length; ++i)
             samples[i] = 0.25f;
-        gRecord.length = int(data->length);
-        gRecord.channels = channels;
+        gLength = int(data->length);
+        gChannels = channels;
         ++gCalls;
     }
 };
@@ -106,6 +108,8 @@ Script::Class* ZeroFilterScript() { return Script::ClassOf<AudioTestScripts::Zer
 AudioFilterScriptRecord& LastFilterScriptRecord()
 {
     AudioTestScripts::gRecord.calls = AudioTestScripts::gCalls.load();
+    AudioTestScripts::gRecord.length = AudioTestScripts::gLength.load();
+    AudioTestScripts::gRecord.channels = AudioTestScripts::gChannels.load();
     return AudioTestScripts::gRecord;
 }
 
@@ -149,7 +153,8 @@ AudioWorld::AudioWorld(const Settings& settings)
     SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
     manager->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
     AudioTestScripts::gCalls = 0;
-    AudioTestScripts::gRecord = AudioFilterScriptRecord();
+    AudioTestScripts::gLength = 0;
+    AudioTestScripts::gChannels = 0;
 }
 
 AudioWorld::~AudioWorld()

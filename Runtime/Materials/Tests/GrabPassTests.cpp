@@ -11,6 +11,7 @@
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/Tests/MaterialsTestSupport.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderSystemGlobals.h"
@@ -23,7 +24,15 @@ namespace
 int Id(const char* name) { return FastPropertyName().Init(name); }
 
 // A full-target camera; its projection scales x by 2 so the texture matrix shows the multiplication order.
-bool TestCamera(GrabPassCamera& out)
+// The camera being rendered as the grab passes see it: the whole 64x64 target.
+class GrabPassTestCameras : public IRendering
+{
+public:
+    bool GetGrabPassCamera(GrabPassCamera& out) override;
+};
+GrabPassTestCameras gGrabPassTestCameras;
+
+bool GrabPassTestCameras::GetGrabPassCamera(GrabPassCamera& out)
 {
     out.pixelWidth = kTestWidth;
     out.pixelHeight = kTestHeight;
@@ -69,13 +78,13 @@ protected:
             GTEST_SKIP() << "no headless OpenGL ES 3 context";
         RenderTexture::SetActive(nullptr);
         device->SetViewport(0, 0, kTestWidth, kTestHeight);
-        SetGrabPassCameraSource(&TestCamera);
+        SetIRendering(&gGrabPassTestCameras);
         color = MaterialFor(*Text(kColorShader));
         takenBefore = GetRenderBufferManager().GetTakenCount();
     }
     void TearDown() override
     {
-        SetGrabPassCameraSource(nullptr);
+        SetIRendering(nullptr);
         Pass::ReleaseGrabTextures();
         for (Object* object : created)
             Object::DestroyObject(object);
@@ -196,7 +205,7 @@ TEST_F(GrabPass, ANamedGrabHappensOncePerCameraAndAnUnnamedOneEveryTime)
 
 TEST_F(GrabPass, WithoutACameraTheGrabDoesNothing)
 {
-    SetGrabPassCameraSource(nullptr);
+    SetIRendering(nullptr);
     Material* grab = MaterialFor(*Text(GrabShader("_GrabTexture", false, false)));
     EXPECT_EQ(grab->SetPass(0, 0), nullptr);
     EXPECT_EQ(Pass::GetGrabTexture(-1), nullptr);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"

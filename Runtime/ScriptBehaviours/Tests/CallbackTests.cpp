@@ -27,7 +27,10 @@ public:
         ScriptLog().push_back(state == &gStateToken ? "gui-state" : "no-state");
         return nullptr;
     }
-    void EndGUIState(void*) override { ScriptLog().push_back("gui-restored"); }
+    void EndGUIState(void*, bool afterException) override
+    {
+        ScriptLog().push_back(afterException ? "gui-reset" : "gui-restored");
+    }
     int GetCurrentEventType() override { return gEventType; }
 };
 StandInGUI gStandInGUI;
@@ -90,7 +93,7 @@ TEST_F(CallbackTest, TheGUIPassRunsInTheBehavioursOwnStateAndLogsAThrowingOnGUI)
     Tests::Callbacks::s_ThrowInGUI = true;
     gEventType = 12;
     EXPECT_FALSE(behaviour->DoGUI(0, 0)) << "nothing on the managed GUI side took the exception";
-    EXPECT_EQ(ScriptLog().back(), "gui-restored");
+    EXPECT_EQ(ScriptLog().back(), "gui-reset");
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_NE(capture.Entries()[0].message.find("gui failed"), std::string::npos);
 }

@@ -8,6 +8,7 @@
 #include "ScriptApi/Colors.h"
 #include "ScriptApi/Quaternion.h"
 #include "ScriptApi/SerializedValueClasses.h"
+#include "ScriptApi/TextureApi.h"
 #include "ScriptApi/Vectors.h"
 
 namespace FieldTests

@@ -27,7 +27,7 @@ TEST_F(ScriptManagerTest, NativeClassesMapToTheNearestManagedClassUpTheirBases)
     Script::Class* component = Script::ClassOf<ZanthEngine::Component>();
     EXPECT_EQ(manager.GetClassForClassID(ClassID(Component)), component);
     EXPECT_EQ(manager.GetClassForClassID(ClassID(Transform)), Script::ClassOf<ZanthEngine::Transform>());
-    EXPECT_EQ(manager.GetClassForClassID(ClassID(MeshFilter)), component) << "MeshFilter has no class of its own";
+    EXPECT_EQ(manager.GetClassForClassID(ClassID(LODGroup)), component) << "LODGroup has no class of its own";
     EXPECT_EQ(manager.GetClassForClassID(ClassID(ScriptBehaviour)), Script::ClassOf<ZanthEngine::ScriptBehaviour>());
     EXPECT_EQ(manager.GetClassIDForScriptingClassExact(component), ClassID(Component));
     EXPECT_EQ(manager.GetClassIDForScriptingClassExact(Script::ClassOf<Tests::LifeCycle>()), -1);
@@ -52,14 +52,14 @@ TEST_F(ScriptManagerTest, TheCommonTableBindsWhatIsBuiltAndReportsWhatIsMissingO
     EXPECT_NE(common.moveNext, nullptr);
     EXPECT_NE(common.invokeMember, nullptr);
     EXPECT_GE(common.waitForSecondsSeconds, 8);
-    bool reportedCamera = false;
+    bool reportedSkeletonBone = false;
     for (const LogCapture::Entry& entry : capture.Entries())
     {
         EXPECT_EQ(entry.message.find("WaitForSeconds"), std::string::npos) << entry.message;
         EXPECT_EQ(entry.message.find("RaycastHit]"), std::string::npos) << "optional entries stay silent";
-        reportedCamera |= entry.message == "Unable to find type [ZanthEngine.dll]ZanthEngine.Camera";
+        reportedSkeletonBone |= entry.message == "Unable to find type [ZanthEngine.dll]ZanthEngine.SkeletonBone";
     }
-    EXPECT_TRUE(reportedCamera);
+    EXPECT_TRUE(reportedSkeletonBone);
     EXPECT_NE(common.vector3, nullptr);
 }
 

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <typeinfo>
+
+#include "Classes/Tests/PlayerEngineOnce.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
+#include "Runtime/ModuleInterfaces/InputInterface.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
+#include "Runtime/ModuleInterfaces/PlatformInterface.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
+#include "Runtime/Text/Font.h"
+
+namespace
+{
+// A door is open when something other than its do-nothing default answers.
+template<class Interface, Interface& (*Get)()>
+bool IsOpenDoor()
+{
+    return typeid(Get()) != typeid(Interface);
+}
+
+// Every door one module offers another, and who opens it in the player: the module that installs it,
+// or (no installer yet) the module whose arrival must open it. A door left shut while its installer is
+// listed, or open while the table says nobody installs it, fails below: add a new door here. (The
+// persistent manager, the files' door, is made when the player opens its data folder, not by a module.)
+struct PlayerDoor
+{
+    const char* door;
+    const char* installedBy;  // the module of the player's list that installs it
+    const char* defaultUntil; // without an installer: the module that will install it
+    bool (*isOpen)();
+};
+
+const PlayerDoor kPlayerDoors[] = {
+    {"IRendering", "Camera", nullptr, &IsOpenDoor<IRendering, GetIRendering>},
+    {"IBatchRendering", "Camera", nullptr, &IsOpenDoor<IBatchRendering, GetIBatchRendering>},
+    {"IColorSpace", "Player", nullptr, &IsOpenDoor<IColorSpace, GetIColorSpace>},
+    {"IShaders", "Materials", nullptr, &IsOpenDoor<IShaders, GetIShaders>},
+    {"ITextures", "Textures", nullptr, &IsOpenDoor<ITextures, GetITextures>},
+    {"IScreen", "Textures", nullptr, &IsOpenDoor<IScreen, GetIScreen>},
+    {"ISprites", "Sprites", nullptr, &IsOpenDoor<ISprites, GetISprites>},
+    {"IText", "Text", nullptr, &IsOpenDoor<IText, GetIText>},
+    {"ITextMeshes", "Renderers", nullptr, &IsOpenDoor<ITextMeshes, GetITextMeshes>},
+    {"IInput", "Input", nullptr, &IsOpenDoor<IInput, GetIInput>},
+    {"Physics2DManager", "Physics2D", nullptr, [] { return GetPhysics2DManagerPtr() != nullptr; }},
+    {"IGUI", "IMGUI", nullptr, &IsOpenDoor<IGUI, GetIGUI>},
+    {"ITouchInput", nullptr, "PlatformLayer", &IsOpenDoor<ITouchInput, GetITouchInput>},
+    {"IPlatform", nullptr, "PlatformLayer", &IsOpenDoor<IPlatform, GetIPlatform>},
+    {"IAudio", "Audio", nullptr, &IsOpenDoor<IAudio, GetIAudio>},
+    // The engine API answers the 2D collisions' script objects; 3D physics joins its own collisions to it.
+    {"IPhysics", "ScriptApi", nullptr, &IsOpenDoor<IPhysics, GetIPhysics>},
+    {"IRaycast", nullptr, "Physics", &IsOpenDoor<IRaycast, GetIRaycast>},
+    {"ITerrainManager", nullptr, "Terrain", &IsOpenDoor<ITerrainManager, GetITerrainManager>},
+    {"IAnimation", nullptr, "Animation", &IsOpenDoor<IAnimation, GetIAnimation>},
+    // The CPU skinning of skinned meshes.
+    {"IGfxSkinning", nullptr, "Animation", &IsOpenDoor<IGfxSkinning, GetIGfxSkinning>},
+    {"IAnimationStateNetworkProvider", nullptr, "Networking",
+     &IsOpenDoor<IAnimationStateNetworkProvider, GetIAnimationStateNetworkProvider>},
+};
+
+bool IsPlayerModuleListed(const char* name)
+{
+    for (int i = 0; i < GetEngineModuleCount(); ++i)
+        if (std::strcmp(GetEngineModule(i)->name, name) == 0)
+            return true;
+    return false;
+}
+
+// The player's engine, started as the player starts it (batch mode: no device).
+class PlayerDoors : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { StartPlayerEngineOnce(); }
+};
+} // namespace
+
+TEST_F(PlayerDoors, EveryDoorIsOpenedByTheModuleTheTableNamesOrStaysShutUntilItExists)
+{
+    for (const PlayerDoor& door : kPlayerDoors)
+    {
+        if (door.installedBy != nullptr)
+        {
+            EXPECT_TRUE(IsPlayerModuleListed(door.installedBy)) << door.door << ": " << door.installedBy << " is not listed";
+            EXPECT_TRUE(door.isOpen()) << door.door << " is left shut though " << door.installedBy << " is listed";
+        }
+        else
+        {
+            EXPECT_FALSE(IsPlayerModuleListed(door.defaultUntil))
+                << door.door << ": " << door.defaultUntil << " is listed now: make it install the door and say so here";
+            EXPECT_FALSE(door.isOpen()) << door.door << " is open: name its installer here";
+        }
+    }
+}
+
+TEST_F(PlayerDoors, WithoutADeviceTheNullDeviceStandsAndThePlayerSeesNone)
+{
+    EXPECT_FALSE(HasGfxDevice());
+    EXPECT_EQ(&GetGfxDevice(), &GetNullGfxDevice());
+    EXPECT_FALSE((IsOpenDoor<IGfxDevice, GetIGfxDevice>())) << "the device door opens with a real device only";
+}

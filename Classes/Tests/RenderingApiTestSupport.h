@@ -1,0 +1,75 @@
+#pragma once
+
+// What the rendering API tests share: the player's engine, a script manager that knows the engine API's
+// classes (so engine objects get their managed wrappers), and objects that go when the test ends.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Classes/Tests/PlayerEngineOnce.h"
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/Metadata.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/Object.h"
+
+class ScriptClassManager;
+
+namespace RenderingApiTesting
+{
+// "Class: message" of what the call raised, "" when it raised nothing.
+template<class F>
+std::string Raised(F call)
+{
+    try
+    {
+        call();
+    }
+    catch (System::Exception* exception)
+    {
+        return std::string(exception->klass->name) + ": " + Script::ToUTF8(exception->get_Message()).c_str();
+    }
+    return "";
+}
+
+class RenderingApiTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { StartPlayerEngineOnce(); }
+    void SetUp() override;
+    void TearDown() override;
+
+    // Made through the factory with an instance id; destroyed after the test.
+    template<class T>
+    T* Make()
+    {
+        T* object = static_cast<T*>(Object::Produce(T::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        Keep(object);
+        return object;
+    }
+    GameObject& MakeGameObject(const char* name);
+    template<class T>
+    T* AddComponentTo(GameObject& gameObject)
+    {
+        return static_cast<T*>(AddComponentOfClass(gameObject, T::kClassID));
+    }
+    // The managed wrapper of an engine object, as the managed class M.
+    template<class M>
+    static M* Wrap(Object* object)
+    {
+        return reinterpret_cast<M*>(WrapObject(object));
+    }
+    void Keep(Object* object) { m_Made.push_back(object->GetInstanceID()); }
+
+    ScriptClassManager* manager = nullptr;
+    // What the manager's wake-up logged.
+    std::vector<std::string> wakeUpLog;
+
+private:
+    static System::Object* WrapObject(Object* object);
+    Component* AddComponentOfClass(GameObject& gameObject, int classID);
+    std::vector<InstanceID> m_Made;
+};
+} // namespace RenderingApiTesting

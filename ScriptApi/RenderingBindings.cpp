@@ -1,0 +1,462 @@
+// The native halves of the camera, renderer, mesh filter, material, shader and property block calls.
+// `this` and required engine objects convert with the raising conversions; engine errors are logged.
+
+#include <algorithm>
+
+#include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Ray.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
+#include "Runtime/Shaders/ScriptingPropertyID.h"
+#include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture.h"
+#include "ScriptApi/RenderingApi.h"
+
+// ----- the counted engine property block -------------------------------------------------------------
+
+namespace
+{
+std::atomic<int> s_LivePropertyBlocks{0};
+} // namespace
+
+SharedPropertyBlock::SharedPropertyBlock() : m_Block(ZANTH_NEW(MaterialPropertyBlock, kMemShader)())
+{
+    ++s_LivePropertyBlocks;
+}
+
+SharedPropertyBlock::~SharedPropertyBlock()
+{
+    ZANTH_DELETE(m_Block, kMemShader);
+    --s_LivePropertyBlocks;
+}
+
+SharedPropertyBlock* SharedPropertyBlock::Create()
+{
+    return ZANTH_NEW(SharedPropertyBlock, kMemShader)();
+}
+
+void SharedPropertyBlock::Retain()
+{
+    m_RefCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void SharedPropertyBlock::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        SharedPropertyBlock* self = this;
+        ZANTH_DELETE(self, kMemShader);
+    }
+}
+
+int SharedPropertyBlock::GetLiveCount()
+{
+    return s_LivePropertyBlocks.load();
+}
+
+// The bounds scripts see for a game object: its renderer's world bounds when it draws, else its mesh's
+// local bounds, else its sprite's, else an empty box at the origin.
+AABB CalculateObjectBounds(GameObject& gameObject)
+{
+    Renderer* renderer = gameObject.QueryComponent<Renderer>();
+    if (renderer != nullptr && gameObject.IsActive() && renderer->GetEnabled())
+    {
+        AABB box;
+        renderer->GetWorldAABB(box);
+        return box;
+    }
+    if (MeshFilter* filter = gameObject.QueryComponent<MeshFilter>())
+        if (Mesh* mesh = filter->GetSharedMesh())
+            return mesh->GetBounds();
+    if (SpriteRenderer* sprites = gameObject.QueryComponent<SpriteRenderer>())
+        if (Sprite* sprite = sprites->GetSprite())
+            return sprite->CalculateBounds();
+    return AABB(Vector3f::zero, Vector3f::zero);
+}
+
+namespace
+{
+typedef ScriptingObjectPtr Ref;
+
+Camera& CameraOf(Ref self)
+{
+    return *ScriptingObjectToOrThrow<Camera>(self);
+}
+Renderer& RendererOf(Ref self)
+{
+    return *ScriptingObjectToOrThrow<Renderer>(self);
+}
+Material& MaterialOf(Ref self)
+{
+    return *ScriptingObjectToOrThrow<Material>(self);
+}
+
+// ----- MeshFilter ------------------------------------------------------------------------------------
+
+void MeshFilter_set_mesh(Ref self, Ref mesh)
+{
+    ScriptingObjectToOrThrow<MeshFilter>(self)->SetSharedMeshObject(ScriptingObjectTo<Mesh>(mesh));
+}
+
+Ref MeshFilter_get_sharedMesh(Ref self)
+{
+    return ObjectToScriptingObject(ScriptingObjectToOrThrow<MeshFilter>(self)->GetSharedMesh());
+}
+
+// ----- Renderer --------------------------------------------------------------------------------------
+
+void Renderer_set_enabled(Ref self, bool value)
+{
+    RendererOf(self).SetEnabled(value);
+}
+
+void Renderer_set_castShadows(Ref self, bool value)
+{
+    RendererOf(self).SetCastShadows(value);
+}
+
+void Renderer_set_receiveShadows(Ref self, bool value)
+{
+    RendererOf(self).SetReceiveShadows(value);
+}
+
+Ref Renderer_get_material(Ref self)
+{
+    return ObjectToScriptingObject(RendererOf(self).GetInstantiatedMaterial(0));
+}
+
+// set_material and set_sharedMaterial alike: slot 0 holds the material itself, no copy.
+void Renderer_set_sharedMaterial(Ref self, Ref material)
+{
+    Renderer& renderer = RendererOf(self);
+    renderer.SetMaterialCount(std::max(1, renderer.GetMaterialCount()));
+    renderer.SetMaterial(PPtr<Material>(ScriptingObjectTo<Material>(material)), 0);
+}
+
+Ref Renderer_get_sharedMaterial(Ref self)
+{
+    Renderer& renderer = RendererOf(self);
+    if (renderer.GetMaterialCount() == 0)
+        return nullptr;
+    return ObjectToScriptingObject(static_cast<Material*>(renderer.GetMaterial(0)));
+}
+
+ScriptingArrayPtr Renderer_get_sharedMaterials(Ref self)
+{
+    Renderer& renderer = RendererOf(self);
+    const int count = renderer.GetMaterialCount();
+    System::Array* array = Script::NewArray<ZanthEngine::Material>(count);
+    for (int i = 0; i < count; ++i)
+        array->Elements<Ref>()[i] = ObjectToScriptingObject(static_cast<Material*>(renderer.GetMaterial(i)));
+    return array;
+}
+
+AABB Renderer_get_bounds(Ref self)
+{
+    Renderer& renderer = RendererOf(self);
+    GameObject* gameObject = renderer.GetGameObjectPtr();
+    return gameObject != nullptr ? CalculateObjectBounds(*gameObject) : AABB(Vector3f::zero, Vector3f::zero);
+}
+
+int32_t Renderer_get_sortingLayerID(Ref self)
+{
+    return int32_t(RendererOf(self).GetSortingLayerID());
+}
+
+void Renderer_set_sortingLayerID(Ref self, int32_t id)
+{
+    RendererOf(self).SetSortingLayerID(uint32_t(id));
+}
+
+int32_t Renderer_get_sortingOrder(Ref self)
+{
+    return RendererOf(self).GetSortingOrder();
+}
+
+void Renderer_set_sortingOrder(Ref self, int32_t order)
+{
+    // Stored in 16 bits: 40000 reads back as -25536.
+    RendererOf(self).SetSortingOrder(int16_t(order));
+}
+
+// ----- MaterialPropertyBlock, Shader ------------------------------------------------------------------
+
+void MaterialPropertyBlock_DestroyBlock(Ref self)
+{
+    auto* block = reinterpret_cast<ZanthEngine::MaterialPropertyBlock*>(RaiseIfNull(self));
+    if (block->m_Ptr == nullptr)
+        return;
+    SharedPropertyBlock* shared = static_cast<SharedPropertyBlock*>(block->m_Ptr);
+    // Cleared first, so a second call (Dispose, then the finalizer) releases nothing more.
+    block->m_Ptr = nullptr;
+    shared->Release();
+}
+
+int32_t Shader_PropertyToID(ScriptingStringPtr name)
+{
+    return ScriptingPropertyToID(name);
+}
+
+// ----- Material --------------------------------------------------------------------------------------
+
+void Material_Internal_CreateWithMaterial(Ref self, Ref source)
+{
+    Material& from = MaterialOf(source);
+    Material* copy = Material::CreateMaterialCopy(from, 0);
+    ConnectScriptingWrapperToObject(self, copy);
+}
+
+void Material_SetColor(Ref self, int32_t id, ColorRGBAf& color)
+{
+    MaterialOf(self).SetColor(id, color);
+}
+
+ColorRGBAf Material_GetColor(Ref self, int32_t id)
+{
+    return MaterialOf(self).GetColor(id);
+}
+
+void Material_SetTexture(Ref self, int32_t id, Ref texture)
+{
+    MaterialOf(self).SetTexture(id, ScriptingObjectTo<Texture>(texture));
+}
+
+Ref Material_GetTexture(Ref self, int32_t id)
+{
+    return ObjectToScriptingObject(MaterialOf(self).GetTexture(id));
+}
+
+void Material_SetMatrix(Ref self, int32_t id, Matrix4x4f& matrix)
+{
+    MaterialOf(self).SetMatrix(id, matrix.m_Data);
+}
+
+void Material_SetFloat(Ref self, int32_t id, float value)
+{
+    MaterialOf(self).SetFloat(id, value);
+}
+
+float Material_GetFloat(Ref self, int32_t id)
+{
+    return MaterialOf(self).GetFloat(id);
+}
+
+bool Material_HasProperty(Ref self, int32_t id)
+{
+    return MaterialOf(self).HasProperty(id);
+}
+
+int32_t Material_get_passCount(Ref self)
+{
+    return MaterialOf(self).GetPassCount();
+}
+
+void Material_set_renderQueue(Ref self, int32_t queue)
+{
+    MaterialOf(self).SetCustomRenderQueue(queue);
+}
+
+void Material_EnableKeyword(Ref self, ScriptingStringPtr keyword)
+{
+    Material& material = MaterialOf(self);
+    material.EnableKeyword(Script::ToUTF8(RaiseIfNull(keyword)));
+}
+
+void Material_DisableKeyword(Ref self, ScriptingStringPtr keyword)
+{
+    Material& material = MaterialOf(self);
+    material.DisableKeyword(Script::ToUTF8(RaiseIfNull(keyword)));
+}
+
+ScriptingArrayPtr Material_get_shaderKeywords(Ref self)
+{
+    const Material::KeywordList& keywords = MaterialOf(self).GetShaderKeywords();
+    System::Array* array = Script::NewArray<System::String>(int32_t(keywords.size()));
+    for (size_t i = 0; i < keywords.size(); ++i)
+        array->Elements<System::String*>()[i] = Script::NewString(keywords[i].c_str());
+    return array;
+}
+
+void Material_set_shaderKeywords(Ref self, ScriptingArrayPtr keywords)
+{
+    Material& material = MaterialOf(self);
+    Material::KeywordList list;
+    const int count = keywords != nullptr ? keywords->get_Length() : 0;
+    for (int i = 0; i < count; ++i)
+        if (System::String* keyword = keywords->Elements<System::String*>()[i])
+            list.push_back(Script::ToUTF8(keyword));
+    material.SetShaderKeywords(list);
+}
+
+// ----- Camera ----------------------------------------------------------------------------------------
+
+float Camera_get_nearClipPlane(Ref self)
+{
+    return CameraOf(self).GetNear();
+}
+
+float Camera_get_farClipPlane(Ref self)
+{
+    return CameraOf(self).GetFar();
+}
+
+float Camera_get_orthographicSize(Ref self)
+{
+    return CameraOf(self).GetOrthographicSize();
+}
+
+void Camera_set_orthographicSize(Ref self, float size)
+{
+    CameraOf(self).SetOrthographicSize(size);
+}
+
+float Camera_get_depth(Ref self)
+{
+    return CameraOf(self).GetDepth();
+}
+
+int32_t Camera_get_cullingMask(Ref self)
+{
+    return int32_t(CameraOf(self).GetCullingMask());
+}
+
+int32_t Camera_get_eventMask(Ref self)
+{
+    return int32_t(CameraOf(self).GetEventMask());
+}
+
+void Camera_INTERNAL_get_pixelRect(Ref self, Rectf& rect)
+{
+    rect = CameraOf(self).GetCameraRect(true);
+}
+
+float Camera_get_pixelHeight(Ref self)
+{
+    return CameraOf(self).GetCameraRect(true).height;
+}
+
+Ref Camera_get_targetTexture(Ref self)
+{
+    return ObjectToScriptingObject(CameraOf(self).GetTargetTexture());
+}
+
+int32_t Camera_get_clearFlags(Ref self)
+{
+    return CameraOf(self).GetClearFlags();
+}
+
+Vector3f Camera_ScreenToWorldPoint(Ref self, Vector3f& position)
+{
+    return CameraOf(self).ScreenToWorldPoint(position);
+}
+
+Vector3f Camera_ScreenToViewportPoint(Ref self, Vector3f& position)
+{
+    return CameraOf(self).ScreenToViewportPoint(position);
+}
+
+Ray Camera_ScreenPointToRay(Ref self, Vector3f& position)
+{
+    return CameraOf(self).ScreenPointToRay(Vector2f(position.x, position.y));
+}
+
+Ref Camera_get_main()
+{
+    return ObjectToScriptingObject(FindMainCamera());
+}
+
+int32_t Camera_get_allCamerasCount()
+{
+    RenderManager& manager = GetRenderManager();
+    return int32_t(manager.GetOnscreenCameras().size() + manager.GetOffscreenCameras().size());
+}
+
+int32_t Camera_GetAllCameras(ScriptingArrayPtr cameras)
+{
+    RaiseIfNull(cameras);
+    const int32_t count = Camera_get_allCamerasCount();
+    if (cameras->get_Length() < count)
+        RaiseArgumentException("Passed in array to fill with cameras is to small to hold the number of cameras. Use "
+                               "Camera.allCamerasCount to get the needed size.");
+    RenderManager& manager = GetRenderManager();
+    int32_t index = 0;
+    for (const RenderManager::CameraList* list : {&manager.GetOnscreenCameras(), &manager.GetOffscreenCameras()})
+        for (InstanceID id : *list)
+            cameras->Elements<Ref>()[index++] = InstanceIDToScriptingObject(id);
+    for (int32_t i = index; i < cameras->get_Length(); ++i)
+        cameras->Elements<Ref>()[i] = nullptr;
+    return count;
+}
+} // namespace
+
+void RegisterRenderingInternalCalls()
+{
+    RegisterInternalCall("ZanthEngine.MeshFilter::set_mesh", &MeshFilter_set_mesh);
+    RegisterInternalCall("ZanthEngine.MeshFilter::get_sharedMesh", &MeshFilter_get_sharedMesh);
+
+    RegisterInternalCall("ZanthEngine.Renderer::set_enabled", &Renderer_set_enabled);
+    RegisterInternalCall("ZanthEngine.Renderer::set_castShadows", &Renderer_set_castShadows);
+    RegisterInternalCall("ZanthEngine.Renderer::set_receiveShadows", &Renderer_set_receiveShadows);
+    RegisterInternalCall("ZanthEngine.Renderer::get_material", &Renderer_get_material);
+    RegisterInternalCall("ZanthEngine.Renderer::set_material", &Renderer_set_sharedMaterial);
+    RegisterInternalCall("ZanthEngine.Renderer::get_sharedMaterial", &Renderer_get_sharedMaterial);
+    RegisterInternalCall("ZanthEngine.Renderer::set_sharedMaterial", &Renderer_set_sharedMaterial);
+    RegisterInternalCall("ZanthEngine.Renderer::get_sharedMaterials", &Renderer_get_sharedMaterials);
+    RegisterInternalCall("ZanthEngine.Renderer::get_bounds", &Renderer_get_bounds);
+    RegisterInternalCall("ZanthEngine.Renderer::get_sortingLayerID", &Renderer_get_sortingLayerID);
+    RegisterInternalCall("ZanthEngine.Renderer::set_sortingLayerID", &Renderer_set_sortingLayerID);
+    RegisterInternalCall("ZanthEngine.Renderer::get_sortingOrder", &Renderer_get_sortingOrder);
+    RegisterInternalCall("ZanthEngine.Renderer::set_sortingOrder", &Renderer_set_sortingOrder);
+
+    RegisterInternalCall("ZanthEngine.MaterialPropertyBlock::DestroyBlock", &MaterialPropertyBlock_DestroyBlock);
+    RegisterInternalCall("ZanthEngine.Shader::PropertyToID", &Shader_PropertyToID);
+
+    RegisterInternalCall("ZanthEngine.Material::INTERNAL_CALL_SetColor", &Material_SetColor);
+    RegisterInternalCall("ZanthEngine.Material::GetColor", &Material_GetColor);
+    RegisterInternalCall("ZanthEngine.Material::SetTexture", &Material_SetTexture);
+    RegisterInternalCall("ZanthEngine.Material::GetTexture", &Material_GetTexture);
+    RegisterInternalCall("ZanthEngine.Material::INTERNAL_CALL_SetMatrix", &Material_SetMatrix);
+    RegisterInternalCall("ZanthEngine.Material::SetFloat", &Material_SetFloat);
+    RegisterInternalCall("ZanthEngine.Material::GetFloat", &Material_GetFloat);
+    RegisterInternalCall("ZanthEngine.Material::HasProperty", &Material_HasProperty);
+    RegisterInternalCall("ZanthEngine.Material::get_passCount", &Material_get_passCount);
+    RegisterInternalCall("ZanthEngine.Material::set_renderQueue", &Material_set_renderQueue);
+    RegisterInternalCall("ZanthEngine.Material::Internal_CreateWithMaterial", &Material_Internal_CreateWithMaterial);
+    RegisterInternalCall("ZanthEngine.Material::EnableKeyword", &Material_EnableKeyword);
+    RegisterInternalCall("ZanthEngine.Material::DisableKeyword", &Material_DisableKeyword);
+    RegisterInternalCall("ZanthEngine.Material::get_shaderKeywords", &Material_get_shaderKeywords);
+    RegisterInternalCall("ZanthEngine.Material::set_shaderKeywords", &Material_set_shaderKeywords);
+
+    RegisterInternalCall("ZanthEngine.Camera::get_nearClipPlane", &Camera_get_nearClipPlane);
+    RegisterInternalCall("ZanthEngine.Camera::get_farClipPlane", &Camera_get_farClipPlane);
+    RegisterInternalCall("ZanthEngine.Camera::get_orthographicSize", &Camera_get_orthographicSize);
+    RegisterInternalCall("ZanthEngine.Camera::set_orthographicSize", &Camera_set_orthographicSize);
+    RegisterInternalCall("ZanthEngine.Camera::get_depth", &Camera_get_depth);
+    RegisterInternalCall("ZanthEngine.Camera::get_cullingMask", &Camera_get_cullingMask);
+    RegisterInternalCall("ZanthEngine.Camera::get_eventMask", &Camera_get_eventMask);
+    RegisterInternalCall("ZanthEngine.Camera::INTERNAL_get_pixelRect", &Camera_INTERNAL_get_pixelRect);
+    RegisterInternalCall("ZanthEngine.Camera::get_targetTexture", &Camera_get_targetTexture);
+    RegisterInternalCall("ZanthEngine.Camera::get_pixelHeight", &Camera_get_pixelHeight);
+    RegisterInternalCall("ZanthEngine.Camera::get_clearFlags", &Camera_get_clearFlags);
+    RegisterInternalCall("ZanthEngine.Camera::INTERNAL_CALL_ScreenToWorldPoint", &Camera_ScreenToWorldPoint);
+    RegisterInternalCall("ZanthEngine.Camera::INTERNAL_CALL_ScreenToViewportPoint", &Camera_ScreenToViewportPoint);
+    RegisterInternalCall("ZanthEngine.Camera::INTERNAL_CALL_ScreenPointToRay", &Camera_ScreenPointToRay);
+    RegisterInternalCall("ZanthEngine.Camera::get_main", &Camera_get_main);
+    RegisterInternalCall("ZanthEngine.Camera::get_allCamerasCount", &Camera_get_allCamerasCount);
+    RegisterInternalCall("ZanthEngine.Camera::GetAllCameras", &Camera_GetAllCameras);
+}

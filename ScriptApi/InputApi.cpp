@@ -1,6 +1,7 @@
 #include "ScriptApi/InputApi.h"
 
 #include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/InternalCalls.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -11,6 +12,7 @@
 
 // The touch and the keyboard's arguments are read in place as the platform layer's records.
 template<> struct Script::InternalCallValue<ZanthEngine::Touch> { typedef TouchRecord Native; };
+template<> struct Script::InternalCallValue<ZanthEngine::RenderBuffer> { typedef DisplayBufferRecord Native; };
 template<> struct Script::InternalCallValue<ZanthEngine::TouchScreenKeyboard_InternalConstructorHelperArguments>
 {
     typedef KeyboardArguments Native;
@@ -169,6 +171,123 @@ void TouchScreenKeyboard::set_active(bool value)
                         value);
 }
 
+// ----- Display ----------------------------------------------------------------------------------------
+
+System::Array* Display::displays = nullptr;
+Display* Display::_mainDisplay = nullptr;
+Display::DisplaysUpdatedDelegate* Display::onDisplaysUpdated = nullptr;
+
+void Display::Cctor()
+{
+    displays = Script::NewArray<Display*>(1);
+    Display* main = Script::New<Display>();
+    main->Ctor();
+    displays->Elements<Display*>()[0] = main;
+    _mainDisplay = main;
+    onDisplaysUpdated = nullptr;
+}
+
+int32_t Display::get_systemWidth()
+{
+    int32_t width = 0, height = 0;
+    GetSystemExtImpl(nativeDisplay, width, height);
+    return width;
+}
+
+int32_t Display::get_systemHeight()
+{
+    int32_t width = 0, height = 0;
+    GetSystemExtImpl(nativeDisplay, width, height);
+    return height;
+}
+
+int32_t Display::get_renderingWidth()
+{
+    int32_t width = 0, height = 0;
+    GetRenderingExtImpl(nativeDisplay, width, height);
+    return width;
+}
+
+int32_t Display::get_renderingHeight()
+{
+    int32_t width = 0, height = 0;
+    GetRenderingExtImpl(nativeDisplay, width, height);
+    return height;
+}
+
+RenderBuffer Display::get_colorBuffer()
+{
+    RenderBuffer color{}, depth{};
+    GetRenderingBuffersImpl(nativeDisplay, color, depth);
+    return color;
+}
+
+RenderBuffer Display::get_depthBuffer()
+{
+    RenderBuffer color{}, depth{};
+    GetRenderingBuffersImpl(nativeDisplay, color, depth);
+    return depth;
+}
+
+void Display::add_onDisplaysUpdated(DisplaysUpdatedDelegate* handler)
+{
+    onDisplaysUpdated = static_cast<DisplaysUpdatedDelegate*>(System::Delegate::Combine(onDisplaysUpdated, handler));
+}
+
+void Display::remove_onDisplaysUpdated(DisplaysUpdatedDelegate* handler)
+{
+    onDisplaysUpdated = static_cast<DisplaysUpdatedDelegate*>(System::Delegate::Remove(onDisplaysUpdated, handler));
+}
+
+void Display::RecreateDisplayList(System::Array* handles)
+{
+    const int32_t count = handles != nullptr ? handles->get_Length() : 0;
+    displays = Script::NewArray<Display*>(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Display* display = Script::New<Display>();
+        display->Ctor(handles->Elements<void*>()[i]);
+        displays->Elements<Display*>()[i] = display;
+    }
+    if (count == 0)
+        Script::ThrowNew<System::IndexOutOfRangeException>("Index was outside the bounds of the array.");
+    _mainDisplay = displays->Elements<Display*>()[0];
+}
+
+void Display::FireDisplaysUpdated()
+{
+    if (onDisplaysUpdated != nullptr)
+        Script::InvokeDelegate(onDisplaysUpdated, nullptr);
+}
+
+void Display::GetSystemExtImpl(void* native, int32_t& width, int32_t& height)
+{
+    ZANTH_INTERNAL_CALL(void (*)(void*, int32_t&, int32_t&), "ZanthEngine.Display::GetSystemExtImpl", native, width, height);
+}
+
+void Display::GetRenderingExtImpl(void* native, int32_t& width, int32_t& height)
+{
+    ZANTH_INTERNAL_CALL(void (*)(void*, int32_t&, int32_t&), "ZanthEngine.Display::GetRenderingExtImpl", native, width,
+                        height);
+}
+
+void Display::GetRenderingBuffersImpl(void* native, RenderBuffer& color, RenderBuffer& depth)
+{
+    ZANTH_INTERNAL_CALL(void (*)(void*, RenderBuffer&, RenderBuffer&), "ZanthEngine.Display::GetRenderingBuffersImpl",
+                        native, color, depth);
+}
+
+void Display::SetRenderingResolutionImpl(void* native, int32_t width, int32_t height)
+{
+    ZANTH_INTERNAL_CALL(void (*)(void*, int32_t, int32_t), "ZanthEngine.Display::SetRenderingResolutionImpl", native,
+                        width, height);
+}
+
+void Display::ActivateDisplayImpl(void* native)
+{
+    ZANTH_INTERNAL_CALL(void (*)(void*), "ZanthEngine.Display::ActivateDisplayImpl", native);
+}
+
 // ----- Event ------------------------------------------------------------------------------------------
 
 #define ZANTH_EVENT_CALL(R, name) \
@@ -299,6 +418,42 @@ void RegisterInputApi(Script::Image* image)
         ZANTH_METHOD(get_wasCanceled);
         c.Finalizer<&TouchScreenKeyboard::Finalize>();
     });
+    Script::RegisterClass<RenderBuffer>(image, [](ClassBuilder<RenderBuffer>& c) {
+        c.Name("ZanthEngine", "RenderBuffer");
+        c.Field("m_RenderTextureInstanceID", &RenderBuffer::m_RenderTextureInstanceID, Script::kFieldPrivate);
+        c.Field("m_BufferPtr", &RenderBuffer::m_BufferPtr, Script::kFieldPrivate);
+    });
+    Script::RegisterClass<Display::DisplaysUpdatedDelegate>(image, [](ClassBuilder<Display::DisplaysUpdatedDelegate>& c) {
+        c.Name("ZanthEngine", "DisplaysUpdatedDelegate").Parent<System::MulticastDelegate>().Sealed();
+    });
+    Script::RegisterClass<Display>(image, [](ClassBuilder<Display>& c) {
+        c.Name("ZanthEngine", "Display").Sealed();
+        c.Field("nativeDisplay", &Display::nativeDisplay, Script::kFieldPrivate);
+        c.StaticField("_mainDisplay", &Display::_mainDisplay, Script::kFieldPrivate);
+        c.StaticField("onDisplaysUpdated", &Display::onDisplaysUpdated, Script::kFieldPrivate);
+        c.Method<static_cast<void (Display::*)()>(&Display::Ctor)>(".ctor");
+        c.Method<static_cast<void (Display::*)(void*)>(&Display::Ctor)>(".ctor");
+        c.Method<&Display::Cctor>(".cctor", Script::kMethodPrivate);
+        ZANTH_METHOD(get_main);
+        ZANTH_METHOD(get_systemWidth);
+        ZANTH_METHOD(get_systemHeight);
+        ZANTH_METHOD(get_renderingWidth);
+        ZANTH_METHOD(get_renderingHeight);
+        ZANTH_METHOD(get_colorBuffer);
+        ZANTH_METHOD(get_depthBuffer);
+        ZANTH_METHOD(Activate);
+        ZANTH_METHOD(SetRenderingResolution);
+        ZANTH_METHOD(add_onDisplaysUpdated);
+        ZANTH_METHOD(remove_onDisplaysUpdated);
+        ZANTH_METHOD(RecreateDisplayList);
+        ZANTH_METHOD(FireDisplaysUpdated);
+        ZANTH_METHOD(GetSystemExtImpl);
+        ZANTH_METHOD(GetRenderingExtImpl);
+        ZANTH_METHOD(GetRenderingBuffersImpl);
+        ZANTH_METHOD(SetRenderingResolutionImpl);
+        ZANTH_METHOD(ActivateDisplayImpl);
+    });
+    Display::Cctor();
     Script::RegisterClass<Event>(image, [](ClassBuilder<Event>& c) {
         c.Name("ZanthEngine", "Event").Sealed();
         c.Field("m_Ptr", &Event::m_Ptr, Script::kFieldPrivate);

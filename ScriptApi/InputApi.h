@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Platform/ScriptRuntime/Delegate.h"
 #include "Platform/ScriptRuntime/Object.h"
 #include "ScriptApi/Vectors.h"
 
@@ -151,6 +152,52 @@ struct TouchScreenKeyboard : System::Object
     void set_active(bool value);
     bool get_done();
     bool get_wasCanceled();
+};
+
+// A colour or depth buffer of a render target; the displays fill only the native pointer.
+struct RenderBuffer
+{
+    int32_t m_RenderTextureInstanceID;
+    void* m_BufferPtr;
+};
+
+// One screen of the device (0: the main screen before the platform's first display list).
+struct Display : System::Object
+{
+    void* nativeDisplay;
+
+    struct DisplaysUpdatedDelegate : System::MulticastDelegate
+    {
+    };
+
+    static System::Array* displays;
+    static Display* _mainDisplay;
+    static DisplaysUpdatedDelegate* onDisplaysUpdated;
+
+    void Ctor() { nativeDisplay = nullptr; }
+    void Ctor(void* native) { nativeDisplay = native; }
+    static void Cctor();
+    static Display* get_main() { return _mainDisplay; }
+    int32_t get_systemWidth();
+    int32_t get_systemHeight();
+    int32_t get_renderingWidth();
+    int32_t get_renderingHeight();
+    RenderBuffer get_colorBuffer();
+    RenderBuffer get_depthBuffer();
+    void Activate() { ActivateDisplayImpl(nativeDisplay); }
+    void SetRenderingResolution(int32_t width, int32_t height) { SetRenderingResolutionImpl(nativeDisplay, width, height); }
+    static void add_onDisplaysUpdated(DisplaysUpdatedDelegate* handler);
+    static void remove_onDisplaysUpdated(DisplaysUpdatedDelegate* handler);
+    // Called by the engine: one display per handle, the first the main one (an empty array raises
+    // IndexOutOfRangeException after the list was replaced); and the update event.
+    static void RecreateDisplayList(System::Array* nativeDisplay);
+    static void FireDisplaysUpdated();
+
+    static void GetSystemExtImpl(void* nativeDisplay, int32_t& width, int32_t& height);
+    static void GetRenderingExtImpl(void* nativeDisplay, int32_t& width, int32_t& height);
+    static void GetRenderingBuffersImpl(void* nativeDisplay, RenderBuffer& color, RenderBuffer& depth);
+    static void SetRenderingResolutionImpl(void* nativeDisplay, int32_t width, int32_t height);
+    static void ActivateDisplayImpl(void* nativeDisplay);
 };
 
 // The managed face of a GUI input event record (m_Ptr); these are its internal-call members.

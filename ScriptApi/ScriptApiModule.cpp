@@ -16,6 +16,7 @@
 #include "ScriptApi/MeshBindings.h"
 #include "ScriptApi/Physics2DBindings.h"
 #include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/TextApi.h"
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/YieldInstructions.h"
@@ -83,6 +84,7 @@ void Startup()
     ZanthEngine::RegisterPhysics2DClasses(s_Image);
     ZanthEngine::InstallPhysics2DScriptHooks();
     ZanthEngine::RegisterRenderingApi(s_Image);
+    ZanthEngine::RegisterTextApi(s_Image);
     ZanthEngine::RegisterAudioBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
@@ -101,6 +103,7 @@ void RegisterScriptApiInternalCalls()
     RegisterMeshInternalCalls();
     RegisterRenderingInternalCalls();
     RegisterTextureInternalCalls();
+    RegisterTextInternalCalls();
     ZanthEngine::RegisterPhysics2DInternalCalls();
 }
 } // namespace

@@ -310,6 +310,19 @@ TEST_F(SampleRun, TheDirectorMovesTheSpritesAndTheMeshAndLoadsTheMaze)
     EXPECT_NEAR(paleCoin.r, int(0.8f * 0.9f * 255 + 0.2f * 26), 3);
     EXPECT_NEAR(paleCoin.b, int(0.8f * 255 + 0.2f * 56), 3);
 
+    // The title in the built-in font: warm light glyph pixels across the top middle, none left of it
+    // (the gem stands to its right).
+    int title = 0, beside = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 120; ++x)
+        {
+            const Pixel p = At(frame5, x, y);
+            if (p.r > 150 && p.g > 140 && p.b < p.r)
+                (x >= 40 ? title : beside) += 1;
+        }
+    EXPECT_GT(title, 30);
+    EXPECT_EQ(beside, 0);
+
     // Half a second later the hero has walked and the gem turned; the floor tiles stayed.
     const int moved = CountDifferent(frame5, frame20, 8);
     EXPECT_GT(moved, 100);

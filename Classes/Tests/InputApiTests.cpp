@@ -171,3 +171,28 @@ TEST_F(InputApi, KeyboardShowsAgainWithItsSettingsAndAnswersNothingOnceDestroyed
     EXPECT_EQ(touches.shows, 2);
     keyboard->Destroy();
 }
+
+TEST_F(InputApi, DisplaysAnswerTheScreenAndTheirListIsReplacedByTheEngine)
+{
+    Display* placeholder = Display::get_main();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->nativeDisplay, nullptr);
+    EXPECT_EQ(placeholder->get_renderingWidth(), placeholder->get_systemWidth());
+    EXPECT_EQ(placeholder->get_renderingHeight(), placeholder->get_systemHeight());
+    const RenderBuffer color = placeholder->get_colorBuffer();
+    EXPECT_EQ(color.m_RenderTextureInstanceID, 0);
+    EXPECT_EQ(color.m_BufferPtr, nullptr);
+
+    System::Array* handles = Script::NewArray<void*>(2);
+    handles->Elements<void*>()[0] = reinterpret_cast<void*>(0x10);
+    handles->Elements<void*>()[1] = reinterpret_cast<void*>(0x20);
+    Display::RecreateDisplayList(handles);
+    EXPECT_EQ(Display::displays->get_Length(), 2);
+    EXPECT_EQ(Display::get_main()->nativeDisplay, reinterpret_cast<void*>(0x10));
+    // No handles: the list is replaced, then the main display cannot be taken.
+    EXPECT_EQ(RaisedMessage([] { Display::RecreateDisplayList(Script::NewArray<void*>(0)); }),
+              "Index was outside the bounds of the array.");
+    EXPECT_EQ(Display::displays->get_Length(), 0);
+    Display::FireDisplaysUpdated(); // no handlers: nothing
+    Display::Cctor();
+}

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <typeinfo>
 
 #include "Classes/PlayerModules.h"
 #include "Classes/Tests/PlayerEngineOnce.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectFilters.h"
@@ -165,4 +167,14 @@ TEST_F(PlayerModules, EveryOtherTableClassIsKnownButNotBuilt)
         // A class of a module that is not linked: known by id, name and base, never produced.
         EXPECT_EQ(record->size, 0) << entry.name << " is built: add it to the list above";
     }
+}
+
+// The doors of the text and GUI modules, and who installs them in the player's list.
+TEST_F(PlayerModules, TheTextMeshAndGUIDoorsAreInstalledByTheirModules)
+{
+    EXPECT_NE(typeid(GetIText()), typeid(IText)) << "Text installs the text layouts' door";
+    EXPECT_NE(typeid(GetITextMeshes()), typeid(ITextMeshes)) << "Renderers rebuild the text meshes";
+    EXPECT_NE(typeid(GetCameraOverlay()), typeid(ICameraOverlay)) << "GUILayer draws over the cameras";
+    // Rebuilt font textures are told to scripts by the text module's own default.
+    EXPECT_EQ(typeid(GetFontTextureListener()), typeid(IFontTextureListener));
 }

@@ -46,3 +46,13 @@ namespace GemStack::Api::Messages
 #define GS_MESSAGE_END(C)
 #include "Game/Backend/Tables/MessageKinds.inc"
 } // namespace GemStack::Api::Messages
+
+#undef GS_SCOPE
+#undef GS_READER
+#undef GS_GET
+#undef GS_GET_READER
+#undef GS_GET_LIST
+#undef GS_READER_END
+#undef GS_MESSAGE
+#undef GS_NESTED
+#undef GS_MESSAGE_END

@@ -158,3 +158,4 @@ void AddEventValue(GSRequest& r, std::string_view key, const std::vector<std::in
 #undef GS_EVENT
 #undef GS_EVENT_SETTER
 #undef GS_EVENT_END
+#undef GS_EVENT_REQUEST_ATTRIBUTE

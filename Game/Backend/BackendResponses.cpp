@@ -24,3 +24,14 @@
     auto C::N() const -> GSEnumerable<GSData> { return GSEnumerable<GSData>(response.GetObjectList(key)); }
 #define GS_RESPONSE_END(C)
 #include "Game/Backend/Tables/ResponseKinds.inc"
+#undef GS_SCOPE
+#undef GS_READER
+#undef GS_GET
+#undef GS_GET_READER
+#undef GS_GET_LIST
+#undef GS_LOOKUP
+#undef GS_READER_END
+#undef GS_RESPONSE
+#undef GS_NESTED
+#undef GS_GET_DATA_LIST
+#undef GS_RESPONSE_END

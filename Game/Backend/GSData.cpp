@@ -218,7 +218,13 @@ std::optional<GSDateTime> GSData::ParseDate(std::string_view s)
     year_month_day ymd{year(y), month(unsigned(mo)), day(unsigned(d))};
     if (!ymd.ok())
         return std::nullopt;
-    return time_point_cast<GSDateTime::duration>(sys_days(ymd) + hours(h) + minutes(mi) + seconds(se) + milliseconds(ms));
+    const sys_time<milliseconds> t = sys_days(ymd) + hours(h) + minutes(mi) + seconds(se) + milliseconds(ms);
+    // The clock holds about 292 years either side of 1970: a date beyond it is absent, not overflowed.
+    constexpr milliseconds lo = duration_cast<milliseconds>(GSDateTime::duration::min());
+    constexpr milliseconds hi = duration_cast<milliseconds>(GSDateTime::duration::max());
+    if (t.time_since_epoch() < lo || t.time_since_epoch() > hi)
+        return std::nullopt;
+    return time_point_cast<GSDateTime::duration>(t);
 }
 
 void GSRequestData::Add(std::string_view paramName, GSValue value)

@@ -617,12 +617,22 @@ int System::createReverb(Reverb** reverb)
 
 namespace
 {
-int FreeSlot(System::Impl& impl)
+// A free slot, else the least important playback when it matters no more than a new one (priority
+// 128; larger numbers matter less), else -1.
+int FreeSlot(System& system)
 {
+    System::Impl& impl = *system.m_Impl;
+    int weakest = -1;
     for (int i = 0; i < impl.maxChannels; ++i)
+    {
         if (!impl.slots[i].used)
             return i;
-    return -1;
+        if (impl.slots[i].priority >= 128 && (weakest < 0 || impl.slots[i].priority > impl.slots[weakest].priority))
+            weakest = i;
+    }
+    if (weakest >= 0)
+        Mixer::StopSlot(system, weakest);
+    return weakest;
 }
 } // namespace
 
@@ -641,7 +651,7 @@ int System::playSound(int channelIndex, Sound* sound, bool paused, Channel* chan
         Mixer::StopSlot(*this, data.playingSlot);
     if (channelIndex >= 0)
         Mixer::StopSlot(*this, channelIndex);
-    const int index = channelIndex >= 0 ? channelIndex : FreeSlot(*m_Impl);
+    const int index = channelIndex >= 0 ? channelIndex : FreeSlot(*this);
     if (index < 0)
         return kErrChannelAlloc;
     ChannelSlot& slot = m_Impl->slots[index];
@@ -677,7 +687,7 @@ int System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel* channel)
         Mixer::StopSlot(*this, dsp->m_Data->playingSlot);
     if (channelIndex >= 0)
         Mixer::StopSlot(*this, channelIndex);
-    const int index = channelIndex >= 0 ? channelIndex : FreeSlot(*m_Impl);
+    const int index = channelIndex >= 0 ? channelIndex : FreeSlot(*this);
     if (index < 0)
         return kErrChannelAlloc;
     DetachDSP(dsp);

@@ -459,7 +459,11 @@ void AudioManager::SetPause(bool paused)
         const uint64_t ticks = clock - m_PauseStartTicks;
         m_PausedTicks += ticks;
         ForEachInList(m_PausedSources, [&](AudioSource& source) {
-            source.Play(0);
+            // Only a main channel resumes: a source that was held for its one-shots alone starts nothing.
+            if (source.GetMainChannel())
+                source.Play(0);
+            else
+                AddAudioSource(source, false);
             if (source.HasScheduledStart())
                 source.DelayScheduledTimes(ticks);
         });
@@ -641,18 +645,18 @@ void AudioManager::RemoveAudioReverbZone(AudioReverbZone& zone) { zone.GetNode()
 
 ScriptBufferManager& AudioManager::GetScriptBufferManager()
 {
+    // The kit is asked before the buffers' lock is taken: the mixer thread holds the kit's lock when it
+    // comes here, so the two are never taken in the other order.
+    uint32_t block = AudioKit::kDefaultBlockFrames;
+    int outputs = 2, inputs = 2;
+    if (m_System != nullptr)
+    {
+        m_System->getDSPBufferSize(&block, nullptr);
+        m_System->getSoftwareFormat(nullptr, nullptr, &outputs, &inputs, nullptr);
+    }
     std::lock_guard<std::mutex> lock(m_ScriptBuffersLock);
     if (m_ScriptBuffers == nullptr)
-    {
-        uint32_t block = AudioKit::kDefaultBlockFrames;
-        int outputs = 2, inputs = 2;
-        if (m_System != nullptr)
-        {
-            m_System->getDSPBufferSize(&block, nullptr);
-            m_System->getSoftwareFormat(nullptr, nullptr, &outputs, &inputs, nullptr);
-        }
         m_ScriptBuffers = new ScriptBufferManager(4096, int(block) * (outputs > inputs ? outputs : inputs));
-    }
     return *m_ScriptBuffers;
 }
 

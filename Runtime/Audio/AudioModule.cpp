@@ -13,6 +13,7 @@
 #include "Runtime/ModuleInterfaces/AudioDownload.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 
 namespace
@@ -65,8 +66,26 @@ public:
     }
     void SetScriptFilterBypass(void* filter, bool bypass) override
     {
-        if (filter != nullptr)
-            static_cast<AudioCustomFilter*>(filter)->SetBypass(bypass);
+        if (filter == nullptr)
+            return;
+        AudioCustomFilter* custom = static_cast<AudioCustomFilter*>(filter);
+        custom->SetBypass(bypass);
+        // A script bound after its component joined the game object was not there when the listener or
+        // source chained the game object's filters: enabling it chains them again.
+        GameObject* gameObject = !bypass ? custom->GetBehaviour()->GetGameObjectPtr() : nullptr;
+        if (gameObject == nullptr)
+            return;
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Component* component = gameObject->GetComponentPtrAtIndex(i);
+            if (AudioListener* listener = ObjectCast<AudioListener>(component))
+            {
+                if (listener->IsAddedToManager())
+                    listener->ApplyFilters();
+            }
+            else if (AudioSource* source = ObjectCast<AudioSource>(component))
+                source->ApplyFilters();
+        }
     }
     void DestroyScriptFilter(void* filter) override { delete static_cast<AudioCustomFilter*>(filter); }
     void* GetOrCreateScriptFilterDSP(void* filter) override

@@ -61,7 +61,24 @@ AudioSource::AudioSource(MemoryLabel label, ObjectCreationMode mode)
 
 AudioSource::~AudioSource()
 {
-    Stop(true);
+    // The channels go with the source (their user data points at it); the game object's other
+    // components may be gone already, so the filters are not walked here.
+    if (m_Channel)
+        m_Channel.stop();
+    for (OneShot* shot : m_OneShots)
+    {
+        shot->channel.stop();
+        delete shot;
+    }
+    m_OneShots.clear();
+    if (m_PlayingDSP != nullptr)
+    {
+        m_PlayingDSP->remove();
+        void* user = nullptr;
+        m_PlayingDSP->getUserData(&user);
+        if (user != nullptr)
+            static_cast<AudioCustomFilter*>(user)->SetPlayingSource(nullptr);
+    }
     ReleaseGroups();
     m_Node.RemoveFromList();
     m_ScheduledNode.RemoveFromList();

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/IMGUI/GUIClipStack.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
@@ -92,22 +94,19 @@ void SetTranslation(float matrix[16], float x, float y)
     matrix[13] = y;
 }
 
-void ImmediateQuad(GfxDevice& device, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1)
+// One vertex of the dynamic buffer for position, colour and first texture coordinate (the channels'
+// order).
+struct GUIQuadVertex
 {
-    device.ImmediateTexCoordAll(u0, v0, 0);
-    device.ImmediateVertex(x0, y0, 0);
-    device.ImmediateTexCoordAll(u0, v1, 0);
-    device.ImmediateVertex(x0, y1, 0);
-    device.ImmediateTexCoordAll(u1, v1, 0);
-    device.ImmediateVertex(x1, y1, 0);
-    device.ImmediateTexCoordAll(u1, v0, 0);
-    device.ImmediateVertex(x1, y0, 0);
-}
+    float x, y, z;
+    ColorRGBA32 color;
+    float u, v;
+};
 
 // The nine slices of a texture over a rectangle in GUI coordinates (y down, so the image's top row,
-// v = 1, is at the rectangle's top).
-void DrawNineSlice(GfxDevice& device, const Rectf& rect, float textureWidth, float textureHeight, int left, int right,
-                   int top, int bottom)
+// v = 1, is at the rectangle's top), as one chunk of quads.
+void DrawNineSlice(GfxDevice& device, const ChannelBindings& channels, const Rectf& rect, float textureWidth,
+                   float textureHeight, int left, int right, int top, int bottom, ColorRGBA32 color)
 {
     float l = float(std::max(left, 0)), r = float(std::max(right, 0)), t = float(std::max(top, 0)),
           b = float(std::max(bottom, 0));
@@ -130,16 +129,29 @@ void DrawNineSlice(GfxDevice& device, const Rectf& rect, float textureWidth, flo
                          textureWidth > 0 ? 1 - float(right) / textureWidth : 1, 1};
     const float vs[4] = {1, textureHeight > 0 ? 1 - float(top) / textureHeight : 1,
                          textureHeight > 0 ? float(bottom) / textureHeight : 0, 0};
-    device.ImmediateBegin(kPrimitiveQuads);
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    const uint32_t mask =
+        (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    void* memory = nullptr;
+    if (!vbo.GetChunk(mask, 9 * 4, 0, DynamicVBO::kDrawQuads, &memory, nullptr))
+        return;
+    GUIQuadVertex* out = static_cast<GUIQuadVertex*>(memory);
+    uint32_t count = 0;
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
         {
             if (xs[column + 1] <= xs[column] || ys[row + 1] <= ys[row])
                 continue;
-            ImmediateQuad(device, xs[column], ys[row], xs[column + 1], ys[row + 1], us[column], vs[row], us[column + 1],
-                          vs[row + 1]);
+            const float x0 = xs[column], x1 = xs[column + 1], y0 = ys[row], y1 = ys[row + 1];
+            const float u0 = us[column], u1 = us[column + 1], v0 = vs[row], v1 = vs[row + 1];
+            out[count++] = {x0, y0, 0, color, u0, v0};
+            out[count++] = {x0, y1, 0, color, u0, v1};
+            out[count++] = {x1, y1, 0, color, u1, v1};
+            out[count++] = {x1, y0, 0, color, u1, v0};
         }
-    device.ImmediateEnd();
+    vbo.ReleaseChunk(count, 0);
+    if (count > 0)
+        vbo.DrawChunk(channels);
 }
 } // namespace
 
@@ -233,15 +245,12 @@ void DrawGUITextureClip(const Rectf& rect, Texture* texture, int left, int right
     static const int mainTex = PropertyID("_MainTex");
     material->SetTexture(mainTex, texture);
     GfxDevice& device = GetGfxDevice();
-    const ColorRGBAf clamped(std::clamp(color.r, 0.0f, 1.0f), std::clamp(color.g, 0.0f, 1.0f),
-                             std::clamp(color.b, 0.0f, 1.0f), std::clamp(color.a, 0.0f, 1.0f));
+    auto byte = [](float v) { return uint8_t(std::floor(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f)); };
+    const ColorRGBA32 color32{byte(color.r), byte(color.g), byte(color.b), byte(color.a)};
     for (int pass = 0; pass < material->GetPassCount(); ++pass)
-    {
-        if (material->SetPass(pass, 0) == nullptr)
-            continue;
-        device.ImmediateColor(clamped.r, clamped.g, clamped.b, clamped.a);
-        DrawNineSlice(device, rect, float(texture->GetWidth()), float(texture->GetHeight()), left, right, top, bottom);
-    }
+        if (const ChannelBindings* channels = material->SetPass(pass, 0))
+            DrawNineSlice(device, *channels, rect, float(texture->GetWidth()), float(texture->GetHeight()), left, right,
+                          top, bottom, color32);
 }
 
 void DrawTextClip(TextLayoutGenerator* layout, Font* font, const Rectf& rect)

@@ -132,6 +132,32 @@ void Screen_SetOrientation(int32_t orientation)
         screen->SetRequestedOrientation(orientation);
 }
 
+// ----- Display --------------------------------------------------------------------------------------
+
+// Every display answers the screen's size: no other screen is attached here, and the main display's
+// placeholder handle 0 gets the main screen's answer.
+void Display_GetExtent(void*, int32_t& width, int32_t& height)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    width = screen != nullptr ? screen->GetWidth() : 0;
+    height = screen != nullptr ? screen->GetHeight() : 0;
+}
+
+void Display_GetRenderingBuffers(void*, DisplayBufferRecord& color, DisplayBufferRecord& depth)
+{
+    color.bufferPtr = nullptr;
+    depth.bufferPtr = nullptr;
+}
+
+void Display_SetRenderingResolution(void*, int32_t width, int32_t height)
+{
+    PrintConsole("Requesting Resolution: %ux%u\n", unsigned(width), unsigned(height));
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->RequestResolution(width, height, screen->IsFullScreen() ? 1 : 0, 0);
+}
+
+void Display_Activate(void*) {}
+
 // ----- TouchScreenKeyboard ----------------------------------------------------------------------------
 
 // What is kept of a keyboard to show it again.
@@ -238,6 +264,12 @@ void RegisterInputBindings()
     RegisterInternalCall("ZanthEngine.Screen::get_height", &Screen_GetHeight);
     RegisterInternalCall("ZanthEngine.Screen::get_dpi", &Screen_GetDPI);
     RegisterInternalCall("ZanthEngine.Screen::set_orientation", &Screen_SetOrientation);
+
+    RegisterInternalCall("ZanthEngine.Display::GetSystemExtImpl", &Display_GetExtent);
+    RegisterInternalCall("ZanthEngine.Display::GetRenderingExtImpl", &Display_GetExtent);
+    RegisterInternalCall("ZanthEngine.Display::GetRenderingBuffersImpl", &Display_GetRenderingBuffers);
+    RegisterInternalCall("ZanthEngine.Display::SetRenderingResolutionImpl", &Display_SetRenderingResolution);
+    RegisterInternalCall("ZanthEngine.Display::ActivateDisplayImpl", &Display_Activate);
 
     RegisterInternalCall("ZanthEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper", &Keyboard_Construct);
     RegisterInternalCall("ZanthEngine.TouchScreenKeyboard::Destroy", &Keyboard_Destroy);

@@ -92,6 +92,13 @@ struct KeyboardArguments
     uint32_t alert = 0;
 };
 
+// A display's colour or depth buffer as scripts see it: only the native pointer is filled.
+struct DisplayBufferRecord
+{
+    int32_t renderTextureInstanceID = 0;
+    void* bufferPtr = nullptr;
+};
+
 // The platform layer's touch table and on-screen keyboard. The defaults: no touches, no keyboard.
 class ITouchInput
 {

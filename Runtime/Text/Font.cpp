@@ -110,16 +110,7 @@ void Font::SetMaterial(Material* material) { m_DefaultMaterial = material; }
 Texture* Font::GetTexture() const { return m_Texture; }
 void Font::SetTexture(Texture* texture) { m_Texture = texture; }
 
-int Font::GetCharacterIndex(int code) const
-{
-    if (m_ConvertCase == kLowerCase && code >= 'A' && code <= 'Z')
-        code += 'a' - 'A';
-    else if (m_ConvertCase == kUpperCase && code >= 'a' && code <= 'z')
-        code -= 'a' - 'A';
-    return code - m_AsciiStartOffset;
-}
-
-CharacterInfo* Font::FindRecord(int code, int size, int style)
+CharacterInfo* Font::FindRecordSlow(int code, int size, int style)
 {
     int sizeOverride = size == m_FontSize ? 0 : size;
     if (!IsDynamic() && (sizeOverride != 0 || style != 0))
@@ -152,7 +143,7 @@ void Font::GetCharacterRects(int code, int size, int style, Rectf& vert, Rectf& 
     flipped = info->flipped;
 }
 
-bool Font::HasCharacterCached(int code, int size, int style)
+bool Font::HasCharacterCachedSlow(int code, int size, int style, int frame)
 {
     CharacterInfo* info = FindRecord(code, size, style);
     if (info == nullptr)
@@ -160,7 +151,7 @@ bool Font::HasCharacterCached(int code, int size, int style)
     const bool direct = info >= m_DirectTable.data() && info < m_DirectTable.data() + m_DirectTable.size();
     if (direct && info->width == 0)
         return false;
-    info->lastUsedFrame = CurrentFrame();
+    info->lastUsedFrame = frame;
     return true;
 }
 

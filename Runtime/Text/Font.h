@@ -65,10 +65,36 @@ public:
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
     // The table index of a character code, after the case conversion.
-    int GetCharacterIndex(int code) const;
+    int GetCharacterIndex(int code) const
+    {
+        if (m_ConvertCase == kLowerCase && code >= 'A' && code <= 'Z')
+            code += 'a' - 'A';
+        else if (m_ConvertCase == kUpperCase && code >= 'a' && code <= 'z')
+            code -= 'a' - 'A';
+        return code - m_AsciiStartOffset;
+    }
     // The record's rectangles, zero and false without a record.
     void GetCharacterRects(int code, int size, int style, Rectf& vert, Rectf& uv, bool& flipped);
-    bool HasCharacterCached(int code, int size, int style);
+    bool HasCharacterCached(int code, int size, int style) { return HasCharacterCachedAt(code, size, style, CurrentFrame()); }
+    // The same with the frame counter given (a caller asking for many characters reads it once).
+    bool HasCharacterCachedAt(int code, int size, int style, int frame)
+    {
+        if ((size == 0 || size == m_FontSize) && style == 0)
+        {
+            const uint32_t index = uint32_t(GetCharacterIndex(code));
+            if (index < m_DirectTable.size())
+            {
+                CharacterInfo& info = m_DirectTable[index];
+                if (info.width == 0)
+                    return false;
+                info.lastUsedFrame = frame;
+                return true;
+            }
+        }
+        return HasCharacterCachedSlow(code, size, style, frame);
+    }
+    // The record of a character, null without one (an empty direct slot is a record of zeros).
+    const CharacterInfo* FindCharacter(int code, int size, int style) { return FindRecord(code, size, style); }
     // A dynamic font has every code from 32 up; a static one what its table holds.
     bool HasCharacter(int code, int size = 0, int style = 0);
     // The kerning multiplier times the record's advance; 0 without a record.
@@ -161,7 +187,19 @@ private:
         int32_t x, y, w, h;
     };
 
-    CharacterInfo* FindRecord(int code, int size, int style);
+    // The common case inline: the font's own size and no style, an index of the direct table.
+    CharacterInfo* FindRecord(int code, int size, int style)
+    {
+        if ((size == 0 || size == m_FontSize) && style == 0)
+        {
+            const uint32_t index = uint32_t(GetCharacterIndex(code));
+            if (index < m_DirectTable.size())
+                return &m_DirectTable[index];
+        }
+        return FindRecordSlow(code, size, style);
+    }
+    CharacterInfo* FindRecordSlow(int code, int size, int style);
+    bool HasCharacterCachedSlow(int code, int size, int style, int frame);
     void StoreCharacterLookup(const CharacterInfo& info);
     void ConvertLegacyData();
     bool FindFreeArea(int width, int height, int& x, int& y);
@@ -199,6 +237,8 @@ private:
     std::set<Candidate, CandidateOrder> m_Candidates;
     std::set<Candidate, CandidateOrder>::iterator m_Cursor;
     std::vector<PlacedRect> m_Placed;
+    // The placed rectangles by the 16-pixel rows of the cell they cover, so an area test reads only its rows.
+    std::vector<std::vector<PlacedRect>> m_PlacedRows;
 };
 
 // Who hears about a rebuilt dynamic texture. The default tells scripts (the managed Font class's

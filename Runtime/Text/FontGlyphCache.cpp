@@ -19,6 +19,7 @@
 namespace
 {
 int gRebuildNesting = 0;
+constexpr size_t kPlacedRowHeight = 16;
 
 unsigned NextPowerOfTwoAtLeast(unsigned value)
 {
@@ -46,6 +47,8 @@ void Font::RestartPacking()
 {
     m_Candidates.clear();
     m_Placed.clear();
+    for (auto& row : m_PlacedRows)
+        row.clear();
     m_Cursor = m_Candidates.insert(Candidate{0, 0}).first;
 }
 
@@ -53,9 +56,19 @@ bool Font::IsAreaFree(int x, int y, int width, int height) const
 {
     if (x < 0 || y < 0 || x + width > int(m_CellSize) || y + height > int(m_CellSize))
         return false;
-    for (const PlacedRect& p : m_Placed)
-        if (p.x + p.w > x && p.y + p.h > y && p.x < x + width && p.y < y + height)
-            return false;
+    if (height <= 0)
+    {
+        for (const PlacedRect& p : m_Placed)
+            if (p.x + p.w > x && p.y + p.h > y && p.x < x + width && p.y < y + height)
+                return false;
+        return true;
+    }
+    const size_t first = size_t(y) / kPlacedRowHeight, last = size_t(y + height - 1) / kPlacedRowHeight;
+    for (size_t row = first; row <= last && row < m_PlacedRows.size(); ++row)
+        // Newest first: a candidate is usually blocked by the glyphs placed just before it.
+        for (auto p = m_PlacedRows[row].rbegin(); p != m_PlacedRows[row].rend(); ++p)
+            if (p->x + p->w > x && p->y + p->h > y && p->x < x + width && p->y < y + height)
+                return false;
     return true;
 }
 
@@ -162,6 +175,13 @@ bool Font::PackRect(int w, int h, int& tx, int& ty)
     while (y - 1 >= 1 && IsAreaFree(x, y - 1, w, h))
         --y;
     m_Placed.push_back(PlacedRect{x, y, w, h});
+    {
+        const size_t last = size_t(std::max(y, y + h - 1)) / kPlacedRowHeight;
+        if (m_PlacedRows.size() <= last)
+            m_PlacedRows.resize(last + 1);
+        for (size_t row = size_t(y) / kPlacedRowHeight; row <= last; ++row)
+            m_PlacedRows[row].push_back(PlacedRect{x, y, w, h});
+    }
     m_Cursor = m_Candidates.erase(m_Cursor);
     m_Candidates.insert(Candidate{x + w, y});
     m_Candidates.insert(Candidate{x, y + h});
@@ -264,14 +284,18 @@ bool Font::EnsureCharactersCached(const uint16_t* chars, int count, int size, in
     std::vector<int> sizes, styles;
     bool perCharacter = false, rebuilt = false, modified = false;
     int largestSize = 0;
+    const int frame = CurrentFrame();
     for (;;)
     {
         std::vector<FormatEntry> stack{FormatEntry{style, ColorRGBA32(255, 255, 255, 255), size, 0}};
         size_t nextChange = 0;
         bool full = false;
+        // The top entry's size (0: the font's) and style, kept at hand between format changes.
+        int topSize = size == 0 ? m_FontSize : size, topStyle = style;
+        const size_t changeCount = changes.size();
         for (int pos = 0; pos < count;)
         {
-            while (nextChange < changes.size() && changes[nextChange].start <= pos)
+            while (nextChange < changeCount && changes[nextChange].start <= pos)
             {
                 const TextFormatChange& change = changes[nextChange++];
                 if (change.flags & kFormatClosing)
@@ -295,20 +319,20 @@ bool Font::EnsureCharactersCached(const uint16_t* chars, int count, int size, in
                     stack.push_back(entry);
                 }
                 pos += change.length;
+                topSize = stack.back().size == 0 ? m_FontSize : stack.back().size;
+                topStyle = stack.back().style;
             }
             if (pos >= count)
                 break;
-            int charSize = stack.back().size, charStyle = stack.back().style;
+            int charSize = topSize, charStyle = topStyle;
             if (perCharacter && sizes[size_t(pos)] != -1)
             {
-                charSize = sizes[size_t(pos)];
+                charSize = sizes[size_t(pos)] == 0 ? m_FontSize : sizes[size_t(pos)];
                 charStyle = styles[size_t(pos)];
             }
-            if (charSize == 0)
-                charSize = m_FontSize;
             largestSize = std::max(largestSize, charSize);
             const int code = chars[pos];
-            if (code >= 32 && !HasCharacterCached(code, charSize, charStyle))
+            if (code >= 32 && !HasCharacterCachedAt(code, charSize, charStyle, frame))
             {
                 if (!PlaceGlyph(code, charSize, charStyle))
                 {

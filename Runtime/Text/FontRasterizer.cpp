@@ -452,7 +452,11 @@ const uint8_t* RasterizeGlyph(Font& font, int code, int size, int style, Rasteri
     transform.yx = 0;
     transform.yy = 65536;
     FT_Set_Transform(face, &transform, nullptr);
-    FT_Set_Char_Size(face, 0, FT_F26Dot6(double(size) * 64.0), 72, 72);
+    // Setting the size rescales the face's metrics: skipped when the face is at that size already.
+    const FT_F26Dot6 height = FT_F26Dot6(double(size) * 64.0);
+    if (face->size == nullptr || face->size->metrics.y_ppem != FT_UShort(size) || face->size->metrics.x_ppem != FT_UShort(size) ||
+        (height & 63) != 0)
+        FT_Set_Char_Size(face, 0, height, 72, 72);
     const FT_UInt glyphIndex = FT_Get_Char_Index(face, FT_ULong(code));
     if (glyphIndex == 0)
         return nullptr;

@@ -22,13 +22,26 @@ struct Format
     int material;
 };
 
+// Per-character working arrays of a run, kept between runs so a layout allocates nothing once warm.
+struct LayoutScratch
+{
+    std::vector<int> charSize; // the size a glyph was laid out at
+    std::vector<float> penAfter;
+    std::vector<uint8_t> isGlyph;
+    std::vector<TextFormatChange> changes;
+    std::vector<Format> stack;
+    std::vector<uint16_t> indices[8];
+};
+
 // One layout run over a text.
 class LayoutRun
 {
 public:
-    LayoutRun(const uint16_t* text, int length, const TextGenerationSettings& settings, TextGeneratorOutput& out)
+    LayoutRun(const uint16_t* text, int length, const TextGenerationSettings& settings, TextGeneratorOutput& out,
+              LayoutScratch& scratch)
         : m_Text(text), m_Length(std::min(length, TextMeshGenerator::kMaxCharacters)), m_Settings(settings), m_Out(out),
-          m_Font(*settings.font)
+          m_Font(*settings.font), m_Changes(scratch.changes), m_Stack(scratch.stack), m_CharSize(scratch.charSize),
+          m_PenAfter(scratch.penAfter), m_IsGlyph(scratch.isGlyph), m_Scratch(scratch)
     {
     }
 
@@ -37,15 +50,57 @@ public:
 private:
     int ScaledSize(int size) const { return size == 0 ? 0 : int(Round(float(size) * m_Settings.sizeScale)); }
     int EffectiveSize(int size) const { return size != 0 ? size : m_Font.GetFontSize(); }
-    float LineHeightFor(int size) const
+    float LineHeightFor(int size)
     {
-        const float height = m_Font.GetLineSpacing(size) * m_Settings.lineSpacing;
-        return m_Settings.pixelCorrect ? Round(height) : height;
+        if (size != m_CachedSize)
+        {
+            m_CachedSize = size;
+            const float height = m_Font.GetLineSpacing(size) * m_Settings.lineSpacing;
+            m_CachedHeight = m_Settings.pixelCorrect ? Round(height) : height;
+            const int fontSize = m_Font.GetFontSize();
+            m_CachedAscent = fontSize > 0 && size > 0 ? m_Font.GetAscent() * float(size) / float(fontSize) : m_Font.GetAscent();
+        }
+        return m_CachedHeight;
     }
-    float AscentFor(int size) const
+    float AscentFor(int size)
     {
-        const int fontSize = m_Font.GetFontSize();
-        return fontSize > 0 && size > 0 ? m_Font.GetAscent() * float(size) / float(fontSize) : m_Font.GetAscent();
+        LineHeightFor(size);
+        return m_CachedAscent;
+    }
+    // A glyph joins the current line's measures.
+    void NoteGlyph(int index, int size)
+    {
+        m_SizeOf[size_t(index)] = size;
+        m_Glyph[size_t(index)] = 1;
+        m_Pen[size_t(index)] = m_PenX;
+        m_LineWidth = std::max(m_LineWidth, m_PenX);
+        m_LineHeight = std::max(m_LineHeight, LineHeightFor(size));
+        m_LineAscent = std::max(m_LineAscent, AscentFor(size));
+        m_LineHasGlyph = true;
+    }
+    // The measures of the glyphs in [from, to), as the current line's.
+    void MeasureLine(int from, int to)
+    {
+        m_LineWidth = m_LineHeight = m_LineAscent = 0;
+        m_LineHasGlyph = false;
+        for (int i = from; i < to; ++i)
+            if (m_Glyph[size_t(i)])
+            {
+                m_LineWidth = std::max(m_LineWidth, m_Pen[size_t(i)]);
+                m_LineHeight = std::max(m_LineHeight, LineHeightFor(m_SizeOf[size_t(i)]));
+                m_LineAscent = std::max(m_LineAscent, AscentFor(m_SizeOf[size_t(i)]));
+                m_LineHasGlyph = true;
+            }
+    }
+    // Indices go into the scratch lists (room for every character) and are copied out at the end.
+    void AddQuadIndices(int material, int index)
+    {
+        const size_t list = size_t(std::clamp(material, 0, kMaxMaterials - 1));
+        const uint16_t n = uint16_t(index * 4);
+        uint16_t* out = m_Indices[list] + m_IndexCounts[list];
+        m_IndexCounts[list] += 6;
+        out[0] = uint16_t(n + 1), out[1] = uint16_t(n + 2), out[2] = n;
+        out[3] = uint16_t(n + 2), out[4] = uint16_t(n + 3), out[5] = n;
     }
     void ApplyChanges(int& pos);
     void EmptyQuad(int index);
@@ -61,15 +116,30 @@ private:
     const TextGenerationSettings& m_Settings;
     TextGeneratorOutput& m_Out;
     Font& m_Font;
-    std::vector<TextFormatChange> m_Changes;
+    std::vector<TextFormatChange>& m_Changes;
     size_t m_NextChange = 0;
-    std::vector<Format> m_Stack;
-    std::vector<int> m_CharSize; // per character: the size it was laid out at (0: not a glyph)
-    std::vector<float> m_PenAfter;
-    std::vector<uint8_t> m_IsGlyph;
+    std::vector<Format>& m_Stack;
+    std::vector<int>& m_CharSize;
+    std::vector<float>& m_PenAfter;
+    std::vector<uint8_t>& m_IsGlyph;
+    LayoutScratch& m_Scratch;
+    // The arrays' storage, taken once their sizes are set (the hot loop writes through these).
+    TextVertex* m_V = nullptr;
+    Vector2f* m_Cursors = nullptr;
+    float* m_Advances = nullptr;
+    int* m_SizeOf = nullptr;
+    float* m_Pen = nullptr;
+    uint8_t* m_Glyph = nullptr;
+    uint16_t* m_Indices[kMaxMaterials] = {};
+    size_t m_IndexCounts[kMaxMaterials] = {};
+    int m_CachedSize = -1;
+    float m_CachedHeight = 0, m_CachedAscent = 0;
+    float m_LineWidth = 0, m_LineHeight = 0, m_LineAscent = 0;
+    bool m_LineHasGlyph = false;
     float m_TabWidth = 0;
     float m_SpaceWidth = 0;
     float m_PenX = 0;
+    int m_LineStartPadding = 0; // keeps the pen and the line's top apart (a paired load of both stalls)
     float m_LineTop = 0;
     int m_LineStart = 0;
     int m_WordStart = 0;
@@ -78,9 +148,11 @@ private:
 
 void LayoutRun::EmptyQuad(int index)
 {
-    TextVertex* quad = &m_Out.vertices[size_t(index) * 4];
+    TextVertex* quad = &m_V[size_t(index) * 4];
     for (int i = 0; i < 4; ++i)
         quad[i] = TextVertex{Vector3f(m_PenX, m_LineTop, 0), m_Stack.back().color, Vector2f(0, 0)};
+    m_Glyph[size_t(index)] = 0;
+    m_Advances[size_t(index)] = 0;
 }
 
 void LayoutRun::ApplyChanges(int& pos)
@@ -91,7 +163,7 @@ void LayoutRun::ApplyChanges(int& pos)
         const int end = std::min(m_Length, pos + change.length);
         for (int i = pos; i < end; ++i)
         {
-            m_Out.cursorPositions[size_t(i)] = Vector2f(m_PenX, m_LineTop);
+            m_Cursors[size_t(i)] = Vector2f(m_PenX, m_LineTop);
             EmptyQuad(i);
         }
         if (change.flags & kFormatClosing)
@@ -122,21 +194,17 @@ void LayoutRun::ApplyChanges(int& pos)
                 float width = change.quadRect.height != 0 ? height * change.quadRect.width / change.quadRect.height : 0;
                 if (m_Settings.pixelCorrect)
                     width = Round(width);
-                TextVertex* quad = &m_Out.vertices[size_t(pos) * 4];
+                TextVertex* quad = &m_V[size_t(pos) * 4];
                 const Rectf& r = change.quadRect;
                 const float x0 = m_PenX, x1 = m_PenX + width, y0 = m_LineTop, y1 = m_LineTop + height;
                 quad[0] = TextVertex{Vector3f(x0, y0, 0), format.color, Vector2f(r.x, r.y + r.height)};
                 quad[1] = TextVertex{Vector3f(x1, y0, 0), format.color, Vector2f(r.x + r.width, r.y + r.height)};
                 quad[2] = TextVertex{Vector3f(x1, y1, 0), format.color, Vector2f(r.x + r.width, r.y)};
                 quad[3] = TextVertex{Vector3f(x0, y1, 0), format.color, Vector2f(r.x, r.y)};
-                const int material = std::clamp(format.material, 0, kMaxMaterials - 1);
-                const uint16_t n = uint16_t(pos * 4);
-                auto& list = m_Out.indices[size_t(material)];
-                list.insert(list.end(), {uint16_t(n + 1), uint16_t(n + 2), n, uint16_t(n + 2), uint16_t(n + 3), n});
-                m_CharSize[size_t(pos)] = size;
-                m_IsGlyph[size_t(pos)] = 1;
+                AddQuadIndices(format.material, pos);
                 m_PenX += width;
-                m_PenAfter[size_t(pos)] = m_PenX;
+                m_Advances[size_t(pos)] = width;
+                NoteGlyph(pos, size);
             }
         }
         pos += change.length;
@@ -145,19 +213,21 @@ void LayoutRun::ApplyChanges(int& pos)
 
 void LayoutRun::Shift(int from, int to, float dx, float dy, bool cursors)
 {
+    if (dx == 0 && dy == 0)
+        return;
     for (int i = from; i < to; ++i)
     {
         for (int v = 0; v < 4; ++v)
         {
-            m_Out.vertices[size_t(i) * 4 + v].position.x += dx;
-            m_Out.vertices[size_t(i) * 4 + v].position.y += dy;
+            m_V[size_t(i) * 4 + v].position.x += dx;
+            m_V[size_t(i) * 4 + v].position.y += dy;
         }
         if (cursors)
         {
-            m_Out.cursorPositions[size_t(i)].x += dx;
-            m_Out.cursorPositions[size_t(i)].y += dy;
+            m_Cursors[size_t(i)].x += dx;
+            m_Cursors[size_t(i)].y += dy;
         }
-        m_PenAfter[size_t(i)] += dx;
+        m_Pen[size_t(i)] += dx;
     }
 }
 
@@ -172,19 +242,11 @@ bool LayoutRun::NextLineFits(float height)
 
 // Finishes the line of [m_LineStart, end) (end included in the moves when it is a line break) and starts
 // the next one at next.
+// The current line's measures are those of its glyphs so far (a wrap measures the part it keeps first).
 void LayoutRun::FinishLine(int end, int next)
 {
-    float width = 0, height = 0, ascent = 0;
-    bool any = false;
-    for (int i = m_LineStart; i < end; ++i)
-        if (m_IsGlyph[size_t(i)])
-        {
-            width = std::max(width, m_PenAfter[size_t(i)]);
-            height = std::max(height, LineHeightFor(m_CharSize[size_t(i)]));
-            ascent = std::max(ascent, AscentFor(m_CharSize[size_t(i)]));
-            any = true;
-        }
-    if (!any)
+    float width = m_LineWidth, height = m_LineHeight, ascent = m_LineAscent;
+    if (!m_LineHasGlyph)
     {
         height = LineHeightFor(EffectiveSize(m_Stack.back().size));
         ascent = m_Font.GetAscent();
@@ -200,9 +262,9 @@ void LayoutRun::FinishLine(int end, int next)
     const float lower = ascent - m_Font.GetAscent();
     if (lower != 0)
         for (int i = m_LineStart; i < end; ++i)
-            if (m_IsGlyph[size_t(i)])
+            if (m_Glyph[size_t(i)])
                 for (int v = 0; v < 4; ++v)
-                    m_Out.vertices[size_t(i) * 4 + v].position.y += lower;
+                    m_V[size_t(i) * 4 + v].position.y += lower;
     m_Out.lines.push_back(TextLineInfo{m_LineStart, height});
     m_Out.width = std::max(m_Out.width, width);
     m_Out.height += height;
@@ -210,18 +272,25 @@ void LayoutRun::FinishLine(int end, int next)
     m_PenX = 0;
     m_LineStart = next;
     m_WordStart = next;
+    m_LineWidth = m_LineHeight = m_LineAscent = 0;
+    m_LineHasGlyph = false;
 }
 
 void LayoutRun::RemoveQuadsFrom(int index)
 {
-    for (auto& list : m_Out.indices)
-        while (!list.empty() && int(list.back()) / 4 >= index)
-            list.resize(list.size() - 6);
     for (int i = index; i <= m_Length; ++i)
     {
-        m_IsGlyph[size_t(i)] = 0;
+        m_Cursors[size_t(i)] = Vector2f(m_PenX, m_LineTop);
+        m_Advances[size_t(i)] = 0;
+    }
+    for (size_t list = 0; list < m_Out.indices.size(); ++list)
+        while (m_IndexCounts[list] > 0 && int(m_Indices[list][m_IndexCounts[list] - 1]) / 4 >= index)
+            m_IndexCounts[list] -= 6;
+    for (int i = index; i <= m_Length; ++i)
+    {
+        m_Glyph[size_t(i)] = 0;
         for (int v = 0; v < 4; ++v)
-            m_Out.vertices[size_t(i) * 4 + v] = TextVertex{Vector3f(0, 0, 0), ColorRGBA32(0, 0, 0, 0), Vector2f(0, 0)};
+            m_V[size_t(i) * 4 + v] = TextVertex{Vector3f(0, 0, 0), ColorRGBA32(0, 0, 0, 0), Vector2f(0, 0)};
     }
 }
 
@@ -230,8 +299,10 @@ void LayoutRun::RemoveQuadsFrom(int index)
 bool LayoutRun::WrapBefore(int index)
 {
     const int breakAt = m_WordStart > m_LineStart ? m_WordStart : index;
-    const float moveX = m_Out.cursorPositions[size_t(breakAt)].x;
+    const float moveX = m_Cursors[size_t(breakAt)].x;
     const float lineTop = m_LineTop, pen = m_PenX;
+    if (breakAt < index)
+        MeasureLine(m_LineStart, breakAt);
     FinishLine(breakAt, breakAt);
     if (!NextLineFits(LineHeightFor(EffectiveSize(m_Stack.back().size))))
     {
@@ -244,6 +315,7 @@ bool LayoutRun::WrapBefore(int index)
     m_PenX = pen - moveX;
     m_LineStart = breakAt;
     m_WordStart = breakAt;
+    MeasureLine(breakAt, index);
     return true;
 }
 
@@ -252,10 +324,13 @@ void LayoutRun::Glyph(int index)
     const Format& format = m_Stack.back();
     const int size = EffectiveSize(format.size);
     const int code = m_Text[index];
-    Rectf vert, uv;
-    bool flipped = false;
-    m_Font.GetCharacterRects(code, size, format.style, vert, uv, flipped);
-    float advance = m_Font.GetCharacterWidth(code, size, format.style);
+    static const CharacterInfo kNone;
+    const CharacterInfo* info = m_Font.FindCharacter(code, size, format.style);
+    if (info == nullptr)
+        info = &kNone;
+    const Rectf vert = info->vert, uv = info->uv;
+    const bool flipped = info->flipped;
+    float advance = m_Font.GetKerning() * info->width;
     if (m_Settings.pixelCorrect)
         advance = Round(advance);
     const Font::KerningValues& kerning = m_Font.GetKerningValues();
@@ -290,7 +365,7 @@ void LayoutRun::Glyph(int index)
     }
     const float x1 = x0 + vert.width, y1 = y0 - vert.height;
     const float u0 = uv.x, u1 = uv.x + uv.width, vTop = uv.y + uv.height, vBottom = uv.y;
-    TextVertex* quad = &m_Out.vertices[size_t(index) * 4];
+    TextVertex* quad = &m_V[size_t(index) * 4];
     const ColorRGBA32 color = format.color;
     if (!flipped)
     {
@@ -307,29 +382,33 @@ void LayoutRun::Glyph(int index)
         quad[2] = TextVertex{Vector3f(x1, y1, 0), color, Vector2f(u0, vTop)};
         quad[3] = TextVertex{Vector3f(x0, y1, 0), color, Vector2f(u0, vBottom)};
     }
-    const uint16_t n = uint16_t(index * 4);
-    auto& list = m_Out.indices[size_t(std::clamp(format.material, 0, kMaxMaterials - 1))];
-    list.insert(list.end(), {uint16_t(n + 1), uint16_t(n + 2), n, uint16_t(n + 2), uint16_t(n + 3), n});
-    m_Out.advances[size_t(index)] = advance;
-    m_CharSize[size_t(index)] = size;
-    m_IsGlyph[size_t(index)] = 1;
+    AddQuadIndices(format.material, index);
+    m_Advances[size_t(index)] = advance;
     m_PenX += advance;
-    m_PenAfter[size_t(index)] = m_PenX;
+    NoteGlyph(index, size);
 }
 
 void LayoutRun::Run()
 {
+    // Every slot is written as the run passes it; what a stopped run leaves is zeroed at the end.
     const size_t slots = size_t(m_Length) + 1;
-    m_Out.vertices.assign(slots * 4, TextVertex{Vector3f(0, 0, 0), ColorRGBA32(0, 0, 0, 0), Vector2f(0, 0)});
-    m_Out.cursorPositions.assign(slots, Vector2f(0, 0));
-    m_Out.advances.assign(slots, 0.0f);
+    m_Out.vertices.resize(slots * 4);
+    m_Out.cursorPositions.resize(slots);
+    m_Out.advances.resize(slots);
     m_Out.lines.clear();
     m_Out.width = m_Out.height = m_Out.blockX = 0;
     m_Out.fits = true;
-    m_CharSize.assign(slots, 0);
-    m_PenAfter.assign(slots, 0.0f);
-    m_IsGlyph.assign(slots, 0);
+    m_CharSize.resize(slots);
+    m_PenAfter.resize(slots);
+    m_IsGlyph.resize(slots);
+    m_V = m_Out.vertices.data();
+    m_Cursors = m_Out.cursorPositions.data();
+    m_Advances = m_Out.advances.data();
+    m_SizeOf = m_CharSize.data();
+    m_Pen = m_PenAfter.data();
+    m_Glyph = m_IsGlyph.data();
 
+    m_Changes.clear();
     if (m_Settings.richText)
         m_Changes = ParseRichText(m_Text, m_Length);
     int materials = 1;
@@ -343,9 +422,14 @@ void LayoutRun::Run()
             }
             materials = std::max(materials, change.material + 1);
         }
-    m_Out.indices.assign(size_t(materials), std::vector<uint16_t>());
-    for (auto& list : m_Out.indices)
-        list.reserve(size_t(m_Length) * 6);
+    m_Out.indices.resize(size_t(materials));
+    for (int list = 0; list < materials; ++list)
+    {
+        std::vector<uint16_t>& room = m_Scratch.indices[list];
+        if (room.size() < size_t(m_Length) * 6 + 6)
+            room.resize(size_t(m_Length) * 6 + 6);
+        m_Indices[list] = room.data();
+    }
 
     const int baseSize = m_Settings.fontSize;
     m_Stack.assign(1, Format{m_Settings.fontStyle, m_Settings.color, baseSize, 0});
@@ -359,12 +443,14 @@ void LayoutRun::Run()
         m_TabWidth = 1;
 
     NextLineFits(LineHeightFor(EffectiveSize(baseSize))); // a first line too tall is still laid out
-    for (int pos = 0; pos <= m_Length && !m_Stopped;)
+    int pos = 0;
+    while (pos <= m_Length && !m_Stopped)
     {
         ApplyChanges(pos);
         if (pos > m_Length)
             break;
-        m_Out.cursorPositions[size_t(pos)] = Vector2f(m_PenX, m_LineTop);
+        m_Cursors[size_t(pos)].x = m_PenX;
+        m_Cursors[size_t(pos)].y = m_LineTop;
         const uint16_t code = pos < m_Length ? m_Text[pos] : uint16_t('\n');
         bool lineBreak = code == '\n';
         if (code == '\t')
@@ -384,7 +470,10 @@ void LayoutRun::Run()
             EmptyQuad(pos);
             FinishLine(pos, pos + 1);
             if (pos < m_Length && !NextLineFits(LineHeightFor(EffectiveSize(m_Stack.back().size))))
+            {
+                ++pos;
                 break;
+            }
         }
         else if (code == ' ')
         {
@@ -396,6 +485,11 @@ void LayoutRun::Run()
             Glyph(pos);
         ++pos;
     }
+    if (!m_Stopped && pos < int(slots))
+        RemoveQuadsFrom(pos);
+    for (size_t list = 0; list < m_Out.indices.size(); ++list)
+        m_Out.indices[list].assign(m_Indices[list], m_Indices[list] + m_IndexCounts[list]);
+
     if (m_Settings.alignment == 1)
         m_Out.blockX = m_Settings.pixelCorrect ? Round(-m_Out.width / 2) : -m_Out.width / 2;
     else if (m_Settings.alignment == 2)
@@ -411,15 +505,16 @@ void LayoutRun::Run()
 void TextMeshGenerator::Generate(const uint16_t* text, int length, const TextGenerationSettings& settings,
                                  TextGeneratorOutput& output)
 {
-    output = TextGeneratorOutput();
     if (settings.font == nullptr)
     {
+        output = TextGeneratorOutput();
         output.vertices.assign(4, TextVertex{Vector3f(0, 0, 0), ColorRGBA32(0, 0, 0, 0), Vector2f(0, 0)});
         output.cursorPositions.assign(1, Vector2f(0, 0));
         output.advances.assign(1, 0.0f);
         output.indices.assign(1, std::vector<uint16_t>());
         return;
     }
-    LayoutRun run(text, length < 0 ? 0 : length, settings, output);
+    static thread_local LayoutScratch scratch;
+    LayoutRun run(text, length < 0 ? 0 : length, settings, output, scratch);
     run.Run();
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Game/Sample/SampleDirector.h"
+#include "Runtime/GUILayer/GUILayer.h"
+#include "Runtime/GUILayer/GUIText.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -355,7 +357,7 @@ struct SampleAssets
     ScriptAsset* director = nullptr;
 };
 
-void AddCamera(Scene& scene, DataFile& level, const ColorRGBAf& background)
+GameObject& AddCamera(Scene& scene, DataFile& level, const ColorRGBAf& background)
 {
     GameObject& object = scene.AddGameObject(level, "Main Camera", Vector3f(0, 0, -10));
     Camera& camera = scene.AddComponent<Camera>(level, object);
@@ -363,6 +365,19 @@ void AddCamera(Scene& scene, DataFile& level, const ColorRGBAf& background)
     camera.SetOrthographicSize(3.0f);
     camera.SetClearFlags(Camera::kSolidColor);
     camera.SetBackgroundColor(background);
+    return object;
+}
+
+// The menu's title: a screen-space text in the built-in font, drawn by the camera's GUI layer.
+void AddTitle(Scene& scene, DataFile& level, GameObject& camera)
+{
+    scene.AddComponent<GUILayer>(level, camera);
+    GameObject& object = scene.AddGameObject(level, "Title", Vector3f(0.5f, 0.97f, 0));
+    GUIText& title = scene.AddComponent<GUIText>(level, object);
+    title.SetText("Corlith");
+    title.SetAnchor(1);
+    title.SetAlignment(1);
+    title.SetColor(ColorRGBA32(255, 235, 160, 255));
 }
 
 void AddSprite(Scene& scene, DataFile& level, const SampleAssets& assets, const char* name, SampleSprite sprite,
@@ -402,7 +417,7 @@ bool AddDirector(Scene& scene, DataFile& level, const SampleAssets& assets)
 // hero by its sorting order) and the turning gem, under a night-blue orthographic camera.
 bool BuildFirstLevel(Scene& scene, DataFile& level, const SampleAssets& assets)
 {
-    AddCamera(scene, level, ColorRGBAf(0.10f, 0.12f, 0.22f, 1.0f));
+    AddTitle(scene, level, AddCamera(scene, level, ColorRGBAf(0.10f, 0.12f, 0.22f, 1.0f)));
     const ColorRGBAf floorTints[2] = {ColorRGBAf(0.55f, 0.75f, 1.0f, 1.0f), ColorRGBAf(0.55f, 0.95f, 0.6f, 1.0f)};
     for (int i = 0; i < 7; ++i)
         AddSprite(scene, level, assets, "Floor", kTileSprite, Vector3f(-3.3f + 1.1f * float(i), -1.6f, 0),

@@ -3,13 +3,15 @@
 #include <string>
 
 // Builds the sample data folder of the player in code and writes it with the engine's writer:
-// "mainData" (the global managers and level 0, "Menu": an orthographic camera, tinted sprites of one
+// "mainData" (the global managers and level 0, "Menu": an orthographic camera with its GUI layer and the
+// title in the built-in font, tinted sprites of one
 // atlas in their sorting orders, one of them with a tight mesh, a turning mesh with its material and
 // the director behaviour that walks the hero and loads level 1), "level0" (level 1, "Maze": a maze of
 // wall sprites around the mesh), their shared assets "sharedassets0.assets" (the atlas, sprites, mesh,
 // shader, materials and script) and "sharedassets1.assets" (level 1's preload list, which refers to
-// the first), and the built-in resources file "zanth default resources" with the engine's shaders
-// and the sprites' default material. A player reads its built-in resources from the "Data" folder
+// the first), and the built-in resources file "zanth default resources" with the engine's shaders,
+// the sprites' default material and the dynamic font "Arial.ttf" (DejaVu Sans's bytes, found through
+// fontconfig) with its texture and material. A player reads its built-in resources from the "Data" folder
 // beside it, so the folder to give is <player folder>/Data for those to be found. The engine's object
 // system must be running (InitializeEngineNoGraphics and InitializeEngineGraphics). False when a file
 // could not be written.

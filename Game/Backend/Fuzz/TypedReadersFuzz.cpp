@@ -87,8 +87,7 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
     const char* texts[] = {
         R"({"userId":"u","achievements":["a",1],"location":{"latitide":1.5},"currency1":3})",
         R"({"friends":[{"id":"a","virtualGoodList":["g"],"online":true},5,{"id":"b"}]})",
-        R"({"challengeInstances":[{"challengeId":"c","endDate":"2026-12-17T01:45:36.250Z","accepted":[{"id":"p"},2],)"
-        R"("turnCount":[{"count":"3"}],"challenger":{"name":"n"}}]})",
+        R"({"challengeInstances":[{"challengeId":"c","endDate":"2026-12-17T01:45:36.250Z","accepted":[{"id":"p"},2],"turnCount":[{"count":"3"}],"challenger":{"name":"n"}}]})",
         R"({"messageList":[{"messageId":"m"}],"data":[{"score":4}],"lastModified":"bad date"})",
         R"({"type":"challengeWonMessage","challenge":{"endDate":"2026-12-17T01:45:36.2Z"},"currency1Won":250})",
         R"({"type":"newHighScoreMessage","rankDetails":{"friendsPassed":[{"when":"w"}],"globalFromPercent":12}})",

@@ -116,6 +116,13 @@ TEST(GSData, DatesTravelInUniversalTimeAndBadTextIsAbsent)
     EXPECT_EQ(bad.GetDate("a"), std::nullopt);
     EXPECT_EQ(bad.GetDate("b"), std::nullopt);
     EXPECT_EQ(bad.GetDate("c"), std::nullopt);
+    // Dates the clock cannot hold (about 1677 to 2262) are absent too, never overflowed.
+    GSObject far = Received(R"({"a":"1013-12-17T01:45:36.250Z","b":"9999-12-31T23:59:59.999Z",)"
+                            R"("c":"1678-01-01T00:00:00.000Z","d":"2262-04-11T00:00:00.000Z"})");
+    EXPECT_EQ(far.GetDate("a"), std::nullopt);
+    EXPECT_EQ(far.GetDate("b"), std::nullopt);
+    EXPECT_EQ(GSData::FormatDate(*far.GetDate("c")), "1678-01-01T00:00:00.000Z");
+    EXPECT_EQ(GSData::FormatDate(*far.GetDate("d")), "2262-04-11T00:00:00.000Z");
 }
 
 TEST(GSData, NullViewGivesAbsentEverywhere)

@@ -71,7 +71,7 @@ const ExpectedRequestKind kExpectedRequestKinds[] = {
     {"TwitterConnectRequest", "AuthenticationResponse", "accessSecret:s accessToken:s errorOnSwitch:b"},
     {"WithdrawChallengeRequest", "WithdrawChallengeResponse", "challengeInstanceId:s message:s"},};
 
-std::map<std::string, char> ParseAttributes(const char* text)
+std::map<std::string, char> TypedWireAttributes(const char* text)
 {
     std::map<std::string, char> out;
     std::istringstream in(text);
@@ -81,7 +81,7 @@ std::map<std::string, char> ParseAttributes(const char* text)
     return out;
 }
 
-char KindOf(const GSValue& v)
+char TypedWireKindOf(const GSValue& v)
 {
     switch (v.kind())
     {
@@ -102,7 +102,7 @@ char KindOf(const GSValue& v)
     }
 }
 
-std::string SetterFor(const std::string& key)
+std::string TypedWireSetterFor(const std::string& key)
 {
     std::string name = "Set" + key;
     name[3] = char(std::toupper(static_cast<unsigned char>(name[3])));
@@ -128,10 +128,10 @@ TEST(TypedRequestWire, EveryKindBareAndWithEverySetterMatchesTheServiceTable)
 
         std::vector<std::string> setters;
         std::shared_ptr<GSRequest> full = kind.make(&setters);
-        const std::map<std::string, char> attributes = ParseAttributes(want.attributes);
+        const std::map<std::string, char> attributes = TypedWireAttributes(want.attributes);
         std::set<std::string> wantSetters;
         for (const auto& [key, k] : attributes)
-            wantSetters.insert(SetterFor(key));
+            wantSetters.insert(TypedWireSetterFor(key));
         EXPECT_EQ(std::set<std::string>(setters.begin(), setters.end()), wantSetters);
         ASSERT_EQ(full->BaseData()->size(), attributes.size() + 1);
         EXPECT_EQ(*full->GetString("type"), "." + kind.name);
@@ -139,7 +139,7 @@ TEST(TypedRequestWire, EveryKindBareAndWithEverySetterMatchesTheServiceTable)
         {
             const GSValue* v = full->Get(key);
             ASSERT_NE(v, nullptr) << key;
-            EXPECT_EQ(KindOf(*v), k) << key;
+            EXPECT_EQ(TypedWireKindOf(*v), k) << key;
         }
     }
 }

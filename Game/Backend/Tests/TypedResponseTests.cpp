@@ -8,14 +8,14 @@
 
 namespace
 {
-GSObject Answer(std::string_view json)
+GSObject CannedAnswer(std::string_view json)
 {
     GSObject o = GSObject::FromJson(json);
     EXPECT_TRUE(o) << json;
     return o;
 }
 
-std::vector<std::string> Ids(const GSEnumerable<ListGameFriendsResponse::_Player>& friends)
+std::vector<std::string> CannedFriendIds(const GSEnumerable<ListGameFriendsResponse::_Player>& friends)
 {
     std::vector<std::string> ids;
     for (const auto& f : friends)
@@ -25,7 +25,7 @@ std::vector<std::string> Ids(const GSEnumerable<ListGameFriendsResponse::_Player
 
 TEST(TypedResponseReaders, EveryKindReadsItsKeyAndNothingElse)
 {
-    const GSObject data = Answer(R"({"challengeId":"c1","currency1Wager":2.6,"endDate":"2026-12-17T01:45:36.250Z",
+    const GSObject data = CannedAnswer(R"({"challengeId":"c1","currency1Wager":2.6,"endDate":"2026-12-17T01:45:36.250Z",
         "challenger":{"id":"p1","name":"Ann"},"accepted":[{"id":"p2"}],"nextPlayer":5,"maxTurns":"9",
         "startDate":17,"state":null})");
     GSReaders::_Challenge c(data);
@@ -41,24 +41,24 @@ TEST(TypedResponseReaders, EveryKindReadsItsKeyAndNothingElse)
     EXPECT_EQ(c.State(), nullptr);
     EXPECT_FALSE(c.Currency2Wager());
 
-    const GSObject player = Answer(R"({"online":"true","achievements":["a",1,"b"],"virtualGoodList":["g"],
+    const GSObject player = CannedAnswer(R"({"online":"true","achievements":["a",1,"b"],"virtualGoodList":["g"],
         "externalIds":{"FB":"x"},"virtualGoods":["wrong key"]})");
     ListGameFriendsResponse::_Player p(player);
     EXPECT_FALSE(p.Online());
     EXPECT_EQ(p.Achievements(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(p.VirtualGoods(), std::vector<std::string>{"g"});
     EXPECT_EQ(*p.ExternalIds().GetString("FB"), "x");
-    EXPECT_FALSE(ListGameFriendsResponse::_Player(Answer(R"({"achievements":"a"})")).Achievements());
+    EXPECT_FALSE(ListGameFriendsResponse::_Player(CannedAnswer(R"({"achievements":"a"})")).Achievements());
 
     // _PlayerTurnCount.Count is text; a _Location's coordinates are decimals.
-    EXPECT_EQ(*GSReaders::_PlayerTurnCount(Answer(R"({"count":"3"})")).Count(), "3");
-    EXPECT_EQ(GSReaders::_PlayerTurnCount(Answer(R"({"count":3})")).Count(), nullptr);
-    EXPECT_DOUBLE_EQ(*GSReaders::_Location(Answer(R"({"latitide":59.5})")).Latitide(), 59.5);
+    EXPECT_EQ(*GSReaders::_PlayerTurnCount(CannedAnswer(R"({"count":"3"})")).Count(), "3");
+    EXPECT_EQ(GSReaders::_PlayerTurnCount(CannedAnswer(R"({"count":3})")).Count(), nullptr);
+    EXPECT_DOUBLE_EQ(*GSReaders::_Location(CannedAnswer(R"({"latitide":59.5})")).Latitide(), 59.5);
 }
 
 TEST(TypedResponseReaders, TheKeysThatBreakTheNameRule)
 {
-    const GSObject answer = Answer(R"({"achievementList":[{"name":"first","earned":true}],"achievements":["x"],
+    const GSObject answer = CannedAnswer(R"({"achievementList":[{"name":"first","earned":true}],"achievements":["x"],
         "virtualGoods":[{"shortCode":"hat"}],"virtualGoodList":["y"]})");
     const ListAchievementsResponse achievements(answer);
     ASSERT_EQ(achievements.Achievements().begin()->Name() != nullptr, true);
@@ -72,7 +72,7 @@ TEST(TypedResponseReaders, TheKeysThatBreakTheNameRule)
 
 TEST(TypedResponseReaders, AbsentObjectsGiveReadersOverNoDataAndAbsentListsAreEmpty)
 {
-    const GSObject answer = Answer(R"({"userId":"u1","friends":7})");
+    const GSObject answer = CannedAnswer(R"({"userId":"u1","friends":7})");
     const AccountDetailsResponse account(answer);
     const AccountDetailsResponse::_Location location = account.Location();
     EXPECT_TRUE(location.BaseData().IsNull());
@@ -80,7 +80,7 @@ TEST(TypedResponseReaders, AbsentObjectsGiveReadersOverNoDataAndAbsentListsAreEm
     EXPECT_FALSE(location.Latitide());
     EXPECT_FALSE(location.HasErrors());
     EXPECT_TRUE(ListGameFriendsResponse(answer).Friends().begin() == ListGameFriendsResponse(answer).Friends().end());
-    EXPECT_TRUE(Ids(ListGameFriendsResponse(Answer("{}")).Friends()).empty());
+    EXPECT_TRUE(CannedFriendIds(ListGameFriendsResponse(CannedAnswer("{}")).Friends()).empty());
     // A response over no data (a blocking send that got nothing) answers absent too.
     const AuthenticationResponse none(GSObject::Null());
     EXPECT_EQ(none.UserId(), nullptr);
@@ -90,11 +90,11 @@ TEST(TypedResponseReaders, AbsentObjectsGiveReadersOverNoDataAndAbsentListsAreEm
 
 TEST(TypedResponseReaders, ListsSkipNonObjectsAndBuildNewReadersOnEveryEnumeration)
 {
-    const GSObject answer = Answer(R"({"friends":[{"id":"a","externalIds":{"FB":"f"}},5,"b",null,[1],{"id":"c"}]})");
+    const GSObject answer = CannedAnswer(R"({"friends":[{"id":"a","externalIds":{"FB":"f"}},5,"b",null,[1],{"id":"c"}]})");
     const ListGameFriendsResponse response(answer);
     const auto friends = response.Friends();
-    EXPECT_EQ(Ids(friends), (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(Ids(friends), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(CannedFriendIds(friends), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(CannedFriendIds(friends), (std::vector<std::string>{"a", "c"}));
 
     // Readers of two enumerations are distinct objects, views over the item's data; objects nested
     // in an item read as objects.
@@ -108,12 +108,12 @@ TEST(TypedResponseReaders, ListsSkipNonObjectsAndBuildNewReadersOnEveryEnumerati
 
     // A getter reads its key on every call.
     answer.BaseData()->Set("friends", GSValue::MakeList({GSValue::MakeDict()}));
-    EXPECT_EQ(Ids(response.Friends()), std::vector<std::string>{"(null)"});
+    EXPECT_EQ(CannedFriendIds(response.Friends()), std::vector<std::string>{"(null)"});
 }
 
 TEST(TypedResponseReaders, AnEnumerationRefusesResetAndFailsOnAChangedList)
 {
-    const GSObject answer = Answer(R"({"friends":[{"id":"a"},{"id":"b"}]})");
+    const GSObject answer = CannedAnswer(R"({"friends":[{"id":"a"},{"id":"b"}]})");
     auto e = ListGameFriendsResponse(answer).Friends().GetEnumerator();
     EXPECT_THROW(e.Reset(), GSNotSupportedError);
     ASSERT_TRUE(e.MoveNext());
@@ -133,7 +133,7 @@ TEST(TypedResponseReaders, AnEnumerationRefusesResetAndFailsOnAChangedList)
 
 TEST(TypedResponseReaders, MessageListItemsAndTheBaseAccessors)
 {
-    const GSObject answer = Answer(R"({"type":"ListMessageResponse","requestId":"1_2",
+    const GSObject answer = CannedAnswer(R"({"type":"ListMessageResponse","requestId":"1_2",
         "messageList":[{"messageId":"m1","data":{"title":"Ann"}},3,{"messageId":"m2"}],
         "scriptData":{"k":1},"error":{"eventKey":"unknown"}})");
     const ListMessageResponse response(answer);
@@ -148,7 +148,7 @@ TEST(TypedResponseReaders, MessageListItemsAndTheBaseAccessors)
     EXPECT_EQ(*response.Errors().GetString("eventKey"), "unknown");
     EXPECT_EQ(response.BaseData().BaseData(), answer.BaseData());
 
-    const GSObject leaderboard = Answer(R"({"data":[{"rank":1,"SCORE":12,"NAME":"x"}]})");
+    const GSObject leaderboard = CannedAnswer(R"({"data":[{"rank":1,"SCORE":12,"NAME":"x"}]})");
     const auto entry = *LeaderboardDataResponse(leaderboard).Data().begin();
     EXPECT_EQ(entry.Rank(), 1);
     EXPECT_EQ(entry.GetNumberValue("SCORE"), 12);

@@ -406,6 +406,26 @@ TEST_F(KitCapture, StreamsPlayOnOneChannelAtATime)
     EXPECT_EQ(second.isPlaying(&playing), kOK);
 }
 
+TEST_F(KitCapture, AHundredChannelsThenTheLeastImportantGivesWay)
+{
+    Sound* sound = MonoSound(std::vector<float>(44100, 0.1f));
+    std::vector<Channel> channels;
+    for (int i = 0; i < kMaxChannels; ++i)
+    {
+        channels.push_back(Play(sound));
+        channels.back().setPriority(i == 42 ? 250 : 0);
+    }
+    Channel extra;
+    EXPECT_EQ(system->playSound(-1, sound, false, &extra), kOK);
+    bool playing = true;
+    EXPECT_EQ(channels[42].isPlaying(&playing), kErrInvalidHandle);
+    extra.setPriority(0);
+    EXPECT_EQ(system->playSound(-1, sound, false, &extra), kErrChannelAlloc);
+    int count = 0;
+    system->getChannelsPlaying(&count);
+    EXPECT_EQ(count, kMaxChannels);
+}
+
 TEST_F(KitCapture, UserDataSettingsAndReverbsKeepTheirValues)
 {
     Sound* sound = MonoSound(std::vector<float>(100, 0.1f));

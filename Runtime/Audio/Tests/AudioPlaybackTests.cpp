@@ -157,6 +157,17 @@ TEST(AudioPlayback, ManagerPauseHoldsSourcesAndOneShotsAndResumes)
     world.manager->SetPause(false);
     EXPECT_TRUE(source.IsPlaying());
     EXPECT_GT(AudioMeasureRms(world.Mix(4096), 0, 4096).left, 0.6);
+    // A source held by the pause for its one-shots alone resumes them without starting its clip.
+    source.Stop(true);
+    world.manager->SetPause(true);
+    source.PlayOneShot(clip, 1);
+    world.manager->SetPause(false);
+    EXPECT_FALSE(bool(source.GetMainChannel()));
+    bool shotPaused = true;
+    source.GetOneShots()[0]->channel.getPaused(&shotPaused);
+    EXPECT_FALSE(shotPaused);
+    source.Stop(true);
+    source.Play(0);
     // A script's Pause: not playing until played again, which resumes.
     source.Pause();
     EXPECT_FALSE(source.IsPlaying());
@@ -291,6 +302,21 @@ TEST(AudioPlayback, SpeakerModesRunInWhatTheDeviceTakes)
         world.manager->GetKitSystem()->getSpeakerMode(&mode);
         EXPECT_EQ(mode, 2);
     }
+}
+
+TEST(AudioPlayback, ARefusedMixerBlockEndsStartUpBeforeTheGroups)
+{
+    LogCapture log;
+    AudioWorld::Settings settings;
+    settings.dspBufferSize = 1000;
+    AudioWorld world(settings);
+    EXPECT_EQ(log.CountContaining("failed to set DSP Buffer size ... An invalid parameter was passed."), 1u);
+    EXPECT_EQ(world.manager->GetChannelGroupFXUseVolume(), nullptr);
+    // Without the kit running, sources play nothing and the game goes on.
+    AudioSource& source = world.AddSource(world.MakeObject("unheard"), nullptr);
+    source.Play(0);
+    world.Update();
+    EXPECT_FALSE(source.IsPlaying());
 }
 
 TEST(AudioPlayback, ALSANullDevicePlaysASourceToItsEnd)

@@ -61,8 +61,9 @@ TEST(AudioScripts, ADisabledFilterScriptPassesTheMixThrough)
 {
     AudioWorld world;
     GameObject& listenerObject = world.MakeObject("listener");
-    ScriptBehaviour* zero = world.AddScript(listenerObject, ZeroFilterScript());
     world.AddListener(listenerObject);
+    // Added after the listener (its script is bound once the component is on the game object).
+    ScriptBehaviour* zero = world.AddScript(listenerObject, ZeroFilterScript());
     AudioSource& source = world.AddSource(world.MakeObject("heard"), &world.MakeClip(AudioTone(440, 0.5f, 44100)));
     source.Play(0);
     world.Update();

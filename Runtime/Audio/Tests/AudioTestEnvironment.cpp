@@ -150,6 +150,7 @@ AudioWorld::AudioWorld(const Settings& settings)
     manager->SetSpeakerMode(settings.speakerMode);
     manager->SetDisableAudio(settings.disableAudio);
     manager->SetVolume(settings.volume);
+    manager->SetDSPBufferSize(settings.dspBufferSize);
     SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
     manager->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
     AudioTestScripts::gCalls = 0;

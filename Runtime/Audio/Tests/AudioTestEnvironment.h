@@ -39,6 +39,7 @@ public:
         int speakerMode = 2;
         bool disableAudio = false;
         float volume = 1.0f;
+        int dspBufferSize = 0;
         int output = AudioKit::kOutputCapture;
         const char* device = nullptr;
     };

@@ -196,3 +196,38 @@ TEST_F(GUIDrawTest, StylesSnapToWholePixelsAndChooseTheirState)
     EXPECT_EQ(empty.x, 7.0f);
     EXPECT_EQ(empty.y, GetGUIStyleLineHeight(padded) + 11.0f);
 }
+
+TEST_F(GUIDrawTest, MeasuringWrappedTextAndAnImageBesideText)
+{
+    font = MakeDejaVuFont();
+    if (font == nullptr)
+        GTEST_SKIP() << "no DejaVu font";
+    GUIState& state = GetGUIState();
+    GUIStyle wrapping;
+    wrapping.font = font->GetInstanceID();
+    wrapping.wordWrap = 1;
+    wrapping.padding = RectOffset{2, 3, 0, 0};
+    GUIContent longText;
+    longText.text = UTF16String("A long line of words that wraps");
+    float minWidth = 0, maxWidth = 0;
+    CalcGUIStyleMinMaxWidth(wrapping, state, longText, minWidth, maxWidth);
+    EXPECT_EQ(minWidth, 32.0f + 5.0f);
+    EXPECT_GT(maxWidth, 100.0f);
+    const Vector2f unwrapped = CalcGUIStyleSize(wrapping, state, longText);
+    EXPECT_EQ(unwrapped.x, maxWidth);
+    // Wrapped into a narrow width the text grows taller.
+    EXPECT_GT(CalcGUIStyleHeight(wrapping, state, longText, 60), unwrapped.y);
+
+    // Image left of text: the widths add up, the height is the larger.
+    GUIStyle beside;
+    beside.font = font->GetInstanceID();
+    GUIContent both;
+    both.text = UTF16String("H");
+    const Vector2f textOnly = CalcGUIStyleSize(beside, state, both);
+    both.image = texture->GetInstanceID();
+    const Vector2f withImage = CalcGUIStyleSize(beside, state, both);
+    EXPECT_EQ(withImage.x, textOnly.x + 8);
+    EXPECT_EQ(withImage.y, std::max(textOnly.y, 8.0f));
+    beside.imagePosition = kImageOnly;
+    EXPECT_EQ(CalcGUIStyleSize(beside, state, both), Vector2f(8, 8));
+}

@@ -17,7 +17,7 @@ TEST(PlayerProcess, TheSampleDataStartsRunsItsFramesAndShutsDownCleanly)
     ChildRun player = RunCommand(std::string(ZANTH_CORLITH) + " " + data + " -batchmode -frames 3 -userdata " + folder.Path("user"));
     EXPECT_EQ(player.exitCode, 0) << player.output;
     EXPECT_NE(player.output.find("Initialize engine version: "), std::string::npos) << player.output;
-    EXPECT_NE(player.output.find("Loaded level 0 (Menu): 13 game objects"), std::string::npos) << player.output;
+    EXPECT_NE(player.output.find("Loaded level 0 (Menu): 14 game objects"), std::string::npos) << player.output;
     EXPECT_NE(player.output.find("Ran 3 frames of level 0 (Menu)"), std::string::npos) << player.output;
 
     // A data folder relative to the working folder.

@@ -23,7 +23,7 @@ endif()
 
 if(ZANTH_TSAN)
   # Data races and lock-order inversions in the threaded modules (the tsan preset builds and runs those).
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
   add_link_options(-fsanitize=thread)
   set(ZANTH_OVERRIDE_NEW OFF CACHE BOOL "" FORCE)
 endif()

@@ -14,6 +14,10 @@
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
+#include "Runtime/ObjectModel/SceneHooks.h"
+#include "Runtime/ObjectModel/ScriptingObjectHooks.h"
+#include "Runtime/Player/BuiltinResources.h"
+#include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Text/Font.h"
 
 namespace
@@ -49,7 +53,14 @@ const PlayerDoor kPlayerDoors[] = {
     {"ITextMeshes", "Renderers", nullptr, &IsOpenDoor<ITextMeshes, GetITextMeshes>},
     {"IInput", "Input", nullptr, &IsOpenDoor<IInput, GetIInput>},
     {"Physics2DManager", "Physics2D", nullptr, [] { return GetPhysics2DManagerPtr() != nullptr; }},
+    {"ISceneScripting", "ScriptBehaviours", nullptr, &IsOpenDoor<ISceneScripting, GetISceneScripting>},
+    {"IScriptingObjects", "ScriptBehaviours", nullptr, &IsOpenDoor<IScriptingObjects, GetIScriptingObjects>},
+    {"IAssetBundleScripting", "ScriptBehaviours", nullptr, &IsOpenDoor<IAssetBundleScripting, GetIAssetBundleScripting>},
+    {"IBuiltinResourceScripting", "ScriptBehaviours", nullptr,
+     &IsOpenDoor<IBuiltinResourceScripting, GetIBuiltinResourceScripting>},
     {"IGUI", "IMGUI", nullptr, &IsOpenDoor<IGUI, GetIGUI>},
+    // Rect transforms kept through reparenting: the canvases.
+    {"ISceneCanvas", nullptr, "UI", &IsOpenDoor<ISceneCanvas, GetISceneCanvas>},
     {"ITouchInput", nullptr, "PlatformLayer", &IsOpenDoor<ITouchInput, GetITouchInput>},
     {"IPlatform", nullptr, "PlatformLayer", &IsOpenDoor<IPlatform, GetIPlatform>},
     {"IAudio", "Audio", nullptr, &IsOpenDoor<IAudio, GetIAudio>},

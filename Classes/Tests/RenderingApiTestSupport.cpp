@@ -16,6 +16,8 @@ void RenderingApiTest::SetUp()
     manager = static_cast<ScriptClassManager*>(
         Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
     manager->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
+    for (const char* assembly : extraAssemblies)
+        manager->GetAssemblyNames().push_back(EngineString(assembly));
     LogCapture log;
     manager->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
     for (const LogCapture::Entry& entry : log.Entries())

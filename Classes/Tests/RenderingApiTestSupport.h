@@ -63,6 +63,8 @@ protected:
     }
     void Keep(Object* object) { m_Made.push_back(object->GetInstanceID()); }
 
+    // Images besides the engine API's that the script manager lists; set before SetUp.
+    std::vector<const char*> extraAssemblies;
     ScriptClassManager* manager = nullptr;
     // What the manager's wake-up logged.
     std::vector<std::string> wakeUpLog;

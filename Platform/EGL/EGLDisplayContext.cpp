@@ -4,6 +4,13 @@
 #include <EGL/eglext.h>
 
 #include <cstdlib>
+#if defined(__SANITIZE_ADDRESS__)
+#define ZANTH_LEAK_CHECKED 1
+#include <dlfcn.h>
+#include <link.h>
+#else
+#define ZANTH_LEAK_CHECKED 0
+#endif
 #include <cstring>
 #include <string>
 
@@ -18,6 +25,21 @@
 
 namespace
 {
+#if ZANTH_LEAK_CHECKED
+// The leak checker reports the driver's own blocks at exit, and a driver unloaded by then cannot be
+// named; kept loaded, its blocks are matched by the suppressions the sanitizer build passes.
+int KeepDriverLoaded(dl_phdr_info* info, size_t, void*)
+{
+    const char* name = info->dlpi_name;
+    if (name != nullptr && (std::strstr(name, "_dri.so") != nullptr || std::strstr(name, "libgallium") != nullptr))
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+void KeepDriversLoadedForLeakChecks() { dl_iterate_phdr(&KeepDriverLoaded, nullptr); }
+#else
+void KeepDriversLoadedForLeakChecks() {}
+#endif
+
 struct MainContext
 {
     EGLDisplay display = EGL_NO_DISPLAY;
@@ -211,6 +233,7 @@ bool CreateMainEGLContext(const EGLContextSettings& settings)
     }
     if (!eglBindAPI(EGL_OPENGL_ES_API))
         return Fail("EGL does not offer OpenGL ES");
+    KeepDriversLoadedForLeakChecks();
 
     const EGLint renderable = settings.majorVersion >= 3 ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_ES2_BIT;
     const bool surfaceless = !windowed && HasEGLExtension("EGL_KHR_surfaceless_context");

@@ -31,7 +31,8 @@ struct Table
 };
 Table& Calls()
 {
-    static Table table;
+    // Lives for the process: the memory manager is gone before static destructors run.
+    static Table& table = *new Table();
     return table;
 }
 

@@ -11,7 +11,8 @@ namespace
 {
 DynamicArray<Image*>& Images()
 {
-    static DynamicArray<Image*> images(kMemScriptRuntime);
+    // Lives for the process: the memory manager is gone before static destructors run.
+    static DynamicArray<Image*>& images = *new DynamicArray<Image*>(kMemScriptRuntime);
     return images;
 }
 

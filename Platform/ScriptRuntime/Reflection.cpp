@@ -21,7 +21,8 @@ Mutex& ReflectionMutex()
 
 DynamicArray<Class*>& GenericInstances()
 {
-    static DynamicArray<Class*> instances(kMemScriptRuntime);
+    // Lives for the process: the memory manager is gone before static destructors run.
+    static DynamicArray<Class*>& instances = *new DynamicArray<Class*>(kMemScriptRuntime);
     return instances;
 }
 

@@ -18,6 +18,22 @@
 #include "Runtime/Foundation/Threads/MainThread.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZANTH_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZANTH_LEAK_CHECKED 1
+#endif
+#endif
+#ifndef ZANTH_LEAK_CHECKED
+#define ZANTH_LEAK_CHECKED 0
+#endif
+#if ZANTH_LEAK_CHECKED
+#include <cstdlib>
+#include <gc/gc_mark.h>
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace Script
 {
 struct Thread
@@ -44,13 +60,14 @@ struct HandleTable
 };
 HandleTable& Handles()
 {
-    static HandleTable table;
+    // Lives for the process: the memory manager is gone before static destructors run.
+    static HandleTable& table = *new HandleTable();
     return table;
 }
 
 DynamicArray<Field*>& StaticFields()
 {
-    static DynamicArray<Field*> fields(kMemScriptRuntime);
+    static DynamicArray<Field*>& fields = *new DynamicArray<Field*>(kMemScriptRuntime);
     return fields;
 }
 
@@ -77,10 +94,30 @@ void IgnoreWarning(char*, GC_word)
 }
 } // namespace
 
+#if ZANTH_LEAK_CHECKED
+// The leak checker does not scan the collector's heap, so native blocks that only managed objects hold
+// would read as leaks at exit: the live managed objects are handed to it as roots first.
+void RegisterManagedHeapWithLeakChecker()
+{
+    GC_gcollect();
+    GC_call_with_alloc_lock(
+        [](void*) -> void* {
+            GC_enumerate_reachable_objects_inner(
+                [](void* object, size_t bytes, void*) { __lsan_register_root_region(object, bytes); }, nullptr);
+            return nullptr;
+        },
+        nullptr);
+}
+#endif
+
 bool Initialize()
 {
     if (s_Initialized)
         return true;
+#if ZANTH_LEAK_CHECKED
+    // Registered after the leak checker's own exit step, so it runs before it.
+    std::atexit(&RegisterManagedHeapWithLeakChecker);
+#endif
     GC_set_finalize_on_demand(1);
     GC_set_warn_proc(&IgnoreWarning);
     GC_INIT();

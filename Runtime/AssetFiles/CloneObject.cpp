@@ -84,7 +84,7 @@ Object* ProduceClone(Object& object)
     if (clone == nullptr)
         return nullptr;
     if (Object::IsDerivedFrom(clone->GetClassIDBits(), ClassID(ScriptBehaviour)))
-        GetSceneScriptingHooks().setUpClonedScript(clone, &object);
+        GetISceneScripting().SetUpClonedScript(clone, &object);
     return clone;
 }
 

@@ -147,9 +147,10 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool frameEvent)
         used = gather.used;
     }
 
+    // Emptied even when nothing was collected: entries of an earlier event would run again.
+    m_PassEntries.clear();
     if (!collected.empty())
     {
-        m_PassEntries.clear();
         m_PassEntries.reserve(collected.size());
         const int typeBefore = current.type;
         current.type = kEventLayout;

@@ -72,6 +72,8 @@ public:
         return input != nullptr && input->GetKey(code);
     }
     int StringToKey(const char* name) override { return name != nullptr ? ::StringToKey(name) : 0; }
+    // A level load closes the on-screen keyboard, which the platform layer keeps.
+    void HideKeyboard() override { GetITouchInput().KeyboardHide(); }
 };
 
 InputModuleInterface gInputInterface;

@@ -106,12 +106,12 @@ void AwakeFromLoadQueue::AwakeFromLoadInScriptOrder(AwakeFromLoadMode mode)
     };
     DynamicArray<Keyed> keyed(kMemTempAlloc);
     keyed.reserve(scripts.size());
-    const SceneScriptingHooks& hooks = GetSceneScriptingHooks();
+    ISceneScripting& hooks = GetISceneScripting();
     for (const Item& item : scripts)
     {
         int order = 0;
         if (item.object != nullptr && item.object->IsScriptBehaviour())
-            order = hooks.getExecutionOrder(item.object);
+            order = hooks.GetExecutionOrder(item.object);
         keyed.push_back(Keyed{order, item.instanceID});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {

@@ -188,7 +188,7 @@ void MergeTransformInto(Transform* dropped, Transform* kept, bool copy)
     {
         kept->m_LocalPosition = dropped->m_LocalPosition;
         if (kept->GetClassIDBits() == ClassID(RectTransform))
-            GetSceneCanvasHooks().setAnchoredPosition(kept, dropped->m_LocalPosition.x, dropped->m_LocalPosition.y);
+            GetISceneCanvas().SetAnchoredPosition(kept, dropped->m_LocalPosition.x, dropped->m_LocalPosition.y);
         kept->m_LocalRotation = dropped->m_LocalRotation;
         kept->m_LocalScale = dropped->m_LocalScale;
         kept->AddPendingChanges(Transform::kPositionRotationScale);

@@ -30,28 +30,28 @@ void SetError(EngineString* error, const EngineString& text)
 
 const char* ClassName(int classID) { return Object::ClassIDToString(classID); }
 
-const SceneScriptingHooks& Scripts() { return GetSceneScriptingHooks(); }
+ISceneScripting& Scripts() { return GetISceneScripting(); }
 
 // The script class an entry of the visiting list stands for.
 ScriptingClassPtr EntryScriptClass(const ComponentPlanEntry& entry)
 {
-    return entry.scriptClass != nullptr ? entry.scriptClass : Scripts().getClassForClassID(entry.classID);
+    return entry.scriptClass != nullptr ? entry.scriptClass : Scripts().GetClassForClassID(entry.classID);
 }
 
 bool ComponentIsOfScriptClass(Component& component, ScriptingClassPtr klass)
 {
-    ScriptingClassPtr own = component.IsScriptBehaviour() ? Scripts().getBehaviourScriptClass(&component)
-                                                          : Scripts().getClassForClassID(component.GetClassIDBits());
-    return own != nullptr && Scripts().isSubclassOf(own, klass);
+    ScriptingClassPtr own = component.IsScriptBehaviour() ? Scripts().GetBehaviourScriptClass(&component)
+                                                          : Scripts().GetClassForClassID(component.GetClassIDBits());
+    return own != nullptr && Scripts().IsSubclassOf(own, klass);
 }
 
 bool CheckScriptBehaviour(GameObject& gameObject, ScriptingClassPtr scriptClass, ComponentPlanList& addList, ComponentPlanList& visiting,
                           EngineString* error)
 {
-    const SceneScriptingHooks& hooks = Scripts();
-    if (Object* asset = hooks.findScriptAssetForClass(scriptClass))
+    ISceneScripting& hooks = Scripts();
+    if (Object* asset = hooks.FindScriptAssetForClass(scriptClass))
     {
-        int state = hooks.getScriptAssetState(asset);
+        int state = hooks.GetScriptAssetState(asset);
         if (state != 0)
         {
             const char* name = asset->GetName();
@@ -59,7 +59,7 @@ bool CheckScriptBehaviour(GameObject& gameObject, ScriptingClassPtr scriptClass,
             if (state == -3)
                 format = "Can't add script behaviour %s. The scripts file name does not match the name of the class "
                          "defined in the script!";
-            else if (hooks.isEditorScript(asset))
+            else if (hooks.IsEditorScript(asset))
                 format = "Can't add script behaviour %s because it is an editor script. To attach a script it needs "
                          "to be outside the 'Editor' folder.";
             else if (state == -5)
@@ -78,30 +78,30 @@ bool CheckScriptBehaviour(GameObject& gameObject, ScriptingClassPtr scriptClass,
         }
     }
 
-    if (ScriptingClassPtr ancestor = hooks.getDisallowMultipleParent(scriptClass))
+    if (ScriptingClassPtr ancestor = hooks.GetDisallowMultipleParent(scriptClass))
     {
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         {
             Component* component = gameObject.GetComponentPtrAtIndex(i);
             if (component == nullptr || !component->IsScriptBehaviour())
                 continue;
-            ScriptingClassPtr found = hooks.getBehaviourScriptClass(component);
-            if (found == nullptr || !hooks.isSubclassOf(found, ancestor))
+            ScriptingClassPtr found = hooks.GetBehaviourScriptClass(component);
+            if (found == nullptr || !hooks.IsSubclassOf(found, ancestor))
                 continue;
             if (found == ancestor)
                 SetError(error, Format("Can't add '%s' to %s because a '%s' is already added to the game object!",
-                                       hooks.getClassName(scriptClass), gameObject.GetName(), hooks.getClassName(found)));
+                                       hooks.GetClassName(scriptClass), gameObject.GetName(), hooks.GetClassName(found)));
             else
                 SetError(error, Format("Can't add '%s' to %s because a '%s' is already added to the game object!\n"
                                        "A GameObject can only contain one '%s' component",
-                                       hooks.getClassName(scriptClass), gameObject.GetName(), hooks.getClassName(found),
-                                       hooks.getClassName(ancestor)));
+                                       hooks.GetClassName(scriptClass), gameObject.GetName(), hooks.GetClassName(found),
+                                       hooks.GetClassName(ancestor)));
             return false;
         }
     }
 
     ScriptingClassPtr required[32];
-    int count = std::min(hooks.getRequiredClasses(scriptClass, required, 32), 32);
+    int count = std::min(hooks.GetRequiredClasses(scriptClass, required, 32), 32);
     for (int r = 0; r < count; ++r)
     {
         ScriptingClassPtr requiredClass = required[r];
@@ -111,7 +111,7 @@ bool CheckScriptBehaviour(GameObject& gameObject, ScriptingClassPtr scriptClass,
         for (const ComponentPlanEntry& entry : visiting)
         {
             ScriptingClassPtr klass = EntryScriptClass(entry);
-            satisfied = satisfied || (klass != nullptr && hooks.isSubclassOf(klass, requiredClass));
+            satisfied = satisfied || (klass != nullptr && hooks.IsSubclassOf(klass, requiredClass));
         }
         for (int i = 0; i < gameObject.GetComponentCount() && !satisfied; ++i)
             if (Component* component = gameObject.GetComponentPtrAtIndex(i))
@@ -120,17 +120,17 @@ bool CheckScriptBehaviour(GameObject& gameObject, ScriptingClassPtr scriptClass,
             continue;
         int classID = -1;
         ScriptingClassPtr scriptClass = nullptr;
-        int engineID = Object::StringToClassID(hooks.getClassName(requiredClass));
-        if (strcasecmp(hooks.getClassNamespace(requiredClass), "ZanthEngine") == 0 && engineID >= 0 &&
+        int engineID = Object::StringToClassID(hooks.GetClassName(requiredClass));
+        if (strcasecmp(hooks.GetClassNamespace(requiredClass), "ZanthEngine") == 0 && engineID >= 0 &&
             Object::IsDerivedFrom(engineID, ClassID(Component)))
             classID = engineID;
         else
         {
-            Object* asset = hooks.findScriptAssetForClass(requiredClass);
+            Object* asset = hooks.FindScriptAssetForClass(requiredClass);
             if (asset == nullptr)
                 continue;
             classID = ClassID(ScriptBehaviour);
-            scriptClass = hooks.getScriptAssetClass(asset);
+            scriptClass = hooks.GetScriptAssetClass(asset);
         }
         if (!CheckRequiredClassIsConcrete(gameObject, classID, error) ||
             !CollectComponentsToAdd(gameObject, classID, scriptClass, addList, visiting, error))
@@ -264,7 +264,7 @@ Component* AddComponent(GameObject& gameObject, int classID, ScriptingClassPtr s
 
 Component* AddComponentUnchecked(GameObject& gameObject, int classID, ScriptingClassPtr scriptClass, EngineString* error)
 {
-    Object* asset = scriptClass != nullptr ? Scripts().findScriptAssetForClass(scriptClass) : nullptr;
+    Object* asset = scriptClass != nullptr ? Scripts().FindScriptAssetForClass(scriptClass) : nullptr;
     return ProduceAndAttachComponent(gameObject, classID, scriptClass, asset, error);
 }
 
@@ -287,7 +287,7 @@ Component* ProduceAndAttachComponent(GameObject& gameObject, int classID, Script
     if (classID == ClassID(ScriptBehaviour))
     {
         InstanceID id = component->GetInstanceID();
-        Scripts().bindScript(component, scriptAsset, scriptAsset != nullptr ? nullptr : scriptClass);
+        Scripts().BindScript(component, scriptAsset, scriptAsset != nullptr ? nullptr : scriptClass);
         // The script's own awakening may have destroyed it.
         if (Object::IDToPointerNoLock(id) != component)
             return nullptr;
@@ -307,8 +307,8 @@ Component* AddComponentByName(GameObject& gameObject, const char* name, EngineSt
     int classID = Object::StringToClassID(name);
     if (classID >= 0 && Object::IsDerivedFrom(classID, ClassID(Component)))
         return AddComponent(gameObject, classID, nullptr, error);
-    if (Object* asset = Scripts().findScriptAssetByName(name))
-        return AddComponent(gameObject, ClassID(ScriptBehaviour), Scripts().getScriptAssetClass(asset), error);
+    if (Object* asset = Scripts().FindScriptAssetByName(name))
+        return AddComponent(gameObject, ClassID(ScriptBehaviour), Scripts().GetScriptAssetClass(asset), error);
     if (classID < 0)
         SetError(error, Format("Can't add component because class '%s' doesn't exist!", name));
     else
@@ -395,7 +395,7 @@ bool CanRemoveComponent(Component& component, EngineString* error)
         return false;
     }
     int exact = component.GetClassIDBits();
-    ScriptingClassPtr scriptClass = component.IsScriptBehaviour() ? Scripts().getBehaviourScriptClass(&component) : nullptr;
+    ScriptingClassPtr scriptClass = component.IsScriptBehaviour() ? Scripts().GetBehaviourScriptClass(&component) : nullptr;
     EngineString dependents;
     int sameKind = 0;
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -412,7 +412,7 @@ bool CanRemoveComponent(Component& component, EngineString* error)
         }
         if (exact == ClassID(ScriptBehaviour))
             sameKind += b->GetClassIDBits() == exact && scriptClass != nullptr &&
-                        Scripts().getBehaviourScriptClass(b) == scriptClass;
+                        Scripts().GetBehaviourScriptClass(b) == scriptClass;
         else
             sameKind += b->GetClassIDBits() == exact;
     }
@@ -454,7 +454,7 @@ void DetachTransformFromHierarchy(Transform& transform)
 
 void DestroyComponentImmediate(Component& component, bool force)
 {
-    if (component.IsScriptBehaviour() && Scripts().isBeingDestroyed(&component))
+    if (component.IsScriptBehaviour() && Scripts().IsBeingDestroyed(&component))
     {
         ZANTH_SCENE_ERROR(kMultipleTimes, static_cast<const Object*>(nullptr));
         return;
@@ -694,7 +694,7 @@ Component* FindComponent(GameObject& gameObject, int classID, Object* scriptAsse
         return gameObject.FindComponentDerivedFrom(classID);
     if (scriptAsset == nullptr)
         return nullptr;
-    ScriptingClassPtr klass = Scripts().getScriptAssetClass(scriptAsset);
+    ScriptingClassPtr klass = Scripts().GetScriptAssetClass(scriptAsset);
     if (klass == nullptr)
         return nullptr;
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
@@ -702,8 +702,8 @@ Component* FindComponent(GameObject& gameObject, int classID, Object* scriptAsse
         Component* component = gameObject.GetComponentPtrAtIndex(i);
         if (component == nullptr || !component->IsScriptBehaviour())
             continue;
-        ScriptingClassPtr own = Scripts().getBehaviourScriptClass(component);
-        if (own != nullptr && Scripts().isSubclassOf(own, klass))
+        ScriptingClassPtr own = Scripts().GetBehaviourScriptClass(component);
+        if (own != nullptr && Scripts().IsSubclassOf(own, klass))
             return component;
     }
     return nullptr;
@@ -753,7 +753,7 @@ EngineString GetObjectDisplayName(Object* object)
         return EngineString("null");
     EngineString typeName;
     if (object->IsScriptBehaviour())
-        typeName = Scripts().getClassFullName(Scripts().getBehaviourScriptClass(object));
+        typeName = Scripts().GetClassFullName(Scripts().GetBehaviourScriptClass(object));
     else
     {
         typeName = kEnginePrefix;
@@ -766,7 +766,7 @@ EngineString GetComponentDisplayName(Component& component)
 {
     if (component.IsScriptBehaviour())
     {
-        EngineString name(Scripts().getClassName(Scripts().getBehaviourScriptClass(&component)));
+        EngineString name(Scripts().GetClassName(Scripts().GetBehaviourScriptClass(&component)));
         name += " (Script)";
         return name;
     }

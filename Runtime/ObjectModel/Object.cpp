@@ -211,19 +211,19 @@ void Object::FreeEvents()
 
 void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
 {
-    const ScriptingObjectHooks& hooks = GetScriptingObjectHooks();
+    IScriptingObjects& hooks = GetIScriptingObjects();
     if (m_ScriptObject != nullptr)
     {
         // Letting go of the old wrapper first, so a rebinding never leaks its handle.
-        hooks.setCachedPtr(m_ScriptObject, nullptr);
+        hooks.SetCachedPtr(m_ScriptObject, nullptr);
         if (m_ScriptHandle != 0)
-            hooks.gcHandleFree(m_ScriptHandle);
+            hooks.GCHandleFree(m_ScriptHandle);
         m_ScriptObject = nullptr;
         m_ScriptHandle = 0;
     }
     if (wrapper != nullptr)
     {
-        m_ScriptHandle = hooks.gcHandleNew(wrapper);
+        m_ScriptHandle = hooks.GCHandleNew(wrapper);
         m_ScriptObject = wrapper;
     }
 }
@@ -232,10 +232,10 @@ bool Object::IsScriptObjectAlive(ScriptingObjectPtr object)
 {
     if (object == nullptr)
         return false;
-    const ScriptingObjectHooks& hooks = GetScriptingObjectHooks();
-    if (hooks.getCachedPtr(object) != nullptr)
+    IScriptingObjects& hooks = GetIScriptingObjects();
+    if (hooks.GetCachedPtr(object) != nullptr)
         return true;
-    Object* found = PPtr<Object>(hooks.getInstanceID(object));
+    Object* found = PPtr<Object>(hooks.GetInstanceID(object));
     if (found == nullptr)
         return false;
     return found->GetClassIDBits() != CLASS_ScriptBehaviour;
@@ -247,8 +247,8 @@ bool Object::CompareBaseObjects(ScriptingObjectPtr left, ScriptingObjectPtr righ
     bool rightAlive = IsScriptObjectAlive(right);
     if (!leftAlive || !rightAlive)
         return leftAlive == rightAlive;
-    const ScriptingObjectHooks& hooks = GetScriptingObjectHooks();
-    return hooks.getInstanceID(left) == hooks.getInstanceID(right);
+    IScriptingObjects& hooks = GetIScriptingObjects();
+    return hooks.GetInstanceID(left) == hooks.GetInstanceID(right);
 }
 
 // ----- instance ids -----

@@ -1,78 +1,39 @@
 #include "Runtime/ObjectModel/SceneHooks.h"
 
+int ISceneScripting::GetExecutionOrder(Object*) { return 0; }
+bool ISceneScripting::IsBeingDestroyed(Object*) { return false; }
+void ISceneScripting::SetUpClonedScript(Object*, Object*) {}
+ScriptingClassPtr ISceneScripting::GetBehaviourScriptClass(Object*) { return nullptr; }
+const char* ISceneScripting::GetClassName(ScriptingClassPtr) { return ""; }
+const char* ISceneScripting::GetClassFullName(ScriptingClassPtr) { return ""; }
+const char* ISceneScripting::GetClassNamespace(ScriptingClassPtr) { return ""; }
+bool ISceneScripting::IsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base)
+{
+    return klass != nullptr && klass == base;
+}
+ScriptingClassPtr ISceneScripting::GetClassForClassID(int) { return nullptr; }
+Object* ISceneScripting::FindScriptAssetForClass(ScriptingClassPtr) { return nullptr; }
+Object* ISceneScripting::FindScriptAssetByName(const char*) { return nullptr; }
+ScriptingClassPtr ISceneScripting::GetScriptAssetClass(Object*) { return nullptr; }
+int ISceneScripting::GetScriptAssetState(Object*) { return 0; }
+bool ISceneScripting::IsEditorScript(Object*) { return false; }
+ScriptingClassPtr ISceneScripting::GetDisallowMultipleParent(ScriptingClassPtr) { return nullptr; }
+int ISceneScripting::GetRequiredClasses(ScriptingClassPtr, ScriptingClassPtr*, int) { return 0; }
+void ISceneScripting::BindScript(Object*, Object*, ScriptingClassPtr) {}
+
+void ISceneCanvas::CaptureBeforeReparent(Transform*, float*) {}
+void ISceneCanvas::RestoreAfterReparent(Transform*, const float*) {}
+void ISceneCanvas::SetAnchoredPosition(Transform*, float, float) {}
+
 namespace
 {
-int NoExecutionOrder(Object*) { return 0; }
-bool NotBeingDestroyed(Object*) { return false; }
-void NoClonedScript(Object*, Object*) {}
-ScriptingClassPtr NoBehaviourClass(Object*) { return nullptr; }
-const char* NoText(ScriptingClassPtr) { return ""; }
-bool SubclassOnlyOfItself(ScriptingClassPtr klass, ScriptingClassPtr base) { return klass != nullptr && klass == base; }
-ScriptingClassPtr NoClassForID(int) { return nullptr; }
-Object* NoAssetForClass(ScriptingClassPtr) { return nullptr; }
-Object* NoAssetByName(const char*) { return nullptr; }
-ScriptingClassPtr NoAssetClass(Object*) { return nullptr; }
-int AttachableState(Object*) { return 0; }
-bool NotEditorScript(Object*) { return false; }
-ScriptingClassPtr NoDisallowParent(ScriptingClassPtr) { return nullptr; }
-int NoRequiredClasses(ScriptingClassPtr, ScriptingClassPtr*, int) { return 0; }
-void NoBinding(Object*, Object*, ScriptingClassPtr) {}
-
-void NoCapture(Transform*, float*) {}
-void NoRestore(Transform*, const float*) {}
-void NoAnchoredPosition(Transform*, float, float) {}
-
-constexpr SceneScriptingHooks kDefaultScripting = {
-    &NoExecutionOrder, &NotBeingDestroyed, &NoClonedScript, &NoBehaviourClass, &NoText, &NoText, &NoText,
-    &SubclassOnlyOfItself, &NoClassForID, &NoAssetForClass, &NoAssetByName, &NoAssetClass, &AttachableState,
-    &NotEditorScript, &NoDisallowParent, &NoRequiredClasses, &NoBinding,
-};
-constexpr SceneCanvasHooks kDefaultCanvas = {&NoCapture, &NoRestore, &NoAnchoredPosition};
-
-SceneScriptingHooks gScripting = kDefaultScripting;
-SceneCanvasHooks gCanvas = kDefaultCanvas;
-
-template<class T>
-void Take(T& slot, T value)
-{
-    if (value != nullptr)
-        slot = value;
-}
+ISceneScripting gNoScripting;
+ISceneCanvas gNoCanvas;
+ISceneScripting* gScripting = &gNoScripting;
+ISceneCanvas* gCanvas = &gNoCanvas;
 } // namespace
 
-void SetSceneScriptingHooks(const SceneScriptingHooks& hooks)
-{
-    Take(gScripting.getExecutionOrder, hooks.getExecutionOrder);
-    Take(gScripting.isBeingDestroyed, hooks.isBeingDestroyed);
-    Take(gScripting.setUpClonedScript, hooks.setUpClonedScript);
-    Take(gScripting.getBehaviourScriptClass, hooks.getBehaviourScriptClass);
-    Take(gScripting.getClassName, hooks.getClassName);
-    Take(gScripting.getClassFullName, hooks.getClassFullName);
-    Take(gScripting.getClassNamespace, hooks.getClassNamespace);
-    Take(gScripting.isSubclassOf, hooks.isSubclassOf);
-    Take(gScripting.getClassForClassID, hooks.getClassForClassID);
-    Take(gScripting.findScriptAssetForClass, hooks.findScriptAssetForClass);
-    Take(gScripting.findScriptAssetByName, hooks.findScriptAssetByName);
-    Take(gScripting.getScriptAssetClass, hooks.getScriptAssetClass);
-    Take(gScripting.getScriptAssetState, hooks.getScriptAssetState);
-    Take(gScripting.isEditorScript, hooks.isEditorScript);
-    Take(gScripting.getDisallowMultipleParent, hooks.getDisallowMultipleParent);
-    Take(gScripting.getRequiredClasses, hooks.getRequiredClasses);
-    Take(gScripting.bindScript, hooks.bindScript);
-}
-
-void SetSceneCanvasHooks(const SceneCanvasHooks& hooks)
-{
-    Take(gCanvas.captureBeforeReparent, hooks.captureBeforeReparent);
-    Take(gCanvas.restoreAfterReparent, hooks.restoreAfterReparent);
-    Take(gCanvas.setAnchoredPosition, hooks.setAnchoredPosition);
-}
-
-void ResetSceneHooks()
-{
-    gScripting = kDefaultScripting;
-    gCanvas = kDefaultCanvas;
-}
-
-const SceneScriptingHooks& GetSceneScriptingHooks() { return gScripting; }
-const SceneCanvasHooks& GetSceneCanvasHooks() { return gCanvas; }
+ISceneScripting& GetISceneScripting() { return *gScripting; }
+void SetISceneScripting(ISceneScripting* scripting) { gScripting = scripting != nullptr ? scripting : &gNoScripting; }
+ISceneCanvas& GetISceneCanvas() { return *gCanvas; }
+void SetISceneCanvas(ISceneCanvas* canvas) { gCanvas = canvas != nullptr ? canvas : &gNoCanvas; }

@@ -2,24 +2,12 @@
 
 namespace
 {
-uint32_t NoHandle(ScriptingObjectPtr) { return 0; }
-void NoFree(uint32_t) {}
-Object* NoCachedPtr(ScriptingObjectPtr) { return nullptr; }
-void NoSetCachedPtr(ScriptingObjectPtr, Object*) {}
-InstanceID NoInstanceID(ScriptingObjectPtr) { return 0; }
-
-const ScriptingObjectHooks kDefaults = {&NoHandle, &NoFree, &NoCachedPtr, &NoSetCachedPtr, &NoInstanceID};
-ScriptingObjectHooks gHooks = kDefaults;
+IScriptingObjects gNoScriptingObjects;
+IScriptingObjects* gScriptingObjects = &gNoScriptingObjects;
 } // namespace
 
-void SetScriptingObjectHooks(const ScriptingObjectHooks& hooks)
+IScriptingObjects& GetIScriptingObjects() { return *gScriptingObjects; }
+void SetIScriptingObjects(IScriptingObjects* objects)
 {
-    gHooks.gcHandleNew = hooks.gcHandleNew ? hooks.gcHandleNew : kDefaults.gcHandleNew;
-    gHooks.gcHandleFree = hooks.gcHandleFree ? hooks.gcHandleFree : kDefaults.gcHandleFree;
-    gHooks.getCachedPtr = hooks.getCachedPtr ? hooks.getCachedPtr : kDefaults.getCachedPtr;
-    gHooks.setCachedPtr = hooks.setCachedPtr ? hooks.setCachedPtr : kDefaults.setCachedPtr;
-    gHooks.getInstanceID = hooks.getInstanceID ? hooks.getInstanceID : kDefaults.getInstanceID;
+    gScriptingObjects = objects != nullptr ? objects : &gNoScriptingObjects;
 }
-
-void ResetScriptingObjectHooks() { gHooks = kDefaults; }
-const ScriptingObjectHooks& GetScriptingObjectHooks() { return gHooks; }

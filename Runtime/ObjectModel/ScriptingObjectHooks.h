@@ -4,22 +4,35 @@
 
 #include "Runtime/ObjectModel/Object.h"
 
-// What the object model asks of the script bridge about script-side wrappers of engine objects. The
-// defaults stand for "no scripts": no handles, no cached pointers, instance id 0.
-struct ScriptingObjectHooks
+// What the object model asks of the script bridge about script-side wrappers of engine objects (the
+// script behaviours module installs it). The default stands for "no scripts": no handles, no cached
+// pointers, instance id 0.
+class IScriptingObjects
 {
-    // A strong garbage-collector handle keeping the wrapper alive (0: none).
-    uint32_t (*gcHandleNew)(ScriptingObjectPtr object);
-    void (*gcHandleFree)(uint32_t handle);
+public:
+    virtual ~IScriptingObjects() = default;
+    // A strong garbage-collector handle keeping the wrapper alive (0: none), and its release.
+    virtual uint32_t GCHandleNew(ScriptingObjectPtr object)
+    {
+        (void)object;
+        return 0;
+    }
+    virtual void GCHandleFree(uint32_t handle) { (void)handle; }
     // The native pointer cached in a wrapper (null for null or cleared), and its setter.
-    Object* (*getCachedPtr)(ScriptingObjectPtr object);
-    void (*setCachedPtr)(ScriptingObjectPtr object, Object* native);
+    virtual Object* GetCachedPtr(ScriptingObjectPtr object)
+    {
+        (void)object;
+        return nullptr;
+    }
+    virtual void SetCachedPtr(ScriptingObjectPtr object, Object* native) { (void)object, (void)native; }
     // The instance id stored in a wrapper, 0 for null.
-    InstanceID (*getInstanceID)(ScriptingObjectPtr object);
+    virtual InstanceID GetInstanceID(ScriptingObjectPtr object)
+    {
+        (void)object;
+        return 0;
+    }
 };
 
-// Installs the bridge's hooks; null members keep their defaults.
-void SetScriptingObjectHooks(const ScriptingObjectHooks& hooks);
-// Restores the defaults.
-void ResetScriptingObjectHooks();
-const ScriptingObjectHooks& GetScriptingObjectHooks();
+// The installed bridge or the default; Set with null puts the default back.
+IScriptingObjects& GetIScriptingObjects();
+void SetIScriptingObjects(IScriptingObjects* objects);

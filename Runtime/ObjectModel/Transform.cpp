@@ -139,7 +139,7 @@ bool Transform::SetParent(Transform* newParent, int flags)
     float rectState[8] = {};
     bool isRect = IsRectTransform(this);
     if (isRect)
-        GetSceneCanvasHooks().captureBeforeReparent(this, rectState);
+        GetISceneCanvas().CaptureBeforeReparent(this, rectState);
 
     if (oldFather != nullptr)
         oldFather->EraseChild(this, false);
@@ -154,7 +154,7 @@ bool Transform::SetParent(Transform* newParent, int flags)
             SetPositionAndRotationWithoutNotification(worldPosition, worldRotation);
             SetWorldRotationAndScale(worldRotationAndScale);
             if (isRect)
-                GetSceneCanvasHooks().restoreAfterReparent(this, rectState);
+                GetISceneCanvas().RestoreAfterReparent(this, rectState);
             SendTransformChanged(kParentChanged);
         }
         else

@@ -18,11 +18,8 @@ BuiltinResourceTable* gTable = nullptr;
 std::mutex gReportedLock;
 std::set<std::string> gReported;
 
-int NoClass(void*) { return -1; }
-void* NoWrapper(Object*) { return nullptr; }
-bool NotOfType(void*, void*) { return false; }
-void NoException(const char*) {}
-BuiltinResourceScriptingBridge gBridge = {&NoClass, &NoWrapper, &NotOfType, &NoException};
+IBuiltinResourceScripting gNoResourceScripting;
+IBuiltinResourceScripting* gResourceScripting = &gNoResourceScripting;
 
 bool RowLess(const BuiltinResource& a, const char* name, int32_t classID)
 {
@@ -171,12 +168,12 @@ void* BuiltinResourceTable::GetResourceOfType(void* scriptType, const EngineStri
 {
     if (path.empty())
     {
-        gBridge.raiseArgumentException("Invalid path");
+        gResourceScripting->RaiseArgumentException("Invalid path");
         return nullptr;
     }
-    Object* object = GetResource(gBridge.classIDForScriptType(scriptType), path);
-    void* wrapper = object != nullptr ? gBridge.objectToScriptingObject(object) : nullptr;
-    if (wrapper == nullptr || !gBridge.wrapperIsOfType(wrapper, scriptType))
+    Object* object = GetResource(gResourceScripting->ClassIDForScriptType(scriptType), path);
+    void* wrapper = object != nullptr ? gResourceScripting->ObjectToScriptingObject(object) : nullptr;
+    if (wrapper == nullptr || !gResourceScripting->WrapperIsOfType(wrapper, scriptType))
         return nullptr;
     return wrapper;
 }
@@ -201,12 +198,11 @@ void InitializeBuiltinResources() { GetBuiltinResourceTable().RegisterResources(
 void CreateBuiltinResourceTable() { CreateBuiltinResourceTableIfMissing(); }
 void DestroyBuiltinResourceTable() { DestroyBuiltinResourceTableNow(); }
 
-void SetBuiltinResourceScriptingBridge(const BuiltinResourceScriptingBridge& bridge)
+IBuiltinResourceScripting& GetIBuiltinResourceScripting() { return *gResourceScripting; }
+
+void SetIBuiltinResourceScripting(IBuiltinResourceScripting* scripting)
 {
-    gBridge.classIDForScriptType = bridge.classIDForScriptType ? bridge.classIDForScriptType : &NoClass;
-    gBridge.objectToScriptingObject = bridge.objectToScriptingObject ? bridge.objectToScriptingObject : &NoWrapper;
-    gBridge.wrapperIsOfType = bridge.wrapperIsOfType ? bridge.wrapperIsOfType : &NotOfType;
-    gBridge.raiseArgumentException = bridge.raiseArgumentException ? bridge.raiseArgumentException : &NoException;
+    gResourceScripting = scripting != nullptr ? scripting : &gNoResourceScripting;
 }
 
 void* GetBuiltinResourceOfType(void* scriptType, const EngineString& path)

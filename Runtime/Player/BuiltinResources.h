@@ -63,17 +63,33 @@ void CreateBuiltinResourceTable();
 void DestroyBuiltinResourceTable();
 
 // What a script look-up asks of the script bridge; the defaults know no script classes.
-struct BuiltinResourceScriptingBridge
+class IBuiltinResourceScripting
 {
+public:
+    virtual ~IBuiltinResourceScripting() = default;
     // The native class id of the script type (the nearest native class up its bases), -1 when none.
-    int (*classIDForScriptType)(void* scriptType);
+    virtual int ClassIDForScriptType(void* scriptType)
+    {
+        (void)scriptType;
+        return -1;
+    }
     // The object's script wrapper, null when it has none.
-    void* (*objectToScriptingObject)(Object* object);
+    virtual void* ObjectToScriptingObject(Object* object)
+    {
+        (void)object;
+        return nullptr;
+    }
     // Whether the wrapper's class is the script type's class or derives from it.
-    bool (*wrapperIsOfType)(void* wrapper, void* scriptType);
+    virtual bool WrapperIsOfType(void* wrapper, void* scriptType)
+    {
+        (void)wrapper, (void)scriptType;
+        return false;
+    }
     // Raises the script exception System.ArgumentException with the message.
-    void (*raiseArgumentException)(const char* message);
+    virtual void RaiseArgumentException(const char* message) { (void)message; }
 };
-void SetBuiltinResourceScriptingBridge(const BuiltinResourceScriptingBridge& bridge);
+// The installed bridge (the script behaviours module) or the default; Set with null puts it back.
+IBuiltinResourceScripting& GetIBuiltinResourceScripting();
+void SetIBuiltinResourceScripting(IBuiltinResourceScripting* scripting);
 // GetResourceOfType on the process-wide table (the internal call ZanthEngine.Resources::GetBuiltinResource).
 void* GetBuiltinResourceOfType(void* scriptType, const EngineString& path);

@@ -247,16 +247,47 @@ ScriptingObjectPtr CreateAssetBundleCreateRequest(WebStreamLoader& loader)
     return WrapOperation(GetCommonScriptingClasses().assetBundleCreateRequest, AssetBundleCreateOperation::Create(loader));
 }
 
+namespace
+{
+// The bundles' and the built-in resources' doors to the script side.
+class BehaviourBundleScripting : public IAssetBundleScripting
+{
+public:
+    ScriptingObjectPtr ObjectToScriptingObject(Object* object) override { return ::ObjectToScriptingObject(object); }
+    bool IsInstanceOfType(ScriptingObjectPtr wrapper, ScriptingObjectPtr type) override
+    {
+        return ::IsInstanceOfType(wrapper, type);
+    }
+    InstanceID GetComponentOfType(GameObject& gameObject, ScriptingObjectPtr type) override
+    {
+        return ComponentOfType(gameObject, type);
+    }
+};
+BehaviourBundleScripting gBehaviourBundleScripting;
+
+class BehaviourResourceScripting : public IBuiltinResourceScripting
+{
+public:
+    int ClassIDForScriptType(void* scriptType) override { return ::ClassIDForScriptType(scriptType); }
+    void* ObjectToScriptingObject(Object* object) override { return WrapperOf(object); }
+    bool WrapperIsOfType(void* wrapper, void* scriptType) override { return BuiltinWrapperIsOfType(wrapper, scriptType); }
+    void RaiseArgumentException(const char* message) override { RaiseArgument(message); }
+};
+BehaviourResourceScripting gBehaviourResourceScripting;
+} // namespace
+
 void InstallResourceScriptHooks()
 {
-    SetAssetBundleScriptHooks({&ObjectToScriptingObject, &IsInstanceOfType, &ComponentOfType});
-    SetBuiltinResourceScriptingBridge({&ClassIDForScriptType, &WrapperOf, &BuiltinWrapperIsOfType, &RaiseArgument});
+    SetIAssetBundleScripting(&gBehaviourBundleScripting);
+    SetIBuiltinResourceScripting(&gBehaviourResourceScripting);
 }
 
 void ResetResourceScriptHooks()
 {
-    ResetAssetBundleScriptHooks();
-    SetBuiltinResourceScriptingBridge({nullptr, nullptr, nullptr, nullptr});
+    if (&GetIAssetBundleScripting() == &gBehaviourBundleScripting)
+        SetIAssetBundleScripting(nullptr);
+    if (&GetIBuiltinResourceScripting() == &gBehaviourResourceScripting)
+        SetIBuiltinResourceScripting(nullptr);
 }
 
 void RegisterResourceBindings()

@@ -1,8 +1,9 @@
 #pragma once
 
 // The native side of the internal calls of ZanthEngine.TextAsset, AsyncOperation, Coroutine,
-// AssetBundleCreateRequest, AssetBundle, ScriptableObject and Resources, and the script hooks of the
-// asset bundles and built-in resources. Registered and installed by this module's descriptor.
+// AssetBundleCreateRequest, AssetBundle, ScriptableObject and Resources, and the asset bundles' and
+// built-in resources' doors to the script side (IAssetBundleScripting, IBuiltinResourceScripting).
+// Registered and installed by this module's descriptor.
 
 #include "Runtime/Scripting/ScriptingTypes.h"
 

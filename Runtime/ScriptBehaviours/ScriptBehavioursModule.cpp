@@ -147,6 +147,36 @@ void BindScript(Object* object, Object* scriptAsset, ScriptingClassPtr klass)
         behaviour->CreateInstanceForClass(klass);
 }
 
+// The scene graph's door to the scripts.
+class BehaviourSceneScripting : public ISceneScripting
+{
+public:
+    int GetExecutionOrder(Object* object) override { return ::GetExecutionOrder(object); }
+    bool IsBeingDestroyed(Object* object) override { return ::IsBeingDestroyed(object); }
+    void SetUpClonedScript(Object* clone, Object* source) override { ::SetUpClonedScript(clone, source); }
+    ScriptingClassPtr GetBehaviourScriptClass(Object* object) override { return ::GetBehaviourScriptClass(object); }
+    const char* GetClassName(ScriptingClassPtr klass) override { return ClassName(klass); }
+    const char* GetClassFullName(ScriptingClassPtr klass) override { return ClassFullName(klass); }
+    const char* GetClassNamespace(ScriptingClassPtr klass) override { return ClassNamespace(klass); }
+    bool IsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base) override { return ::IsSubclassOf(klass, base); }
+    ScriptingClassPtr GetClassForClassID(int classID) override { return ClassForClassID(classID); }
+    Object* FindScriptAssetForClass(ScriptingClassPtr klass) override { return ::FindScriptAssetForClass(klass); }
+    Object* FindScriptAssetByName(const char* name) override { return ::FindScriptAssetByName(name); }
+    ScriptingClassPtr GetScriptAssetClass(Object* object) override { return ScriptAssetClass(object); }
+    int GetScriptAssetState(Object* object) override { return ScriptAssetState(object); }
+    bool IsEditorScript(Object* object) override { return ::IsEditorScript(object); }
+    ScriptingClassPtr GetDisallowMultipleParent(ScriptingClassPtr klass) override { return DisallowMultipleParent(klass); }
+    int GetRequiredClasses(ScriptingClassPtr klass, ScriptingClassPtr* out, int capacity) override
+    {
+        return RequiredClasses(klass, out, capacity);
+    }
+    void BindScript(Object* object, Object* scriptAsset, ScriptingClassPtr klass) override
+    {
+        ::BindScript(object, scriptAsset, klass);
+    }
+};
+BehaviourSceneScripting gBehaviourSceneScripting;
+
 void RegisterClasses()
 {
     RegisterModuleClass<ScriptAsset>();
@@ -163,34 +193,18 @@ void RegisterInternalCalls()
 
 void Startup()
 {
-    InstallScriptingObjectHooks();
+    SetIScriptingObjects(&GetBehaviourScriptingObjects());
     InstallResourceScriptHooks();
-    SceneScriptingHooks hooks{};
-    hooks.getExecutionOrder = &GetExecutionOrder;
-    hooks.isBeingDestroyed = &IsBeingDestroyed;
-    hooks.setUpClonedScript = &SetUpClonedScript;
-    hooks.getBehaviourScriptClass = &GetBehaviourScriptClass;
-    hooks.getClassName = &ClassName;
-    hooks.getClassFullName = &ClassFullName;
-    hooks.getClassNamespace = &ClassNamespace;
-    hooks.isSubclassOf = &IsSubclassOf;
-    hooks.getClassForClassID = &ClassForClassID;
-    hooks.findScriptAssetForClass = &FindScriptAssetForClass;
-    hooks.findScriptAssetByName = &FindScriptAssetByName;
-    hooks.getScriptAssetClass = &ScriptAssetClass;
-    hooks.getScriptAssetState = &ScriptAssetState;
-    hooks.isEditorScript = &IsEditorScript;
-    hooks.getDisallowMultipleParent = &DisallowMultipleParent;
-    hooks.getRequiredClasses = &RequiredClasses;
-    hooks.bindScript = &BindScript;
-    SetSceneScriptingHooks(hooks);
+    SetISceneScripting(&gBehaviourSceneScripting);
 }
 
 void Shutdown()
 {
-    ResetScriptingObjectHooks();
+    if (&GetIScriptingObjects() == &GetBehaviourScriptingObjects())
+        SetIScriptingObjects(nullptr);
     ResetResourceScriptHooks();
-    ResetSceneHooks();
+    if (&GetISceneScripting() == &gBehaviourSceneScripting)
+        SetISceneScripting(nullptr);
 }
 } // namespace
 

@@ -147,29 +147,29 @@ ScriptingObjectPtr GetOrCreateTrackedReferenceWrapper(ScriptingGCHandle* slot, S
 
 namespace
 {
-uint32_t HandleNew(ScriptingObjectPtr object)
+// The object model's door to the script wrappers of engine objects.
+class BehaviourScriptingObjects : public IScriptingObjects
 {
-    return ScriptingGCHandleNew(static_cast<System::Object*>(object));
-}
-void HandleFree(uint32_t handle)
-{
-    ScriptingGCHandleFree(handle);
-}
-Object* GetCachedPtr(::ScriptingObjectPtr object)
-{
-    return static_cast<Object*>(ScriptingObjectGetCachedPtr(static_cast<System::Object*>(object)));
-}
-void SetCachedPtr(::ScriptingObjectPtr object, Object* native)
-{
-    ScriptingObjectSetCachedPtr(static_cast<System::Object*>(object), native);
-}
-InstanceID GetInstanceID(::ScriptingObjectPtr object)
-{
-    return ScriptingObjectGetInstanceID(static_cast<System::Object*>(object));
-}
+public:
+    uint32_t GCHandleNew(::ScriptingObjectPtr object) override
+    {
+        return ScriptingGCHandleNew(static_cast<System::Object*>(object));
+    }
+    void GCHandleFree(uint32_t handle) override { ScriptingGCHandleFree(handle); }
+    Object* GetCachedPtr(::ScriptingObjectPtr object) override
+    {
+        return static_cast<Object*>(ScriptingObjectGetCachedPtr(static_cast<System::Object*>(object)));
+    }
+    void SetCachedPtr(::ScriptingObjectPtr object, Object* native) override
+    {
+        ScriptingObjectSetCachedPtr(static_cast<System::Object*>(object), native);
+    }
+    InstanceID GetInstanceID(::ScriptingObjectPtr object) override
+    {
+        return ScriptingObjectGetInstanceID(static_cast<System::Object*>(object));
+    }
+};
+BehaviourScriptingObjects gBehaviourScriptingObjects;
 } // namespace
 
-void InstallScriptingObjectHooks()
-{
-    SetScriptingObjectHooks({&HandleNew, &HandleFree, &GetCachedPtr, &SetCachedPtr, &GetInstanceID});
-}
+IScriptingObjects& GetBehaviourScriptingObjects() { return gBehaviourScriptingObjects; }

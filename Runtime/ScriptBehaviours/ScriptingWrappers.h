@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 class Object;
+class IScriptingObjects;
 class GameObject;
 class Component;
 class Transform;
@@ -68,4 +69,5 @@ ScriptingArrayPtr ScriptingArrayFromObjects(const ScriptingObjectPtr* references
 ScriptingObjectPtr GetOrCreateTrackedReferenceWrapper(ScriptingGCHandle* slot, ScriptingClassPtr klass, void* owner);
 
 // Installs the object model's wrapper hooks (handles, cached pointers, instance ids).
-void InstallScriptingObjectHooks();
+// The object model's door to the script wrappers (the module installs it as IScriptingObjects).
+IScriptingObjects& GetBehaviourScriptingObjects();

@@ -9,22 +9,15 @@
 
 namespace
 {
-ScriptingObjectPtr NoScriptingObject(Object*) { return nullptr; }
-bool NoInstanceOfType(ScriptingObjectPtr, ScriptingObjectPtr) { return false; }
-InstanceID NoComponentOfType(GameObject&, ScriptingObjectPtr) { return 0; }
-
-const AssetBundleScriptHooks kDefaultHooks = {&NoScriptingObject, &NoInstanceOfType, &NoComponentOfType};
-AssetBundleScriptHooks gHooks = kDefaultHooks;
+IAssetBundleScripting gNoBundleScripting;
+IAssetBundleScripting* gBundleScripting = &gNoBundleScripting;
 } // namespace
 
-void SetAssetBundleScriptHooks(const AssetBundleScriptHooks& hooks)
+IAssetBundleScripting& GetIAssetBundleScripting() { return *gBundleScripting; }
+void SetIAssetBundleScripting(IAssetBundleScripting* scripting)
 {
-    gHooks.objectToScriptingObject = hooks.objectToScriptingObject ? hooks.objectToScriptingObject : kDefaultHooks.objectToScriptingObject;
-    gHooks.isInstanceOfType = hooks.isInstanceOfType ? hooks.isInstanceOfType : kDefaultHooks.isInstanceOfType;
-    gHooks.getComponentOfType = hooks.getComponentOfType ? hooks.getComponentOfType : kDefaultHooks.getComponentOfType;
+    gBundleScripting = scripting != nullptr ? scripting : &gNoBundleScripting;
 }
-
-void ResetAssetBundleScriptHooks() { gHooks = kDefaultHooks; }
 
 // ----- the class -----
 
@@ -108,15 +101,15 @@ Object* AssetBundle::Load(AssetBundle& bundle, const char* name, ScriptingObject
         Object* object = info.asset;
         if (object == nullptr)
             continue;
-        ScriptingObjectPtr wrapper = gHooks.objectToScriptingObject(object);
-        if (wrapper != nullptr && gHooks.isInstanceOfType(wrapper, type))
+        ScriptingObjectPtr wrapper = gBundleScripting->ObjectToScriptingObject(object);
+        if (wrapper != nullptr && gBundleScripting->IsInstanceOfType(wrapper, type))
         {
             LoadPreloadRange(bundle, info);
             return object;
         }
         if (Object::IsDerivedFrom(object->GetClassIDBits(), ClassID(GameObject)))
         {
-            InstanceID component = gHooks.getComponentOfType(*static_cast<GameObject*>(object), type);
+            InstanceID component = gBundleScripting->GetComponentOfType(*static_cast<GameObject*>(object), type);
             if (component != 0)
             {
                 LoadPreloadRange(bundle, info);
@@ -130,7 +123,7 @@ Object* AssetBundle::Load(AssetBundle& bundle, const char* name, ScriptingObject
 ScriptingObjectPtr AssetBundle::LoadScriptObject(AssetBundle& bundle, const char* name, ScriptingObjectPtr type)
 {
     Object* object = Load(bundle, name, type);
-    return object != nullptr ? gHooks.objectToScriptingObject(object) : nullptr;
+    return object != nullptr ? gBundleScripting->ObjectToScriptingObject(object) : nullptr;
 }
 
 // ----- transfer -----

@@ -48,20 +48,34 @@ struct AssetBundleScriptInfo
     }
 };
 
-// What bundles ask of the script bridge; every member has a neutral default (no script objects).
-// Script types are the script side's type objects, opaque here.
-struct AssetBundleScriptHooks
+// What bundles ask of the script bridge (the script behaviours module installs it); the default stands
+// for "no script objects". Script types are the script side's type objects, opaque here.
+class IAssetBundleScripting
 {
+public:
+    virtual ~IAssetBundleScripting() = default;
     // The object's script wrapper, created when needed; null when there is none.
-    ScriptingObjectPtr (*objectToScriptingObject)(Object* object);
+    virtual ScriptingObjectPtr ObjectToScriptingObject(Object* object)
+    {
+        (void)object;
+        return nullptr;
+    }
     // True when the wrapper's class is the type or derives from it.
-    bool (*isInstanceOfType)(ScriptingObjectPtr wrapper, ScriptingObjectPtr type);
+    virtual bool IsInstanceOfType(ScriptingObjectPtr wrapper, ScriptingObjectPtr type)
+    {
+        (void)wrapper, (void)type;
+        return false;
+    }
     // The instance id of the game object's component of the type; 0 when it has none.
-    InstanceID (*getComponentOfType)(GameObject& gameObject, ScriptingObjectPtr type);
+    virtual InstanceID GetComponentOfType(GameObject& gameObject, ScriptingObjectPtr type)
+    {
+        (void)gameObject, (void)type;
+        return 0;
+    }
 };
-// Installs the bridge's hooks; null members keep their defaults.
-void SetAssetBundleScriptHooks(const AssetBundleScriptHooks& hooks);
-void ResetAssetBundleScriptHooks();
+// The installed bridge or the default; Set with null puts the default back.
+IAssetBundleScripting& GetIAssetBundleScripting();
+void SetIAssetBundleScripting(IAssetBundleScripting* scripting);
 
 // The table of contents of a downloaded container, stored in its first serialized file: the assets it
 // offers by (lower-case) name, and per asset the objects loaded with it. It keeps the container's

@@ -215,8 +215,20 @@ void Font::RebuildCharacterLookup()
         CharacterInfo& info = m_CharacterRects[i];
         if (info.index == 0xFFFFFFFFu)
             info.index = uint32_t(i);
-        StoreCharacterLookup(info);
+        if (info.index < uint32_t(kDirectTableSize) && info.size == 0 && info.style == 0)
+            m_DirectTable[info.index] = info;
+        else
+            m_ExtraTable.push_back(info);
     }
+    // Sorted once (a table read from a file may be large); of equal keys the first entered stays.
+    std::stable_sort(m_ExtraTable.begin(), m_ExtraTable.end(), [](const CharacterInfo& a, const CharacterInfo& b) {
+        return ExtraLess(a, b.index, b.size, b.style);
+    });
+    m_ExtraTable.erase(std::unique(m_ExtraTable.begin(), m_ExtraTable.end(),
+                                   [](const CharacterInfo& a, const CharacterInfo& b) {
+                                       return a.index == b.index && a.size == b.size && a.style == b.style;
+                                   }),
+                       m_ExtraTable.end());
 }
 
 void Font::ConvertLegacyData()

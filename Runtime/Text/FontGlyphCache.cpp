@@ -21,10 +21,12 @@ namespace
 int gRebuildNesting = 0;
 constexpr size_t kPlacedRowHeight = 16;
 
-unsigned NextPowerOfTwoAtLeast(unsigned value)
+// The smallest power of two at least factor x size (sizes come from files: no overflow, capped).
+unsigned NextPowerOfTwoAtLeast(int64_t factor, int64_t size)
 {
+    const int64_t value = std::clamp<int64_t>(factor * size, 0, int64_t(1) << 30);
     unsigned result = 1;
-    while (result < value && result < 0x80000000u)
+    while (int64_t(result) < value)
         result <<= 1;
     return result;
 }
@@ -125,7 +127,7 @@ bool Font::RebuildDynamicTexture()
     }
     RestartPacking();
     m_CellIndex = 0;
-    m_CellSize = std::min(m_TexWidth, std::max(m_CellSize, NextPowerOfTwoAtLeast(unsigned(std::max(0, 8 * m_FontSize)))));
+    m_CellSize = std::min(m_TexWidth, std::max(m_CellSize, NextPowerOfTwoAtLeast(8, m_FontSize)));
     return true;
 }
 
@@ -135,7 +137,7 @@ void Font::EnlargeDynamicTexture(int largestSize)
         m_TexWidth *= 2;
     else
         m_TexHeight *= 2;
-    m_CellSize = std::min(m_TexWidth, std::max(m_CellSize, NextPowerOfTwoAtLeast(unsigned(std::max(0, 4 * largestSize)))));
+    m_CellSize = std::min(m_TexWidth, std::max(m_CellSize, NextPowerOfTwoAtLeast(4, largestSize)));
 }
 
 bool Font::FindFreeArea(int width, int height, int& x, int& y)
@@ -200,7 +202,8 @@ bool Font::PlaceGlyph(int code, int size, int style)
         width = rows = pitch = 0, glyph.advance = 0;
 
     // A glyph wider than tall is stored turned; rows are made tight.
-    std::vector<uint8_t> turned;
+    // Reused between glyphs (the glyph cache runs on the main thread only).
+    static std::vector<uint8_t> turned;
     const bool flipped = width > rows;
     if (source != nullptr && flipped)
     {

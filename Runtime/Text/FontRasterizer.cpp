@@ -60,6 +60,8 @@ struct FontGlobals
     std::unique_ptr<std::map<FontFaceKey, SystemFontFile>> systemFontMap;
 };
 
+constexpr int kLargestGlyphSize = 4096;
+
 FT_Library gLibrary = nullptr;
 FT_Memory gMemory = nullptr;
 bool gLibraryUp = false;
@@ -435,6 +437,10 @@ const uint8_t* RasterizeGlyph(Font& font, int code, int size, int style, Rasteri
         return nullptr;
     if (size == 0)
         size = font.GetFontSize();
+    // No glyph larger than the largest glyph texture is made (a size read from a file could ask for
+    // bitmaps of any size).
+    if (size < 1 || size > kLargestGlyphSize)
+        return nullptr;
     FT_Face face = FindFontFaceForCharacter(font, font.GetFontNames(), style, code);
     if (face == nullptr)
     {

@@ -54,8 +54,9 @@ bool Populate(const char* utf8Text, const TextPopulateSettings& in, TextPopulate
         size = std::clamp(size, minSize, std::max(minSize, maxSize));
 
     TextGeneratorOutput output;
+    // A static font has its one size: asking for another would be refused glyph by glyph.
     auto run = [&](int runSize) {
-        settings.fontSize = runSize;
+        settings.fontSize = font->IsDynamic() ? runSize : 0;
         TextMeshGenerator::Generate(text.data, text.length, settings, output);
         return output.fits;
     };

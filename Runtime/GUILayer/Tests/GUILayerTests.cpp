@@ -32,6 +32,7 @@
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextLayoutGenerator.h"
 #include "Runtime/Text/TextModule.h"
@@ -192,6 +193,10 @@ TEST_F(GUILayerTest, AGUITextureOfNoScaleAndAnInsetIsASquareOfThatManyPixelsAtIt
     const Rectf rect = element.GetScreenRect(Rectf(0, 0, 200, 100));
     EXPECT_EQ(rect, Rectf(68, 18, 64, 64));
     EXPECT_EQ(element.GetScreenRect(Rectf(0, 0, 1024, 768)), Rectf(480, 352, 64, 64));
+    // A power-of-two texture fills its device texture: the sheet's scale and offset are (1, 1, 0, 0).
+    ASSERT_NE(element.GetSheet(), nullptr);
+    FastPropertyName scaleOffset;
+    EXPECT_EQ(element.GetSheet()->GetVector(scaleOffset.Init("_MainTex_ST")), Vector4f(1, 1, 0, 0));
 
     // A 16 pixel square in the 64 x 64 window: texture white, colour grey 0.5 doubled.
     element.SetPixelInset(Rectf(-8, -8, 16, 16));

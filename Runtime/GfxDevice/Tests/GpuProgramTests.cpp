@@ -103,7 +103,9 @@ TEST(GpuProgramFactory, PrefixTableWithItsMessages)
         if (c.builtFrom)
         {
             ASSERT_NE(program, nullptr);
-            EXPECT_EQ(static_cast<FakeProgram*>(program)->GetSourceCode(), c.builtFrom);
+            const GpuProgramGL* text = dynamic_cast<GpuProgramGL*>(program);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->GetSourceCode(), c.builtFrom);
         }
         else
             EXPECT_EQ(program, nullptr);

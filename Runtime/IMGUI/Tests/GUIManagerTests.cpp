@@ -9,6 +9,9 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/Player/UserAuthorization.h"
 #include "Runtime/ScriptBehaviours/GUIStyleRecords.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 
@@ -202,4 +205,46 @@ TEST_F(GUIManagerTest, WindowsComeForwardWhenClickedKeepDraggedRectsAndGoWhenUnd
     world.ProcessEvents();
     EXPECT_EQ(rectOf(2), Rectf(50, 50, 100, 100));
     EXPECT_EQ(order()[0], 2);
+}
+
+TEST_F(GUIManagerTest, WhileAnAuthorizationRequestIsPendingOnlyTheDialogRunsItsGUI)
+{
+    world.AddGUIBehaviour("Other", [] { LogPass("Other"); });
+    UserAuthorizationManager& authorization = GetUserAuthorizationManager();
+    authorization.SetRequest(1, nullptr);
+    // The manager makes the dialog's object; the dialog's behaviour sits on it.
+    ASSERT_EQ(authorization.GetAuthorizationDialog(), nullptr);
+    DynamicArray<Object*, alignof(Object*)> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID(GameObject), &objects, false);
+    GameObject* dialog = nullptr;
+    for (Object* object : objects)
+        if (std::string(object->GetName()) == "UserAuthorizationDialog")
+            dialog = static_cast<GameObject*>(object);
+    ASSERT_NE(dialog, nullptr);
+    EngineString error;
+    AddComponent(*dialog, ClassID(ScriptBehaviour), Script::ClassOf<GUITests::GUIBehaviour>(), &error);
+    ScriptBehaviour* behaviour = dialog->QueryComponent<ScriptBehaviour>();
+    ASSERT_NE(behaviour, nullptr);
+    world.Tag(*behaviour, [] { LogPass("Dialog"); });
+
+    world.Queue(GUIWorld::Event(kEventMouseDown, 1, 1));
+    world.ProcessEvents();
+    EXPECT_EQ(gPassLog, (std::vector<std::string>{"Dialog:8", "Dialog:0"}));
+    // Answered: the dialog goes and the others run again.
+    authorization.ReplyToUserAuthorizationRequest(false, false);
+    gPassLog.clear();
+    world.Repaint();
+    EXPECT_EQ(gPassLog, (std::vector<std::string>{"Other:8", "Other:7"}));
+}
+
+TEST_F(GUIManagerTest, ABehaviourThatLeavesLayoutIsNotCalledTwice)
+{
+    ScriptBehaviour& only = world.AddGUIBehaviour("Only", [] { LogPass("Only"); });
+    world.Queue(GUIWorld::Event(kEventKeyUp, 0, 0));
+    world.ProcessEvents();
+    only.SetUseGUILayout(false);
+    gPassLog.clear();
+    world.Queue(GUIWorld::Event(kEventKeyUp, 0, 0));
+    world.ProcessEvents();
+    EXPECT_EQ(gPassLog, std::vector<std::string>{"Only:5"});
 }

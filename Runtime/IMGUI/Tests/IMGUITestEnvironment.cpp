@@ -164,6 +164,13 @@ ScriptBehaviour& GUIWorld::AddGUIBehaviour(const char* name, std::function<void(
     return *behaviour;
 }
 
+void GUIWorld::Tag(ScriptBehaviour& behaviour, std::function<void()> body)
+{
+    const int tag = gNextGUITag++;
+    GUIBodies()[tag] = std::move(body);
+    reinterpret_cast<GUITests::GUIBehaviour*>(behaviour.GetInstance())->m_Tag = tag;
+}
+
 void GUIWorld::Queue(const InputEvent& event) { GetGUIManager().QueueEvent(event); }
 void GUIWorld::ProcessEvents(bool keepQueue)
 {

@@ -43,6 +43,8 @@ public:
 
     // An active game object with a GUI behaviour running the body; answers the behaviour.
     ScriptBehaviour& AddGUIBehaviour(const char* name, std::function<void()> body, bool useLayout = true);
+    // Gives a GUI behaviour made elsewhere its body.
+    void Tag(ScriptBehaviour& behaviour, std::function<void()> body);
     // Queues an event and runs the frame's event passes (then drops what is left, as the frame's end
     // does, unless asked to keep it), or runs the repaint pass.
     void Queue(const InputEvent& event);

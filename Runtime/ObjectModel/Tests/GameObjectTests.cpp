@@ -20,7 +20,13 @@ Log Filter(const char* prefix)
     return out;
 }
 
-int ExecutionOrderOf(Object* behaviour) { return static_cast<SceneRecorder*>(behaviour)->order; }
+// The scripts' execution order as the recorders give it.
+class RecorderExecutionOrder : public ISceneScripting
+{
+public:
+    int GetExecutionOrder(Object* behaviour) override { return static_cast<SceneRecorder*>(behaviour)->order; }
+};
+RecorderExecutionOrder gRecorderExecutionOrder;
 
 class GameObjectTest : public SceneTest
 {
@@ -28,9 +34,7 @@ class GameObjectTest : public SceneTest
 
 TEST_F(GameObjectTest, ActivationWakesByClassBucketAndDeactivationGoesChildrenFirst)
 {
-    SceneScriptingHooks hooks = {};
-    hooks.getExecutionOrder = &ExecutionOrderOf;
-    SetSceneScriptingHooks(hooks);
+    SetISceneScripting(&gRecorderExecutionOrder);
 
     GameObject& root = MakeObject("root");
     GameObject& child = MakeChild(root, "child");

@@ -189,11 +189,23 @@ struct FakeWrapper
 // The object model never looks inside a wrapper, so any record can stand for one.
 ScriptingObjectPtr W(FakeWrapper* wrapper) { return reinterpret_cast<ScriptingObjectPtr>(wrapper); }
 int gHandlesLive = 0;
-uint32_t NewHandle(ScriptingObjectPtr) { return uint32_t(++gHandlesLive); }
-void FreeHandle(uint32_t) { --gHandlesLive; }
-Object* CachedPtr(ScriptingObjectPtr object) { return reinterpret_cast<FakeWrapper*>(object)->cached; }
-void SetCachedPtr(ScriptingObjectPtr object, Object* native) { reinterpret_cast<FakeWrapper*>(object)->cached = native; }
-InstanceID WrapperID(ScriptingObjectPtr object) { return object ? reinterpret_cast<FakeWrapper*>(object)->id : 0; }
+// The fake bridge: counted handles, wrappers that hold their pointer and id.
+class FakeScriptingObjects : public IScriptingObjects
+{
+public:
+    uint32_t GCHandleNew(ScriptingObjectPtr) override { return uint32_t(++gHandlesLive); }
+    void GCHandleFree(uint32_t) override { --gHandlesLive; }
+    Object* GetCachedPtr(ScriptingObjectPtr object) override { return reinterpret_cast<FakeWrapper*>(object)->cached; }
+    void SetCachedPtr(ScriptingObjectPtr object, Object* native) override
+    {
+        reinterpret_cast<FakeWrapper*>(object)->cached = native;
+    }
+    InstanceID GetInstanceID(ScriptingObjectPtr object) override
+    {
+        return object ? reinterpret_cast<FakeWrapper*>(object)->id : 0;
+    }
+};
+FakeScriptingObjects gFakeScriptingObjects;
 
 class FakeScriptBehaviour : public Object
 {
@@ -204,8 +216,8 @@ public:
 
 struct HooksScope
 {
-    HooksScope() { SetScriptingObjectHooks({&NewHandle, &FreeHandle, &CachedPtr, &SetCachedPtr, &WrapperID}); }
-    ~HooksScope() { ResetScriptingObjectHooks(); }
+    HooksScope() { SetIScriptingObjects(&gFakeScriptingObjects); }
+    ~HooksScope() { SetIScriptingObjects(nullptr); }
 };
 } // namespace
 

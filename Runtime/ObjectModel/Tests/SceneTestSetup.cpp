@@ -95,7 +95,8 @@ void SceneTest::SetUp()
     GameObject::RegisterMessageHandler(CLASS_SceneRecorder, kOnLayersChanged, &RecordLayers, 0);
     GameObject::RegisterMessageHandler(CLASS_SceneRecorder, kOnDidModifyAvatar, &RecordUser, 0);
     GameObject::InitializeMessageHandlers();
-    ResetSceneHooks();
+    SetISceneScripting(nullptr);
+    SetISceneCanvas(nullptr);
     SetDisableImmediateDestruction(false);
     SceneLog().clear();
 }
@@ -103,7 +104,8 @@ void SceneTest::SetUp()
 void SceneTest::TearDown()
 {
     DestroyAll();
-    ResetSceneHooks();
+    SetISceneScripting(nullptr);
+    SetISceneCanvas(nullptr);
     SceneLog().clear();
 }
 

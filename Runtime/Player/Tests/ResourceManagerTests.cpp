@@ -146,14 +146,20 @@ TEST(BuiltinResources, RowsAreFoundByNameAndExactClassOnly)
 namespace
 {
 const char* gRaised = nullptr;
-void Raise(const char* message) { gRaised = message; }
+// A script side that only raises, remembering the message.
+class RaisingResourceScripting : public IBuiltinResourceScripting
+{
+public:
+    void RaiseArgumentException(const char* message) override { gRaised = message; }
+};
+RaisingResourceScripting gRaisingResourceScripting;
 } // namespace
 
 TEST(BuiltinResources, ScriptLookUpRefusesAnEmptyPath)
 {
-    SetBuiltinResourceScriptingBridge({nullptr, nullptr, nullptr, &Raise});
+    SetIBuiltinResourceScripting(&gRaisingResourceScripting);
     EXPECT_EQ(GetBuiltinResourceOfType(nullptr, ""), nullptr);
     EXPECT_STREQ(gRaised, "Invalid path");
     EXPECT_EQ(GetBuiltinResourceOfType(nullptr, "Arial.ttf"), nullptr);
-    SetBuiltinResourceScriptingBridge({nullptr, nullptr, nullptr, nullptr});
+    SetIBuiltinResourceScripting(nullptr);
 }

@@ -55,7 +55,7 @@ protected:
     void TearDown() override
     {
         DestroyBundleTestObjects();
-        ResetAssetBundleScriptHooks();
+        SetIAssetBundleScripting(nullptr);
     }
 
     // One serialized file: the bundle (1), "hero" (2) with its preload objects (3, 4), an object

@@ -58,20 +58,26 @@ void StartBundleTests()
 
 namespace
 {
-ScriptingObjectPtr SelfWrapper(Object* object) { return reinterpret_cast<ScriptingObjectPtr>(object); }
 int ClassOfType(ScriptingObjectPtr type) { return int(reinterpret_cast<intptr_t>(type)); }
-bool IsOfClass(ScriptingObjectPtr wrapper, ScriptingObjectPtr type)
+// Objects stand for their own wrappers; a type is a class id.
+class ClassIDBundleScripting : public IAssetBundleScripting
 {
-    return Object::IsDerivedFrom(reinterpret_cast<Object*>(wrapper)->GetClassIDBits(), ClassOfType(type));
-}
-InstanceID ComponentOfClass(GameObject& gameObject, ScriptingObjectPtr type)
-{
-    Component* component = gameObject.FindComponentDerivedFrom(ClassOfType(type));
-    return component != nullptr ? component->GetInstanceID() : 0;
-}
+public:
+    ScriptingObjectPtr ObjectToScriptingObject(Object* object) override { return reinterpret_cast<ScriptingObjectPtr>(object); }
+    bool IsInstanceOfType(ScriptingObjectPtr wrapper, ScriptingObjectPtr type) override
+    {
+        return Object::IsDerivedFrom(reinterpret_cast<Object*>(wrapper)->GetClassIDBits(), ClassOfType(type));
+    }
+    InstanceID GetComponentOfType(GameObject& gameObject, ScriptingObjectPtr type) override
+    {
+        Component* component = gameObject.FindComponentDerivedFrom(ClassOfType(type));
+        return component != nullptr ? component->GetInstanceID() : 0;
+    }
+};
+ClassIDBundleScripting gClassIDBundleScripting;
 } // namespace
 
-void InstallClassIDScriptHooks() { SetAssetBundleScriptHooks({&SelfWrapper, &IsOfClass, &ComponentOfClass}); }
+void InstallClassIDScriptHooks() { SetIAssetBundleScripting(&gClassIDBundleScripting); }
 
 ScriptingObjectPtr TypeOf(int classID) { return reinterpret_cast<ScriptingObjectPtr>(intptr_t(classID)); }
 

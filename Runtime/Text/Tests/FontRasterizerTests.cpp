@@ -142,3 +142,18 @@ TEST_F(DynamicFontRasterising, UnreadableEmbeddedBytesAreReportedAndTheNamesStil
     RasterizedGlyph glyph;
     EXPECT_NE(RasterizeGlyph(*font, 'x', 16, 0, glyph), nullptr);
 }
+
+TEST_F(DynamicFontRasterising, ASizeBeyondTheLargestTextureGivesAnEmptyGlyph)
+{
+    // A size read from a downloaded file must not ask the library for a bitmap of any size.
+    Font& font = MakeDynamicFont("DejaVuSans.ttf", 16);
+    RasterizedGlyph glyph;
+    EXPECT_EQ(RasterizeGlyph(font, 'W', 100000, 0, glyph), nullptr);
+    EXPECT_EQ(glyph.width, 0);
+    EXPECT_EQ(RasterizeGlyph(font, 'W', -5, 0, glyph), nullptr);
+    font.SetFontSize(0x7FFFFFFF);
+    const uint16_t text[] = {'W', 'i', 'd', 'e'};
+    EXPECT_TRUE(font.EnsureCharactersCached(text, 4, 0, 0, {}));
+    EXPECT_TRUE(font.RebuildDynamicTexture());
+    EXPECT_LE(font.GetCellSize(), font.GetTextureWidth());
+}

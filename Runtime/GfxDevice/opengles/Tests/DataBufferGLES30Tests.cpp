@@ -27,10 +27,14 @@ TEST_F(BufferPool, ReleasedInTheFrameOfUseReturnsAtTheSecondStep)
     EXPECT_EQ(pool.GetInFlightCount(), 1);
     pool.AdvanceFrame();
     EXPECT_EQ(pool.GetInFlightCount(), 1);
-    EXPECT_NE(pool.AcquireBuffer(1000, kDataBufferDynamicVertex), buffer) << "handed out while in flight";
+    DataBufferGLES30* other = pool.AcquireBuffer(1000, kDataBufferDynamicVertex);
+    EXPECT_NE(other, buffer) << "handed out while in flight";
     pool.AdvanceFrame();
     EXPECT_EQ(pool.GetInFlightCount(), 0);
-    EXPECT_EQ(pool.AcquireBuffer(1000, kDataBufferDynamicVertex), buffer);
+    DataBufferGLES30* again = pool.AcquireBuffer(1000, kDataBufferDynamicVertex);
+    EXPECT_EQ(again, buffer);
+    other->Release();
+    again->Release();
 }
 
 TEST_F(BufferPool, ReuseTakesSizesBelowTwiceTheRequest)
@@ -42,11 +46,15 @@ TEST_F(BufferPool, ReuseTakesSizesBelowTwiceTheRequest)
     a->Release();
     b->Release();
     EXPECT_EQ(pool.GetInFlightCount(), 0);
-    EXPECT_EQ(pool.AcquireBuffer(1000, kDataBufferStaticVertex), a);
+    DataBufferGLES30* reused = pool.AcquireBuffer(1000, kDataBufferStaticVertex);
+    EXPECT_EQ(reused, a);
     DataBufferGLES30* fresh = pool.AcquireBuffer(1000, kDataBufferStaticVertex);
     EXPECT_NE(fresh, b);
     EXPECT_EQ(fresh->GetSize(), 1000);
-    EXPECT_EQ(pool.AcquireBuffer(1000, kDataBufferStaticIndex)->GetTarget(), unsigned(GL_ELEMENT_ARRAY_BUFFER));
+    DataBufferGLES30* index = pool.AcquireBuffer(1000, kDataBufferStaticIndex);
+    EXPECT_EQ(index->GetTarget(), unsigned(GL_ELEMENT_ARRAY_BUFFER));
+    for (DataBufferGLES30* held : {reused, fresh, index})
+        held->Release();
 }
 
 TEST_F(BufferPool, IdleLargeBuffersAgeOutSooner)
@@ -65,7 +73,9 @@ TEST_F(BufferPool, IdleLargeBuffersAgeOutSooner)
         pool.AdvanceFrame();
     EXPECT_EQ(trace.Count("glDeleteBuffers"), 1);
     EXPECT_EQ(pool.GetFreeCount(), 1);
-    EXPECT_EQ(pool.AcquireBuffer(600, kDataBufferDynamicVertex), small);
+    DataBufferGLES30* again = pool.AcquireBuffer(600, kDataBufferDynamicVertex);
+    EXPECT_EQ(again, small);
+    again->Release();
 }
 
 TEST_F(BufferPool, LostContextForgetsWithoutDeleting)

@@ -51,7 +51,12 @@ protected:
         Pose(1.5707964f, 2, 1, 2, 3, poses);
         Pose(0.5235988f, 0, -1, 0, 0.5f, poses + 16);
     }
-    void TearDown() override { gGraphicsCaps.gles = savedCaps; }
+    void TearDown() override
+    {
+        // The programs are kept for the process; the device that would free them outlives the test.
+        CleanupTransformFeedbackSkinning();
+        gGraphicsCaps.gles = savedCaps;
+    }
 
     GLES3VBO* MakeDestination()
     {

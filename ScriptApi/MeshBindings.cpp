@@ -6,6 +6,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Scripting/InternalCalls.h"
+#include "ScriptApi/BindingSupport.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "ScriptApi/Geometry.h"
@@ -93,7 +94,7 @@ typedef ScriptingObjectPtr Ref;
 
 ::Mesh& NativeMesh(Ref self)
 {
-    return *ScriptingObjectToOrThrow<::Mesh>(self);
+    return ScriptApiBindings::ThisOrThrow<::Mesh>(self);
 }
 
 template<class T>

@@ -18,6 +18,7 @@
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/Scripting/InternalCalls.h"
+#include "ScriptApi/BindingSupport.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
@@ -95,27 +96,27 @@ typedef ScriptingObjectPtr Ref;
 
 Camera& CameraOf(Ref self)
 {
-    return *ScriptingObjectToOrThrow<Camera>(self);
+    return ScriptApiBindings::ThisOrThrow<Camera>(self);
 }
 Renderer& RendererOf(Ref self)
 {
-    return *ScriptingObjectToOrThrow<Renderer>(self);
+    return ScriptApiBindings::ThisOrThrow<Renderer>(self);
 }
 Material& MaterialOf(Ref self)
 {
-    return *ScriptingObjectToOrThrow<Material>(self);
+    return ScriptApiBindings::ThisOrThrow<Material>(self);
 }
 
 // ----- MeshFilter ------------------------------------------------------------------------------------
 
 void MeshFilter_set_mesh(Ref self, Ref mesh)
 {
-    ScriptingObjectToOrThrow<MeshFilter>(self)->SetSharedMeshObject(ScriptingObjectTo<Mesh>(mesh));
+    ScriptApiBindings::ThisOrThrow<MeshFilter>(self).SetSharedMeshObject(ScriptingObjectTo<Mesh>(mesh));
 }
 
 Ref MeshFilter_get_sharedMesh(Ref self)
 {
-    return ObjectToScriptingObject(ScriptingObjectToOrThrow<MeshFilter>(self)->GetSharedMesh());
+    return ObjectToScriptingObject(ScriptApiBindings::ThisOrThrow<MeshFilter>(self).GetSharedMesh());
 }
 
 // ----- Renderer --------------------------------------------------------------------------------------

@@ -40,10 +40,10 @@ int32_t Font::get_fontSize()
     ZANTH_INTERNAL_CALL(int32_t (*)(Font*), "ZanthEngine.Font::get_fontSize()", this);
 }
 
-void Font::InvokeTextureRebuilt_Internal()
+void Font::InvokeTextureRebuilt_Internal(Font* font)
 {
-    if (m_FontTextureRebuildCallback != nullptr)
-        Script::InvokeDelegate(m_FontTextureRebuildCallback, nullptr);
+    if (font != nullptr && font->m_FontTextureRebuildCallback != nullptr)
+        Script::InvokeDelegate(font->m_FontTextureRebuildCallback, nullptr);
 }
 
 // ----- TextGenerationSettings ------------------------------------------------------------------------

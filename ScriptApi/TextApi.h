@@ -98,8 +98,8 @@ struct Font : Object
     int32_t get_fontSize();
     FontTextureRebuildCallback* get_textureRebuildCallback() { return m_FontTextureRebuildCallback; }
     void set_textureRebuildCallback(FontTextureRebuildCallback* value) { m_FontTextureRebuildCallback = value; }
-    // Called by the engine, by name, once the font's texture has been rebuilt.
-    void InvokeTextureRebuilt_Internal();
+    // Called by the engine, by name, with the font once its texture has been rebuilt.
+    static void InvokeTextureRebuilt_Internal(Font* font);
 };
 
 struct TextGenerationSettings

@@ -19,6 +19,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Renderers/TextMesh.h"
 #include "Runtime/Scripting/InternalCalls.h"
+#include "ScriptApi/BindingSupport.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Text/Font.h"
@@ -217,7 +218,7 @@ ScriptingArrayPtr TextGenerator_GetLinesArray(Ref self)
 
 Font& FontOf(Ref self)
 {
-    return *ScriptingObjectToOrThrow<Font>(self);
+    return ScriptApiBindings::ThisOrThrow<Font>(self);
 }
 
 Ref Font_get_material(Ref self)
@@ -242,24 +243,24 @@ int32_t Font_get_fontSize(Ref self)
 
 void TextMesh_set_fontSize(Ref self, int32_t size)
 {
-    ScriptingObjectToOrThrow<TextMesh>(self)->SetFontSize(size);
+    ScriptApiBindings::ThisOrThrow<TextMesh>(self).SetFontSize(size);
 }
 
 float TextMesh_get_characterSize(Ref self)
 {
-    return ScriptingObjectToOrThrow<TextMesh>(self)->GetCharacterSize();
+    return ScriptApiBindings::ThisOrThrow<TextMesh>(self).GetCharacterSize();
 }
 
 void TextMesh_set_characterSize(Ref self, float size)
 {
-    ScriptingObjectToOrThrow<TextMesh>(self)->SetCharacterSize(size);
+    ScriptApiBindings::ThisOrThrow<TextMesh>(self).SetCharacterSize(size);
 }
 
 // ----- GUI elements ----------------------------------------------------------------------------------
 
 bool GUIElement_HitTest(Ref self, Vector3f& position, Ref cameraRef)
 {
-    GUIElement& element = *ScriptingObjectToOrThrow<GUIElement>(self);
+    GUIElement& element = ScriptApiBindings::ThisOrThrow<GUIElement>(self);
     // Without a camera the element is tested against the whole window.
     Camera* camera = ScriptingObjectTo<Camera>(cameraRef);
     const Rectf cameraRect = camera != nullptr ? camera->GetCameraRect() : GetRenderManager().GetWindowRect();
@@ -268,17 +269,17 @@ bool GUIElement_HitTest(Ref self, Vector3f& position, Ref cameraRef)
 
 void GUITexture_set_texture(Ref self, Ref texture)
 {
-    ScriptingObjectToOrThrow<GUITexture>(self)->SetTexture(ScriptingObjectTo<Texture>(texture));
+    ScriptApiBindings::ThisOrThrow<GUITexture>(self).SetTexture(ScriptingObjectTo<Texture>(texture));
 }
 
 void GUIText_set_text(Ref self, ScriptingStringPtr text)
 {
-    ScriptingObjectToOrThrow<GUIText>(self)->SetText(Script::ToUTF8(text).c_str());
+    ScriptApiBindings::ThisOrThrow<GUIText>(self).SetText(Script::ToUTF8(text).c_str());
 }
 
 Ref GUILayer_HitTest(Ref self, Vector3f& position)
 {
-    GUILayer& layer = *ScriptingObjectToOrThrow<GUILayer>(self);
+    GUILayer& layer = ScriptApiBindings::ThisOrThrow<GUILayer>(self);
     return ObjectToScriptingObject(layer.HitTest(Vector2f(position.x, position.y)));
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/Scripting/InternalCalls.h"
+#include "ScriptApi/BindingSupport.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
@@ -47,7 +48,7 @@ constexpr int kMaxScriptPixelBlockSide = 10000;
 
 Texture2D& Texture2DOf(Ref self)
 {
-    return *ScriptingObjectToOrThrow<Texture2D>(self);
+    return ScriptApiBindings::ThisOrThrow<Texture2D>(self);
 }
 
 // The texture of a pixel call: raises ZanthException when scripts may not touch its memory.
@@ -63,34 +64,34 @@ Texture2D& ReadableTexture2DOf(Ref self)
 
 Sprite& SpriteOf(Ref self)
 {
-    return *ScriptingObjectToOrThrow<Sprite>(self);
+    return ScriptApiBindings::ThisOrThrow<Sprite>(self);
 }
 
 // ----- Texture, RenderTexture ------------------------------------------------------------------------
 
 int32_t Texture_Internal_GetWidth(Ref texture)
 {
-    return ScriptingObjectToOrThrow<Texture>(texture)->GetWidth();
+    return ScriptApiBindings::ThisOrThrow<Texture>(texture).GetWidth();
 }
 
 int32_t Texture_Internal_GetHeight(Ref texture)
 {
-    return ScriptingObjectToOrThrow<Texture>(texture)->GetHeight();
+    return ScriptApiBindings::ThisOrThrow<Texture>(texture).GetHeight();
 }
 
 void Texture_set_filterMode(Ref self, int32_t mode)
 {
-    ScriptingObjectToOrThrow<Texture>(self)->SetFilterMode(mode);
+    ScriptApiBindings::ThisOrThrow<Texture>(self).SetFilterMode(mode);
 }
 
 int32_t RenderTexture_Internal_GetWidth(Ref texture)
 {
-    return ScriptingObjectToOrThrow<RenderTexture>(texture)->GetWidth();
+    return ScriptApiBindings::ThisOrThrow<RenderTexture>(texture).GetWidth();
 }
 
 int32_t RenderTexture_Internal_GetHeight(Ref texture)
 {
-    return ScriptingObjectToOrThrow<RenderTexture>(texture)->GetHeight();
+    return ScriptApiBindings::ThisOrThrow<RenderTexture>(texture).GetHeight();
 }
 
 // ----- Texture2D -------------------------------------------------------------------------------------
@@ -256,17 +257,17 @@ Vector4f Sprite_get_border(Ref self)
 
 Ref SpriteRenderer_GetSprite_INTERNAL(Ref self)
 {
-    return ObjectToScriptingObject(ScriptingObjectToOrThrow<SpriteRenderer>(self)->GetSprite());
+    return ObjectToScriptingObject(ScriptApiBindings::ThisOrThrow<SpriteRenderer>(self).GetSprite());
 }
 
 void SpriteRenderer_SetSprite_INTERNAL(Ref self, Ref sprite)
 {
-    ScriptingObjectToOrThrow<SpriteRenderer>(self)->SetSprite(PPtr<Sprite>(ScriptingObjectGetInstanceID(sprite)));
+    ScriptApiBindings::ThisOrThrow<SpriteRenderer>(self).SetSprite(PPtr<Sprite>(ScriptingObjectGetInstanceID(sprite)));
 }
 
 void SpriteRenderer_INTERNAL_set_color(Ref self, ColorRGBAf& color)
 {
-    ScriptingObjectToOrThrow<SpriteRenderer>(self)->SetColor(color);
+    ScriptApiBindings::ThisOrThrow<SpriteRenderer>(self).SetColor(color);
 }
 
 Vector4f DataUtility_GetInnerUV(Ref sprite)

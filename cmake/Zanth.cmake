@@ -54,8 +54,82 @@ function(zanth_module name)
   endif()
 endfunction()
 
+# Test sources are compiled ZANTH_TEST_BATCH_SIZE to a translation unit (CMake's unity build), so
+# GoogleTest and the engine's headers are read once a batch rather than once a file; every test target
+# also reuses one precompiled header of GoogleTest and the standard headers. Names at file scope must
+# therefore be unique within a module's tests: keep helpers in anonymous namespaces with distinctive names.
+set(ZANTH_TEST_BATCH_SIZE 8 CACHE STRING "Test sources combined into one translation unit (1: each alone)")
+option(ZANTH_TEST_PCH "Precompile GoogleTest and the standard headers for the tests" ON)
+
+# zanth_source_definitions(<target> <NAME> <value> [<NAME> <value> ...])
+# Defines each NAME as the string value, only in the target's sources that mention NAME. Values that
+# hold a folder of this clone (test data, programs the tests run) would otherwise put that folder on
+# every command line of the target, and no other clone could reuse its cached objects. Such a source is
+# compiled on its own, outside the batches.
+function(zanth_source_definitions target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(folder ${target} SOURCE_DIR)
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs name value)
+    foreach(source IN LISTS sources)
+      if(IS_ABSOLUTE "${source}")
+        set(path "${source}")
+      else()
+        set(path "${folder}/${source}")
+      endif()
+      if(NOT EXISTS "${path}")
+        continue()
+      endif()
+      file(STRINGS "${path}" uses REGEX "${name}" LIMIT_COUNT 1)
+      if(uses)
+        set_property(SOURCE "${source}" DIRECTORY "${folder}" APPEND PROPERTY COMPILE_DEFINITIONS "${name}=\"${value}\"")
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
+# The precompiled header every test target reuses; called once, from the top folder, after GoogleTest
+# is found. Its sources get the same flags as every test source.
+function(zanth_test_support)
+  if(NOT ZANTH_TEST_PCH)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/zanth_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header of the tests is built with this empty source.\n")
+  add_library(zanth_test_pch OBJECT ${source})
+  target_compile_options(zanth_test_pch PRIVATE ${ZANTH_WARNINGS})
+  target_link_libraries(zanth_test_pch PRIVATE GTest::gtest)
+  target_precompile_headers(zanth_test_pch PRIVATE
+    <gtest/gtest.h>
+    <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
+    <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <thread>
+    <unordered_map> <utility> <vector>)
+endfunction()
+
+# Batches a test target's sources and gives it the shared precompiled header.
+function(zanth_batch_test_sources target)
+  if(ZANTH_TEST_BATCH_SIZE GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                               UNITY_BUILD_BATCH_SIZE ${ZANTH_TEST_BATCH_SIZE})
+    # A fixture in an anonymous namespace is fine in a source of its own; GCC warns once it is included.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+  if(TARGET zanth_test_pch)
+    target_precompile_headers(${target} REUSE_FROM zanth_test_pch)
+    # Through a precompiled header GCC 12 reports libstdc++'s false array-bounds and string-overflow findings (inside
+    # std::string), which it keeps quiet about when the same headers are read as text.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+    endif()
+  endif()
+endfunction()
+
 # zanth_tests(<module name> SOURCES ... [LINKS ...])
-# One GoogleTest binary per module, registered with CTest and labelled by module.
+# One GoogleTest binary per module, registered with CTest and labelled by module. Its sources are
+# batched (above); ZANTH_TEST_DATA_DIR names the module's Tests/Data folder.
 function(zanth_tests name)
   if(NOT ZANTH_BUILD_TESTS)
     return()
@@ -64,8 +138,10 @@ function(zanth_tests name)
   set(target zanth_${name}_tests)
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${ZANTH_WARNINGS})
-  target_compile_definitions(${target} PRIVATE ZANTH_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Tests/Data" ZANTH_MODULE_NAME="${name}")
+  target_compile_definitions(${target} PRIVATE ZANTH_MODULE_NAME="${name}")
+  zanth_source_definitions(${target} ZANTH_TEST_DATA_DIR "${CMAKE_CURRENT_SOURCE_DIR}/Tests/Data")
   target_link_libraries(${target} PRIVATE zanth_${name} ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
+  zanth_batch_test_sources(${target})
   gtest_discover_tests(${target} PROPERTIES LABELS ${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -79,6 +155,19 @@ function(zanth_benchmarks name)
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${ZANTH_WARNINGS})
   target_link_libraries(${target} PRIVATE zanth_${name} ${ARG_LINKS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# zanth_beast_sources(<sources...>)
+# Sources that instantiate the WebSocket library's templates (their target links zanth_beast). They are
+# compiled at -O1 in optimised builds: their time goes into optimising those templates (a third less at
+# -O1), for code that waits on sockets. GCC 12 also reports false array-bounds and string-overflow
+# findings inside them.
+function(zanth_beast_sources)
+  set(options $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND options -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${options}")
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/ZanthFuzz.cmake)

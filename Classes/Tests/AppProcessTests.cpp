@@ -179,6 +179,16 @@ TEST_F(PlayerRun, HelpAndBadSwitchesAnswerBeforeTheEngineStarts)
     EXPECT_TRUE(Contains(unknown.output, "Ran 2 frames")) << unknown.output;
 }
 
+TEST_F(PlayerRun, TheDataBuilderTakesNoSwitchForItsFolder)
+{
+    ChildRun help = RunCommand("cd " + m_Folder.Path("") + " && " + ZANTH_DATABUILDER + " --help");
+    EXPECT_EQ(help.exitCode, 0) << help.output;
+    EXPECT_TRUE(Contains(help.output, "usage: zanth_databuilder")) << help.output;
+    ChildRun unknown = RunCommand("cd " + m_Folder.Path("") + " && " + ZANTH_DATABUILDER + " -x");
+    EXPECT_EQ(unknown.exitCode, 2) << unknown.output;
+    EXPECT_NE(RunCommand("test -e " + m_Folder.Path("--help")).exitCode, 0) << "no folder named after the switch";
+}
+
 // SIGTERM ends the frame loop and runs the normal shut-down: the summary is printed and the exit code
 // still tells the signal. The signal is sent once the first level is loaded, read from the output.
 TEST_F(PlayerRun, ATerminationSignalEndsTheRunCleanly)

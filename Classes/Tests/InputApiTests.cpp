@@ -12,6 +12,9 @@
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "ScriptApi/InputApi.h"
 
+// In a namespace of its own, so that the directive stays out of the other tests batched with it.
+namespace InputApiTests
+{
 using namespace ZanthEngine;
 
 namespace
@@ -196,3 +199,4 @@ TEST_F(InputApi, DisplaysAnswerTheScreenAndTheirListIsReplacedByTheEngine)
     Display::FireDisplaysUpdated(); // no handlers: nothing
     Display::Cctor();
 }
+} // namespace InputApiTests

@@ -8,16 +8,20 @@
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
 #include "Runtime/ObjectModel/ScriptingObjectHooks.h"
 #include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Streaming/AssetBundle.h"
+#include "Runtime/Streaming/StreamingPlatform.h"
 #include "Runtime/Text/Font.h"
 
 namespace
@@ -45,6 +49,10 @@ const PlayerDoor kPlayerDoors[] = {
     {"IRendering", "Camera", nullptr, &IsOpenDoor<IRendering, GetIRendering>},
     {"IBatchRendering", "Camera", nullptr, &IsOpenDoor<IBatchRendering, GetIBatchRendering>},
     {"IColorSpace", "Player", nullptr, &IsOpenDoor<IColorSpace, GetIColorSpace>},
+    {"IManagerFiles", "Player", nullptr, &IsOpenDoor<IManagerFiles, GetIManagerFiles>},
+    {"IDelayedCallClock", "Player", nullptr, &IsOpenDoor<IDelayedCallClock, GetIDelayedCallClock>},
+    {"IApplicationKeyText", "Player", nullptr, &IsOpenDoor<IApplicationKeyText, GetIApplicationKeyText>},
+    {"IGlslProgramBuilder", "GfxGLES", nullptr, &IsOpenDoor<IGpuProgramBuilder, GetIGlslProgramBuilder>},
     {"IShaders", "Materials", nullptr, &IsOpenDoor<IShaders, GetIShaders>},
     {"ITextures", "Textures", nullptr, &IsOpenDoor<ITextures, GetITextures>},
     {"IScreen", "Textures", nullptr, &IsOpenDoor<IScreen, GetIScreen>},
@@ -68,6 +76,7 @@ const PlayerDoor kPlayerDoors[] = {
     {"IPhysics", "ScriptApi", nullptr, &IsOpenDoor<IPhysics, GetIPhysics>},
     {"IRaycast", nullptr, "Physics", &IsOpenDoor<IRaycast, GetIRaycast>},
     {"ITerrainManager", nullptr, "Terrain", &IsOpenDoor<ITerrainManager, GetITerrainManager>},
+    {"IMetalProgramBuilder", nullptr, "GfxMetal", &IsOpenDoor<IGpuProgramBuilder, GetIMetalProgramBuilder>},
     {"IAnimation", nullptr, "Animation", &IsOpenDoor<IAnimation, GetIAnimation>},
     // The CPU skinning of skinned meshes.
     {"IGfxSkinning", nullptr, "Animation", &IsOpenDoor<IGfxSkinning, GetIGfxSkinning>},

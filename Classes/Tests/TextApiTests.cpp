@@ -6,6 +6,8 @@
 
 #include "Classes/Tests/RenderingApiTestSupport.h"
 #include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
@@ -23,6 +25,21 @@ using RenderingApiTesting::Raised;
 
 namespace
 {
+// What a script hands the font as its texture-rebuilt callback.
+struct RebuildListener : System::Object
+{
+    static int s_Calls;
+    static void Rebuilt() { ++s_Calls; }
+    ZANTH_MANAGED_CLASS(RebuildListener);
+};
+int RebuildListener::s_Calls = 0;
+
+ZANTH_REGISTER(RebuildListener)
+{
+    c.Name("Tests", "RebuildListener");
+    ZANTH_METHOD(Rebuilt);
+}
+
 class TextApi : public RenderingApiTesting::RenderingApiTest
 {
 protected:
@@ -222,7 +239,14 @@ TEST_F(TextApi, FontsTextMeshesAndGuiElements)
     EXPECT_EQ(managed->get_fontSize(), 16);
     EXPECT_TRUE(managed->HasCharacter(u'A'));
     EXPECT_EQ(managed->get_material(), nullptr);
-    managed->InvokeTextureRebuilt_Internal(); // no callback: nothing happens
+    ZE::Font::InvokeTextureRebuilt_Internal(managed); // no callback: nothing happens
+    // The engine calls the managed font by name when its texture was rebuilt; the callback hears it.
+    static Script::Class* listener = Script::RegisterClass<RebuildListener>(Script::CreateImage("TextApiTests.dll"));
+    managed->set_textureRebuildCallback(reinterpret_cast<ZE::Font::FontTextureRebuildCallback*>(Script::CreateDelegate(
+        Script::ClassOf<ZE::Font::FontTextureRebuildCallback>(), nullptr, FindScriptingMethod(listener, "Rebuilt", 0))));
+    RebuildListener::s_Calls = 0;
+    GetFontTextureListener().FontTextureRebuilt(font);
+    EXPECT_EQ(RebuildListener::s_Calls, 1);
     EXPECT_FALSE(Wrap<ZE::Font>(&MakeStaticFont())->get_dynamic());
 
     GameObject& label = MakeGameObject("label");

@@ -124,8 +124,9 @@ void GemStackWebSocket::ClearTrustedCertificates()
 
 struct GemStackWebSocket::Impl : std::enable_shared_from_this<GemStackWebSocket::Impl>
 {
-    using PlainStream = websocket::stream<beast::tcp_stream>;
-    using TlsStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+    // false: no per-message compression (no server offers it), so its templates are never compiled.
+    using PlainStream = websocket::stream<beast::tcp_stream, false>;
+    using TlsStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>, false>;
 
     std::string url;
     std::function<void(const std::string&)> onMessage;

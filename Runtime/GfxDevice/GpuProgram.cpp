@@ -10,8 +10,9 @@
 
 namespace
 {
-GlslProgramFactory gGlslFactory = nullptr;
-GlslProgramFactory gMetalFactory = nullptr;
+IGpuProgramBuilder gNoProgramBuilder;
+IGpuProgramBuilder* gGlslBuilder = &gNoProgramBuilder;
+IGpuProgramBuilder* gMetalBuilder = &gNoProgramBuilder;
 
 const char* const kDesktopPrefixes[] = {"!!ARBvp1.0", "3.0-!!ARBvp1.0", "!!ARBfp1.0", "3.0-!!ARBfp1.0", "!!GLSL"};
 const char* const kOtherPlatformPrefixes[] = {
@@ -76,14 +77,12 @@ bool IsES2(GfxDeviceRenderer kind)
 const char kATIMessage[] = "@TODO: found ATIfs1.0 shader; those are not supported anymore\n";
 }
 
-void SetGlslProgramFactory(GlslProgramFactory factory)
+IGpuProgramBuilder& GetIGlslProgramBuilder() { return *gGlslBuilder; }
+void SetIGlslProgramBuilder(IGpuProgramBuilder* builder) { gGlslBuilder = builder != nullptr ? builder : &gNoProgramBuilder; }
+IGpuProgramBuilder& GetIMetalProgramBuilder() { return *gMetalBuilder; }
+void SetIMetalProgramBuilder(IGpuProgramBuilder* builder)
 {
-    gGlslFactory = factory;
-}
-
-void SetMetalProgramFactory(GlslProgramFactory factory)
-{
-    gMetalFactory = factory;
+    gMetalBuilder = builder != nullptr ? builder : &gNoProgramBuilder;
 }
 
 CreateGpuProgramOutput::~CreateGpuProgramOutput()
@@ -145,19 +144,19 @@ GpuProgram* CreateGpuProgram(const EngineString& text, CreateGpuProgramOutput& o
     case kKindOtherPlatform:
         return nullptr;
     case kKindGLES3:
-        if (kind == kGfxRendererOpenGLES30 && gGlslFactory)
-            return gGlslFactory(EngineString(text.c_str() + 7), output);
+        if (kind == kGfxRendererOpenGLES30)
+            return gGlslBuilder->Build(EngineString(text.c_str() + 7), output);
         return nullptr;
     case kKindGLES:
-        if (IsES2(kind) && gGlslFactory)
-            return gGlslFactory(EngineString(text.c_str() + 6), output);
+        if (IsES2(kind))
+            return gGlslBuilder->Build(EngineString(text.c_str() + 6), output);
         return nullptr;
     case kKindATI:
         PrintConsole("%s", kATIMessage);
         return nullptr;
     case kKindMetal:
-        if (kind == kGfxRendererMetal && gMetalFactory)
-            return gMetalFactory(text, output);
+        if (kind == kGfxRendererMetal)
+            return gMetalBuilder->Build(text, output);
         return nullptr;
     case kKindError:
         PrintConsole("Shader had programs with errors, disabling subshader\n");

@@ -90,11 +90,22 @@ public:
     GpuProgramPropertyUsage* m_PropertyUsage = nullptr; // supplied by the caller, not owned
 };
 
-// Builds a GLSL ES program for the ES devices from the text after its prefix; set by the ES module.
-typedef GpuProgram* (*GlslProgramFactory)(const EngineString& text, CreateGpuProgramOutput& output);
-void SetGlslProgramFactory(GlslProgramFactory factory);
-// Builds a Metal program from the whole text; set by the Metal module.
-void SetMetalProgramFactory(GlslProgramFactory factory);
+// A back end's program builder: the ES module's builds GLSL ES programs from the text after its prefix,
+// the Metal module's Metal programs from the whole text. The default builds none (null).
+class IGpuProgramBuilder
+{
+public:
+    virtual ~IGpuProgramBuilder() = default;
+    virtual GpuProgram* Build(const EngineString& text, CreateGpuProgramOutput& output)
+    {
+        (void)text, (void)output;
+        return nullptr;
+    }
+};
+IGpuProgramBuilder& GetIGlslProgramBuilder();
+void SetIGlslProgramBuilder(IGpuProgramBuilder* builder);
+IGpuProgramBuilder& GetIMetalProgramBuilder();
+void SetIMetalProgramBuilder(IGpuProgramBuilder* builder);
 
 // The program factory: a program for the current device's kind, or null (with an error entry or a
 // console line for texts it cannot use).

@@ -8,9 +8,8 @@
 
 namespace
 {
-double NoTime() { return 0.0; }
-int NoFrame() { return 0; }
-DelayedCallClock gClock = {&NoTime, &NoFrame};
+IDelayedCallClock gNoClock;
+IDelayedCallClock* gClock = &gNoClock;
 
 PoolAllocator* gNodePool = nullptr;
 size_t gNodeBlockSize = 0;
@@ -22,11 +21,8 @@ void RunCleanup(const DelayedCallManager::Callback& callback)
 }
 } // namespace
 
-void SetDelayedCallClock(const DelayedCallClock& clock)
-{
-    gClock.getCurrentTime = clock.getCurrentTime ? clock.getCurrentTime : &NoTime;
-    gClock.getFrameCount = clock.getFrameCount ? clock.getFrameCount : &NoFrame;
-}
+IDelayedCallClock& GetIDelayedCallClock() { return *gClock; }
+void SetIDelayedCallClock(IDelayedCallClock* clock) { gClock = clock != nullptr ? clock : &gNoClock; }
 
 void* AllocateDelayedCallNode(size_t size)
 {
@@ -77,8 +73,8 @@ void DelayedCallManager::Erase(Container::iterator it)
 
 void DelayedCallManager::Update(int modeMask)
 {
-    float now = float(gClock.getCurrentTime());
-    int frame = gClock.getFrameCount();
+    float now = float(gClock->GetCurrentTime());
+    int frame = gClock->GetFrameCount();
     ++m_UpdateCounter;
 
     Container::iterator it = m_Calls.begin();
@@ -103,7 +99,7 @@ void DelayedCallManager::Update(int modeMask)
                 Callback copy = callback;
                 float time = it->first + copy.repeatRate;
                 if (copy.mode & kWaitForNextFrame)
-                    copy.frame = gClock.getFrameCount() + 1;
+                    copy.frame = gClock->GetFrameCount() + 1;
                 Schedule(time, copy);
                 Erase(it);
                 copy.call(object, copy.userData);
@@ -172,9 +168,9 @@ void AddDelayedCall(DelayedCall* callback, PPtr<Object> object, float delay, voi
     DelayedCallManager& manager = GetDelayedCallManager();
     if (delay == 0.0f)
         delay = -1.0f;
-    float time = float(gClock.getCurrentTime() + double(delay));
+    float time = float(gClock->GetCurrentTime() + double(delay));
     DelayedCallManager::Callback record;
-    record.frame = (mode & kWaitForNextFrame) ? gClock.getFrameCount() + 1 : -1;
+    record.frame = (mode & kWaitForNextFrame) ? gClock->GetFrameCount() + 1 : -1;
     record.repeatRate = repeatRate;
     record.repeat = repeatRate != 0.0f;
     record.userData = userData;

@@ -23,13 +23,18 @@ enum DelayedCallMode
     kEndOfFrame = 32,            // after rendering
 };
 
-// The clock the calls are timed by: the time manager installs its own; until then time and frame are 0.
-struct DelayedCallClock
+// The clock the calls are timed by: the player module installs the time manager's; until then time
+// and frame are 0.
+class IDelayedCallClock
 {
-    double (*getCurrentTime)();
-    int (*getFrameCount)();
+public:
+    virtual ~IDelayedCallClock() = default;
+    virtual double GetCurrentTime() { return 0.0; }
+    virtual int GetFrameCount() { return 0; }
 };
-void SetDelayedCallClock(const DelayedCallClock& clock);
+IDelayedCallClock& GetIDelayedCallClock();
+// Installs the clock (null puts the default back).
+void SetIDelayedCallClock(IDelayedCallClock* clock);
 
 // Blocks of the process-wide pool "mempoolalloc" (pages of 32768 bytes, label "PoolAlloc"), made on
 // first use with blocks of at least 56 bytes; a larger request falls back to the heap.

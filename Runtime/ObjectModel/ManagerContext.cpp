@@ -25,9 +25,9 @@ const int kPreloadSlots[5] = {ManagerContext::kPlayerSettings, ManagerContext::k
                               ManagerContext::kBuildSettings, ManagerContext::kGraphicsSettings,
                               ManagerContext::kQualitySettings};
 
-void DefaultRaiseInstanceIDFloor() { Object::LowerInstanceIDCounter(); }
 
-ManagerFileProvider gProvider = {nullptr, &DefaultRaiseInstanceIDFloor, nullptr};
+IManagerFiles gNoManagerFiles;
+IManagerFiles* gManagerFiles = &gNoManagerFiles;
 
 // Produced, reset, awakened and named the way a manager the data lacks is made.
 Object* CreateManagerFromCode(int classID)
@@ -75,22 +75,16 @@ void InitializeManagerContext()
         gContext.m_ManagerClassIDs[slot] = Object::StringToClassIDCStr(kSlotClassNames[slot]);
 }
 
-void SetManagerFileProvider(const ManagerFileProvider& provider)
-{
-    gProvider = provider;
-    if (gProvider.raiseInstanceIDFloor == nullptr)
-        gProvider.raiseInstanceIDFloor = &DefaultRaiseInstanceIDFloor;
-}
+void IManagerFiles::RaiseInstanceIDFloor() { Object::LowerInstanceIDCounter(); }
 
-const ManagerFileProvider& GetManagerFileProvider() { return gProvider; }
+IManagerFiles& GetIManagerFiles() { return *gManagerFiles; }
+void SetIManagerFiles(IManagerFiles* files) { gManagerFiles = files != nullptr ? files : &gNoManagerFiles; }
 
 void CollectGlobalManagersInFile(const char* path, FileObjectList& out)
 {
     out.clear();
-    if (gProvider.collectObjectsInFile == nullptr)
-        return;
     FileObjectList objects(kMemTempAlloc);
-    gProvider.collectObjectsInFile(path, objects);
+    gManagerFiles->CollectObjectsInFile(path, objects);
     for (const FileObjectEntry& entry : objects)
         if (Object::IsDerivedFrom(entry.classID, ClassID(GlobalGameManager)))
             out.push_back(entry);
@@ -157,7 +151,7 @@ void PlayerLoadGlobalManagers(EngineString& error, const char* path)
         error = Format("PlayerLoadGlobalManagers: %s\n", details.c_str());
         return;
     }
-    gProvider.raiseInstanceIDFloor();
+    gManagerFiles->RaiseInstanceIDFloor();
 }
 
 void ValidateGlobalManagers(EngineString& error)

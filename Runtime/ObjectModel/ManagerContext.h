@@ -85,20 +85,27 @@ struct FileObjectEntry
 };
 typedef DynamicArray<FileObjectEntry, alignof(FileObjectEntry)> FileObjectList;
 
-// Installed by the persistent manager. Without it no file has objects, and the instance-id floor is
-// raised through the object model alone.
-struct ManagerFileProvider
+// What the managers ask of the files (the player module installs it over the persistent manager).
+// Without it no file has objects, and the instance-id floor is raised through the object model alone.
+class IManagerFiles
 {
+public:
+    virtual ~IManagerFiles() = default;
     // Under the persistent manager's lock: appends every object listed by the file (nothing when the file
     // does not open).
-    void (*collectObjectsInFile)(const char* path, FileObjectList& out);
+    virtual void CollectObjectsInFile(const char* path, FileObjectList& out) { (void)path, (void)out; }
     // The remapper's highest id raised to at least 10000, then Object::LowerInstanceIDCounter.
-    void (*raiseInstanceIDFloor)();
-    // The instance id of {file of path, local id}, assigned at once without loading.
-    InstanceID (*instanceIDFromPathAndLocalID)(const char* path, int64_t localID);
+    virtual void RaiseInstanceIDFloor();
+    // The instance id of {file of path, local id}, assigned at once without loading (0: no files).
+    virtual InstanceID InstanceIDFromPathAndLocalID(const char* path, int64_t localID)
+    {
+        (void)path, (void)localID;
+        return 0;
+    }
 };
-void SetManagerFileProvider(const ManagerFileProvider& provider);
-const ManagerFileProvider& GetManagerFileProvider();
+// The installed one or the default; Set with null puts the default back.
+IManagerFiles& GetIManagerFiles();
+void SetIManagerFiles(IManagerFiles* files);
 
 // The global managers of one file sorted by class id, and the manager of a class in it (loading it).
 void CollectGlobalManagersInFile(const char* path, FileObjectList& out);

@@ -62,10 +62,7 @@ void BuiltinResourceTable::RegisterResource(int32_t fileID, const char* name, co
     row.name = name;
     row.classID = Object::StringToClassIDCStr(className);
     row.fileID = fileID;
-    const ManagerFileProvider& provider = GetManagerFileProvider();
-    row.instanceID = provider.instanceIDFromPathAndLocalID != nullptr
-                         ? provider.instanceIDFromPathAndLocalID(m_ResourcePath.c_str(), fileID)
-                         : 0;
+    row.instanceID = GetIManagerFiles().InstanceIDFromPathAndLocalID(m_ResourcePath.c_str(), fileID);
     if (!m_Sorted)
     {
         m_Resources.push_back(row);

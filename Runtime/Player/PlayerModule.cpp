@@ -13,51 +13,60 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Streaming/StreamingPlatform.h"
 
 namespace
 {
-double DelayedCallTime()
+// The delayed calls are timed by the time manager's clocks.
+class TimeManagerClock : public IDelayedCallClock
 {
-    TimeManager* time = GetTimeManagerPtr();
-    return time != nullptr ? time->GetCurTime() : 0.0;
-}
-
-int DelayedCallFrame()
-{
-    TimeManager* time = GetTimeManagerPtr();
-    return time != nullptr ? time->GetFrameCount() : 0;
-}
+public:
+    double GetCurrentTime() override
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        return time != nullptr ? time->GetCurTime() : 0.0;
+    }
+    int GetFrameCount() override
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        return time != nullptr ? time->GetFrameCount() : 0;
+    }
+};
+TimeManagerClock gTimeManagerClock;
 
 // The manager context reaches the files through the persistent manager, once it exists.
-void CollectObjectsInFile(const char* path, FileObjectList& out)
+class PlayerManagerFiles : public IManagerFiles
 {
-    PersistentManager* manager = GetPersistentManagerPtr();
-    if (manager == nullptr)
-        return;
-    manager->Lock();
-    if (SerializedFile* file = manager->GetSerializedFile(path))
+public:
+    void CollectObjectsInFile(const char* path, FileObjectList& out) override
     {
-        DynamicArray<int32_t> localIDs(kMemTempAlloc);
-        file->GetAllFileIDs(localIDs);
-        for (int32_t localID : localIDs)
-            out.push_back({file->GetClassID(localID), manager->InstanceIDFromPathAndLocalID(path, localID)});
+        PersistentManager* manager = GetPersistentManagerPtr();
+        if (manager == nullptr)
+            return;
+        manager->Lock();
+        if (SerializedFile* file = manager->GetSerializedFile(path))
+        {
+            DynamicArray<int32_t> localIDs(kMemTempAlloc);
+            file->GetAllFileIDs(localIDs);
+            for (int32_t localID : localIDs)
+                out.push_back({file->GetClassID(localID), manager->InstanceIDFromPathAndLocalID(path, localID)});
+        }
+        manager->Unlock();
     }
-    manager->Unlock();
-}
-
-void RaiseInstanceIDFloor()
-{
-    if (PersistentManager* manager = GetPersistentManagerPtr())
-        manager->RaiseInstanceIDFloor();
-    else
-        Object::LowerInstanceIDCounter();
-}
-
-InstanceID InstanceIDFromPathAndLocalID(const char* path, int64_t localID)
-{
-    PersistentManager* manager = GetPersistentManagerPtr();
-    return manager != nullptr ? manager->InstanceIDFromPathAndLocalID(path, int32_t(localID)) : 0;
-}
+    void RaiseInstanceIDFloor() override
+    {
+        if (PersistentManager* manager = GetPersistentManagerPtr())
+            manager->RaiseInstanceIDFloor();
+        else
+            Object::LowerInstanceIDCounter();
+    }
+    InstanceID InstanceIDFromPathAndLocalID(const char* path, int64_t localID) override
+    {
+        PersistentManager* manager = GetPersistentManagerPtr();
+        return manager != nullptr ? manager->InstanceIDFromPathAndLocalID(path, int32_t(localID)) : 0;
+    }
+};
+PlayerManagerFiles gPlayerManagerFiles;
 
 void RegisterPlayerClasses()
 {
@@ -77,17 +86,36 @@ public:
 };
 PlayerColorSpace gPlayerColorSpace;
 
+// Entry keys of folders with application keys carry the player settings' application text.
+class PlayerApplicationKeyText : public IApplicationKeyText
+{
+public:
+    EngineString GetApplicationKeyText() override
+    {
+        PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings != nullptr ? settings->GetApplicationText() : EngineString();
+    }
+};
+PlayerApplicationKeyText gPlayerApplicationKeyText;
+
 void StartupPlayer()
 {
     SetIColorSpace(&gPlayerColorSpace);
-    SetManagerFileProvider({&CollectObjectsInFile, &RaiseInstanceIDFloor, &InstanceIDFromPathAndLocalID});
-    SetDelayedCallClock({&DelayedCallTime, &DelayedCallFrame});
+    SetIApplicationKeyText(&gPlayerApplicationKeyText);
+    SetIManagerFiles(&gPlayerManagerFiles);
+    SetIDelayedCallClock(&gTimeManagerClock);
     CreateBuiltinResourceTable();
 }
 
 void ShutdownPlayer()
 {
     DestroyBuiltinResourceTable();
+    if (&GetIDelayedCallClock() == &gTimeManagerClock)
+        SetIDelayedCallClock(nullptr);
+    if (&GetIManagerFiles() == &gPlayerManagerFiles)
+        SetIManagerFiles(nullptr);
+    if (&GetIApplicationKeyText() == &gPlayerApplicationKeyText)
+        SetIApplicationKeyText(nullptr);
     if (&GetIColorSpace() == &gPlayerColorSpace)
         SetIColorSpace(nullptr);
 }

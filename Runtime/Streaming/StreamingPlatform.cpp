@@ -5,7 +5,8 @@
 
 namespace
 {
-ApplicationKeyTextProvider g_KeyTextProvider = nullptr;
+IApplicationKeyText g_NoKeyText;
+IApplicationKeyText* g_KeyText = &g_NoKeyText;
 }
 
 void ExcludeFromBackup(std::string_view path)
@@ -16,6 +17,7 @@ void ExcludeFromBackup(std::string_view path)
     (void)setxattr(target.c_str(), "user.com.apple.MobileBackup", &value, sizeof(value), 0);
 }
 
-void SetApplicationKeyTextProvider(ApplicationKeyTextProvider provider) { g_KeyTextProvider = provider; }
+IApplicationKeyText& GetIApplicationKeyText() { return *g_KeyText; }
+void SetIApplicationKeyText(IApplicationKeyText* text) { g_KeyText = text != nullptr ? text : &g_NoKeyText; }
 
-EngineString GetApplicationKeyText() { return g_KeyTextProvider ? g_KeyTextProvider() : EngineString(); }
+EngineString GetApplicationKeyText() { return g_KeyText->GetApplicationKeyText(); }

@@ -11,8 +11,14 @@
 // in the user namespace where the file system offers one). Failure is ignored.
 void ExcludeFromBackup(std::string_view path);
 
-// The run-time application text that entry keys carry in folders with application keys: empty unless
-// the player settings install a provider.
-typedef EngineString (*ApplicationKeyTextProvider)();
-void SetApplicationKeyTextProvider(ApplicationKeyTextProvider provider);
+// The run-time application text that entry keys carry in folders with application keys (the player
+// settings own it; the player module installs their answer). The default is empty.
+class IApplicationKeyText
+{
+public:
+    virtual ~IApplicationKeyText() = default;
+    virtual EngineString GetApplicationKeyText() { return EngineString(); }
+};
+IApplicationKeyText& GetIApplicationKeyText();
+void SetIApplicationKeyText(IApplicationKeyText* text);
 EngineString GetApplicationKeyText();

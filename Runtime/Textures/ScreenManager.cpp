@@ -5,7 +5,6 @@
 namespace
 {
 ScreenManager* g_ScreenManager = nullptr;
-void (*g_RotationRequest)() = nullptr;
 } // namespace
 
 ScreenManager::~ScreenManager()
@@ -59,8 +58,7 @@ void ScreenManager::SetIsOrientationEnabled(int orientationBits, int enabled)
         m_EnabledOrientations |= orientationBits;
     else
         m_EnabledOrientations &= ~orientationBits;
-    if (g_RotationRequest)
-        g_RotationRequest();
+    RequestOrientationUpdate();
 }
 
 void ScreenManager::SetAllowCursorLock(bool allow)
@@ -108,7 +106,6 @@ bool ScreenManagerLinux::SetResolutionImmediate(int width, int height, bool full
     return true;
 }
 
-void SetRotationRequestHook(void (*hook)()) { g_RotationRequest = hook; }
 
 void InitScreenManager()
 {

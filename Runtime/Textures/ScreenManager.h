@@ -68,6 +68,9 @@ public:
     virtual void SetScreenFlags(int flags) { m_ScreenFlags = flags; }
     virtual void SetWidthHeight(float width, float height);
     virtual void SetIsOrientationEnabled(int orientationBits, int enabled);
+    // Asks the platform to re-evaluate the interface orientation (a platform's screen manager that can
+    // rotate overrides it; nothing here).
+    virtual void RequestOrientationUpdate() {}
 
     void SetAllowCursorLock(bool allow);
     bool GetAllowCursorLock() const { return m_AllowCursorLock; }
@@ -107,8 +110,6 @@ public:
     bool SetResolutionImmediate(int width, int height, bool fullScreen, int refreshRate) override;
 };
 
-// Asks the platform to re-evaluate the interface orientation (nothing where the platform cannot rotate).
-void SetRotationRequestHook(void (*hook)());
 
 void InitScreenManager();
 void ReleaseScreenManager();

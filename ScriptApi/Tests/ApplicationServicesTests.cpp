@@ -8,6 +8,9 @@
 #include "Runtime/Scripting/ApplicationBindings.h"
 #include "ScriptApi/ApplicationServices.h"
 
+// In a namespace of its own, so that the directive stays out of the other tests batched with it.
+namespace ApplicationServicesTests
+{
 using namespace ZanthEngine;
 
 namespace
@@ -68,7 +71,7 @@ TEST(Random, FloatRangeReachesBothEnds)
 namespace
 {
 System::String* S(const char* text) { return Script::NewString(text); }
-std::string Text(System::String* s) { return std::string(Script::ToUTF8(s).c_str()); }
+std::string ServicesText(System::String* s) { return std::string(Script::ToUTF8(s).c_str()); }
 
 // A store that refuses every value, as a full disk would.
 class RefusingStore : public FilePreferenceStore
@@ -102,12 +105,12 @@ TEST(PlayerPrefs, ThroughARestartOfTheStore)
     FilePreferenceStore store(path);
     StoreScope scope(&store);
     EXPECT_EQ(1234, PlayerPrefs::GetInt(S("best")));
-    EXPECT_EQ("Zoë", Text(PlayerPrefs::GetString(S("player_name"))));
+    EXPECT_EQ("Zoë", ServicesText(PlayerPrefs::GetString(S("player_name"))));
     EXPECT_TRUE(PlayerPrefs::HasKey(S("player@name")));
     // The other kind of value, a missing key and a null key give the defaults.
     EXPECT_EQ(0, PlayerPrefs::GetInt(S("player@name")));
-    EXPECT_EQ("d", Text(PlayerPrefs::GetString(S("best"), S("d"))));
-    EXPECT_EQ("", Text(PlayerPrefs::GetString(S("missing"))));
+    EXPECT_EQ("d", ServicesText(PlayerPrefs::GetString(S("best"), S("d"))));
+    EXPECT_EQ("", ServicesText(PlayerPrefs::GetString(S("missing"))));
     EXPECT_EQ(9, PlayerPrefs::GetInt(nullptr, 9));
     PlayerPrefs::DeleteAll();
     EXPECT_FALSE(PlayerPrefs::HasKey(S("best")));
@@ -132,7 +135,7 @@ TEST(PlayerPrefs, ARefusedValueRaisesTheException)
         catch (System::Exception* e)
         {
             raised = Script::IsInstance(e, Script::ClassOf<ZanthEngine::PlayerPrefsException>());
-            EXPECT_FALSE(Text(e->get_Message()).empty());
+            EXPECT_FALSE(ServicesText(e->get_Message()).empty());
         }
         EXPECT_TRUE(raised) << kind;
     }
@@ -143,17 +146,18 @@ TEST(SystemInfo, FactsOfThisMachineAndAStableIdentifier)
     using ZanthEngine::SystemInfo;
     TemporaryFolder folder;
     SetApplicationFolderRoot(folder.Path());
-    std::string os = Text(SystemInfo::get_operatingSystem());
+    std::string os = ServicesText(SystemInfo::get_operatingSystem());
     EXPECT_EQ(0u, os.find("Linux ")) << os;
-    EXPECT_FALSE(Text(SystemInfo::get_processorType()).empty());
+    EXPECT_FALSE(ServicesText(SystemInfo::get_processorType()).empty());
     EXPECT_EQ(GetProcessorCount(), SystemInfo::get_processorCount());
     EXPECT_GT(SystemInfo::get_systemMemorySize(), 0);
     EXPECT_EQ(ZanthEngine::DeviceType::Handheld, SystemInfo::get_deviceType());
-    std::string id = Text(SystemInfo::get_deviceUniqueIdentifier());
+    std::string id = ServicesText(SystemInfo::get_deviceUniqueIdentifier());
     EXPECT_EQ(36u, id.size());
-    EXPECT_EQ(id, Text(SystemInfo::get_deviceUniqueIdentifier()));
+    EXPECT_EQ(id, ServicesText(SystemInfo::get_deviceUniqueIdentifier()));
     EngineString stored;
     EXPECT_TRUE(ReadStringFromFile(&stored, folder.Path() + "/Library/DeviceIdentifier"));
     EXPECT_EQ(id, std::string(stored.c_str()));
     SetApplicationFolderRoot("");
 }
+} // namespace ApplicationServicesTests

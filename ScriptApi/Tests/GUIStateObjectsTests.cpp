@@ -8,6 +8,9 @@
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "ScriptApi/GUIStateObjects.h"
 
+// In a namespace of its own, so that the directive stays out of the other tests batched with it.
+namespace GUIStateObjectsTests
+{
 using namespace ZanthEngine;
 
 namespace
@@ -71,3 +74,4 @@ TEST(GenericStack, IsTheStackOfObjects)
     }
     EXPECT_TRUE(raised) << "popping the empty stack";
 }
+} // namespace GUIStateObjectsTests

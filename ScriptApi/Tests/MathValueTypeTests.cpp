@@ -15,6 +15,9 @@
 #include "ScriptApi/Vectors.h"
 #include "ScriptApi/ZanthString.h"
 
+// In a namespace of its own, so that the directive stays out of the other tests batched with it.
+namespace MathValueTypeTests
+{
 using namespace ZanthEngine;
 
 namespace
@@ -385,3 +388,4 @@ TEST(Mathf, SmoothDampFollowsTheCriticallyDampedSpring)
     float velocity = 0;
     EXPECT_NEAR(9.9997f, Mathf::SmoothDamp(0, 10, velocity, 0, kInf, 0.02f), 1e-3f);
 }
+} // namespace MathValueTypeTests

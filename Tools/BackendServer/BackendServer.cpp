@@ -498,7 +498,8 @@ private:
         });
     }
 
-    websocket::stream<Stream> m_ws;
+    // false: no per-message compression (no client asks for it), so its templates are never compiled.
+    websocket::stream<Stream, false> m_ws;
     beast::flat_buffer m_buffer;
     http::request<http::string_body> m_request;
     std::shared_ptr<http::response<http::string_body>> m_refusal;

@@ -1,5 +1,7 @@
 // Writes the sample data folder: zanth_databuilder <folder>; give <player folder>/Data for the player
 // to find the built-in resources written with it.
+#include <cstring>
+
 #include "Classes/PlayerModules.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -7,10 +9,12 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
+    // One folder and nothing else: a switch it does not know (-h, --help, a typo) is never taken for the folder.
+    const bool help = argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0);
+    if (argc != 2 || argv[1][0] == '-')
     {
         PrintConsole("usage: zanth_databuilder <data folder> (the player finds the built-in resources in <player folder>/Data)\n");
-        return 2;
+        return help ? 0 : 2;
     }
     PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount);
     InitializeEngineNoGraphics();

@@ -49,7 +49,7 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
     asio::io_context ioc;
     beast::test::stream local(ioc), remote(ioc);
     local.connect(remote);
-    websocket::stream<beast::test::stream> ws(std::move(local));
+    websocket::stream<beast::test::stream, false> ws(std::move(local));
     ws.read_message_max(1 << 20);
     bool ok = false;
     ws.async_handshake("localhost", "/", [&](beast::error_code ec) { ok = !ec; });

@@ -38,7 +38,8 @@ using tcp = asio::ip::tcp;
 
 struct StandInServer::Impl
 {
-    using WS = boost::beast::websocket::stream<tcp::socket>;
+    // false, here and below: no per-message compression, as in the client.
+    using WS = boost::beast::websocket::stream<tcp::socket, false>;
 
     explicit Impl(std::string secret)
         : m_secret(std::move(secret)), m_acceptor(m_ioc, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0))
@@ -349,7 +350,7 @@ struct TlsServer::Impl
         m_thread.join();
     }
 
-    using Stream = beast::websocket::stream<beast::ssl_stream<tcp::socket>>;
+    using Stream = beast::websocket::stream<beast::ssl_stream<tcp::socket>, false>;
     void Accept()
     {
         m_acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
@@ -416,7 +417,7 @@ struct BenchServer::Impl
     {
         try
         {
-            websocket::stream<tcp::socket> ws(std::move(socket));
+            websocket::stream<tcp::socket, false> ws(std::move(socket));
             ws.accept();
             ws.text(true);
             beast::flat_buffer buffer;
@@ -470,7 +471,7 @@ struct RawEchoClient::Impl
         ws.text(true);
     }
     asio::io_context ioc;
-    websocket::stream<tcp::socket> ws;
+    websocket::stream<tcp::socket, false> ws;
     beast::flat_buffer buffer;
 };
 
@@ -503,7 +504,7 @@ struct ThreadedRawEchoClient::Impl
     }
     asio::io_context ioc;
     asio::executor_work_guard<asio::io_context::executor_type> guard;
-    websocket::stream<tcp::socket> ws;
+    websocket::stream<tcp::socket, false> ws;
     std::thread io;
     beast::flat_buffer buffer;
     std::mutex m;

@@ -108,7 +108,7 @@ std::string ReadAll(const fs::path& folder)
     return all;
 }
 
-struct RecordingGui : IConsoleGui
+struct ScriptTestsRecordingGui : IConsoleGui
 {
     std::vector<std::string> drawn;
     std::string press;
@@ -253,7 +253,7 @@ TEST_F(BackendScriptTest, TheSceneStartsASessionFromTheSettingsAssetAndTheConsol
     ZanthEngine::PlayerPrefs::SetString(Script::NewString(GemStackPlatform::PLAYER_PREF_KEY), Script::NewString("old-token"));
     GemStackZanth* binding = MakeScript<GemStackZanth>("Backend");
     GemStackTestUI* console = MakeScript<GemStackTestUI>("Console");
-    RecordingGui gui;
+    ScriptTestsRecordingGui gui;
     SetConsoleGui(&gui);
 
     Frame();
@@ -392,7 +392,7 @@ TEST_F(BackendScriptTest, TheConsoleTakesEngineLogLinesFromAnyThreadMaskedUntilI
     EXPECT_EQ(listed.find("tok-123"), std::string::npos);
     EXPECT_EQ(listed.find("pw-9"), std::string::npos);
 
-    RecordingGui gui;
+    ScriptTestsRecordingGui gui;
     SetConsoleGui(&gui);
     NativeOf(console).DoGUI(0, 0);
     EXPECT_NE(std::find(gui.drawn.begin(), gui.drawn.end(), "button:Reconnect"), gui.drawn.end());

@@ -33,7 +33,7 @@ std::string Raised(F call)
     return "";
 }
 
-Tracked* WithId(int id)
+Tracked* CollectionItemWithId(int id)
 {
     Tracked* t = New<Tracked>();
     t->m_Id = id;
@@ -76,7 +76,7 @@ TEST(Dictionary, AgreesWithAModelThroughGrowthCollisionsRemovalAndReuse)
             EXPECT_EQ(map->Remove(key), model.erase(key) == 1) << key;
             continue;
         }
-        map->set_Item(key, WithId(step));
+        map->set_Item(key, CollectionItemWithId(step));
         model[key] = step;
     }
     ASSERT_EQ(map->get_Count(), int32_t(model.size()));
@@ -116,9 +116,9 @@ TEST(Dictionary, ValuesAreReachableThroughItAndRemovedOnesAreNot)
 {
     IntMap* map = New<IntMap>();
     for (int i = 0; i < 20; ++i)
-        map->set_Item(i, WithId(i));
+        map->set_Item(i, CollectionItemWithId(i));
     map->Remove(4);
-    map->set_Item(7, WithId(107)); // the replaced value is dropped
+    map->set_Item(7, CollectionItemWithId(107)); // the replaced value is dropped
     std::set<int> expected;
     for (int i = 0; i < 20; ++i)
         if (i != 4)
@@ -144,7 +144,7 @@ TEST(Stack, PopsInReverseOrderRaisesWhenEmptyAndLetsPoppedObjectsGo)
     EXPECT_EQ(Raised([&] { stack->Pop(); }), "InvalidOperationException: Stack empty.");
     EXPECT_EQ(Raised([&] { stack->Peek(); }), "InvalidOperationException: Stack empty.");
     for (int i = 0; i < 25; ++i) // past the first capacity
-        stack->Push(WithId(i));
+        stack->Push(CollectionItemWithId(i));
     EXPECT_EQ(stack->get_Count(), 25);
     EXPECT_EQ(IdOf(stack->Peek()), 24);
     for (int i = 24; i >= 20; --i)

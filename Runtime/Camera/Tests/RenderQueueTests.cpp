@@ -9,7 +9,7 @@
 
 namespace
 {
-RenderObjectData Object()
+RenderObjectData QueuedObject()
 {
     RenderObjectData data = {};
     data.queue = 2000;
@@ -68,7 +68,7 @@ TEST(RenderQueueOrder, EachKeyDecidesInItsPlace)
     for (const OrderCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        RenderObjectData objects[2] = {Object(), Object()};
+        RenderObjectData objects[2] = {QueuedObject(), QueuedObject()};
         ForwardPassItem items[2] = {{0, 0}, {1, 0}};
         c.first(objects[0], items[0].passWord);
         c.second(objects[1], items[1].passWord);
@@ -83,7 +83,7 @@ TEST(RenderQueueOrder, EachKeyDecidesInItsPlace)
 
 TEST(RenderQueueOrder, EqualItemsAndUnorderedDistancesPutNeitherFirst)
 {
-    RenderObjectData objects[2] = {Object(), Object()};
+    RenderObjectData objects[2] = {QueuedObject(), QueuedObject()};
     objects[1].sortDistance = std::nanf("");
     ForwardPassItem same{0, 0}, nan{1, 0};
     ForwardOpaqueSorter opaque{objects};
@@ -97,7 +97,7 @@ TEST(RenderQueueOrder, EqualItemsAndUnorderedDistancesPutNeitherFirst)
     EXPECT_FALSE(transparent(nan, same));
 
     // A list with unordered distances sorts without leaving its range.
-    std::vector<RenderObjectData> many(200, Object());
+    std::vector<RenderObjectData> many(200, QueuedObject());
     std::vector<ForwardPassItem> items;
     for (int i = 0; i < 200; ++i)
     {

@@ -28,12 +28,12 @@ typedef DynamicHeapAllocator<LowLevelAllocator> PoolHeap;
 
 constexpr size_t kMegabyte = 1048576;
 
-void Fill(void* p, size_t n, unsigned char seed)
+void FillWithPattern(void* p, size_t n, unsigned char seed)
 {
     for (size_t i = 0; i < n; ++i)
         static_cast<unsigned char*>(p)[i] = static_cast<unsigned char>(seed + i * 7);
 }
-bool Holds(const void* p, size_t n, unsigned char seed)
+bool HoldsPattern(const void* p, size_t n, unsigned char seed)
 {
     for (size_t i = 0; i < n; ++i)
         if (static_cast<const unsigned char*>(p)[i] != static_cast<unsigned char>(seed + i * 7))
@@ -122,11 +122,11 @@ TEST(DefaultHeap, ReallocateKeepsContentsAcrossSizesAndAlignments)
     for (const Case& c : cases)
     {
         void* p = heap.Allocate(c.from, c.alignFrom);
-        Fill(p, c.from, 5);
+        FillWithPattern(p, c.from, 5);
         void* q = heap.Reallocate(p, c.to, c.alignTo);
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % c.alignTo, 0u);
-        EXPECT_TRUE(Holds(q, c.from < c.to ? c.from : c.to, 5)) << c.from << " -> " << c.to;
+        EXPECT_TRUE(HoldsPattern(q, c.from < c.to ? c.from : c.to, 5)) << c.from << " -> " << c.to;
         EXPECT_EQ(heap.GetPtrSize(q), c.to);
         EXPECT_TRUE(heap.Contains(q));
         EXPECT_TRUE(q == p || !heap.Contains(p));
@@ -135,10 +135,10 @@ TEST(DefaultHeap, ReallocateKeepsContentsAcrossSizesAndAlignments)
     }
     // A block that cannot grow stays valid.
     void* p = heap.Allocate(64, 16);
-    Fill(p, 64, 1);
+    FillWithPattern(p, 64, 1);
     EXPECT_EQ(heap.Reallocate(p, size_t(1) << 40, 16), nullptr);
     EXPECT_TRUE(heap.Contains(p));
-    EXPECT_TRUE(Holds(p, 64, 1));
+    EXPECT_TRUE(HoldsPattern(p, 64, 1));
     heap.Deallocate(p);
     EXPECT_EQ(heap.Allocate(size_t(1) << 40, 16), nullptr);
     EXPECT_EQ(heap.GetNumberOfAllocations(), 0u);
@@ -170,7 +170,7 @@ TEST(DefaultHeap, ConcurrentUseKeepsBlocksAndReturnsStatisticsToZero)
                 size_t size = 8 + random() % 300;
                 void* p = heap.Allocate(size, 16 << (random() % 3));
                 check(p != nullptr && heap.Contains(p) && heap.GetPtrSize(p) == size);
-                Fill(p, 8, seed);
+                FillWithPattern(p, 8, seed);
                 live.push_back({p, seed});
                 switch (random() % 4)
                 {
@@ -179,7 +179,7 @@ TEST(DefaultHeap, ConcurrentUseKeepsBlocksAndReturnsStatisticsToZero)
                     // Grow or shrink the newest block, moving it or not.
                     auto& [q, s] = live.back();
                     void* moved = heap.Reallocate(q, 8 + random() % 2000, 16);
-                    check(moved != nullptr && heap.Contains(moved) && Holds(moved, 8, s));
+                    check(moved != nullptr && heap.Contains(moved) && HoldsPattern(moved, 8, s));
                     q = moved;
                     break;
                 }
@@ -203,13 +203,13 @@ TEST(DefaultHeap, ConcurrentUseKeepsBlocksAndReturnsStatisticsToZero)
                     }
                     if (taken.first != nullptr)
                     {
-                        check(heap.Contains(taken.first) && Holds(taken.first, 8, taken.second));
+                        check(heap.Contains(taken.first) && HoldsPattern(taken.first, 8, taken.second));
                         check(heap.TryDeallocate(taken.first));
                     }
                     break;
                 }
                 default:
-                    check(heap.Contains(live.front().first) && Holds(live.front().first, 8, live.front().second));
+                    check(heap.Contains(live.front().first) && HoldsPattern(live.front().first, 8, live.front().second));
                     heap.Deallocate(live.front().first);
                     live.erase(live.begin());
                     break;
@@ -217,7 +217,7 @@ TEST(DefaultHeap, ConcurrentUseKeepsBlocksAndReturnsStatisticsToZero)
             }
             for (auto& [p, seed] : live)
             {
-                check(heap.Contains(p) && Holds(p, 8, seed));
+                check(heap.Contains(p) && HoldsPattern(p, 8, seed));
                 heap.Deallocate(p);
             }
         });
@@ -226,7 +226,7 @@ TEST(DefaultHeap, ConcurrentUseKeepsBlocksAndReturnsStatisticsToZero)
         thread.join();
     for (auto& [p, seed] : exchange)
     {
-        EXPECT_TRUE(Holds(p, 8, seed));
+        EXPECT_TRUE(HoldsPattern(p, 8, seed));
         heap.Deallocate(p);
     }
     EXPECT_EQ(failures.load(), 0);
@@ -273,7 +273,7 @@ TEST(PoolHeap, LargeRequestsBypassThePools)
     EXPECT_EQ(heap.GetPoolCount(), 0);
     EXPECT_EQ(heap.GetReservedMemorySize(), 300u * 1024);
     EXPECT_TRUE(heap.Contains(large));
-    Fill(large, 300 * 1024, 2);
+    FillWithPattern(large, 300 * 1024, 2);
 
     void* pooled = heap.Allocate(200 * 1024, 16);
     EXPECT_EQ(heap.GetPoolCount(), 1);
@@ -285,7 +285,7 @@ TEST(PoolHeap, LargeRequestsBypassThePools)
     EXPECT_EQ(heap.GetLargeAllocationCount(), 1);
     EXPECT_EQ(heap.GetPoolCount(), 1);
 
-    EXPECT_TRUE(Holds(large, 300 * 1024, 2));
+    EXPECT_TRUE(HoldsPattern(large, 300 * 1024, 2));
     heap.Deallocate(large);
     EXPECT_EQ(heap.GetLargeAllocationCount(), 0);
     EXPECT_FALSE(heap.Contains(large));
@@ -330,7 +330,7 @@ TEST(PoolHeap, FullPoolsMakeNewOnesAndReallocateKeepsContents)
             size_t size = 1 + random() % 3000;
             void* p = heap.Allocate(size, 16 << (random() % 3));
             ASSERT_NE(p, nullptr);
-            Fill(p, size, static_cast<unsigned char>(size));
+            FillWithPattern(p, size, static_cast<unsigned char>(size));
             live.push_back({p, size});
         }
         else if (op == 2)
@@ -340,14 +340,14 @@ TEST(PoolHeap, FullPoolsMakeNewOnesAndReallocateKeepsContents)
             void* q = heap.Reallocate(live[index].first, size, 16);
             ASSERT_NE(q, nullptr);
             size_t kept = size < live[index].second ? size : live[index].second;
-            ASSERT_TRUE(Holds(q, kept, static_cast<unsigned char>(live[index].second)));
-            Fill(q, size, static_cast<unsigned char>(size));
+            ASSERT_TRUE(HoldsPattern(q, kept, static_cast<unsigned char>(live[index].second)));
+            FillWithPattern(q, size, static_cast<unsigned char>(size));
             live[index] = {q, size};
         }
         else
         {
             size_t index = random() % live.size();
-            ASSERT_TRUE(Holds(live[index].first, live[index].second, static_cast<unsigned char>(live[index].second)));
+            ASSERT_TRUE(HoldsPattern(live[index].first, live[index].second, static_cast<unsigned char>(live[index].second)));
             heap.Deallocate(live[index].first);
             live[index] = live.back();
             live.pop_back();
@@ -523,9 +523,9 @@ TEST_F(StackAllocatorTest, OverflowGoesToTempOverflowAndRegrowsTheBlock)
     EXPECT_EQ(stack.GetOverflowBytes(), 2048u);
     EXPECT_EQ(stack.GetPtrSize(overflow), 2048u);
 
-    Fill(overflow, 2048, 4);
+    FillWithPattern(overflow, 2048, 4);
     overflow = stack.Reallocate(overflow, 3000, 16);
-    EXPECT_TRUE(Holds(overflow, 2048, 4));
+    EXPECT_TRUE(HoldsPattern(overflow, 2048, 4));
     EXPECT_EQ(stack.GetOverflowBytes(), 3000u);
     EXPECT_EQ(stack.GetPeakOverflowBytes(), 3000u);
 
@@ -559,26 +559,26 @@ TEST_F(StackAllocatorTest, ReallocateResizesTheTopInPlaceAndMovesOthers)
 {
     StackAllocator stack(4096, "TEST_STACK");
     void* low = stack.Allocate(100, 16);
-    Fill(low, 100, 8);
+    FillWithPattern(low, 100, 8);
     void* top = stack.Allocate(100, 16);
-    Fill(top, 100, 9);
+    FillWithPattern(top, 100, 9);
 
     EXPECT_EQ(stack.Reallocate(top, 1000, 16), top);
     EXPECT_EQ(stack.GetPtrSize(top), 1000u);
     EXPECT_EQ(stack.GetAllocatedMemorySize(), 1100u);
     EXPECT_EQ(stack.Reallocate(low, 50, 16), low); // shrinking in place
-    EXPECT_TRUE(Holds(low, 50, 8));
+    EXPECT_TRUE(HoldsPattern(low, 50, 8));
 
     void* moved = stack.Reallocate(low, 400, 16); // growing below the top
     EXPECT_NE(moved, low);
     EXPECT_TRUE(stack.InBlock(moved));
-    EXPECT_TRUE(Holds(moved, 50, 8));
-    EXPECT_TRUE(Holds(top, 100, 9));
+    EXPECT_TRUE(HoldsPattern(moved, 50, 8));
+    EXPECT_TRUE(HoldsPattern(top, 100, 9));
 
     // Larger than the whole block: the top moves to an overflow block.
     void* overflow = stack.Reallocate(moved, 8000, 16);
     EXPECT_FALSE(stack.InBlock(overflow));
-    EXPECT_TRUE(Holds(overflow, 50, 8));
+    EXPECT_TRUE(HoldsPattern(overflow, 50, 8));
     stack.Deallocate(overflow);
     stack.Deallocate(top);
     EXPECT_TRUE(stack.IsEmpty());
@@ -623,10 +623,10 @@ TEST(NewLabelAllocator, AlignedBlocksAndSafeOwnership)
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % static_cast<uintptr_t>(alignment), 0u);
         EXPECT_TRUE(allocator.Contains(p));
         EXPECT_GE(allocator.GetSystemBlockSize(p), 100u);
-        Fill(p, 100, 3);
+        FillWithPattern(p, 100, 3);
         void* q = allocator.Reallocate(p, 5000, alignment);
         ASSERT_NE(q, nullptr);
-        EXPECT_TRUE(Holds(q, 100, 3));
+        EXPECT_TRUE(HoldsPattern(q, 100, 3));
         EXPECT_TRUE(allocator.Contains(q));
         EXPECT_TRUE(q == p || !allocator.Contains(p));
         allocator.Deallocate(q);

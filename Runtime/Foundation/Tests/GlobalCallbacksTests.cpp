@@ -7,21 +7,21 @@
 
 namespace
 {
-std::string g_Calls;
-void A() { g_Calls += 'a'; }
-void B() { g_Calls += 'b'; }
-void C() { g_Calls += 'c'; }
-void D() { g_Calls += 'd'; }
+std::string g_CallbackOrder;
+void A() { g_CallbackOrder += 'a'; }
+void B() { g_CallbackOrder += 'b'; }
+void C() { g_CallbackOrder += 'c'; }
+void D() { g_CallbackOrder += 'd'; }
 
 TEST(CallbackArray, SeventhRegistrationIsDropped)
 {
     CallbackArray array;
-    g_Calls.clear();
+    g_CallbackOrder.clear();
     for (int i = 0; i < 6; ++i)
         array.Register(i % 2 ? &B : &A);
     array.Register(&C);
     array.Invoke();
-    EXPECT_EQ(g_Calls, "ababab");
+    EXPECT_EQ(g_CallbackOrder, "ababab");
 }
 
 TEST(CallbackArray, ReusedSlotKeepsSlotOrder)
@@ -32,10 +32,10 @@ TEST(CallbackArray, ReusedSlotKeepsSlotOrder)
     array.Register(&C);
     array.Unregister(&B);
     array.Register(&D);
-    g_Calls.clear();
+    g_CallbackOrder.clear();
     array.Invoke();
     // The new function takes the freed slot 1, between the old slots 0 and 2.
-    EXPECT_EQ(g_Calls, "adc");
+    EXPECT_EQ(g_CallbackOrder, "adc");
 }
 
 TEST(CallbackArray, UnregisterClearsEveryCopyAndDuplicatesRunTwice)
@@ -43,20 +43,20 @@ TEST(CallbackArray, UnregisterClearsEveryCopyAndDuplicatesRunTwice)
     CallbackArray array;
     array.Register(&A);
     array.Register(&A);
-    g_Calls.clear();
+    g_CallbackOrder.clear();
     array.Invoke();
-    EXPECT_EQ(g_Calls, "aa");
+    EXPECT_EQ(g_CallbackOrder, "aa");
     array.Unregister(&A);
     array.Unregister(&B); // absent: nothing changes
-    g_Calls.clear();
+    g_CallbackOrder.clear();
     array.Invoke();
-    EXPECT_EQ(g_Calls, "");
+    EXPECT_EQ(g_CallbackOrder, "");
 }
 
 CallbackArray* g_Invoking = nullptr;
 void RegistersC()
 {
-    g_Calls += 'r';
+    g_CallbackOrder += 'r';
     g_Invoking->Register(&C);
 }
 
@@ -65,9 +65,9 @@ TEST(CallbackArray, CallbackMayRegisterDuringInvoke)
     CallbackArray array;
     g_Invoking = &array;
     array.Register(&RegistersC);
-    g_Calls.clear();
+    g_CallbackOrder.clear();
     array.Invoke(); // C lands in slot 1, reached later in the same loop
-    EXPECT_EQ(g_Calls, "rc");
+    EXPECT_EQ(g_CallbackOrder, "rc");
 }
 
 TEST(GlobalCallbacks, OneRecordOfTheThreeInvokedArrays)

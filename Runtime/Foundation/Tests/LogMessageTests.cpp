@@ -139,7 +139,10 @@ TEST(LogMessage, PrintConsoleLinesCutsAndSkipsBreaks)
     LogCapture capture;
     std::string longLine(3000, 'a');
     PrintConsoleLines(longLine.c_str(), -1);
-    EXPECT_EQ(capture.Console(), std::string(1023, 'a') + "\n" + std::string(1023, 'a') + "\n" + std::string(954, 'a') + "\n");
+    // Appended rather than added up: GCC 12 reports a false array-bounds finding on the temporaries.
+    std::string expected;
+    expected.append(1023, 'a').append("\n").append(1023, 'a').append("\n").append(954, 'a').append("\n");
+    EXPECT_EQ(capture.Console(), expected);
 
     capture.Clear();
     PrintConsoleLines("\r\n\nfirst\r\n\r\nsecond\nthird", 4);
@@ -147,7 +150,7 @@ TEST(LogMessage, PrintConsoleLinesCutsAndSkipsBreaks)
 }
 
 std::string g_ListenerText;
-void Listener(LogType, const char* format, va_list args)
+void CountingLogListener(LogType, const char* format, va_list args)
 {
     char buffer[256];
     vsnprintf(buffer, sizeof(buffer), format, args);
@@ -157,7 +160,7 @@ void Listener(LogType, const char* format, va_list args)
 TEST(LogMessage, ListenersGetTheShortForms)
 {
     LogCapture quiet;
-    AddLogListener(&Listener);
+    AddLogListener(&CountingLogListener);
     g_ListenerText.clear();
     LogMessage("a", 0, "", 1, kLogModeLog);
     LogMessage("b", 9, "", 1, kLogModeLog);

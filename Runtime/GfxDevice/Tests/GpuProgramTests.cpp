@@ -26,25 +26,27 @@ public:
     void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
 };
 
-GpuProgram* MakeFakeProgram(const EngineString& text, CreateGpuProgramOutput&)
+class FakeProgramBuilder : public IGpuProgramBuilder
 {
-    return new FakeProgram(text);
-}
+public:
+    GpuProgram* Build(const EngineString& text, CreateGpuProgramOutput&) override { return new FakeProgram(text); }
+};
+FakeProgramBuilder gFakeProgramBuilder;
 
-struct CurrentDevice
+struct GpuProgramTestDevice
 {
     RecordingGfxDevice device;
-    explicit CurrentDevice(GfxDeviceRenderer kind) : device(kind)
+    explicit GpuProgramTestDevice(GfxDeviceRenderer kind) : device(kind)
     {
         SetGfxDevice(&device);
-        SetGlslProgramFactory(&MakeFakeProgram);
-        SetMetalProgramFactory(&MakeFakeProgram);
+        SetIGlslProgramBuilder(&gFakeProgramBuilder);
+        SetIMetalProgramBuilder(&gFakeProgramBuilder);
     }
-    ~CurrentDevice()
+    ~GpuProgramTestDevice()
     {
         SetGfxDevice(nullptr);
-        SetGlslProgramFactory(nullptr);
-        SetMetalProgramFactory(nullptr);
+        SetIGlslProgramBuilder(nullptr);
+        SetIMetalProgramBuilder(nullptr);
     }
 };
 
@@ -96,7 +98,7 @@ TEST(GpuProgramFactory, PrefixTableWithItsMessages)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text);
-        CurrentDevice current(c.kind);
+        GpuProgramTestDevice current(c.kind);
         LogCapture log;
         CreateGpuProgramOutput output;
         GpuProgram* program = current.device.CreateGpuProgram(EngineString(c.text), output);
@@ -140,7 +142,7 @@ TEST(GpuProgramFactory, CanUseByDeviceKind)
     };
     for (const Case& c : cases)
     {
-        CurrentDevice current(c.kind);
+        GpuProgramTestDevice current(c.kind);
         EXPECT_EQ(CanUseGpuProgram(c.text), c.usable) << c.text << " on " << int(c.kind);
     }
 }
@@ -170,7 +172,7 @@ TEST(ChannelBindings, DirectOnlyWhileEverySourceFeedsItsDefaultTarget)
 
 TEST(GpuProgramParameters, PackedSizesAndLayout)
 {
-    CurrentDevice current(kGfxRendererOpenGLES30);
+    GpuProgramTestDevice current(kGfxRendererOpenGLES30);
     PropertySheet* sheet = new PropertySheet();
     int f = Id("_Float"), v = Id("_Vec"), m = Id("_Mat"), t = Id("_Tex"), b = Id("_Buf");
     sheet->SetFloat(f, 0.25f);
@@ -247,7 +249,7 @@ TEST(GpuProgramParameters, PerDrawBuiltinsGoToTheBuiltinIndices)
 
 TEST(GpuProgramParameters, PackingReadsSheetGlobalBuiltinsAndPatchesChangeableSources)
 {
-    CurrentDevice current(kGfxRendererOpenGLES30);
+    GpuProgramTestDevice current(kGfxRendererOpenGLES30);
     PropertySheet* sheet = new PropertySheet();
     int own = Id("_OwnColor"), shared = Id("_SharedColor"), none = Id("_Unset");
     sheet->SetVector(own, Vector4f(1, 0, 0, 1));

@@ -7,15 +7,25 @@
 
 namespace
 {
+class GlslProgramBuilderGLES : public IGpuProgramBuilder
+{
+public:
+    GpuProgram* Build(const EngineString& text, CreateGpuProgramOutput& output) override
+    {
+        return CreateGlslGpuProgramGLES(text, output);
+    }
+};
+GlslProgramBuilderGLES gGlslProgramBuilderGLES;
+
 void StartupGfxGLES()
 {
     RegisterGfxDeviceMaker(kGfxRendererOpenGLES30, &CreateGfxDeviceGLES30);
-    SetGlslProgramFactory(&CreateGlslGpuProgramGLES);
+    SetIGlslProgramBuilder(&gGlslProgramBuilderGLES);
 }
 
 void ShutdownGfxGLES()
 {
-    SetGlslProgramFactory(nullptr);
+    SetIGlslProgramBuilder(nullptr);
     RegisterGfxDeviceMaker(kGfxRendererOpenGLES30, nullptr);
 }
 } // namespace

@@ -13,14 +13,14 @@
 
 namespace
 {
-const Vector4f& BuiltinVector(const char* name)
+const Vector4f& LightBlockVector(const char* name)
 {
     int index = -1;
     EXPECT_TRUE(IsBuiltinVectorParam(name, &index)) << name;
     return GetBuiltinParamValues().GetVector(index);
 }
 
-void ExpectVector(const Vector4f& v, float x, float y, float z, float w, float eps = 1e-4f)
+void ExpectLightBlockVector(const Vector4f& v, float x, float y, float z, float w, float eps = 1e-4f)
 {
     EXPECT_NEAR(v.x, x, eps);
     EXPECT_NEAR(v.y, y, eps);
@@ -28,7 +28,7 @@ void ExpectVector(const Vector4f& v, float x, float y, float z, float w, float e
     EXPECT_NEAR(v.w, w, eps);
 }
 
-Quaternionf LookingDown() { return EulerToQuaternion(Vector3f(3.14159265f / 2.0f, 0, 0)); }
+Quaternionf LightLookingDown() { return EulerToQuaternion(Vector3f(3.14159265f / 2.0f, 0, 0)); }
 
 class LightBlockTest : public LightingTest
 {
@@ -45,7 +45,7 @@ protected:
     }
     Light& Directional(float intensity, int renderMode = kLightRenderAuto)
     {
-        Light& light = MakeLight(kDirectionalLight, Vector3f(0, 0, 0), LookingDown());
+        Light& light = MakeLight(kDirectionalLight, Vector3f(0, 0, 0), LightLookingDown());
         light.m_Intensity = intensity;
         light.m_RenderMode = renderMode;
         light.Precalc();
@@ -233,10 +233,10 @@ TEST_F(LightBlockTest, SphericalHarmonicsOfOneLightAndTheirShaderVectors)
             EXPECT_NEAR(sh[3 * k + ch], expected[k], 1e-4f) << k;
 
     SetSHConstants(sh);
-    ExpectVector(BuiltinVector("zanth_SHAr"), 0, 0.9411774f, 0, 0.6176480f);
-    ExpectVector(BuiltinVector("zanth_SHAb"), 0, 0.9411774f, 0, 0.6176480f);
-    ExpectVector(BuiltinVector("zanth_SHBg"), 0, 0, -0.4411772f, 0);
-    ExpectVector(BuiltinVector("zanth_SHC"), -0.4411777f, -0.4411777f, -0.4411777f, 1);
+    ExpectLightBlockVector(LightBlockVector("zanth_SHAr"), 0, 0.9411774f, 0, 0.6176480f);
+    ExpectLightBlockVector(LightBlockVector("zanth_SHAb"), 0, 0.9411774f, 0, 0.6176480f);
+    ExpectLightBlockVector(LightBlockVector("zanth_SHBg"), 0, 0, -0.4411772f, 0);
+    ExpectLightBlockVector(LightBlockVector("zanth_SHC"), -0.4411777f, -0.4411777f, -0.4411777f, 1);
 
     // A point light 2 units away along +x, range 4, node of half size 1: attenuated at distance² 4.
     Light& bulb = MakeLight(kPointLight, Vector3f(2, 0, 0));
@@ -277,21 +277,21 @@ TEST_F(LightBlockTest, ForwardBaseAndVertexLightsReachTheDevice)
     GetGlobalShaderKeywordMask().Reset();
     SetupForwardBaseLights(*built.block);
 
-    ExpectVector(BuiltinVector("zanth_SHAr"), 0, 0, 0, 0.25f);
-    ExpectVector(BuiltinVector("zanth_SHAb"), 0, 0, 0, 0.75f);
-    ExpectVector(BuiltinVector("zanth_4LightPosX0"), 2, 3, 0, 0);
-    ExpectVector(BuiltinVector("zanth_4LightPosY0"), 0, 0, 0, 0);
-    ExpectVector(BuiltinVector("zanth_4LightAtten0"), 25e-8f, 25e-8f, 1, 1, 1e-9f);
+    ExpectLightBlockVector(LightBlockVector("zanth_SHAr"), 0, 0, 0, 0.25f);
+    ExpectLightBlockVector(LightBlockVector("zanth_SHAb"), 0, 0, 0, 0.75f);
+    ExpectLightBlockVector(LightBlockVector("zanth_4LightPosX0"), 2, 3, 0, 0);
+    ExpectLightBlockVector(LightBlockVector("zanth_4LightPosY0"), 0, 0, 0, 0);
+    ExpectLightBlockVector(LightBlockVector("zanth_4LightAtten0"), 25e-8f, 25e-8f, 1, 1, 1e-9f);
     const float firstFade = 1.0f - built.block->lastAdditiveFade;
-    ExpectVector(BuiltinVector("zanth_LightColor0"), 16 * firstFade, 16 * firstFade, 16 * firstFade, 16 * firstFade, 1e-3f);
+    ExpectLightBlockVector(LightBlockVector("zanth_LightColor0"), 16 * firstFade, 16 * firstFade, 16 * firstFade, 16 * firstFade, 1e-3f);
     // The last vertex light fades towards the next key (the main light's, 1.245).
     const float lastFade = (6.0f - 1.245f) / (8.0f - 1.245f + 0.001f);
     EXPECT_NEAR(built.block->lastVertexFade, lastFade, 1e-4f);
-    ExpectVector(BuiltinVector("zanth_LightColor1"), 12 * lastFade, 12 * lastFade, 12 * lastFade, 12 * lastFade, 1e-3f);
-    ExpectVector(BuiltinVector("zanth_LightColor2"), 0, 0, 0, 0);
+    ExpectLightBlockVector(LightBlockVector("zanth_LightColor1"), 12 * lastFade, 12 * lastFade, 12 * lastFade, 12 * lastFade, 1e-3f);
+    ExpectLightBlockVector(LightBlockVector("zanth_LightColor2"), 0, 0, 0, 0);
     EXPECT_TRUE(GetGlobalShaderKeywordMask().IsEnabled(ShaderKeywords::Create("VERTEXLIGHT_ON")));
-    ExpectVector(BuiltinVector("_WorldSpaceLightPos0"), 0, 1, 0, 0);
-    ExpectVector(BuiltinVector("_LightColor0"), 2.0f, 1.0f, 0.5f, 2.0f);
+    ExpectLightBlockVector(LightBlockVector("_WorldSpaceLightPos0"), 0, 1, 0, 0);
+    ExpectLightBlockVector(LightBlockVector("_LightColor0"), 2.0f, 1.0f, 0.5f, 2.0f);
     EXPECT_TRUE(GetGlobalShaderKeywordMask().IsEnabled(1)); // "DIRECTIONAL"
 
     // No vertex lights and no main light.
@@ -300,7 +300,7 @@ TEST_F(LightBlockTest, ForwardBaseAndVertexLightsReachTheDevice)
     built = Build(1);
     SetupForwardBaseLights(*built.block);
     EXPECT_FALSE(GetGlobalShaderKeywordMask().IsEnabled(ShaderKeywords::Create("VERTEXLIGHT_ON")));
-    ExpectVector(BuiltinVector("_LightColor0"), 0, 0, 0, 0);
+    ExpectLightBlockVector(LightBlockVector("_LightColor0"), 0, 0, 0, 0);
 
     // Fixed-function lights with their fades, limited by the device.
     active = ActiveLights();
@@ -312,7 +312,7 @@ TEST_F(LightBlockTest, ForwardBaseAndVertexLightsReachTheDevice)
     EXPECT_EQ(device().CountCalls("SetLight"), 2u);
     ASSERT_EQ(device().CountCalls("DisableLights"), 1u);
     EXPECT_EQ(device().GetCalls("DisableLights")[0].args, "2");
-    ExpectVector(BuiltinVector("zanth_LightColor0"), 4, 4, 4, 8, 1e-4f); // colour × fade 0.5, alpha kept
+    ExpectLightBlockVector(LightBlockVector("zanth_LightColor0"), 4, 4, 4, 8, 1e-4f); // colour × fade 0.5, alpha kept
     gGraphicsCaps.maxLights = 1;
     device().ClearCalls();
     SetupVertexLights(2, lights);

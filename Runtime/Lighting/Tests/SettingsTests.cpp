@@ -23,14 +23,14 @@ namespace
 {
 using SettingsTest = LightingTest;
 
-const Vector4f& BuiltinVector(const char* name)
+const Vector4f& SettingsBuiltinVector(const char* name)
 {
     int index = -1;
     EXPECT_TRUE(IsBuiltinVectorParam(name, &index)) << name;
     return GetBuiltinParamValues().GetVector(index);
 }
 
-void ExpectVector(const Vector4f& v, float x, float y, float z, float w, float eps = 1e-5f)
+void ExpectSettingsVector(const Vector4f& v, float x, float y, float z, float w, float eps = 1e-5f)
 {
     EXPECT_NEAR(v.x, x, eps);
     EXPECT_NEAR(v.y, y, eps);
@@ -112,34 +112,34 @@ TEST_F(SettingsTest, FogAndAmbientReachTheShaders)
     device().ClearCalls();
     settings->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
     EXPECT_EQ(GetGlobalFogMode(), 0);
-    ExpectVector(BuiltinVector("zanth_FogStart"), 10000, 10000, 10000, 10000);
-    ExpectVector(BuiltinVector("zanth_FogEnd"), 20000, 20000, 20000, 20000);
-    ExpectVector(BuiltinVector("zanth_FogDensity"), 0, 0, 0, 0);
+    ExpectSettingsVector(SettingsBuiltinVector("zanth_FogStart"), 10000, 10000, 10000, 10000);
+    ExpectSettingsVector(SettingsBuiltinVector("zanth_FogEnd"), 20000, 20000, 20000, 20000);
+    ExpectSettingsVector(SettingsBuiltinVector("zanth_FogDensity"), 0, 0, 0, 0);
     EXPECT_EQ(device().GetCalls("DisableLights").size(), 1u);
     EXPECT_EQ(device().GetCalls("DisableLights")[0].args, "0");
 
     settings->m_Fog = true;
     settings->ApplyFogParams();
     EXPECT_EQ(GetGlobalFogMode(), 1);
-    ExpectVector(BuiltinVector("zanth_FogStart"), 5, 5, 5, 5);
-    ExpectVector(BuiltinVector("zanth_FogEnd"), 50, 50, 50, 50);
-    ExpectVector(BuiltinVector("zanth_FogDensity"), 0.01f, 0.01f, 0.01f, 0.01f);
-    ExpectVector(BuiltinVector("zanth_FogColor"), 0.5f, 0.25f, 1.0f, 0.5f);
+    ExpectSettingsVector(SettingsBuiltinVector("zanth_FogStart"), 5, 5, 5, 5);
+    ExpectSettingsVector(SettingsBuiltinVector("zanth_FogEnd"), 50, 50, 50, 50);
+    ExpectSettingsVector(SettingsBuiltinVector("zanth_FogDensity"), 0.01f, 0.01f, 0.01f, 0.01f);
+    ExpectSettingsVector(SettingsBuiltinVector("zanth_FogColor"), 0.5f, 0.25f, 1.0f, 0.5f);
     EXPECT_NEAR(settings->CalcFogFactor(100.0f), 1.0f - std::exp(-1.0f), 1e-6f); // also in linear mode
     {
         LinearColorSpaceScope linear;
         settings->ApplyFogParams();
-        ExpectVector(BuiltinVector("zanth_FogColor"), 0.2140411f, 0.0508761f, 1.0f, 0.5f);
+        ExpectSettingsVector(SettingsBuiltinVector("zanth_FogColor"), 0.2140411f, 0.0508761f, 1.0f, 0.5f);
     }
 
     device().ClearCalls();
     settings->Reset();
     settings->SetupAmbient();
-    ExpectVector(BuiltinVector("glstate_lightmodel_ambient"), 0.1f, 0.1f, 0.1f, 0.5f);
+    ExpectSettingsVector(SettingsBuiltinVector("glstate_lightmodel_ambient"), 0.1f, 0.1f, 0.1f, 0.5f);
     {
         LinearColorSpaceScope linear;
         settings->SetupAmbient();
-        ExpectVector(BuiltinVector("glstate_lightmodel_ambient"), 0.0165524f, 0.0165524f, 0.0165524f, 0.5f);
+        ExpectSettingsVector(SettingsBuiltinVector("glstate_lightmodel_ambient"), 0.0165524f, 0.0165524f, 0.0165524f, 0.5f);
     }
     settings->m_Fog = false;
     EXPECT_EQ(settings->CalcFogFactor(100.0f), 0.0f);

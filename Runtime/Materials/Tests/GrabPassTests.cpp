@@ -21,7 +21,7 @@
 
 namespace
 {
-int Id(const char* name) { return FastPropertyName().Init(name); }
+int GrabPassId(const char* name) { return FastPropertyName().Init(name); }
 
 // A full-target camera; its projection scales x by 2 so the texture matrix shows the multiplication order.
 // The camera being rendered as the grab passes see it: the whole 64x64 target.
@@ -45,7 +45,7 @@ bool GrabPassTestCameras::GetGrabPassCamera(GrabPassCamera& out)
 }
 
 // A "!!GLES3" program writing the fragment expression, with the uniforms given.
-std::string Program(const std::string& uniforms, const std::string& fragment)
+std::string GrabPassProgram(const std::string& uniforms, const std::string& fragment)
 {
     return "Program \"vp\" { SubProgram \"gles3 \" {\n\"!!GLES3\n#version 300 es\n#ifdef VERTEX\n"
            "in highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
@@ -60,13 +60,13 @@ std::string GrabShader(const char* texture, bool named, bool mirrored)
     const std::string uv = mirrored ? "vec2(1.0 - gl_FragCoord.x / 64.0, gl_FragCoord.y / 64.0)" : "gl_FragCoord.xy / 64.0";
     return std::string("Shader \"Test/Grab\" { SubShader {\nGrabPass { ") + (named ? "\"" + std::string(texture) + "\"" : "") +
            " }\nPass { Cull Off ZTest Always\n" +
-           Program(std::string("uniform lowp sampler2D ") + texture + ";\n", std::string("texture(") + texture + ", " + uv + ")") +
+           GrabPassProgram(std::string("uniform lowp sampler2D ") + texture + ";\n", std::string("texture(") + texture + ", " + uv + ")") +
            " } } }";
 }
 
-const std::string kColorShader = "Shader \"Test/Color\" { Properties { _Color (\"c\", Color) = (1, 1, 1, 1) }\n"
+const std::string kGrabPassColorShader = "Shader \"Test/Color\" { Properties { _Color (\"c\", Color) = (1, 1, 1, 1) }\n"
                                  "SubShader { Pass { Cull Off ZTest Always\n" +
-                                 Program("uniform lowp vec4 _Color;\n", "_Color") + " } } }";
+                                 GrabPassProgram("uniform lowp vec4 _Color;\n", "_Color") + " } } }";
 
 class GrabPass : public ::testing::Test
 {
@@ -79,7 +79,7 @@ protected:
         RenderTexture::SetActive(nullptr);
         device->SetViewport(0, 0, kTestWidth, kTestHeight);
         SetIRendering(&gGrabPassTestCameras);
-        color = MaterialFor(*Text(kColorShader));
+        color = MaterialFor(*Text(kGrabPassColorShader));
         takenBefore = GetRenderBufferManager().GetTakenCount();
     }
     void TearDown() override
@@ -107,7 +107,7 @@ protected:
     // A quad of one colour over the columns [x0, x1] of clip space.
     void Fill(float r, float g, float b, float x0 = -1, float x1 = 1)
     {
-        color->SetColor(Id("_Color"), ColorRGBAf(r, g, b, 1));
+        color->SetColor(GrabPassId("_Color"), ColorRGBAf(r, g, b, 1));
         ASSERT_NE(color->SetPass(0, 0), nullptr);
         device->ImmediateBegin(kPrimitiveQuads);
         device->ImmediateVertex(x0, -1, 0);
@@ -159,7 +159,7 @@ TEST_F(GrabPass, APassAfterTheGrabSamplesWhatWasDrawnBefore)
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->GetWidth(), kTestWidth);
     EXPECT_EQ(texture->GetFilterMode(), 1);
-    const TexEnv* entry = GetGlobalProperties().GetTexEnv(Id("_GrabTexture"));
+    const TexEnv* entry = GetGlobalProperties().GetTexEnv(GrabPassId("_GrabTexture"));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->m_TextureID, texture->GetShaderTextureID());
     EXPECT_EQ(entry->m_TexGenMode, 3);

@@ -11,7 +11,7 @@ using Prismol::PropertySheet;
 
 namespace
 {
-int Id(const char* name) { return FastPropertyName().Init(name); }
+int MaterialPropertyId(const char* name) { return FastPropertyName().Init(name); }
 
 // "_Color" (a colour), "_Gloss" (a float, read by the pass's ZWrite) and "_MainTex" (a texture), two
 // ALWAYS passes, queue "Geometry+1".
@@ -55,7 +55,7 @@ TEST_F(MaterialTest, ASheetIsBuiltFromTheShaderDefaultsAndTheSavedValues)
 {
     Material* material = Make();
     EXPECT_STREQ(material->GetName(), "Test/Plain");
-    EXPECT_EQ(material->GetFloat(Id("_Gloss")), 0.5f);
+    EXPECT_EQ(material->GetFloat(MaterialPropertyId("_Gloss")), 0.5f);
     EXPECT_EQ(material->GetSavedProperties().m_Floats.size(), 1u);
     EXPECT_EQ(material->GetPassCount(), 2);
     EXPECT_EQ(material->GetActualRenderQueue(), 2001);
@@ -65,16 +65,16 @@ TEST_F(MaterialTest, ASheetIsBuiltFromTheShaderDefaultsAndTheSavedValues)
     EXPECT_EQ(material->GetTag("RenderType", false, "none"), "none");
 
     // A property the shader does not declare lives in the sheet only, until the next build.
-    material->SetFloat(Id("_Undeclared"), 3.0f);
-    EXPECT_EQ(material->GetFloat(Id("_Undeclared")), 3.0f);
+    material->SetFloat(MaterialPropertyId("_Undeclared"), 3.0f);
+    EXPECT_EQ(material->GetFloat(MaterialPropertyId("_Undeclared")), 3.0f);
     EXPECT_EQ(material->GetSavedProperties().m_Floats.size(), 1u);
     material->BuildProperties();
-    EXPECT_EQ(material->GetFloat(Id("_Undeclared")), 0.0f);
+    EXPECT_EQ(material->GetFloat(MaterialPropertyId("_Undeclared")), 0.0f);
 
     // The state-property key follows the value of a property that render state reads.
     const uint32_t before = material->GetStatePropertyKey();
     EXPECT_NE(before, 0u);
-    material->SetFloat(Id("_Gloss"), 0.25f);
+    material->SetFloat(MaterialPropertyId("_Gloss"), 0.25f);
     EXPECT_NE(material->GetStatePropertyKey(), before);
     EXPECT_EQ(ComputeStatePropertyHash(nullptr, 0, nullptr), 0u);
 }
@@ -83,27 +83,27 @@ TEST_F(MaterialTest, ColoursAreSavedAsGivenAndLinearInTheSheetButAlphaIsNeverCon
 {
     LinearColorSpaceScope linear;
     Material* material = Make();
-    material->SetColor(Id("_Color"), ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f));
+    material->SetColor(MaterialPropertyId("_Color"), ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f));
     const ColorRGBAf& saved = material->GetSavedProperties().m_Colors.begin()->second;
     EXPECT_EQ(saved.r, 0.5f);
-    const Vector4f& inSheet = material->GetProperties()->GetVector(Id("_Color"));
+    const Vector4f& inSheet = material->GetProperties()->GetVector(MaterialPropertyId("_Color"));
     EXPECT_NEAR(inSheet.x, 0.214f, 0.001f);
     EXPECT_EQ(inSheet.w, 0.5f);
-    ColorRGBAf back = material->GetColor(Id("_Color"));
+    ColorRGBAf back = material->GetColor(MaterialPropertyId("_Color"));
     EXPECT_NEAR(back.r, 0.5f, 0.001f);
     EXPECT_EQ(back.a, 0.5f);
 
     // One component at a time: above 1 the plain power, alpha as given.
-    material->SetColorComponent(Id("_Color"), 0, 2.0f);
-    material->SetColorComponent(Id("_Color"), 3, 0.25f);
-    EXPECT_NEAR(material->GetProperties()->GetVector(Id("_Color")).x, 5.278f, 0.001f);
-    EXPECT_EQ(material->GetProperties()->GetVector(Id("_Color")).w, 0.25f);
+    material->SetColorComponent(MaterialPropertyId("_Color"), 0, 2.0f);
+    material->SetColorComponent(MaterialPropertyId("_Color"), 3, 0.25f);
+    EXPECT_NEAR(material->GetProperties()->GetVector(MaterialPropertyId("_Color")).x, 5.278f, 0.001f);
+    EXPECT_EQ(material->GetProperties()->GetVector(MaterialPropertyId("_Color")).w, 0.25f);
     EXPECT_EQ(material->GetSavedProperties().m_Colors.begin()->second.a, 0.25f);
-    EXPECT_EQ(material->GetColor(Id("_Color")).a, 0.25f);
+    EXPECT_EQ(material->GetColor(MaterialPropertyId("_Color")).a, 0.25f);
 
     // A vector that is not a colour is never converted.
-    material->SetColor(Id("_NotAColour"), ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f));
-    EXPECT_EQ(material->GetProperties()->GetVector(Id("_NotAColour")).x, 0.5f);
+    material->SetColor(MaterialPropertyId("_NotAColour"), ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(material->GetProperties()->GetVector(MaterialPropertyId("_NotAColour")).x, 0.5f);
 }
 
 TEST_F(MaterialTest, MaterialsRoundTripWithSortedPropertiesKeywordsAndQueue)
@@ -114,8 +114,8 @@ TEST_F(MaterialTest, MaterialsRoundTripWithSortedPropertiesKeywordsAndQueue)
     material->EnableKeyword("ZANTH_TEST_B");
     material->EnableKeyword("ZANTH_TEST_A");
     material->SetCustomRenderQueue(3100);
-    material->SetFloat(Id("_Gloss"), 0.75f);
-    material->SetColor(Id("_Color"), ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f));
+    material->SetFloat(MaterialPropertyId("_Gloss"), 0.75f);
+    material->SetColor(MaterialPropertyId("_Color"), ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f));
     ASSERT_EQ(material->GetShaderKeywords().size(), 2u);
 
     std::vector<uint8_t> bytes = WriteObjectBytes(*material);
@@ -130,8 +130,8 @@ TEST_F(MaterialTest, MaterialsRoundTripWithSortedPropertiesKeywordsAndQueue)
     EXPECT_EQ(read->GetKeywordMask().words[0] | read->GetKeywordMask().words[1],
               material->GetKeywordMask().words[0] | material->GetKeywordMask().words[1]);
     EXPECT_EQ(read->GetActualRenderQueue(), 3100);
-    EXPECT_EQ(read->GetFloat(Id("_Gloss")), 0.75f);
-    EXPECT_FLOAT_EQ(read->GetColor(Id("_Color")).b, 0.3f);
+    EXPECT_EQ(read->GetFloat(MaterialPropertyId("_Gloss")), 0.75f);
+    EXPECT_FLOAT_EQ(read->GetColor(MaterialPropertyId("_Color")).b, 0.3f);
     EXPECT_EQ(WriteObjectBytes(*read), bytes);
 
     material->DisableKeyword("ZANTH_TEST_A");
@@ -154,7 +154,7 @@ TEST_F(MaterialTest, InstancesAreMadeOncePerOwner)
 {
     Material* shared = Make();
     shared->SetName("M");
-    shared->SetFloat(Id("_Gloss"), 0.9f);
+    shared->SetFloat(MaterialPropertyId("_Gloss"), 0.9f);
     Object* owner = ProduceObject<Material>(); // any object can own a copy
     Object* otherOwner = ProduceObject<Material>();
     created.push_back(owner);
@@ -165,10 +165,10 @@ TEST_F(MaterialTest, InstancesAreMadeOncePerOwner)
     ASSERT_NE(copy, shared);
     EXPECT_STREQ(copy->GetName(), "M (Instance)");
     EXPECT_EQ(copy->GetOwnerInstanceID(), owner->GetInstanceID());
-    EXPECT_EQ(copy->GetFloat(Id("_Gloss")), 0.9f);
+    EXPECT_EQ(copy->GetFloat(MaterialPropertyId("_Gloss")), 0.9f);
     EXPECT_EQ(Material::GetInstantiatedMaterial(copy, owner, false), copy);
-    copy->SetFloat(Id("_Gloss"), 0.1f);
-    EXPECT_EQ(shared->GetFloat(Id("_Gloss")), 0.9f); // the copy has its own sheet
+    copy->SetFloat(MaterialPropertyId("_Gloss"), 0.1f);
+    EXPECT_EQ(shared->GetFloat(MaterialPropertyId("_Gloss")), 0.9f); // the copy has its own sheet
 
     Material* again = Material::GetInstantiatedMaterial(copy, otherOwner, false);
     created.push_back(again);
@@ -198,16 +198,16 @@ TEST_F(MaterialTest, TheDefaultMaterialsAreHiddenAndMadeAgainAfterTheyAreDestroy
 TEST_F(MaterialTest, TexturesAreSavedButOnlyReachTheSheetOfAShaderWithAParsedForm)
 {
     Material* material = Make();
-    EXPECT_EQ(material->GetTexture(Id("_MainTex")), nullptr);
-    EXPECT_EQ(material->GetTexture(Id("_SheetOnly")), nullptr);
-    material->SetTextureScale(Id("_MainTex"), 2, 3);
-    material->SetTextureOffset(Id("_MainTex"), 0.5f, 0.25f);
-    material->SetTextureScaleOffsetComponent(Id("_MainTex"), 1, 4);
+    EXPECT_EQ(material->GetTexture(MaterialPropertyId("_MainTex")), nullptr);
+    EXPECT_EQ(material->GetTexture(MaterialPropertyId("_SheetOnly")), nullptr);
+    material->SetTextureScale(MaterialPropertyId("_MainTex"), 2, 3);
+    material->SetTextureOffset(MaterialPropertyId("_MainTex"), 0.5f, 0.25f);
+    material->SetTextureScaleOffsetComponent(MaterialPropertyId("_MainTex"), 1, 4);
     const ZanthTexEnv& saved = material->GetSavedProperties().m_TexEnvs.begin()->second;
     EXPECT_EQ(saved.m_Scale.x, 2.0f);
     EXPECT_EQ(saved.m_Scale.y, 4.0f);
     EXPECT_EQ(saved.m_Offset.x, 0.5f);
-    EXPECT_EQ(material->GetProperties()->GetVector(Id("_MainTex_ST")).y, 4.0f);
+    EXPECT_EQ(material->GetProperties()->GetVector(MaterialPropertyId("_MainTex_ST")).y, 4.0f);
 }
 
 namespace
@@ -249,7 +249,7 @@ TEST_F(MaterialTest, ThePerPassCacheIsReleasedByAChangeBeforeTheNextPassAndTheRe
     EXPECT_EQ(destroyed, 0);
 
     // A property change marks it stale; the next pass application releases every object once.
-    material->SetFloat(Id("_Gloss"), 0.75f);
+    material->SetFloat(MaterialPropertyId("_Gloss"), 0.75f);
     EXPECT_TRUE(material->IsPropertiesStale());
     material->SetPass(0, 0);
     EXPECT_FALSE(material->IsPropertiesStale());

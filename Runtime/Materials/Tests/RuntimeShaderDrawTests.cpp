@@ -27,7 +27,7 @@
 
 namespace
 {
-int Id(const char* name) { return FastPropertyName().Init(name); }
+int DrawPropertyId(const char* name) { return FastPropertyName().Init(name); }
 
 // A "!!GLES3" program whose fragment stage writes the given expression.
 std::string Program(const std::string& fragment, const std::string& uniforms = "uniform lowp vec4 _Color;\n")
@@ -110,7 +110,7 @@ TEST_F(RuntimeShaderDraw, AColourPropertyReachesThePixelsAndABlockOverridesItFor
     ASSERT_EQ(shader->GetParsedForm()->subShaders.size(), 1u);
     ASSERT_EQ(shader->GetPassCount(0), 1);
     Material* material = MaterialFor(*shader);
-    material->SetColor(Id("_Color"), ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
+    material->SetColor(DrawPropertyId("_Color"), ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
 
     ASSERT_NE(material->SetPass(0, 0), nullptr);
     DrawQuad(*device);
@@ -119,7 +119,7 @@ TEST_F(RuntimeShaderDraw, AColourPropertyReachesThePixelsAndABlockOverridesItFor
     // A property block wins for the next draw only.
     MaterialPropertyBlock block;
     const float green[4] = {0, 1, 0, 1};
-    block.AddPropertyVector(Id("_Color"), green);
+    block.AddPropertyVector(DrawPropertyId("_Color"), green);
     material->SetPass(0, 0);
     device->SetMaterialProperties(block);
     DrawQuad(*device);
@@ -150,7 +150,7 @@ TEST_F(RuntimeShaderDraw, LinearFogTintsAFarQuadAndLeavesANearOneAlone)
     // A pass without its own fog follows the global mode, with the global fog values.
     Shader* plain = Text(kColorShader);
     Material* blue = MaterialFor(*plain);
-    blue->SetColor(Id("_Color"), ColorRGBAf(0, 0, 1, 1));
+    blue->SetColor(DrawPropertyId("_Color"), ColorRGBAf(0, 0, 1, 1));
     auto setBuiltin = [](const char* name, float x, float y, float z, float w) {
         int index = -1;
         ASSERT_TRUE(IsBuiltinVectorParam(name, &index));

@@ -20,7 +20,7 @@
 
 namespace
 {
-int Id(const char* name) { return FastPropertyName().Init(name); }
+int BuildPropertyId(const char* name) { return FastPropertyName().Init(name); }
 
 class ShaderBuild : public ::testing::Test
 {
@@ -79,13 +79,13 @@ TEST_F(ShaderBuild, PropertyBoundStateFollowsTheMaterialsValues)
 
     Material* material = MaterialFor(*shader);
     const uint32_t first = material->GetStatePropertyKey();
-    material->SetFloat(Id("_ZW"), 0.5f); // a fraction counts as on
+    material->SetFloat(BuildPropertyId("_ZW"), 0.5f); // a fraction counts as on
     material->SetPass(0, 0);
     EXPECT_TRUE(device->GetDepthState()->sourceState.depthWrite);
-    material->SetFloat(Id("_ZW"), 0);
-    material->SetFloat(Id("_Cull"), 0);
-    material->SetFloat(Id("_Src"), 12.7f); // clamped to the last factor
-    material->SetFloat(Id("_Dst"), -3);    // and to the first
+    material->SetFloat(BuildPropertyId("_ZW"), 0);
+    material->SetFloat(BuildPropertyId("_Cull"), 0);
+    material->SetFloat(BuildPropertyId("_Src"), 12.7f); // clamped to the last factor
+    material->SetFloat(BuildPropertyId("_Dst"), -3);    // and to the first
     EXPECT_NE(material->GetStatePropertyKey(), first);
     material->SetPass(0, 0);
     EXPECT_FALSE(device->GetDepthState()->sourceState.depthWrite);
@@ -107,11 +107,11 @@ TEST_F(ShaderBuild, AStateValueOfAnUndeclaredPropertyIsEvaluatedPerDraw)
     const PassState& state = shader->GetActiveSubShader()->GetPass(0)->GetState();
     EXPECT_TRUE(state.HashesPerDraw());
     Material* material = MaterialFor(*shader);
-    material->GetProperties()->SetFloat(Id("_NotDeclared"), 1.9f);
+    material->GetProperties()->SetFloat(BuildPropertyId("_NotDeclared"), 1.9f);
     material->SetPass(0, 0);
     EXPECT_TRUE(device->GetDepthState()->sourceState.depthWrite);
     EXPECT_EQ(device->GetRasterState()->sourceState.depthBias, 1);
-    material->GetProperties()->SetFloat(Id("_NotDeclared"), 0);
+    material->GetProperties()->SetFloat(BuildPropertyId("_NotDeclared"), 0);
     material->SetPass(0, 0);
     EXPECT_FALSE(device->GetDepthState()->sourceState.depthWrite);
 }
@@ -230,11 +230,11 @@ TEST_F(ShaderBuild, ShadowKeysFollowOnlyTheValuesTheShadowProgramsRead)
     EXPECT_EQ(a->GetShadowCasterKey(), b->GetShadowCasterKey()) << "equal values, equal keys";
 
     const uint32_t before = a->GetShadowCasterKey();
-    a->SetFloat(Id("_Other"), 5);
+    a->SetFloat(BuildPropertyId("_Other"), 5);
     EXPECT_EQ(a->GetShadowCasterKey(), before) << "a value the program does not read";
-    a->SetColor(Id("_ShadowBias"), ColorRGBAf(0.5f, 0, 0, 0));
+    a->SetColor(BuildPropertyId("_ShadowBias"), ColorRGBAf(0.5f, 0, 0, 0));
     EXPECT_NE(a->GetShadowCasterKey(), before);
-    a->SetColor(Id("_ShadowBias"), ColorRGBAf(0, 0, 0, 0));
+    a->SetColor(BuildPropertyId("_ShadowBias"), ColorRGBAf(0, 0, 0, 0));
     EXPECT_EQ(a->GetShadowCasterKey(), before);
 }
 

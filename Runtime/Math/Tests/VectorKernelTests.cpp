@@ -95,7 +95,7 @@ Matrix4x4f RandomMatrix(std::mt19937& rng)
     return m;
 }
 
-Matrix4x4f ReferenceProduct(const Matrix4x4f& a, const Matrix4x4f& b)
+Matrix4x4f KernelReferenceProduct(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     Matrix4x4f r;
     for (int row = 0; row < 4; ++row)
@@ -179,7 +179,7 @@ TEST_P(VectorKernels, MatrixProductCopyAndTranspose)
 
     Matrix4x4f out;
     k.multiply(&a, &b, &out);
-    ExpectFloatsNear(out.m_Data, ReferenceProduct(a, b).m_Data, 16);
+    ExpectFloatsNear(out.m_Data, KernelReferenceProduct(a, b).m_Data, 16);
 
     // Identity on either side gives the other operand exactly.
     k.multiply(&Matrix4x4f::identity, &b, &out);
@@ -190,7 +190,7 @@ TEST_P(VectorKernels, MatrixProductCopyAndTranspose)
     // The output may alias an operand.
     Matrix4x4f inPlace = a;
     k.multiply(&inPlace, &b, &inPlace);
-    ExpectFloatsNear(inPlace.m_Data, ReferenceProduct(a, b).m_Data, 16);
+    ExpectFloatsNear(inPlace.m_Data, KernelReferenceProduct(a, b).m_Data, 16);
 
     Matrix4x4f copied, transposed;
     k.copy(&a, &copied);
@@ -221,7 +221,7 @@ TEST_P(VectorKernels, MatrixArrays)
         EXPECT_TRUE(out.GuardsIntact());
         for (size_t i = 0; i < count; ++i)
             ExpectFloatsNear(out.As<Matrix4x4f>()[i].m_Data,
-                             ReferenceProduct(a.As<Matrix4x4f>()[i], b.As<Matrix4x4f>()[i]).m_Data, 16);
+                             KernelReferenceProduct(a.As<Matrix4x4f>()[i], b.As<Matrix4x4f>()[i]).m_Data, 16);
 
         GuardedOutput withBase(bytes);
         k.multiplyArrayWithBase(base.As<Matrix4x4f>(), a.As<Matrix4x4f>(), b.As<Matrix4x4f>(),
@@ -230,7 +230,7 @@ TEST_P(VectorKernels, MatrixArrays)
         for (size_t i = 0; i < count; ++i)
         {
             const Matrix4x4f expected =
-                ReferenceProduct(*base.As<Matrix4x4f>(), ReferenceProduct(a.As<Matrix4x4f>()[i], b.As<Matrix4x4f>()[i]));
+                KernelReferenceProduct(*base.As<Matrix4x4f>(), KernelReferenceProduct(a.As<Matrix4x4f>()[i], b.As<Matrix4x4f>()[i]));
             ExpectFloatsNear(withBase.As<Matrix4x4f>()[i].m_Data, expected.m_Data, 16, 1e-4f);
         }
     }

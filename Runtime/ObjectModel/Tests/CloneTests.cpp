@@ -122,11 +122,18 @@ TEST_F(CloneTest, DetachedObjectClonesAlone)
 double gClock = 0;
 double ClockNow() { return gClock; }
 int ClockFrame() { return 1; }
+class CloneTestClock : public IDelayedCallClock
+{
+public:
+    double GetCurrentTime() override { return ClockNow(); }
+    int GetFrameCount() override { return ClockFrame(); }
+};
+CloneTestClock gCloneTestClock;
 
 TEST_F(CloneTest, DelayedDestructionWaitsForItsTime)
 {
     gClock = 10;
-    SetDelayedCallClock({&ClockNow, &ClockFrame});
+    SetIDelayedCallClock(&gCloneTestClock);
     auto* manager = static_cast<DelayedCallManager*>(
         Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault));
     SetManagerPtrInContext(ManagerContext::kDelayedCallManager, manager);
@@ -141,6 +148,6 @@ TEST_F(CloneTest, DelayedDestructionWaitsForItsTime)
     EXPECT_EQ(Object::IDToPointerNoLock(id), nullptr);
 
     Object::DestroyObject(manager);
-    SetDelayedCallClock({nullptr, nullptr});
+    SetIDelayedCallClock(nullptr);
 }
 } // namespace

@@ -13,6 +13,13 @@ double gNow = 0;
 int gFrame = 0;
 double Now() { return gNow; }
 int Frame() { return gFrame; }
+class DelayedCallTestClock : public IDelayedCallClock
+{
+public:
+    double GetCurrentTime() override { return Now(); }
+    int GetFrameCount() override { return Frame(); }
+};
+DelayedCallTestClock gDelayedCallTestClock;
 
 std::vector<std::string>* gLog = nullptr;
 
@@ -28,7 +35,7 @@ protected:
         gNow = 10;
         gFrame = 1;
         gLog = &log;
-        SetDelayedCallClock({&Now, &Frame});
+        SetIDelayedCallClock(&gDelayedCallTestClock);
         manager = static_cast<DelayedCallManager*>(Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, manager);
         target = Object::Produce(CLASS_TestObjectA, 0, kMemBaseObject, kCreateObjectDefault);
@@ -38,7 +45,7 @@ protected:
         Object::DestroyObject(manager);
         EXPECT_EQ(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager), nullptr);
         Object::DestroyObject(target);
-        SetDelayedCallClock({nullptr, nullptr});
+        SetIDelayedCallClock(nullptr);
         gLog = nullptr;
     }
     void Add(const char* label, float delay, int mode, float repeatRate = 0)

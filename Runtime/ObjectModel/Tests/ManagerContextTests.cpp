@@ -24,6 +24,13 @@ void CollectFakeFile(const char* path, FileObjectList& out)
 
 int gFloorRaised = 0;
 void RaiseFloor() { ++gFloorRaised; }
+class FakeManagerFiles : public IManagerFiles
+{
+public:
+    void CollectObjectsInFile(const char* path, FileObjectList& out) override { CollectFakeFile(path, out); }
+    void RaiseInstanceIDFloor() override { RaiseFloor(); }
+};
+FakeManagerFiles gFakeManagerFiles;
 
 // The context of a build that links only the tag and delayed-call managers: every other slot's class
 // is left out, as when its name is not registered.
@@ -40,7 +47,7 @@ protected:
                 GetManagerContext().m_ManagerClassIDs[slot] = -1;
         gFileObjects = &file;
         gFloorRaised = 0;
-        SetManagerFileProvider({&CollectFakeFile, &RaiseFloor, nullptr});
+        SetIManagerFiles(&gFakeManagerFiles);
     }
     void TearDown() override
     {
@@ -50,7 +57,7 @@ protected:
             if (Object* left = GetManagerPtrFromContext(slot))
                 Object::DestroyObject(left);
         GetManagerContext() = saved;
-        SetManagerFileProvider({nullptr, nullptr, nullptr});
+        SetIManagerFiles(nullptr);
         gFileObjects = nullptr;
     }
     Object* Make(int classID)

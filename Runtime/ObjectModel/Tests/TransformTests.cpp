@@ -11,7 +11,7 @@ namespace
 {
 using Log = std::vector<std::string>;
 
-Log Filter(const char* prefix)
+Log TransformLogFilter(const char* prefix)
 {
     Log out;
     for (const std::string& line : SceneLog())
@@ -57,14 +57,14 @@ TEST_F(TransformTest, ReparentKeepingWorldPoseSendsParentBitOnly)
     ExpectSameRotation(t.GetRotation(), rotation);
     ExpectNear(t.GetWorldScaleLossy(), lossy);
     // The moved transform reports 32; its descendant gets 32 with 256 and 1 added.
-    EXPECT_EQ(Filter("changed:"), (Log{"changed:moved:32", "changed:grandchild:289"}));
-    EXPECT_EQ(Filter("parent:"), (Log{"parent:moved", "parent:grandchild"}));
+    EXPECT_EQ(TransformLogFilter("changed:"), (Log{"changed:moved:32", "changed:grandchild:289"}));
+    EXPECT_EQ(TransformLogFilter("parent:"), (Log{"parent:moved", "parent:grandchild"}));
 
     SceneLog().clear();
     Vector3f local = t.GetLocalPosition();
     ASSERT_TRUE(t.SetParent(&a.GetTransform(), Transform::kLocalPositionStays));
     EXPECT_EQ(t.GetLocalPosition(), local);
-    EXPECT_EQ(Filter("changed:"), (Log{"changed:moved:43", "changed:grandchild:299"}));
+    EXPECT_EQ(TransformLogFilter("changed:"), (Log{"changed:moved:43", "changed:grandchild:299"}));
 }
 
 TEST_F(TransformTest, HierarchyChangesAreRefusedDuringActivation)
@@ -113,13 +113,13 @@ TEST_F(TransformTest, PendingBitsAreReportedWithoutTheAncestorBit)
     root.GetTransform().SetLocalRotation(Quaternionf(0, 0, 0, 0));
     EXPECT_EQ(root.GetTransform().GetLocalRotation(), Quaternionf::identity());
     // The child had changes of its own (pending 1): reported without 256.
-    EXPECT_EQ(Filter("changed:"), (Log{"changed:root:2", "changed:child:3"}));
+    EXPECT_EQ(TransformLogFilter("changed:"), (Log{"changed:root:2", "changed:child:3"}));
     EXPECT_EQ(child.GetTransform().GetPendingChanges(), 0);
 
     SceneLog().clear();
     child.GetTransform().SetLocalScaleIfChanged(Vector3f(2, 2, 2));
     root.GetTransform().SendPendingChanges(); // the root has none: its child sends its own
-    EXPECT_EQ(Filter("changed:"), Log{"changed:child:8"});
+    EXPECT_EQ(TransformLogFilter("changed:"), Log{"changed:child:8"});
 }
 
 TEST_F(TransformTest, SiblingOrderChangeTellsOnlyInterestedObjects)
@@ -135,8 +135,8 @@ TEST_F(TransformTest, SiblingOrderChangeTellsOnlyInterestedObjects)
     EXPECT_TRUE(SceneLog().empty());
     second.GetTransform().SetAsFirstSibling();
     EXPECT_EQ(&root.GetTransform().GetChild(0), &second.GetTransform());
-    EXPECT_EQ(Filter("changed:"), Log{"changed:second:128"});
-    EXPECT_EQ(Filter("parent:"), Log{"parent:second"});
+    EXPECT_EQ(TransformLogFilter("changed:"), Log{"changed:second:128"});
+    EXPECT_EQ(TransformLogFilter("parent:"), Log{"parent:second"});
     deaf.GetTransform().SetAsFirstSibling();
     EXPECT_EQ(&root.GetTransform().GetChild(0), &deaf.GetTransform());
     second.GetTransform().SetAsLastSibling();
@@ -154,7 +154,7 @@ TEST_F(TransformTest, ReparentingInactiveChildUnderActiveParentWakesIt)
     SceneLog().clear();
     child.GetTransform().SetParent(&active.GetTransform());
     EXPECT_TRUE(child.IsActive());
-    EXPECT_EQ(Filter("awake:"), Log{"awake:child:8"});
+    EXPECT_EQ(TransformLogFilter("awake:"), Log{"awake:child:8"});
 }
 
 TEST_F(TransformTest, LocalTypeFromScale)

@@ -36,6 +36,12 @@ void CollectMainData(const char* path, FileObjectList& out)
     for (auto& [id, stored] : *gMainData)
         out.push_back({stored.classID, id});
 }
+class MainDataFiles : public IManagerFiles
+{
+public:
+    void CollectObjectsInFile(const char* path, FileObjectList& out) override { CollectMainData(path, out); }
+};
+MainDataFiles gMainDataFiles;
 
 Object* LoadFromMainData(InstanceID id)
 {
@@ -63,14 +69,14 @@ protected:
             if (std::find(std::begin(built), std::end(built), slot) == std::end(built))
                 GetManagerContext().m_ManagerClassIDs[slot] = -1;
         gMainData = &mainData;
-        savedProvider = GetManagerFileProvider();
-        SetManagerFileProvider({&CollectMainData, nullptr, nullptr});
+        savedProvider = &GetIManagerFiles();
+        SetIManagerFiles(&gMainDataFiles);
     }
     void TearDown() override
     {
         DestroyContextManagers();
         GetManagerContext() = saved;
-        SetManagerFileProvider(savedProvider);
+        SetIManagerFiles(savedProvider);
         gMainData = nullptr;
     }
     // Stores the object's bytes under the id, then destroys it.
@@ -88,7 +94,7 @@ protected:
     }
 
     ManagerContext saved;
-    ManagerFileProvider savedProvider{};
+    IManagerFiles* savedProvider = nullptr;
     std::map<InstanceID, StoredObject> mainData;
 };
 } // namespace
@@ -208,7 +214,7 @@ TEST_F(GlobalManagerLoading, LevelManagersAreAssignedRepairedAndDestroyed)
 
 TEST_F(GlobalManagerLoading, ARealMainDataFileLoadsThroughThePersistentManager)
 {
-    SetManagerFileProvider(savedProvider); // the player module's: through the persistent manager
+    SetIManagerFiles(savedProvider); // the player module's: through the persistent manager
     TemporaryFolder folder;
     std::string path = folder.Path("mainData");
     {

@@ -90,12 +90,21 @@ InstanceID FakeInstanceID(const char* path, int64_t localID)
 {
     return std::strcmp(path, "Library/zanth default resources") == 0 ? InstanceID(100000 + localID * 2) : 0;
 }
+class FakeResourceFiles : public IManagerFiles
+{
+public:
+    InstanceID InstanceIDFromPathAndLocalID(const char* path, int64_t localID) override
+    {
+        return FakeInstanceID(path, localID);
+    }
+};
+FakeResourceFiles gFakeResourceFiles;
 } // namespace
 
 TEST(BuiltinResources, RowsAreFoundByNameAndExactClassOnly)
 {
-    ManagerFileProvider saved = GetManagerFileProvider();
-    SetManagerFileProvider({nullptr, nullptr, &FakeInstanceID});
+    IManagerFiles* saved = &GetIManagerFiles();
+    SetIManagerFiles(&gFakeResourceFiles);
     BuiltinResourceTable table;
     EXPECT_EQ(table.GetResource(ClassID(Shader), "Internal-ErrorShader.shader"), nullptr); // not filled yet
     table.RegisterResources();
@@ -140,7 +149,7 @@ TEST(BuiltinResources, RowsAreFoundByNameAndExactClassOnly)
     EXPECT_EQ(capture.CountContaining("The resource Arial.ttf could not be loaded"), 1u) << "said once a resource";
 
     Object::DestroyObject(clock);
-    SetManagerFileProvider(saved);
+    SetIManagerFiles(saved);
 }
 
 namespace

@@ -45,7 +45,7 @@ std::vector<uint8_t> StoredContainerOfSize(size_t size, TestFile* file = nullptr
     return container;
 }
 
-uint32_t CrcOf(const std::vector<TestFile>& files)
+uint32_t LoaderCrcOf(const std::vector<TestFile>& files)
 {
     ComputeCRC32 crc;
     for (const TestFile& file : files)
@@ -243,7 +243,7 @@ TEST_F(WebStreamLoaderTest, WithACrcTheLoaderIsDoneOnlyOnceTheWholeContainerIsCh
     // Two full chunks: every level is decoded before the download is known to be complete.
     TestFile file;
     const std::vector<uint8_t> container = StoredContainerOfSize(2 * size_t(kWebStreamChunkSize), &file);
-    const uint32_t crc = CrcOf({file});
+    const uint32_t crc = LoaderCrcOf({file});
     const struct
     {
         uint32_t crc;

@@ -13,7 +13,7 @@
 
 namespace
 {
-std::vector<uint8_t> Bytes(const Texture2D& texture)
+std::vector<uint8_t> PixelBytesOf(const Texture2D& texture)
 {
     ImageReference view;
     if (!texture.GetImageReference(&view, 0, 0))
@@ -24,7 +24,7 @@ std::vector<uint8_t> Bytes(const Texture2D& texture)
 
 bool IsPlaceholder(const Texture2D& texture)
 {
-    std::vector<uint8_t> bytes = Bytes(texture);
+    std::vector<uint8_t> bytes = PixelBytesOf(texture);
     return texture.GetTextureFormat() == RGB24 && texture.GetWidth() == 8 && texture.GetHeight() == 8 &&
            bytes.size() == 192 && std::memcmp(bytes.data(), GetPlaceholderImageRGB24(), 192) == 0;
 }
@@ -49,17 +49,17 @@ TEST_F(ImageCodecTest, APNGWithAlphaLoadsBottomRowFirstAlphaFirst)
     EXPECT_TRUE(LoadImageIntoTexture(*texture, MakePNG(3, 2, 6, rgba).data(), MakePNG(3, 2, 6, rgba).size()));
     EXPECT_EQ(texture->GetTextureFormat(), ARGB32);
     EXPECT_EQ(texture->GetWidth(), 3);
-    EXPECT_EQ(Bytes(*texture), (std::vector<uint8_t>{4, 1, 2, 3, 8, 5, 6, 7, 12, 9, 10, 11,
+    EXPECT_EQ(PixelBytesOf(*texture), (std::vector<uint8_t>{4, 1, 2, 3, 8, 5, 6, 7, 12, 9, 10, 11,
                                                       40, 10, 20, 30, 80, 50, 60, 70, 120, 90, 100, 110}));
     EXPECT_EQ(device.CountCalls("UploadTexture2D"), 1u);
 
     // RGB without alpha gets 255 in front; grey gets equal channels.
     std::vector<uint8_t> png = MakePNG(2, 1, 2, {200, 100, 50, 1, 2, 3});
     EXPECT_TRUE(LoadImageIntoTexture(*texture, png.data(), png.size()));
-    EXPECT_EQ(Bytes(*texture), (std::vector<uint8_t>{255, 200, 100, 50, 255, 1, 2, 3}));
+    EXPECT_EQ(PixelBytesOf(*texture), (std::vector<uint8_t>{255, 200, 100, 50, 255, 1, 2, 3}));
     png = MakePNG(1, 1, 0, {77});
     EXPECT_TRUE(LoadImageIntoTexture(*texture, png.data(), png.size()));
-    EXPECT_EQ(Bytes(*texture), (std::vector<uint8_t>{255, 77, 77, 77}));
+    EXPECT_EQ(PixelBytesOf(*texture), (std::vector<uint8_t>{255, 77, 77, 77}));
 }
 
 TEST_F(ImageCodecTest, JPEGColourGreyAndTruncated)
@@ -68,7 +68,7 @@ TEST_F(ImageCodecTest, JPEGColourGreyAndTruncated)
     std::vector<uint8_t> grey = MakeJPEG(16, 8, 1, Gradient(16, 8, 1));
     ASSERT_TRUE(LoadImageIntoTexture(*texture, grey.data(), grey.size()));
     EXPECT_EQ(texture->GetTextureFormat(), RGB24);
-    std::vector<uint8_t> bytes = Bytes(*texture);
+    std::vector<uint8_t> bytes = PixelBytesOf(*texture);
     for (size_t i = 0; i < bytes.size(); i += 3)
     {
         EXPECT_EQ(bytes[i], bytes[i + 1]);
@@ -85,7 +85,7 @@ TEST_F(ImageCodecTest, JPEGColourGreyAndTruncated)
     }
     std::vector<uint8_t> colour = MakeJPEG(32, 16, 3, flat);
     ASSERT_TRUE(LoadImageIntoTexture(*texture, colour.data(), colour.size()));
-    bytes = Bytes(*texture);
+    bytes = PixelBytesOf(*texture);
     EXPECT_NEAR(bytes[0], 10, 6);             // bottom row of the texture = last row of the file
     EXPECT_NEAR(bytes[2], 250, 6);
     EXPECT_NEAR(bytes[bytes.size() - 3], 250, 6);

@@ -521,3 +521,26 @@ TEST_F(TextureTest, QueuedUploadsReloadsAndGlobalProperties)
     SetTextureGlobalProperty(first, property);
     EXPECT_EQ(first->GetTexEnvUserCount(), 1);
 }
+
+// After a lost context the device's reload reaches the textures module through its door: every texture
+// is uploaded again and every render texture released, to be made again when next used.
+TEST_F(TextureTest, ALostContextUploadsEveryTextureAgainAndReleasesTheRenderTextures)
+{
+    Texture2D* texture = Make<Texture2D>();
+    texture->InitTexture(4, 4, RGBA32, 0, 1);
+    texture->Apply(false, false);
+    RenderTexture* target = Make<RenderTexture>();
+    target->Reset();
+    target->SetWidth(16);
+    target->SetHeight(16);
+    target->AwakeFromLoad(kAwakeFromLoadQueue);
+    ASSERT_TRUE(target->Create());
+    device.ClearCalls();
+
+    ReloadGraphicsResources(kReloadTextures | kReloadRenderTextures);
+    EXPECT_EQ(device.CountCalls("UploadTexture2D"), 1u);
+    EXPECT_FALSE(target->IsCreated());
+    device.ClearCalls();
+    ReloadGraphicsResources(kReloadShaders);
+    EXPECT_EQ(device.CountCalls("UploadTexture2D"), 0u) << "another kind leaves the textures alone";
+}

@@ -30,7 +30,7 @@ struct RawClient::Impl
         tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), port);
         if (m_caFile.empty())
         {
-            m_plain = std::make_unique<websocket::stream<beast::tcp_stream>>(m_ioc);
+            m_plain = std::make_unique<websocket::stream<beast::tcp_stream, false>>(m_ioc);
             Run([&](auto done) { beast::get_lowest_layer(*m_plain).async_connect(endpoint, done); }, ec);
             if (!ec)
                 Run([&](auto done) { m_plain->async_handshake("127.0.0.1", target, done); }, ec);
@@ -42,7 +42,7 @@ struct RawClient::Impl
             if (ec)
                 return Failed(ec);
             m_ssl->set_verify_mode(ssl::verify_peer);
-            m_secure = std::make_unique<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>(m_ioc, *m_ssl);
+            m_secure = std::make_unique<websocket::stream<beast::ssl_stream<beast::tcp_stream>, false>>(m_ioc, *m_ssl);
             m_secure->next_layer().set_verify_callback(ssl::host_name_verification("localhost"));
             SSL_set_tlsext_host_name(m_secure->next_layer().native_handle(), "localhost");
             Run([&](auto done) { beast::get_lowest_layer(*m_secure).async_connect(endpoint, done); }, ec);
@@ -124,8 +124,9 @@ struct RawClient::Impl
     net::io_context m_ioc;
     std::string m_caFile;
     std::optional<ssl::context> m_ssl;
-    std::unique_ptr<websocket::stream<beast::tcp_stream>> m_plain;
-    std::unique_ptr<websocket::stream<beast::ssl_stream<beast::tcp_stream>>> m_secure;
+    // false: no per-message compression, as in the server.
+    std::unique_ptr<websocket::stream<beast::tcp_stream, false>> m_plain;
+    std::unique_ptr<websocket::stream<beast::ssl_stream<beast::tcp_stream>, false>> m_secure;
     beast::error_code m_error;
     bool m_lastBinary = false;
 };

@@ -1,9 +1,9 @@
-#include "Runtime/ScriptBehaviours/Tests/ScriptFieldTestScripts.h"
+#include "ScriptApi/Tests/Behaviours/ScriptFieldTestScripts.h"
 
 #include "Platform/ScriptRuntime/Delegate.h"
 #include "Platform/ScriptRuntime/ListRegistration.h"
 #include "Platform/ScriptRuntime/Registration.h"
-#include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
+#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 
 namespace FieldTests
 {

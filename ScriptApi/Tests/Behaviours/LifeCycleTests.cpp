@@ -4,8 +4,8 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
-#include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
-#include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
+#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Tests/Behaviours/TestScripts.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
-#include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
-#include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
+#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Tests/Behaviours/TestScripts.h"
 #include "ScriptApi/EngineObjects.h"
 
 namespace

@@ -19,8 +19,8 @@
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
-#include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
-#include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
+#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Tests/Behaviours/TestScripts.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/WebStreamLoader.h"
 #include "Runtime/Streaming/WebStreamWriter.h"
@@ -33,7 +33,7 @@ namespace ZanthEngine
 namespace
 {
 template<class F>
-std::string Raised(F call)
+std::string ResourceApiRaised(F call)
 {
     try
     {
@@ -46,7 +46,7 @@ std::string Raised(F call)
     return "";
 }
 
-System::String* S(const char* text)
+System::String* ResourceApiString(const char* text)
 {
     return Script::NewString(text);
 }
@@ -157,19 +157,19 @@ TEST_F(ResourceApiTest, LoadIgnoresCaseAndFindsComponentsOfStoredGameObjects)
     resources->m_Container.emplace("items/sword", PPtr<::Object>(text));
     resources->m_Container.emplace("items/sword", PPtr<::Object>(&sword));
 
-    TextAsset* loaded = Resources::Load<TextAsset>(S("Items/SWORD"));
+    TextAsset* loaded = Resources::Load<TextAsset>(ResourceApiString("Items/SWORD"));
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded, Resources::Load<TextAsset>(S("items/sword")));
+    EXPECT_EQ(loaded, Resources::Load<TextAsset>(ResourceApiString("items/sword")));
     EXPECT_EQ(Script::ToUTF8(loaded->get_text()), "blade") << "the text ends at its first zero";
-    EXPECT_EQ(ScriptingObjectToObject(Resources::Load<GameObject>(S("items/sword"))), &sword) << "the first match wins";
-    Tests::LifeCycle* script = Resources::Load<Tests::LifeCycle>(S("ITEMS/sword"));
+    EXPECT_EQ(ScriptingObjectToObject(Resources::Load<GameObject>(ResourceApiString("items/sword"))), &sword) << "the first match wins";
+    Tests::LifeCycle* script = Resources::Load<Tests::LifeCycle>(ResourceApiString("ITEMS/sword"));
     ASSERT_NE(script, nullptr);
-    EXPECT_EQ(script->get_gameObject(), Resources::Load<GameObject>(S("items/sword")));
-    EXPECT_EQ(Resources::Load<Transform>(S("items/sword")), script->get_transform());
-    EXPECT_EQ(Resources::Load<Tests::Settings>(S("items/sword")), nullptr);
-    EXPECT_EQ(Resources::Load(S("items/shield")), nullptr);
-    EXPECT_EQ(Raised([] { Resources::Load(S("items/sword"), nullptr); }), "NullReferenceException: (null)");
-    EXPECT_EQ(Raised([] { Resources::GetBuiltinResource(Script::TypeOf<TextAsset>(), S("")); }),
+    EXPECT_EQ(script->get_gameObject(), Resources::Load<GameObject>(ResourceApiString("items/sword")));
+    EXPECT_EQ(Resources::Load<Transform>(ResourceApiString("items/sword")), script->get_transform());
+    EXPECT_EQ(Resources::Load<Tests::Settings>(ResourceApiString("items/sword")), nullptr);
+    EXPECT_EQ(Resources::Load(ResourceApiString("items/shield")), nullptr);
+    EXPECT_EQ(ResourceApiRaised([] { Resources::Load(ResourceApiString("items/sword"), nullptr); }), "NullReferenceException: (null)");
+    EXPECT_EQ(ResourceApiRaised([] { Resources::GetBuiltinResource(Script::TypeOf<TextAsset>(), ResourceApiString("")); }),
               "ArgumentException: Invalid path");
     SetManagerPtrInContext(ManagerContext::kResourceManager, nullptr);
 }
@@ -183,7 +183,7 @@ TEST_F(ResourceApiTest, AYieldedOperationResumesItsCoroutineWhenDone)
     EXPECT_EQ(std::count(ScriptLog().begin(), ScriptLog().end(), "resumed done"), 1);
     EXPECT_TRUE(unload->get_isDone());
     unload->InternalDestroy();
-    EXPECT_EQ(Raised([&] { unload->InternalDestroy(); }), "NullReferenceException: GetRef") << "released once only";
+    EXPECT_EQ(ResourceApiRaised([&] { unload->InternalDestroy(); }), "NullReferenceException: GetRef") << "released once only";
 }
 
 TEST_F(ResourceApiTest, ABundleFromAWrittenContainerIsCreatedByItsRequestAndServesItsAssets)
@@ -223,18 +223,18 @@ TEST_F(ResourceApiTest, ABundleFromAWrittenContainerIsCreatedByItsRequestAndServ
     ZanthEngine::AssetBundle* bundle = request->get_assetBundle();
     ASSERT_NE(bundle, nullptr);
     made.push_back(bundle->GetInstanceID());
-    TextAsset* note = Script::Cast<TextAsset>(bundle->Load(S("Notes/Hello"), Script::TypeOf<TextAsset>()));
+    TextAsset* note = Script::Cast<TextAsset>(bundle->Load(ResourceApiString("Notes/Hello"), Script::TypeOf<TextAsset>()));
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(Script::ToUTF8(note->get_text()), "hello bundle");
-    EXPECT_EQ(bundle->Load(S("notes/hello"), Script::TypeOf<GameObject>()), nullptr);
-    EXPECT_EQ(Raised([&] { bundle->Load(S("notes/hello"), nullptr); }), "NullReferenceException: (null)");
+    EXPECT_EQ(bundle->Load(ResourceApiString("notes/hello"), Script::TypeOf<GameObject>()), nullptr);
+    EXPECT_EQ(ResourceApiRaised([&] { bundle->Load(ResourceApiString("notes/hello"), nullptr); }), "NullReferenceException: (null)");
     request->DisableCompatibilityChecks();
     request->InternalDestroy();
 
     // A request a script made with new has no operation behind it.
     AssetBundleCreateRequest* empty = Script::New<AssetBundleCreateRequest>();
-    EXPECT_EQ(Raised([&] { empty->get_assetBundle(); }), "NullReferenceException: (null)");
-    EXPECT_EQ(Raised([&] { empty->DisableCompatibilityChecks(); }), "NullReferenceException: (null)");
+    EXPECT_EQ(ResourceApiRaised([&] { empty->get_assetBundle(); }), "NullReferenceException: (null)");
+    EXPECT_EQ(ResourceApiRaised([&] { empty->DisableCompatibilityChecks(); }), "NullReferenceException: (null)");
 
     ::Object::DestroyObject(ScriptingObjectToObject(note));
     DestroyObjectImmediate(ScriptingObjectToObject(bundle), true);
@@ -291,7 +291,7 @@ TEST_F(ResourceApiTest, CreateInstanceByNameRefusesMissingAndNonScriptableScript
         script->SetName(name);
         world.manager->RegisterScript(script);
     }
-    ScriptableObject* settings = ScriptableObject::CreateInstance(S("Settings"));
+    ScriptableObject* settings = ScriptableObject::CreateInstance(ResourceApiString("Settings"));
     ASSERT_NE(settings, nullptr);
     made.push_back(settings->GetInstanceID());
     EXPECT_EQ(settings->klass, Script::ClassOf<Tests::Settings>());
@@ -300,8 +300,8 @@ TEST_F(ResourceApiTest, CreateInstanceByNameRefusesMissingAndNonScriptableScript
     made.push_back(typed->GetInstanceID());
 
     LogCapture capture;
-    EXPECT_EQ(ScriptableObject::CreateInstance(S("Nothing")), nullptr);
-    EXPECT_EQ(ScriptableObject::CreateInstance(S("LifeCycle")), nullptr);
+    EXPECT_EQ(ScriptableObject::CreateInstance(ResourceApiString("Nothing")), nullptr);
+    EXPECT_EQ(ScriptableObject::CreateInstance(ResourceApiString("LifeCycle")), nullptr);
     EXPECT_EQ(ScriptableObject::CreateInstanceFromType(nullptr), nullptr);
     ASSERT_EQ(capture.Count(), 2u);
     EXPECT_EQ(capture.Entries()[0].message,
@@ -358,7 +358,7 @@ TEST_F(ResourceApiTest, AddComponentAddsWhatTheScriptRequiresFirst)
     world.manager->RegisterScript(plainScript);
 
     GameObject* lamp = Script::New<GameObject>();
-    lamp->Ctor(S("lamp"));
+    lamp->Ctor(ResourceApiString("lamp"));
     ::GameObject& native = *static_cast<::GameObject*>(ScriptingObjectToObject(lamp));
     made.push_back(native.GetInstanceID());
     Component* needy = lamp->AddComponent(Script::TypeOf<Needy>());
@@ -397,7 +397,7 @@ TEST_F(ResourceApiTest, AddComponentRefusesASecondScriptOfASingleInstanceFamily)
     for (const Case& c : cases)
     {
         GameObject* door = Script::New<GameObject>();
-        door->Ctor(S("door"));
+        door->Ctor(ResourceApiString("door"));
         ::GameObject& native = *static_cast<::GameObject*>(ScriptingObjectToObject(door));
         made.push_back(native.GetInstanceID());
         ASSERT_NE(door->AddComponent(Script::TypeOf(c.first)), nullptr);
@@ -409,7 +409,7 @@ TEST_F(ResourceApiTest, AddComponentRefusesASecondScriptOfASingleInstanceFamily)
     }
     // Scripts without the attribute may be added twice.
     GameObject* shelf = Script::New<GameObject>();
-    shelf->Ctor(S("shelf"));
+    shelf->Ctor(ResourceApiString("shelf"));
     made.push_back(shelf->GetInstanceID());
     EXPECT_NE(shelf->AddComponent(Script::TypeOf<Plain>()), nullptr);
     EXPECT_NE(shelf->AddComponent(Script::TypeOf<Plain>()), nullptr);
@@ -421,11 +421,11 @@ TEST_F(ResourceApiTest, SetupCoroutineCallsByNameWithOrWithoutTheArgument)
     made.push_back(holder.GetInstanceID());
     System::Object* instance = holder.QueryComponent<::ScriptBehaviour>()->GetInstance();
     ScriptLog().clear();
-    SetupCoroutine::InvokeMember(instance, S("Tick"), nullptr);
-    SetupCoroutine::InvokeMember(instance, S("Take"), Script::Box(int32_t(7)));
+    SetupCoroutine::InvokeMember(instance, ResourceApiString("Tick"), nullptr);
+    SetupCoroutine::InvokeMember(instance, ResourceApiString("Take"), Script::Box(int32_t(7)));
     EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"receiver:Tick", "receiver:Take 7"}));
-    EXPECT_NE(Raised([&] { SetupCoroutine::InvokeMember(instance, S("Missing"), nullptr); }), "");
-    EXPECT_EQ(Raised([&] { SetupCoroutine::InvokeMember(nullptr, S("Tick"), nullptr); }), "NullReferenceException: ");
+    EXPECT_NE(ResourceApiRaised([&] { SetupCoroutine::InvokeMember(instance, ResourceApiString("Missing"), nullptr); }), "");
+    EXPECT_EQ(ResourceApiRaised([&] { SetupCoroutine::InvokeMember(nullptr, ResourceApiString("Tick"), nullptr); }), "NullReferenceException: ");
 }
 } // namespace
 } // namespace ZanthEngine

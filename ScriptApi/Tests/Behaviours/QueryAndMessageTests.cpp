@@ -14,8 +14,8 @@
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ScriptBehaviours/ComponentQueries.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
-#include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
-#include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
+#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Tests/Behaviours/TestScripts.h"
 
 namespace
 {

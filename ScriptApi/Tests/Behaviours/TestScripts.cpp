@@ -1,10 +1,10 @@
-#include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
+#include "ScriptApi/Tests/Behaviours/TestScripts.h"
 
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
-#include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
+#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 
 namespace Tests
 {

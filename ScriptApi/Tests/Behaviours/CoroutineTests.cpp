@@ -6,8 +6,8 @@
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/ScriptBehaviours/Coroutine.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
-#include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
-#include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
+#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Tests/Behaviours/TestScripts.h"
 
 namespace
 {

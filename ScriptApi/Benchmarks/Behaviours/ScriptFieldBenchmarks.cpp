@@ -10,8 +10,8 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptFieldSerialization.h"
-#include "Runtime/ScriptBehaviours/Tests/ScriptFieldTestScripts.h"
-#include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
+#include "ScriptApi/Tests/Behaviours/ScriptFieldTestScripts.h"
+#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 

@@ -12,8 +12,8 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
-#include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
-#include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
+#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Tests/Behaviours/TestScripts.h"
 
 namespace
 {
@@ -28,6 +28,13 @@ int Frame()
 {
     return s_Frame;
 }
+class BenchmarkClock : public IDelayedCallClock
+{
+public:
+    double GetCurrentTime() override { return Now(); }
+    int GetFrameCount() override { return Frame(); }
+};
+BenchmarkClock gBenchmarkClock;
 
 // The plain C++ a script's Update stands for.
 struct PlainBehaviour
@@ -57,7 +64,7 @@ struct Scene
             world.AddScript(ten, Script::ClassOf<Tests::LifeCycle>());
         world.AddScript(ten, Script::ClassOf<Tests::DerivedScript>());
         tenComponents = &ten;
-        SetDelayedCallClock({&Now, &Frame});
+        SetIDelayedCallClock(&gBenchmarkClock);
     }
     ScriptWorld world;
     std::vector<ScriptBehaviour*> behaviours;

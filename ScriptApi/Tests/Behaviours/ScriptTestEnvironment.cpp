@@ -1,4 +1,4 @@
-#include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
+#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
-#include "Runtime/ScriptBehaviours/Tests/TestScripts.h"
+#include "ScriptApi/Tests/Behaviours/TestScripts.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Streaming/StreamingModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"

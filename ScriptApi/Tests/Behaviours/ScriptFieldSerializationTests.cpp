@@ -21,8 +21,8 @@
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptFieldSerialization.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
-#include "Runtime/ScriptBehaviours/Tests/ScriptFieldTestScripts.h"
-#include "Runtime/ScriptBehaviours/Tests/ScriptTestEnvironment.h"
+#include "ScriptApi/Tests/Behaviours/ScriptFieldTestScripts.h"
+#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
@@ -173,7 +173,7 @@ protected:
     ScriptWorld world;
 };
 
-System::String* S(const char* text)
+System::String* FieldTestString(const char* text)
 {
     return Script::NewString(text);
 }
@@ -203,7 +203,7 @@ TEST_F(ScriptFields, EveryFieldKindIsWrittenAsTheTablesGiveAndReadsBackTheSame)
     a->m_Int = -7;
     a->m_Float = 1.5f;
     a->m_Double = 2.25;
-    a->m_String = S("abcde");
+    a->m_String = FieldTestString("abcde");
     a->m_V2 = {1, 2};
     a->m_V3 = {3, 4, 5};
     a->m_V4 = {6, 7, 8, 9};
@@ -229,7 +229,7 @@ TEST_F(ScriptFields, EveryFieldKindIsWrittenAsTheTablesGiveAndReadsBackTheSame)
     a->m_Point = {2.5f, 1};
     a->m_Ints = ArrayOf<int32_t>({1, 2, 3});
     a->m_ByteArray = ArrayOf<uint8_t>({1, 2, 3, 4, 5});
-    a->m_Strings = ArrayOf<System::String*>({S("x"), nullptr});
+    a->m_Strings = ArrayOf<System::String*>({FieldTestString("x"), nullptr});
     a->m_Shorts->Add(-1);
     a->m_Shorts->Add(2);
     a->m_Inners = ArrayOf<Inner*>({nullptr});
@@ -594,7 +594,7 @@ TEST_F(ScriptFields, DamagedCountsAreRefusedAndTheFieldKeepsItsValue)
         Nulls* n = Instance<Nulls>(behaviour);
         System::Array* kept = ArrayOf<int32_t>({4});
         n->m_Ints = kept;
-        System::String* text = S("kept");
+        System::String* text = FieldTestString("kept");
         n->m_Text = text;
         LogCapture log;
         Bytes data;

@@ -60,7 +60,6 @@ const PlayerDoor kPlayerDoors[] = {
     {"IText", "Text", nullptr, &IsOpenDoor<IText, GetIText>},
     {"ITextMeshes", "Renderers", nullptr, &IsOpenDoor<ITextMeshes, GetITextMeshes>},
     {"IInput", "Input", nullptr, &IsOpenDoor<IInput, GetIInput>},
-    {"Physics2DManager", "Physics2D", nullptr, [] { return GetPhysics2DManagerPtr() != nullptr; }},
     {"ISceneScripting", "ScriptBehaviours", nullptr, &IsOpenDoor<ISceneScripting, GetISceneScripting>},
     {"IScriptingObjects", "ScriptBehaviours", nullptr, &IsOpenDoor<IScriptingObjects, GetIScriptingObjects>},
     {"IAssetBundleScripting", "ScriptBehaviours", nullptr, &IsOpenDoor<IAssetBundleScripting, GetIAssetBundleScripting>},

@@ -45,7 +45,6 @@ Slot<IRaycast> gRaycast;
 Slot<ITerrainManager> gTerrain;
 Slot<IAnimation> gAnimation;
 Slot<IAnimationStateNetworkProvider> gAnimationNetwork;
-Physics2DManager* gPhysics2D = nullptr;
 } // namespace
 
 IGfxDevice& GetIGfxDevice() { return gDevice.Get(); }
@@ -89,5 +88,3 @@ IAnimation& GetIAnimation() { return gAnimation.Get(); }
 void SetIAnimation(IAnimation* animation) { gAnimation.Set(animation); }
 IAnimationStateNetworkProvider& GetIAnimationStateNetworkProvider() { return gAnimationNetwork.Get(); }
 void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* provider) { gAnimationNetwork.Set(provider); }
-Physics2DManager* GetPhysics2DManagerPtr() { return gPhysics2D; }
-void SetPhysics2DManager(Physics2DManager* manager) { gPhysics2D = manager; }

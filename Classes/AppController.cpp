@@ -285,8 +285,12 @@ void ZanthAppController::RecreateMainSurface()
     params.use32bitColor = ZanthUse32BitDisplayBuffer();
     params.use24bitDepth = ZanthUse24BitDepthBuffer();
     const SurfaceRebuild rebuild = RecreateSurfaceGLES(m_MainSurface, params, float(width), float(height));
-    if (!rebuild.engineBuffers)
+    if (!rebuild.engineBuffers && !rebuild.depth)
         return;
+    PrepareFrameGLES(m_MainSurface);
+    if (rebuild.system && m_EngineReady)
+        PrintConsole("The main display's surface follows the screen: %ux%u, rendering %ux%u\n", m_MainSurface.systemWidth,
+                     m_MainSurface.systemHeight, m_MainSurface.targetWidth, m_MainSurface.targetHeight);
     // The engine renders at the target's size: the screen's size as scripts see it and the cameras'.
     m_SurfaceWidth = int(m_MainSurface.targetWidth);
     m_SurfaceHeight = int(m_MainSurface.targetHeight);

@@ -210,8 +210,6 @@ SurfaceRebuild RecreateSurfaceGLES(ZanthDisplaySurfaceGLES& surface, const Rende
         if (surface.depthFormat == GL_DEPTH24_STENCIL8)
             gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, surface.depthRB);
     }
-    if (rebuild.engineBuffers || rebuild.depth)
-        PrepareFrameGLES(surface);
     return rebuild;
 }
 

@@ -82,7 +82,8 @@ struct SurfaceRebuild
 SurfaceRebuild DecideSurfaceRebuild(ZanthDisplaySurfaceBase& surface, const RenderingSurfaceParams& params,
                                     float screenWidth, float screenHeight, bool systemBufferMissing);
 
-// Decides and runs the rebuild on the current context; the engine's back buffer follows.
+// Decides and runs the rebuild on the current context (the caller hands the engine its new buffers with
+// PrepareFrameGLES).
 SurfaceRebuild RecreateSurfaceGLES(ZanthDisplaySurfaceGLES& surface, const RenderingSurfaceParams& params,
                                    float screenWidth, float screenHeight);
 void DestroySurfaceGLES(ZanthDisplaySurfaceGLES& surface);

@@ -73,8 +73,8 @@ const PlayerDoor kPlayerDoors[] = {
     {"ITouchInput", "PlatformLayer", nullptr, &IsOpenDoor<ITouchInput, GetITouchInput>},
     {"IPlatform", "PlatformLayer", nullptr, &IsOpenDoor<IPlatform, GetIPlatform>},
     {"IAudio", "Audio", nullptr, &IsOpenDoor<IAudio, GetIAudio>},
-    // 3D physics; the 2D collisions' script objects join it with the 2D physics' script classes.
-    {"IPhysics", nullptr, "Physics", &IsOpenDoor<IPhysics, GetIPhysics>},
+    // The engine API answers the 2D collisions' script objects; 3D physics joins its own collisions to it.
+    {"IPhysics", "ScriptApi", nullptr, &IsOpenDoor<IPhysics, GetIPhysics>},
     {"IRaycast", nullptr, "Physics", &IsOpenDoor<IRaycast, GetIRaycast>},
     {"ITerrainManager", nullptr, "Terrain", &IsOpenDoor<ITerrainManager, GetITerrainManager>},
     {"IMetalProgramBuilder", nullptr, "GfxMetal", &IsOpenDoor<IGpuProgramBuilder, GetIMetalProgramBuilder>},

@@ -24,6 +24,7 @@
 #include "Runtime/Streaming/StreamingModule.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
+#include "Runtime/UI/UIModule.h"
 #include "ScriptApi/ScriptApiModule.h"
 
 const EngineModule* const kPlayerModules[] = {
@@ -49,6 +50,7 @@ const EngineModule* const kPlayerModules[] = {
     &kPhysics2DModule,
     &kScriptBehavioursModule,
     &kAudioModule,
+    &kUIModule,
     &kScriptApiModule,
     &kIMGUIModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).

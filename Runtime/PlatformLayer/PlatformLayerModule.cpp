@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
+#include "Runtime/PlatformLayer/MessageQueue.h"
 #include "Runtime/PlatformLayer/OnScreenKeyboard.h"
 #include "Runtime/PlatformLayer/TouchFeeders.h"
 #include "Runtime/PlatformLayer/TouchInput.h"
@@ -83,6 +84,7 @@ const FrameWork kPlatformLayerFrameWork[] = {
     // The downloads' run loop: what arrived since the last frame.
     {FramePhase::kStreamingUpdate, &CurlWWW::PumpAll},
     {FramePhase::kInput, &PublishTouches},
+    {FramePhase::kQueuedMessages, &DeliverQueuedMessages},
 };
 } // namespace
 

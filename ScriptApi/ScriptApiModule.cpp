@@ -19,6 +19,7 @@
 #include "ScriptApi/TextApi.h"
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/SerializedValueClasses.h"
+#include "ScriptApi/UIApi.h"
 #include "ScriptApi/YieldInstructions.h"
 
 namespace
@@ -88,6 +89,7 @@ void Startup()
     ZanthEngine::RegisterAudioBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
+    ZanthEngine::RegisterUIApi(s_Image);
 }
 } // namespace
 

@@ -3,10 +3,14 @@
 #include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
+#include "Runtime/PlatformLayer/HardwareStatistics.h"
+#include "Runtime/PlatformLayer/MessageQueue.h"
 #include "Runtime/PlatformLayer/OnScreenKeyboard.h"
 #include "Runtime/PlatformLayer/TouchFeeders.h"
 #include "Runtime/PlatformLayer/TouchInput.h"
 #include "Runtime/PlatformLayer/TouchMouse.h"
+#include "Runtime/PlatformLayer/WWWBindings.h"
+#include "Runtime/PlatformLayer/WWWConnection.h"
 #include "Runtime/PlatformLayer/WindowTouches.h"
 
 namespace
@@ -42,6 +46,12 @@ public:
 // The player's door to the platform layer's start-up and clean-up steps.
 class PlatformServices : public IPlatform
 {
+public:
+    void StartHardwareStatistics() override { SendHardwareStatistics(m_Statistics); }
+    void ReleaseHardwareStatistics() override { ReleaseHardwareStatisticsDownload(m_Statistics); }
+
+private:
+    WWW* m_Statistics = nullptr;
 };
 
 PlatformTouchInput gTouchInput;
@@ -78,11 +88,15 @@ void PublishTouches()
 }
 
 const FrameWork kPlatformLayerFrameWork[] = {
+    // The downloads' run loop: what arrived since the last frame.
+    {FramePhase::kStreamingUpdate, &CurlWWW::PumpAll},
     {FramePhase::kInput, &PublishTouches},
+    {FramePhase::kQueuedMessages, &DeliverQueuedMessages},
 };
 } // namespace
 
 const EngineModule kPlatformLayerModule = {.name = "PlatformLayer",
+                                           .registerInternalCalls = &RegisterWWWBindings,
                                            .startup = &StartupPlatformLayer,
                                            .shutdown = &ShutdownPlatformLayer,
                                            .frameWork = kPlatformLayerFrameWork};

@@ -1,26 +1,18 @@
-// The native halves of the canvas module's script calls. `this` converts with the raising conversions;
-// optional engine objects (cameras, materials, textures) with the plain ones.
+// The native halves of the canvas, rect transform, canvas group and canvas renderer calls. `this`
+// converts with the raising conversions; optional engine objects (cameras, materials, textures) with
+// the plain ones.
 
 #include "Runtime/UI/UIBindings.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string>
 
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/List.h"
-#include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GUILayer/GUILayer.h"
-#include "Runtime/GUILayer/GUIText.h"
-#include "Runtime/GUILayer/GUITexture.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
-#include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
-#include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/UI/Canvas.h"
@@ -139,205 +131,6 @@ void CanvasRenderer_SetVerticesInternalArray(Ref self, System::Array* vertices, 
 void CanvasRenderer_Clear(Ref self) { RendererOf(self).Clear(); }
 int32_t CanvasRenderer_get_absoluteDepth(Ref self) { return RendererOf(self).GetAbsoluteDepth(); }
 
-// ----- TextGenerator -----
-
-// The native record of a managed TextGenerator (its m_Ptr).
-struct TextGeneratorRecord
-{
-    TextPopulateResult result;
-};
-
-// The managed generator's one field after the object header.
-struct ManagedTextGenerator : System::Object
-{
-    TextGeneratorRecord* m_Ptr;
-};
-
-TextGeneratorRecord& RecordOf(Ref self)
-{
-    if (self == nullptr)
-        RaiseNullExceptionObject(self);
-    TextGeneratorRecord* record = reinterpret_cast<ManagedTextGenerator*>(self)->m_Ptr;
-    if (record == nullptr)
-        RaiseNullReferenceException("GetRef");
-    return *record;
-}
-
-void TextGenerator_Init(Ref self)
-{
-    if (self == nullptr)
-        RaiseNullExceptionObject(self);
-    auto* generator = reinterpret_cast<ManagedTextGenerator*>(self);
-    if (generator->m_Ptr == nullptr)
-        generator->m_Ptr = new TextGeneratorRecord;
-}
-
-void TextGenerator_Dispose_cpp(Ref self)
-{
-    if (self == nullptr)
-        return;
-    auto* generator = reinterpret_cast<ManagedTextGenerator*>(self);
-    delete generator->m_Ptr;
-    generator->m_Ptr = nullptr;
-}
-
-uint8_t ColorByte(float x)
-{
-    if (x < 0)
-        return 0;
-    if (x > 1)
-        return 255;
-    return uint8_t(x * 255.0f);
-}
-
-bool TextGenerator_Populate_Internal_cpp(Ref self, System::String* text, Ref font, ColorRGBAf& color, int32_t fontSize,
-                                        float scaleFactor, float lineSpacing, int32_t fontStyle, bool richText,
-                                        bool resizeTextForBestFit, int32_t resizeTextMinSize,
-                                        int32_t resizeTextMaxSize, int32_t verticalOverflow,
-                                        int32_t horizontalOverflow, bool updateBounds, int32_t anchor,
-                                        float extentsX, float extentsY, float pivotX, float pivotY,
-                                        bool generateOutOfBounds)
-{
-    TextGeneratorRecord& record = RecordOf(self);
-    const EngineString utf8 = text != nullptr ? Script::ToUTF8(text) : EngineString();
-    TextPopulateSettings settings;
-    settings.font = ScriptingObjectTo<Font>(font);
-    settings.color = ColorRGBA32(ColorByte(color.r), ColorByte(color.g), ColorByte(color.b), ColorByte(color.a));
-    settings.fontSize = fontSize;
-    settings.scaleFactor = scaleFactor;
-    settings.lineSpacing = lineSpacing;
-    settings.fontStyle = fontStyle;
-    settings.richText = richText;
-    settings.resizeForBestFit = resizeTextForBestFit;
-    settings.resizeMinSize = resizeTextMinSize;
-    settings.resizeMaxSize = resizeTextMaxSize;
-    settings.verticalOverflow = verticalOverflow != 0;
-    settings.horizontalOverflow = horizontalOverflow != 0;
-    settings.updateBounds = updateBounds;
-    settings.anchor = anchor;
-    settings.extents = Vector2f(extentsX, extentsY);
-    settings.pivot = Vector2f(pivotX, pivotY);
-    settings.generateOutOfBounds = generateOutOfBounds;
-    return Populate(utf8.c_str(), settings, record.result);
-}
-
-Rectf TextGenerator_get_rectExtents(Ref self)
-{
-    const TextPopulateResult& r = RecordOf(self).result;
-    return Rectf(0, 0, r.extentsWidth, r.extentsHeight);
-}
-
-int32_t TextGenerator_get_vertexCount(Ref self)
-{
-    const TextPopulateResult& r = RecordOf(self).result;
-    return r.valid ? r.vertexCount : 0;
-}
-int32_t TextGenerator_get_characterCount(Ref self)
-{
-    const TextPopulateResult& r = RecordOf(self).result;
-    return r.valid ? int32_t(r.characters.size()) : 0;
-}
-int32_t TextGenerator_get_lineCount(Ref self)
-{
-    const TextPopulateResult& r = RecordOf(self).result;
-    return r.valid ? int32_t(r.lines.size()) : 0;
-}
-int32_t TextGenerator_get_fontSizeUsedForBestFit(Ref self) { return RecordOf(self).result.fontSizeUsedForBestFit; }
-
-template<class T>
-void FillList(Ref list, const std::vector<T>& values, ScriptingClassPtr elementClass)
-{
-    if (list == nullptr)
-        RaiseArgumentException("The results list cannot be null");
-    auto* managed = reinterpret_cast<System::Collections::Generic::List<T>*>(list);
-    const int32_t n = int32_t(values.size());
-    if (managed->_items == nullptr || managed->_items->get_Length() < n)
-        managed->_items = Script::NewArray(elementClass, n);
-    if (n > 0)
-        std::memcpy(managed->_items->Data(), values.data(), sizeof(T) * size_t(n));
-    managed->_size = n;
-    ++managed->_version;
-}
-
-template<class T>
-System::Array* NewResultArray(const std::vector<T>& values, bool valid, ScriptingClassPtr elementClass)
-{
-    const int32_t n = valid ? int32_t(values.size()) : 0;
-    System::Array* array = Script::NewArray(elementClass, n);
-    if (n > 0)
-        std::memcpy(array->Data(), values.data(), sizeof(T) * size_t(n));
-    return array;
-}
-
-void TextGenerator_GetVerticesInternal(Ref self, Ref list)
-{
-    FillList(list, RecordOf(self).result.vertices, GetCommonScriptingClasses().uiVertex);
-}
-void TextGenerator_GetCharactersInternal(Ref self, Ref list)
-{
-    FillList(list, RecordOf(self).result.characters, GetCommonScriptingClasses().uiCharInfo);
-}
-void TextGenerator_GetLinesInternal(Ref self, Ref list)
-{
-    FillList(list, RecordOf(self).result.lines, GetCommonScriptingClasses().uiLineInfo);
-}
-System::Array* TextGenerator_GetVerticesArray(Ref self)
-{
-    const TextPopulateResult& r = RecordOf(self).result;
-    std::vector<UIVertex> vertices(r.vertices.begin(), r.vertices.begin() + std::min<size_t>(size_t(std::max(r.vertexCount, 0)), r.vertices.size()));
-    return NewResultArray(vertices, r.valid, GetCommonScriptingClasses().uiVertex);
-}
-System::Array* TextGenerator_GetCharactersArray(Ref self)
-{
-    const TextPopulateResult& r = RecordOf(self).result;
-    return NewResultArray(r.characters, r.valid, GetCommonScriptingClasses().uiCharInfo);
-}
-System::Array* TextGenerator_GetLinesArray(Ref self)
-{
-    const TextPopulateResult& r = RecordOf(self).result;
-    return NewResultArray(r.lines, r.valid, GetCommonScriptingClasses().uiLineInfo);
-}
-
-// ----- Font -----
-
-Font& FontOf(Ref self) { return *ScriptingObjectToOrThrow<Font>(self); }
-Ref Font_get_material(Ref self) { return ObjectToScriptingObject(FontOf(self).GetMaterial()); }
-bool Font_HasCharacter(Ref self, uint16_t character) { return FontOf(self).HasCharacter(character); }
-bool Font_get_dynamic(Ref self) { return FontOf(self).IsDynamic(); }
-int32_t Font_get_fontSize(Ref self) { return FontOf(self).GetFontSize(); }
-
-// ----- GUI elements -----
-
-bool GUIElement_HitTest(Ref self, Vector2f& screenPosition, Ref camera)
-{
-    GUIElement& element = *ScriptingObjectToOrThrow<GUIElement>(self);
-    Camera* cam = ScriptingObjectTo<Camera>(camera);
-    Rectf reference;
-    if (cam != nullptr)
-        reference = cam->GetCameraRect();
-    else
-    {
-        const Rectf& window = GetRenderManager().GetWindowRect();
-        reference = Rectf(0, 0, window.width, window.height);
-    }
-    return element.HitTest(screenPosition, reference);
-}
-
-void GUITexture_set_texture(Ref self, Ref texture)
-{
-    ScriptingObjectToOrThrow<GUITexture>(self)->SetTexture(ScriptingObjectTo<Texture>(texture));
-}
-
-void GUIText_set_text(Ref self, System::String* text)
-{
-    GUIText& element = *ScriptingObjectToOrThrow<GUIText>(self);
-    element.SetText(text != nullptr ? std::string(Script::ToUTF8(text).c_str()) : std::string());
-}
-
-Ref GUILayer_HitTest(Ref self, Vector2f& screenPosition)
-{
-    return ObjectToScriptingObject(ScriptingObjectToOrThrow<GUILayer>(self)->HitTest(screenPosition));
-}
 } // namespace
 
 void RegisterUIInternalCalls()
@@ -388,29 +181,4 @@ void RegisterUIInternalCalls()
     RegisterInternalCall("ZanthEngine.CanvasRenderer::SetVerticesInternalArray", &CanvasRenderer_SetVerticesInternalArray);
     RegisterInternalCall("ZanthEngine.CanvasRenderer::Clear", &CanvasRenderer_Clear);
     RegisterInternalCall("ZanthEngine.CanvasRenderer::get_absoluteDepth", &CanvasRenderer_get_absoluteDepth);
-
-    RegisterInternalCall("ZanthEngine.TextGenerator::Init", &TextGenerator_Init);
-    RegisterInternalCall("ZanthEngine.TextGenerator::Dispose_cpp", &TextGenerator_Dispose_cpp);
-    RegisterInternalCall("ZanthEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp", &TextGenerator_Populate_Internal_cpp);
-    RegisterInternalCall("ZanthEngine.TextGenerator::get_rectExtents", &TextGenerator_get_rectExtents);
-    RegisterInternalCall("ZanthEngine.TextGenerator::get_vertexCount", &TextGenerator_get_vertexCount);
-    RegisterInternalCall("ZanthEngine.TextGenerator::GetVerticesInternal", &TextGenerator_GetVerticesInternal);
-    RegisterInternalCall("ZanthEngine.TextGenerator::GetVerticesArray", &TextGenerator_GetVerticesArray);
-    RegisterInternalCall("ZanthEngine.TextGenerator::get_characterCount", &TextGenerator_get_characterCount);
-    RegisterInternalCall("ZanthEngine.TextGenerator::GetCharactersInternal", &TextGenerator_GetCharactersInternal);
-    RegisterInternalCall("ZanthEngine.TextGenerator::GetCharactersArray", &TextGenerator_GetCharactersArray);
-    RegisterInternalCall("ZanthEngine.TextGenerator::get_lineCount", &TextGenerator_get_lineCount);
-    RegisterInternalCall("ZanthEngine.TextGenerator::GetLinesInternal", &TextGenerator_GetLinesInternal);
-    RegisterInternalCall("ZanthEngine.TextGenerator::GetLinesArray", &TextGenerator_GetLinesArray);
-    RegisterInternalCall("ZanthEngine.TextGenerator::get_fontSizeUsedForBestFit", &TextGenerator_get_fontSizeUsedForBestFit);
-
-    RegisterInternalCall("ZanthEngine.Font::get_material", &Font_get_material);
-    RegisterInternalCall("ZanthEngine.Font::HasCharacter", &Font_HasCharacter);
-    RegisterInternalCall("ZanthEngine.Font::get_dynamic", &Font_get_dynamic);
-    RegisterInternalCall("ZanthEngine.Font::get_fontSize", &Font_get_fontSize);
-
-    RegisterInternalCall("ZanthEngine.GUIElement::INTERNAL_CALL_HitTest", &GUIElement_HitTest);
-    RegisterInternalCall("ZanthEngine.GUITexture::set_texture", &GUITexture_set_texture);
-    RegisterInternalCall("ZanthEngine.GUIText::set_text", &GUIText_set_text);
-    RegisterInternalCall("ZanthEngine.GUILayer::INTERNAL_CALL_HitTest", &GUILayer_HitTest);
 }

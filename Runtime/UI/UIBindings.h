@@ -1,5 +1,4 @@
 #pragma once
 
-// The native halves of the canvas, rect transform, canvas group, canvas renderer, text generator, font
-// and GUI element calls.
+// The native halves of the canvas, rect transform, canvas group and canvas renderer calls.
 void RegisterUIInternalCalls();

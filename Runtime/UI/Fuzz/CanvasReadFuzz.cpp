@@ -115,6 +115,7 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
         }
         else
             ReadObjectBytes(*scene.target, data + 1, size - 1);
+        static_cast<Component*>(scene.target)->SetGameObjectInternal(scene.element);
         scene.target->CheckConsistency();
         scene.target->AwakeFromLoad(kAwakeFromLoadQueue);
         Canvas* canvas = scene.root->QueryComponent<Canvas>();

@@ -15,6 +15,7 @@
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/PlatformLayer/PlatformLayerModule.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Streaming/StreamingModule.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
+#include "Runtime/UI/UIModule.h"
 #include "ScriptApi/ScriptApiModule.h"
 
 const EngineModule* const kPlayerModules[] = {
@@ -36,6 +38,8 @@ const EngineModule* const kPlayerModules[] = {
     &kSpritesModule,
     &kMeshesModule,
     &kPlayerModule,
+    // before the input module: its frame input reads the touches and the mouse made from them
+    &kPlatformLayerModule,
     &kInputModule,
     &kMaterialsModule,
     &kTextModule,
@@ -46,6 +50,7 @@ const EngineModule* const kPlayerModules[] = {
     &kPhysics2DModule,
     &kScriptBehavioursModule,
     &kAudioModule,
+    &kUIModule,
     &kScriptApiModule,
     &kIMGUIModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).

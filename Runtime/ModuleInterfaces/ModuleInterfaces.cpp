@@ -4,6 +4,7 @@
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
+#include "Runtime/ModuleInterfaces/ShellInterface.h"
 
 namespace
 {
@@ -39,6 +40,7 @@ Slot<IGUI> gGUI;
 Slot<IScreen> gScreen;
 Slot<ITouchInput> gTouchInput;
 Slot<IPlatform> gPlatform;
+Slot<IShell> gShell;
 Slot<IAudio> gAudio;
 Slot<IPhysics> gPhysics;
 Slot<IRaycast> gRaycast;
@@ -75,6 +77,8 @@ void SetITouchInput(ITouchInput* touches) { gTouchInput.Set(touches); }
 
 IPlatform& GetIPlatform() { return gPlatform.Get(); }
 void SetIPlatform(IPlatform* platform) { gPlatform.Set(platform); }
+IShell& GetIShell() { return gShell.Get(); }
+void SetIShell(IShell* shell) { gShell.Set(shell); }
 
 IAudio& GetIAudio() { return gAudio.Get(); }
 void SetIAudio(IAudio* audio) { gAudio.Set(audio); }

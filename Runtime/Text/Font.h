@@ -71,7 +71,8 @@ public:
             code += 'a' - 'A';
         else if (m_ConvertCase == kUpperCase && code >= 'a' && code <= 'z')
             code -= 'a' - 'A';
-        return code - m_AsciiStartOffset;
+        // Wrapping arithmetic: the offset comes from a file.
+        return int(uint32_t(code) - uint32_t(m_AsciiStartOffset));
     }
     // The record's rectangles, zero and false without a record.
     void GetCharacterRects(int code, int size, int style, Rectf& vert, Rectf& uv, bool& flipped);

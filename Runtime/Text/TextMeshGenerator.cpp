@@ -1,6 +1,7 @@
 #include "Runtime/Text/TextMeshGenerator.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -48,7 +49,12 @@ public:
     void Run();
 
 private:
-    int ScaledSize(int size) const { return size == 0 ? 0 : int(Round(float(size) * m_Settings.sizeScale)); }
+    int ScaledSize(int size) const
+    {
+        const float scaled = Round(float(size) * m_Settings.sizeScale);
+        // Kept within int (a scale or a tag's size may be of any value; NaN makes 0).
+        return size == 0 || !(scaled == scaled) ? 0 : int(std::clamp(scaled, -1073741824.0f, 1073741824.0f));
+    }
     int EffectiveSize(int size) const { return size != 0 ? size : m_Font.GetFontSize(); }
     float LineHeightFor(int size)
     {
@@ -139,9 +145,8 @@ private:
     float m_TabWidth = 0;
     float m_SpaceWidth = 0;
     float m_PenX = 0;
-    int m_LineStartPadding = 0; // keeps the pen and the line's top apart (a paired load of both stalls)
+    int m_LineStart = 0; // between the pen and the line's top: a paired load of both would stall
     float m_LineTop = 0;
-    int m_LineStart = 0;
     int m_WordStart = 0;
     bool m_Stopped = false;
 };
@@ -438,17 +443,23 @@ void LayoutRun::Run()
     m_SpaceWidth = m_Font.GetCharacterWidth(' ', EffectiveSize(baseSize), m_Settings.fontStyle);
     if (m_Settings.pixelCorrect)
         m_SpaceWidth = Round(m_SpaceWidth);
-    m_TabWidth = float(int((m_SpaceWidth != 0 ? m_SpaceWidth : 4.0f) * m_Settings.tabSize));
-    if (m_TabWidth <= 0)
+    // Truncated as a float: a font's widths come from files and may be of any size.
+    m_TabWidth = std::trunc((m_SpaceWidth != 0 ? m_SpaceWidth : 4.0f) * m_Settings.tabSize);
+    if (!(m_TabWidth >= 1))
         m_TabWidth = 1;
 
     NextLineFits(LineHeightFor(EffectiveSize(baseSize))); // a first line too tall is still laid out
     int pos = 0;
+    int nextChangeStart = m_Changes.empty() ? INT_MAX : m_Changes.front().start;
     while (pos <= m_Length && !m_Stopped)
     {
-        ApplyChanges(pos);
-        if (pos > m_Length)
-            break;
+        if (pos >= nextChangeStart)
+        {
+            ApplyChanges(pos);
+            nextChangeStart = m_NextChange < m_Changes.size() ? m_Changes[m_NextChange].start : INT_MAX;
+            if (pos > m_Length)
+                break;
+        }
         m_Cursors[size_t(pos)].x = m_PenX;
         m_Cursors[size_t(pos)].y = m_LineTop;
         const uint16_t code = pos < m_Length ? m_Text[pos] : uint16_t('\n');

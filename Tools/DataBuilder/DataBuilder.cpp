@@ -26,6 +26,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
@@ -514,6 +515,7 @@ bool BuildSampleData(const std::string& folder)
                                                           scene.Keep(Make<ResourceManager>()), scene.Keep(Make<DelayedCallManager>()),
                                                           scene.Keep(Make<ScriptMapper>()), scripts,
                                                           scene.Keep(Make<GraphicsSettings>()), scene.Keep(Make<InputManager>()),
+                                                          scene.Keep(Make<Physics2DSettings>()),
                                                           scene.Keep(Make<AudioManager>())})
         mainData.Add(*manager);
 

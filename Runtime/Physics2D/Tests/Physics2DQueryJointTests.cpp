@@ -89,6 +89,16 @@ TEST_F(Physics2DQueries, RaycastTable)
     EXPECT_NEAR(hits[0].fraction, 2.5f, 1e-3f);
     EXPECT_NEAR(hits[1].fraction, 7.5f, 1e-3f);
 
+    // The nearest hit alone (the managed Raycast) agrees with the full cast.
+    RaycastHit2D nearest;
+    ASSERT_EQ(Raycast2D(Vector2f(-3, 0), Vector2f(1, 0), 20.0f, -1, -kInf, kInf, &nearest, 1), 1);
+    EXPECT_EQ(nearest.collider, &box);
+    EXPECT_NEAR(nearest.distance, 2.5f, 1e-4f);
+    ASSERT_EQ(Raycast2D(Vector2f(12, 0.5f), Vector2f(-1, 0), 20.0f, -1, -kInf, kInf, &nearest, 1), 1);
+    EXPECT_EQ(nearest.collider, &poly);
+    ASSERT_EQ(Raycast2D(Vector2f(0, 0), Vector2f(1, 0), 20.0f, -1, -kInf, kInf, &nearest, 1), 1);
+    EXPECT_EQ(nearest.fraction, 0.0f);
+
     // A zero-length ray reports only what holds its start.
     count = Raycast2D(Vector2f(0, 0), Vector2f(1, 0), 0.0f, -1, -kInf, kInf, hits, 8);
     EXPECT_EQ(count, 1);

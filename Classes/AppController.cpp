@@ -94,6 +94,9 @@ ZanthAppController::~ZanthAppController()
     SetWindowStateListener(nullptr);
     if (GetMainEGLSurfaceKind() != EGLSurfaceKind::kNone)
         SetPresentHook(nullptr, nullptr);
+    // After the player's clean-up: no frame draws into the surfaces any more.
+    if (m_MainSurface.systemFB != 0 && IsMainEGLContextCreated())
+        DestroySurfaceGLES(m_MainSurface);
     SetIShell(nullptr);
 }
 
@@ -266,14 +269,33 @@ void ZanthAppController::Repaint()
 
 void ZanthAppController::CheckSurfaceSize()
 {
+    if (!m_RenderingInited)
+        return;
+    RecreateMainSurface();
+}
+
+void ZanthAppController::RecreateMainSurface()
+{
     int width = 0, height = 0;
     GetMainSurfaceCurrentSize(width, height);
-    if (width == m_SurfaceWidth && height == m_SurfaceHeight)
+    RenderingSurfaceParams params;
+    params.msaaSampleCount = ZanthGetDisplayAntiAliasing(0);
+    params.renderWidth = m_Settings.renderWidth;
+    params.renderHeight = m_Settings.renderHeight;
+    params.use32bitColor = ZanthUse32BitDisplayBuffer();
+    params.use24bitDepth = ZanthUse24BitDepthBuffer();
+    const SurfaceRebuild rebuild = RecreateSurfaceGLES(m_MainSurface, params, float(width), float(height));
+    if (!rebuild.engineBuffers && !rebuild.depth)
         return;
-    m_SurfaceWidth = width;
-    m_SurfaceHeight = height;
-    ZanthUpdateSurfaceSize(width, height);
-    GetRenderManager().SetWindowRect(Rectf(0, 0, float(width), float(height)));
+    PrepareFrameGLES(m_MainSurface);
+    if (rebuild.system && m_EngineReady)
+        PrintConsole("The main display's surface follows the screen: %ux%u, rendering %ux%u\n", m_MainSurface.systemWidth,
+                     m_MainSurface.systemHeight, m_MainSurface.targetWidth, m_MainSurface.targetHeight);
+    // The engine renders at the target's size: the screen's size as scripts see it and the cameras'.
+    m_SurfaceWidth = int(m_MainSurface.targetWidth);
+    m_SurfaceHeight = int(m_MainSurface.targetHeight);
+    ZanthUpdateSurfaceSize(m_SurfaceWidth, m_SurfaceHeight);
+    GetRenderManager().SetWindowRect(Rectf(0, 0, float(m_SurfaceWidth), float(m_SurfaceHeight)));
 }
 
 void ZanthAppController::RunFrame(bool lastFrame)
@@ -317,9 +339,12 @@ void ZanthAppController::PollEvents()
 
 void ZanthAppController::NotifyGfxInited()
 {
+    InitRenderingGLES(m_SelectedRenderingAPI);
     m_RenderingInited = true;
-    // The cameras' screen rectangle is the surface the context was made for.
-    GetRenderManager().SetWindowRect(Rectf(0, 0, float(m_SurfaceWidth), float(m_SurfaceHeight)));
+    m_MainSurface.api = m_SelectedRenderingAPI;
+    // The main display's surfaces; the device draws into them from now on.
+    RecreateMainSurface();
+    m_MainSurface.allowScreenshot = 1;
     m_AllowScreenshot = true;
 }
 
@@ -333,15 +358,33 @@ bool ZanthAppController::OnPresent(int width, int height)
 {
     if (m_Times.presents++ == 0)
         m_Times.startupNanoseconds = AbsoluteTimeToNanoseconds(GetAbsoluteTime() - m_Settings.startTime);
-    // The kept frame is what the frame drew, shown or not.
+    const bool show = !m_SkipPresent && !m_DidResignActive;
+    if (m_MainSurface.systemFB == 0)
+    {
+        // No surfaces yet: the context's own buffer is the screen.
+        if (m_KeepThisFrame)
+            ReadMainFramebuffer(m_KeptFrame, &m_KeptWidth, &m_KeptHeight);
+        return show;
+    }
+    // Pending screenshots are taken only from frames that reach the screen.
+    PreparePresentGLES(
+        m_MainSurface,
+        show && m_AllowScreenshot ? [](void*) {
+            if (ZanthIsScreenshotRequested())
+                ZanthCaptureScreenshot();
+        } : static_cast<void (*)(void*)>(nullptr),
+        nullptr);
+    // The kept frame is what the screen shows, or would show for a frame that does not reach it.
     if (m_KeepThisFrame)
-        ReadMainFramebuffer(m_KeptFrame, &m_KeptWidth, &m_KeptHeight);
-    if (m_SkipPresent || m_DidResignActive)
-        return false;
-    if (m_AllowScreenshot && ZanthIsScreenshotRequested())
-        ZanthCaptureScreenshot();
-    (void)width, (void)height;
-    return true;
+    {
+        m_KeptWidth = int(m_MainSurface.systemWidth);
+        m_KeptHeight = int(m_MainSurface.systemHeight);
+        m_KeptFrame.assign(size_t(m_KeptWidth) * size_t(m_KeptHeight) * 4, 0);
+        ReadSystemBufferGLES(m_MainSurface, m_KeptFrame.data());
+    }
+    if (show)
+        PresentGLES(m_MainSurface, GetMainFramebufferName(), width, height);
+    return show;
 }
 
 void ZanthAppController::OnWindowFocus(bool focused)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Classes/DeviceIdentity.h"
+#include "Classes/DisplaySurface.h"
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Runtime/Foundation/Strings/EngineString.h"
 #include "Runtime/ModuleInterfaces/ShellInterface.h"
@@ -79,6 +80,9 @@ struct AppLaunchSettings
     bool keepLastFrame = false;
     // The process start on the absolute clock, for the start-up time.
     uint64_t startTime = 0;
+    // The rendering resolution of the main display (0: the screen's), for tests of the off-screen target.
+    int renderWidth = 0;
+    int renderHeight = 0;
     // The run loop's clock; null picks the virtual clock headless and the monotonic clock in a window.
     ShellClock* clock = nullptr;
     // Called once the first level is loaded, before the first frame.
@@ -119,6 +123,7 @@ public:
     int GetRenderingAPI() const { return m_SelectedRenderingAPI; }
     ShellRunLoop& GetRunLoop() { return *m_RunLoop; }
     DisplayLink* GetDisplayLink() { return m_DisplayLink.get(); }
+    const ZanthDisplaySurfaceGLES& GetMainSurface() const { return m_MainSurface; }
     // The kept frame: 4 bytes per pixel, rows bottom-up; empty when none was kept.
     const std::vector<uint8_t>& GetKeptFrame(int& width, int& height) const;
 
@@ -146,9 +151,11 @@ private:
     void CreateDisplayLink();
     void PollEvents();
     void CheckSurfaceSize();
+    void RecreateMainSurface();
 
     AppLaunchSettings m_Settings;
     DeviceIdentity m_Device;
+    ZanthDisplaySurfaceGLES m_MainSurface;
     std::unique_ptr<ShellClock> m_OwnClock;
     std::unique_ptr<ShellRunLoop> m_RunLoop;
     std::unique_ptr<DisplayLink> m_DisplayLink;

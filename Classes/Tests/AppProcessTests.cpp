@@ -579,4 +579,75 @@ TEST_F(PlayerRun, UnderXvfbFocusPausesAndResumesAndTheCloseButtonTerminates)
     for (long position : at)
         EXPECT_GE(position, 0) << text;
 }
+
+// After the window is resized the surfaces follow it, and the screenshot is a picture of the size the
+// window has now with the game over all of it (not the start-up size with black rows above).
+TEST_F(PlayerRun, UnderXvfbTheScreenshotAfterAResizeHasTheWindowsNewSize)
+{
+    XServer server;
+    if (!server.Installed())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const std::string shot = m_Folder.Path("resized.png");
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    const std::string user = m_Folder.Path("user");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        dup2(output[1], 1);
+        dup2(output[1], 2);
+        close(output[0]);
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        execl(m_Player.c_str(), m_Player.c_str(), m_Data.c_str(), "-userdata", user.c_str(), "-width", "64", "-height",
+              "48", "-screenshot", shot.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    ::Display* x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(x, nullptr);
+    Window window = 0;
+    bool resized = false, closed = false;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = read(output[0], buffer, sizeof(buffer))) > 0;)
+    {
+        text.append(buffer, size_t(count));
+        if (!resized && Contains(text, "Loaded level"))
+        {
+            for (int attempt = 0; attempt < 400 && window == 0; ++attempt)
+            {
+                window = FindShownCorlithWindow(x);
+                if (window == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (window == 0)
+                break;
+            XResizeWindow(x, window, 90, 40);
+            XSync(x, False);
+            resized = true;
+        }
+        // The frame after this line is of the new size; the close comes after it.
+        else if (resized && !closed && Contains(text, "surface follows the screen: 90x40"))
+            closed = CloseCorlithWindows(server.Display());
+    }
+    close(output[0]);
+    XCloseDisplay(x);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(closed) << text;
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_TRUE(Contains(text, "Wrote the screenshot (90x40)")) << text;
+    Picture picture = ReadPNG(shot);
+    ASSERT_EQ(picture.width, 90);
+    ASSERT_EQ(picture.height, 40);
+    // The menu's background in the top corners and the bottom ones: no black rows anywhere.
+    for (const Pixel corner : {At(picture, 1, 1), At(picture, 88, 1), At(picture, 1, 38), At(picture, 88, 38)})
+    {
+        EXPECT_NEAR(corner.r, 26, 3);
+        EXPECT_NEAR(corner.b, 56, 3);
+    }
+}
 } // namespace

@@ -197,3 +197,10 @@ void ZanthCaptureScreenshot()
 {
     CaptureScreenshot();
 }
+
+void ZanthSetGLESBackBuffer(int api, unsigned framebuffer, int width, int height)
+{
+    (void)api; // one OpenGL ES device serves both versions here
+    SetGfxSurfaceSize(width, height);
+    GetGfxDevice().SetBackBufferFramebuffer(framebuffer, width, height);
+}

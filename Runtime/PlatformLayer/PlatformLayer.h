@@ -55,3 +55,7 @@ bool ZanthIsOrientationEnabled(int orientationBit);
 void ZanthUpdateSurfaceSize(int width, int height);
 bool ZanthIsScreenshotRequested();
 void ZanthCaptureScreenshot();
+
+// The frame buffer the engine draws into and its size (the shell's display surface); the device's back
+// buffer follows. The API is the surface's (2 or 3).
+void ZanthSetGLESBackBuffer(int api, unsigned framebuffer, int width, int height);

@@ -8,6 +8,8 @@
 #include "Runtime/PlatformLayer/TouchFeeders.h"
 #include "Runtime/PlatformLayer/TouchInput.h"
 #include "Runtime/PlatformLayer/TouchMouse.h"
+#include "Runtime/PlatformLayer/WWWBindings.h"
+#include "Runtime/PlatformLayer/WWWConnection.h"
 #include "Runtime/PlatformLayer/WindowTouches.h"
 
 namespace
@@ -79,12 +81,15 @@ void PublishTouches()
 }
 
 const FrameWork kPlatformLayerFrameWork[] = {
+    // The downloads' run loop: what arrived since the last frame.
+    {FramePhase::kStreamingUpdate, &CurlWWW::PumpAll},
     {FramePhase::kInput, &PublishTouches},
     {FramePhase::kQueuedMessages, &DeliverQueuedMessages},
 };
 } // namespace
 
 const EngineModule kPlatformLayerModule = {.name = "PlatformLayer",
+                                           .registerInternalCalls = &RegisterWWWBindings,
                                            .startup = &StartupPlatformLayer,
                                            .shutdown = &ShutdownPlatformLayer,
                                            .frameWork = kPlatformLayerFrameWork};

@@ -47,6 +47,10 @@ public:
     std::vector<InputEvent> events;
 };
 
+// Starts the engine once for the module's tests: foundation, object model (with the manager context),
+// streaming and the platform layer.
+void StartPlatformEngineForTests();
+
 struct PlatformInputRecorders
 {
     RecordingPlatformInput input;

@@ -7,10 +7,8 @@
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Runtime/Foundation/Testing/ChildProcess.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
 #include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/PlatformLayer/OnScreenKeyboard.h"
-#include "Runtime/PlatformLayer/PlatformLayerModule.h"
 #include "Runtime/PlatformLayer/TouchInput.h"
 #include "Runtime/PlatformLayer/Tests/PlatformTestEnvironment.h"
 
@@ -50,8 +48,7 @@ TEST(WindowTouches, PressDragAndReleaseOnXvfbAndAMirroredSecondFingerWithControl
         GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
     setenv("DISPLAY", server.Display().c_str(), 1);
-    static const EngineModule* const kModules[] = {&kFoundationModule, &kPlatformLayerModule};
-    ASSERT_TRUE(StartEngineModules(kModules, 2));
+    StartPlatformEngineForTests();
     PlatformInputRecorders recorders;
     CountingWindowListener counter;
     AddWindowInputListener(&counter);
@@ -138,5 +135,4 @@ TEST(WindowTouches, PressDragAndReleaseOnXvfbAndAMirroredSecondFingerWithControl
     EXPECT_EQ(kTouchEnded, frames[4][1].phase);
     EXPECT_FALSE(recorders.input.Key(323));
     EXPECT_FALSE(recorders.input.Key(324));
-    ShutdownEngineModules();
 }

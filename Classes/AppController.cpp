@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "Classes/Orientation.h"
 #include "Classes/ShellRunLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -162,6 +163,7 @@ bool ZanthAppController::DidFinishLaunching()
                  windowed ? "in a window" : "headless", m_SurfaceWidth, m_SurfaceHeight);
     SetPresentHook(&PresentThroughController, this);
     SetWindowStateListener(this);
+    NotificationCenter::Default().Post(kApplicationDidFinishLaunchingNotification, this);
     return true;
 }
 
@@ -181,6 +183,7 @@ void ZanthAppController::DidBecomeActive()
         m_RunLoop->Defer([this] { StartZanth(); });
     }
     m_DidResignActive = false;
+    NotificationCenter::Default().Post(kApplicationDidBecomeActiveNotification, this);
 }
 
 void ZanthAppController::WillResignActive()
@@ -194,16 +197,19 @@ void ZanthAppController::WillResignActive()
         RunFrame(true);
     }
     m_DidResignActive = true;
+    NotificationCenter::Default().Post(kApplicationWillResignActiveNotification, this);
 }
 
 void ZanthAppController::DidEnterBackground()
 {
     LifeCycleLine("-> applicationDidEnterBackground()");
+    NotificationCenter::Default().Post(kApplicationDidEnterBackgroundNotification, this);
 }
 
 void ZanthAppController::WillEnterForeground()
 {
     LifeCycleLine("-> applicationWillEnterForeground()");
+    NotificationCenter::Default().Post(kApplicationWillEnterForegroundNotification, this);
     if (m_EngineReady)
         CheckSurfaceSize();
 }
@@ -211,6 +217,7 @@ void ZanthAppController::WillEnterForeground()
 void ZanthAppController::WillTerminate()
 {
     LifeCycleLine("-> applicationWillTerminate()");
+    NotificationCenter::Default().Post(kApplicationWillTerminateNotification, this);
     ZanthCleanup();
 }
 
@@ -260,8 +267,10 @@ void ZanthAppController::CreateDisplayLink()
 
 void ZanthAppController::Repaint()
 {
-    // Rotation does not apply to a desktop window: the requested orientation is only followed by the
-    // surface size.
+    const int requested = ZanthRequestedOrientation();
+    int enableBit = 0;
+    ScreenOrientationForInterfaceOrientation(requested, &enableBit);
+    FollowOrientationRequest(m_ContentOrientation, requested, ZanthIsOrientationEnabled(enableBit), m_RenderDelegate, this);
     CheckSurfaceSize();
     if (!ZanthIsPaused())
         RunFrame(false);
@@ -284,10 +293,20 @@ void ZanthAppController::RecreateMainSurface()
     params.renderHeight = m_Settings.renderHeight;
     params.use32bitColor = ZanthUse32BitDisplayBuffer();
     params.use24bitDepth = ZanthUse24BitDepthBuffer();
-    const SurfaceRebuild rebuild = RecreateSurfaceGLES(m_MainSurface, params, float(width), float(height));
-    if (!rebuild.engineBuffers && !rebuild.depth)
+    // Plugins hear of a rebuild before and after it, so the decision is asked of a copy first.
+    ZanthDisplaySurfaceGLES probe = m_MainSurface;
+    const SurfaceRebuild planned = DecideSurfaceRebuild(probe, params, float(width), float(height), m_MainSurface.systemFB == 0);
+    if (!planned.system && !planned.target && !planned.depth)
+    {
+        m_MainSurface = probe;
         return;
+    }
+    CallRenderDelegate<IOnBeforeMainDisplaySurfaceRecreate>(
+        m_RenderDelegate, [&params](IOnBeforeMainDisplaySurfaceRecreate& e) { e.onBeforeMainDisplaySurfaceRecreate(&params); });
+    const SurfaceRebuild rebuild = RecreateSurfaceGLES(m_MainSurface, params, float(width), float(height));
     PrepareFrameGLES(m_MainSurface);
+    CallRenderDelegate<IOnAfterMainDisplaySurfaceRecreate>(
+        m_RenderDelegate, [](IOnAfterMainDisplaySurfaceRecreate& e) { e.onAfterMainDisplaySurfaceRecreate(); });
     if (rebuild.system && m_EngineReady)
         PrintConsole("The main display's surface follows the screen: %ux%u, rendering %ux%u\n", m_MainSurface.systemWidth,
                      m_MainSurface.systemHeight, m_MainSurface.targetWidth, m_MainSurface.targetHeight);
@@ -342,6 +361,8 @@ void ZanthAppController::NotifyGfxInited()
     InitRenderingGLES(m_SelectedRenderingAPI);
     m_RenderingInited = true;
     m_MainSurface.api = m_SelectedRenderingAPI;
+    if (m_RenderDelegate != nullptr)
+        m_RenderDelegate->mainDisplayInited(&m_MainSurface);
     // The main display's surfaces; the device draws into them from now on.
     RecreateMainSurface();
     m_MainSurface.allowScreenshot = 1;
@@ -374,6 +395,7 @@ bool ZanthAppController::OnPresent(int width, int height)
                 ZanthCaptureScreenshot();
         } : static_cast<void (*)(void*)>(nullptr),
         nullptr);
+    CallRenderDelegate<IOnFrameResolved>(m_RenderDelegate, [](IOnFrameResolved& e) { e.onFrameResolved(); });
     // The kept frame is what the screen shows, or would show for a frame that does not reach it.
     if (m_KeepThisFrame)
     {

@@ -16,6 +16,7 @@
 
 #include "Classes/DeviceIdentity.h"
 #include "Classes/DisplaySurface.h"
+#include "Classes/NotificationCenter.h"
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Runtime/Foundation/Strings/EngineString.h"
 #include "Runtime/ModuleInterfaces/ShellInterface.h"
@@ -124,6 +125,9 @@ public:
     ShellRunLoop& GetRunLoop() { return *m_RunLoop; }
     DisplayLink* GetDisplayLink() { return m_DisplayLink.get(); }
     const ZanthDisplaySurfaceGLES& GetMainSurface() const { return m_MainSurface; }
+    // The one render plugin (none by default); set before graphics start to hear the main display.
+    void SetRenderDelegate(RenderPluginDelegate* delegate) { m_RenderDelegate = delegate; }
+    int GetContentOrientation() const { return m_ContentOrientation; }
     // The kept frame: 4 bytes per pixel, rows bottom-up; empty when none was kept.
     const std::vector<uint8_t>& GetKeptFrame(int& width, int& height) const;
 
@@ -156,6 +160,9 @@ private:
     AppLaunchSettings m_Settings;
     DeviceIdentity m_Device;
     ZanthDisplaySurfaceGLES m_MainSurface;
+    RenderPluginDelegate* m_RenderDelegate = nullptr;
+    // A window shows its content upright until the engine asks for another orientation.
+    int m_ContentOrientation = 1;
     std::unique_ptr<ShellClock> m_OwnClock;
     std::unique_ptr<ShellRunLoop> m_RunLoop;
     std::unique_ptr<DisplayLink> m_DisplayLink;

@@ -1,6 +1,7 @@
 #include "Classes/PlayerModules.h"
 
 #include "Game/Backend/BackendModule.h"
+#include "Game/GlyphKit/GlyphKitModule.h"
 #include "Game/Sample/SampleModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/CameraModule.h"
@@ -56,5 +57,6 @@ const EngineModule* const kPlayerModules[] = {
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,
     &kSampleModule,
+    &kGlyphKitModule,
 };
 const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
+#include "Runtime/PlatformLayer/HardwareStatistics.h"
 #include "Runtime/PlatformLayer/MessageQueue.h"
 #include "Runtime/PlatformLayer/OnScreenKeyboard.h"
 #include "Runtime/PlatformLayer/TouchFeeders.h"
@@ -45,6 +46,12 @@ public:
 // The player's door to the platform layer's start-up and clean-up steps.
 class PlatformServices : public IPlatform
 {
+public:
+    void StartHardwareStatistics() override { SendHardwareStatistics(m_Statistics); }
+    void ReleaseHardwareStatistics() override { ReleaseHardwareStatisticsDownload(m_Statistics); }
+
+private:
+    WWW* m_Statistics = nullptr;
 };
 
 PlatformTouchInput gTouchInput;

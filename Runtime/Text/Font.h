@@ -96,6 +96,11 @@ public:
     }
     // The record of a character, null without one (an empty direct slot is a record of zeros).
     const CharacterInfo* FindCharacter(int code, int size, int style) { return FindRecord(code, size, style); }
+    // The record when the character is cached (marked used in the frame), else null.
+    const CharacterInfo* FindCachedCharacter(int code, int size, int style, int frame)
+    {
+        return HasCharacterCachedAt(code, size, style, frame) ? FindRecord(code, size, style) : nullptr;
+    }
     // A dynamic font has every code from 32 up; a static one what its table holds.
     bool HasCharacter(int code, int size = 0, int style = 0);
     // The kerning multiplier times the record's advance; 0 without a record.

@@ -6,6 +6,7 @@
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/PlatformLayer/PlatformLayerModule.h"
 #include "Runtime/PlatformLayer/TouchInput.h"
+#include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Streaming/StreamingModule.h"
 #include "Runtime/PlatformLayer/TouchMouse.h"
 
@@ -27,7 +28,7 @@ PlatformInputRecorders::~PlatformInputRecorders()
 void StartPlatformEngineForTests()
 {
     static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kStreamingModule,
-                                                   &kPlatformLayerModule};
+                                                   &kPlayerModule, &kPlatformLayerModule};
     static const bool started = [] {
         StartEngineForTests(kModules);
         InitializeManagerContext();

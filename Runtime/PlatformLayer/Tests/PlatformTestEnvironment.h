@@ -48,7 +48,7 @@ public:
 };
 
 // Starts the engine once for the module's tests: foundation, object model (with the manager context),
-// streaming and the platform layer.
+// streaming, the player and the platform layer.
 void StartPlatformEngineForTests();
 
 struct PlatformInputRecorders

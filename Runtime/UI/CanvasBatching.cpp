@@ -301,8 +301,10 @@ void Batch(const UIRenderRecord* records, int count, float canvasAlpha, UIBatchG
             ++i;
             continue;
         }
+        // A run is cut before it passes the mesh limit, so only one element that alone passes it is refused.
         while (i < sorted.size() && !sorted[i]->nested && sorted[i]->material == r.material &&
-               sorted[i]->texture == r.texture)
+               sorted[i]->texture == r.texture &&
+               (run.count == 0 || run.vertexCount + sorted[i]->vertexCount <= kMaxCanvasVertices))
         {
             run.vertexCount += sorted[i]->vertexCount;
             ++run.count;

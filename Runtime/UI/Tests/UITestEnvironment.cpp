@@ -28,6 +28,8 @@
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Renderers/RenderersModule.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/Scripting/ScriptingModule.h"
@@ -68,6 +70,14 @@ Shader* UIShaderFromSource(const char* fileName)
 }
 } // namespace
 
+std::vector<int>& UITests::DimensionLog()
+{
+    static std::vector<int> log;
+    return log;
+}
+
+void UITests::DimensionListener::OnRectTransformDimensionsChange() { DimensionLog().push_back(m_Tag); }
+
 void StartUITests()
 {
     static const bool started = [] {
@@ -85,7 +95,14 @@ void StartUITests()
         InitializeManagerContext();
         gUIScripts = static_cast<ScriptClassManager*>(
             Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
+        Script::Image* image = Script::CreateImage("UITests.dll");
+        Script::RegisterClass<UITests::DimensionListener>(image, [](Script::ClassBuilder<UITests::DimensionListener>& c) {
+            c.Name("UITests", "DimensionListener").Parent<ZanthEngine::ScriptBehaviour>();
+            c.Field("m_Tag", &UITests::DimensionListener::m_Tag);
+            ZANTH_METHOD(OnRectTransformDimensionsChange);
+        });
         gUIScripts->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
+        gUIScripts->GetAssemblyNames().push_back(EngineString("UITests.dll"));
         LogCapture quiet;
         gUIScripts->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
         return true;
@@ -116,6 +133,16 @@ GameObject& UIWorld::MakeObject(const char* name, GameObject* parent)
     else
         m_Objects.push_back(gameObject.GetInstanceID());
     return gameObject;
+}
+
+ScriptBehaviour& UIWorld::AddDimensionListener(GameObject& gameObject, int tag)
+{
+    EngineString error;
+    auto* behaviour = static_cast<ScriptBehaviour*>(AddComponent(gameObject, ClassID(ScriptBehaviour),
+                                                                 Script::ClassOf<UITests::DimensionListener>(), &error));
+    EXPECT_NE(behaviour, nullptr) << error.c_str();
+    reinterpret_cast<UITests::DimensionListener*>(behaviour->GetInstance())->m_Tag = tag;
+    return *behaviour;
 }
 
 RectTransform& UIWorld::Rect(GameObject& gameObject) { return static_cast<RectTransform&>(gameObject.GetTransform()); }

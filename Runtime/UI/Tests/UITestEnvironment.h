@@ -20,6 +20,21 @@ class RenderTexture;
 class Shader;
 class Texture2D;
 
+#include "ScriptApi/EngineObjects.h"
+
+class ScriptBehaviour;
+
+namespace UITests
+{
+// A behaviour that notes its tag in DimensionLog() when its rect transform's dimensions change.
+struct DimensionListener : ZanthEngine::ScriptBehaviour
+{
+    int32_t m_Tag;
+    void OnRectTransformDimensionsChange();
+};
+std::vector<int>& DimensionLog();
+} // namespace UITests
+
 void StartUITests();
 
 class UIWorld
@@ -45,6 +60,7 @@ public:
     // One white texture for the whole run.
     Texture2D* WhiteTexture();
     void Keep(int instanceID) { m_Objects.push_back(instanceID); }
+    ScriptBehaviour& AddDimensionListener(GameObject& gameObject, int tag);
 
 private:
     std::vector<int> m_Objects;

@@ -9,6 +9,8 @@ public:
     // The hardware statistics report: started after the graphics start-up, released at clean-up.
     virtual void StartHardwareStatistics() {}
     virtual void ReleaseHardwareStatistics() {}
+    // Opens the address in the desktop's program for it (UTF-8); without a platform layer nothing opens.
+    virtual void OpenURL(const char* address) { (void)address; }
 };
 
 IPlatform& GetIPlatform();

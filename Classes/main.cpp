@@ -193,6 +193,7 @@ int main(int argc, char** argv)
     for (const std::string& warning : arguments.warnings)
         std::fprintf(stderr, "%s\n", warning.c_str());
     InstallStopSignals();
+    InstallConsoleMirror();
     if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))
         return 1;
     SetupArgv(argc, NormalisedArguments(argc, argv));

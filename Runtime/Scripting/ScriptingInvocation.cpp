@@ -21,8 +21,30 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::Finish(ScriptingObjectPtr result, 
 ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke(ScriptingExceptionPtr* exceptionOut)
 {
     *exceptionOut = nullptr;
-    ScriptingArguments none;
-    ScriptingObjectPtr result = ScriptingMethodInvokeNoConversion(method, object, none, exceptionOut);
+    // No argument list: a method that takes parameters fails as an empty list would make it fail.
+    if (method != nullptr && !method->parameters.empty())
+    {
+        *exceptionOut = Script::NewException<System::Reflection::TargetParameterCountException>("Parameter count mismatch.");
+        return Finish(nullptr, exceptionOut);
+    }
+    const Script::Class* returnType = method != nullptr ? method->returnType : nullptr;
+    bool returnsVoid = returnType == nullptr || returnType->type.code == Script::kTypeVoid;
+    if (method != nullptr && returnsVoid && method->invoker != nullptr && object != nullptr)
+    {
+        // The per-frame message: an instance method with a body, straight to its invoker.
+        try
+        {
+            Script::FrameScope frame(method);
+            method->invoker(method, object, nullptr, nullptr);
+        }
+        catch (...)
+        {
+            *exceptionOut = Script::CurrentExceptionAsManaged();
+            Script::ReleaseThrownException(*exceptionOut);
+        }
+        return Finish(nullptr, exceptionOut);
+    }
+    ScriptingObjectPtr result = Script::Invoke(method, object, nullptr, exceptionOut, false);
     return Finish(result, exceptionOut);
 }
 

@@ -51,7 +51,7 @@ int Coroutine::GetLiveCount()
 
 ScriptingObjectPtr Coroutine::GetEnumerator() const
 {
-    return m_EnumeratorHandle != 0 ? ScriptingGCHandleGetTarget(m_EnumeratorHandle) : nullptr;
+    return m_Enumerator;
 }
 
 bool Coroutine::MoveNext(bool& raised)
@@ -205,6 +205,7 @@ void Coroutine::Release(void* record)
     {
         ScriptingGCHandleFree(self->m_EnumeratorHandle);
         self->m_EnumeratorHandle = 0;
+        self->m_Enumerator = nullptr;
     }
     if (!self->m_IsReferencedByManaged)
         ZANTH_DELETE(self, kMemScriptManager);
@@ -229,6 +230,7 @@ Coroutine* CreateCoroutine(ScriptBehaviour* behaviour, ScriptingObjectPtr enumer
     }
     Coroutine* record = ZANTH_NEW(Coroutine, kMemScriptManager)();
     record->m_EnumeratorHandle = ScriptingGCHandleNew(enumerator);
+    record->m_Enumerator = enumerator;
     record->m_Method = method;
     record->m_MoveNext = moveNext;
     record->m_Current = current;

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Strings/Format.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
@@ -149,6 +150,15 @@ void Coroutine::HandleYield(ScriptingObjectPtr value)
         other->m_WaitingCoroutine = this;
         m_WaitingFor = other;
         return;
+    }
+    if (is(common.www))
+    {
+        // The managed download's hidden field (right after the object header) holds the native one.
+        void* download = *reinterpret_cast<void**>(reinterpret_cast<char*>(value) + sizeof(void*));
+        Retain();
+        if (GetIPlatform().CallWhenDownloadDone(download, &ContinueCoroutine, m_Behaviour, this, &Coroutine::Release))
+            return;
+        Release(this);
     }
     if (is(common.asyncOperation) && common.asyncOperationPtr >= 0)
     {

@@ -240,11 +240,18 @@ UIPixels::UIPixels(int width, int height) : m_Width(width), m_Height(height)
         LogCapture quiet;
         return InitializeGfxDevice() ? &GetGfxDevice() : nullptr;
     }();
-    if (device == nullptr || width > kTestWidth || height > kTestHeight)
+    if (device == nullptr)
         return;
     SetGfxDevice(device);
     device->InvalidateState();
-    RenderTexture::SetActive(nullptr);
+    m_Target = static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemTexture, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(m_Target);
+    m_Target->SetWidth(width);
+    m_Target->SetHeight(height);
+    m_Target->SetDepthFormat(2); // depth and stencil, as the screen has
+    m_Target->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    if (!m_Target->Create() || !RenderTexture::SetActive(m_Target))
+        return;
     device->SetViewport(0, 0, width, height);
     device->DisableScissor();
     const float black[4] = {0, 0, 0, 1};
@@ -255,8 +262,10 @@ UIPixels::UIPixels(int width, int height) : m_Width(width), m_Height(height)
 
 UIPixels::~UIPixels()
 {
-    if (!m_Ready)
+    if (m_Target == nullptr)
         return;
+    RenderTexture::SetActive(nullptr);
+    DestroyObjectImmediate(m_Target);
     SetGfxDevice(nullptr);
 }
 

@@ -129,8 +129,9 @@ TEST_F(CanvasBehaviourTest, MaskCopiesCarryTheStencilValues)
     EXPECT_EQ(records[0].maskMode, 1);
     EXPECT_EQ(records[2].maskMode, 2);
     EXPECT_EQ(records[2].link, 0);
+    const int writerID = writer->GetInstanceID();
     mask.SetIsMask(false);
-    EXPECT_EQ(Object::IDToPointerNoLock(writer->GetInstanceID()), nullptr);
+    EXPECT_EQ(Object::IDToPointerNoLock(writerID), nullptr);
 }
 
 TEST_F(CanvasBehaviourTest, GroupsMultiplyUnlessOneIgnoresItsParents)

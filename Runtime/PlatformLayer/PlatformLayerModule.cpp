@@ -53,6 +53,14 @@ public:
     void StartHardwareStatistics() override { SendHardwareStatistics(m_Statistics); }
     void ReleaseHardwareStatistics() override { ReleaseHardwareStatisticsDownload(m_Statistics); }
     void OpenURL(const char* address) override { ::OpenURL(address != nullptr ? address : ""); }
+    bool CallWhenDownloadDone(void* download, void (*done)(Object*, void*), Object* object, void* userData,
+                              void (*cleanup)(void*)) override
+    {
+        if (download == nullptr || object == nullptr)
+            return false;
+        WWW::CallWhenDone(static_cast<WWW*>(download), done, object, userData, cleanup);
+        return true;
+    }
 
 private:
     WWW* m_Statistics = nullptr;

@@ -27,6 +27,7 @@
 #include "Runtime/Textures/TexturesModule.h"
 #include "Runtime/UI/UIModule.h"
 #include "ScriptApi/ScriptApiModule.h"
+#include "ScriptApi/UI/UIGraphicsModule.h"
 
 const EngineModule* const kPlayerModules[] = {
     &kFoundationModule,
@@ -54,6 +55,7 @@ const EngineModule* const kPlayerModules[] = {
     &kUIModule,
     &kScriptApiModule,
     &kIMGUIModule,
+    &kUIGraphicsModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,
     &kSampleModule,

@@ -21,6 +21,7 @@
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/UIApi.h"
 #include "ScriptApi/YieldInstructions.h"
+#include "ScriptApi/ZanthEvents.h"
 
 namespace
 {
@@ -80,6 +81,7 @@ void Startup()
     ZanthEngine::RegisterResourceClasses(s_Image);
     ZanthEngine::RegisterGUIStateObjects(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
+    ZanthEngine::Events::RegisterZanthEvents(s_Image);
     ZanthEngine::RegisterTextureApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterPhysics2DClasses(s_Image);

@@ -97,7 +97,10 @@ ZanthAppController::~ZanthAppController()
         SetPresentHook(nullptr, nullptr);
     // After the player's clean-up: no frame draws into the surfaces any more.
     if (m_MainSurface.systemFB != 0 && IsMainEGLContextCreated())
+    {
         DestroySurfaceGLES(m_MainSurface);
+        m_Displays.DestroyAll();
+    }
     SetIShell(nullptr);
 }
 
@@ -163,6 +166,8 @@ bool ZanthAppController::DidFinishLaunching()
                  windowed ? "in a window" : "headless", m_SurfaceWidth, m_SurfaceHeight);
     SetPresentHook(&PresentThroughController, this);
     SetWindowStateListener(this);
+    for (const std::pair<int, int>& screen : m_Settings.screens)
+        m_Displays.Connect(screen.first, screen.second);
     NotificationCenter::Default().Post(kApplicationDidFinishLaunchingNotification, this);
     return true;
 }
@@ -405,7 +410,10 @@ bool ZanthAppController::OnPresent(int width, int height)
         ReadSystemBufferGLES(m_MainSurface, m_KeptFrame.data());
     }
     if (show)
+    {
         PresentGLES(m_MainSurface, GetMainFramebufferName(), width, height);
+        m_Displays.Present();
+    }
     return show;
 }
 
@@ -451,4 +459,15 @@ const std::vector<uint8_t>& ZanthAppController::GetKeptFrame(int& width, int& he
     width = m_KeptWidth;
     height = m_KeptHeight;
     return m_KeptFrame;
+}
+
+void ZanthAppController::GetDisplaySystemSize(int display, int& width, int& height)
+{
+    if (display == 0)
+    {
+        width = int(m_MainSurface.systemWidth);
+        height = int(m_MainSurface.systemHeight);
+        return;
+    }
+    m_Displays.GetDisplaySystemSize(display, width, height);
 }

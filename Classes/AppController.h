@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Classes/DeviceIdentity.h"
+#include "Classes/DisplayManager.h"
 #include "Classes/DisplaySurface.h"
 #include "Classes/NotificationCenter.h"
 #include "Platform/EGL/EGLDisplayContext.h"
@@ -84,6 +85,8 @@ struct AppLaunchSettings
     // The rendering resolution of the main display (0: the screen's), for tests of the off-screen target.
     int renderWidth = 0;
     int renderHeight = 0;
+    // External screens beside the main one.
+    std::vector<std::pair<int, int>> screens;
     // The run loop's clock; null picks the virtual clock headless and the monotonic clock in a window.
     ShellClock* clock = nullptr;
     // Called once the first level is loaded, before the first frame.
@@ -141,7 +144,14 @@ public:
     const char* DeviceModel() override { return m_Device.Model(); }
     int DeviceGeneration() override { return m_Device.Generation(); }
     float DeviceDPI() override { return m_Device.DPI(); }
-    int GetDisplayCount() override { return 1; }
+    int GetDisplayCount() override { return m_Displays.GetDisplayCount(); }
+    bool IsDisplayAvailable(int display) override { return m_Displays.IsDisplayAvailable(display); }
+    void GetDisplaySystemSize(int display, int& width, int& height) override;
+    void SetDisplayRenderingResolution(int display, int width, int height) override
+    {
+        m_Displays.SetDisplayRenderingResolution(display, width, height);
+    }
+    DisplayManager& GetDisplayManager() { return m_Displays; }
     // The present of the main surface; false drops the frame (inside the start or while inactive).
     bool OnPresent(int width, int height);
 
@@ -160,6 +170,7 @@ private:
     AppLaunchSettings m_Settings;
     DeviceIdentity m_Device;
     ZanthDisplaySurfaceGLES m_MainSurface;
+    DisplayManager m_Displays;
     RenderPluginDelegate* m_RenderDelegate = nullptr;
     // A window shows its content upright until the engine asks for another orientation.
     int m_ContentOrientation = 1;

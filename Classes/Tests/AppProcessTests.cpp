@@ -650,4 +650,22 @@ TEST_F(PlayerRun, UnderXvfbTheScreenshotAfterAResizeHasTheWindowsNewSize)
         EXPECT_NEAR(corner.b, 56, 3);
     }
 }
+
+// Standard output into a pipe: the console's lines reach standard error as well, once each; a file on
+// standard output keeps them there alone.
+TEST_F(PlayerRun, ConsoleLinesAreMirroredToStandardErrorOnlyWhenStandardOutputIsNoFile)
+{
+    const std::string errors = m_Folder.Path("errors.txt"), out = m_Folder.Path("out.txt");
+    ChildRun piped = RunCommand("env -u DISPLAY " + Player("-batchmode -width 8 -height 8 2>" + errors + " | cat >/dev/null"));
+    ASSERT_EQ(piped.exitCode, 0) << piped.output;
+    const std::string mirrored = RunCommand("cat " + errors).output;
+    const size_t first = mirrored.find("Ran 1 frames of level 0");
+    EXPECT_NE(first, std::string::npos) << mirrored;
+    EXPECT_EQ(mirrored.find("Ran 1 frames", first + 1), std::string::npos) << "once: " << mirrored;
+
+    ChildRun filed = RunCommand("env -u DISPLAY " + Player("-batchmode -width 8 -height 8 >" + out + " 2>" + errors));
+    ASSERT_EQ(filed.exitCode, 0) << filed.output;
+    EXPECT_FALSE(Contains(RunCommand("cat " + errors).output, "Ran 1 frames"));
+    EXPECT_TRUE(Contains(RunCommand("cat " + out).output, "Ran 1 frames"));
+}
 } // namespace

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "Classes/AppInfo.h"
 #include "Classes/DeviceIdentity.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/DisplaySurface.h"
@@ -131,6 +132,7 @@ public:
     // The one render plugin (none by default); set before graphics start to hear the main display.
     void SetRenderDelegate(RenderPluginDelegate* delegate) { m_RenderDelegate = delegate; }
     int GetContentOrientation() const { return m_ContentOrientation; }
+    const AppInfo& GetAppInfo() const { return m_Info; }
     // The kept frame: 4 bytes per pixel, rows bottom-up; empty when none was kept.
     const std::vector<uint8_t>& GetKeptFrame(int& width, int& height) const;
 
@@ -166,9 +168,11 @@ private:
     void PollEvents();
     void CheckSurfaceSize();
     void RecreateMainSurface();
+    void ShowSplashScreen();
 
     AppLaunchSettings m_Settings;
     DeviceIdentity m_Device;
+    AppInfo m_Info;
     ZanthDisplaySurfaceGLES m_MainSurface;
     DisplayManager m_Displays;
     RenderPluginDelegate* m_RenderDelegate = nullptr;

@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/StackTraceUtility.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/Attributes.h"
+#include "ScriptApi/DownloadsApi.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/GUIStateObjects.h"
 #include "ScriptApi/InputApi.h"
@@ -83,6 +84,7 @@ void Startup()
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
     ZanthEngine::Events::RegisterZanthEvents(s_Image);
     ZanthEngine::RegisterTextureApi(s_Image);
+    ZanthEngine::RegisterDownloadsApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterPhysics2DClasses(s_Image);
     ZanthEngine::InstallPhysics2DScriptHooks();

@@ -14,6 +14,7 @@
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerModule.h"
+#include "Runtime/PlatformLayer/PlatformLayerModule.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
@@ -57,9 +58,10 @@ void StartScriptEngineForTests(const EngineModule* extraModule)
         if (!InitializeScriptingRuntime("", "", 2, arguments))
             return false;
         static const EngineModule* modules[] = {&kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule,
-                                                &kPlayerModule, &kScriptBehavioursModule, &kScriptApiModule, nullptr};
-        modules[7] = extraModule;
-        StartEngineForTests(modules, extraModule != nullptr ? 8 : 7);
+                                                &kPlayerModule, &kPlatformLayerModule, &kScriptBehavioursModule,
+                                                &kScriptApiModule, nullptr};
+        modules[8] = extraModule;
+        StartEngineForTests(modules, extraModule != nullptr ? 9 : 8);
         // The runtime started first: the modules' calls join its table now.
         RegisterEngineModuleInternalCalls();
         InitializeManagerContext();

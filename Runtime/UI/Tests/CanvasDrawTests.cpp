@@ -7,6 +7,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/RectTransform.h"
@@ -217,5 +218,24 @@ TEST_F(CanvasCameraPixels, ACameraCanvasFacesItsCameraAtThePlaneDistance)
     // Without its camera the canvas counts as an overlay.
     canvas.SetCamera(nullptr);
     EXPECT_EQ(canvas.GetRenderMode(), Canvas::kScreenSpaceOverlay);
+}
+
+TEST_F(CanvasPixels, AMaskClipsItsChildrenThroughTheStencil)
+{
+    ASSERT_TRUE(pixels.Ready());
+    Canvas& canvas = world.MakeCanvas("canvas");
+    Material* plain = world.UIMaterial("mask");
+    Material* masked = world.UIMaterial("masked");
+    // A child inside one mask draws where the stencil holds 1.
+    masked->SetFloat(FastPropertyName().Init("_Stencil"), 1);
+    masked->SetFloat(FastPropertyName().Init("_StencilComp"), 3); // equal
+    CanvasRenderer& mask = world.MakeQuad("mask", canvas.GetGameObject(), 16, 16, 16, 16, ColorRGBA32(255, 0, 0, 255), plain);
+    mask.SetIsMask(true);
+    world.MakeQuad("child", mask.GetGameObject(), 8, 8, 48, 48, ColorRGBA32(0, 255, 0, 255), masked);
+    GetCanvasManager().RenderOverlays();
+    pixels.Read();
+    EXPECT_GT(pixels.At(24, 24).g, 250) << "inside the mask";
+    EXPECT_TRUE(IsBlack(pixels.At(10, 10))) << "outside the mask the child is cut away";
+    EXPECT_TRUE(IsBlack(pixels.At(50, 50)));
 }
 } // namespace

@@ -76,6 +76,9 @@ std::vector<int>& UITests::DimensionLog()
     return log;
 }
 
+int32_t UITests::EventCounters::willRender = 0;
+int32_t UITests::EventCounters::reapplied = 0;
+
 void UITests::DimensionListener::OnRectTransformDimensionsChange() { DimensionLog().push_back(m_Tag); }
 
 void StartUITests()
@@ -100,6 +103,11 @@ void StartUITests()
             c.Name("UITests", "DimensionListener").Parent<ZanthEngine::ScriptBehaviour>();
             c.Field("m_Tag", &UITests::DimensionListener::m_Tag);
             ZANTH_METHOD(OnRectTransformDimensionsChange);
+        });
+        Script::RegisterClass<UITests::EventCounters>(image, [](Script::ClassBuilder<UITests::EventCounters>& c) {
+            c.Name("UITests", "EventCounters").Sealed();
+            ZANTH_METHOD(OnWillRenderCanvases);
+            ZANTH_METHOD(OnReapplyDrivenProperties);
         });
         gUIScripts->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
         gUIScripts->GetAssemblyNames().push_back(EngineString("UITests.dll"));

@@ -33,6 +33,14 @@ struct DimensionListener : ZanthEngine::ScriptBehaviour
     void OnRectTransformDimensionsChange();
 };
 std::vector<int>& DimensionLog();
+// Static handlers the tests hand to the managed canvas events; each counts its calls.
+struct EventCounters
+{
+    static int32_t willRender;
+    static int32_t reapplied;
+    static void OnWillRenderCanvases() { ++willRender; }
+    static void OnReapplyDrivenProperties(System::Object*) { ++reapplied; }
+};
 } // namespace UITests
 
 void StartUITests();

@@ -52,7 +52,7 @@ int Coroutine::GetLiveCount()
 
 ScriptingObjectPtr Coroutine::GetEnumerator() const
 {
-    return m_EnumeratorHandle != 0 ? ScriptingGCHandleGetTarget(m_EnumeratorHandle) : nullptr;
+    return m_Enumerator;
 }
 
 bool Coroutine::MoveNext(bool& raised)
@@ -215,6 +215,7 @@ void Coroutine::Release(void* record)
     {
         ScriptingGCHandleFree(self->m_EnumeratorHandle);
         self->m_EnumeratorHandle = 0;
+        self->m_Enumerator = nullptr;
     }
     if (!self->m_IsReferencedByManaged)
         ZANTH_DELETE(self, kMemScriptManager);
@@ -239,6 +240,7 @@ Coroutine* CreateCoroutine(ScriptBehaviour* behaviour, ScriptingObjectPtr enumer
     }
     Coroutine* record = ZANTH_NEW(Coroutine, kMemScriptManager)();
     record->m_EnumeratorHandle = ScriptingGCHandleNew(enumerator);
+    record->m_Enumerator = enumerator;
     record->m_Method = method;
     record->m_MoveNext = moveNext;
     record->m_Current = current;

@@ -111,7 +111,9 @@ static void LogCaughtScriptingException(int logContext)
     LogScriptingException(exception, logContext, "");
 }
 
-bool CallScriptingMethodNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext)
+// A method with a result, or one that must be resolved or checked first: the general path.
+__attribute__((noinline)) static bool CallScriptingMethodNoArgsGeneral(ScriptingMethodPtr method, ScriptingObjectPtr object,
+                                                                       int logContext)
 {
     const Script::Class* returnType = method->returnType;
     if (returnType != nullptr && returnType->type.code != Script::kTypeVoid)
@@ -124,14 +126,27 @@ bool CallScriptingMethodNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr obj
     }
     try
     {
-        // An instance method with a body on a live object: straight to its invoker.
-        if (method->invoker != nullptr && object != nullptr)
-        {
-            Script::FrameScope frame(method);
-            method->invoker(method, object, nullptr, nullptr);
-        }
-        else
-            Script::InvokeRaw(method, object, nullptr, nullptr);
+        Script::InvokeRaw(method, object, nullptr, nullptr);
+        return true;
+    }
+    catch (...)
+    {
+        LogCaughtScriptingException(logContext);
+        return false;
+    }
+}
+
+bool CallScriptingMethodNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext)
+{
+    const Script::Class* returnType = method->returnType;
+    bool returnsVoid = returnType == nullptr || returnType->type.code == Script::kTypeVoid;
+    if (!returnsVoid || method->invoker == nullptr || object == nullptr)
+        return CallScriptingMethodNoArgsGeneral(method, object, logContext);
+    // An instance method with a body on a live object: straight to its invoker.
+    try
+    {
+        Script::FrameScope frame(method);
+        method->invoker(method, object, nullptr, nullptr);
         return true;
     }
     catch (...)

@@ -5,6 +5,9 @@
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/InternalCalls.h"
+#include "Platform/ScriptRuntime/Metadata.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ScriptMapper.h"
@@ -264,5 +267,39 @@ TEST(UIDefaultMaterials, MadeOnceFromTheScriptMappersShaders)
     EXPECT_EQ(material->GetShader(), probe->GetShader());
     EXPECT_EQ(GetDefaultCanvasMaterial(), material) << "made once";
     EXPECT_EQ(ZanthEngine::Canvas::GetDefaultCanvasTextMaterial(), nullptr) << "no \"UI/Default Font\" here";
+}
+} // namespace
+
+namespace
+{
+template<class D>
+D* CounterDelegate(const char* method, int parameters)
+{
+    const Script::Method* handler = Script::FindMethod(Script::ClassOf<UITests::EventCounters>(), method, parameters);
+    EXPECT_NE(handler, nullptr) << method;
+    return static_cast<D*>(Script::CreateDelegate(Script::ClassOf<D>(), nullptr, handler));
+}
+
+TEST(UICanvasEvents, TheFramePhaseAndTheLoadRaiseTheManagedEvents)
+{
+    UIWorld world;
+    using Will = ZanthEngine::Canvas::WillRenderCanvases;
+    Will* will = CounterDelegate<Will>("OnWillRenderCanvases", 0);
+    ZanthEngine::Canvas::add_willRenderCanvases(will);
+    UITests::EventCounters::willRender = 0;
+    RunFramePhase(FramePhase::kWillRenderCanvases);
+    ZanthEngine::Canvas::ForceUpdateCanvases();
+    ZanthEngine::Canvas::remove_willRenderCanvases(will);
+    RunFramePhase(FramePhase::kWillRenderCanvases);
+    EXPECT_EQ(UITests::EventCounters::willRender, 2);
+
+    using Reapply = ZanthEngine::RectTransform::ReapplyDrivenProperties;
+    Reapply* reapply = CounterDelegate<Reapply>("OnReapplyDrivenProperties", 1);
+    GameObject& element = world.MakeObject("element");
+    ZanthEngine::RectTransform::add_reapplyDrivenProperties(reapply);
+    UITests::EventCounters::reapplied = 0;
+    world.Rect(element).AwakeFromLoad(kAwakeFromLoadQueue);
+    ZanthEngine::RectTransform::remove_reapplyDrivenProperties(reapply);
+    EXPECT_EQ(UITests::EventCounters::reapplied, 1);
 }
 } // namespace

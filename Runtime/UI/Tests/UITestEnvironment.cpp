@@ -76,6 +76,9 @@ std::vector<int>& UITests::DimensionLog()
     return log;
 }
 
+int32_t UITests::EventCounters::willRender = 0;
+int32_t UITests::EventCounters::reapplied = 0;
+
 void UITests::DimensionListener::OnRectTransformDimensionsChange() { DimensionLog().push_back(m_Tag); }
 
 void StartUITests()
@@ -100,6 +103,11 @@ void StartUITests()
             c.Name("UITests", "DimensionListener").Parent<ZanthEngine::ScriptBehaviour>();
             c.Field("m_Tag", &UITests::DimensionListener::m_Tag);
             ZANTH_METHOD(OnRectTransformDimensionsChange);
+        });
+        Script::RegisterClass<UITests::EventCounters>(image, [](Script::ClassBuilder<UITests::EventCounters>& c) {
+            c.Name("UITests", "EventCounters").Sealed();
+            ZANTH_METHOD(OnWillRenderCanvases);
+            ZANTH_METHOD(OnReapplyDrivenProperties);
         });
         gUIScripts->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
         gUIScripts->GetAssemblyNames().push_back(EngineString("UITests.dll"));
@@ -240,11 +248,18 @@ UIPixels::UIPixels(int width, int height) : m_Width(width), m_Height(height)
         LogCapture quiet;
         return InitializeGfxDevice() ? &GetGfxDevice() : nullptr;
     }();
-    if (device == nullptr || width > kTestWidth || height > kTestHeight)
+    if (device == nullptr)
         return;
     SetGfxDevice(device);
     device->InvalidateState();
-    RenderTexture::SetActive(nullptr);
+    m_Target = static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemTexture, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(m_Target);
+    m_Target->SetWidth(width);
+    m_Target->SetHeight(height);
+    m_Target->SetDepthFormat(2); // depth and stencil, as the screen has
+    m_Target->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    if (!m_Target->Create() || !RenderTexture::SetActive(m_Target))
+        return;
     device->SetViewport(0, 0, width, height);
     device->DisableScissor();
     const float black[4] = {0, 0, 0, 1};
@@ -255,8 +270,10 @@ UIPixels::UIPixels(int width, int height) : m_Width(width), m_Height(height)
 
 UIPixels::~UIPixels()
 {
-    if (!m_Ready)
+    if (m_Target == nullptr)
         return;
+    RenderTexture::SetActive(nullptr);
+    DestroyObjectImmediate(m_Target);
     SetGfxDevice(nullptr);
 }
 

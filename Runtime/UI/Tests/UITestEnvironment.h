@@ -33,6 +33,14 @@ struct DimensionListener : ZanthEngine::ScriptBehaviour
     void OnRectTransformDimensionsChange();
 };
 std::vector<int>& DimensionLog();
+// Static handlers the tests hand to the managed canvas events; each counts its calls.
+struct EventCounters
+{
+    static int32_t willRender;
+    static int32_t reapplied;
+    static void OnWillRenderCanvases() { ++willRender; }
+    static void OnReapplyDrivenProperties(System::Object*) { ++reapplied; }
+};
 } // namespace UITests
 
 void StartUITests();
@@ -69,7 +77,7 @@ private:
 // Four vertices of one quad over (x, y, w, h) with the colour, in the generated order.
 std::vector<UIVertex> MakeQuadVertices(float x, float y, float w, float h, const ColorRGBA32& color);
 
-// The OpenGL ES device drawing into the lower-left width x height of the headless test surface, cleared to
+// The OpenGL ES device drawing into a width x height render texture with depth and stencil, cleared to
 // black; not ready without a device.
 class UIPixels
 {
@@ -85,5 +93,6 @@ public:
 private:
     int m_Width, m_Height;
     bool m_Ready = false;
+    RenderTexture* m_Target = nullptr;
     std::vector<uint8_t> m_Pixels;
 };

@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <cstdio>
+#include <png.h>
 
 #include "Classes/Orientation.h"
+#include "Platform/EGL/GLFunctions.h"
 #include "Classes/ShellRunLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Strings/PathUtility.h"
 #include "Runtime/Foundation/Threads/SystemTime.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
@@ -97,7 +100,10 @@ ZanthAppController::~ZanthAppController()
         SetPresentHook(nullptr, nullptr);
     // After the player's clean-up: no frame draws into the surfaces any more.
     if (m_MainSurface.systemFB != 0 && IsMainEGLContextCreated())
+    {
         DestroySurfaceGLES(m_MainSurface);
+        m_Displays.DestroyAll();
+    }
     SetIShell(nullptr);
 }
 
@@ -161,8 +167,14 @@ bool ZanthAppController::DidFinishLaunching()
     ZanthUpdateSurfaceSize(m_SurfaceWidth, m_SurfaceHeight);
     PrintConsole("Rendering with OpenGL ES %d.%d %s, %dx%d\n", GetMainContextMajorVersion(), GetMainContextMinorVersion(),
                  windowed ? "in a window" : "headless", m_SurfaceWidth, m_SurfaceHeight);
+    // The application's settings beside its Data folder.
+    m_Info = LoadAppInfo(std::string(DeleteLastPathNameComponent(m_Settings.dataFolder).c_str()) + "/Info.json");
+    if (windowed)
+        ShowSplashScreen();
     SetPresentHook(&PresentThroughController, this);
     SetWindowStateListener(this);
+    for (const std::pair<int, int>& screen : m_Settings.screens)
+        m_Displays.Connect(screen.first, screen.second);
     NotificationCenter::Default().Post(kApplicationDidFinishLaunchingNotification, this);
     return true;
 }
@@ -405,7 +417,10 @@ bool ZanthAppController::OnPresent(int width, int height)
         ReadSystemBufferGLES(m_MainSurface, m_KeptFrame.data());
     }
     if (show)
+    {
         PresentGLES(m_MainSurface, GetMainFramebufferName(), width, height);
+        m_Displays.Present();
+    }
     return show;
 }
 
@@ -451,4 +466,69 @@ const std::vector<uint8_t>& ZanthAppController::GetKeptFrame(int& width, int& he
     width = m_KeptWidth;
     height = m_KeptHeight;
     return m_KeptFrame;
+}
+
+void ZanthAppController::GetDisplaySystemSize(int display, int& width, int& height)
+{
+    if (display == 0)
+    {
+        width = int(m_MainSurface.systemWidth);
+        height = int(m_MainSurface.systemHeight);
+        return;
+    }
+    m_Displays.GetDisplaySystemSize(display, width, height);
+}
+
+void ZanthAppController::ShowSplashScreen()
+{
+    // A desktop window is a large screen: its splash turns with it, and it never uses the phones' launch
+    // interface file.
+    LaunchScreenDevice device;
+    device.phone = false;
+    device.boundsWidth = float(m_SurfaceWidth);
+    device.boundsHeight = float(m_SurfaceHeight);
+    device.portrait = m_Info.portrait;
+    device.portraitUpsideDown = m_Info.portraitUpsideDown;
+    device.landscapeRight = m_Info.landscapeRight;
+    device.landscapeLeft = m_Info.landscapeLeft;
+    device.launchStoryboard = m_Info.launchStoryboardName.c_str();
+    char name[96];
+    LaunchImageName(device, m_SurfaceWidth > m_SurfaceHeight ? 3 : 1, name, sizeof(name));
+    const std::string path = std::string(DeleteLastPathNameComponent(m_Settings.dataFolder).c_str()) + "/" + name + ".png";
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    {
+        // No launch picture: the window stays black until the first frame.
+        PrintConsole("Splash screen: %s.png is not there\n", name);
+        return;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    // Rows bottom-up, as the texture takes them.
+    const bool read = image.width > 0 && image.width <= 16384 && image.height > 0 && image.height <= 16384 &&
+                      png_image_finish_read(&image, nullptr, pixels.data(), -int(PNG_IMAGE_ROW_STRIDE(image)), nullptr);
+    png_image_free(&image);
+    if (!read)
+    {
+        PrintConsole("Splash screen: %s.png cannot be read\n", name);
+        return;
+    }
+    GLuint texture = 0, framebuffer = 0;
+    gGL.glGenTextures(1, &texture);
+    gGL.glBindTexture(GL_TEXTURE_2D, texture);
+    gGL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(image.width), GLsizei(image.height), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, pixels.data());
+    gGL.glGenFramebuffers(1, &framebuffer);
+    gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    gGL.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GetMainFramebufferName());
+    gGL.glBlitFramebuffer(0, 0, GLint(image.width), GLint(image.height), 0, 0, m_SurfaceWidth, m_SurfaceHeight,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gGL.glDeleteFramebuffers(1, &framebuffer);
+    gGL.glDeleteTextures(1, &texture);
+    // Shown until the game's first frame replaces it.
+    PresentMainSurface();
+    PrintConsole("Splash screen: %s.png shown\n", name);
 }

@@ -7,6 +7,10 @@
 #include <execinfo.h>
 #include <string>
 #include <typeinfo>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
 
 namespace
 {
@@ -68,4 +72,29 @@ void InstallUncaughtExceptionHandler()
     std::terminate_handler previous = std::set_terminate(&UncaughtExceptionHandler);
     if (previous != &UncaughtExceptionHandler)
         gPreviousHandler = previous;
+}
+
+namespace
+{
+int MirrorToStandardError(int, const char* format, va_list args)
+{
+    std::vfprintf(stderr, format, args);
+    // The default output goes on.
+    return 1;
+}
+
+bool SameOpenFile(int a, int b)
+{
+    struct stat first{}, second{};
+    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+} // namespace
+
+bool InstallConsoleMirror()
+{
+    if (std::ftell(stdout) >= 0 || SameOpenFile(STDOUT_FILENO, STDERR_FILENO))
+        return false;
+    SetConsolePrintHook(&MirrorToStandardError);
+    return true;
 }

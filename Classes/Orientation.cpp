@@ -1,6 +1,8 @@
 #include "Classes/Orientation.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -84,4 +86,57 @@ void OrientViewForController(int controllerInterfaceOrientation, OrientedView& v
     const double w = view.width, h = view.height;
     view.width = float(std::fabs(w * change.a + h * change.c));
     view.height = float(std::fabs(w * change.b + h * change.d));
+}
+
+bool LaunchScreenRotates(const LaunchScreenDevice& device)
+{
+    return !device.phone || device.boundsHeight == 736 || device.boundsWidth == 736;
+}
+
+const char* LaunchImageName(const LaunchScreenDevice& device, int o, char* name, int size)
+{
+    name[0] = '\0';
+    if (device.atLeast8 && device.phone && std::strcmp(device.launchStoryboard, "LaunchScreen") == 0)
+        return name;
+    const bool upright = device.portrait || device.portraitUpsideDown;
+    const bool sideways = device.landscapeRight || device.landscapeLeft;
+    const char* part = "";
+    if (LaunchScreenRotates(device))
+    {
+        if ((o == 1 || o == 2) && upright)
+            part = "-Portrait";
+        else if ((o == 3 || o == 4) && sideways)
+            part = "-Landscape";
+        else
+            part = upright ? "-Portrait" : "-Landscape";
+    }
+    const char* version = device.atLeast7 ? "-700" : "";
+    if (!device.phone)
+    {
+        const float scale = device.scale > 2 ? 2 : device.scale;
+        std::snprintf(name, size_t(size), "LaunchImage%s%s%s~ipad", version, part, scale <= 1 ? "" : "@2x");
+        return name;
+    }
+    const float scale = device.scale > 3 ? 3 : device.scale;
+    const char* suffix = scale <= 1 ? "" : scale > 2 ? "@3x" : "@2x";
+    const char* height = "";
+    auto either = [&](float points) { return device.boundsHeight == points || device.boundsWidth == points; };
+    if (either(568))
+        height = "-568h";
+    else if (either(667))
+    {
+        height = "-667h";
+        if (device.scale > 2)
+        {
+            version = "-800";
+            suffix = "@2x";
+        }
+    }
+    else if (either(736))
+    {
+        height = "-736h";
+        version = "-800";
+    }
+    std::snprintf(name, size_t(size), "LaunchImage%s%s%s%s", version, part, height, suffix);
+    return name;
 }

@@ -26,3 +26,28 @@ struct OrientedView
 // Turns the view for the orientation while the controller's window is in its own: the new transform,
 // and the bounds turned by the change (a quarter turn swaps the sides).
 void OrientViewForController(int controllerInterfaceOrientation, OrientedView& view, int screenOrientation);
+
+// The splash screen's choice of launch picture, for a device and screen: the picture's name (without
+// ".png"), or empty when the launch interface file ("LaunchScreen") is shown instead.
+struct LaunchScreenDevice
+{
+    bool phone = true;
+    // The main screen's bounds in points and its scale.
+    float boundsWidth = 320;
+    float boundsHeight = 480;
+    float scale = 1;
+    // The system version is at least 7.0 / 8.0.
+    bool atLeast7 = true;
+    bool atLeast8 = true;
+    // The orientations the application supports.
+    bool portrait = true;
+    bool portraitUpsideDown = true;
+    bool landscapeRight = true;
+    bool landscapeLeft = true;
+    // The launch interface file's name.
+    const char* launchStoryboard = "";
+};
+// Whether the splash turns with the device (every tablet, and the 736-point phone screen).
+bool LaunchScreenRotates(const LaunchScreenDevice& device);
+// The picture for the screen orientation (1..4).
+const char* LaunchImageName(const LaunchScreenDevice& device, int screenOrientation, char* name, int size);

@@ -136,6 +136,7 @@ int RunPlayer(const PlayerArguments& arguments, uint64_t startTime)
     // Batch mode keeps it headless; so does a display that cannot be opened (the context falls back).
     launch.window = !IsBatchMode();
     launch.frames = arguments.frames;
+    launch.screens = arguments.screens;
     launch.keepLastFrame = !screenshot.empty();
     launch.startTime = startTime;
     const int captureFramerate = arguments.captureFramerate;
@@ -193,6 +194,7 @@ int main(int argc, char** argv)
     for (const std::string& warning : arguments.warnings)
         std::fprintf(stderr, "%s\n", warning.c_str());
     InstallStopSignals();
+    InstallConsoleMirror();
     if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))
         return 1;
     SetupArgv(argc, NormalisedArguments(argc, argv));

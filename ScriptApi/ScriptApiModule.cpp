@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/StackTraceUtility.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/Attributes.h"
+#include "ScriptApi/DownloadsApi.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/GUIStateObjects.h"
 #include "ScriptApi/InputApi.h"
@@ -81,6 +82,7 @@ void Startup()
     ZanthEngine::RegisterGUIStateObjects(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
     ZanthEngine::RegisterTextureApi(s_Image);
+    ZanthEngine::RegisterDownloadsApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterPhysics2DClasses(s_Image);
     ZanthEngine::InstallPhysics2DScriptHooks();

@@ -3,12 +3,15 @@
 #include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
+#include "Runtime/PlatformLayer/DeferredScriptEvents.h"
 #include "Runtime/PlatformLayer/HardwareStatistics.h"
 #include "Runtime/PlatformLayer/MessageQueue.h"
+#include "Runtime/PlatformLayer/Notifications.h"
 #include "Runtime/PlatformLayer/OnScreenKeyboard.h"
 #include "Runtime/PlatformLayer/TouchFeeders.h"
 #include "Runtime/PlatformLayer/TouchInput.h"
 #include "Runtime/PlatformLayer/TouchMouse.h"
+#include "Runtime/PlatformLayer/URLOpening.h"
 #include "Runtime/PlatformLayer/WWWBindings.h"
 #include "Runtime/PlatformLayer/WWWConnection.h"
 #include "Runtime/PlatformLayer/WindowTouches.h"
@@ -49,6 +52,15 @@ class PlatformServices : public IPlatform
 public:
     void StartHardwareStatistics() override { SendHardwareStatistics(m_Statistics); }
     void ReleaseHardwareStatistics() override { ReleaseHardwareStatisticsDownload(m_Statistics); }
+    void OpenURL(const char* address) override { ::OpenURL(address != nullptr ? address : ""); }
+    bool CallWhenDownloadDone(void* download, void (*done)(Object*, void*), Object* object, void* userData,
+                              void (*cleanup)(void*)) override
+    {
+        if (download == nullptr || object == nullptr)
+            return false;
+        WWW::CallWhenDone(static_cast<WWW*>(download), done, object, userData, cleanup);
+        return true;
+    }
 
 private:
     WWW* m_Statistics = nullptr;
@@ -87,16 +99,25 @@ void PublishTouches()
     UpdateTouchPhases();
 }
 
+void RegisterPlatformLayerBindings()
+{
+    RegisterWWWBindings();
+    RegisterNotificationBindings();
+}
+
 const FrameWork kPlatformLayerFrameWork[] = {
     // The downloads' run loop: what arrived since the last frame.
     {FramePhase::kStreamingUpdate, &CurlWWW::PumpAll},
+    // The run loop's timer of the local notifications.
+    {FramePhase::kStreamingUpdate, &FireDueLocalNotifications},
     {FramePhase::kInput, &PublishTouches},
+    {FramePhase::kPlatformEvents, &DeliverDeferredScriptEvents},
     {FramePhase::kQueuedMessages, &DeliverQueuedMessages},
 };
 } // namespace
 
 const EngineModule kPlatformLayerModule = {.name = "PlatformLayer",
-                                           .registerInternalCalls = &RegisterWWWBindings,
+                                           .registerInternalCalls = &RegisterPlatformLayerBindings,
                                            .startup = &StartupPlatformLayer,
                                            .shutdown = &ShutdownPlatformLayer,
                                            .frameWork = kPlatformLayerFrameWork};

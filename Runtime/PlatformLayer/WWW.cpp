@@ -1,11 +1,23 @@
 #include "Runtime/PlatformLayer/WWW.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/Foundation/Threads/SystemTime.h"
 #include "Runtime/PlatformLayer/WWWConnection.h"
 #include "Runtime/Streaming/WebStreamFormat.h"
 #include "Runtime/Streaming/WebStreamLoader.h"
+
+namespace
+{
+bool CouldBeWebStream(const uint8_t* data, size_t size)
+{
+    for (const char* magic : {"ZanthWeb", "ZanthRaw"})
+        if (std::memcmp(data, magic, std::min<size_t>(size, 9)) == 0) // the magic with its terminator
+            return true;
+    return false;
+}
+} // namespace
 
 WWW* WWW::Create(const char* url, const void* postData, int postLength, const Headers& headers, bool cached,
                  int version, uint32_t crc)
@@ -67,7 +79,11 @@ void WWW::FeedStreamContainer(bool isLastChunk)
         const uint8_t* data = GetStreamData();
         const size_t size = GetStreamDataSize();
         WebStreamHeader header;
-        const int result = data != nullptr ? ParseWebStreamHeader(header, data, data + size) : kWebStreamNeedMoreData;
+        // Decided as soon as the magic can be read: bytes without a terminator (text, media) would
+        // otherwise be scanned whole again with every chunk.
+        const int result = data == nullptr                  ? kWebStreamNeedMoreData
+                           : !CouldBeWebStream(data, size) ? kWebStreamNotAContainer
+                                                            : ParseWebStreamHeader(header, data, data + size);
         UnlockStreamData();
         if (result == kWebStreamNotAContainer)
             m_StreamDecided = true;

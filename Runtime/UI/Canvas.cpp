@@ -76,21 +76,23 @@ void ScreenSize(float& width, float& height)
     height = window.height;
 }
 
-Material* gDefaultMaterial = nullptr;
-Material* gDefaultTextMaterial = nullptr;
+// Kept by id: a destroyed default material is made again on the next request.
+int gDefaultMaterial = 0;
+int gDefaultTextMaterial = 0;
 
-Material* MakeDefaultMaterial(Material*& slot, const char* shaderName, const char* materialName)
+Material* MakeDefaultMaterial(int& slot, const char* shaderName, const char* materialName)
 {
-    if (slot != nullptr)
-        return slot;
+    if (Material* existing = ObjectCast<Material>(Object::IDToPointerNoLock(slot)))
+        return existing;
     Shader* shader = nullptr;
     if (ScriptMapper* mapper = GetScriptMapperPtr())
         shader = mapper->FindShader(EngineString(shaderName));
     if (shader == nullptr)
         return nullptr;
-    slot = Material::CreateMaterial(*shader, 13);
-    slot->SetName(materialName);
-    return slot;
+    Material* material = Material::CreateMaterial(*shader, 13);
+    material->SetName(materialName);
+    slot = material->GetInstanceID();
+    return material;
 }
 
 Transform& TransformOf(Component& component) { return component.GetGameObject().GetTransform(); }
@@ -111,8 +113,8 @@ void DestroyCanvasManager()
 {
     delete gCanvasManager;
     gCanvasManager = nullptr;
-    gDefaultMaterial = nullptr;
-    gDefaultTextMaterial = nullptr;
+    gDefaultMaterial = 0;
+    gDefaultTextMaterial = 0;
 }
 
 Material* GetDefaultCanvasMaterial() { return MakeDefaultMaterial(gDefaultMaterial, "UI/Default", "Default UI Material"); }
@@ -193,6 +195,15 @@ void CanvasManager::RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer
     auto it = m_Dirty.find(canvas);
     if (it != m_Dirty.end())
         it->second.erase(renderer);
+}
+
+void CanvasManager::ForgetRenderer(CanvasRenderer* renderer)
+{
+    for (auto& [canvas, renderers] : m_Dirty)
+    {
+        (void)canvas;
+        renderers.erase(renderer);
+    }
 }
 
 void CanvasManager::UpdateDirtyRenderers(Canvas* canvas)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/VertexData.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/PPtr.h"
@@ -128,20 +130,31 @@ void FillGroup(const std::vector<const UIRenderRecord*>& sorted, const Run* runs
         return;
     }
 
-    std::vector<Vector3f> positions(static_cast<size_t>(total)), normals(static_cast<size_t>(total));
-    std::vector<ColorRGBA32> colors(static_cast<size_t>(total));
-    std::vector<Vector2f> uv0(static_cast<size_t>(total)), uv1(static_cast<size_t>(total));
-    std::vector<Vector4f> tangents(static_cast<size_t>(total));
-    std::vector<AABB> submeshBounds;
+    // All six channels laid out once; the vertices are written straight into the mesh's buffer.
+    mesh.Clear(false);
+    const uint32_t count = uint32_t(total);
+    mesh.ResizeVerticesWithCurrentLayouts(count, kVertexChannelsAll);
+    VertexData& data = mesh.GetVertexData();
+    struct Channel
+    {
+        uint8_t* at;
+        uint32_t stride;
+    };
+    auto channel = [&](int c) { return Channel{data.GetChannelPointer(c), data.GetChannelStride(c)}; };
+    Channel position = channel(kVertexChannelPosition), normal = channel(kVertexChannelNormal),
+            color = channel(kVertexChannelColor), uv0 = channel(kVertexChannelTexCoord0),
+            uv1 = channel(kVertexChannelTexCoord1), tangent = channel(kVertexChannelTangent);
+    auto put = [](Channel& c, const void* value, size_t size) {
+        std::memcpy(c.at, value, size);
+        c.at += c.stride;
+    };
     const bool linear = GetIColorSpace().GetActiveColorSpace() == 1;
     const int a = int(canvasAlpha * 255.0f + 0.5f);
     const float tintAlpha = float(a) / 255.0f;
     MinMaxAABB all;
-    size_t v = 0;
-    for (int i = 0; i < runCount; ++i)
+    for (int i = 0; i < runCount && count > 0; ++i)
     {
         const Run& run = runs[i];
-        MinMaxAABB box;
         for (int k = 0; k < run.count && run.draw; ++k)
         {
             const UIRenderRecord& r = *sorted[size_t(run.first + k)];
@@ -152,40 +165,32 @@ void FillGroup(const std::vector<const UIRenderRecord*>& sorted, const Run* runs
             const Matrix4x4f& m = r.matrix;
             const float columnLength = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
             const float inverse = columnLength > 0.000001f ? 1.0f / columnLength : 1.0f;
-            for (int n = 0; n < r.vertexCount; ++n, ++v)
+            const float scale[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+            for (int n = 0; n < r.vertexCount; ++n)
             {
                 const UIVertex& in = r.vertices[n];
-                positions[v] = m.MultiplyPoint3(in.position);
-                box.Encapsulate(positions[v]);
-                normals[v] = m.MultiplyVector3(in.normal) * inverse;
-                const Vector3f t = m.MultiplyVector3(Vector3f(in.tangent.x, in.tangent.y, in.tangent.z)) * inverse;
-                tangents[v] = Vector4f(t.x, t.y, t.z, in.tangent.w);
-                uv0[v] = in.uv0;
-                uv1[v] = in.uv1;
-                float vr = in.color.r / 255.0f, vg = in.color.g / 255.0f, vb = in.color.b / 255.0f;
+                const Vector3f p = m.MultiplyPoint3(in.position);
+                all.Encapsulate(p);
+                put(position, &p, sizeof(p));
+                const Vector3f nrm = m.MultiplyVector3(in.normal) * inverse;
+                put(normal, &nrm, sizeof(nrm));
+                ColorRGBA32 out;
                 if (linear)
-                {
-                    vr = SRGBToLinear(vr);
-                    vg = SRGBToLinear(vg);
-                    vb = SRGBToLinear(vb);
-                }
-                colors[v] = ColorRGBA32(ToByte(c.r * vr), ToByte(c.g * vg), ToByte(c.b * vb),
-                                        ToByte(c.a * (in.color.a / 255.0f)));
+                    out = ColorRGBA32(ToByte(c.r * SRGBToLinear(in.color.r / 255.0f)),
+                                      ToByte(c.g * SRGBToLinear(in.color.g / 255.0f)),
+                                      ToByte(c.b * SRGBToLinear(in.color.b / 255.0f)), ToByte(scale[3] * in.color.a));
+                else
+                    out = ColorRGBA32(ToByte(scale[0] * in.color.r), ToByte(scale[1] * in.color.g),
+                                      ToByte(scale[2] * in.color.b), ToByte(scale[3] * in.color.a));
+                put(color, &out, sizeof(out));
+                put(uv0, &in.uv0, sizeof(in.uv0));
+                put(uv1, &in.uv1, sizeof(in.uv1));
+                const Vector3f t = m.MultiplyVector3(Vector3f(in.tangent.x, in.tangent.y, in.tangent.z)) * inverse;
+                const Vector4f t4(t.x, t.y, t.z, in.tangent.w);
+                put(tangent, &t4, sizeof(t4));
             }
         }
-        submeshBounds.push_back(box.IsEmpty() ? AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)) : box.ToAABB());
-        if (!box.IsEmpty())
-            all = MinMaxAABB::Union(all, box);
     }
-
-    mesh.Clear(false);
-    const uint32_t count = uint32_t(total);
-    mesh.SetVertices(positions.data(), count);
-    mesh.SetNormals(normals.data(), count);
-    mesh.SetColors32(colors.data(), count);
-    mesh.SetUv(0, uv0.data(), count);
-    mesh.SetUv(1, uv1.data(), count);
-    mesh.SetTangents(tangents.data(), count);
     mesh.SetSubMeshCount(uint32_t(std::max(runCount, 1)), false);
     std::vector<uint16_t> indices;
     uint32_t base = 0;
@@ -194,14 +199,17 @@ void FillGroup(const std::vector<const UIRenderRecord*>& sorted, const Run* runs
         indices.clear();
         // Whole quads only: a remainder would index past the run.
         const uint32_t quads = uint32_t(runs[i].vertexCount) / 4;
+        indices.reserve(quads * 6);
         for (uint32_t q = 0; q < quads; ++q)
         {
             const uint16_t b = uint16_t(base + q * 4);
             indices.insert(indices.end(), {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 3), b});
         }
         base += uint32_t(runs[i].vertexCount);
-        mesh.SetIndices(indices.data(), uint32_t(indices.size()), uint32_t(i), kMeshTopologyTriangles, kMeshIndices16Bit);
+        mesh.SetIndices(indices.data(), uint32_t(indices.size()), uint32_t(i), kMeshTopologyTriangles,
+                        kMeshIndices16Bit | kMeshIndicesDontComputeBounds);
     }
+    mesh.SetChannelsDirty(kVertexChannelsAll, true);
     mesh.SetBounds(all.IsEmpty() ? AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)) : all.ToAABB());
 }
 } // namespace
@@ -213,14 +221,18 @@ void SortRecords(const UIRenderRecord* records, int count, std::vector<const UIR
     sorted.clear();
     if (count <= 0)
         return;
+    // The overlap test reads packed copies: the records themselves are large.
     std::vector<SortKey> keys(static_cast<size_t>(count));
+    std::vector<Rectf> rects(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        rects[size_t(i)] = records[i].rect;
     const int groupCount = (count + 15) / 16;
     std::vector<Rectf> groupRects(static_cast<size_t>(groupCount));
     for (int t = 0; t < groupCount; ++t)
     {
-        Rectf r = records[t * 16].rect;
+        Rectf r = rects[size_t(t * 16)];
         for (int i = t * 16 + 1; i < std::min(count, t * 16 + 16); ++i)
-            r = Union(r, records[i].rect);
+            r = Union(r, rects[size_t(i)]);
         groupRects[size_t(t)] = r;
     }
     for (int i = 0; i < count; ++i)
@@ -230,19 +242,20 @@ void SortRecords(const UIRenderRecord* records, int count, std::vector<const UIR
         key = SortKey{-1, i, r.link, r.material, r.texture};
         if (!IsDrawable(r))
             continue;
+        const Rectf& rect = rects[size_t(i)];
         int depth = 0;
         const int own = i / 16;
         for (int t = 0; t <= own; ++t)
         {
-            if (!Overlaps(groupRects[size_t(t)], r.rect))
+            if (!Overlaps(groupRects[size_t(t)], rect))
                 continue;
             const int end = std::min(i, t * 16 + 16);
             for (int j = t * 16; j < end; ++j)
             {
                 const SortKey& other = keys[size_t(j)];
-                if (other.depth == -1 || !Overlaps(records[j].rect, r.rect))
+                if (other.depth == -1 || !Overlaps(rects[size_t(j)], rect))
                     continue;
-                const bool shares = records[j].material == r.material && records[j].texture == r.texture;
+                const bool shares = other.material == key.material && other.texture == key.texture;
                 depth = std::max(depth, shares ? other.depth : other.depth + 1);
             }
         }
@@ -301,8 +314,10 @@ void Batch(const UIRenderRecord* records, int count, float canvasAlpha, UIBatchG
             ++i;
             continue;
         }
+        // A run is cut before it passes the mesh limit, so only one element that alone passes it is refused.
         while (i < sorted.size() && !sorted[i]->nested && sorted[i]->material == r.material &&
-               sorted[i]->texture == r.texture)
+               sorted[i]->texture == r.texture &&
+               (run.count == 0 || run.vertexCount + sorted[i]->vertexCount <= kMaxCanvasVertices))
         {
             run.vertexCount += sorted[i]->vertexCount;
             ++run.count;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
@@ -269,9 +270,10 @@ TEST_F(DownloadsInTheEngine, CallWhenDoneFiresOnceInALaterFrameAndLetsTheDownloa
     });
     WWW* www = WWW::Create(server.Url("/later").c_str(), nullptr, 0, {});
     gDoneCalls = gCleanups = 0;
-    WWW::CallWhenDone(
-        www, [](Object*, void* user) { ++*static_cast<int*>(user); }, owner, &gDoneCalls,
-        [](void*) { ++gCleanups; });
+    // Through the platform door, as a coroutine that yields the managed download waits.
+    ASSERT_TRUE(GetIPlatform().CallWhenDownloadDone(
+        www, [](Object*, void* user) { ++*static_cast<int*>(user); }, owner, &gDoneCalls, [](void*) { ++gCleanups; }));
+    EXPECT_FALSE(GetIPlatform().CallWhenDownloadDone(nullptr, nullptr, owner, nullptr, nullptr));
     www->Release(); // the pending call keeps it alive
     EXPECT_EQ(1, www->GetReferenceCount());
     DownloadTestClock clock;

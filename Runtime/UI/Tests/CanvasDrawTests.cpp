@@ -7,6 +7,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/RectTransform.h"
@@ -43,25 +44,38 @@ protected:
     UIWorld world;
 };
 
-TEST_F(CanvasPixels, QuadsDrawWithTheirColoursAndGroupAlpha)
+TEST(CanvasWidePixels, QuadsDrawWithTheirColoursAndGroupAlpha)
 {
+    UIPixels pixels(256, 128);
     ASSERT_TRUE(pixels.Ready());
+    UIWorld world;
     Canvas& canvas = world.MakeCanvas("canvas");
     Material* material = world.UIMaterial();
     GameObject& root = canvas.GetGameObject();
-    world.MakeQuad("red", root, 4, 4, 12, 12, ColorRGBA32(255, 0, 0, 255), material);
-    world.MakeQuad("green", root, 24, 4, 12, 12, ColorRGBA32(0, 255, 0, 255), material);
-    CanvasRenderer& blue = world.MakeQuad("blue", root, 44, 30, 12, 12, ColorRGBA32(0, 0, 255, 255), material);
+    world.MakeQuad("red", root, 10, 10, 40, 40, ColorRGBA32(255, 0, 0, 255), material);
+    world.MakeQuad("green", root, 100, 10, 40, 40, ColorRGBA32(0, 255, 0, 255), material);
+    CanvasRenderer& blue = world.MakeQuad("blue", root, 180, 60, 40, 40, ColorRGBA32(0, 0, 255, 255), material);
     world.Add<CanvasGroup>(blue.GetGameObject()).SetAlpha(0.5f);
     GetCanvasManager().RenderOverlays();
     pixels.Read();
-    const Pixel red = pixels.At(10, 10), green = pixels.At(30, 10), half = pixels.At(50, 36);
+    const Pixel red = pixels.At(30, 30), green = pixels.At(120, 30), half = pixels.At(200, 80);
     EXPECT_GT(red.r, 250);
     EXPECT_LT(red.g, 5);
     EXPECT_GT(green.g, 250);
     EXPECT_NEAR(half.b, 128, 3);
-    EXPECT_TRUE(IsBlack(pixels.At(20, 40)));
-    EXPECT_TRUE(IsBlack(pixels.At(2, 2)));
+    EXPECT_TRUE(IsBlack(pixels.At(70, 100)));
+    EXPECT_TRUE(IsBlack(pixels.At(250, 5)));
+    // Edges: the red quad covers 10..49.
+    EXPECT_GT(pixels.At(10, 10).r, 250);
+    EXPECT_TRUE(IsBlack(pixels.At(50, 30)));
+
+    // A group of alpha 0 hides its subtree.
+    world.Add<CanvasGroup>(root).SetAlpha(0);
+    const float black[4] = {0, 0, 0, 1};
+    GetGfxDevice().Clear(kGfxClearAll, black, 1.0f, 0);
+    GetCanvasManager().RenderOverlays();
+    pixels.Read();
+    EXPECT_TRUE(IsBlack(pixels.At(30, 30)));
 }
 
 TEST_F(CanvasPixels, AGroupOfAlphaZeroAboveTheCanvasDrawsNothing)
@@ -204,5 +218,24 @@ TEST_F(CanvasCameraPixels, ACameraCanvasFacesItsCameraAtThePlaneDistance)
     // Without its camera the canvas counts as an overlay.
     canvas.SetCamera(nullptr);
     EXPECT_EQ(canvas.GetRenderMode(), Canvas::kScreenSpaceOverlay);
+}
+
+TEST_F(CanvasPixels, AMaskClipsItsChildrenThroughTheStencil)
+{
+    ASSERT_TRUE(pixels.Ready());
+    Canvas& canvas = world.MakeCanvas("canvas");
+    Material* plain = world.UIMaterial("mask");
+    Material* masked = world.UIMaterial("masked");
+    // A child inside one mask draws where the stencil holds 1.
+    masked->SetFloat(FastPropertyName().Init("_Stencil"), 1);
+    masked->SetFloat(FastPropertyName().Init("_StencilComp"), 3); // equal
+    CanvasRenderer& mask = world.MakeQuad("mask", canvas.GetGameObject(), 16, 16, 16, 16, ColorRGBA32(255, 0, 0, 255), plain);
+    mask.SetIsMask(true);
+    world.MakeQuad("child", mask.GetGameObject(), 8, 8, 48, 48, ColorRGBA32(0, 255, 0, 255), masked);
+    GetCanvasManager().RenderOverlays();
+    pixels.Read();
+    EXPECT_GT(pixels.At(24, 24).g, 250) << "inside the mask";
+    EXPECT_TRUE(IsBlack(pixels.At(10, 10))) << "outside the mask the child is cut away";
+    EXPECT_TRUE(IsBlack(pixels.At(50, 50)));
 }
 } // namespace

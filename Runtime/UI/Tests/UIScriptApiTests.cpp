@@ -5,8 +5,15 @@
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/InternalCalls.h"
+#include "Platform/ScriptRuntime/Metadata.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
@@ -237,5 +244,62 @@ TEST_F(UIScriptApiTest, CanvasMembersReadTheRoot)
     EXPECT_FLOAT_EQ(Managed<ZanthEngine::Canvas>(root)->get_referencePixelsPerUnit(), 0.0001f);
     EXPECT_EQ(Managed<ZanthEngine::Canvas>(root)->get_renderOrder(), 0);
     EXPECT_EQ(managed->get_renderOrder(), 1) << "a nested canvas is not in the root vector";
+}
+} // namespace
+
+namespace
+{
+TEST(UIDefaultMaterials, MadeOnceFromTheScriptMappersShaders)
+{
+    UIWorld world;
+    Material* probe = world.UIMaterial();
+    auto* mapper = static_cast<ScriptMapper*>(Object::Produce(ClassID(ScriptMapper), 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(mapper);
+    world.Keep(mapper->GetInstanceID());
+    mapper->AddShader(*probe->GetShader(), EngineString("UI/Default"));
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    ZanthEngine::Material* managed = ZanthEngine::Canvas::GetDefaultCanvasMaterial();
+    Material* material = ScriptingObjectTo<Material>(reinterpret_cast<System::Object*>(managed));
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetName(), "Default UI Material");
+    EXPECT_EQ(material->GetHideFlags(), 13);
+    EXPECT_EQ(material->GetShader(), probe->GetShader());
+    EXPECT_EQ(GetDefaultCanvasMaterial(), material) << "made once";
+    EXPECT_EQ(ZanthEngine::Canvas::GetDefaultCanvasTextMaterial(), nullptr) << "no \"UI/Default Font\" here";
+}
+} // namespace
+
+namespace
+{
+template<class D>
+D* CounterDelegate(const char* method, int parameters)
+{
+    const Script::Method* handler = Script::FindMethod(Script::ClassOf<UITests::EventCounters>(), method, parameters);
+    EXPECT_NE(handler, nullptr) << method;
+    return static_cast<D*>(Script::CreateDelegate(Script::ClassOf<D>(), nullptr, handler));
+}
+
+TEST(UICanvasEvents, TheFramePhaseAndTheLoadRaiseTheManagedEvents)
+{
+    UIWorld world;
+    using Will = ZanthEngine::Canvas::WillRenderCanvases;
+    Will* will = CounterDelegate<Will>("OnWillRenderCanvases", 0);
+    ZanthEngine::Canvas::add_willRenderCanvases(will);
+    UITests::EventCounters::willRender = 0;
+    RunFramePhase(FramePhase::kWillRenderCanvases);
+    ZanthEngine::Canvas::ForceUpdateCanvases();
+    ZanthEngine::Canvas::remove_willRenderCanvases(will);
+    RunFramePhase(FramePhase::kWillRenderCanvases);
+    EXPECT_EQ(UITests::EventCounters::willRender, 2);
+
+    using Reapply = ZanthEngine::RectTransform::ReapplyDrivenProperties;
+    Reapply* reapply = CounterDelegate<Reapply>("OnReapplyDrivenProperties", 1);
+    GameObject& element = world.MakeObject("element");
+    ZanthEngine::RectTransform::add_reapplyDrivenProperties(reapply);
+    UITests::EventCounters::reapplied = 0;
+    world.Rect(element).AwakeFromLoad(kAwakeFromLoadQueue);
+    ZanthEngine::RectTransform::remove_reapplyDrivenProperties(reapply);
+    EXPECT_EQ(UITests::EventCounters::reapplied, 1);
 }
 } // namespace

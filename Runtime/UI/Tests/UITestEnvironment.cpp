@@ -28,6 +28,8 @@
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Renderers/RenderersModule.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/Scripting/ScriptingModule.h"
@@ -68,6 +70,17 @@ Shader* UIShaderFromSource(const char* fileName)
 }
 } // namespace
 
+std::vector<int>& UITests::DimensionLog()
+{
+    static std::vector<int> log;
+    return log;
+}
+
+int32_t UITests::EventCounters::willRender = 0;
+int32_t UITests::EventCounters::reapplied = 0;
+
+void UITests::DimensionListener::OnRectTransformDimensionsChange() { DimensionLog().push_back(m_Tag); }
+
 void StartUITests()
 {
     static const bool started = [] {
@@ -85,7 +98,19 @@ void StartUITests()
         InitializeManagerContext();
         gUIScripts = static_cast<ScriptClassManager*>(
             Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
+        Script::Image* image = Script::CreateImage("UITests.dll");
+        Script::RegisterClass<UITests::DimensionListener>(image, [](Script::ClassBuilder<UITests::DimensionListener>& c) {
+            c.Name("UITests", "DimensionListener").Parent<ZanthEngine::ScriptBehaviour>();
+            c.Field("m_Tag", &UITests::DimensionListener::m_Tag);
+            ZANTH_METHOD(OnRectTransformDimensionsChange);
+        });
+        Script::RegisterClass<UITests::EventCounters>(image, [](Script::ClassBuilder<UITests::EventCounters>& c) {
+            c.Name("UITests", "EventCounters").Sealed();
+            ZANTH_METHOD(OnWillRenderCanvases);
+            ZANTH_METHOD(OnReapplyDrivenProperties);
+        });
         gUIScripts->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
+        gUIScripts->GetAssemblyNames().push_back(EngineString("UITests.dll"));
         LogCapture quiet;
         gUIScripts->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
         return true;
@@ -116,6 +141,16 @@ GameObject& UIWorld::MakeObject(const char* name, GameObject* parent)
     else
         m_Objects.push_back(gameObject.GetInstanceID());
     return gameObject;
+}
+
+ScriptBehaviour& UIWorld::AddDimensionListener(GameObject& gameObject, int tag)
+{
+    EngineString error;
+    auto* behaviour = static_cast<ScriptBehaviour*>(AddComponent(gameObject, ClassID(ScriptBehaviour),
+                                                                 Script::ClassOf<UITests::DimensionListener>(), &error));
+    EXPECT_NE(behaviour, nullptr) << error.c_str();
+    reinterpret_cast<UITests::DimensionListener*>(behaviour->GetInstance())->m_Tag = tag;
+    return *behaviour;
 }
 
 RectTransform& UIWorld::Rect(GameObject& gameObject) { return static_cast<RectTransform&>(gameObject.GetTransform()); }
@@ -213,11 +248,18 @@ UIPixels::UIPixels(int width, int height) : m_Width(width), m_Height(height)
         LogCapture quiet;
         return InitializeGfxDevice() ? &GetGfxDevice() : nullptr;
     }();
-    if (device == nullptr || width > kTestWidth || height > kTestHeight)
+    if (device == nullptr)
         return;
     SetGfxDevice(device);
     device->InvalidateState();
-    RenderTexture::SetActive(nullptr);
+    m_Target = static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemTexture, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(m_Target);
+    m_Target->SetWidth(width);
+    m_Target->SetHeight(height);
+    m_Target->SetDepthFormat(2); // depth and stencil, as the screen has
+    m_Target->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    if (!m_Target->Create() || !RenderTexture::SetActive(m_Target))
+        return;
     device->SetViewport(0, 0, width, height);
     device->DisableScissor();
     const float black[4] = {0, 0, 0, 1};
@@ -228,8 +270,10 @@ UIPixels::UIPixels(int width, int height) : m_Width(width), m_Height(height)
 
 UIPixels::~UIPixels()
 {
-    if (!m_Ready)
+    if (m_Target == nullptr)
         return;
+    RenderTexture::SetActive(nullptr);
+    DestroyObjectImmediate(m_Target);
     SetGfxDevice(nullptr);
 }
 

@@ -20,6 +20,29 @@ class RenderTexture;
 class Shader;
 class Texture2D;
 
+#include "ScriptApi/EngineObjects.h"
+
+class ScriptBehaviour;
+
+namespace UITests
+{
+// A behaviour that notes its tag in DimensionLog() when its rect transform's dimensions change.
+struct DimensionListener : ZanthEngine::ScriptBehaviour
+{
+    int32_t m_Tag;
+    void OnRectTransformDimensionsChange();
+};
+std::vector<int>& DimensionLog();
+// Static handlers the tests hand to the managed canvas events; each counts its calls.
+struct EventCounters
+{
+    static int32_t willRender;
+    static int32_t reapplied;
+    static void OnWillRenderCanvases() { ++willRender; }
+    static void OnReapplyDrivenProperties(System::Object*) { ++reapplied; }
+};
+} // namespace UITests
+
 void StartUITests();
 
 class UIWorld
@@ -45,6 +68,7 @@ public:
     // One white texture for the whole run.
     Texture2D* WhiteTexture();
     void Keep(int instanceID) { m_Objects.push_back(instanceID); }
+    ScriptBehaviour& AddDimensionListener(GameObject& gameObject, int tag);
 
 private:
     std::vector<int> m_Objects;
@@ -53,7 +77,7 @@ private:
 // Four vertices of one quad over (x, y, w, h) with the colour, in the generated order.
 std::vector<UIVertex> MakeQuadVertices(float x, float y, float w, float h, const ColorRGBA32& color);
 
-// The OpenGL ES device drawing into the lower-left width x height of the headless test surface, cleared to
+// The OpenGL ES device drawing into a width x height render texture with depth and stencil, cleared to
 // black; not ready without a device.
 class UIPixels
 {
@@ -69,5 +93,6 @@ public:
 private:
     int m_Width, m_Height;
     bool m_Ready = false;
+    RenderTexture* m_Target = nullptr;
     std::vector<uint8_t> m_Pixels;
 };

@@ -14,6 +14,7 @@
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerModule.h"
+#include "Runtime/PlatformLayer/PlatformLayerModule.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
@@ -57,7 +58,7 @@ void StartScriptEngineForTests()
         if (!InitializeScriptingRuntime("", "", 2, arguments))
             return false;
         static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule,
-                                                       &kPlayerModule, &kScriptBehavioursModule, &kScriptApiModule};
+                                                       &kPlayerModule, &kPlatformLayerModule, &kScriptBehavioursModule, &kScriptApiModule};
         StartEngineForTests(kModules);
         // The runtime started first: the modules' calls join its table now.
         RegisterEngineModuleInternalCalls();

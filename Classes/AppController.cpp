@@ -233,6 +233,19 @@ void ZanthAppController::WillTerminate()
     ZanthCleanup();
 }
 
+bool ZanthAppController::OpenURL(const char* url, const char* sourceApplication, const char* annotation)
+{
+    NotificationInfo info;
+    if (url != nullptr)
+        info["url"] = url;
+    if (sourceApplication != nullptr)
+        info["sourceApplication"] = sourceApplication;
+    if (annotation != nullptr)
+        info["annotation"] = annotation;
+    NotificationCenter::Default().Post(kZanthOnOpenURL, this, info);
+    return true;
+}
+
 void ZanthAppController::StartZanth()
 {
     if (m_EngineReady)

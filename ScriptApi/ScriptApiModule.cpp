@@ -22,6 +22,7 @@
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/UIApi.h"
 #include "ScriptApi/YieldInstructions.h"
+#include "ScriptApi/ZanthEvents.h"
 
 namespace
 {
@@ -81,6 +82,7 @@ void Startup()
     ZanthEngine::RegisterResourceClasses(s_Image);
     ZanthEngine::RegisterGUIStateObjects(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
+    ZanthEngine::Events::RegisterZanthEvents(s_Image);
     ZanthEngine::RegisterTextureApi(s_Image);
     ZanthEngine::RegisterDownloadsApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);

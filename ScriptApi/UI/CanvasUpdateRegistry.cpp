@@ -212,8 +212,8 @@ bool CanvasUpdateRegistry::ObjectValidForUpdate(System::Object* element)
 {
     if (element == nullptr)
         return false;
-    if (Object* engineObject = Script::As<Object>(element))
-        return Object::op_Implicit(engineObject);
+    if (ZanthEngine::Object* engineObject = Script::As<ZanthEngine::Object>(element))
+        return ZanthEngine::Object::op_Implicit(engineObject);
     return true;
 }
 

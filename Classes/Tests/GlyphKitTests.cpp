@@ -605,3 +605,73 @@ TEST_F(GlyphKitLayout, AJustifiedLineSpreadsOverTheWidthAndTheLastLineDoesNot)
     EXPECT_FLOAT_EQ(Char(lastLineFirst).vertex_BL.position.x, Char(0).vertex_BL.position.x);
 }
 } // namespace
+
+namespace
+{
+// World space: longer tags, font and sprite tags only logged, no width tag, a tenth of a unit a point.
+class GlyphKitWorldTagArrays : public WorldMeshArrays
+{
+public:
+    void GetCorners(Vector3 corners[4]) const override
+    {
+        corners[0] = Vector3(0, 0, 0);
+        corners[1] = Vector3(0, 10, 0);
+        corners[2] = Vector3(10, 10, 0);
+        corners[3] = Vector3(10, 0, 0);
+    }
+    Vector4 GetMargins() const override { return Vector4(0, 0, 0, 0); }
+    float PackedScaleFactor() const override { return 1; }
+    float LossyScaleZ() const override { return 1; }
+    float GetPadding(bool, bool) override { return 0; }
+    Vector4 GetFontExtent() override { return Vector4(0, 0, 0, 0); }
+    bool IsMaskingEnabled() override { return false; }
+    bool HasWeightProperty() override { return false; }
+};
+
+TEST_F(GlyphKit, TheWorldCopyReadsLongerTagsAndWritesItsOwnQuadOrder)
+{
+    GlyphKitWorldTagArrays arrays;
+    GlyphTextCore core(arrays);
+    core.m_fontAsset = &font();
+    core.m_fontSize = 10;
+    core.m_isOrthographic = false;
+    auto tag = [&](const std::string& text) {
+        std::vector<int32_t> chars(text.begin(), text.end());
+        chars.push_back('>');
+        chars.push_back(0);
+        int32_t end = 0;
+        return core.ValidateHtmlTag(chars, 0, end);
+    };
+    EXPECT_TRUE(tag("b=" + std::string(120, '5'))); // 122 characters fit the 128 of world space
+    EXPECT_FALSE(tag("width=5"));
+    {
+        LogCapture log;
+        EXPECT_TRUE(tag("font=3"));
+        EXPECT_TRUE(tag("sprite=1"));
+        EXPECT_EQ(log.Entries().size(), 2u);
+    }
+    EXPECT_EQ(core.m_fontIndex, 0);
+
+    core.set_text(u"AB");
+    LogCapture quiet;
+    core.UpdateMesh();
+    ASSERT_EQ(arrays.m_handedVertexCount, 8);
+    // Bottom-left, top-left, bottom-right, top-right; triangles 0, 1, 2, 3, 2, 1 a quad.
+    const Vector3* v = arrays.m_vertices.data();
+    EXPECT_EQ(v[0].x, v[1].x);
+    EXPECT_GT(v[1].y, v[0].y);
+    EXPECT_EQ(v[2].y, v[0].y);
+    EXPECT_GT(v[2].x, v[0].x);
+    EXPECT_EQ(v[3].x, v[2].x);
+    EXPECT_EQ(v[3].y, v[1].y);
+    const int32_t expected[12] = {0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(arrays.m_triangles[size_t(i)], expected[i]);
+    // A perspective world text: a tenth of a unit a point, 4 wide glyphs of 10 points.
+    EXPECT_NEAR(v[2].x - v[0].x, 0.4f, 1e-5);
+    // A scale change doubles the second channel.
+    const float before = arrays.m_uv2s[0].y;
+    core.UpdateSDFScale(2, 4);
+    EXPECT_FLOAT_EQ(arrays.m_uv2s[0].y, 2 * before);
+}
+} // namespace

@@ -4,6 +4,7 @@
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/PlatformLayer/DeferredScriptEvents.h"
+#include "Runtime/PlatformLayer/GameCenter.h"
 #include "Runtime/PlatformLayer/HardwareStatistics.h"
 #include "Runtime/PlatformLayer/MessageQueue.h"
 #include "Runtime/PlatformLayer/Notifications.h"
@@ -103,6 +104,7 @@ void RegisterPlatformLayerBindings()
 {
     RegisterWWWBindings();
     RegisterNotificationBindings();
+    RegisterGameCenterBindings();
 }
 
 const FrameWork kPlatformLayerFrameWork[] = {
@@ -113,6 +115,8 @@ const FrameWork kPlatformLayerFrameWork[] = {
     {FramePhase::kInput, &PublishTouches},
     {FramePhase::kPlatformEvents, &DeliverDeferredScriptEvents},
     {FramePhase::kQueuedMessages, &DeliverQueuedMessages},
+    // The kit's answers on the main thread, then one pending Game Center result.
+    {FramePhase::kPendingScriptCall, &DeliverGameCenterCallback},
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/PlatformLayer/DeferredScriptEvents.h"
 #include "Runtime/PlatformLayer/GameCenter.h"
+#include "Runtime/PlatformLayer/Gamepads.h"
 #include "Runtime/PlatformLayer/HardwareStatistics.h"
 #include "Runtime/PlatformLayer/MessageQueue.h"
 #include "Runtime/PlatformLayer/Notifications.h"
@@ -98,6 +99,7 @@ void PublishTouches()
 {
     FeedTouchFeeders();
     UpdateTouchPhases();
+    GetGamepads().Update();
 }
 
 void RegisterPlatformLayerBindings()

@@ -1,31 +1,23 @@
 #include "Classes/AppController.h"
 
 #include <atomic>
+#include <cstdio>
 
-#include "Platform/EGL/EGLDisplayContext.h"
+#include "Classes/Orientation.h"
+#include "Classes/ShellRunLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Threads/SystemTime.h"
-#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
+#include "Runtime/PlatformLayer/PlatformLayer.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
-#include "Runtime/Player/Screenshots.h"
-#include "Runtime/Textures/ScreenManager.h"
 
 namespace
 {
-// The engine's target frame rate is -1, which the display link turns into 30 frames a second.
-constexpr uint64_t kWindowFrameNanoseconds = 1000000000ull / 30;
-
-AppFrameTimes gTimes;
-uint64_t gStartTime = 0;
-bool gKeepThisFrame = false;
-std::vector<uint8_t> gKeptFrame;
-int gKeptWidth = 0;
-int gKeptHeight = 0;
+std::atomic<bool> gStopRequested{false};
 
 bool SystemOffers(int api)
 {
@@ -45,27 +37,23 @@ bool CreateContext(int api, const EGLContextSettings& settings)
     return CreateMainEGLContext(versioned);
 }
 
-// The shell's side of the device's present: the frame statistics are read here, and pending captures
-// run before the frame is shown.
-void OnPresent(void*, int width, int height)
+bool PresentThroughController(void* user, int width, int height)
 {
-    if (gTimes.presents++ == 0)
-        gTimes.startupNanoseconds = AbsoluteTimeToNanoseconds(GetAbsoluteTime() - gStartTime);
-    if (IsScreenshotRequested())
-        CaptureScreenshot();
-    if (gKeepThisFrame)
-    {
-        ReadMainFramebuffer(gKeptFrame);
-        gKeptWidth = width;
-        gKeptHeight = height;
-    }
+    return static_cast<ZanthAppController*>(user)->OnPresent(width, height);
+}
+
+// One line per life-cycle callback, on standard output as it happens.
+void LifeCycleLine(const char* line)
+{
+    std::fputs(line, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 } // namespace
 
 bool IsRenderingAPIAllowed(int api)
 {
-    PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings == nullptr || settings->targetIOSGraphics == -1 || settings->targetIOSGraphics >= api;
+    return ZanthIsRenderingAPIAllowed(api);
 }
 
 RenderingAPIProbe DefaultRenderingAPIProbe()
@@ -81,37 +69,14 @@ int SelectRenderingAPI(const EGLContextSettings& settings, const RenderingAPIPro
     return kRenderingAPINone;
 }
 
-bool InitApplicationGraphics(const AppGraphicsSettings& settings)
+void RequestAppStop()
 {
-    EGLContextSettings context;
-    context.width = settings.width;
-    context.height = settings.height;
-    context.window = settings.window;
-    const int api = SelectRenderingAPI(context, DefaultRenderingAPIProbe());
-    SetSelectedRenderingAPI(api);
-    // The device sizes its back buffer by the surface the context was made for.
-    SetGfxSurfaceSize(GetMainSurfaceWidth(), GetMainSurfaceHeight());
-    if (api == kRenderingAPINone || !InitializeGfxDevice())
-    {
-        const char* reason = GetEGLFailureReason();
-        PrintConsole("No OpenGL ES rendering context could be created (%s)\n",
-                     reason[0] != '\0' ? reason : "no rendering interface is allowed");
-        PrintConsole("   %s\n", "gfx device intialization failed");
-        ShutdownApplicationGraphics();
-        return false;
-    }
-    GetScreenManager().SetWidthHeight(float(GetMainSurfaceWidth()), float(GetMainSurfaceHeight()));
-    // The cameras' screen rectangle is the surface the context was made for.
-    GetRenderManager().SetWindowRect(Rectf(0, 0, float(GetMainSurfaceWidth()), float(GetMainSurfaceHeight())));
-    SetPresentHook(&OnPresent, nullptr);
-    PrintConsole("Rendering with OpenGL ES %d.%d %s, %dx%d\n", GetMainContextMajorVersion(), GetMainContextMinorVersion(),
-                 IsRunningInWindow() ? "in a window" : "headless", GetMainSurfaceWidth(), GetMainSurfaceHeight());
-    if (!PlayerInitEngineGraphics())
-    {
-        PrintConsole("   %s\n", "gfx intialization failed");
-        return false;
-    }
-    return true;
+    gStopRequested.store(true);
+}
+
+bool IsAppStopRequested()
+{
+    return gStopRequested.load();
 }
 
 void ShutdownApplicationGraphics()
@@ -120,66 +85,389 @@ void ShutdownApplicationGraphics()
     DestroyMainEGLContext();
 }
 
-bool IsRunningInWindow()
+ZanthAppController::ZanthAppController(AppLaunchSettings settings) : m_Settings(std::move(settings))
 {
-    return GetMainEGLSurfaceKind() == EGLSurfaceKind::kWindow;
+    SetIShell(this);
 }
 
-const AppFrameTimes& GetAppFrameTimes()
+ZanthAppController::~ZanthAppController()
 {
-    return gTimes;
-}
-
-void SetAppStartTime(uint64_t absoluteTime)
-{
-    gStartTime = absoluteTime;
-}
-
-namespace
-{
-std::atomic<bool> gStopRequested{false};
-}
-
-void RequestAppStop() { gStopRequested.store(true); }
-
-int RunAppFrames(int frames, bool keepLastFrame)
-{
-    const bool paced = IsRunningInWindow();
-    int frame = 0;
-    uint64_t deadline = AbsoluteTimeToNanoseconds(GetAbsoluteTime());
-    while ((frames < 0 || frame < frames) && !GetInputQuitFlag() && !gStopRequested.load() &&
-           ProcessMainWindowEvents())
+    SetWindowStateListener(nullptr);
+    if (GetMainEGLSurfaceKind() != EGLSurfaceKind::kNone)
+        SetPresentHook(nullptr, nullptr);
+    // After the player's clean-up: no frame draws into the surfaces any more.
+    if (m_MainSurface.systemFB != 0 && IsMainEGLContextCreated())
     {
-        // Without a known last frame every frame is kept.
-        gKeepThisFrame = keepLastFrame && (frames < 0 || frame == frames - 1);
-        // A frame lasts from its start to the next one's, the pacing wait included: what the user sees.
-        const uint64_t start = GetAbsoluteTime();
-        const int presentsBefore = gTimes.presents;
-        PlayerLoop(false, true);
-        if (gTimes.presents != presentsBefore)
-        {
-            const PlayerFrameStats& presented = GetLastPresentedFrameStats();
-            gTimes.renderingNanoseconds += AbsoluteTimeToNanoseconds(presented.rendering + presented.presenting);
-        }
-        gKeepThisFrame = false;
-        ++frame;
-        if (paced)
-        {
-            deadline += kWindowFrameNanoseconds;
-            const uint64_t now = AbsoluteTimeToNanoseconds(GetAbsoluteTime());
-            if (now < deadline)
-                Thread::Sleep(double(deadline - now) / 1e9);
-            else
-                deadline = now;
-        }
-        gTimes.frameNanoseconds += AbsoluteTimeToNanoseconds(GetAbsoluteTime() - start);
+        DestroySurfaceGLES(m_MainSurface);
+        m_Displays.DestroyAll();
     }
-    return frame;
+    SetIShell(nullptr);
 }
 
-const std::vector<uint8_t>& GetKeptFrame(int& width, int& height)
+int ZanthAppController::Run()
 {
-    width = gKeptWidth;
-    height = gKeptHeight;
-    return gKeptFrame;
+    if (!DidFinishLaunching())
+        return 1;
+    // The system activates the application once it has launched (a window's later focus changes come
+    // from its events).
+    m_RunLoop->Defer([this] { DidBecomeActive(); });
+    m_RunLoop->SetEventSource([this] { PollEvents(); }, GetMainWindowConnectionFd());
+    m_RunLoop->Run();
+    if (m_StartFailed)
+        return 1;
+    if (m_LastFrameEnd > m_LastFrameStart)
+        m_Times.frameNanoseconds += AbsoluteTimeToNanoseconds(m_LastFrameEnd - m_LastFrameStart);
+    if (m_Settings.runEnded)
+        m_Settings.runEnded();
+    WillTerminate();
+    return 0;
+}
+
+bool ZanthAppController::DidFinishLaunching()
+{
+    LifeCycleLine("-> applicationDidFinishLaunching()");
+    if (!ZanthInitApplicationNoGraphics(m_Settings.dataFolder, m_Settings.applicationFolder))
+        return false;
+    EGLContextSettings context;
+    context.width = m_Settings.width;
+    context.height = m_Settings.height;
+    context.window = m_Settings.window;
+    m_SelectedRenderingAPI = SelectRenderingAPI(context, DefaultRenderingAPIProbe());
+    SetSelectedRenderingAPI(m_SelectedRenderingAPI);
+    if (m_SelectedRenderingAPI == kRenderingAPINone)
+    {
+        const char* reason = GetEGLFailureReason();
+        PrintConsole("No OpenGL ES rendering context could be created (%s)\n",
+                     reason[0] != '\0' ? reason : "no rendering interface is allowed");
+        PrintConsole("   %s\n", "gfx device intialization failed");
+        ShutdownApplicationGraphics();
+        return false;
+    }
+    // A window paces on the real clock; a headless run has no display to wait for. Without a count a
+    // window runs until it is closed, a headless run one frame.
+    const bool windowed = GetMainEGLSurfaceKind() == EGLSurfaceKind::kWindow;
+    ShellClock* clock = m_Settings.clock;
+    if (clock == nullptr)
+    {
+        if (windowed)
+            m_OwnClock = std::make_unique<MonotonicShellClock>();
+        else
+            m_OwnClock = std::make_unique<VirtualShellClock>();
+        clock = m_OwnClock.get();
+    }
+    m_RunLoop = std::make_unique<ShellRunLoop>(*clock);
+    if (m_Settings.frames == 0)
+        m_Settings.frames = windowed ? -1 : 1;
+    m_SurfaceWidth = GetMainSurfaceWidth();
+    m_SurfaceHeight = GetMainSurfaceHeight();
+    // The device sizes its back buffer by the surface the context was made for.
+    ZanthUpdateSurfaceSize(m_SurfaceWidth, m_SurfaceHeight);
+    PrintConsole("Rendering with OpenGL ES %d.%d %s, %dx%d\n", GetMainContextMajorVersion(), GetMainContextMinorVersion(),
+                 windowed ? "in a window" : "headless", m_SurfaceWidth, m_SurfaceHeight);
+    SetPresentHook(&PresentThroughController, this);
+    SetWindowStateListener(this);
+    for (const std::pair<int, int>& screen : m_Settings.screens)
+        m_Displays.Connect(screen.first, screen.second);
+    NotificationCenter::Default().Post(kApplicationDidFinishLaunchingNotification, this);
+    return true;
+}
+
+void ZanthAppController::DidBecomeActive()
+{
+    LifeCycleLine("-> applicationDidBecomeActive()");
+    if (m_EngineReady)
+    {
+        if (m_DidResignActive)
+            ZanthPause(0);
+        ZanthSetPlayerFocus(1);
+    }
+    else if (!m_StartScheduled)
+    {
+        // On the next pass, once this callback has returned.
+        m_StartScheduled = true;
+        m_RunLoop->Defer([this] { StartZanth(); });
+    }
+    m_DidResignActive = false;
+    NotificationCenter::Default().Post(kApplicationDidBecomeActiveNotification, this);
+}
+
+void ZanthAppController::WillResignActive()
+{
+    LifeCycleLine("-> applicationWillResignActive()");
+    if (m_EngineReady)
+    {
+        ZanthSetPlayerFocus(0);
+        ZanthPause(1);
+        // The paused state is drawn once.
+        RunFrame(true);
+    }
+    m_DidResignActive = true;
+    NotificationCenter::Default().Post(kApplicationWillResignActiveNotification, this);
+}
+
+void ZanthAppController::DidEnterBackground()
+{
+    LifeCycleLine("-> applicationDidEnterBackground()");
+    NotificationCenter::Default().Post(kApplicationDidEnterBackgroundNotification, this);
+}
+
+void ZanthAppController::WillEnterForeground()
+{
+    LifeCycleLine("-> applicationWillEnterForeground()");
+    NotificationCenter::Default().Post(kApplicationWillEnterForegroundNotification, this);
+    if (m_EngineReady)
+        CheckSurfaceSize();
+}
+
+void ZanthAppController::WillTerminate()
+{
+    LifeCycleLine("-> applicationWillTerminate()");
+    NotificationCenter::Default().Post(kApplicationWillTerminateNotification, this);
+    ZanthCleanup();
+}
+
+void ZanthAppController::StartZanth()
+{
+    if (m_EngineReady)
+    {
+        ZANTH_LOG_ERROR("[ZanthAppController startZanth:] called after Zanth has been initialized");
+        return;
+    }
+    if (!ZanthInitApplicationGraphics())
+    {
+        m_StartFailed = true;
+        m_RunLoop->Stop();
+        return;
+    }
+    ZanthLoadApplication();
+    if (m_Settings.levelLoaded)
+        m_Settings.levelLoaded();
+    ShowGameUI();
+    if (m_RunLoop->IsStopped())
+        return;
+    CreateDisplayLink();
+    ZanthSetPlayerFocus(1);
+}
+
+void ZanthAppController::ShowGameUI()
+{
+    m_EngineReady = true;
+    // The first frame draws the game before it is shown: it does not reach the screen.
+    m_SkipPresent = true;
+    RunFrame(false);
+    m_SkipPresent = false;
+    if (!m_RunLoop->IsStopped())
+        Repaint();
+}
+
+void ZanthAppController::CreateDisplayLink()
+{
+    const int interval = DisplayLinkFrameInterval(ZanthGetTargetFPS());
+    m_DisplayLink = std::make_unique<DisplayLink>(*m_RunLoop, interval, [this] {
+        // A tick queued before the application resigned finds it inactive and runs no frame.
+        if (!m_DidResignActive)
+            Repaint();
+    });
+}
+
+void ZanthAppController::Repaint()
+{
+    const int requested = ZanthRequestedOrientation();
+    int enableBit = 0;
+    ScreenOrientationForInterfaceOrientation(requested, &enableBit);
+    FollowOrientationRequest(m_ContentOrientation, requested, ZanthIsOrientationEnabled(enableBit), m_RenderDelegate, this);
+    CheckSurfaceSize();
+    if (!ZanthIsPaused())
+        RunFrame(false);
+}
+
+void ZanthAppController::CheckSurfaceSize()
+{
+    if (!m_RenderingInited)
+        return;
+    RecreateMainSurface();
+}
+
+void ZanthAppController::RecreateMainSurface()
+{
+    int width = 0, height = 0;
+    GetMainSurfaceCurrentSize(width, height);
+    RenderingSurfaceParams params;
+    params.msaaSampleCount = ZanthGetDisplayAntiAliasing(0);
+    params.renderWidth = m_Settings.renderWidth;
+    params.renderHeight = m_Settings.renderHeight;
+    params.use32bitColor = ZanthUse32BitDisplayBuffer();
+    params.use24bitDepth = ZanthUse24BitDepthBuffer();
+    // Plugins hear of a rebuild before and after it, so the decision is asked of a copy first.
+    ZanthDisplaySurfaceGLES probe = m_MainSurface;
+    const SurfaceRebuild planned = DecideSurfaceRebuild(probe, params, float(width), float(height), m_MainSurface.systemFB == 0);
+    if (!planned.system && !planned.target && !planned.depth)
+    {
+        m_MainSurface = probe;
+        return;
+    }
+    CallRenderDelegate<IOnBeforeMainDisplaySurfaceRecreate>(
+        m_RenderDelegate, [&params](IOnBeforeMainDisplaySurfaceRecreate& e) { e.onBeforeMainDisplaySurfaceRecreate(&params); });
+    const SurfaceRebuild rebuild = RecreateSurfaceGLES(m_MainSurface, params, float(width), float(height));
+    PrepareFrameGLES(m_MainSurface);
+    CallRenderDelegate<IOnAfterMainDisplaySurfaceRecreate>(
+        m_RenderDelegate, [](IOnAfterMainDisplaySurfaceRecreate& e) { e.onAfterMainDisplaySurfaceRecreate(); });
+    if (rebuild.system && m_EngineReady)
+        PrintConsole("The main display's surface follows the screen: %ux%u, rendering %ux%u\n", m_MainSurface.systemWidth,
+                     m_MainSurface.systemHeight, m_MainSurface.targetWidth, m_MainSurface.targetHeight);
+    // The engine renders at the target's size: the screen's size as scripts see it and the cameras'.
+    m_SurfaceWidth = int(m_MainSurface.targetWidth);
+    m_SurfaceHeight = int(m_MainSurface.targetHeight);
+    ZanthUpdateSurfaceSize(m_SurfaceWidth, m_SurfaceHeight);
+    GetRenderManager().SetWindowRect(Rectf(0, 0, float(m_SurfaceWidth), float(m_SurfaceHeight)));
+}
+
+void ZanthAppController::RunFrame(bool lastFrame)
+{
+    if (!m_RunLoop || m_RunLoop->IsStopped() || (!lastFrame && ZanthIsPaused()))
+        return;
+    if (m_Settings.frames >= 0 && m_FramesRun >= m_Settings.frames)
+    {
+        m_RunLoop->Stop();
+        return;
+    }
+    ZanthInputProcess();
+    // Without a known last frame every frame is kept.
+    m_KeepThisFrame = m_Settings.keepLastFrame && (m_Settings.frames < 0 || m_FramesRun == m_Settings.frames - 1);
+    // A frame lasts from its start to the next one's, the pacing wait included: what the user sees.
+    const uint64_t start = GetAbsoluteTime();
+    if (m_LastFrameStart != 0)
+        m_Times.frameNanoseconds += AbsoluteTimeToNanoseconds(start - m_LastFrameStart);
+    m_LastFrameStart = start;
+    const int presentsBefore = m_Times.presents;
+    const bool quit = lastFrame ? ZanthPlayerLoopNoPauseCheck() : ZanthPlayerLoop();
+    m_LastFrameEnd = GetAbsoluteTime();
+    if (m_Times.presents != presentsBefore)
+    {
+        const PlayerFrameStats& presented = GetLastPresentedFrameStats();
+        m_Times.renderingNanoseconds += AbsoluteTimeToNanoseconds(presented.rendering + presented.presenting);
+    }
+    m_KeepThisFrame = false;
+    ++m_FramesRun;
+    // A script's quit ends the run after its frame: the run loop is left, so the screenshot and the
+    // clean-up still run.
+    if (quit || (m_Settings.frames >= 0 && m_FramesRun >= m_Settings.frames))
+        m_RunLoop->Stop();
+}
+
+void ZanthAppController::PollEvents()
+{
+    if (!ProcessMainWindowEvents() || m_StopRequested || IsAppStopRequested() || GetInputQuitFlag())
+        m_RunLoop->Stop();
+}
+
+void ZanthAppController::NotifyGfxInited()
+{
+    InitRenderingGLES(m_SelectedRenderingAPI);
+    m_RenderingInited = true;
+    m_MainSurface.api = m_SelectedRenderingAPI;
+    if (m_RenderDelegate != nullptr)
+        m_RenderDelegate->mainDisplayInited(&m_MainSurface);
+    // The main display's surfaces; the device draws into them from now on.
+    RecreateMainSurface();
+    m_MainSurface.allowScreenshot = 1;
+    m_AllowScreenshot = true;
+}
+
+void ZanthAppController::InitMainDisplayRendering(int& width, int& height)
+{
+    width = m_SurfaceWidth;
+    height = m_SurfaceHeight;
+}
+
+bool ZanthAppController::OnPresent(int width, int height)
+{
+    if (m_Times.presents++ == 0)
+        m_Times.startupNanoseconds = AbsoluteTimeToNanoseconds(GetAbsoluteTime() - m_Settings.startTime);
+    const bool show = !m_SkipPresent && !m_DidResignActive;
+    if (m_MainSurface.systemFB == 0)
+    {
+        // No surfaces yet: the context's own buffer is the screen.
+        if (m_KeepThisFrame)
+            ReadMainFramebuffer(m_KeptFrame, &m_KeptWidth, &m_KeptHeight);
+        return show;
+    }
+    // Pending screenshots are taken only from frames that reach the screen.
+    PreparePresentGLES(
+        m_MainSurface,
+        show && m_AllowScreenshot ? [](void*) {
+            if (ZanthIsScreenshotRequested())
+                ZanthCaptureScreenshot();
+        } : static_cast<void (*)(void*)>(nullptr),
+        nullptr);
+    CallRenderDelegate<IOnFrameResolved>(m_RenderDelegate, [](IOnFrameResolved& e) { e.onFrameResolved(); });
+    // The kept frame is what the screen shows, or would show for a frame that does not reach it.
+    if (m_KeepThisFrame)
+    {
+        m_KeptWidth = int(m_MainSurface.systemWidth);
+        m_KeptHeight = int(m_MainSurface.systemHeight);
+        m_KeptFrame.assign(size_t(m_KeptWidth) * size_t(m_KeptHeight) * 4, 0);
+        ReadSystemBufferGLES(m_MainSurface, m_KeptFrame.data());
+    }
+    if (show)
+    {
+        PresentGLES(m_MainSurface, GetMainFramebufferName(), width, height);
+        m_Displays.Present();
+    }
+    return show;
+}
+
+void ZanthAppController::OnWindowFocus(bool focused)
+{
+    if (focused == m_WindowFocused || m_WindowHidden)
+        return;
+    m_WindowFocused = focused;
+    if (focused)
+        DidBecomeActive();
+    else
+        WillResignActive();
+}
+
+void ZanthAppController::OnWindowMapped(bool mapped)
+{
+    if (mapped != m_WindowHidden)
+        return; // the first map after launch, or no change
+    if (!mapped)
+    {
+        if (m_WindowFocused && !m_DidResignActive)
+            WillResignActive();
+        m_WindowHidden = true;
+        DidEnterBackground();
+    }
+    else
+    {
+        m_WindowHidden = false;
+        WillEnterForeground();
+        DidBecomeActive();
+        m_WindowFocused = true;
+    }
+}
+
+void ZanthAppController::OnWindowResized(int width, int height)
+{
+    // The surface follows at the next swap; the next tick's surface check reads it then.
+    (void)width, (void)height;
+}
+
+const std::vector<uint8_t>& ZanthAppController::GetKeptFrame(int& width, int& height) const
+{
+    width = m_KeptWidth;
+    height = m_KeptHeight;
+    return m_KeptFrame;
+}
+
+void ZanthAppController::GetDisplaySystemSize(int display, int& width, int& height)
+{
+    if (display == 0)
+    {
+        width = int(m_MainSurface.systemWidth);
+        height = int(m_MainSurface.systemHeight);
+        return;
+    }
+    m_Displays.GetDisplaySystemSize(display, width, height);
 }

@@ -1,16 +1,30 @@
 #pragma once
 
-// The application controller of the Linux shell: picks the rendering interface, opens the main
-// rendering context (an X11 window when a display is there and the player is interactive, else a
-// headless surface), creates the graphics device and runs the engine's graphics start-up; then paces
-// and measures the frames and keeps the last one for a screenshot.
+// The application controller of the Linux shell. It owns the process's life cycle as a phone's
+// application delegate would: launching starts the engine without graphics and selects the rendering
+// interface (the main context: an X11 window when a display is there and the player is interactive, else
+// a headless surface); the first activation starts graphics on the next pass of the run loop, loads the
+// first level, shows the game and creates the display link that paces the frames. Losing the window's
+// focus (or its mapping) pauses the player after one last frame; getting it back resumes; closing the
+// window, SIGINT/SIGTERM, a script's quit or the end of the frames ends the run, and termination cleans
+// the player up. Each life-cycle callback prints its line ("-> applicationDidBecomeActive()" ...).
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
+#include "Classes/DeviceIdentity.h"
+#include "Classes/DisplayManager.h"
+#include "Classes/DisplaySurface.h"
+#include "Classes/NotificationCenter.h"
+#include "Platform/EGL/EGLDisplayContext.h"
 #include "Runtime/Foundation/Strings/EngineString.h"
+#include "Runtime/ModuleInterfaces/ShellInterface.h"
 
-struct EGLContextSettings;
+class DisplayLink;
+class ShellClock;
+class ShellRunLoop;
 
 // Rendering interfaces as the device selection numbers them.
 enum RenderingAPI
@@ -29,8 +43,8 @@ bool IsRenderingAPIAllowed(int api);
 // replaceable for tests.
 struct RenderingAPIProbe
 {
-    // Whether the system can drive the interface at all (Metal never here; OpenGL ES 2 only once a
-    // device for it exists).
+    // Whether the system can drive the interface at all (Metal never here: no Metal device can be
+    // made; OpenGL ES 2 only once a device for it exists).
     bool (*systemOffers)(int api);
     // Creates the main context for the interface; false when it cannot.
     bool (*createContext)(int api, const EGLContextSettings& settings);
@@ -41,41 +55,154 @@ RenderingAPIProbe DefaultRenderingAPIProbe();
 // settings allow it, and stops at the first whose context is created. The winner, or 0 when none.
 int SelectRenderingAPI(const EGLContextSettings& settings, const RenderingAPIProbe& probe);
 
-struct AppGraphicsSettings
-{
-    int width = 640;
-    int height = 480;
-    // Open a window when a display can be opened (not in batch mode).
-    bool window = false;
-};
-
-// Selects the interface, creates its context and the device, sizes the screen and runs
-// PlayerInitEngineGraphics. False, with the reason printed, when any step fails.
-bool InitApplicationGraphics(const AppGraphicsSettings& settings);
-// Releases the main context and window (after the device is gone).
-void ShutdownApplicationGraphics();
-bool IsRunningInWindow();
-
 // Frame measurements, read when the device presents.
 struct AppFrameTimes
 {
     int presents = 0;
     // Process start to the first presented frame.
     uint64_t startupNanoseconds = 0;
-    // Each frame from its start to the next one's (the window's pacing wait included), and the part of it
-    // spent rendering and presenting (both summed over the frames).
+    // Each frame from its start to the next one's (the pacing wait included), and the part of it spent
+    // rendering and presenting (both summed over the frames).
     uint64_t frameNanoseconds = 0;
     uint64_t renderingNanoseconds = 0;
 };
-const AppFrameTimes& GetAppFrameTimes();
-// The clock reading the start-up time counts from.
-void SetAppStartTime(uint64_t absoluteTime);
 
-// Runs frames until the count is done (a negative count: until the window closes), a script quits or
-// the window is closed; keeps the last frame's pixels when asked to. Paced at 30 frames a second in a
-// window. Answers the number of frames run.
-int RunAppFrames(int frames, bool keepLastFrame);
-// Ends RunAppFrames after the frame in progress; safe from a signal handler.
+struct AppLaunchSettings
+{
+    EngineString dataFolder;
+    EngineString applicationFolder;
+    int width = 640;
+    int height = 480;
+    // Open a window when a display can be opened (not in batch mode).
+    bool window = false;
+    // Frames to run (the start's own frames included); negative: until the window is closed or the run is
+    // stopped; 0: the default (until closed in a window, one frame headless).
+    int frames = 0;
+    // Keep the last frame's pixels (a screenshot of the run).
+    bool keepLastFrame = false;
+    // The process start on the absolute clock, for the start-up time.
+    uint64_t startTime = 0;
+    // The rendering resolution of the main display (0: the screen's), for tests of the off-screen target.
+    int renderWidth = 0;
+    int renderHeight = 0;
+    // External screens beside the main one.
+    std::vector<std::pair<int, int>> screens;
+    // The run loop's clock; null picks the virtual clock headless and the monotonic clock in a window.
+    ShellClock* clock = nullptr;
+    // Called once the first level is loaded, before the first frame.
+    std::function<void()> levelLoaded;
+    // Called when the run loop ends, before termination cleans the player up.
+    std::function<void()> runEnded;
+};
+
+class ZanthAppController : public IShell, public IWindowStateListener
+{
+public:
+    // Installs itself as the engine's shell; the destructor puts the default back.
+    explicit ZanthAppController(AppLaunchSettings settings);
+    ~ZanthAppController() override;
+
+    // The whole life: launch, activate, frames until the run ends, termination. 0, or 1 when the start
+    // failed (its reason printed).
+    int Run();
+
+    // The life-cycle callbacks, as the window's events (or a test) drive them.
+    bool DidFinishLaunching();
+    void DidBecomeActive();
+    void WillResignActive();
+    void DidEnterBackground();
+    void WillEnterForeground();
+    void WillTerminate();
+    // The deferred start, the frame of a display-link tick, and the frame body.
+    void StartZanth();
+    void Repaint();
+    void RunFrame(bool lastFrame);
+    // Ends the run after the pass in progress.
+    void StopRunning() { m_StopRequested = true; }
+
+    bool IsEngineReady() const { return m_EngineReady; }
+    bool DidResignActive() const { return m_DidResignActive; }
+    int GetFramesRun() const { return m_FramesRun; }
+    const AppFrameTimes& GetFrameTimes() const { return m_Times; }
+    int GetRenderingAPI() const { return m_SelectedRenderingAPI; }
+    ShellRunLoop& GetRunLoop() { return *m_RunLoop; }
+    DisplayLink* GetDisplayLink() { return m_DisplayLink.get(); }
+    const ZanthDisplaySurfaceGLES& GetMainSurface() const { return m_MainSurface; }
+    // The one render plugin (none by default); set before graphics start to hear the main display.
+    void SetRenderDelegate(RenderPluginDelegate* delegate) { m_RenderDelegate = delegate; }
+    int GetContentOrientation() const { return m_ContentOrientation; }
+    // The kept frame: 4 bytes per pixel, rows bottom-up; empty when none was kept.
+    const std::vector<uint8_t>& GetKeptFrame(int& width, int& height) const;
+
+    // The engine's side of the seam.
+    void NotifyGfxInited() override;
+    int SelectedRenderingAPI() override { return m_SelectedRenderingAPI; }
+    void InitMainDisplayRendering(int& width, int& height) override;
+    const char* DeviceName() override { return m_Device.DeviceName(); }
+    const char* SystemName() override { return m_Device.SystemName(); }
+    const char* SystemVersion() override { return m_Device.SystemVersion(); }
+    const char* DeviceModel() override { return m_Device.Model(); }
+    int DeviceGeneration() override { return m_Device.Generation(); }
+    float DeviceDPI() override { return m_Device.DPI(); }
+    int GetDisplayCount() override { return m_Displays.GetDisplayCount(); }
+    bool IsDisplayAvailable(int display) override { return m_Displays.IsDisplayAvailable(display); }
+    void GetDisplaySystemSize(int display, int& width, int& height) override;
+    void SetDisplayRenderingResolution(int display, int width, int height) override
+    {
+        m_Displays.SetDisplayRenderingResolution(display, width, height);
+    }
+    DisplayManager& GetDisplayManager() { return m_Displays; }
+    // The present of the main surface; false drops the frame (inside the start or while inactive).
+    bool OnPresent(int width, int height);
+
+    // The window's events.
+    void OnWindowFocus(bool focused) override;
+    void OnWindowMapped(bool mapped) override;
+    void OnWindowResized(int width, int height) override;
+
+private:
+    void ShowGameUI();
+    void CreateDisplayLink();
+    void PollEvents();
+    void CheckSurfaceSize();
+    void RecreateMainSurface();
+
+    AppLaunchSettings m_Settings;
+    DeviceIdentity m_Device;
+    ZanthDisplaySurfaceGLES m_MainSurface;
+    DisplayManager m_Displays;
+    RenderPluginDelegate* m_RenderDelegate = nullptr;
+    // A window shows its content upright until the engine asks for another orientation.
+    int m_ContentOrientation = 1;
+    std::unique_ptr<ShellClock> m_OwnClock;
+    std::unique_ptr<ShellRunLoop> m_RunLoop;
+    std::unique_ptr<DisplayLink> m_DisplayLink;
+    int m_SelectedRenderingAPI = 0;
+    bool m_EngineReady = false;
+    bool m_DidResignActive = false;
+    bool m_SkipPresent = false;
+    bool m_RenderingInited = false;
+    bool m_StartScheduled = false;
+    bool m_AllowScreenshot = false;
+    bool m_StartFailed = false;
+    bool m_StopRequested = false;
+    // The window's state as its events told it.
+    bool m_WindowFocused = true;
+    bool m_WindowHidden = false;
+    int m_SurfaceWidth = 0;
+    int m_SurfaceHeight = 0;
+    int m_FramesRun = 0;
+    bool m_KeepThisFrame = false;
+    std::vector<uint8_t> m_KeptFrame;
+    int m_KeptWidth = 0;
+    int m_KeptHeight = 0;
+    AppFrameTimes m_Times;
+    uint64_t m_LastFrameStart = 0;
+    uint64_t m_LastFrameEnd = 0;
+};
+
+// Ends the running controller's run after the pass in progress; safe from a signal handler.
 void RequestAppStop();
-// The kept frame: 4 bytes per pixel, rows bottom-up; empty when none was kept.
-const std::vector<uint8_t>& GetKeptFrame(int& width, int& height);
+bool IsAppStopRequested();
+// Releases the main context and window (after the device is gone).
+void ShutdownApplicationGraphics();

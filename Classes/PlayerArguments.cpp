@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace
@@ -30,6 +31,7 @@ const Switch kSwitches[] = {
     {"frames", Kind::kNumber, 1, kMaxFrames}, {"width", Kind::kNumber, 1, kMaxSize},
     {"height", Kind::kNumber, 1, kMaxSize},   {"captureFramerate", Kind::kNumber, 1, kMaxSize},
     {"userdata", Kind::kText, 0, 0},          {"screenshot", Kind::kText, 0, 0},
+    {"screens", Kind::kText, 0, 0},
 };
 
 const Switch* FindSwitch(const char* name)
@@ -50,6 +52,32 @@ bool ParseWholeNumber(const char* text, int minimum, int maximum, int& value)
     if (errno != 0 || *end != '\0' || parsed < minimum || parsed > maximum)
         return false;
     value = int(parsed);
+    return true;
+}
+
+constexpr size_t kMaxScreens = 4;
+
+// "WxH,WxH,...": at most four sizes, each side a whole number from 1 to the largest surface.
+bool ParseScreens(const char* text, std::vector<std::pair<int, int>>& screens)
+{
+    screens.clear();
+    std::string list = text;
+    size_t start = 0;
+    while (start <= list.size())
+    {
+        const size_t comma = list.find(',', start);
+        const std::string size = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const size_t by = size.find('x');
+        int width = 0, height = 0;
+        if (by == std::string::npos || screens.size() == kMaxScreens ||
+            !ParseWholeNumber(size.substr(0, by).c_str(), 1, kMaxSize, width) ||
+            !ParseWholeNumber(size.substr(by + 1).c_str(), 1, kMaxSize, height))
+            return false;
+        screens.emplace_back(width, height);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
     return true;
 }
 
@@ -128,6 +156,12 @@ PlayerArgumentsResult ParsePlayerArguments(int argc, const char* const* argv, Pl
             error = std::string("The switch -") + known->name + " needs a value";
             return PlayerArgumentsResult::kError;
         }
+        if (strcasecmp(known->name, "screens") == 0 && !ParseScreens(value, out.screens))
+        {
+            error = std::string("Refusing -screens ") + value + ": it must be up to " + std::to_string(kMaxScreens) +
+                    " sizes WxH separated by commas, each side a whole number from 1 to " + std::to_string(kMaxSize);
+            return PlayerArgumentsResult::kError;
+        }
         Store(out, known->name, value, number);
     }
     return PlayerArgumentsResult::kRun;
@@ -144,5 +178,6 @@ const char* PlayerUsage()
            "  -screenshot FILE       write the last frame as PNG\n"
            "  -captureFramerate N    advance the game clock 1/N seconds a frame\n"
            "  -userdata FOLDER       the folder for preferences and the player's own files\n"
+           "  -screens WxH,...       external screens beside the main one (at most 4)\n"
            "  -h, --help             print this and exit\n";
 }

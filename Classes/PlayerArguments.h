@@ -4,6 +4,7 @@
 // argument even when it starts with '-', numbers are whole and in range. "--name" is read as "-name".
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PlayerArguments
@@ -15,6 +16,8 @@ struct PlayerArguments
     int width = 0;          // 0: not given
     int height = 0;
     int captureFramerate = 0;
+    // External screens beside the main one, width and height each (-screens WxH,WxH).
+    std::vector<std::pair<int, int>> screens;
     bool batchMode = false;
     bool automated = false;
     std::vector<std::string> warnings; // one line each, for switches that are not the player's

@@ -1,6 +1,7 @@
 #include "Classes/PlayerModules.h"
 
 #include "Game/Backend/BackendModule.h"
+#include "Game/GlyphKit/GlyphKitModule.h"
 #include "Game/Sample/SampleModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/CameraModule.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/PlatformLayer/PlatformLayerModule.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Streaming/StreamingModule.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
+#include "Runtime/UI/UIModule.h"
 #include "ScriptApi/ScriptApiModule.h"
 
 const EngineModule* const kPlayerModules[] = {
@@ -36,6 +39,8 @@ const EngineModule* const kPlayerModules[] = {
     &kSpritesModule,
     &kMeshesModule,
     &kPlayerModule,
+    // before the input module: its frame input reads the touches and the mouse made from them
+    &kPlatformLayerModule,
     &kInputModule,
     &kMaterialsModule,
     &kTextModule,
@@ -46,10 +51,12 @@ const EngineModule* const kPlayerModules[] = {
     &kPhysics2DModule,
     &kScriptBehavioursModule,
     &kAudioModule,
+    &kUIModule,
     &kScriptApiModule,
     &kIMGUIModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,
     &kSampleModule,
+    &kGlyphKitModule,
 };
 const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Classes/AppController.h"
+#include "Classes/CrashHandler.h"
 #include "Classes/PlayerArguments.h"
 #include "Classes/PlayerModules.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -29,7 +30,6 @@
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Player/LevelLoading.h"
-#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Screenshots.h"
 #include "Runtime/Player/TimeManager.h"
@@ -77,9 +77,8 @@ bool CheckScreenshotFolder(const EngineString& path)
     return true;
 }
 
-void PrintFrameTimes(int frames)
+void PrintFrameTimes(const AppFrameTimes& times, int frames)
 {
-    const AppFrameTimes& times = GetAppFrameTimes();
     if (frames <= 0 || times.frameNanoseconds == 0)
         return;
     const double frameMs = double(times.frameNanoseconds) / 1e6 / frames;
@@ -89,10 +88,10 @@ void PrintFrameTimes(int frames)
     PrintConsole("Start-up to the first presented frame: %.1f ms\n", double(times.startupNanoseconds) / 1e6);
 }
 
-bool WriteKeptFrame(const EngineString& path)
+bool WriteKeptFrame(const ZanthAppController& controller, const EngineString& path)
 {
     int width = 0, height = 0;
-    const std::vector<uint8_t>& pixels = GetKeptFrame(width, height);
+    const std::vector<uint8_t>& pixels = controller.GetKeptFrame(width, height);
     if (pixels.empty() || !WriteScreenshotPNG(path, pixels.data(), width, height))
     {
         PrintConsole("The screenshot could not be written to %s\n", path.c_str());
@@ -111,7 +110,7 @@ void PrintLoadedLevel()
 }
 
 // Everything between the process set-up and shut-down, so that its strings are gone before the heaps.
-int RunPlayer(const PlayerArguments& arguments)
+int RunPlayer(const PlayerArguments& arguments, uint64_t startTime)
 {
     if (!arguments.userFolder.empty())
         SetApplicationFolderRoot(arguments.userFolder.c_str());
@@ -127,33 +126,38 @@ int RunPlayer(const PlayerArguments& arguments)
     EngineString screenshot = AbsolutePath(arguments.screenshot.c_str());
     if (!CheckScreenshotFolder(screenshot))
         return 1;
-    const EngineString dataFolder =
-        arguments.dataFolder.empty() ? GetAppDataPath() : AbsolutePath(arguments.dataFolder.c_str());
-    if (!PlayerInitEngineNoGraphics(dataFolder, GetApplicationBundlePath()))
-        return 1;
-    AppGraphicsSettings graphics;
+    AppLaunchSettings launch;
+    launch.dataFolder = arguments.dataFolder.empty() ? GetAppDataPath() : AbsolutePath(arguments.dataFolder.c_str());
+    launch.applicationFolder = GetApplicationBundlePath();
     if (arguments.width > 0)
-        graphics.width = arguments.width;
+        launch.width = arguments.width;
     if (arguments.height > 0)
-        graphics.height = arguments.height;
-    graphics.window = !IsBatchMode();
-    if (!InitApplicationGraphics(graphics))
-        return 1;
-    PlayerLoadFirstLevel();
-    PrintLoadedLevel();
-    // After the first level: its load resets the clock, and with it the capture rate.
-    if (arguments.captureFramerate > 0)
-        GetTimeManager().SetCaptureFrameRate(arguments.captureFramerate);
-
-    // Headless runs stop after their frames; a window runs until it is closed unless a count is given.
-    const int frames = arguments.frames > 0 ? arguments.frames : (IsRunningInWindow() ? -1 : 1);
-    // A script's quit ends the run after its frame, as the shell would.
-    int frame = RunAppFrames(frames, !screenshot.empty());
-    PrintConsole("Ran %d frames of level %d (%s)\n", frame, GetLoadedLevel(), GetLoadedLevelName().c_str());
-    PrintFrameTimes(frame);
-    bool written = screenshot.empty() || WriteKeptFrame(screenshot);
-    PlayerCleanup(true, true);
-    return written ? 0 : 1;
+        launch.height = arguments.height;
+    // Batch mode keeps it headless; so does a display that cannot be opened (the context falls back).
+    launch.window = !IsBatchMode();
+    launch.frames = arguments.frames;
+    launch.screens = arguments.screens;
+    launch.keepLastFrame = !screenshot.empty();
+    launch.startTime = startTime;
+    const int captureFramerate = arguments.captureFramerate;
+    launch.levelLoaded = [captureFramerate] {
+        PrintLoadedLevel();
+        // After the first level: its load resets the clock, and with it the capture rate.
+        if (captureFramerate > 0)
+            GetTimeManager().SetCaptureFrameRate(captureFramerate);
+    };
+    ZanthAppController* running = nullptr;
+    bool written = true;
+    launch.runEnded = [&] {
+        const int frames = running->GetFramesRun();
+        PrintConsole("Ran %d frames of level %d (%s)\n", frames, GetLoadedLevel(), GetLoadedLevelName().c_str());
+        PrintFrameTimes(running->GetFrameTimes(), frames);
+        written = screenshot.empty() || WriteKeptFrame(*running, screenshot);
+    };
+    ZanthAppController controller(std::move(launch));
+    running = &controller;
+    const int exitCode = controller.Run();
+    return exitCode != 0 ? exitCode : (written ? 0 : 1);
 }
 
 // The engine's own look-ups read the same switches: "--name" is handed on as "-name".
@@ -172,7 +176,8 @@ const char* const* NormalisedArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    SetAppStartTime(GetAbsoluteTime());
+    InstallUncaughtExceptionHandler();
+    const uint64_t startTime = GetAbsoluteTime();
     PlayerArguments arguments;
     std::string error;
     switch (ParsePlayerArguments(argc, argv, arguments, error))
@@ -189,10 +194,11 @@ int main(int argc, char** argv)
     for (const std::string& warning : arguments.warnings)
         std::fprintf(stderr, "%s\n", warning.c_str());
     InstallStopSignals();
+    InstallConsoleMirror();
     if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))
         return 1;
     SetupArgv(argc, NormalisedArguments(argc, argv));
-    int exitCode = RunPlayer(arguments);
+    int exitCode = RunPlayer(arguments, startTime);
     PlayerShutdownProcess();
     // The device went with the modules; its context and window go last.
     ShutdownApplicationGraphics();

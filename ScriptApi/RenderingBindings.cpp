@@ -275,13 +275,16 @@ void Material_set_renderQueue(Ref self, int32_t queue)
 void Material_EnableKeyword(Ref self, ScriptingStringPtr keyword)
 {
     Material& material = MaterialOf(self);
-    material.EnableKeyword(Script::ToUTF8(RaiseIfNull(keyword)));
+    // A null keyword names nothing: no change.
+    if (keyword != nullptr)
+        material.EnableKeyword(Script::ToUTF8(keyword));
 }
 
 void Material_DisableKeyword(Ref self, ScriptingStringPtr keyword)
 {
     Material& material = MaterialOf(self);
-    material.DisableKeyword(Script::ToUTF8(RaiseIfNull(keyword)));
+    if (keyword != nullptr)
+        material.DisableKeyword(Script::ToUTF8(keyword));
 }
 
 ScriptingArrayPtr Material_get_shaderKeywords(Ref self)

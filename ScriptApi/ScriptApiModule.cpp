@@ -14,10 +14,12 @@
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
+#include "ScriptApi/Physics2DBindings.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/TextApi.h"
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/SerializedValueClasses.h"
+#include "ScriptApi/UIApi.h"
 #include "ScriptApi/YieldInstructions.h"
 
 namespace
@@ -80,11 +82,14 @@ void Startup()
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
     ZanthEngine::RegisterTextureApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
+    ZanthEngine::RegisterPhysics2DClasses(s_Image);
+    ZanthEngine::InstallPhysics2DScriptHooks();
     ZanthEngine::RegisterRenderingApi(s_Image);
     ZanthEngine::RegisterTextApi(s_Image);
     ZanthEngine::RegisterAudioBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
+    ZanthEngine::RegisterUIApi(s_Image);
 }
 } // namespace
 
@@ -101,8 +106,11 @@ void RegisterScriptApiInternalCalls()
     RegisterRenderingInternalCalls();
     RegisterTextureInternalCalls();
     RegisterTextInternalCalls();
+    ZanthEngine::RegisterPhysics2DInternalCalls();
 }
 } // namespace
 
-const EngineModule kScriptApiModule = {
-    .name = "ScriptApi", .registerInternalCalls = &RegisterScriptApiInternalCalls, .startup = &Startup};
+const EngineModule kScriptApiModule = {.name = "ScriptApi",
+                                       .registerInternalCalls = &RegisterScriptApiInternalCalls,
+                                       .startup = &Startup,
+                                       .shutdown = &ZanthEngine::RemovePhysics2DScriptHooks};

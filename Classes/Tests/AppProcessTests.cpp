@@ -434,4 +434,238 @@ TEST_F(PlayerRun, WithADisplayItOpensAWindowAndRunsUntilItsFramesAreDoneOrItIsCl
     EXPECT_TRUE(Contains(output.output, "in a window, 32x32")) << output.output;
     EXPECT_TRUE(Contains(output.output, "Ran ")) << output.output;
 }
+
+// Positions of the lines in the output, in the order given; -1 for a missing one.
+std::vector<long> PositionsInOrder(const std::string& text, const std::vector<std::string>& lines)
+{
+    std::vector<long> at;
+    size_t from = 0;
+    for (const std::string& line : lines)
+    {
+        const size_t found = text.find(line, from);
+        at.push_back(found == std::string::npos ? -1 : long(found));
+        if (found != std::string::npos)
+            from = found + line.size();
+    }
+    return at;
+}
+
+TEST_F(PlayerRun, TheLifeCycleLinesComeInTheirOrderAndAMissingMainDataEndsTheStart)
+{
+    ChildRun run = RunCommand("env -u DISPLAY " + Player("-batchmode -frames 3 -width 8 -height 8"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<long> at =
+        PositionsInOrder(run.output, {"-> applicationDidFinishLaunching()\n", "Rendering with OpenGL ES 3.",
+                                      "-> applicationDidBecomeActive()\n", "Loaded level 0 (Menu)", "Ran 3 frames of level 0",
+                                      "-> applicationWillTerminate()\n"});
+    for (long position : at)
+        EXPECT_GE(position, 0) << run.output;
+    EXPECT_EQ(run.output.find("-> applicationWillResignActive()"), std::string::npos) << "headless runs stay active";
+
+    // A data folder without "mainData": the engine does not start, and the run ends at once.
+    const std::string empty = m_Folder.Path("empty");
+    ASSERT_EQ(RunCommand("mkdir -p " + empty).exitCode, 0);
+    ChildRun missing =
+        RunCommand("env -u DISPLAY " + m_Player + " " + empty + " -userdata " + m_Folder.Path("user") + " -batchmode");
+    EXPECT_EQ(missing.exitCode, 1) << missing.output;
+    EXPECT_TRUE(Contains(missing.output, "-> applicationDidFinishLaunching()\n")) << missing.output;
+    EXPECT_TRUE(Contains(missing.output, "   engine intialization failed\n")) << missing.output;
+    EXPECT_FALSE(Contains(missing.output, "-> applicationDidBecomeActive()")) << missing.output;
+    EXPECT_FALSE(Contains(missing.output, "Ran ")) << missing.output;
+}
+
+// The top-level window named "Corlith" once it is shown, 0 before.
+Window FindShownCorlithWindow(::Display* x)
+{
+    Window root = DefaultRootWindow(x), parent = 0, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (XQueryTree(x, root, &root, &parent, &children, &count))
+    {
+        for (unsigned i = 0; i < count && found == 0; ++i)
+        {
+            char* name = nullptr;
+            XWindowAttributes attributes{};
+            if (XFetchName(x, children[i], &name) && name != nullptr && std::string(name) == "Corlith" &&
+                XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable)
+                found = children[i];
+            if (name != nullptr)
+                XFree(name);
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    return found;
+}
+
+// The window's focus drives the life cycle: losing it pauses the player (one last frame is drawn),
+// getting it back resumes, and the close button ends the run through termination. Each step waits for
+// the player's line of the step before.
+TEST_F(PlayerRun, UnderXvfbFocusPausesAndResumesAndTheCloseButtonTerminates)
+{
+    XServer server;
+    if (!server.Installed())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    const std::string user = m_Folder.Path("user");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        dup2(output[1], 1);
+        dup2(output[1], 2);
+        close(output[0]);
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        execl(m_Player.c_str(), m_Player.c_str(), m_Data.c_str(), "-userdata", user.c_str(), "-width", "32", "-height",
+              "32", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    ::Display* x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(x, nullptr);
+    Window window = 0;
+    enum Step
+    {
+        kWaitForLevel,
+        kWaitForResign,
+        kWaitForActive,
+        kClosing
+    } step = kWaitForLevel;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = read(output[0], buffer, sizeof(buffer))) > 0;)
+    {
+        text.append(buffer, size_t(count));
+        if (step == kWaitForLevel && Contains(text, "Loaded level"))
+        {
+            for (int attempt = 0; attempt < 400 && window == 0; ++attempt)
+            {
+                window = FindShownCorlithWindow(x);
+                if (window == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (window == 0)
+                break;
+            // Focus to the window, then away from it.
+            XSetInputFocus(x, window, RevertToNone, CurrentTime);
+            XSetInputFocus(x, None, RevertToNone, CurrentTime);
+            XSync(x, False);
+            step = kWaitForResign;
+        }
+        else if (step == kWaitForResign && Contains(text, "-> applicationWillResignActive()"))
+        {
+            XSetInputFocus(x, window, RevertToNone, CurrentTime);
+            XSync(x, False);
+            step = kWaitForActive;
+        }
+        else if (step == kWaitForActive && text.rfind("-> applicationDidBecomeActive()") > text.find("ResignActive"))
+        {
+            ASSERT_TRUE(CloseCorlithWindows(server.Display()));
+            step = kClosing;
+        }
+    }
+    close(output[0]);
+    XCloseDisplay(x);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_NE(window, 0u) << "the window never appeared: " << text;
+    EXPECT_EQ(step, kClosing) << text;
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    const std::vector<long> at = PositionsInOrder(
+        text, {"-> applicationDidBecomeActive()\n", "Loaded level", "-> applicationWillResignActive()\n",
+               "-> applicationDidBecomeActive()\n", "Ran ", "-> applicationWillTerminate()\n"});
+    for (long position : at)
+        EXPECT_GE(position, 0) << text;
+}
+
+// After the window is resized the surfaces follow it, and the screenshot is a picture of the size the
+// window has now with the game over all of it (not the start-up size with black rows above).
+TEST_F(PlayerRun, UnderXvfbTheScreenshotAfterAResizeHasTheWindowsNewSize)
+{
+    XServer server;
+    if (!server.Installed())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const std::string shot = m_Folder.Path("resized.png");
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    const std::string user = m_Folder.Path("user");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        dup2(output[1], 1);
+        dup2(output[1], 2);
+        close(output[0]);
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        execl(m_Player.c_str(), m_Player.c_str(), m_Data.c_str(), "-userdata", user.c_str(), "-width", "64", "-height",
+              "48", "-screenshot", shot.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    ::Display* x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(x, nullptr);
+    Window window = 0;
+    bool resized = false, closed = false;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = read(output[0], buffer, sizeof(buffer))) > 0;)
+    {
+        text.append(buffer, size_t(count));
+        if (!resized && Contains(text, "Loaded level"))
+        {
+            for (int attempt = 0; attempt < 400 && window == 0; ++attempt)
+            {
+                window = FindShownCorlithWindow(x);
+                if (window == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (window == 0)
+                break;
+            XResizeWindow(x, window, 90, 40);
+            XSync(x, False);
+            resized = true;
+        }
+        // The frame after this line is of the new size; the close comes after it.
+        else if (resized && !closed && Contains(text, "surface follows the screen: 90x40"))
+            closed = CloseCorlithWindows(server.Display());
+    }
+    close(output[0]);
+    XCloseDisplay(x);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(closed) << text;
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_TRUE(Contains(text, "Wrote the screenshot (90x40)")) << text;
+    Picture picture = ReadPNG(shot);
+    ASSERT_EQ(picture.width, 90);
+    ASSERT_EQ(picture.height, 40);
+    // The menu's background in the top corners and the bottom ones: no black rows anywhere.
+    for (const Pixel corner : {At(picture, 1, 1), At(picture, 88, 1), At(picture, 1, 38), At(picture, 88, 38)})
+    {
+        EXPECT_NEAR(corner.r, 26, 3);
+        EXPECT_NEAR(corner.b, 56, 3);
+    }
+}
+
+// Standard output into a pipe: the console's lines reach standard error as well, once each; a file on
+// standard output keeps them there alone.
+TEST_F(PlayerRun, ConsoleLinesAreMirroredToStandardErrorOnlyWhenStandardOutputIsNoFile)
+{
+    const std::string errors = m_Folder.Path("errors.txt"), out = m_Folder.Path("out.txt");
+    ChildRun piped = RunCommand("env -u DISPLAY " + Player("-batchmode -width 8 -height 8 2>" + errors + " | cat >/dev/null"));
+    ASSERT_EQ(piped.exitCode, 0) << piped.output;
+    const std::string mirrored = RunCommand("cat " + errors).output;
+    const size_t first = mirrored.find("Ran 1 frames of level 0");
+    EXPECT_NE(first, std::string::npos) << mirrored;
+    EXPECT_EQ(mirrored.find("Ran 1 frames", first + 1), std::string::npos) << "once: " << mirrored;
+
+    ChildRun filed = RunCommand("env -u DISPLAY " + Player("-batchmode -width 8 -height 8 >" + out + " 2>" + errors));
+    ASSERT_EQ(filed.exitCode, 0) << filed.output;
+    EXPECT_FALSE(Contains(RunCommand("cat " + errors).output, "Ran 1 frames"));
+    EXPECT_TRUE(Contains(RunCommand("cat " + out).output, "Ran 1 frames"));
+}
 } // namespace

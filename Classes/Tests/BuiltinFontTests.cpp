@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Testing/ChildProcess.h"
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -55,7 +56,12 @@ TEST(BuiltinFont, TheBuiltArialLoadsAsTheDejaVuSansFamilyAndCachesGlyphs)
     EXPECT_EQ(texture, LoadBuiltFontObject<Texture2D>(resources, 10103));
     EXPECT_EQ(texture->GetWidth(), 256);
     EXPECT_EQ(texture->GetTextureFormat(), Alpha8);
-    Object::DestroyObject(font);
+    // Everything the font brought along from the file goes with it.
+    Material* material = font->GetMaterial();
+    Shader* shader = material->GetShader();
+    for (Object* object : {static_cast<Object*>(font), static_cast<Object*>(material), static_cast<Object*>(shader),
+                           static_cast<Object*>(texture)})
+        Object::DestroyObject(object);
     if (ownManager)
         CleanupPersistentManager();
 }

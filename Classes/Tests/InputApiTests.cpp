@@ -65,7 +65,7 @@ protected:
     {
         if (GetInputManagerPtr() == nullptr)
             SetManagerPtrInContext(ManagerContext::kInputManager,
-                                   Object::Produce(InputManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+                                   ::Object::Produce(InputManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         input = GetInputManagerPtr();
         input->ResetInput();
         input->InputEndFrame();

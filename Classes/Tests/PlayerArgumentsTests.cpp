@@ -39,6 +39,11 @@ TEST(PlayerArguments, NumbersAreWholeAndInRangeAndARefusalNamesTheSwitchAndItsVa
         {{"-height", "16385"}, "Refusing -height 16385"},
         {{"-captureFramerate", "-30"}, "Refusing -captureFramerate -30"},
         {{"-frames"}, "The switch -frames needs a value"},
+        {{"-screens", "320x200,"}, "Refusing -screens 320x200,"},
+        {{"-screens", "320"}, "Refusing -screens 320"},
+        {{"-screens", "0x200"}, "Refusing -screens 0x200"},
+        {{"-screens", "1x1,1x1,1x1,1x1,1x1"}, "Refusing -screens 1x1,1x1,1x1,1x1,1x1"},
+        {{"-screens", "320x200x9"}, "Refusing -screens 320x200x9"},
         {{"-frames", "3", "-width", "1", "-height", "16384", "-captureFramerate", "30"}, nullptr},
     };
     for (const Case& c : cases)
@@ -57,6 +62,9 @@ TEST(PlayerArguments, NumbersAreWholeAndInRangeAndARefusalNamesTheSwitchAndItsVa
     EXPECT_EQ(good.arguments.width, 1);
     EXPECT_EQ(good.arguments.height, 16384);
     EXPECT_EQ(good.arguments.captureFramerate, 30);
+    ParsedLine screens = ParseLine({"-screens", "320x200,16384x1"});
+    ASSERT_EQ(screens.result, PlayerArgumentsResult::kRun) << screens.error;
+    EXPECT_EQ(screens.arguments.screens, (std::vector<std::pair<int, int>>{{320, 200}, {16384, 1}}));
 }
 
 TEST(PlayerArguments, DoubleDashesHelpUnknownSwitchesAndTheDataFolder)

@@ -4,6 +4,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "Classes/AppController.h"
 #include "Classes/Tests/PlayerEngineOnce.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
@@ -15,6 +16,7 @@
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
+#include "Runtime/ModuleInterfaces/ShellInterface.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
@@ -60,7 +62,6 @@ const PlayerDoor kPlayerDoors[] = {
     {"IText", "Text", nullptr, &IsOpenDoor<IText, GetIText>},
     {"ITextMeshes", "Renderers", nullptr, &IsOpenDoor<ITextMeshes, GetITextMeshes>},
     {"IInput", "Input", nullptr, &IsOpenDoor<IInput, GetIInput>},
-    {"Physics2DManager", "Physics2D", nullptr, [] { return GetPhysics2DManagerPtr() != nullptr; }},
     {"ISceneScripting", "ScriptBehaviours", nullptr, &IsOpenDoor<ISceneScripting, GetISceneScripting>},
     {"IScriptingObjects", "ScriptBehaviours", nullptr, &IsOpenDoor<IScriptingObjects, GetIScriptingObjects>},
     {"IAssetBundleScripting", "ScriptBehaviours", nullptr, &IsOpenDoor<IAssetBundleScripting, GetIAssetBundleScripting>},
@@ -68,12 +69,12 @@ const PlayerDoor kPlayerDoors[] = {
      &IsOpenDoor<IBuiltinResourceScripting, GetIBuiltinResourceScripting>},
     {"IGUI", "IMGUI", nullptr, &IsOpenDoor<IGUI, GetIGUI>},
     // Rect transforms kept through reparenting: the canvases.
-    {"ISceneCanvas", nullptr, "UI", &IsOpenDoor<ISceneCanvas, GetISceneCanvas>},
-    {"ITouchInput", nullptr, "PlatformLayer", &IsOpenDoor<ITouchInput, GetITouchInput>},
-    {"IPlatform", nullptr, "PlatformLayer", &IsOpenDoor<IPlatform, GetIPlatform>},
+    {"ISceneCanvas", "UI", nullptr, &IsOpenDoor<ISceneCanvas, GetISceneCanvas>},
+    {"ITouchInput", "PlatformLayer", nullptr, &IsOpenDoor<ITouchInput, GetITouchInput>},
+    {"IPlatform", "PlatformLayer", nullptr, &IsOpenDoor<IPlatform, GetIPlatform>},
     {"IAudio", "Audio", nullptr, &IsOpenDoor<IAudio, GetIAudio>},
-    // 3D physics; the 2D collisions' script objects join it with the 2D physics' script classes.
-    {"IPhysics", nullptr, "Physics", &IsOpenDoor<IPhysics, GetIPhysics>},
+    // The engine API answers the 2D collisions' script objects; 3D physics joins its own collisions to it.
+    {"IPhysics", "ScriptApi", nullptr, &IsOpenDoor<IPhysics, GetIPhysics>},
     {"IRaycast", nullptr, "Physics", &IsOpenDoor<IRaycast, GetIRaycast>},
     {"ITerrainManager", nullptr, "Terrain", &IsOpenDoor<ITerrainManager, GetITerrainManager>},
     {"IMetalProgramBuilder", nullptr, "GfxMetal", &IsOpenDoor<IGpuProgramBuilder, GetIMetalProgramBuilder>},
@@ -123,4 +124,17 @@ TEST_F(PlayerDoors, WithoutADeviceTheNullDeviceStandsAndThePlayerSeesNone)
     EXPECT_FALSE(HasGfxDevice());
     EXPECT_EQ(&GetGfxDevice(), &GetNullGfxDevice());
     EXPECT_FALSE((IsOpenDoor<IGfxDevice, GetIGfxDevice>())) << "the device door opens with a real device only";
+}
+
+// The shell's door is no module's: the application controller opens it for its life, so a player built
+// without it (the tools, these tests) sees the default.
+TEST_F(PlayerDoors, TheShellDoorIsOpenedByTheApplicationControllerForItsLife)
+{
+    EXPECT_FALSE((IsOpenDoor<IShell, GetIShell>()));
+    {
+        ZanthAppController controller{AppLaunchSettings()};
+        EXPECT_EQ(&GetIShell(), &controller);
+        EXPECT_EQ(ZanthSelectedRenderingAPI(), 0) << "no API before launching";
+    }
+    EXPECT_FALSE((IsOpenDoor<IShell, GetIShell>()));
 }

@@ -24,6 +24,10 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/GUILayer/GUIText.h"
 #include "Runtime/GUILayer/GUITexture.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/RectTransform.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -112,6 +116,8 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),    BUILT(Font, false),    BUILT(InputManager, false),
     BUILT(TextMesh, false),         BUILT(GUIElement, true),         BUILT(GUILayer, false),
     BUILT(GUIText, false),          BUILT(GUITexture, false),
+    BUILT(RectTransform, false),    BUILT(Canvas, false),            BUILT(CanvasRenderer, false),
+    BUILT(CanvasGroup, false),
     BUILT(Physics2DSettings, false), BUILT(PhysicsMaterial2D, false), BUILT(Rigidbody2D, false),
     BUILT(Collider2D, true),        BUILT(BoxCollider2D, false),     BUILT(CircleCollider2D, false),
     BUILT(EdgeCollider2D, false),   BUILT(PolygonColliderBase2D, true), BUILT(PolygonCollider2D, false),

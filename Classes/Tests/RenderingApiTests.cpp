@@ -187,6 +187,7 @@ TEST_F(RenderingApi, PropertyIdsAndMaterialProperties)
     source->EnableKeyword(Script::NewString("FOG"));
     source->EnableKeyword(Script::NewString("GLOW"));
     source->DisableKeyword(Script::NewString("MISSING"));
+    source->EnableKeyword(nullptr);
     System::Array* keywords = source->get_shaderKeywords();
     ASSERT_EQ(keywords->get_Length(), 2);
     EXPECT_EQ(Script::ToUTF8(keywords->Elements<System::String*>()[1]), "FOG");

@@ -170,7 +170,7 @@ protected:
     {
         GameObject& holder = MakeGameObject("director");
         Script::Class* klass = Script::ClassOf<PaintingDirector>();
-        CreateScriptAssetForClass(klass);
+        Keep(CreateScriptAssetForClass(klass));
         EngineString error;
         auto* behaviour =
             static_cast<::ScriptBehaviour*>(AddComponent(holder, ClassID(ScriptBehaviour), klass, &error));

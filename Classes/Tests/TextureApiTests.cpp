@@ -9,6 +9,7 @@
 #include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/TextureApi.h"
@@ -206,4 +207,28 @@ TEST_F(TextureApi, SpritesFromScriptTextures)
     EXPECT_FLOAT_EQ(native->GetColor().g, 0.25f);
     renderer->set_sprite(nullptr);
     EXPECT_EQ(renderer->get_sprite(), nullptr);
+}
+
+TEST_F(TextureApi, SizesFilteringBilinearReadsAndResize)
+{
+    ZE::Texture2D* texture = NewTexture(2, 1);
+    texture->SetPixel(0, 0, ZE::Color(0, 0, 0, 1));
+    texture->SetPixel(1, 0, ZE::Color(1, 1, 1, 1));
+    texture->set_filterMode(ZE::FilterMode::Point);
+    EXPECT_EQ(ScriptingObjectToOrThrow<::Texture2D>(texture)->GetFilterMode(), 0);
+    // The engine's filtered read, at the texture's coordinates.
+    for (const float u : {0.1f, 0.25f, 0.5f, 0.9f})
+        EXPECT_FLOAT_EQ(texture->GetPixelBilinear(u, 0.5f).r,
+                        ScriptingObjectToOrThrow<::Texture2D>(texture)->GetPixelBilinear(0, u, 0.5f).r);
+    EXPECT_TRUE(texture->Resize(8, 4));
+    EXPECT_EQ(texture->get_width(), 8);
+    EXPECT_EQ(texture->get_height(), 4);
+
+    auto* target = Make<::RenderTexture>();
+    target->SetWidth(32);
+    target->SetHeight(16);
+    ZE::RenderTexture* managed = Wrap<ZE::RenderTexture>(target);
+    EXPECT_EQ(managed->get_width(), 32);
+    EXPECT_EQ(managed->get_height(), 16);
+    EXPECT_EQ(ZE::Texture::Internal_GetWidth(managed), 32);
 }

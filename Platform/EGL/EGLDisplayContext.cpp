@@ -64,6 +64,7 @@ struct MainContext
 
 MainContext gMain;
 std::string gFailure;
+IWindowStateListener* gStateListener = nullptr;
 std::vector<IWindowInputListener*> gInputListeners;
 
 uint32_t TypedCharacter(XKeyEvent& key, KeySym& typed)
@@ -159,7 +160,7 @@ bool OpenXWindow(const EGLContextSettings& settings)
     gMain.deleteWindow = XInternAtom(gMain.xDisplay, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(gMain.xDisplay, gMain.xWindow, &gMain.deleteWindow, 1);
     XSelectInput(gMain.xDisplay, gMain.xWindow,
-                 StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                 StructureNotifyMask | FocusChangeMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                      PointerMotionMask);
     // A held key repeats as presses only, without the release the server would put before each.
     XkbSetDetectableAutoRepeat(gMain.xDisplay, True, nullptr);
@@ -361,20 +362,41 @@ int GetMainContextMinorVersion()
     return gMain.minor;
 }
 
+void GetMainSurfaceCurrentSize(int& width, int& height)
+{
+    width = gMain.width;
+    height = gMain.height;
+    if (gMain.kind != EGLSurfaceKind::kWindow || gMain.surface == EGL_NO_SURFACE)
+        return;
+    // The window's surface follows the window; the start-up size says nothing after a resize.
+    EGLint w = 0, h = 0;
+    if (eglQuerySurface(gMain.display, gMain.surface, EGL_WIDTH, &w) &&
+        eglQuerySurface(gMain.display, gMain.surface, EGL_HEIGHT, &h) && w > 0 && h > 0)
+    {
+        width = w;
+        height = h;
+    }
+}
+
 void PresentMainSurface()
 {
     if (!IsMainEGLContextCreated())
         return;
     ++gMain.presents;
+    bool show = true;
     if (gMain.hook)
     {
         GLint previous = 0;
         gGL.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
         gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, gMain.framebuffer);
-        gMain.hook(gMain.hookUser, gMain.width, gMain.height);
+        int width = 0, height = 0;
+        GetMainSurfaceCurrentSize(width, height);
+        show = gMain.hook(gMain.hookUser, width, height);
         gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
     }
-    if (gMain.kind == EGLSurfaceKind::kWindow)
+    if (!show)
+        gGL.glFlush();
+    else if (gMain.kind == EGLSurfaceKind::kWindow)
         eglSwapBuffers(gMain.display, gMain.surface);
     else
     {
@@ -400,10 +422,39 @@ bool ProcessMainWindowEvents()
             gMain.closed = true;
             gMain.xWindow = 0;
         }
+        else if (event.type == FocusIn || event.type == FocusOut)
+        {
+            // Focus moving between the window and its own children, or following the pointer, is no
+            // change of the application's focus.
+            const int detail = event.xfocus.detail;
+            if (gStateListener && detail != NotifyInferior && detail != NotifyPointer && event.xfocus.mode != NotifyGrab &&
+                event.xfocus.mode != NotifyUngrab)
+                gStateListener->OnWindowFocus(event.type == FocusIn);
+        }
+        else if (event.type == MapNotify || event.type == UnmapNotify)
+        {
+            if (gStateListener)
+                gStateListener->OnWindowMapped(event.type == MapNotify);
+        }
+        else if (event.type == ConfigureNotify)
+        {
+            if (gStateListener)
+                gStateListener->OnWindowResized(event.xconfigure.width, event.xconfigure.height);
+        }
         else
             DeliverXInput(event);
     }
     return !gMain.closed;
+}
+
+void SetWindowStateListener(IWindowStateListener* listener)
+{
+    gStateListener = listener;
+}
+
+int GetMainWindowConnectionFd()
+{
+    return gMain.kind == EGLSurfaceKind::kWindow && gMain.xDisplay ? ConnectionNumber(gMain.xDisplay) : -1;
 }
 
 void AddWindowInputListener(IWindowInputListener* listener)
@@ -450,16 +501,22 @@ int GetPresentCount()
     return gMain.presents;
 }
 
-void ReadMainFramebuffer(std::vector<uint8_t>& rgba)
+void ReadMainFramebuffer(std::vector<uint8_t>& rgba, int* readWidth, int* readHeight)
 {
-    rgba.assign(size_t(gMain.width) * size_t(gMain.height) * 4, 0);
+    int width = 0, height = 0;
+    GetMainSurfaceCurrentSize(width, height);
+    if (readWidth)
+        *readWidth = width;
+    if (readHeight)
+        *readHeight = height;
+    rgba.assign(size_t(width) * size_t(height) * 4, 0);
     if (!IsMainEGLContextCreated())
         return;
     GLint previous = 0;
     gGL.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, gMain.framebuffer);
     gGL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gGL.glReadPixels(0, 0, gMain.width, gMain.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    gGL.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
 }
 

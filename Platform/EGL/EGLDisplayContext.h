@@ -26,8 +26,9 @@ enum class EGLSurfaceKind
     kWindow,
 };
 
-// Called by PresentMainSurface with the main frame buffer bound for reading, before the frame is shown.
-typedef void (*PresentHook)(void* user, int width, int height);
+// Called by PresentMainSurface with the main frame buffer bound for reading and the surface's current
+// size, before the frame is shown; false keeps the frame from the screen (a window does not swap).
+typedef bool (*PresentHook)(void* user, int width, int height);
 
 // Creates the context and its main frame buffer and makes it current. On failure everything made so far
 // is taken back, the reason is logged and kept (GetEGLFailureReason), and false is returned.
@@ -47,13 +48,15 @@ unsigned long GetMainWindowHandle();
 // The configured size of the main frame buffer, in pixels.
 int GetMainSurfaceWidth();
 int GetMainSurfaceHeight();
+// The size the surface has now: a window's follows its resizes, a headless buffer keeps its own.
+void GetMainSurfaceCurrentSize(int& width, int& height);
 // The GL frame buffer the frame is drawn into (0 for a window's own surface).
 unsigned GetMainFramebufferName();
 // The context's version as created (for example 3 and 2 for OpenGL ES 3.2).
 int GetMainContextMajorVersion();
 int GetMainContextMinorVersion();
 
-// Shows the frame: runs the present hook, then swaps a window's buffers (a headless surface waits
+// Shows the frame: runs the present hook, then (unless the hook refused) swaps a window's buffers (a headless surface waits
 // until the frame's GL work is done instead).
 void PresentMainSurface();
 void SetPresentHook(PresentHook hook, void* user);
@@ -102,8 +105,25 @@ void RemoveWindowInputListener(IWindowInputListener* listener);
 // Hands an event to the listeners as if the window had reported it.
 void DispatchWindowInput(const WindowInputEvent& event);
 
-// Reads the main frame buffer as RGBA8, bottom row first (4 * width * height bytes).
-void ReadMainFramebuffer(std::vector<uint8_t>& rgba);
+// Reads the main frame buffer at its current size as RGBA8, bottom row first (4 * width * height
+// bytes); the size read is stored where asked.
+void ReadMainFramebuffer(std::vector<uint8_t>& rgba, int* width = nullptr, int* height = nullptr);
+
+// Hears the main window's state: focus, mapping and size, as the X server reports them.
+class IWindowStateListener
+{
+public:
+    virtual ~IWindowStateListener() = default;
+    // Keyboard focus came to the window (true) or left it (false).
+    virtual void OnWindowFocus(bool focused) { (void)focused; }
+    // The window was shown (true) or hidden, for example minimised (false).
+    virtual void OnWindowMapped(bool mapped) { (void)mapped; }
+    virtual void OnWindowResized(int width, int height) { (void)width, (void)height; }
+};
+// The one state listener (null: none); ProcessMainWindowEvents calls it on its thread.
+void SetWindowStateListener(IWindowStateListener* listener);
+// The X connection's socket, to wait on for events (-1 without a window).
+int GetMainWindowConnectionFd();
 
 // Whether the EGL display or the EGL client lists the extension (whole-word match).
 bool HasEGLExtension(const char* name);

@@ -9,17 +9,11 @@
 
 namespace Script
 {
+constinit thread_local ShadowStack t_ShadowStack;
+
 namespace
 {
-// The shadow stack: the managed methods being run on this thread, outermost first. Frames past the
-// capacity are counted but not kept.
-constexpr int kMaxFrames = 256;
-struct ShadowStack
-{
-    const Method* frames[kMaxFrames];
-    int depth = 0;
-};
-thread_local ShadowStack t_Stack;
+constexpr int kMaxFrames = ShadowStack::kMaxFrames;
 
 void* ConvertArgument(const Class* parameter, void* argument)
 {
@@ -36,22 +30,9 @@ void* ConvertArgument(const Class* parameter, void* argument)
 }
 } // namespace
 
-FrameScope::FrameScope(const Method* method)
-{
-    ShadowStack& stack = t_Stack;
-    if (stack.depth < kMaxFrames)
-        stack.frames[stack.depth] = method;
-    ++stack.depth;
-}
-
-FrameScope::~FrameScope()
-{
-    --t_Stack.depth;
-}
-
 int CaptureFrames(const Method** frames, int capacity, int skip)
 {
-    const ShadowStack& stack = t_Stack;
+    const ShadowStack& stack = t_ShadowStack;
     int top = (stack.depth < kMaxFrames ? stack.depth : kMaxFrames) - 1 - skip;
     int count = 0;
     for (int i = top; i >= 0 && count < capacity; --i)

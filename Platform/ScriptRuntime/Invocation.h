@@ -47,11 +47,27 @@ inline R CallVirtual(System::Object* self, const Method* method, A... args)
     }
 }
 
+// The shadow stack: the managed methods being run on this thread, outermost first. Frames past the
+// capacity are counted but not kept. Here so that a frame costs two stores on the per-frame paths.
+struct ShadowStack
+{
+    static constexpr int kMaxFrames = 256;
+    const Method* frames[kMaxFrames] = {};
+    int depth = 0;
+};
+extern constinit thread_local ShadowStack t_ShadowStack;
+
 // One managed frame of the shadow stack.
 struct FrameScope
 {
-    explicit FrameScope(const Method* method);
-    ~FrameScope();
+    explicit FrameScope(const Method* method)
+    {
+        ShadowStack& stack = t_ShadowStack;
+        if (stack.depth < ShadowStack::kMaxFrames)
+            stack.frames[stack.depth] = method;
+        ++stack.depth;
+    }
+    ~FrameScope() { --t_ShadowStack.depth; }
     FrameScope(const FrameScope&) = delete;
     FrameScope& operator=(const FrameScope&) = delete;
 };

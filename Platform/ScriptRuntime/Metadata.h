@@ -13,6 +13,7 @@
 namespace System
 {
 struct Object;
+struct Type;
 }
 
 namespace Script
@@ -161,6 +162,9 @@ struct Class
     Finalizer finalizer = nullptr;
     Class* arrayClass = nullptr;   // the one-dimensional array of this class, made on first use
     uint32_t typeObjectHandle = 0; // handle of the System.Type object, made on first use
+    // The object that handle holds (it is never freed and the collector does not move objects):
+    // published once made, so later lookups need no lock.
+    System::Type* typeObject = nullptr;
 };
 
 struct Image

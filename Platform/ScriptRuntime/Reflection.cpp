@@ -135,6 +135,8 @@ System::Type* TypeOf(const Class* klass)
 {
     if (klass == nullptr)
         return nullptr;
+    if (System::Type* made = __atomic_load_n(&klass->typeObject, __ATOMIC_ACQUIRE))
+        return made;
     MutexLock lock(ReflectionMutex());
     Class* mutableClass = const_cast<Class*>(klass);
     if (System::Object* existing = GetHandleTarget(mutableClass->typeObjectHandle))
@@ -142,6 +144,7 @@ System::Type* TypeOf(const Class* klass)
     System::Type* type = New<System::Type>();
     type->m_Class = mutableClass;
     mutableClass->typeObjectHandle = NewHandle(type);
+    __atomic_store_n(&mutableClass->typeObject, type, __ATOMIC_RELEASE);
     return type;
 }
 
@@ -364,6 +367,7 @@ Class* MakeGenericClass(Class* definition, Class* const* arguments, int count)
         instance->genericArguments.push_back(arguments[i]);
     instance->arrayClass = nullptr;
     instance->typeObjectHandle = 0;
+    instance->typeObject = nullptr;
     GenericInstances().push_back(instance);
     return instance;
 }

@@ -40,6 +40,8 @@ public:
 
     // Draws with a private copy of the block.
     void SetPropertyBlock(const MaterialPropertyBlock& block);
+    // The sorting value ((order << 16) | layer value) the render loops read.
+    void SetSortingKey(uint32_t key) { m_SortingKey = key; }
 
 protected:
     UserListNode m_AssetUserNode;

@@ -1,5 +1,6 @@
 #include "Runtime/GUILayer/GUITexture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -129,6 +130,10 @@ Shader* GUITextureShader()
 
 int SnapGUIEdge(float v)
 {
+    // Kept well inside int (insets come from files; NaN makes 0), so borders can be added to it.
+    if (!(v == v))
+        return 0;
+    v = std::clamp(v, -16777216.0f, 16777216.0f);
     float sum = v + 0.5f;
     if (sum < 0)
         sum -= 0.99999994f;
@@ -196,6 +201,12 @@ void GUITexture::AwakeFromLoad(AwakeFromLoadMode mode)
 }
 
 Texture* GUITexture::GetTexture() const { return m_Texture; }
+
+namespace
+{
+// Borders from a file are kept within what a screen rect can be.
+int ClampBorder(int value) { return std::clamp(value, -16777216, 16777216); }
+} // namespace
 
 void GUITexture::SetBorders(int left, int right, int top, int bottom)
 {
@@ -283,10 +294,12 @@ void GUITexture::Render(const Rectf& cameraRect)
     const Rectf r = GetScreenRect(cameraRect);
     const float tw = float(m_SheetWidth > 0 ? m_SheetWidth : 1), th = float(m_SheetHeight > 0 ? m_SheetHeight : 1);
     const int x0 = Snap(r.x), x1 = Snap(r.x + r.width), y0 = Snap(r.y), y1 = Snap(r.y + r.height);
-    const int xs[4] = {x0, x0 + m_LeftBorder, x1 - m_RightBorder, x1};
-    const float us[4] = {0, float(m_LeftBorder) / tw, 1 - float(m_RightBorder) / tw, 1};
-    const int ys[4] = {y0, y0 + m_BottomBorder, y1 - m_TopBorder, y1};
-    const float vs[4] = {0, float(m_BottomBorder) / th, 1 - float(m_TopBorder) / th, 1};
+    const int left = ClampBorder(m_LeftBorder), right = ClampBorder(m_RightBorder);
+    const int top = ClampBorder(m_TopBorder), bottom = ClampBorder(m_BottomBorder);
+    const int xs[4] = {x0, x0 + left, x1 - right, x1};
+    const float us[4] = {0, float(left) / tw, 1 - float(right) / tw, 1};
+    const int ys[4] = {y0, y0 + bottom, y1 - top, y1};
+    const float vs[4] = {0, float(bottom) / th, 1 - float(top) / th, 1};
     auto channel = [](float c) { return uint8_t(c < 0 ? 0 : c > 1 ? 255 : int(c * 255.0f)); };
     const ColorRGBA32 color(channel(m_Color.r), channel(m_Color.g), channel(m_Color.b), channel(m_Color.a));
     QuadVertex vertices[16];
@@ -332,6 +345,7 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& uv, 
     {
         const float tw = float(texture->GetWidth() > 0 ? texture->GetWidth() : 1);
         const float th = float(texture->GetHeight() > 0 ? texture->GetHeight() : 1);
+        left = ClampBorder(left), right = ClampBorder(right), top = ClampBorder(top), bottom = ClampBorder(bottom);
         const int xs[4] = {x0, x0 + left, x1 - right, x1};
         const float us[4] = {uv.x, uv.x + float(left) / tw, uv.x + uv.width - float(right) / tw, uv.x + uv.width};
         const int ys[4] = {bottom1, bottom1 - bottom, top0 + top, top0};

@@ -278,6 +278,12 @@ public:
     virtual void EndFrame() = 0;
     virtual void PresentFrame() = 0;
     virtual void PresentFrameWithData(const void*) { PresentFrame(); }
+    // The shell's back buffer: the GL frame buffer the frame is drawn into and its size (devices of other
+    // interfaces and the null device ignore it).
+    virtual void SetBackBufferFramebuffer(unsigned framebuffer, int width, int height)
+    {
+        (void)framebuffer, (void)width, (void)height;
+    }
     // False when the native context was lost.
     virtual bool IsValidState() = 0;
     virtual bool HandleInvalidState() { return true; }

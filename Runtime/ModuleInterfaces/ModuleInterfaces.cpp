@@ -4,6 +4,7 @@
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
+#include "Runtime/ModuleInterfaces/ShellInterface.h"
 
 namespace
 {
@@ -39,13 +40,13 @@ Slot<IGUI> gGUI;
 Slot<IScreen> gScreen;
 Slot<ITouchInput> gTouchInput;
 Slot<IPlatform> gPlatform;
+Slot<IShell> gShell;
 Slot<IAudio> gAudio;
 Slot<IPhysics> gPhysics;
 Slot<IRaycast> gRaycast;
 Slot<ITerrainManager> gTerrain;
 Slot<IAnimation> gAnimation;
 Slot<IAnimationStateNetworkProvider> gAnimationNetwork;
-Physics2DManager* gPhysics2D = nullptr;
 } // namespace
 
 IGfxDevice& GetIGfxDevice() { return gDevice.Get(); }
@@ -76,6 +77,8 @@ void SetITouchInput(ITouchInput* touches) { gTouchInput.Set(touches); }
 
 IPlatform& GetIPlatform() { return gPlatform.Get(); }
 void SetIPlatform(IPlatform* platform) { gPlatform.Set(platform); }
+IShell& GetIShell() { return gShell.Get(); }
+void SetIShell(IShell* shell) { gShell.Set(shell); }
 
 IAudio& GetIAudio() { return gAudio.Get(); }
 void SetIAudio(IAudio* audio) { gAudio.Set(audio); }
@@ -89,5 +92,3 @@ IAnimation& GetIAnimation() { return gAnimation.Get(); }
 void SetIAnimation(IAnimation* animation) { gAnimation.Set(animation); }
 IAnimationStateNetworkProvider& GetIAnimationStateNetworkProvider() { return gAnimationNetwork.Get(); }
 void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* provider) { gAnimationNetwork.Set(provider); }
-Physics2DManager* GetPhysics2DManagerPtr() { return gPhysics2D; }
-void SetPhysics2DManager(Physics2DManager* manager) { gPhysics2D = manager; }

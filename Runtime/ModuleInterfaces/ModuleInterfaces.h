@@ -113,7 +113,6 @@ class IAnimationStateNetworkProvider
 public:
     virtual ~IAnimationStateNetworkProvider() = default;
 };
-class Physics2DManager;
 
 // The installed interfaces, or their do-nothing defaults; Set with null puts the default back.
 IAudio& GetIAudio();
@@ -128,6 +127,3 @@ IAnimation& GetIAnimation();
 void SetIAnimation(IAnimation* animation);
 IAnimationStateNetworkProvider& GetIAnimationStateNetworkProvider();
 void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* provider);
-// The 2D physics manager, null without the 2D physics module.
-Physics2DManager* GetPhysics2DManagerPtr();
-void SetPhysics2DManager(Physics2DManager* manager);

@@ -52,9 +52,24 @@ DelayedCallManager::DelayedCallManager(MemoryLabel label, ObjectCreationMode mod
     : GlobalGameManager(label, mode)
 {
     m_NextIterator = m_Calls.end();
+    m_LastScheduled = m_Calls.end();
 }
 
 DelayedCallManager::~DelayedCallManager() { ClearAll(); }
+
+void DelayedCallManager::Schedule(float time, const Callback& callback)
+{
+    // Calls come in runs due at one time (each coroutine yielding null in a frame): the next of a run
+    // goes straight after the last one, with no search for the place.
+    if (m_LastScheduled != m_Calls.end() && m_LastScheduled->first == time)
+    {
+        // The last record is found in one step, its successor by a walk up the tree.
+        Container::iterator after = std::prev(m_Calls.end()) == m_LastScheduled ? m_Calls.end() : std::next(m_LastScheduled);
+        m_LastScheduled = m_Calls.insert(after, std::make_pair(time, callback));
+    }
+    else
+        m_LastScheduled = m_Calls.insert(std::make_pair(time, callback));
+}
 
 template<class TransferFunction>
 void DelayedCallManager::Transfer(TransferFunction& transfer)
@@ -68,6 +83,8 @@ void DelayedCallManager::Erase(Container::iterator it)
 {
     if (it == m_NextIterator)
         ++m_NextIterator;
+    if (it == m_LastScheduled)
+        m_LastScheduled = m_Calls.end();
     m_Calls.erase(it);
 }
 
@@ -129,6 +146,8 @@ void DelayedCallManager::CancelWhere(Predicate predicate)
         // The next record may be erased by the cleanup's own cancels; keep walking from a safe place.
         if (current == m_NextIterator)
             ++m_NextIterator;
+        if (current == m_LastScheduled)
+            m_LastScheduled = m_Calls.end();
         m_Calls.erase(current);
         RunCleanup(removed);
     }
@@ -155,6 +174,7 @@ void DelayedCallManager::ClearAll()
         RunCleanup(entry.second);
     m_Calls.clear();
     m_NextIterator = m_Calls.end();
+    m_LastScheduled = m_Calls.end();
 }
 
 DelayedCallManager& GetDelayedCallManager()

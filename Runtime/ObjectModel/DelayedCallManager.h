@@ -95,13 +95,16 @@ private:
     friend void AddDelayedCall(DelayedCall*, PPtr<Object>, float, void*, float, CleanupUserData*, int);
     typedef std::multimap<float, Callback, std::less<float>, DelayedCallNodeAllocator<std::pair<const float, Callback>>> Container;
 
-    void Schedule(float time, const Callback& callback) { m_Calls.insert(std::make_pair(time, callback)); }
+    // Inserts after every record due at the same time.
+    void Schedule(float time, const Callback& callback);
     // Erases one record, first moving the running update's cursor past it.
     void Erase(Container::iterator it);
     template<class Predicate> void CancelWhere(Predicate predicate);
 
     Container m_Calls;
     Container::iterator m_NextIterator;
+    // The record scheduled last (the end when it is gone): the last of those due at its time.
+    Container::iterator m_LastScheduled;
     int m_UpdateCounter = 0;
 };
 

@@ -173,6 +173,12 @@ public:
     // The world type of a child from its father's world type and its own local type.
     static int CombineTransformType(int parentWorldType, int localType);
 
+protected:
+    // For a subclass that keeps its own layout: the stored values alone, nobody told.
+    void SetLocalPositionWithoutNotification(const Vector3f& position) { m_LocalPosition = position; }
+    void SetLocalRotationWithoutNotification(const Quaternionf& rotation) { m_LocalRotation = rotation; }
+    void SetLocalScaleWithoutNotification(const Vector3f& scale) { m_LocalScale = scale; }
+
 private:
     friend void MergeTransformInto(Transform* dropped, Transform* kept, bool copy);
     int CalculateLocalToWorldMatrixRecursive(Matrix4x4f& out);

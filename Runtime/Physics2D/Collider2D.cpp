@@ -48,6 +48,8 @@ Collider2D::~Collider2D()
     // Normally gone with the deactivation; a collider destroyed with fixtures still on a body lets go of them.
     if (!m_Fixtures.empty() && GetPhysics2DWorld() != nullptr)
         DestroyFixtures(false);
+    // No record may name a collider that is gone.
+    GetCollisionListener2D().ForgetCollider(this);
 }
 
 void Collider2D::InitializeClass()

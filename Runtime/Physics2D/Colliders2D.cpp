@@ -190,6 +190,11 @@ void CircleCollider2D::CreateShapes(Rigidbody2D* excluded)
     const Vector3f scale = GetGameObject().GetTransform().GetWorldScaleLossy();
     b2CircleShape shape;
     shape.m_p = MapPoint(matrix, m_Center.x, m_Center.y);
+    if (!shape.m_p.IsValid())
+    {
+        SetShapeState(kShapeInputDegenerate);
+        return;
+    }
     shape.m_radius = ClampRadius(m_Radius * std::max(std::fabs(scale.x), std::fabs(scale.y)));
     def.shape = &shape;
     CreateFixtures(def, body, nullptr, 0);
@@ -260,13 +265,16 @@ void EdgeCollider2D::CreateShapes(Rigidbody2D* excluded)
     }
     std::vector<b2Vec2> kept;
     kept.reserve(m_Points.size());
+    bool finite = true;
     for (const Vector2f& point : m_Points)
     {
         const b2Vec2 mapped = MapPoint(matrix, point.x, point.y);
+        // A point that is not finite (from a damaged file) would break the broad phase's boxes.
+        finite = finite && mapped.IsValid();
         if (kept.empty() || b2DistanceSquared(mapped, kept.back()) > kEdgeWeldSquared)
             kept.push_back(mapped);
     }
-    bool valid = kept.size() >= 2;
+    bool valid = finite && kept.size() >= 2;
     for (size_t i = 1; valid && i < kept.size(); ++i)
         valid = b2DistanceSquared(kept[i - 1], kept[i]) >= kEdgeWeldSquared;
     if (!valid)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/ClassIDs.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -71,7 +70,6 @@ void CreatePhysics2DModule()
     if (gModule.manager != nullptr)
         return;
     gModule.manager = new Physics2DManager();
-    SetPhysics2DManager(gModule.manager);
     MakeWorld(Vector2f(0.0f, -9.81f));
 }
 
@@ -85,7 +83,6 @@ void DestroyPhysics2DModule()
     DestroyWorld();
     delete gModule.manager;
     gModule.manager = nullptr;
-    SetPhysics2DManager(nullptr);
 }
 
 void Physics2DFixedUpdate()

@@ -76,9 +76,9 @@ class Raycast2DQuery : public b2RayCastCallback
 {
 public:
     Raycast2DQuery(const b2Vec2& start, int layerMask, const DepthRange& depth, bool hitTriggers,
-                   std::vector<RaycastHit2D>& results, size_t firstResult)
+                   std::vector<RaycastHit2D>& results, size_t firstResult, bool closestOnly)
         : m_Start(start), m_Mask(layerMask), m_Depth(depth), m_HitTriggers(hitTriggers), m_Results(results),
-          m_First(firstResult)
+          m_First(firstResult), m_ClosestOnly(closestOnly)
     {
     }
     float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override
@@ -92,6 +92,15 @@ public:
         hit.distance = fraction > 0.0f ? (point - m_Start).Length() : 0.0f;
         hit.fraction = fraction;
         hit.collider = collider;
+        if (m_ClosestOnly)
+        {
+            // Only the nearest hit is wanted: keep it and clip the ray there.
+            if (m_Results.size() == m_First)
+                m_Results.push_back(hit);
+            else if (fraction < m_Results[m_First].fraction)
+                m_Results[m_First] = hit;
+            return m_Results[m_First].fraction;
+        }
         for (size_t i = m_First; i < m_Results.size(); ++i)
             if (m_Results[i].collider == collider)
             {
@@ -110,6 +119,7 @@ private:
     bool m_HitTriggers;
     std::vector<RaycastHit2D>& m_Results;
     size_t m_First;
+    bool m_ClosestOnly;
 };
 
 Vector2f NormalizedOrZero(const Vector2f& v)
@@ -149,7 +159,7 @@ int OverlapPointAll2D(const Vector2f& point, int layerMask, float minDepth, floa
 }
 
 int RaycastAllCore(const Vector2f& start, const Vector2f& end, int layerMask, float minDepth, float maxDepth,
-                   std::vector<RaycastHit2D>& results)
+                   std::vector<RaycastHit2D>& results, bool closestOnly)
 {
     b2World* world = GetPhysics2DWorld();
     if (world == nullptr)
@@ -175,12 +185,14 @@ int RaycastAllCore(const Vector2f& start, const Vector2f& end, int layerMask, fl
             hit.normal = back;
             hit.collider = collider;
             results.push_back(hit);
+            if (closestOnly)
+                return 1; // nothing comes before fraction 0
         }
     }
     if (lengthSquared > kSquaredEpsilon)
     {
         Raycast2DQuery query(b2Vec2(start.x, start.y), layerMask, DepthRange(minDepth, maxDepth),
-                             values.raycastsHitTriggers, results, first);
+                             values.raycastsHitTriggers, results, first, closestOnly);
         world->RayCast(&query, b2Vec2(start.x, start.y), b2Vec2(end.x, end.y));
     }
     std::stable_sort(results.begin() + long(first), results.end(),
@@ -197,8 +209,10 @@ int Raycast2D(const Vector2f& origin, const Vector2f& direction, float distance,
     bool infinite;
     Vector2f end;
     ClipRay(origin, unit, distance, infinite, end);
-    std::vector<RaycastHit2D> found;
-    RaycastAllCore(origin, end, layerMask, minDepth, maxDepth, found);
+    // Main thread only: one buffer serves every call.
+    static std::vector<RaycastHit2D> found;
+    found.clear();
+    RaycastAllCore(origin, end, layerMask, minDepth, maxDepth, found, maxCount == 1);
     const int count = std::min(maxCount, int(found.size()));
     for (int i = 0; i < count; ++i)
     {

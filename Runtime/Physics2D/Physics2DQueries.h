@@ -25,9 +25,9 @@ struct RaycastHit2D
 
 // Every collider the segment from start to end crosses (once each, at its smallest fraction), appended to
 // the results, sorted; with the settings' start-in-colliders switch the colliders holding the start come
-// first with fraction 0. The number of results.
+// first with fraction 0. The number of results. With closestOnly just the nearest hit is kept.
 int RaycastAllCore(const Vector2f& start, const Vector2f& end, int layerMask, float minDepth, float maxDepth,
-                   std::vector<RaycastHit2D>& results);
+                   std::vector<RaycastHit2D>& results, bool closestOnly = false);
 // A ray of the distance along the direction (infinity: 100000, with fractions then given as distances);
 // the nearest maxCount hits into the array. The number written.
 int Raycast2D(const Vector2f& origin, const Vector2f& direction, float distance, int layerMask, float minDepth,

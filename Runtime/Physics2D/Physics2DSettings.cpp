@@ -1,6 +1,7 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -13,6 +14,8 @@
 
 namespace
 {
+constexpr int kMaxStepIterations = 1000;
+
 float ClampSetting(float value, float lower, float upper) { return value < lower ? lower : std::min(upper, value); }
 
 void RebuildWorldAfterLevelUnload()
@@ -75,6 +78,9 @@ ZANTH_IMPLEMENT_OBJECT_TRANSFER(Physics2DSettings)
 void Physics2DSettings::CheckConsistency()
 {
     Super::CheckConsistency();
+    // A gravity that is not finite would carry every body's pose off into NaN: the default instead.
+    if (!std::isfinite(m_Gravity.x) || !std::isfinite(m_Gravity.y))
+        m_Gravity = Vector2f(0.0f, -9.81f);
     m_VelocityIterations = std::max(1, m_VelocityIterations);
     m_PositionIterations = std::max(1, m_PositionIterations);
     for (float* value : {&m_VelocityThreshold, &m_MaxLinearCorrection, &m_MaxAngularCorrection, &m_MaxTranslationSpeed,
@@ -152,6 +158,8 @@ void Physics2DSettings::IgnoreLayerCollision(int layerA, int layerB, bool ignore
 
 void Physics2DSettings::SetGravity(const Vector2f& gravity)
 {
+    if (!std::isfinite(gravity.x) || !std::isfinite(gravity.y))
+        return;
     m_Gravity = gravity;
     ApplyGravity();
 }
@@ -159,7 +167,7 @@ void Physics2DSettings::SetGravity(const Vector2f& gravity)
 void Physics2DSettings::ApplyGravity() const
 {
     b2World* world = GetPhysics2DWorld();
-    if (world == nullptr)
+    if (world == nullptr || !std::isfinite(m_Gravity.x) || !std::isfinite(m_Gravity.y))
         return;
     world->SetGravity(b2Vec2(m_Gravity.x, m_Gravity.y));
     if (m_Gravity.x == 0.0f && m_Gravity.y == 0.0f)
@@ -185,8 +193,10 @@ Physics2DRunValues GetPhysics2DRunValues()
     if (const Physics2DSettings* settings = GetPhysics2DSettingsPtr())
     {
         values.gravity = settings->m_Gravity;
-        values.velocityIterations = std::max(1, settings->m_VelocityIterations);
-        values.positionIterations = std::max(1, settings->m_PositionIterations);
+        // The step never takes more iterations than this, whatever a file asks: a count in the billions
+        // would hold the frame for good.
+        values.velocityIterations = std::clamp(settings->m_VelocityIterations, 1, kMaxStepIterations);
+        values.positionIterations = std::clamp(settings->m_PositionIterations, 1, kMaxStepIterations);
         values.velocityThreshold = settings->m_VelocityThreshold;
         values.skinRadius = ClampSetting(settings->m_MinPenetrationForPenalty, 0.0001f, 1.0f);
         values.raycastsHitTriggers = settings->m_RaycastsHitTriggers;

@@ -150,6 +150,12 @@ void Rigidbody2D::CreateBody()
             transform->GetPositionAndRotation(pose.position, pose.rotation);
             def.position.Set(pose.position.x, pose.position.y);
             def.angle = ZAngleOfRotation(pose.rotation);
+            // A transform that is not finite puts the body at the origin; the next write-back moves it.
+            if (!def.position.IsValid() || !std::isfinite(def.angle))
+            {
+                def.position.SetZero();
+                def.angle = 0.0f;
+            }
             m_Pose.lastWritten = pose;
             m_Pose.current = pose;
         }
@@ -327,6 +333,14 @@ void Rigidbody2D::DestroyBody(int deactivateMode, bool moveColliders)
 {
     if (m_Body == nullptr)
         return;
+    if (GetPhysics2DWorld() == nullptr)
+    {
+        // The world went first (shut-down) and took its bodies with it.
+        m_Body = nullptr;
+        m_DepthNode.RemoveFromList();
+        m_Pose.interpolationNode.RemoveFromList();
+        return;
+    }
     if (moveColliders && m_Body->GetFixtureList() != nullptr)
     {
         GameObject* gameObject = GetGameObjectPtr();
@@ -517,7 +531,7 @@ void Rigidbody2D::TransformChanged(int mask)
         m_Pose.lastWritten = pose;
         const b2Vec2 position = positionChanged ? b2Vec2(pose.position.x, pose.position.y) : m_Body->GetPosition();
         const float angle = rotationChanged ? ZAngleOfRotation(pose.rotation) : m_Body->GetAngle();
-        if (rotationChanged || realMove)
+        if ((rotationChanged || realMove) && position.IsValid() && std::isfinite(angle))
         {
             m_Body->SetTransform(position, angle);
             m_Body->SetAwake(true);

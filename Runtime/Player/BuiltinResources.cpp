@@ -122,6 +122,8 @@ void BuiltinResourceTable::RegisterResources()
         {10411, "WarningSign.psd", "Texture2D"},
         {10753, "Sprites-Default.shader", "Shader"},
         {10754, "Sprites-Default.mat", "Material"},
+        {10770, "UI-Default.shader", "Shader"},
+        {10771, "UI-DefaultFont.shader", "Shader"},
         {11000, "GameSkin/GameSkin.guiskin", "ScriptBehaviour"},
     };
     for (const auto& row : rows)

@@ -131,6 +131,8 @@ const Entry kEntries[] = {
     M(fireBannerWasLoaded, "ADBannerView", "FireBannerWasLoaded", kSilent),
     M(fireInterstitialWasLoaded, "ADInterstitialAd", "FireInterstitialWasLoaded", kSilent),
     C(localNotification, "LocalNotification", kOptional), C(remoteNotification, "RemoteNotification", kOptional),
+    M(sendWillRenderCanvases, "Canvas", "SendWillRenderCanvases", kSilent),
+    M(sendReapplyDrivenProperties, "RectTransform", "SendReapplyDrivenProperties", kSilent),
 };
 #undef C
 #undef CC

@@ -61,6 +61,7 @@ struct CommonScriptingClasses
     ScriptingClassPtr adBannerView, adInterstitialAd;
     ScriptingMethodPtr fireBannerWasClicked, fireBannerWasLoaded, fireInterstitialWasLoaded;
     ScriptingClassPtr localNotification, remoteNotification;
+    ScriptingMethodPtr sendWillRenderCanvases, sendReapplyDrivenProperties;
 
     // Field offsets (from the object's start) the engine reads and writes, -1 when unbound.
     int waitForSecondsSeconds;

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Strings/Format.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
@@ -51,7 +52,7 @@ int Coroutine::GetLiveCount()
 
 ScriptingObjectPtr Coroutine::GetEnumerator() const
 {
-    return m_EnumeratorHandle != 0 ? ScriptingGCHandleGetTarget(m_EnumeratorHandle) : nullptr;
+    return m_Enumerator;
 }
 
 bool Coroutine::MoveNext(bool& raised)
@@ -150,6 +151,15 @@ void Coroutine::HandleYield(ScriptingObjectPtr value)
         m_WaitingFor = other;
         return;
     }
+    if (is(common.www))
+    {
+        // The managed download's hidden field (right after the object header) holds the native one.
+        void* download = *reinterpret_cast<void**>(reinterpret_cast<char*>(value) + sizeof(void*));
+        Retain();
+        if (GetIPlatform().CallWhenDownloadDone(download, &ContinueCoroutine, m_Behaviour, this, &Coroutine::Release))
+            return;
+        Release(this);
+    }
     if (is(common.asyncOperation) && common.asyncOperationPtr >= 0)
     {
         if (AsyncOperation* operation = FieldAt<AsyncOperation*>(value, common.asyncOperationPtr))
@@ -205,6 +215,7 @@ void Coroutine::Release(void* record)
     {
         ScriptingGCHandleFree(self->m_EnumeratorHandle);
         self->m_EnumeratorHandle = 0;
+        self->m_Enumerator = nullptr;
     }
     if (!self->m_IsReferencedByManaged)
         ZANTH_DELETE(self, kMemScriptManager);
@@ -229,6 +240,7 @@ Coroutine* CreateCoroutine(ScriptBehaviour* behaviour, ScriptingObjectPtr enumer
     }
     Coroutine* record = ZANTH_NEW(Coroutine, kMemScriptManager)();
     record->m_EnumeratorHandle = ScriptingGCHandleNew(enumerator);
+    record->m_Enumerator = enumerator;
     record->m_Method = method;
     record->m_MoveNext = moveNext;
     record->m_Current = current;

@@ -53,6 +53,7 @@ private:
 
     ListNodeOf<Coroutine> m_Node;
     ScriptingGCHandle m_EnumeratorHandle = 0; // keeps the enumerator alive; 0 once released
+    ScriptingObjectPtr m_Enumerator = nullptr;  // the handle's object (the heap does not move), null once released
     ScriptingMethodPtr m_Method = nullptr;
     ScriptingMethodPtr m_MoveNext = nullptr;
     ScriptingMethodPtr m_Current = nullptr;

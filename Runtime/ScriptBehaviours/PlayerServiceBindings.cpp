@@ -2,13 +2,12 @@
 
 #include <ifaddrs.h>
 #include <net/if.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Utilities/AppFolders.h"
 #include "Runtime/Foundation/Threads/MainThread.h"
+#include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PreloadOperations.h"
@@ -115,20 +114,7 @@ ScriptingStringPtr Application_GetDataPath() { return NewString(GetAppDataPath()
 ScriptingStringPtr Application_GetPersistentDataPath() { return NewString(GetPersistentDataPath()); }
 ScriptingStringPtr Application_GetZanthVersion() { return ScriptingStringNew("1.0.0"); }
 
-void Application_OpenURL(ScriptingStringPtr url)
-{
-    // Handed to the desktop's opener as one argument, never through a shell; an address that could
-    // pass for an option is refused.
-    EngineString address = ScriptingStringToUTF8(url);
-    if (address.empty() || address[0] == '-')
-        return;
-    char program[] = "xdg-open";
-    char* argv[] = {program, address.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0)
-        return;
-    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
-}
+void Application_OpenURL(ScriptingStringPtr url) { GetIPlatform().OpenURL(ScriptingStringToUTF8(url).c_str()); }
 
 int32_t Application_GetInternetReachability()
 {

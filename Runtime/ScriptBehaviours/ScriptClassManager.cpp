@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/ScriptRuntime/Metadata.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -77,6 +78,10 @@ void ScriptingManager::RebuildClassIDToScriptingClass()
     auto last = std::unique(m_ClassToID.begin(), m_ClassToID.end(),
                             [](const ClassAndID& a, const ClassAndID& b) { return a.klass == b.klass; });
     m_ClassToID.resize(size_t(last - m_ClassToID.begin()));
+    m_ClassToIDImages.clear();
+    for (const ClassAndID& entry : m_ClassToID)
+        if (std::find(m_ClassToIDImages.begin(), m_ClassToIDImages.end(), entry.klass->image) == m_ClassToIDImages.end())
+            m_ClassToIDImages.push_back(entry.klass->image);
 }
 
 ScriptingClassPtr ScriptingManager::GetClassForClassID(int classID) const
@@ -86,6 +91,9 @@ ScriptingClassPtr ScriptingManager::GetClassForClassID(int classID) const
 
 int ScriptingManager::GetClassIDForScriptingClassExact(ScriptingClassPtr klass) const
 {
+    // A game script's class: its image has no engine class, so no search.
+    if (klass == nullptr || std::find(m_ClassToIDImages.begin(), m_ClassToIDImages.end(), klass->image) == m_ClassToIDImages.end())
+        return -1;
     auto it = std::lower_bound(m_ClassToID.begin(), m_ClassToID.end(), klass,
                                [](const ClassAndID& a, ScriptingClassPtr k) { return a.klass < k; });
     return it != m_ClassToID.end() && it->klass == klass ? it->classID : -1;

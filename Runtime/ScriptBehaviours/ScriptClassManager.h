@@ -65,6 +65,8 @@ protected:
         int classID;
     };
     DynamicArray<ClassAndID> m_ClassToID{kMemScriptManager};
+    // The images those classes come from: a class of any other image has no entry.
+    DynamicArray<ScriptingImagePtr> m_ClassToIDImages{kMemScriptManager};
     std::mutex m_CacheMutex;
     std::map<uint32_t, ScriptAssetCache*, std::less<uint32_t>,
              StlAllocator<std::pair<const uint32_t, ScriptAssetCache*>, kMemScriptManager>>

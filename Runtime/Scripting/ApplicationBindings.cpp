@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/ModuleInterfaces/ShellInterface.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -82,6 +83,14 @@ ScriptingStringPtr NewString(const EngineString& s) { return ScriptingStringNewL
 
 ScriptingStringPtr SystemInfo_GetOperatingSystem()
 {
+    // The shell's system name and version when a shell answers, else the kernel's.
+    const char* system = ZanthSystemName();
+    const char* version = ZanthSystemVersion();
+    if (system != nullptr && version != nullptr)
+    {
+        const EngineString text = EngineString(system) + " " + version;
+        return ScriptingStringNew(text.c_str());
+    }
     struct utsname name;
     if (uname(&name) != 0)
         return ScriptingStringNew("");

@@ -21,8 +21,30 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::Finish(ScriptingObjectPtr result, 
 ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke(ScriptingExceptionPtr* exceptionOut)
 {
     *exceptionOut = nullptr;
-    ScriptingArguments none;
-    ScriptingObjectPtr result = ScriptingMethodInvokeNoConversion(method, object, none, exceptionOut);
+    // No argument list: a method that takes parameters fails as an empty list would make it fail.
+    if (method != nullptr && !method->parameters.empty())
+    {
+        *exceptionOut = Script::NewException<System::Reflection::TargetParameterCountException>("Parameter count mismatch.");
+        return Finish(nullptr, exceptionOut);
+    }
+    const Script::Class* returnType = method != nullptr ? method->returnType : nullptr;
+    bool returnsVoid = returnType == nullptr || returnType->type.code == Script::kTypeVoid;
+    if (method != nullptr && returnsVoid && method->invoker != nullptr && object != nullptr)
+    {
+        // The per-frame message: an instance method with a body, straight to its invoker.
+        try
+        {
+            Script::FrameScope frame(method);
+            method->invoker(method, object, nullptr, nullptr);
+        }
+        catch (...)
+        {
+            *exceptionOut = Script::CurrentExceptionAsManaged();
+            Script::ReleaseThrownException(*exceptionOut);
+        }
+        return Finish(nullptr, exceptionOut);
+    }
+    ScriptingObjectPtr result = Script::Invoke(method, object, nullptr, exceptionOut, false);
     return Finish(result, exceptionOut);
 }
 
@@ -89,7 +111,9 @@ static void LogCaughtScriptingException(int logContext)
     LogScriptingException(exception, logContext, "");
 }
 
-bool CallScriptingMethodNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext)
+// A method with a result, or one that must be resolved or checked first: the general path.
+__attribute__((noinline)) static bool CallScriptingMethodNoArgsGeneral(ScriptingMethodPtr method, ScriptingObjectPtr object,
+                                                                       int logContext)
 {
     const Script::Class* returnType = method->returnType;
     if (returnType != nullptr && returnType->type.code != Script::kTypeVoid)
@@ -102,14 +126,27 @@ bool CallScriptingMethodNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr obj
     }
     try
     {
-        // An instance method with a body on a live object: straight to its invoker.
-        if (method->invoker != nullptr && object != nullptr)
-        {
-            Script::FrameScope frame(method);
-            method->invoker(method, object, nullptr, nullptr);
-        }
-        else
-            Script::InvokeRaw(method, object, nullptr, nullptr);
+        Script::InvokeRaw(method, object, nullptr, nullptr);
+        return true;
+    }
+    catch (...)
+    {
+        LogCaughtScriptingException(logContext);
+        return false;
+    }
+}
+
+bool CallScriptingMethodNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext)
+{
+    const Script::Class* returnType = method->returnType;
+    bool returnsVoid = returnType == nullptr || returnType->type.code == Script::kTypeVoid;
+    if (!returnsVoid || method->invoker == nullptr || object == nullptr)
+        return CallScriptingMethodNoArgsGeneral(method, object, logContext);
+    // An instance method with a body on a live object: straight to its invoker.
+    try
+    {
+        Script::FrameScope frame(method);
+        method->invoker(method, object, nullptr, nullptr);
         return true;
     }
     catch (...)

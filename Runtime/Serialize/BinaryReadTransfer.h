@@ -130,7 +130,11 @@ public:
             data.clear();
             if constexpr (kIsBasicSerializeType<Element> && !std::is_same_v<Element, bool>)
             {
-                data.resize(count);
+                // The read fills every byte (zeros when it fails): no need to clear them first.
+                if constexpr (requires { data.resize_uninitialized(count); })
+                    data.resize_uninitialized(count);
+                else
+                    data.resize(count);
                 if (count > 0)
                     m_Cache.Read(data.data(), count * sizeof(Element));
             }

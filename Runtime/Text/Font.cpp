@@ -18,6 +18,7 @@
 namespace
 {
 constexpr int kDirectTableSize = 256;
+constexpr int kMaxGlyphGap = 1024;
 
 bool ExtraLess(const CharacterInfo& a, uint32_t index, int size, int style)
 {
@@ -194,7 +195,7 @@ void Font::AddCharacterInfo(int code, int size, int style, const Rectf& uv, cons
                             bool flipped)
 {
     CharacterInfo info;
-    info.index = uint32_t(code - m_AsciiStartOffset);
+    info.index = uint32_t(code) - uint32_t(m_AsciiStartOffset);
     info.size = size == m_FontSize ? 0 : size;
     info.style = style;
     info.lastUsedFrame = CurrentFrame();
@@ -260,6 +261,15 @@ void Font::AwakeFromLoad(AwakeFromLoadMode mode)
     RebuildCharacterLookup();
     if (IsDynamic())
     {
+        // Glyph rectangles are sized from these: a file's values are kept to what a texture can hold.
+        if (m_CharacterSpacing < 0 || m_CharacterSpacing > kMaxGlyphGap || m_CharacterPadding < 0 ||
+            m_CharacterPadding > kMaxGlyphGap)
+        {
+            ZANTH_LOG_ERROR("Font '%s' has a character spacing (%d) or padding (%d) outside 0 to %d; it is clamped.",
+                            GetName(), int(m_CharacterSpacing), int(m_CharacterPadding), kMaxGlyphGap);
+            m_CharacterSpacing = std::clamp(m_CharacterSpacing, 0, kMaxGlyphGap);
+            m_CharacterPadding = std::clamp(m_CharacterPadding, 0, kMaxGlyphGap);
+        }
         if (m_FontNames.empty())
         {
             ZANTH_LOG_ERROR("Font does not contain font names!");

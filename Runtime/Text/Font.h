@@ -71,7 +71,8 @@ public:
             code += 'a' - 'A';
         else if (m_ConvertCase == kUpperCase && code >= 'a' && code <= 'z')
             code -= 'a' - 'A';
-        return code - m_AsciiStartOffset;
+        // Wrapping arithmetic: the offset comes from a file.
+        return int(uint32_t(code) - uint32_t(m_AsciiStartOffset));
     }
     // The record's rectangles, zero and false without a record.
     void GetCharacterRects(int code, int size, int style, Rectf& vert, Rectf& uv, bool& flipped);
@@ -95,6 +96,11 @@ public:
     }
     // The record of a character, null without one (an empty direct slot is a record of zeros).
     const CharacterInfo* FindCharacter(int code, int size, int style) { return FindRecord(code, size, style); }
+    // The record when the character is cached (marked used in the frame), else null.
+    const CharacterInfo* FindCachedCharacter(int code, int size, int style, int frame)
+    {
+        return HasCharacterCachedAt(code, size, style, frame) ? FindRecord(code, size, style) : nullptr;
+    }
     // A dynamic font has every code from 32 up; a static one what its table holds.
     bool HasCharacter(int code, int size = 0, int style = 0);
     // The kerning multiplier times the record's advance; 0 without a record.

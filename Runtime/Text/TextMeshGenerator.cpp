@@ -1,6 +1,7 @@
 #include "Runtime/Text/TextMeshGenerator.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -45,10 +46,18 @@ public:
     {
     }
 
-    void Run();
+    // Lays the text out. With checkGlyphs, glyphs a dynamic font lacks are only noted (NeedsGlyphs): the
+    // caller caches them and lays the text out again; this saves a walk over the text when all are there.
+    void Run(bool checkGlyphs);
+    bool NeedsGlyphs() const { return m_MissingGlyphs; }
 
 private:
-    int ScaledSize(int size) const { return size == 0 ? 0 : int(Round(float(size) * m_Settings.sizeScale)); }
+    int ScaledSize(int size) const
+    {
+        const float scaled = Round(float(size) * m_Settings.sizeScale);
+        // Kept within int (a scale or a tag's size may be of any value; NaN makes 0).
+        return size == 0 || !(scaled == scaled) ? 0 : int(std::clamp(scaled, -1073741824.0f, 1073741824.0f));
+    }
     int EffectiveSize(int size) const { return size != 0 ? size : m_Font.GetFontSize(); }
     float LineHeightFor(int size)
     {
@@ -136,14 +145,27 @@ private:
     float m_CachedHeight = 0, m_CachedAscent = 0;
     float m_LineWidth = 0, m_LineHeight = 0, m_LineAscent = 0;
     bool m_LineHasGlyph = false;
+    // The line's measures where its current word starts: what a wrap before that word keeps.
+    float m_WordLineWidth = 0, m_WordLineHeight = 0, m_WordLineAscent = 0;
+    bool m_WordLineHasGlyph = false;
+    void StartWord(int index)
+    {
+        m_WordStart = index;
+        m_WordLineWidth = m_LineWidth;
+        m_WordLineHeight = m_LineHeight;
+        m_WordLineAscent = m_LineAscent;
+        m_WordLineHasGlyph = m_LineHasGlyph;
+    }
     float m_TabWidth = 0;
     float m_SpaceWidth = 0;
     float m_PenX = 0;
-    int m_LineStartPadding = 0; // keeps the pen and the line's top apart (a paired load of both stalls)
+    int m_LineStart = 0; // between the pen and the line's top: a paired load of both would stall
     float m_LineTop = 0;
-    int m_LineStart = 0;
     int m_WordStart = 0;
     bool m_Stopped = false;
+    bool m_CheckGlyphs = false;
+    bool m_MissingGlyphs = false;
+    int m_Frame = 0;
 };
 
 void LayoutRun::EmptyQuad(int index)
@@ -181,7 +203,7 @@ void LayoutRun::ApplyChanges(int& pos)
             if (change.flags & kFormatColor)
                 format.color = change.color;
             if (change.flags & kFormatSize)
-                format.size = ScaledSize(change.size);
+                format.size = change.size;
             if (change.flags & kFormatMaterial)
                 format.material = change.material;
             m_Stack.push_back(format);
@@ -302,7 +324,12 @@ bool LayoutRun::WrapBefore(int index)
     const float moveX = m_Cursors[size_t(breakAt)].x;
     const float lineTop = m_LineTop, pen = m_PenX;
     if (breakAt < index)
-        MeasureLine(m_LineStart, breakAt);
+    {
+        m_LineWidth = m_WordLineWidth;
+        m_LineHeight = m_WordLineHeight;
+        m_LineAscent = m_WordLineAscent;
+        m_LineHasGlyph = m_WordLineHasGlyph;
+    }
     FinishLine(breakAt, breakAt);
     if (!NextLineFits(LineHeightFor(EffectiveSize(m_Stack.back().size))))
     {
@@ -325,7 +352,14 @@ void LayoutRun::Glyph(int index)
     const int size = EffectiveSize(format.size);
     const int code = m_Text[index];
     static const CharacterInfo kNone;
-    const CharacterInfo* info = m_Font.FindCharacter(code, size, format.style);
+    const CharacterInfo* info = nullptr;
+    if (m_CheckGlyphs)
+    {
+        info = m_Font.FindCachedCharacter(code, size, format.style, m_Frame);
+        m_MissingGlyphs |= info == nullptr && code >= 32;
+    }
+    else
+        info = m_Font.FindCharacter(code, size, format.style);
     if (info == nullptr)
         info = &kNone;
     const Rectf vert = info->vert, uv = info->uv;
@@ -388,8 +422,10 @@ void LayoutRun::Glyph(int index)
     NoteGlyph(index, size);
 }
 
-void LayoutRun::Run()
+void LayoutRun::Run(bool checkGlyphs)
 {
+    m_CheckGlyphs = checkGlyphs && m_Font.IsDynamic();
+    m_Frame = Font::CurrentFrame();
     // Every slot is written as the run passes it; what a stopped run leaves is zeroed at the end.
     const size_t slots = size_t(m_Length) + 1;
     m_Out.vertices.resize(slots * 4);
@@ -412,6 +448,10 @@ void LayoutRun::Run()
     if (m_Settings.richText)
         m_Changes = ParseRichText(m_Text, m_Length);
     int materials = 1;
+    // Sizes of tags scale like the font size (the glyph cache reads the same list).
+    for (TextFormatChange& change : m_Changes)
+        if (change.flags & kFormatSize)
+            change.size = ScaledSize(change.size);
     for (TextFormatChange& change : m_Changes)
         if (change.flags & kFormatMaterial)
         {
@@ -433,22 +473,29 @@ void LayoutRun::Run()
 
     const int baseSize = m_Settings.fontSize;
     m_Stack.assign(1, Format{m_Settings.fontStyle, m_Settings.color, baseSize, 0});
-    m_Font.EnsureCharactersCached(m_Text, m_Length, baseSize, m_Settings.fontStyle, m_Changes);
 
+    if (m_CheckGlyphs && !m_Font.HasCharacterCachedAt(' ', EffectiveSize(baseSize), m_Settings.fontStyle, m_Frame))
+        m_MissingGlyphs = true;
     m_SpaceWidth = m_Font.GetCharacterWidth(' ', EffectiveSize(baseSize), m_Settings.fontStyle);
     if (m_Settings.pixelCorrect)
         m_SpaceWidth = Round(m_SpaceWidth);
-    m_TabWidth = float(int((m_SpaceWidth != 0 ? m_SpaceWidth : 4.0f) * m_Settings.tabSize));
-    if (m_TabWidth <= 0)
+    // Truncated as a float: a font's widths come from files and may be of any size.
+    m_TabWidth = std::trunc((m_SpaceWidth != 0 ? m_SpaceWidth : 4.0f) * m_Settings.tabSize);
+    if (!(m_TabWidth >= 1))
         m_TabWidth = 1;
 
     NextLineFits(LineHeightFor(EffectiveSize(baseSize))); // a first line too tall is still laid out
     int pos = 0;
+    int nextChangeStart = m_Changes.empty() ? INT_MAX : m_Changes.front().start;
     while (pos <= m_Length && !m_Stopped)
     {
-        ApplyChanges(pos);
-        if (pos > m_Length)
-            break;
+        if (pos >= nextChangeStart)
+        {
+            ApplyChanges(pos);
+            nextChangeStart = m_NextChange < m_Changes.size() ? m_Changes[m_NextChange].start : INT_MAX;
+            if (pos > m_Length)
+                break;
+        }
         m_Cursors[size_t(pos)].x = m_PenX;
         m_Cursors[size_t(pos)].y = m_LineTop;
         const uint16_t code = pos < m_Length ? m_Text[pos] : uint16_t('\n');
@@ -462,7 +509,7 @@ void LayoutRun::Run()
             {
                 EmptyQuad(pos);
                 m_PenX = next;
-                m_WordStart = pos + 1;
+                StartWord(pos + 1);
             }
         }
         if (lineBreak)
@@ -479,7 +526,7 @@ void LayoutRun::Run()
         {
             EmptyQuad(pos);
             m_PenX += m_SpaceWidth;
-            m_WordStart = pos + 1;
+            StartWord(pos + 1);
         }
         else if (code != '\t')
             Glyph(pos);
@@ -515,6 +562,14 @@ void TextMeshGenerator::Generate(const uint16_t* text, int length, const TextGen
         return;
     }
     static thread_local LayoutScratch scratch;
-    LayoutRun run(text, length < 0 ? 0 : length, settings, output, scratch);
-    run.Run();
+    const int count = std::min(length < 0 ? 0 : length, kMaxCharacters);
+    LayoutRun run(text, count, settings, output, scratch);
+    run.Run(true);
+    if (!run.NeedsGlyphs())
+        return;
+    // Some glyphs are not in the font's texture yet: cache the text's characters (which may rebuild the
+    // texture and move every glyph), then lay it out again.
+    settings.font->EnsureCharactersCached(text, count, settings.fontSize, settings.fontStyle, scratch.changes);
+    LayoutRun again(text, count, settings, output, scratch);
+    again.Run(false);
 }

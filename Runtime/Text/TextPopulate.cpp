@@ -12,7 +12,12 @@ namespace
 {
 constexpr float kUnlimited = 3.4028235e38f;
 
-int RoundToInt(float v) { return int(std::floor(v + 0.5f)); }
+// Rounded within int (NaN makes 0).
+int RoundToInt(float v)
+{
+    const float rounded = std::floor(v + 0.5f);
+    return rounded == rounded ? int(std::clamp(rounded, -1073741824.0f, 1073741824.0f)) : 0;
+}
 } // namespace
 
 bool Populate(const char* utf8Text, const TextPopulateSettings& in, TextPopulateResult& result)

@@ -26,6 +26,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
@@ -472,10 +473,13 @@ bool BuildSampleData(const std::string& folder)
     } builtinShaders[] = {{17, "Internal-ErrorShader.shader"},        {68, "Internal-Clear.shader"},
                           {9000, "Internal-GUITextureClip.shader"},    {9001, "Internal-GUITextureClipText.shader"},
                           {9002, "Internal-GUITexture.shader"},        {10101, "Font.shader"},
-                          {10753, "Sprites-Default.shader"}};
+                          {10753, "Sprites-Default.shader"},          {10770, "UI-Default.shader"},
+                          {10771, "UI-DefaultFont.shader"}};
     bool read = true;
     Shader* spriteShader = nullptr;
     Shader* fontShader = nullptr;
+    // The canvases find their default shaders by name through the script mapper.
+    ScriptMapper* mapper = scene.Keep(Make<ScriptMapper>());
     for (const auto& entry : builtinShaders)
     {
         EngineString text;
@@ -488,6 +492,10 @@ bool BuildSampleData(const std::string& folder)
             spriteShader = shader;
         if (std::strcmp(entry.name, "Font.shader") == 0)
             fontShader = shader;
+        if (std::strcmp(entry.name, "UI-Default.shader") == 0)
+            mapper->AddShader(*shader, EngineString("UI/Default"));
+        if (std::strcmp(entry.name, "UI-DefaultFont.shader") == 0)
+            mapper->AddShader(*shader, EngineString("UI/Default Font"));
     }
     Material* spriteMaterial = scene.Keep(Make<Material>());
     spriteMaterial->SetName("Sprites-Default");
@@ -512,8 +520,9 @@ bool BuildSampleData(const std::string& folder)
     for (Object* manager : std::initializer_list<Object*>{player, scene.Keep(Make<TimeManager>()), build,
                                                           scene.Keep(Make<QualitySettings>()), scene.Keep(Make<TagManager>()),
                                                           scene.Keep(Make<ResourceManager>()), scene.Keep(Make<DelayedCallManager>()),
-                                                          scene.Keep(Make<ScriptMapper>()), scripts,
+                                                          mapper, scripts,
                                                           scene.Keep(Make<GraphicsSettings>()), scene.Keep(Make<InputManager>()),
+                                                          scene.Keep(Make<Physics2DSettings>()),
                                                           scene.Keep(Make<AudioManager>())})
         mainData.Add(*manager);
 

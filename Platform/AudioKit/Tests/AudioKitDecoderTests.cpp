@@ -20,7 +20,11 @@ void DecPut16(std::vector<uint8_t>& out, uint32_t v, bool be)
     out.push_back(uint8_t(be ? v >> 8 : v));
     out.push_back(uint8_t(be ? v : v >> 8));
 }
-void DecTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void DecTag(std::vector<uint8_t>& out, const char* tag)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(tag[i]));
+}
 
 std::vector<uint8_t> DecWav(int tag, int channels, int bits, const std::vector<uint8_t>& payload)
 {

@@ -8,6 +8,9 @@
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/Foundation/Testing/ChildProcess.h"
 
+// Last: Xlib defines short macro names.
+#include <X11/Xlib.h>
+
 namespace
 {
 struct ExtensionCase
@@ -78,13 +81,14 @@ struct HookRecord
     unsigned char pixel[4] = {};
 };
 
-void ReadOnPresent(void* user, int width, int height)
+bool ReadOnPresent(void* user, int width, int height)
 {
     HookRecord& record = *static_cast<HookRecord*>(user);
     ++record.calls;
     record.width = width;
     record.height = height;
     gGL.glReadPixels(width - 1, height - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, record.pixel);
+    return true;
 }
 
 TEST_F(HeadlessContext, PresentHookReadsTheFrame)
@@ -175,5 +179,62 @@ TEST(WindowContext, OpensAnX11WindowUnderXvfb)
     }
     unsetenv("DISPLAY");
     ASSERT_TRUE(created) << "no window context under Xvfb: " << GetEGLFailureReason();
+}
+// After the window is resized, the read-back is of the size the window has now: a picture of the start-up
+// size would lose the new columns and fill the rows above the old height with black.
+struct ResizeRecorder : IWindowStateListener
+{
+    int width = 0, height = 0;
+    void OnWindowResized(int w, int h) override
+    {
+        width = w;
+        height = h;
+    }
+};
+
+TEST(WindowContext, TheReadBackFollowsTheWindowsSizeAfterAResize)
+{
+    XServer server;
+    if (!server.Installed())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    EGLContextSettings settings;
+    settings.width = 64;
+    settings.height = 48;
+    settings.window = true;
+    ASSERT_TRUE(CreateMainEGLContext(settings) && GetMainEGLSurfaceKind() == EGLSurfaceKind::kWindow)
+        << GetEGLFailureReason();
+    ResizeRecorder recorder;
+    SetWindowStateListener(&recorder);
+
+    // Resized from another client, as a window manager or the user would.
+    ::Display* other = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(other, nullptr);
+    XResizeWindow(other, Window(GetMainWindowHandle()), 90, 40);
+    XSync(other, False);
+    XCloseDisplay(other);
+    // The server has applied it (the other client synced); its notice reaches the window's queue.
+    for (int pass = 0; pass < 1000 && recorder.width != 90; ++pass)
+        ProcessMainWindowEvents();
+    EXPECT_EQ(recorder.width, 90);
+    EXPECT_EQ(recorder.height, 40);
+    // The surface takes the new size at the next swap.
+    PresentMainSurface();
+    gGL.glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    gGL.glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ReadMainFramebuffer(rgba, &width, &height);
+    SetWindowStateListener(nullptr);
+    DestroyMainEGLContext();
+    unsetenv("DISPLAY");
+    EXPECT_EQ(width, 90);
+    EXPECT_EQ(height, 40);
+    ASSERT_EQ(rgba.size(), 90u * 40u * 4u);
+    int notBlue = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        notBlue += rgba[i + 2] != 255 || rgba[i] != 0;
+    EXPECT_EQ(notBlue, 0) << "rows or columns outside the read-back";
 }
 } // namespace

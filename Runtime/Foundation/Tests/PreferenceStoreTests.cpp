@@ -5,6 +5,10 @@
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Foundation/Utilities/FilePreferenceStore.h"
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 struct InstalledStore
@@ -74,4 +78,42 @@ TEST(PreferenceStore, DamagedFileKeepsEntriesBeforeTheDamage)
     FilePreferenceStore store(path);
     EXPECT_FALSE(store.HasKey("not"));
     EXPECT_TRUE(log.Contains("damaged"));
+}
+
+TEST(PreferenceStore, SavedValuesOutliveAKilledProcessAndAFailedSaveIsLogged)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.Path() + "/Library/Preferences/preferences.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // The child saves and is killed at once: no clean-up of its own runs.
+        InstalledStore store(path);
+        PlayerPrefs::SetInt("score", 12);
+        PlayerPrefs::SetString("count", "12");
+        PlayerPrefs::SetInt("saved@key", 1);
+        PlayerPrefs::Sync();
+        PlayerPrefs::SetInt("after", 1);
+        raise(SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    InstalledStore s(path);
+    EXPECT_EQ(12, PlayerPrefs::GetInt("score"));
+    EXPECT_EQ(7, PlayerPrefs::GetInt("count", 7)); // a string stays a string
+    EXPECT_EQ("12", std::string(PlayerPrefs::GetString("count").c_str()));
+    EXPECT_TRUE(PlayerPrefs::HasKey("saved_key"));
+    EXPECT_TRUE(PlayerPrefs::HasKey("saved@key"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("after"));
+
+    // A folder where the file should go: the save fails and says so.
+    FilePreferenceStore blocked(folder.Path() + "/Library");
+    blocked.SetInt("x", 1);
+    LogCapture log;
+    blocked.Sync();
+    EXPECT_TRUE(log.Contains("could not be written"));
 }

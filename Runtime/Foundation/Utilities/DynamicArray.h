@@ -110,16 +110,33 @@ public:
     void resize(size_t count)
     {
         reserve(count);
-        for (size_t i = m_Size; i < count; ++i)
-            new (m_Data + i) T();
+        if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_copyable_v<T>)
+        {
+            // Value-initialised trivial elements are zero bytes: one fill, not one store per element.
+            if (count > m_Size)
+                memset(static_cast<void*>(m_Data + m_Size), 0, (count - m_Size) * sizeof(T));
+        }
+        else
+            for (size_t i = m_Size; i < count; ++i)
+                new (m_Data + i) T();
         destroy_range(count, m_Size);
         m_Size = count;
     }
     void resize(size_t count, const T& value)
     {
         reserve(count);
-        for (size_t i = m_Size; i < count; ++i)
-            new (m_Data + i) T(value);
+        if constexpr (sizeof(T) == 1 && std::is_trivially_copyable_v<T>)
+        {
+            if (count > m_Size)
+            {
+                unsigned char byte;
+                memcpy(&byte, &value, 1);
+                memset(static_cast<void*>(m_Data + m_Size), byte, count - m_Size);
+            }
+        }
+        else
+            for (size_t i = m_Size; i < count; ++i)
+                new (m_Data + i) T(value);
         destroy_range(count, m_Size);
         m_Size = count;
     }

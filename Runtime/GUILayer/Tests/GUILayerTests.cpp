@@ -95,9 +95,7 @@ protected:
         for (auto it = made.rbegin(); it != made.rend(); ++it)
             if (Object* object = Object::IDToPointerNoLock(*it))
                 DestroyObjectImmediate(object);
-        if (layer != nullptr)
-            layer->Render(); // the destroyed elements leave the registry
-        layer = nullptr;
+        layer = nullptr; // the destroyed elements leave the registry at the next test's first render
         SetGUITextureShader(nullptr);
         GetRenderManager().SetCurrentCamera(nullptr);
         SetGfxDevice(nullptr);
@@ -106,7 +104,6 @@ protected:
     T* Make()
     {
         T* object = static_cast<T*>(Object::Produce(T::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        Object::AllocateAndAssignInstanceID(object);
         made.push_back(object->GetInstanceID());
         return object;
     }

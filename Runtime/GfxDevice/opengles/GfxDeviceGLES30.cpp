@@ -1200,6 +1200,22 @@ void GfxDeviceGLES30::PresentFrame()
     PresentMainSurface();
 }
 
+void GfxDeviceGLES30::SetBackBufferFramebuffer(unsigned framebuffer, int width, int height)
+{
+    if (framebuffer == m_DefaultFramebuffer && width == m_BackBufferColorSurface.width &&
+        height == m_BackBufferColorSurface.height)
+        return;
+    // The display's frame buffer entry names the old buffer: it goes (adopted, so not deleted) and the
+    // new one is adopted in its place.
+    GetFramebufferCache().RemoveSurface(&m_BackBufferColorSurface);
+    m_DefaultFramebuffer = framebuffer;
+    m_BackBufferColorSurface.width = m_BackBufferDepthSurface.width = width;
+    m_BackBufferColorSurface.height = m_BackBufferDepthSurface.height = height;
+    CreateDisplayFramebuffer();
+    BindDisplayFramebuffer();
+    SetViewport(0, 0, width, height);
+}
+
 bool GfxDeviceGLES30::HandleInvalidState()
 {
     bool lost = false;

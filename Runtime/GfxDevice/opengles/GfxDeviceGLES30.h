@@ -168,6 +168,7 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void PresentFrame() override;
+    void SetBackBufferFramebuffer(unsigned framebuffer, int width, int height) override;
     bool IsValidState() override { return true; }
     bool HandleInvalidState() override;
     void FinishRendering() override;

@@ -84,6 +84,34 @@ TEST_F(DelayedCalls, DueCallsRunInTimeThenSchedulingOrderAndOnlyInMatchingSteps)
 
 namespace
 {
+bool IsLabel(void* userData, void* label)
+{
+    return std::string(static_cast<const char*>(userData)) == static_cast<const char*>(label);
+}
+} // namespace
+
+TEST_F(DelayedCalls, EqualDueTimesKeepSchedulingOrderWhateverIsScheduledOrCancelledBetween)
+{
+    Add("now1", 0, 2);
+    Add("now2", 0, 2);
+    Add("later1", 0.5f, 2);
+    Add("now3", 0, 2);
+    Add("later2", 0.5f, 2);
+    Add("later3", 0.5f, 2);
+    manager->CancelDelayedCalls(PPtr<Object>(target), &Record, &IsLabel, const_cast<char*>("later3"));
+    Add("later4", 0.5f, 2);
+    Add("now4", 0, 2);
+    log.clear();
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"now1", "~now1", "now2", "~now2", "now3", "~now3", "now4", "~now4"}));
+    log.clear();
+    gNow = 10.5;
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"later1", "~later1", "later2", "~later2", "later4", "~later4"}));
+}
+
+namespace
+{
 DelayedCallManager* gManager = nullptr;
 Object* gTarget = nullptr;
 // Schedules another call from inside the running update.

@@ -206,3 +206,41 @@ TEST_F(Physics2DCore, GravityChangeWakesOnlyWhenNotZero)
     EXPECT_FALSE(floating.GetBody()->IsAwake());
     EXPECT_FLOAT_EQ(GetPhysics2DWorld()->GetGravity().y, -1.0f);
 }
+
+TEST_F(Physics2DCore, BodyFieldsLoadClampedAndKinematicStops)
+{
+    GameObject& object = MakeObject("body");
+    Rigidbody2D& body = AddBody(object);
+    body.m_Mass = 0.0f;
+    body.m_Interpolate = 7;
+    body.m_SleepingMode = 5;
+    body.m_CollisionDetection = 9;
+    body.CheckConsistency();
+    EXPECT_EQ(body.m_Mass, 0.0001f);
+    EXPECT_EQ(body.m_Interpolate, 0);
+    EXPECT_EQ(body.m_SleepingMode, 1);
+    EXPECT_EQ(body.m_CollisionDetection, 0);
+
+    body.SetVelocity(Vector2f(3, 4));
+    body.SetAngularVelocityDegrees(90);
+    body.SetIsKinematic(true);
+    EXPECT_EQ(body.GetVelocity(), Vector2f(0, 0));
+    EXPECT_EQ(body.GetAngularVelocityDegrees(), 0.0f);
+    const Vector3f before = object.GetTransform().GetPosition();
+    Step(5);
+    EXPECT_EQ(object.GetTransform().GetPosition(), before);
+}
+
+TEST_F(Physics2DCore, ResetFromBoundsWithoutARendererGivesTheDefaults)
+{
+    GameObject& object = MakeObject("bare");
+    BoxCollider2D& box = AddBox(object);
+    box.m_Size = Vector2f(7, 7);
+    box.SmartReset();
+    EXPECT_EQ(box.m_Size, Vector2f(1, 1));
+    EXPECT_EQ(box.m_Center, Vector2f(0, 0));
+    EdgeCollider2D& edge = Add<EdgeCollider2D>(MakeObject("edge"));
+    edge.SmartReset();
+    ASSERT_EQ(edge.GetPoints().size(), 2u);
+    EXPECT_EQ(edge.GetPoints()[0], Vector2f(-0.5f, 0));
+}

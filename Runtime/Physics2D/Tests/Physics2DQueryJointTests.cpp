@@ -7,6 +7,8 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Physics2D/Colliders2D.h"
 #include "Runtime/Physics2D/Joints2D.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/RootMotion2D.h"
 #include "Runtime/Physics2D/Tests/Physics2DTestEnvironment.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -88,6 +91,16 @@ TEST_F(Physics2DQueries, RaycastTable)
     ASSERT_EQ(count, 3);
     EXPECT_NEAR(hits[0].fraction, 2.5f, 1e-3f);
     EXPECT_NEAR(hits[1].fraction, 7.5f, 1e-3f);
+
+    // The nearest hit alone (the managed Raycast) agrees with the full cast.
+    RaycastHit2D nearest;
+    ASSERT_EQ(Raycast2D(Vector2f(-3, 0), Vector2f(1, 0), 20.0f, -1, -kInf, kInf, &nearest, 1), 1);
+    EXPECT_EQ(nearest.collider, &box);
+    EXPECT_NEAR(nearest.distance, 2.5f, 1e-4f);
+    ASSERT_EQ(Raycast2D(Vector2f(12, 0.5f), Vector2f(-1, 0), 20.0f, -1, -kInf, kInf, &nearest, 1), 1);
+    EXPECT_EQ(nearest.collider, &poly);
+    ASSERT_EQ(Raycast2D(Vector2f(0, 0), Vector2f(1, 0), 20.0f, -1, -kInf, kInf, &nearest, 1), 1);
+    EXPECT_EQ(nearest.fraction, 0.0f);
 
     // A zero-length ray reports only what holds its start.
     count = Raycast2D(Vector2f(0, 0), Vector2f(1, 0), 0.0f, -1, -kInf, kInf, hits, 8);
@@ -176,6 +189,34 @@ TEST_F(Physics2DQueries, InterpolatedPosesOverFrames)
     }
     // The interpolated transform does not teleport the body.
     EXPECT_NEAR(body.GetBody()->GetPosition().y, current, 1e-5f);
+
+    // Extrapolation runs ahead along the body's velocity by the time since the last step.
+    body.SetInterpolation(Rigidbody2D::kExtrapolate);
+    manager.FixedUpdate();
+    manager.FixedUpdate();
+    const float now = ball.GetTransform().GetPosition().y;
+    const float velocity = body.GetVelocity().y;
+    time->SetTime(0.01);
+    manager.Interpolate();
+    EXPECT_NEAR(ball.GetTransform().GetPosition().y, now + velocity * 0.01f, 1e-5f);
+}
+
+TEST_F(Physics2DQueries, RootMotionMovesAKinematicBody)
+{
+    GameObject& walker = MakeObject("walker", Vector3f(1, 2, 0));
+    Rigidbody2D& body = AddBody(walker);
+    body.SetIsKinematic(true);
+    RootMotion2D motion;
+    motion.deltaPosition = Vector3f(0.5f, -0.25f, 3);
+    MessageData data;
+    data.SetObject(reinterpret_cast<Object*>(&motion), kMessageParamInternal2);
+    walker.SendMessageAny(kOnAnimatorMoveBuiltin, data);
+    EXPECT_TRUE(motion.handled);
+    EXPECT_NEAR(body.GetBody()->GetPosition().x, 1.5f, 1e-6f);
+    EXPECT_NEAR(body.GetBody()->GetPosition().y, 1.75f, 1e-6f);
+    // Handled once: a second delivery of the same record does nothing.
+    walker.SendMessageAny(kOnAnimatorMoveBuiltin, data);
+    EXPECT_NEAR(body.GetBody()->GetPosition().x, 1.5f, 1e-6f);
 }
 
 TEST_F(Physics2DQueries, DeepBodiesWriteAfterShallowOnesAndBadPosesReset)

@@ -108,7 +108,7 @@ TEST(BuiltinResources, RowsAreFoundByNameAndExactClassOnly)
     BuiltinResourceTable table;
     EXPECT_EQ(table.GetResource(ClassID(Shader), "Internal-ErrorShader.shader"), nullptr); // not filled yet
     table.RegisterResources();
-    EXPECT_EQ(table.GetResources().size(), 70u);
+    EXPECT_EQ(table.GetResources().size(), 72u);
     EXPECT_EQ(table.GetResourcePath(), "Library/zanth default resources");
     for (size_t i = 1; i < table.GetResources().size(); ++i)
     {

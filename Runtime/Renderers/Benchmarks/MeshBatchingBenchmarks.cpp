@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "Runtime/Renderers/Benchmarks/RenderersBenchmarkEngine.h"
+
 #include <vector>
 
 #include "Platform/EGL/EGLDisplayContext.h"
@@ -51,22 +53,9 @@ Scene& GetBenchScene()
 {
     static Scene scene = [] {
         Scene s;
-        EGLContextSettings context;
-        context.width = 256;
-        context.height = 256;
-        SetMainGLContextSettings(context);
-        SetGfxSurfaceSize(256, 256);
-        static const EngineModule* const kModules[] = {
-            &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule, &kTexturesModule,
-            &kMeshesModule,     &kPlayerModule,      &kMaterialsModule, &kCameraModule,  &kRenderersModule};
-        StartEngineForTests(kModules);
-        SetSelectedRenderingAPI(3);
-        {
-            LogCapture quiet;
-            if (!InitializeGfxDevice())
-                return s;
-        }
-        s.device = static_cast<GfxDeviceGLES30*>(&GetGfxDevice());
+        s.device = StartRenderersBenchmarkEngine();
+        if (s.device == nullptr)
+            return s;
         s.device->SetGlslProgram(nullptr, nullptr, nullptr);
         s.device->SetTextureCombinersThreadable(CreateTextureCombinersGLES(0, nullptr, nullptr), nullptr, nullptr);
         s.device->SetViewport(0, 0, 256, 256);

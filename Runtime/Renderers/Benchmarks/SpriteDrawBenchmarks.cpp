@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "Runtime/Renderers/Benchmarks/RenderersBenchmarkEngine.h"
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -128,38 +130,45 @@ void BuildRaw(Scene& s, const std::vector<Sprite*>& sprites, const std::vector<C
     s.texture = GLuint(TextureIdMap::QueryNativeTexture(sprites[0]->GetRenderData().texture->GetTextureID()));
 }
 
-// The sum of every byte of the picture: equal sums say both sides drew the same thing.
-double PictureSum()
+std::vector<unsigned char> ReadPicture()
 {
     std::vector<unsigned char> pixels(size_t(kSize) * kSize * 4);
     gGL.glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// The sum of every byte of the picture, reported beside the timings.
+double PictureSum(const std::vector<unsigned char>& pixels)
+{
     double sum = 0;
     for (unsigned char c : pixels)
         sum += c;
     return sum;
 }
 
+// The render loop's picture: the raw sides must draw exactly it, or their timings compare nothing.
+std::vector<unsigned char>& EnginePicture()
+{
+    static std::vector<unsigned char> picture;
+    return picture;
+}
+
+// Channels that differ by more than one step (blending may round differently).
+size_t DifferingChannels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        count += (a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]) > 1 ? 1 : 0;
+    return count;
+}
+
 Scene& GetBenchScene()
 {
     static Scene scene = [] {
         Scene s;
-        EGLContextSettings context;
-        context.width = kSize;
-        context.height = kSize;
-        SetMainGLContextSettings(context);
-        SetGfxSurfaceSize(kSize, kSize);
-        static const EngineModule* const kModules[] = {
-            &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule,   &kTexturesModule,
-            &kSpritesModule,    &kMeshesModule,      &kPlayerModule,    &kMaterialsModule, &kLightingModule,
-            &kCameraModule,     &kRenderersModule};
-        StartEngineForTests(kModules);
-        SetSelectedRenderingAPI(3);
-        {
-            LogCapture quiet;
-            if (!InitializeGfxDevice())
-                return s;
-        }
-        s.device = static_cast<GfxDeviceGLES30*>(&GetGfxDevice());
+        s.device = StartRenderersBenchmarkEngine();
+        if (s.device == nullptr)
+            return s;
         s.device->SetViewport(0, 0, kSize, kSize);
         GetRenderManager().SetWindowRect(Rectf(0, 0, kSize, kSize));
 
@@ -206,6 +215,8 @@ Scene& GetBenchScene()
         camera->SetOrthographic(true);
         camera->SetOrthographicSize(5);
         camera->SetClearFlags(Camera::kSolidColor);
+        // The raw side clears to opaque black: both must draw the same picture.
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
         Renderer::UpdatePendingRenderers();
         BuildRaw(s, sprites, tints);
         return s;
@@ -233,7 +244,8 @@ void BM_TenThousandSpritesThroughTheRenderLoop(benchmark::State& state)
         batches = scene.device->GetFrameStats().GetBatch().batches;
     }
     state.counters["batches"] = batches;
-    state.counters["pictureSum"] = PictureSum();
+    EnginePicture() = ReadPicture();
+    state.counters["pictureSum"] = PictureSum(EnginePicture());
     state.SetItemsProcessed(int64_t(state.iterations()) * kSpriteCount);
 }
 
@@ -285,8 +297,21 @@ void RunRawProgram(benchmark::State& state, bool writeEachFrame)
         gGL.glBindVertexArray(0);
         gGL.glFinish();
     }
-    state.counters["pictureSum"] = PictureSum();
+    const std::vector<unsigned char> picture = ReadPicture();
+    state.counters["pictureSum"] = PictureSum(picture);
     state.counters["glError"] = double(gGL.glGetError());
+    if (EnginePicture().empty())
+    {
+        // Run alone: draw the engine's picture once to compare with.
+        scene.device->InvalidateState();
+        scene.device->BeginFrame();
+        GetRenderManager().RenderCameras();
+        scene.device->EndFrame();
+        scene.device->FinishRendering();
+        EnginePicture() = ReadPicture();
+    }
+    if (DifferingChannels(picture, EnginePicture()) != 0)
+        state.SkipWithError("the raw program drew another picture than the render loop");
     // The engine's device caches GL state: it must look at the context afresh afterwards.
     scene.device->InvalidateState();
     state.SetItemsProcessed(int64_t(state.iterations()) * kSpriteCount);

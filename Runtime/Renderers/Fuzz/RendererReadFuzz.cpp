@@ -1,4 +1,4 @@
-// Reading a line, trail, mesh filter or mesh renderer from its file form onto a game object, then
+// Reading a line, trail, mesh filter, mesh renderer or text mesh from its file form onto a game object, then
 // waking it, refreshing its bounds and drawing it for a camera on a recording device. Input: one byte
 // choosing the class, then the bytes of the serialized component.
 
@@ -28,13 +28,17 @@
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderersModule.h"
+#include "Runtime/Renderers/TextMesh.h"
 #include "Runtime/Renderers/TrailRenderer.h"
+#include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 
 namespace
 {
-const int kClasses[] = {ClassID(LineRenderer), ClassID(TrailRenderer), ClassID(MeshFilter), ClassID(MeshRenderer)};
-const char* const kClassNames[] = {"line", "trail", "filter", "renderer"};
+const int kClasses[] = {ClassID(LineRenderer), ClassID(TrailRenderer), ClassID(MeshFilter), ClassID(MeshRenderer),
+                        ClassID(TextMesh)};
+const char* const kClassNames[] = {"line", "trail", "filter", "renderer", "text"};
+constexpr int kClassCount = int(sizeof(kClasses) / sizeof(kClasses[0]));
 
 Component* AddTo(GameObject& gameObject, int classID)
 {
@@ -46,7 +50,8 @@ void ZanthFuzzInitialize()
 {
     static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kGfxDeviceModule,
                                                    &kTexturesModule,   &kMeshesModule,      &kPlayerModule,
-                                                   &kMaterialsModule,  &kCameraModule,      &kRenderersModule};
+                                                   &kMaterialsModule,  &kTextModule,        &kCameraModule,
+                                                   &kRenderersModule};
     StartEngineForTests(kModules);
     static RecordingGfxDevice device;
     SetGfxDevice(&device);
@@ -59,7 +64,7 @@ void ZanthFuzzInitialize()
 
 void ZanthFuzzSeeds(FuzzSeeds& seeds)
 {
-    for (int kind = 0; kind < 4; ++kind)
+    for (int kind = 0; kind < kClassCount; ++kind)
     {
         GameObject& gameObject = CreateGameObjectWithHideFlags("seed", 1, 0, "Transform", nullptr);
         Component* component = AddTo(gameObject, kClasses[kind]);
@@ -67,6 +72,8 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
             line->SetPositions({{0, 0, 0}, {1, 2, 3}, {-1, 0, 4}});
         if (auto* trail = dynamic_cast<TrailRenderer*>(component))
             trail->m_Autodestruct = true;
+        if (auto* text = dynamic_cast<TextMesh*>(component))
+            text->SetText("<b>Hi</b>\tthere\nline");
         std::vector<uint8_t> bytes = WriteObjectBytes(*component);
         bytes.insert(bytes.begin(), uint8_t(kind));
         seeds.Add(kClassNames[kind], bytes.data(), bytes.size());
@@ -78,7 +85,7 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const int kind = data[0] % 4;
+    const int kind = data[0] % kClassCount;
     GameObject& gameObject = CreateGameObjectWithHideFlags("fuzz", 1, 0, "Transform", nullptr);
     Component* component = AddTo(gameObject, kClasses[kind]);
     if (kind == 3)

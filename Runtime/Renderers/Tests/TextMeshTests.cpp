@@ -55,7 +55,6 @@ protected:
     T* Make()
     {
         T* object = static_cast<T*>(Object::Produce(T::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        Object::AllocateAndAssignInstanceID(object);
         made.push_back(object->GetInstanceID());
         return object;
     }

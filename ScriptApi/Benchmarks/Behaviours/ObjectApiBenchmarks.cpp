@@ -7,6 +7,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "ScriptApi/Benchmarks/Behaviours/BehaviourBenchmarkWorld.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 #include "ScriptApi/Tests/Behaviours/TestScripts.h"
 #include "ScriptApi/EngineObjects.h"
@@ -15,7 +16,7 @@ namespace
 {
 void BM_ManagedTransformPositionGetAndSet(benchmark::State& state)
 {
-    ScriptWorld world;
+    BehaviourBenchmarkWorld();
     ZanthEngine::GameObject* gameObject = ZanthEngine::GameObject::New("bench");
     ZanthEngine::Transform* transform = gameObject->get_transform();
     for (auto _ : state)
@@ -30,7 +31,7 @@ BENCHMARK(BM_ManagedTransformPositionGetAndSet);
 
 void BM_NativeTransformPositionGetAndSet(benchmark::State& state)
 {
-    ScriptWorld world;
+    BehaviourBenchmarkWorld();
     GameObject& gameObject = CreateGameObject("bench", "Transform", nullptr);
     Transform& transform = gameObject.GetTransform();
     for (auto _ : state)
@@ -45,20 +46,20 @@ BENCHMARK(BM_NativeTransformPositionGetAndSet);
 
 void BM_ManagedGetComponentOfAScript(benchmark::State& state)
 {
-    ScriptWorld world;
-    GameObject& gameObject = world.MakeObject("bench", Script::ClassOf<Tests::Counter>());
+    GameObject& gameObject = BehaviourBenchmarkWorld().MakeObject("bench", Script::ClassOf<Tests::Counter>());
     ZanthEngine::GameObject* wrapper = reinterpret_cast<ZanthEngine::GameObject*>(ObjectToScriptingObject(&gameObject));
     for (auto _ : state)
         benchmark::DoNotOptimize(wrapper->GetComponent<Tests::Counter>());
+    DestroyObjectImmediate(&gameObject);
 }
 BENCHMARK(BM_ManagedGetComponentOfAScript);
 
 void BM_NativeQueryOfAScript(benchmark::State& state)
 {
-    ScriptWorld world;
-    GameObject& gameObject = world.MakeObject("bench", Script::ClassOf<Tests::Counter>());
+    GameObject& gameObject = BehaviourBenchmarkWorld().MakeObject("bench", Script::ClassOf<Tests::Counter>());
     for (auto _ : state)
         benchmark::DoNotOptimize(gameObject.FindComponentDerivedFrom(ClassID(ScriptBehaviour)));
+    DestroyObjectImmediate(&gameObject);
 }
 BENCHMARK(BM_NativeQueryOfAScript);
 } // namespace

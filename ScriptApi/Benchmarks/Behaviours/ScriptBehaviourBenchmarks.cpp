@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "ScriptApi/Benchmarks/Behaviours/BehaviourBenchmarkWorld.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 #include "ScriptApi/Tests/Behaviours/TestScripts.h"
 
@@ -50,7 +51,7 @@ struct OtherPlainBehaviour : PlainBehaviour
 
 struct Scene
 {
-    Scene()
+    Scene() : world(BehaviourBenchmarkWorld())
     {
         for (int o = 0; o < kCount / 100; ++o)
         {
@@ -66,7 +67,7 @@ struct Scene
         tenComponents = &ten;
         SetIDelayedCallClock(&gBenchmarkClock);
     }
-    ScriptWorld world;
+    ScriptWorld& world;
     std::vector<ScriptBehaviour*> behaviours;
     GameObject* tenComponents = nullptr;
 };

@@ -8,8 +8,10 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptFieldSerialization.h"
+#include "ScriptApi/Benchmarks/Behaviours/BehaviourBenchmarkWorld.h"
 #include "ScriptApi/Tests/Behaviours/ScriptFieldTestScripts.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
@@ -61,7 +63,7 @@ static void BM_ReadScriptFieldsOf10000Behaviours(benchmark::State& state)
 {
     StartScriptEngineForTests();
     FieldTests::RegisterFieldTestScripts();
-    ScriptWorld world;
+    ScriptWorld& world = BehaviourBenchmarkWorld();
     std::vector<ScriptBehaviour*> behaviours;
     for (int n = 0; n < kBehaviours; ++n)
         behaviours.push_back(world.AddScript(world.MakeObject("Dozen", nullptr), Script::ClassOf<FieldTests::Dozen>()));
@@ -69,6 +71,8 @@ static void BM_ReadScriptFieldsOf10000Behaviours(benchmark::State& state)
         ScriptBehaviour* b = behaviours[size_t(n)];
         TransferScriptInstanceRead(transfer, b->GetInstance(), b->GetScriptClass(), b->GetCache());
     });
+    for (ScriptBehaviour* b : behaviours)
+        DestroyObjectImmediate(&b->GetGameObject());
 }
 BENCHMARK(BM_ReadScriptFieldsOf10000Behaviours)->Unit(benchmark::kMicrosecond);
 

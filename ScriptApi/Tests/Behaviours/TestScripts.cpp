@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Registration.h"
+#include "Platform/ScriptRuntime/String.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
@@ -141,6 +142,12 @@ void Receiver::Take(int32_t value)
     Log(("Take " + std::to_string(value)).c_str());
 }
 
+void Receiver::Hear(System::String* text)
+{
+    const std::string heard = text != nullptr ? std::string(Script::ToUTF8(text).c_str()) : std::string("null");
+    Log(("Hear '" + heard + "'").c_str());
+}
+
 void MessageScript::OnCollisionExit(System::Object* collision)
 {
     Log(collision != nullptr ? "OnCollisionExit with collision" : "OnCollisionExit");
@@ -242,6 +249,7 @@ void RegisterTestScripts()
         ZANTH_METHOD(Take);
         ZANTH_METHOD(Tick);
         ZANTH_METHOD(TwoArguments);
+        ZANTH_METHOD(Hear);
     });
     Script::RegisterClass<MessageScript>(s_Image, [](ClassBuilder<MessageScript>& c) {
         c.Name("Tests", "MessageScript").Parent<LifeCycle>();

@@ -90,6 +90,7 @@ struct Receiver : LifeCycle
     void Take(int32_t value);
     void Tick() { Log("Tick"); }
     void TwoArguments(int32_t, int32_t) { Log("TwoArguments"); }
+    void Hear(System::String* text);
 };
 
 // Built-in messages.

@@ -394,6 +394,7 @@ TEST_F(GLES30Device, FramesClearAndPresentThroughTheHook)
             Record& r = *static_cast<Record*>(user);
             ++r.presents;
             gGL.glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, r.pixel);
+            return true;
         },
         &record);
     const uint32_t frameBefore = GetBufferManagerGLES30().GetFrame();

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Classes/Tests/PlayerEngineOnce.h"
+#include "Runtime/AssetFiles/PersistentManager.h"
+#include "Runtime/Foundation/Testing/ChildProcess.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/ObjectModel/PPtr.h"
+
+namespace
+{
+Object* LoadBuiltCanvasObject(const std::string& path, int32_t localID)
+{
+    const InstanceID id = GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), localID);
+    return static_cast<Object*>(PPtr<Object>(id));
+}
+} // namespace
+
+// The data builder writes the canvases' default shaders where the script mapper finds them by name.
+TEST(CanvasShaders, TheScriptMapperFindsTheBuiltUIShaders)
+{
+    StartPlayerEngineOnce();
+    TemporaryFolder folder;
+    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + folder.Path());
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const bool ownManager = GetPersistentManagerPtr() == nullptr;
+    if (ownManager)
+        InitPersistentManager();
+    // Other files name the built-in resources by their library path.
+    const char* const kLibraryPath = "Library/zanth default resources";
+    GetPersistentManager().SetPathRemap("library/zanth default resources", folder.Path("zanth default resources").c_str());
+    const std::string resources = kLibraryPath;
+    auto* plain = ObjectCast<Shader>(LoadBuiltCanvasObject(resources, 10770));
+    auto* font = ObjectCast<Shader>(LoadBuiltCanvasObject(resources, 10771));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(font, nullptr);
+    EXPECT_STREQ(plain->GetName(), "UI/Default");
+    EXPECT_STREQ(font->GetName(), "UI/Default Font");
+
+    ScriptMapper* mapper = nullptr;
+    const std::string mainData = folder.Path("mainData");
+    for (int32_t local = 1; local < 64 && mapper == nullptr; ++local)
+        mapper = ObjectCast<ScriptMapper>(LoadBuiltCanvasObject(mainData, local));
+    ASSERT_NE(mapper, nullptr);
+    EXPECT_EQ(mapper->FindShader(EngineString("UI/Default")), plain);
+    EXPECT_EQ(mapper->FindShader(EngineString("UI/Default Font")), font);
+    GetPersistentManager().SetPathRemap("library/zanth default resources", nullptr);
+    if (ownManager)
+        CleanupPersistentManager();
+}

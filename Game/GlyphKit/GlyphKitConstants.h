@@ -1,0 +1,15 @@
+#pragma once
+
+// The names the kit and the data builder share: the image, the default font asset and its parts.
+
+namespace GlyphKit
+{
+// The image the kit's classes live in.
+constexpr const char* kImageName = "GlyphKit.dll";
+// Resource path of the font the game draws with, and of its atlas and material.
+constexpr const char* defaultFontAssetPath = "Fonts & Materials/DejaVuSans SDF";
+constexpr const char* defaultFontAtlasName = "DejaVuSans SDF Atlas";
+constexpr const char* defaultFontMaterialName = "DejaVuSans SDF Material";
+// The kit's distance-field shader.
+constexpr const char* distanceFieldShaderName = "GlyphKit/Distance Field";
+} // namespace GlyphKit

@@ -1,0 +1,20 @@
+#include "Game/GlyphKit/GlyphKitModule.h"
+
+#include "Game/GlyphKit/GlyphKitConstants.h"
+#include "Game/GlyphKit/GlyphTextFont.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "ScriptApi/ScriptApiModule.h"
+
+namespace
+{
+void StartupGlyphKit()
+{
+    static bool registered = false;
+    if (registered || GetScriptApiImage() == nullptr)
+        return;
+    registered = true;
+    GlyphKit::RegisterFontClasses(Script::CreateImage(GlyphKit::kImageName));
+}
+} // namespace
+
+const EngineModule kGlyphKitModule = {.name = "GlyphKit", .startup = &StartupGlyphKit};

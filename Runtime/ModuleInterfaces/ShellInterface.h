@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+
+// What the engine asks of the application shell that owns the process (its window, surfaces, pacing and
+// the device it runs on). The shell installs its own at start-up; until then, and in programs without a
+// shell (tools, tests), this do-nothing default answers: no API chosen, no sensors, nothing known of the
+// device. The Zanth... forwarders below are the names the engine calls.
+
+// The frame as the device presents it; the shell does not have to read it.
+struct ShellFrameStats
+{
+    uint64_t renderingNanoseconds = 0;
+    uint64_t presentingNanoseconds = 0;
+    int frame = 0;
+};
+
+class IShell
+{
+public:
+    virtual ~IShell() = default;
+    // The device exists: the shell makes the main display's surfaces.
+    virtual void NotifyGfxInited() {}
+    // The device presents a frame; the shell shows it unless it skips the present.
+    virtual void NotifyPresent(const ShellFrameStats& stats) { (void)stats; }
+    // The resolution the main display renders at (the device's creation asks).
+    virtual void InitMainDisplayRendering(int& width, int& height)
+    {
+        width = 0;
+        height = 0;
+    }
+    // 0 none yet, 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal.
+    virtual int SelectedRenderingAPI() { return 0; }
+    virtual void StartMotionSensors() {}
+    virtual void UpdateMotionSensors() {}
+    virtual void UpdateGameControllers() {}
+    virtual void AttemptRotationToDeviceOrientation() {}
+    virtual bool IsCVTextureCacheSupported() { return false; }
+    // Device identification; null texts when unknown. Texts stay valid for the process.
+    virtual const char* VendorIdentifier() { return nullptr; }
+    virtual const char* DeviceName() { return nullptr; }
+    virtual const char* SystemName() { return nullptr; }
+    virtual const char* SystemVersion() { return nullptr; }
+    virtual const char* DeviceModel() { return nullptr; }
+    virtual int DeviceGeneration() { return 0; }
+    virtual float DeviceDPI() { return -1.0f; }
+    // Screens: the main one is display 0.
+    virtual int GetDisplayCount() { return 0; }
+    virtual bool IsDisplayAvailable(int display) { return display == 0; }
+    virtual void GetDisplaySystemSize(int display, int& width, int& height)
+    {
+        (void)display;
+        width = 0;
+        height = 0;
+    }
+    virtual void SetDisplayRenderingResolution(int display, int width, int height)
+    {
+        (void)display, (void)width, (void)height;
+    }
+};
+
+IShell& GetIShell();
+// Installs the shell (null puts the default back).
+void SetIShell(IShell* shell);
+
+inline void ZanthNotifyGfxInited() { GetIShell().NotifyGfxInited(); }
+inline void ZanthNotifyPresent(const ShellFrameStats& stats) { GetIShell().NotifyPresent(stats); }
+inline void ZanthInitMainDisplayRendering(int& width, int& height) { GetIShell().InitMainDisplayRendering(width, height); }
+inline int ZanthSelectedRenderingAPI() { return GetIShell().SelectedRenderingAPI(); }
+inline void ZanthStartMotionSensors() { GetIShell().StartMotionSensors(); }
+inline void ZanthUpdateMotionSensors() { GetIShell().UpdateMotionSensors(); }
+inline void ZanthUpdateGameControllers() { GetIShell().UpdateGameControllers(); }
+inline void ZanthAttemptRotationToDeviceOrientation() { GetIShell().AttemptRotationToDeviceOrientation(); }
+inline bool ZanthIsCVTextureCacheSupported() { return GetIShell().IsCVTextureCacheSupported(); }
+inline const char* ZanthVendorIdentifier() { return GetIShell().VendorIdentifier(); }
+inline const char* ZanthDeviceName() { return GetIShell().DeviceName(); }
+inline const char* ZanthSystemName() { return GetIShell().SystemName(); }
+inline const char* ZanthSystemVersion() { return GetIShell().SystemVersion(); }
+inline const char* ZanthDeviceModel() { return GetIShell().DeviceModel(); }
+inline int ZanthDeviceGeneration() { return GetIShell().DeviceGeneration(); }
+inline float ZanthDeviceDPI() { return GetIShell().DeviceDPI(); }
+inline int ZanthGetDisplayCount() { return GetIShell().GetDisplayCount(); }
+inline bool ZanthIsDisplayAvailable(int display) { return GetIShell().IsDisplayAvailable(display); }

@@ -1,0 +1,206 @@
+#include "Runtime/PlatformLayer/PlatformLayer.h"
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/ModuleInterfaces/InputInterface.h"
+#include "Runtime/ModuleInterfaces/ShellInterface.h"
+#include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Screenshots.h"
+#include "Runtime/Textures/ScreenManager.h"
+
+namespace
+{
+int gTargetFrameRate = -1;
+
+void PrintStartupFailure(const char* what)
+{
+    PrintConsole("   %s\n", what);
+}
+} // namespace
+
+bool ZanthInitApplicationNoGraphics(const EngineString& dataFolder, const EngineString& applicationFolder)
+{
+    if (!PlayerInitEngineNoGraphics(dataFolder, applicationFolder))
+    {
+        PrintStartupFailure("engine intialization failed");
+        return false;
+    }
+    if (PlayerSettings* settings = GetPlayerSettingsPtr(); settings != nullptr && GetScreenManagerPtr() != nullptr)
+    {
+        ScreenManager& screen = GetScreenManager();
+        screen.EnableOrientationsFromSettings(settings->allowedAutorotateToPortrait,
+                                              settings->allowedAutorotateToPortraitUpsideDown,
+                                              settings->allowedAutorotateToLandscapeRight,
+                                              settings->allowedAutorotateToLandscapeLeft);
+        // 4 is automatic rotation; 0..3 map to the orientations 1, 2, 4, 3.
+        if (settings->defaultScreenOrientation == 4)
+            screen.SetRequestedOrientation(5);
+        else
+            screen.SetRequestedOrientationFromSettings(settings->defaultScreenOrientation);
+    }
+    return true;
+}
+
+bool ZanthInitApplicationGraphics()
+{
+    if (!InitializeGfxDevice())
+    {
+        PrintStartupFailure("gfx device intialization failed");
+        return false;
+    }
+    ZanthNotifyGfxInited();
+    if (!PlayerInitEngineGraphics())
+    {
+        PrintStartupFailure("gfx intialization failed");
+        return false;
+    }
+    ZanthStartMotionSensors();
+    GetIInput().ResetInputAxes();
+    return true;
+}
+
+void ZanthLoadApplication()
+{
+    PlayerLoadFirstLevel();
+}
+
+bool ZanthPlayerLoopNoPauseCheck()
+{
+    PlayerLoop(false, true);
+    return GetInputQuitFlag();
+}
+
+bool ZanthPlayerLoop()
+{
+    if (GetPlayerPause() != kPlayerRunning)
+        return false;
+    return ZanthPlayerLoopNoPauseCheck();
+}
+
+void ZanthInputProcess()
+{
+    if (GetPlayerPause() != kPlayerRunning)
+        return;
+    ZanthUpdateMotionSensors();
+}
+
+void ZanthPause(int pause)
+{
+    SetPlayerPause(pause != 0 ? kPlayerPaused : kPlayerRunning);
+    PlayerPrefs::Sync();
+}
+
+bool ZanthIsPaused()
+{
+    return GetPlayerPause() == kPlayerPaused;
+}
+
+void ZanthSetPlayerFocus(int focus)
+{
+    SetPlayerFocus(focus != 0);
+}
+
+void ZanthCleanup()
+{
+    PlayerCleanup(true, true);
+}
+
+void SetTargetFrameRate(int framesPerSecond)
+{
+    gTargetFrameRate = framesPerSecond;
+}
+
+int GetTargetFrameRate()
+{
+    return gTargetFrameRate;
+}
+
+int ZanthGetTargetFPS()
+{
+    const int target = gTargetFrameRate;
+    return target <= 0 ? 30 : target > 60 ? 60 : target;
+}
+
+int DisplayLinkFrameInterval(int targetFPS)
+{
+    if (targetFPS < 1)
+        return 1;
+    const int interval = int(60.0f / float(targetFPS));
+    return interval < 1 ? 1 : interval;
+}
+
+bool ZanthIsRenderingAPIAllowed(int api)
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings == nullptr || settings->targetIOSGraphics == -1 || settings->targetIOSGraphics >= api;
+}
+
+int ZanthGetDisplayAntiAliasing(int defaultSamples)
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const int samples = quality != nullptr ? quality->GetCurrent().antiAliasing : defaultSamples;
+    return samples < 0 ? 0 : samples > 4 ? 4 : samples;
+}
+
+bool ZanthUse32BitDisplayBuffer()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings == nullptr || settings->use32BitDisplayBuffer;
+}
+
+bool ZanthUse24BitDepthBuffer()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings == nullptr || settings->use24BitDepthBuffer;
+}
+
+bool ZanthUseOSAutorotation()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings == nullptr || settings->useOSAutorotation;
+}
+
+int ZanthGetTargetResolutionSetting()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->targetResolution : 0;
+}
+
+int ZanthRequestedOrientation()
+{
+    return GetScreenManagerPtr() != nullptr ? GetScreenManager().GetRequestedOrientation() : 1;
+}
+
+bool ZanthIsOrientationEnabled(int orientationBit)
+{
+    return GetScreenManagerPtr() != nullptr && (GetScreenManager().GetEnabledOrientations() & orientationBit) != 0;
+}
+
+void ZanthUpdateSurfaceSize(int width, int height)
+{
+    if (GetScreenManagerPtr() != nullptr)
+        GetScreenManager().SetWidthHeight(float(width), float(height));
+    SetGfxSurfaceSize(width, height);
+}
+
+bool ZanthIsScreenshotRequested()
+{
+    return IsScreenshotRequested();
+}
+
+void ZanthCaptureScreenshot()
+{
+    CaptureScreenshot();
+}
+
+void ZanthSetGLESBackBuffer(int api, unsigned framebuffer, int width, int height)
+{
+    (void)api; // one OpenGL ES device serves both versions here
+    SetGfxSurfaceSize(width, height);
+    GetGfxDevice().SetBackBufferFramebuffer(framebuffer, width, height);
+}

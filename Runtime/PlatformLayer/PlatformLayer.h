@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Runtime/Foundation/Strings/EngineString.h"
+
+// The engine entries the application shell calls, on the main thread, in this order of life:
+//   ZanthInitApplicationNoGraphics, (the shell selects the rendering API and makes its context),
+//   ZanthInitApplicationGraphics, ZanthLoadApplication, then the frame, pause and focus entries, and
+//   ZanthCleanup last. Start-up failures print their reason and answer false: the shell ends the process.
+// The engine reaches the shell back through Runtime/ModuleInterfaces/ShellInterface.h.
+
+// The engine without graphics on the data folder: "   engine intialization failed" and false without
+// its "mainData". Then the screen's allowed orientations and the start orientation from the settings.
+bool ZanthInitApplicationNoGraphics(const EngineString& dataFolder, const EngineString& applicationFolder);
+// Creates the device for the selected API (the shell made its context), tells the shell
+// (ZanthNotifyGfxInited), then the engine's graphics start-up, the sensors and the input reset.
+// "   gfx device intialization failed" / "   gfx intialization failed" and false on failure.
+bool ZanthInitApplicationGraphics();
+// The first level, waited for.
+void ZanthLoadApplication();
+// One frame unless paused. True when a script asked to quit during the frame: the shell leaves its run
+// loop and ends the process after its clean-up (the frame loop never exits the process itself).
+bool ZanthPlayerLoop();
+// One frame whatever the pause state (the last frame before pausing).
+bool ZanthPlayerLoopNoPauseCheck();
+// The frame's first step: unless paused, the shell reads its sensors.
+void ZanthInputProcess();
+// Non-zero pauses (state 2), zero resumes; the preferences are saved either way.
+void ZanthPause(int pause);
+bool ZanthIsPaused();
+void ZanthSetPlayerFocus(int focus);
+// The player's clean-up: scripts hear the quit, the preferences are saved, the engine is released.
+void ZanthCleanup();
+
+// The engine's target frame rate (-1 by default: the system's choice) and the display link's rate from
+// it: 30 for 0 or less, at most 60.
+void SetTargetFrameRate(int framesPerSecond);
+int GetTargetFrameRate();
+int ZanthGetTargetFPS();
+// The display link's interval in display refreshes (60 Hz) for the rate: trunc(60 / fps), at least 1.
+int DisplayLinkFrameInterval(int targetFPS);
+
+// The player setting "targetIOSGraphics" accepts the API: -1 (automatic) or not below it. True while no
+// player settings are loaded.
+bool ZanthIsRenderingAPIAllowed(int api);
+// The current quality level's anti-aliasing samples (the default without quality settings), 0..4.
+int ZanthGetDisplayAntiAliasing(int defaultSamples);
+bool ZanthUse32BitDisplayBuffer();
+bool ZanthUse24BitDepthBuffer();
+bool ZanthUseOSAutorotation();
+int ZanthGetTargetResolutionSetting();
+// The orientation the engine requests (1-5) and the screen manager's enable bits (1, 2, 4, 8).
+int ZanthRequestedOrientation();
+bool ZanthIsOrientationEnabled(int orientationBit);
+// The surface the shell presents into: the screen manager's size and the device's back-buffer size.
+void ZanthUpdateSurfaceSize(int width, int height);
+bool ZanthIsScreenshotRequested();
+void ZanthCaptureScreenshot();
+
+// The frame buffer the engine draws into and its size (the shell's display surface); the device's back
+// buffer follows. The API is the surface's (2 or 3).
+void ZanthSetGLESBackBuffer(int api, unsigned framebuffer, int width, int height);

@@ -1,0 +1,42 @@
+#include "Runtime/Renderers/Benchmarks/RenderersBenchmarkEngine.h"
+
+#include "Platform/EGL/EGLDisplayContext.h"
+#include "Runtime/Camera/CameraModule.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GLESHelpers.h"
+#include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Materials/MaterialsModule.h"
+#include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
+#include "Runtime/Player/PlayerModule.h"
+#include "Runtime/Renderers/RenderersModule.h"
+#include "Runtime/Sprites/SpritesModule.h"
+#include "Runtime/Textures/TexturesModule.h"
+
+GfxDeviceGLES30* StartRenderersBenchmarkEngine()
+{
+    static GfxDeviceGLES30* device = [] () -> GfxDeviceGLES30* {
+        EGLContextSettings context;
+        context.width = 256;
+        context.height = 256;
+        SetMainGLContextSettings(context);
+        SetGfxSurfaceSize(256, 256);
+        static const EngineModule* const kModules[] = {
+            &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule,   &kTexturesModule,
+            &kSpritesModule,    &kMeshesModule,      &kPlayerModule,    &kMaterialsModule, &kLightingModule,
+            &kCameraModule,     &kRenderersModule};
+        StartEngineForTests(kModules);
+        SetSelectedRenderingAPI(3);
+        LogCapture quiet;
+        if (!InitializeGfxDevice())
+            return nullptr;
+        return static_cast<GfxDeviceGLES30*>(&GetGfxDevice());
+    }();
+    return device;
+}

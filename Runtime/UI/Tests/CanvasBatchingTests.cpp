@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
+#include "Runtime/UI/CanvasBatching.h"
+#include "Runtime/UI/Tests/UITestEnvironment.h"
+
+namespace
+{
+UIRenderRecord BatchRecord(int material, int texture, float x, float y, float w, float h, const std::vector<UIVertex>& vertices)
+{
+    UIRenderRecord r;
+    r.material = material;
+    r.texture = texture;
+    r.rect = Rectf(x, y, w, h);
+    r.vertices = vertices.data();
+    r.vertexCount = int(vertices.size());
+    r.matrix.SetIdentity();
+    return r;
+}
+
+TEST(CanvasBatchingSort, OverlapDecidesTheDepth)
+{
+    const std::vector<UIVertex> quad(4);
+    // Two images of material 1 apart, a text of material 2 between them in the hierarchy overlapping neither.
+    std::vector<UIRenderRecord> records = {BatchRecord(1, 0, 0, 0, 10, 10, quad), BatchRecord(2, 0, 20, 0, 10, 10, quad),
+                                           BatchRecord(1, 0, 40, 0, 10, 10, quad)};
+    std::vector<const UIRenderRecord*> sorted;
+    CanvasBatcher::SortRecords(records.data(), 3, sorted);
+    ASSERT_EQ(sorted.size(), 3u);
+    EXPECT_EQ(sorted[0], &records[0]);
+    EXPECT_EQ(sorted[1], &records[2]);
+    EXPECT_EQ(sorted[2], &records[1]);
+
+    // An image of material 1 over the text goes after it.
+    records[2].rect = Rectf(25, 5, 10, 10);
+    CanvasBatcher::SortRecords(records.data(), 3, sorted);
+    EXPECT_EQ(sorted[0], &records[0]);
+    EXPECT_EQ(sorted[1], &records[1]);
+    EXPECT_EQ(sorted[2], &records[2]);
+
+    // Records without vertices or material take no part.
+    records[1].material = 0;
+    records[2].vertexCount = 0;
+    CanvasBatcher::SortRecords(records.data(), 3, sorted);
+    EXPECT_EQ(sorted.size(), 1u);
+}
+} // namespace
+
+namespace
+{
+class LinearColorSpace : public IColorSpace
+{
+public:
+    int GetActiveColorSpace() override { return 1; }
+};
+
+struct BatchRecords
+{
+    std::vector<std::vector<UIVertex>> buffers;
+    std::vector<UIRenderRecord> records;
+    int material = 0;
+
+    // Materials need not resolve for batching; ids only decide the runs.
+    void Add(int mat, int texture, float x, float y, float w, float h, int vertexCount = 4,
+             ColorRGBA32 color = ColorRGBA32(255, 255, 255, 255))
+    {
+        std::vector<UIVertex> vertices(static_cast<size_t>(vertexCount));
+        for (int i = 0; i < vertexCount; ++i)
+        {
+            vertices[size_t(i)].position = Vector3f(x + (i % 4 >= 2 ? w : 0), y + (i % 4 == 1 || i % 4 == 2 ? h : 0), 0);
+            vertices[size_t(i)].color = color;
+        }
+        buffers.push_back(std::move(vertices));
+        records.push_back(BatchRecord(mat, texture, x, y, w, h, buffers.back()));
+    }
+    void Relink()
+    {
+        for (size_t i = 0; i < records.size(); ++i)
+            records[i].vertices = buffers[i].data();
+    }
+};
+
+class CanvasBatchingTest : public ::testing::Test
+{
+protected:
+    UIWorld world; // the engine, for meshes
+    UIBatchGroups groups;
+    ~CanvasBatchingTest() override { CanvasBatcher::ReleaseGroups(groups, true); }
+    void Batch(BatchRecords& r, float alpha = 1)
+    {
+        r.Relink();
+        CanvasBatcher::Batch(r.records.data(), int(r.records.size()), alpha, groups);
+    }
+    int BatchCount() const
+    {
+        int count = 0;
+        for (const auto& [index, group] : groups)
+            count += group.GetBatchCount();
+        return count;
+    }
+};
+
+TEST_F(CanvasBatchingTest, RunsShareMaterialAndTexture)
+{
+    const struct
+    {
+        const char* name;
+        float middleX; // the other texture's quad
+        int batches;
+    } cases[] = {{"apart", 20, 2}, {"overlapping both", 5, 3}};
+    for (const auto& c : cases)
+    {
+        BatchRecords r;
+        r.Add(1, 7, 0, 0, 10, 10);
+        r.Add(1, 8, c.middleX, 0, 10, 10);
+        r.Add(1, 7, 40, 0, 10, 10);
+        if (c.middleX == 5)
+            r.records.back().rect = r.records[0].rect; // the third overlaps the middle one too
+        Batch(r);
+        EXPECT_EQ(BatchCount(), c.batches) << c.name;
+    }
+}
+
+TEST_F(CanvasBatchingTest, MeshesStayBelowSixteenBitIndices)
+{
+    // 70000 vertices in elements of 4000: two meshes.
+    BatchRecords many;
+    for (int i = 0; i < 17; ++i)
+        many.Add(1, 0, float(i * 20), 0, 10, 10, i < 16 ? 4000 : 6000);
+    Batch(many);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_LT(groups[0].mesh->GetVertexCount(), 65536u);
+    EXPECT_EQ(groups[0].mesh->GetVertexCount() + groups[1].mesh->GetVertexCount(), 70000u);
+
+    // One element of 70000: logged, nothing drawn.
+    BatchRecords one;
+    one.Add(1, 0, 0, 0, 10, 10, 70000);
+    LogCapture log;
+    Batch(one);
+    EXPECT_EQ(log.CountContaining("Canvas element contains more than 65535 vertices. This is not supported"), 1u);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].mesh->GetVertexCount(), 0u);
+}
+
+TEST_F(CanvasBatchingTest, IndicesCoverWholeQuadsOnly)
+{
+    BatchRecords r;
+    r.Add(1, 0, 0, 0, 10, 10, 6);
+    Batch(r);
+    std::vector<uint32_t> triangles;
+    groups[0].mesh->GetTriangles(triangles);
+    EXPECT_EQ(triangles, (std::vector<uint32_t>{0, 1, 2, 2, 3, 0}));
+}
+
+TEST_F(CanvasBatchingTest, ColoursCombineRecordVertexAndCanvasAlpha)
+{
+    BatchRecords r;
+    r.Add(1, 0, 0, 0, 10, 10, 4, ColorRGBA32(255, 128, 0, 255));
+    r.records[0].color = ColorRGBAf(0.5f, 1, 1, 1);
+    r.records[0].alpha = 0.5f;
+    Batch(r, 0.5f);
+    std::vector<ColorRGBA32> colors;
+    groups[0].mesh->ExtractColorArray(colors);
+    ASSERT_EQ(colors.size(), 4u);
+    EXPECT_EQ(colors[0].r, 127);
+    EXPECT_EQ(colors[0].g, 128);
+    EXPECT_EQ(colors[0].a, 64); // 1 x 0.5 x 128 / 255
+
+    LinearColorSpace linear;
+    SetIColorSpace(&linear);
+    Batch(r);
+    SetIColorSpace(nullptr);
+    groups[0].mesh->ExtractColorArray(colors);
+    // 0.5 and 128/255 in linear: 0.214 x 1 and 0.216; alpha is not converted.
+    EXPECT_EQ(colors[0].r, 54);
+    EXPECT_EQ(colors[0].g, 55);
+    EXPECT_EQ(colors[0].a, 127);
+
+    Batch(r, 0);
+    EXPECT_EQ(BatchCount(), 1) << "the batcher itself draws what it is given";
+    CanvasBatcher::Batch(r.records.data(), 0, 0, groups);
+    EXPECT_EQ(BatchCount(), 0) << "a canvas of alpha 0 hands over no records";
+}
+} // namespace

@@ -1,0 +1,183 @@
+#pragma once
+
+// The managed faces of the canvas module: rect transforms and their utility helpers, canvases with their
+// once-a-frame event, canvas groups, canvas renderers and the driven-property tracker. Nearly every member
+// is an internal call bound by full name; the native halves are in Runtime/UI/UIBindings.cpp.
+
+#include <cstdint>
+
+#include "Platform/ScriptRuntime/Delegate.h"
+#include "Platform/ScriptRuntime/List.h"
+#include "ScriptApi/Colors.h"
+#include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/Geometry.h"
+#include "ScriptApi/TextApi.h"
+
+namespace Script
+{
+struct Image;
+}
+
+namespace ZanthEngine
+{
+struct Camera;
+struct Canvas;
+struct Material;
+struct Texture;
+
+enum class RenderMode : int32_t
+{
+    ScreenSpaceOverlay = 0,
+    ScreenSpaceCamera = 1,
+    WorldSpace = 2,
+};
+
+struct RectTransform : Transform
+{
+    enum Edge : int32_t
+    {
+        Left = 0,
+        Right = 1,
+        Top = 2,
+        Bottom = 3,
+    };
+    enum Axis : int32_t
+    {
+        Horizontal = 0,
+        Vertical = 1,
+    };
+    struct ReapplyDrivenProperties : System::MulticastDelegate
+    {
+    };
+    static ReapplyDrivenProperties* reapplyDrivenProperties;
+
+    Rect get_rect();
+    Vector2 get_anchorMin();
+    void set_anchorMin(Vector2 value);
+    Vector2 get_anchorMax();
+    void set_anchorMax(Vector2 value);
+    Vector2 get_anchoredPosition();
+    void set_anchoredPosition(Vector2 value);
+    Vector2 get_sizeDelta();
+    void set_sizeDelta(Vector2 value);
+    Vector2 get_pivot();
+    void set_pivot(Vector2 value);
+    void set_anchoredPosition3D(Vector3 value);
+    // Vector3[4] (or longer): bottom-left, top-left, top-right, bottom-right; a shorter array is logged.
+    void GetLocalCorners(System::Array* fourCornersArray);
+    void GetWorldCorners(System::Array* fourCornersArray);
+    void SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size);
+    void SetSizeWithCurrentAnchors(Axis axis, float size);
+    static void add_reapplyDrivenProperties(ReapplyDrivenProperties* handler);
+    static void remove_reapplyDrivenProperties(ReapplyDrivenProperties* handler);
+    static void SendReapplyDrivenProperties(RectTransform* driven);
+
+    void INTERNAL_get_rect(Rect& value);
+    void INTERNAL_get_anchorMin(Vector2& value);
+    void INTERNAL_set_anchorMin(Vector2& value);
+    void INTERNAL_get_anchorMax(Vector2& value);
+    void INTERNAL_set_anchorMax(Vector2& value);
+    void INTERNAL_get_anchoredPosition(Vector2& value);
+    void INTERNAL_set_anchoredPosition(Vector2& value);
+    void INTERNAL_get_sizeDelta(Vector2& value);
+    void INTERNAL_set_sizeDelta(Vector2& value);
+    void INTERNAL_get_pivot(Vector2& value);
+    void INTERNAL_set_pivot(Vector2& value);
+};
+
+struct RectTransformUtility
+{
+    static bool RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Camera* cam)
+    {
+        return INTERNAL_CALL_RectangleContainsScreenPoint(rect, screenPoint, cam);
+    }
+    static Vector2 PixelAdjustPoint(Vector2 point, Transform* elementTransform, Canvas* canvas)
+    {
+        Vector2 output;
+        INTERNAL_CALL_PixelAdjustPoint(point, elementTransform, canvas, output);
+        return output;
+    }
+    static Rect PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas);
+    static Ray ScreenPointToRay(Camera* cam, Vector2 screenPos);
+    static bool ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* cam,
+                                                   Vector3& worldPoint);
+    static bool ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* cam,
+                                                   Vector2& localPoint);
+    static void FlipLayoutOnAxis(RectTransform* rect, int32_t axis, bool keepPositioning, bool recursive);
+    static void FlipLayoutAxes(RectTransform* rect, bool keepPositioning, bool recursive);
+
+    static bool INTERNAL_CALL_RectangleContainsScreenPoint(RectTransform* rect, Vector2& screenPoint, Camera* cam);
+    static void INTERNAL_CALL_PixelAdjustPoint(Vector2& point, Transform* elementTransform, Canvas* canvas,
+                                               Vector2& output);
+};
+
+struct Canvas : Behaviour
+{
+    struct WillRenderCanvases : System::MulticastDelegate
+    {
+    };
+    static WillRenderCanvases* willRenderCanvases;
+
+    RenderMode get_renderMode();
+    bool get_isRootCanvas();
+    Camera* get_worldCamera();
+    float get_scaleFactor();
+    void set_scaleFactor(float value);
+    float get_referencePixelsPerUnit();
+    void set_referencePixelsPerUnit(float value);
+    bool get_pixelPerfect();
+    int32_t get_renderOrder();
+    int32_t get_sortingOrder();
+    int32_t get_cachedSortingLayerValue();
+    static Material* GetDefaultCanvasMaterial();
+    static Material* GetDefaultCanvasTextMaterial();
+    static void add_willRenderCanvases(WillRenderCanvases* handler);
+    static void remove_willRenderCanvases(WillRenderCanvases* handler);
+    static void SendWillRenderCanvases();
+    static void ForceUpdateCanvases() { SendWillRenderCanvases(); }
+};
+
+// What a raycaster asks of a component before it counts a hit.
+struct ICanvasRaycastFilter
+{
+};
+
+struct CanvasGroup : Behaviour
+{
+    float get_alpha();
+    void set_alpha(float value);
+    bool get_interactable();
+    bool get_blocksRaycasts();
+    void set_blocksRaycasts(bool value);
+    bool get_ignoreParentGroups();
+    bool IsRaycastLocationValid(Vector2, Camera*) { return get_blocksRaycasts(); }
+};
+
+struct CanvasRenderer : Component
+{
+    typedef System::Collections::Generic::List<UIVertex> VertexList;
+
+    void SetColor(Color color) { INTERNAL_CALL_SetColor(this, color); }
+    static void INTERNAL_CALL_SetColor(CanvasRenderer* self, Color& color);
+    Color GetColor();
+    void set_isMask(bool value);
+    void SetMaterial(Material* material, Texture* texture);
+    Material* GetMaterial();
+    // More than 65535 vertices are logged and hand over none: the list is left as it is.
+    void SetVertices(VertexList* vertices);
+    void SetVertices(System::Array* vertices, int32_t size);
+    void SetVerticesInternal(System::Object* vertices);
+    void SetVerticesInternalArray(System::Array* vertices, int32_t size);
+    void Clear();
+    int32_t get_absoluteDepth();
+};
+
+struct DrivenRectTransformTracker
+{
+    // Nothing in the player reads which properties are driven.
+    void Add(Object*, RectTransform*, int32_t) {}
+    void Clear() {}
+};
+
+void RegisterUIApi(Script::Image* image);
+} // namespace ZanthEngine

@@ -70,14 +70,14 @@ public:
     float width = 100, height = 100;
     Vector4 margins{0, 0, 0, 0};
     float padding = 0;
-    std::vector<UIVertex> vertices;
+    std::vector<ZE::UIVertex> vertices;
     int32_t handed = -1;
     int32_t handOvers = 0;
 
     bool IsWorldSpace() const override { return world; }
     void SetMeshArrays(int32_t quads) override
     {
-        UIVertex blank{};
+        ZE::UIVertex blank{};
         blank.normal = Vector3(0, 0, -1);
         blank.tangent = Vector4(-1, 0, 0, 1);
         vertices.assign(size_t(4 * quads), blank);
@@ -89,7 +89,7 @@ public:
         const GT_Vertex* corners[4] = {&bl, &tl, &tr, &br};
         for (int i = 0; i < 4; ++i)
         {
-            UIVertex& v = vertices[size_t(first + i)];
+            ZE::UIVertex& v = vertices[size_t(first + i)];
             v.position = corners[i]->position;
             v.normal = corners[i]->normal;
             v.color = corners[i]->color;
@@ -101,7 +101,7 @@ public:
     void ClearFrom(int32_t first) override
     {
         for (size_t i = size_t(first); i < vertices.size(); ++i)
-            vertices[i] = UIVertex{};
+            vertices[i] = ZE::UIVertex{};
     }
     void HandOver(int32_t count) override
     {
@@ -110,7 +110,7 @@ public:
     }
     void RescaleSecondChannel(float factor) override
     {
-        for (UIVertex& v : vertices)
+        for (ZE::UIVertex& v : vertices)
             v.uv1.y *= factor;
     }
     void GetCorners(Vector3 corners[4]) const override
@@ -496,7 +496,7 @@ TEST_F(GlyphKitLayout, VerticesPackTheirSecondChannelAndAtlasRectangles)
     core->checkPaddingRequired = true;
     Lay("A");
     const GlyphInfo& a = *font().FindGlyph('A');
-    const UIVertex* v = policy.vertices.data();
+    const ZE::UIVertex* v = policy.vertices.data();
     // BL, TL, TR, BR: the rectangle grown by the padding, v upward.
     EXPECT_FLOAT_EQ(v[0].uv0.x, (a.x - 1) / 64);
     EXPECT_FLOAT_EQ(v[0].uv0.y, 1 - (a.y + 1 + a.height) / 64);

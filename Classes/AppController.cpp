@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <cstdio>
+#include <png.h>
 
 #include "Classes/Orientation.h"
+#include "Platform/EGL/GLFunctions.h"
 #include "Classes/ShellRunLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Strings/PathUtility.h"
 #include "Runtime/Foundation/Threads/SystemTime.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
@@ -164,6 +167,10 @@ bool ZanthAppController::DidFinishLaunching()
     ZanthUpdateSurfaceSize(m_SurfaceWidth, m_SurfaceHeight);
     PrintConsole("Rendering with OpenGL ES %d.%d %s, %dx%d\n", GetMainContextMajorVersion(), GetMainContextMinorVersion(),
                  windowed ? "in a window" : "headless", m_SurfaceWidth, m_SurfaceHeight);
+    // The application's settings beside its Data folder.
+    m_Info = LoadAppInfo(std::string(DeleteLastPathNameComponent(m_Settings.dataFolder).c_str()) + "/Info.json");
+    if (windowed)
+        ShowSplashScreen();
     SetPresentHook(&PresentThroughController, this);
     SetWindowStateListener(this);
     for (const std::pair<int, int>& screen : m_Settings.screens)
@@ -222,8 +229,26 @@ void ZanthAppController::WillEnterForeground()
 void ZanthAppController::WillTerminate()
 {
     LifeCycleLine("-> applicationWillTerminate()");
+    if (m_EngineReady)
+    {
+        NotificationCenter::Default().Post(kZanthMainViewWillDisappear, this);
+        NotificationCenter::Default().Post(kZanthMainViewDidDisappear, this);
+    }
     NotificationCenter::Default().Post(kApplicationWillTerminateNotification, this);
     ZanthCleanup();
+}
+
+bool ZanthAppController::OpenURL(const char* url, const char* sourceApplication, const char* annotation)
+{
+    NotificationInfo info;
+    if (url != nullptr)
+        info["url"] = url;
+    if (sourceApplication != nullptr)
+        info["sourceApplication"] = sourceApplication;
+    if (annotation != nullptr)
+        info["annotation"] = annotation;
+    NotificationCenter::Default().Post(kZanthOnOpenURL, this, info);
+    return true;
 }
 
 void ZanthAppController::StartZanth()
@@ -251,6 +276,9 @@ void ZanthAppController::StartZanth()
 
 void ZanthAppController::ShowGameUI()
 {
+    // The game's view replaces the splash.
+    NotificationCenter::Default().Post(kZanthMainViewWillAppear, this);
+    NotificationCenter::Default().Post(kZanthMainViewDidAppear, this);
     m_EngineReady = true;
     // The first frame draws the game before it is shown: it does not reach the screen.
     m_SkipPresent = true;
@@ -320,6 +348,13 @@ void ZanthAppController::RecreateMainSurface()
     m_SurfaceHeight = int(m_MainSurface.targetHeight);
     ZanthUpdateSurfaceSize(m_SurfaceWidth, m_SurfaceHeight);
     GetRenderManager().SetWindowRect(Rectf(0, 0, float(m_SurfaceWidth), float(m_SurfaceHeight)));
+    // The new buffers are drawn once before they are shown.
+    if (m_EngineReady && !ZanthIsPaused())
+    {
+        m_SkipPresent = true;
+        RunFrame(false);
+        m_SkipPresent = false;
+    }
 }
 
 void ZanthAppController::RunFrame(bool lastFrame)
@@ -470,4 +505,58 @@ void ZanthAppController::GetDisplaySystemSize(int display, int& width, int& heig
         return;
     }
     m_Displays.GetDisplaySystemSize(display, width, height);
+}
+
+void ZanthAppController::ShowSplashScreen()
+{
+    // A desktop window is a large screen: its splash turns with it, and it never uses the phones' launch
+    // interface file.
+    LaunchScreenDevice device;
+    device.phone = false;
+    device.boundsWidth = float(m_SurfaceWidth);
+    device.boundsHeight = float(m_SurfaceHeight);
+    device.portrait = m_Info.portrait;
+    device.portraitUpsideDown = m_Info.portraitUpsideDown;
+    device.landscapeRight = m_Info.landscapeRight;
+    device.landscapeLeft = m_Info.landscapeLeft;
+    device.launchStoryboard = m_Info.launchStoryboardName.c_str();
+    char name[96];
+    LaunchImageName(device, m_SurfaceWidth > m_SurfaceHeight ? 3 : 1, name, sizeof(name));
+    const std::string path = std::string(DeleteLastPathNameComponent(m_Settings.dataFolder).c_str()) + "/" + name + ".png";
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    {
+        // No launch picture: the window stays black until the first frame.
+        PrintConsole("Splash screen: %s.png is not there\n", name);
+        return;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    // Rows bottom-up, as the texture takes them.
+    const bool read = image.width > 0 && image.width <= 16384 && image.height > 0 && image.height <= 16384 &&
+                      png_image_finish_read(&image, nullptr, pixels.data(), -int(PNG_IMAGE_ROW_STRIDE(image)), nullptr);
+    png_image_free(&image);
+    if (!read)
+    {
+        PrintConsole("Splash screen: %s.png cannot be read\n", name);
+        return;
+    }
+    GLuint texture = 0, framebuffer = 0;
+    gGL.glGenTextures(1, &texture);
+    gGL.glBindTexture(GL_TEXTURE_2D, texture);
+    gGL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(image.width), GLsizei(image.height), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, pixels.data());
+    gGL.glGenFramebuffers(1, &framebuffer);
+    gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    gGL.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GetMainFramebufferName());
+    gGL.glBlitFramebuffer(0, 0, GLint(image.width), GLint(image.height), 0, 0, m_SurfaceWidth, m_SurfaceHeight,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gGL.glDeleteFramebuffers(1, &framebuffer);
+    gGL.glDeleteTextures(1, &texture);
+    // Shown until the game's first frame replaces it.
+    PresentMainSurface();
+    PrintConsole("Splash screen: %s.png shown\n", name);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "Classes/AppInfo.h"
 #include "Classes/DeviceIdentity.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/DisplaySurface.h"
@@ -113,6 +114,9 @@ public:
     void DidEnterBackground();
     void WillEnterForeground();
     void WillTerminate();
+    // An address handed to the application: posted to the listeners with the keys "url",
+    // "sourceApplication" and "annotation", each only when given; the engine is not told. Always true.
+    bool OpenURL(const char* url, const char* sourceApplication, const char* annotation);
     // The deferred start, the frame of a display-link tick, and the frame body.
     void StartZanth();
     void Repaint();
@@ -131,6 +135,7 @@ public:
     // The one render plugin (none by default); set before graphics start to hear the main display.
     void SetRenderDelegate(RenderPluginDelegate* delegate) { m_RenderDelegate = delegate; }
     int GetContentOrientation() const { return m_ContentOrientation; }
+    const AppInfo& GetAppInfo() const { return m_Info; }
     // The kept frame: 4 bytes per pixel, rows bottom-up; empty when none was kept.
     const std::vector<uint8_t>& GetKeptFrame(int& width, int& height) const;
 
@@ -166,9 +171,11 @@ private:
     void PollEvents();
     void CheckSurfaceSize();
     void RecreateMainSurface();
+    void ShowSplashScreen();
 
     AppLaunchSettings m_Settings;
     DeviceIdentity m_Device;
+    AppInfo m_Info;
     ZanthDisplaySurfaceGLES m_MainSurface;
     DisplayManager m_Displays;
     RenderPluginDelegate* m_RenderDelegate = nullptr;

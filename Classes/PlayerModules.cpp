@@ -26,6 +26,7 @@
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Runtime/UI/UIModule.h"
+#include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/ScriptApiModule.h"
 
 const EngineModule* const kPlayerModules[] = {
@@ -54,6 +55,7 @@ const EngineModule* const kPlayerModules[] = {
     &kUIModule,
     &kScriptApiModule,
     &kIMGUIModule,
+    &kEventSystemsModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,
     &kSampleModule,

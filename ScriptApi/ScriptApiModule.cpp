@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/StackTraceUtility.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/Attributes.h"
+#include "ScriptApi/DownloadsApi.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/GUIStateObjects.h"
 #include "ScriptApi/InputApi.h"
@@ -21,6 +22,7 @@
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/UIApi.h"
 #include "ScriptApi/YieldInstructions.h"
+#include "ScriptApi/ZanthEvents.h"
 
 namespace
 {
@@ -80,7 +82,9 @@ void Startup()
     ZanthEngine::RegisterResourceClasses(s_Image);
     ZanthEngine::RegisterGUIStateObjects(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
+    ZanthEngine::Events::RegisterZanthEvents(s_Image);
     ZanthEngine::RegisterTextureApi(s_Image);
+    ZanthEngine::RegisterDownloadsApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterPhysics2DClasses(s_Image);
     ZanthEngine::InstallPhysics2DScriptHooks();

@@ -668,4 +668,43 @@ TEST_F(PlayerRun, ConsoleLinesAreMirroredToStandardErrorOnlyWhenStandardOutputIs
     EXPECT_FALSE(Contains(RunCommand("cat " + errors).output, "Ran 1 frames"));
     EXPECT_TRUE(Contains(RunCommand("cat " + out).output, "Ran 1 frames"));
 }
+
+// In a window the launch picture the rule names for it (a landscape window: the large screens' landscape
+// picture) is shown until the first frame; headless there is none.
+TEST_F(PlayerRun, UnderXvfbTheSplashShowsTheLaunchPictureBesideTheData)
+{
+    XServer server;
+    if (!server.Installed())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const std::string display = "DISPLAY=" + server.Display() + " ";
+    ChildRun missing = RunCommand(display + Player("-frames 1 -width 64 -height 48"));
+    ASSERT_EQ(missing.exitCode, 0) << missing.output;
+    EXPECT_TRUE(Contains(missing.output, "Splash screen: LaunchImage-700-Landscape~ipad.png is not there")) << missing.output;
+
+    // A 4 x 2 picture, orange.
+    std::vector<uint8_t> orange(4 * 2 * 4);
+    for (size_t i = 0; i < orange.size(); i += 4)
+    {
+        orange[i] = 255;
+        orange[i + 1] = 128;
+        orange[i + 3] = 255;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 4;
+    image.height = 2;
+    image.format = PNG_FORMAT_RGBA;
+    const std::string picture = m_Folder.Path("app/LaunchImage-700-Landscape~ipad.png");
+    ASSERT_TRUE(png_image_write_to_file(&image, picture.c_str(), 0, orange.data(), 0, nullptr));
+    ChildRun shown = RunCommand(display + Player("-frames 1 -width 64 -height 48"));
+    ASSERT_EQ(shown.exitCode, 0) << shown.output;
+    const std::vector<long> at =
+        PositionsInOrder(shown.output, {"Splash screen: LaunchImage-700-Landscape~ipad.png shown", "Loaded level"});
+    for (long position : at)
+        EXPECT_GE(position, 0) << shown.output;
+
+    ChildRun headless = RunCommand(display + Player("-batchmode -frames 1 -width 64 -height 48"));
+    EXPECT_FALSE(Contains(headless.output, "Splash screen")) << headless.output;
+}
 } // namespace

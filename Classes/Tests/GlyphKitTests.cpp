@@ -7,6 +7,7 @@
 
 #include "Classes/Tests/RenderingApiTestSupport.h"
 #include "Game/GlyphKit/GlyphKitConstants.h"
+#include "Game/GlyphKit/GlyphTextArrays.h"
 #include "Game/GlyphKit/GlyphTextCore.h"
 #include "Game/GlyphKit/GlyphTextFont.h"
 #include "Game/GlyphKit/ShaderUtilities.h"
@@ -62,56 +63,21 @@ GlyphTextFont* MakeGlyphKitTestFont(bool withSpace)
     return font;
 }
 
-// A canvas-style policy keeping its vertex array; the container is width x height from (0, 0).
-class GlyphKitArraysPolicy : public GlyphTextPolicy
+// The canvas arrays in a container of width x height from (0, 0), with a fixed padding.
+class GlyphKitArraysPolicy : public CanvasVertexArray
 {
 public:
-    bool world = false;
     float width = 100, height = 100;
     Vector4 margins{0, 0, 0, 0};
     float padding = 0;
-    std::vector<ZE::UIVertex> vertices;
     int32_t handed = -1;
     int32_t handOvers = 0;
 
-    bool IsWorldSpace() const override { return world; }
-    void SetMeshArrays(int32_t quads) override
-    {
-        ZE::UIVertex blank{};
-        blank.normal = Vector3(0, 0, -1);
-        blank.tangent = Vector4(-1, 0, 0, 1);
-        vertices.assign(size_t(4 * quads), blank);
-    }
-    void ResizeMeshBuffers(int32_t quads) override { vertices.resize(size_t(4 * quads)); }
-    int32_t VertexCapacity() const override { return int32_t(vertices.size()); }
-    void WriteQuad(int32_t first, const GT_Vertex& bl, const GT_Vertex& tl, const GT_Vertex& tr, const GT_Vertex& br) override
-    {
-        const GT_Vertex* corners[4] = {&bl, &tl, &tr, &br};
-        for (int i = 0; i < 4; ++i)
-        {
-            ZE::UIVertex& v = vertices[size_t(first + i)];
-            v.position = corners[i]->position;
-            v.normal = corners[i]->normal;
-            v.color = corners[i]->color;
-            v.uv0 = corners[i]->uv;
-            v.uv1 = corners[i]->uv2;
-            v.tangent = corners[i]->tangent;
-        }
-    }
-    void ClearFrom(int32_t first) override
-    {
-        for (size_t i = size_t(first); i < vertices.size(); ++i)
-            vertices[i] = ZE::UIVertex{};
-    }
     void HandOver(int32_t count) override
     {
+        CanvasVertexArray::HandOver(count);
         handed = count;
         ++handOvers;
-    }
-    void RescaleSecondChannel(float factor) override
-    {
-        for (ZE::UIVertex& v : vertices)
-            v.uv1.y *= factor;
     }
     void GetCorners(Vector3 corners[4]) const override
     {
@@ -496,7 +462,7 @@ TEST_F(GlyphKitLayout, VerticesPackTheirSecondChannelAndAtlasRectangles)
     core->checkPaddingRequired = true;
     Lay("A");
     const GlyphInfo& a = *font().FindGlyph('A');
-    const ZE::UIVertex* v = policy.vertices.data();
+    const ZE::UIVertex* v = policy.m_uiVertices.data();
     // BL, TL, TR, BR: the rectangle grown by the padding, v upward.
     EXPECT_FLOAT_EQ(v[0].uv0.x, (a.x - 1) / 64);
     EXPECT_FLOAT_EQ(v[0].uv0.y, 1 - (a.y + 1 + a.height) / 64);
@@ -534,8 +500,8 @@ TEST_F(GlyphKitLayout, ZeroExtentsAndALoneTrailingSpaceGiveFiniteCoordinates)
     Lay("_");
     for (int i = 0; i < 4; ++i)
     {
-        EXPECT_TRUE(std::isfinite(policy.vertices[size_t(i)].uv1.x));
-        EXPECT_TRUE(std::isfinite(policy.vertices[size_t(i)].position.x));
+        EXPECT_TRUE(std::isfinite(policy.m_uiVertices[size_t(i)].uv1.x));
+        EXPECT_TRUE(std::isfinite(policy.m_uiVertices[size_t(i)].position.x));
     }
     policy.width = 11;
     core->m_enableWordWrapping = true;

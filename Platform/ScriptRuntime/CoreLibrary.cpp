@@ -11,6 +11,7 @@
 #include "Platform/ScriptRuntime/StackTrace.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Platform/ScriptRuntime/StringBuilder.h"
+#include "Platform/ScriptRuntime/TextLibrary.h"
 
 namespace Script
 {
@@ -303,6 +304,7 @@ bool RegisterCoreLibrary()
     RegisterExceptions(image);
     RegisterReflectionAndDelegates(image);
     RegisterEnumerators(image);
+    RegisterTextLibrary(image);
     return true;
 }
 } // namespace Script

@@ -1,7 +1,10 @@
 // Writes the sample data folder: zanth_databuilder <folder>; give <player folder>/Data for the player
 // to find the built-in resources written with it.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
+#include "Classes/AppInfo.h"
 #include "Classes/PlayerModules.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -20,6 +23,16 @@ int main(int argc, char** argv)
     InitializeEngineNoGraphics();
     InitializeEngineGraphics();
     bool written = BuildSampleData(argv[1]);
+    if (written)
+    {
+        // The application's settings beside its Data folder.
+        std::filesystem::path folder = std::filesystem::path(argv[1]).lexically_normal();
+        if (!folder.has_filename())
+            folder = folder.parent_path();
+        std::ofstream info(folder.parent_path() / "Info.json", std::ios::binary | std::ios::trunc);
+        info << SampleAppInfoJson();
+        written = bool(info.flush());
+    }
     PrintConsole(written ? "Wrote the sample data to %s\n" : "Could not write the sample data to %s\n", argv[1]);
     CleanupEngine();
     PlayerShutdownProcess();

@@ -547,7 +547,7 @@ TEST_F(GlyphKitLayout, UnderlinesAreStripsOfThreeQuadsPerLineRun)
     ASSERT_EQ(core->m_textInfo.lineCount, 2);
     // Four glyph quads, then one strip of 12 vertices a line; the run does not start on the space.
     EXPECT_EQ(policy.handed, 4 * 4 + 2 * 12);
-    const UIVertex* strip = &policy.m_uiVertices[16];
+    const ZE::UIVertex* strip = &policy.m_uiVertices[16];
     const float left = strip[0].position.x, right = strip[11].position.x;
     EXPECT_FLOAT_EQ(left, Char(0).bottomLeft.x);
     EXPECT_FLOAT_EQ(right, Char(1).topRight.x);

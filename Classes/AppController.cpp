@@ -229,6 +229,11 @@ void ZanthAppController::WillEnterForeground()
 void ZanthAppController::WillTerminate()
 {
     LifeCycleLine("-> applicationWillTerminate()");
+    if (m_EngineReady)
+    {
+        NotificationCenter::Default().Post(kZanthMainViewWillDisappear, this);
+        NotificationCenter::Default().Post(kZanthMainViewDidDisappear, this);
+    }
     NotificationCenter::Default().Post(kApplicationWillTerminateNotification, this);
     ZanthCleanup();
 }
@@ -271,6 +276,9 @@ void ZanthAppController::StartZanth()
 
 void ZanthAppController::ShowGameUI()
 {
+    // The game's view replaces the splash.
+    NotificationCenter::Default().Post(kZanthMainViewWillAppear, this);
+    NotificationCenter::Default().Post(kZanthMainViewDidAppear, this);
     m_EngineReady = true;
     // The first frame draws the game before it is shown: it does not reach the screen.
     m_SkipPresent = true;
@@ -340,6 +348,13 @@ void ZanthAppController::RecreateMainSurface()
     m_SurfaceHeight = int(m_MainSurface.targetHeight);
     ZanthUpdateSurfaceSize(m_SurfaceWidth, m_SurfaceHeight);
     GetRenderManager().SetWindowRect(Rectf(0, 0, float(m_SurfaceWidth), float(m_SurfaceHeight)));
+    // The new buffers are drawn once before they are shown.
+    if (m_EngineReady && !ZanthIsPaused())
+    {
+        m_SkipPresent = true;
+        RunFrame(false);
+        m_SkipPresent = false;
+    }
 }
 
 void ZanthAppController::RunFrame(bool lastFrame)

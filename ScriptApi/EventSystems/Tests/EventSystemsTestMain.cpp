@@ -9,7 +9,7 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     // The engine's test list plus the input manager and this module, started through their descriptors.
-    StartScriptEngineForTests({&kInputModule, &kEventSystemsModule});
+    StartScriptEngineForTests(&kInputModule, &kEventSystemsModule);
     EventTests::RegisterEventTestScripts();
     return RUN_ALL_TESTS();
 }

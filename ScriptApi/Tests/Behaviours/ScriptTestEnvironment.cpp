@@ -49,9 +49,9 @@ std::vector<std::string> ScriptLogOf(const std::string& prefix)
     return out;
 }
 
-void StartScriptEngineForTests(std::initializer_list<const EngineModule*> extraModules)
+void StartScriptEngineForTests(const EngineModule* extraModule, const EngineModule* secondModule)
 {
-    static const bool started = [extraModules] {
+    static const bool started = [extraModule, secondModule] {
         // The script runtime runs before the modules start: the engine API's start-up fills its image.
         EnsureEngineMemoryInitialized();
         static const char* arguments[] = {"player", "-batchmode"};
@@ -59,10 +59,10 @@ void StartScriptEngineForTests(std::initializer_list<const EngineModule*> extraM
             return false;
         static const EngineModule* modules[] = {&kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule,
                                                 &kPlayerModule, &kPlatformLayerModule, &kScriptBehavioursModule,
-                                                &kScriptApiModule, nullptr, nullptr, nullptr, nullptr};
+                                                &kScriptApiModule, nullptr, nullptr};
         int count = 8;
-        for (const EngineModule* extra : extraModules)
-            if (count < int(sizeof(modules) / sizeof(modules[0])))
+        for (const EngineModule* extra : {extraModule, secondModule})
+            if (extra != nullptr)
                 modules[count++] = extra;
         StartEngineForTests(modules, count);
         // The runtime started first: the modules' calls join its table now.

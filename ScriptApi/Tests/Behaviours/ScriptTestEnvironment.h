@@ -4,7 +4,6 @@
 // image "Tests.dll" of C++ script classes, and per test a time manager, delayed calls and a script
 // manager that has loaded both images. Scripts write what happens to them into ScriptLog().
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,9 +22,9 @@ std::vector<std::string>& ScriptLog();
 std::vector<std::string> ScriptLogOf(const std::string& prefix);
 
 struct EngineModule;
-// Once per process; the extra modules (ones a test binary adds after the engine API, at most four) join
-// the first call only.
-void StartScriptEngineForTests(std::initializer_list<const EngineModule*> extraModules = {});
+// Once per process; extraModule and secondModule (modules above the engine API that a test binary adds
+// to the list, in list order) join the first call only.
+void StartScriptEngineForTests(const EngineModule* extraModule = nullptr, const EngineModule* secondModule = nullptr);
 
 // Per test: managers in the context, frames of 0.02 s (one fixed step each).
 class ScriptWorld

@@ -15,6 +15,7 @@
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
+#include "ScriptApi/NotificationsApi.h"
 #include "ScriptApi/Physics2DBindings.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/TextApi.h"
@@ -83,6 +84,7 @@ void Startup()
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
     ZanthEngine::RegisterTextureApi(s_Image);
     ZanthEngine::RegisterDownloadsApi(s_Image);
+    ZanthEngine::RegisterNotificationsApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterPhysics2DClasses(s_Image);
     ZanthEngine::InstallPhysics2DScriptHooks();

@@ -197,6 +197,15 @@ void CanvasManager::RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer
         it->second.erase(renderer);
 }
 
+void CanvasManager::ForgetRenderer(CanvasRenderer* renderer)
+{
+    for (auto& [canvas, renderers] : m_Dirty)
+    {
+        (void)canvas;
+        renderers.erase(renderer);
+    }
+}
+
 void CanvasManager::UpdateDirtyRenderers(Canvas* canvas)
 {
     auto it = m_Dirty.find(canvas);

@@ -139,6 +139,8 @@ public:
     void SortCanvases();
     void AddDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer);
     void RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer);
+    // Out of every canvas's set: a renderer that is going may be queued where it no longer belongs.
+    void ForgetRenderer(CanvasRenderer* renderer);
     void UpdateDirtyRenderers(Canvas* canvas);
     const std::vector<Canvas*>& GetRoots() const { return m_Roots; }
 

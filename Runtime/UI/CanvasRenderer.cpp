@@ -68,8 +68,7 @@ CanvasRenderer::~CanvasRenderer()
     delete[] m_Vertices;
     ReleaseMaskMaterials();
     if (CanvasManager* manager = GetCanvasManagerPtr())
-        if (Canvas* canvas = GetCanvas())
-            manager->RemoveDirtyRenderer(canvas, this);
+        manager->ForgetRenderer(this);
 }
 
 void CanvasRenderer::InitializeClass()

@@ -6,6 +6,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -128,8 +129,9 @@ TEST_F(CanvasBehaviourTest, MaskCopiesCarryTheStencilValues)
     EXPECT_EQ(records[0].maskMode, 1);
     EXPECT_EQ(records[2].maskMode, 2);
     EXPECT_EQ(records[2].link, 0);
+    const int writerID = writer->GetInstanceID();
     mask.SetIsMask(false);
-    EXPECT_EQ(Object::IDToPointerNoLock(writer->GetInstanceID()), nullptr);
+    EXPECT_EQ(Object::IDToPointerNoLock(writerID), nullptr);
 }
 
 TEST_F(CanvasBehaviourTest, GroupsMultiplyUnlessOneIgnoresItsParents)
@@ -146,6 +148,20 @@ TEST_F(CanvasBehaviourTest, GroupsMultiplyUnlessOneIgnoresItsParents)
     lower.SetEnabled(false);
     canvas->UpdateBatches();
     EXPECT_FLOAT_EQ(canvas->GetRenderList().records[0].alpha, 1) << "a disabled group counts for nothing";
+}
+
+TEST_F(CanvasBehaviourTest, ADestroyedRendererLeavesEveryQueue)
+{
+    GameObject& holder = world.MakeObject("holder", &canvas->GetGameObject());
+    CanvasRenderer& renderer =
+        world.MakeQuad("element", holder, 0, 0, 10, 10, ColorRGBA32(255, 255, 255, 255), material);
+    canvas->UpdateBatches();
+    renderer.SetColor(ColorRGBAf(1, 0, 0, 1)); // queued with the root canvas
+    world.Add<Canvas>(holder);                 // now it belongs to a nested one
+    canvas->UpdateBatches();
+    DestroyObjectImmediate(&renderer.GetGameObject());
+    // The root would sync the destroyed renderer if it still queued it (a sanitizer build sees the read).
+    EXPECT_FALSE(canvas->UpdateBatches());
 }
 
 TEST(CanvasManagerSorting, ModesStayTogetherAndSortInside)

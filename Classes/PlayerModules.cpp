@@ -27,6 +27,7 @@
 #include "Runtime/Textures/TexturesModule.h"
 #include "Runtime/UI/UIModule.h"
 #include "ScriptApi/ScriptApiModule.h"
+#include "ScriptApi/SocialPlatforms/SocialPlatformsModule.h"
 
 const EngineModule* const kPlayerModules[] = {
     &kFoundationModule,
@@ -53,6 +54,8 @@ const EngineModule* const kPlayerModules[] = {
     &kAudioModule,
     &kUIModule,
     &kScriptApiModule,
+    // the social platform's classes join the engine API's image
+    &kSocialPlatformsModule,
     &kIMGUIModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,

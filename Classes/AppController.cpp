@@ -229,8 +229,26 @@ void ZanthAppController::WillEnterForeground()
 void ZanthAppController::WillTerminate()
 {
     LifeCycleLine("-> applicationWillTerminate()");
+    if (m_EngineReady)
+    {
+        NotificationCenter::Default().Post(kZanthMainViewWillDisappear, this);
+        NotificationCenter::Default().Post(kZanthMainViewDidDisappear, this);
+    }
     NotificationCenter::Default().Post(kApplicationWillTerminateNotification, this);
     ZanthCleanup();
+}
+
+bool ZanthAppController::OpenURL(const char* url, const char* sourceApplication, const char* annotation)
+{
+    NotificationInfo info;
+    if (url != nullptr)
+        info["url"] = url;
+    if (sourceApplication != nullptr)
+        info["sourceApplication"] = sourceApplication;
+    if (annotation != nullptr)
+        info["annotation"] = annotation;
+    NotificationCenter::Default().Post(kZanthOnOpenURL, this, info);
+    return true;
 }
 
 void ZanthAppController::StartZanth()
@@ -258,6 +276,9 @@ void ZanthAppController::StartZanth()
 
 void ZanthAppController::ShowGameUI()
 {
+    // The game's view replaces the splash.
+    NotificationCenter::Default().Post(kZanthMainViewWillAppear, this);
+    NotificationCenter::Default().Post(kZanthMainViewDidAppear, this);
     m_EngineReady = true;
     // The first frame draws the game before it is shown: it does not reach the screen.
     m_SkipPresent = true;
@@ -327,6 +348,13 @@ void ZanthAppController::RecreateMainSurface()
     m_SurfaceHeight = int(m_MainSurface.targetHeight);
     ZanthUpdateSurfaceSize(m_SurfaceWidth, m_SurfaceHeight);
     GetRenderManager().SetWindowRect(Rectf(0, 0, float(m_SurfaceWidth), float(m_SurfaceHeight)));
+    // The new buffers are drawn once before they are shown.
+    if (m_EngineReady && !ZanthIsPaused())
+    {
+        m_SkipPresent = true;
+        RunFrame(false);
+        m_SkipPresent = false;
+    }
 }
 
 void ZanthAppController::RunFrame(bool lastFrame)

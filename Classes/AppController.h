@@ -114,6 +114,9 @@ public:
     void DidEnterBackground();
     void WillEnterForeground();
     void WillTerminate();
+    // An address handed to the application: posted to the listeners with the keys "url",
+    // "sourceApplication" and "annotation", each only when given; the engine is not told. Always true.
+    bool OpenURL(const char* url, const char* sourceApplication, const char* annotation);
     // The deferred start, the frame of a display-link tick, and the frame body.
     void StartZanth();
     void Repaint();

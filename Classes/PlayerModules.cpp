@@ -26,6 +26,7 @@
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Runtime/UI/UIModule.h"
+#include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/ScriptApiModule.h"
 #include "ScriptApi/SocialPlatforms/SocialPlatformsModule.h"
 
@@ -57,6 +58,7 @@ const EngineModule* const kPlayerModules[] = {
     // the social platform's classes join the engine API's image
     &kSocialPlatformsModule,
     &kIMGUIModule,
+    &kEventSystemsModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,
     &kSampleModule,

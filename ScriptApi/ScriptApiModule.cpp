@@ -23,6 +23,7 @@
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/UIApi.h"
 #include "ScriptApi/YieldInstructions.h"
+#include "ScriptApi/ZanthEvents.h"
 
 namespace
 {
@@ -82,6 +83,7 @@ void Startup()
     ZanthEngine::RegisterResourceClasses(s_Image);
     ZanthEngine::RegisterGUIStateObjects(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
+    ZanthEngine::Events::RegisterZanthEvents(s_Image);
     ZanthEngine::RegisterTextureApi(s_Image);
     ZanthEngine::RegisterDownloadsApi(s_Image);
     ZanthEngine::RegisterNotificationsApi(s_Image);

@@ -138,6 +138,12 @@ TEST_F(PlayerDoors, TheShellDoorIsOpenedByTheApplicationControllerForItsLife)
         ZanthAppController controller{AppLaunchSettings()};
         EXPECT_EQ(&GetIShell(), &controller);
         EXPECT_EQ(ZanthSelectedRenderingAPI(), 0) << "no API before launching";
+        // An address posts its notification with only the keys given.
+        NotificationInfo heard;
+        NotificationCenter::Default().AddObserver(&heard, kZanthOnOpenURL, [&](const Notification& n) { heard = n.userInfo; });
+        EXPECT_TRUE(controller.OpenURL("corlith://maze", nullptr, nullptr));
+        NotificationCenter::Default().RemoveObserver(&heard);
+        EXPECT_EQ(heard, (NotificationInfo{{"url", "corlith://maze"}}));
     }
     EXPECT_FALSE((IsOpenDoor<IShell, GetIShell>()));
 }

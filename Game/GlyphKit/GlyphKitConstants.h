@@ -12,4 +12,18 @@ constexpr const char* defaultFontAtlasName = "DejaVuSans SDF Atlas";
 constexpr const char* defaultFontMaterialName = "DejaVuSans SDF Material";
 // The kit's distance-field shader.
 constexpr const char* distanceFieldShaderName = "GlyphKit/Distance Field";
+// What the data builder makes of DejaVu Sans: the field at this size and spread.
+constexpr int defaultFontPointSize = 48;
+constexpr int defaultFontSpread = 5;
+// The font's objects in the data builder's "sharedassets0.assets", at these local ids.
+enum : int
+{
+    kDefaultFontAtlasLocalID = 20001,
+    kDefaultFontShaderLocalID,
+    kDefaultFontMaterialLocalID,
+    kLeadingCharactersLocalID,
+    kFollowingCharactersLocalID,
+    kFontScriptLocalID,
+    kDefaultFontLocalID,
+};
 } // namespace GlyphKit

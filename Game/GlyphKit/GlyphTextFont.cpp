@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/ListRegistration.h"
+#include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/RenderingApi.h"
@@ -15,9 +17,10 @@ namespace GlyphKit
 {
 namespace
 {
-ObjectList* NewObjectList()
+template<class L>
+L* NewList()
 {
-    return Script::New<ObjectList>();
+    return Script::New<L>();
 }
 
 IntObjectMap* NewIntMap()
@@ -69,13 +72,13 @@ KerningPair* KerningPair::New(int32_t left, int32_t right, float offset)
 KerningTable* KerningTable::New()
 {
     KerningTable* table = Script::New<KerningTable>();
-    table->kerningPairs = NewObjectList();
+    table->kerningPairs = NewList<KerningPairList>();
     return table;
 }
 
 KerningPair* KerningTable::PairAt(int32_t index) const
 {
-    return static_cast<KerningPair*>(kerningPairs->get_Item(index));
+    return kerningPairs->get_Item(index);
 }
 
 void KerningTable::AddKerningPair()
@@ -132,7 +135,7 @@ void KerningTable::SortKerningPairs()
     std::stable_sort(pairs.begin(), pairs.end(), [](const KerningPair* a, const KerningPair* b) {
         return a->AscII_Left != b->AscII_Left ? a->AscII_Left < b->AscII_Left : a->AscII_Right < b->AscII_Right;
     });
-    ObjectList* sorted = NewObjectList();
+    KerningPairList* sorted = NewList<KerningPairList>();
     for (KerningPair* pair : pairs)
         sorted->Add(pair);
     kerningPairs = sorted;
@@ -190,7 +193,7 @@ void GlyphTextFont::ReadFontDefinition()
     const int32_t glyphCount = m_glyphInfoList != nullptr ? m_glyphInfoList->get_Count() : 0;
     for (int32_t i = 0; i < glyphCount; ++i)
     {
-        GlyphInfo* glyph = static_cast<GlyphInfo*>(m_glyphInfoList->get_Item(i));
+        GlyphInfo* glyph = m_glyphInfoList->get_Item(i);
         if (glyph != nullptr && !glyphs->ContainsKey(glyph->id))
             glyphs->Add(glyph->id, glyph);
     }
@@ -271,7 +274,7 @@ void GlyphTextFont::OnEnable()
 
 void GlyphTextFont::AddGlyphInfo(System::Array* glyphInfo)
 {
-    ObjectList* list = NewObjectList();
+    GlyphInfoList* list = NewList<GlyphInfoList>();
     const int32_t count = m_fontInfo != nullptr ? m_fontInfo->CharacterCount : 0;
     m_characterSet = Script::NewArray<int32_t>(count);
     std::vector<GlyphInfo*> records;
@@ -285,7 +288,7 @@ void GlyphTextFont::AddGlyphInfo(System::Array* glyphInfo)
         m_characterSet->Elements<int32_t>()[i] = copy->id;
     }
     std::stable_sort(records.begin(), records.end(), [](const GlyphInfo* a, const GlyphInfo* b) { return a->id < b->id; });
-    ObjectList* sorted = NewObjectList();
+    GlyphInfoList* sorted = NewList<GlyphInfoList>();
     for (GlyphInfo* record : records)
         sorted->Add(record);
     m_glyphInfoList = sorted;
@@ -369,6 +372,7 @@ ZANTH_REGISTER(KerningPair)
 ZANTH_REGISTER(KerningTable)
 {
     c.Name("GlyphKit", "KerningTable").Serializable();
+    ZANTH_FIELD(kerningPairs);
 }
 
 ZANTH_REGISTER(LineBreakingTable)
@@ -384,9 +388,11 @@ ZANTH_REGISTER(GlyphTextFont)
     ZANTH_FIELD(atlas);
     ZANTH_FIELD(material);
     ZANTH_FIELD(materialHashCode);
+    ZANTH_FIELD(m_glyphInfoList);
     ZANTH_FIELD(m_kerningInfo);
     ZANTH_FIELD(m_kerningPair);
     ZANTH_FIELD(propertiesChanged);
+    c.ArrayField<int32_t>("m_characterSet", &GlyphTextFont::m_characterSet);
     ZANTH_FIELD(NormalStyle);
     ZANTH_FIELD(BoldStyle);
     ZANTH_FIELD(ItalicStyle);
@@ -403,6 +409,10 @@ void RegisterFontClasses(Script::Image* image)
     Script::RegisterClass<GlyphInfo>(image);
     Script::RegisterClass<Glyph2D>(image);
     Script::RegisterClass<KerningPair>(image);
+    // The stored lists, typed so that their records are serialized with the asset (a list is
+    // serialized as one when its class is the core library's).
+    Script::RegisterList<GlyphInfo*>(Script::GetCorlibImage());
+    Script::RegisterList<KerningPair*>(Script::GetCorlibImage());
     Script::RegisterClass<KerningTable>(image);
     Script::RegisterClass<LineBreakingTable>(image);
     Script::RegisterClass<GlyphTextFont>(image);

@@ -20,7 +20,10 @@ struct Texture2D;
 namespace GlyphKit
 {
 typedef System::Collections::Generic::Dictionary<int32_t, System::Object*> IntObjectMap;
-typedef System::Collections::Generic::List<System::Object*> ObjectList;
+struct GlyphInfo;
+struct KerningPair;
+typedef System::Collections::Generic::List<GlyphInfo*> GlyphInfoList;
+typedef System::Collections::Generic::List<KerningPair*> KerningPairList;
 
 // Metrics in atlas units, at PointSize.
 struct FaceInfo : System::Object
@@ -95,7 +98,7 @@ struct KerningPair : System::Object
 
 struct KerningTable : System::Object
 {
-    ObjectList* kerningPairs; // of KerningPair
+    KerningPairList* kerningPairs;
 
     static KerningTable* New();
     KerningPair* PairAt(int32_t index) const;
@@ -144,7 +147,7 @@ struct GlyphTextFont : ZanthEngine::ScriptableObject
     ZanthEngine::Texture2D* atlas;
     ZanthEngine::Material* material;
     int32_t materialHashCode;
-    ObjectList* m_glyphInfoList;         // of GlyphInfo, by id
+    GlyphInfoList* m_glyphInfoList;      // by id
     IntObjectMap* m_characterDictionary; // code to GlyphInfo; null until built
     IntObjectMap* m_kerningDictionary;   // key to KerningPair
     KerningTable* m_kerningInfo;

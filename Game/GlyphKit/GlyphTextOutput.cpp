@@ -47,6 +47,21 @@ void Log(const char* text, bool warning = false)
         ZanthEngine::Debug::Log(message);
 }
 
+// The floating remainder with the dividend's sign (fmod); values already inside (-y, y), the usual
+// case, come back without the library call.
+float Remainder(float x, float y)
+{
+    if (x > -y && x < y)
+        return x;
+    return std::fmod(x, y);
+}
+
+// Rounded to the nearest whole number, halves away from zero.
+double RoundAway(double v)
+{
+    return v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5);
+}
+
 // A finite quotient, or 0 where the divisor is 0 (a zero extent would give inf or NaN).
 float Ratio(float numerator, float denominator)
 {
@@ -56,8 +71,8 @@ float Ratio(float numerator, float denominator)
 
 Vector2 GlyphTextCore::PackUV(float x, float y, float scale)
 {
-    const double r = std::round(double(std::fmod(x, 5.0f) / 5.0f) * 4096.0);
-    return Vector2(float(r + double(std::fmod(y, 5.0f) / 5.0f)), scale);
+    const double r = RoundAway(double(Remainder(x, 5.0f) / 5.0f) * 4096.0);
+    return Vector2(float(r + double(Remainder(y, 5.0f) / 5.0f)), scale);
 }
 
 void GlyphTextCore::SaveGlyphVertexInfo(float stylePadding, Color32 vertexColor)
@@ -262,7 +277,7 @@ void GlyphTextCore::AlignAndOutput()
         {
             if (R.type == GT_CharacterType::Character)
             {
-                const float x0 = m_uvOffset.x + std::fmod(m_uvLineOffset * float(R.lineNumber), 1.0f);
+                const float x0 = m_uvOffset.x + Remainder(m_uvLineOffset * float(R.lineNumber), 1.0f);
                 const float y0 = m_uvOffset.y;
                 const Vector3 bl = R.vertex_BL.position, tr = R.vertex_TR.position;
                 auto vertical = [&](float y, bool top) {

@@ -1,5 +1,6 @@
 #include "Game/GlyphKit/TextRecords.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -52,8 +53,7 @@ GT_TextInfo::GT_TextInfo()
 void GT_TextInfo::Clear()
 {
     characterCount = spriteCount = spaceCount = wordCount = lineCount = pageCount = 0;
-    for (GT_CharacterInfo& c : characterInfo)
-        c = GT_CharacterInfo();
+    std::fill(characterInfo.begin(), characterInfo.end(), GT_CharacterInfo());
     for (GT_LineInfo& l : lineInfo)
         l = GT_LineInfo();
     for (GT_PageInfo& p : pageInfo)

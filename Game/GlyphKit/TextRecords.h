@@ -186,6 +186,7 @@ struct GT_TextInfo
     GT_TextInfo();
     // Counts to 0, records zeroed at their lengths, words emptied; the mesh stays.
     void Clear();
+
 };
 
 // The next power of two at or above value (1 for value <= 1).

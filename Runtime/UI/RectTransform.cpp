@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Math/FrustumGeometry.h"
 #include "Runtime/Math/Ray.h"
@@ -58,6 +59,8 @@ RectTransform::~RectTransform() = default;
 
 void RectTransform::InitializeClass()
 {
+    // Older files store the anchored position under its first name.
+    RegisterNameConversion("RectTransform", "m_Position", "m_AnchoredPosition");
     GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &HandleTransformChanged, kMessageParamInt);
 }
 

@@ -8,7 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "Game/GlyphKit/GlyphKitConstants.h"
+#include "Game/GlyphKit/GlyphTextFont.h"
 #include "Game/Sample/SampleDirector.h"
+#include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "Runtime/ObjectModel/TextAsset.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Tools/DataBuilder/GlyphFontBuilder.h"
 #include "Runtime/GUILayer/GUILayer.h"
 #include "Runtime/GUILayer/GUIText.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
@@ -16,6 +23,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
@@ -346,6 +354,137 @@ bool AddBuiltinFont(Scene& scene, DataFile& resources, Shader& fontShader)
     return true;
 }
 
+// The text kit's font at its resource path: DejaVu Sans at 48 pixels (ASCII, Latin-1, the ellipsis) as
+// FreeType's distance field with a spread of 5 in an Alpha8 atlas, its material on the kit's shader, and
+// the two line-breaking texts, all in the file at the kit's local ids, listed by the resource manager.
+bool AddGlyphKitFont(Scene& scene, DataFile& file, ResourceManager& resources)
+{
+    const int kPixelSize = GlyphKit::defaultFontPointSize, kSpread = GlyphKit::defaultFontSpread;
+    std::vector<uint32_t> codes;
+    for (uint32_t c = 32; c < 127; ++c)
+        codes.push_back(c);
+    for (uint32_t c = 160; c < 256; ++c)
+        codes.push_back(c);
+    codes.push_back(0x2026);
+    SdfFontData data;
+    const std::string path = FindFontFileOfFamily("DejaVu Sans");
+    if (path.empty() || !BuildSdfFont(path, kPixelSize, kSpread, codes, data))
+    {
+        ZANTH_LOG_ERROR("The text kit's font needs the \"DejaVu Sans\" font file (%s)", path.empty() ? "not found" : path.c_str());
+        return false;
+    }
+    Texture2D* atlas = scene.Keep(NewTexture2DObject());
+    atlas->SetName(GlyphKit::defaultFontAtlasName);
+    atlas->InitTexture(data.atlasWidth, data.atlasHeight, Alpha8, 0, 1);
+    std::memcpy(atlas->GetRawImageData(), data.atlas.data(), data.atlas.size());
+    atlas->SetFilterMode(kTexFilterBilinear);
+
+    EngineString shaderText;
+    if (!ReadText(std::string(ZANTH_GLYPHKIT_SHADERS_DIR) + "/GlyphKit-DistanceField.shader", shaderText))
+        return false;
+    Shader* shader = scene.Keep(Make<Shader>());
+    shader->SetText(shaderText);
+    shader->SetName(GlyphKit::distanceFieldShaderName);
+    Material* material = scene.Keep(Make<Material>());
+    material->SetName(GlyphKit::defaultFontMaterialName);
+    material->SetShader(shader);
+    ZanthPropertySheet& saved = material->GetSavedProperties();
+    auto property = [](const char* name) {
+        FastPropertyName id;
+        id.Init(name);
+        return id;
+    };
+    saved.m_TexEnvs[property("_MainTex")].m_Texture = PPtr<Texture>(atlas);
+    saved.m_Floats[property("_GradientScale")] = float(kSpread);
+    saved.m_Floats[property("_TextureWidth")] = float(data.atlasWidth);
+    saved.m_Floats[property("_TextureHeight")] = float(data.atlasHeight);
+    saved.m_Floats[property("_WeightNormal")] = 0;
+    saved.m_Floats[property("_WeightBold")] = 0.5f;
+    saved.m_Colors[property("_FaceColor")] = ColorRGBAf(1, 1, 1, 1);
+    saved.m_Colors[property("_OutlineColor")] = ColorRGBAf(0, 0, 0, 1);
+
+    // Characters that do not end a line, and characters that do not start one.
+    const struct
+    {
+        const char* path;
+        const char* text;
+    } breaking[] = {{GlyphKit::GlyphTextFont::leadingCharactersPath, "([{\xC2\xA1\xC2\xBF$\xC2\xA3\xC2\xA5\xC2\xAB"},
+                    {GlyphKit::GlyphTextFont::followingCharactersPath, ")]}.,;:!?%\xC2\xBB\xE2\x80\xA6"}};
+    int32_t textID = GlyphKit::kLeadingCharactersLocalID;
+    for (const auto& entry : breaking)
+    {
+        TextAsset* text = scene.Keep(Make<TextAsset>());
+        text->SetName(entry.path);
+        text->SetScriptText(EngineString(entry.text));
+        file.AddAt(textID++, *text);
+        resources.m_Container.insert({ToLower(EngineString(entry.path)), PPtr<Object>(text)});
+    }
+    file.AddAt(GlyphKit::kDefaultFontAtlasLocalID, *atlas);
+    file.AddAt(GlyphKit::kDefaultFontShaderLocalID, *shader);
+    file.AddAt(GlyphKit::kDefaultFontMaterialLocalID, *material);
+
+    const int32_t scriptID = GlyphKit::kFontScriptLocalID;
+    ScriptAsset* script = AddScriptAsset(file.Writer(), scriptID, Script::ClassOf<GlyphKit::GlyphTextFont>());
+    if (script == nullptr)
+        return false;
+    scene.Keep(script);
+    file.Record(scriptID, *script);
+    const int32_t fontID = GlyphKit::kDefaultFontLocalID;
+    ScriptBehaviour* font = AddScriptableObject(file.Writer(), fontID, *script, "DejaVuSans SDF", [&](ScriptingObjectPtr instance) {
+        using namespace GlyphKit;
+        GlyphTextFont* asset = static_cast<GlyphTextFont*>(instance);
+        FaceInfo* face = FaceInfo::New();
+        face->Name = Script::NewString(data.familyName.c_str());
+        face->PointSize = float(data.pixelSize);
+        face->Padding = float(data.spread);
+        face->LineHeight = data.lineHeight;
+        face->Ascender = data.ascender;
+        face->Descender = data.descender;
+        face->CenterLine = (data.ascender + data.descender) / 2;
+        face->SuperscriptOffset = data.ascender * 0.5f;
+        face->SubscriptOffset = data.descender * 0.5f;
+        face->SubSize = 0.5f;
+        face->Underline = data.underline;
+        face->UnderlineThickness = data.underlineThickness;
+        face->CharacterCount = int32_t(data.glyphs.size());
+        face->AtlasWidth = float(data.atlasWidth);
+        face->AtlasHeight = float(data.atlasHeight);
+        asset->AddFaceInfo(face);
+        System::Array* glyphs = Script::NewArray<GlyphInfo*>(int32_t(data.glyphs.size()));
+        for (size_t i = 0; i < data.glyphs.size(); ++i)
+        {
+            const SdfGlyph& g = data.glyphs[i];
+            GlyphInfo* info = GlyphInfo::New(int32_t(g.code));
+            info->x = float(g.x);
+            info->y = float(g.y);
+            info->width = float(g.width);
+            info->height = float(g.height);
+            info->xOffset = g.left;
+            info->yOffset = g.top - face->Padding; // AddGlyphInfo adds the padding back
+            info->xAdvance = g.advance;
+            glyphs->At<GlyphInfo*>(int32_t(i)) = info;
+        }
+        asset->AddGlyphInfo(glyphs);
+        KerningTable* kerning = KerningTable::New();
+        for (const SdfKerning& k : data.kerning)
+            kerning->AddKerningPair(int32_t(k.left), int32_t(k.right), k.offset);
+        asset->AddKerningInfo(kerning);
+        asset->atlas = reinterpret_cast<ZanthEngine::Texture2D*>(ObjectToScriptingObject(atlas));
+        asset->material = reinterpret_cast<ZanthEngine::Material*>(ObjectToScriptingObject(material));
+        asset->fontCreationSettings.fontSize = data.pixelSize;
+        asset->fontCreationSettings.fontPadding = data.spread;
+        asset->fontCreationSettings.fontAtlasWidth = data.atlasWidth;
+        asset->fontCreationSettings.fontAtlasHeight = data.atlasHeight;
+        asset->fontCreationSettings.fontKerning = true;
+    });
+    if (font == nullptr)
+        return false;
+    scene.Keep(font);
+    file.Record(fontID, *font);
+    resources.m_Container.insert({ToLower(EngineString(GlyphKit::defaultFontAssetPath)), PPtr<Object>(font)});
+    return true;
+}
+
 // What the levels are made of.
 struct SampleAssets
 {
@@ -516,10 +655,12 @@ bool BuildSampleData(const std::string& folder)
     ScriptClassManager* scripts = scene.Keep(Make<ScriptClassManager>());
     scripts->GetAssemblyNames().push_back("ZanthEngine.dll");
     scripts->GetAssemblyNames().push_back(Sample::kImageName);
+    scripts->GetAssemblyNames().push_back(GlyphKit::kImageName);
     scripts->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    ResourceManager* resourceManager = scene.Keep(Make<ResourceManager>());
     for (Object* manager : std::initializer_list<Object*>{player, scene.Keep(Make<TimeManager>()), build,
                                                           scene.Keep(Make<QualitySettings>()), scene.Keep(Make<TagManager>()),
-                                                          scene.Keep(Make<ResourceManager>()), scene.Keep(Make<DelayedCallManager>()),
+                                                          resourceManager, scene.Keep(Make<DelayedCallManager>()),
                                                           mapper, scripts,
                                                           scene.Keep(Make<GraphicsSettings>()), scene.Keep(Make<InputManager>()),
                                                           scene.Keep(Make<Physics2DSettings>()),
@@ -594,6 +735,8 @@ bool BuildSampleData(const std::string& folder)
         shared0.Add(*asset);
         preload0->m_Assets.push_back(PPtr<Object>(asset));
     }
+    if (!AddGlyphKitFont(scene, shared0, *resourceManager))
+        return false;
     const int32_t directorID = shared0.NextID();
     assets.director = AddScriptAsset(shared0.Writer(), directorID, Script::ClassOf<Sample::SampleDirector>());
     if (assets.director == nullptr)

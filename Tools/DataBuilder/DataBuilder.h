@@ -16,3 +16,4 @@
 // system must be running (InitializeEngineNoGraphics and InitializeEngineGraphics). False when a file
 // could not be written.
 bool BuildSampleData(const std::string& folder);
+

@@ -44,3 +44,21 @@ ScriptBehaviour* AddScriptBehaviour(SerializedFileWriter& writer, int32_t localI
     writer.AddObject(localID, *behaviour);
     return behaviour;
 }
+
+ScriptBehaviour* AddScriptableObject(SerializedFileWriter& writer, int32_t localID, ScriptAsset& script, const char* name,
+                                     const std::function<void(ScriptingObjectPtr)>& setFields)
+{
+    if (script.GetClass() == nullptr)
+    {
+        ZANTH_LOG_ERROR("The script '%s' has no class; no scriptable object is written.", script.GetScriptClassName());
+        return nullptr;
+    }
+    ScriptBehaviour* object = static_cast<ScriptBehaviour*>(
+        Object::Produce(ClassID(ScriptBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
+    object->SetScript(PPtr<ScriptAsset>(&script));
+    object->SetName(name);
+    if (setFields && object->GetInstance() != nullptr)
+        setFields(object->GetInstance());
+    writer.AddObject(localID, *object);
+    return object;
+}

@@ -26,3 +26,8 @@ ScriptAsset* AddScriptAsset(SerializedFileWriter& writer, int32_t localID, Scrip
 ScriptBehaviour* AddScriptBehaviour(SerializedFileWriter& writer, int32_t localID, GameObject& gameObject,
                                     ScriptAsset& script,
                                     const std::function<void(ScriptingObjectPtr instance)>& setFields = {});
+
+// A scriptable object of the script (no game object), named, added to the writer at the local id;
+// setFields as above. Null, with an error logged, when the script has no class. The caller destroys it.
+ScriptBehaviour* AddScriptableObject(SerializedFileWriter& writer, int32_t localID, ScriptAsset& script, const char* name,
+                                     const std::function<void(ScriptingObjectPtr instance)>& setFields = {});

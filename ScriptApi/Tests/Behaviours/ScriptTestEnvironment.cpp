@@ -49,17 +49,19 @@ std::vector<std::string> ScriptLogOf(const std::string& prefix)
     return out;
 }
 
-void StartScriptEngineForTests()
+void StartScriptEngineForTests(const EngineModule* extraModule)
 {
-    static const bool started = [] {
+    static const bool started = [extraModule] {
         // The script runtime runs before the modules start: the engine API's start-up fills its image.
         EnsureEngineMemoryInitialized();
         static const char* arguments[] = {"player", "-batchmode"};
         if (!InitializeScriptingRuntime("", "", 2, arguments))
             return false;
-        static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule,
-                                                       &kPlayerModule, &kPlatformLayerModule, &kScriptBehavioursModule, &kScriptApiModule};
-        StartEngineForTests(kModules);
+        static const EngineModule* modules[] = {&kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule,
+                                                &kPlayerModule, &kPlatformLayerModule, &kScriptBehavioursModule,
+                                                &kScriptApiModule, nullptr};
+        modules[8] = extraModule;
+        StartEngineForTests(modules, extraModule != nullptr ? 9 : 8);
         // The runtime started first: the modules' calls join its table now.
         RegisterEngineModuleInternalCalls();
         InitializeManagerContext();

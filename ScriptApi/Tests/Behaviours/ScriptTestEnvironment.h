@@ -21,8 +21,10 @@ std::vector<std::string>& ScriptLog();
 // "name:event" entries of the log that start with the prefix.
 std::vector<std::string> ScriptLogOf(const std::string& prefix);
 
-// Once per process.
-void StartScriptEngineForTests();
+struct EngineModule;
+// Once per process; extraModule (a module above the engine API that a test binary adds to the list)
+// joins the first call only.
+void StartScriptEngineForTests(const EngineModule* extraModule = nullptr);
 
 // Per test: managers in the context, frames of 0.02 s (one fixed step each).
 class ScriptWorld

@@ -1,0 +1,21 @@
+#include "ScriptApi/EventSystems/EventSystemsModule.h"
+
+#include "ScriptApi/EventSystems/EventSystem.h"
+#include "ScriptApi/EventSystems/ExecuteEvents.h"
+#include "ScriptApi/ScriptApiModule.h"
+
+namespace
+{
+void StartupEventSystems()
+{
+    static bool registered = false;
+    Script::Image* image = GetScriptApiImage();
+    if (registered || image == nullptr)
+        return;
+    registered = true;
+    ZanthEngine::EventSystems::RegisterEventSystemClasses(image);
+    ZanthEngine::EventSystems::RegisterExecuteEventsClasses(image);
+}
+} // namespace
+
+const EngineModule kEventSystemsModule = {.name = "EventSystems", .startup = &StartupEventSystems};

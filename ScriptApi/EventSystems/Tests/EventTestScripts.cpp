@@ -1,0 +1,145 @@
+#include "ScriptApi/EventSystems/Tests/EventTestScripts.h"
+
+#include <string>
+
+#include "Platform/ScriptRuntime/Registration.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+
+namespace EventTests
+{
+using namespace ZanthEngine::EventSystems;
+
+namespace
+{
+void LogEvent(ZanthEngine::Component* self, const std::string& what)
+{
+    ScriptLog().push_back(std::string(Script::ToUTF8(self->get_gameObject()->get_name()).c_str()) + ":" + what);
+}
+} // namespace
+
+ZanthEngine::GameObject* Recorder::s_SelectOnDeselect = nullptr;
+ZanthEngine::Events::ZanthEvent* Listener::s_Event = nullptr;
+
+void Recorder::OnPointerEnter(PointerEventData*) { LogEvent(this, "enter"); }
+void Recorder::OnPointerExit(PointerEventData*) { LogEvent(this, "exit"); }
+void Recorder::OnPointerDown(PointerEventData*) { LogEvent(this, "down"); }
+void Recorder::OnPointerUp(PointerEventData*) { LogEvent(this, "up"); }
+void Recorder::OnPointerClick(PointerEventData* data) { LogEvent(this, "click " + std::to_string(data->clickCount)); }
+void Recorder::OnSelect(BaseEventData*) { LogEvent(this, "select"); }
+void Recorder::OnDeselect(BaseEventData* data)
+{
+    LogEvent(this, "deselect");
+    if (s_SelectOnDeselect != nullptr)
+        data->m_EventSystem->SetSelectedGameObject(s_SelectOnDeselect, data);
+}
+
+void Clicker::OnPointerClick(PointerEventData*)
+{
+    LogEvent(this, "click");
+    if (Script::StringEquals(get_gameObject()->get_name(), "Thrower"))
+        Script::ThrowNew<System::InvalidOperationException>("handler failed");
+}
+
+void Listener::OnVoid() { LogEvent(this, "void"); }
+void Listener::OnInt(int32_t value) { LogEvent(this, "int " + std::to_string(value)); }
+void Listener::OnFloat(float value) { LogEvent(this, "float " + std::to_string(value)); }
+void Listener::OnText(System::String* value) { LogEvent(this, std::string("text ") + Script::ToUTF8(value).c_str()); }
+void Listener::OnObject(ZanthEngine::Object* value)
+{
+    LogEvent(this, std::string("object ") + (value ? Script::ToUTF8(value->get_name()).c_str() : "null"));
+}
+void Listener::OnAny(System::Object*) { LogEvent(this, "any"); }
+void Listener::OnData(BaseEventData* data) { LogEvent(this, data != nullptr ? "data" : "no data"); }
+void Listener::Throw()
+{
+    LogEvent(this, "throw");
+    Script::ThrowNew<System::InvalidOperationException>("listener failed");
+}
+void Listener::AddAnother()
+{
+    LogEvent(this, "add");
+    s_Event->AddListener(ZanthEngine::Events::MakeAction<ZanthEngine::Events::ZanthAction>(this, "OnVoid"));
+}
+
+void ScriptedModule::UpdateModule() { LogEvent(this, "tick"); }
+void ScriptedModule::ActivateModule() { LogEvent(this, "activate"); }
+void ScriptedModule::DeactivateModule() { LogEvent(this, "deactivate"); }
+void ScriptedModule::Process() { LogEvent(this, "process"); }
+
+void FixedRaycaster::Awake()
+{
+    m_SortOrder = INT32_MIN;
+    m_RenderOrder = INT32_MIN;
+}
+
+namespace
+{
+Script::Class* s_RecorderClass = nullptr;
+}
+
+Script::Class* RecorderClass()
+{
+    return s_RecorderClass;
+}
+
+void RegisterEventTestScripts()
+{
+    using Script::ClassBuilder;
+    Script::Image* image = Script::FindImage("Tests.dll");
+    if (image == nullptr)
+        image = Script::CreateImage("Tests.dll");
+    s_RecorderClass = Script::RegisterClass<Recorder>(image, [](ClassBuilder<Recorder>& c) {
+        c.Name("EventTests", "Recorder").Parent<ZanthEngine::ScriptBehaviour>();
+        c.Implements<IPointerEnterHandler>().Implements<IPointerExitHandler>().Implements<IPointerDownHandler>();
+        c.Implements<IPointerUpHandler>().Implements<IPointerClickHandler>().Implements<ISelectHandler>();
+        c.Implements<IDeselectHandler>();
+        ZANTH_METHOD(OnPointerEnter);
+        ZANTH_METHOD(OnPointerExit);
+        ZANTH_METHOD(OnPointerDown);
+        ZANTH_METHOD(OnPointerUp);
+        ZANTH_METHOD(OnPointerClick);
+        ZANTH_METHOD(OnSelect);
+        ZANTH_METHOD(OnDeselect);
+    });
+    Script::RegisterClass<Clicker>(image, [](ClassBuilder<Clicker>& c) {
+        c.Name("EventTests", "Clicker").Parent<ZanthEngine::ScriptBehaviour>().Implements<IPointerClickHandler>();
+        ZANTH_METHOD(OnPointerClick);
+    });
+    Script::RegisterClass<Listener>(image, [](ClassBuilder<Listener>& c) {
+        c.Name("EventTests", "Listener").Parent<ZanthEngine::ScriptBehaviour>();
+        ZANTH_METHOD(OnVoid);
+        ZANTH_METHOD(OnInt);
+        ZANTH_METHOD(OnFloat);
+        ZANTH_METHOD(OnText);
+        ZANTH_METHOD(OnObject);
+        ZANTH_METHOD(OnAny);
+        ZANTH_METHOD(OnData);
+        ZANTH_METHOD(Throw);
+        ZANTH_METHOD(AddAnother);
+    });
+    Script::RegisterClass<ScriptedModule>(image, [](ClassBuilder<ScriptedModule>& c) {
+        c.Name("EventTests", "ScriptedModule").Parent<BaseInputModule>();
+        ZANTH_FIELD(m_Supported);
+        ZANTH_FIELD(m_Wants);
+        ZANTH_METHOD(Awake);
+        ZANTH_VIRTUAL(UpdateModule);
+        ZANTH_VIRTUAL(IsModuleSupported);
+        ZANTH_VIRTUAL(ShouldActivateModule);
+        ZANTH_VIRTUAL(ActivateModule);
+        ZANTH_VIRTUAL(DeactivateModule);
+        ZANTH_VIRTUAL(Process);
+    });
+    Script::RegisterClass<FixedRaycaster>(image, [](ClassBuilder<FixedRaycaster>& c) {
+        c.Name("EventTests", "FixedRaycaster").Parent<BaseRaycaster>();
+        ZANTH_FIELD(m_Camera);
+        ZANTH_FIELD(m_SortOrder);
+        ZANTH_FIELD(m_RenderOrder);
+        ZANTH_METHOD(Awake);
+        ZANTH_VIRTUAL(get_eventCamera);
+        ZANTH_VIRTUAL(get_sortOrderPriority);
+        ZANTH_VIRTUAL(get_renderOrderPriority);
+    });
+}
+} // namespace EventTests

@@ -29,6 +29,7 @@
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/ScriptApiModule.h"
 #include "ScriptApi/SocialPlatforms/SocialPlatformsModule.h"
+#include "ScriptApi/UI/UIGraphicsModule.h"
 
 const EngineModule* const kPlayerModules[] = {
     &kFoundationModule,
@@ -59,6 +60,7 @@ const EngineModule* const kPlayerModules[] = {
     &kSocialPlatformsModule,
     &kIMGUIModule,
     &kEventSystemsModule,
+    &kUIGraphicsModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,
     &kSampleModule,

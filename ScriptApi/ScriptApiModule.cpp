@@ -17,6 +17,7 @@
 #include "ScriptApi/MeshBindings.h"
 #include "ScriptApi/NotificationsApi.h"
 #include "ScriptApi/Physics2DBindings.h"
+#include "ScriptApi/PhysicsQueries.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/TextApi.h"
 #include "ScriptApi/TextureApi.h"
@@ -89,6 +90,7 @@ void Startup()
     ZanthEngine::RegisterNotificationsApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterPhysics2DClasses(s_Image);
+    ZanthEngine::RegisterPhysicsQueryClasses(s_Image);
     ZanthEngine::InstallPhysics2DScriptHooks();
     ZanthEngine::RegisterRenderingApi(s_Image);
     ZanthEngine::RegisterTextApi(s_Image);
@@ -113,6 +115,7 @@ void RegisterScriptApiInternalCalls()
     RegisterTextureInternalCalls();
     RegisterTextInternalCalls();
     ZanthEngine::RegisterPhysics2DInternalCalls();
+    ZanthEngine::RegisterPhysicsQueryInternalCalls();
 }
 } // namespace
 

@@ -49,10 +49,10 @@ std::vector<std::string> ScriptLogOf(const std::string& prefix)
     return out;
 }
 
-void StartScriptEngineForTests(const EngineModule* extraModule)
+void StartScriptEngineForTests(const EngineModule* extraModule, const EngineModule* secondModule)
 {
-    const EngineModule* const extras[] = {extraModule};
-    StartScriptEngineForTests(std::span<const EngineModule* const>(extras, extraModule != nullptr ? 1 : 0));
+    const EngineModule* const extras[] = {extraModule, secondModule};
+    StartScriptEngineForTests(std::span<const EngineModule* const>(extras));
 }
 
 void StartScriptEngineForTests(std::span<const EngineModule* const> extraModules)

@@ -23,9 +23,9 @@ std::vector<std::string>& ScriptLog();
 std::vector<std::string> ScriptLogOf(const std::string& prefix);
 
 struct EngineModule;
-// Once per process; extraModule (a module above the engine API that a test binary adds to the list)
-// joins the first call only.
-void StartScriptEngineForTests(const EngineModule* extraModule = nullptr);
+// Once per process; extraModule and secondModule (modules above the engine API that a test binary adds
+// to the list, in list order) join the first call only.
+void StartScriptEngineForTests(const EngineModule* extraModule = nullptr, const EngineModule* secondModule = nullptr);
 // The same with several modules (at most six), in list order.
 void StartScriptEngineForTests(std::span<const EngineModule* const> extraModules);
 

@@ -28,6 +28,7 @@
 #include "Runtime/UI/UIModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/ScriptApiModule.h"
+#include "ScriptApi/UI/UIGraphicsModule.h"
 
 const EngineModule* const kPlayerModules[] = {
     &kFoundationModule,
@@ -56,6 +57,7 @@ const EngineModule* const kPlayerModules[] = {
     &kScriptApiModule,
     &kIMGUIModule,
     &kEventSystemsModule,
+    &kUIGraphicsModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,
     &kSampleModule,

@@ -16,6 +16,7 @@
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
 #include "ScriptApi/Physics2DBindings.h"
+#include "ScriptApi/PhysicsQueries.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/TextApi.h"
 #include "ScriptApi/TextureApi.h"
@@ -87,6 +88,7 @@ void Startup()
     ZanthEngine::RegisterDownloadsApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterPhysics2DClasses(s_Image);
+    ZanthEngine::RegisterPhysicsQueryClasses(s_Image);
     ZanthEngine::InstallPhysics2DScriptHooks();
     ZanthEngine::RegisterRenderingApi(s_Image);
     ZanthEngine::RegisterTextApi(s_Image);
@@ -111,6 +113,7 @@ void RegisterScriptApiInternalCalls()
     RegisterTextureInternalCalls();
     RegisterTextInternalCalls();
     ZanthEngine::RegisterPhysics2DInternalCalls();
+    ZanthEngine::RegisterPhysicsQueryInternalCalls();
 }
 } // namespace
 

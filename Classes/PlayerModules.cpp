@@ -28,6 +28,7 @@
 #include "Runtime/UI/UIModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/ScriptApiModule.h"
+#include "ScriptApi/SocialPlatforms/SocialPlatformsModule.h"
 #include "ScriptApi/UI/UIGraphicsModule.h"
 
 const EngineModule* const kPlayerModules[] = {
@@ -55,6 +56,8 @@ const EngineModule* const kPlayerModules[] = {
     &kAudioModule,
     &kUIModule,
     &kScriptApiModule,
+    // the social platform's classes join the engine API's image
+    &kSocialPlatformsModule,
     &kIMGUIModule,
     &kEventSystemsModule,
     &kUIGraphicsModule,

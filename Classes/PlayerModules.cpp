@@ -27,6 +27,7 @@
 #include "Runtime/Textures/TexturesModule.h"
 #include "Runtime/UI/UIModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
+#include "ScriptApi/UICollections/UICollectionsModule.h"
 #include "ScriptApi/ScriptApiModule.h"
 #include "ScriptApi/UI/UIGraphicsModule.h"
 
@@ -56,6 +57,7 @@ const EngineModule* const kPlayerModules[] = {
     &kUIModule,
     &kScriptApiModule,
     &kIMGUIModule,
+    &kUICollectionsModule,
     &kEventSystemsModule,
     &kUIGraphicsModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).

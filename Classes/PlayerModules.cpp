@@ -29,6 +29,7 @@
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/UICollections/UICollectionsModule.h"
 #include "ScriptApi/ScriptApiModule.h"
+#include "ScriptApi/SocialPlatforms/SocialPlatformsModule.h"
 #include "ScriptApi/UI/UIGraphicsModule.h"
 
 const EngineModule* const kPlayerModules[] = {
@@ -56,6 +57,8 @@ const EngineModule* const kPlayerModules[] = {
     &kAudioModule,
     &kUIModule,
     &kScriptApiModule,
+    // the social platform's classes join the engine API's image
+    &kSocialPlatformsModule,
     &kIMGUIModule,
     &kUICollectionsModule,
     &kEventSystemsModule,

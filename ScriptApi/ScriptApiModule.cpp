@@ -15,6 +15,7 @@
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
+#include "ScriptApi/NotificationsApi.h"
 #include "ScriptApi/Physics2DBindings.h"
 #include "ScriptApi/PhysicsQueries.h"
 #include "ScriptApi/RenderingApi.h"
@@ -86,6 +87,7 @@ void Startup()
     ZanthEngine::Events::RegisterZanthEvents(s_Image);
     ZanthEngine::RegisterTextureApi(s_Image);
     ZanthEngine::RegisterDownloadsApi(s_Image);
+    ZanthEngine::RegisterNotificationsApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterPhysics2DClasses(s_Image);
     ZanthEngine::RegisterPhysicsQueryClasses(s_Image);

@@ -1,5 +1,6 @@
 #include "Runtime/PlatformLayer/GameCenter.h"
 
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -73,8 +75,32 @@ public:
             invocation.arguments.AddInt(call.value);
             break;
         case GameCenterCall::kAchievements:
-            // The records' class belongs to the scripts; without it the call cannot be made.
-            return;
+        {
+            // The records' class belongs to the scripts; without it (or with another layout) no call.
+            struct AchievementRecord
+            {
+                ScriptingStringPtr identifier;
+                double percentCompleted;
+                int32_t completed, hidden, lastReportedDate;
+            };
+            ScriptingClassPtr recordClass = FindScriptingClassInAssemblies(
+                "ZanthEngine.dll", "ZanthEngine.SocialPlatforms.GameCenter", "GcAchievementData");
+            if (recordClass == nullptr ||
+                ScriptingArrayElementSize(ScriptingArrayClass(recordClass, 1)) != int(sizeof(AchievementRecord)))
+                return;
+            const int count = int(call.achievements.size());
+            ScriptingArrayPtr records = ScriptingArrayNew(recordClass, int(sizeof(AchievementRecord)), count);
+            for (int i = 0; i < count; ++i)
+            {
+                const GameKitAchievement& achievement = call.achievements[size_t(i)];
+                AchievementRecord record{ScriptingStringNew(achievement.identifier.c_str()), achievement.percentComplete,
+                                         achievement.completed ? 1 : 0, achievement.hidden ? 1 : 0,
+                                         int32_t(achievement.lastReportedDate)};
+                std::memcpy(ScriptingArrayElementAddress(records, i, int(sizeof(record))), &record, sizeof(record));
+            }
+            invocation.arguments.AddObject(reinterpret_cast<ScriptingObjectPtr>(records));
+            break;
+        }
         case GameCenterCall::kNone:
             break;
         }

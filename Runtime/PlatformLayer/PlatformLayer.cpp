@@ -1,5 +1,6 @@
 #include "Runtime/PlatformLayer/PlatformLayer.h"
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Screenshots.h"
+#include "Runtime/PlatformLayer/ScreenState.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 namespace
@@ -181,11 +183,19 @@ bool ZanthIsOrientationEnabled(int orientationBit)
     return GetScreenManagerPtr() != nullptr && (GetScreenManager().GetEnabledOrientations() & orientationBit) != 0;
 }
 
-void ZanthUpdateSurfaceSize(int width, int height)
+void ZanthUpdateSurfaceSize(int width, int height, int orientation)
 {
-    if (GetScreenManagerPtr() != nullptr)
-        GetScreenManager().SetWidthHeight(float(width), float(height));
+    SetSurfaceSizeAndOrientation(GetPlatformScreenState(), width, height, orientation);
+    // Until the surface is rebuilt the device draws at the surface's size.
     SetGfxSurfaceSize(width, height);
+}
+
+void ZanthDisplaySurfaceRecreated(int width, int height)
+{
+    SetRenderedScreenSize(GetPlatformScreenState(), width, height);
+    SetGfxSurfaceSize(width, height);
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->SetWindowRect(Rectf(0, 0, float(width), float(height)));
 }
 
 bool ZanthIsScreenshotRequested()

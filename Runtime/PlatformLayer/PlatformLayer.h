@@ -51,8 +51,12 @@ int ZanthGetTargetResolutionSetting();
 // The orientation the engine requests (1-5) and the screen manager's enable bits (1, 2, 4, 8).
 int ZanthRequestedOrientation();
 bool ZanthIsOrientationEnabled(int orientationBit);
-// The surface the shell presents into: the screen manager's size and the device's back-buffer size.
-void ZanthUpdateSurfaceSize(int width, int height);
+// The main view's surface (pixels) and the content's orientation (1-4), as the shell reports them: the
+// screen state's surface size and orientation (the engine's size follows until the surface is rebuilt).
+void ZanthUpdateSurfaceSize(int width, int height, int orientation);
+// The main surface was rebuilt at this rendering size: the screen's size as the engine sees it, the
+// device's back-buffer size and the on-screen cameras' window.
+void ZanthDisplaySurfaceRecreated(int width, int height);
 bool ZanthIsScreenshotRequested();
 void ZanthCaptureScreenshot();
 

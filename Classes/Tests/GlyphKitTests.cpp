@@ -462,7 +462,7 @@ TEST_F(GlyphKitLayout, VerticesPackTheirSecondChannelAndAtlasRectangles)
     core->checkPaddingRequired = true;
     Lay("A");
     const GlyphInfo& a = *font().FindGlyph('A');
-    const UIVertex* v = policy.m_uiVertices.data();
+    const ZE::UIVertex* v = policy.m_uiVertices.data();
     // BL, TL, TR, BR: the rectangle grown by the padding, v upward.
     EXPECT_FLOAT_EQ(v[0].uv0.x, (a.x - 1) / 64);
     EXPECT_FLOAT_EQ(v[0].uv0.y, 1 - (a.y + 1 + a.height) / 64);
@@ -534,5 +534,144 @@ TEST_F(GlyphKitLayout, LongCanvasTextsHandOverTheirFirstQuadsAndKeepWideIndices)
     for (const LogCapture::Entry& e : log.Entries())
         warnings += e.message.find("65535") != std::string::npos;
     EXPECT_EQ(warnings, 1);
+}
+} // namespace
+
+namespace
+{
+TEST_F(GlyphKitLayout, UnderlinesAreStripsOfThreeQuadsPerLineRun)
+{
+    policy.width = 24;
+    core->m_enableWordWrapping = true;
+    Lay("<u>ab ab</u>");
+    ASSERT_EQ(core->m_textInfo.lineCount, 2);
+    // Four glyph quads, then one strip of 12 vertices a line; the run does not start on the space.
+    EXPECT_EQ(policy.handed, 4 * 4 + 2 * 12);
+    const ZE::UIVertex* strip = &policy.m_uiVertices[16];
+    const float left = strip[0].position.x, right = strip[11].position.x;
+    EXPECT_FLOAT_EQ(left, Char(0).bottomLeft.x);
+    EXPECT_FLOAT_EQ(right, Char(1).topRight.x);
+    // Caps of half the underline glyph's width, a middle quad between them, all at one height.
+    const float cap = font().FindGlyph('_')->width * 0.5f;
+    EXPECT_FLOAT_EQ(strip[3].position.x - strip[0].position.x, cap);
+    EXPECT_FLOAT_EQ(strip[4].position.x, strip[3].position.x);
+    EXPECT_FLOAT_EQ(strip[0].position.y, strip[11].position.y);
+    // A single underlined character draws one run from its left to its right edge.
+    Lay("<u>a");
+    EXPECT_EQ(policy.handed, 4 + 12);
+}
+
+TEST_F(GlyphKitLayout, EllipsisEndsTheTextWhereItOverflowsAndPagesSplitIt)
+{
+    policy.width = 16;
+    core->m_overflowMode = TextOverflowModes::Ellipsis;
+    Lay("abababab");
+    EXPECT_TRUE(core->m_isTextTruncated);
+    const int count = core->m_textInfo.characterCount;
+    ASSERT_GE(count, 2);
+    // The font has no ellipsis: it shows as the red X of a missing character.
+    EXPECT_EQ(core->m_char_buffer[size_t(count - 1)], 0x2026);
+    EXPECT_EQ(Char(count - 1).character, u'X');
+    EXPECT_EQ(Char(count - 1).vertex_BL.color.g, 0);
+    for (int i = 0; i < count; ++i)
+        EXPECT_LE(Char(i).vertex_TR.position.x, 16 + 5);
+
+    // Two lines a page in a container of 30: the third line starts page 1.
+    policy.width = 100;
+    policy.height = 30;
+    core->m_overflowMode = TextOverflowModes::Page;
+    core->m_isTextTruncated = false;
+    Lay("ab\nab\nab\nab");
+    EXPECT_EQ(core->m_textInfo.pageCount, 1);
+    int onFirst = 0, onSecond = 0;
+    for (int i = 0; i < core->m_textInfo.characterCount; ++i)
+        (Char(i).pageNumber == 0 ? onFirst : onSecond) += Char(i).isVisible && Char(i).vertex_BL.position.x != 0;
+    EXPECT_GT(onFirst, 0);
+    EXPECT_EQ(onSecond, 0); // page 0 is shown; the others are degenerate
+}
+
+TEST_F(GlyphKitLayout, AJustifiedLineSpreadsOverTheWidthAndTheLastLineDoesNot)
+{
+    policy.width = 40;
+    core->m_enableWordWrapping = true;
+    core->m_textAlignment = TextAlignmentOptions::TopJustified;
+    Lay("ab ab ab ab ab");
+    ASSERT_GE(core->m_textInfo.lineCount, 2);
+    const GT_LineInfo& first = core->m_textInfo.lineInfo[0];
+    const GT_CharacterInfo& lastVisible = Char(first.lastVisibleCharacterIndex);
+    // Spread: the first line's last letter reaches the right edge; the last line stays left.
+    EXPECT_NEAR(lastVisible.vertex_TR.position.x, 40 - (Char(0).vertex_BL.position.x - 0), 1.0);
+    const int lastLineFirst = core->m_textInfo.lineInfo[size_t(core->m_textInfo.lineCount - 1)].firstCharacterIndex;
+    EXPECT_FLOAT_EQ(Char(lastLineFirst).vertex_BL.position.x, Char(0).vertex_BL.position.x);
+}
+} // namespace
+
+namespace
+{
+// World space: longer tags, font and sprite tags only logged, no width tag, a tenth of a unit a point.
+class GlyphKitWorldTagArrays : public WorldMeshArrays
+{
+public:
+    void GetCorners(Vector3 corners[4]) const override
+    {
+        corners[0] = Vector3(0, 0, 0);
+        corners[1] = Vector3(0, 10, 0);
+        corners[2] = Vector3(10, 10, 0);
+        corners[3] = Vector3(10, 0, 0);
+    }
+    Vector4 GetMargins() const override { return Vector4(0, 0, 0, 0); }
+    float PackedScaleFactor() const override { return 1; }
+    float LossyScaleZ() const override { return 1; }
+    float GetPadding(bool, bool) override { return 0; }
+    Vector4 GetFontExtent() override { return Vector4(0, 0, 0, 0); }
+    bool IsMaskingEnabled() override { return false; }
+    bool HasWeightProperty() override { return false; }
+};
+
+TEST_F(GlyphKit, TheWorldCopyReadsLongerTagsAndWritesItsOwnQuadOrder)
+{
+    GlyphKitWorldTagArrays arrays;
+    GlyphTextCore core(arrays);
+    core.m_fontAsset = &font();
+    core.m_fontSize = 10;
+    core.m_isOrthographic = false;
+    auto tag = [&](const std::string& text) {
+        std::vector<int32_t> chars(text.begin(), text.end());
+        chars.push_back('>');
+        chars.push_back(0);
+        int32_t end = 0;
+        return core.ValidateHtmlTag(chars, 0, end);
+    };
+    EXPECT_TRUE(tag("b=" + std::string(120, '5'))); // 122 characters fit the 128 of world space
+    EXPECT_FALSE(tag("width=5"));
+    {
+        LogCapture log;
+        EXPECT_TRUE(tag("font=3"));
+        EXPECT_TRUE(tag("sprite=1"));
+        EXPECT_EQ(log.Entries().size(), 2u);
+    }
+    EXPECT_EQ(core.m_fontIndex, 0);
+
+    core.set_text(u"AB");
+    LogCapture quiet;
+    core.UpdateMesh();
+    ASSERT_EQ(arrays.m_handedVertexCount, 8);
+    // Bottom-left, top-left, bottom-right, top-right; triangles 0, 1, 2, 3, 2, 1 a quad.
+    const Vector3* v = arrays.m_vertices.data();
+    EXPECT_EQ(v[0].x, v[1].x);
+    EXPECT_GT(v[1].y, v[0].y);
+    EXPECT_EQ(v[2].y, v[0].y);
+    EXPECT_GT(v[2].x, v[0].x);
+    EXPECT_EQ(v[3].x, v[2].x);
+    EXPECT_EQ(v[3].y, v[1].y);
+    const int32_t expected[12] = {0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(arrays.m_triangles[size_t(i)], expected[i]);
+    // A perspective world text: a tenth of a unit a point, 4 wide glyphs of 10 points.
+    EXPECT_NEAR(v[2].x - v[0].x, 0.4f, 1e-5);
+    // A scale change doubles the second channel.
+    const float before = arrays.m_uv2s[0].y;
+    core.UpdateSDFScale(2, 4);
+    EXPECT_FLOAT_EQ(arrays.m_uv2s[0].y, 2 * before);
 }
 } // namespace

@@ -65,6 +65,10 @@ public:
     // Inline sprites (canvas): false when there is none at index.
     virtual bool GetSprite(int32_t /*index*/, SpriteInfo& /*sprite*/) { return false; }
     virtual void MarkLayoutForRebuild() {}
+    // World space: a container of default width never wraps, truncates or masks by width; of default
+    // height never by height.
+    virtual bool IsDefaultWidth() const { return false; }
+    virtual bool IsDefaultHeight() const { return false; }
     virtual int32_t InstanceID() const { return 0; }
 };
 

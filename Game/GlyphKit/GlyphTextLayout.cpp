@@ -182,7 +182,7 @@ bool GlyphTextCore::Shrink(bool resetRecursive)
 bool GlyphTextCore::Grow()
 {
     if (m_isCharacterWrappingEnabled || !m_enableAutoSizing || m_maxFontSize - m_minFontSize <= 0.051f ||
-        m_fontSize >= m_fontSizeMax)
+        m_fontSize >= m_fontSizeMax || (m_world && m_policy.IsDefaultWidth() && m_policy.IsDefaultHeight()))
         return false;
     m_minFontSize = m_fontSize;
     m_fontSize += std::max((m_maxFontSize - m_fontSize) * 0.5f, 0.05f);
@@ -461,7 +461,7 @@ bool GlyphTextCore::LayoutCharacters()
             record.isVisible = true;
             if (m_baselineOffset == 0)
                 m_maxFontScale = std::max(m_maxFontScale, s);
-            if (m_xAdvance + g.xAdvance * s > widthLimit)
+            if (!(m_world && m_policy.IsDefaultWidth()) && m_xAdvance + g.xAdvance * s > widthLimit)
             {
                 lastCharacterIndex = m_characterCount - 1;
                 if (!m_enableWordWrapping || m_characterCount == m_firstVisibleCharacterOfLine)
@@ -582,7 +582,8 @@ bool GlyphTextCore::LayoutCharacters()
         if (!((c == 10 || c == 13 || c == 0x2026) && line.characterCount != 1))
             line.alignment = m_lineJustification;
         // 3.15 vertical overflow
-        if (m_maxAscender - elementDescender + 2 * m_alignmentPadding.w * s > m_marginHeight)
+        if (!(m_world && m_policy.IsDefaultHeight()) &&
+            m_maxAscender - elementDescender + 2 * m_alignmentPadding.w * s > m_marginHeight)
         {
             if (m_enableAutoSizing)
             {

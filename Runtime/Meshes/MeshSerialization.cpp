@@ -419,7 +419,8 @@ void VertexData::Transfer(TransferFunction& transfer)
         }
         if (byteCount > 0)
         {
-            AllocateBlock(byteCount);
+            // The read fills every byte (zeros when it is refused).
+            AllocateBlock(byteCount, false);
             transfer.TransferTypelessData(byteCount, m_Data);
         }
         else

@@ -162,17 +162,17 @@ VertexData& VertexData::operator=(const VertexData& other)
     m_DataSize = other.m_DataSize;
     if (other.m_Data != nullptr)
     {
-        AllocateBlock(m_DataSize);
+        AllocateBlock(m_DataSize, false);
         std::memcpy(m_Data, other.m_Data, m_DataSize);
     }
     return *this;
 }
 
-void VertexData::AllocateBlock(uint32_t size)
+void VertexData::AllocateBlock(uint32_t size, bool clear)
 {
     m_Data = static_cast<uint8_t*>(ZANTH_MALLOC_ALIGNED(kMemVertexData, size_t(size) + kSpareBytes, kBlockAlignment));
     if (m_Data != nullptr)
-        std::memset(m_Data, 0, size_t(size) + kSpareBytes);
+        std::memset(m_Data + (clear ? 0 : size), 0, (clear ? size_t(size) : 0) + kSpareBytes);
 }
 
 void VertexData::Clear()

@@ -95,7 +95,9 @@ public:
     static const char* GetTypeString() { return "VertexData"; }
 
 private:
-    void AllocateBlock(uint32_t size);
+    // A block of size bytes and the spare bytes after them, all zero; with clear false only the spare
+    // bytes are cleared, for a caller that fills the rest at once.
+    void AllocateBlock(uint32_t size, bool clear = true);
 
     ChannelInfoArray m_Channels{};
     StreamInfoArray m_Streams{};

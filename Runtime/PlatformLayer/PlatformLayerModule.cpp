@@ -4,6 +4,8 @@
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/PlatformLayer/DeferredScriptEvents.h"
+#include "Runtime/PlatformLayer/GameCenter.h"
+#include "Runtime/PlatformLayer/Gamepads.h"
 #include "Runtime/PlatformLayer/HardwareStatistics.h"
 #include "Runtime/PlatformLayer/MessageQueue.h"
 #include "Runtime/PlatformLayer/Notifications.h"
@@ -102,12 +104,14 @@ void PublishTouches()
 {
     FeedTouchFeeders();
     UpdateTouchPhases();
+    GetGamepads().Update();
 }
 
 void RegisterPlatformLayerBindings()
 {
     RegisterWWWBindings();
     RegisterNotificationBindings();
+    RegisterGameCenterBindings();
 }
 
 const FrameWork kPlatformLayerFrameWork[] = {
@@ -118,6 +122,8 @@ const FrameWork kPlatformLayerFrameWork[] = {
     {FramePhase::kInput, &PublishTouches},
     {FramePhase::kPlatformEvents, &DeliverDeferredScriptEvents},
     {FramePhase::kQueuedMessages, &DeliverQueuedMessages},
+    // The kit's answers on the main thread, then one pending Game Center result.
+    {FramePhase::kPendingScriptCall, &DeliverGameCenterCallback},
 };
 } // namespace
 

@@ -178,26 +178,30 @@ uint32_t CurlWWW::GetExpectedSize()
     return 0;
 }
 
-size_t CurlWWW::OnHeader(char* data, size_t size, size_t count, void* user)
+void AppendResponseHeaderLine(std::string& headers, const char* data, size_t size)
 {
-    CurlWWW* self = static_cast<CurlWWW*>(user);
-    std::string line(data, size * count);
+    std::string line(data, size);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
     if (line.compare(0, 5, "HTTP/") == 0)
     {
         // A new response (after a redirect, an authentication round or an interim answer): only the
         // final one's headers count.
-        self->m_PendingHeaders.clear();
-        return size * count;
+        headers.clear();
+        return;
     }
     const size_t colon = line.find(':');
     if (colon == std::string::npos || colon == 0)
-        return size * count;
+        return;
     size_t value = colon + 1;
     while (value < line.size() && (line[value] == ' ' || line[value] == '\t'))
         ++value;
-    self->m_PendingHeaders += line.substr(0, colon) + ": " + line.substr(value) + "\n";
+    headers += line.substr(0, colon) + ": " + line.substr(value) + "\n";
+}
+
+size_t CurlWWW::OnHeader(char* data, size_t size, size_t count, void* user)
+{
+    AppendResponseHeaderLine(static_cast<CurlWWW*>(user)->m_PendingHeaders, data, size * count);
     return size * count;
 }
 

@@ -51,16 +51,6 @@ void ReadPlainField(const TransferCommandPayload& payload, TransferCommandContex
 
 constexpr int kMaxRunBytes = 256;
 
-// size is a multiple of 4.
-inline void ReadRunBytes(CachedBlockReader& reader, uint8_t* out, size_t size)
-{
-    size_t at = 0;
-    for (; at + 16 <= size; at += 16)
-        reader.Read(*reinterpret_cast<Bytes<16>*>(out + at));
-    for (; at < size; at += 4)
-        reader.Read(*reinterpret_cast<Bytes<4>*>(out + at));
-}
-
 void ReadPlainRun(const TransferCommandPayload& payload, TransferCommandContext& context)
 {
     const TransferCommand* first = context.cursor->current - 1;
@@ -75,16 +65,15 @@ void ReadPlainRun(const TransferCommandPayload& payload, TransferCommandContext&
             command->callback(command->payload, context);
         return;
     }
-    // Through a local buffer: the reader's position then stays in a register for the whole run.
     size_t size = size_t(payload.runBytes);
-    alignas(16) uint8_t bytes[kMaxRunBytes];
-    ReadRunBytes(reader, bytes, size);
     if (payload.runContiguous)
     {
-        // The fields lie one after another in memory as in the stream.
-        std::memcpy(FieldAddress(context.owner, payload.fieldOffset), bytes, size);
+        // The fields lie one after another in memory as in the stream: one copy.
+        reader.ReadInline(FieldAddress(context.owner, payload.fieldOffset), size);
         return;
     }
+    alignas(16) uint8_t bytes[kMaxRunBytes];
+    reader.ReadInline(bytes, size);
     const uint8_t* from = bytes;
     for (const TransferCommand* command = first; command != end; ++command)
     {

@@ -48,6 +48,17 @@ public:
     }
     // Reads size bytes, zero-filled when refused.
     void Read(void* destination, size_t size);
+    // The same, with the fast path of a basic value: one copy when the bytes lie inside the locked block.
+    void ReadInline(void* destination, size_t size)
+    {
+        if (m_End - m_Current >= ptrdiff_t(size))
+        {
+            std::memcpy(destination, m_Current, size);
+            m_Current += size;
+        }
+        else
+            Read(destination, size);
+    }
     // Moves forward by size bytes.
     void Skip(size_t size)
     {

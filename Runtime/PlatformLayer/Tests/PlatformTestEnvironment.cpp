@@ -8,6 +8,8 @@
 #include "Runtime/PlatformLayer/TouchInput.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Streaming/StreamingModule.h"
+#include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Textures/TexturesModule.h"
 #include "Runtime/PlatformLayer/TouchMouse.h"
 
 PlatformInputRecorders::PlatformInputRecorders()
@@ -28,11 +30,17 @@ PlatformInputRecorders::~PlatformInputRecorders()
 void StartPlatformEngineForTests()
 {
     static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kStreamingModule,
-                                                   &kPlayerModule, &kPlatformLayerModule};
+                                                   &kTexturesModule, &kPlayerModule, &kPlatformLayerModule};
     static const bool started = [] {
         StartEngineForTests(kModules);
         InitializeManagerContext();
         return true;
     }();
     (void)started;
+}
+
+void SetTestScreenSize(int width, int height)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetResolutionImmediate(width, height, false, 0);
 }

@@ -50,6 +50,8 @@ public:
 // Starts the engine once for the module's tests: foundation, object model (with the manager context),
 // streaming, the player and the platform layer.
 void StartPlatformEngineForTests();
+// The screen the touches are measured against: the screen manager's size when the engine made one.
+void SetTestScreenSize(int width, int height);
 
 struct PlatformInputRecorders
 {

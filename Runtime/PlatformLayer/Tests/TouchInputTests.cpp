@@ -17,6 +17,7 @@ constexpr float kH = 240;
 class TouchTables : public ::testing::Test
 {
 protected:
+    void SetUp() override { SetTestScreenSize(int(kW), int(kH)); }
     // One frame: the scripted touches of the frame, then the publish.
     void Frame()
     {

@@ -49,6 +49,7 @@ TEST(WindowTouches, PressDragAndReleaseOnXvfbAndAMirroredSecondFingerWithControl
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
     setenv("DISPLAY", server.Display().c_str(), 1);
     StartPlatformEngineForTests();
+    SetTestScreenSize(64, 48);
     PlatformInputRecorders recorders;
     CountingWindowListener counter;
     AddWindowInputListener(&counter);

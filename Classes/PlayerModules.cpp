@@ -28,6 +28,8 @@
 #include "Runtime/UI/UIModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/ScriptApiModule.h"
+#include "ScriptApi/SocialPlatforms/SocialPlatformsModule.h"
+#include "ScriptApi/UI/UIGraphicsModule.h"
 
 const EngineModule* const kPlayerModules[] = {
     &kFoundationModule,
@@ -54,8 +56,11 @@ const EngineModule* const kPlayerModules[] = {
     &kAudioModule,
     &kUIModule,
     &kScriptApiModule,
+    // the social platform's classes join the engine API's image
+    &kSocialPlatformsModule,
     &kIMGUIModule,
     &kEventSystemsModule,
+    &kUIGraphicsModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,
     &kSampleModule,

@@ -24,6 +24,7 @@ CURLM* Multi()
 }
 
 int gRunning = 0;
+std::string gPinnedCertificate;
 
 bool EqualsNoCase(const std::string& a, const char* b)
 {
@@ -99,7 +100,17 @@ CurlWWW::CurlWWW(const std::string& url, const void* postData, int postLength, c
     curl_easy_setopt(m_Easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_Easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(m_Easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!gPinnedCertificate.empty())
+    {
+        // Still verified, host name included: against that one certificate as the only authority.
+        curl_easy_setopt(m_Easy, CURLOPT_CAINFO, gPinnedCertificate.c_str());
+        curl_easy_setopt(m_Easy, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(m_Easy, CURLOPT_NOSIGNAL, 1L);
+    // The platform's request default: a peer silent for 60 seconds fails the download.
+    curl_easy_setopt(m_Easy, CURLOPT_CONNECTTIMEOUT, 60L);
+    curl_easy_setopt(m_Easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(m_Easy, CURLOPT_LOW_SPEED_TIME, 60L);
     // Credentials only when both are given; answered to the URL's own host's challenge, never sent on
     // to the host of a redirect.
     if (!user.empty() && !password.empty())
@@ -308,6 +319,8 @@ bool CurlWWW::WaitAndPump(int timeoutMs)
 }
 
 int CurlWWW::GetRunningCount() { return gRunning; }
+
+void SetWWWPinnedCertificate(const std::string& pemPath) { gPinnedCertificate = pemPath; }
 
 const char* HttpStatusText(int status)
 {

@@ -523,6 +523,19 @@ void ZanthAppController::GetDisplaySystemSize(int display, int& width, int& heig
     m_Displays.GetDisplaySystemSize(display, width, height);
 }
 
+void ZanthAppController::GetDisplayRenderingBuffers(int display, void** color, void** depth)
+{
+    if (display != 0)
+    {
+        m_Displays.GetDisplayRenderingBuffers(display, color, depth);
+        return;
+    }
+    if (color != nullptr)
+        *color = m_MainSurface.engineColorBuffer;
+    if (depth != nullptr)
+        *depth = m_MainSurface.engineDepthBuffer;
+}
+
 void ZanthAppController::ShowSplashScreen()
 {
     // A desktop window is a large screen: its splash turns with it, and it never uses the phones' launch

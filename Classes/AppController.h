@@ -159,6 +159,7 @@ public:
     {
         m_Displays.SetDisplayRenderingResolution(display, width, height);
     }
+    void GetDisplayRenderingBuffers(int display, void** color, void** depth) override;
     DisplayManager& GetDisplayManager() { return m_Displays; }
     // The present of the main surface; false drops the frame (inside the start or while inactive).
     bool OnPresent(int width, int height);

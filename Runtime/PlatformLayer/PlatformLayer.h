@@ -63,3 +63,17 @@ void ZanthCaptureScreenshot();
 // The frame buffer the engine draws into and its size (the shell's display surface); the device's back
 // buffer follows. The API is the surface's (2 or 3).
 void ZanthSetGLESBackBuffer(int api, unsigned framebuffer, int width, int height);
+
+// A display's GL objects as engine render surfaces (the shell keeps owning the objects): a colour or
+// depth surface of the size, taking over `previous` when it is not null; the frame buffer that draws into
+// a pair; freeing them. The API is the surface's (2 or 3); one device serves both here.
+void* ZanthCreateGLESColorSurface(int api, void* previous, unsigned textureName, unsigned renderbufferName, int width,
+                                  int height, bool is32bit, int samples, int flags);
+void* ZanthCreateGLESDepthSurface(int api, void* previous, unsigned textureName, unsigned renderbufferName, int width,
+                                  int height, bool is24bit, int samples, int flags);
+void ZanthDestroyGLESColorSurface(int api, void* surface);
+void ZanthDestroyGLESDepthSurface(int api, void* surface);
+void ZanthRegisterGLESBackBuffer(int api, void* color, void* depth, unsigned framebuffer);
+// A screen went away: the device finishes its work, and every camera drawing into the screen's colour or
+// depth surface draws into the back buffer again.
+void ZanthScreenDidDisconnect(void* color, void* depth);

@@ -14,14 +14,24 @@ ScreenResolution PlatformScreenManager::GetCurrentResolution() const
     return ScreenResolution{GetWidth(), GetHeight(), 60};
 }
 
+namespace
+{
+// Until a shell reports a screen (tools and tests run without one) the size set on the manager stands.
+bool ShellReportedScreen()
+{
+    const PlatformScreenState& state = GetPlatformScreenState();
+    return state.width != 0 || state.height != 0 || state.surfaceWidth != 0 || state.surfaceHeight != 0;
+}
+} // namespace
+
 int PlatformScreenManager::GetWidth() const
 {
-    return GetPlatformScreenState().width;
+    return ShellReportedScreen() ? GetPlatformScreenState().width : ScreenManager::GetWidth();
 }
 
 int PlatformScreenManager::GetHeight() const
 {
-    return GetPlatformScreenState().height;
+    return ShellReportedScreen() ? GetPlatformScreenState().height : ScreenManager::GetHeight();
 }
 
 float PlatformScreenManager::GetDPI() const

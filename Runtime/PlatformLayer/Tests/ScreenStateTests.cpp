@@ -87,12 +87,15 @@ protected:
 
 TEST_F(ScreenManagerOfTheShell, ReadsTheShellsReportsAndShapesItsRequests)
 {
-    EXPECT_EQ(m_Screen.GetWidth(), 0) << "nothing reported yet";
+    m_Screen.SetWidthHeight(300, 200);
+    EXPECT_EQ(m_Screen.GetWidth(), 300) << "without a shell's report the size set on the manager stands";
     m_Screen.SetRequestedOrientation(1);
     ZanthUpdateSurfaceSize(2048, 1536, 1);
     EXPECT_EQ(GetPlatformScreenState().orientation, 3) << "a wide surface is landscape";
     EXPECT_EQ(m_Screen.GetWidth(), 2048);
     EXPECT_EQ(m_Screen.GetHeight(), 1536);
+    m_Screen.SetWidthHeight(300, 200);
+    EXPECT_EQ(m_Screen.GetWidth(), 2048) << "once the shell reports, it alone sets the size";
 
     // Requested portrait: a wide request is stored tall, and the engine sees it after the next report.
     m_Screen.RequestResolution(1024, 768, 1, -1);

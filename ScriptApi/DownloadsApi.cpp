@@ -73,19 +73,51 @@ bool IsPng(const Array* data)
     return data->get_Length() > 8 && memcmp(data->Data(), kSignature, 8) == 0;
 }
 
-// A field or file name as a multipart header word: an RFC 2047 word when it is not plain ASCII.
-Array* HeaderWord(String* name)
+// The UTF-8 bytes of a string, written straight into the stream (plain ASCII without a detour).
+void WriteUtf8(MemoryStream* stream, String* s)
 {
-    Encoding* utf8 = Encoding::get_UTF8();
-    String* word = name;
-    if (!WWWTranscoder::SevenBitClean(name, utf8) || name->IndexOf(Str("=?")) >= 0)
+    bool ascii = true;
+    for (int32_t i = 0; i < s->length && ascii; ++i)
+        ascii = s->chars[i] < 0x80;
+    if (!ascii)
     {
-        word = String::Concat(Str("=?"), utf8->get_HeaderName());
-        word = String::Concat(word, Str("?Q?"));
-        word = String::Concat(word, WWWTranscoder::QPEncode(name, utf8));
-        word = String::Concat(word, Str("?="));
+        const EngineString utf8 = Script::ToUTF8(s);
+        stream->Append(utf8.c_str(), int32_t(utf8.size()));
+        return;
     }
-    return utf8->GetBytes(word);
+    uint8_t chunk[256];
+    for (int32_t i = 0; i < s->length;)
+    {
+        int32_t n = 0;
+        while (n < int32_t(sizeof(chunk)) && i < s->length)
+            chunk[n++] = uint8_t(s->chars[i++]);
+        stream->Append(chunk, n);
+    }
+}
+
+// True when the name's UTF-8 bytes are all printable ASCII and it holds no encoded-word opener.
+bool IsPlainHeaderWord(String* name)
+{
+    for (int32_t i = 0; i < name->length; ++i)
+    {
+        const char16_t c = name->chars[i];
+        if (c < 32 || c > 126 || (c == u'=' && i + 1 < name->length && name->chars[i + 1] == u'?'))
+            return false;
+    }
+    return true;
+}
+
+// A field or file name as a multipart header word: an RFC 2047 word when it is not plain ASCII.
+void WriteHeaderWord(MemoryStream* stream, String* name)
+{
+    if (IsPlainHeaderWord(name))
+        return WriteUtf8(stream, name);
+    Encoding* utf8 = Encoding::get_UTF8();
+    Write(stream, "=?");
+    WriteUtf8(stream, utf8->get_HeaderName());
+    Write(stream, "?Q?");
+    WriteUtf8(stream, WWWTranscoder::QPEncode(name, utf8));
+    Write(stream, "?=");
 }
 
 String* AsString(System::Object* object)
@@ -393,14 +425,14 @@ Array* WWWForm::get_data()
             Write(stream, "\r\n--");
             Write(stream, boundary);
             Write(stream, "\r\nContent-Type: ");
-            Write(stream, utf8->GetBytes(static_cast<String*>(types->get_Item(i))));
+            WriteUtf8(stream, static_cast<String*>(types->get_Item(i)));
             Write(stream, "\r\nContent-disposition: form-data; name=\"");
-            Write(stream, HeaderWord(static_cast<String*>(fieldNames->get_Item(i))));
+            WriteHeaderWord(stream, static_cast<String*>(fieldNames->get_Item(i)));
             Write(stream, "\"");
             if (String* fileName = static_cast<String*>(fileNames->get_Item(i)))
             {
                 Write(stream, "; filename=\"");
-                Write(stream, HeaderWord(fileName));
+                WriteHeaderWord(stream, fileName);
                 Write(stream, "\"");
             }
             Write(stream, "\r\n\r\n");

@@ -15,7 +15,9 @@
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
+#include "ScriptApi/NotificationsApi.h"
 #include "ScriptApi/Physics2DBindings.h"
+#include "ScriptApi/PhysicsQueries.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/TextApi.h"
 #include "ScriptApi/TextureApi.h"
@@ -85,8 +87,10 @@ void Startup()
     ZanthEngine::Events::RegisterZanthEvents(s_Image);
     ZanthEngine::RegisterTextureApi(s_Image);
     ZanthEngine::RegisterDownloadsApi(s_Image);
+    ZanthEngine::RegisterNotificationsApi(s_Image);
     ZanthEngine::RegisterMeshBindings(s_Image);
     ZanthEngine::RegisterPhysics2DClasses(s_Image);
+    ZanthEngine::RegisterPhysicsQueryClasses(s_Image);
     ZanthEngine::InstallPhysics2DScriptHooks();
     ZanthEngine::RegisterRenderingApi(s_Image);
     ZanthEngine::RegisterTextApi(s_Image);
@@ -111,6 +115,7 @@ void RegisterScriptApiInternalCalls()
     RegisterTextureInternalCalls();
     RegisterTextInternalCalls();
     ZanthEngine::RegisterPhysics2DInternalCalls();
+    ZanthEngine::RegisterPhysicsQueryInternalCalls();
 }
 } // namespace
 

@@ -119,8 +119,8 @@ function(zanth_batch_test_sources target)
   endif()
   if(TARGET zanth_test_pch)
     target_precompile_headers(${target} REUSE_FROM zanth_test_pch)
-    # Through a precompiled header GCC 12 reports libstdc++'s false array-bounds and string-overflow findings (inside
-    # std::string), which it keeps quiet about when the same headers are read as text.
+    # Through a precompiled header GCC 12 reports false array-bounds and string-overflow findings inside
+    # libstdc++'s strings, which it keeps quiet about when the same headers are read as text.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
     endif()

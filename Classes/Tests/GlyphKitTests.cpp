@@ -462,7 +462,7 @@ TEST_F(GlyphKitLayout, VerticesPackTheirSecondChannelAndAtlasRectangles)
     core->checkPaddingRequired = true;
     Lay("A");
     const GlyphInfo& a = *font().FindGlyph('A');
-    const UIVertex* v = policy.m_uiVertices.data();
+    const ZE::UIVertex* v = policy.m_uiVertices.data();
     // BL, TL, TR, BR: the rectangle grown by the padding, v upward.
     EXPECT_FLOAT_EQ(v[0].uv0.x, (a.x - 1) / 64);
     EXPECT_FLOAT_EQ(v[0].uv0.y, 1 - (a.y + 1 + a.height) / 64);
@@ -547,7 +547,7 @@ TEST_F(GlyphKitLayout, UnderlinesAreStripsOfThreeQuadsPerLineRun)
     ASSERT_EQ(core->m_textInfo.lineCount, 2);
     // Four glyph quads, then one strip of 12 vertices a line; the run does not start on the space.
     EXPECT_EQ(policy.handed, 4 * 4 + 2 * 12);
-    const UIVertex* strip = &policy.m_uiVertices[16];
+    const ZE::UIVertex* strip = &policy.m_uiVertices[16];
     const float left = strip[0].position.x, right = strip[11].position.x;
     EXPECT_FLOAT_EQ(left, Char(0).bottomLeft.x);
     EXPECT_FLOAT_EQ(right, Char(1).topRight.x);

@@ -25,6 +25,7 @@
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/StreamingPlatform.h"
 #include "Runtime/Text/Font.h"
+#include "ScriptApi/SocialPlatforms/GameCenterService.h"
 
 namespace
 {
@@ -81,6 +82,8 @@ const PlayerDoor kPlayerDoors[] = {
     {"IAnimation", nullptr, "Animation", &IsOpenDoor<IAnimation, GetIAnimation>},
     // The CPU skinning of skinned meshes.
     {"IGfxSkinning", nullptr, "Animation", &IsOpenDoor<IGfxSkinning, GetIGfxSkinning>},
+    // The system's game service: none on this platform, the social platform's requests say "not supported".
+    {"IGameCenterService", nullptr, "GameService", &IsOpenDoor<IGameCenterService, GetIGameCenterService>},
     {"IAnimationStateNetworkProvider", nullptr, "Networking",
      &IsOpenDoor<IAnimationStateNetworkProvider, GetIAnimationStateNetworkProvider>},
 };

@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "Classes/PlayerModules.h"
 #include "Classes/Tests/PlayerEngineOnce.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LODGroup.h"
@@ -183,4 +186,21 @@ TEST_F(PlayerModules, TheTextMeshAndGUIDoorsAreInstalledByTheirModules)
     EXPECT_NE(typeid(GetCameraOverlay()), typeid(ICameraOverlay)) << "GUILayer draws over the cameras";
     // Rebuilt font textures are told to scripts by the text module's own default.
     EXPECT_EQ(typeid(GetFontTextureListener()), typeid(IFontTextureListener));
+}
+
+TEST_F(PlayerModules, TheScriptManagerFindsEveryRequiredClassOfTheSocialPlatform)
+{
+    ScriptClassManager* manager =
+        static_cast<ScriptClassManager*>(Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
+    std::vector<std::string> missing;
+    {
+        LogCapture log;
+        manager->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+        for (const LogCapture::Entry& entry : log.Entries())
+            if (entry.message.find("SocialPlatforms") != std::string::npos || entry.message.find("WWW") != std::string::npos)
+                missing.push_back(entry.message);
+    }
+    Object::DestroyObject(manager);
+    EXPECT_TRUE(missing.empty()) << missing.front();
 }

@@ -1,5 +1,6 @@
 #include "Platform/ScriptRuntime/TextLibrary.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -372,10 +373,12 @@ int32_t DateTime::get_Day() const
 
 DateTime DateTime::AddSeconds(double seconds) const
 {
-    const double ticks = double(get_Ticks()) + seconds * double(kTicksPerSecond);
-    if (!(ticks >= 0.0 && ticks <= double(kMaxTicks)))
+    // Whole ticks first: a double cannot hold a date's tick count exactly.
+    const double delta = std::round(seconds * double(kTicksPerSecond));
+    if (!(delta >= -double(kMaxTicks) && delta <= double(kMaxTicks)) || get_Ticks() + int64_t(delta) < 0 ||
+        get_Ticks() + int64_t(delta) > kMaxTicks)
         Script::ThrowNew<ArgumentOutOfRangeException>("The added or subtracted value results in an un-representable DateTime.");
-    return Make(int64_t(ticks), get_Kind());
+    return Make(get_Ticks() + int64_t(delta), get_Kind());
 }
 
 DateTime DateTime::ToUniversalTime() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The optional engine modules as the core sees them: one process-wide interface each, installed by the
 // module at start-up. Until then a do-nothing default stands in, so a player built without a module
 // runs without it and callers never test for null.
@@ -93,10 +95,28 @@ public:
         velocity[0] = velocity[1] = velocity[2] = 0.0f;
     }
 };
+// One 3D physics hit: the collider's game object, the game object of the rigid body it is attached to
+// (0 without one), the point, normal and distance along the ray.
+struct RaycastHit3D
+{
+    int32_t colliderGameObjectID = 0;
+    int32_t rigidbodyGameObjectID = 0;
+    float point[3] = {0, 0, 0};
+    float normal[3] = {0, 0, 0};
+    float distance = 0;
+};
 class IRaycast
 {
 public:
     virtual ~IRaycast() = default;
+    // The 3D hits along the ray (direction of unit length) within distance on the layers of the mask,
+    // in no particular order: writes at most capacity of them and returns how many there are.
+    virtual int RaycastAll(const float origin[3], const float direction[3], float distance, int32_t layerMask,
+                           RaycastHit3D* hits, int capacity)
+    {
+        (void)origin, (void)direction, (void)distance, (void)layerMask, (void)hits, (void)capacity;
+        return 0;
+    }
 };
 class ITerrainManager
 {

@@ -1,5 +1,6 @@
 #include "Runtime/PlatformLayer/GameCenter.h"
 
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -73,8 +75,80 @@ public:
             invocation.arguments.AddInt(call.value);
             break;
         case GameCenterCall::kAchievements:
-            // The records' class belongs to the scripts; without it the call cannot be made.
+        {
+            // The records' class belongs to the scripts; without it (or with another layout) no call.
+            struct AchievementRecord
+            {
+                ScriptingStringPtr identifier;
+                double percentCompleted;
+                int32_t completed, hidden, lastReportedDate;
+            };
+            ScriptingClassPtr recordClass = FindScriptingClassInAssemblies(
+                "ZanthEngine.dll", "ZanthEngine.SocialPlatforms.GameCenter", "GcAchievementData");
+            if (recordClass == nullptr ||
+                ScriptingArrayElementSize(ScriptingArrayClass(recordClass, 1)) != int(sizeof(AchievementRecord)))
+                return;
+            const int count = int(call.achievements.size());
+            ScriptingArrayPtr records = ScriptingArrayNew(recordClass, int(sizeof(AchievementRecord)), count);
+            for (int i = 0; i < count; ++i)
+            {
+                const GameKitAchievement& achievement = call.achievements[size_t(i)];
+                AchievementRecord record{ScriptingStringNew(achievement.identifier.c_str()), achievement.percentComplete,
+                                         achievement.completed ? 1 : 0, achievement.hidden ? 1 : 0,
+                                         int32_t(achievement.lastReportedDate)};
+                std::memcpy(ScriptingArrayElementAddress(records, i, int(sizeof(record))), &record, sizeof(record));
+            }
+            invocation.arguments.AddObject(reinterpret_cast<ScriptingObjectPtr>(records));
+            break;
+        }
+        case GameCenterCall::kDescription:
+        {
+            struct
+            {
+                ScriptingStringPtr identifier, title;
+                ScriptingObjectPtr image;
+                ScriptingStringPtr achievedDescription, unachievedDescription;
+                int32_t hidden, points;
+            } record{ScriptingStringNew(call.description.identifier.c_str()),
+                     ScriptingStringNew(call.description.title.c_str()),
+                     nullptr,
+                     ScriptingStringNew(call.description.achievedDescription.c_str()),
+                     ScriptingStringNew(call.description.unachievedDescription.c_str()),
+                     call.description.hidden ? 1 : 0,
+                     call.description.points};
+            invocation.arguments.AddStruct(&record);
+            invocation.arguments.AddInt(call.value);
+            CallScriptingInvocationChecked(invocation);
             return;
+        }
+        case GameCenterCall::kScores:
+        {
+            struct ScoreRecord
+            {
+                ScriptingStringPtr category;
+                int32_t valueLow, valueHigh, date;
+                ScriptingStringPtr formattedValue, playerID;
+                int32_t rank;
+            };
+            ScriptingClassPtr recordClass =
+                FindScriptingClassInAssemblies("ZanthEngine.dll", "ZanthEngine.SocialPlatforms.GameCenter", "GcScoreData");
+            if (recordClass == nullptr ||
+                ScriptingArrayElementSize(ScriptingArrayClass(recordClass, 1)) != int(sizeof(ScoreRecord)))
+                return;
+            const int count = int(call.scores.size());
+            ScriptingArrayPtr records = ScriptingArrayNew(recordClass, int(sizeof(ScoreRecord)), count);
+            for (int i = 0; i < count; ++i)
+            {
+                const GameKitScore& score = call.scores[size_t(i)];
+                ScoreRecord record{ScriptingStringNew(score.category.c_str()), 0, 0, int32_t(score.date),
+                                   ScriptingStringNew(score.formattedValue.c_str()),
+                                   ScriptingStringNew(score.playerID.c_str()), score.rank};
+                SplitScoreValue(score.value, record.valueLow, record.valueHigh);
+                std::memcpy(ScriptingArrayElementAddress(records, i, int(sizeof(record))), &record, sizeof(record));
+            }
+            invocation.arguments.AddObject(reinterpret_cast<ScriptingObjectPtr>(records));
+            break;
+        }
         case GameCenterCall::kNone:
             break;
         }
@@ -279,6 +353,72 @@ void LoadAchievements()
         }));
 }
 
+void LoadAchievementDescriptions()
+{
+    if (gKit == nullptr)
+        return;
+    gKit->LoadAchievementDescriptions(OnMainThread<bool, std::string, std::vector<GameKitAchievementDescription>>(
+        [](bool error, std::string errorText, std::vector<GameKitAchievementDescription> descriptions) {
+            if (error)
+            {
+                ZANTH_LOG_ERROR("Failed to load achievement descriptions %s\n", errorText.c_str());
+                QueueResult("ClearAchievementDescriptions", 0);
+                QueueResult("TriggerAchievementDescriptionCallback", kNoArgument);
+                return;
+            }
+            const int32_t count = int32_t(descriptions.size());
+            CallNow("ClearAchievementDescriptions", GameCenterCall::kInt, count);
+            if (count == 0)
+            {
+                QueueResult("TriggerAchievementDescriptionCallback", kNoArgument);
+                return;
+            }
+            // A counter of this load's images: a failed image counts toward the end too.
+            auto images = std::make_shared<int32_t>(0);
+            for (int32_t i = 0; i < count; ++i)
+            {
+                GameCenterCall call;
+                call.method = "SetAchievementDescription";
+                call.kind = GameCenterCall::kDescription;
+                call.description = descriptions[size_t(i)];
+                call.value = i;
+                CallNow(call);
+                gKit->LoadAchievementImage(
+                    descriptions[size_t(i)].identifier,
+                    OnMainThread<bool, std::vector<uint8_t>>([i, count, images](bool imageError, std::vector<uint8_t> png) {
+                        if (!imageError)
+                        {
+                            GameCenterCall image;
+                            image.method = "SetAchievementDescriptionImage";
+                            image.kind = GameCenterCall::kImage;
+                            image.texture = TextureFromPNG(png);
+                            image.value = i;
+                            CallNow(image);
+                        }
+                        if (++*images == count)
+                            QueueResult("TriggerAchievementDescriptionCallback", kNoArgument);
+                    }));
+            }
+        }));
+}
+
+void LoadScores(const std::string& category)
+{
+    if (gKit == nullptr)
+        return;
+    gKit->LoadScores(category, 2, 1, 1, OnMainThread<bool, std::string, std::vector<GameKitScore>>(
+                                            [](bool error, std::string errorText, std::vector<GameKitScore> scores) {
+                                                GameCenterCall call;
+                                                call.method = "ScoreLoaderCallbackWrapper";
+                                                call.kind = GameCenterCall::kScores;
+                                                if (error)
+                                                    ZANTH_LOG_ERROR("Failed to load scores %s\n", errorText.c_str());
+                                                else
+                                                    call.scores = scores;
+                                                CallNow(call);
+                                            }));
+}
+
 void ReportProgress(const std::string& id, double percent)
 {
     if (gKit == nullptr)
@@ -384,11 +524,11 @@ ScriptingObjectPtr GC_UserImage()
     return static_cast<ScriptingObjectPtr>(GetIBuiltinResourceScripting().ObjectToScriptingObject(gUserImage));
 }
 void GC_LoadFriends() { GameCenter::LoadFriends(); }
-void GC_LoadAchievementDescriptions() {}
+void GC_LoadAchievementDescriptions() { GameCenter::LoadAchievementDescriptions(); }
 void GC_LoadAchievements() { GameCenter::LoadAchievements(); }
 void GC_ReportProgress(ScriptingStringPtr id, double progress) { GameCenter::ReportProgress(Utf8(id), progress); }
 void GC_ReportScore(int64_t score, ScriptingStringPtr board) { GameCenter::ReportScore(score, Utf8(board)); }
-void GC_LoadScores(ScriptingStringPtr) {}
+void GC_LoadScores(ScriptingStringPtr category) { GameCenter::LoadScores(Utf8(category)); }
 void GC_ShowAchievementsUI() {}
 void GC_ShowLeaderboardUI() {}
 void GC_LoadUsers(ScriptingArrayPtr ids)

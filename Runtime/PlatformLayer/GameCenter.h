@@ -74,7 +74,30 @@ public:
         (void)category, (void)value, (void)done;
     }
     virtual void ResetAchievements(std::function<void(bool error)> done) { (void)done; }
+    virtual void LoadAchievementDescriptions(
+        std::function<void(bool error, std::string errorText, std::vector<GameKitAchievementDescription>)> done)
+    {
+        (void)done;
+    }
+    // PNG bytes of a description's image (empty with an error).
+    virtual void LoadAchievementImage(const std::string& identifier, std::function<void(bool error, std::vector<uint8_t> png)> done)
+    {
+        (void)identifier, (void)done;
+    }
+    // Scores of a board in a time scope, ranks from rangeFrom (1 the top), rangeLength of them.
+    virtual void LoadScores(const std::string& category, int timeScope, int rangeFrom, int rangeLength,
+                            std::function<void(bool error, std::string errorText, std::vector<GameKitScore>)> done)
+    {
+        (void)category, (void)timeScope, (void)rangeFrom, (void)rangeLength, (void)done;
+    }
 };
+
+// A 64-bit score as the scripts' record holds it: the low and the high 32 bits.
+inline void SplitScoreValue(int64_t value, int32_t& low, int32_t& high)
+{
+    low = int32_t(uint32_t(uint64_t(value) & 0xFFFFFFFFu));
+    high = int32_t(uint32_t(uint64_t(value) >> 32));
+}
 // Null: no kit.
 void SetGameKit(IGameKit* kit);
 
@@ -89,6 +112,8 @@ struct GameCenterCall
         kUser,         // player, index
         kImage,        // texture, index
         kAchievements, // achievements
+        kDescription,  // description, index
+        kScores,       // scores
     };
     std::string method;
     Kind kind = kNone;
@@ -96,6 +121,8 @@ struct GameCenterCall
     GameKitPlayer player;
     Object* texture = nullptr;
     std::vector<GameKitAchievement> achievements;
+    GameKitAchievementDescription description;
+    std::vector<GameKitScore> scores;
 };
 
 // Who hears the calls: the scripts (default), or a test's recorder.
@@ -118,6 +145,9 @@ bool IsUnderage();
 void LoadFriends();
 void LoadUsers(const std::vector<std::string>& ids);
 void LoadAchievements();
+void LoadAchievementDescriptions();
+// The top score of the board (rank 1, one entry, all time).
+void LoadScores(const std::string& category);
 void ReportProgress(const std::string& id, double percent);
 void ReportScore(int64_t score, const std::string& category);
 void ResetAllAchievements();

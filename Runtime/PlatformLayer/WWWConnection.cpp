@@ -24,6 +24,7 @@ CURLM* Multi()
 }
 
 int gRunning = 0;
+std::string gPinnedCertificate;
 
 bool EqualsNoCase(const std::string& a, const char* b)
 {
@@ -99,7 +100,17 @@ CurlWWW::CurlWWW(const std::string& url, const void* postData, int postLength, c
     curl_easy_setopt(m_Easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_Easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(m_Easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!gPinnedCertificate.empty())
+    {
+        // Still verified, host name included: against that one certificate as the only authority.
+        curl_easy_setopt(m_Easy, CURLOPT_CAINFO, gPinnedCertificate.c_str());
+        curl_easy_setopt(m_Easy, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(m_Easy, CURLOPT_NOSIGNAL, 1L);
+    // The platform's request default: a peer silent for 60 seconds fails the download.
+    curl_easy_setopt(m_Easy, CURLOPT_CONNECTTIMEOUT, 60L);
+    curl_easy_setopt(m_Easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(m_Easy, CURLOPT_LOW_SPEED_TIME, 60L);
     // Credentials only when both are given; answered to the URL's own host's challenge, never sent on
     // to the host of a redirect.
     if (!user.empty() && !password.empty())
@@ -178,26 +189,30 @@ uint32_t CurlWWW::GetExpectedSize()
     return 0;
 }
 
-size_t CurlWWW::OnHeader(char* data, size_t size, size_t count, void* user)
+void AppendResponseHeaderLine(std::string& headers, const char* data, size_t size)
 {
-    CurlWWW* self = static_cast<CurlWWW*>(user);
-    std::string line(data, size * count);
+    std::string line(data, size);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
     if (line.compare(0, 5, "HTTP/") == 0)
     {
         // A new response (after a redirect, an authentication round or an interim answer): only the
         // final one's headers count.
-        self->m_PendingHeaders.clear();
-        return size * count;
+        headers.clear();
+        return;
     }
     const size_t colon = line.find(':');
     if (colon == std::string::npos || colon == 0)
-        return size * count;
+        return;
     size_t value = colon + 1;
     while (value < line.size() && (line[value] == ' ' || line[value] == '\t'))
         ++value;
-    self->m_PendingHeaders += line.substr(0, colon) + ": " + line.substr(value) + "\n";
+    headers += line.substr(0, colon) + ": " + line.substr(value) + "\n";
+}
+
+size_t CurlWWW::OnHeader(char* data, size_t size, size_t count, void* user)
+{
+    AppendResponseHeaderLine(static_cast<CurlWWW*>(user)->m_PendingHeaders, data, size * count);
     return size * count;
 }
 
@@ -304,6 +319,8 @@ bool CurlWWW::WaitAndPump(int timeoutMs)
 }
 
 int CurlWWW::GetRunningCount() { return gRunning; }
+
+void SetWWWPinnedCertificate(const std::string& pemPath) { gPinnedCertificate = pemPath; }
 
 const char* HttpStatusText(int status)
 {

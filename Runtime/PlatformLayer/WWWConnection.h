@@ -72,5 +72,14 @@ private:
     char m_ErrorBuffer[256] = {};
 };
 
+// One received header line into the header text: "Name: value\n"; a status line starts the text over
+// (only the final response's headers are kept); a line without a name is dropped.
+void AppendResponseHeaderLine(std::string& headers, const char* data, size_t size);
+
+// A server with a certificate of its own (self-signed): downloads trust exactly that certificate (a PEM
+// file, the only authority) instead of the system's authorities, host name still checked. Empty:
+// the system's authorities (the default).
+void SetWWWPinnedCertificate(const std::string& pemPath);
+
 // The standard words for an HTTP status ("Not Found" for 404); empty for an unknown status.
 const char* HttpStatusText(int status);

@@ -24,6 +24,11 @@ ScriptingManager::~ScriptingManager()
     m_Caches.clear();
 }
 
+size_t ScriptingManager::ClassSlot(ScriptingClassPtr klass, size_t slots)
+{
+    return size_t((uint64_t(reinterpret_cast<uintptr_t>(klass)) * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
+}
+
 int ScriptingManager::GetBaseClassID(int classID) const
 {
     return classID == 0 ? -1 : Object::GetSuperClassID(classID);
@@ -82,6 +87,18 @@ void ScriptingManager::RebuildClassIDToScriptingClass()
     for (const ClassAndID& entry : m_ClassToID)
         if (std::find(m_ClassToIDImages.begin(), m_ClassToIDImages.end(), entry.klass->image) == m_ClassToIDImages.end())
             m_ClassToIDImages.push_back(entry.klass->image);
+    size_t slots = 16;
+    while (slots < 2 * m_ClassToID.size())
+        slots *= 2;
+    m_ClassToIDTable.clear();
+    m_ClassToIDTable.resize(slots, ClassAndID{nullptr, -1});
+    for (const ClassAndID& entry : m_ClassToID)
+    {
+        size_t at = ClassSlot(entry.klass, slots);
+        while (m_ClassToIDTable[at].klass != nullptr)
+            at = (at + 1) & (slots - 1);
+        m_ClassToIDTable[at] = entry;
+    }
 }
 
 ScriptingClassPtr ScriptingManager::GetClassForClassID(int classID) const
@@ -94,9 +111,17 @@ int ScriptingManager::GetClassIDForScriptingClassExact(ScriptingClassPtr klass) 
     // A game script's class: its image has no engine class, so no search.
     if (klass == nullptr || std::find(m_ClassToIDImages.begin(), m_ClassToIDImages.end(), klass->image) == m_ClassToIDImages.end())
         return -1;
-    auto it = std::lower_bound(m_ClassToID.begin(), m_ClassToID.end(), klass,
-                               [](const ClassAndID& a, ScriptingClassPtr k) { return a.klass < k; });
-    return it != m_ClassToID.end() && it->klass == klass ? it->classID : -1;
+    size_t slots = m_ClassToIDTable.size();
+    if (slots == 0)
+        return -1;
+    for (size_t at = ClassSlot(klass, slots);; at = (at + 1) & (slots - 1))
+    {
+        const ClassAndID& entry = m_ClassToIDTable[at];
+        if (entry.klass == klass)
+            return entry.classID;
+        if (entry.klass == nullptr)
+            return -1;
+    }
 }
 
 ScriptingObjectPtr ScriptingManager::CreateScriptingObject(ScriptingClassPtr klass) const

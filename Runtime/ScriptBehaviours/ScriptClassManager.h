@@ -67,6 +67,9 @@ protected:
     DynamicArray<ClassAndID> m_ClassToID{kMemScriptManager};
     // The images those classes come from: a class of any other image has no entry.
     DynamicArray<ScriptingImagePtr> m_ClassToIDImages{kMemScriptManager};
+    // The same entries in an open-addressed table (a power of two, at most half full) for the queries.
+    DynamicArray<ClassAndID> m_ClassToIDTable{kMemScriptManager};
+    static size_t ClassSlot(ScriptingClassPtr klass, size_t slots);
     std::mutex m_CacheMutex;
     std::map<uint32_t, ScriptAssetCache*, std::less<uint32_t>,
              StlAllocator<std::pair<const uint32_t, ScriptAssetCache*>, kMemScriptManager>>

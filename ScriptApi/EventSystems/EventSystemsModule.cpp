@@ -2,6 +2,8 @@
 
 #include "ScriptApi/EventSystems/EventSystem.h"
 #include "ScriptApi/EventSystems/ExecuteEvents.h"
+#include "ScriptApi/EventSystems/InputModules.h"
+#include "ScriptApi/EventSystems/Raycasters.h"
 #include "ScriptApi/ScriptApiModule.h"
 
 namespace
@@ -15,6 +17,8 @@ void StartupEventSystems()
     registered = true;
     ZanthEngine::EventSystems::RegisterEventSystemClasses(image);
     ZanthEngine::EventSystems::RegisterExecuteEventsClasses(image);
+    ZanthEngine::EventSystems::RegisterInputModuleClasses(image);
+    ZanthEngine::EventSystems::RegisterRaycasterClasses(image);
 }
 } // namespace
 

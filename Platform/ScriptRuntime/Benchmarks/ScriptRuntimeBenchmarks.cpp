@@ -73,17 +73,16 @@ void AllocateMillionSmallObjects(benchmark::State& state)
 }
 BENCHMARK(AllocateMillionSmallObjects)->Unit(benchmark::kMillisecond);
 
-// A full collection with about 100 MB live: a list of 1 MB arrays of references to small objects.
-void CollectWith100MBLive(benchmark::State& state)
+// A full collection with chunks arrays of perChunk references to small objects live.
+void CollectWithLive(benchmark::State& state, int chunks, int perChunk)
 {
     Script::Class* klass = CounterClass();
-    System::Array* roots = Script::NewArray<System::Object*>(100);
+    System::Array* roots = Script::NewArray<System::Object*>(chunks);
     uint32_t handle = Script::NewHandle(roots);
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < chunks; ++i)
     {
-        // 1 MB: 32768 objects of 24 bytes (rounded to 32) plus their 256 KB array.
-        System::Array* chunk = Script::NewArray<System::Object*>(24576);
-        for (int j = 0; j < 24576; ++j)
+        System::Array* chunk = Script::NewArray<System::Object*>(perChunk);
+        for (int j = 0; j < perChunk; ++j)
             chunk->Elements<System::Object*>()[j] = Script::NewObject(klass);
         roots->Elements<System::Object*>()[i] = chunk;
     }
@@ -95,6 +94,12 @@ void CollectWith100MBLive(benchmark::State& state)
     Script::FreeHandle(handle);
     Script::Collect();
 }
+
+// About 100 MB live: 100 chunks of 1 MB, 24576 objects of 24 bytes (rounded to 32) and their array.
+void CollectWith100MBLive(benchmark::State& state) { CollectWithLive(state, 100, 24576); }
+// What the sample's maze level has live after its load: about 130 KB.
+void CollectWithALevelsHeap(benchmark::State& state) { CollectWithLive(state, 1, 3300); }
+BENCHMARK(CollectWithALevelsHeap)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(CollectWith100MBLive)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 __attribute__((noinline)) void AllocateAndDrop(size_t bytes)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -111,6 +112,11 @@ void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
 
 void MemoryManager::InitializeDefaultAllocators()
 {
+    // Loads take and give back blocks of many megabytes. Handed back to the system at once, each load
+    // faults every page in again: blocks up to 32 MB come from the system heap instead, and up to 64 MB
+    // free at its top stay with the process.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     m_ThreadTempAllocator = ArenaNew<ThreadTempAllocator>("ALLOC_TEMP_THREAD");
 
     DefaultHeap* defaultHeap = ArenaNew<DefaultHeap>("ALLOC_DEFAULT");

@@ -22,6 +22,10 @@ public:
             text += "(" + call.player.alias + "," + std::to_string(call.value) + ")";
         if (call.kind == GameCenterCall::kImage)
             text += "(image," + std::to_string(call.value) + ")";
+        if (call.kind == GameCenterCall::kDescription)
+            text += "(" + call.description.title + "," + std::to_string(call.value) + ")";
+        if (call.kind == GameCenterCall::kScores)
+            text += "(" + std::to_string(call.scores.size()) + ")";
         calls.push_back(text);
         offMainThread += std::this_thread::get_id() != mainThread;
     }
@@ -76,6 +80,20 @@ public:
         reported.push_back(id + "=" + std::to_string(int(percent)));
         Answer([done] { done(false); });
     }
+    void LoadAchievementDescriptions(std::function<void(bool, std::string, std::vector<GameKitAchievementDescription>)> done) override
+    {
+        Answer([done] { done(false, "", {{"tall", "Tall", "", "", false, 10}, {"wide", "Wide", "", "", true, 20}}); });
+    }
+    void LoadAchievementImage(const std::string& id, std::function<void(bool, std::vector<uint8_t>)> done) override
+    {
+        Answer([id, done] { done(id == "wide", {}); }); // the second image fails
+    }
+    void LoadScores(const std::string& category, int timeScope, int from, int length,
+                    std::function<void(bool, std::string, std::vector<GameKitScore>)> done) override
+    {
+        scoreRequest = category + " " + std::to_string(timeScope) + " " + std::to_string(from) + " " + std::to_string(length);
+        Answer([done] { done(false, "", {{"board", (int64_t(1) << 32) + 5, 0, "5", "G:1", 1}}); });
+    }
     void ReportScore(const std::string&, int64_t, std::function<void(bool)> done) override
     {
         Answer([done] { done(false); });
@@ -89,6 +107,7 @@ public:
     }
 
     bool authenticated = false;
+    std::string scoreRequest;
     int achievementLoads = 0;
     std::vector<std::string> reported;
     std::vector<std::thread> threads;
@@ -178,4 +197,25 @@ TEST(GameCenter, KitAnswersReachTheScriptsOnTheMainThreadOneResultAFrame)
     EXPECT_EQ(2, clears); // the empty list triggers without clearing
     EXPECT_EQ(3, images);
     EXPECT_EQ(0, setup.scripts.offMainThread);
+}
+
+TEST(GameCenter, DescriptionsCountFailedImagesAndTheTopScoreIsAskedFor)
+{
+    GameCenterSetup setup;
+    ThreadedFakeGameKit kit;
+    SetGameKit(&kit);
+    GameCenter::LoadAchievementDescriptions();
+    GameCenter::LoadScores("board");
+    for (int frame = 0; frame < 3; ++frame)
+        DeliverGameCenterCallback();
+    EXPECT_EQ((std::vector<std::string>{"ClearAchievementDescriptions(2)", "SetAchievementDescription(Tall,0)",
+                                        "SetAchievementDescription(Wide,1)", "ScoreLoaderCallbackWrapper(1)",
+                                        "SetAchievementDescriptionImage(image,0)", "TriggerAchievementDescriptionCallback"}),
+              setup.scripts.TakeCalls());
+    EXPECT_EQ("board 2 1 1", kit.scoreRequest);
+
+    int32_t low = 0, high = 0;
+    SplitScoreValue((int64_t(1) << 32) + 5, low, high);
+    EXPECT_EQ(5, low);
+    EXPECT_EQ(1, high);
 }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/PlatformLayer/DeferredScriptEvents.h"
 #include "Runtime/PlatformLayer/Notifications.h"
+#include "Runtime/PlatformLayer/PlatformUtilities.h"
 #include "Runtime/PlatformLayer/Tests/PlatformTestEnvironment.h"
 #include "Runtime/PlatformLayer/URLOpening.h"
 
@@ -133,4 +137,22 @@ TEST(URLOpening, AddressesGoToTheOpenerAsTheyAreAndOptionsAreRefused)
     GetIPlatform().OpenURL("");
     SetURLOpener(nullptr);
     EXPECT_EQ((std::vector<std::string>{"https://example.com/a b?c=1&d=$(rm -rf ~)"}), opener.opened);
+}
+
+TEST(PlatformUtilities, VersionsCompareByNumberAndMissingFilesTakeNoBackupMark)
+{
+    const struct
+    {
+        const char* a;
+        const char* b;
+        int order;
+    } rows[] = {{"4.3", "4.3", 0}, {"4.3.5", "4.3", 1}, {"4.3", "5.0", -1}, {"10.0", "9.3", 1}, {"6.1.0-13-amd64", "6.1", 0},
+                {"6.10", "6.9", 1}};
+    for (const auto& row : rows)
+        EXPECT_EQ(row.order, CompareSystemVersions(row.a, row.b)) << row.a << " " << row.b;
+    EXPECT_TRUE(IsSystemVersionInRange("0", "100000"));
+    EXPECT_FALSE(IsSystemVersionInRange("100000", "100001"));
+
+    TemporaryFolder folder;
+    EXPECT_EQ(-1, SetExcludedFromBackup((folder.Path() + "/missing").c_str()));
 }

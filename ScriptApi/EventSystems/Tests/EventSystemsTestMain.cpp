@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Input/InputModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/EventSystems/Tests/EventTestScripts.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
@@ -7,8 +8,8 @@
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    // The engine's test list plus this module, started through its descriptor.
-    StartScriptEngineForTests(&kEventSystemsModule);
+    // The engine's test list plus the input manager and this module, started through their descriptors.
+    StartScriptEngineForTests(&kInputModule, &kEventSystemsModule);
     EventTests::RegisterEventTestScripts();
     return RUN_ALL_TESTS();
 }

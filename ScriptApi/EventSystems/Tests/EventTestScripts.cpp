@@ -63,6 +63,29 @@ void Listener::AddAnother()
     s_Event->AddListener(ZanthEngine::Events::MakeAction<ZanthEngine::Events::ZanthAction>(this, "OnVoid"));
 }
 
+void Dragger::OnInitializePotentialDrag(PointerEventData*) { LogEvent(this, "potential drag"); }
+void Dragger::OnBeginDrag(PointerEventData*) { LogEvent(this, "begin drag"); }
+void Dragger::OnDrag(PointerEventData*) { LogEvent(this, "drag"); }
+void Dragger::OnEndDrag(PointerEventData*) { LogEvent(this, "end drag"); }
+void Dropper::OnDrop(PointerEventData*) { LogEvent(this, "drop"); }
+
+std::vector<RectRaycaster::Area> RectRaycaster::s_Areas;
+
+void RectRaycaster::Raycast(PointerEventData* eventData, RaycastResultList* resultAppendList)
+{
+    for (const Area& area : s_Areas)
+    {
+        const ZanthEngine::Vector2 p = eventData->position;
+        if (p.x < area.left || p.x >= area.right || p.y < area.bottom || p.y >= area.top)
+            continue;
+        RaycastResult hit{};
+        hit.m_GameObject = area.target;
+        hit.module = this;
+        hit.index = float(resultAppendList->get_Count());
+        resultAppendList->Add(hit);
+    }
+}
+
 void ScriptedModule::UpdateModule() { LogEvent(this, "tick"); }
 void ScriptedModule::ActivateModule() { LogEvent(this, "activate"); }
 void ScriptedModule::DeactivateModule() { LogEvent(this, "deactivate"); }
@@ -130,6 +153,23 @@ void RegisterEventTestScripts()
         ZANTH_VIRTUAL(ActivateModule);
         ZANTH_VIRTUAL(DeactivateModule);
         ZANTH_VIRTUAL(Process);
+    });
+    Script::RegisterClass<Dragger>(image, [](ClassBuilder<Dragger>& c) {
+        c.Name("EventTests", "Dragger").Parent<ZanthEngine::ScriptBehaviour>();
+        c.Implements<IInitializePotentialDragHandler>().Implements<IBeginDragHandler>().Implements<IDragHandler>();
+        c.Implements<IEndDragHandler>();
+        ZANTH_METHOD(OnInitializePotentialDrag);
+        ZANTH_METHOD(OnBeginDrag);
+        ZANTH_METHOD(OnDrag);
+        ZANTH_METHOD(OnEndDrag);
+    });
+    Script::RegisterClass<Dropper>(image, [](ClassBuilder<Dropper>& c) {
+        c.Name("EventTests", "Dropper").Parent<ZanthEngine::ScriptBehaviour>().Implements<IDropHandler>();
+        ZANTH_METHOD(OnDrop);
+    });
+    Script::RegisterClass<RectRaycaster>(image, [](ClassBuilder<RectRaycaster>& c) {
+        c.Name("EventTests", "RectRaycaster").Parent<BaseRaycaster>();
+        ZANTH_VIRTUAL(Raycast);
     });
     Script::RegisterClass<FixedRaycaster>(image, [](ClassBuilder<FixedRaycaster>& c) {
         c.Name("EventTests", "FixedRaycaster").Parent<BaseRaycaster>();

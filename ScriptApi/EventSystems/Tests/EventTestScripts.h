@@ -3,6 +3,8 @@
 // Script classes of the event system's tests, in the image "Tests.dll"; they log what reaches them
 // into ScriptLog() as "<game object>:<what>".
 
+#include <vector>
+
 #include "ScriptApi/EventSystems/ExecuteEvents.h"
 
 namespace EventTests
@@ -66,6 +68,32 @@ struct FixedRaycaster : ZanthEngine::EventSystems::BaseRaycaster
     ZanthEngine::Camera* get_eventCamera() { return m_Camera; }
     int32_t get_sortOrderPriority() { return m_SortOrder; }
     int32_t get_renderOrderPriority() { return m_RenderOrder; }
+};
+
+// Drag and drop handlers.
+struct Dragger : ZanthEngine::ScriptBehaviour
+{
+    void OnInitializePotentialDrag(ZanthEngine::EventSystems::PointerEventData*);
+    void OnBeginDrag(ZanthEngine::EventSystems::PointerEventData*);
+    void OnDrag(ZanthEngine::EventSystems::PointerEventData*);
+    void OnEndDrag(ZanthEngine::EventSystems::PointerEventData*);
+};
+struct Dropper : ZanthEngine::ScriptBehaviour
+{
+    void OnDrop(ZanthEngine::EventSystems::PointerEventData*);
+};
+
+// Hits the objects of its table whose screen rectangle holds the pointer, in table order.
+struct RectRaycaster : ZanthEngine::EventSystems::BaseRaycaster
+{
+    struct Area
+    {
+        ZanthEngine::GameObject* target;
+        float left, bottom, right, top;
+    };
+    static std::vector<Area> s_Areas;
+    void Raycast(ZanthEngine::EventSystems::PointerEventData* eventData,
+                 ZanthEngine::EventSystems::RaycastResultList* resultAppendList);
 };
 
 Script::Class* RecorderClass();

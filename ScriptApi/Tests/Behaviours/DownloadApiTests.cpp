@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Runtime/Scripting/ZanthException.h"
 #include "ScriptApi/DownloadsApi.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Tests/Behaviours/TestScripts.h"
 #include "Tools/BackendServer/Multipart.h"
 
 using System::Array;
@@ -362,4 +364,36 @@ TEST(FormsFromScripts, RefusedNullsLeaveTheFormUnchanged)
         EXPECT_EQ(1, list->get_Count());
     EXPECT_FALSE(form->containsFiles);
     EXPECT_EQ("a=1", TextOf(form->get_data()));
+}
+
+TEST(DownloadsFromScripts, CoroutineYieldingADownloadResumesOnceItIsDone)
+{
+    ScriptWorld world;
+    LoopbackHttpServer server([](const LoopbackRequest&) {
+        return std::vector<std::string>{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\na", LoopbackHttpServer::kGate, "b"};
+    });
+    ManagedWWW* www = StartDownload(server.Url("/wait"));
+    Tests::Routines::s_Mode = 8; // two coroutines wait for s_Yield
+    Tests::Routines::s_Yield = www;
+    world.MakeObject("r", Script::ClassOf<Tests::Routines>());
+    for (int frame = 0; frame < 600 && !server.AtGate(); ++frame)
+    {
+        world.Frame();
+        CurlWWW::WaitAndPump(50);
+    }
+    ASSERT_TRUE(server.AtGate());
+    world.Frame();
+    const auto resumed = [] { return std::count(ScriptLog().begin(), ScriptLog().end(), "r:first-resumed"); };
+    EXPECT_EQ(0, resumed()) << "not before the download is done";
+    server.OpenGate();
+    ASSERT_TRUE(PumpUntilDone(www));
+    for (int frame = 0; frame < 5 && resumed() == 0; ++frame)
+        world.Frame();
+    for (int frame = 0; frame < 3; ++frame)
+        world.Frame();
+    EXPECT_EQ(1, resumed());
+    EXPECT_EQ(1, std::count(ScriptLog().begin(), ScriptLog().end(), "r:second-resumed"));
+    Tests::Routines::s_Mode = 0;
+    Tests::Routines::s_Yield = nullptr;
+    www->Dispose();
 }

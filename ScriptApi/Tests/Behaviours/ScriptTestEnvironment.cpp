@@ -49,9 +49,9 @@ std::vector<std::string> ScriptLogOf(const std::string& prefix)
     return out;
 }
 
-void StartScriptEngineForTests(const EngineModule* extraModule)
+void StartScriptEngineForTests(const EngineModule* extraModule, const EngineModule* secondModule)
 {
-    static const bool started = [extraModule] {
+    static const bool started = [extraModule, secondModule] {
         // The script runtime runs before the modules start: the engine API's start-up fills its image.
         EnsureEngineMemoryInitialized();
         static const char* arguments[] = {"player", "-batchmode"};
@@ -59,9 +59,12 @@ void StartScriptEngineForTests(const EngineModule* extraModule)
             return false;
         static const EngineModule* modules[] = {&kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule,
                                                 &kPlayerModule, &kPlatformLayerModule, &kScriptBehavioursModule,
-                                                &kScriptApiModule, nullptr};
-        modules[8] = extraModule;
-        StartEngineForTests(modules, extraModule != nullptr ? 9 : 8);
+                                                &kScriptApiModule, nullptr, nullptr};
+        int count = 8;
+        for (const EngineModule* extra : {extraModule, secondModule})
+            if (extra != nullptr)
+                modules[count++] = extra;
+        StartEngineForTests(modules, count);
         // The runtime started first: the modules' calls join its table now.
         RegisterEngineModuleInternalCalls();
         InitializeManagerContext();

@@ -22,9 +22,9 @@ std::vector<std::string>& ScriptLog();
 std::vector<std::string> ScriptLogOf(const std::string& prefix);
 
 struct EngineModule;
-// Once per process; extraModule (a module above the engine API that a test binary adds to the list)
-// joins the first call only.
-void StartScriptEngineForTests(const EngineModule* extraModule = nullptr);
+// Once per process; extraModule and secondModule (modules above the engine API that a test binary adds
+// to the list, in list order) join the first call only.
+void StartScriptEngineForTests(const EngineModule* extraModule = nullptr, const EngineModule* secondModule = nullptr);
 
 // Per test: managers in the context, frames of 0.02 s (one fixed step each).
 class ScriptWorld

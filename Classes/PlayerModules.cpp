@@ -27,6 +27,7 @@
 #include "Runtime/Textures/TexturesModule.h"
 #include "Runtime/UI/UIModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
+#include "ScriptApi/UICollections/UICollectionsModule.h"
 #include "ScriptApi/ScriptApiModule.h"
 #include "ScriptApi/SocialPlatforms/SocialPlatformsModule.h"
 #include "ScriptApi/UI/UIGraphicsModule.h"
@@ -59,6 +60,7 @@ const EngineModule* const kPlayerModules[] = {
     // the social platform's classes join the engine API's image
     &kSocialPlatformsModule,
     &kIMGUIModule,
+    &kUICollectionsModule,
     &kEventSystemsModule,
     &kUIGraphicsModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).

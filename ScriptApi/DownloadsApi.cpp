@@ -218,9 +218,10 @@ String* WWW::EscapeURL(String* s, Encoding* e)
 
 Encoding* WWW::get_DefaultEncoding() { return Encoding::get_ASCII(); }
 
-Encoding* WWW::GetTextEncoder()
+Encoding* WWW::GetTextEncoder() { return TextEncodingOfHeaders(get_responseHeaders()); }
+
+Encoding* TextEncodingOfHeaders(StringDictionary* headers)
 {
-    StringDictionary* headers = get_responseHeaders();
     String* contentType = nullptr;
     if (!headers->TryGetValue(Str(kWWWContentTypeKey), &contentType) || contentType == nullptr)
         return Encoding::get_UTF8();

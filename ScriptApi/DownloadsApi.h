@@ -114,5 +114,9 @@ struct WWWTranscoder : System::Object
     static bool SevenBitClean(System::String* s, System::Text::Encoding* e);
 };
 
+// The text encoding that parsed response headers name (their Content-Type's charset), else UTF-8; an
+// unknown name is logged once and gives UTF-8.
+System::Text::Encoding* TextEncodingOfHeaders(StringDictionary* headers);
+
 void RegisterDownloadsApi(Script::Image* image);
 } // namespace ZanthEngine

@@ -13,6 +13,7 @@
 #include "ScriptApi/GUIStateObjects.h"
 #include "ScriptApi/InputApi.h"
 #include "ScriptApi/Resources.h"
+#include "ScriptApi/SendMouseEvents.h"
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
 #include "ScriptApi/NotificationsApi.h"
@@ -94,6 +95,7 @@ void Startup()
     ZanthEngine::InstallPhysics2DScriptHooks();
     ZanthEngine::RegisterRenderingApi(s_Image);
     ZanthEngine::RegisterTextApi(s_Image);
+    ZanthEngine::RegisterSendMouseEvents(s_Image);
     ZanthEngine::RegisterAudioBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);

@@ -11,6 +11,9 @@
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/PlatformLayer/Tests/LoopbackHttpServer.h"
+#include "Runtime/PlatformLayer/WWWConnection.h"
+#include "ScriptApi/DownloadsApi.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/TextureApi.h"
 
@@ -231,4 +234,34 @@ TEST_F(TextureApi, SizesFilteringBilinearReadsAndResize)
     EXPECT_EQ(managed->get_width(), 32);
     EXPECT_EQ(managed->get_height(), 16);
     EXPECT_EQ(ZE::Texture::Internal_GetWidth(managed), 32);
+}
+
+TEST_F(TextureApi, ADownloadsTextureIsThePlaceholderUntilTheEndThenThePicture)
+{
+    ZE::Texture2D* source = NewTexture(3, 2);
+    System::Array* png = source->EncodeToPNG();
+    const std::string pngBytes(static_cast<const char*>(png->Data()), size_t(png->get_Length()));
+    LoopbackHttpServer server([pngBytes](const LoopbackRequest&) {
+        const std::string whole = HttpResponse(200, "OK", pngBytes);
+        const size_t half = whole.size() - pngBytes.size() / 2;
+        return std::vector<std::string>{whole.substr(0, half), LoopbackHttpServer::kGate, whole.substr(half)};
+    });
+    ZE::WWW* www = Script::New<ZE::WWW>();
+    www->Ctor(Script::NewString(server.Url("/picture.png").c_str()));
+    for (int polls = 0; polls < 600 && !server.AtGate(); ++polls)
+        CurlWWW::WaitAndPump(50);
+    ASSERT_TRUE(server.AtGate());
+    ZE::Texture2D* early = www->GetTexture(false);
+    Keep(ScriptingObjectToOrThrow<::Texture2D>(early));
+    EXPECT_EQ(8, early->get_width()) << "the decoder's placeholder";
+    server.OpenGate();
+    for (int polls = 0; polls < 600 && !www->get_isDone(); ++polls)
+        CurlWWW::WaitAndPump(50);
+    ASSERT_TRUE(www->get_isDone());
+    ZE::Texture2D* picture = www->get_texture();
+    Keep(ScriptingObjectToOrThrow<::Texture2D>(picture));
+    EXPECT_EQ(3, picture->get_width());
+    EXPECT_EQ(2, picture->get_height());
+    EXPECT_NE(early, picture) << "each read makes a new texture";
+    www->Dispose();
 }

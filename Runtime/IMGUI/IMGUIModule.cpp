@@ -32,7 +32,8 @@ public:
         if (send == nullptr)
             return;
         ScriptingInvocation invocation(send);
-        invocation.arguments.AddBoolean(mouseUsedByGUI);
+        invocation.arguments.AddInt(mouseUsedByGUI ? 1 : 0);
+        invocation.arguments.AddInt(1); // cameras that render into textures take no mouse messages
         CallScriptingInvocationChecked(invocation);
     }
     void QueueEvent(const InputEvent& event) override

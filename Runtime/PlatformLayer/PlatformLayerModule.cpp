@@ -10,6 +10,8 @@
 #include "Runtime/PlatformLayer/MessageQueue.h"
 #include "Runtime/PlatformLayer/Notifications.h"
 #include "Runtime/PlatformLayer/OnScreenKeyboard.h"
+#include "Runtime/PlatformLayer/PlatformScreenManager.h"
+#include "Runtime/PlatformLayer/ScreenState.h"
 #include "Runtime/PlatformLayer/TouchFeeders.h"
 #include "Runtime/PlatformLayer/TouchInput.h"
 #include "Runtime/PlatformLayer/TouchMouse.h"
@@ -81,6 +83,9 @@ void StartupPlatformLayer()
     AddWindowInputListener(&gWindowTouches);
     SetITouchInput(&gTouchInput);
     SetIPlatform(&gPlatform);
+    // The screen is what the shell reports; a fresh state for each start.
+    GetPlatformScreenState() = PlatformScreenState();
+    SetScreenManager(new PlatformScreenManager());
 }
 
 void ShutdownPlatformLayer()

@@ -10,6 +10,7 @@
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/UI/LayoutRebuilder.h"
 #include "ScriptApi/UIApi.h"
 
 namespace ZanthEngine::UI
@@ -62,19 +63,26 @@ IndexedSet* IndexedSet::New()
     return set;
 }
 
+System::Object* IndexedSet::KeyOf(System::Object* item)
+{
+    if (LayoutRebuilder* entry = Script::As<LayoutRebuilder>(item))
+        return entry->m_ToRebuild;
+    return item;
+}
+
 bool IndexedSet::AddUnique(System::Object* item)
 {
-    if (m_Dictionary->ContainsKey(item))
+    if (m_Dictionary->ContainsKey(KeyOf(item)))
         return false;
     m_List->Add(item);
-    m_Dictionary->Add(item, m_List->get_Count() - 1);
+    m_Dictionary->Add(KeyOf(item), m_List->get_Count() - 1);
     return true;
 }
 
 bool IndexedSet::Remove(System::Object* item)
 {
     int32_t index = -1;
-    if (!m_Dictionary->TryGetValue(item, &index))
+    if (!m_Dictionary->TryGetValue(KeyOf(item), &index))
         return false;
     RemoveAt(index);
     return true;
@@ -83,13 +91,13 @@ bool IndexedSet::Remove(System::Object* item)
 void IndexedSet::RemoveAt(int32_t index)
 {
     System::Object* item = m_List->get_Item(index);
-    m_Dictionary->Remove(item);
+    m_Dictionary->Remove(KeyOf(item));
     const int32_t last = m_List->get_Count() - 1;
     if (index != last)
     {
         System::Object* moved = m_List->get_Item(last);
         m_List->set_Item(index, moved);
-        m_Dictionary->set_Item(moved, index);
+        m_Dictionary->set_Item(KeyOf(moved), index);
     }
     m_List->RemoveAt(last);
 }
@@ -112,7 +120,7 @@ void IndexedSet::Sort(int32_t (*compare)(System::Object*, System::Object*))
         m_List->set_Item(j + 1, item);
     }
     for (int32_t i = 0; i < count; ++i)
-        m_Dictionary->set_Item(m_List->get_Item(i), i);
+        m_Dictionary->set_Item(KeyOf(m_List->get_Item(i)), i);
 }
 
 // ----- the registry ---------------------------------------------------------------------------------

@@ -36,9 +36,11 @@ void CanvasElementRebuild(System::Object* element, CanvasUpdate executing);
 Transform* CanvasElementTransform(System::Object* element);
 bool CanvasElementIsDestroyed(System::Object* element);
 
-// A list with constant-time membership and swap-removal.
+// A list with constant-time membership and swap-removal. Layout rebuild entries count as the same item
+// when they name the same root.
 struct IndexedSet : System::Object
 {
+    static System::Object* KeyOf(System::Object* item);
     typedef System::Collections::Generic::List<System::Object*> ItemList;
     typedef System::Collections::Generic::Dictionary<System::Object*, int32_t> IndexMap;
     ItemList* m_List;
@@ -50,7 +52,7 @@ struct IndexedSet : System::Object
     // The last item takes the removed one's place.
     bool Remove(System::Object* item);
     void RemoveAt(int32_t index);
-    bool Contains(System::Object* item) const { return m_Dictionary->ContainsKey(item); }
+    bool Contains(System::Object* item) const { return m_Dictionary->ContainsKey(KeyOf(item)); }
     int32_t get_Count() const { return m_List->get_Count(); }
     System::Object* get_Item(int32_t index) const { return m_List->get_Item(index); }
     void Clear();

@@ -2,6 +2,8 @@
 
 #include "ScriptApi/ScriptApiModule.h"
 #include "ScriptApi/UI/CanvasUpdateRegistry.h"
+#include "ScriptApi/UI/Graphic.h"
+#include "ScriptApi/UI/LayoutRebuilder.h"
 
 namespace
 {
@@ -13,6 +15,9 @@ void StartupUIGraphics()
         return;
     registered = true;
     ZanthEngine::UI::RegisterCanvasUpdateRegistry(image);
+    ZanthEngine::UI::RegisterLayoutClasses(image);
+    ZanthEngine::UI::RegisterGraphicClasses(image);
+    ZanthEngine::UI::LayoutRebuilder::Initialize();
 }
 } // namespace
 

@@ -86,6 +86,14 @@ void RectRaycaster::Raycast(PointerEventData* eventData, RaycastResultList* resu
     }
 }
 
+void MouseReceiver::OnMousePress() { LogEvent(this, "press"); }
+void MouseReceiver::OnMouseDrag() { LogEvent(this, "drag"); }
+void MouseReceiver::OnMouseClick() { LogEvent(this, "click"); }
+void MouseReceiver::OnMouseRelease() { LogEvent(this, "release"); }
+void MouseReceiver::OnMouseLeave() { LogEvent(this, "leave"); }
+void MouseReceiver::OnMouseEnter() { LogEvent(this, "enter"); }
+void MouseReceiver::OnMouseStay() { LogEvent(this, "stay"); }
+
 void ScriptedModule::UpdateModule() { LogEvent(this, "tick"); }
 void ScriptedModule::ActivateModule() { LogEvent(this, "activate"); }
 void ScriptedModule::DeactivateModule() { LogEvent(this, "deactivate"); }
@@ -153,6 +161,16 @@ void RegisterEventTestScripts()
         ZANTH_VIRTUAL(ActivateModule);
         ZANTH_VIRTUAL(DeactivateModule);
         ZANTH_VIRTUAL(Process);
+    });
+    Script::RegisterClass<MouseReceiver>(image, [](ClassBuilder<MouseReceiver>& c) {
+        c.Name("EventTests", "MouseReceiver").Parent<ZanthEngine::ScriptBehaviour>();
+        ZANTH_METHOD(OnMousePress);
+        ZANTH_METHOD(OnMouseDrag);
+        ZANTH_METHOD(OnMouseClick);
+        ZANTH_METHOD(OnMouseRelease);
+        ZANTH_METHOD(OnMouseLeave);
+        ZANTH_METHOD(OnMouseEnter);
+        ZANTH_METHOD(OnMouseStay);
     });
     Script::RegisterClass<Dragger>(image, [](ClassBuilder<Dragger>& c) {
         c.Name("EventTests", "Dragger").Parent<ZanthEngine::ScriptBehaviour>();

@@ -96,6 +96,18 @@ struct RectRaycaster : ZanthEngine::EventSystems::BaseRaycaster
                  ZanthEngine::EventSystems::RaycastResultList* resultAppendList);
 };
 
+// Logs the mouse messages it receives.
+struct MouseReceiver : ZanthEngine::ScriptBehaviour
+{
+    void OnMousePress();
+    void OnMouseDrag();
+    void OnMouseClick();
+    void OnMouseRelease();
+    void OnMouseLeave();
+    void OnMouseEnter();
+    void OnMouseStay();
+};
+
 Script::Class* RecorderClass();
 void RegisterEventTestScripts();
 } // namespace EventTests

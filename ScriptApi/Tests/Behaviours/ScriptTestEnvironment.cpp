@@ -51,7 +51,13 @@ std::vector<std::string> ScriptLogOf(const std::string& prefix)
 
 void StartScriptEngineForTests(const EngineModule* extraModule, const EngineModule* secondModule)
 {
-    static const bool started = [extraModule, secondModule] {
+    const EngineModule* const extras[] = {extraModule, secondModule};
+    StartScriptEngineForTests(std::span<const EngineModule* const>(extras));
+}
+
+void StartScriptEngineForTests(std::span<const EngineModule* const> extraModules)
+{
+    static const bool started = [extraModules] {
         // The script runtime runs before the modules start: the engine API's start-up fills its image.
         EnsureEngineMemoryInitialized();
         static const char* arguments[] = {"player", "-batchmode"};
@@ -59,10 +65,10 @@ void StartScriptEngineForTests(const EngineModule* extraModule, const EngineModu
             return false;
         static const EngineModule* modules[] = {&kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule,
                                                 &kPlayerModule, &kPlatformLayerModule, &kScriptBehavioursModule,
-                                                &kScriptApiModule, nullptr, nullptr};
+                                                &kScriptApiModule, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
         int count = 8;
-        for (const EngineModule* extra : {extraModule, secondModule})
-            if (extra != nullptr)
+        for (const EngineModule* extra : extraModules)
+            if (extra != nullptr && count < int(sizeof(modules) / sizeof(modules[0])))
                 modules[count++] = extra;
         StartEngineForTests(modules, count);
         // The runtime started first: the modules' calls join its table now.

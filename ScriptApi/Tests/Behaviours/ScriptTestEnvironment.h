@@ -4,6 +4,7 @@
 // image "Tests.dll" of C++ script classes, and per test a time manager, delayed calls and a script
 // manager that has loaded both images. Scripts write what happens to them into ScriptLog().
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct EngineModule;
 // Once per process; extraModule and secondModule (modules above the engine API that a test binary adds
 // to the list, in list order) join the first call only.
 void StartScriptEngineForTests(const EngineModule* extraModule = nullptr, const EngineModule* secondModule = nullptr);
+// The same with several modules (at most six), in list order.
+void StartScriptEngineForTests(std::span<const EngineModule* const> extraModules);
 
 // Per test: managers in the context, frames of 0.02 s (one fixed step each).
 class ScriptWorld

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Input/InputModule.h"
+#include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/UI/UIModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"
@@ -8,8 +11,10 @@
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    // The engine's test list plus the event system and this module, started through its descriptor.
-    StartScriptEngineForTests(&kEventSystemsModule, &kUIGraphicsModule);
+    // The engine's test list plus meshes (the canvas batches), input (the screen), the canvases, the event system and this module, started through its descriptor.
+    static const EngineModule* const kUIGraphicsTestModules[] = {&kMeshesModule, &kInputModule, &kUIModule, &kEventSystemsModule,
+                                                                  &kUIGraphicsModule};
+    StartScriptEngineForTests(kUIGraphicsTestModules);
     UITests::RegisterUITestScripts();
     return RUN_ALL_TESTS();
 }

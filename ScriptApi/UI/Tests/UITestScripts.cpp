@@ -31,6 +31,41 @@ void RebuildProbe::Rebuild(ZanthEngine::UI::CanvasUpdate executing)
         Script::ThrowNew<System::InvalidOperationException>("rebuild failed");
 }
 
+std::vector<ZanthEngine::UIVertex>& RecordedVertices()
+{
+    static std::vector<ZanthEngine::UIVertex> s_Recorded;
+    return s_Recorded;
+}
+
+void VertexRecorder::ModifyVertices(ZanthEngine::UI::VertexList* verts)
+{
+    RecordedVertices().clear();
+    const int32_t count = verts->get_Count();
+    for (int32_t i = 0; i < count; ++i)
+        RecordedVertices().push_back(verts->get_Item(i));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ZanthEngine::UIVertex v = verts->get_Item(i);
+        v.position.x += m_Shift;
+        verts->Add(v);
+    }
+}
+
+namespace
+{
+void LogLayout(ZanthEngine::Component* self, const char* what)
+{
+    ScriptLog().push_back(std::string(Script::ToUTF8(self->get_gameObject()->get_name()).c_str()) + ":" + what);
+}
+} // namespace
+
+void FixedLayoutElement::CalculateLayoutInputHorizontal() { LogLayout(this, "inputH"); }
+void FixedLayoutElement::CalculateLayoutInputVertical() { LogLayout(this, "inputV"); }
+void LoggingLayoutGroup::SetLayoutHorizontal() { LogLayout(this, "setH"); }
+void LoggingLayoutGroup::SetLayoutVertical() { LogLayout(this, "setV"); }
+void LoggingFitter::SetLayoutHorizontal() { LogLayout(this, "fitH"); }
+void LoggingFitter::SetLayoutVertical() { LogLayout(this, "fitV"); }
+
 Script::Class* RebuildProbeClass()
 {
     return s_RebuildProbeClass;
@@ -53,6 +88,42 @@ void RegisterUITestScripts()
         ZANTH_METHOD(Rebuild);
         ZANTH_METHOD(get_transform);
         ZANTH_METHOD(IsDestroyed);
+    });
+    using namespace ZanthEngine::UI;
+    Script::RegisterClass<PlainGraphic>(image, [](ClassBuilder<PlainGraphic>& c) {
+        c.Name("UITests", "PlainGraphic").Parent<Graphic>();
+    });
+    Script::RegisterClass<VertexRecorder>(image, [](ClassBuilder<VertexRecorder>& c) {
+        c.Name("UITests", "VertexRecorder").Parent<ZanthEngine::ScriptBehaviour>().Implements<IVertexModifier>();
+        ZANTH_FIELD(m_Shift);
+        ZANTH_METHOD(ModifyVertices);
+    });
+    Script::RegisterClass<FixedLayoutElement>(image, [](ClassBuilder<FixedLayoutElement>& c) {
+        c.Name("UITests", "FixedLayoutElement").Parent<ZanthEngine::ScriptBehaviour>().Implements<ILayoutElement>();
+        ZANTH_FIELD(m_Preferred);
+        ZANTH_FIELD(m_Min);
+        ZANTH_FIELD(m_Priority);
+        ZANTH_METHOD(CalculateLayoutInputHorizontal);
+        ZANTH_METHOD(CalculateLayoutInputVertical);
+        ZANTH_METHOD(get_minWidth);
+        ZANTH_METHOD(get_preferredWidth);
+        ZANTH_METHOD(get_flexibleWidth);
+        ZANTH_METHOD(get_minHeight);
+        ZANTH_METHOD(get_preferredHeight);
+        ZANTH_METHOD(get_flexibleHeight);
+        ZANTH_METHOD(get_layoutPriority);
+    });
+    Script::RegisterClass<LoggingLayoutGroup>(image, [](ClassBuilder<LoggingLayoutGroup>& c) {
+        c.Name("UITests", "LoggingLayoutGroup").Parent<FixedLayoutElement>().Implements<ILayoutGroup>();
+        c.Implements<ILayoutController>();
+        ZANTH_METHOD(SetLayoutHorizontal);
+        ZANTH_METHOD(SetLayoutVertical);
+    });
+    Script::RegisterClass<LoggingFitter>(image, [](ClassBuilder<LoggingFitter>& c) {
+        c.Name("UITests", "LoggingFitter").Parent<ZanthEngine::ScriptBehaviour>().Implements<ILayoutSelfController>();
+        c.Implements<ILayoutController>();
+        ZANTH_METHOD(SetLayoutHorizontal);
+        ZANTH_METHOD(SetLayoutVertical);
     });
 }
 } // namespace UITests

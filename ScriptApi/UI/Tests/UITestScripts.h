@@ -3,9 +3,12 @@
 // Script classes of the UI tests, registered into "Tests.dll".
 
 #include <string>
+#include <vector>
 
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/UI/CanvasUpdateRegistry.h"
+#include "ScriptApi/UI/Graphic.h"
+#include "ScriptApi/UI/LayoutRebuilder.h"
 
 namespace UITests
 {
@@ -21,6 +24,46 @@ struct RebuildProbe : ZanthEngine::ScriptBehaviour
     void Rebuild(ZanthEngine::UI::CanvasUpdate executing);
     ZanthEngine::Transform* get_transform() { return Component::get_transform(); }
     bool IsDestroyed() { return !Object::op_Implicit(this); }
+};
+
+// A graphic drawing the default quad.
+struct PlainGraphic : ZanthEngine::UI::Graphic
+{
+};
+// Records the vertices it is handed and appends a copy of them moved by m_Shift in x.
+struct VertexRecorder : ZanthEngine::ScriptBehaviour
+{
+    float m_Shift;
+    void ModifyVertices(ZanthEngine::UI::VertexList* verts);
+};
+std::vector<ZanthEngine::UIVertex>& RecordedVertices();
+// A layout element with fixed answers, logging its layout calls as "name:call".
+struct FixedLayoutElement : ZanthEngine::ScriptBehaviour
+{
+    float m_Preferred;
+    float m_Min;
+    int32_t m_Priority;
+    void CalculateLayoutInputHorizontal();
+    void CalculateLayoutInputVertical();
+    float get_minWidth() { return m_Min; }
+    float get_preferredWidth() { return m_Preferred; }
+    float get_flexibleWidth() { return -1; }
+    float get_minHeight() { return m_Min; }
+    float get_preferredHeight() { return m_Preferred; }
+    float get_flexibleHeight() { return -1; }
+    int32_t get_layoutPriority() { return m_Priority; }
+};
+// A layout group logging its control calls.
+struct LoggingLayoutGroup : FixedLayoutElement
+{
+    void SetLayoutHorizontal();
+    void SetLayoutVertical();
+};
+// A self controller (fitter) logging its control calls.
+struct LoggingFitter : ZanthEngine::ScriptBehaviour
+{
+    void SetLayoutHorizontal();
+    void SetLayoutVertical();
 };
 
 Script::Class* RebuildProbeClass();

@@ -1,0 +1,835 @@
+#include "ScriptApi/UI/Graphic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Platform/ScriptRuntime/CollectionsRegistration.h"
+#include "Platform/ScriptRuntime/Invocation.h"
+#include "Platform/ScriptRuntime/ListRegistration.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "ScriptApi/Attributes.h"
+#include "ScriptApi/InputApi.h"
+#include "ScriptApi/Physics2DBindings.h"
+#include "ScriptApi/Quaternion.h"
+#include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/TextureApi.h"
+#include "ScriptApi/UI/LayoutRebuilder.h"
+
+namespace ZanthEngine::UI
+{
+Material* Graphic::s_DefaultUI = nullptr;
+Texture2D* Graphic::s_WhiteTexture = nullptr;
+ObjectList* Graphic::s_VboPool = nullptr;
+GraphicRegistry* GraphicRegistry::s_Instance = nullptr;
+ObjectList* GraphicRegistry::s_EmptyList = nullptr;
+ObjectList* GraphicRaycaster::s_SortedGraphics = nullptr;
+
+namespace
+{
+ObjectList* s_ComponentListPool = nullptr;
+
+// The override the object's class runs for the named virtual of klass.
+#define ZANTH_UI_VIRTUAL(klass, name, count)                                                 \
+    static const Script::Method* s_Method = Script::FindMethod(Script::ClassOf<klass>(), name, count); \
+    (void)0
+
+bool SameEngineObject(Object* a, Object* b)
+{
+    return ZanthEngine::Object::op_Equality(a, b);
+}
+} // namespace
+
+UIVertex SimpleVert()
+{
+    UIVertex v;
+    v.position = Vector3(0, 0, 0);
+    v.normal = Vector3(0, 0, -1);
+    v.color = Color32(255, 255, 255, 255);
+    v.uv0 = Vector2(0, 0);
+    v.uv1 = Vector2(0, 0);
+    v.tangent = Vector4(1, 0, 0, -1);
+    return v;
+}
+
+// ----- dispatch -------------------------------------------------------------------------------------
+
+void Graphic::VSetAllDirty()
+{
+    ZANTH_UI_VIRTUAL(Graphic, "SetAllDirty", 0);
+    Script::CallVirtual<void>(this, s_Method);
+}
+void Graphic::VSetLayoutDirty()
+{
+    ZANTH_UI_VIRTUAL(Graphic, "SetLayoutDirty", 0);
+    Script::CallVirtual<void>(this, s_Method);
+}
+void Graphic::VSetVerticesDirty()
+{
+    ZANTH_UI_VIRTUAL(Graphic, "SetVerticesDirty", 0);
+    Script::CallVirtual<void>(this, s_Method);
+}
+void Graphic::VSetMaterialDirty()
+{
+    ZANTH_UI_VIRTUAL(Graphic, "SetMaterialDirty", 0);
+    Script::CallVirtual<void>(this, s_Method);
+}
+Material* Graphic::VMaterial()
+{
+    ZANTH_UI_VIRTUAL(Graphic, "get_material", 0);
+    return Script::CallVirtual<Material*>(this, s_Method);
+}
+Material* Graphic::VDefaultMaterial()
+{
+    ZANTH_UI_VIRTUAL(Graphic, "get_defaultMaterial", 0);
+    return Script::CallVirtual<Material*>(this, s_Method);
+}
+Material* Graphic::VMaterialForRendering()
+{
+    ZANTH_UI_VIRTUAL(Graphic, "get_materialForRendering", 0);
+    return Script::CallVirtual<Material*>(this, s_Method);
+}
+Texture* Graphic::VMainTexture()
+{
+    ZANTH_UI_VIRTUAL(Graphic, "get_mainTexture", 0);
+    return Script::CallVirtual<Texture*>(this, s_Method);
+}
+void Graphic::VUpdateGeometry()
+{
+    ZANTH_UI_VIRTUAL(Graphic, "UpdateGeometry", 0);
+    Script::CallVirtual<void>(this, s_Method);
+}
+void Graphic::VUpdateMaterial()
+{
+    ZANTH_UI_VIRTUAL(Graphic, "UpdateMaterial", 0);
+    Script::CallVirtual<void>(this, s_Method);
+}
+void Graphic::VOnFillVBO(VertexList* vbo)
+{
+    ZANTH_UI_VIRTUAL(Graphic, "OnFillVBO", 1);
+    Script::CallVirtual<void>(this, s_Method, vbo);
+}
+bool Graphic::VRaycast(Vector2 sp, Camera* eventCamera)
+{
+    ZANTH_UI_VIRTUAL(Graphic, "Raycast", 2);
+    return Script::CallVirtual<bool>(this, s_Method, sp, eventCamera);
+}
+bool Graphic::VIsActive()
+{
+    ZANTH_UI_VIRTUAL(EventSystems::UIBehaviour, "IsActive", 0);
+    return Script::CallVirtual<bool>(this, s_Method);
+}
+
+// ----- pools ----------------------------------------------------------------------------------------
+
+VertexList* Graphic::GetVbo()
+{
+    if (s_VboPool == nullptr)
+        s_VboPool = Script::New<ObjectList>();
+    VertexList* list;
+    if (s_VboPool->get_Count() > 0)
+    {
+        list = reinterpret_cast<VertexList*>(s_VboPool->get_Item(s_VboPool->get_Count() - 1));
+        s_VboPool->RemoveAt(s_VboPool->get_Count() - 1);
+    }
+    else
+        list = Script::New<VertexList>();
+    if (list->get_Capacity() < 300)
+        list->Ctor(300);
+    return list;
+}
+
+void Graphic::ReleaseVbo(VertexList* list)
+{
+    list->Clear();
+    s_VboPool->Add(list);
+}
+
+ObjectList* Graphic::Components()
+{
+    if (s_ComponentListPool == nullptr)
+        s_ComponentListPool = Script::New<ObjectList>();
+    ObjectList* list;
+    if (s_ComponentListPool->get_Count() > 0)
+    {
+        list = reinterpret_cast<ObjectList*>(s_ComponentListPool->get_Item(s_ComponentListPool->get_Count() - 1));
+        s_ComponentListPool->RemoveAt(s_ComponentListPool->get_Count() - 1);
+    }
+    else
+        list = Script::New<ObjectList>();
+    get_gameObject()->GetComponents<Component>(list);
+    return list;
+}
+
+void Graphic::ReleaseComponents(ObjectList* list)
+{
+    list->Clear();
+    s_ComponentListPool->Add(list);
+}
+
+namespace
+{
+// A pooled component list of one game object, handed back however the scope ends.
+struct GraphicComponents
+{
+    explicit GraphicComponents(Graphic* graphic) : list(graphic->Components()) {}
+    ~GraphicComponents() { Graphic::ReleaseComponents(list); }
+    int32_t count() const { return list->get_Count(); }
+    System::Object* operator[](int32_t i) const { return list->get_Item(i); }
+    ObjectList* list;
+};
+struct PooledVbo
+{
+    PooledVbo() : list(Graphic::GetVbo()) {}
+    ~PooledVbo() { Graphic::ReleaseVbo(list); }
+    VertexList* list;
+};
+
+void ModifyVertices(System::Object* modifier, VertexList* verts)
+{
+    static const Script::Method* s_Method = Script::FindMethod(Script::ClassOf<IVertexModifier>(), "ModifyVertices", 1);
+    Script::CallVirtual<void>(modifier, s_Method, verts);
+}
+Material* GetModifiedMaterial(System::Object* modifier, Material* baseMaterial)
+{
+    static const Script::Method* s_Method =
+        Script::FindMethod(Script::ClassOf<IMaterialModifier>(), "GetModifiedMaterial", 1);
+    return Script::CallVirtual<Material*>(modifier, s_Method, baseMaterial);
+}
+void TellSiblings(Graphic* graphic)
+{
+    static const Script::Method* s_Method =
+        Script::FindMethod(Script::ClassOf<IGraphicEnabledDisabled>(), "OnSiblingGraphicEnabledDisabled", 0);
+    GraphicComponents components(graphic);
+    for (int32_t i = 0; i < components.count(); ++i)
+        if (Script::IsInstance(components[i], Script::ClassOf<IGraphicEnabledDisabled>()))
+            Script::CallVirtual<void>(components[i], s_Method);
+}
+} // namespace
+
+// ----- Graphic --------------------------------------------------------------------------------------
+
+void Graphic::Ctor()
+{
+    ScriptBehaviour::Ctor();
+    m_Color = Color(1, 1, 1, 1);
+}
+
+void Graphic::set_color(Color value)
+{
+    if (m_Color.r == value.r && m_Color.g == value.g && m_Color.b == value.b && m_Color.a == value.a)
+        return;
+    m_Color = value;
+    VSetVerticesDirty();
+}
+
+RectTransform* Graphic::get_rectTransform()
+{
+    if (m_RectTransform == nullptr)
+        m_RectTransform = GetComponent<RectTransform>();
+    return m_RectTransform;
+}
+
+CanvasRenderer* Graphic::get_canvasRenderer()
+{
+    if (ZanthEngine::Object::op_Equality(m_CanvasRender, nullptr))
+        m_CanvasRender = GetComponent<CanvasRenderer>();
+    return m_CanvasRender;
+}
+
+Canvas* Graphic::get_canvas()
+{
+    if (ZanthEngine::Object::op_Equality(m_Canvas, nullptr))
+        CacheCanvas();
+    return m_Canvas;
+}
+
+int32_t Graphic::get_depth()
+{
+    CanvasRenderer* renderer = get_canvasRenderer();
+    if (renderer == nullptr)
+        Script::ThrowNew<System::NullReferenceException>("The graphic has no canvas renderer.");
+    return renderer->get_absoluteDepth();
+}
+
+Material* Graphic::get_defaultGraphicMaterial()
+{
+    if (s_DefaultUI == nullptr)
+        s_DefaultUI = Canvas::GetDefaultCanvasMaterial();
+    return s_DefaultUI;
+}
+
+void Graphic::CacheCanvas()
+{
+    // The canvas on this game object or its nearest active ancestor; none found keeps the old cache.
+    for (Transform* t = get_transform(); t != nullptr; t = t->get_parent())
+    {
+        if (!t->get_gameObject()->get_activeInHierarchy())
+            continue;
+        if (Canvas* canvas = t->GetComponent<Canvas>())
+        {
+            m_Canvas = canvas;
+            return;
+        }
+    }
+}
+
+void Graphic::SetAllDirty()
+{
+    VSetLayoutDirty();
+    VSetVerticesDirty();
+    VSetMaterialDirty();
+}
+
+void Graphic::SetLayoutDirty()
+{
+    if (!VIsActive())
+        return;
+    LayoutRebuilder::MarkLayoutForRebuild(get_rectTransform());
+}
+
+void Graphic::SetVerticesDirty()
+{
+    if (!VIsActive())
+        return;
+    m_VertsDirty = true;
+    CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(this);
+}
+
+void Graphic::SetMaterialDirty()
+{
+    if (!VIsActive())
+        return;
+    m_MaterialDirty = true;
+    CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(this);
+}
+
+Material* Graphic::get_material()
+{
+    return m_Material != nullptr ? m_Material : VDefaultMaterial();
+}
+
+void Graphic::set_material(Material* value)
+{
+    if (SameEngineObject(m_Material, value))
+        return;
+    m_Material = value;
+    VSetMaterialDirty();
+}
+
+Material* Graphic::get_materialForRendering()
+{
+    Material* current = VMaterial();
+    GraphicComponents components(this);
+    for (int32_t i = 0; i < components.count(); ++i)
+        if (Script::IsInstance(components[i], Script::ClassOf<IMaterialModifier>()))
+            current = GetModifiedMaterial(components[i], current);
+    return current;
+}
+
+Texture* Graphic::get_mainTexture()
+{
+    return s_WhiteTexture;
+}
+
+void Graphic::Rebuild(CanvasUpdate update)
+{
+    if (update != PreRender)
+        return;
+    if (m_VertsDirty)
+    {
+        VUpdateGeometry();
+        m_VertsDirty = false;
+    }
+    if (m_MaterialDirty)
+    {
+        VUpdateMaterial();
+        m_MaterialDirty = false;
+    }
+}
+
+void Graphic::UpdateGeometry()
+{
+    PooledVbo vbo;
+    RectTransform* rect = get_rectTransform();
+    if (rect != nullptr)
+    {
+        const Rect r = rect->get_rect();
+        if (r.get_width() >= 0 && r.get_height() >= 0)
+            VOnFillVBO(vbo.list);
+    }
+    {
+        GraphicComponents components(this);
+        for (int32_t i = 0; i < components.count(); ++i)
+            if (Script::IsInstance(components[i], Script::ClassOf<IVertexModifier>()))
+                ModifyVertices(components[i], vbo.list);
+    }
+    CanvasRenderer* renderer = get_canvasRenderer();
+    if (renderer == nullptr)
+        Script::ThrowNew<System::NullReferenceException>("The graphic has no canvas renderer.");
+    renderer->SetVertices(vbo.list);
+}
+
+void Graphic::UpdateMaterial()
+{
+    if (!VIsActive())
+        return;
+    CanvasRenderer* renderer = get_canvasRenderer();
+    if (renderer == nullptr)
+        Script::ThrowNew<System::NullReferenceException>("The graphic has no canvas renderer.");
+    renderer->SetMaterial(VMaterialForRendering(), VMainTexture());
+}
+
+void Graphic::OnFillVBO(VertexList* vbo)
+{
+    const Rect r = GetPixelAdjustedRect();
+    UIVertex v = SimpleVert();
+    v.color = Color32(m_Color);
+    const Vector2 corners[4] = {Vector2(r.get_x(), r.get_y()), Vector2(r.get_x(), r.get_yMax()),
+                                Vector2(r.get_xMax(), r.get_yMax()), Vector2(r.get_xMax(), r.get_y())};
+    const Vector2 uvs[4] = {Vector2(0, 0), Vector2(0, 1), Vector2(1, 1), Vector2(1, 0)};
+    for (int i = 0; i < 4; ++i)
+    {
+        v.position = Vector3(corners[i].x, corners[i].y, 0);
+        v.uv0 = uvs[i];
+        vbo->Add(v);
+    }
+}
+
+Rect Graphic::GetPixelAdjustedRect()
+{
+    Canvas* canvas = get_canvas();
+    if (!ZanthEngine::Object::op_Equality(canvas, nullptr) && canvas->get_pixelPerfect())
+        return RectTransformUtility::PixelAdjustRect(get_rectTransform(), canvas);
+    return get_rectTransform()->get_rect();
+}
+
+Vector2 Graphic::PixelAdjustPoint(Vector2 point)
+{
+    Canvas* canvas = get_canvas();
+    if (!ZanthEngine::Object::op_Equality(canvas, nullptr) && canvas->get_pixelPerfect())
+        return RectTransformUtility::PixelAdjustPoint(point, get_transform(), canvas);
+    return point;
+}
+
+bool Graphic::Raycast(Vector2 sp, Camera* eventCamera)
+{
+    bool ignoreParentGroups = false;
+    ObjectList* list = Components();
+    for (Transform* t = get_transform(); t != nullptr; t = t->get_parent())
+    {
+        list->Clear();
+        t->get_gameObject()->GetComponents<Component>(list);
+        for (int32_t i = 0; i < list->get_Count(); ++i)
+        {
+            System::Object* component = list->get_Item(i);
+            if (!Script::IsInstance(component, Script::ClassOf<ICanvasRaycastFilter>()))
+                continue;
+            bool test = true;
+            if (CanvasGroup* group = Script::As<CanvasGroup>(component))
+            {
+                if (ignoreParentGroups)
+                    test = false;
+                else if (group->get_ignoreParentGroups())
+                    ignoreParentGroups = true;
+            }
+            if (!test)
+                continue;
+            const Script::Method* method = Script::FindMethod(component->klass, "IsRaycastLocationValid", 2);
+            bool valid = true;
+            if (method != nullptr)
+            {
+                void* args[] = {&sp, eventCamera};
+                Script::InvokeRaw(method, component, args, &valid);
+            }
+            if (!valid)
+            {
+                ReleaseComponents(list);
+                return false;
+            }
+        }
+    }
+    ReleaseComponents(list);
+    return true;
+}
+
+void Graphic::OnEnable()
+{
+    CacheCanvas();
+    GraphicRegistry::RegisterGraphicForCanvas(get_canvas(), this);
+    if (s_WhiteTexture == nullptr)
+        s_WhiteTexture = Texture2D::get_whiteTexture();
+    VSetAllDirty();
+    TellSiblings(this);
+}
+
+void Graphic::OnDisable()
+{
+    GraphicRegistry::UnregisterGraphicForCanvas(get_canvas(), this);
+    CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(this);
+    if (CanvasRenderer* renderer = get_canvasRenderer(); !ZanthEngine::Object::op_Equality(renderer, nullptr))
+        renderer->Clear();
+    LayoutRebuilder::MarkLayoutForRebuild(get_rectTransform());
+    TellSiblings(this);
+}
+
+void Graphic::OnRectTransformDimensionsChange()
+{
+    if (!get_gameObject()->get_activeInHierarchy())
+        return;
+    const bool rebuildingLayout = CanvasUpdateRegistry::IsRebuildingLayout();
+    VSetVerticesDirty();
+    if (!rebuildingLayout)
+        VSetLayoutDirty();
+}
+
+void Graphic::OnBeforeTransformParentChanged()
+{
+    GraphicRegistry::UnregisterGraphicForCanvas(get_canvas(), this);
+    LayoutRebuilder::MarkLayoutForRebuild(get_rectTransform());
+}
+
+void Graphic::OnTransformParentChanged()
+{
+    if (!VIsActive())
+        return;
+    CacheCanvas();
+    GraphicRegistry::RegisterGraphicForCanvas(get_canvas(), this);
+    VSetAllDirty();
+}
+
+void Graphic::OnCanvasHierarchyChanged()
+{
+    if (!VIsActive())
+        return;
+    Canvas* previous = m_Canvas;
+    CacheCanvas();
+    if (!SameEngineObject(previous, m_Canvas))
+    {
+        GraphicRegistry::UnregisterGraphicForCanvas(previous, this);
+        GraphicRegistry::RegisterGraphicForCanvas(get_canvas(), this);
+    }
+}
+
+// ----- GraphicRegistry ------------------------------------------------------------------------------
+
+GraphicRegistry* GraphicRegistry::get_instance()
+{
+    if (s_Instance == nullptr)
+    {
+        s_Instance = Script::New<GraphicRegistry>();
+        s_Instance->m_Graphics = Script::New<CanvasSets>();
+    }
+    return s_Instance;
+}
+
+void GraphicRegistry::RegisterGraphicForCanvas(Canvas* c, Graphic* graphic)
+{
+    if (ZanthEngine::Object::op_Equality(c, nullptr))
+        return;
+    CanvasSets* sets = get_instance()->m_Graphics;
+    System::Object* found = nullptr;
+    if (!sets->TryGetValue(c, &found))
+    {
+        found = IndexedSet::New();
+        sets->Add(c, found);
+    }
+    static_cast<IndexedSet*>(found)->AddUnique(graphic);
+}
+
+void GraphicRegistry::UnregisterGraphicForCanvas(Canvas* c, Graphic* graphic)
+{
+    if (ZanthEngine::Object::op_Equality(c, nullptr))
+        return;
+    System::Object* found = nullptr;
+    if (get_instance()->m_Graphics->TryGetValue(c, &found))
+        static_cast<IndexedSet*>(found)->Remove(graphic);
+}
+
+ObjectList* GraphicRegistry::GetGraphicsForCanvas(Canvas* canvas)
+{
+    System::Object* found = nullptr;
+    if (canvas != nullptr && get_instance()->m_Graphics->TryGetValue(canvas, &found))
+        return static_cast<IndexedSet*>(found)->m_List;
+    if (s_EmptyList == nullptr)
+        s_EmptyList = Script::New<ObjectList>();
+    return s_EmptyList;
+}
+
+// ----- GraphicRaycaster -----------------------------------------------------------------------------
+
+void GraphicRaycaster::Ctor()
+{
+    ScriptBehaviour::Ctor();
+    m_IgnoreReversedGraphics = true;
+    m_BlockingObjects = kBlockingNone;
+    m_BlockingMask = kNoEventMaskSet;
+    m_RaycastResults = Script::New<ObjectList>();
+}
+
+Canvas* GraphicRaycaster::get_canvas()
+{
+    if (ZanthEngine::Object::op_Equality(m_Canvas, nullptr))
+        m_Canvas = GetComponent<Canvas>();
+    return m_Canvas;
+}
+
+Camera* GraphicRaycaster::get_eventCamera()
+{
+    Canvas* canvas = get_canvas();
+    if (ZanthEngine::Object::op_Equality(canvas, nullptr))
+        return nullptr;
+    const RenderMode mode = canvas->get_renderMode();
+    Camera* world = canvas->get_worldCamera();
+    if (mode == RenderMode::ScreenSpaceOverlay ||
+        (mode == RenderMode::ScreenSpaceCamera && ZanthEngine::Object::op_Equality(world, nullptr)))
+        return nullptr;
+    return !ZanthEngine::Object::op_Equality(world, nullptr) ? world : Camera::get_main();
+}
+
+int32_t GraphicRaycaster::get_sortOrderPriority()
+{
+    Canvas* canvas = get_canvas();
+    if (canvas->get_renderMode() == RenderMode::ScreenSpaceOverlay)
+        return canvas->get_sortingOrder();
+    return std::numeric_limits<int32_t>::min();
+}
+
+int32_t GraphicRaycaster::get_renderOrderPriority()
+{
+    Canvas* canvas = get_canvas();
+    if (canvas->get_renderMode() == RenderMode::ScreenSpaceOverlay)
+        return canvas->get_renderOrder();
+    return std::numeric_limits<int32_t>::min();
+}
+
+void GraphicRaycaster::Raycast(Canvas* canvas, Camera* eventCamera, Vector2 pointerPosition, ObjectList* results)
+{
+    ObjectList* graphics = GraphicRegistry::GetGraphicsForCanvas(canvas);
+    if (s_SortedGraphics == nullptr)
+        s_SortedGraphics = Script::New<ObjectList>();
+    s_SortedGraphics->Clear();
+    for (int32_t i = 0; i < graphics->get_Count(); ++i)
+    {
+        Graphic* graphic = reinterpret_cast<Graphic*>(graphics->get_Item(i));
+        if (graphic->get_depth() == -1)
+            continue;
+        if (!RectTransformUtility::RectangleContainsScreenPoint(graphic->get_rectTransform(), pointerPosition,
+                                                                eventCamera))
+            continue;
+        if (!graphic->VRaycast(pointerPosition, eventCamera))
+            continue;
+        s_SortedGraphics->Add(graphic);
+    }
+    // Highest depth first: the graphic drawn last is the one on top.
+    const int32_t count = s_SortedGraphics->get_Count();
+    for (int32_t i = 1; i < count; ++i)
+    {
+        Graphic* item = reinterpret_cast<Graphic*>(s_SortedGraphics->get_Item(i));
+        const int32_t depth = item->get_depth();
+        int32_t j = i - 1;
+        for (; j >= 0 && reinterpret_cast<Graphic*>(s_SortedGraphics->get_Item(j))->get_depth() < depth; --j)
+            s_SortedGraphics->set_Item(j + 1, s_SortedGraphics->get_Item(j));
+        s_SortedGraphics->set_Item(j + 1, item);
+    }
+    for (int32_t i = 0; i < count; ++i)
+        results->Add(s_SortedGraphics->get_Item(i));
+}
+
+namespace
+{
+// 3D blocking objects: nothing blocks until the engine has 3D physics.
+bool BlockingRaycast3D(const Ray&, float, int32_t, float&)
+{
+    return false;
+}
+} // namespace
+
+void GraphicRaycaster::Raycast(EventSystems::PointerEventData* eventData,
+                               EventSystems::RaycastResultList* resultAppendList)
+{
+    Canvas* canvas = get_canvas();
+    if (ZanthEngine::Object::op_Equality(canvas, nullptr))
+        return;
+    Camera* camera = get_eventCamera();
+    const bool hasCamera = !ZanthEngine::Object::op_Equality(camera, nullptr);
+    const Vector2 position = eventData->position;
+    Vector2 viewport;
+    if (!hasCamera)
+        viewport = Vector2(position.x / float(Screen::get_width()), position.y / float(Screen::get_height()));
+    else
+    {
+        const Vector3 v = camera->ScreenToViewportPoint(Vector3(position.x, position.y, 0));
+        viewport = Vector2(v.x, v.y);
+    }
+    if (viewport.x < 0 || viewport.x > 1 || viewport.y < 0 || viewport.y > 1)
+        return;
+
+    float hitDistance = std::numeric_limits<float>::max();
+    Ray ray;
+    if (hasCamera)
+        ray = camera->ScreenPointToRay(Vector3(position.x, position.y, 0));
+    const RenderMode mode = canvas->get_renderMode();
+    if (mode != RenderMode::ScreenSpaceOverlay && m_BlockingObjects != kBlockingNone && hasCamera)
+    {
+        // Without an event camera there are no clip planes to bound the blocking test: it is skipped.
+        const float dist = camera->get_farClipPlane() - camera->get_nearClipPlane();
+        if (m_BlockingObjects == kBlockingThreeD || m_BlockingObjects == kBlockingAll)
+        {
+            float distance = 0;
+            if (BlockingRaycast3D(ray, dist, m_BlockingMask, distance))
+                hitDistance = distance;
+        }
+        if (m_BlockingObjects == kBlockingTwoD || m_BlockingObjects == kBlockingAll)
+        {
+            const Vector3 o = ray.get_origin(), d = ray.get_direction();
+            const RaycastHit2D hit = Physics2D::Raycast(Vector2(o.x, o.y), Vector2(d.x, d.y), dist, m_BlockingMask);
+            if (hit.m_Collider != nullptr)
+                hitDistance = hit.get_fraction() * dist;
+        }
+    }
+
+    m_RaycastResults->Clear();
+    Raycast(canvas, camera, position, m_RaycastResults);
+    for (int32_t i = 0; i < m_RaycastResults->get_Count(); ++i)
+    {
+        Graphic* graphic = reinterpret_cast<Graphic*>(m_RaycastResults->get_Item(i));
+        GameObject* go = graphic->get_gameObject();
+        Transform* goTransform = go->get_transform();
+        const Vector3 goForward = goTransform->get_rotation() * Vector3(0, 0, 1);
+        if (m_IgnoreReversedGraphics)
+        {
+            const Vector3 viewForward = hasCamera ? camera->get_transform()->get_rotation() * Vector3(0, 0, 1)
+                                                  : Vector3(0, 0, 1);
+            if (!(Vector3::Dot(viewForward, goForward) > 0))
+                continue;
+        }
+        float distance = 0;
+        if (hasCamera && mode != RenderMode::ScreenSpaceOverlay)
+        {
+            const float facing = Vector3::Dot(goForward, ray.get_direction());
+            distance = Vector3::Dot(goForward, goTransform->get_position() - ray.get_origin()) / facing;
+            // An edge-on graphic divides by (almost) zero: it cannot be hit.
+            if (!std::isfinite(distance))
+                continue;
+            if (distance < 0)
+                continue;
+        }
+        if (distance >= hitDistance)
+            continue;
+        EventSystems::RaycastResult result{};
+        result.m_GameObject = go;
+        result.module = this;
+        result.distance = distance;
+        result.index = float(resultAppendList->get_Count());
+        result.depth = graphic->get_depth();
+        result.sortingLayer = canvas->get_cachedSortingLayerValue();
+        result.sortingOrder = canvas->get_sortingOrder();
+        resultAppendList->Add(result);
+    }
+}
+
+// ----- registration ---------------------------------------------------------------------------------
+
+void RegisterGraphicClasses(Script::Image* image)
+{
+    using Script::ClassBuilder;
+    Script::RegisterDictionary<System::Object*, System::Object*>(image);
+    Script::RegisterList<UIVertex>(image);
+    Script::RegisterClass<IVertexModifier>(image, [](ClassBuilder<IVertexModifier>& c) {
+        c.Name("ZanthEngine.UI", "IVertexModifier").Interface();
+        c.AbstractMethod<void(VertexList*)>("ModifyVertices");
+    });
+    Script::RegisterClass<IMaterialModifier>(image, [](ClassBuilder<IMaterialModifier>& c) {
+        c.Name("ZanthEngine.UI", "IMaterialModifier").Interface();
+        c.AbstractMethod<Material*(Material*)>("GetModifiedMaterial");
+    });
+    Script::RegisterClass<IGraphicEnabledDisabled>(image, [](ClassBuilder<IGraphicEnabledDisabled>& c) {
+        c.Name("ZanthEngine.UI", "IGraphicEnabledDisabled").Interface();
+        c.AbstractMethod<void()>("OnSiblingGraphicEnabledDisabled");
+    });
+    Script::RegisterClass<Graphic>(image, [](ClassBuilder<Graphic>& c) {
+        c.Name("ZanthEngine.UI", "Graphic").Parent<EventSystems::UIBehaviour>().Abstract();
+        c.Implements<ICanvasElement>();
+        c.StaticField("s_DefaultUI", &Graphic::s_DefaultUI, Script::kFieldPrivate);
+        c.StaticField("s_WhiteTexture", &Graphic::s_WhiteTexture, Script::kFieldPrivate);
+        c.StaticField("s_VboPool", &Graphic::s_VboPool, Script::kFieldPrivate);
+        ZANTH_PRIVATE_FIELD(m_Material).Attribute(Script::New<SerializeField>());
+        ZANTH_PRIVATE_FIELD(m_Color).Attribute(Script::New<SerializeField>());
+        ZANTH_PRIVATE_FIELD(m_RectTransform);
+        ZANTH_PRIVATE_FIELD(m_CanvasRender);
+        ZANTH_PRIVATE_FIELD(m_Canvas);
+        ZANTH_PRIVATE_FIELD(m_VertsDirty);
+        ZANTH_PRIVATE_FIELD(m_MaterialDirty);
+        ZANTH_METHOD_AS(".ctor", &Graphic::Ctor);
+        ZANTH_METHOD(get_color);
+        ZANTH_METHOD(set_color);
+        ZANTH_METHOD(get_rectTransform);
+        ZANTH_METHOD(get_canvasRenderer);
+        ZANTH_METHOD(get_canvas);
+        ZANTH_METHOD(get_depth);
+        ZANTH_METHOD(get_defaultGraphicMaterial);
+        ZANTH_VIRTUAL(SetAllDirty);
+        ZANTH_VIRTUAL(SetLayoutDirty);
+        ZANTH_VIRTUAL(SetVerticesDirty);
+        ZANTH_VIRTUAL(SetMaterialDirty);
+        ZANTH_VIRTUAL(get_defaultMaterial);
+        ZANTH_VIRTUAL(get_material);
+        ZANTH_VIRTUAL(set_material);
+        ZANTH_VIRTUAL(get_materialForRendering);
+        ZANTH_VIRTUAL(get_mainTexture);
+        ZANTH_VIRTUAL(Rebuild);
+        ZANTH_VIRTUAL(UpdateGeometry);
+        ZANTH_VIRTUAL(UpdateMaterial);
+        ZANTH_VIRTUAL(OnFillVBO);
+        ZANTH_VIRTUAL(SetNativeSize);
+        c.Virtual<&Graphic::Raycast>("Raycast");
+        ZANTH_METHOD(IsDestroyed);
+        ZANTH_METHOD(get_transform);
+        ZANTH_VIRTUAL(OnEnable);
+        ZANTH_VIRTUAL(OnDisable);
+        ZANTH_VIRTUAL(OnRectTransformDimensionsChange);
+        ZANTH_VIRTUAL(OnBeforeTransformParentChanged);
+        ZANTH_VIRTUAL(OnTransformParentChanged);
+        ZANTH_VIRTUAL(OnDidApplyAnimationProperties);
+        ZANTH_VIRTUAL(OnCanvasHierarchyChanged);
+        ZANTH_METHOD(GetPixelAdjustedRect);
+        ZANTH_METHOD(PixelAdjustPoint);
+    });
+    Script::RegisterClass<GraphicRegistry>(image, [](ClassBuilder<GraphicRegistry>& c) {
+        c.Name("ZanthEngine.UI", "GraphicRegistry");
+        ZANTH_PRIVATE_FIELD(m_Graphics);
+        c.StaticField("s_Instance", &GraphicRegistry::s_Instance, Script::kFieldPrivate);
+        c.StaticField("s_EmptyList", &GraphicRegistry::s_EmptyList, Script::kFieldPrivate);
+        ZANTH_METHOD(get_instance);
+        ZANTH_METHOD(RegisterGraphicForCanvas);
+        ZANTH_METHOD(UnregisterGraphicForCanvas);
+        ZANTH_METHOD(GetGraphicsForCanvas);
+    });
+    Script::RegisterClass<BlockingObjects>(image, [](ClassBuilder<BlockingObjects>& c) {
+        c.Name("ZanthEngine.UI", "GraphicRaycaster/BlockingObjects");
+    });
+    Script::RegisterClass<GraphicRaycaster>(image, [](ClassBuilder<GraphicRaycaster>& c) {
+        c.Name("ZanthEngine.UI", "GraphicRaycaster").Parent<EventSystems::BaseRaycaster>();
+        ZANTH_PRIVATE_FIELD(m_IgnoreReversedGraphics).Attribute(Script::New<SerializeField>());
+        ZANTH_PRIVATE_FIELD(m_BlockingObjects).Attribute(Script::New<SerializeField>());
+        ZANTH_PRIVATE_FIELD(m_BlockingMask).Attribute(Script::New<SerializeField>());
+        ZANTH_PRIVATE_FIELD(m_Canvas);
+        ZANTH_PRIVATE_FIELD(m_RaycastResults);
+        c.StaticField("s_SortedGraphics", &GraphicRaycaster::s_SortedGraphics, Script::kFieldPrivate);
+        ZANTH_METHOD_AS(".ctor", &GraphicRaycaster::Ctor);
+        ZANTH_METHOD(get_ignoreReversedGraphics);
+        ZANTH_METHOD(set_ignoreReversedGraphics);
+        ZANTH_METHOD(get_blockingObjects);
+        ZANTH_METHOD(set_blockingObjects);
+        ZANTH_METHOD(get_canvas);
+        c.Virtual<static_cast<void (GraphicRaycaster::*)(EventSystems::PointerEventData*,
+                                                         EventSystems::RaycastResultList*)>(&GraphicRaycaster::Raycast)>(
+            "Raycast");
+        c.Virtual<&GraphicRaycaster::get_eventCamera>("get_eventCamera");
+        c.Virtual<&GraphicRaycaster::get_sortOrderPriority>("get_sortOrderPriority");
+        c.Virtual<&GraphicRaycaster::get_renderOrderPriority>("get_renderOrderPriority");
+        c.Method<static_cast<void (*)(Canvas*, Camera*, Vector2, ObjectList*)>(&GraphicRaycaster::Raycast)>("Raycast");
+    });
+}
+} // namespace ZanthEngine::UI

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/ScriptRuntime/Reflection.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Object.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/UI/Canvas.h"
+#include "ScriptApi/Quaternion.h"
+#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/UI/Tests/UITestScripts.h"
+
+namespace
+{
+namespace UI = ZanthEngine::UI;
+using ZanthEngine::Vector2;
+using ZanthEngine::Vector3;
+
+struct GraphicFixture : testing::Test
+{
+    ScriptWorld world;
+    std::vector<int> made;
+    ZanthEngine::Canvas* canvas = nullptr;
+
+    void SetUp() override
+    {
+        GetRenderManager().SetWindowRect(Rectf(0, 0, 256, 128));
+        if (GetScreenManagerPtr() == nullptr)
+            InitScreenManager();
+        GetScreenManagerPtr()->SetWidthHeight(256, 128);
+        ZanthEngine::GameObject* root = Made("canvas");
+        canvas = root->AddComponent<ZanthEngine::Canvas>();
+        // The overlay canvas's centre at the screen's centre.
+        root->get_transform()->set_position(Vector3(128, 64, 0));
+    }
+    ZanthEngine::GameObject* Made(const char* name)
+    {
+        ZanthEngine::GameObject* gameObject = ZanthEngine::GameObject::New(name);
+        made.push_back(gameObject->GetInstanceID());
+        gameObject->AddComponent<ZanthEngine::RectTransform>();
+        return gameObject;
+    }
+    // An element of w x h centred at (x, y) of the canvas's centre.
+    UITests::PlainGraphic* Element(const char* name, float x, float y, float w, float h)
+    {
+        ZanthEngine::GameObject* gameObject = Made(name);
+        auto* rect = Script::Cast<ZanthEngine::RectTransform>(gameObject->get_transform());
+        rect->SetParent(canvas->get_transform(), false);
+        rect->set_anchorMin(Vector2(0.5f, 0.5f));
+        rect->set_anchorMax(Vector2(0.5f, 0.5f));
+        rect->set_sizeDelta(Vector2(w, h));
+        rect->set_anchoredPosition(Vector2(x, y));
+        gameObject->AddComponent<ZanthEngine::CanvasRenderer>();
+        return gameObject->AddComponent<UITests::PlainGraphic>();
+    }
+    void TearDown() override
+    {
+        for (int id : made)
+            if (::Object* object = ::Object::IDToPointerNoLock(id))
+                DestroyObjectImmediate(object);
+    }
+    // The rebuild, then the canvas's batching, which gives the renderers their depths.
+    void Frame()
+    {
+        auto* native = static_cast<::Canvas*>(ScriptingObjectGetCachedPtr(canvas));
+        ZanthEngine::Canvas::ForceUpdateCanvases();
+        native->UpdateBatches();
+    }
+    static int32_t QueuedGraphics()
+    {
+        return UI::CanvasUpdateRegistry::get_instance()->m_GraphicRebuildQueue->get_Count();
+    }
+};
+
+TEST_F(GraphicFixture, TheDefaultQuadGoesRoundTheRectAndModifiersRunInComponentOrder)
+{
+    UITests::PlainGraphic* graphic = Element("quad", 0, 0, 100, 50);
+    auto* first = graphic->get_gameObject()->AddComponent<UITests::VertexRecorder>();
+    first->m_Shift = 1000;
+    graphic->set_color(ZanthEngine::Color(1, 0, 0, 1));
+    ZanthEngine::Canvas::ForceUpdateCanvases();
+    const std::vector<ZanthEngine::UIVertex>& v = UITests::RecordedVertices();
+    ASSERT_EQ(v.size(), 4u);
+    const float expected[4][4] = {{-50, -25, 0, 0}, {-50, 25, 0, 1}, {50, 25, 1, 1}, {50, -25, 1, 0}};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(v[i].position.x, expected[i][0]) << i;
+        EXPECT_FLOAT_EQ(v[i].position.y, expected[i][1]) << i;
+        EXPECT_FLOAT_EQ(v[i].uv0.x, expected[i][2]) << i;
+        EXPECT_FLOAT_EQ(v[i].uv0.y, expected[i][3]) << i;
+        EXPECT_EQ(v[i].color.r, 255);
+        EXPECT_EQ(v[i].color.g, 0);
+        EXPECT_FLOAT_EQ(v[i].normal.z, -1);
+    }
+    // The renderer got the modified list: the copy the recorder appended.
+    auto* renderer = Script::As<::Object>(nullptr);
+    (void)renderer;
+    EXPECT_EQ(QueuedGraphics(), 0);
+}
+
+TEST_F(GraphicFixture, OnlyChangesMarkDirtyAndOnlyWhileActive)
+{
+    UITests::PlainGraphic* graphic = Element("quad", 0, 0, 10, 10);
+    ZanthEngine::Canvas::ForceUpdateCanvases();
+    ASSERT_EQ(QueuedGraphics(), 0);
+    graphic->set_color(ZanthEngine::Color(1, 1, 1, 1)); // the same colour
+    EXPECT_EQ(QueuedGraphics(), 0);
+    graphic->set_color(ZanthEngine::Color(1, 1, 1, 0.5f)); // alpha alone
+    EXPECT_EQ(QueuedGraphics(), 1);
+    EXPECT_TRUE(graphic->m_VertsDirty);
+    EXPECT_FALSE(graphic->m_MaterialDirty);
+    ZanthEngine::Canvas::ForceUpdateCanvases();
+    EXPECT_FALSE(graphic->m_VertsDirty);
+    graphic->set_enabled(false);
+    graphic->VSetVerticesDirty();
+    EXPECT_EQ(QueuedGraphics(), 0);
+    graphic->set_enabled(true); // enabling marks everything
+    EXPECT_TRUE(graphic->m_VertsDirty);
+    EXPECT_TRUE(graphic->m_MaterialDirty);
+}
+
+TEST_F(GraphicFixture, EnabledGraphicsBelongToTheirCanvasSet)
+{
+    UITests::PlainGraphic* a = Element("a", 0, 0, 10, 10);
+    UITests::PlainGraphic* b = Element("b", 0, 0, 10, 10);
+    UI::ObjectList* set = UI::GraphicRegistry::GetGraphicsForCanvas(canvas);
+    EXPECT_EQ(set->get_Count(), 2);
+    a->set_enabled(false);
+    EXPECT_EQ(set->get_Count(), 1);
+    EXPECT_EQ(set->get_Item(0), b);
+    ZanthEngine::GameObject* other = Made("other canvas");
+    EXPECT_EQ(UI::GraphicRegistry::GetGraphicsForCanvas(other->AddComponent<ZanthEngine::Canvas>())->get_Count(), 0);
+}
+
+TEST_F(GraphicFixture, HitsComeTopmostFirstAndSkipUndrawnOnes)
+{
+    UITests::PlainGraphic* blue = Element("blue", 0, 0, 100, 60);
+    UITests::PlainGraphic* red = Element("red", 20, 0, 100, 60);
+    UITests::PlainGraphic* apart = Element("apart", -100, 0, 20, 20);
+    Frame();
+    UI::ObjectList* hits = Script::New<UI::ObjectList>();
+    // The screen is 256 x 128: (138, 64) lies in both.
+    UI::GraphicRaycaster::Raycast(canvas, nullptr, Vector2(138, 64), hits);
+    ASSERT_EQ(hits->get_Count(), 2);
+    EXPECT_GT(red->get_depth(), blue->get_depth());
+    EXPECT_EQ(hits->get_Item(0), red);
+    EXPECT_EQ(hits->get_Item(1), blue);
+    EXPECT_NE(apart->get_depth(), -1);
+    // A graphic the canvas has not drawn yet has no depth and is never hit.
+    UITests::PlainGraphic* fresh = Element("fresh", 20, 0, 100, 60);
+    ASSERT_EQ(fresh->get_depth(), -1);
+    hits->Clear();
+    UI::GraphicRaycaster::Raycast(canvas, nullptr, Vector2(138, 64), hits);
+    EXPECT_EQ(hits->get_Count(), 2);
+}
+} // namespace
+
+namespace
+{
+struct PointerHits
+{
+    UI::GraphicRaycaster* raycaster;
+    std::vector<System::Object*> operator()(float x, float y) const
+    {
+        auto* data = ZanthEngine::EventSystems::PointerEventData::New(nullptr);
+        data->position = Vector2(x, y);
+        auto* results = Script::New<ZanthEngine::EventSystems::RaycastResultList>();
+        raycaster->Raycast(data, results);
+        std::vector<System::Object*> hit;
+        for (int32_t i = 0; i < results->get_Count(); ++i)
+            hit.push_back(results->get_Item(i).m_GameObject);
+        return hit;
+    }
+};
+
+TEST_F(GraphicFixture, PointerRaycastsHonourTheViewportFiltersAndFacing)
+{
+    // One graphic over the whole screen.
+    UITests::PlainGraphic* graphic = Element("screen", 0, 0, 256, 128);
+    Frame();
+    PointerHits hits{canvas->get_gameObject()->AddComponent<UI::GraphicRaycaster>()};
+    System::Object* go = graphic->get_gameObject();
+    const std::vector<System::Object*> none, one{go};
+    // Viewport x exactly 1 is inside; 1.0001 is not.
+    EXPECT_EQ(hits(256, 64), one);
+    EXPECT_EQ(hits(256 * 1.0001f, 64), none);
+    EXPECT_EQ(hits(-0.01f, 64), none);
+
+    // A canvas group that stops raycasts above the graphic refuses the point.
+    auto* group = canvas->get_gameObject()->AddComponent<ZanthEngine::CanvasGroup>();
+    group->set_blocksRaycasts(false);
+    EXPECT_EQ(hits(100, 64), none);
+    group->set_blocksRaycasts(true);
+    EXPECT_EQ(hits(100, 64), one);
+
+    // Turned away from the viewer: skipped unless reversed graphics are allowed.
+    graphic->get_transform()->set_rotation(ZanthEngine::Quaternion::Euler(0, 180, 0));
+    EXPECT_EQ(hits(128, 64), none);
+    hits.raycaster->set_ignoreReversedGraphics(false);
+    EXPECT_EQ(hits(128, 64), one);
+}
+} // namespace

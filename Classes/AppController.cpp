@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/PlatformLayer/PlatformLayer.h"
+#include "Runtime/PlatformLayer/ScreenState.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 
@@ -164,11 +165,15 @@ bool ZanthAppController::DidFinishLaunching()
     m_SurfaceWidth = GetMainSurfaceWidth();
     m_SurfaceHeight = GetMainSurfaceHeight();
     // The device sizes its back buffer by the surface the context was made for.
-    ZanthUpdateSurfaceSize(m_SurfaceWidth, m_SurfaceHeight);
+    ReportSurfaceSize(m_SurfaceWidth, m_SurfaceHeight);
+    if (m_Settings.renderWidth > 0 && m_Settings.renderHeight > 0)
+        ZanthRequestRenderingResolution(m_Settings.renderWidth, m_Settings.renderHeight);
     PrintConsole("Rendering with OpenGL ES %d.%d %s, %dx%d\n", GetMainContextMajorVersion(), GetMainContextMinorVersion(),
                  windowed ? "in a window" : "headless", m_SurfaceWidth, m_SurfaceHeight);
     // The application's settings beside its Data folder.
     m_Info = LoadAppInfo(std::string(DeleteLastPathNameComponent(m_Settings.dataFolder).c_str()) + "/Info.json");
+    // The indicator sits on the splash; headless it is only its record.
+    ShowActivityIndicator(m_Indicator, m_SurfaceWidth, m_SurfaceHeight, m_Info.loadingIndicatorStyle);
     if (windowed)
         ShowSplashScreen();
     SetPresentHook(&PresentThroughController, this);
@@ -276,6 +281,7 @@ void ZanthAppController::StartZanth()
 
 void ZanthAppController::ShowGameUI()
 {
+    HideActivityIndicator(m_Indicator);
     // The game's view replaces the splash.
     NotificationCenter::Default().Post(kZanthMainViewWillAppear, this);
     NotificationCenter::Default().Post(kZanthMainViewDidAppear, this);
@@ -320,10 +326,11 @@ void ZanthAppController::RecreateMainSurface()
 {
     int width = 0, height = 0;
     GetMainSurfaceCurrentSize(width, height);
+    ReportSurfaceSize(width, height);
     RenderingSurfaceParams params;
     params.msaaSampleCount = ZanthGetDisplayAntiAliasing(0);
-    params.renderWidth = m_Settings.renderWidth;
-    params.renderHeight = m_Settings.renderHeight;
+    // The screen manager's rendering size: a request shaped by the orientation, else the screen's.
+    ZanthGetRenderingResolution(params.renderWidth, params.renderHeight);
     params.use32bitColor = ZanthUse32BitDisplayBuffer();
     params.use24bitDepth = ZanthUse24BitDepthBuffer();
     // Plugins hear of a rebuild before and after it, so the decision is asked of a copy first.
@@ -346,8 +353,7 @@ void ZanthAppController::RecreateMainSurface()
     // The engine renders at the target's size: the screen's size as scripts see it and the cameras'.
     m_SurfaceWidth = int(m_MainSurface.targetWidth);
     m_SurfaceHeight = int(m_MainSurface.targetHeight);
-    ZanthUpdateSurfaceSize(m_SurfaceWidth, m_SurfaceHeight);
-    GetRenderManager().SetWindowRect(Rectf(0, 0, float(m_SurfaceWidth), float(m_SurfaceHeight)));
+    ZanthDisplaySurfaceRecreated(m_SurfaceWidth, m_SurfaceHeight);
     // The new buffers are drawn once before they are shown.
     if (m_EngineReady && !ZanthIsPaused())
     {
@@ -355,6 +361,16 @@ void ZanthAppController::RecreateMainSurface()
         RunFrame(false);
         m_SkipPresent = false;
     }
+}
+
+void ZanthAppController::ReportSurfaceSize(int width, int height)
+{
+    if (width == m_ReportedWidth && height == m_ReportedHeight && m_ContentOrientation == m_ReportedOrientation)
+        return;
+    m_ReportedWidth = width;
+    m_ReportedHeight = height;
+    m_ReportedOrientation = m_ContentOrientation;
+    ZanthUpdateSurfaceSize(width, height, m_ContentOrientation);
 }
 
 void ZanthAppController::RunFrame(bool lastFrame)
@@ -507,6 +523,19 @@ void ZanthAppController::GetDisplaySystemSize(int display, int& width, int& heig
     m_Displays.GetDisplaySystemSize(display, width, height);
 }
 
+void ZanthAppController::GetDisplayRenderingBuffers(int display, void** color, void** depth)
+{
+    if (display != 0)
+    {
+        m_Displays.GetDisplayRenderingBuffers(display, color, depth);
+        return;
+    }
+    if (color != nullptr)
+        *color = m_MainSurface.engineColorBuffer;
+    if (depth != nullptr)
+        *depth = m_MainSurface.engineDepthBuffer;
+}
+
 void ZanthAppController::ShowSplashScreen()
 {
     // A desktop window is a large screen: its splash turns with it, and it never uses the phones' launch
@@ -527,8 +556,16 @@ void ZanthAppController::ShowSplashScreen()
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str()))
     {
-        // No launch picture: the window stays black until the first frame.
+        // No launch picture: the window stays black until the first frame, with the indicator if any.
         PrintConsole("Splash screen: %s.png is not there\n", name);
+        if (m_Indicator.shown)
+        {
+            gGL.glBindFramebuffer(GL_FRAMEBUFFER, GetMainFramebufferName());
+            gGL.glClearColor(0, 0, 0, 1);
+            gGL.glClear(GL_COLOR_BUFFER_BIT);
+            DrawActivityIndicator();
+            PresentMainSurface();
+        }
         return;
     }
     image.format = PNG_FORMAT_RGBA;
@@ -556,7 +593,28 @@ void ZanthAppController::ShowSplashScreen()
     gGL.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gGL.glDeleteFramebuffers(1, &framebuffer);
     gGL.glDeleteTextures(1, &texture);
+    DrawActivityIndicator();
     // Shown until the game's first frame replaces it.
     PresentMainSurface();
     PrintConsole("Splash screen: %s.png shown\n", name);
+}
+
+void ZanthAppController::DrawActivityIndicator()
+{
+    ActivityIndicatorDot dots[8];
+    const int count = ActivityIndicatorDots(m_Indicator, m_SurfaceWidth, m_SurfaceHeight, dots, 8);
+    if (count == 0)
+        return;
+    // Style 1 is the white indicator, the others grey; the lit dot is full, the rest dim.
+    const float shade = m_Indicator.style == 1 ? 1.0f : 0.5f;
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, GetMainFramebufferName());
+    gGL.glEnable(GL_SCISSOR_TEST);
+    for (int i = 0; i < count; ++i)
+    {
+        const float level = dots[i].lit ? shade : shade * 0.35f;
+        gGL.glScissor(dots[i].x, dots[i].y, dots[i].size, dots[i].size);
+        gGL.glClearColor(level, level, level, 1);
+        gGL.glClear(GL_COLOR_BUFFER_BIT);
+    }
+    gGL.glDisable(GL_SCISSOR_TEST);
 }

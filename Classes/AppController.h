@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "Classes/ActivityIndicator.h"
 #include "Classes/AppInfo.h"
 #include "Classes/DeviceIdentity.h"
 #include "Classes/DisplayManager.h"
@@ -136,6 +137,8 @@ public:
     void SetRenderDelegate(RenderPluginDelegate* delegate) { m_RenderDelegate = delegate; }
     int GetContentOrientation() const { return m_ContentOrientation; }
     const AppInfo& GetAppInfo() const { return m_Info; }
+    // The loading indicator: shown from launch (when the settings name a style) until the game shows.
+    const ActivityIndicator& GetActivityIndicator() const { return m_Indicator; }
     // The kept frame: 4 bytes per pixel, rows bottom-up; empty when none was kept.
     const std::vector<uint8_t>& GetKeptFrame(int& width, int& height) const;
 
@@ -156,6 +159,7 @@ public:
     {
         m_Displays.SetDisplayRenderingResolution(display, width, height);
     }
+    void GetDisplayRenderingBuffers(int display, void** color, void** depth) override;
     DisplayManager& GetDisplayManager() { return m_Displays; }
     // The present of the main surface; false drops the frame (inside the start or while inactive).
     bool OnPresent(int width, int height);
@@ -171,11 +175,15 @@ private:
     void PollEvents();
     void CheckSurfaceSize();
     void RecreateMainSurface();
+    // Tells the screen state of the main view's size and orientation when either changed.
+    void ReportSurfaceSize(int width, int height);
     void ShowSplashScreen();
+    void DrawActivityIndicator();
 
     AppLaunchSettings m_Settings;
     DeviceIdentity m_Device;
     AppInfo m_Info;
+    ActivityIndicator m_Indicator;
     ZanthDisplaySurfaceGLES m_MainSurface;
     DisplayManager m_Displays;
     RenderPluginDelegate* m_RenderDelegate = nullptr;
@@ -196,6 +204,9 @@ private:
     // The window's state as its events told it.
     bool m_WindowFocused = true;
     bool m_WindowHidden = false;
+    int m_ReportedWidth = -1;
+    int m_ReportedHeight = -1;
+    int m_ReportedOrientation = -1;
     int m_SurfaceWidth = 0;
     int m_SurfaceHeight = 0;
     int m_FramesRun = 0;

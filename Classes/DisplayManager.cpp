@@ -29,8 +29,8 @@ void DisplayManager::Disconnect(int handle)
             continue;
         if (connection.surface)
         {
-            // The engine finishes its work on the screen before its buffers go.
-            GetGfxDevice().FinishRendering();
+            // The engine finishes its work on the screen and lets its cameras go before the buffers do.
+            ZanthScreenDidDisconnect(connection.surface->engineColorBuffer, connection.surface->engineDepthBuffer);
             DestroySurfaceGLES(*connection.surface);
         }
         m_Connections.erase(m_Connections.begin() + long(i));
@@ -73,6 +73,22 @@ void DisplayManager::GetDisplaySystemSize(int handle, int& width, int& height)
     EnsureDisplayIsInited(*connection);
     width = int(connection->surface->systemWidth);
     height = int(connection->surface->systemHeight);
+}
+
+void DisplayManager::GetDisplayRenderingBuffers(int handle, void** color, void** depth)
+{
+    if (color != nullptr)
+        *color = nullptr;
+    if (depth != nullptr)
+        *depth = nullptr;
+    DisplayConnection* connection = Find(handle);
+    if (connection == nullptr)
+        return;
+    EnsureDisplayIsInited(*connection);
+    if (color != nullptr)
+        *color = connection->surface->engineColorBuffer;
+    if (depth != nullptr)
+        *depth = connection->surface->engineDepthBuffer;
 }
 
 void DisplayManager::SetDisplayRenderingResolution(int handle, int width, int height)

@@ -37,6 +37,8 @@ public:
     // The engine's questions about an external screen (the first makes its surfaces).
     void GetDisplaySystemSize(int handle, int& width, int& height);
     void SetDisplayRenderingResolution(int handle, int width, int height);
+    // The engine render surfaces the screen's cameras draw into (null for an unknown screen).
+    void GetDisplayRenderingBuffers(int handle, void** color, void** depth);
     // After the main display presented: every external screen with surfaces presents, then applies a
     // resolution asked for since its last present.
     void Present();

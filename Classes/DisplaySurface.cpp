@@ -134,6 +134,49 @@ void CreateDepthBuffer(ZanthDisplaySurfaceGLES& surface)
     ZANTH_CHECK_GL();
 }
 
+// The buffers the engine draws into, and the screen's own when the engine draws elsewhere, as engine
+// render surfaces; earlier surfaces are taken over.
+void CreateEngineBuffers(ZanthDisplaySurfaceGLES& surface)
+{
+    const int api = surface.api;
+    unsigned texture = 0, renderbuffer = surface.systemColorRB;
+    if (surface.msaaFB != 0)
+        renderbuffer = surface.msaaColorRB;
+    else if (surface.targetFB != 0)
+        texture = surface.targetTexture, renderbuffer = 0;
+    const int width = int(surface.targetWidth), height = int(surface.targetHeight);
+    surface.engineColorBuffer = ZanthCreateGLESColorSurface(api, surface.engineColorBuffer, texture, renderbuffer, width,
+                                                            height, surface.use32bitColor != 0, surface.msaaSamples, 1);
+    surface.engineDepthBuffer = ZanthCreateGLESDepthSurface(api, surface.engineDepthBuffer, 0, surface.depthRB, width,
+                                                            height, surface.use24bitDepth != 0, surface.msaaSamples, 1);
+    ZanthRegisterGLESBackBuffer(api, surface.engineColorBuffer, surface.engineDepthBuffer, EngineFramebufferGLES(surface));
+    if (surface.msaaFB != 0 || surface.targetFB != 0)
+    {
+        const int systemWidth = int(surface.systemWidth), systemHeight = int(surface.systemHeight);
+        surface.systemColorBuffer = ZanthCreateGLESColorSurface(api, surface.systemColorBuffer, 0, surface.systemColorRB,
+                                                                systemWidth, systemHeight, surface.use32bitColor != 0, 1, 1);
+        surface.systemDepthBuffer = ZanthCreateGLESDepthSurface(api, surface.systemDepthBuffer, 0, 0, systemWidth,
+                                                                systemHeight, surface.use24bitDepth != 0, 1, 1);
+        ZanthRegisterGLESBackBuffer(api, surface.systemColorBuffer, surface.systemDepthBuffer, surface.systemFB);
+    }
+    else
+    {
+        ZanthDestroyGLESColorSurface(api, surface.systemColorBuffer);
+        ZanthDestroyGLESDepthSurface(api, surface.systemDepthBuffer);
+        surface.systemColorBuffer = surface.systemDepthBuffer = nullptr;
+    }
+}
+
+void DestroyEngineBuffers(ZanthDisplaySurfaceGLES& surface)
+{
+    ZanthDestroyGLESColorSurface(surface.api, surface.engineColorBuffer);
+    ZanthDestroyGLESColorSurface(surface.api, surface.systemColorBuffer);
+    ZanthDestroyGLESDepthSurface(surface.api, surface.engineDepthBuffer);
+    ZanthDestroyGLESDepthSurface(surface.api, surface.systemDepthBuffer);
+    surface.engineColorBuffer = surface.engineDepthBuffer = nullptr;
+    surface.systemColorBuffer = surface.systemDepthBuffer = nullptr;
+}
+
 // Drops attachments whose contents are no longer needed.
 void Invalidate(const GLenum* attachments, int count, GLenum target = GL_FRAMEBUFFER)
 {
@@ -210,11 +253,14 @@ SurfaceRebuild RecreateSurfaceGLES(ZanthDisplaySurfaceGLES& surface, const Rende
         if (surface.depthFormat == GL_DEPTH24_STENCIL8)
             gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, surface.depthRB);
     }
+    if (rebuild.engineBuffers || rebuild.depth)
+        CreateEngineBuffers(surface);
     return rebuild;
 }
 
 void DestroySurfaceGLES(ZanthDisplaySurfaceGLES& surface)
 {
+    DestroyEngineBuffers(surface);
     DestroySystemSurface(surface);
     DestroyTargetSurface(surface);
     DeleteRenderbuffer(surface.depthRB);

@@ -13,6 +13,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/PlatformLayer/PlatformLayer.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 int main(int argc, char** argv)
@@ -35,8 +36,9 @@ int main(int argc, char** argv)
             SetGfxSurfaceSize(160, 120);
             if (InitializeGfxDevice())
             {
-                GetScreenManager().SetWidthHeight(160, 120);
-                GetRenderManager().SetWindowRect(Rectf(0, 0, 160, 120));
+                // The screen as the shell would report it.
+                ZanthUpdateSurfaceSize(160, 120, 3);
+                ZanthDisplaySurfaceRecreated(160, 120);
                 if (PlayerInitEngineGraphics())
                 {
                     PlayerLoadFirstLevel();

@@ -17,6 +17,7 @@
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ModuleInterfaces/ShellInterface.h"
+#include "Runtime/PlatformLayer/PlatformScreenManager.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
@@ -146,4 +147,10 @@ TEST_F(PlayerDoors, TheShellDoorIsOpenedByTheApplicationControllerForItsLife)
         EXPECT_EQ(heard, (NotificationInfo{{"url", "corlith://maze"}}));
     }
     EXPECT_FALSE((IsOpenDoor<IShell, GetIShell>()));
+}
+
+// The screen is what the shell reports: the platform layer's screen manager replaces the plain one.
+TEST_F(PlayerDoors, TheScreenManagerIsThePlatformLayersOwn)
+{
+    EXPECT_NE(dynamic_cast<PlatformScreenManager*>(GetScreenManagerPtr()), nullptr);
 }

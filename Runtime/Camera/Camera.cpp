@@ -1,5 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 
+#include "Runtime/ModuleInterfaces/ShellInterface.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -185,8 +187,8 @@ void Camera::AddToManager()
         ResetAspect();
     m_LastPosition = GetPosition();
     m_Velocity = Vector3f::zero;
-    // One display on this platform.
-    if (m_TargetDisplay >= 1)
+    // A display that is not connected (the main one always is).
+    if (m_TargetDisplay >= uint32_t(std::max(ZanthGetDisplayCount(), 1)))
         SetEnabled(false);
 }
 

@@ -119,6 +119,8 @@ public:
 
     // ----- targets -----
     RenderTexture* GetTargetTexture() const;
+    RenderSurfaceBase* GetTargetColorBuffer(int index) const { return index >= 0 && index < 4 ? m_TargetColorBuffers[index] : nullptr; }
+    RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
     void SetTargetBuffers(RenderTexture* texture);
     void SetTargetBuffersMulti(RenderTexture* texture, int count, RenderSurfaceBase* const* colors,
                                RenderSurfaceBase* depth, RenderTexture* const* textures);

@@ -142,11 +142,18 @@ void Camera::SetupRender(int flags)
     if (flags & kRenderFlagSetRenderTarget)
     {
         m_CurrentTargetTexture = RenderTexture::CreateIfNeeded(target);
-        RenderTexture::SetActive(m_CurrentTargetTexture);
+        // Without a texture, buffers of their own (a display's) other than the back buffer are drawn into.
+        RenderSurfaceBase* color = m_TargetColorBuffers[0];
+        const bool ownBuffers = m_CurrentTargetTexture == nullptr && color != nullptr &&
+                                color != device.GetBackBufferColorSurface() && m_TargetBuffersOriginatingTextures[0] == nullptr;
+        if (ownBuffers)
+            device.SetRenderTargets(m_TargetColorBufferCount, m_TargetColorBuffers, m_TargetDepthBuffer, 0, -1);
+        else
+            RenderTexture::SetActive(m_CurrentTargetTexture);
         if (m_TargetDisplay == 0)
         {
-            RectInt viewport = m_CurrentTargetTexture == nullptr ? manager.GetCurrentViewport()
-                                                                 : RectfToRectInt(GetCameraRect(true));
+            RectInt viewport = m_CurrentTargetTexture == nullptr && !ownBuffers ? manager.GetCurrentViewport()
+                                                                                 : RectfToRectInt(GetCameraRect(true));
             FlipScreenRectIfNeeded(viewport);
             device.SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
         }

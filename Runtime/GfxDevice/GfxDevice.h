@@ -284,6 +284,21 @@ public:
     {
         (void)framebuffer, (void)width, (void)height;
     }
+    // Render surfaces standing for a display's own GL objects (the shell makes and frees those): a new
+    // record, or `previous` taken over at the new size; the engine never destroys them as render
+    // textures. A registered frame buffer is what draws into a colour and depth pair. Devices of other
+    // interfaces and the null device make none.
+    virtual RenderSurfaceHandle CreateDisplaySurface(RenderSurfaceHandle previous, bool color, int width, int height,
+                                                     int samples)
+    {
+        (void)previous, (void)color, (void)width, (void)height, (void)samples;
+        return nullptr;
+    }
+    virtual void DestroyDisplaySurface(RenderSurfaceHandle surface) { (void)surface; }
+    virtual void RegisterDisplayFramebuffer(RenderSurfaceHandle color, RenderSurfaceHandle depth, unsigned framebuffer)
+    {
+        (void)color, (void)depth, (void)framebuffer;
+    }
     // False when the native context was lost.
     virtual bool IsValidState() = 0;
     virtual bool HandleInvalidState() { return true; }

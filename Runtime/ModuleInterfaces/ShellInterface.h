@@ -57,6 +57,15 @@ public:
     {
         (void)display, (void)width, (void)height;
     }
+    // The engine render surfaces a display's cameras draw into; null when unknown.
+    virtual void GetDisplayRenderingBuffers(int display, void** color, void** depth)
+    {
+        (void)display;
+        if (color != nullptr)
+            *color = nullptr;
+        if (depth != nullptr)
+            *depth = nullptr;
+    }
 };
 
 IShell& GetIShell();
@@ -81,3 +90,15 @@ inline int ZanthDeviceGeneration() { return GetIShell().DeviceGeneration(); }
 inline float ZanthDeviceDPI() { return GetIShell().DeviceDPI(); }
 inline int ZanthGetDisplayCount() { return GetIShell().GetDisplayCount(); }
 inline bool ZanthIsDisplayAvailable(int display) { return GetIShell().IsDisplayAvailable(display); }
+inline void ZanthGetDisplaySystemSize(int display, int& width, int& height)
+{
+    GetIShell().GetDisplaySystemSize(display, width, height);
+}
+inline void ZanthGetDisplayRenderingBuffers(int display, void** color, void** depth)
+{
+    GetIShell().GetDisplayRenderingBuffers(display, color, depth);
+}
+inline void ZanthSetDisplayRenderingResolution(int display, int width, int height)
+{
+    GetIShell().SetDisplayRenderingResolution(display, width, height);
+}

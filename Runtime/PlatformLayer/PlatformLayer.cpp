@@ -1,5 +1,8 @@
 #include "Runtime/PlatformLayer/PlatformLayer.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -11,6 +14,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Screenshots.h"
+#include "Runtime/PlatformLayer/ScreenState.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 namespace
@@ -181,11 +185,19 @@ bool ZanthIsOrientationEnabled(int orientationBit)
     return GetScreenManagerPtr() != nullptr && (GetScreenManager().GetEnabledOrientations() & orientationBit) != 0;
 }
 
-void ZanthUpdateSurfaceSize(int width, int height)
+void ZanthUpdateSurfaceSize(int width, int height, int orientation)
 {
-    if (GetScreenManagerPtr() != nullptr)
-        GetScreenManager().SetWidthHeight(float(width), float(height));
+    SetSurfaceSizeAndOrientation(GetPlatformScreenState(), width, height, orientation);
+    // Until the surface is rebuilt the device draws at the surface's size.
     SetGfxSurfaceSize(width, height);
+}
+
+void ZanthDisplaySurfaceRecreated(int width, int height)
+{
+    SetRenderedScreenSize(GetPlatformScreenState(), width, height);
+    SetGfxSurfaceSize(width, height);
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->SetWindowRect(Rectf(0, 0, float(width), float(height)));
 }
 
 bool ZanthIsScreenshotRequested()
@@ -203,4 +215,58 @@ void ZanthSetGLESBackBuffer(int api, unsigned framebuffer, int width, int height
     (void)api; // one OpenGL ES device serves both versions here
     SetGfxSurfaceSize(width, height);
     GetGfxDevice().SetBackBufferFramebuffer(framebuffer, width, height);
+}
+
+void* ZanthCreateGLESColorSurface(int api, void* previous, unsigned textureName, unsigned renderbufferName, int width,
+                                  int height, bool is32bit, int samples, int flags)
+{
+    (void)api, (void)textureName, (void)renderbufferName, (void)is32bit, (void)flags;
+    return GetGfxDevice().CreateDisplaySurface(static_cast<RenderSurfaceBase*>(previous), true, width, height, samples);
+}
+
+void* ZanthCreateGLESDepthSurface(int api, void* previous, unsigned textureName, unsigned renderbufferName, int width,
+                                  int height, bool is24bit, int samples, int flags)
+{
+    (void)api, (void)textureName, (void)renderbufferName, (void)is24bit, (void)flags;
+    return GetGfxDevice().CreateDisplaySurface(static_cast<RenderSurfaceBase*>(previous), false, width, height, samples);
+}
+
+void ZanthDestroyGLESColorSurface(int api, void* surface)
+{
+    (void)api;
+    GetGfxDevice().DestroyDisplaySurface(static_cast<RenderSurfaceBase*>(surface));
+}
+
+void ZanthDestroyGLESDepthSurface(int api, void* surface)
+{
+    (void)api;
+    GetGfxDevice().DestroyDisplaySurface(static_cast<RenderSurfaceBase*>(surface));
+}
+
+void ZanthRegisterGLESBackBuffer(int api, void* color, void* depth, unsigned framebuffer)
+{
+    (void)api;
+    GetGfxDevice().RegisterDisplayFramebuffer(static_cast<RenderSurfaceBase*>(color),
+                                              static_cast<RenderSurfaceBase*>(depth), framebuffer);
+}
+
+void ZanthScreenDidDisconnect(void* color, void* depth)
+{
+    GetGfxDevice().FinishRendering();
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr || (color == nullptr && depth == nullptr))
+        return;
+    // Copies: setting a camera's target moves it between the lists.
+    for (const RenderManager::CameraList& list : {RenderManager::CameraList(manager->GetOnscreenCameras()),
+                                                  RenderManager::CameraList(manager->GetOffscreenCameras())})
+        for (InstanceID id : list)
+        {
+            Camera* camera = ObjectCast<Camera>(Object::IDToPointerNoLock(id));
+            if (camera == nullptr)
+                continue;
+            const bool targets = (color != nullptr && camera->GetTargetColorBuffer(0) == color) ||
+                                 (depth != nullptr && camera->GetTargetDepthBuffer() == depth);
+            if (targets)
+                camera->SetTargetBuffers(nullptr);
+        }
 }

@@ -51,11 +51,29 @@ int ZanthGetTargetResolutionSetting();
 // The orientation the engine requests (1-5) and the screen manager's enable bits (1, 2, 4, 8).
 int ZanthRequestedOrientation();
 bool ZanthIsOrientationEnabled(int orientationBit);
-// The surface the shell presents into: the screen manager's size and the device's back-buffer size.
-void ZanthUpdateSurfaceSize(int width, int height);
+// The main view's surface (pixels) and the content's orientation (1-4), as the shell reports them: the
+// screen state's surface size and orientation (the engine's size follows until the surface is rebuilt).
+void ZanthUpdateSurfaceSize(int width, int height, int orientation);
+// The main surface was rebuilt at this rendering size: the screen's size as the engine sees it, the
+// device's back-buffer size and the on-screen cameras' window.
+void ZanthDisplaySurfaceRecreated(int width, int height);
 bool ZanthIsScreenshotRequested();
 void ZanthCaptureScreenshot();
 
 // The frame buffer the engine draws into and its size (the shell's display surface); the device's back
 // buffer follows. The API is the surface's (2 or 3).
 void ZanthSetGLESBackBuffer(int api, unsigned framebuffer, int width, int height);
+
+// A display's GL objects as engine render surfaces (the shell keeps owning the objects): a colour or
+// depth surface of the size, taking over `previous` when it is not null; the frame buffer that draws into
+// a pair; freeing them. The API is the surface's (2 or 3); one device serves both here.
+void* ZanthCreateGLESColorSurface(int api, void* previous, unsigned textureName, unsigned renderbufferName, int width,
+                                  int height, bool is32bit, int samples, int flags);
+void* ZanthCreateGLESDepthSurface(int api, void* previous, unsigned textureName, unsigned renderbufferName, int width,
+                                  int height, bool is24bit, int samples, int flags);
+void ZanthDestroyGLESColorSurface(int api, void* surface);
+void ZanthDestroyGLESDepthSurface(int api, void* surface);
+void ZanthRegisterGLESBackBuffer(int api, void* color, void* depth, unsigned framebuffer);
+// A screen went away: the device finishes its work, and every camera drawing into the screen's colour or
+// depth surface draws into the back buffer again.
+void ZanthScreenDidDisconnect(void* color, void* depth);

@@ -4,12 +4,13 @@
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/PlatformLayer/DeferredScriptEvents.h"
-#include "Runtime/PlatformLayer/GameCenter.h"
 #include "Runtime/PlatformLayer/Gamepads.h"
 #include "Runtime/PlatformLayer/HardwareStatistics.h"
 #include "Runtime/PlatformLayer/MessageQueue.h"
 #include "Runtime/PlatformLayer/Notifications.h"
 #include "Runtime/PlatformLayer/OnScreenKeyboard.h"
+#include "Runtime/PlatformLayer/PlatformScreenManager.h"
+#include "Runtime/PlatformLayer/ScreenState.h"
 #include "Runtime/PlatformLayer/TouchFeeders.h"
 #include "Runtime/PlatformLayer/TouchInput.h"
 #include "Runtime/PlatformLayer/TouchMouse.h"
@@ -81,6 +82,9 @@ void StartupPlatformLayer()
     AddWindowInputListener(&gWindowTouches);
     SetITouchInput(&gTouchInput);
     SetIPlatform(&gPlatform);
+    // The screen is what the shell reports; a fresh state for each start.
+    GetPlatformScreenState() = PlatformScreenState();
+    SetScreenManager(new PlatformScreenManager());
 }
 
 void ShutdownPlatformLayer()
@@ -106,7 +110,6 @@ void RegisterPlatformLayerBindings()
 {
     RegisterWWWBindings();
     RegisterNotificationBindings();
-    RegisterGameCenterBindings();
 }
 
 const FrameWork kPlatformLayerFrameWork[] = {
@@ -117,8 +120,6 @@ const FrameWork kPlatformLayerFrameWork[] = {
     {FramePhase::kInput, &PublishTouches},
     {FramePhase::kPlatformEvents, &DeliverDeferredScriptEvents},
     {FramePhase::kQueuedMessages, &DeliverQueuedMessages},
-    // The kit's answers on the main thread, then one pending Game Center result.
-    {FramePhase::kPendingScriptCall, &DeliverGameCenterCallback},
 };
 } // namespace
 

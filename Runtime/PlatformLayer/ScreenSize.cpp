@@ -5,7 +5,8 @@
 
 ScreenPixelSize GetScreenPixelSize()
 {
-    if (ScreenManager* screen = GetScreenManagerPtr())
+    // Until the shell reported a screen the main view's size stands in.
+    if (ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr && screen->GetWidth() > 0 && screen->GetHeight() > 0)
         return ScreenPixelSize{screen->GetWidth(), screen->GetHeight()};
     const TouchView* view = GetMainTouchView();
     if (view == nullptr)

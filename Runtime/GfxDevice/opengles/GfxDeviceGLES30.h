@@ -169,6 +169,10 @@ public:
     void EndFrame() override;
     void PresentFrame() override;
     void SetBackBufferFramebuffer(unsigned framebuffer, int width, int height) override;
+    RenderSurfaceHandle CreateDisplaySurface(RenderSurfaceHandle previous, bool color, int width, int height,
+                                             int samples) override;
+    void DestroyDisplaySurface(RenderSurfaceHandle surface) override;
+    void RegisterDisplayFramebuffer(RenderSurfaceHandle color, RenderSurfaceHandle depth, unsigned framebuffer) override;
     bool IsValidState() override { return true; }
     bool HandleInvalidState() override;
     void FinishRendering() override;
@@ -234,6 +238,8 @@ private:
     // The display's frame buffer, keyed by the back-buffer placeholders.
     void CreateDisplayFramebuffer();
     void BindDisplayFramebuffer();
+    // Drops the cached frame buffers holding the surface, leaving the current one first when it does.
+    void ForgetSurfaceFramebuffers(RenderSurfaceGLES30* surface);
     uint32_t DisplayColorBuffer() const;
     void UpdateFrontFace();
     void ActivateTextureUnit(int unit);

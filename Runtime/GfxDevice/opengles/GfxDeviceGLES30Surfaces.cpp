@@ -201,12 +201,8 @@ RenderSurfaceHandle GfxDeviceGLES30::CreateRenderDepthSurface(TextureID texture,
     return surface;
 }
 
-void GfxDeviceGLES30::DestroyRenderSurface(RenderSurfaceHandle& handle)
+void GfxDeviceGLES30::ForgetSurfaceFramebuffers(RenderSurfaceGLES30* surface)
 {
-    RenderSurfaceGLES30* surface = AsGLES(handle);
-    handle = nullptr;
-    if (!surface || surface->backBuffer)
-        return;
     if (m_CurrentFramebuffer && m_CurrentFramebuffer != m_DisplayFramebuffer)
     {
         const FramebufferKeyGLES30& key = m_CurrentFramebuffer->key;
@@ -217,6 +213,52 @@ void GfxDeviceGLES30::DestroyRenderSurface(RenderSurfaceHandle& handle)
             BindDisplayFramebuffer();
     }
     GetFramebufferCache().RemoveSurface(surface);
+}
+
+RenderSurfaceHandle GfxDeviceGLES30::CreateDisplaySurface(RenderSurfaceHandle previous, bool color, int width,
+                                                          int height, int samples)
+{
+    RenderSurfaceGLES30* surface = AsGLES(previous);
+    if (surface != nullptr)
+        ForgetSurfaceFramebuffers(surface); // its frame buffer is registered again
+    else
+        surface = new DummyRenderSurfaceGLES30(width, height);
+    surface->width = width;
+    surface->height = height;
+    surface->samples = std::max(samples, 1);
+    surface->colorSurface = color ? 1 : 0;
+    surface->backBuffer = 1;
+    return surface;
+}
+
+void GfxDeviceGLES30::DestroyDisplaySurface(RenderSurfaceHandle handle)
+{
+    RenderSurfaceGLES30* surface = AsGLES(handle);
+    if (surface == nullptr || surface == &m_BackBufferColorSurface || surface == &m_BackBufferDepthSurface)
+        return;
+    ForgetSurfaceFramebuffers(surface);
+    delete surface;
+}
+
+void GfxDeviceGLES30::RegisterDisplayFramebuffer(RenderSurfaceHandle color, RenderSurfaceHandle depth,
+                                                 unsigned framebuffer)
+{
+    if (color == nullptr)
+        return;
+    FramebufferKeyGLES30 key;
+    key.colorCount = 1;
+    key.colors[0] = AsGLES(color);
+    key.depth = AsGLES(depth);
+    GetFramebufferCache().GetFramebuffer(key, framebuffer, true);
+}
+
+void GfxDeviceGLES30::DestroyRenderSurface(RenderSurfaceHandle& handle)
+{
+    RenderSurfaceGLES30* surface = AsGLES(handle);
+    handle = nullptr;
+    if (!surface || surface->backBuffer)
+        return;
+    ForgetSurfaceFramebuffers(surface);
     if (surface->kind == kSurfaceTexture2D)
         DeleteTexture(surface->textureID);
     delete surface;

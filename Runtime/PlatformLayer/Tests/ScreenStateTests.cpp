@@ -52,3 +52,79 @@ TEST(PlatformScreenState, TheSurfacesShapeCorrectsTheReportedOrientation)
     }
 }
 } // namespace
+
+#include "Runtime/ModuleInterfaces/ShellInterface.h"
+#include "Runtime/PlatformLayer/PlatformLayer.h"
+#include "Runtime/PlatformLayer/PlatformScreenManager.h"
+
+namespace
+{
+// A shell that knows its density and counts rotation attempts.
+class ScreenShellForScreenTests : public IShell
+{
+public:
+    float DeviceDPI() override { return 132.0f; }
+    void AttemptRotationToDeviceOrientation() override { ++rotations; }
+    int rotations = 0;
+};
+
+class ScreenManagerOfTheShell : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetPlatformScreenState() = PlatformScreenState();
+        SetIShell(&m_Shell);
+    }
+    void TearDown() override
+    {
+        SetIShell(nullptr);
+        GetPlatformScreenState() = PlatformScreenState();
+    }
+    ScreenShellForScreenTests m_Shell;
+    PlatformScreenManager m_Screen;
+};
+
+TEST_F(ScreenManagerOfTheShell, ReadsTheShellsReportsAndShapesItsRequests)
+{
+    m_Screen.SetWidthHeight(300, 200);
+    EXPECT_EQ(m_Screen.GetWidth(), 300) << "without a shell's report the size set on the manager stands";
+    m_Screen.SetRequestedOrientation(1);
+    ZanthUpdateSurfaceSize(2048, 1536, 1);
+    EXPECT_EQ(GetPlatformScreenState().orientation, 3) << "a wide surface is landscape";
+    EXPECT_EQ(m_Screen.GetWidth(), 2048);
+    EXPECT_EQ(m_Screen.GetHeight(), 1536);
+    m_Screen.SetWidthHeight(300, 200);
+    EXPECT_EQ(m_Screen.GetWidth(), 2048) << "once the shell reports, it alone sets the size";
+
+    // Requested portrait: a wide request is stored tall, and the engine sees it after the next report.
+    m_Screen.RequestResolution(1024, 768, 1, -1);
+    int width = 0, height = 0;
+    ZanthGetRenderingResolution(width, height);
+    EXPECT_EQ(width, 768) << "stored in the requested portrait's shape";
+    EXPECT_EQ(m_Screen.GetWidth(), 2048) << "the engine's size waits for the next report";
+    ZanthUpdateSurfaceSize(1536, 2048, 1);
+    EXPECT_EQ(m_Screen.GetWidth(), 768);
+    EXPECT_EQ(m_Screen.GetHeight(), 1024);
+    m_Screen.SetRequestedOrientation(4);
+    ZanthGetRenderingResolution(width, height);
+    EXPECT_EQ(width, 1024) << "a landscape request turns the pending size";
+    EXPECT_EQ(height, 768);
+
+    // The rebuilt surface's size is what the engine sees until the next report.
+    ZanthDisplaySurfaceRecreated(1000, 700);
+    EXPECT_EQ(m_Screen.GetWidth(), 1000);
+    EXPECT_EQ(m_Screen.GetCurrentResolution().refreshRate, 60);
+    EXPECT_EQ(m_Screen.GetCurrentResolution().height, 700);
+    int surfaceWidth = 0, surfaceHeight = 0;
+    ZanthGetScreenSize(surfaceWidth, surfaceHeight);
+    EXPECT_EQ(surfaceWidth, 1536) << "the surface stays as reported";
+
+    // Requests are applied by the shell's rebuild, never by the frame's resolution step.
+    m_Screen.Update();
+    EXPECT_EQ(m_Screen.GetWidth(), 1000);
+    EXPECT_FLOAT_EQ(m_Screen.GetDPI(), 132.0f);
+    m_Screen.SetIsOrientationEnabled(2, 1);
+    EXPECT_EQ(m_Shell.rotations, 1) << "a changed orientation switch asks the shell to rotate";
+}
+} // namespace

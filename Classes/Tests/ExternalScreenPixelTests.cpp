@@ -1,0 +1,115 @@
+// An external screen's buffers as engine render surfaces: a camera given them draws onto the screen,
+// not the main one; a resolution applied after a present keeps the camera's surfaces (taken over at the
+// new size); disconnecting the screen sends the camera back to the back buffer.
+
+#include <vector>
+
+#include "Classes/DisplayManager.h"
+#include "Classes/Tests/RenderingApiTestSupport.h"
+#include "Platform/EGL/EGLDisplayContext.h"
+#include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+namespace
+{
+class ExternalScreenPixels : public RenderingApiTesting::RenderingApiTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderingApiTest::SetUp();
+        device = EnsureGLES30Device();
+        if (device == nullptr)
+            GTEST_SKIP() << "no headless OpenGL ES 3 context";
+        SetGfxDevice(device);
+        device->InvalidateState();
+        RenderTexture::SetActive(nullptr);
+        device->SetViewport(0, 0, kTestWidth, kTestHeight);
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
+        InitRenderingGLES(3);
+    }
+    void TearDown() override
+    {
+        m_Displays.DestroyAll();
+        gGL.glBindFramebuffer(GL_FRAMEBUFFER, GetMainFramebufferName());
+        RenderingApiTest::TearDown();
+    }
+    ::Camera& MakeCamera(const ColorRGBAf& background)
+    {
+        GameObject& eye = MakeGameObject("Screen Camera");
+        eye.GetTransform().SetPosition(Vector3f(0, 0, -10));
+        ::Camera* camera = AddComponentTo<::Camera>(eye);
+        camera->SetClearFlags(::Camera::kSolidColor);
+        camera->SetBackgroundColor(background);
+        return *camera;
+    }
+    // Every pixel of the screen's own buffer has the colour (RGB, within 2).
+    static int PixelsOtherThan(const ZanthDisplaySurfaceGLES& surface, int r, int g, int b)
+    {
+        std::vector<uint8_t> rgba(size_t(surface.systemWidth) * surface.systemHeight * 4);
+        ReadSystemBufferGLES(surface, rgba.data());
+        int others = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            others += std::abs(rgba[i] - r) > 2 || std::abs(rgba[i + 1] - g) > 2 || std::abs(rgba[i + 2] - b) > 2;
+        return others;
+    }
+    void Frame()
+    {
+        device->BeginFrame();
+        GetRenderManager().RenderCameras();
+        device->EndFrame();
+        m_Displays.Present();
+    }
+
+    GfxDeviceGLES30* device = nullptr;
+    DisplayManager m_Displays;
+};
+} // namespace
+
+TEST_F(ExternalScreenPixels, ACameraGivenTheScreensBuffersDrawsOntoItUntilTheScreenGoes)
+{
+    const int screen = m_Displays.Connect(32, 16);
+    void* color = nullptr;
+    void* depth = nullptr;
+    m_Displays.GetDisplayRenderingBuffers(screen, &color, &depth);
+    ASSERT_NE(color, nullptr) << "the first ask makes the screen's surfaces";
+    ASSERT_NE(depth, nullptr);
+    const ZanthDisplaySurfaceGLES& surface = *m_Displays.Find(screen)->surface;
+    EXPECT_EQ(static_cast<RenderSurfaceBase*>(color)->width, 32);
+    EXPECT_EQ(surface.systemColorBuffer, nullptr) << "the engine draws straight into the screen's buffer";
+
+    // The camera on the external screen clears it red; the main screen keeps what it had.
+    const Pixel before = ReadTestPixel(kTestWidth / 2, kTestHeight / 2);
+    ::Camera& camera = MakeCamera(ColorRGBAf(1, 0, 0, 1));
+    RenderSurfaceBase* colors[] = {static_cast<RenderSurfaceBase*>(color)};
+    camera.SetTargetBuffersMulti(nullptr, 1, colors, static_cast<RenderSurfaceBase*>(depth), nullptr);
+    Frame();
+    EXPECT_EQ(PixelsOtherThan(surface, 255, 0, 0), 0);
+    const Pixel main = ReadTestPixel(kTestWidth / 2, kTestHeight / 2);
+    EXPECT_EQ(main.r, before.r) << "nothing reached the main screen";
+    EXPECT_EQ(main.g, before.g);
+    EXPECT_EQ(main.b, before.b);
+
+    // Half the resolution, applied after the present: the camera keeps its surfaces, now of the
+    // target's size, and the target is scaled over the whole screen.
+    m_Displays.SetDisplayRenderingResolution(screen, 16, 8);
+    Frame();
+    ASSERT_NE(surface.targetFB, 0u);
+    EXPECT_EQ(surface.engineColorBuffer, color) << "taken over, not replaced";
+    EXPECT_EQ(static_cast<RenderSurfaceBase*>(color)->width, 16);
+    EXPECT_NE(surface.systemColorBuffer, nullptr);
+    camera.SetBackgroundColor(ColorRGBAf(0, 1, 0, 1));
+    Frame();
+    EXPECT_EQ(PixelsOtherThan(surface, 0, 255, 0), 0);
+
+    m_Displays.Disconnect(screen);
+    EXPECT_EQ(camera.GetTargetColorBuffer(0), device->GetBackBufferColorSurface()) << "detached before the screen went";
+    EXPECT_EQ(camera.GetTargetDepthBuffer(), device->GetBackBufferDepthSurface());
+    EXPECT_EQ(gGL.glGetError(), GLenum(GL_NO_ERROR));
+}

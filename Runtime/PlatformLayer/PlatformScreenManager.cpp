@@ -1,0 +1,51 @@
+#include "Runtime/PlatformLayer/PlatformScreenManager.h"
+
+#include "Runtime/ModuleInterfaces/ShellInterface.h"
+#include "Runtime/PlatformLayer/ScreenState.h"
+
+void PlatformScreenManager::RequestResolution(int width, int height, int fullScreen, int refreshRate)
+{
+    ScreenManager::RequestResolution(width, height, fullScreen, refreshRate);
+    RequestScreenResolution(GetPlatformScreenState(), width, height);
+}
+
+ScreenResolution PlatformScreenManager::GetCurrentResolution() const
+{
+    return ScreenResolution{GetWidth(), GetHeight(), 60};
+}
+
+namespace
+{
+// Until a shell reports a screen (tools and tests run without one) the size set on the manager stands.
+bool ShellReportedScreen()
+{
+    const PlatformScreenState& state = GetPlatformScreenState();
+    return state.width != 0 || state.height != 0 || state.surfaceWidth != 0 || state.surfaceHeight != 0;
+}
+} // namespace
+
+int PlatformScreenManager::GetWidth() const
+{
+    return ShellReportedScreen() ? GetPlatformScreenState().width : ScreenManager::GetWidth();
+}
+
+int PlatformScreenManager::GetHeight() const
+{
+    return ShellReportedScreen() ? GetPlatformScreenState().height : ScreenManager::GetHeight();
+}
+
+float PlatformScreenManager::GetDPI() const
+{
+    return ZanthDeviceDPI();
+}
+
+void PlatformScreenManager::SetRequestedOrientation(int orientation)
+{
+    ScreenManager::SetRequestedOrientation(orientation);
+    RequestScreenOrientation(GetPlatformScreenState(), orientation);
+}
+
+void PlatformScreenManager::RequestOrientationUpdate()
+{
+    ZanthAttemptRotationToDeviceOrientation();
+}

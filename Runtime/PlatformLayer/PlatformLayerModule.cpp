@@ -4,7 +4,6 @@
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/PlatformLayer/DeferredScriptEvents.h"
-#include "Runtime/PlatformLayer/GameCenter.h"
 #include "Runtime/PlatformLayer/Gamepads.h"
 #include "Runtime/PlatformLayer/HardwareStatistics.h"
 #include "Runtime/PlatformLayer/MessageQueue.h"
@@ -111,7 +110,6 @@ void RegisterPlatformLayerBindings()
 {
     RegisterWWWBindings();
     RegisterNotificationBindings();
-    RegisterGameCenterBindings();
 }
 
 const FrameWork kPlatformLayerFrameWork[] = {
@@ -122,8 +120,6 @@ const FrameWork kPlatformLayerFrameWork[] = {
     {FramePhase::kInput, &PublishTouches},
     {FramePhase::kPlatformEvents, &DeliverDeferredScriptEvents},
     {FramePhase::kQueuedMessages, &DeliverQueuedMessages},
-    // The kit's answers on the main thread, then one pending Game Center result.
-    {FramePhase::kPendingScriptCall, &DeliverGameCenterCallback},
 };
 } // namespace
 

@@ -82,8 +82,9 @@ TEST(CommandStreamBufferTest, WriterALapAheadWaitsUntilTheReaderReleases)
     LapAheadWriter writer{&stream};
     Thread thread;
     thread.Run(&WriteOneWrappingItem, &writer);
-    // The reader has released nothing: the writer's next lap has no room yet.
-    Thread::Sleep(0.02);
+    // The reader has released nothing: the writer's next lap has no room, so it comes to wait.
+    while (!stream.IsWriterWaiting())
+        Thread::Sleep(0.001);
     EXPECT_FALSE(writer.wrote);
 
     ASSERT_TRUE(SameItem(MakeItem(0), stream.ReadValueType<Item16>(4)));

@@ -63,6 +63,8 @@ public:
     // Seconds each side has spent waiting for the other.
     double GetReaderWaitTime() const { return m_ReaderWaitTime; }
     double GetWriterWaitTime() const { return m_WriterWaitTime; }
+    // True while a writer has announced that it waits for room.
+    bool IsWriterWaiting() const { return m_WriterWaiting.load() != 0; }
 
     // Reserves the next write item of size bytes at the alignment (a power of two); null when it can
     // never fit (logged).

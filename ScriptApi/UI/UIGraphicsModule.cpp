@@ -5,6 +5,7 @@
 #include "ScriptApi/UI/Graphic.h"
 #include "ScriptApi/UI/LayoutRebuilder.h"
 #include "ScriptApi/UI/Mask.h"
+#include "ScriptApi/UI/RawImage.h"
 #include "ScriptApi/UI/VertexEffects.h"
 
 namespace
@@ -21,6 +22,7 @@ void StartupUIGraphics()
     ZanthEngine::UI::RegisterGraphicClasses(image);
     ZanthEngine::UI::RegisterVertexEffects(image);
     ZanthEngine::UI::RegisterMaskClasses(image);
+    ZanthEngine::UI::RegisterRawImage(image);
     ZanthEngine::UI::LayoutRebuilder::Initialize();
 }
 } // namespace

@@ -641,6 +641,13 @@ void GraphicRaycaster::Raycast(Canvas* canvas, Camera* eventCamera, Vector2 poin
         results->Add(s_SortedGraphics->get_Item(i));
 }
 
+bool GraphicHitDistance(Vector3 forward, Vector3 position, const Ray& ray, float& distance)
+{
+    distance = Vector3::Dot(forward, position - ray.get_origin()) / Vector3::Dot(forward, ray.get_direction());
+    // An edge-on graphic divides by (almost) zero: an infinite or undefined distance is no hit.
+    return std::isfinite(distance) && distance >= 0;
+}
+
 namespace
 {
 // 3D blocking objects: nothing blocks until the engine has 3D physics.
@@ -710,16 +717,9 @@ void GraphicRaycaster::Raycast(EventSystems::PointerEventData* eventData,
                 continue;
         }
         float distance = 0;
-        if (hasCamera && mode != RenderMode::ScreenSpaceOverlay)
-        {
-            const float facing = Vector3::Dot(goForward, ray.get_direction());
-            distance = Vector3::Dot(goForward, goTransform->get_position() - ray.get_origin()) / facing;
-            // An edge-on graphic divides by (almost) zero: it cannot be hit.
-            if (!std::isfinite(distance))
-                continue;
-            if (distance < 0)
-                continue;
-        }
+        if (hasCamera && mode != RenderMode::ScreenSpaceOverlay &&
+            !GraphicHitDistance(goForward, goTransform->get_position(), ray, distance))
+            continue;
         if (distance >= hitDistance)
             continue;
         EventSystems::RaycastResult result{};

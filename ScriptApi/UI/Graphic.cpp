@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Platform/ScriptRuntime/CollectionsRegistration.h"
 #include "Platform/ScriptRuntime/Invocation.h"
 #include "Platform/ScriptRuntime/ListRegistration.h"
 #include "Platform/ScriptRuntime/Registration.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "ScriptApi/Attributes.h"
 #include "ScriptApi/InputApi.h"
 #include "ScriptApi/Physics2DBindings.h"
@@ -650,10 +652,28 @@ bool GraphicHitDistance(Vector3 forward, Vector3 position, const Ray& ray, float
 
 namespace
 {
-// 3D blocking objects: nothing blocks until the engine has 3D physics.
-bool BlockingRaycast3D(const Ray&, float, int32_t, float&)
+// The nearest 3D physics hit along the ray, through the raycast door (which finds nothing until a 3D
+// physics module installs it).
+bool BlockingRaycast3D(const Ray& ray, float maxDistance, int32_t mask, float& distance)
 {
-    return false;
+    const Vector3 o = ray.get_origin(), d = ray.get_direction();
+    const float origin[3] = {o.x, o.y, o.z}, direction[3] = {d.x, d.y, d.z};
+    std::vector<RaycastHit3D> hits(16);
+    int count = GetIRaycast().RaycastAll(origin, direction, maxDistance, mask, hits.data(), int(hits.size()));
+    if (count > int(hits.size()))
+    {
+        // More hits than room: ask again with room for all, so the nearest is among them.
+        hits.resize(size_t(count));
+        count = std::min(GetIRaycast().RaycastAll(origin, direction, maxDistance, mask, hits.data(), count), count);
+    }
+    bool found = false;
+    for (int i = 0; i < count; ++i)
+        if (!found || hits[i].distance < distance)
+        {
+            distance = hits[i].distance;
+            found = true;
+        }
+    return found;
 }
 } // namespace
 

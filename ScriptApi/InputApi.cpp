@@ -132,6 +132,27 @@ void TouchScreenKeyboard::Ctor(System::String* text, TouchScreenKeyboardType key
     TouchScreenKeyboard_InternalConstructorHelper(arguments, text, textPlaceholder);
 }
 
+TouchScreenKeyboard* TouchScreenKeyboard::Open(System::String* text, TouchScreenKeyboardType keyboardType,
+                                               bool autocorrection, bool multiline, bool secure, bool alert,
+                                               System::String* textPlaceholder)
+{
+    TouchScreenKeyboard* keyboard = Script::New<TouchScreenKeyboard>();
+    keyboard->Ctor(text, keyboardType, autocorrection, multiline, secure, alert, textPlaceholder);
+    return keyboard;
+}
+
+TouchScreenKeyboard* TouchScreenKeyboard::Open(System::String* text, TouchScreenKeyboardType keyboardType,
+                                               bool autocorrection, bool multiline, bool secure)
+{
+    return Open(text, keyboardType, autocorrection, multiline, secure, false, Script::NewString(""));
+}
+
+TouchScreenKeyboard* TouchScreenKeyboard::Open(System::String* text, TouchScreenKeyboardType keyboardType,
+                                               bool autocorrection, bool multiline)
+{
+    return Open(text, keyboardType, autocorrection, multiline, false, false, Script::NewString(""));
+}
+
 void TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper(
     TouchScreenKeyboard_InternalConstructorHelperArguments& arguments, System::String* text,
     System::String* textPlaceholder)
@@ -407,6 +428,13 @@ void RegisterInputApi(Script::Image* image)
         c.Name("ZanthEngine", "TouchScreenKeyboard").Sealed();
         c.Field("m_Ptr", &TouchScreenKeyboard::m_Ptr, Script::kFieldPrivate);
         ZANTH_METHOD_AS(".ctor", &TouchScreenKeyboard::Ctor);
+        typedef TouchScreenKeyboard K;
+        typedef TouchScreenKeyboardType T;
+        typedef System::String S;
+        ZANTH_METHOD_AS("Open", static_cast<K* (*)(S*, T, bool, bool, bool, bool, S*)>(&K::Open));
+        ZANTH_METHOD_AS("Open", static_cast<K* (*)(S*, T, bool, bool, bool)>(&K::Open));
+        ZANTH_METHOD_AS("Open", static_cast<K* (*)(S*, T, bool, bool)>(&K::Open));
+        ZANTH_METHOD(get_isSupported);
         ZANTH_METHOD(TouchScreenKeyboard_InternalConstructorHelper);
         ZANTH_METHOD(Destroy);
         ZANTH_METHOD(get_text);

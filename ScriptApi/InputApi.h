@@ -143,6 +143,15 @@ struct TouchScreenKeyboard : System::Object
               bool secure, bool alert, System::String* textPlaceholder);
     void TouchScreenKeyboard_InternalConstructorHelper(TouchScreenKeyboard_InternalConstructorHelperArguments& arguments,
                                                        System::String* text, System::String* textPlaceholder);
+    // Each opening makes a new handle and shows the keyboard in place of what it showed before.
+    static TouchScreenKeyboard* Open(System::String* text, TouchScreenKeyboardType keyboardType, bool autocorrection,
+                                     bool multiline, bool secure, bool alert, System::String* textPlaceholder);
+    static TouchScreenKeyboard* Open(System::String* text, TouchScreenKeyboardType keyboardType, bool autocorrection,
+                                     bool multiline, bool secure);
+    static TouchScreenKeyboard* Open(System::String* text, TouchScreenKeyboardType keyboardType, bool autocorrection,
+                                     bool multiline);
+    // The player always reports the phone platform, which has the keyboard.
+    static bool get_isSupported() { return true; }
     void Destroy();
     void Finalize() { Destroy(); }
     System::String* get_text();

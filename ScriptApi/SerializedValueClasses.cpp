@@ -1,8 +1,15 @@
 #include "ScriptApi/SerializedValueClasses.h"
 
+#include "Platform/ScriptRuntime/InternalCalls.h"
 #include "Platform/ScriptRuntime/Registration.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/Geometry.h"
+#include "ScriptApi/InternalCallValues.h"
+#include <string>
+
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/ScriptBehaviours/GUIStyleRecords.h"
 
 namespace ZanthEngine
@@ -20,6 +27,65 @@ void NativeValueHandle<Native>::Cleanup()
     if (m_Ptr != nullptr)
         ZANTH_DELETE(m_Ptr, kMemScriptingNativeRuntime);
     m_Ptr = nullptr;
+}
+
+// ----- RectOffset ---------------------------------------------------------------------------------------
+
+void RectOffset::Ctor(int32_t left, int32_t right, int32_t top, int32_t bottom)
+{
+    Ctor();
+    set_left(left);
+    set_right(right);
+    set_top(top);
+    set_bottom(bottom);
+}
+
+void RectOffset::Ctor(GUIStyle* sourceStyle, void* source)
+{
+    m_SourceStyle = sourceStyle;
+    m_Ptr = static_cast<::RectOffset*>(source);
+}
+
+#define ZANTH_OFFSET_SIDE(name)                                                                          \
+    int32_t RectOffset::get_##name()                                                                      \
+    {                                                                                                     \
+        ZANTH_INTERNAL_CALL(int32_t (*)(RectOffset*), "ZanthEngine.RectOffset::get_" #name, this);        \
+    }                                                                                                     \
+    void RectOffset::set_##name(int32_t value)                                                            \
+    {                                                                                                     \
+        ZANTH_INTERNAL_CALL(void (*)(RectOffset*, int32_t), "ZanthEngine.RectOffset::set_" #name, this, value); \
+    }
+ZANTH_OFFSET_SIDE(left)
+ZANTH_OFFSET_SIDE(right)
+ZANTH_OFFSET_SIDE(top)
+ZANTH_OFFSET_SIDE(bottom)
+#undef ZANTH_OFFSET_SIDE
+
+int32_t RectOffset::get_horizontal()
+{
+    ZANTH_INTERNAL_CALL(int32_t (*)(RectOffset*), "ZanthEngine.RectOffset::get_horizontal", this);
+}
+
+int32_t RectOffset::get_vertical()
+{
+    ZANTH_INTERNAL_CALL(int32_t (*)(RectOffset*), "ZanthEngine.RectOffset::get_vertical", this);
+}
+
+Rect RectOffset::Add(Rect rect)
+{
+    ZANTH_INTERNAL_CALL(Rect (*)(RectOffset*, Rect&), "ZanthEngine.RectOffset::INTERNAL_CALL_Add", this, rect);
+}
+
+Rect RectOffset::Remove(Rect rect)
+{
+    ZANTH_INTERNAL_CALL(Rect (*)(RectOffset*, Rect&), "ZanthEngine.RectOffset::INTERNAL_CALL_Remove", this, rect);
+}
+
+System::String* RectOffset::ToString()
+{
+    std::string text = "RectOffset (l:" + std::to_string(get_left()) + " r:" + std::to_string(get_right()) +
+                       " t:" + std::to_string(get_top()) + " b:" + std::to_string(get_bottom()) + ")";
+    return Script::NewString(text.c_str());
 }
 
 namespace
@@ -47,8 +113,29 @@ void RegisterSerializedValueClasses(Script::Image* image)
         c.AbstractMethod<void()>("OnAfterDeserialize");
     });
     RegisterHandle<AnimationCurve>(image, "AnimationCurve");
-    RegisterHandle<RectOffset>(image, "RectOffset");
     RegisterHandle<GUIStyle>(image, "GUIStyle");
+    Script::RegisterClass<RectOffset>(image, [](ClassBuilder<RectOffset>& c) {
+        c.Name("ZanthEngine", "RectOffset").Sealed().Serializable();
+        c.Field("m_Ptr", &RectOffset::m_Ptr, Script::kFieldPrivate);
+        c.Field("m_SourceStyle", &RectOffset::m_SourceStyle, Script::kFieldPrivate);
+        ZANTH_METHOD_AS(".ctor", static_cast<void (RectOffset::*)()>(&RectOffset::Ctor));
+        ZANTH_METHOD_AS(".ctor", static_cast<void (RectOffset::*)(int32_t, int32_t, int32_t, int32_t)>(&RectOffset::Ctor));
+        ZANTH_METHOD_AS(".ctor", static_cast<void (RectOffset::*)(GUIStyle*, void*)>(&RectOffset::Ctor));
+        ZANTH_METHOD(get_left);
+        ZANTH_METHOD(set_left);
+        ZANTH_METHOD(get_right);
+        ZANTH_METHOD(set_right);
+        ZANTH_METHOD(get_top);
+        ZANTH_METHOD(set_top);
+        ZANTH_METHOD(get_bottom);
+        ZANTH_METHOD(set_bottom);
+        ZANTH_METHOD(get_horizontal);
+        ZANTH_METHOD(get_vertical);
+        ZANTH_METHOD(Add);
+        ZANTH_METHOD(Remove);
+        c.Virtual<&RectOffset::ToString>("ToString");
+        c.Finalizer<&RectOffset::Finalize>();
+    });
 }
 } // namespace ZanthEngine
 

@@ -38,9 +38,37 @@ struct AnimationCurve : NativeValueHandle<::AnimationCurve>
 {
     void Finalize() { Cleanup(); }
 };
+struct Rect;
+struct GUIStyle;
+
+// Four integer offsets of a rectangle's sides. One made by a script owns its record; one handed out by
+// a style points into the style's record, keeps the style alive and never frees it.
 struct RectOffset : NativeValueHandle<::RectOffset>
 {
-    void Finalize() { Cleanup(); }
+    GUIStyle* m_SourceStyle;
+
+    void Ctor() { NativeValueHandle::Ctor(); }
+    void Ctor(int32_t left, int32_t right, int32_t top, int32_t bottom);
+    void Ctor(GUIStyle* sourceStyle, void* source);
+    void Finalize()
+    {
+        if (m_SourceStyle == nullptr)
+            Cleanup();
+    }
+
+    int32_t get_left();
+    void set_left(int32_t value);
+    int32_t get_right();
+    void set_right(int32_t value);
+    int32_t get_top();
+    void set_top(int32_t value);
+    int32_t get_bottom();
+    void set_bottom(int32_t value);
+    int32_t get_horizontal();
+    int32_t get_vertical();
+    Rect Add(Rect rect);
+    Rect Remove(Rect rect);
+    System::String* ToString();
 };
 struct GUIStyle : NativeValueHandle<::GUIStyle>
 {

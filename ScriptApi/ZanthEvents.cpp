@@ -1,6 +1,7 @@
 #include "ScriptApi/ZanthEvents.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Exception.h"
@@ -320,8 +321,15 @@ void InvokableCallList::Invoke(System::Array* args)
         int32_t begin;
         ~Restore()
         {
-            while (list->get_Count() > begin)
-                list->RemoveAt(list->get_Count() - 1);
+            // Drops the segment's references without shifting anything.
+            const int32_t count = list->get_Count();
+            if (count > begin)
+            {
+                memset(static_cast<void*>(list->_items->Elements<System::Object*>() + begin), 0,
+                       sizeof(System::Object*) * size_t(count - begin));
+                list->_size = begin;
+                ++list->_version;
+            }
         }
     } restore{m_ExecutingCalls, begin};
     for (int32_t i = begin; i < end; ++i)

@@ -588,6 +588,14 @@ TEST_F(GlyphKitLayout, EllipsisEndsTheTextWhereItOverflowsAndPagesSplitIt)
         (Char(i).pageNumber == 0 ? onFirst : onSecond) += Char(i).isVisible && Char(i).vertex_BL.position.x != 0;
     EXPECT_GT(onFirst, 0);
     EXPECT_EQ(onSecond, 0); // page 0 is shown; the others are degenerate
+
+    // A second page whose first line is taller than the box runs over instead of paging for ever.
+    core->m_isTextTruncated = false;
+    Lay("ab\nab\nab\n<size=100>ab");
+    // The big line starts page 2 and stays there.
+    EXPECT_EQ(core->m_textInfo.characterCount, 11);
+    EXPECT_EQ(core->m_textInfo.pageCount, 2);
+    EXPECT_EQ(Char(10).pageNumber, 2);
 }
 
 TEST_F(GlyphKitLayout, AJustifiedLineSpreadsOverTheWidthAndTheLastLineDoesNot)

@@ -175,6 +175,24 @@ TEST_F(InputApi, KeyboardShowsAgainWithItsSettingsAndAnswersNothingOnceDestroyed
     keyboard->Destroy();
 }
 
+TEST_F(InputApi, AnOpenedKeyboardIsReadThroughEveryHandle)
+{
+    EXPECT_TRUE(TouchScreenKeyboard::get_isSupported());
+    TouchScreenKeyboard* first = TouchScreenKeyboard::Open(Script::NewString("one"), TouchScreenKeyboardType::URL,
+                                                           true, false, true);
+    EXPECT_TRUE(touches.lastSecure);
+    TouchScreenKeyboard* second = TouchScreenKeyboard::Open(Script::NewString("two"), TouchScreenKeyboardType::Default,
+                                                            false, true);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(touches.lastText, "two");
+    EXPECT_FALSE(touches.lastSecure);
+    EXPECT_EQ(touches.lastPlaceholder, "");
+    // One platform keyboard: the earlier handle reads the one shown now.
+    EXPECT_EQ(Script::ToUTF8(first->get_text()), Script::ToUTF8(second->get_text()));
+    first->Destroy();
+    second->Destroy();
+}
+
 TEST_F(InputApi, DisplaysAnswerTheScreenAndTheirListIsReplacedByTheEngine)
 {
     Display* placeholder = Display::get_main();

@@ -296,7 +296,8 @@ bool GlyphTextCore::LayoutCharacters()
     int32_t wrapIndex = 0;
     float previousLineScale = 0, lastLineAdvance = 0, pageAscender = 0;
     int32_t lastCharacterIndex = 0;
-    (void)lastCharacterIndex;
+    // The buffer index at which the current page's first line starts (none on the first page).
+    int32_t pageStartIndex = -1;
     auto& chars = m_textInfo.characterInfo;
     auto& lines = m_textInfo.lineInfo;
 
@@ -631,6 +632,9 @@ bool GlyphTextCore::LayoutCharacters()
                         m_policy.DisableMasking();
                     if (c == 10 || c == 13)
                         break;
+                    // A page's first line taller than the page would start page after page: it runs over.
+                    if (m_SavedLineState.previous_WordBreak == pageStartIndex)
+                        break;
                     i = RestoreWordWrappingState(m_SavedLineState);
                     if (i == 0)
                     {
@@ -639,6 +643,7 @@ bool GlyphTextCore::LayoutCharacters()
                         m_isTextTruncated = true;
                         return false;
                     }
+                    pageStartIndex = i;
                     m_isNewPage = true;
                     m_xAdvance = m_indent;
                     m_lineOffset = 0;

@@ -56,10 +56,12 @@ float Remainder(float x, float y)
     return std::fmod(x, y);
 }
 
-// Rounded to the nearest whole number, halves away from zero.
+// Rounded to the nearest whole number, halves away from zero (by truncation where it is exact).
 double RoundAway(double v)
 {
-    return v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5);
+    if (v > -1e15 && v < 1e15)
+        return double(int64_t(v >= 0 ? v + 0.5 : v - 0.5));
+    return v;
 }
 
 // A finite quotient, or 0 where the divisor is 0 (a zero extent would give inf or NaN).

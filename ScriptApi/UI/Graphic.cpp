@@ -114,10 +114,15 @@ bool Graphic::VRaycast(Vector2 sp, Camera* eventCamera)
     ZANTH_UI_VIRTUAL(Graphic, "Raycast", 2);
     return Script::CallVirtual<bool>(this, s_Method, sp, eventCamera);
 }
-bool Graphic::VIsActive()
+bool IsActiveVirtual(EventSystems::UIBehaviour* behaviour)
 {
     ZANTH_UI_VIRTUAL(EventSystems::UIBehaviour, "IsActive", 0);
-    return Script::CallVirtual<bool>(this, s_Method);
+    return Script::CallVirtual<bool>(behaviour, s_Method);
+}
+
+bool Graphic::VIsActive()
+{
+    return IsActiveVirtual(this);
 }
 
 // ----- pools ----------------------------------------------------------------------------------------

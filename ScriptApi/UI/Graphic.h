@@ -39,6 +39,8 @@ struct IGraphicEnabledDisabled : System::Object
 };
 
 UIVertex SimpleVert();
+// UIBehaviour.IsActive through the script class (it is overridable).
+bool IsActiveVirtual(EventSystems::UIBehaviour* behaviour);
 
 struct Graphic : EventSystems::UIBehaviour
 {

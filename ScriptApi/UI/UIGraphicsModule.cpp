@@ -4,6 +4,7 @@
 #include "ScriptApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptApi/UI/Graphic.h"
 #include "ScriptApi/UI/LayoutRebuilder.h"
+#include "ScriptApi/UI/VertexEffects.h"
 
 namespace
 {
@@ -17,6 +18,7 @@ void StartupUIGraphics()
     ZanthEngine::UI::RegisterCanvasUpdateRegistry(image);
     ZanthEngine::UI::RegisterLayoutClasses(image);
     ZanthEngine::UI::RegisterGraphicClasses(image);
+    ZanthEngine::UI::RegisterVertexEffects(image);
     ZanthEngine::UI::LayoutRebuilder::Initialize();
 }
 } // namespace

@@ -6,22 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Game/GlyphKit/GlyphKitModule.h"
 #include "Game/GlyphKit/GlyphTextArrays.h"
 #include "Game/GlyphKit/GlyphTextCore.h"
 #include "Game/GlyphKit/GlyphTextFont.h"
-#include "Platform/ScriptRuntime/Array.h"
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Foundation/Utilities/EngineModules.h"
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
-#include "Runtime/ObjectModel/ManagerContext.h"
-#include "Runtime/ObjectModel/ObjectModelModule.h"
-#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
-#include "Runtime/Player/PlayerModule.h"
-#include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
-#include "Runtime/Scripting/ScriptingModule.h"
-#include "Runtime/Scripting/ScriptingRuntime.h"
-#include "ScriptApi/ScriptApiModule.h"
+#include "Game/GlyphKit/Testing/GlyphKitTestEngine.h"
 
 namespace
 {
@@ -29,52 +17,9 @@ using namespace GlyphKit;
 
 GlyphTextFont* g_glyphKitBenchFont = nullptr; // static storage: the collector sees it
 
-// 64 glyphs of 10 x 12 texels on an 8 x 8 grid of a 128 x 128 atlas: a-z, A-Z, 0-9, space and a point.
 GlyphTextFont* StartEngineAndMakeFont()
 {
-    static const bool started = [] {
-        EnsureEngineMemoryInitialized();
-        static const char* arguments[] = {"bench", "-batchmode"};
-        if (!InitializeScriptingRuntime("", "", 2, arguments))
-            return false;
-        static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kScriptingModule,
-                                                       &kPlayerModule,     &kScriptBehavioursModule, &kScriptApiModule,
-                                                       &kGlyphKitModule};
-        StartEngineForTests(kModules);
-        RegisterEngineModuleInternalCalls();
-        InitializeManagerContext();
-        return true;
-    }();
-    if (!started)
-        return nullptr;
-    const std::string codes = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .";
-    GlyphTextFont* font = GlyphTextFont::NewDetached();
-    FaceInfo* face = FaceInfo::New();
-    face->PointSize = 12;
-    face->Padding = 2;
-    face->LineHeight = 14;
-    face->Ascender = 11;
-    face->Descender = -3;
-    face->AtlasWidth = 128;
-    face->AtlasHeight = 128;
-    face->CharacterCount = int32_t(codes.size());
-    font->AddFaceInfo(face);
-    System::Array* glyphs = Script::NewArray<GlyphInfo*>(face->CharacterCount);
-    for (int i = 0; i < face->CharacterCount; ++i)
-    {
-        GlyphInfo* g = GlyphInfo::New(codes[size_t(i)]);
-        g->x = float(i % 8 * 16);
-        g->y = float(i / 8 * 16);
-        g->width = 10;
-        g->height = 12;
-        g->yOffset = 9;
-        g->xAdvance = 11;
-        glyphs->At<GlyphInfo*>(i) = g;
-    }
-    font->AddGlyphInfo(glyphs);
-    font->AddKerningInfo(KerningTable::New());
-    font->ReadFontDefinition();
-    return font;
+    return Testing::StartGlyphKitEngineOnce() ? Testing::MakeGridFont() : nullptr;
 }
 
 class GlyphKitBenchArrays : public CanvasVertexArray

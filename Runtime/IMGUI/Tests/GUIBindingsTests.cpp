@@ -11,6 +11,7 @@
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "ScriptApi/Geometry.h"
 #include "ScriptApi/InputApi.h"
 #include "ScriptApi/SerializedValueClasses.h"
 
@@ -114,4 +115,44 @@ TEST_F(GUIBindingsTest, AStyleStateTakesOnlyTwoDimensionalBackgrounds)
     Call<void (*)(System::Object*)>("ZanthEngine.GUIStyle::Cleanup")(style);
     Object::DestroyObject(cube);
     Object::DestroyObject(flat);
+}
+
+TEST_F(GUIBindingsTest, ManagedRectOffsetOwnsItsRecordOrBorrowsAStyles)
+{
+    ZanthEngine::RectOffset* offset = Script::New<ZanthEngine::RectOffset>();
+    offset->Ctor(2, 3, 4, 5);
+    EXPECT_EQ(offset->get_horizontal(), 5);
+    EXPECT_EQ(offset->get_vertical(), 9);
+    const ZanthEngine::Rect start(10, 10, 100, 50);
+    const ZanthEngine::Rect grown = offset->Add(start);
+    EXPECT_EQ(Rectf(grown.get_x(), grown.get_y(), grown.get_width(), grown.get_height()), Rectf(8, 6, 105, 59));
+    const ZanthEngine::Rect shrunk = offset->Remove(start);
+    EXPECT_EQ(Rectf(shrunk.get_x(), shrunk.get_y(), shrunk.get_width(), shrunk.get_height()), Rectf(12, 14, 95, 41));
+    EXPECT_EQ(Script::ToUTF8(offset->ToString()), "RectOffset (l:2 r:3 t:4 b:5)");
+    offset->Finalize();
+    EXPECT_EQ(offset->m_Ptr, nullptr);
+
+    // One handed out by a style writes through to the style's margin and leaves it to the style.
+    ZanthEngine::GUIStyle* style = Script::New<ZanthEngine::GUIStyle>();
+    Call<void (*)(System::Object*)>("ZanthEngine.GUIStyle::Init")(style);
+    void* margin = Call<void* (*)(System::Object*, int32_t)>("ZanthEngine.GUIStyle::GetRectOffsetPtr")(style, 1);
+    ZanthEngine::RectOffset* borrowed = Script::New<ZanthEngine::RectOffset>();
+    borrowed->Ctor(style, margin);
+    borrowed->set_left(7);
+    EXPECT_EQ(static_cast<RectOffset*>(margin)->left, 7);
+    borrowed->Finalize();
+    EXPECT_EQ(borrowed->m_Ptr, margin);
+    Call<void (*)(System::Object*)>("ZanthEngine.GUIStyle::Cleanup")(style);
+
+    // A wrapper without a record raises the binding's null-reference error.
+    ZanthEngine::RectOffset* empty = Script::New<ZanthEngine::RectOffset>();
+    try
+    {
+        empty->get_top();
+        ADD_FAILURE() << "no exception";
+    }
+    catch (System::Exception* exception)
+    {
+        EXPECT_EQ(Script::ToUTF8(exception->get_Message()), "GetRef");
+    }
 }

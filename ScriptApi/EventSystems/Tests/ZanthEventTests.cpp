@@ -88,6 +88,18 @@ TEST_F(ZanthEventFixture, DestroyedTargetsAreSkippedAtTheRebuild)
     EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"one:void"}));
 }
 
+TEST_F(ZanthEventFixture, StoredCallsAreRebuiltOnlyAfterALoad)
+{
+    ZanthEvent* event = ZanthEvent::New();
+    event->AddPersistentCall(listener, "OnVoid", kModeVoid);
+    event->Invoke();
+    event->m_PersistentCalls->m_Calls->get_Item(0)->m_Target = other; // changed in place: not seen yet
+    event->Invoke();
+    event->OnAfterDeserialize(); // as after its stored fields were read again
+    event->Invoke();
+    EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"one:void", "one:void", "two:void"}));
+}
+
 TEST_F(ZanthEventFixture, AListenerAddedDuringAnInvocationRunsFromTheNext)
 {
     ZanthEvent* event = ZanthEvent::New();

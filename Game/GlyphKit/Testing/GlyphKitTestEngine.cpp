@@ -1,0 +1,78 @@
+#include "Game/GlyphKit/Testing/GlyphKitTestEngine.h"
+
+#include <string>
+
+#include "Game/GlyphKit/GlyphKitModule.h"
+#include "Game/GlyphKit/GlyphTextFont.h"
+#include "Platform/ScriptRuntime/Array.h"
+#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
+#include "Runtime/Player/PlayerModule.h"
+#include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
+#include "Runtime/Scripting/ScriptingModule.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "ScriptApi/ScriptApiModule.h"
+
+namespace GlyphKit
+{
+namespace Testing
+{
+bool StartGlyphKitEngineOnce()
+{
+    static const bool started = [] {
+        EnsureEngineMemoryInitialized();
+        static const char* arguments[] = {"glyphkit", "-batchmode"};
+        if (!InitializeScriptingRuntime("", "", 2, arguments))
+            return false;
+        static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kScriptingModule,
+                                                       &kPlayerModule,     &kScriptBehavioursModule, &kScriptApiModule,
+                                                       &kGlyphKitModule};
+        StartEngineForTests(kModules);
+        RegisterEngineModuleInternalCalls();
+        InitializeManagerContext();
+        return true;
+    }();
+    return started;
+}
+
+GlyphTextFont* MakeGridFont()
+{
+    const std::string codes = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .";
+    GlyphTextFont* font = GlyphTextFont::NewDetached();
+    FaceInfo* face = FaceInfo::New();
+    face->PointSize = 12;
+    face->Padding = 2;
+    face->LineHeight = 14;
+    face->Ascender = 11;
+    face->Descender = -3;
+    face->SubSize = 0.5f;
+    face->Underline = -1;
+    face->AtlasWidth = 128;
+    face->AtlasHeight = 128;
+    face->CharacterCount = int32_t(codes.size());
+    font->AddFaceInfo(face);
+    System::Array* glyphs = Script::NewArray<GlyphInfo*>(face->CharacterCount);
+    for (int32_t i = 0; i < face->CharacterCount; ++i)
+    {
+        GlyphInfo* g = GlyphInfo::New(codes[size_t(i)]);
+        g->x = float(i % 8 * 16);
+        g->y = float(i / 8 * 16);
+        g->width = 10;
+        g->height = 12;
+        g->yOffset = 9;
+        g->xAdvance = 11;
+        glyphs->At<GlyphInfo*>(i) = g;
+    }
+    font->AddGlyphInfo(glyphs);
+    KerningTable* kerning = KerningTable::New();
+    kerning->AddKerningPair('A', 'V', -2);
+    font->AddKerningInfo(kerning);
+    font->ReadFontDefinition();
+    return font;
+}
+} // namespace Testing
+} // namespace GlyphKit

@@ -93,6 +93,9 @@ void RegisterUITestScripts()
     Script::RegisterClass<PlainGraphic>(image, [](ClassBuilder<PlainGraphic>& c) {
         c.Name("UITests", "PlainGraphic").Parent<Graphic>();
     });
+    Script::RegisterClass<PlainMaskable>(image, [](ClassBuilder<PlainMaskable>& c) {
+        c.Name("UITests", "PlainMaskable").Parent<MaskableGraphic>();
+    });
     Script::RegisterClass<VertexRecorder>(image, [](ClassBuilder<VertexRecorder>& c) {
         c.Name("UITests", "VertexRecorder").Parent<ZanthEngine::ScriptBehaviour>().Implements<IVertexModifier>();
         ZANTH_FIELD(m_Shift);

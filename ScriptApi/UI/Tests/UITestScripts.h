@@ -9,6 +9,7 @@
 #include "ScriptApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptApi/UI/Graphic.h"
 #include "ScriptApi/UI/LayoutRebuilder.h"
+#include "ScriptApi/UI/Mask.h"
 
 namespace UITests
 {
@@ -28,6 +29,10 @@ struct RebuildProbe : ZanthEngine::ScriptBehaviour
 
 // A graphic drawing the default quad.
 struct PlainGraphic : ZanthEngine::UI::Graphic
+{
+};
+// A maskable graphic drawing the default quad.
+struct PlainMaskable : ZanthEngine::UI::MaskableGraphic
 {
 };
 // Records the vertices it is handed and appends a copy of them moved by m_Shift in x.

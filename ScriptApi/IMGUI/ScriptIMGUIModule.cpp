@@ -1,0 +1,23 @@
+#include "ScriptApi/IMGUI/ScriptIMGUIModule.h"
+
+#include "ScriptApi/IMGUI/GUIContentApi.h"
+#include "ScriptApi/IMGUI/GUIStyleApi.h"
+#include "ScriptApi/IMGUI/TextEditor.h"
+#include "ScriptApi/ScriptApiModule.h"
+
+namespace
+{
+void StartupScriptIMGUI()
+{
+    static bool registered = false;
+    Script::Image* image = GetScriptApiImage();
+    if (registered || image == nullptr)
+        return;
+    registered = true;
+    ZanthEngine::RegisterGUIContentClasses(image);
+    ZanthEngine::AddGUIStyleMembers();
+    ZanthEngine::RegisterTextEditor(image);
+}
+} // namespace
+
+const EngineModule kScriptIMGUIModule = {.name = "ScriptIMGUI", .startup = &StartupScriptIMGUI};

@@ -164,5 +164,9 @@ struct GraphicRaycaster : EventSystems::BaseRaycaster
     static void Raycast(Canvas* canvas, Camera* eventCamera, Vector2 pointerPosition, ObjectList* results);
 };
 
+// The distance along the ray to the plane of a graphic facing forward at position; false when the graphic
+// is behind the ray's origin or seen edge-on.
+bool GraphicHitDistance(Vector3 forward, Vector3 position, const Ray& ray, float& distance);
+
 void RegisterGraphicClasses(Script::Image* image);
 } // namespace ZanthEngine::UI

@@ -49,6 +49,8 @@ void VertexRecorder::ModifyVertices(ZanthEngine::UI::VertexList* verts)
         v.position.x += m_Shift;
         verts->Add(v);
     }
+    for (int32_t i = 0; i < m_Extra && count > 0; ++i)
+        verts->Add(verts->get_Item(0));
 }
 
 namespace
@@ -99,6 +101,7 @@ void RegisterUITestScripts()
     Script::RegisterClass<VertexRecorder>(image, [](ClassBuilder<VertexRecorder>& c) {
         c.Name("UITests", "VertexRecorder").Parent<ZanthEngine::ScriptBehaviour>().Implements<IVertexModifier>();
         ZANTH_FIELD(m_Shift);
+        ZANTH_FIELD(m_Extra);
         ZANTH_METHOD(ModifyVertices);
     });
     Script::RegisterClass<FixedLayoutElement>(image, [](ClassBuilder<FixedLayoutElement>& c) {

@@ -39,6 +39,7 @@ struct PlainMaskable : ZanthEngine::UI::MaskableGraphic
 struct VertexRecorder : ZanthEngine::ScriptBehaviour
 {
     float m_Shift;
+    int32_t m_Extra; // further copies of the first vertex appended after that
     void ModifyVertices(ZanthEngine::UI::VertexList* verts);
 };
 std::vector<ZanthEngine::UIVertex>& RecordedVertices();

@@ -2,10 +2,12 @@
 // offset wrappers and the measuring calls (all on the native record behind m_Ptr).
 
 #include <cmath>
+#include <set>
 
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/InternalCalls.h"
 #include "Platform/ScriptRuntime/Registration.h"
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "ScriptApi/Geometry.h"
@@ -117,6 +119,15 @@ Vector2 GUIStyle::GetCursorPixelPosition(Rect position, GUIContent* content, int
     return result;
 }
 
+void RegisterAddedStatics(Script::Class* klass)
+{
+    static std::set<const void*> s_Registered;
+    for (Script::Field* field : klass->fields)
+        if ((field->flags & Script::kFieldStatic) && field->staticAddress != nullptr &&
+            s_Registered.insert(field->staticAddress).second)
+            Script::RegisterStaticField(field);
+}
+
 void AddGUIStyleMembers()
 {
     // The class itself is registered with the engine's value classes; the GUI adds its members.
@@ -135,5 +146,6 @@ void AddGUIStyleMembers()
     ZANTH_METHOD(CalcSize);
     ZANTH_METHOD(CalcHeight);
     ZANTH_METHOD(GetCursorPixelPosition);
+    RegisterAddedStatics(c.GetClass());
 }
 } // namespace ZanthEngine

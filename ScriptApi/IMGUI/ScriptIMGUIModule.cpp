@@ -1,6 +1,7 @@
 #include "ScriptApi/IMGUI/ScriptIMGUIModule.h"
 
 #include "ScriptApi/IMGUI/GUIContentApi.h"
+#include "ScriptApi/IMGUI/GUIPassApi.h"
 #include "ScriptApi/IMGUI/GUIStyleApi.h"
 #include "ScriptApi/IMGUI/TextEditor.h"
 #include "ScriptApi/ScriptApiModule.h"
@@ -17,6 +18,7 @@ void StartupScriptIMGUI()
     ZanthEngine::RegisterGUIContentClasses(image);
     ZanthEngine::AddGUIStyleMembers();
     ZanthEngine::RegisterTextEditor(image);
+    ZanthEngine::RegisterGUIPassMembers(image);
 }
 } // namespace
 

@@ -541,7 +541,7 @@ void GraphicRegistry::RegisterGraphicForCanvas(Canvas* c, Graphic* graphic)
         found = IndexedSet::New();
         sets->Add(c, found);
     }
-    static_cast<IndexedSet*>(found)->AddUnique(graphic);
+    static_cast<IndexedSet*>(found)->Add(graphic);
 }
 
 void GraphicRegistry::UnregisterGraphicForCanvas(Canvas* c, Graphic* graphic)

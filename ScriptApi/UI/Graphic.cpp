@@ -11,6 +11,7 @@
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "ScriptApi/Attributes.h"
+#include "ScriptApi/ZanthEvents.h"
 #include "ScriptApi/InputApi.h"
 #include "ScriptApi/Physics2DBindings.h"
 #include "ScriptApi/Quaternion.h"
@@ -220,6 +221,29 @@ void Graphic::Ctor()
 {
     ScriptBehaviour::Ctor();
     m_Color = Color(1, 1, 1, 1);
+    m_ColorTweenRunner = CoroutineTween::ColorTweenRunner::New();
+    m_ColorTweenRunner->Init(this);
+}
+
+void Graphic::CrossFadeColor(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB)
+{
+    CanvasRenderer* renderer = get_canvasRenderer();
+    if (ZanthEngine::Object::op_Equality(renderer, nullptr) || (!useRGB && !useAlpha))
+        return;
+    const Color current = renderer->GetColor();
+    if (current.r == targetColor.r && current.g == targetColor.g && current.b == targetColor.b &&
+        current.a == targetColor.a)
+        return;
+    CoroutineTween::ColorTween tween{};
+    tween.m_Duration = duration;
+    tween.m_StartColor = current;
+    tween.m_TargetColor = targetColor;
+    tween.m_IgnoreTimeScale = ignoreTimeScale;
+    tween.m_TweenMode = useRGB && useAlpha ? CoroutineTween::kColorTweenAll
+                        : useRGB           ? CoroutineTween::kColorTweenRGB
+                                           : CoroutineTween::kColorTweenAlpha;
+    tween.AddOnChangedCallback(Events::MakeAction<Events::ZanthActionColor>(renderer, "SetColor"));
+    m_ColorTweenRunner->StartTween(tween);
 }
 
 void Graphic::set_color(Color value)
@@ -786,7 +810,12 @@ void RegisterGraphicClasses(Script::Image* image)
         ZANTH_PRIVATE_FIELD(m_Canvas);
         ZANTH_PRIVATE_FIELD(m_VertsDirty);
         ZANTH_PRIVATE_FIELD(m_MaterialDirty);
+        ZANTH_PRIVATE_FIELD(m_ColorTweenRunner);
         ZANTH_METHOD_AS(".ctor", &Graphic::Ctor);
+        c.Method<static_cast<void (Graphic::*)(Color, float, bool, bool)>(&Graphic::CrossFadeColor)>("CrossFadeColor");
+        c.Method<static_cast<void (Graphic::*)(Color, float, bool, bool, bool)>(&Graphic::CrossFadeColor)>(
+            "CrossFadeColor");
+        ZANTH_METHOD(CrossFadeAlpha);
         ZANTH_METHOD(get_color);
         ZANTH_METHOD(set_color);
         ZANTH_METHOD(get_rectTransform);

@@ -249,3 +249,29 @@ TEST(GraphicHitDistance, BehindAndEdgeOnGraphicsAreNoHits)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(GraphicFixture, FadesDriveTheRendererColourOnTheFrameClock)
+{
+    UITests::PlainGraphic* graphic = Element("fading", 0, 0, 10, 10);
+    ZanthEngine::CanvasRenderer* renderer = graphic->get_canvasRenderer();
+    renderer->SetColor(ZanthEngine::Color(1, 0.5f, 0.25f, 1));
+    graphic->CrossFadeAlpha(0.5f, 0.1f, false); // five frames of 0.02 s
+    for (int i = 0; i < 8; ++i)
+        world.Frame();
+    const ZanthEngine::Color faded = renderer->GetColor();
+    EXPECT_FLOAT_EQ(faded.r, 1);
+    EXPECT_FLOAT_EQ(faded.g, 0.5f);
+    EXPECT_FLOAT_EQ(faded.b, 0.25f);
+    EXPECT_FLOAT_EQ(faded.a, 0.5f);
+    EXPECT_FLOAT_EQ(graphic->get_color().a, 1); // the graphic's own colour is not the fade's
+
+    // Towards the current colour nothing starts; on an inactive object the target applies at once.
+    graphic->CrossFadeColor(faded, 1, false, true);
+    graphic->get_gameObject()->SetActive(false);
+    graphic->CrossFadeColor(ZanthEngine::Color(0, 0, 1, 1), 1, false, true);
+    EXPECT_FLOAT_EQ(renderer->GetColor().b, 1);
+    EXPECT_FLOAT_EQ(renderer->GetColor().r, 0);
+}
+} // namespace

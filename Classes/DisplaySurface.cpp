@@ -274,8 +274,11 @@ unsigned EngineFramebufferGLES(const ZanthDisplaySurfaceGLES& surface)
 
 void PrepareFrameGLES(const ZanthDisplaySurfaceGLES& surface)
 {
-    ZanthSetGLESBackBuffer(surface.api, EngineFramebufferGLES(surface), int(surface.targetWidth),
-                           int(surface.targetHeight));
+    if (surface.engineColorBuffer != nullptr)
+        ZanthSetGLESBackBuffer(surface.api, surface.engineColorBuffer, surface.engineDepthBuffer);
+    else
+        ZanthSetGLESBackBufferFramebuffer(surface.api, EngineFramebufferGLES(surface), int(surface.targetWidth),
+                                          int(surface.targetHeight));
 }
 
 void PreparePresentGLES(ZanthDisplaySurfaceGLES& surface, void (*screenshot)(void*), void* user)

@@ -28,6 +28,7 @@
 #include "Runtime/UI/UIModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/UICollections/UICollectionsModule.h"
+#include "ScriptApi/IMGUI/ScriptIMGUIModule.h"
 #include "ScriptApi/ScriptApiModule.h"
 #include "ScriptApi/SocialPlatforms/SocialPlatformsModule.h"
 #include "ScriptApi/UI/UIGraphicsModule.h"
@@ -59,6 +60,8 @@ const EngineModule* const kPlayerModules[] = {
     &kScriptApiModule,
     // the social platform's classes join the engine API's image
     &kSocialPlatformsModule,
+    // the managed immediate-mode GUI's classes join it too
+    &kScriptIMGUIModule,
     &kIMGUIModule,
     &kUICollectionsModule,
     &kEventSystemsModule,

@@ -214,6 +214,14 @@ struct Event : System::Object
 {
     void* m_Ptr;
 
+    // The current event and the one master event the engine fills for every GUI pass (members of the
+    // immediate-mode GUI, ScriptApi/IMGUI).
+    static Event* s_Current;
+    static Event* s_MasterEvent;
+    static Event* get_current() { return s_Current; }
+    static void set_current(Event* value);
+    static void Internal_MakeMasterEventCurrent();
+
     void Ctor() { Init(); }
     void Init();
     void Cleanup();

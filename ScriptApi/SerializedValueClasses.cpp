@@ -88,6 +88,8 @@ System::String* RectOffset::ToString()
     return Script::NewString(text.c_str());
 }
 
+GUIStyle* GUIStyle::s_None = nullptr;
+
 namespace
 {
 template<class T>
@@ -113,7 +115,12 @@ void RegisterSerializedValueClasses(Script::Image* image)
         c.AbstractMethod<void()>("OnAfterDeserialize");
     });
     RegisterHandle<AnimationCurve>(image, "AnimationCurve");
-    RegisterHandle<GUIStyle>(image, "GUIStyle");
+    Script::RegisterClass<GUIStyle>(image, [](ClassBuilder<GUIStyle>& c) {
+        c.Name("ZanthEngine", "GUIStyle").Sealed().Serializable();
+        c.Field("m_Ptr", &GUIStyle::m_Ptr, Script::kFieldPrivate);
+        c.template Method<&GUIStyle::Ctor>(".ctor");
+        c.template Finalizer<&GUIStyle::Finalize>();
+    });
     Script::RegisterClass<RectOffset>(image, [](ClassBuilder<RectOffset>& c) {
         c.Name("ZanthEngine", "RectOffset").Sealed().Serializable();
         c.Field("m_Ptr", &RectOffset::m_Ptr, Script::kFieldPrivate);

@@ -70,9 +70,31 @@ struct RectOffset : NativeValueHandle<::RectOffset>
     Rect Remove(Rect rect);
     System::String* ToString();
 };
+struct Vector2;
+struct GUIContent;
+
+// The managed face of one native style record, which it always owns. The offset wrappers are made on
+// first use and kept; the measuring members belong to the immediate-mode GUI (ScriptApi/IMGUI).
 struct GUIStyle : NativeValueHandle<::GUIStyle>
 {
+    RectOffset* m_Border;
+    RectOffset* m_Padding;
+    RectOffset* m_Margin;
+    RectOffset* m_Overflow;
+
+    static GUIStyle* s_None;
+
     void Finalize() { Cleanup(); }
+
+    static GUIStyle* get_none();
+    RectOffset* get_border();
+    RectOffset* get_padding();
+    RectOffset* get_margin();
+    void set_margin(RectOffset* value);
+    float get_lineHeight();
+    Vector2 CalcSize(GUIContent* content);
+    float CalcHeight(GUIContent* content, float width);
+    Vector2 GetCursorPixelPosition(Rect position, GUIContent* content, int32_t cursorStringIndex);
 };
 
 void RegisterSerializedValueClasses(Script::Image* image);

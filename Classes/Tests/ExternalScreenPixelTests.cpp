@@ -113,3 +113,35 @@ TEST_F(ExternalScreenPixels, ACameraGivenTheScreensBuffersDrawsOntoItUntilTheScr
     EXPECT_EQ(camera.GetTargetDepthBuffer(), device->GetBackBufferDepthSurface());
     EXPECT_EQ(gGL.glGetError(), GLenum(GL_NO_ERROR));
 }
+
+// The main display's engine surfaces become the device's back buffer: a camera without a target draws
+// into the half-resolution target, which the present scales over the screen's buffer; freeing the
+// surfaces gives the context's own buffer back.
+TEST_F(ExternalScreenPixels, TheMainSurfacesEngineBuffersAreTheBackBuffer)
+{
+    ZanthDisplaySurfaceGLES main;
+    main.api = 3;
+    RenderingSurfaceParams params;
+    params.renderWidth = kTestWidth / 2;
+    params.renderHeight = kTestHeight / 2;
+    RecreateSurfaceGLES(main, params, float(kTestWidth), float(kTestHeight));
+    PrepareFrameGLES(main);
+    ASSERT_NE(main.engineColorBuffer, nullptr);
+    EXPECT_EQ(device->GetBackBufferColorSurface(), main.engineColorBuffer);
+    EXPECT_EQ(device->GetBackBufferDepthSurface(), main.engineDepthBuffer);
+    EXPECT_EQ(device->GetBackBufferColorSurface()->width, kTestWidth / 2);
+    GetRenderManager().SetWindowRect(Rectf(0, 0, float(kTestWidth / 2), float(kTestHeight / 2)));
+    MakeCamera(ColorRGBAf(0, 1, 0, 1));
+    device->BeginFrame();
+    GetRenderManager().RenderCameras();
+    device->EndFrame();
+    PreparePresentGLES(main, nullptr, nullptr);
+    EXPECT_EQ(PixelsOtherThan(main, 0, 255, 0), 0);
+
+    RenderSurfaceBase* engineColor = static_cast<RenderSurfaceBase*>(main.engineColorBuffer);
+    DestroySurfaceGLES(main);
+    EXPECT_NE(device->GetBackBufferColorSurface(), engineColor);
+    EXPECT_EQ(device->GetBackBufferColorSurface()->backBuffer, 1);
+    EXPECT_EQ(gGL.glGetError(), GLenum(GL_NO_ERROR));
+    GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
+}

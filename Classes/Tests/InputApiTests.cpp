@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Classes/Tests/PlayerEngineOnce.h"
 #include "Platform/ScriptRuntime/Array.h"
@@ -9,6 +10,7 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
+#include "Runtime/ModuleInterfaces/ShellInterface.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "ScriptApi/InputApi.h"
 
@@ -216,5 +218,50 @@ TEST_F(InputApi, DisplaysAnswerTheScreenAndTheirListIsReplacedByTheEngine)
     EXPECT_EQ(Display::displays->get_Length(), 0);
     Display::FireDisplaysUpdated(); // no handlers: nothing
     Display::Cctor();
+}
+
+// A shell with one external screen, display 1.
+class OneExternalScreenShellForDisplays : public IShell
+{
+public:
+    bool IsDisplayAvailable(int display) override { return display == 0 || display == 1; }
+    void GetDisplaySystemSize(int display, int& width, int& height) override
+    {
+        width = display == 1 ? 40 : 0;
+        height = display == 1 ? 20 : 0;
+    }
+    void GetDisplayRenderingBuffers(int display, void** color, void** depth) override
+    {
+        *color = display == 1 ? &colorSurface : nullptr;
+        *depth = display == 1 ? &depthSurface : nullptr;
+    }
+    void SetDisplayRenderingResolution(int display, int width, int height) override
+    {
+        requested = {display, width, height};
+    }
+    int colorSurface = 0, depthSurface = 0;
+    std::vector<int> requested;
+};
+
+TEST_F(InputApi, AnExternalDisplayAnswersThroughTheShellAndAnUnknownOneAnswersNothing)
+{
+    OneExternalScreenShellForDisplays shell;
+    SetIShell(&shell);
+    Display* external = Script::New<Display>();
+    external->Ctor(reinterpret_cast<void*>(1));
+    EXPECT_EQ(external->get_systemWidth(), 40);
+    EXPECT_EQ(external->get_renderingHeight(), 20);
+    EXPECT_EQ(external->get_colorBuffer().m_BufferPtr, &shell.colorSurface);
+    EXPECT_EQ(external->get_depthBuffer().m_BufferPtr, &shell.depthSurface);
+    external->SetRenderingResolution(20, 10);
+    EXPECT_EQ(shell.requested, (std::vector<int>{1, 20, 10}));
+
+    Display* unknown = Script::New<Display>();
+    unknown->Ctor(reinterpret_cast<void*>(7));
+    EXPECT_EQ(unknown->get_systemWidth(), 0);
+    EXPECT_EQ(unknown->get_colorBuffer().m_BufferPtr, nullptr);
+    unknown->SetRenderingResolution(20, 10);
+    EXPECT_EQ(shell.requested, (std::vector<int>{1, 20, 10})) << "ignored";
+    SetIShell(nullptr);
 }
 } // namespace InputApiTests

@@ -299,6 +299,8 @@ public:
     {
         (void)color, (void)depth, (void)framebuffer;
     }
+    // Makes a registered display pair the back buffer the frame is drawn into.
+    virtual void SetBackBufferSurfaces(RenderSurfaceHandle color, RenderSurfaceHandle depth) { (void)color, (void)depth; }
     // False when the native context was lost.
     virtual bool IsValidState() = 0;
     virtual bool HandleInvalidState() { return true; }

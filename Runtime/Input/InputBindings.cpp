@@ -7,6 +7,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
+#include "Runtime/ModuleInterfaces/ShellInterface.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -134,23 +135,47 @@ void Screen_SetOrientation(int32_t orientation)
 
 // ----- Display --------------------------------------------------------------------------------------
 
-// Every display answers the screen's size: no other screen is attached here, and the main display's
-// placeholder handle 0 gets the main screen's answer.
-void Display_GetExtent(void*, int32_t& width, int32_t& height)
+// A display's handle is the shell's display number; 0 (the main display, and its placeholder before the
+// first display list) answers the screen's size and takes resolution requests through the screen manager.
+int DisplayNumber(void* native)
 {
+    return int(reinterpret_cast<intptr_t>(native));
+}
+
+void Display_GetExtent(void* native, int32_t& width, int32_t& height)
+{
+    if (const int display = DisplayNumber(native); display != 0)
+    {
+        int w = 0, h = 0;
+        if (ZanthIsDisplayAvailable(display))
+            ZanthGetDisplaySystemSize(display, w, h);
+        width = w;
+        height = h;
+        return;
+    }
     ScreenManager* screen = GetScreenManagerPtr();
     width = screen != nullptr ? screen->GetWidth() : 0;
     height = screen != nullptr ? screen->GetHeight() : 0;
 }
 
-void Display_GetRenderingBuffers(void*, DisplayBufferRecord& color, DisplayBufferRecord& depth)
+void Display_GetRenderingBuffers(void* native, DisplayBufferRecord& color, DisplayBufferRecord& depth)
 {
     color.bufferPtr = nullptr;
     depth.bufferPtr = nullptr;
+    const int display = DisplayNumber(native);
+    if (ZanthIsDisplayAvailable(display))
+        ZanthGetDisplayRenderingBuffers(display, &color.bufferPtr, &depth.bufferPtr);
 }
 
-void Display_SetRenderingResolution(void*, int32_t width, int32_t height)
+void Display_SetRenderingResolution(void* native, int32_t width, int32_t height)
 {
+    if (const int display = DisplayNumber(native); display != 0)
+    {
+        // Unknown displays ignore the request.
+        if (ZanthIsDisplayAvailable(display))
+            ZanthSetDisplayRenderingResolution(display, width, height);
+        return;
+    }
     PrintConsole("Requesting Resolution: %ux%u\n", unsigned(width), unsigned(height));
     if (ScreenManager* screen = GetScreenManagerPtr())
         screen->RequestResolution(width, height, screen->IsFullScreen() ? 1 : 0, 0);

@@ -210,7 +210,17 @@ void ZanthCaptureScreenshot()
     CaptureScreenshot();
 }
 
-void ZanthSetGLESBackBuffer(int api, unsigned framebuffer, int width, int height)
+void ZanthSetGLESBackBuffer(int api, void* color, void* depth)
+{
+    (void)api;
+    auto* surface = static_cast<RenderSurfaceBase*>(color);
+    if (surface == nullptr)
+        return;
+    SetGfxSurfaceSize(surface->width, surface->height);
+    GetGfxDevice().SetBackBufferSurfaces(surface, static_cast<RenderSurfaceBase*>(depth));
+}
+
+void ZanthSetGLESBackBufferFramebuffer(int api, unsigned framebuffer, int width, int height)
 {
     (void)api; // one OpenGL ES device serves both versions here
     SetGfxSurfaceSize(width, height);

@@ -60,9 +60,11 @@ void ZanthDisplaySurfaceRecreated(int width, int height);
 bool ZanthIsScreenshotRequested();
 void ZanthCaptureScreenshot();
 
-// The frame buffer the engine draws into and its size (the shell's display surface); the device's back
-// buffer follows. The API is the surface's (2 or 3).
-void ZanthSetGLESBackBuffer(int api, unsigned framebuffer, int width, int height);
+// Makes the registered colour and depth pair (a display surface's engine surfaces) the device's back
+// buffer, at the colour surface's size. The API is the surface's (2 or 3).
+void ZanthSetGLESBackBuffer(int api, void* color, void* depth);
+// The same for a device that makes no display surfaces: the frame buffer and its size.
+void ZanthSetGLESBackBufferFramebuffer(int api, unsigned framebuffer, int width, int height);
 
 // A display's GL objects as engine render surfaces (the shell keeps owning the objects): a colour or
 // depth surface of the size, taking over `previous` when it is not null; the frame buffer that draws into

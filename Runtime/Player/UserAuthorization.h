@@ -25,7 +25,8 @@ public:
     void SetRequest(uint32_t requestedMask, AsyncOperation* operation);
 
 private:
-    uint32_t m_GrantedMask = 3;
+    // Nothing is granted until the user answers a request.
+    uint32_t m_GrantedMask = 0;
     uint32_t m_RequestedMask = 0;
     AsyncOperation* m_PendingOperation = nullptr;
     PPtr<GameObject> m_Dialog;

@@ -319,11 +319,6 @@ void PointerInputModule::ProcessPress(PointerEventData* data, bool pressed, bool
 
 namespace
 {
-EngineString NameOrNull(GameObject* gameObject)
-{
-    return Object::op_Equality(gameObject, nullptr) ? EngineString("Null") : Script::ToUTF8(gameObject->get_name());
-}
-
 EngineString PointerText(ObjectList* records)
 {
     EngineString text;

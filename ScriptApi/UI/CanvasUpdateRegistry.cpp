@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "Platform/ScriptRuntime/CollectionsRegistration.h"
 #include "Platform/ScriptRuntime/Delegate.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Invocation.h"
@@ -53,76 +52,6 @@ bool CanvasElementIsDestroyed(System::Object* element)
     return Script::CallVirtual<bool>(element, s_Method);
 }
 
-// ----- IndexedSet -----------------------------------------------------------------------------------
-
-IndexedSet* IndexedSet::New()
-{
-    IndexedSet* set = Script::New<IndexedSet>();
-    set->m_List = Script::New<ItemList>();
-    set->m_Dictionary = Script::New<IndexMap>();
-    return set;
-}
-
-System::Object* IndexedSet::KeyOf(System::Object* item)
-{
-    if (LayoutRebuilder* entry = Script::As<LayoutRebuilder>(item))
-        return entry->m_ToRebuild;
-    return item;
-}
-
-bool IndexedSet::AddUnique(System::Object* item)
-{
-    if (m_Dictionary->ContainsKey(KeyOf(item)))
-        return false;
-    m_List->Add(item);
-    m_Dictionary->Add(KeyOf(item), m_List->get_Count() - 1);
-    return true;
-}
-
-bool IndexedSet::Remove(System::Object* item)
-{
-    int32_t index = -1;
-    if (!m_Dictionary->TryGetValue(KeyOf(item), &index))
-        return false;
-    RemoveAt(index);
-    return true;
-}
-
-void IndexedSet::RemoveAt(int32_t index)
-{
-    System::Object* item = m_List->get_Item(index);
-    m_Dictionary->Remove(KeyOf(item));
-    const int32_t last = m_List->get_Count() - 1;
-    if (index != last)
-    {
-        System::Object* moved = m_List->get_Item(last);
-        m_List->set_Item(index, moved);
-        m_Dictionary->set_Item(KeyOf(moved), index);
-    }
-    m_List->RemoveAt(last);
-}
-
-void IndexedSet::Clear()
-{
-    m_List->Clear();
-    m_Dictionary->Clear();
-}
-
-void IndexedSet::Sort(int32_t (*compare)(System::Object*, System::Object*))
-{
-    const int32_t count = m_List->get_Count();
-    for (int32_t i = 1; i < count; ++i)
-    {
-        System::Object* item = m_List->get_Item(i);
-        int32_t j = i - 1;
-        for (; j >= 0 && compare(m_List->get_Item(j), item) > 0; --j)
-            m_List->set_Item(j + 1, m_List->get_Item(j));
-        m_List->set_Item(j + 1, item);
-    }
-    for (int32_t i = 0; i < count; ++i)
-        m_Dictionary->set_Item(KeyOf(m_List->get_Item(i)), i);
-}
-
 // ----- the registry ---------------------------------------------------------------------------------
 
 void CanvasUpdateRegistry::Ctor()
@@ -164,7 +93,7 @@ void CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(System::Object* ele
 void CanvasUpdateRegistry::InternalRegisterCanvasElementForLayoutRebuild(System::Object* element)
 {
     if (element != nullptr)
-        m_LayoutRebuildQueue->AddUnique(element);
+        m_LayoutRebuildQueue->Add(element);
 }
 
 void CanvasUpdateRegistry::InternalRegisterCanvasElementForGraphicRebuild(System::Object* element)
@@ -179,7 +108,7 @@ void CanvasUpdateRegistry::InternalRegisterCanvasElementForGraphicRebuild(System
         Debug::LogError(Script::NewString(message.c_str()));
         return;
     }
-    m_GraphicRebuildQueue->AddUnique(element);
+    m_GraphicRebuildQueue->Add(element);
 }
 
 namespace
@@ -276,6 +205,7 @@ void CanvasUpdateRegistry::PerformUpdate()
     m_LayoutRebuildQueue->Sort(&SortLayoutList);
     RunStages(m_LayoutRebuildQueue, Prelayout, PostLayout);
     m_LayoutRebuildQueue->Clear();
+    LayoutRebuilder::ForgetQueued();
     m_PerformingLayoutUpdate = false;
 
     m_PerformingGraphicUpdate = true;
@@ -287,7 +217,6 @@ void CanvasUpdateRegistry::PerformUpdate()
 void RegisterCanvasUpdateRegistry(Script::Image* image)
 {
     using Script::ClassBuilder;
-    Script::RegisterDictionary<System::Object*, int32_t>(image);
     Script::RegisterClass<CanvasUpdate>(image, [](ClassBuilder<CanvasUpdate>& c) {
         c.Name("ZanthEngine.UI", "CanvasUpdate");
     });
@@ -296,18 +225,6 @@ void RegisterCanvasUpdateRegistry(Script::Image* image)
         c.AbstractMethod<void(CanvasUpdate)>("Rebuild");
         c.AbstractMethod<Transform*()>("get_transform");
         c.AbstractMethod<bool()>("IsDestroyed");
-    });
-    Script::RegisterClass<IndexedSet>(image, [](ClassBuilder<IndexedSet>& c) {
-        c.Name("ZanthEngine.UI.Collections", "IndexedSet`1");
-        ZANTH_PRIVATE_FIELD(m_List);
-        ZANTH_PRIVATE_FIELD(m_Dictionary);
-        ZANTH_METHOD(AddUnique);
-        ZANTH_METHOD(Remove);
-        ZANTH_METHOD(RemoveAt);
-        ZANTH_METHOD(Contains);
-        ZANTH_METHOD(get_Count);
-        ZANTH_METHOD(get_Item);
-        ZANTH_METHOD(Clear);
     });
     Script::RegisterClass<CanvasUpdateRegistry>(image, [](ClassBuilder<CanvasUpdateRegistry>& c) {
         c.Name("ZanthEngine.UI", "CanvasUpdateRegistry");

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "Platform/ScriptRuntime/Collections.h"
-#include "Platform/ScriptRuntime/List.h"
+#include "ScriptApi/UICollections/UICollections.h"
 #include "ScriptApi/EngineObjects.h"
 
 namespace Script
@@ -36,37 +35,7 @@ void CanvasElementRebuild(System::Object* element, CanvasUpdate executing);
 Transform* CanvasElementTransform(System::Object* element);
 bool CanvasElementIsDestroyed(System::Object* element);
 
-// A list with constant-time membership and swap-removal. Layout rebuild entries count as the same item
-// when they name the same root.
-struct IndexedSet : System::Object
-{
-    static System::Object* KeyOf(System::Object* item);
-    typedef System::Collections::Generic::List<System::Object*> ItemList;
-    typedef System::Collections::Generic::Dictionary<System::Object*, int32_t> IndexMap;
-    ItemList* m_List;
-    IndexMap* m_Dictionary;
-
-    static IndexedSet* New();
-    // False (and nothing added) when already present.
-    bool AddUnique(System::Object* item);
-    // The last item takes the removed one's place.
-    bool Remove(System::Object* item);
-    void RemoveAt(int32_t index);
-    bool Contains(System::Object* item) const { return m_Dictionary->ContainsKey(KeyOf(item)); }
-    int32_t get_Count() const { return m_List->get_Count(); }
-    System::Object* get_Item(int32_t index) const { return m_List->get_Item(index); }
-    void Clear();
-    // Removes every item the predicate holds for (walking from the back).
-    template<class P>
-    void RemoveAll(P predicate)
-    {
-        for (int32_t i = get_Count() - 1; i >= 0; --i)
-            if (predicate(get_Item(i)))
-                RemoveAt(i);
-    }
-    // Stable insertion sort by the comparison (the index map is refreshed).
-    void Sort(int32_t (*compare)(System::Object*, System::Object*));
-};
+typedef Collections::IndexedSet IndexedSet;
 
 struct CanvasUpdateRegistry : System::Object
 {

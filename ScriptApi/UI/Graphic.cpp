@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Platform/ScriptRuntime/CollectionsRegistration.h"
 #include "Platform/ScriptRuntime/Invocation.h"
 #include "Platform/ScriptRuntime/ListRegistration.h"
 #include "Platform/ScriptRuntime/Registration.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "ScriptApi/Attributes.h"
+#include "ScriptApi/ZanthEvents.h"
 #include "ScriptApi/InputApi.h"
 #include "ScriptApi/Physics2DBindings.h"
 #include "ScriptApi/Quaternion.h"
@@ -218,6 +221,29 @@ void Graphic::Ctor()
 {
     ScriptBehaviour::Ctor();
     m_Color = Color(1, 1, 1, 1);
+    m_ColorTweenRunner = CoroutineTween::ColorTweenRunner::New();
+    m_ColorTweenRunner->Init(this);
+}
+
+void Graphic::CrossFadeColor(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB)
+{
+    CanvasRenderer* renderer = get_canvasRenderer();
+    if (ZanthEngine::Object::op_Equality(renderer, nullptr) || (!useRGB && !useAlpha))
+        return;
+    const Color current = renderer->GetColor();
+    if (current.r == targetColor.r && current.g == targetColor.g && current.b == targetColor.b &&
+        current.a == targetColor.a)
+        return;
+    CoroutineTween::ColorTween tween{};
+    tween.m_Duration = duration;
+    tween.m_StartColor = current;
+    tween.m_TargetColor = targetColor;
+    tween.m_IgnoreTimeScale = ignoreTimeScale;
+    tween.m_TweenMode = useRGB && useAlpha ? CoroutineTween::kColorTweenAll
+                        : useRGB           ? CoroutineTween::kColorTweenRGB
+                                           : CoroutineTween::kColorTweenAlpha;
+    tween.AddOnChangedCallback(Events::MakeAction<Events::ZanthActionColor>(renderer, "SetColor"));
+    m_ColorTweenRunner->StartTween(tween);
 }
 
 void Graphic::set_color(Color value)
@@ -539,7 +565,7 @@ void GraphicRegistry::RegisterGraphicForCanvas(Canvas* c, Graphic* graphic)
         found = IndexedSet::New();
         sets->Add(c, found);
     }
-    static_cast<IndexedSet*>(found)->AddUnique(graphic);
+    static_cast<IndexedSet*>(found)->Add(graphic);
 }
 
 void GraphicRegistry::UnregisterGraphicForCanvas(Canvas* c, Graphic* graphic)
@@ -641,12 +667,37 @@ void GraphicRaycaster::Raycast(Canvas* canvas, Camera* eventCamera, Vector2 poin
         results->Add(s_SortedGraphics->get_Item(i));
 }
 
+bool GraphicHitDistance(Vector3 forward, Vector3 position, const Ray& ray, float& distance)
+{
+    distance = Vector3::Dot(forward, position - ray.get_origin()) / Vector3::Dot(forward, ray.get_direction());
+    // An edge-on graphic divides by (almost) zero: an infinite or undefined distance is no hit.
+    return std::isfinite(distance) && distance >= 0;
+}
+
 namespace
 {
-// 3D blocking objects: nothing blocks until the engine has 3D physics.
-bool BlockingRaycast3D(const Ray&, float, int32_t, float&)
+// The nearest 3D physics hit along the ray, through the raycast door (which finds nothing until a 3D
+// physics module installs it).
+bool BlockingRaycast3D(const Ray& ray, float maxDistance, int32_t mask, float& distance)
 {
-    return false;
+    const Vector3 o = ray.get_origin(), d = ray.get_direction();
+    const float origin[3] = {o.x, o.y, o.z}, direction[3] = {d.x, d.y, d.z};
+    std::vector<RaycastHit3D> hits(16);
+    int count = GetIRaycast().RaycastAll(origin, direction, maxDistance, mask, hits.data(), int(hits.size()));
+    if (count > int(hits.size()))
+    {
+        // More hits than room: ask again with room for all, so the nearest is among them.
+        hits.resize(size_t(count));
+        count = std::min(GetIRaycast().RaycastAll(origin, direction, maxDistance, mask, hits.data(), count), count);
+    }
+    bool found = false;
+    for (int i = 0; i < count; ++i)
+        if (!found || hits[i].distance < distance)
+        {
+            distance = hits[i].distance;
+            found = true;
+        }
+    return found;
 }
 } // namespace
 
@@ -710,16 +761,9 @@ void GraphicRaycaster::Raycast(EventSystems::PointerEventData* eventData,
                 continue;
         }
         float distance = 0;
-        if (hasCamera && mode != RenderMode::ScreenSpaceOverlay)
-        {
-            const float facing = Vector3::Dot(goForward, ray.get_direction());
-            distance = Vector3::Dot(goForward, goTransform->get_position() - ray.get_origin()) / facing;
-            // An edge-on graphic divides by (almost) zero: it cannot be hit.
-            if (!std::isfinite(distance))
-                continue;
-            if (distance < 0)
-                continue;
-        }
+        if (hasCamera && mode != RenderMode::ScreenSpaceOverlay &&
+            !GraphicHitDistance(goForward, goTransform->get_position(), ray, distance))
+            continue;
         if (distance >= hitDistance)
             continue;
         EventSystems::RaycastResult result{};
@@ -766,7 +810,12 @@ void RegisterGraphicClasses(Script::Image* image)
         ZANTH_PRIVATE_FIELD(m_Canvas);
         ZANTH_PRIVATE_FIELD(m_VertsDirty);
         ZANTH_PRIVATE_FIELD(m_MaterialDirty);
+        ZANTH_PRIVATE_FIELD(m_ColorTweenRunner);
         ZANTH_METHOD_AS(".ctor", &Graphic::Ctor);
+        c.Method<static_cast<void (Graphic::*)(Color, float, bool, bool)>(&Graphic::CrossFadeColor)>("CrossFadeColor");
+        c.Method<static_cast<void (Graphic::*)(Color, float, bool, bool, bool)>(&Graphic::CrossFadeColor)>(
+            "CrossFadeColor");
+        ZANTH_METHOD(CrossFadeAlpha);
         ZANTH_METHOD(get_color);
         ZANTH_METHOD(set_color);
         ZANTH_METHOD(get_rectTransform);

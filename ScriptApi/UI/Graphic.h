@@ -10,6 +10,7 @@
 #include "Platform/ScriptRuntime/List.h"
 #include "ScriptApi/EventSystems/EventSystem.h"
 #include "ScriptApi/TextApi.h"
+#include "ScriptApi/UICollections/UICollections.h"
 #include "ScriptApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptApi/UIApi.h"
 
@@ -55,6 +56,7 @@ struct Graphic : EventSystems::UIBehaviour
     Canvas* m_Canvas;
     bool m_VertsDirty;
     bool m_MaterialDirty;
+    CoroutineTween::ColorTweenRunner* m_ColorTweenRunner;
 
     void Ctor();
     Color get_color() { return m_Color; }
@@ -91,6 +93,17 @@ struct Graphic : EventSystems::UIBehaviour
     void OnTransformParentChanged();
     void OnDidApplyAnimationProperties() { VSetAllDirty(); }
     void OnCanvasHierarchyChanged();
+
+    void CrossFadeColor(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha)
+    {
+        CrossFadeColor(targetColor, duration, ignoreTimeScale, useAlpha, true);
+    }
+    // Fades the canvas renderer's colour (not m_Color) on this graphic's coroutines.
+    void CrossFadeColor(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB);
+    void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale)
+    {
+        CrossFadeColor(Color(0, 0, 0, alpha), duration, ignoreTimeScale, true, false);
+    }
 
     Rect GetPixelAdjustedRect();
     Vector2 PixelAdjustPoint(Vector2 point);
@@ -163,6 +176,10 @@ struct GraphicRaycaster : EventSystems::BaseRaycaster
     void Raycast(EventSystems::PointerEventData* eventData, EventSystems::RaycastResultList* resultAppendList);
     static void Raycast(Canvas* canvas, Camera* eventCamera, Vector2 pointerPosition, ObjectList* results);
 };
+
+// The distance along the ray to the plane of a graphic facing forward at position; false when the graphic
+// is behind the ray's origin or seen edge-on.
+bool GraphicHitDistance(Vector3 forward, Vector3 position, const Ray& ray, float& distance);
 
 void RegisterGraphicClasses(Script::Image* image);
 } // namespace ZanthEngine::UI

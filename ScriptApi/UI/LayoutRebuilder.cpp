@@ -119,6 +119,14 @@ void ControlPass(RectTransform* rect, const Script::Method* call)
 }
 } // namespace
 
+System::Collections::Generic::Dictionary<System::Object*, System::Object*>* LayoutRebuilder::s_Queued = nullptr;
+
+void LayoutRebuilder::ForgetQueued()
+{
+    if (s_Queued != nullptr)
+        s_Queued->Clear();
+}
+
 bool LayoutRebuilder::ValidLayoutGroup(RectTransform* parent)
 {
     if (parent == nullptr)
@@ -149,9 +157,16 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect)
     }
     if (root == rect && !ValidController(rect))
         return;
+    if (s_Queued == nullptr)
+        s_Queued = Script::New<System::Collections::Generic::Dictionary<System::Object*, System::Object*>>();
+    System::Object* queued = nullptr;
+    if (s_Queued->TryGetValue(root, &queued) &&
+        CanvasUpdateRegistry::get_instance()->m_LayoutRebuildQueue->Contains(queued))
+        return; // an equal entry is queued already
     LayoutRebuilder* entry = Script::New<LayoutRebuilder>();
     entry->m_ToRebuild = root;
     entry->m_CachedHashFromTransform = root->GetInstanceID();
+    s_Queued->set_Item(root, entry);
     CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(entry);
 }
 
@@ -298,6 +313,7 @@ void RegisterLayoutClasses(Script::Image* image)
         c.Name("ZanthEngine.UI", "LayoutRebuilder").Implements<ICanvasElement>();
         ZANTH_PRIVATE_FIELD(m_ToRebuild);
         ZANTH_PRIVATE_FIELD(m_CachedHashFromTransform);
+        c.StaticField("s_Queued", &LayoutRebuilder::s_Queued, Script::kFieldPrivate);
         ZANTH_METHOD(MarkLayoutForRebuild);
         ZANTH_METHOD(ReapplyDrivenProperties);
         ZANTH_METHOD(Rebuild);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Platform/ScriptRuntime/Collections.h"
 #include "Platform/ScriptRuntime/List.h"
 #include "ScriptApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptApi/UIApi.h"
@@ -55,6 +56,11 @@ struct LayoutRebuilder : System::Object
     bool Equals(System::Object* other);
     int32_t GetHashCode() { return m_CachedHashFromTransform; }
     System::String* ToString();
+
+    // One entry per root while queued: a second mark of a queued root adds nothing.
+    static System::Collections::Generic::Dictionary<System::Object*, System::Object*>* s_Queued;
+    // Called by the registry once its layout queue is done.
+    static void ForgetQueued();
 
     static bool ValidLayoutGroup(RectTransform* parent);
     static bool ValidController(RectTransform* layoutRoot);

@@ -4,6 +4,8 @@
 #include "ScriptApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptApi/UI/Graphic.h"
 #include "ScriptApi/UI/LayoutRebuilder.h"
+#include "ScriptApi/UI/Mask.h"
+#include "ScriptApi/UI/RawImage.h"
 #include "ScriptApi/UI/VertexEffects.h"
 
 namespace
@@ -19,6 +21,8 @@ void StartupUIGraphics()
     ZanthEngine::UI::RegisterLayoutClasses(image);
     ZanthEngine::UI::RegisterGraphicClasses(image);
     ZanthEngine::UI::RegisterVertexEffects(image);
+    ZanthEngine::UI::RegisterMaskClasses(image);
+    ZanthEngine::UI::RegisterRawImage(image);
     ZanthEngine::UI::LayoutRebuilder::Initialize();
 }
 } // namespace

@@ -173,6 +173,7 @@ public:
                                              int samples) override;
     void DestroyDisplaySurface(RenderSurfaceHandle surface) override;
     void RegisterDisplayFramebuffer(RenderSurfaceHandle color, RenderSurfaceHandle depth, unsigned framebuffer) override;
+    void SetBackBufferSurfaces(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     bool IsValidState() override { return true; }
     bool HandleInvalidState() override;
     void FinishRendering() override;

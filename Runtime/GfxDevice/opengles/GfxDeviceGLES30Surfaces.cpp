@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -218,10 +219,9 @@ void GfxDeviceGLES30::ForgetSurfaceFramebuffers(RenderSurfaceGLES30* surface)
 RenderSurfaceHandle GfxDeviceGLES30::CreateDisplaySurface(RenderSurfaceHandle previous, bool color, int width,
                                                           int height, int samples)
 {
+    // A surface taken over keeps its frame-buffer entries: registering the pair again renames them.
     RenderSurfaceGLES30* surface = AsGLES(previous);
-    if (surface != nullptr)
-        ForgetSurfaceFramebuffers(surface); // its frame buffer is registered again
-    else
+    if (surface == nullptr)
         surface = new DummyRenderSurfaceGLES30(width, height);
     surface->width = width;
     surface->height = height;
@@ -236,8 +236,42 @@ void GfxDeviceGLES30::DestroyDisplaySurface(RenderSurfaceHandle handle)
     RenderSurfaceGLES30* surface = AsGLES(handle);
     if (surface == nullptr || surface == &m_BackBufferColorSurface || surface == &m_BackBufferDepthSurface)
         return;
+    // The back buffer going: the context's own buffer stands in again.
+    if (surface == m_BackBufferColor || surface == m_BackBufferDepth)
+    {
+        SetBackBufferColorSurface(&m_BackBufferColorSurface);
+        SetBackBufferDepthSurface(&m_BackBufferDepthSurface);
+        m_DefaultFramebuffer = GetMainFramebufferName();
+        GetFramebufferCache().RemoveSurface(&m_BackBufferColorSurface);
+        CreateDisplayFramebuffer();
+        BindDisplayFramebuffer();
+    }
     ForgetSurfaceFramebuffers(surface);
     delete surface;
+}
+
+void GfxDeviceGLES30::SetBackBufferSurfaces(RenderSurfaceHandle colorHandle, RenderSurfaceHandle depthHandle)
+{
+    RenderSurfaceGLES30* color = AsGLES(colorHandle);
+    if (color == nullptr)
+        return;
+    FramebufferKeyGLES30 key;
+    key.colorCount = 1;
+    key.colors[0] = color;
+    key.depth = AsGLES(depthHandle);
+    // Registered by the shell; a pair it never registered draws into the context's own buffer.
+    FramebufferGLES30* framebuffer = GetFramebufferCache().GetFramebuffer(key, 0, true);
+    if (framebuffer == m_DisplayFramebuffer && framebuffer->name == m_DefaultFramebuffer &&
+        colorHandle == m_BackBufferColor && depthHandle == m_BackBufferDepth)
+        return;
+    if (m_BackBufferColor == &m_BackBufferColorSurface)
+        GetFramebufferCache().RemoveSurface(&m_BackBufferColorSurface);
+    SetBackBufferColorSurface(color);
+    SetBackBufferDepthSurface(depthHandle);
+    m_DefaultFramebuffer = framebuffer->name;
+    m_DisplayFramebuffer = framebuffer;
+    BindDisplayFramebuffer();
+    SetViewport(0, 0, color->width, color->height);
 }
 
 void GfxDeviceGLES30::RegisterDisplayFramebuffer(RenderSurfaceHandle color, RenderSurfaceHandle depth,
@@ -249,7 +283,12 @@ void GfxDeviceGLES30::RegisterDisplayFramebuffer(RenderSurfaceHandle color, Rend
     key.colorCount = 1;
     key.colors[0] = AsGLES(color);
     key.depth = AsGLES(depth);
-    GetFramebufferCache().GetFramebuffer(key, framebuffer, true);
+    FramebufferGLES30* adopted = GetFramebufferCache().AdoptFramebuffer(key, framebuffer);
+    if (adopted == m_DisplayFramebuffer)
+        m_DefaultFramebuffer = framebuffer;
+    // A renamed frame buffer that is bound now is bound again by its new name.
+    if (adopted == m_CurrentFramebuffer)
+        BindFramebufferGLES30(*adopted);
 }
 
 void GfxDeviceGLES30::DestroyRenderSurface(RenderSurfaceHandle& handle)

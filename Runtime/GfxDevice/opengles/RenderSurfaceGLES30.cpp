@@ -213,6 +213,17 @@ void FramebufferCacheGLES30::RemoveSurface(const RenderSurfaceGLES30* surface)
     }
 }
 
+FramebufferGLES30* FramebufferCacheGLES30::AdoptFramebuffer(const FramebufferKeyGLES30& key, uint32_t name)
+{
+    FramebufferGLES30* framebuffer = GetFramebuffer(key, name, true);
+    if (framebuffer->owned && framebuffer->name)
+        gGL.glDeleteFramebuffers(1, &framebuffer->name);
+    framebuffer->name = name;
+    framebuffer->owned = false;
+    framebuffer->status = 0;
+    return framebuffer;
+}
+
 void FramebufferCacheGLES30::Clear()
 {
     for (auto& entry : m_Framebuffers)

@@ -120,6 +120,9 @@ public:
 
     // The frame buffer of the attachments, made on first use; an existing GL name is adopted (not owned).
     FramebufferGLES30* GetFramebuffer(const FramebufferKeyGLES30& key, uint32_t existingName = 0, bool adopt = false);
+    // The attachments are drawn through someone else's frame buffer of that name (the entry is kept, so
+    // pointers to it stay valid while the name changes).
+    FramebufferGLES30* AdoptFramebuffer(const FramebufferKeyGLES30& key, uint32_t name);
     // A frame buffer of single-sample renderbuffers of the formats (0: none), kept for reuse.
     FramebufferGLES30* GetTempFramebuffer(uint32_t colorFormat, uint32_t depthFormat, int width, int height);
     // Deletes every frame buffer that holds the surface.

@@ -3,7 +3,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
@@ -86,6 +88,12 @@ void GUITests::GUIBehaviour::OnGUI()
         found->second();
 }
 
+std::vector<const EngineModule*>& IMGUITestExtraModules()
+{
+    static std::vector<const EngineModule*> modules;
+    return modules;
+}
+
 void StartIMGUITests()
 {
     static const bool started = [] {
@@ -97,7 +105,9 @@ void StartIMGUITests()
             &kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule, &kGfxDeviceModule,
             &kTexturesModule,   &kGfxGLESModule,     &kMeshesModule,    &kPlayerModule,    &kInputModule,
             &kMaterialsModule,  &kTextModule,        &kScriptBehavioursModule, &kScriptApiModule, &kIMGUIModule};
-        StartEngineForTests(kModules);
+        std::vector<const EngineModule*> modules(std::begin(kModules), std::end(kModules));
+        modules.insert(modules.end(), IMGUITestExtraModules().begin(), IMGUITestExtraModules().end());
+        StartEngineForTests(modules.data(), int(modules.size()));
         RegisterEngineModuleInternalCalls();
         InitializeManagerContext();
         RegisterGUITestScripts();

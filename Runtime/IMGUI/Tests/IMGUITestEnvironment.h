@@ -29,6 +29,12 @@ struct GUIBehaviour : ZanthEngine::ScriptBehaviour
 };
 } // namespace GUITests
 
+struct EngineModule;
+
+// Modules a test binary above the GUI starts after the GUI's own (through their descriptors); filled
+// before the first world is made.
+std::vector<const EngineModule*>& IMGUITestExtraModules();
+
 // Starts the engine once per process.
 void StartIMGUITests();
 

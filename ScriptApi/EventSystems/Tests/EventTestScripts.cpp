@@ -86,6 +86,9 @@ void RectRaycaster::Raycast(PointerEventData* eventData, RaycastResultList* resu
     }
 }
 
+void Navigator::OnMove(AxisEventData* data) { LogEvent(this, "move " + std::to_string(data->moveDir)); }
+void Navigator::OnSubmit(BaseEventData*) { LogEvent(this, "submit"); }
+
 void MouseReceiver::OnMousePress() { LogEvent(this, "press"); }
 void MouseReceiver::OnMouseDrag() { LogEvent(this, "drag"); }
 void MouseReceiver::OnMouseClick() { LogEvent(this, "click"); }
@@ -161,6 +164,12 @@ void RegisterEventTestScripts()
         ZANTH_VIRTUAL(ActivateModule);
         ZANTH_VIRTUAL(DeactivateModule);
         ZANTH_VIRTUAL(Process);
+    });
+    Script::RegisterClass<Navigator>(image, [](ClassBuilder<Navigator>& c) {
+        c.Name("EventTests", "Navigator").Parent<ZanthEngine::ScriptBehaviour>();
+        c.Implements<IMoveHandler>().Implements<ISubmitHandler>();
+        ZANTH_METHOD(OnMove);
+        ZANTH_METHOD(OnSubmit);
     });
     Script::RegisterClass<MouseReceiver>(image, [](ClassBuilder<MouseReceiver>& c) {
         c.Name("EventTests", "MouseReceiver").Parent<ZanthEngine::ScriptBehaviour>();

@@ -96,6 +96,13 @@ struct RectRaycaster : ZanthEngine::EventSystems::BaseRaycaster
                  ZanthEngine::EventSystems::RaycastResultList* resultAppendList);
 };
 
+// Move and submit handlers.
+struct Navigator : ZanthEngine::ScriptBehaviour
+{
+    void OnMove(ZanthEngine::EventSystems::AxisEventData*);
+    void OnSubmit(ZanthEngine::EventSystems::BaseEventData*);
+};
+
 // Logs the mouse messages it receives.
 struct MouseReceiver : ZanthEngine::ScriptBehaviour
 {

@@ -44,6 +44,7 @@ struct TouchModuleFixture : testing::Test
     EventSystem* system = nullptr;
     TouchInputModule* touchModule = nullptr;
     InputManager* input = nullptr;
+    double clockStep = 0.05; // seconds a frame
 
     ZanthEngine::GameObject* Make(const char* name, ZanthEngine::GameObject* parent = nullptr)
     {
@@ -101,7 +102,7 @@ struct TouchModuleFixture : testing::Test
         ScriptLog().clear();
         if (!touches.empty())
             source.Post(touches);
-        s_TouchTestClock += 0.05;
+        s_TouchTestClock += clockStep;
         world.Frame();
         TouchLog seen;
         for (const std::string& entry : ScriptLog())
@@ -214,5 +215,33 @@ TEST_F(TouchModuleFixture, MovingFromAChildToItsSiblingLeavesTheParentAlone)
         Add<EventTests::Recorder>(g);
     Frame({At(0, kTouchBegan, 50, 50)});
     EXPECT_EQ(Frame({At(0, kTouchMoved, 150, 50)}), (TouchLog{"left:exit", "right:enter"}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(TouchModuleFixture, AHeldDirectionMovesAtOnceThenTenTimesASecond)
+{
+    ZanthEngine::GameObject* menu = Make("menu");
+    Add<EventTests::Navigator>(menu);
+    auto* standalone = Script::As<StandaloneInputModule>(system->m_SystemInputModules->get_Item(0));
+    standalone->m_AllowActivationOnMobileDevice = true;
+    system->set_firstSelectedGameObject(menu);
+    const int right = StringToKey("right");
+    input->SetKeyState(right, true);
+    Frame(); // the standalone module takes over and selects the first object
+    ASSERT_EQ(system->get_currentInputModule(), standalone);
+    EXPECT_EQ(system->get_currentSelectedGameObject(), menu);
+    input->SetKeyState(right, false);
+    input->InputEndFrame();
+    input->SetKeyState(right, true); // pressed again: the first step moves at once
+    TouchLog moves = Frame();
+    EXPECT_EQ(moves, (TouchLog{"menu:move 2"}));
+    clockStep = 0.03; // frames that never land on the 0.1 s marks themselves
+    std::vector<int> movedAt;
+    for (int i = 1; i <= 12; ++i)
+        if (!Frame().empty())
+            movedAt.push_back(i);
+    EXPECT_EQ(movedAt, (std::vector<int>{4, 8, 12})) << "the first frame past each 0.1 s of holding moves again";
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
 #include "ScriptApi/Quaternion.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"
@@ -98,9 +99,23 @@ TEST_F(GraphicFixture, TheDefaultQuadGoesRoundTheRectAndModifiersRunInComponentO
         EXPECT_FLOAT_EQ(v[i].normal.z, -1);
     }
     // The renderer got the modified list: the copy the recorder appended.
-    auto* renderer = Script::As<::Object>(nullptr);
-    (void)renderer;
+    auto* renderer = static_cast<::CanvasRenderer*>(ScriptingObjectGetCachedPtr(graphic->get_canvasRenderer()));
+    EXPECT_EQ(renderer->GetVertexCount(), 8);
     EXPECT_EQ(QueuedGraphics(), 0);
+
+    // Past 65535 vertices the element shows nothing, with a warning.
+    first->m_Extra = 65535 - 8 + 1;
+    graphic->VSetVerticesDirty();
+    {
+        LogCapture log;
+        ZanthEngine::Canvas::ForceUpdateCanvases();
+        EXPECT_TRUE(log.Contains("65535"));
+    }
+    EXPECT_EQ(renderer->GetVertexCount(), 0);
+    first->m_Extra = 65535 - 8;
+    graphic->VSetVerticesDirty();
+    ZanthEngine::Canvas::ForceUpdateCanvases();
+    EXPECT_EQ(renderer->GetVertexCount(), 65535);
 }
 
 TEST_F(GraphicFixture, OnlyChangesMarkDirtyAndOnlyWhileActive)
@@ -203,5 +218,60 @@ TEST_F(GraphicFixture, PointerRaycastsHonourTheViewportFiltersAndFacing)
     EXPECT_EQ(hits(128, 64), none);
     hits.raycaster->set_ignoreReversedGraphics(false);
     EXPECT_EQ(hits(128, 64), one);
+}
+} // namespace
+
+namespace
+{
+TEST(GraphicHitDistance, BehindAndEdgeOnGraphicsAreNoHits)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3 forward, position;
+        bool hit;
+        float distance;
+    };
+    const ZanthEngine::Ray ray(Vector3(0, 0, -10), Vector3(0, 0, 1));
+    const Case cases[] = {
+        {"facing the ray", Vector3(0, 0, 1), Vector3(0, 0, 5), true, 15},
+        {"behind the origin", Vector3(0, 0, 1), Vector3(0, 0, -20), false, 0},
+        {"edge-on, off the ray", Vector3(1, 0, 0), Vector3(3, 0, 5), false, 0},
+        {"edge-on, through the origin", Vector3(1, 0, 0), Vector3(0, 0, 5), false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        float distance = -1;
+        EXPECT_EQ(UI::GraphicHitDistance(c.forward, c.position, ray, distance), c.hit);
+        if (c.hit)
+            EXPECT_FLOAT_EQ(distance, c.distance);
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(GraphicFixture, FadesDriveTheRendererColourOnTheFrameClock)
+{
+    UITests::PlainGraphic* graphic = Element("fading", 0, 0, 10, 10);
+    ZanthEngine::CanvasRenderer* renderer = graphic->get_canvasRenderer();
+    renderer->SetColor(ZanthEngine::Color(1, 0.5f, 0.25f, 1));
+    graphic->CrossFadeAlpha(0.5f, 0.1f, false); // five frames of 0.02 s
+    for (int i = 0; i < 8; ++i)
+        world.Frame();
+    const ZanthEngine::Color faded = renderer->GetColor();
+    EXPECT_FLOAT_EQ(faded.r, 1);
+    EXPECT_FLOAT_EQ(faded.g, 0.5f);
+    EXPECT_FLOAT_EQ(faded.b, 0.25f);
+    EXPECT_FLOAT_EQ(faded.a, 0.5f);
+    EXPECT_FLOAT_EQ(graphic->get_color().a, 1); // the graphic's own colour is not the fade's
+
+    // Towards the current colour nothing starts; on an inactive object the target applies at once.
+    graphic->CrossFadeColor(faded, 1, false, true);
+    graphic->get_gameObject()->SetActive(false);
+    graphic->CrossFadeColor(ZanthEngine::Color(0, 0, 1, 1), 1, false, true);
+    EXPECT_FLOAT_EQ(renderer->GetColor().b, 1);
+    EXPECT_FLOAT_EQ(renderer->GetColor().r, 0);
 }
 } // namespace

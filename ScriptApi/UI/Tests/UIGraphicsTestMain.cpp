@@ -2,8 +2,10 @@
 
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/Textures/TexturesModule.h"
 #include "Runtime/UI/UIModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
+#include "ScriptApi/UICollections/UICollectionsModule.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"
 #include "ScriptApi/UI/UIGraphicsModule.h"
@@ -11,8 +13,8 @@
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    // The engine's test list plus meshes (the canvas batches), input (the screen), the canvases, the event system and this module, started through its descriptor.
-    static const EngineModule* const kUIGraphicsTestModules[] = {&kMeshesModule, &kInputModule, &kUIModule, &kEventSystemsModule,
+    // The engine's test list plus textures, meshes (the canvas batches), input (the screen), the canvases, the event system, the UI collections and this module, started through its descriptor.
+    static const EngineModule* const kUIGraphicsTestModules[] = {&kTexturesModule, &kMeshesModule, &kInputModule, &kUIModule, &kEventSystemsModule, &kUICollectionsModule,
                                                                   &kUIGraphicsModule};
     StartScriptEngineForTests(kUIGraphicsTestModules);
     UITests::RegisterUITestScripts();

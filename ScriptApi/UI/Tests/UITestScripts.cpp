@@ -49,6 +49,8 @@ void VertexRecorder::ModifyVertices(ZanthEngine::UI::VertexList* verts)
         v.position.x += m_Shift;
         verts->Add(v);
     }
+    for (int32_t i = 0; i < m_Extra && count > 0; ++i)
+        verts->Add(verts->get_Item(0));
 }
 
 namespace
@@ -93,9 +95,13 @@ void RegisterUITestScripts()
     Script::RegisterClass<PlainGraphic>(image, [](ClassBuilder<PlainGraphic>& c) {
         c.Name("UITests", "PlainGraphic").Parent<Graphic>();
     });
+    Script::RegisterClass<PlainMaskable>(image, [](ClassBuilder<PlainMaskable>& c) {
+        c.Name("UITests", "PlainMaskable").Parent<MaskableGraphic>();
+    });
     Script::RegisterClass<VertexRecorder>(image, [](ClassBuilder<VertexRecorder>& c) {
         c.Name("UITests", "VertexRecorder").Parent<ZanthEngine::ScriptBehaviour>().Implements<IVertexModifier>();
         ZANTH_FIELD(m_Shift);
+        ZANTH_FIELD(m_Extra);
         ZANTH_METHOD(ModifyVertices);
     });
     Script::RegisterClass<FixedLayoutElement>(image, [](ClassBuilder<FixedLayoutElement>& c) {

@@ -9,6 +9,7 @@
 #include "ScriptApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptApi/UI/Graphic.h"
 #include "ScriptApi/UI/LayoutRebuilder.h"
+#include "ScriptApi/UI/Mask.h"
 
 namespace UITests
 {
@@ -30,10 +31,15 @@ struct RebuildProbe : ZanthEngine::ScriptBehaviour
 struct PlainGraphic : ZanthEngine::UI::Graphic
 {
 };
+// A maskable graphic drawing the default quad.
+struct PlainMaskable : ZanthEngine::UI::MaskableGraphic
+{
+};
 // Records the vertices it is handed and appends a copy of them moved by m_Shift in x.
 struct VertexRecorder : ZanthEngine::ScriptBehaviour
 {
     float m_Shift;
+    int32_t m_Extra; // further copies of the first vertex appended after that
     void ModifyVertices(ZanthEngine::UI::VertexList* verts);
 };
 std::vector<ZanthEngine::UIVertex>& RecordedVertices();

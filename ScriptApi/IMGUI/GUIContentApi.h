@@ -1,0 +1,52 @@
+#pragma once
+
+// The managed GUIContent (text, image, tooltip; the native GUI reads the three fields in this order) and
+// the GUIUtility members the controls and the text editor share.
+
+#include <cstdint>
+
+#include "Platform/ScriptRuntime/Object.h"
+
+namespace System
+{
+struct String;
+}
+namespace Script
+{
+struct Image;
+}
+
+namespace ZanthEngine
+{
+struct Texture;
+
+struct GUIContent : System::Object
+{
+    System::String* m_Text;
+    Texture* m_Image;
+    System::String* m_Tooltip;
+
+    static GUIContent* s_None;
+
+    void Ctor();
+    void Ctor(System::String* text);
+    System::String* get_text() { return m_Text; }
+    void set_text(System::String* value) { m_Text = value; }
+    Texture* get_image() { return m_Image; }
+    void set_image(Texture* value) { m_Image = value; }
+    System::String* get_tooltip() { return m_Tooltip; }
+    void set_tooltip(System::String* value) { m_Tooltip = value; }
+    // The shared empty content; callers must not change it.
+    static GUIContent* get_none();
+};
+
+struct GUIUtility : System::Object
+{
+    static int32_t get_keyboardControl();
+    static void set_keyboardControl(int32_t value);
+    static System::String* get_systemCopyBuffer();
+    static void set_systemCopyBuffer(System::String* value);
+};
+
+void RegisterGUIContentClasses(Script::Image* image);
+} // namespace ZanthEngine

@@ -1,0 +1,25 @@
+#include "ScriptApi/IMGUI/ScriptIMGUIModule.h"
+
+#include "ScriptApi/IMGUI/GUIContentApi.h"
+#include "ScriptApi/IMGUI/GUIPassApi.h"
+#include "ScriptApi/IMGUI/GUIStyleApi.h"
+#include "ScriptApi/IMGUI/TextEditor.h"
+#include "ScriptApi/ScriptApiModule.h"
+
+namespace
+{
+void StartupScriptIMGUI()
+{
+    static bool registered = false;
+    Script::Image* image = GetScriptApiImage();
+    if (registered || image == nullptr)
+        return;
+    registered = true;
+    ZanthEngine::RegisterGUIContentClasses(image);
+    ZanthEngine::AddGUIStyleMembers();
+    ZanthEngine::RegisterTextEditor(image);
+    ZanthEngine::RegisterGUIPassMembers(image);
+}
+} // namespace
+
+const EngineModule kScriptIMGUIModule = {.name = "ScriptIMGUI", .startup = &StartupScriptIMGUI};

@@ -8,6 +8,7 @@
 
 #include "Classes/Tests/RenderingApiTestSupport.h"
 #include "Game/GlyphKit/GlyphKitConstants.h"
+#include "Game/GlyphKit/GlyphKitEvents.h"
 #include "Game/GlyphKit/GlyphText.h"
 #include "Game/GlyphKit/GlyphTextCore.h"
 #include "Game/GlyphKit/GlyphTextFont.h"
@@ -221,6 +222,12 @@ TEST_F(GlyphTextWorld, SettersFlagOnlyRealChanges)
         c.set(*text);
         EXPECT_EQ(text->havePropertiesChanged, c.flags);
     }
+    // Subscribed to the pre-render event only while enabled.
+    const size_t subscribed = GlyphKit_EventManager::OnPreRenderObject_Event.Count();
+    text->OnDisable();
+    EXPECT_EQ(GlyphKit_EventManager::OnPreRenderObject_Event.Count(), subscribed - 1);
+    text->OnEnable();
+    EXPECT_EQ(GlyphKit_EventManager::OnPreRenderObject_Event.Count(), subscribed);
     // lineLength is only logged.
     LogCapture log;
     text->set_lineLength(5);

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "Game/GlyphKit/GlyphKitConstants.h"
+#include "Game/GlyphKit/GlyphKitEvents.h"
 #include "Game/GlyphKit/GlyphTextArrays.h"
 #include "Game/GlyphKit/GlyphTextCore.h"
 #include "Game/GlyphKit/GlyphTextFont.h"
@@ -144,14 +145,30 @@ void GlyphText::LoadFontAsset()
         m_renderer->set_sharedMaterial(m_sharedMaterial);
 }
 
+namespace
+{
+void GlyphTextPreRender(void* target)
+{
+    static_cast<GlyphText*>(target)->OnPreRenderObject();
+}
+} // namespace
+
 void GlyphText::OnEnable()
 {
     if (m_meshFilter != nullptr && m_mesh != nullptr && m_meshFilter->get_sharedMesh() == nullptr)
         m_meshFilter->set_mesh(m_mesh);
+    GlyphKit_EventManager::OnPreRenderObject_Event.Add(this, &GlyphTextPreRender);
+}
+
+void GlyphText::OnDisable()
+{
+    GlyphKit_EventManager::OnPreRenderObject_Event.Remove(this, &GlyphTextPreRender);
 }
 
 void GlyphText::OnDestroy()
 {
+    // A destroyed text never stays subscribed (it may be destroyed without being disabled first).
+    OnDisable();
     if (m_mesh != nullptr)
         ZanthEngine::Object::DestroyImmediate(m_mesh, false);
     m_mesh = nullptr;
@@ -228,7 +245,7 @@ void GlyphText::set_font(GlyphTextFont* value)
 void GlyphText::set_color(Color value)
 {
     // World space: any exact difference counts.
-    if (value == m_fontColor)
+    if (GlyphKit_ExtensionMethods::Compare(value, m_fontColor))
         return;
     m_fontColor = value;
     havePropertiesChanged = true;

@@ -51,7 +51,8 @@ struct GlyphText : ZanthEngine::ScriptBehaviour
     void Ctor();
     void Awake();
     void OnEnable();
-    void OnDisable() {}
+    void OnDisable();
+    void OnPreRenderObject() {}
     void OnDestroy();
     void Reset();
     void OnWillRenderObject();

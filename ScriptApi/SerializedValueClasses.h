@@ -92,6 +92,23 @@ struct GUIStyle : NativeValueHandle<::GUIStyle>
     RectOffset* get_margin();
     void set_margin(RectOffset* value);
     float get_lineHeight();
+    System::String* get_name();
+    void set_name(System::String* value);
+    int32_t get_imagePosition();
+    void set_alignment(int32_t value);
+    bool get_wordWrap();
+    void set_wordWrap(bool value);
+    float get_fixedWidth();
+    float get_fixedHeight();
+    void set_fixedHeight(float value);
+    bool get_stretchWidth();
+    void set_stretchWidth(bool value);
+    bool get_stretchHeight();
+    void set_stretchHeight(bool value);
+    void set_fontSize(int32_t value);
+    void set_fontStyle(int32_t value);
+    // No fixed height, word wrap on and not image-only: the layout measures it at its width.
+    bool get_isHeightDependantOnWidth();
     Vector2 CalcSize(GUIContent* content);
     float CalcHeight(GUIContent* content, float width);
     Vector2 GetCursorPixelPosition(Rect position, GUIContent* content, int32_t cursorStringIndex);

@@ -3,7 +3,11 @@
 #include "Platform/ScriptRuntime/InternalCalls.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/GUIStateObjects.h"
+#include "ScriptApi/Geometry.h"
+#include "ScriptApi/InternalCallValues.h"
 #include "ScriptApi/TextureApi.h"
+#include "Runtime/Math/Rect.h"
 
 namespace ZanthEngine
 {
@@ -30,6 +34,41 @@ GUIContent* GUIContent::get_none()
         s_None->Ctor();
     }
     return s_None;
+}
+
+int32_t GUIUtility::GetControlID(int32_t hint, int32_t focus)
+{
+    ZANTH_INTERNAL_CALL(int32_t (*)(int32_t, int32_t), "ZanthEngine.GUIUtility::GetControlID", hint, focus);
+}
+
+int32_t GUIUtility::GetControlID(int32_t hint, int32_t focus, Rect position)
+{
+    ZANTH_INTERNAL_CALL(int32_t (*)(int32_t, int32_t, Rect&),
+                        "ZanthEngine.GUIUtility::INTERNAL_CALL_Internal_GetNextControlID2", hint, focus, position);
+}
+
+int32_t GUIUtility::GetControlID(int32_t focus, Rect position) { return GetControlID(0, focus, position); }
+
+int32_t GUIUtility::get_hotControl()
+{
+    ZANTH_INTERNAL_CALL(int32_t (*)(), "ZanthEngine.GUIUtility::Internal_GetHotControl");
+}
+
+void GUIUtility::set_hotControl(int32_t value)
+{
+    ZANTH_INTERNAL_CALL(void (*)(int32_t), "ZanthEngine.GUIUtility::Internal_SetHotControl", value);
+}
+
+bool GUIUtility::get_mouseUsed() { ZANTH_INTERNAL_CALL(bool (*)(), "ZanthEngine.GUIUtility::get_mouseUsed"); }
+
+void GUIUtility::set_mouseUsed(bool value)
+{
+    ZANTH_INTERNAL_CALL(void (*)(bool), "ZanthEngine.GUIUtility::set_mouseUsed", value);
+}
+
+System::Object* GUIUtility::GetStateObject(System::Type* t, int32_t controlID)
+{
+    return GUIStateObjects::GetStateObject(t, controlID);
 }
 
 int32_t GUIUtility::get_keyboardControl()
@@ -73,6 +112,16 @@ void RegisterGUIContentClasses(Script::Image* image)
     });
     Script::RegisterClass<GUIUtility>(image, [](ClassBuilder<GUIUtility>& c) {
         c.Name("ZanthEngine", "GUIUtility");
+        typedef GUIUtility U;
+        ZANTH_METHOD_AS("GetControlID", static_cast<int32_t (*)(int32_t, int32_t)>(&U::GetControlID));
+        ZANTH_METHOD_AS("GetControlID", static_cast<int32_t (*)(int32_t, int32_t, Rect)>(&U::GetControlID));
+        ZANTH_METHOD_AS("GetControlID", static_cast<int32_t (*)(int32_t)>(&U::GetControlID));
+        ZANTH_METHOD_AS("GetControlID", static_cast<int32_t (*)(int32_t, Rect)>(&U::GetControlID));
+        ZANTH_METHOD(get_hotControl);
+        ZANTH_METHOD(set_hotControl);
+        ZANTH_METHOD(get_mouseUsed);
+        ZANTH_METHOD(set_mouseUsed);
+        ZANTH_METHOD(GetStateObject);
         ZANTH_METHOD(get_keyboardControl);
         ZANTH_METHOD(set_keyboardControl);
         ZANTH_METHOD(get_systemCopyBuffer);

@@ -10,7 +10,8 @@
 namespace System
 {
 struct String;
-}
+struct Type;
+} // namespace System
 namespace Script
 {
 struct Image;
@@ -40,8 +41,19 @@ struct GUIContent : System::Object
     static GUIContent* get_none();
 };
 
+struct Rect;
+
 struct GUIUtility : System::Object
 {
+    static int32_t GetControlID(int32_t hint, int32_t focus);
+    static int32_t GetControlID(int32_t hint, int32_t focus, Rect position);
+    static int32_t GetControlID(int32_t focus) { return GetControlID(0, focus); }
+    static int32_t GetControlID(int32_t focus, Rect position);
+    static int32_t get_hotControl();
+    static void set_hotControl(int32_t value);
+    static bool get_mouseUsed();
+    static void set_mouseUsed(bool value);
+    static System::Object* GetStateObject(System::Type* t, int32_t controlID);
     static int32_t get_keyboardControl();
     static void set_keyboardControl(int32_t value);
     static System::String* get_systemCopyBuffer();

@@ -103,6 +103,37 @@ float GUIStyle::get_lineHeight()
     return std::round(LineHeightOf(m_Ptr));
 }
 
+#define ZANTH_STYLE_GET(R, name)                                                                    \
+    R GUIStyle::get_##name() { ZANTH_INTERNAL_CALL(R (*)(GUIStyle*), "ZanthEngine.GUIStyle::get_" #name, this); }
+#define ZANTH_STYLE_SET(V, name)                                                                    \
+    void GUIStyle::set_##name(V value)                                                              \
+    {                                                                                               \
+        ZANTH_INTERNAL_CALL(void (*)(GUIStyle*, V), "ZanthEngine.GUIStyle::set_" #name, this, value); \
+    }
+ZANTH_STYLE_GET(System::String*, name)
+ZANTH_STYLE_SET(System::String*, name)
+ZANTH_STYLE_GET(int32_t, imagePosition)
+ZANTH_STYLE_SET(int32_t, alignment)
+ZANTH_STYLE_GET(bool, wordWrap)
+ZANTH_STYLE_SET(bool, wordWrap)
+ZANTH_STYLE_GET(float, fixedWidth)
+ZANTH_STYLE_GET(float, fixedHeight)
+ZANTH_STYLE_SET(float, fixedHeight)
+ZANTH_STYLE_GET(bool, stretchWidth)
+ZANTH_STYLE_SET(bool, stretchWidth)
+ZANTH_STYLE_GET(bool, stretchHeight)
+ZANTH_STYLE_SET(bool, stretchHeight)
+ZANTH_STYLE_SET(int32_t, fontSize)
+ZANTH_STYLE_SET(int32_t, fontStyle)
+#undef ZANTH_STYLE_GET
+#undef ZANTH_STYLE_SET
+
+bool GUIStyle::get_isHeightDependantOnWidth()
+{
+    const int32_t kImageOnly = 2;
+    return get_fixedHeight() == 0 && get_wordWrap() && get_imagePosition() != kImageOnly;
+}
+
 Vector2 GUIStyle::CalcSize(GUIContent* content)
 {
     Vector2 result(0, 0);
@@ -143,6 +174,22 @@ void AddGUIStyleMembers()
     ZANTH_METHOD(get_margin);
     ZANTH_METHOD(set_margin);
     ZANTH_METHOD(get_lineHeight);
+    ZANTH_METHOD(get_name);
+    ZANTH_METHOD(set_name);
+    ZANTH_METHOD(get_imagePosition);
+    ZANTH_METHOD(set_alignment);
+    ZANTH_METHOD(get_wordWrap);
+    ZANTH_METHOD(set_wordWrap);
+    ZANTH_METHOD(get_fixedWidth);
+    ZANTH_METHOD(get_fixedHeight);
+    ZANTH_METHOD(set_fixedHeight);
+    ZANTH_METHOD(get_stretchWidth);
+    ZANTH_METHOD(set_stretchWidth);
+    ZANTH_METHOD(get_stretchHeight);
+    ZANTH_METHOD(set_stretchHeight);
+    ZANTH_METHOD(set_fontSize);
+    ZANTH_METHOD(set_fontStyle);
+    ZANTH_METHOD(get_isHeightDependantOnWidth);
     ZANTH_METHOD(CalcSize);
     ZANTH_METHOD(CalcHeight);
     ZANTH_METHOD(GetCursorPixelPosition);

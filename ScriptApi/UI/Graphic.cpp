@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/ScriptRuntime/CollectionsRegistration.h"
+#include "Platform/ScriptRuntime/Delegate.h"
 #include "Platform/ScriptRuntime/Invocation.h"
 #include "Platform/ScriptRuntime/ListRegistration.h"
 #include "Platform/ScriptRuntime/Registration.h"
@@ -305,6 +306,22 @@ void Graphic::CacheCanvas()
     }
 }
 
+void Graphic::Combine(Events::ZanthAction*& field, Events::ZanthAction* action)
+{
+    field = static_cast<Events::ZanthAction*>(System::Delegate::Combine(field, action));
+}
+
+void Graphic::Detach(Events::ZanthAction*& field, Events::ZanthAction* action)
+{
+    field = static_cast<Events::ZanthAction*>(System::Delegate::Remove(field, action));
+}
+
+void Graphic::Tell(Events::ZanthAction* field)
+{
+    if (field != nullptr)
+        Script::InvokeDelegate(field, nullptr);
+}
+
 void Graphic::SetAllDirty()
 {
     VSetLayoutDirty();
@@ -317,6 +334,7 @@ void Graphic::SetLayoutDirty()
     if (!VIsActive())
         return;
     LayoutRebuilder::MarkLayoutForRebuild(get_rectTransform());
+    Tell(m_OnDirtyLayoutCallback);
 }
 
 void Graphic::SetVerticesDirty()
@@ -325,6 +343,7 @@ void Graphic::SetVerticesDirty()
         return;
     m_VertsDirty = true;
     CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(this);
+    Tell(m_OnDirtyVertsCallback);
 }
 
 void Graphic::SetMaterialDirty()
@@ -333,6 +352,7 @@ void Graphic::SetMaterialDirty()
         return;
     m_MaterialDirty = true;
     CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(this);
+    Tell(m_OnDirtyMaterialCallback);
 }
 
 Material* Graphic::get_material()
@@ -810,7 +830,16 @@ void RegisterGraphicClasses(Script::Image* image)
         ZANTH_PRIVATE_FIELD(m_Canvas);
         ZANTH_PRIVATE_FIELD(m_VertsDirty);
         ZANTH_PRIVATE_FIELD(m_MaterialDirty);
+        ZANTH_PRIVATE_FIELD(m_OnDirtyLayoutCallback);
+        ZANTH_PRIVATE_FIELD(m_OnDirtyVertsCallback);
+        ZANTH_PRIVATE_FIELD(m_OnDirtyMaterialCallback);
         ZANTH_PRIVATE_FIELD(m_ColorTweenRunner);
+        ZANTH_METHOD(RegisterDirtyLayoutCallback);
+        ZANTH_METHOD(UnregisterDirtyLayoutCallback);
+        ZANTH_METHOD(RegisterDirtyVerticesCallback);
+        ZANTH_METHOD(UnregisterDirtyVerticesCallback);
+        ZANTH_METHOD(RegisterDirtyMaterialCallback);
+        ZANTH_METHOD(UnregisterDirtyMaterialCallback);
         ZANTH_METHOD_AS(".ctor", &Graphic::Ctor);
         c.Method<static_cast<void (Graphic::*)(Color, float, bool, bool)>(&Graphic::CrossFadeColor)>("CrossFadeColor");
         c.Method<static_cast<void (Graphic::*)(Color, float, bool, bool, bool)>(&Graphic::CrossFadeColor)>(

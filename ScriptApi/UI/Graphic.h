@@ -56,6 +56,9 @@ struct Graphic : EventSystems::UIBehaviour
     Canvas* m_Canvas;
     bool m_VertsDirty;
     bool m_MaterialDirty;
+    Events::ZanthAction* m_OnDirtyLayoutCallback;
+    Events::ZanthAction* m_OnDirtyVertsCallback;
+    Events::ZanthAction* m_OnDirtyMaterialCallback;
     CoroutineTween::ColorTweenRunner* m_ColorTweenRunner;
 
     void Ctor();
@@ -104,6 +107,17 @@ struct Graphic : EventSystems::UIBehaviour
     {
         CrossFadeColor(Color(0, 0, 0, alpha), duration, ignoreTimeScale, true, false);
     }
+
+    // Listeners told after each kind of dirtying.
+    void RegisterDirtyLayoutCallback(Events::ZanthAction* action) { Combine(m_OnDirtyLayoutCallback, action); }
+    void UnregisterDirtyLayoutCallback(Events::ZanthAction* action) { Detach(m_OnDirtyLayoutCallback, action); }
+    void RegisterDirtyVerticesCallback(Events::ZanthAction* action) { Combine(m_OnDirtyVertsCallback, action); }
+    void UnregisterDirtyVerticesCallback(Events::ZanthAction* action) { Detach(m_OnDirtyVertsCallback, action); }
+    void RegisterDirtyMaterialCallback(Events::ZanthAction* action) { Combine(m_OnDirtyMaterialCallback, action); }
+    void UnregisterDirtyMaterialCallback(Events::ZanthAction* action) { Detach(m_OnDirtyMaterialCallback, action); }
+    static void Combine(Events::ZanthAction*& field, Events::ZanthAction* action);
+    static void Detach(Events::ZanthAction*& field, Events::ZanthAction* action);
+    static void Tell(Events::ZanthAction* field);
 
     Rect GetPixelAdjustedRect();
     Vector2 PixelAdjustPoint(Vector2 point);

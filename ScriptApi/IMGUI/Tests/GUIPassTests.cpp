@@ -9,6 +9,8 @@
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
+#include "ScriptApi/Geometry.h"
+#include "ScriptApi/IMGUI/GUIContentApi.h"
 #include "ScriptApi/IMGUI/GUIPassApi.h"
 #include "ScriptApi/IMGUI/ScriptIMGUIModule.h"
 #include "ScriptApi/InputApi.h"
@@ -81,4 +83,24 @@ TEST(GUIPass, GUICallsNeedAnOnGUIPassWhichSeesTheOneMasterEvent)
     EXPECT_EQ(seen.front(), ZanthEngine::Event::s_MasterEvent);
     EXPECT_EQ(types.back(), kEventRepaint);
     EXPECT_NE(std::find(types.begin(), types.end(), kEventMouseDown), types.end());
+}
+
+TEST(GUIPass, ControlsKeepTheirIdsFromPassToPass)
+{
+    GUIWorld world;
+    using ZanthEngine::GUIUtility;
+    std::vector<std::vector<int32_t>> passes;
+    world.AddGUIBehaviour("Ids", [&] {
+        const ZanthEngine::Rect where(0, 0, 10, 10);
+        passes.push_back({GUIUtility::GetControlID(7, 1), GUIUtility::GetControlID(2, where),
+                          GUIUtility::GetControlID(7, 1)});
+    });
+    world.Repaint();
+    world.Repaint();
+    ASSERT_GE(passes.size(), 2u);
+    EXPECT_EQ(passes.front(), passes.back());
+    EXPECT_NE(passes.front()[0], passes.front()[2]);
+    GUIUtility::set_hotControl(passes.front()[1]);
+    EXPECT_EQ(GUIUtility::get_hotControl(), passes.front()[1]);
+    GUIUtility::set_hotControl(0);
 }

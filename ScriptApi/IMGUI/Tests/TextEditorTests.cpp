@@ -161,3 +161,37 @@ TEST_F(TextEditorTest, TheScrollOffsetKeepsTheCursorInsideTheField)
     EXPECT_GE(editor->scrollOffset.y, 0.0f);
     ::Object::DestroyObject(font);
 }
+
+TEST_F(TextEditorTest, StyleMembersWorkOnTheRecordAndItsKeptOffsets)
+{
+    ZanthEngine::GUIStyle* style = Script::New<ZanthEngine::GUIStyle>();
+    style->Ctor();
+    EXPECT_EQ(style->get_margin(), style->get_margin());
+    style->get_margin()->set_left(6);
+    EXPECT_EQ(style->m_Ptr->margin.left, 6);
+    ZanthEngine::RectOffset* mine = Script::New<ZanthEngine::RectOffset>();
+    mine->Ctor(1, 2, 3, 4);
+    style->set_margin(mine);
+    mine->set_left(9); // copied, not shared
+    EXPECT_EQ(style->get_margin()->get_left(), 1);
+    EXPECT_EQ(ZanthEngine::GUIStyle::get_none(), ZanthEngine::GUIStyle::get_none());
+
+    // Height-dependent: no fixed height, word wrap and not image-only.
+    struct Case
+    {
+        bool wordWrap;
+        float fixedHeight;
+        int32_t imagePosition;
+        bool dependent;
+    };
+    for (const Case& c : {Case{true, 0, 3, true}, Case{true, 0, 2, false}, Case{true, 20, 3, false},
+                          Case{false, 0, 3, false}})
+    {
+        style->set_wordWrap(c.wordWrap);
+        style->set_fixedHeight(c.fixedHeight);
+        style->m_Ptr->imagePosition = c.imagePosition;
+        EXPECT_EQ(style->get_isHeightDependantOnWidth(), c.dependent) << c.imagePosition << " " << c.fixedHeight;
+    }
+    style->set_name(Script::NewString("box"));
+    EXPECT_EQ(Script::ToUTF8(style->get_name()), "box");
+}

@@ -13,6 +13,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "ScriptApi/Quaternion.h"
+#include "ScriptApi/ZanthEvents.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"
 
@@ -137,6 +138,17 @@ TEST_F(GraphicFixture, OnlyChangesMarkDirtyAndOnlyWhileActive)
     graphic->set_enabled(true); // enabling marks everything
     EXPECT_TRUE(graphic->m_VertsDirty);
     EXPECT_TRUE(graphic->m_MaterialDirty);
+
+    // Listeners hear each kind of dirtying, until they leave.
+    auto* listener = graphic->get_gameObject()->AddComponent<UITests::RebuildProbe>();
+    auto* heard = ZanthEngine::Events::MakeAction<ZanthEngine::Events::ZanthAction>(listener, "OnDirty");
+    graphic->RegisterDirtyVerticesCallback(heard);
+    graphic->RegisterDirtyMaterialCallback(heard);
+    ScriptLog().clear();
+    graphic->VSetAllDirty();
+    graphic->UnregisterDirtyVerticesCallback(heard);
+    graphic->VSetAllDirty();
+    EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"quad:dirty", "quad:dirty", "quad:dirty"}));
 }
 
 TEST_F(GraphicFixture, EnabledGraphicsBelongToTheirCanvasSet)

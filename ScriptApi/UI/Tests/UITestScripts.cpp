@@ -68,6 +68,11 @@ void LoggingLayoutGroup::SetLayoutVertical() { LogLayout(this, "setV"); }
 void LoggingFitter::SetLayoutHorizontal() { LogLayout(this, "fitH"); }
 void LoggingFitter::SetLayoutVertical() { LogLayout(this, "fitV"); }
 
+void RebuildProbe::OnDirty()
+{
+    ScriptLog().push_back(std::string(Script::ToUTF8(get_gameObject()->get_name()).c_str()) + ":dirty");
+}
+
 Script::Class* RebuildProbeClass()
 {
     return s_RebuildProbeClass;
@@ -88,6 +93,7 @@ void RegisterUITestScripts()
         ZANTH_FIELD(m_Other);
         ZANTH_METHOD(Awake);
         ZANTH_METHOD(Rebuild);
+        ZANTH_METHOD(OnDirty);
         ZANTH_METHOD(get_transform);
         ZANTH_METHOD(IsDestroyed);
     });

@@ -23,6 +23,7 @@ struct RebuildProbe : ZanthEngine::ScriptBehaviour
 
     void Awake() { m_ThrowAt = m_ActAt = -1; }
     void Rebuild(ZanthEngine::UI::CanvasUpdate executing);
+    void OnDirty();
     ZanthEngine::Transform* get_transform() { return Component::get_transform(); }
     bool IsDestroyed() { return !Object::op_Implicit(this); }
 };

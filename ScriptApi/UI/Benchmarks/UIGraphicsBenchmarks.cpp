@@ -1,0 +1,147 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Input/InputModule.h"
+#include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Textures/TexturesModule.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/UIModule.h"
+#include "ScriptApi/EventSystems/EventSystemsModule.h"
+#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/UI/Tests/UITestScripts.h"
+#include "ScriptApi/UI/UIGraphicsModule.h"
+#include "ScriptApi/UICollections/UICollectionsModule.h"
+
+namespace
+{
+namespace UI = ZanthEngine::UI;
+using ZanthEngine::Vector2;
+
+// One overlay canvas of 1,000 small graphics spread over a 256 x 128 screen.
+struct ThousandGraphics
+{
+    ScriptWorld* world = nullptr;
+    ZanthEngine::Canvas* canvas = nullptr;
+    std::vector<UITests::PlainGraphic*> graphics;
+    std::vector<ZanthEngine::Rect> rects; // screen rects, for the plain loops
+    std::vector<int32_t> depths;
+
+    static ThousandGraphics& Get()
+    {
+        static ThousandGraphics s_Scene;
+        if (s_Scene.world == nullptr)
+            s_Scene.Build();
+        return s_Scene;
+    }
+    void Build()
+    {
+        static const EngineModule* const kModules[] = {&kTexturesModule,  &kMeshesModule,        &kInputModule,
+                                                       &kUIModule,        &kEventSystemsModule,  &kUICollectionsModule,
+                                                       &kUIGraphicsModule};
+        StartScriptEngineForTests(kModules);
+        UITests::RegisterUITestScripts();
+        world = new ScriptWorld();
+        GetRenderManager().SetWindowRect(Rectf(0, 0, 256, 128));
+        if (GetScreenManagerPtr() == nullptr)
+            InitScreenManager();
+        GetScreenManagerPtr()->SetWidthHeight(256, 128);
+        ZanthEngine::GameObject* root = ZanthEngine::GameObject::New("canvas");
+        root->AddComponent<ZanthEngine::RectTransform>();
+        canvas = root->AddComponent<ZanthEngine::Canvas>();
+        root->get_transform()->set_position(ZanthEngine::Vector3(128, 64, 0));
+        for (int i = 0; i < 1000; ++i)
+        {
+            ZanthEngine::GameObject* element = ZanthEngine::GameObject::New("g");
+            auto* rect = element->AddComponent<ZanthEngine::RectTransform>();
+            rect->SetParent(root->get_transform(), false);
+            const float x = float(i % 40) * 6 - 120, y = float(i / 40) * 4 - 50;
+            rect->set_sizeDelta(Vector2(24, 16));
+            rect->set_anchoredPosition(Vector2(x, y));
+            element->AddComponent<ZanthEngine::CanvasRenderer>();
+            graphics.push_back(element->AddComponent<UITests::PlainGraphic>());
+            rects.emplace_back(128 + x - 12, 64 + y - 8, 24, 16);
+        }
+        ZanthEngine::Canvas::ForceUpdateCanvases();
+        static_cast<::Canvas*>(ScriptingObjectGetCachedPtr(canvas))->UpdateBatches();
+        for (UITests::PlainGraphic* graphic : graphics)
+            depths.push_back(graphic->get_depth());
+    }
+};
+
+void BM_RebuildThousandDirtyGraphics(benchmark::State& state)
+{
+    ThousandGraphics& scene = ThousandGraphics::Get();
+    for (auto _ : state)
+    {
+        for (UITests::PlainGraphic* graphic : scene.graphics)
+            graphic->VSetVerticesDirty();
+        ZanthEngine::Canvas::ForceUpdateCanvases();
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_RebuildThousandDirtyGraphics);
+
+// The same quads written straight into the same renderers.
+void BM_WriteThousandQuadsDirectly(benchmark::State& state)
+{
+    ThousandGraphics& scene = ThousandGraphics::Get();
+    UI::VertexList* list = Script::New<UI::VertexList>();
+    list->Ctor(300);
+    for (auto _ : state)
+        for (UITests::PlainGraphic* graphic : scene.graphics)
+        {
+            list->Clear();
+            const ZanthEngine::Rect r = graphic->get_rectTransform()->get_rect();
+            ZanthEngine::UIVertex v = UI::SimpleVert();
+            const float xs[4] = {r.get_xMin(), r.get_xMin(), r.get_xMax(), r.get_xMax()};
+            const float ys[4] = {r.get_yMin(), r.get_yMax(), r.get_yMax(), r.get_yMin()};
+            for (int i = 0; i < 4; ++i)
+            {
+                v.position = ZanthEngine::Vector3(xs[i], ys[i], 0);
+                list->Add(v);
+            }
+            graphic->get_canvasRenderer()->SetVertices(list);
+        }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_WriteThousandQuadsDirectly);
+
+void BM_GraphicRaycastOverThousand(benchmark::State& state)
+{
+    ThousandGraphics& scene = ThousandGraphics::Get();
+    UI::ObjectList* hits = Script::New<UI::ObjectList>();
+    for (auto _ : state)
+    {
+        hits->Clear();
+        UI::GraphicRaycaster::Raycast(scene.canvas, nullptr, Vector2(130, 66), hits);
+        benchmark::DoNotOptimize(hits->get_Count());
+    }
+}
+BENCHMARK(BM_GraphicRaycastOverThousand);
+
+// The same rectangles tested in a plain loop, the hits sorted by depth.
+void BM_PlainRectTestOverThousand(benchmark::State& state)
+{
+    ThousandGraphics& scene = ThousandGraphics::Get();
+    std::vector<int> hits;
+    for (auto _ : state)
+    {
+        hits.clear();
+        for (size_t i = 0; i < scene.rects.size(); ++i)
+        {
+            const ZanthEngine::Rect& r = scene.rects[i];
+            if (scene.depths[i] != -1 && 130 >= r.get_xMin() && 130 <= r.get_xMax() && 66 >= r.get_yMin() &&
+                66 <= r.get_yMax())
+                hits.push_back(int(i));
+        }
+        std::sort(hits.begin(), hits.end(), [&](int a, int b) { return scene.depths[a] > scene.depths[b]; });
+        benchmark::DoNotOptimize(hits.data());
+    }
+}
+BENCHMARK(BM_PlainRectTestOverThousand);
+} // namespace

@@ -235,3 +235,79 @@ TEST_F(GlyphTextWorld, SettersFlagOnlyRealChanges)
     ASSERT_EQ(log.Entries().size(), 1u);
 }
 } // namespace
+
+#include "Game/GlyphKit/MaterialManager.h"
+#include "Game/GlyphKit/ShaderUtilities.h"
+#include "ScriptApi/UI/Mask.h"
+#include "ScriptApi/UI/RawImage.h"
+
+namespace
+{
+// Stencil copies of the built font's material, and the stencil values of masks above an object.
+TEST_F(GlyphTextWorld, StencilCopiesAreSharedPerBaseAndValueAndGoWithTheirLastUser)
+{
+    ZE::Material* base = Wrap<ZE::Material>(Load<::Material>(kDefaultFontMaterialLocalID));
+    ASSERT_NE(base, nullptr);
+    const size_t before = MaterialManager::Entries().size();
+    ZE::Material* one = MaterialManager::GetStencilMaterial(base, 3);
+    ZE::Material* two = MaterialManager::GetStencilMaterial(base, 3);
+    ZE::Material* other = MaterialManager::GetStencilMaterial(base, 1);
+    ASSERT_NE(one, base);
+    EXPECT_EQ(one, two);
+    EXPECT_NE(one, other);
+    ASSERT_EQ(MaterialManager::Entries().size(), before + 2);
+    EXPECT_EQ(MaterialManager::Entries()[before].count, 2);
+    EXPECT_EQ(one->GetFloat(ShaderUtilities::ID_StencilID), 3.0f);
+    EXPECT_EQ(one->GetFloat(ShaderUtilities::ID_StencilComp), 3.0f);
+    EXPECT_EQ(MaterialManager::GetBaseMaterial(one), base);
+    EXPECT_EQ(MaterialManager::GetBaseMaterial(base), nullptr);
+    EXPECT_EQ(MaterialManager::SetStencil(other, 0), other);
+    EXPECT_EQ(other->GetFloat(ShaderUtilities::ID_StencilComp), 8.0f);
+
+    const int32_t oneID = one->GetInstanceID();
+    MaterialManager::ReleaseStencilMaterial(one);
+    EXPECT_NE(::Object::IDToPointerNoLock(oneID), nullptr) << "one user left";
+    MaterialManager::ReleaseStencilMaterial(one);
+    EXPECT_EQ(::Object::IDToPointerNoLock(oneID), nullptr) << "destroyed with its last user";
+    EXPECT_EQ(MaterialManager::Entries().size(), before + 1);
+    MaterialManager::ReleaseStencilMaterial(one); // no entry: nothing happens
+    MaterialManager::ReleaseStencilMaterial(other);
+    EXPECT_EQ(MaterialManager::Entries().size(), before);
+
+    // A material without the stencil property is handed back uncounted.
+    ZE::Material* plain = Wrap<ZE::Material>(Make<::Material>());
+    LogCapture log;
+    EXPECT_EQ(MaterialManager::GetStencilMaterial(plain, 1), plain);
+    EXPECT_EQ(MaterialManager::Entries().size(), before);
+    EXPECT_EQ(log.Entries().size(), 1u);
+}
+
+TEST_F(GlyphTextWorld, StencilIdsFollowTheValuesTheEnabledMasksWrite)
+{
+    std::vector<ZE::GameObject*> chain;
+    ZE::GameObject* canvas = ZE::GameObject::New("canvas");
+    Keep(ScriptingObjectToObject(canvas));
+    canvas->AddComponent<ZE::RectTransform>();
+    canvas->AddComponent<ZE::Canvas>();
+    ZE::GameObject* parent = canvas;
+    // Five nested masks, the third disabled; the leaf under them.
+    for (int i = 0; i < 6; ++i)
+    {
+        ZE::GameObject* g = ZE::GameObject::New("element");
+        Keep(ScriptingObjectToObject(g));
+        g->AddComponent<ZE::RectTransform>()->SetParent(parent->get_transform(), false);
+        g->AddComponent<ZE::CanvasRenderer>();
+        g->AddComponent<ZE::UI::RawImage>();
+        if (i < 5)
+            g->AddComponent<ZE::UI::Mask>();
+        chain.push_back(g);
+        parent = g;
+    }
+    chain[2]->GetComponent<ZE::UI::Mask>()->set_enabled(false);
+    // Enabled masks at and above each object: 1, 2, 2, 3, 4; the leaf under 4.
+    const int32_t expected[] = {1, 3, 3, 7, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(MaterialManager::GetStencilID(chain[size_t(i)]), expected[i]) << i;
+    EXPECT_EQ(MaterialManager::GetStencilID(canvas), 0);
+}
+} // namespace

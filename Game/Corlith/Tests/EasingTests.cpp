@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -92,8 +93,8 @@ TEST(Easing, MidpointsAndShapes)
         {"sine in half", Easing::easeInSine(0.5f, 0, 1, 1), 1.0f - 0.70710677f},
         {"sine out half", Easing::easeOutSine(0.5f, 0, 1, 1), 0.70710677f},
         {"expo in half", Easing::easeInExpo(0.5f, 0, 1, 1), 0.03125f},
-        // the first bounce lands at 1/2.75
-        {"bounce first landing", Easing::easeOutBounce(0.36363637f, 0, 1, 1), 0.75f},
+        // the first bounce reaches the end at 1/2.75
+        {"bounce first landing", Easing::easeOutBounce(0.36363637f, 0, 1, 1), 1.0f},
         {"bounce in mirrors out", Easing::easeInBounce(0.3f, 0, 1, 1), 1.0f - Easing::easeOutBounce(0.7f, 0, 1, 1)},
     };
     for (const auto& m : cases)
@@ -111,5 +112,5 @@ TEST(Easing, BackAndElasticOvershoot)
     EXPECT_GT(peak, 1.0f);
     EXPECT_EQ(Easing::easeOutElastic(1, 0, 1, 1, 1, -1), 1.0f);
     // An amplitude above the change keeps the given amplitude and shifts the phase.
-    EXPECT_NE(Easing::easeOutElastic(0.3f, 0, 1, 1, 2, -1), Easing::easeOutElastic(0.3f, 0, 1, 1, 1, -1));
+    EXPECT_NE(Easing::easeOutElastic(0.2f, 0, 1, 1, 2, -1), Easing::easeOutElastic(0.2f, 0, 1, 1, 1, -1));
 }

@@ -1,6 +1,7 @@
 #include "Classes/DisplayManager.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/PlatformLayer/DeferredScriptEvents.h"
 #include "Runtime/PlatformLayer/PlatformLayer.h"
 #include "Runtime/PlatformLayer/ScreenState.h"
 
@@ -20,6 +21,13 @@ int DisplayManager::Connect(int width, int height)
     return m_Connections.back()->handle;
 }
 
+int DisplayManager::ScreenDidConnect(int width, int height)
+{
+    const int handle = Connect(width, height);
+    ZanthUpdateDisplayList();
+    return handle;
+}
+
 void DisplayManager::Disconnect(int handle)
 {
     for (size_t i = 0; i < m_Connections.size(); ++i)
@@ -34,6 +42,7 @@ void DisplayManager::Disconnect(int handle)
             DestroySurfaceGLES(*connection.surface);
         }
         m_Connections.erase(m_Connections.begin() + long(i));
+        ZanthUpdateDisplayList();
         return;
     }
 }

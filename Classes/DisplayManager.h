@@ -26,9 +26,12 @@ class DisplayManager
 {
 public:
     ~DisplayManager();
-    // A screen connected: registered without surfaces. Answers its handle.
+    // A screen there at launch: registered without surfaces. Answers its handle.
     int Connect(int width, int height);
-    // A screen gone: the engine lets go of its buffers first, then its surfaces are freed.
+    // A screen connected while running: registered, and the engine rebuilds its display list.
+    int ScreenDidConnect(int width, int height);
+    // A screen gone: the engine lets go of its buffers first, then its surfaces are freed and the engine
+    // rebuilds its display list.
     void Disconnect(int handle);
     // Main screen included.
     int GetDisplayCount() const { return 1 + int(m_Connections.size()); }

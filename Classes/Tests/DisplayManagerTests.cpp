@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Classes/DisplayManager.h"
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/PlatformLayer/DeferredScriptEvents.h"
 
 namespace
 {
@@ -23,6 +27,16 @@ protected:
         gGL.glBindFramebuffer(GL_FRAMEBUFFER, GetMainFramebufferName());
     }
     DisplayManager m_Displays;
+};
+
+// Hears the deferred script events instead of the scripts.
+struct DisplayEventsHeardForScreens : IDeferredScriptEventSink
+{
+    void Fire(const char* className, const char* methodName) override
+    {
+        heard.push_back(std::string(className) + "." + methodName);
+    }
+    std::vector<std::string> heard;
 };
 
 TEST_F(ExternalScreens, AScreenIsMadeOnFirstUseResizedAfterItsPresentAndGoneWhenDisconnected)
@@ -58,5 +72,24 @@ TEST_F(ExternalScreens, AScreenIsMadeOnFirstUseResizedAfterItsPresentAndGoneWhen
     EXPECT_FALSE(m_Displays.IsDisplayAvailable(screen));
     m_Displays.GetDisplaySystemSize(screen, width, height);
     EXPECT_EQ(width, 0) << "a handle no longer registered answers nothing";
+}
+
+TEST_F(ExternalScreens, ConnectingOrLosingAScreenWhileRunningRebuildsTheEnginesDisplayList)
+{
+    DisplayEventsHeardForScreens events;
+    SetDeferredScriptEventSink(&events);
+    DeliverDeferredScriptEvents(); // what earlier screens raised
+    events.heard.clear();
+    m_Displays.Connect(16, 16);
+    DeliverDeferredScriptEvents();
+    EXPECT_TRUE(events.heard.empty()) << "a screen there at launch is in the first list";
+    const int screen = m_Displays.ScreenDidConnect(32, 16);
+    int width = 0, height = 0;
+    m_Displays.GetDisplaySystemSize(screen, width, height);
+    DeliverDeferredScriptEvents();
+    m_Displays.Disconnect(screen);
+    DeliverDeferredScriptEvents();
+    SetDeferredScriptEventSink(nullptr);
+    EXPECT_EQ(events.heard, (std::vector<std::string>{"Display.FireDisplaysUpdated", "Display.FireDisplaysUpdated"}));
 }
 } // namespace

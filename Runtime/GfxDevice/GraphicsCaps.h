@@ -49,6 +49,24 @@ struct GraphicsCapsGLES
     bool mapBuffersForDynamicGeometry = false;
     bool textureDeleteWorkaround = false;
     bool hasTransformFeedbackSkinning = false;
+
+    // OpenGL ES 2 optional features, each from its extension and entry points.
+    bool hasMapBuffer = false;
+    bool hasMapBufferRange = false;
+    bool hasDiscardFramebuffer = false;
+    bool hasDrawBuffers = false;
+    bool hasHalfFloatLinear = false;
+    bool hasNonLinearDepth = false;
+    bool hasDepth24 = false;
+    bool hasAppleMultisample = false;
+    bool hasMultisampleRenderToTexture = false;
+    // Small dynamic geometry and custom indices drawn from client memory rather than buffer objects.
+    bool useClientMemoryForDynamic = false;
+    bool useClientMemoryForIndices = false;
+    // Adreno on an ES 2 driver: a fence after each frame's uploads.
+    bool adrenoUploadFence = false;
+    // Drivers that mishandle a colour mask with some channels off.
+    bool partialColorMaskWorkaround = false;
 };
 
 struct GraphicsCaps

@@ -23,6 +23,21 @@ struct GLExtensionEntryPoints
     void* getProgramBinary = nullptr;
     void* programBinary = nullptr;
     void* bindBufferRange = nullptr;
+    // OpenGL ES 2 entries, each under its extension or suffix (filled by the ES 2 detection).
+    void* genQueries = nullptr;
+    void* deleteQueries = nullptr;
+    void* beginQuery = nullptr;
+    void* endQuery = nullptr;
+    void* getQueryObjectuiv = nullptr;
+    void* mapBufferRange = nullptr;
+    void* flushMappedBufferRange = nullptr;
+    void* unmapBuffer = nullptr;
+    void* discardFramebuffer = nullptr;
+    void* mapBuffer = nullptr;
+    void* drawBuffers = nullptr;
+    void* renderbufferStorageMultisample = nullptr;
+    void* resolveMultisampleFramebuffer = nullptr;
+    void* framebufferTexture2DMultisample = nullptr;
 };
 extern GLExtensionEntryPoints gGLExtensions;
 

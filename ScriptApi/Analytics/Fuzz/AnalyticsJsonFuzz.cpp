@@ -1,0 +1,38 @@
+// The analytics client's JSON reader over any text, then the writer over what it read: what is written
+// must read back to the same value.
+
+#include <cstdlib>
+#include <string>
+
+#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "ScriptApi/Analytics/Json.h"
+
+using namespace ZanthEngine::Analytics;
+
+void ZanthFuzzInitialize() {}
+
+void ZanthFuzzSeeds(FuzzSeeds& seeds)
+{
+    seeds.Add("object", R"({"a":1,"b":[2.5,-3,true,false,null],"c":{"d":"e\u0041\n"}})");
+    seeds.Add("broken", R"({"a" 1,[1,2,{"x":)");
+    seeds.Add("escapes", R"(["\ud83d\ude00","\/\b\f\r\t\q","\u00e9"])");
+    seeds.Add("numbers", "[1e5,1.5e300,-0.0,9223372036854775808,00012,-]");
+}
+
+int ZanthFuzzOneInput(const uint8_t* data, size_t size)
+{
+    std::string text(reinterpret_cast<const char*>(data), size);
+    Value value;
+    try
+    {
+        value = Json::Deserialize(text);
+    }
+    catch (const JsonError&)
+    {
+        return 0;
+    }
+    std::optional<std::string> written = Json::Serialize(value);
+    if (written && !(Json::Deserialize(*written) == value))
+        std::abort();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "Game/GlyphKit/GlyphKitModule.h"
 
 #include "Game/GlyphKit/GlyphKitConstants.h"
+#include "Game/GlyphKit/GlyphText.h"
 #include "Game/GlyphKit/GlyphTextFont.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/ScriptApiModule.h"
@@ -13,7 +14,9 @@ void StartupGlyphKit()
     if (registered || GetScriptApiImage() == nullptr)
         return;
     registered = true;
-    GlyphKit::RegisterFontClasses(Script::CreateImage(GlyphKit::kImageName));
+    Script::Image* image = Script::CreateImage(GlyphKit::kImageName);
+    GlyphKit::RegisterFontClasses(image);
+    GlyphKit::RegisterGlyphTextClasses(image);
 }
 } // namespace
 

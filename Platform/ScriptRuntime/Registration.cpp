@@ -111,6 +111,11 @@ void EndClass(Class* klass)
                 InterfaceMap* map = ZANTH_NEW(InterfaceMap, kMemScriptRuntime)();
                 map->interface = inherited->interface;
                 map->methods = inherited->methods;
+                // A virtual implementation answers through this class's slot: an override here wins.
+                for (const Method*& method : map->methods)
+                    if (method != nullptr && method->slot >= 0 && !(method->klass->flags & kClassInterface) &&
+                        size_t(method->slot) < klass->vtable.size())
+                        method = klass->vtable[size_t(method->slot)];
                 klass->interfaceMaps.push_back(map);
             }
         for (Class* interface : klass->interfaces)

@@ -169,6 +169,10 @@ TEST(Metadata, VirtualAndInterfaceOverrides)
 
     const Method* area = FindMethod(ClassOf<Tests::IShape>(), "Area", 0);
     EXPECT_EQ(GetVirtualMethod(ClassOf<Tests::Derived>(), area), FindMethod(ClassOf<Tests::Derived>(), "Area", 0));
+    // A subclass that overrides the virtual implementing the interface answers interface calls too.
+    EXPECT_EQ(GetVirtualMethod(ClassOf<Tests::BiggerShape>(), area), FindMethod(ClassOf<Tests::BiggerShape>(), "Area", 0));
+    EXPECT_EQ(GetVirtualMethod(ClassOf<Tests::VirtualShape>(), area),
+              FindMethod(ClassOf<Tests::VirtualShape>(), "Area", 0));
 }
 
 TEST(Metadata, AttributesOnClassesFieldsAndMethods)

@@ -76,6 +76,18 @@ ZANTH_REGISTER(Derived)
     ZANTH_METHOD_AS("Update", static_cast<void (Derived::*)(int32_t)>(&Derived::Update));
 }
 
+ZANTH_REGISTER(VirtualShape)
+{
+    c.Name("Tests", "VirtualShape").Implements<IShape>();
+    ZANTH_VIRTUAL(Area);
+}
+
+ZANTH_REGISTER(BiggerShape)
+{
+    c.Name("Tests", "BiggerShape").Parent<VirtualShape>();
+    ZANTH_VIRTUAL(Area);
+}
+
 ZANTH_REGISTER(Tracked)
 {
     c.Name("Tests", "Tracked");
@@ -131,6 +143,8 @@ void RegisterTestClasses()
     Script::RegisterClass<MarkAttribute>(s_Image);
     Script::RegisterClass<Base>(s_Image);
     Script::RegisterClass<Derived>(s_Image);
+    Script::RegisterClass<VirtualShape>(s_Image);
+    Script::RegisterClass<BiggerShape>(s_Image);
     Script::RegisterClass<Tracked>(s_Image);
     Script::RegisterClass<ThrowingFinalizer>(s_Image);
     Script::Class* definition = Script::RegisterClass<HolderDefinition>(s_Image, [](Script::ClassBuilder<HolderDefinition>& c) {

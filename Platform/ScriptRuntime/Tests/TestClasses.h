@@ -67,6 +67,19 @@ struct Derived : Base
     ZANTH_MANAGED_CLASS(Derived);
 };
 
+// Implements the interface through a virtual method that a subclass overrides.
+struct VirtualShape : System::Object
+{
+    float Area() { return 1; }
+    ZANTH_MANAGED_CLASS(VirtualShape);
+};
+
+struct BiggerShape : VirtualShape
+{
+    float Area() { return 2; }
+    ZANTH_MANAGED_CLASS(BiggerShape);
+};
+
 template<class T>
 struct Holder : System::Object
 {

@@ -257,7 +257,9 @@ TEST(GraphicHitDistance, BehindAndEdgeOnGraphicsAreNoHits)
         float distance = -1;
         EXPECT_EQ(UI::GraphicHitDistance(c.forward, c.position, ray, distance), c.hit);
         if (c.hit)
+        {
             EXPECT_FLOAT_EQ(distance, c.distance);
+        }
     }
 }
 } // namespace

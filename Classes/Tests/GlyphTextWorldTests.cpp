@@ -1,0 +1,313 @@
+// The world-space text component on a mesh renderer: regenerated only when a camera renders it, its
+// mesh counts and triangles, its pixels under an orthographic camera, and its setters' flags.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes/Tests/RenderingApiTestSupport.h"
+#include "Game/GlyphKit/GlyphKitConstants.h"
+#include "Game/GlyphKit/GlyphKitEvents.h"
+#include "Game/GlyphKit/GlyphText.h"
+#include "Game/GlyphKit/GlyphTextCore.h"
+#include "Game/GlyphKit/GlyphTextFont.h"
+#include "Runtime/AssetFiles/PersistentManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Foundation/Testing/ChildProcess.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/ScriptBehaviours/ScriptAsset.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "ScriptApi/RenderingApi.h"
+
+namespace
+{
+using namespace GlyphKit;
+namespace ZE = ZanthEngine;
+
+class GlyphTextWorld : public RenderingApiTesting::RenderingApiTest
+{
+protected:
+    GlyphTextWorld() { extraAssemblies.push_back(GlyphKit::kImageName); }
+    static void SetUpTestSuite()
+    {
+        StartPlayerEngineOnce();
+        // The player's graphics start-up builds the message tables; this engine starts without graphics,
+        // and the render loop's will-render message must reach the text.
+        static const bool tables = [] {
+            GameObject::InitializeMessageHandlers();
+            return true;
+        }();
+        (void)tables;
+        s_folder = std::make_unique<TemporaryFolder>();
+        const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + s_folder->Path());
+        s_built = built.exitCode == 0;
+        if (!s_built)
+            s_output = built.output;
+    }
+    static void TearDownTestSuite() { s_folder.reset(); }
+    void SetUp() override
+    {
+        RenderingApiTest::SetUp();
+        ASSERT_TRUE(s_built) << s_output;
+        if (GetPersistentManagerPtr() == nullptr)
+            InitPersistentManager();
+        device = EnsureGLES30Device();
+        if (device != nullptr)
+        {
+            SetGfxDevice(device);
+            device->InvalidateState();
+            RenderTexture::SetActive(nullptr);
+            device->SetViewport(0, 0, kTestWidth, kTestHeight);
+            GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
+        }
+    }
+    template<class T>
+    T* Load(int32_t localID)
+    {
+        const std::string path = s_folder->Path("sharedassets0.assets");
+        const InstanceID id = GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), localID);
+        return ObjectCast<T>(static_cast<Object*>(PPtr<Object>(id)));
+    }
+    GlyphTextFont* LoadFont()
+    {
+        ::ScriptBehaviour* behaviour = Load<::ScriptBehaviour>(kDefaultFontLocalID);
+        return behaviour != nullptr ? static_cast<GlyphTextFont*>(behaviour->GetInstance()) : nullptr;
+    }
+    // An orthographic camera 4 units tall over the 64 pixels, looking at the origin.
+    void MakeCamera()
+    {
+        GameObject& eye = MakeGameObject("Main Camera");
+        eye.GetTransform().SetPosition(Vector3f(0, 0, -10));
+        ::Camera* camera = AddComponentTo<::Camera>(eye);
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(2.0f);
+        camera->SetClearFlags(::Camera::kSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    }
+    // An item with a mesh filter, a mesh renderer and the text, the built font set on it.
+    GlyphText* MakeItem(GameObject*& item)
+    {
+        item = &MakeGameObject("item");
+        filter = AddComponentTo<::MeshFilter>(*item);
+        AddComponentTo<::MeshRenderer>(*item);
+        Script::Class* klass = Script::ClassOf<GlyphText>();
+        Keep(CreateScriptAssetForClass(klass));
+        EngineString error;
+        ::ScriptBehaviour* behaviour;
+        {
+            LogCapture quiet; // no resource list here: the default font is not found on wake-up
+            behaviour = static_cast<::ScriptBehaviour*>(AddComponent(*item, ClassID(ScriptBehaviour), klass, &error));
+        }
+        EXPECT_NE(behaviour, nullptr) << error.c_str();
+        if (behaviour == nullptr)
+            return nullptr;
+        GlyphText* text = reinterpret_cast<GlyphText*>(ObjectToScriptingObject(behaviour));
+        text->set_font(LoadFont());
+        text->set_fontSize(20);
+        text->set_alignment(int32_t(TextAlignmentOptions::Center));
+        Renderer::UpdatePendingRenderers();
+        return text;
+    }
+    ::Mesh* ItemMesh() { return static_cast<::Mesh*>(filter->GetSharedMesh()); }
+    void RenderFrame()
+    {
+        device->BeginFrame();
+        GetRenderManager().RenderCameras();
+    }
+
+    GfxDeviceGLES30* device = nullptr;
+    ::MeshFilter* filter = nullptr;
+    static std::unique_ptr<TemporaryFolder> s_folder;
+    static bool s_built;
+    static std::string s_output;
+};
+std::unique_ptr<TemporaryFolder> GlyphTextWorld::s_folder;
+bool GlyphTextWorld::s_built = false;
+std::string GlyphTextWorld::s_output;
+
+TEST_F(GlyphTextWorld, TwelveOnAnItemIsDrawnWhenRenderedAndOnlyThen)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no headless OpenGL ES 3 context";
+    MakeCamera();
+    GameObject* item = nullptr;
+    GlyphText* text = MakeItem(item);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(ItemMesh(), nullptr) << "the text gives the filter its mesh";
+    text->set_text(Script::NewString("12"));
+    EXPECT_EQ(ItemMesh()->GetVertexCount(), 0u) << "setters never generate";
+
+    RenderFrame();
+    ASSERT_EQ(ItemMesh()->GetVertexCount(), 8u);
+    std::vector<uint32_t> triangles;
+    ItemMesh()->GetTriangles(triangles);
+    EXPECT_EQ(triangles, (std::vector<uint32_t>{0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5}));
+
+    // Each digit's ink lies inside its own quad; the view's corner stays black. 16 pixels a unit.
+    GlyphTextCore* core = text->Core();
+    ASSERT_NE(core, nullptr);
+    auto inkIn = [&](const GT_CharacterInfo& c) {
+        int most = 0;
+        for (int y = int(32 + 16 * c.bottomLeft.y); y <= int(32 + 16 * c.topRight.y); ++y)
+            for (int x = int(32 + 16 * c.bottomLeft.x); x <= int(32 + 16 * c.topRight.x); ++x)
+                if (x >= 0 && y >= 0 && x < 64 && y < 64)
+                    most = std::max(most, int(ReadTestPixel(x, y).r));
+        return most;
+    };
+    EXPECT_GT(inkIn(core->m_textInfo.characterInfo[0]), 200) << "1";
+    EXPECT_GT(inkIn(core->m_textInfo.characterInfo[1]), 200) << "2";
+    EXPECT_LT(ReadTestPixel(1, 62).r, 40);
+    EXPECT_LT(core->m_textInfo.characterInfo[0].topRight.x, core->m_textInfo.characterInfo[1].topRight.x);
+    device->EndFrame();
+
+    // A change no camera renders keeps the old mesh; the next frame that draws it regenerates.
+    text->set_text(Script::NewString("123"));
+    item->GetTransform().SetPosition(Vector3f(5000, 0, 0));
+    RenderFrame();
+    device->EndFrame();
+    EXPECT_EQ(ItemMesh()->GetVertexCount(), 8u);
+    item->GetTransform().SetPosition(Vector3f(0, 0, 0));
+    RenderFrame();
+    device->EndFrame();
+    EXPECT_EQ(ItemMesh()->GetVertexCount(), 12u);
+
+    // Forced, it regenerates at once.
+    text->set_text(Script::NewString("1"));
+    text->ForceMeshUpdate();
+    EXPECT_EQ(ItemMesh()->GetVertexCount(), 4u);
+}
+
+TEST_F(GlyphTextWorld, SettersFlagOnlyRealChanges)
+{
+    MakeCamera();
+    GameObject* item = nullptr;
+    GlyphText* text = MakeItem(item);
+    ASSERT_NE(text, nullptr);
+    text->ForceMeshUpdate();
+    ASSERT_FALSE(text->havePropertiesChanged);
+    struct Case
+    {
+        const char* what;
+        void (*set)(GlyphText&);
+        bool flags;
+    };
+    const Case cases[] = {
+        {"same colour", [](GlyphText& t) { t.set_color(t.get_color()); }, false},
+        {"colour a hair apart", [](GlyphText& t) { t.set_color(ZE::Color(1, 1, 1, 0.9999f)); }, true},
+        {"same size", [](GlyphText& t) { t.set_fontSize(20); }, false},
+        {"new size", [](GlyphText& t) { t.set_fontSize(21); }, true},
+        {"same alignment", [](GlyphText& t) { t.set_alignment(int32_t(TextAlignmentOptions::Center)); }, false},
+        {"text", [](GlyphText& t) { t.set_text(Script::NewString("x")); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        text->ForceMeshUpdate();
+        c.set(*text);
+        EXPECT_EQ(text->havePropertiesChanged, c.flags);
+    }
+    // Subscribed to the pre-render event only while enabled.
+    const size_t subscribed = GlyphKit_EventManager::OnPreRenderObject_Event.Count();
+    text->OnDisable();
+    EXPECT_EQ(GlyphKit_EventManager::OnPreRenderObject_Event.Count(), subscribed - 1);
+    text->OnEnable();
+    EXPECT_EQ(GlyphKit_EventManager::OnPreRenderObject_Event.Count(), subscribed);
+    // lineLength is only logged.
+    LogCapture log;
+    text->set_lineLength(5);
+    EXPECT_EQ(text->get_lineLength(), 0);
+    ASSERT_EQ(log.Entries().size(), 1u);
+}
+} // namespace
+
+#include "Game/GlyphKit/MaterialManager.h"
+#include "Game/GlyphKit/ShaderUtilities.h"
+#include "ScriptApi/UI/Mask.h"
+#include "ScriptApi/UI/RawImage.h"
+
+namespace
+{
+// Stencil copies of the built font's material, and the stencil values of masks above an object.
+TEST_F(GlyphTextWorld, StencilCopiesAreSharedPerBaseAndValueAndGoWithTheirLastUser)
+{
+    ZE::Material* base = Wrap<ZE::Material>(Load<::Material>(kDefaultFontMaterialLocalID));
+    ASSERT_NE(base, nullptr);
+    const size_t before = MaterialManager::Entries().size();
+    ZE::Material* one = MaterialManager::GetStencilMaterial(base, 3);
+    ZE::Material* two = MaterialManager::GetStencilMaterial(base, 3);
+    ZE::Material* other = MaterialManager::GetStencilMaterial(base, 1);
+    ASSERT_NE(one, base);
+    EXPECT_EQ(one, two);
+    EXPECT_NE(one, other);
+    ASSERT_EQ(MaterialManager::Entries().size(), before + 2);
+    EXPECT_EQ(MaterialManager::Entries()[before].count, 2);
+    EXPECT_EQ(one->GetFloat(ShaderUtilities::ID_StencilID), 3.0f);
+    EXPECT_EQ(one->GetFloat(ShaderUtilities::ID_StencilComp), 3.0f);
+    EXPECT_EQ(MaterialManager::GetBaseMaterial(one), base);
+    EXPECT_EQ(MaterialManager::GetBaseMaterial(base), nullptr);
+    EXPECT_EQ(MaterialManager::SetStencil(other, 0), other);
+    EXPECT_EQ(other->GetFloat(ShaderUtilities::ID_StencilComp), 8.0f);
+
+    const int32_t oneID = one->GetInstanceID();
+    MaterialManager::ReleaseStencilMaterial(one);
+    EXPECT_NE(::Object::IDToPointerNoLock(oneID), nullptr) << "one user left";
+    MaterialManager::ReleaseStencilMaterial(one);
+    EXPECT_EQ(::Object::IDToPointerNoLock(oneID), nullptr) << "destroyed with its last user";
+    EXPECT_EQ(MaterialManager::Entries().size(), before + 1);
+    MaterialManager::ReleaseStencilMaterial(one); // no entry: nothing happens
+    MaterialManager::ReleaseStencilMaterial(other);
+    EXPECT_EQ(MaterialManager::Entries().size(), before);
+
+    // A material without the stencil property is handed back uncounted.
+    ZE::Material* plain = Wrap<ZE::Material>(Make<::Material>());
+    LogCapture log;
+    EXPECT_EQ(MaterialManager::GetStencilMaterial(plain, 1), plain);
+    EXPECT_EQ(MaterialManager::Entries().size(), before);
+    EXPECT_EQ(log.Entries().size(), 1u);
+}
+
+TEST_F(GlyphTextWorld, StencilIdsFollowTheValuesTheEnabledMasksWrite)
+{
+    std::vector<ZE::GameObject*> chain;
+    ZE::GameObject* canvas = ZE::GameObject::New("canvas");
+    Keep(ScriptingObjectToObject(canvas));
+    canvas->AddComponent<ZE::RectTransform>();
+    canvas->AddComponent<ZE::Canvas>();
+    ZE::GameObject* parent = canvas;
+    // Five nested masks, the third disabled; the leaf under them.
+    for (int i = 0; i < 6; ++i)
+    {
+        ZE::GameObject* g = ZE::GameObject::New("element");
+        Keep(ScriptingObjectToObject(g));
+        g->AddComponent<ZE::RectTransform>()->SetParent(parent->get_transform(), false);
+        g->AddComponent<ZE::CanvasRenderer>();
+        g->AddComponent<ZE::UI::RawImage>();
+        if (i < 5)
+            g->AddComponent<ZE::UI::Mask>();
+        chain.push_back(g);
+        parent = g;
+    }
+    chain[2]->GetComponent<ZE::UI::Mask>()->set_enabled(false);
+    // Enabled masks at and above each object: 1, 2, 2, 3, 4; the leaf under 4.
+    const int32_t expected[] = {1, 3, 3, 7, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(MaterialManager::GetStencilID(chain[size_t(i)]), expected[i]) << i;
+    EXPECT_EQ(MaterialManager::GetStencilID(canvas), 0);
+}
+} // namespace

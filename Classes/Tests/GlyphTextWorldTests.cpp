@@ -311,3 +311,76 @@ TEST_F(GlyphTextWorld, StencilIdsFollowTheValuesTheEnabledMasksWrite)
     EXPECT_EQ(MaterialManager::GetStencilID(canvas), 0);
 }
 } // namespace
+
+#include "Game/GlyphKit/TextContainer.h"
+
+namespace
+{
+TEST_F(GlyphTextWorld, TheTextsContainerFitsByDefaultAndBoundsTheLinesWhenSized)
+{
+    GameObject* item = nullptr;
+    GlyphText* text = MakeItem(item);
+    ASSERT_NE(text, nullptr);
+    TextContainer* container = text->get_textContainer();
+    ASSERT_NE(container, nullptr) << "the text adds its container";
+    EXPECT_TRUE(container->get_isDefaultWidth());
+    EXPECT_TRUE(container->get_isDefaultHeight());
+    EXPECT_EQ(container->get_width(), 0);
+
+    // Default width: one line however long.
+    text->set_text(Script::NewString("one two three four five"));
+    text->ForceMeshUpdate();
+    EXPECT_EQ(text->Core()->m_textInfo.lineCount, 1);
+
+    // Sized: the corners around the pivot, and the words wrap inside the width.
+    container->set_size(Vector2(3, 4));
+    EXPECT_TRUE(container->get_hasChanged());
+    const Vector3* c = container->get_corners();
+    EXPECT_EQ(c[0], Vector3(-1.5f, -2, 0));
+    EXPECT_EQ(c[2], Vector3(1.5f, 2, 0));
+    text->OnWillRenderObject();
+    EXPECT_FALSE(container->get_hasChanged()) << "the text takes the change";
+    EXPECT_GT(text->Core()->m_textInfo.lineCount, 1);
+    for (int i = 0; i < text->Core()->m_textInfo.characterCount; ++i)
+        if (text->Core()->m_textInfo.characterInfo[size_t(i)].isVisible)
+        {
+            EXPECT_GE(text->Core()->m_textInfo.characterInfo[size_t(i)].bottomLeft.x, -1.5f - 0.3f) << i;
+            EXPECT_LE(text->Core()->m_textInfo.characterInfo[size_t(i)].topRight.x, 1.5f + 0.3f) << i;
+        }
+}
+
+TEST_F(GlyphTextWorld, ContainerSettersTable)
+{
+    GameObject* item = nullptr;
+    GlyphText* text = MakeItem(item);
+    ASSERT_NE(text, nullptr);
+    TextContainer& box = *text->get_textContainer();
+
+    box.set_anchorPosition(TextContainerAnchors::TopRight);
+    EXPECT_EQ(box.get_pivot(), Vector2(1, 1));
+    box.set_anchorPosition(TextContainerAnchors::Custom);
+    EXPECT_EQ(box.get_pivot(), Vector2(0, 0));
+    EXPECT_EQ(TextContainer::GetAnchorPosition(box.get_pivot()), TextContainerAnchors::BottomLeft);
+    box.set_pivot(Vector2(0.3f, 0.7f));
+    EXPECT_EQ(box.get_anchorPosition(), TextContainerAnchors::Custom);
+    box.set_pivot(Vector2(0.5f, 0.5f));
+    box.set_hasChanged(false);
+    box.set_pivot(Vector2(0.5000001f, 0.5f));
+    EXPECT_FALSE(box.get_hasChanged()) << "an equal pivot";
+
+    box.set_size(Vector2(10, 4));
+    const Vector3 expected[4] = {Vector3(-5, -2, 0), Vector3(-5, 2, 0), Vector3(5, 2, 0), Vector3(5, -2, 0)};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(box.get_corners()[i], expected[i]) << i;
+    box.set_hasChanged(false);
+    box.set_size(Vector2(10, 4));
+    EXPECT_FALSE(box.get_hasChanged()) << "the same size does nothing";
+    box.set_width(10);
+    EXPECT_TRUE(box.get_hasChanged()) << "width always counts";
+    // World corners follow the transform; the normal faces away from the camera's side.
+    item->GetTransform().SetPosition(Vector3f(1, 2, 0));
+    const Vector3* world = box.GetWorldCorners();
+    EXPECT_EQ(world[0], Vector3(-4, 0, 0));
+    EXPECT_EQ(box.get_normal(), Vector3(0, 0, -40));
+}
+} // namespace

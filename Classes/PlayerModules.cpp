@@ -1,6 +1,7 @@
 #include "Classes/PlayerModules.h"
 
 #include "Game/Backend/BackendModule.h"
+#include "Game/Corlith/CorlithModule.h"
 #include "Game/GlyphKit/GlyphKitModule.h"
 #include "Game/Sample/SampleModule.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -70,5 +71,7 @@ const EngineModule* const kPlayerModules[] = {
     &kBackendModule,
     &kSampleModule,
     &kGlyphKitModule,
+    // the game, above the backend whose requests it sends
+    &kCorlithModule,
 };
 const int kPlayerModuleCount = int(sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));

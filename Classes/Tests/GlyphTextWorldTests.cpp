@@ -235,3 +235,183 @@ TEST_F(GlyphTextWorld, SettersFlagOnlyRealChanges)
     ASSERT_EQ(log.Entries().size(), 1u);
 }
 } // namespace
+
+#include "Game/GlyphKit/MaterialManager.h"
+#include "Game/GlyphKit/ShaderUtilities.h"
+#include "ScriptApi/UI/Mask.h"
+#include "ScriptApi/UI/RawImage.h"
+
+namespace
+{
+// Stencil copies of the built font's material, and the stencil values of masks above an object.
+TEST_F(GlyphTextWorld, StencilCopiesAreSharedPerBaseAndValueAndGoWithTheirLastUser)
+{
+    ZE::Material* base = Wrap<ZE::Material>(Load<::Material>(kDefaultFontMaterialLocalID));
+    ASSERT_NE(base, nullptr);
+    const size_t before = MaterialManager::Entries().size();
+    ZE::Material* one = MaterialManager::GetStencilMaterial(base, 3);
+    ZE::Material* two = MaterialManager::GetStencilMaterial(base, 3);
+    ZE::Material* other = MaterialManager::GetStencilMaterial(base, 1);
+    ASSERT_NE(one, base);
+    EXPECT_EQ(one, two);
+    EXPECT_NE(one, other);
+    ASSERT_EQ(MaterialManager::Entries().size(), before + 2);
+    EXPECT_EQ(MaterialManager::Entries()[before].count, 2);
+    EXPECT_EQ(one->GetFloat(ShaderUtilities::ID_StencilID), 3.0f);
+    EXPECT_EQ(one->GetFloat(ShaderUtilities::ID_StencilComp), 3.0f);
+    EXPECT_EQ(MaterialManager::GetBaseMaterial(one), base);
+    EXPECT_EQ(MaterialManager::GetBaseMaterial(base), nullptr);
+    EXPECT_EQ(MaterialManager::SetStencil(other, 0), other);
+    EXPECT_EQ(other->GetFloat(ShaderUtilities::ID_StencilComp), 8.0f);
+
+    const int32_t oneID = one->GetInstanceID();
+    MaterialManager::ReleaseStencilMaterial(one);
+    EXPECT_NE(::Object::IDToPointerNoLock(oneID), nullptr) << "one user left";
+    MaterialManager::ReleaseStencilMaterial(one);
+    EXPECT_EQ(::Object::IDToPointerNoLock(oneID), nullptr) << "destroyed with its last user";
+    EXPECT_EQ(MaterialManager::Entries().size(), before + 1);
+    MaterialManager::ReleaseStencilMaterial(one); // no entry: nothing happens
+    MaterialManager::ReleaseStencilMaterial(other);
+    EXPECT_EQ(MaterialManager::Entries().size(), before);
+
+    // A material without the stencil property is handed back uncounted.
+    ZE::Material* plain = Wrap<ZE::Material>(Make<::Material>());
+    LogCapture log;
+    EXPECT_EQ(MaterialManager::GetStencilMaterial(plain, 1), plain);
+    EXPECT_EQ(MaterialManager::Entries().size(), before);
+    EXPECT_EQ(log.Entries().size(), 1u);
+}
+
+TEST_F(GlyphTextWorld, StencilIdsFollowTheValuesTheEnabledMasksWrite)
+{
+    std::vector<ZE::GameObject*> chain;
+    ZE::GameObject* canvas = ZE::GameObject::New("canvas");
+    Keep(ScriptingObjectToObject(canvas));
+    canvas->AddComponent<ZE::RectTransform>();
+    canvas->AddComponent<ZE::Canvas>();
+    ZE::GameObject* parent = canvas;
+    // Five nested masks, the third disabled; the leaf under them.
+    for (int i = 0; i < 6; ++i)
+    {
+        ZE::GameObject* g = ZE::GameObject::New("element");
+        Keep(ScriptingObjectToObject(g));
+        g->AddComponent<ZE::RectTransform>()->SetParent(parent->get_transform(), false);
+        g->AddComponent<ZE::CanvasRenderer>();
+        g->AddComponent<ZE::UI::RawImage>();
+        if (i < 5)
+            g->AddComponent<ZE::UI::Mask>();
+        chain.push_back(g);
+        parent = g;
+    }
+    chain[2]->GetComponent<ZE::UI::Mask>()->set_enabled(false);
+    // Enabled masks at and above each object: 1, 2, 2, 3, 4; the leaf under 4.
+    const int32_t expected[] = {1, 3, 3, 7, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(MaterialManager::GetStencilID(chain[size_t(i)]), expected[i]) << i;
+    EXPECT_EQ(MaterialManager::GetStencilID(canvas), 0);
+}
+} // namespace
+
+#include "Game/GlyphKit/TextContainer.h"
+
+namespace
+{
+TEST_F(GlyphTextWorld, TheTextsContainerFitsByDefaultAndBoundsTheLinesWhenSized)
+{
+    GameObject* item = nullptr;
+    GlyphText* text = MakeItem(item);
+    ASSERT_NE(text, nullptr);
+    TextContainer* container = text->get_textContainer();
+    ASSERT_NE(container, nullptr) << "the text adds its container";
+    EXPECT_TRUE(container->get_isDefaultWidth());
+    EXPECT_TRUE(container->get_isDefaultHeight());
+    EXPECT_EQ(container->get_width(), 0);
+
+    // Default width: one line however long.
+    text->set_text(Script::NewString("one two three four five"));
+    text->ForceMeshUpdate();
+    EXPECT_EQ(text->Core()->m_textInfo.lineCount, 1);
+
+    // Sized: the corners around the pivot, and the words wrap inside the width.
+    container->set_size(Vector2(3, 4));
+    EXPECT_TRUE(container->get_hasChanged());
+    const Vector3* c = container->get_corners();
+    EXPECT_EQ(c[0], Vector3(-1.5f, -2, 0));
+    EXPECT_EQ(c[2], Vector3(1.5f, 2, 0));
+    text->OnWillRenderObject();
+    EXPECT_FALSE(container->get_hasChanged()) << "the text takes the change";
+    EXPECT_GT(text->Core()->m_textInfo.lineCount, 1);
+    for (int i = 0; i < text->Core()->m_textInfo.characterCount; ++i)
+        if (text->Core()->m_textInfo.characterInfo[size_t(i)].isVisible)
+        {
+            EXPECT_GE(text->Core()->m_textInfo.characterInfo[size_t(i)].bottomLeft.x, -1.5f - 0.3f) << i;
+            EXPECT_LE(text->Core()->m_textInfo.characterInfo[size_t(i)].topRight.x, 1.5f + 0.3f) << i;
+        }
+}
+
+TEST_F(GlyphTextWorld, ContainerSettersTable)
+{
+    GameObject* item = nullptr;
+    GlyphText* text = MakeItem(item);
+    ASSERT_NE(text, nullptr);
+    TextContainer& box = *text->get_textContainer();
+
+    box.set_anchorPosition(TextContainerAnchors::TopRight);
+    EXPECT_EQ(box.get_pivot(), Vector2(1, 1));
+    box.set_anchorPosition(TextContainerAnchors::Custom);
+    EXPECT_EQ(box.get_pivot(), Vector2(0, 0));
+    EXPECT_EQ(TextContainer::GetAnchorPosition(box.get_pivot()), TextContainerAnchors::BottomLeft);
+    box.set_pivot(Vector2(0.3f, 0.7f));
+    EXPECT_EQ(box.get_anchorPosition(), TextContainerAnchors::Custom);
+    box.set_pivot(Vector2(0.5f, 0.5f));
+    box.set_hasChanged(false);
+    box.set_pivot(Vector2(0.5000001f, 0.5f));
+    EXPECT_FALSE(box.get_hasChanged()) << "an equal pivot";
+
+    box.set_size(Vector2(10, 4));
+    const Vector3 expected[4] = {Vector3(-5, -2, 0), Vector3(-5, 2, 0), Vector3(5, 2, 0), Vector3(5, -2, 0)};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(box.get_corners()[i], expected[i]) << i;
+    box.set_hasChanged(false);
+    box.set_size(Vector2(10, 4));
+    EXPECT_FALSE(box.get_hasChanged()) << "the same size does nothing";
+    box.set_width(10);
+    EXPECT_TRUE(box.get_hasChanged()) << "width always counts";
+    // World corners follow the transform; the normal faces away from the camera's side.
+    item->GetTransform().SetPosition(Vector3f(1, 2, 0));
+    const Vector3* world = box.GetWorldCorners();
+    EXPECT_EQ(world[0], Vector3(-4, 0, 0));
+    EXPECT_EQ(box.get_normal(), Vector3(0, 0, -40));
+}
+} // namespace
+
+namespace
+{
+TEST_F(GlyphTextWorld, ReleasingByBaseAndClearingDestroyTheCopiesWithALine)
+{
+    ZE::Material* base = Wrap<ZE::Material>(Load<::Material>(kDefaultFontMaterialLocalID));
+    ASSERT_NE(base, nullptr);
+    const size_t before = MaterialManager::Entries().size();
+    ZE::Material* shared = MaterialManager::GetStencilMaterial(base, 1);
+    MaterialManager::GetStencilMaterial(base, 1);
+    const int32_t sharedID = shared->GetInstanceID();
+    LogCapture log;
+    MaterialManager::ReleaseBaseMaterial(base); // two users: one left
+    EXPECT_NE(::Object::IDToPointerNoLock(sharedID), nullptr);
+    MaterialManager::ReleaseBaseMaterial(base); // the last: destroyed
+    EXPECT_EQ(::Object::IDToPointerNoLock(sharedID), nullptr);
+    MaterialManager::ReleaseBaseMaterial(base); // none left: only logged
+    EXPECT_EQ(log.Entries().size(), 3u);
+    EXPECT_EQ(MaterialManager::Entries().size(), before);
+
+    std::vector<int32_t> ids;
+    for (int32_t id : {1, 3, 7})
+        ids.push_back(MaterialManager::GetStencilMaterial(base, id)->GetInstanceID());
+    MaterialManager::ClearMaterials();
+    EXPECT_TRUE(MaterialManager::Entries().empty());
+    for (int32_t id : ids)
+        EXPECT_EQ(::Object::IDToPointerNoLock(id), nullptr);
+    MaterialManager::ClearMaterials(); // empty: a line only
+    EXPECT_EQ(log.Entries().size(), 4u);
+}
+} // namespace

@@ -39,7 +39,7 @@ void AppendUtf8(std::string& out, std::uint32_t cp)
 class Parser
 {
 public:
-    explicit Parser(std::string_view text) : m_text(text) {}
+    Parser(std::string_view text, GSJson::Numbers numbers) : m_text(text), m_numbers(numbers) {}
 
     GSValue ParseValue() { return ParseByToken(NextToken()); }
 
@@ -116,7 +116,7 @@ private:
         case TOKEN::CURLY_OPEN: return ParseObject();
         case TOKEN::SQUARED_OPEN: return ParseArray();
         case TOKEN::STRING: return GSValue(ParseString());
-        case TOKEN::NUMBER: return GSValue(ParseNumber());
+        case TOKEN::NUMBER: return ParseNumber();
         case TOKEN::TRUE: return GSValue(true);
         case TOKEN::FALSE: return GSValue(false);
         default: return GSValue();
@@ -268,13 +268,23 @@ private:
         return out;
     }
 
-    double ParseNumber()
+    GSValue ParseNumber()
     {
-        std::optional<double> v = GSJson::ParseNumberWord(NextWord());
-        return v ? *v : 0.0;
+        const std::string_view word = NextWord();
+        if (m_numbers == GSJson::Numbers::KeepIntegers)
+        {
+            // A plain integer word that fits stays exact; anything else reads as a double.
+            std::int64_t whole = 0;
+            const auto [end, err] = std::from_chars(word.data(), word.data() + word.size(), whole);
+            if (err == std::errc() && end == word.data() + word.size() && !word.empty() && word.front() != '+')
+                return GSValue(whole);
+        }
+        std::optional<double> v = GSJson::ParseNumberWord(word);
+        return GSValue(v ? *v : 0.0);
     }
 
     std::string_view m_text;
+    GSJson::Numbers m_numbers;
     std::size_t m_pos = 0;
     int m_depth = 0;
 };
@@ -499,9 +509,9 @@ std::string FormatGeneral(double value, int digits)
 
 namespace GSJson
 {
-GSValue From(std::string_view json)
+GSValue From(std::string_view json, Numbers numbers)
 {
-    Parser parser(json);
+    Parser parser(json, numbers);
     return parser.ParseValue();
 }
 

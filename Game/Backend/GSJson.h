@@ -24,8 +24,13 @@ namespace GSJson
 // Deepest nesting of lists and objects the reader follows; deeper text raises GSJsonError.
 inline constexpr int kMaxDepth = 512;
 
+// How the reader boxes numbers: all as doubles (the backend's data), or integers written without a
+// fraction or exponent that fit 64 bits as 64-bit integers (the game's content, whose large ids and
+// counts must stay exact).
+enum class Numbers { Doubles, KeepIntegers };
+
 // Text to value. Throws GSJsonError (see above). Whatever follows the first value is not read.
-GSValue From(std::string_view json);
+GSValue From(std::string_view json, Numbers numbers = Numbers::Doubles);
 // Value to compact text.
 std::string To(const GSValue& value);
 

@@ -9,6 +9,7 @@
 #include "Game/GlyphKit/GlyphTextCore.h"
 #include "Game/GlyphKit/GlyphTextFont.h"
 #include "Game/GlyphKit/ShaderUtilities.h"
+#include "Game/GlyphKit/TextContainer.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/ApplicationServices.h"
@@ -19,8 +20,8 @@
 
 namespace GlyphKit
 {
-// The world text's arrays and core: no container yet, so the text's box is the transform's origin
-// and a default-width, default-height box fits the text (it neither wraps nor truncates).
+// The world text's arrays and core over its container: the container's corners and margins; a
+// container of default width or height sets no limit there, so the text fits it.
 class GlyphTextWorldArrays : public WorldMeshArrays
 {
 public:
@@ -28,10 +29,14 @@ public:
 
     void GetCorners(Vector3 corners[4]) const override
     {
+        const TextContainer* container = m_owner.m_textContainer;
         for (int i = 0; i < 4; ++i)
-            corners[i] = Vector3(0, 0, 0);
+            corners[i] = container != nullptr ? container->m_corners[i] : Vector3(0, 0, 0);
     }
-    Vector4 GetMargins() const override { return Vector4(0, 0, 0, 0); }
+    Vector4 GetMargins() const override
+    {
+        return m_owner.m_textContainer != nullptr ? m_owner.m_textContainer->m_margins : Vector4(0, 0, 0, 0);
+    }
     float PackedScaleFactor() const override { return LossyScaleZ(); }
     float LossyScaleZ() const override
     {
@@ -48,8 +53,14 @@ public:
     {
         return m_owner.m_sharedMaterial != nullptr && m_owner.m_sharedMaterial->HasProperty(ShaderUtilities::ID_WeightNormal);
     }
-    bool IsDefaultWidth() const override { return true; }
-    bool IsDefaultHeight() const override { return true; }
+    bool IsDefaultWidth() const override
+    {
+        return m_owner.m_textContainer == nullptr || m_owner.m_textContainer->m_isDefaultWidth;
+    }
+    bool IsDefaultHeight() const override
+    {
+        return m_owner.m_textContainer == nullptr || m_owner.m_textContainer->m_isDefaultHeight;
+    }
 
     // The mesh gets the handed-over quads only: 4 vertices and 6 indices a visible character.
     void Upload(int32_t vertexCount) override
@@ -106,6 +117,9 @@ void GlyphText::Awake()
 {
     m_renderer = GetComponent<ZanthEngine::Renderer>();
     m_meshFilter = GetComponent<ZanthEngine::MeshFilter>();
+    m_textContainer = GetComponent<TextContainer>();
+    if (m_textContainer == nullptr)
+        m_textContainer = get_gameObject()->AddComponent<TextContainer>();
     if (m_mesh == nullptr)
     {
         m_mesh = ZanthEngine::Mesh::New();
@@ -210,6 +224,11 @@ void GlyphText::CopySettingsToCore()
 
 void GlyphText::OnWillRenderObject()
 {
+    if (m_textContainer != nullptr && m_textContainer->m_hasChanged)
+    {
+        m_textContainer->m_hasChanged = false;
+        havePropertiesChanged = true;
+    }
     if (havePropertiesChanged)
         ForceMeshUpdate();
 }
@@ -316,6 +335,7 @@ ZANTH_REGISTER(GlyphText)
     ZANTH_FIELD(m_lineSpacing);
     ZANTH_FIELD(m_paragraphSpacing);
     ZANTH_FIELD(m_lineLength);
+    ZANTH_FIELD(m_anchor);
     ZANTH_FIELD(m_textAlignment);
     ZANTH_FIELD(m_enableKerning);
     ZANTH_FIELD(m_enableWordWrapping);
@@ -326,6 +346,7 @@ ZANTH_REGISTER(GlyphText)
     ZANTH_PRIVATE_FIELD(m_renderer);
     ZANTH_PRIVATE_FIELD(m_meshFilter);
     ZANTH_PRIVATE_FIELD(m_mesh);
+    ZANTH_PRIVATE_FIELD(m_textContainer);
     ZANTH_METHOD_AS(".ctor", &GlyphText::Ctor);
     ZANTH_METHOD(Awake);
     ZANTH_METHOD(OnEnable);
@@ -345,6 +366,8 @@ ZANTH_REGISTER(GlyphText)
 
 void RegisterGlyphTextClasses(Script::Image* image)
 {
+    // The container first: the text holds one.
+    RegisterTextContainerClasses(image);
     Script::RegisterClass<GlyphText>(image);
 }
 } // namespace GlyphKit

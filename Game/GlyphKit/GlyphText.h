@@ -23,6 +23,7 @@ namespace GlyphKit
 struct GlyphTextFont;
 class GlyphTextCore;
 class GlyphTextWorldArrays;
+struct TextContainer;
 
 struct GlyphText : ZanthEngine::ScriptBehaviour
 {
@@ -36,6 +37,7 @@ struct GlyphText : ZanthEngine::ScriptBehaviour
     float m_fontSize, m_fontSizeMin, m_fontSizeMax;
     float m_characterSpacing, m_lineSpacing, m_paragraphSpacing;
     float m_lineLength;
+    int32_t m_anchor; // read by an old text's container on wake-up; nothing here sets it
     int32_t m_textAlignment;
     bool m_enableKerning, m_enableWordWrapping, m_enableAutoSizing, m_isRichText, m_isOrthographic;
     int32_t m_overflowMode;
@@ -44,6 +46,7 @@ struct GlyphText : ZanthEngine::ScriptBehaviour
     ZanthEngine::Renderer* m_renderer;
     ZanthEngine::MeshFilter* m_meshFilter;
     ZanthEngine::Mesh* m_mesh;
+    TextContainer* m_textContainer;
     bool havePropertiesChanged;
     bool isInputParsingRequired;
     GlyphTextWorldArrays* m_native; // the layout core and its mesh arrays; native memory
@@ -75,6 +78,7 @@ struct GlyphText : ZanthEngine::ScriptBehaviour
     bool get_isOrthographic() const { return m_isOrthographic; }
     void set_isOrthographic(bool value);
     float get_lineLength() const { return m_lineLength; }
+    TextContainer* get_textContainer() const { return m_textContainer; }
     // Not settable: logged, nothing stored.
     void set_lineLength(float value);
     Vector2 GetPreferredValues() const;

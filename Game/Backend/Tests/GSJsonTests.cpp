@@ -89,6 +89,21 @@ TEST(GSJson, BigIntegerLosesPrecisionOnTheWayIn)
     EXPECT_EQ(Parse("9007199254740993").AsDouble(), 9007199254740992.0);
 }
 
+TEST(GSJson, KeepIntegersModeBoxesWholeNumbersAs64Bit)
+{
+    const GSValue v = GSJson::From(R"({"id":9007199254740993,"n":-4,"f":2.5,"e":1e3,"big":99999999999999999999})",
+                                   GSJson::Numbers::KeepIntegers);
+    const GSDict& d = *v.AsDict().dict;
+    EXPECT_EQ(d.Find("id")->kind(), GSValue::Kind::Int64);
+    EXPECT_EQ(d.Find("id")->AsInt64(), 9007199254740993LL);
+    EXPECT_EQ(d.Find("n")->AsInt64(), -4);
+    // fractions, exponents and integers past 64 bits still read as doubles
+    EXPECT_EQ(d.Find("f")->AsDouble(), 2.5);
+    EXPECT_EQ(d.Find("e")->AsDouble(), 1000.0);
+    EXPECT_EQ(d.Find("big")->kind(), GSValue::Kind::Double);
+    EXPECT_EQ(GSJson::To(v), R"({"id":9007199254740993,"n":-4,"f":2.5,"e":1000,"big":1E+20})");
+}
+
 TEST(GSJson, SurrogatePairEscapesGiveOneCharacter)
 {
     EXPECT_EQ(Parse(R"("\ud83d\ude00")").AsString(), "\xF0\x9F\x98\x80");

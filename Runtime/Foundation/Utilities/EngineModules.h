@@ -6,7 +6,7 @@
 // The engine started from one ordered list of modules (see EngineModule.h). A program calls
 // StartEngineModules once with the modules it links, lowest first; every later step walks the same list.
 
-inline constexpr int kMaxEngineModules = 32;
+inline constexpr int kMaxEngineModules = 64;
 
 // Records the list and runs each module's start-up in list order. A null entry or a module listed
 // twice is skipped with an error. False (nothing recorded or run) when modules are already started or

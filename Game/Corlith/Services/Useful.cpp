@@ -1,0 +1,43 @@
+#include "Game/Corlith/Services/Useful.h"
+
+#include "Game/Backend/GSValue.h"
+
+namespace Corlith
+{
+int32_t Useful::ObjectToInt(const GSValue& number)
+{
+    switch (number.kind())
+    {
+    case GSValue::Kind::Double:
+        return int32_t(number.AsDouble());
+    case GSValue::Kind::Int32:
+        return number.AsInt32();
+    case GSValue::Kind::Int64:
+        // the low 32 bits, as a signed int
+        return int32_t(uint32_t(uint64_t(number.AsInt64())));
+    default:
+        return 0;
+    }
+}
+
+float Useful::ObjectToFloat(const GSValue& number)
+{
+    switch (number.kind())
+    {
+    case GSValue::Kind::Double:
+        return float(number.AsDouble());
+    case GSValue::Kind::Int32:
+        return float(number.AsInt32());
+    case GSValue::Kind::Int64:
+        return float(number.AsInt64());
+    default:
+        // a boxed float too: JSON numbers never arrive as one
+        return 0.0f;
+    }
+}
+
+bool Useful::ObjectToBool(const GSValue& boolean)
+{
+    return boolean.IsBool() && boolean.AsBool();
+}
+} // namespace Corlith

@@ -384,3 +384,34 @@ TEST_F(GlyphTextWorld, ContainerSettersTable)
     EXPECT_EQ(box.get_normal(), Vector3(0, 0, -40));
 }
 } // namespace
+
+namespace
+{
+TEST_F(GlyphTextWorld, ReleasingByBaseAndClearingDestroyTheCopiesWithALine)
+{
+    ZE::Material* base = Wrap<ZE::Material>(Load<::Material>(kDefaultFontMaterialLocalID));
+    ASSERT_NE(base, nullptr);
+    const size_t before = MaterialManager::Entries().size();
+    ZE::Material* shared = MaterialManager::GetStencilMaterial(base, 1);
+    MaterialManager::GetStencilMaterial(base, 1);
+    const int32_t sharedID = shared->GetInstanceID();
+    LogCapture log;
+    MaterialManager::ReleaseBaseMaterial(base); // two users: one left
+    EXPECT_NE(::Object::IDToPointerNoLock(sharedID), nullptr);
+    MaterialManager::ReleaseBaseMaterial(base); // the last: destroyed
+    EXPECT_EQ(::Object::IDToPointerNoLock(sharedID), nullptr);
+    MaterialManager::ReleaseBaseMaterial(base); // none left: only logged
+    EXPECT_EQ(log.Entries().size(), 3u);
+    EXPECT_EQ(MaterialManager::Entries().size(), before);
+
+    std::vector<int32_t> ids;
+    for (int32_t id : {1, 3, 7})
+        ids.push_back(MaterialManager::GetStencilMaterial(base, id)->GetInstanceID());
+    MaterialManager::ClearMaterials();
+    EXPECT_TRUE(MaterialManager::Entries().empty());
+    for (int32_t id : ids)
+        EXPECT_EQ(::Object::IDToPointerNoLock(id), nullptr);
+    MaterialManager::ClearMaterials(); // empty: a line only
+    EXPECT_EQ(log.Entries().size(), 4u);
+}
+} // namespace

@@ -69,4 +69,35 @@ inline constexpr char kFlagsEnd = '|';
 inline constexpr char kTimeZonePositive[] = "GMT+";
 inline constexpr char kTimeZoneNegative[] = "GMT";
 inline constexpr char kTimeZoneSeparator[] = ":";
+// Upload body.
+inline constexpr char kCommonHeader[] = "header";
+inline constexpr char kEvents[] = "events";
+// Server configuration.
+inline constexpr char kAnalytics[] = "analytics";
+inline constexpr char kEnabled[] = "enabled";
+inline constexpr char kEventsEndPoint[] = "eventsEndPoint";
+inline constexpr char kSupports[] = "supports";
+inline constexpr char kLimits[] = "limits";
+inline constexpr char kMaxAppIdSize[] = "maxAppIdSize";
+inline constexpr char kMaxUserIdSize[] = "maxUserIdSize";
+inline constexpr char kMaxCurrencySize[] = "maxCurrencySize";
+inline constexpr char kMaxProductIdSize[] = "maxProductIdSize";
+inline constexpr char kMaxCustomEventNameSize[] = "maxCustomEventNameSize";
+inline constexpr char kSession[] = "session";
+inline constexpr char kResumeTimeout[] = "resumeTimeout";
+inline constexpr char kDispatchRetryInSec[] = "dispatchRetryInSec";
+inline constexpr char kGrouping[] = "grouping";
+inline constexpr char kMaxNumbInQueue[] = "maxInQueue";
+inline constexpr char kMaxNumbInGroup[] = "maxInGroup";
+inline constexpr char kMinWaitNumbInGroup[] = "minWaitInGroup";
+inline constexpr char kMaxTimeoutInSec[] = "maxTimeoutInSec";
+inline constexpr char kCustomEvent[] = "custom";
+inline constexpr char kCustomEventMaxEventPerHour[] = "maxEventPerHour";
+inline constexpr char kCustomEventMaxNumbOfItems[] = "maxNumbOfItems";
+inline constexpr char kCustomEventMaxTotalItemsSize[] = "maxTotalItemsSize";
+// Session values keys.
+inline constexpr char kConfigEtag[] = "configEtag";
+// Cache files.
+inline constexpr char kConfigFileName[] = "config";
+inline constexpr char kValuesFileName[] = "values";
 } // namespace ZanthEngine::Analytics::Texts

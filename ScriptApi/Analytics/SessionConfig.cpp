@@ -1,0 +1,110 @@
+#include "ScriptApi/Analytics/SessionConfig.h"
+
+#include <algorithm>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "ScriptApi/Analytics/AnalyticsTexts.h"
+#include "ScriptApi/Analytics/EventStore.h"
+#include "ScriptApi/Analytics/Json.h"
+#include "ScriptApi/Analytics/SessionValues.h"
+
+namespace ZanthEngine::Analytics
+{
+SessionConfig::SessionConfig(std::string platformName, FileStore& store, std::string configFileName)
+    : m_PlatformName(std::move(platformName)), m_FileStore(store), m_ConfigFileName(std::move(configFileName))
+{
+    Restore();
+}
+
+void SessionConfig::Restore()
+{
+    if (!m_FileStore.HasItem(m_ConfigFileName))
+        return;
+    try
+    {
+        SessionValues file(&m_FileStore, m_ConfigFileName);
+        std::optional<SessionValues> analytics;
+        if (file.GetItemValue(Texts::kAnalytics, analytics) && analytics)
+            RestoreAnalyticsConfig(*analytics);
+    }
+    catch (const SessionValuesKindError& error)
+    {
+        ZANTH_LOG_WARNING("Analytics: stored configuration stops at %s", error.what());
+    }
+}
+
+void SessionConfig::RestoreAnalyticsConfig(const SessionValues& analytics)
+{
+    using namespace Texts;
+    analytics.GetItemValue(kEnabled, m_AnalyticsEnabled);
+    std::optional<std::string> endPoint;
+    if (analytics.GetItemValue(kEventsEndPoint, endPoint) && endPoint)
+        m_EventsEndPoint = *endPoint;
+    std::optional<ValueList> supports;
+    analytics.GetItemValue(kSupports, supports);
+    if (m_AnalyticsEnabled && supports && !supports->empty())
+    {
+        m_Supports = SessionValues::ConvertToStringArray(supports).value_or(std::vector<std::string>());
+        m_AnalyticsEnabled = std::find(m_Supports.begin(), m_Supports.end(), m_PlatformName) != m_Supports.end();
+        ZANTH_LOG_INFO("Analytics: %s on %s", m_AnalyticsEnabled ? "enabled" : "disabled", m_PlatformName.c_str());
+    }
+    std::optional<SessionValues> limits;
+    if (analytics.GetItemValue(kLimits, limits) && limits)
+    {
+        limits->GetItemValue(kMaxAppIdSize, m_MaxAppIdSize);
+        limits->GetItemValue(kMaxUserIdSize, m_MaxUserIdSize);
+        limits->GetItemValue(kMaxCurrencySize, m_MaxCurrencySize);
+        limits->GetItemValue(kMaxProductIdSize, m_MaxProductIdSize);
+        limits->GetItemValue(kMaxCustomEventNameSize, m_MaxCustomEventNameSize);
+    }
+    std::optional<SessionValues> session;
+    if (analytics.GetItemValue(kSession, session) && session)
+    {
+        int64_t resume = 0;
+        if (session->GetItemValue(kResumeTimeout, resume))
+            m_ResumeTimeoutInMillSeconds = resume * 1000;
+        std::optional<ValueList> waits;
+        if (session->GetItemValue(kDispatchRetryInSec, waits))
+        {
+            // An empty or non-integer table would leave the dispatcher without a wait: keep the one in force.
+            if (std::optional<std::vector<int64_t>> table = SessionValues::ConvertToLongArray(waits))
+                m_DispatcherWaitTimeInSeconds = *table;
+            else
+                ZANTH_LOG_WARNING("Analytics: configuration's retry table is unusable; keeping the previous one");
+        }
+        std::optional<SessionValues> grouping;
+        if (session->GetItemValue(kGrouping, grouping) && grouping)
+        {
+            grouping->GetItemValue(kMaxNumbInQueue, m_MaxNumbOfEventInQueue);
+            grouping->GetItemValue(kMaxNumbInGroup, m_MaxNumbOfEventInGroup);
+            grouping->GetItemValue(kMinWaitNumbInGroup, m_RequestNumbOfEvents);
+            grouping->GetItemValue(kMaxTimeoutInSec, m_MaxTimeoutForGrouping);
+        }
+    }
+    std::optional<SessionValues> events;
+    if (analytics.GetItemValue(kEvents, events) && events)
+    {
+        std::optional<SessionValues> custom;
+        if (events->GetItemValue(kCustomEvent, custom) && custom)
+        {
+            custom->GetItemValue(kCustomEventMaxEventPerHour, m_CustomEventMaxEventPerHour);
+            custom->GetItemValue(kCustomEventMaxNumbOfItems, m_CustomEventMaxNumbOfItems);
+            custom->GetItemValue(kCustomEventMaxTotalItemsSize, m_CustomEventMaxTotalItemsSize);
+        }
+    }
+}
+
+SessionConfig::Answer SessionConfig::OnConfigAnswer(const std::optional<std::string>& storedEtag,
+                                                    const std::optional<std::string>& receivedEtag,
+                                                    const std::optional<std::string>& error,
+                                                    const std::optional<std::string>& bytes)
+{
+    if (storedEtag && receivedEtag && !storedEtag->empty() && *storedEtag == *receivedEtag)
+        return Answer::EtagMatch;
+    if (error || !bytes || bytes->empty())
+        return Answer::Ignored;
+    m_FileStore.PutItem(m_ConfigFileName, *bytes);
+    Restore();
+    return Answer::Stored;
+}
+} // namespace ZanthEngine::Analytics

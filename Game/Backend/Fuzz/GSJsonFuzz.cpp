@@ -5,6 +5,7 @@
 #include "Game/Backend/GemStackUtil.h"
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 // One received text: read as a backend object, written back and read again, and masked for a log.
@@ -12,6 +13,17 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     GemStackUtil::MaskCredentials(text);
+    // The content reader's mode: whole numbers kept 64-bit write back as read.
+    try
+    {
+        const GSValue exact = GSJson::From(text, GSJson::Numbers::KeepIntegers);
+        const std::string once = GSJson::To(exact);
+        if (GSJson::To(GSJson::From(once, GSJson::Numbers::KeepIntegers)) != once)
+            std::abort();
+    }
+    catch (const GSJsonError&)
+    {
+    }
     GSObject object = GSObject::Null();
     try
     {

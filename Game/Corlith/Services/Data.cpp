@@ -1,0 +1,235 @@
+#include "Game/Corlith/Services/Data.h"
+
+#include "Game/Backend/GSJson.h"
+#include "Game/Corlith/Services/Useful.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+
+namespace Corlith
+{
+DictPtr Data::s_data;
+
+namespace
+{
+constexpr int kNoOrder = 99999;
+constexpr int kOrderBound = 999999;
+
+const GSDict* AsDictOrNull(const GSValue* v)
+{
+    return v != nullptr && v->IsDict() && v->AsDict().dict ? v->AsDict().dict.get() : nullptr;
+}
+
+DictPtr DictOf(const GSValue& v)
+{
+    return v.IsDict() ? v.AsDict().dict : nullptr;
+}
+
+void StampKey(GSDict& entry, std::string_view name)
+{
+    if (!entry.Contains("key"))
+        entry.Set("key", GSValue(name));
+}
+
+bool IsItem(const GSDict& entry)
+{
+    return entry.Contains("initialState") || entry.Contains("parent");
+}
+
+GSValue Wrap(const DictPtr& d)
+{
+    return GSValue(GSDictRef{d, true});
+}
+} // namespace
+
+DictPtr MergeDicts(const GSDict& base, const GSDict& over)
+{
+    auto result = std::make_shared<GSDict>(base);
+    for (const auto& [key, value] : over)
+    {
+        const GSDict* baseChild = AsDictOrNull(base.Find(key));
+        if (value.IsDict() && baseChild != nullptr)
+            result->Set(key, Wrap(MergeDicts(*baseChild, *value.AsDict().dict)));
+        else
+            result->Set(key, value);
+    }
+    return result;
+}
+
+DictPtr Data::Parse(std::string_view text)
+{
+    GSValue v = GSJson::From(text, GSJson::Numbers::KeepIntegers);
+    if (!v.IsDict())
+    {
+        ZANTH_LOG_ERROR("The content catalogue is no JSON object.");
+        return nullptr;
+    }
+    return v.AsDict().dict;
+}
+
+const DictPtr& Data::get_data() { return s_data; }
+void Data::set_data(DictPtr data) { s_data = std::move(data); }
+
+std::vector<DictPtr> Data::MakeList(const GSDict& dict)
+{
+    std::vector<DictPtr> out;
+    for (const auto& [name, value] : dict)
+        if (DictPtr entry = DictOf(value))
+        {
+            StampKey(*entry, name);
+            out.push_back(entry);
+        }
+    return out;
+}
+
+std::vector<DictPtr> Data::MakeOrderedList(const GSDict& dict)
+{
+    std::vector<std::pair<std::string, DictPtr>> pending;
+    for (const auto& [name, value] : dict)
+        if (DictPtr entry = DictOf(value))
+            pending.emplace_back(name, entry);
+    std::vector<DictPtr> out;
+    while (!pending.empty())
+    {
+        // Strictly smaller wins, so equal orders keep the catalogue's key order; an order at or past
+        // the bound is never chosen before the rest, then taken in key order.
+        int best = kOrderBound;
+        std::size_t bestAt = 0;
+        for (std::size_t i = 0; i < pending.size(); ++i)
+        {
+            const GSValue* order = pending[i].second->Find("order");
+            const int value = order != nullptr ? Useful::ObjectToInt(*order) : kNoOrder;
+            if (value < best)
+            {
+                best = value;
+                bestAt = i;
+            }
+        }
+        auto [name, entry] = std::move(pending[bestAt]);
+        pending.erase(pending.begin() + std::ptrdiff_t(bestAt));
+        if (entry->Contains("initialState") && !entry->Contains("displayName"))
+            continue;
+        const GSValue* order = entry->Find("order");
+        // negative orders belong to the privileged tutorial menu, which no mode here opens
+        if (order != nullptr && Useful::ObjectToInt(*order) < 0)
+            continue;
+        StampKey(*entry, name);
+        out.push_back(entry);
+    }
+    return out;
+}
+
+DictPtr Data::GetItemsData()
+{
+    if (!s_data)
+        return nullptr;
+    auto items = std::make_shared<GSDict>();
+    if (const GSDict* common = AsDictOrNull(s_data->Find("commonItems")))
+        for (const auto& [name, value] : *common)
+            items->Set(name, value);
+    return items;
+}
+
+DictPtr Data::GetItemOrFolderData(std::string_view name, const GSDict& tree)
+{
+    if (const GSValue* hit = tree.Find(name))
+        return DictOf(*hit);
+    for (const auto& [key, value] : tree)
+        if (const GSDict* child = AsDictOrNull(&value))
+            if (DictPtr found = GetItemOrFolderData(name, *child))
+                return found;
+    return nullptr;
+}
+
+DictPtr Data::GetItemOrFolderData(std::string_view name)
+{
+    DictPtr items = GetItemsData();
+    DictPtr found = items ? GetItemOrFolderData(name, *items) : nullptr;
+    if (!found)
+        ZANTH_LOG_ERROR("No catalogue entry is named %.*s.", int(name.size()), name.data());
+    return found;
+}
+
+std::string Data::GetItemContainingFolder(std::string_view name, const GSDict& tree, std::string_view treeName)
+{
+    if (tree.Contains(name))
+        return std::string(treeName);
+    for (const auto& [key, value] : tree)
+        if (const GSDict* child = AsDictOrNull(&value))
+        {
+            std::string found = GetItemContainingFolder(name, *child, key);
+            if (!found.empty())
+                return found;
+        }
+    return {};
+}
+
+DictPtr Data::GetItemData(std::string_view type)
+{
+    // A parent chain that loops would never end: no real chain is this deep.
+    static int depth = 0;
+    if (depth > 64)
+    {
+        ZANTH_LOG_ERROR("The item type %.*s inherits from itself.", int(type.size()), type.data());
+        return nullptr;
+    }
+    DictPtr entry = GetItemOrFolderData(type);
+    if (!entry)
+        return nullptr;
+    entry->Set("key", GSValue(type));
+    if (IsItem(*entry))
+    {
+        const GSValue* parent = entry->Find("parent");
+        if (parent == nullptr || !parent->IsString())
+            return entry;
+        ++depth;
+        DictPtr resolved = GetItemData(parent->AsString());
+        --depth;
+        return resolved ? MergeDicts(*resolved, *entry) : nullptr;
+    }
+    if (!entry->Contains("folder") && !entry->Contains("random"))
+        return nullptr;
+    std::vector<DictPtr> entries = MakeList(*entry);
+    if (entries.empty())
+        return nullptr;
+    const DictPtr& pick = entries[std::size_t(ZanthEngine::Random::Range(0, int32_t(entries.size())))];
+    const GSValue* key = pick->Find("key");
+    return key != nullptr && key->IsString() ? GetItemData(key->AsString()) : nullptr;
+}
+
+std::vector<DictPtr> Data::GetItemsDataOrdered()
+{
+    DictPtr items = GetItemsData();
+    return items ? MakeOrderedList(*items) : std::vector<DictPtr>{};
+}
+
+std::vector<DictPtr> Data::GetFolderItemsDataOrdered(std::string_view folder)
+{
+    DictPtr found = GetItemOrFolderData(folder);
+    if (!found)
+        return {};
+    GSDict merged;
+    for (const auto& [name, value] : *found)
+        if (DictPtr entry = DictOf(value))
+        {
+            // stamped before the merge, or the entry would take its parent's `key`
+            StampKey(*entry, name);
+            const GSValue* parent = entry->Find("parent");
+            DictPtr base = parent != nullptr && parent->IsString() ? GetItemData(parent->AsString()) : nullptr;
+            merged.Set(name, Wrap(base ? MergeDicts(*base, *entry) : entry));
+        }
+    return MakeOrderedList(merged);
+}
+
+std::vector<DictPtr> Data::GetMissions(int level)
+{
+    std::vector<DictPtr> out;
+    const GSValue* missions = s_data ? s_data->Find("missions") : nullptr;
+    if (missions == nullptr || !missions->IsList() || level < 1 || std::size_t(level) > missions->AsList().list->size())
+        return out;
+    const GSValue& forLevel = (*missions->AsList().list)[std::size_t(level - 1)];
+    if (forLevel.IsList())
+        for (const GSValue& m : *forLevel.AsList().list)
+            if (DictPtr d = DictOf(m))
+                out.push_back(d);
+    return out;
+}
+} // namespace Corlith

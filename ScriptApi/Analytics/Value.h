@@ -26,12 +26,13 @@ public:
     Value* Find(std::string_view key);
     bool Contains(std::string_view key) const { return Find(key) != nullptr; }
     bool Remove(std::string_view key);
-    void Clear() { m_Members.clear(); }
+    // Defined after Value: the members' type must be complete where the vector's code is made.
+    void Clear();
 
-    size_t Size() const { return m_Members.size(); }
-    bool Empty() const { return m_Members.empty(); }
-    std::vector<Member>::const_iterator begin() const { return m_Members.begin(); }
-    std::vector<Member>::const_iterator end() const { return m_Members.end(); }
+    size_t Size() const;
+    bool Empty() const;
+    std::vector<Member>::const_iterator begin() const;
+    std::vector<Member>::const_iterator end() const;
 
     bool operator==(const ValueDictionary& other) const;
 
@@ -74,6 +75,12 @@ public:
 private:
     std::variant<std::monostate, bool, int64_t, double, std::string, ValueList, ValueDictionary> m_Data;
 };
+
+inline void ValueDictionary::Clear() { m_Members.clear(); }
+inline size_t ValueDictionary::Size() const { return m_Members.size(); }
+inline bool ValueDictionary::Empty() const { return m_Members.empty(); }
+inline std::vector<ValueDictionary::Member>::const_iterator ValueDictionary::begin() const { return m_Members.begin(); }
+inline std::vector<ValueDictionary::Member>::const_iterator ValueDictionary::end() const { return m_Members.end(); }
 
 inline void ValueDictionary::Set(std::string_view key, Value value)
 {

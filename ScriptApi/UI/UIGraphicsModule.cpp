@@ -1,6 +1,7 @@
 #include "ScriptApi/UI/UIGraphicsModule.h"
 
 #include "ScriptApi/ScriptApiModule.h"
+#include "ScriptApi/UI/CanvasScaler.h"
 #include "ScriptApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptApi/UI/Graphic.h"
 #include "ScriptApi/UI/LayoutFitters.h"
@@ -23,6 +24,7 @@ void StartupUIGraphics()
     ZanthEngine::UI::RegisterLayoutClasses(image);
     ZanthEngine::UI::RegisterLayoutGroupClasses(image);
     ZanthEngine::UI::RegisterLayoutFitterClasses(image);
+    ZanthEngine::UI::RegisterCanvasScaler(image);
     ZanthEngine::UI::RegisterGraphicClasses(image);
     ZanthEngine::UI::RegisterVertexEffects(image);
     ZanthEngine::UI::RegisterMaskClasses(image);

@@ -97,6 +97,8 @@ inline constexpr char kCustomEventMaxNumbOfItems[] = "maxNumbOfItems";
 inline constexpr char kCustomEventMaxTotalItemsSize[] = "maxTotalItemsSize";
 // Session values keys.
 inline constexpr char kConfigEtag[] = "configEtag";
+inline constexpr char kCustomEventWindowStart[] = "customEventWindowStart";
+inline constexpr char kCustomEventCount[] = "customEventCount";
 // Cache files.
 inline constexpr char kConfigFileName[] = "config";
 inline constexpr char kValuesFileName[] = "values";

@@ -3,6 +3,8 @@
 #include "ScriptApi/ScriptApiModule.h"
 #include "ScriptApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptApi/UI/Graphic.h"
+#include "ScriptApi/UI/LayoutFitters.h"
+#include "ScriptApi/UI/LayoutGroup.h"
 #include "ScriptApi/UI/LayoutRebuilder.h"
 #include "ScriptApi/UI/Mask.h"
 #include "ScriptApi/UI/RawImage.h"
@@ -19,6 +21,8 @@ void StartupUIGraphics()
     registered = true;
     ZanthEngine::UI::RegisterCanvasUpdateRegistry(image);
     ZanthEngine::UI::RegisterLayoutClasses(image);
+    ZanthEngine::UI::RegisterLayoutGroupClasses(image);
+    ZanthEngine::UI::RegisterLayoutFitterClasses(image);
     ZanthEngine::UI::RegisterGraphicClasses(image);
     ZanthEngine::UI::RegisterVertexEffects(image);
     ZanthEngine::UI::RegisterMaskClasses(image);

@@ -4,6 +4,8 @@
 #include "Game/Corlith/Services/Useful.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
+#include <algorithm>
+
 namespace Corlith
 {
 DictPtr Data::s_data;
@@ -231,5 +233,116 @@ std::vector<DictPtr> Data::GetMissions(int level)
             if (DictPtr d = DictOf(m))
                 out.push_back(d);
     return out;
+}
+
+namespace
+{
+const GSDict* SectionOf(std::string_view name)
+{
+    const DictPtr& data = Data::get_data();
+    return data ? AsDictOrNull(data->Find(name)) : nullptr;
+}
+
+std::string KeyOfEntry(const DictPtr& entry)
+{
+    const GSValue* key = entry ? entry->Find("key") : nullptr;
+    return key != nullptr && key->IsString() ? key->AsString() : std::string();
+}
+
+GSValue TitleWords(int level, std::string_view which)
+{
+    const DictPtr& data = Data::get_data();
+    const GSValue* words = data ? data->Find("titleWords") : nullptr;
+    if (words == nullptr || !words->IsList() || words->AsList().list->empty())
+        return GSValue();
+    const GSList& list = *words->AsList().list;
+    const std::size_t at = std::min(std::size_t(std::max(level - 1, 0)), list.size() - 1);
+    const GSDict* forLevel = AsDictOrNull(&list[at]);
+    const GSValue* found = forLevel ? forLevel->Find(which) : nullptr;
+    return found ? *found : GSValue();
+}
+} // namespace
+
+DictPtr Data::GetThemeData(std::string_view theme)
+{
+    const GSDict* themes = SectionOf("themes");
+    const GSValue* entry = themes ? themes->Find(theme) : nullptr;
+    DictPtr found = entry ? DictOf(*entry) : nullptr;
+    if (found)
+        found->Set("name", GSValue(theme));
+    return found;
+}
+
+DictPtr Data::GetPrizesData()
+{
+    const GSDict* common = SectionOf("commonItems");
+    if (common == nullptr)
+        return nullptr;
+    auto prizes = std::make_shared<GSDict>();
+    if (const GSDict* folder = AsDictOrNull(common->Find("prizes")))
+        for (const auto& [name, value] : *folder)
+            if (value.IsDict())
+                prizes->Set(name, value);
+    return prizes;
+}
+
+GSValue Data::GetNouns(int level) { return TitleWords(level, "nouns"); }
+GSValue Data::GetAdjectives(int level) { return TitleWords(level, "adjectives"); }
+
+std::vector<DictPtr> Data::GetCharactersDataOrdered()
+{
+    const GSDict* characters = SectionOf("characters");
+    return characters ? MakeOrderedList(*characters) : std::vector<DictPtr>{};
+}
+
+std::vector<DictPtr> Data::GetCharactersDataOrdered(std::string_view series)
+{
+    const GSDict* characters = SectionOf("characters");
+    const GSDict* one = characters ? AsDictOrNull(characters->Find(series)) : nullptr;
+    return one ? MakeOrderedList(*one) : std::vector<DictPtr>{};
+}
+
+std::string Data::GetFirstCharacter()
+{
+    const auto series = GetCharactersDataOrdered();
+    if (series.empty())
+        return {};
+    const auto characters = MakeOrderedList(*series.front());
+    return characters.empty() ? std::string() : KeyOfEntry(characters.front());
+}
+
+std::string Data::GetCharacterSeriesForCharacter(std::string_view character)
+{
+    const GSDict* characters = SectionOf("characters");
+    if (characters == nullptr)
+        return {};
+    if (!character.empty())
+        for (const auto& [name, value] : *characters)
+            if (const GSDict* series = AsDictOrNull(&value); series && AsDictOrNull(series->Find(character)))
+                return name;
+    const auto ordered = GetCharactersDataOrdered();
+    return ordered.empty() ? std::string() : KeyOfEntry(ordered.front());
+}
+
+std::string Data::GetCharacterPrefix(std::string_view character)
+{
+    const GSDict* characters = SectionOf("characters");
+    if (characters == nullptr)
+        return {};
+    const std::string first = character.empty() ? std::string() : std::string(character);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const std::string name = pass == 0 ? first : GetFirstCharacter();
+        if (name.empty())
+            continue;
+        for (const auto& [seriesName, value] : *characters)
+            if (const GSDict* series = AsDictOrNull(&value))
+                if (const GSDict* entry = AsDictOrNull(series->Find(name)))
+                {
+                    const GSValue* prefix = entry->Find("prefix");
+                    return prefix != nullptr && prefix->IsString() ? prefix->AsString() : std::string();
+                }
+    }
+    return {};
 }
 } // namespace Corlith

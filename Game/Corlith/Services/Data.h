@@ -41,6 +41,21 @@ struct Data
     static std::vector<DictPtr> GetFolderItemsDataOrdered(std::string_view folder);
     static std::vector<DictPtr> GetMissions(int level);
 
+    // The theme entry stamped with its `name`; null when `themes` lacks it.
+    static DictPtr GetThemeData(std::string_view theme);
+    // A new dictionary of the prize entries (non-dictionary values dropped), key order kept.
+    static DictPtr GetPrizesData();
+    // The title words of a player level, clamped to the levels listed; null without them.
+    static GSValue GetNouns(int level);
+    static GSValue GetAdjectives(int level);
+    // The character series in order; one series' characters in order.
+    static std::vector<DictPtr> GetCharactersDataOrdered();
+    static std::vector<DictPtr> GetCharactersDataOrdered(std::string_view series);
+    static std::string GetFirstCharacter();
+    // Unknown or empty names answer for the first character / the first series.
+    static std::string GetCharacterPrefix(std::string_view character);
+    static std::string GetCharacterSeriesForCharacter(std::string_view character);
+
 private:
     static DictPtr s_data;
 };

@@ -23,7 +23,13 @@ constexpr const char* kCatalogueFixture = R"({
     "secret": {"displayName": "Secret", "order": -1},
     "prizes": {"cup": {"initialState": "idle", "displayName": "Cup", "order": 1000000}}
   },
-  "missions": [[{"id": "m1"}, {"id": "m2"}], [{"id": "m3"}]]
+  "missions": [[{"id": "m1"}, {"id": "m2"}], [{"id": "m3"}]],
+  "themes": {"forest": {"items": {}}},
+  "titleWords": [{"nouns": ["Fox"], "adjectives": ["Quick"]}, {"nouns": ["Owl"]}],
+  "characters": {
+    "knights": {"order": 2, "sir": {"prefix": "k_sir", "order": 1}},
+    "elves": {"order": 1, "lin": {"prefix": "e_lin", "order": 5}, "ara": {"prefix": "e_ara", "order": 3}}
+  }
 })";
 
 struct CatalogueFixtureScope
@@ -99,4 +105,24 @@ TEST(ContentCatalogue, ParentLoopsAndNonObjectsAreRefused)
     EXPECT_FALSE(Data::GetItemData("a"));
     Data::set_data(nullptr);
     EXPECT_FALSE(Data::GetItemsData());
+}
+
+TEST(ContentCatalogue, ThemesPrizesTitleWordsAndCharacters)
+{
+    CatalogueFixtureScope scope;
+    EXPECT_EQ(Data::GetThemeData("forest")->Find("name")->AsString(), "forest");
+    EXPECT_FALSE(Data::GetThemeData("desert"));
+    EXPECT_EQ(Data::GetPrizesData()->size(), 1u);
+
+    // levels clamp to the listed ones
+    EXPECT_EQ((*Data::GetNouns(0).AsList().list)[0].AsString(), "Fox");
+    EXPECT_EQ((*Data::GetNouns(9).AsList().list)[0].AsString(), "Owl");
+    EXPECT_TRUE(Data::GetAdjectives(2).IsNull());
+
+    EXPECT_EQ(Data::GetFirstCharacter(), "ara");
+    EXPECT_EQ(Data::GetCharacterPrefix("sir"), "k_sir");
+    EXPECT_EQ(Data::GetCharacterPrefix("nobody"), "e_ara");
+    EXPECT_EQ(Data::GetCharacterSeriesForCharacter("sir"), "knights");
+    EXPECT_EQ(Data::GetCharacterSeriesForCharacter(""), "elves");
+    EXPECT_EQ(KeysOfEntries(Data::GetCharactersDataOrdered("elves")), (std::vector<std::string>{"ara", "lin"}));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/Textures/TexturesModule.h"
@@ -13,8 +14,8 @@
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    // The engine's test list plus textures, meshes (the canvas batches), input (the screen), the canvases, the event system, the UI collections and this module, started through its descriptor.
-    static const EngineModule* const kUIGraphicsTestModules[] = {&kTexturesModule, &kMeshesModule, &kInputModule, &kUIModule, &kEventSystemsModule, &kUICollectionsModule,
+    // The engine's test list plus textures, meshes (the canvas batches), input (the screen), the GUI bindings (offsets), the canvases, the event system, the UI collections and this module, started through its descriptor.
+    static const EngineModule* const kUIGraphicsTestModules[] = {&kTexturesModule, &kMeshesModule, &kInputModule, &kIMGUIModule, &kUIModule, &kEventSystemsModule, &kUICollectionsModule,
                                                                   &kUIGraphicsModule};
     StartScriptEngineForTests(kUIGraphicsTestModules);
     UITests::RegisterUITestScripts();

@@ -137,5 +137,19 @@ void RegisterUITestScripts()
         ZANTH_METHOD(SetLayoutHorizontal);
         ZANTH_METHOD(SetLayoutVertical);
     });
+    Script::RegisterClass<SizedLayoutElement>(image, [](ClassBuilder<SizedLayoutElement>& c) {
+        c.Name("UITests", "SizedLayoutElement").Parent<ZanthEngine::ScriptBehaviour>().Implements<ILayoutElement>();
+        c.Implements<ILayoutIgnorer>();
+        ZANTH_METHOD(CalculateLayoutInputHorizontal);
+        ZANTH_METHOD(CalculateLayoutInputVertical);
+        ZANTH_METHOD(get_minWidth);
+        ZANTH_METHOD(get_preferredWidth);
+        ZANTH_METHOD(get_flexibleWidth);
+        ZANTH_METHOD(get_minHeight);
+        ZANTH_METHOD(get_preferredHeight);
+        ZANTH_METHOD(get_flexibleHeight);
+        ZANTH_METHOD(get_layoutPriority);
+        ZANTH_METHOD(get_ignoreLayout);
+    });
 }
 } // namespace UITests

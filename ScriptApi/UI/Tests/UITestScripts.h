@@ -73,6 +73,24 @@ struct LoggingFitter : ZanthEngine::ScriptBehaviour
     void SetLayoutVertical();
 };
 
+// A layout element with separate answers per axis that can ask to be left out of layout.
+struct SizedLayoutElement : ZanthEngine::ScriptBehaviour
+{
+    float m_MinWidth, m_PreferredWidth, m_FlexibleWidth;
+    float m_MinHeight, m_PreferredHeight, m_FlexibleHeight;
+    bool m_IgnoreLayout;
+    void CalculateLayoutInputHorizontal() {}
+    void CalculateLayoutInputVertical() {}
+    float get_minWidth() { return m_MinWidth; }
+    float get_preferredWidth() { return m_PreferredWidth; }
+    float get_flexibleWidth() { return m_FlexibleWidth; }
+    float get_minHeight() { return m_MinHeight; }
+    float get_preferredHeight() { return m_PreferredHeight; }
+    float get_flexibleHeight() { return m_FlexibleHeight; }
+    int32_t get_layoutPriority() { return 1; }
+    bool get_ignoreLayout() { return m_IgnoreLayout; }
+};
+
 Script::Class* RebuildProbeClass();
 void RegisterUITestScripts();
 } // namespace UITests

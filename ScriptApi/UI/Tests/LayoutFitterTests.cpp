@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Object.h"
+#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/UI/LayoutFitters.h"
+#include "ScriptApi/UI/LayoutGroup.h"
+#include "ScriptApi/UI/Tests/UITestScripts.h"
+
+namespace
+{
+namespace UI = ZanthEngine::UI;
+using ZanthEngine::RectTransform;
+using ZanthEngine::Vector2;
+
+struct LayoutFitterFixture : testing::Test
+{
+    ScriptWorld world;
+    std::vector<int> made;
+
+    RectTransform* Rect(float w, float h, RectTransform* parent = nullptr)
+    {
+        ZanthEngine::GameObject* gameObject = ZanthEngine::GameObject::New("fitted");
+        RectTransform* rect = gameObject->AddComponent<RectTransform>();
+        if (parent != nullptr)
+            rect->SetParent(parent, false);
+        else
+            made.push_back(gameObject->GetInstanceID());
+        rect->set_sizeDelta(Vector2(w, h));
+        return rect;
+    }
+    template<class T>
+    static T* Add(RectTransform* rect)
+    {
+        return rect->get_gameObject()->AddComponent<T>();
+    }
+    static void Layout(RectTransform* root)
+    {
+        UI::LayoutRebuilder::MarkLayoutForRebuild(root);
+        ZanthEngine::Canvas::ForceUpdateCanvases();
+    }
+    void TearDown() override
+    {
+        ZanthEngine::Canvas::ForceUpdateCanvases();
+        for (int id : made)
+            if (::Object* object = ::Object::IDToPointerNoLock(id))
+                DestroyObjectImmediate(object);
+    }
+};
+
+TEST_F(LayoutFitterFixture, LayoutElementOverridesOnlyTheSizesItSets)
+{
+    RectTransform* rect = Rect(10, 10);
+    auto* content = Add<UITests::SizedLayoutElement>(rect); // priority 1 as well
+    content->m_PreferredWidth = 64;
+    content->m_MinWidth = content->m_FlexibleWidth = -1;
+    auto* element = Add<UI::LayoutElement>(rect);
+    EXPECT_FLOAT_EQ(UI::LayoutUtility::GetPreferredWidth(rect), 64); // unset (-1) values do not count
+    element->set_preferredWidth(200);
+    EXPECT_FLOAT_EQ(UI::LayoutUtility::GetPreferredWidth(rect), 200);
+    element->set_minWidth(300);
+    EXPECT_FLOAT_EQ(UI::LayoutUtility::GetPreferredWidth(rect), 300); // never below min
+    EXPECT_FLOAT_EQ(element->get_minHeight(), -1);
+}
+
+TEST_F(LayoutFitterFixture, ContentSizeFitterTakesTheContentsSizeOnItsFittedAxesOnly)
+{
+    RectTransform* root = Rect(10, 77);
+    auto* group = Add<UI::HorizontalLayoutGroup>(root);
+    group->set_spacing(10);
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* e = Add<UI::LayoutElement>(Rect(0, 0, root));
+        e->set_minWidth(30);
+        e->set_preferredWidth(50);
+    }
+    auto* fitter = Add<UI::ContentSizeFitter>(root);
+    fitter->set_horizontalFit(UI::ContentSizeFitter::PreferredSize);
+    Layout(root);
+    EXPECT_FLOAT_EQ(root->get_rect().get_width(), 110);
+    EXPECT_FLOAT_EQ(root->get_rect().get_height(), 77); // unconstrained: untouched
+    fitter->set_horizontalFit(UI::ContentSizeFitter::MinSize);
+    ZanthEngine::Canvas::ForceUpdateCanvases();
+    EXPECT_FLOAT_EQ(root->get_rect().get_width(), 70);
+}
+
+TEST_F(LayoutFitterFixture, AspectRatioFitterModes)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        float ratio;
+        float width, height; // expected
+    };
+    const Case cases[] = {
+        {"fit in parent", UI::AspectRatioFitter::FitInParent, 2, 400, 200},
+        {"envelope parent", UI::AspectRatioFitter::EnvelopeParent, 2, 600, 300},
+        {"height controls width", UI::AspectRatioFitter::HeightControlsWidth, 0.5f, 50, 100},
+        {"width controls height", UI::AspectRatioFitter::WidthControlsHeight, 4, 120, 30},
+        {"a zero ratio is ignored", UI::AspectRatioFitter::FitInParent, 0, 120, 100},
+        {"a negative ratio is ignored", UI::AspectRatioFitter::WidthControlsHeight, -2, 120, 100},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RectTransform* parent = Rect(400, 300);
+        RectTransform* rect = Rect(120, 100, parent);
+        auto* fitter = Add<UI::AspectRatioFitter>(rect);
+        fitter->set_aspectRatio(c.ratio);
+        fitter->set_aspectMode(c.mode); // applied at once
+        EXPECT_FLOAT_EQ(rect->get_rect().get_width(), c.width);
+        EXPECT_FLOAT_EQ(rect->get_rect().get_height(), c.height);
+    }
+}
+} // namespace

@@ -32,10 +32,10 @@ MemoryLabel LabelForKitMemory(unsigned type)
     switch (type & 0xFFFF)
     {
     case AudioKit::kMemoryStreamFile:
-    case AudioKit::kMemoryStreamDecode: return kMemFMODStream;
-    case AudioKit::kMemorySampleData: return kMemFMODSample;
-    case AudioKit::kMemoryDSPBuffer: return kMemFMODExtraDSP;
-    default: return kMemFMOD;
+    case AudioKit::kMemoryStreamDecode: return kMemAudioKitStream;
+    case AudioKit::kMemorySampleData: return kMemAudioKitSample;
+    case AudioKit::kMemoryDSPBuffer: return kMemAudioKitExtraDSP;
+    default: return kMemAudioKit;
     }
 }
 

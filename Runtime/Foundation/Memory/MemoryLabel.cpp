@@ -5,8 +5,8 @@ namespace
 const char* const kLabelNames[kMemLabelCount] = {
     "Default", "Permanent", "NewDelete", "MallocFree", "Thread", "PVS", "Manager", "DynamicGeometry",
     "VertexData", "ImmediateGeometry", "Geometry", "BatchedGeometry", "Particles", "Texture", "Shader",
-    "TextureCache", "GfxDevice", "GfxThread", "Animation", "Audio", "AudioData", "AudioProcessing", "FMOD",
-    "FMODStream", "FMODSample", "FMODExtraDSP", "Font", "Physics", "Serialization", "Input", "IO", "IO2",
+    "TextureCache", "GfxDevice", "GfxThread", "Animation", "Audio", "AudioData", "AudioProcessing", "AudioKit",
+    "AudioKitStream", "AudioKitSample", "AudioKitExtraDSP", "Font", "Physics", "Serialization", "Input", "IO", "IO2",
     "ThreadStack", "TextAsset", "GarbageCollector", "GLib", "GLibImage", "ScriptRuntime", "ScriptRuntimeCode",
     "ScriptingNativeRuntime", "BaseObject", "Resource", "Renderer", "Transform", "File", "TempOverflow",
     "Network", "WebCam", "Profiler", "MemoryProfiler", "MemoryProfilerString", "Culling", "Skinning",

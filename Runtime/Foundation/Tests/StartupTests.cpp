@@ -17,19 +17,19 @@ namespace
 {
 TEST(CommandLine, SwitchesAndValues)
 {
-    const char* argv[] = {"app", "-BatchMode", "-fmoddebuglevel", "3", "-x", "-list", "a", "b", "-list", "c"};
+    const char* argv[] = {"app", "-BatchMode", "-audiodebuglevel", "3", "-x", "-list", "a", "b", "-list", "c"};
     SetupArgv(int(std::size(argv)), argv);
     EXPECT_TRUE(HasArgument("batchmode"));
     EXPECT_TRUE(IsBatchMode());
     EXPECT_FALSE(IsAutomated());
     EXPECT_FALSE(IsInteractiveSession());
-    EXPECT_FALSE(HasArgument("fmodprofiler"));
+    EXPECT_FALSE(HasArgument("audioprofiler"));
     EXPECT_FALSE(HasArgument("app")); // only "-" + name matches
 
-    DynamicArray<EngineString> values = GetValuesForArgument("FMODDEBUGLEVEL");
+    DynamicArray<EngineString> values = GetValuesForArgument("AUDIODEBUGLEVEL");
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0], "3");
-    EXPECT_EQ(GetFirstValueForArgument("fmoddebuglevel"), "3");
+    EXPECT_EQ(GetFirstValueForArgument("audiodebuglevel"), "3");
     EXPECT_TRUE(GetValuesForArgument("x").empty());
     EXPECT_TRUE(GetFirstValueForArgument("missing").empty());
     // A switch given twice: the values after its first occurrence only.

@@ -15,7 +15,7 @@
 TEST(BuildSettings, LevelsNameTheirDataFilesAndShortNames)
 {
     BuildSettings* build = MakeObject<BuildSettings>();
-    build->levels = {"Assets/Scenes/Menu.unity", "Assets/Maze/Level One.scene", "Assets/Other/menu.scene"};
+    build->levels = {"Assets/Scenes/Menu.level", "Assets/Maze/Level One.scene", "Assets/Other/menu.scene"};
     build->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
     build->AwakeFromLoad(kAwakeFromLoadManagerFromCode); // rebuilt, not appended
     ASSERT_EQ(build->m_LevelFileNames.size(), 3u);
@@ -27,7 +27,7 @@ TEST(BuildSettings, LevelsNameTheirDataFilesAndShortNames)
     EXPECT_EQ(build->GetLevelName(1), "Level One");
     EXPECT_EQ(build->GetLevelIndexFromName("LEVEL ONE"), 1);
     EXPECT_EQ(build->GetLevelIndexFromName("menu"), 0); // the lower of two matches
-    EXPECT_EQ(build->GetLevelIndexFromName("Assets/Scenes/Menu.unity"), -1);
+    EXPECT_EQ(build->GetLevelIndexFromName("Assets/Scenes/Menu.level"), -1);
     EXPECT_GT(build->GetNumericVersion(), 0);
     Object::DestroyObject(build);
 

@@ -86,7 +86,10 @@ TEST(ContentCatalogue, ItemDataMergesTheParentChainAnewEachCall)
 TEST(ContentCatalogue, SearchesFoldersMissionsAndUnknownNames)
 {
     CatalogueFixtureScope scope;
-    const GSDict& items = *Data::GetItemsData();
+    // Held for the test: the catalogue may hand out a fresh copy.
+    const DictPtr itemsData = Data::GetItemsData();
+    ASSERT_TRUE(itemsData);
+    const GSDict& items = *itemsData;
     EXPECT_EQ(Data::GetItemContainingFolder("paladin", items, "root"), "walls");
     EXPECT_EQ(Data::GetItemContainingFolder("knight", items, "root"), "root");
     EXPECT_EQ(Data::GetItemContainingFolder("nobody", items, "root"), "");

@@ -108,13 +108,13 @@ bool CanUseForwardPass(uint32_t qualityOptions, uint32_t requiredOptions, int li
 
 namespace
 {
-// The batcher queues renderers as Renderer*; every one is a renderer base (static_cast back is exact).
+// The batcher queues renderer bases: one-frame renderers are no Renderer components.
 class RendererBatching : public IBatchRendering
 {
 public:
-    int GetKind(Renderer* renderer) override
+    int GetKind(BaseRenderer* renderer) override
     {
-        switch (static_cast<BaseRenderer*>(renderer)->GetRendererType())
+        switch (renderer->GetRendererType())
         {
         case kRendererMesh: return kBatchKindMesh;
         case kRendererSprite: return kBatchKindSprite;
@@ -126,13 +126,13 @@ public:
     {
         ::SetupObjectMatrix(*reinterpret_cast<const Matrix4x4f*>(matrix), int(transformType));
     }
-    void Render(Renderer* renderer, int subsetIndex, const ChannelBindings& channels) override
+    void Render(BaseRenderer* renderer, int subsetIndex, const ChannelBindings& channels) override
     {
-        static_cast<BaseRenderer*>(renderer)->Render(subsetIndex, channels);
+        renderer->Render(subsetIndex, channels);
     }
     void RenderBatch(int, const BatchInstanceData* instances, size_t count, const ChannelBindings& channels) override
     {
-        static_cast<BaseRenderer*>(instances[0].renderer)->RenderBatch(instances, count, channels);
+        instances[0].renderer->RenderBatch(instances, count, channels);
     }
 };
 RendererBatching gRendererBatching;
@@ -549,7 +549,7 @@ void ForwardDrawer::Draw(const ForwardPassItem& item, const RenderObjectData& ro
         m_Channels = material->SetPassWithShader(passIndex, ro.shader, rec.subShaderIndex);
     }
     if (m_Channels)
-        m_Batcher.Add(static_cast<Renderer*>(renderer), ro.subsetIndex, m_Channels, node.worldMatrix.GetPtr(),
+        m_Batcher.Add(renderer, ro.subsetIndex, m_Channels, node.worldMatrix.GetPtr(),
                       node.transformType);
 }
 } // namespace

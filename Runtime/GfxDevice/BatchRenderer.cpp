@@ -33,7 +33,7 @@ BatchRenderer::BatchRenderer(DynamicArray<BatchInstanceData>& storage)
 
 namespace
 {
-void RenderOne(Renderer* renderer, int subsetIndex, const ChannelBindings& channels, const float matrix[16],
+void RenderOne(BaseRenderer* renderer, int subsetIndex, const ChannelBindings& channels, const float matrix[16],
                uint32_t transformType)
 {
     gBatchRendering->SetupObjectMatrix(matrix, transformType);
@@ -41,7 +41,7 @@ void RenderOne(Renderer* renderer, int subsetIndex, const ChannelBindings& chann
 }
 }
 
-void BatchRenderer::Add(Renderer* renderer, int subsetIndex, const ChannelBindings* channels, const float matrix[16],
+void BatchRenderer::Add(BaseRenderer* renderer, int subsetIndex, const ChannelBindings* channels, const float matrix[16],
                         uint32_t transformType)
 {
     int kind = gBatchRendering->GetKind(renderer);

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
 
-class Renderer;
+class BaseRenderer;
 
 // Renderer kinds that batch together.
 enum
@@ -20,7 +20,7 @@ enum
 struct BatchInstanceData
 {
     float matrix[16];
-    Renderer* renderer;
+    BaseRenderer* renderer;
     int32_t subsetIndex;
     int32_t transformType;
 };
@@ -32,20 +32,20 @@ class IBatchRendering
 public:
     virtual ~IBatchRendering() = default;
     // kBatchKindMesh, kBatchKindSprite, kBatchKindParticle or kBatchKindNone (never batched).
-    virtual int GetKind(Renderer* renderer)
+    virtual int GetKind(BaseRenderer* renderer)
     {
         (void)renderer;
         return kBatchKindNone;
     }
     // A particle renderer of render mode 4 never batches.
-    virtual int GetParticleRenderMode(Renderer* renderer)
+    virtual int GetParticleRenderMode(BaseRenderer* renderer)
     {
         (void)renderer;
         return 0;
     }
     virtual void SetupObjectMatrix(const float matrix[16], uint32_t transformType) { (void)matrix, (void)transformType; }
     // Draws one renderer's subset with the pass's bindings.
-    virtual void Render(Renderer* renderer, int subsetIndex, const ChannelBindings& channels)
+    virtual void Render(BaseRenderer* renderer, int subsetIndex, const ChannelBindings& channels)
     {
         (void)renderer, (void)subsetIndex, (void)channels;
     }
@@ -73,7 +73,7 @@ public:
 
     // Queues a renderer (flushing first when the bindings or the kind change), or draws it at once when
     // it cannot be batched.
-    void Add(Renderer* renderer, int subsetIndex, const ChannelBindings* channels, const float matrix[16],
+    void Add(BaseRenderer* renderer, int subsetIndex, const ChannelBindings* channels, const float matrix[16],
              uint32_t transformType);
     // Draws what is queued: one entry by itself, more through the batch draw of their kind.
     void Flush();

@@ -139,9 +139,9 @@ std::vector<std::string> gDraws;
 class TestBatchRendering : public IBatchRendering
 {
 public:
-    int GetKind(Renderer* r) override { return reinterpret_cast<TestRenderer*>(r)->kind; }
+    int GetKind(BaseRenderer* r) override { return reinterpret_cast<TestRenderer*>(r)->kind; }
     void SetupObjectMatrix(const float*, uint32_t) override { gDraws.push_back("matrix"); }
-    void Render(Renderer*, int subset, const ChannelBindings&) override { gDraws.push_back("one " + std::to_string(subset)); }
+    void Render(BaseRenderer*, int subset, const ChannelBindings&) override { gDraws.push_back("one " + std::to_string(subset)); }
     void RenderBatch(int kind, const BatchInstanceData*, size_t count, const ChannelBindings&) override
     {
         if (kind == kBatchKindMesh)
@@ -172,7 +172,7 @@ struct BatchFixture : ::testing::Test
         SetIBatchRendering(nullptr);
         SetGfxDevice(nullptr);
     }
-    Renderer* R(TestRenderer& r) { return reinterpret_cast<Renderer*>(&r); }
+    BaseRenderer* R(TestRenderer& r) { return reinterpret_cast<BaseRenderer*>(&r); }
 };
 }
 

@@ -1,6 +1,7 @@
 #include "ScriptApi/UI/UIGraphicsModule.h"
 
 #include "ScriptApi/ScriptApiModule.h"
+#include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/CanvasScaler.h"
 #include "ScriptApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptApi/UI/Graphic.h"
@@ -9,6 +10,8 @@
 #include "ScriptApi/UI/LayoutRebuilder.h"
 #include "ScriptApi/UI/Mask.h"
 #include "ScriptApi/UI/RawImage.h"
+#include "ScriptApi/UI/Selectable.h"
+#include "ScriptApi/UI/Slider.h"
 #include "ScriptApi/UI/VertexEffects.h"
 
 namespace
@@ -29,6 +32,9 @@ void StartupUIGraphics()
     ZanthEngine::UI::RegisterVertexEffects(image);
     ZanthEngine::UI::RegisterMaskClasses(image);
     ZanthEngine::UI::RegisterRawImage(image);
+    ZanthEngine::UI::RegisterSelectableClasses(image);
+    ZanthEngine::UI::RegisterButtonClasses(image);
+    ZanthEngine::UI::RegisterSliderClasses(image);
     ZanthEngine::UI::LayoutRebuilder::Initialize();
 }
 } // namespace

@@ -464,6 +464,12 @@ int32_t CanvasRenderer::get_absoluteDepth()
 void RegisterUIApi(Script::Image* image)
 {
     using Script::ClassBuilder;
+    // The enumerations first: the members that take or return them resolve their types as they register.
+    Script::RegisterClass<RenderMode>(image, [](ClassBuilder<RenderMode>& c) { c.Name("ZanthEngine", "RenderMode"); });
+    Script::RegisterClass<RectTransform::Edge>(
+        image, [](ClassBuilder<RectTransform::Edge>& c) { c.Name("ZanthEngine", "RectTransform/Edge"); });
+    Script::RegisterClass<RectTransform::Axis>(
+        image, [](ClassBuilder<RectTransform::Axis>& c) { c.Name("ZanthEngine", "RectTransform/Axis"); });
     Script::RegisterClass<RectTransform::ReapplyDrivenProperties>(
         image, [](ClassBuilder<RectTransform::ReapplyDrivenProperties>& c) {
             c.Name("ZanthEngine", "ReapplyDrivenProperties").Parent<System::MulticastDelegate>().Sealed();
@@ -491,17 +497,6 @@ void RegisterUIApi(Script::Image* image)
         ZANTH_METHOD(remove_reapplyDrivenProperties);
         ZANTH_METHOD(SendReapplyDrivenProperties);
     });
-    Script::RegisterClass<RectTransformUtility>(image, [](ClassBuilder<RectTransformUtility>& c) {
-        c.Name("ZanthEngine", "RectTransformUtility").Sealed();
-        ZANTH_METHOD(RectangleContainsScreenPoint);
-        ZANTH_METHOD(PixelAdjustPoint);
-        ZANTH_METHOD(PixelAdjustRect);
-        ZANTH_METHOD(ScreenPointToRay);
-        ZANTH_METHOD(ScreenPointToWorldPointInRectangle);
-        ZANTH_METHOD(ScreenPointToLocalPointInRectangle);
-        ZANTH_METHOD(FlipLayoutOnAxis);
-        ZANTH_METHOD(FlipLayoutAxes);
-    });
     Script::RegisterClass<Canvas::WillRenderCanvases>(image, [](ClassBuilder<Canvas::WillRenderCanvases>& c) {
         c.Name("ZanthEngine", "WillRenderCanvases").Parent<System::MulticastDelegate>().Sealed();
     });
@@ -525,6 +520,17 @@ void RegisterUIApi(Script::Image* image)
         ZANTH_METHOD(remove_willRenderCanvases);
         ZANTH_METHOD(SendWillRenderCanvases);
         ZANTH_METHOD(ForceUpdateCanvases);
+    });
+    Script::RegisterClass<RectTransformUtility>(image, [](ClassBuilder<RectTransformUtility>& c) {
+        c.Name("ZanthEngine", "RectTransformUtility").Sealed();
+        ZANTH_METHOD(RectangleContainsScreenPoint);
+        ZANTH_METHOD(PixelAdjustPoint);
+        ZANTH_METHOD(PixelAdjustRect);
+        ZANTH_METHOD(ScreenPointToRay);
+        ZANTH_METHOD(ScreenPointToWorldPointInRectangle);
+        ZANTH_METHOD(ScreenPointToLocalPointInRectangle);
+        ZANTH_METHOD(FlipLayoutOnAxis);
+        ZANTH_METHOD(FlipLayoutAxes);
     });
     Script::RegisterClass<ICanvasRaycastFilter>(image, [](ClassBuilder<ICanvasRaycastFilter>& c) {
         c.Name("ZanthEngine", "ICanvasRaycastFilter").Interface();

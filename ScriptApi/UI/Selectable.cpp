@@ -11,6 +11,7 @@
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/EventSystems/ExecuteEvents.h"
 #include "ScriptApi/UI/Graphic.h"
+#include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UICollections/UICollections.h"
 
 namespace ZanthEngine::UI
@@ -25,58 +26,7 @@ namespace
 
 using Collections::SetPropertyUtility;
 
-// The image class, once the graphics module has registered it.
-Script::Class* ImageClass()
-{
-    static Script::Class* s_Image = nullptr;
-    if (s_Image == nullptr)
-        s_Image = Script::FindClassInAllImages("ZanthEngine.UI", "Image");
-    return s_Image;
-}
 } // namespace
-
-namespace ImageFace
-{
-Graphic* AsImage(Graphic* graphic)
-{
-    Script::Class* image = ImageClass();
-    if (graphic == nullptr || image == nullptr)
-        return nullptr;
-    return graphic->GetClass() == image || Script::IsSubclassOf(graphic->GetClass(), image) ? graphic : nullptr;
-}
-
-void SetOverrideSprite(Graphic* image, Sprite* sprite)
-{
-    static const Script::Method* s_Method = nullptr;
-    if (AsImage(image) == nullptr)
-        return;
-    if (s_Method == nullptr)
-        s_Method = Script::FindMethod(ImageClass(), "set_overrideSprite", 1);
-    if (s_Method != nullptr)
-        Script::CallVirtual<void>(image, s_Method, sprite);
-}
-
-int32_t Type(Graphic* image)
-{
-    static const Script::Method* s_Method = nullptr;
-    if (AsImage(image) == nullptr)
-        return -1;
-    if (s_Method == nullptr)
-        s_Method = Script::FindMethod(ImageClass(), "get_type", 0);
-    return s_Method != nullptr ? Script::CallVirtual<int32_t>(image, s_Method) : -1;
-}
-
-void SetFillAmount(Graphic* image, float amount)
-{
-    static const Script::Method* s_Method = nullptr;
-    if (AsImage(image) == nullptr)
-        return;
-    if (s_Method == nullptr)
-        s_Method = Script::FindMethod(ImageClass(), "set_fillAmount", 1);
-    if (s_Method != nullptr)
-        Script::CallVirtual<void>(image, s_Method, amount);
-}
-} // namespace ImageFace
 
 Navigation Navigation::get_defaultNavigation()
 {
@@ -177,9 +127,14 @@ void Selectable::set_interactable(bool value)
         OnSetProperty();
 }
 
-Graphic* Selectable::get_image()
+Image* Selectable::get_image()
 {
-    return ImageFace::AsImage(m_TargetGraphic);
+    return m_TargetGraphic != nullptr ? Script::As<Image>(m_TargetGraphic) : nullptr;
+}
+
+void Selectable::set_image(Image* value)
+{
+    m_TargetGraphic = value;
 }
 
 void Selectable::Awake()
@@ -308,7 +263,8 @@ void Selectable::StartColorTween(Color targetColor, bool instant)
 
 void Selectable::DoSpriteSwap(Sprite* newSprite)
 {
-    ImageFace::SetOverrideSprite(get_image(), newSprite);
+    if (Image* image = get_image())
+        image->set_overrideSprite(newSprite);
 }
 
 void Selectable::TriggerAnimation(System::String*)

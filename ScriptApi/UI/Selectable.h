@@ -18,6 +18,7 @@ struct Sprite;
 namespace ZanthEngine::UI
 {
 struct Graphic;
+struct Image;
 struct Selectable;
 
 struct Navigation
@@ -161,9 +162,9 @@ struct Selectable : EventSystems::UIBehaviour
     void set_targetGraphic(Graphic* value);
     bool get_interactable() { return m_Interactable; }
     void set_interactable(bool value);
-    // The target graphic when it is an image (it has an override sprite), else null.
-    Graphic* get_image();
-    void set_image(Graphic* value) { m_TargetGraphic = value; }
+    // The target graphic when it is an image, else null.
+    Image* get_image();
+    void set_image(Image* value);
     int32_t get_currentSelectionState() { return m_CurrentSelectionState; }
     bool get_isPointerInside() { return m_IsPointerInside; }
     void set_isPointerInside(bool value) { m_IsPointerInside = value; }
@@ -217,17 +218,6 @@ struct Selectable : EventSystems::UIBehaviour
     Selectable* VFindSelectableOnDown();
     void VOnPointerDown(EventSystems::PointerEventData* eventData);
 };
-
-// The image class is the graphics module's; these reach it by its script class, and do nothing for a
-// graphic that is not an image.
-namespace ImageFace
-{
-constexpr int32_t kFilled = 3;
-Graphic* AsImage(Graphic* graphic);
-void SetOverrideSprite(Graphic* image, Sprite* sprite);
-int32_t Type(Graphic* image);
-void SetFillAmount(Graphic* image, float amount);
-} // namespace ImageFace
 
 void RegisterSelectableClasses(Script::Image* image);
 } // namespace ZanthEngine::UI

@@ -7,6 +7,7 @@
 #include "ScriptApi/EventSystems/ExecuteEvents.h"
 #include "ScriptApi/Mathf.h"
 #include "ScriptApi/UI/Graphic.h"
+#include "ScriptApi/UI/Image.h"
 #include "ScriptApi/YieldInstructions.h"
 
 namespace ZanthEngine::UI
@@ -216,7 +217,7 @@ void Slider::UpdateCachedReferences()
     if (m_FillRect != nullptr)
     {
         m_FillTransform = m_FillRect;
-        m_FillImage = ImageFace::AsImage(m_FillRect->GetComponent<Graphic>());
+        m_FillImage = m_FillRect->GetComponent<Image>();
         if (RectTransform* parent = ParentRect(m_FillTransform))
             m_FillContainerRect = parent;
     }
@@ -243,8 +244,8 @@ void Slider::UpdateVisuals()
     {
         m_Tracker.Add(this, m_FillRect, kDrivenAnchors);
         Vector2 anchorMin(0, 0), anchorMax(1, 1);
-        if (m_FillImage != nullptr && ImageFace::Type(m_FillImage) == ImageFace::kFilled)
-            ImageFace::SetFillAmount(m_FillImage, get_normalizedValue());
+        if (m_FillImage != nullptr && m_FillImage->get_type() == Image::Filled)
+            m_FillImage->set_fillAmount(get_normalizedValue());
         else if (get_reverseValue())
             SetComponent2(anchorMin, axis, 1 - get_normalizedValue());
         else

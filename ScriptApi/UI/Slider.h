@@ -36,7 +36,7 @@ struct Slider : Selectable
     bool m_WholeNumbers;
     float m_Value;
     SliderEvent* m_OnValueChanged;
-    Graphic* m_FillImage;
+    Image* m_FillImage;
     Transform* m_FillTransform;
     RectTransform* m_FillContainerRect;
     Transform* m_HandleTransform;

@@ -1,10 +1,12 @@
 #include "ScriptApi/UI/UIGraphicsModule.h"
 
+#include "Platform/ScriptRuntime/CollectionsRegistration.h"
 #include "ScriptApi/ScriptApiModule.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/CanvasScaler.h"
 #include "ScriptApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptApi/UI/Graphic.h"
+#include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/LayoutFitters.h"
 #include "ScriptApi/UI/LayoutGroup.h"
 #include "ScriptApi/UI/LayoutRebuilder.h"
@@ -23,6 +25,8 @@ void StartupUIGraphics()
     if (registered || image == nullptr)
         return;
     registered = true;
+    // The layout rebuilder's queue and the graphic registry's canvas sets.
+    Script::RegisterDictionary<System::Object*, System::Object*>(image);
     ZanthEngine::UI::RegisterCanvasUpdateRegistry(image);
     ZanthEngine::UI::RegisterLayoutClasses(image);
     ZanthEngine::UI::RegisterLayoutGroupClasses(image);
@@ -32,6 +36,7 @@ void StartupUIGraphics()
     ZanthEngine::UI::RegisterVertexEffects(image);
     ZanthEngine::UI::RegisterMaskClasses(image);
     ZanthEngine::UI::RegisterRawImage(image);
+    ZanthEngine::UI::RegisterImage(image);
     ZanthEngine::UI::RegisterSelectableClasses(image);
     ZanthEngine::UI::RegisterButtonClasses(image);
     ZanthEngine::UI::RegisterSliderClasses(image);

@@ -353,7 +353,10 @@ void ZanthAppController::RecreateMainSurface()
     // The engine renders at the target's size: the screen's size as scripts see it and the cameras'.
     m_SurfaceWidth = int(m_MainSurface.targetWidth);
     m_SurfaceHeight = int(m_MainSurface.targetHeight);
-    ZanthDisplaySurfaceRecreated(m_SurfaceWidth, m_SurfaceHeight);
+    if (m_MainSurface.engineColorBuffer != nullptr)
+        ZanthDisplaySurfaceRecreated(m_MainSurface.engineColorBuffer, m_MainSurface.engineDepthBuffer);
+    else
+        ZanthDisplaySurfaceRecreated(m_SurfaceWidth, m_SurfaceHeight);
     // The new buffers are drawn once before they are shown.
     if (m_EngineReady && !ZanthIsPaused())
     {

@@ -1,6 +1,9 @@
 #include "Classes/Tests/GlyphKitDataTestSupport.h"
 
 #include "Game/GlyphKit/GlyphKitConstants.h"
+#include "Platform/EGL/GLFunctions.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Game/GlyphKit/GlyphTextFont.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -12,6 +15,7 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/UI/Canvas.h"
 
 namespace GlyphKitTesting
 {
@@ -80,6 +84,71 @@ void BuiltFontTest::SetUp()
         device->SetViewport(0, 0, kTestWidth, kTestHeight);
         GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
     }
+}
+
+void BuiltFontTest::TearDown()
+{
+    if (m_target != nullptr)
+    {
+        RenderTexture::SetActive(nullptr);
+        DestroyObjectImmediate(m_target);
+        m_target = nullptr;
+    }
+    RenderingApiTest::TearDown();
+}
+
+RenderTexture* BuiltFontTest::MakeTarget(int width, int height)
+{
+    if (device == nullptr)
+        return nullptr;
+    m_target = static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemTexture, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(m_target);
+    m_target->SetWidth(width);
+    m_target->SetHeight(height);
+    m_target->SetDepthFormat(2); // depth and stencil, as the screen has
+    m_target->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    if (!m_target->Create() || !RenderTexture::SetActive(m_target))
+        return nullptr;
+    targetWidth = width;
+    targetHeight = height;
+    device->SetViewport(0, 0, width, height);
+    device->DisableScissor();
+    GetRenderManager().SetWindowRect(Rectf(0, 0, float(width), float(height)));
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+    return m_target;
+}
+
+void BuiltFontTest::RenderOverlayCanvases()
+{
+    GetCanvasManager().RenderOverlays();
+}
+
+void BuiltFontTest::MakeOverlayCanvas(Object* canvas)
+{
+    if (Canvas* native = dynamic_cast<Canvas*>(canvas))
+    {
+        native->SetRenderMode(Canvas::kScreenSpaceOverlay);
+        native->UpdateCanvasRectTransform(true);
+    }
+}
+
+void BuiltFontTest::UpdateCanvasRects()
+{
+
+    GetCanvasManager().UpdateCanvasRectTransforms();
+}
+
+void BuiltFontTest::ReadTarget()
+{
+    m_pixels.assign(size_t(targetWidth * targetHeight * 4), 0);
+    gGL.glReadPixels(0, 0, targetWidth, targetHeight, GL_RGBA, GL_UNSIGNED_BYTE, m_pixels.data());
+}
+
+BuiltFontTest::Rgba BuiltFontTest::At(int x, int y) const
+{
+    const uint8_t* p = &m_pixels[size_t((y * targetWidth + x) * 4)];
+    return {p[0], p[1], p[2], p[3]};
 }
 
 std::string BuiltFontTest::DataPath(const char* name)

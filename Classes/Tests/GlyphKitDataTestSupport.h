@@ -6,11 +6,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Classes/Tests/RenderingApiTestSupport.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
 class GfxDeviceGLES30;
+class RenderTexture;
 class TemporaryFolder;
 
 namespace GlyphKit
@@ -42,8 +44,27 @@ protected:
 
     // Null without a headless context.
     GfxDeviceGLES30* device = nullptr;
+    // A width x height target with depth and stencil, cleared black and made active (null without a
+    // context); read back into pixels. The test's end destroys it.
+    RenderTexture* MakeTarget(int width, int height);
+    void ReadTarget();
+    // The overlay canvases, drawn into the active target.
+    static void RenderOverlayCanvases();
+    // The canvases' rect transforms brought up to the window, as each frame starts.
+    static void UpdateCanvasRects();
+    // A canvas (engine object) drawn over the screen.
+    static void MakeOverlayCanvas(Object* canvas);
+    struct Rgba
+    {
+        int r, g, b, a;
+    };
+    Rgba At(int x, int y) const;
+    int targetWidth = 0, targetHeight = 0;
+    void TearDown() override;
 
 private:
+    RenderTexture* m_target = nullptr;
+    std::vector<uint8_t> m_pixels;
     static std::unique_ptr<TemporaryFolder> s_folder;
     static bool s_built;
     static bool s_ownManager;

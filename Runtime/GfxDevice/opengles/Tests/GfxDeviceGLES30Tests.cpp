@@ -181,8 +181,8 @@ TEST_F(GLES30Device, EqualStateSetTwiceIssuesNoGLCall)
 
 TEST_F(GLES30Device, DisabledCompareFunctionPassesLikeAlways)
 {
-    EXPECT_EQ(TranslateCompareFunctionGLES30(kFuncDisabled), unsigned(GL_ALWAYS));
-    EXPECT_EQ(TranslateCompareFunctionGLES30(kFuncNever), unsigned(GL_NEVER));
+    EXPECT_EQ(TranslateCompareFunctionGLES(kFuncDisabled), unsigned(GL_ALWAYS));
+    EXPECT_EQ(TranslateCompareFunctionGLES(kFuncNever), unsigned(GL_NEVER));
     // A stencil test with the disabled function lets every pixel through.
     GfxStencilState description;
     description.stencilEnable = 1;
@@ -229,13 +229,13 @@ TEST_F(GLES30Device, FixedFunctionCombinerGivesTheExactPixel)
     binding.mipBias = 0.0f;
     const float stageColors[1][4] = {{0, 0, 0, 0}};
     device->SetTextureCombinersThreadable(combiners, &binding, stageColors);
-    const int programsBefore = GfxDeviceGLES30::GetFixedFunctionProgramCount();
+    const int programsBefore = device->GetFixedFunctionProgramCount();
 
     device->ImmediateColor(0.5f, 0.5f, 1.0f, 1.0f);
     DrawFullScreenQuad(*device);
     // 200 * 0.5 * 2, 100 * 0.5 * 2, 50 * 1.0 * 2
     ExpectPixel(kTestWidth / 2, kTestHeight / 2, 200, 100, 100);
-    EXPECT_EQ(GfxDeviceGLES30::GetFixedFunctionProgramCount(), programsBefore + 1);
+    EXPECT_EQ(device->GetFixedFunctionProgramCount(), programsBefore + 1);
 
     // The key of this draw generates the text the generator test pins down.
     TextureUnitState unit;
@@ -253,7 +253,7 @@ TEST_F(GLES30Device, FixedFunctionCombinerGivesTheExactPixel)
 
     // Drawing it again reuses the cached program.
     DrawFullScreenQuad(*device);
-    EXPECT_EQ(GfxDeviceGLES30::GetFixedFunctionProgramCount(), programsBefore + 1);
+    EXPECT_EQ(device->GetFixedFunctionProgramCount(), programsBefore + 1);
     device->DeleteTextureCombiners(combiners);
     device->DeleteTexture(texture);
 }

@@ -99,7 +99,12 @@ TextureCombinersHandle CreateTextureCombinersGLES(int count, const uint32_t* col
 
 namespace
 {
-GfxDeviceGLES* gLiveDevice = nullptr;
+// Every live device keeps per-program values; a deleted program's name may come back for another one.
+std::vector<GfxDeviceGLES*>& LiveDevices()
+{
+    static std::vector<GfxDeviceGLES*> devices;
+    return devices;
+}
 
 void* TextureMemoryKey(TextureID texture)
 {
@@ -121,8 +126,8 @@ void UnregisterTextureMemoryGLES(TextureID texture)
 
 void NotifyGLProgramDeleted(uint32_t program)
 {
-    if (gLiveDevice)
-        gLiveDevice->ForgetProgram(program);
+    for (GfxDeviceGLES* device : LiveDevices())
+        device->ForgetProgram(program);
 }
 
 uint32_t GfxDeviceGLES::TextureTarget(TextureDimension dim)
@@ -156,13 +161,13 @@ GfxDeviceGLES::GfxDeviceGLES(int glslVersion) : m_GlslVersion(glslVersion)
     Identity(m_Projection);
     Identity(m_ModelView);
     std::memset(&m_CurrentVertex, 0, sizeof(m_CurrentVertex));
-    gLiveDevice = this;
+    LiveDevices().push_back(this);
 }
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
-    if (gLiveDevice == this)
-        gLiveDevice = nullptr;
+    std::vector<GfxDeviceGLES*>& live = LiveDevices();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     ClearFixedFunctionPrograms();
     m_ConstantBuffers.Clear();
     delete m_DynamicVBO;
@@ -215,6 +220,7 @@ void GfxDeviceGLES::ResetState()
 void GfxDeviceGLES::InvalidateState()
 {
     m_FogParams.Invalidate();
+    m_ConstantBuffers.ForgetGLBindings();
     ResetState();
     m_WorldViewDirty = true;
     m_ProjectionDirty = true;
@@ -329,9 +335,13 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
     if (!blend || (blend == m_CurrentBlend && alphaRef == m_AlphaRef))
         return;
     m_CurrentBlend = blend;
-    if (blend->colorMask != m_ColorWriteMask)
+    uint32_t mask = blend->colorMask;
+    if (!CurrentTargetTakesColor())
+        mask = 0;
+    else if (mask != 15 && !blend->blendOff && NeedsFullColorMask())
+        mask = 15;
+    if (mask != m_ColorWriteMask)
     {
-        const uint32_t mask = blend->colorMask;
         gGL.glColorMask((mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
         m_ColorWriteMask = mask;
     }
@@ -354,7 +364,10 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
             m_BlendSrcAlpha = blend->srcAlpha;
             m_BlendDstAlpha = blend->dstAlpha;
         }
-        if (blend->opRGB != m_BlendOpRGB || blend->opAlpha != m_BlendOpAlpha)
+        auto minMax = [](uint32_t op) { return op == GL_MIN || op == GL_MAX; };
+        // Without the extension min and max are not applied: the equations stay as they are.
+        const bool applicable = m_HasBlendMinMax || (!minMax(blend->opRGB) && !minMax(blend->opAlpha));
+        if ((blend->opRGB != m_BlendOpRGB || blend->opAlpha != m_BlendOpAlpha) && applicable)
         {
             gGL.glBlendEquationSeparate(blend->opRGB, blend->opAlpha);
             m_BlendOpRGB = blend->opRGB;
@@ -366,8 +379,28 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
             m_BlendEnabled = 1;
         }
     }
-    // No alpha-test extension here: the function and reference reach the generated programs.
-    m_AlphaFunc = blend->sourceState.alphaTest;
+    int alphaFunc = blend->sourceState.alphaTest;
+    if (m_AlphaTestByExtension)
+    {
+        // Those GPUs reject nothing worth the test at a reference this low.
+        if (alphaFunc == kFuncGreater && alphaRef <= 0.01f &&
+            (gGraphicsCaps.gles.isPvrGpu || gGraphicsCaps.gles.isAdrenoGpu))
+            alphaFunc = kFuncDisabled;
+        if ((alphaFunc != m_AlphaFunc || alphaRef != m_AlphaRef) && gGLExtensions.alphaFuncQCOM)
+        {
+            if (alphaFunc != kFuncDisabled)
+            {
+                using AlphaFunc = void (*)(GLenum, GLclampf);
+                reinterpret_cast<AlphaFunc>(gGLExtensions.alphaFuncQCOM)(TranslateCompareFunctionGLES(alphaFunc),
+                                                                         alphaRef);
+                gGL.glEnable(0x0BC0 /* GL_ALPHA_TEST_QCOM */);
+            }
+            else
+                gGL.glDisable(0x0BC0 /* GL_ALPHA_TEST_QCOM */);
+        }
+    }
+    // The function and reference also reach the generated programs.
+    m_AlphaFunc = alphaFunc;
     m_AlphaRef = alphaRef;
 }
 

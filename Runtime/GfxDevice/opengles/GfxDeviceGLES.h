@@ -271,6 +271,8 @@ protected:
     DynamicVBO* m_DynamicVBO = nullptr;
     // Blend min and max are core in ES 3, an extension in ES 2.
     bool m_HasBlendMinMax = true;
+    // The alpha test through GL_QCOM_alpha_test where the driver has it (ES 2), else in the programs only.
+    bool m_AlphaTestByExtension = false;
 
 private:
     int m_GlslVersion;

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
@@ -238,7 +239,7 @@ FixedFunctionProgramGLES* GfxDeviceGLES::GetFixedFunctionProgram()
     inputs.units = m_Units;
     inputs.fogMode = m_FogParams.mode;
     inputs.alphaFunc = m_AlphaFunc;
-    inputs.alphaTestByExtension = gGraphicsCaps.gles.hasAlphaTestQCOM;
+    inputs.alphaTestByExtension = m_AlphaTestByExtension && gGLExtensions.alphaFuncQCOM;
     FixedFunctionState key;
     BuildFixedFunctionState(inputs, key);
 

@@ -34,14 +34,36 @@ const GLenum kBlendFactors[kBlendCount] = {GL_ZERO,          GL_ONE,           G
                                            GL_SRC_ALPHA_SATURATE, GL_ONE_MINUS_SRC_ALPHA};
 const GLenum kBlendOps[kBlendOpCount] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
 
-// Column-major 4x4 helpers.
+// Enables or disables a GL capability unless the cache already holds that value.
+void ApplyCapability(GLenum capability, int& cached, int wanted)
+{
+    if (cached == wanted)
+        return;
+    if (wanted)
+        gGL.glEnable(capability);
+    else
+        gGL.glDisable(capability);
+    cached = wanted;
+}
+
 void Identity(float m[16])
+{
+    IdentityMatrixGLES(m);
+}
+
+void Multiply(const float a[16], const float b[16], float out[16])
+{
+    MultiplyMatrixGLES(a, b, out);
+}
+} // namespace
+
+void IdentityMatrixGLES(float m[16])
 {
     for (int i = 0; i < 16; ++i)
         m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
-void Multiply(const float a[16], const float b[16], float out[16])
+void MultiplyMatrixGLES(const float a[16], const float b[16], float out[16])
 {
     float r[16];
     for (int column = 0; column < 4; ++column)
@@ -54,8 +76,6 @@ void Multiply(const float a[16], const float b[16], float out[16])
         }
     std::memcpy(out, r, sizeof(r));
 }
-
-} // namespace
 
 FixedFunctionProgramCache& GetFixedFunctionProgramCache(int glslVersion)
 {
@@ -432,15 +452,7 @@ void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
     if (units != m_PolygonOffsetUnits || factor != m_PolygonOffsetFactor)
     {
         gGL.glPolygonOffset(factor, units);
-        const int fill = (units != 0.0f || factor != 0.0f) ? 1 : 0;
-        if (fill != m_PolygonOffsetFill)
-        {
-            if (fill)
-                gGL.glEnable(GL_POLYGON_OFFSET_FILL);
-            else
-                gGL.glDisable(GL_POLYGON_OFFSET_FILL);
-            m_PolygonOffsetFill = fill;
-        }
+        ApplyCapability(GL_POLYGON_OFFSET_FILL, m_PolygonOffsetFill, (units != 0.0f || factor != 0.0f) ? 1 : 0);
         m_PolygonOffsetUnits = units;
         m_PolygonOffsetFactor = factor;
     }
@@ -486,15 +498,7 @@ void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencil
     if (stencil == m_CurrentStencil && stencilRef == m_StencilRef)
         return;
     const GfxStencilState& s = stencil->sourceState;
-    const int enable = s.stencilEnable ? 1 : 0;
-    if (enable != m_StencilTest)
-    {
-        if (enable)
-            gGL.glEnable(GL_STENCIL_TEST);
-        else
-            gGL.glDisable(GL_STENCIL_TEST);
-        m_StencilTest = enable;
-    }
+    ApplyCapability(GL_STENCIL_TEST, m_StencilTest, s.stencilEnable ? 1 : 0);
     if (gGraphicsCaps.hasTwoSidedStencil)
     {
         gGL.glStencilFuncSeparate(GL_FRONT, stencil->funcFront, stencilRef, s.readMask);

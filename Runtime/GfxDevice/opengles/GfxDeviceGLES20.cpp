@@ -155,6 +155,16 @@ DynamicVBO& GfxDeviceGLES20::GetDynamicVBO()
     return *m_DynamicVBO;
 }
 
+void GfxDeviceGLES20::WaitBeforeReupload(TextureID texture)
+{
+    // That driver stalls on the first re-upload of a frame unless the GPU has caught up first.
+    if (gGraphicsCaps.gles.adrenoUploadFence && !m_UploadFenceDone && TextureIdMap::QueryNativeTexture(texture))
+    {
+        gGL.glFinish();
+        m_UploadFenceDone = true;
+    }
+}
+
 void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* srcData,
                                       int srcSize, int width, int height, TextureFormat format, int mipCount, uint32_t,
                                       int skipMipLevels, int, int colorSpace)
@@ -164,12 +174,7 @@ void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dimens
         ZANTH_LOG_ERROR("Incorrect texture dimension! (dimension = %d)", int(dimension));
         return;
     }
-    // That driver stalls on the first re-upload of a frame unless the GPU has caught up first.
-    if (gGraphicsCaps.gles.adrenoUploadFence && !m_UploadFenceDone && TextureIdMap::QueryNativeTexture(texture))
-    {
-        gGL.glFinish();
-        m_UploadFenceDone = true;
-    }
+    WaitBeforeReupload(texture);
     UnregisterTextureMemoryGLES(texture);
     BindTextureForUpload(texture, kTexDim2D);
     TextureUploadGLES20 upload{GL_TEXTURE_2D, format, colorSpace, width, height, mipCount, skipMipLevels, true};
@@ -216,11 +221,7 @@ void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* s
 void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* srcData, int srcSize, int faceDataSize,
                                         int faceSize, TextureFormat format, int mipCount, uint32_t, int colorSpace)
 {
-    if (gGraphicsCaps.gles.adrenoUploadFence && !m_UploadFenceDone && TextureIdMap::QueryNativeTexture(texture))
-    {
-        gGL.glFinish();
-        m_UploadFenceDone = true;
-    }
+    WaitBeforeReupload(texture);
     UnregisterTextureMemoryGLES(texture);
     BindTextureForUpload(texture, kTexDimCUBE);
     int64_t total = 0;
@@ -286,18 +287,7 @@ void GfxDeviceGLES20::ImmediateEnd()
         std::memcpy(out + 28, vertex.texCoords, 8 * 12);
     }
     if (m_ImmediateMode == kPrimitiveQuads && !m_QuadIndexBuffer)
-    {
-        std::vector<uint16_t> indices(size_t(kImmediateQuadCount) * 6);
-        for (int quad = 0; quad < kImmediateQuadCount; ++quad)
-        {
-            const uint16_t v = uint16_t(quad * 4);
-            const uint16_t six[6] = {uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3), v};
-            std::copy(six, six + 6, indices.begin() + quad * 6);
-        }
-        gGL.glGenBuffers(1, &m_QuadIndexBuffer);
-        gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
-        gGL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
-    }
+        m_QuadIndexBuffer = CreateQuadIndexBufferGLES(kImmediateQuadCount);
     gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
     gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ImmediateMode == kPrimitiveQuads ? m_QuadIndexBuffer : 0);
 

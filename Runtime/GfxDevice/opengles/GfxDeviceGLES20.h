@@ -107,6 +107,10 @@ private:
     void LeaveBoundTargets();
     void DiscardAttachments(bool color, bool depth);
     void ApplyFramebuffer(const RenderTargetSetupGLES2& setup);
+    RenderSurfaceGLES2* FillDisplaySurface(RenderSurfaceGLES2* record, uint32_t texture, uint32_t renderbuffer,
+                                           int width, int height, int samples, bool backBuffer);
+    // The upload fence of drivers that need one: the first re-upload of a frame waits for the GPU.
+    void WaitBeforeReupload(TextureID texture);
     RenderSurfaceGLES2* NewSurface(TextureID texture, int width, int height, int samples, uint32_t flags, bool color);
     // A single-sample copy of the current multisampled colour surface (Apple resolve), or null.
     RenderSurfaceGLES2* ResolveToTemporary(int width, int height);

@@ -530,9 +530,9 @@ bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int left, int bottom,
     return true;
 }
 
-RenderSurfaceGLES2* GfxDeviceGLES20::CreateDisplayColorSurfaceGLES2(RenderSurfaceGLES2* record, uint32_t texture,
-                                                                    uint32_t renderbuffer, int width, int height,
-                                                                    bool color32, int samples, bool backBuffer)
+RenderSurfaceGLES2* GfxDeviceGLES20::FillDisplaySurface(RenderSurfaceGLES2* record, uint32_t texture,
+                                                        uint32_t renderbuffer, int width, int height, int samples,
+                                                        bool backBuffer)
 {
     const TextureID id = record ? record->textureID : CreateTextureID();
     if (!record)
@@ -544,11 +544,19 @@ RenderSurfaceGLES2* GfxDeviceGLES20::CreateDisplayColorSurfaceGLES2(RenderSurfac
     record->width = width;
     record->height = height;
     record->samples = std::max(samples, 1);
-    record->colorSurface = 1;
     record->glName = renderbuffer;
+    record->backBuffer = backBuffer ? 1 : 0;
+    return record;
+}
+
+RenderSurfaceGLES2* GfxDeviceGLES20::CreateDisplayColorSurfaceGLES2(RenderSurfaceGLES2* record, uint32_t texture,
+                                                                    uint32_t renderbuffer, int width, int height,
+                                                                    bool color32, int samples, bool backBuffer)
+{
+    record = FillDisplaySurface(record, texture, renderbuffer, width, height, samples, backBuffer);
+    record->colorSurface = 1;
     record->format = color32 ? 0 : 4;
     record->dimension = 2;
-    record->backBuffer = backBuffer ? 1 : 0;
     return record;
 }
 
@@ -556,20 +564,9 @@ RenderSurfaceGLES2* GfxDeviceGLES20::CreateDisplayDepthSurfaceGLES2(RenderSurfac
                                                                     uint32_t renderbuffer, int width, int height,
                                                                     bool stencil, int samples, bool backBuffer)
 {
-    const TextureID id = record ? record->textureID : CreateTextureID();
-    if (!record)
-        record = new RenderSurfaceGLES2();
-    *record = RenderSurfaceGLES2();
-    record->textureID = id;
-    if (texture)
-        TextureIdMap::UpdateTexture(id, intptr_t(texture));
-    record->width = width;
-    record->height = height;
-    record->samples = std::max(samples, 1);
-    record->glName = renderbuffer;
+    record = FillDisplaySurface(record, texture, renderbuffer, width, height, samples, backBuffer);
     record->format = stencil ? 2 : 1;
     record->dimension = stencil ? 1 : 0;
-    record->backBuffer = backBuffer ? 1 : 0;
     return record;
 }
 

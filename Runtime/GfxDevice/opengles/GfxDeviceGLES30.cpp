@@ -378,12 +378,7 @@ void GfxDeviceGLES30::ImmediateEnd()
     if (m_ImmediateMode == kPrimitiveQuads && !m_QuadIndices)
     {
         uint16_t indices[kQuadCount * 6];
-        for (int quad = 0; quad < kQuadCount; ++quad)
-        {
-            const uint16_t v = uint16_t(quad * 4);
-            const uint16_t six[6] = {uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3), v};
-            std::memcpy(indices + quad * 6, six, sizeof(six));
-        }
+        FillQuadIndexPatternGLES(indices, kQuadCount);
         m_QuadIndices = pool.AcquireBuffer(int(sizeof(indices)), kDataBufferStaticIndex);
         m_QuadIndices->Upload(0, int(sizeof(indices)), indices);
     }

@@ -24,22 +24,12 @@ enum
 
 void Identity(float m[16])
 {
-    for (int i = 0; i < 16; ++i)
-        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    IdentityMatrixGLES(m);
 }
 
 void Multiply(const float a[16], const float b[16], float out[16])
 {
-    float r[16];
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row)
-        {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += a[k * 4 + row] * b[column * 4 + k];
-            r[column * 4 + row] = sum;
-        }
-    std::memcpy(out, r, sizeof(r));
+    MultiplyMatrixGLES(a, b, out);
 }
 
 void Transpose(const float m[16], float out[16])
@@ -87,6 +77,27 @@ void ScaleUpper3x3(float m[16], float scale)
             m[column * 4 + row] *= scale;
 }
 } // namespace
+
+void FillQuadIndexPatternGLES(uint16_t* out, int quadCount)
+{
+    for (int quad = 0; quad < quadCount; ++quad)
+    {
+        const uint16_t v = uint16_t(quad * 4);
+        const uint16_t six[6] = {uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3), v};
+        std::memcpy(out + quad * 6, six, sizeof(six));
+    }
+}
+
+uint32_t CreateQuadIndexBufferGLES(int quadCount)
+{
+    std::vector<uint16_t> indices(size_t(quadCount) * 6);
+    FillQuadIndexPatternGLES(indices.data(), quadCount);
+    GLuint name = 0;
+    gGL.glGenBuffers(1, &name);
+    gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+    gGL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    return name;
+}
 
 void GfxDeviceGLES::UploadMatrix(const GpuProgramParameters& params, int index, const float* m, bool normalMatrix)
 {

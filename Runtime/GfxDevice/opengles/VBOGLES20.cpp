@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 namespace
@@ -509,18 +510,7 @@ void DynamicGLES2VBO::ReleaseChunk(uint32_t actualVertices, uint32_t actualIndic
 void DynamicGLES2VBO::DrawQuads(const ChannelBindings& channels, VertexChannelsGLES20& setup, uint32_t missing)
 {
     if (!m_QuadIndexBuffer)
-    {
-        std::vector<uint16_t> indices(size_t(kQuadListQuads) * 6);
-        for (uint32_t q = 0; q < kQuadListQuads; ++q)
-        {
-            const uint16_t v = uint16_t(q * 4);
-            const uint16_t quad[6] = {uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3), v};
-            std::copy(quad, quad + 6, indices.begin() + q * 6);
-        }
-        gGL.glGenBuffers(1, &m_QuadIndexBuffer);
-        gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
-        gGL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
-    }
+        m_QuadIndexBuffer = CreateQuadIndexBufferGLES(int(kQuadListQuads));
     gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
     // The shared list covers 16,380 quads: a longer draw goes in parts, each pointed at its first vertex.
     const uint32_t quads = m_VertexCount / 4;

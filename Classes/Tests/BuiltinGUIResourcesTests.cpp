@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Classes/Tests/BuiltFileObjects.h"
 #include "Classes/Tests/PlayerEngineOnce.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/Foundation/Testing/ChildProcess.h"
@@ -13,11 +14,29 @@
 
 namespace
 {
-template<class T>
-T* LoadBuiltGUIObject(const std::string& path, int32_t localID)
+void CheckBuiltGUIResources(const std::string& resources)
 {
-    const InstanceID id = GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), localID);
-    return ObjectCast<T>(static_cast<Object*>(PPtr<Object>(id)));
+    BuiltFileObjects objects;
+    const struct
+    {
+        int32_t id;
+        const char* name; // the shader's own name, from its text
+    } shaders[] = {{9000, "Hidden/Internal-GUITextureClip"}, {9001, "Hidden/Internal-GUITextureClipText"}};
+    for (const auto& row : shaders)
+    {
+        Shader* shader = ObjectCast<Shader>(objects.Load(resources, row.id));
+        ASSERT_NE(shader, nullptr) << row.name;
+        EXPECT_STREQ(shader->GetName(), row.name);
+        EXPECT_NE(std::string(shader->GetScript().c_str()).find("_GUIClipTextureMatrix"), std::string::npos);
+    }
+    for (int i = 0; i < kGameSkinImageCount; ++i)
+    {
+        Texture2D* picture = ObjectCast<Texture2D>(objects.Load(resources, kGameSkinFirstFileID + i));
+        ASSERT_NE(picture, nullptr) << GetGameSkinImageName(i);
+        EXPECT_STREQ(picture->GetName(), GetGameSkinImageName(i));
+        EXPECT_GE(picture->GetWidth(), 6);
+        EXPECT_GE(picture->GetHeight(), 6);
+    }
 }
 } // namespace
 
@@ -31,27 +50,7 @@ TEST(BuiltinGUIResources, TheClipShadersAndTheSkinPicturesAreWrittenUnderTheirNa
     const bool ownManager = GetPersistentManagerPtr() == nullptr;
     if (ownManager)
         InitPersistentManager();
-    const std::string resources = folder.Path("zanth default resources");
-    const struct
-    {
-        int32_t id;
-        const char* name; // the shader's own name, from its text
-    } shaders[] = {{9000, "Hidden/Internal-GUITextureClip"}, {9001, "Hidden/Internal-GUITextureClipText"}};
-    for (const auto& row : shaders)
-    {
-        Shader* shader = LoadBuiltGUIObject<Shader>(resources, row.id);
-        ASSERT_NE(shader, nullptr) << row.name;
-        EXPECT_STREQ(shader->GetName(), row.name);
-        EXPECT_NE(std::string(shader->GetScript().c_str()).find("_GUIClipTextureMatrix"), std::string::npos);
-    }
-    for (int i = 0; i < kGameSkinImageCount; ++i)
-    {
-        Texture2D* picture = LoadBuiltGUIObject<Texture2D>(resources, kGameSkinFirstFileID + i);
-        ASSERT_NE(picture, nullptr) << GetGameSkinImageName(i);
-        EXPECT_STREQ(picture->GetName(), GetGameSkinImageName(i));
-        EXPECT_GE(picture->GetWidth(), 6);
-        EXPECT_GE(picture->GetHeight(), 6);
-    }
+    CheckBuiltGUIResources(folder.Path("zanth default resources"));
     if (ownManager)
         CleanupPersistentManager();
 }

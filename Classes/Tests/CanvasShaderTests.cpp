@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Classes/Tests/BuiltFileObjects.h"
 #include "Classes/Tests/PlayerEngineOnce.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/Foundation/Testing/ChildProcess.h"
@@ -12,10 +13,22 @@
 
 namespace
 {
-Object* LoadBuiltCanvasObject(const std::string& path, int32_t localID)
+void CheckCanvasShadersFound(const std::string& resources, const std::string& mainData)
 {
-    const InstanceID id = GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), localID);
-    return static_cast<Object*>(PPtr<Object>(id));
+    BuiltFileObjects objects;
+    auto* plain = ObjectCast<Shader>(objects.Load(resources, 10770));
+    auto* font = ObjectCast<Shader>(objects.Load(resources, 10771));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(font, nullptr);
+    EXPECT_STREQ(plain->GetName(), "UI/Default");
+    EXPECT_STREQ(font->GetName(), "UI/Default Font");
+
+    ScriptMapper* mapper = nullptr;
+    for (int32_t local = 1; local < 64 && mapper == nullptr; ++local)
+        mapper = ObjectCast<ScriptMapper>(objects.Load(mainData, local));
+    ASSERT_NE(mapper, nullptr);
+    EXPECT_EQ(mapper->FindShader(EngineString("UI/Default")), plain);
+    EXPECT_EQ(mapper->FindShader(EngineString("UI/Default Font")), font);
 }
 } // namespace
 
@@ -32,21 +45,7 @@ TEST(CanvasShaders, TheScriptMapperFindsTheBuiltUIShaders)
     // Other files name the built-in resources by their library path.
     const char* const kLibraryPath = "Library/zanth default resources";
     GetPersistentManager().SetPathRemap("library/zanth default resources", folder.Path("zanth default resources").c_str());
-    const std::string resources = kLibraryPath;
-    auto* plain = ObjectCast<Shader>(LoadBuiltCanvasObject(resources, 10770));
-    auto* font = ObjectCast<Shader>(LoadBuiltCanvasObject(resources, 10771));
-    ASSERT_NE(plain, nullptr);
-    ASSERT_NE(font, nullptr);
-    EXPECT_STREQ(plain->GetName(), "UI/Default");
-    EXPECT_STREQ(font->GetName(), "UI/Default Font");
-
-    ScriptMapper* mapper = nullptr;
-    const std::string mainData = folder.Path("mainData");
-    for (int32_t local = 1; local < 64 && mapper == nullptr; ++local)
-        mapper = ObjectCast<ScriptMapper>(LoadBuiltCanvasObject(mainData, local));
-    ASSERT_NE(mapper, nullptr);
-    EXPECT_EQ(mapper->FindShader(EngineString("UI/Default")), plain);
-    EXPECT_EQ(mapper->FindShader(EngineString("UI/Default Font")), font);
+    CheckCanvasShadersFound(kLibraryPath, folder.Path("mainData"));
     GetPersistentManager().SetPathRemap("library/zanth default resources", nullptr);
     if (ownManager)
         CleanupPersistentManager();

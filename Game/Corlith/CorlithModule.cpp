@@ -1,13 +1,11 @@
 #include "Game/Corlith/CorlithModule.h"
 
+#include "Game/Corlith/CorlithClasses.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/ScriptApiModule.h"
 
 namespace Corlith
 {
-// The image the game's classes live in; the game data's script manager lists it.
-constexpr const char* kImageName = "Corlith.dll";
-
 namespace
 {
 void RegisterCorlithClasses()
@@ -16,7 +14,8 @@ void RegisterCorlithClasses()
     if (registered || GetScriptApiImage() == nullptr)
         return;
     registered = true;
-    Script::CreateImage(kImageName);
+    Script::Image* image = Script::CreateImage(kImageName);
+    RegisterServicesClasses(image);
 }
 } // namespace
 } // namespace Corlith

@@ -83,6 +83,10 @@ ScriptBehaviour::~ScriptBehaviour()
     if (m_GUIState != nullptr)
         GetIGUI().DestroyGUIState(m_GUIState);
     m_GUIState = nullptr;
+    // Destroying an object does not run MainThreadCleanup first, so the filter goes here too.
+    if (m_AudioCustomFilter != nullptr)
+        GetIAudio().DestroyScriptFilter(m_AudioCustomFilter);
+    m_AudioCustomFilter = nullptr;
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();

@@ -150,6 +150,9 @@ protected:
     void SetUp() override
     {
         StartSocialEngine();
+        // Made here, not as a member initialiser: the first test's fixture is built before the engine starts.
+        platform = Script::New<GameCenterPlatform>();
+        ASSERT_NE(nullptr, platform);
         SocialRecorder::s_Calls.clear();
         SocialRecorder::s_LastArray = nullptr;
         ResetGameCenterPlatformState();
@@ -173,7 +176,7 @@ protected:
         DeliverAll();
         SocialRecorder::s_Calls.clear();
     }
-    GameCenterPlatform* platform = Script::New<GameCenterPlatform>();
+    GameCenterPlatform* platform = nullptr;
     ThreadedFakeService service;
 };
 } // namespace

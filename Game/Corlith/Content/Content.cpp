@@ -1,0 +1,46 @@
+#include "Game/Corlith/Content/Content.h"
+
+#include "ScriptApi/EngineObjects.h"
+
+namespace Corlith
+{
+namespace Content
+{
+namespace
+{
+// An empty scene stands first so the tables are never empty arrays.
+void BuildEmptyScene() {}
+
+const SceneSource kScenes[] = {
+    {"Empty", &BuildEmptyScene},
+};
+
+ZanthEngine::GameObject* BuildEmptyPrefab()
+{
+    return NewPrefabRoot("Empty");
+}
+
+const PrefabSource kPrefabs[] = {
+    {"Empty", &BuildEmptyPrefab},
+};
+} // namespace
+
+std::span<const SceneSource> Scenes() { return kScenes; }
+std::span<const PrefabSource> Prefabs() { return kPrefabs; }
+
+const SceneSource* FindScene(std::string_view name)
+{
+    for (const SceneSource& scene : kScenes)
+        if (scene.name == name)
+            return &scene;
+    return nullptr;
+}
+
+ZanthEngine::GameObject* NewPrefabRoot(const char* name)
+{
+    ZanthEngine::GameObject* root = ZanthEngine::GameObject::New(name);
+    root->SetActive(false);
+    return root;
+}
+} // namespace Content
+} // namespace Corlith

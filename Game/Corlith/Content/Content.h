@@ -1,0 +1,38 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace ZanthEngine
+{
+struct GameObject;
+}
+
+// The game's scenes and prefabs, built in code: the tests use them in memory, the data builder
+// writes them.
+namespace Corlith
+{
+namespace Content
+{
+struct SceneSource
+{
+    std::string_view name;
+    // Builds the scene's objects into the current scene.
+    void (*build)();
+};
+
+struct PrefabSource
+{
+    std::string_view path; // the resource path
+    // Builds the prefab under an inactive root (NewPrefabRoot) and returns the root.
+    ZanthEngine::GameObject* (*build)();
+};
+
+std::span<const SceneSource> Scenes();
+std::span<const PrefabSource> Prefabs();
+const SceneSource* FindScene(std::string_view name);
+
+// An inactive root for a prefab: its behaviours stay asleep until a copy is made.
+ZanthEngine::GameObject* NewPrefabRoot(const char* name);
+} // namespace Content
+} // namespace Corlith

@@ -1,0 +1,496 @@
+#include "Game/Corlith/Testing/SceneHost.h"
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "Classes/PlayerModules.h"
+#include "Game/Backend/BackendRequests.h"
+#include "Game/Backend/GS.h"
+#include "Game/Backend/GemStackSettings.h"
+#include "Game/Backend/GemStackZanth.h"
+#include "Game/Corlith/CorlithClasses.h"
+#include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Services/Data.h"
+#include "Game/Corlith/Services/GameEvents.h"
+#include "Game/Corlith/Services/SceneLoading.h"
+#include "Game/GlyphKit/GlyphKitConstants.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/TextAsset.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Runtime/ScriptBehaviours/ScriptClassManager.h"
+#include "Runtime/ScriptBehaviours/ScriptableObjects.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Runtime/Scripting/ApplicationBindings.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "ScriptApi/ApplicationServices.h"
+#include "Tools/BackendServer/BackendServer.h"
+#include "Tools/BackendServer/Json.h"
+
+namespace Corlith
+{
+namespace Testing
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+SceneHost* g_currentHost = nullptr;
+
+fs::path HostRoot()
+{
+    static const fs::path root = fs::temp_directory_path() / ("corlith-scenes-" + std::to_string(::getpid()));
+    return root;
+}
+
+void StartPlayerEngineOnce()
+{
+    static const bool started = [] {
+        // Preferences, the device identifier and credentials stay inside the test's folder.
+        fs::remove_all(HostRoot());
+        fs::create_directories(HostRoot());
+        SetApplicationFolderRoot(HostRoot().string());
+        if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))
+            return false;
+        return InitializeEngineNoGraphics();
+    }();
+    ASSERT_TRUE(started) << "the player's engine did not start";
+}
+
+template <class T>
+T* Produce()
+{
+    return static_cast<T*>(Object::Produce(T::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+std::string Lowered(const std::string& path)
+{
+    std::string key = path;
+    for (char& ch : key)
+        ch = char(std::tolower((unsigned char)ch));
+    return key;
+}
+
+void MarkPersistent(GameObject& gameObject)
+{
+    gameObject.SetIsPersistent(true);
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (Component* component = gameObject.GetComponentPtrAtIndex(i))
+            component->SetIsPersistent(true);
+    if (Transform* transform = gameObject.GetTransformComponent())
+        for (int i = 0; i < transform->GetChildCount(); ++i)
+            if (Transform* child = transform->GetChildPtr(i))
+                if (GameObject* childObject = child->GetGameObjectPtr())
+                    MarkPersistent(*childObject);
+}
+
+bool IsKept(InstanceID id)
+{
+    for (InstanceID kept : GetLoadedLevelState().keptObjects)
+        if (kept == id)
+            return true;
+    return false;
+}
+} // namespace
+
+// ---- the server's side ----
+struct SceneHost::ServerState
+{
+    mutable std::mutex mutex;
+    std::vector<ReceivedEvent> events;
+    std::map<std::string, std::string, std::less<>> answers;
+    std::map<std::string, bool, std::less<>> failing;
+};
+
+std::string ReceivedEvent::Text(std::string_view attribute) const
+{
+    auto value = Zanth::BackendJson::Parse(json);
+    return value ? value->GetString(attribute) : std::string();
+}
+
+std::optional<double> ReceivedEvent::Number(std::string_view attribute) const
+{
+    auto value = Zanth::BackendJson::Parse(json);
+    return value ? value->GetNumber(attribute) : std::nullopt;
+}
+
+bool ReceivedEvent::Has(std::string_view attribute) const
+{
+    auto value = Zanth::BackendJson::Parse(json);
+    return value && value->Find(attribute) != nullptr;
+}
+
+// Scene changes of the game build the content scene at the start of the host's next frame.
+class SceneHost::HostSceneLoader : public ISceneLoading
+{
+public:
+    explicit HostSceneLoader(SceneHost& host) : m_Host(host) {}
+    void LoadScene(std::string_view name) override
+    {
+        m_Host.m_SceneLoads.emplace_back(name);
+        m_Host.m_PendingScene = std::string(name);
+        m_Host.m_HasPendingScene = true;
+    }
+
+private:
+    SceneHost& m_Host;
+};
+
+SceneHost::SceneHost(Options options) : m_Options(options)
+{
+    StartPlayerEngineOnce();
+    g_currentHost = this;
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        SetManagerPtrInContext(slot, nullptr);
+    auto* time = Produce<TimeManager>();
+    auto* delayed = Produce<DelayedCallManager>();
+    auto* resources = Produce<ResourceManager>();
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, delayed);
+    SetManagerPtrInContext(ManagerContext::kResourceManager, resources);
+    time->ResetTime();
+    time->SetCaptureFrameRate(m_Options.framesPerSecond);
+    auto* manager = Produce<ScriptClassManager>();
+    for (const char* assembly : {"ZanthEngine.dll", GemStackBinding::kImageName, GlyphKit::kImageName, kImageName, kTestImageName})
+        manager->GetAssemblyNames().push_back(EngineString(assembly));
+    {
+        LogCapture quiet;
+        manager->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    }
+    for (Object* made : std::initializer_list<Object*>{time, delayed, resources, manager})
+        m_Managers.push_back(made->GetInstanceID());
+    SeedScriptRandom(m_Options.seed);
+    ResetLoadedLevelState(-1);
+    ZanthEngine::PlayerPrefs::DeleteAll();
+    Data::set_data(nullptr);
+
+    // The content prefabs, as the build places them among the resources.
+    for (const Content::PrefabSource& prefab : Content::Prefabs())
+        AddPrefab(std::string(prefab.path), prefab.build());
+
+    m_Loader = std::make_unique<HostSceneLoader>(*this);
+    SetISceneLoading(m_Loader.get());
+
+    if (m_Options.graphics)
+    {
+        GfxDeviceGLES30* device = EnsureGLES30Device();
+        if (device != nullptr)
+        {
+            m_Graphics = true;
+            SetGfxDevice(device);
+            device->InvalidateState();
+            RenderTexture::SetActive(nullptr);
+            device->SetViewport(0, 0, kTestWidth, kTestHeight);
+            GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
+        }
+    }
+    if (m_Options.backend)
+        StartBackend();
+}
+
+SceneHost::~SceneHost()
+{
+    LogCapture quiet;
+    GS::ShutDown();
+    GSMessageHandler::_AllMessages = nullptr;
+    if (m_Server)
+        m_Server->Stop();
+    SetISceneLoading(nullptr);
+    ResetLoadedLevelState(-1);
+    UnloadScene();
+    for (InstanceID id : m_Assets)
+        if (Object* object = Object::IDToPointerNoLock(id))
+            DestroyObjectImmediate(object);
+    Renderer::UpdatePendingRenderers();
+    GetRenderManager().SetCurrentCamera(nullptr);
+    for (auto it = m_Managers.rbegin(); it != m_Managers.rend(); ++it)
+        if (Object* object = Object::IDToPointerNoLock(*it))
+            Object::DestroyObject(object);
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        SetManagerPtrInContext(slot, nullptr);
+    Data::set_data(nullptr);
+    ScriptingGCCollect();
+    g_currentHost = nullptr;
+}
+
+SceneHost* SceneHost::Current() { return g_currentHost; }
+
+Script::Image* SceneHost::TestImage()
+{
+    StartPlayerEngineOnce();
+    static Script::Image* image = Script::CreateImage(kTestImageName);
+    return image;
+}
+
+// ---- frames ----
+void SceneHost::Frame()
+{
+    if (m_HasPendingScene)
+        DoPendingSceneLoad();
+    PlayerLoop(true, true);
+}
+
+void SceneHost::Frames(int count)
+{
+    for (int i = 0; i < count; ++i)
+        Frame();
+}
+
+void SceneHost::Seconds(float seconds)
+{
+    const float until = ZanthEngine::Time::get_time() + seconds - FrameTime() * 0.01f;
+    int guard = 0;
+    do
+        Frame();
+    while (ZanthEngine::Time::get_time() < until && ++guard < 1000000);
+}
+
+bool SceneHost::FramesUntil(const std::function<bool()>& condition, int maxFrames)
+{
+    for (int i = 0; i < maxFrames; ++i)
+    {
+        if (condition())
+            return true;
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return condition();
+}
+
+// ---- objects ----
+ZanthEngine::GameObject* SceneHost::NewGameObject(const char* name)
+{
+    return ZanthEngine::GameObject::New(name);
+}
+
+System::Object* SceneHost::AddBehaviourOfClass(ZanthEngine::GameObject* gameObject, Script::Class* klass)
+{
+    auto* native = static_cast<GameObject*>(ScriptingObjectToObject(gameObject));
+    EngineString error;
+    Component* component = AddComponent(*native, ClassID(ScriptBehaviour), klass, &error);
+    EXPECT_NE(component, nullptr) << error.c_str();
+    return component != nullptr ? static_cast<ScriptBehaviour*>(component)->GetInstance() : nullptr;
+}
+
+ZanthEngine::GameObject* SceneHost::Find(const char* name)
+{
+    return ZanthEngine::GameObject::Find(Script::NewString(name));
+}
+
+ZanthEngine::Camera* SceneHost::MakeCamera(float height, float x, float y, ZanthEngine::Color background)
+{
+    GameObject& eye = CreateGameObjectWithHideFlags("Main Camera", 1, 0, "Transform", nullptr);
+    eye.GetTransform().SetPosition(Vector3f(x, y, -10));
+    eye.SetTag(5); // the main camera's tag
+    EngineString error;
+    auto* camera = static_cast<::Camera*>(AddComponent(eye, ClassID(Camera), nullptr, &error));
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(height / 2);
+    camera->SetClearFlags(::Camera::kSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(background.r, background.g, background.b, background.a));
+    return reinterpret_cast<ZanthEngine::Camera*>(ObjectToScriptingObject(camera));
+}
+
+// ---- resources ----
+void SceneHost::AddResource(const std::string& path, Object* object)
+{
+    m_Assets.push_back(object->GetInstanceID());
+    GetResourceManager()->m_Container.insert(std::make_pair(EngineString(Lowered(path).c_str()), PPtr<Object>(object)));
+}
+
+void SceneHost::AddPrefab(const std::string& path, ZanthEngine::GameObject* root)
+{
+    auto* native = static_cast<GameObject*>(ScriptingObjectToObject(root));
+    MarkPersistent(*native);
+    native->SetActive(true); // stays asleep: a persistent object is no scene object
+    AddResource(path, native);
+}
+
+void SceneHost::AddTextAsset(const std::string& path, const std::string& text)
+{
+    auto* asset = Produce<TextAsset>();
+    asset->SetName(path.c_str());
+    asset->SetScriptText(EngineString(text.c_str()));
+    AddResource(path, asset);
+}
+
+void SceneHost::LoadCatalogue(const std::string& json)
+{
+    AddTextAsset("data", json);
+    Data::set_data(Data::Parse(json));
+}
+
+// ---- scenes ----
+void SceneHost::UnloadScene()
+{
+    DynamicArray<InstanceID> all(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(ClassID(GameObject), &all, false);
+    std::vector<InstanceID> roots;
+    for (InstanceID id : all)
+    {
+        auto* gameObject = static_cast<GameObject*>(Object::IDToPointerNoLock(id));
+        if (gameObject == nullptr || gameObject->IsPersistent())
+            continue;
+        Transform* transform = gameObject->GetTransformComponent();
+        if (transform != nullptr && transform->GetParent() != nullptr)
+            continue;
+        if (!IsKept(id))
+            roots.push_back(id);
+    }
+    for (InstanceID id : roots)
+        if (Object* object = Object::IDToPointerNoLock(id))
+            DestroyObjectImmediate(object);
+}
+
+void SceneHost::LoadScene(const std::string& name)
+{
+    m_HasPendingScene = false;
+    UnloadScene();
+    LoadedLevelState& state = GetLoadedLevelState();
+    state.loadedLevelIndex = -1;
+    state.loadedByName = true;
+    state.loadedLevelName = EngineString(name.c_str());
+    m_Scene = name;
+    if (const Content::SceneSource* scene = Content::FindScene(name))
+        scene->build();
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->DidLoadLevel();
+}
+
+void SceneHost::DoPendingSceneLoad()
+{
+    const std::string name = m_PendingScene;
+    LoadScene(name);
+}
+
+// ---- pixels ----
+void SceneHost::Render()
+{
+    if (!m_Graphics)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.BeginFrame();
+    RunFramePhase(FramePhase::kCameras);
+    RunFramePhase(FramePhase::kOverlayCanvases);
+    device.EndFrame();
+}
+
+HostPixel SceneHost::ReadPixel(int x, int y) const
+{
+    const Pixel p = ReadTestPixel(x, y);
+    return HostPixel{p.r, p.g, p.b, p.a};
+}
+
+// ---- backend ----
+Zanth::BackendServer& SceneHost::Server() { return *m_Server; }
+
+void SceneHost::StartBackend()
+{
+    m_ServerState = std::make_shared<ServerState>();
+    Zanth::BackendServer::Options options;
+    options.secret = "corlith-test-secret";
+    options.log = [](const std::string&) {};
+    m_Server = std::make_unique<Zanth::BackendServer>(std::move(options));
+    std::string error;
+    ASSERT_TRUE(m_Server->Start(&error)) << error;
+    // Every game event of the table: recorded, answered with its configured script data.
+    for (const GameEvents::Event* event : GameEvents::kAll)
+    {
+        std::weak_ptr<ServerState> weak = m_ServerState;
+        m_Server->SetEventHandler(std::string(event->key), [weak](const Zanth::EventCall& call) {
+            Zanth::BackendJson::Value answer = Zanth::BackendJson::Value::MakeObject();
+            std::shared_ptr<ServerState> state = weak.lock();
+            if (!state)
+                return answer;
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->events.push_back(ReceivedEvent{std::string(call.eventKey), std::string(call.userId),
+                                                  Zanth::BackendJson::Write(call.request)});
+            const std::string key(call.eventKey);
+            if (state->failing[key])
+            {
+                Zanth::BackendJson::Value failure = Zanth::BackendJson::Value::MakeObject();
+                failure.Set("error", Zanth::BackendJson::Value("refused by the test"));
+                answer.Set("error", std::move(failure));
+                return answer;
+            }
+            auto it = state->answers.find(key);
+            auto data = Zanth::BackendJson::Parse(it != state->answers.end() ? it->second : std::string("{}"));
+            answer.Set("scriptData", data ? std::move(*data) : Zanth::BackendJson::Value::MakeObject());
+            return answer;
+        });
+    }
+
+    // The binding behaviour on a kept object, from a settings asset, as the start-up scene has it.
+    GemStackBinding::SetCredentialFolder((HostRoot() / "credentials").string());
+    GemStackSettings::Reset();
+    auto* settings = static_cast<GemStackSettingsObject*>(
+        CreateScriptableObjectFromClass(Script::ClassOf<GemStackSettingsObject>()));
+    settings->apiKey = Script::NewString("K3Y");
+    settings->apiSecret = Script::NewString("corlith-test-secret");
+    settings->previewServiceUrlTemplate = Script::NewString((m_Server->Url() + "{key}").c_str());
+    AddResource(GemStackSettings::gemstackSettingsAssetName, ScriptingObjectToObject(settings));
+    ZanthEngine::GameObject* backend = NewGameObject("Backend");
+    ZanthEngine::Object::DontDestroyOnLoad(backend);
+    AddBehaviourOfClass(backend, Script::ClassOf<GemStackZanth>());
+    ASSERT_TRUE(FramesUntil([] { return GS::Available(); })) << "no backend session";
+    std::optional<AuthenticationResponse> login;
+    DeviceAuthenticationRequest().Send([&](AuthenticationResponse response) { login.emplace(response); });
+    ASSERT_TRUE(FramesUntil([&] { return login.has_value(); })) << "no login answer";
+    ASSERT_FALSE(login->HasErrors()) << login->JSONString();
+    m_UserId = login->UserId() ? *login->UserId() : std::string();
+}
+
+void SceneHost::AnswerEvent(std::string_view key, const std::string& scriptDataJson)
+{
+    std::lock_guard<std::mutex> lock(m_ServerState->mutex);
+    m_ServerState->answers[std::string(key)] = scriptDataJson;
+    m_ServerState->failing[std::string(key)] = false;
+}
+
+void SceneHost::FailEvent(std::string_view key)
+{
+    std::lock_guard<std::mutex> lock(m_ServerState->mutex);
+    m_ServerState->failing[std::string(key)] = true;
+}
+
+std::vector<ReceivedEvent> SceneHost::Events(std::string_view key) const
+{
+    std::vector<ReceivedEvent> out;
+    if (!m_ServerState)
+        return out;
+    std::lock_guard<std::mutex> lock(m_ServerState->mutex);
+    for (const ReceivedEvent& event : m_ServerState->events)
+        if (key.empty() || event.key == key)
+            out.push_back(event);
+    return out;
+}
+} // namespace Testing
+} // namespace Corlith

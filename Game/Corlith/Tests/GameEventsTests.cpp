@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "Game/Backend/BackendRequests.h"
+#include "Game/Corlith/Services/GameEvents.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+
+namespace GE = Corlith::GameEvents;
+
+TEST(GameEventTable, KeysAndAttributesAreUniqueAndTheSendersNamesAreTheOnesListed)
+{
+    std::set<std::string_view> keys;
+    for (const GE::Event* event : GE::kAll)
+    {
+        EXPECT_TRUE(keys.insert(event->key).second) << event->key;
+        std::set<std::string_view> attributes;
+        for (const GE::Field& field : event->attributes)
+        {
+            EXPECT_TRUE(attributes.insert(field.key).second) << event->key << "." << field.key;
+            EXPECT_NE(field.kind, GE::Kind::ObjectList) << "a sender never sends a list";
+            EXPECT_NE(field.kind, GE::Kind::Presence);
+        }
+    }
+    // The names the game's screens and the server share (the older names are gone).
+    for (const char* key : {"SaveCharacter", "SaveMoney", "SaveTitle", "AddPrize", "PurchaseHead", "CheckDisplayName",
+                            "FollowPlayer", "UnfollowPlayer", "CompleteMaze", "TipMaze", "CollectCoins", "GetFriendList"})
+        EXPECT_NE(GE::Find(key), nullptr) << key;
+    for (const char* key : {"SaveLook", "SetMoney", "SetTitle", "UnlockPrize", "BuyHead", "CheckNickname", "Follow",
+                            "Unfollow", "MazeSolved", "RateMaze", "CollectMazeCoins", "GetFriendsMazes"})
+        EXPECT_EQ(GE::Find(key), nullptr) << key;
+    EXPECT_NE(GE::FindField(GE::kSaveMaze.attributes, "testOrPublish"), nullptr);
+    EXPECT_NE(GE::FindField(GE::kSaveReplay.attributes, "firstFailure"), nullptr);
+    EXPECT_NE(GE::FindField(GE::kCompleteMission.attributes, "missionNumber"), nullptr);
+    EXPECT_NE(GE::FindField(GE::kFollowPlayer.answer, "followNote"), nullptr);
+    EXPECT_NE(GE::FindField(GE::kCompleteMaze.answer, "mazesSolved"), nullptr);
+    for (const char* attribute : {"solverId", "hideSolved", "skip"})
+        EXPECT_NE(GE::FindField(GE::kGetMazes.attributes, attribute), nullptr) << attribute;
+}
+
+TEST(GameEventRequest, WritesTheTableAttributesAndRefusesOthers)
+{
+    Corlith::GameEventRequest request(GE::kSaveCharacter);
+    request.Set("head", "knight").Set("body", "elf").Set("skin", 2);
+    EXPECT_EQ(request.Refused(), 0);
+    EXPECT_EQ(request.Request().JSONString(),
+              R"({"type":".LogEventRequest","eventKey":"SaveCharacter","head":"knight","body":"elf","skin":2})");
+
+    LogCapture log;
+    request.Set("look", "x").Set("skin", "2").Set("head", 3);
+    EXPECT_EQ(request.Refused(), 3);
+    EXPECT_TRUE(log.Contains("The event SaveCharacter has no attribute look"));
+    EXPECT_EQ(request.Request().JSONString(),
+              R"({"type":".LogEventRequest","eventKey":"SaveCharacter","head":"knight","body":"elf","skin":2})");
+
+    GSRequestData maze;
+    maze.AddString("mazeId", "m1");
+    Corlith::GameEventRequest save(GE::kSaveMaze);
+    save.Set("maze", maze).Set("testOrPublish", "").Set("testOrPublish", GE::kTestOrPublishOn);
+    EXPECT_EQ(save.Request().JSONString(),
+              R"({"type":".LogEventRequest","eventKey":"SaveMaze","maze":{"mazeId":"m1"},"testOrPublish":"true"})");
+}

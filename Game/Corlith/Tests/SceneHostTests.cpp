@@ -1,0 +1,178 @@
+// The scene host itself: the fixed frame time, the seeded generator, prefabs as resources, scene
+// changes, the server answering by event key and the headless pixels.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Game/Backend/BackendResponses.h"
+#include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Services/GameEvents.h"
+#include "Game/Corlith/Services/SceneLoading.h"
+#include "Game/Corlith/Testing/SceneHost.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/Resources.h"
+
+namespace
+{
+namespace ZE = ZanthEngine;
+using Corlith::Testing::SceneHost;
+
+// Counts its messages and keeps what it saw of the clocks and the generator.
+struct HostProbe : ZE::ScriptBehaviour
+{
+    int32_t m_Awakes;
+    int32_t m_Starts;
+    int32_t m_Updates;
+    float m_LastDelta;
+    int32_t m_Draw;
+
+    void Awake() { ++m_Awakes; }
+    void Start()
+    {
+        ++m_Starts;
+        m_Draw = ZE::Random::Range(0, 1000000);
+    }
+    void Update()
+    {
+        ++m_Updates;
+        m_LastDelta = ZE::Time::get_deltaTime();
+    }
+
+    ZANTH_MANAGED_CLASS(HostProbe);
+};
+
+ZANTH_REGISTER(HostProbe)
+{
+    c.Name("CorlithTests", "HostProbe").Parent<ZE::ScriptBehaviour>();
+    ZANTH_FIELD(m_Awakes);
+    ZANTH_FIELD(m_Starts);
+    ZANTH_FIELD(m_Updates);
+    ZANTH_FIELD(m_LastDelta);
+    ZANTH_FIELD(m_Draw);
+    ZANTH_METHOD(Awake);
+    ZANTH_METHOD(Start);
+    ZANTH_METHOD(Update);
+}
+
+void RegisterHostProbe()
+{
+    static const bool registered = [] {
+        Script::RegisterClass<HostProbe>(SceneHost::TestImage());
+        return true;
+    }();
+    (void)registered;
+}
+
+HostProbe* ProbeOn(SceneHost& host, const char* name)
+{
+    return host.AddBehaviour<HostProbe>(host.NewGameObject(name));
+}
+} // namespace
+
+TEST(SceneHost, FramesRunAtTheFixedFrameTimeAndTheGeneratorIsSeeded)
+{
+    RegisterHostProbe();
+    std::vector<int32_t> draws;
+    for (std::uint32_t seed : {7u, 7u, 8u})
+    {
+        SceneHost host({.framesPerSecond = 4, .seed = seed});
+        HostProbe* probe = ProbeOn(host, "probe");
+        EXPECT_EQ(probe->m_Awakes, 1);
+        host.Frames(2);
+        EXPECT_EQ(probe->m_Starts, 1);
+        EXPECT_EQ(probe->m_Updates, 2);
+        EXPECT_FLOAT_EQ(probe->m_LastDelta, 0.25f);
+        EXPECT_FLOAT_EQ(ZE::Time::get_time(), 0.5f);
+        host.Seconds(1.0f);
+        EXPECT_EQ(probe->m_Updates, 6);
+        draws.push_back(probe->m_Draw);
+    }
+    EXPECT_EQ(draws[0], draws[1]);
+    EXPECT_NE(draws[0], draws[2]);
+}
+
+TEST(SceneHost, APrefabIsAnAssetAsleepAndItsCopiesLive)
+{
+    RegisterHostProbe();
+    SceneHost host;
+    ZE::GameObject* root = Corlith::Content::NewPrefabRoot("Probed");
+    HostProbe* inPrefab = host.AddBehaviour<HostProbe>(root);
+    host.AddPrefab("Prefabs/Probed", root);
+    host.Frames(2);
+    EXPECT_EQ(inPrefab->m_Awakes, 0);
+    EXPECT_EQ(inPrefab->m_Updates, 0);
+    EXPECT_EQ(SceneHost::Find("Probed"), nullptr) << "an asset is no scene object";
+
+    auto* loaded = ZE::Resources::Load<ZE::GameObject>(Script::NewString("prefabs/probed"));
+    ASSERT_NE(loaded, nullptr);
+    auto* copy = ZE::Object::Instantiate<ZE::GameObject>(loaded);
+    ASSERT_NE(copy, nullptr);
+    host.Frame();
+    auto* live = Script::Cast<HostProbe>(copy->GetComponent(Script::TypeOf<HostProbe>()));
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->m_Awakes, 1);
+    EXPECT_EQ(live->m_Starts, 1);
+    EXPECT_EQ(inPrefab->m_Updates, 0);
+    EXPECT_NE(SceneHost::Find("Probed(Clone)"), nullptr);
+}
+
+TEST(SceneHost, TheGamesSceneChangesBuildContentScenesAndKeepKeptObjects)
+{
+    RegisterHostProbe();
+    SceneHost host;
+    ZE::GameObject* kept = host.NewGameObject("Kept");
+    ZE::Object::DontDestroyOnLoad(kept);
+    host.NewGameObject("Left");
+    Corlith::GetISceneLoading().LoadScene("Empty");
+    EXPECT_NE(SceneHost::Find("Left"), nullptr) << "the load waits for the next frame";
+    host.Frame();
+    EXPECT_EQ(host.SceneLoads(), (std::vector<std::string>{"Empty"}));
+    EXPECT_EQ(host.SceneName(), "Empty");
+    EXPECT_EQ(Script::ToUTF8(ZE::Application::get_loadedLevelName()), EngineString("Empty"));
+    EXPECT_EQ(SceneHost::Find("Left"), nullptr);
+    EXPECT_NE(SceneHost::Find("Kept"), nullptr);
+}
+
+TEST(SceneHost, TheServerAnswersTheGamesEventsByKey)
+{
+    SceneHost host({.backend = true});
+    ASSERT_FALSE(host.UserId().empty());
+    host.AnswerEvent("CheckDisplayName", R"({"nameTaken":1})");
+    host.FailEvent("SaveMoney");
+
+    std::vector<std::string> seen;
+    Corlith::GameEventRequest(Corlith::GameEvents::kSaveCharacter).Set("head", "knight").Set("body", "elf").Set("skin", 2)
+        .Send([&](const LogEventResponse& r) { seen.push_back(r.HasErrors() ? "character failed" : "character"); });
+    Corlith::GameEventRequest(Corlith::GameEvents::kCheckDisplayName).Set("displayName", "Ann")
+        .Send([&](const LogEventResponse& r) {
+            seen.push_back(r.ScriptData().ContainsKey("nameTaken") ? "name taken" : "name free");
+        });
+    Corlith::GameEventRequest(Corlith::GameEvents::kSaveMoney).Set("money", 5)
+        .Send([&](const LogEventResponse& r) { seen.push_back(r.HasErrors() ? "money failed" : "money"); });
+    ASSERT_TRUE(host.FramesUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"character", "name taken", "money failed"}));
+
+    const auto looks = host.Events("SaveCharacter");
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_EQ(looks[0].userId, host.UserId());
+    EXPECT_EQ(looks[0].Text("head"), "knight");
+    EXPECT_EQ(looks[0].Number("skin"), 2.0);
+    EXPECT_EQ(host.Events().size(), 3u);
+}
+
+TEST(SceneHost, TheCameraDrawsOnTheHeadlessContext)
+{
+    SceneHost host({.graphics = true});
+    if (!host.HasGraphics())
+        GTEST_SKIP() << "no headless OpenGL ES 3 context";
+    ASSERT_NE(host.MakeCamera(4, 0, 0, ZE::Color(1, 0, 0, 1)), nullptr);
+    host.Frame();
+    host.Render();
+    const auto pixel = host.ReadPixel(32, 32);
+    EXPECT_EQ(pixel.r, 255);
+    EXPECT_EQ(pixel.g, 0);
+}

@@ -59,41 +59,46 @@ void QuadCorners(int q, float corners[4][2])
     std::memcpy(corners, points, sizeof(points));
 }
 
-void BM_DeviceImmediateQuads(benchmark::State& state)
+// Batches of quads through a device's immediate mode; each 64th draw ends a frame as a present would.
+void RunImmediateQuadBatches(benchmark::State& state, GfxDeviceGLES& device, void (*endFrame)())
 {
     const int kQuadsPerBatch = int(state.range(0));
-    GfxDeviceGLES30* device = Device();
-    if (!device)
-    {
-        state.SkipWithError("no OpenGL ES 3 device");
-        return;
-    }
-    device->InvalidateState();
+    device.InvalidateState();
     TextureCombinersHandle none = CreateTextureCombinersGLES(0, nullptr, nullptr);
-    device->SetTextureCombinersThreadable(none, nullptr, nullptr);
+    device.SetTextureCombinersThreadable(none, nullptr, nullptr);
     float corners[kMaxQuadsPerBatch][4][2];
     for (int q = 0; q < kQuadsPerBatch; ++q)
         QuadCorners(q, corners[q]);
-    // Frames of 64 draws, each handed to the driver as a present would: the pool gives a batch's buffer
-    // back two frame steps after its draw.
     int draws = 0;
     for (auto _ : state)
     {
         if (++draws % 64 == 0)
         {
             gGL.glFlush();
-            GetBufferManagerGLES30().AdvanceFrame();
+            endFrame();
         }
-        device->ImmediateBegin(kPrimitiveQuads);
-        device->ImmediateColor(1, 0.5f, 0.25f, 1);
+        device.ImmediateBegin(kPrimitiveQuads);
+        device.ImmediateColor(1, 0.5f, 0.25f, 1);
         for (int q = 0; q < kQuadsPerBatch; ++q)
             for (const auto& corner : corners[q])
-                device->ImmediateVertex(corner[0], corner[1], 0);
-        device->ImmediateEnd();
+                device.ImmediateVertex(corner[0], corner[1], 0);
+        device.ImmediateEnd();
     }
     gGL.glFinish();
-    device->DeleteTextureCombiners(none);
+    device.DeleteTextureCombiners(none);
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_DeviceImmediateQuads(benchmark::State& state)
+{
+    GfxDeviceGLES30* device = Device();
+    if (!device)
+    {
+        state.SkipWithError("no OpenGL ES 3 device");
+        return;
+    }
+    // The pool gives a batch's buffer back two frame steps after its draw.
+    RunImmediateQuadBatches(state, *device, [] { GetBufferManagerGLES30().AdvanceFrame(); });
 }
 BENCHMARK(BM_DeviceImmediateQuads)->Arg(1)->Arg(4);
 
@@ -266,34 +271,13 @@ struct Gles2Scope
 
 void BM_Gles2DeviceImmediateQuads(benchmark::State& state)
 {
-    const int kQuadsPerBatch = int(state.range(0));
     Gles2Scope scope;
-    GfxDeviceGLES20* device = scope.d.device;
-    if (!device)
+    if (!scope.d.device)
     {
         state.SkipWithError("no OpenGL ES 2 device");
         return;
     }
-    TextureCombinersHandle none = CreateTextureCombinersGLES(0, nullptr, nullptr);
-    device->SetTextureCombinersThreadable(none, nullptr, nullptr);
-    float corners[kMaxQuadsPerBatch][4][2];
-    for (int q = 0; q < kQuadsPerBatch; ++q)
-        QuadCorners(q, corners[q]);
-    int draws = 0;
-    for (auto _ : state)
-    {
-        if (++draws % 64 == 0)
-            gGL.glFlush();
-        device->ImmediateBegin(kPrimitiveQuads);
-        device->ImmediateColor(1, 0.5f, 0.25f, 1);
-        for (int q = 0; q < kQuadsPerBatch; ++q)
-            for (const auto& corner : corners[q])
-                device->ImmediateVertex(corner[0], corner[1], 0);
-        device->ImmediateEnd();
-    }
-    gGL.glFinish();
-    device->DeleteTextureCombiners(none);
-    state.SetItemsProcessed(state.iterations());
+    RunImmediateQuadBatches(state, *scope.d.device, [] {});
 }
 BENCHMARK(BM_Gles2DeviceImmediateQuads)->Arg(1)->Arg(4);
 

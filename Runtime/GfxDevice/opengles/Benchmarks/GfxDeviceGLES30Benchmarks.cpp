@@ -110,6 +110,19 @@ GLuint CompileRaw(GLenum kind, const char* text)
     return shader;
 }
 
+// Links position "p" and colour "c" at attributes 0 and 1, makes the program current with an identity "mvp".
+void LinkRawProgram(GLuint program, GLuint vs, GLuint fs)
+{
+    gGL.glAttachShader(program, vs);
+    gGL.glAttachShader(program, fs);
+    gGL.glBindAttribLocation(program, 0, "p");
+    gGL.glBindAttribLocation(program, 1, "c");
+    gGL.glLinkProgram(program);
+    gGL.glUseProgram(program);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    gGL.glUniformMatrix4fv(gGL.glGetUniformLocation(program, "mvp"), 1, GL_FALSE, identity);
+}
+
 void BM_RawGLQuads(benchmark::State& state)
 {
     const int kQuadsPerBatch = int(state.range(0));
@@ -125,14 +138,7 @@ void BM_RawGLQuads(benchmark::State& state)
                                                    "in lowp vec4 c;\nout lowp vec4 v;\nvoid main() { gl_Position = mvp * p; v = c; }\n");
     const GLuint fs = CompileRaw(GL_FRAGMENT_SHADER, "#version 300 es\nin lowp vec4 v;\nout lowp vec4 o;\n"
                                                      "void main() { o = v; }\n");
-    gGL.glAttachShader(program, vs);
-    gGL.glAttachShader(program, fs);
-    gGL.glBindAttribLocation(program, 0, "p");
-    gGL.glBindAttribLocation(program, 1, "c");
-    gGL.glLinkProgram(program);
-    gGL.glUseProgram(program);
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    gGL.glUniformMatrix4fv(gGL.glGetUniformLocation(program, "mvp"), 1, GL_FALSE, identity);
+    LinkRawProgram(program, vs, fs);
 
     std::vector<uint16_t> indices;
     for (int q = 0; q < kQuadsPerBatch; ++q)
@@ -295,14 +301,7 @@ void BM_RawGles2Quads(benchmark::State& state)
                                                    "attribute lowp vec4 c;\nvarying lowp vec4 v;\n"
                                                    "void main() { gl_Position = mvp * p; v = c; }\n");
     const GLuint fs = CompileRaw(GL_FRAGMENT_SHADER, "varying lowp vec4 v;\nvoid main() { gl_FragColor = v; }\n");
-    gGL.glAttachShader(program, vs);
-    gGL.glAttachShader(program, fs);
-    gGL.glBindAttribLocation(program, 0, "p");
-    gGL.glBindAttribLocation(program, 1, "c");
-    gGL.glLinkProgram(program);
-    gGL.glUseProgram(program);
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    gGL.glUniformMatrix4fv(gGL.glGetUniformLocation(program, "mvp"), 1, GL_FALSE, identity);
+    LinkRawProgram(program, vs, fs);
     const GLuint indexBuffer = CreateQuadIndexBufferGLES(1024);
 
     // The device's calls for one batch: the 124-byte vertices from client memory, every array disabled,

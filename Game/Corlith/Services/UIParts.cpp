@@ -1,0 +1,90 @@
+#include "Game/Corlith/Services/UIParts.h"
+
+#include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/UIApi.h"
+
+namespace Corlith
+{
+namespace ZE = ZanthEngine;
+
+ZE::GameObject* ChildNamed(ZE::GameObject* parent, const char* name)
+{
+    if (parent == nullptr)
+        return nullptr;
+    ZE::Transform* child = parent->get_transform()->Find(Script::NewString(name));
+    return child != nullptr ? child->get_gameObject() : nullptr;
+}
+
+void SetLabel(ZE::GameObject* labelObject, System::String* text)
+{
+    if (TextLabel* label = labelObject != nullptr ? labelObject->GetComponent<TextLabel>() : nullptr)
+        label->text = text;
+}
+
+void SetChildLabel(ZE::GameObject* parent, const char* child, System::String* text)
+{
+    SetLabel(ChildNamed(parent, child), text);
+}
+
+void SetChildLabel(ZE::GameObject* parent, const char* child, const std::string& text)
+{
+    SetChildLabel(parent, child, Script::NewString(text.c_str()));
+}
+
+std::string LabelOf(ZE::GameObject* labelObject)
+{
+    TextLabel* label = labelObject != nullptr ? labelObject->GetComponent<TextLabel>() : nullptr;
+    return label != nullptr && label->text != nullptr ? std::string(Script::ToUTF8(label->text).c_str()) : std::string();
+}
+
+void SetLabelColor(ZE::GameObject* labelObject, ZE::Color color)
+{
+    if (TextLabel* label = labelObject != nullptr ? labelObject->GetComponent<TextLabel>() : nullptr)
+        label->color = color;
+}
+
+ZE::GameObject* NewUIObject(const char* name, ZE::GameObject* parent)
+{
+    ZE::GameObject* made = ZE::GameObject::New(name);
+    made->AddComponent<ZE::RectTransform>();
+    if (parent != nullptr)
+        made->get_transform()->SetParent(parent->get_transform(), false);
+    return made;
+}
+
+ZE::GameObject* NewLabelObject(const char* name, ZE::GameObject* parent)
+{
+    ZE::GameObject* made = NewUIObject(name, parent);
+    made->AddComponent<TextLabel>();
+    return made;
+}
+
+ZANTH_REGISTER(TextLabel)
+{
+    c.Name("Corlith", "TextLabel").Parent<ZE::ScriptBehaviour>();
+    ZANTH_FIELD(text);
+    ZANTH_FIELD(color);
+    ZANTH_METHOD_AS(".ctor", &TextLabel::Ctor);
+}
+
+ZANTH_REGISTER(EntryField)
+{
+    c.Name("Corlith", "EntryField").Parent<ZE::ScriptBehaviour>();
+    ZANTH_FIELD(text);
+    ZANTH_FIELD(characterLimit);
+    ZANTH_FIELD(selections);
+    ZANTH_METHOD(Select);
+}
+
+ZANTH_REGISTER(PressableButton)
+{
+    c.Name("Corlith", "PressableButton").Parent<ZE::ScriptBehaviour>();
+}
+
+void RegisterUIPartClasses(Script::Image* image)
+{
+    Script::RegisterClass<TextLabel>(image);
+    Script::RegisterClass<EntryField>(image);
+    Script::RegisterClass<PressableButton>(image);
+}
+} // namespace Corlith

@@ -345,6 +345,18 @@ bool CanvasGroup::get_interactable()
     ZANTH_INTERNAL_CALL(bool (*)(CanvasGroup*), "ZanthEngine.CanvasGroup::get_interactable()", this);
 }
 
+void CanvasGroup::set_interactable(bool value)
+{
+    ZANTH_INTERNAL_CALL(void (*)(CanvasGroup*, bool), "ZanthEngine.CanvasGroup::set_interactable(System.Boolean)", this,
+                        value);
+}
+
+void CanvasGroup::set_ignoreParentGroups(bool value)
+{
+    ZANTH_INTERNAL_CALL(void (*)(CanvasGroup*, bool), "ZanthEngine.CanvasGroup::set_ignoreParentGroups(System.Boolean)",
+                        this, value);
+}
+
 bool CanvasGroup::get_blocksRaycasts()
 {
     ZANTH_INTERNAL_CALL(bool (*)(CanvasGroup*), "ZanthEngine.CanvasGroup::get_blocksRaycasts()", this);
@@ -452,6 +464,12 @@ int32_t CanvasRenderer::get_absoluteDepth()
 void RegisterUIApi(Script::Image* image)
 {
     using Script::ClassBuilder;
+    // The enumerations first: the members that take or return them resolve their types as they register.
+    Script::RegisterClass<RenderMode>(image, [](ClassBuilder<RenderMode>& c) { c.Name("ZanthEngine", "RenderMode"); });
+    Script::RegisterClass<RectTransform::Edge>(
+        image, [](ClassBuilder<RectTransform::Edge>& c) { c.Name("ZanthEngine", "RectTransform/Edge"); });
+    Script::RegisterClass<RectTransform::Axis>(
+        image, [](ClassBuilder<RectTransform::Axis>& c) { c.Name("ZanthEngine", "RectTransform/Axis"); });
     Script::RegisterClass<RectTransform::ReapplyDrivenProperties>(
         image, [](ClassBuilder<RectTransform::ReapplyDrivenProperties>& c) {
             c.Name("ZanthEngine", "ReapplyDrivenProperties").Parent<System::MulticastDelegate>().Sealed();
@@ -479,17 +497,6 @@ void RegisterUIApi(Script::Image* image)
         ZANTH_METHOD(remove_reapplyDrivenProperties);
         ZANTH_METHOD(SendReapplyDrivenProperties);
     });
-    Script::RegisterClass<RectTransformUtility>(image, [](ClassBuilder<RectTransformUtility>& c) {
-        c.Name("ZanthEngine", "RectTransformUtility").Sealed();
-        ZANTH_METHOD(RectangleContainsScreenPoint);
-        ZANTH_METHOD(PixelAdjustPoint);
-        ZANTH_METHOD(PixelAdjustRect);
-        ZANTH_METHOD(ScreenPointToRay);
-        ZANTH_METHOD(ScreenPointToWorldPointInRectangle);
-        ZANTH_METHOD(ScreenPointToLocalPointInRectangle);
-        ZANTH_METHOD(FlipLayoutOnAxis);
-        ZANTH_METHOD(FlipLayoutAxes);
-    });
     Script::RegisterClass<Canvas::WillRenderCanvases>(image, [](ClassBuilder<Canvas::WillRenderCanvases>& c) {
         c.Name("ZanthEngine", "WillRenderCanvases").Parent<System::MulticastDelegate>().Sealed();
     });
@@ -514,6 +521,17 @@ void RegisterUIApi(Script::Image* image)
         ZANTH_METHOD(SendWillRenderCanvases);
         ZANTH_METHOD(ForceUpdateCanvases);
     });
+    Script::RegisterClass<RectTransformUtility>(image, [](ClassBuilder<RectTransformUtility>& c) {
+        c.Name("ZanthEngine", "RectTransformUtility").Sealed();
+        ZANTH_METHOD(RectangleContainsScreenPoint);
+        ZANTH_METHOD(PixelAdjustPoint);
+        ZANTH_METHOD(PixelAdjustRect);
+        ZANTH_METHOD(ScreenPointToRay);
+        ZANTH_METHOD(ScreenPointToWorldPointInRectangle);
+        ZANTH_METHOD(ScreenPointToLocalPointInRectangle);
+        ZANTH_METHOD(FlipLayoutOnAxis);
+        ZANTH_METHOD(FlipLayoutAxes);
+    });
     Script::RegisterClass<ICanvasRaycastFilter>(image, [](ClassBuilder<ICanvasRaycastFilter>& c) {
         c.Name("ZanthEngine", "ICanvasRaycastFilter").Interface();
     });
@@ -522,9 +540,11 @@ void RegisterUIApi(Script::Image* image)
         ZANTH_METHOD(get_alpha);
         ZANTH_METHOD(set_alpha);
         ZANTH_METHOD(get_interactable);
+        ZANTH_METHOD(set_interactable);
         ZANTH_METHOD(get_blocksRaycasts);
         ZANTH_METHOD(set_blocksRaycasts);
         ZANTH_METHOD(get_ignoreParentGroups);
+        ZANTH_METHOD(set_ignoreParentGroups);
         ZANTH_METHOD(IsRaycastLocationValid);
     });
     Script::RegisterClass<CanvasRenderer>(image, [](ClassBuilder<CanvasRenderer>& c) {

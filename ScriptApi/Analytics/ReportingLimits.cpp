@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "ScriptApi/Analytics/AnalyticsTexts.h"
+#include "Platform/AnalyticsWire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/SessionConfig.h"
 #include "ScriptApi/Analytics/SessionValues.h"
 

@@ -803,8 +803,6 @@ void GraphicRaycaster::Raycast(EventSystems::PointerEventData* eventData,
 void RegisterGraphicClasses(Script::Image* image)
 {
     using Script::ClassBuilder;
-    Script::RegisterDictionary<System::Object*, System::Object*>(image);
-    Script::RegisterList<UIVertex>(image);
     Script::RegisterClass<IVertexModifier>(image, [](ClassBuilder<IVertexModifier>& c) {
         c.Name("ZanthEngine.UI", "IVertexModifier").Interface();
         c.AbstractMethod<void(VertexList*)>("ModifyVertices");

@@ -65,7 +65,8 @@ void StartScriptEngineForTests(std::span<const EngineModule* const> extraModules
             return false;
         static const EngineModule* modules[] = {&kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule,
                                                 &kPlayerModule, &kPlatformLayerModule, &kScriptBehavioursModule,
-                                                &kScriptApiModule, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                                &kScriptApiModule, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
         int count = 8;
         for (const EngineModule* extra : extraModules)
             if (extra != nullptr && count < int(sizeof(modules) / sizeof(modules[0])))

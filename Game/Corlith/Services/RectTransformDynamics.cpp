@@ -81,6 +81,9 @@ void RectTransformDynamics::Start()
     tween.Start(state);
     WriteState(state);
     started = true;
+    // hidden before its first frame: its hide is over before it began
+    if (startHidden && hidden && destroyWhenHidden)
+        ZE::Object::Destroy(get_gameObject());
 }
 
 void RectTransformDynamics::Update()

@@ -171,6 +171,13 @@ void SpriteAnimation::Update()
         Script::InvokeDelegate(callback, nullptr);
 }
 
+SpriteAnimation::Callback* MakeCallback(System::Object* target, const char* method)
+{
+    const Script::Method* found = Script::FindMethod(target->klass, method, 0);
+    return static_cast<SpriteAnimation::Callback*>(
+        Script::CreateDelegate(Script::ClassOf<SpriteAnimation::Callback>(), target, found));
+}
+
 bool PlayScreenPaused()
 {
     for (PlayScreenLogic* screen : {MainLogic::solveLogic, MainLogic::replayLogic})

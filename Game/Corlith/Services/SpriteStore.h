@@ -77,6 +77,9 @@ struct SpriteAnimation : ZanthEngine::ScriptBehaviour
     ZANTH_MANAGED_CLASS(SpriteAnimation);
 };
 
+// A frame callback bound to a registered method (no arguments) of the target.
+SpriteAnimation::Callback* MakeCallback(System::Object* target, const char* method);
+
 // Whether the play screen (solve or replay) that is open is paused; animations stand still then.
 bool PlayScreenPaused();
 

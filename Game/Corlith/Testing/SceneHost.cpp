@@ -16,7 +16,14 @@
 #include "Game/Backend/GemStackZanth.h"
 #include "Game/Corlith/CorlithClasses.h"
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Services/Data.h"
+#include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Services/MainAudio.h"
+#include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/SceneManager.h"
+#include "Game/Corlith/Services/ScreenShake.h"
+#include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/SceneLoading.h"
 #include "Game/GlyphKit/GlyphKitConstants.h"
@@ -52,6 +59,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/UIApi.h"
 #include "Tools/BackendServer/BackendServer.h"
 #include "Tools/BackendServer/Json.h"
 
@@ -64,6 +72,25 @@ namespace
 namespace fs = std::filesystem;
 
 SceneHost* g_currentHost = nullptr;
+
+// The game's class-wide state lives for a whole run of the game; every host starts a run anew.
+void ResetGameStatics()
+{
+    MainLogic::ResetStatics();
+    for (ZanthEngine::GameObject** prefab :
+         {&Dialogs::dialogPrefab, &Dialogs::yesNoPrefab, &Dialogs::multiButtonPrefab, &Dialogs::multiButtonButtonPrefab,
+          &Dialogs::smallMultiButtonButtonPrefab, &Dialogs::inputPrefab, &Dialogs::doodlePrefab, &Dialogs::activityPrefab,
+          &Dialogs::shopPrefab, &Dialogs::missionsPrefab, &Dialogs::sagePrefab, &Dialogs::sageSmallPrefab,
+          &Dialogs::currentSage, &SceneManager::dimmerPrefab, &SceneManager::undimmerPrefab})
+        *prefab = nullptr;
+    SceneManager::dimmer = nullptr;
+    SceneManager::undimmer = nullptr;
+    SpriteStore::sprites = nullptr;
+    SpriteStore::notPackedSprites = nullptr;
+    MainAudio::singleton = nullptr;
+    ScreenShake::singleton = nullptr;
+    RectTransformDynamics::scrollHolds = 0;
+}
 
 fs::path HostRoot()
 {
@@ -191,6 +218,7 @@ SceneHost::SceneHost(Options options) : m_Options(options)
     ResetLoadedLevelState(-1);
     ZanthEngine::PlayerPrefs::DeleteAll();
     Data::set_data(nullptr);
+    ResetGameStatics();
 
     // The content prefabs, as the build places them among the resources.
     for (const Content::PrefabSource& prefab : Content::Prefabs())
@@ -237,6 +265,7 @@ SceneHost::~SceneHost()
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
         SetManagerPtrInContext(slot, nullptr);
     Data::set_data(nullptr);
+    ResetGameStatics();
     ScriptingGCCollect();
     g_currentHost = nullptr;
 }
@@ -305,6 +334,14 @@ ZanthEngine::GameObject* SceneHost::Find(const char* name)
     return ZanthEngine::GameObject::Find(Script::NewString(name));
 }
 
+ZanthEngine::GameObject* SceneHost::MakeCanvas()
+{
+    ZanthEngine::GameObject* canvas = NewGameObject("Canvas");
+    canvas->AddComponent<ZanthEngine::RectTransform>();
+    canvas->AddComponent<ZanthEngine::Canvas>();
+    return canvas;
+}
+
 ZanthEngine::Camera* SceneHost::MakeCamera(float height, float x, float y, ZanthEngine::Color background)
 {
     GameObject& eye = CreateGameObjectWithHideFlags("Main Camera", 1, 0, "Transform", nullptr);
@@ -324,6 +361,11 @@ void SceneHost::AddResource(const std::string& path, Object* object)
 {
     m_Assets.push_back(object->GetInstanceID());
     GetResourceManager()->m_Container.insert(std::make_pair(EngineString(Lowered(path).c_str()), PPtr<Object>(object)));
+}
+
+void SceneHost::AddResource(const std::string& path, ZanthEngine::Object* object)
+{
+    AddResource(path, ScriptingObjectToObject(object));
 }
 
 void SceneHost::AddPrefab(const std::string& path, ZanthEngine::GameObject* root)

@@ -99,6 +99,8 @@ public:
         return reinterpret_cast<T*>(AddBehaviourOfClass(gameObject, Script::ClassOf<T>()));
     }
     static ZanthEngine::GameObject* Find(const char* name);
+    // The scene's canvas, the object named "Canvas" (an overlay canvas over the screen).
+    ZanthEngine::GameObject* MakeCanvas();
     // An orthographic main camera at (x, y, -10) seeing `height` world units, clearing to the colour.
     ZanthEngine::Camera* MakeCamera(float height, float x = 0, float y = 0,
                                     ZanthEngine::Color background = ZanthEngine::Color(0, 0, 0, 1));
@@ -106,6 +108,7 @@ public:
     // ---- resources ----
     // Resources.Load finds it under the path (any case).
     void AddResource(const std::string& path, Object* object);
+    void AddResource(const std::string& path, ZanthEngine::Object* object);
     // A prefab built under an inactive root: it becomes an asset (asleep, not in the scene) under the
     // path, and Instantiate makes live copies of it.
     void AddPrefab(const std::string& path, ZanthEngine::GameObject* root);

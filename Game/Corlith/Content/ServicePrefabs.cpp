@@ -7,6 +7,7 @@
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Platform/ScriptRuntime/Array.h"
+#include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/RawImage.h"
 #include "ScriptApi/UIApi.h"
 
@@ -57,7 +58,7 @@ ZE::GameObject* Overlay(const char* name)
 ZE::GameObject* ListButton(const char* name)
 {
     ZE::GameObject* root = UIRoot(name);
-    root->AddComponent<PressableButton>();
+    root->AddComponent<ZE::UI::Button>();
     root->AddComponent<IndexedButton>();
     NewLabelObject("LabelText", root);
     NewUIObject("LockIcon", root);

@@ -80,6 +80,14 @@ struct MainLogic : ZanthEngine::ScriptBehaviour
 
     bool tokenSent;
 
+    // What the start-up restore takes for a key the player's record lacks.
+    static constexpr int32_t kRecordSkin = 2;
+    static constexpr int32_t kRecordLvl = 1;
+    static constexpr int32_t kRecordMoney = 900;
+    static constexpr int32_t kRecordPurseSize = 999;
+    static constexpr int32_t kRecordAdReward = 20;
+    static constexpr const char* kRecordTheme = "starterTheme";
+
     // ---- the look ----
     static std::string GetHeadName() { return head; }
     static std::string GetBodyName() { return body; }

@@ -11,6 +11,7 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/TextureApi.h"
+#include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/RawImage.h"
 #include "ScriptApi/UIApi.h"
 #include "ScriptApi/YieldInstructions.h"
@@ -89,7 +90,7 @@ void SetActive(ZE::GameObject* object, bool active)
 void LockForGood(ZE::GameObject* button)
 {
     SetLabelColor(ChildNamed(button, "LabelText"), ZE::Color(1, 1, 1, 0.5f));
-    if (PressableButton* pressable = button->GetComponent<PressableButton>())
+    if (ZE::UI::Button* pressable = button->GetComponent<ZE::UI::Button>())
         ZE::Object::DestroyImmediate(pressable);
     SetActive(ChildNamed(button, "UnlockIcon"), false);
 }

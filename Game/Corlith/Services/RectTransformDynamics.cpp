@@ -4,6 +4,7 @@
 
 #include "Platform/ScriptRuntime/Array.h"
 #include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/UI/ScrollRect.h"
 #include "ScriptApi/UIApi.h"
 
 namespace Corlith
@@ -100,8 +101,10 @@ void RectTransformDynamics::Update()
         get_gameObject()->SetActive(false);
         get_gameObject()->SetActive(true);
     }
-    if (result.scrollToTop && (scrollRect != nullptr || scrollRect2 != nullptr))
-        ++scrollHolds; // the scroll views of the UI kit take the position once they exist
+    if (result.scrollToTop)
+        for (ZE::UI::ScrollRect* scroll : {scrollRect, scrollRect2})
+            if (scroll != nullptr && ZE::Object::op_Implicit(scroll))
+                scroll->set_verticalNormalizedPosition(1);
     if (result.destroy)
         ZE::Object::Destroy(get_gameObject());
 }

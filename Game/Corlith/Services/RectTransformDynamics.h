@@ -16,14 +16,18 @@ namespace ZanthEngine
 {
 struct RectTransform;
 struct CanvasGroup;
+namespace UI
+{
+struct ScrollRect;
 }
+} // namespace ZanthEngine
 
 namespace Corlith
 {
 struct RectTransformDynamics : ZanthEngine::ScriptBehaviour
 {
-    ZanthEngine::Component* scrollRect;  // scroll views held at their top while the panel shows
-    ZanthEngine::Component* scrollRect2;
+    ZanthEngine::UI::ScrollRect* scrollRect; // scroll views held at their top while the panel shows
+    ZanthEngine::UI::ScrollRect* scrollRect2;
     bool startHidden;
     bool hidden;
     bool destroyWhenHidden;
@@ -54,8 +58,6 @@ struct RectTransformDynamics : ZanthEngine::ScriptBehaviour
 
     // Sets `hidden` on every live panel that is not kept through scene changes.
     static void HideAll();
-    // How often the scroll views were held at their top (tests).
-    static inline int32_t scrollHolds = 0;
 
     ZANTH_MANAGED_CLASS(RectTransformDynamics);
 

@@ -1,5 +1,6 @@
 #include "Game/Corlith/Services/UIParts.h"
 
+#include "Game/GlyphKit/GlyphTextUI.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/UIApi.h"
 
@@ -17,8 +18,8 @@ ZE::GameObject* ChildNamed(ZE::GameObject* parent, const char* name)
 
 void SetLabel(ZE::GameObject* labelObject, System::String* text)
 {
-    if (TextLabel* label = labelObject != nullptr ? labelObject->GetComponent<TextLabel>() : nullptr)
-        label->text = text;
+    if (auto* label = labelObject != nullptr ? labelObject->GetComponent<GlyphKit::GlyphTextUI>() : nullptr)
+        label->set_text(text);
 }
 
 void SetChildLabel(ZE::GameObject* parent, const char* child, System::String* text)
@@ -33,14 +34,21 @@ void SetChildLabel(ZE::GameObject* parent, const char* child, const std::string&
 
 std::string LabelOf(ZE::GameObject* labelObject)
 {
-    TextLabel* label = labelObject != nullptr ? labelObject->GetComponent<TextLabel>() : nullptr;
-    return label != nullptr && label->text != nullptr ? std::string(Script::ToUTF8(label->text).c_str()) : std::string();
+    auto* label = labelObject != nullptr ? labelObject->GetComponent<GlyphKit::GlyphTextUI>() : nullptr;
+    return label != nullptr && label->get_text() != nullptr ? std::string(Script::ToUTF8(label->get_text()).c_str())
+                                                           : std::string();
 }
 
 void SetLabelColor(ZE::GameObject* labelObject, ZE::Color color)
 {
-    if (TextLabel* label = labelObject != nullptr ? labelObject->GetComponent<TextLabel>() : nullptr)
-        label->color = color;
+    if (auto* label = labelObject != nullptr ? labelObject->GetComponent<GlyphKit::GlyphTextUI>() : nullptr)
+        label->set_color(color);
+}
+
+ZE::Color LabelColorOf(ZE::GameObject* labelObject)
+{
+    auto* label = labelObject != nullptr ? labelObject->GetComponent<GlyphKit::GlyphTextUI>() : nullptr;
+    return label != nullptr ? label->get_color() : ZE::Color(0, 0, 0, 0);
 }
 
 ZE::GameObject* NewUIObject(const char* name, ZE::GameObject* parent)
@@ -55,16 +63,8 @@ ZE::GameObject* NewUIObject(const char* name, ZE::GameObject* parent)
 ZE::GameObject* NewLabelObject(const char* name, ZE::GameObject* parent)
 {
     ZE::GameObject* made = NewUIObject(name, parent);
-    made->AddComponent<TextLabel>();
+    made->AddComponent<GlyphKit::GlyphTextUI>();
     return made;
-}
-
-ZANTH_REGISTER(TextLabel)
-{
-    c.Name("Corlith", "TextLabel").Parent<ZE::ScriptBehaviour>();
-    ZANTH_FIELD(text);
-    ZANTH_FIELD(color);
-    ZANTH_METHOD_AS(".ctor", &TextLabel::Ctor);
 }
 
 ZANTH_REGISTER(EntryField)
@@ -76,15 +76,8 @@ ZANTH_REGISTER(EntryField)
     ZANTH_METHOD(Select);
 }
 
-ZANTH_REGISTER(PressableButton)
-{
-    c.Name("Corlith", "PressableButton").Parent<ZE::ScriptBehaviour>();
-}
-
 void RegisterUIPartClasses(Script::Image* image)
 {
-    Script::RegisterClass<TextLabel>(image);
     Script::RegisterClass<EntryField>(image);
-    Script::RegisterClass<PressableButton>(image);
 }
 } // namespace Corlith

@@ -1,9 +1,9 @@
 #pragma once
 
-// What the game's services ask of a screen's UI parts: a label's text and colour, a text field's text,
-// limit and focus, a pressable button, and the parts of a prefab found by child name. The label, field
-// and button here stand in for the UI kit's canvas text, input field and button until those exist;
-// the services reach them only through the functions below.
+// What the game's services ask of a screen's UI parts: a label's text and colour (the text kit's
+// canvas text), a text field's text, limit and focus, and the parts of a prefab found by child name.
+// The field here stands in for the UI kit's input field until that exists; the services reach it
+// only through EntryField.
 
 #include <cstdint>
 #include <string>
@@ -14,16 +14,6 @@
 
 namespace Corlith
 {
-struct TextLabel : ZanthEngine::ScriptBehaviour
-{
-    System::String* text;
-    ZanthEngine::Color color;
-
-    void Ctor() { color = ZanthEngine::Color(1, 1, 1, 1); }
-
-    ZANTH_MANAGED_CLASS(TextLabel);
-};
-
 struct EntryField : ZanthEngine::ScriptBehaviour
 {
     System::String* text;
@@ -33,12 +23,6 @@ struct EntryField : ZanthEngine::ScriptBehaviour
     void Select() { ++selections; }
 
     ZANTH_MANAGED_CLASS(EntryField);
-};
-
-// A clickable widget; without it on its object, the widget cannot be pressed.
-struct PressableButton : ZanthEngine::ScriptBehaviour
-{
-    ZANTH_MANAGED_CLASS(PressableButton);
 };
 
 // The direct child of that name, or null.
@@ -53,6 +37,7 @@ void SetLabelColor(ZanthEngine::GameObject* labelObject, ZanthEngine::Color colo
 // Builders of the stand-in parts for the content prefabs.
 ZanthEngine::GameObject* NewUIObject(const char* name, ZanthEngine::GameObject* parent);
 ZanthEngine::GameObject* NewLabelObject(const char* name, ZanthEngine::GameObject* parent);
+ZanthEngine::Color LabelColorOf(ZanthEngine::GameObject* labelObject);
 
 void RegisterUIPartClasses(Script::Image* image);
 } // namespace Corlith

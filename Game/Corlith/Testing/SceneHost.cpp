@@ -39,6 +39,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -89,7 +90,6 @@ void ResetGameStatics()
     SpriteStore::notPackedSprites = nullptr;
     MainAudio::singleton = nullptr;
     ScreenShake::singleton = nullptr;
-    RectTransformDynamics::scrollHolds = 0;
 }
 
 fs::path HostRoot()
@@ -191,6 +191,27 @@ private:
     SceneHost& m_Host;
 };
 
+class SceneHost::HostTouches : public ITouchInput
+{
+public:
+    int GetTouchCount() override { return int(touches.size()); }
+    bool GetTouch(int index, TouchRecord& touch) override
+    {
+        if (index < 0 || std::size_t(index) >= touches.size())
+            return false;
+        const HostTouch& t = touches[std::size_t(index)];
+        touch.fingerId = t.fingerId;
+        touch.position[0] = touch.rawPosition[0] = t.x;
+        touch.position[1] = touch.rawPosition[1] = t.y;
+        touch.positionDelta[0] = t.dx;
+        touch.positionDelta[1] = t.dy;
+        touch.phase = t.phase;
+        return true;
+    }
+    std::vector<HostTouch> touches;
+    ITouchInput* previous = nullptr;
+};
+
 SceneHost::SceneHost(Options options) : m_Options(options)
 {
     StartPlayerEngineOnce();
@@ -252,6 +273,8 @@ SceneHost::~SceneHost()
     if (m_Server)
         m_Server->Stop();
     SetISceneLoading(nullptr);
+    if (m_Touches)
+        SetITouchInput(m_Touches->previous);
     ResetLoadedLevelState(-1);
     UnloadScene();
     for (InstanceID id : m_Assets)
@@ -282,7 +305,7 @@ Script::Image* SceneHost::TestImage()
 // ---- frames ----
 void SceneHost::Frame()
 {
-    if (m_HasPendingScene)
+    if (m_HasPendingScene && !m_HoldLoads)
         DoPendingSceneLoad();
     PlayerLoop(true, true);
 }
@@ -449,6 +472,18 @@ HostPixel SceneHost::ReadPixel(int x, int y) const
 {
     const Pixel p = ReadTestPixel(x, y);
     return HostPixel{p.r, p.g, p.b, p.a};
+}
+
+// ---- touches ----
+void SceneHost::SetTouches(std::vector<HostTouch> touches)
+{
+    if (!m_Touches)
+    {
+        m_Touches = std::make_unique<HostTouches>();
+        m_Touches->previous = &GetITouchInput();
+        SetITouchInput(m_Touches.get());
+    }
+    m_Touches->touches = std::move(touches);
 }
 
 // ---- backend ----

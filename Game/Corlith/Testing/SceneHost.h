@@ -125,6 +125,19 @@ public:
     void LoadScene(const std::string& name);
     // The scene loads the game asked for, in order.
     const std::vector<std::string>& SceneLoads() const { return m_SceneLoads; }
+    // While held, asked loads are recorded but not carried out (a slow load); releasing carries out
+    // the last one at the next frame.
+    void HoldSceneLoads(bool hold) { m_HoldLoads = hold; }
+
+    // ---- touches ----
+    // The touches of the frames from now on, as the platform reports them (index order).
+    struct HostTouch
+    {
+        int fingerId;
+        float x, y, dx, dy;
+        int phase; // Began 0, Moved 1, Stationary 2, Ended 3, Canceled 4
+    };
+    void SetTouches(std::vector<HostTouch> touches);
 
     // ---- pixels ----
     bool HasGraphics() const { return m_Graphics; }
@@ -158,6 +171,9 @@ private:
     std::vector<std::string> m_SceneLoads;
     std::string m_PendingScene;
     bool m_HasPendingScene = false;
+    bool m_HoldLoads = false;
+    class HostTouches;
+    std::unique_ptr<HostTouches> m_Touches;
     std::unique_ptr<Zanth::BackendServer> m_Server;
     std::shared_ptr<ServerState> m_ServerState;
     std::string m_UserId;

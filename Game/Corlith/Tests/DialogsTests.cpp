@@ -14,6 +14,7 @@
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UIApi.h"
 
 namespace
@@ -107,14 +108,14 @@ TEST(Dialogs, TwoColumnsCountOnlyCompletedRowsAndLocksFollowTheUnlockableFlag)
         EXPECT_FLOAT_EQ(Script::As<ZE::RectTransform>(ChildNamed(dialog, "Panel")->get_transform())->get_sizeDelta().y,
                         count == 3 ? 260 : 340);
         ZE::GameObject* locked = ButtonAt(dialog, 1);
-        EXPECT_EQ(locked->GetComponent<PressableButton>(), nullptr);
-        EXPECT_FLOAT_EQ(ChildNamed(locked, "LabelText")->GetComponent<TextLabel>()->color.a, 0.5f);
+        EXPECT_EQ(locked->GetComponent<ZE::UI::Button>(), nullptr);
+        EXPECT_FLOAT_EQ(LabelColorOf(ChildNamed(locked, "LabelText")).a, 0.5f);
         EXPECT_TRUE(ChildNamed(locked, "LockIcon")->get_activeSelf());
         EXPECT_FALSE(ChildNamed(locked, "UnlockIcon")->get_activeSelf());
     }
     // One column, unlockable: the locked entry keeps both icons and its button.
     ZE::GameObject* dialog = Dialogs::MultiButtonDialog("T", {"a", "b"}, nullptr, {true}, true);
-    EXPECT_NE(ButtonAt(dialog, 0)->GetComponent<PressableButton>(), nullptr);
+    EXPECT_NE(ButtonAt(dialog, 0)->GetComponent<ZE::UI::Button>(), nullptr);
     EXPECT_TRUE(ChildNamed(ButtonAt(dialog, 0), "UnlockIcon")->get_activeSelf());
     dialog->GetComponent<DialogMulti>()->CancelButton();
     EXPECT_TRUE(Hiding(dialog));

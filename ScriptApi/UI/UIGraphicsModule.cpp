@@ -11,6 +11,7 @@
 #include "ScriptApi/UI/LayoutRebuilder.h"
 #include "ScriptApi/UI/Mask.h"
 #include "ScriptApi/UI/RawImage.h"
+#include "ScriptApi/UI/Text.h"
 #include "ScriptApi/UI/VertexEffects.h"
 
 namespace
@@ -34,6 +35,7 @@ void StartupUIGraphics()
     ZanthEngine::UI::RegisterMaskClasses(image);
     ZanthEngine::UI::RegisterRawImage(image);
     ZanthEngine::UI::RegisterImage(image);
+    ZanthEngine::UI::RegisterTextClasses(image);
     ZanthEngine::UI::LayoutRebuilder::Initialize();
 }
 } // namespace

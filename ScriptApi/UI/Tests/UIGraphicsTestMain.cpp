@@ -16,6 +16,7 @@
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/UICollections/UICollectionsModule.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/UI/Tests/UIPixelTarget.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"
 #include "ScriptApi/UI/UIGraphicsModule.h"
 
@@ -32,5 +33,6 @@ int main(int argc, char** argv)
         &kUIGraphicsModule};
     StartScriptEngineForTests(kUIGraphicsTestModules);
     UITests::RegisterUITestScripts();
+    UITests::TestDevice();
     return RUN_ALL_TESTS();
 }

@@ -16,7 +16,9 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/TextApi.h"
@@ -25,6 +27,26 @@
 
 namespace UITests
 {
+namespace
+{
+} // namespace
+
+GfxDevice* TestDevice()
+{
+    static GfxDevice* device = []() -> GfxDevice* {
+        if (!EnsureTestGLContext())
+            return nullptr;
+        SetSelectedRenderingAPI(3);
+        LogCapture quiet;
+        if (!InitializeGfxDevice())
+            return nullptr;
+        // The engine made its built-in textures (the UI's white one among them) before there was a device.
+        InitBuiltinTextures();
+        return &GetGfxDevice();
+    }();
+    return device;
+}
+
 namespace
 {
 Shader* UIShaderSource(const char* fileName)
@@ -66,6 +88,7 @@ ZanthEngine::Font* DejaVuFont()
         font->SetConvertCase(Font::kDynamicFont);
         font->SetFontSize(16);
         font->SetLineSpacing(16);
+        font->SetAscent(15); // DejaVu Sans's ascender at 16 pixels
         font->GetFontData() = bytes;
         font->GetFontNames() = {"Arial"};
         Texture2D* texture = NewTexture2DObject();
@@ -83,16 +106,9 @@ ZanthEngine::Font* DejaVuFont()
 
 UIPixelTarget::UIPixelTarget(int width, int height) : m_Width(width), m_Height(height)
 {
-    static GfxDevice* device = []() -> GfxDevice* {
-        if (!EnsureTestGLContext())
-            return nullptr;
-        SetSelectedRenderingAPI(3);
-        LogCapture quiet;
-        return InitializeGfxDevice() ? &GetGfxDevice() : nullptr;
-    }();
+    GfxDevice* device = TestDevice();
     if (device == nullptr)
         return;
-    SetGfxDevice(device);
     device->InvalidateState();
     m_Target = static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemTexture, kCreateObjectDefault));
     Object::AllocateAndAssignInstanceID(m_Target);
@@ -102,7 +118,10 @@ UIPixelTarget::UIPixelTarget(int width, int height) : m_Width(width), m_Height(h
     m_Target->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
     if (!m_Target->Create() || !RenderTexture::SetActive(m_Target))
         return;
+    // Overlay canvases take the screen's size when there is a screen, else the window's.
     GetRenderManager().SetWindowRect(Rectf(0, 0, float(width), float(height)));
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetWidthHeight(width, height);
     m_Ready = true;
 }
 
@@ -112,7 +131,6 @@ UIPixelTarget::~UIPixelTarget()
         return;
     RenderTexture::SetActive(nullptr);
     DestroyObjectImmediate(m_Target);
-    SetGfxDevice(nullptr);
 }
 
 void UIPixelTarget::Render()

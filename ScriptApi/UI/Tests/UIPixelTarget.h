@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
 
+class GfxDevice;
 class RenderTexture;
 namespace ZanthEngine
 {
@@ -16,6 +17,9 @@ struct Font;
 
 namespace UITests
 {
+// The OpenGL ES device of the headless context, made current once for the whole run (the engine draws
+// through one device, as a player does); null without one.
+GfxDevice* TestDevice();
 // The script mapper with "UI/Default" and "UI/Default Font" read from the built-in shader sources; the
 // per-test worlds empty the manager context, so each test that draws installs it again.
 void InstallUIShaders();

@@ -27,6 +27,7 @@
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Runtime/UI/UIModule.h"
+#include "ScriptApi/Analytics/AnalyticsModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/UICollections/UICollectionsModule.h"
 #include "ScriptApi/IMGUI/ScriptIMGUIModule.h"
@@ -67,6 +68,8 @@ const EngineModule* const kPlayerModules[] = {
     &kUICollectionsModule,
     &kEventSystemsModule,
     &kUIGraphicsModule,
+    // usage analytics: its behaviours join the engine API's image
+    &kAnalyticsModule,
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,
     &kSampleModule,

@@ -221,6 +221,13 @@ struct Event : System::Object
     static Event* get_current() { return s_Current; }
     static void set_current(Event* value);
     static void Internal_MakeMasterEventCurrent();
+    Vector2 get_mousePosition();
+    Vector2 get_delta();
+    bool get_isKey();
+    bool get_isMouse();
+    int32_t GetHashCode();
+    bool Equals(System::Object* obj);
+    System::String* ToString();
 
     void Ctor() { Init(); }
     void Init();

@@ -72,17 +72,30 @@ struct RectOffset : NativeValueHandle<::RectOffset>
 };
 struct Vector2;
 struct GUIContent;
+struct GUIStyleState;
+struct Font;
+struct Color;
 
 // The managed face of one native style record, which it always owns. The offset wrappers are made on
 // first use and kept; the measuring members belong to the immediate-mode GUI (ScriptApi/IMGUI).
 struct GUIStyle : NativeValueHandle<::GUIStyle>
 {
+    GUIStyleState* m_Normal;
+    GUIStyleState* m_Hover;
+    GUIStyleState* m_Active;
+    GUIStyleState* m_Focused;
+    GUIStyleState* m_OnNormal;
+    GUIStyleState* m_OnHover;
+    GUIStyleState* m_OnActive;
+    GUIStyleState* m_OnFocused;
     RectOffset* m_Border;
     RectOffset* m_Padding;
     RectOffset* m_Margin;
     RectOffset* m_Overflow;
+    Font* m_FontInternal; // keeps the font's managed object alive while the record names it
 
     static GUIStyle* s_None;
+    static bool showKeyboardFocus;
 
     void Finalize() { Cleanup(); }
 
@@ -112,6 +125,27 @@ struct GUIStyle : NativeValueHandle<::GUIStyle>
     Vector2 CalcSize(GUIContent* content);
     float CalcHeight(GUIContent* content, float width);
     Vector2 GetCursorPixelPosition(Rect position, GUIContent* content, int32_t cursorStringIndex);
+
+    GUIStyleState* get_normal();
+    GUIStyleState* get_hover();
+    GUIStyleState* get_active();
+    GUIStyleState* get_focused();
+    GUIStyleState* get_onNormal();
+    GUIStyleState* get_onHover();
+    GUIStyleState* get_onActive();
+    GUIStyleState* get_onFocused();
+    void set_contentOffset(Vector2 value);
+    void set_font(Font* value);
+    void Draw(Rect position, bool isHover, bool isActive, bool on, bool hasKeyboardFocus);
+    void Draw(Rect position, GUIContent* content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus);
+    void Draw(Rect position, GUIContent* content, int32_t controlID);
+    void Draw(Rect position, GUIContent* content, int32_t controlID, bool on);
+    void CalcMinMaxWidth(GUIContent* content, float& minWidth, float& maxWidth);
+    static void SetDefaultFont(Font* font);
+    void CreateObjectReferences();
+    System::String* ToString();
+    // The current skin's style of that name; the skin's error style when there is no current skin.
+    static GUIStyle* op_Implicit(System::String* str);
 };
 
 void RegisterSerializedValueClasses(Script::Image* image);

@@ -345,6 +345,18 @@ bool CanvasGroup::get_interactable()
     ZANTH_INTERNAL_CALL(bool (*)(CanvasGroup*), "ZanthEngine.CanvasGroup::get_interactable()", this);
 }
 
+void CanvasGroup::set_interactable(bool value)
+{
+    ZANTH_INTERNAL_CALL(void (*)(CanvasGroup*, bool), "ZanthEngine.CanvasGroup::set_interactable(System.Boolean)", this,
+                        value);
+}
+
+void CanvasGroup::set_ignoreParentGroups(bool value)
+{
+    ZANTH_INTERNAL_CALL(void (*)(CanvasGroup*, bool), "ZanthEngine.CanvasGroup::set_ignoreParentGroups(System.Boolean)",
+                        this, value);
+}
+
 bool CanvasGroup::get_blocksRaycasts()
 {
     ZANTH_INTERNAL_CALL(bool (*)(CanvasGroup*), "ZanthEngine.CanvasGroup::get_blocksRaycasts()", this);
@@ -528,9 +540,11 @@ void RegisterUIApi(Script::Image* image)
         ZANTH_METHOD(get_alpha);
         ZANTH_METHOD(set_alpha);
         ZANTH_METHOD(get_interactable);
+        ZANTH_METHOD(set_interactable);
         ZANTH_METHOD(get_blocksRaycasts);
         ZANTH_METHOD(set_blocksRaycasts);
         ZANTH_METHOD(get_ignoreParentGroups);
+        ZANTH_METHOD(set_ignoreParentGroups);
         ZANTH_METHOD(IsRaycastLocationValid);
     });
     Script::RegisterClass<CanvasRenderer>(image, [](ClassBuilder<CanvasRenderer>& c) {

@@ -147,9 +147,11 @@ struct CanvasGroup : Behaviour
     float get_alpha();
     void set_alpha(float value);
     bool get_interactable();
+    void set_interactable(bool value);
     bool get_blocksRaycasts();
     void set_blocksRaycasts(bool value);
     bool get_ignoreParentGroups();
+    void set_ignoreParentGroups(bool value);
     bool IsRaycastLocationValid(Vector2, Camera*) { return get_blocksRaycasts(); }
 };
 

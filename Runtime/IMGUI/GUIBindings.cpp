@@ -68,6 +68,7 @@ Ref WrapperOf(int instanceID)
 void GUI_SetBackgroundColor(ColorRGBAf& color) { State().backgroundColor = color; }
 void GUI_SetContentColor(ColorRGBAf& color) { State().contentColor = color; }
 void GUI_SetChanged(bool changed) { State().changed = changed ? 1 : 0; }
+bool GUI_GetChanged() { return State().changed != 0; }
 bool GUI_GetEnabled() { return State().enabled != 0; }
 void GUI_SetTooltip(System::String*) {}
 bool GUI_GetUsePageScrollbars() { return true; }
@@ -406,6 +407,7 @@ void RegisterGUIBindings()
     RegisterInternalCall("ZanthEngine.GUI::INTERNAL_set_backgroundColor", &GUI_SetBackgroundColor);
     RegisterInternalCall("ZanthEngine.GUI::INTERNAL_set_contentColor", &GUI_SetContentColor);
     RegisterInternalCall("ZanthEngine.GUI::set_changed", &GUI_SetChanged);
+    RegisterInternalCall("ZanthEngine.GUI::get_changed", &GUI_GetChanged);
     RegisterInternalCall("ZanthEngine.GUI::get_enabled", &GUI_GetEnabled);
     RegisterInternalCall("ZanthEngine.GUI::Internal_SetTooltip", &GUI_SetTooltip);
     RegisterInternalCall("ZanthEngine.GUI::INTERNAL_CALL_DoLabel", &GUI_DoLabel);

@@ -73,6 +73,22 @@ void CanvasGroup::SetBlocksRaycasts(bool blocks)
     NotifyGroupChanged();
 }
 
+void CanvasGroup::SetInteractable(bool interactable)
+{
+    if (interactable == m_Interactable)
+        return;
+    m_Interactable = interactable;
+    NotifyGroupChanged();
+}
+
+void CanvasGroup::SetIgnoreParentGroups(bool ignore)
+{
+    if (ignore == m_IgnoreParentGroups)
+        return;
+    m_IgnoreParentGroups = ignore;
+    NotifyGroupChanged();
+}
+
 void CanvasGroup::NotifyGroupChanged()
 {
     GameObject* gameObject = GetGameObjectPtr();

@@ -21,9 +21,11 @@ public:
     // Clamped to [0, 1]; an unchanged value does nothing.
     void SetAlpha(float alpha);
     bool GetInteractable() const { return m_Interactable; }
+    void SetInteractable(bool interactable);
     bool GetBlocksRaycasts() const { return m_BlocksRaycasts; }
     void SetBlocksRaycasts(bool blocks);
     bool GetIgnoreParentGroups() const { return m_IgnoreParentGroups; }
+    void SetIgnoreParentGroups(bool ignore);
     // Tells the subtree ("OnCanvasGroupChanged") while the game object is active.
     void NotifyGroupChanged();
 

@@ -88,6 +88,8 @@ bool CanvasGroup_get_interactable(Ref self) { return GroupOf(self).GetInteractab
 bool CanvasGroup_get_blocksRaycasts(Ref self) { return GroupOf(self).GetBlocksRaycasts(); }
 void CanvasGroup_set_blocksRaycasts(Ref self, bool value) { GroupOf(self).SetBlocksRaycasts(value ? 1 : 0); }
 bool CanvasGroup_get_ignoreParentGroups(Ref self) { return GroupOf(self).GetIgnoreParentGroups(); }
+void CanvasGroup_set_interactable(Ref self, bool value) { GroupOf(self).SetInteractable(value); }
+void CanvasGroup_set_ignoreParentGroups(Ref self, bool value) { GroupOf(self).SetIgnoreParentGroups(value); }
 
 // ----- CanvasRenderer -----
 
@@ -171,6 +173,8 @@ void RegisterUIInternalCalls()
     RegisterInternalCall("ZanthEngine.CanvasGroup::get_blocksRaycasts", &CanvasGroup_get_blocksRaycasts);
     RegisterInternalCall("ZanthEngine.CanvasGroup::set_blocksRaycasts", &CanvasGroup_set_blocksRaycasts);
     RegisterInternalCall("ZanthEngine.CanvasGroup::get_ignoreParentGroups", &CanvasGroup_get_ignoreParentGroups);
+    RegisterInternalCall("ZanthEngine.CanvasGroup::set_interactable", &CanvasGroup_set_interactable);
+    RegisterInternalCall("ZanthEngine.CanvasGroup::set_ignoreParentGroups", &CanvasGroup_set_ignoreParentGroups);
 
     RegisterInternalCall("ZanthEngine.CanvasRenderer::INTERNAL_CALL_SetColor", &CanvasRenderer_SetColor);
     RegisterInternalCall("ZanthEngine.CanvasRenderer::GetColor", &CanvasRenderer_GetColor);

@@ -103,6 +103,14 @@ std::optional<std::string> CloudBundle::GetBundleIdentifier()
     return value != nullptr && value->AsString() != nullptr ? *value->AsString() : std::string();
 }
 
+std::optional<std::string> CloudBundle::GetSetting(const std::string& key)
+{
+    const ValueDictionary* info = Info();
+    const Value* value = info != nullptr ? info->Find(key) : nullptr;
+    return value != nullptr && value->AsString() != nullptr ? std::optional<std::string>(*value->AsString())
+                                                             : std::nullopt;
+}
+
 std::optional<std::string> CloudBundle::GetAppInstallMode()
 {
     if (!m_ProfileTried)

@@ -22,6 +22,8 @@ public:
     std::optional<std::string> GetBundleIdentifier();
     // "enterprise", "adhoc", "dev_release" or "store"; nothing without a readable profile.
     std::optional<std::string> GetAppInstallMode();
+    // A text of the information property list; nothing when it is missing or not a text.
+    std::optional<std::string> GetSetting(const std::string& key);
 
 private:
     const ValueDictionary* Info();

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "ScriptApi/Analytics/AnalyticsTexts.h"
+#include "Platform/AnalyticsWire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/Json.h"
 
 namespace ZanthEngine::Analytics

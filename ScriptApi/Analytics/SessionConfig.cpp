@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "ScriptApi/Analytics/AnalyticsTexts.h"
+#include "Platform/AnalyticsWire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/EventStore.h"
 #include "ScriptApi/Analytics/Json.h"
+#include "ScriptApi/Analytics/Logger.h"
+#include "ScriptApi/Analytics/PlatformWrapper.h"
 #include "ScriptApi/Analytics/SessionValues.h"
 
 namespace ZanthEngine::Analytics
@@ -14,6 +16,89 @@ SessionConfig::SessionConfig(std::string platformName, FileStore& store, std::st
     : m_PlatformName(std::move(platformName)), m_FileStore(store), m_ConfigFileName(std::move(configFileName))
 {
     Restore();
+}
+
+SessionConfig::SessionConfig(IApplication& application, std::string appId, SessionValues& values, FileStore& store,
+                             std::string configFileName, IRest& rest, std::string userId,
+                             ISessionConfigListener& listener)
+    : m_PlatformName(application.get_platformName()), m_FileStore(store), m_ConfigFileName(std::move(configFileName)),
+      m_Application(&application), m_AppId(std::move(appId)), m_UserId(std::move(userId)), m_SessionValues(&values),
+      m_Rest(&rest), m_SessionConfigListener(&listener)
+{
+    SetDefaultEndpoints();
+    Restore();
+    UpdateFromServer();
+}
+
+void SessionConfig::SetDefaultEndpoints()
+{
+    if (m_Application == nullptr)
+        return;
+    const bool iPhone = m_Application->get_isIPhonePlayer();
+    m_EventsEndPoint = m_Application->GetBundleSetting(Texts::kBundleEventsEndPointKey)
+                           .value_or(iPhone ? Texts::kDefaultIPhoneEventsEndPoint : Texts::kDefaultEventsEndPoint);
+    m_ConfigEndPoint = m_Application->GetBundleSetting(Texts::kBundleConfigEndPointKey)
+                           .value_or(iPhone ? Texts::kDefaultIPhoneConfigEndPoint : Texts::kDefaultConfigEndPoint);
+}
+
+void SessionConfig::UpdateFromServer()
+{
+    if (m_Rest == nullptr)
+        return;
+    RestParams parameters;
+    parameters.verb = RestVerb::Get;
+    std::shared_ptr<bool> alive = m_Alive;
+    parameters.resultCallback = [this, alive](IWWW& www) {
+        if (*alive)
+            RestResultCallback(www);
+    };
+    parameters.url = m_ConfigEndPoint + Texts::kConfigUrlSeparator + m_AppId + Texts::kConfigUrlSuffix;
+    std::optional<std::string> etag;
+    if (m_Application->get_isWebPlayer() || m_Application->get_isWebGLPlayer())
+        parameters.acceptType.reset();
+    else
+    {
+        parameters.SetHeader(Texts::kHeaderPlatformName, m_PlatformName);
+        parameters.SetHeader(Texts::kHeaderSdkVersion, Texts::kSdkVersionText);
+        parameters.SetHeader(Texts::kHeaderUserId, m_UserId);
+        try
+        {
+            m_SessionValues->GetItemValue(Texts::kConfigEtag, etag);
+        }
+        catch (const SessionValuesKindError&)
+        {
+        }
+        if (etag)
+            parameters.SetHeader(Texts::kHeaderIfNoneMatch, *etag);
+    }
+    ZANTH_ANALYTICS_INFO("Analytics: configuration request " + parameters.url + " tag " + etag.value_or("(none)"));
+    m_Rest->Execute(parameters);
+}
+
+void SessionConfig::RestResultCallback(IWWW& www)
+{
+    std::optional<std::string> stored;
+    try
+    {
+        m_SessionValues->GetItemValue(Texts::kConfigEtag, stored);
+    }
+    catch (const SessionValuesKindError&)
+    {
+    }
+    const std::optional<std::string> received = www.GetHeader(Texts::kHeaderEtag);
+    switch (OnConfigAnswer(stored, received, www.get_error(), www.get_bytes()))
+    {
+    case Answer::EtagMatch:
+        m_SessionConfigListener->OnDownloadConfigEtagMatch();
+        return;
+    case Answer::Ignored:
+        return;
+    case Answer::Stored:
+        m_SessionConfigListener->OnDownloadConfig();
+        if (received && !received->empty())
+            m_SessionValues->PutItem(Texts::kConfigEtag, Value(*received), true);
+        return;
+    }
 }
 
 void SessionConfig::Restore()
@@ -46,7 +131,7 @@ void SessionConfig::RestoreAnalyticsConfig(const SessionValues& analytics)
     {
         m_Supports = SessionValues::ConvertToStringArray(supports).value_or(std::vector<std::string>());
         m_AnalyticsEnabled = std::find(m_Supports.begin(), m_Supports.end(), m_PlatformName) != m_Supports.end();
-        ZANTH_LOG_INFO("Analytics: %s on %s", m_AnalyticsEnabled ? "enabled" : "disabled", m_PlatformName.c_str());
+        ZANTH_ANALYTICS_INFO(std::string("Analytics: ") + (m_AnalyticsEnabled ? "enabled" : "disabled") + " on " + m_PlatformName);
     }
     std::optional<SessionValues> limits;
     if (analytics.GetItemValue(kLimits, limits) && limits)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,7 +9,18 @@
 namespace ZanthEngine::Analytics
 {
 class FileStore;
+class IApplication;
+class IRest;
+class IWWW;
 class SessionValues;
+
+class ISessionConfigListener
+{
+public:
+    virtual ~ISessionConfigListener() = default;
+    virtual void OnDownloadConfigEtagMatch() = 0;
+    virtual void OnDownloadConfig() = 0;
+};
 
 // The client's tuning: built-in defaults, overridden by the configuration the server last sent (kept
 // in the cache folder).
@@ -36,6 +48,16 @@ public:
     int64_t m_CustomEventMaxTotalItemsSize = 500;
 
     SessionConfig(std::string platformName, FileStore& store, std::string configFileName);
+    // The client's: defaults, the stored configuration, then the request for a new one.
+    SessionConfig(IApplication& application, std::string appId, SessionValues& values, FileStore& store,
+                  std::string configFileName, IRest& rest, std::string userId, ISessionConfigListener& listener);
+
+    // The bundle's endpoint settings, else the built-in pair of the platform.
+    void SetDefaultEndpoints();
+    // Asks the server for the configuration, conditional on the stored entity tag.
+    void UpdateFromServer();
+    void RestResultCallback(IWWW& www);
+    ~SessionConfig() { *m_Alive = false; }
 
     // Applies the stored configuration; a value of the wrong kind ends at that step, keeping what was
     // applied before.
@@ -53,5 +75,13 @@ private:
     std::string m_PlatformName;
     FileStore& m_FileStore;
     std::string m_ConfigFileName;
+    IApplication* m_Application = nullptr;
+    std::string m_AppId;
+    std::string m_UserId;
+    SessionValues* m_SessionValues = nullptr;
+    IRest* m_Rest = nullptr;
+    ISessionConfigListener* m_SessionConfigListener = nullptr;
+    // Cleared at destruction: an answer that arrives later is dropped.
+    std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
 };
 } // namespace ZanthEngine::Analytics

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ScriptApi/Analytics/AnalyticsTexts.h"
+#include "Platform/AnalyticsWire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/Events.h"
 #include "ScriptApi/Analytics/Json.h"
 

@@ -3,7 +3,10 @@
 #include "Platform/ScriptRuntime/InternalCalls.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptApi/GUIStateObjects.h"
+#include "ScriptApi/IMGUI/GUIPassApi.h"
+#include "ScriptApi/IMGUI/GUISkinApi.h"
 #include "ScriptApi/Geometry.h"
 #include "ScriptApi/InternalCallValues.h"
 #include "ScriptApi/TextureApi.h"
@@ -12,6 +15,53 @@
 namespace ZanthEngine
 {
 GUIContent* GUIContent::s_None = nullptr;
+GUIContent* GUIContent::s_Text = nullptr;
+GUIContent* GUIContent::s_Image = nullptr;
+GUIContent* GUIContent::s_TextImage = nullptr;
+
+namespace
+{
+GUIContent* NewContent()
+{
+    GUIContent* content = Script::New<GUIContent>();
+    content->Ctor();
+    return content;
+}
+} // namespace
+
+void GUIContent::Ctor(GUIContent* src)
+{
+    Script::ThrowIfNull(src);
+    m_Text = src->m_Text;
+    m_Image = src->m_Image;
+    m_Tooltip = src->m_Tooltip;
+}
+
+GUIContent* GUIContent::Temp(System::String* t)
+{
+    if (s_Text == nullptr)
+        s_Text = NewContent();
+    s_Text->m_Text = t;
+    return s_Text;
+}
+
+GUIContent* GUIContent::Temp(Texture* i)
+{
+    if (s_Image == nullptr)
+        s_Image = NewContent();
+    s_Image->m_Image = i;
+    return s_Image;
+}
+
+void GUIContent::ClearStaticCache()
+{
+    for (GUIContent* content : {s_Text, s_Image, s_TextImage})
+        if (content != nullptr)
+        {
+            content->m_Text = nullptr;
+            content->m_Image = nullptr;
+        }
+}
 
 void GUIContent::Ctor()
 {
@@ -91,6 +141,11 @@ void GUIUtility::set_systemCopyBuffer(System::String* value)
     ZANTH_INTERNAL_CALL(void (*)(System::String*), "ZanthEngine.GUIUtility::set_systemCopyBuffer", value);
 }
 
+GUISkin* GUIUtility::GetDefaultSkin()
+{
+    ZANTH_INTERNAL_CALL(GUISkin* (*)(int32_t), "ZanthEngine.GUIUtility::Internal_GetDefaultSkin", GUIPass::s_SkinMode);
+}
+
 void RegisterGUIContentClasses(Script::Image* image)
 {
     using Script::ClassBuilder;
@@ -100,6 +155,13 @@ void RegisterGUIContentClasses(Script::Image* image)
         c.Field("m_Image", &GUIContent::m_Image, Script::kFieldPrivate);
         c.Field("m_Tooltip", &GUIContent::m_Tooltip, Script::kFieldPrivate);
         c.StaticField("s_None", &GUIContent::s_None, Script::kFieldPrivate);
+        c.StaticField("s_Text", &GUIContent::s_Text, Script::kFieldPrivate);
+        c.StaticField("s_Image", &GUIContent::s_Image, Script::kFieldPrivate);
+        c.StaticField("s_TextImage", &GUIContent::s_TextImage, Script::kFieldPrivate);
+        ZANTH_METHOD_AS(".ctor", static_cast<void (GUIContent::*)(GUIContent*)>(&GUIContent::Ctor));
+        ZANTH_METHOD_AS("Temp", static_cast<GUIContent* (*)(System::String*)>(&GUIContent::Temp));
+        ZANTH_METHOD_AS("Temp", static_cast<GUIContent* (*)(Texture*)>(&GUIContent::Temp));
+        ZANTH_METHOD(ClearStaticCache);
         ZANTH_METHOD_AS(".ctor", static_cast<void (GUIContent::*)()>(&GUIContent::Ctor));
         ZANTH_METHOD_AS(".ctor", static_cast<void (GUIContent::*)(System::String*)>(&GUIContent::Ctor));
         ZANTH_METHOD(get_text);

@@ -20,6 +20,7 @@ struct Image;
 namespace ZanthEngine
 {
 struct Texture;
+struct GUISkin;
 
 struct GUIContent : System::Object
 {
@@ -28,9 +29,18 @@ struct GUIContent : System::Object
     System::String* m_Tooltip;
 
     static GUIContent* s_None;
+    // Shared scratch contents of Temp, overwritten by the next call.
+    static GUIContent* s_Text;
+    static GUIContent* s_Image;
+    static GUIContent* s_TextImage;
 
     void Ctor();
     void Ctor(System::String* text);
+    void Ctor(GUIContent* src);
+    static GUIContent* Temp(System::String* t);
+    static GUIContent* Temp(Texture* i);
+    // Keeps no strings or textures alive between passes.
+    static void ClearStaticCache();
     System::String* get_text() { return m_Text; }
     void set_text(System::String* value) { m_Text = value; }
     Texture* get_image() { return m_Image; }
@@ -58,6 +68,7 @@ struct GUIUtility : System::Object
     static void set_keyboardControl(int32_t value);
     static System::String* get_systemCopyBuffer();
     static void set_systemCopyBuffer(System::String* value);
+    static GUISkin* GetDefaultSkin();
 };
 
 void RegisterGUIContentClasses(Script::Image* image);

@@ -10,12 +10,21 @@
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/IMGUI/GUIBindings.h"
+#include "Runtime/ScriptBehaviours/GUIStyleRecords.h"
 #include "ScriptApi/Geometry.h"
 #include "ScriptApi/IMGUI/GUIContentApi.h"
 #include "ScriptApi/IMGUI/GUIStyleApi.h"
 #include "ScriptApi/InternalCallValues.h"
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/Vectors.h"
+#include "ScriptApi/Colors.h"
+#include "ScriptApi/TextApi.h"
+#include "ScriptApi/TextureApi.h"
+#include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/IMGUI/GUISkinApi.h"
+#include "Platform/ScriptRuntime/String.h"
 
 namespace ZanthEngine
 {
@@ -74,7 +83,121 @@ void CursorPixelPositionOf(void* record, Rect& position, GUIContent* content, in
                         "ZanthEngine.GUIStyle::INTERNAL_CALL_Internal_GetCursorPixelPosition", record, position,
                         content, index, result);
 }
+void* StatePtr(GUIStyle* style, int32_t index)
+{
+    ZANTH_INTERNAL_CALL(void* (*)(GUIStyle*, int32_t), "ZanthEngine.GUIStyle::GetStyleStatePtr", style, index);
+}
+
+GUIStyleState* CachedState(GUIStyle* style, GUIStyleState*& cache, int32_t index)
+{
+    if (cache == nullptr)
+    {
+        void* record = StatePtr(style, index);
+        GUIStyleState* wrapper = Script::New<GUIStyleState>();
+        wrapper->Ctor(style, record);
+        cache = wrapper;
+    }
+    return cache;
+}
+
+typedef GUIStyleDrawArguments DrawArguments;
+
+void DrawWithFlags(GUIContent* content, DrawArguments& arguments)
+{
+    ZANTH_INTERNAL_CALL(void (*)(GUIContent*, DrawArguments&), "ZanthEngine.GUIStyle::Internal_Draw", content,
+                        arguments);
+}
+
+void DrawForControl(void* record, Rect& position, GUIContent* content, int32_t controlID, bool on)
+{
+    ZANTH_INTERNAL_CALL(void (*)(void*, Rect&, GUIContent*, int32_t, bool),
+                        "ZanthEngine.GUIStyle::INTERNAL_CALL_Internal_Draw2", record, position, content, controlID, on);
+}
+
+void MinMaxWidthOf(void* record, GUIContent* content, float& minWidth, float& maxWidth)
+{
+    ZANTH_INTERNAL_CALL(void (*)(void*, GUIContent*, float&, float&), "ZanthEngine.GUIStyle::Internal_CalcMinMaxWidth",
+                        record, content, minWidth, maxWidth);
+}
+
+void SetContentOffsetOf(GUIStyle* style, Vector2& value)
+{
+    ZANTH_INTERNAL_CALL(void (*)(GUIStyle*, Vector2&), "ZanthEngine.GUIStyle::INTERNAL_set_contentOffset", style, value);
+}
+
+void SetFontOf(GUIStyle* style, Font* font)
+{
+    ZANTH_INTERNAL_CALL(void (*)(GUIStyle*, Font*), "ZanthEngine.GUIStyle::SetFontInternal", style, font);
+}
+
+Font* FontOf(GUIStyle* style)
+{
+    ZANTH_INTERNAL_CALL(Font* (*)(GUIStyle*), "ZanthEngine.GUIStyle::GetFontInternal", style);
+}
+
+void SetDefaultFontOf(Font* font)
+{
+    ZANTH_INTERNAL_CALL(void (*)(Font*), "ZanthEngine.GUIStyle::SetDefaultFont", font);
+}
+
+void StateInit(GUIStyleState* self)
+{
+    ZANTH_INTERNAL_CALL(void (*)(GUIStyleState*), "ZanthEngine.GUIStyleState::Init", self);
+}
+
+void StateCleanup(GUIStyleState* self)
+{
+    ZANTH_INTERNAL_CALL(void (*)(GUIStyleState*), "ZanthEngine.GUIStyleState::Cleanup", self);
+}
+
+void StateSetBackground(GUIStyleState* self, Texture2D* texture)
+{
+    ZANTH_INTERNAL_CALL(void (*)(GUIStyleState*, Texture2D*), "ZanthEngine.GUIStyleState::SetBackgroundInternal", self,
+                        texture);
+}
+
+System::Object* StateGetBackground(GUIStyleState* self)
+{
+    ZANTH_INTERNAL_CALL(System::Object* (*)(GUIStyleState*), "ZanthEngine.GUIStyleState::GetBackgroundInternal", self);
+}
+
+void StateSetTextColor(GUIStyleState* self, Color& color)
+{
+    ZANTH_INTERNAL_CALL(void (*)(GUIStyleState*, Color&), "ZanthEngine.GUIStyleState::INTERNAL_set_textColor", self,
+                        color);
+}
 } // namespace
+
+// ----- GUIStyleState ------------------------------------------------------------------------------------
+
+void GUIStyleState::Ctor() { StateInit(this); }
+
+void GUIStyleState::Ctor(GUIStyle* sourceStyle, void* source)
+{
+    m_SourceStyle = sourceStyle;
+    m_Ptr = static_cast<::GUIStyleState*>(source);
+    RefreshAssetReference();
+}
+
+void GUIStyleState::Finalize()
+{
+    if (m_SourceStyle == nullptr)
+        StateCleanup(this);
+}
+
+void GUIStyleState::set_background(Texture2D* value)
+{
+    StateSetBackground(this, value);
+    m_BackgroundInternal = value;
+}
+
+void GUIStyleState::set_textColor(Color value) { StateSetTextColor(this, value); }
+
+void GUIStyleState::RefreshAssetReference() { m_BackgroundInternal = Script::As<Texture2D>(StateGetBackground(this)); }
+
+// ----- GUIStyle -----------------------------------------------------------------------------------------
+
+bool GUIStyle::showKeyboardFocus = true;
 
 GUIStyle* GUIStyle::get_none()
 {
@@ -150,6 +273,77 @@ Vector2 GUIStyle::GetCursorPixelPosition(Rect position, GUIContent* content, int
     return result;
 }
 
+GUIStyleState* GUIStyle::get_normal() { return CachedState(this, m_Normal, 0); }
+GUIStyleState* GUIStyle::get_hover() { return CachedState(this, m_Hover, 1); }
+GUIStyleState* GUIStyle::get_active() { return CachedState(this, m_Active, 2); }
+GUIStyleState* GUIStyle::get_focused() { return CachedState(this, m_Focused, 3); }
+GUIStyleState* GUIStyle::get_onNormal() { return CachedState(this, m_OnNormal, 4); }
+GUIStyleState* GUIStyle::get_onHover() { return CachedState(this, m_OnHover, 5); }
+GUIStyleState* GUIStyle::get_onActive() { return CachedState(this, m_OnActive, 6); }
+GUIStyleState* GUIStyle::get_onFocused() { return CachedState(this, m_OnFocused, 7); }
+
+void GUIStyle::set_contentOffset(Vector2 value) { SetContentOffsetOf(this, value); }
+
+void GUIStyle::set_font(Font* value)
+{
+    SetFontOf(this, value);
+    m_FontInternal = value;
+}
+
+void GUIStyle::Draw(Rect position, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
+{
+    Draw(position, GUIContent::get_none(), isHover, isActive, on, hasKeyboardFocus);
+}
+
+void GUIStyle::Draw(Rect position, GUIContent* content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
+{
+    DrawArguments arguments{m_Ptr, Rectf(position.get_x(), position.get_y(), position.get_width(), position.get_height()), isHover ? 1 : 0, isActive ? 1 : 0, on ? 1 : 0, hasKeyboardFocus ? 1 : 0};
+    DrawWithFlags(content, arguments);
+}
+
+void GUIStyle::Draw(Rect position, GUIContent* content, int32_t controlID) { Draw(position, content, controlID, false); }
+
+void GUIStyle::Draw(Rect position, GUIContent* content, int32_t controlID, bool on)
+{
+    if (content == nullptr)
+    {
+        Debug::LogError(Script::NewString("GUIStyle.Draw was given no content; nothing is drawn."));
+        return;
+    }
+    DrawForControl(m_Ptr, position, content, controlID, on);
+}
+
+void GUIStyle::CalcMinMaxWidth(GUIContent* content, float& minWidth, float& maxWidth)
+{
+    MinMaxWidthOf(m_Ptr, content, minWidth, maxWidth);
+}
+
+void GUIStyle::SetDefaultFont(Font* font) { SetDefaultFontOf(font); }
+
+void GUIStyle::CreateObjectReferences()
+{
+    m_FontInternal = FontOf(this);
+    for (GUIStyleState* state : {get_normal(), get_hover(), get_active(), get_focused(), get_onNormal(), get_onHover(),
+                                 get_onActive(), get_onFocused()})
+        state->RefreshAssetReference();
+}
+
+System::String* GUIStyle::ToString()
+{
+    std::string text = std::string("GUIStyle '") + Script::ToUTF8(get_name()).c_str() + "'";
+    return Script::NewString(text.c_str());
+}
+
+GUIStyle* GUIStyle::op_Implicit(System::String* str)
+{
+    if (GUISkin::current == nullptr)
+    {
+        Debug::LogError(Script::NewString("There is no current GUI skin to find a style in."));
+        return GUISkin::get_error();
+    }
+    return GUISkin::current->GetStyle(str);
+}
+
 void RegisterAddedStatics(Script::Class* klass)
 {
     static std::set<const void*> s_Registered;
@@ -159,16 +353,58 @@ void RegisterAddedStatics(Script::Class* klass)
             Script::RegisterStaticField(field);
 }
 
-void AddGUIStyleMembers()
+void AddGUIStyleMembers(Script::Image* image)
 {
+    Script::RegisterClass<GUIStyleState>(image, [](Script::ClassBuilder<GUIStyleState>& c) {
+        c.Name("ZanthEngine", "GUIStyleState").Sealed().Serializable();
+        ZANTH_PRIVATE_FIELD(m_Ptr);
+        ZANTH_PRIVATE_FIELD(m_SourceStyle);
+        ZANTH_PRIVATE_FIELD(m_BackgroundInternal);
+        ZANTH_METHOD_AS(".ctor", static_cast<void (GUIStyleState::*)()>(&GUIStyleState::Ctor));
+        ZANTH_METHOD_AS(".ctor", static_cast<void (GUIStyleState::*)(GUIStyle*, void*)>(&GUIStyleState::Ctor));
+        ZANTH_METHOD(set_background);
+        ZANTH_METHOD(set_textColor);
+        ZANTH_METHOD(RefreshAssetReference);
+        c.Finalizer<&GUIStyleState::Finalize>();
+    });
     // The class itself is registered with the engine's value classes; the GUI adds its members.
     Script::ClassBuilder<GUIStyle> c(Script::ClassSlot<GUIStyle>::value);
+    c.Field("m_Normal", &GUIStyle::m_Normal, Script::kFieldPrivate);
+    c.Field("m_Hover", &GUIStyle::m_Hover, Script::kFieldPrivate);
+    c.Field("m_Active", &GUIStyle::m_Active, Script::kFieldPrivate);
+    c.Field("m_Focused", &GUIStyle::m_Focused, Script::kFieldPrivate);
+    c.Field("m_OnNormal", &GUIStyle::m_OnNormal, Script::kFieldPrivate);
+    c.Field("m_OnHover", &GUIStyle::m_OnHover, Script::kFieldPrivate);
+    c.Field("m_OnActive", &GUIStyle::m_OnActive, Script::kFieldPrivate);
+    c.Field("m_OnFocused", &GUIStyle::m_OnFocused, Script::kFieldPrivate);
     c.Field("m_Border", &GUIStyle::m_Border, Script::kFieldPrivate);
     c.Field("m_Padding", &GUIStyle::m_Padding, Script::kFieldPrivate);
     c.Field("m_Margin", &GUIStyle::m_Margin, Script::kFieldPrivate);
     c.Field("m_Overflow", &GUIStyle::m_Overflow, Script::kFieldPrivate);
+    c.Field("m_FontInternal", &GUIStyle::m_FontInternal, Script::kFieldPrivate);
     c.StaticField("s_None", &GUIStyle::s_None, Script::kFieldPrivate);
+    c.StaticField("showKeyboardFocus", &GUIStyle::showKeyboardFocus);
     ZANTH_METHOD(get_none);
+    ZANTH_METHOD(get_normal);
+    ZANTH_METHOD(get_hover);
+    ZANTH_METHOD(get_active);
+    ZANTH_METHOD(get_focused);
+    ZANTH_METHOD(get_onNormal);
+    ZANTH_METHOD(get_onHover);
+    ZANTH_METHOD(get_onActive);
+    ZANTH_METHOD(get_onFocused);
+    ZANTH_METHOD(set_contentOffset);
+    ZANTH_METHOD(set_font);
+    typedef GUIStyle S;
+    ZANTH_METHOD_AS("Draw", static_cast<void (S::*)(Rect, bool, bool, bool, bool)>(&S::Draw));
+    ZANTH_METHOD_AS("Draw", static_cast<void (S::*)(Rect, GUIContent*, bool, bool, bool, bool)>(&S::Draw));
+    ZANTH_METHOD_AS("Draw", static_cast<void (S::*)(Rect, GUIContent*, int32_t)>(&S::Draw));
+    ZANTH_METHOD_AS("Draw", static_cast<void (S::*)(Rect, GUIContent*, int32_t, bool)>(&S::Draw));
+    ZANTH_METHOD(CalcMinMaxWidth);
+    ZANTH_METHOD(SetDefaultFont);
+    ZANTH_METHOD(CreateObjectReferences);
+    ZANTH_METHOD(ToString);
+    ZANTH_METHOD(op_Implicit);
     ZANTH_METHOD(get_border);
     ZANTH_METHOD(get_padding);
     ZANTH_METHOD(get_margin);

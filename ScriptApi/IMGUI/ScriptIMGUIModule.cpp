@@ -4,6 +4,9 @@
 #include "ScriptApi/IMGUI/GUIPassApi.h"
 #include "ScriptApi/IMGUI/GUIStyleApi.h"
 #include "ScriptApi/IMGUI/TextEditor.h"
+#include "ScriptApi/IMGUI/GUIApi.h"
+#include "ScriptApi/IMGUI/GUILayoutApi.h"
+#include "ScriptApi/IMGUI/GUISkinApi.h"
 #include "ScriptApi/ScriptApiModule.h"
 
 namespace
@@ -16,8 +19,11 @@ void StartupScriptIMGUI()
         return;
     registered = true;
     ZanthEngine::RegisterGUIContentClasses(image);
-    ZanthEngine::AddGUIStyleMembers();
+    ZanthEngine::AddGUIStyleMembers(image);
+    ZanthEngine::RegisterGUISkinClasses(image);
     ZanthEngine::RegisterTextEditor(image);
+    ZanthEngine::RegisterGUIClasses(image);
+    ZanthEngine::RegisterGUILayoutClasses(image);
     ZanthEngine::RegisterGUIPassMembers(image);
 }
 } // namespace

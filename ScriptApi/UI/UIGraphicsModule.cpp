@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/CollectionsRegistration.h"
 #include "ScriptApi/ScriptApiModule.h"
+#include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/CanvasScaler.h"
 #include "ScriptApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptApi/UI/Graphic.h"
@@ -11,6 +12,9 @@
 #include "ScriptApi/UI/LayoutRebuilder.h"
 #include "ScriptApi/UI/Mask.h"
 #include "ScriptApi/UI/RawImage.h"
+#include "ScriptApi/UI/ScrollRect.h"
+#include "ScriptApi/UI/Selectable.h"
+#include "ScriptApi/UI/Slider.h"
 #include "ScriptApi/UI/Text.h"
 #include "ScriptApi/UI/VertexEffects.h"
 
@@ -36,6 +40,10 @@ void StartupUIGraphics()
     ZanthEngine::UI::RegisterRawImage(image);
     ZanthEngine::UI::RegisterImage(image);
     ZanthEngine::UI::RegisterTextClasses(image);
+    ZanthEngine::UI::RegisterSelectableClasses(image);
+    ZanthEngine::UI::RegisterButtonClasses(image);
+    ZanthEngine::UI::RegisterSliderClasses(image);
+    ZanthEngine::UI::RegisterScrollRectClasses(image);
     ZanthEngine::UI::LayoutRebuilder::Initialize();
 }
 } // namespace

@@ -1,4 +1,6 @@
 #include "Tools/BackendServer/BackendServer.h"
+#include "Platform/AnalyticsWire/AnalyticsTexts.h"
+#include "Platform/AnalyticsWire/AnalyticsWire.h"
 
 #include "Tools/BackendServer/BackendProtocol.h"
 #include "Tools/BackendServer/Inbound.h"
@@ -190,6 +192,10 @@ public:
     std::map<std::string, Responder> responders;
     std::string redirectAfterHandshake;
     AnswerMode fileMode = AnswerMode::Answer;
+    AnalyticsMode analyticsMode = AnalyticsMode::Answer;
+    std::string analyticsConfig;
+    std::string analyticsEtag;
+    std::vector<AnalyticsRequest> analyticsRequests;
     std::vector<Frame> frames;
     std::map<std::uint64_t, Connection> connections;
     std::vector<Upload> uploads;
@@ -838,6 +844,8 @@ public:
 
 private:
     using Response = http::response<http::string_body>;
+    using AnalyticsRequest = BackendServer::AnalyticsRequest;
+    using AnalyticsMode = BackendServer::AnalyticsMode;
 
     void Read()
     {
@@ -851,8 +859,104 @@ private:
         });
     }
 
+    static bool IsAnalytics(const http::request<http::string_body>& request)
+    {
+        namespace T = ZanthEngine::Analytics::Texts;
+        const std::string_view target(request.target().data(), request.target().size());
+        return target.starts_with(T::kServerConfigPath) || target.starts_with(T::kServerEventsPath);
+    }
+
+    void HandleAnalytics(http::request<http::string_body> request)
+    {
+        AnalyticsRequest seen;
+        seen.method = std::string(request.method_string());
+        seen.target = std::string(request.target());
+        for (const auto& field : request)
+        {
+            std::string name(field.name_string());
+            for (char& c : name)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            seen.headers[name] = std::string(field.value());
+        }
+        seen.body = request.body();
+        AnalyticsMode mode;
+        std::size_t index;
+        {
+            std::lock_guard lock(m_impl.mutex);
+            mode = m_impl.analyticsMode;
+            index = m_impl.analyticsRequests.size();
+            m_impl.analyticsRequests.push_back(seen);
+        }
+        m_impl.Notify();
+        if (mode == AnalyticsMode::Stall)
+        {
+            m_stream.expires_never();
+            return;
+        }
+        Response response = mode == AnalyticsMode::Fail
+                                ? Reply(request, http::status::internal_server_error, "application/json",
+                                        R"({"error":"internal server error"})")
+                                : ServeAnalytics(request, seen);
+        {
+            std::lock_guard lock(m_impl.mutex);
+            m_impl.analyticsRequests[index].status = int(response.result_int());
+        }
+        Write(std::move(response));
+        m_impl.Notify();
+    }
+
+    Response ServeAnalytics(const http::request<http::string_body>& request, const AnalyticsRequest& seen)
+    {
+        namespace T = ZanthEngine::Analytics::Texts;
+        auto header = [&](std::string name) {
+            for (char& c : name)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            const auto it = seen.headers.find(name);
+            return it != seen.headers.end() ? it->second : std::string();
+        };
+        if (request.method() == http::verb::get && seen.target.starts_with(T::kServerConfigPath))
+        {
+            std::string config, etag;
+            {
+                std::lock_guard lock(m_impl.mutex);
+                config = m_impl.analyticsConfig;
+                etag = m_impl.analyticsEtag;
+            }
+            if (config.empty())
+                return Reply(request, http::status::not_found, "application/json", R"({"error":"no configuration"})");
+            const bool match = !etag.empty() && header(T::kHeaderIfNoneMatch) == etag;
+            Response response = Reply(request, match ? http::status::not_modified : http::status::ok, "application/json",
+                                      match ? std::string() : config);
+            if (!etag.empty())
+                response.set(http::field::etag, etag);
+            response.prepare_payload();
+            return response;
+        }
+        if (request.method() != http::verb::post || !seen.target.starts_with(T::kServerEventsPath))
+            return Reply(request, http::status::not_found, "application/json", R"({"error":"not found"})");
+        auto bad = [&](const char* why) {
+            m_impl.Log(std::string("analytics upload refused: ") + why);
+            Value error = Value::MakeObject();
+            error.Set(P::Error, Value(why));
+            return Reply(request, http::status::bad_request, "application/json", BackendJson::Write(error));
+        };
+        if (header(T::kHeaderDigest) != ZanthEngine::Analytics::Md5Hex(request.body()))
+            return bad("digest does not match the body");
+        std::string why;
+        std::optional<std::vector<Inbound::AnalyticsUploadEvent>> events = Inbound::ReadAnalyticsUpload(request.body(), &why);
+        if (!events)
+            return bad(why.c_str());
+        for (const Inbound::AnalyticsUploadEvent& event : *events)
+            m_impl.store.AddAnalyticsEvent({event.appId, event.userId, event.sessionId, event.platform,
+                                            header(T::kHeaderState), event.type, event.json});
+        return Reply(request, http::status::ok, "application/json",
+                     R"({"accepted":)" + std::to_string(events->size()) + "}");
+    }
+
     void Handle(http::request<http::string_body> request)
     {
+        if (IsAnalytics(request))
+            return HandleAnalytics(std::move(request));
         const std::string line = std::string(request.method_string()) + " " + std::string(request.target());
         AnswerMode mode;
         {
@@ -1397,5 +1501,41 @@ bool BackendServer::WaitFor(const std::function<bool()>& condition, std::chrono:
 bool BackendServer::WaitForSessions(std::size_t count, std::chrono::milliseconds limit) const
 {
     return WaitFor([&] { return EstablishedSessions() >= count; }, limit);
+}
+
+void BackendServer::SetAnalyticsMode(AnalyticsMode mode)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->analyticsMode = mode;
+}
+
+void BackendServer::SetAnalyticsConfig(const std::string& json, const std::string& etag)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->analyticsConfig = json;
+    m_impl->analyticsEtag = etag;
+}
+
+std::string BackendServer::AnalyticsConfigEndPoint() const
+{
+    return m_impl->FileBase() + ZanthEngine::Analytics::Texts::kServerConfigPath;
+}
+
+std::string BackendServer::AnalyticsEventsEndPoint() const
+{
+    return m_impl->FileBase() + ZanthEngine::Analytics::Texts::kServerEventsPath;
+}
+
+std::vector<BackendServer::AnalyticsRequest> BackendServer::AnalyticsRequests() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->analyticsRequests;
+}
+
+std::vector<ServerStore::AnalyticsEvent> BackendServer::AnalyticsEvents() const
+{
+    std::vector<ServerStore::AnalyticsEvent> events;
+    m_impl->RunOnIo([&] { events = m_impl->store.AnalyticsEvents(); });
+    return events;
 }
 } // namespace Zanth

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tools/BackendServer/ServerEvents.h"
+#include "Tools/BackendServer/ServerStore.h"
 
 #include <chrono>
 #include <cstdint>
@@ -170,6 +171,33 @@ public:
     // Pushes the fixture of one message type tag (PushFixtures.h), like Push. Unknown tag: 0.
     std::size_t PushFixture(std::string_view tag, const std::string& userId = {});
     static std::vector<std::string> PushFixtureTags();
+
+    // ---- analytics (on the HTTP endpoint) ----
+    enum class AnalyticsMode
+    {
+        Answer, // configuration and uploads answered
+        Fail,   // every analytics request answered with 500
+        Stall,  // never answered (kept open until the server stops)
+    };
+    void SetAnalyticsMode(AnalyticsMode mode);
+    // The configuration answered to the configuration url of any application id, with its entity tag
+    // (a request that names that tag gets 304 Not Modified). Empty json: 404.
+    void SetAnalyticsConfig(const std::string& json, const std::string& etag);
+    // The endpoints the client's settings point at.
+    std::string AnalyticsConfigEndPoint() const;
+    std::string AnalyticsEventsEndPoint() const;
+
+    struct AnalyticsRequest
+    {
+        std::string method;
+        std::string target;
+        std::map<std::string, std::string> headers; // lower-case names
+        std::string body;
+        int status = 0; // of the answer; 0 while unanswered
+    };
+    std::vector<AnalyticsRequest> AnalyticsRequests() const;
+    // The events stored from accepted uploads, from the database, in arrival order.
+    std::vector<ServerStore::AnalyticsEvent> AnalyticsEvents() const;
 
     // ---- observations ----
     std::vector<Frame> Received() const;

@@ -107,6 +107,9 @@ CREATE TABLE IF NOT EXISTS messages (
   seq INTEGER PRIMARY KEY, player INTEGER NOT NULL, message_id TEXT NOT NULL, body TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS friends (player INTEGER NOT NULL, friend INTEGER NOT NULL, PRIMARY KEY (player, friend));
 CREATE TABLE IF NOT EXISTS push_tokens (player INTEGER PRIMARY KEY, device_os TEXT NOT NULL, push_id TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS analytics_events (
+  seq INTEGER PRIMARY KEY, app_id TEXT NOT NULL, user_id TEXT NOT NULL, session_id TEXT NOT NULL,
+  platform TEXT NOT NULL, state TEXT NOT NULL, type TEXT NOT NULL, json TEXT NOT NULL);
 )sql";
 
 constexpr const char* PlayerColumns = "id, user_id, COALESCE(user_name,''), display_name, COALESCE(device_id,''), script_data";
@@ -368,5 +371,22 @@ std::optional<ServerStore::PushToken> ServerStore::PushTokenOf(std::int64_t play
     if (!q.Bind(player).Step())
         return std::nullopt;
     return PushToken{q.Text(0), q.Text(1)};
+}
+
+void ServerStore::AddAnalyticsEvent(const AnalyticsEvent& event)
+{
+    Statement q(m_db, "INSERT INTO analytics_events (app_id, user_id, session_id, platform, state, type, json) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    q.Bind(event.appId).Bind(event.userId).Bind(event.sessionId).Bind(event.platform).Bind(event.state)
+        .Bind(event.type).Bind(event.json).Run();
+}
+
+std::vector<ServerStore::AnalyticsEvent> ServerStore::AnalyticsEvents()
+{
+    std::vector<AnalyticsEvent> out;
+    Statement q(m_db, "SELECT app_id, user_id, session_id, platform, state, type, json FROM analytics_events ORDER BY seq");
+    while (q.Step())
+        out.push_back({q.Text(0), q.Text(1), q.Text(2), q.Text(3), q.Text(4), q.Text(5), q.Text(6)});
+    return out;
 }
 } // namespace Zanth

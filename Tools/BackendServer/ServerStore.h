@@ -33,6 +33,18 @@ public:
         std::int64_t player = 0;
     };
 
+    // One event of an analytics upload, with the session header it came under.
+    struct AnalyticsEvent
+    {
+        std::string appId;
+        std::string userId;
+        std::string sessionId; // the header's digits as sent (64-bit ids do not fit a double)
+        std::string platform;
+        std::string state;     // the dispatcher's state header
+        std::string type;
+        std::string json;      // the event object as received, rewritten compactly
+    };
+
     struct PushToken
     {
         std::string deviceOS;
@@ -88,6 +100,10 @@ public:
     // One push token a player: a later registration replaces it.
     bool SetPushToken(std::int64_t player, std::string_view deviceOS, std::string_view pushId);
     std::optional<PushToken> PushTokenOf(std::int64_t player);
+
+    void AddAnalyticsEvent(const AnalyticsEvent& event);
+    // In arrival order.
+    std::vector<AnalyticsEvent> AnalyticsEvents();
 
 private:
     class Statement;

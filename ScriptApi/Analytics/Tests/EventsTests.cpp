@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ScriptApi/Analytics/AnalyticsTexts.h"
+#include "Platform/AnalyticsWire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/Events.h"
 #include "ScriptApi/Analytics/Json.h"
 

@@ -1,5 +1,7 @@
 #include "ScriptApi/UI/Tests/UITestScripts.h"
 
+#include <cstdio>
+
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -60,6 +62,28 @@ void LogLayout(ZanthEngine::Component* self, const char* what)
     ScriptLog().push_back(std::string(Script::ToUTF8(self->get_gameObject()->get_name()).c_str()) + ":" + what);
 }
 } // namespace
+
+namespace
+{
+std::string ShortFloat(float value)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%g", value);
+    return text;
+}
+} // namespace
+
+void WidgetListener::OnClick() { LogLayout(this, "click"); }
+void WidgetListener::OnBool(bool value) { LogLayout(this, value ? "bool 1" : "bool 0"); }
+void WidgetListener::OnFloat(float value) { LogLayout(this, ("float " + ShortFloat(value)).c_str()); }
+void WidgetListener::OnVector(ZanthEngine::Vector2 value)
+{
+    LogLayout(this, ("vector " + ShortFloat(value.x) + "," + ShortFloat(value.y)).c_str());
+}
+void WidgetListener::OnText(System::Object* value)
+{
+    LogLayout(this, (std::string("text ") + Script::ToUTF8(static_cast<System::String*>(value)).c_str()).c_str());
+}
 
 void FixedLayoutElement::CalculateLayoutInputHorizontal() { LogLayout(this, "inputH"); }
 void FixedLayoutElement::CalculateLayoutInputVertical() { LogLayout(this, "inputV"); }
@@ -136,6 +160,14 @@ void RegisterUITestScripts()
         c.Implements<ILayoutController>();
         ZANTH_METHOD(SetLayoutHorizontal);
         ZANTH_METHOD(SetLayoutVertical);
+    });
+    Script::RegisterClass<WidgetListener>(image, [](ClassBuilder<WidgetListener>& c) {
+        c.Name("UITests", "WidgetListener").Parent<ZanthEngine::ScriptBehaviour>();
+        ZANTH_METHOD(OnClick);
+        ZANTH_METHOD(OnBool);
+        ZANTH_METHOD(OnFloat);
+        ZANTH_METHOD(OnVector);
+        ZANTH_METHOD(OnText);
     });
     Script::RegisterClass<SizedLayoutElement>(image, [](ClassBuilder<SizedLayoutElement>& c) {
         c.Name("UITests", "SizedLayoutElement").Parent<ZanthEngine::ScriptBehaviour>().Implements<ILayoutElement>();

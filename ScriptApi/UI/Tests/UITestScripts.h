@@ -91,6 +91,17 @@ struct SizedLayoutElement : ZanthEngine::ScriptBehaviour
     bool get_ignoreLayout() { return m_IgnoreLayout; }
 };
 
+// Receives widget events, logging "name:click", "name:bool 1", "name:float 0.25", "name:vector 0,0.5",
+// "name:text abc".
+struct WidgetListener : ZanthEngine::ScriptBehaviour
+{
+    void OnClick();
+    void OnBool(bool value);
+    void OnFloat(float value);
+    void OnVector(ZanthEngine::Vector2 value);
+    void OnText(System::Object* value);
+};
+
 Script::Class* RebuildProbeClass();
 void RegisterUITestScripts();
 } // namespace UITests

@@ -1,7 +1,7 @@
 #pragma once
 
-// Every key, name and file text the analytics client and the server that receives it share. Stored
-// files and upload bodies are read by both sides, so each text is chosen here once.
+// Every key, name, header and file text the analytics client and the server that receives it share.
+// Stored files, requests and upload bodies are read by both sides, so each text is chosen here once.
 namespace ZanthEngine::Analytics::Texts
 {
 // Event members.
@@ -102,4 +102,52 @@ inline constexpr char kCustomEventCount[] = "customEventCount";
 // Cache files.
 inline constexpr char kConfigFileName[] = "config";
 inline constexpr char kValuesFileName[] = "values";
+// Session values of the session core.
+inline constexpr char kSessionPauseTime[] = "sessionPauseTime";
+inline constexpr char kValuesUserId[] = "generatedUserId";
+inline constexpr char kHasDownloadedConfig[] = "hasDownloadedConfig";
+// The cache folder: <persistent data>/<prefix>/<application id>/<postfix>.
+inline constexpr char kCacheFolderPrefix[] = "ZanthAnalytics";
+inline constexpr char kCacheFolderPostfix[] = "cache";
+// Gender texts.
+inline constexpr char kGenderMale[] = "M";
+inline constexpr char kGenderFemale[] = "F";
+inline constexpr char kGenderUnknown[] = "U";
+// Hidden game objects of the client.
+inline constexpr char kObserverObjectName[] = "ZanthAnalyticsObserver";
+inline constexpr char kCoroutineHostObjectName[] = "ZanthAnalyticsCoroutines";
+
+// Requests. Header names as the client sends them; the server compares them without case.
+inline constexpr char kHeaderAccept[] = "Accept";
+inline constexpr char kHeaderContentType[] = "Content-Type";
+inline constexpr char kMediaTypeJson[] = "application/json";
+inline constexpr char kHeaderDebugDevice[] = "X-Analytics-Debug-Device";
+inline constexpr char kHeaderState[] = "X-Analytics-State";
+inline constexpr char kHeaderDigest[] = "X-Analytics-Content-MD5";
+inline constexpr char kHeaderTime[] = "X-Analytics-Time";
+inline constexpr char kHeaderIfNoneMatch[] = "If-None-Match";
+inline constexpr char kHeaderEtag[] = "ETag";
+// The configuration request's own headers are named like the session record's keys.
+inline constexpr char kHeaderPlatformName[] = "X-Analytics-platform";
+inline constexpr char kHeaderSdkVersion[] = "X-Analytics-sdkVersion";
+inline constexpr char kHeaderUserId[] = "X-Analytics-userId";
+// Dispatcher states sent with every upload.
+inline constexpr char kStateStarted[] = "started";
+inline constexpr char kStatePaused[] = "paused";
+// The log's text for a request without a body.
+inline constexpr char kNoBody[] = "(no body)";
+// The configuration url: <config endpoint><separator><application id><suffix>.
+inline constexpr char kConfigUrlSeparator[] = "/";
+inline constexpr char kConfigUrlSuffix[] = "/config";
+// The paths of the local server's endpoints, under its HTTP address.
+inline constexpr char kServerConfigPath[] = "/analytics/config";
+inline constexpr char kServerEventsPath[] = "/analytics/events";
+// Built-in endpoints, used when the bundle's settings name none; they reach nobody.
+inline constexpr char kDefaultIPhoneConfigEndPoint[] = "https://ios.analytics.corlith.invalid/analytics/config";
+inline constexpr char kDefaultIPhoneEventsEndPoint[] = "https://ios.analytics.corlith.invalid/analytics/events";
+inline constexpr char kDefaultConfigEndPoint[] = "https://analytics.corlith.invalid/analytics/config";
+inline constexpr char kDefaultEventsEndPoint[] = "https://analytics.corlith.invalid/analytics/events";
+// The bundle's property-list keys of the endpoint settings (written by the data builder).
+inline constexpr char kBundleConfigEndPointKey[] = "ZanthAnalyticsConfigEndPoint";
+inline constexpr char kBundleEventsEndPointKey[] = "ZanthAnalyticsEventsEndPoint";
 } // namespace ZanthEngine::Analytics::Texts

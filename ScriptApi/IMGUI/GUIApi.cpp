@@ -1,0 +1,1128 @@
+#include "ScriptApi/IMGUI/GUIApi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/InternalCalls.h"
+#include "Platform/ScriptRuntime/Reflection.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/Colors.h"
+#include "ScriptApi/GUIStateObjects.h"
+#include "ScriptApi/IMGUI/GUIContentApi.h"
+#include "ScriptApi/IMGUI/GUILayoutApi.h"
+#include "ScriptApi/IMGUI/GUIPassApi.h"
+#include "ScriptApi/IMGUI/GUISkinApi.h"
+#include "ScriptApi/IMGUI/GUIStyleApi.h"
+#include "ScriptApi/IMGUI/TextEditor.h"
+#include "ScriptApi/InputApi.h"
+#include "ScriptApi/Quaternion.h"
+#include "ScriptApi/SerializedValueClasses.h"
+#include "ScriptApi/InternalCallValues.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+namespace ZanthEngine
+{
+float GUI::scrollStepSize = 10;
+int32_t GUI::scrollControlID = 0;
+int32_t GUI::hotTextField = -1;
+GUISkin* GUI::s_Skin = nullptr;
+int32_t GUI::boxHash = 0;
+int32_t GUI::repeatButtonHash = 0;
+int32_t GUI::buttonGridHash = 0;
+int32_t GUI::sliderHash = 0;
+int32_t GUI::beginGroupHash = 0;
+int32_t GUI::scrollviewHash = 0;
+ZanthEngineInternal::GenericStack* GUI::s_ScrollViewStates = nullptr;
+System::DateTime GUI::nextScrollStepTime{};
+int32_t GUI::scrollTroughSide = 0;
+int64_t SystemClock::s_TestTicks = -1;
+
+namespace
+{
+const int32_t kEventMouseDown = 0, kEventMouseUp = 1, kEventMouseDrag = 3, kEventKeyDown = 4, kEventScrollWheel = 6,
+              kEventRepaint = 7, kEventLayout = 8, kEventUsed = 12;
+const int64_t kTicksPerMillisecond = 10000;
+
+Event* Current() { return Event::get_current(); }
+
+Vector2 MousePositionOf(Event* event)
+{
+    Vector2 mouse(0, 0);
+    event->Internal_GetMousePosition(mouse);
+    return mouse;
+}
+
+
+float RoundAway(float value) { return std::round(value); }
+
+System::DateTime Later(System::DateTime time, int64_t milliseconds)
+{
+    return System::DateTime::Make(time.get_Ticks() + milliseconds * kTicksPerMillisecond, time.get_Kind());
+}
+
+bool Reached(System::DateTime now, System::DateTime deadline) { return now.get_Ticks() >= deadline.get_Ticks(); }
+
+void DoLabelNative(Rect& position, GUIContent* content, void* style)
+{
+    ZANTH_INTERNAL_CALL(void (*)(Rect&, GUIContent*, void*), "ZanthEngine.GUI::INTERNAL_CALL_DoLabel", position, content,
+                        style);
+}
+
+bool DoButtonNative(Rect& position, GUIContent* content, void* style)
+{
+    ZANTH_INTERNAL_CALL(bool (*)(Rect&, GUIContent*, void*), "ZanthEngine.GUI::INTERNAL_CALL_DoButton", position,
+                        content, style);
+}
+
+Rect DoWindowNative(int32_t id, Rect& rect, GUI::WindowFunction* func, GUIContent* title, GUIStyle* style,
+                    GUISkin* skin, bool forceRect)
+{
+    ZANTH_INTERNAL_CALL(Rect (*)(int32_t, Rect&, GUI::WindowFunction*, GUIContent*, GUIStyle*, GUISkin*, bool),
+                        "ZanthEngine.GUI::INTERNAL_CALL_DoWindow", id, rect, func, title, style, skin, forceRect);
+}
+
+void SetBackgroundColorNative(Color& color)
+{
+    ZANTH_INTERNAL_CALL(void (*)(Color&), "ZanthEngine.GUI::INTERNAL_set_backgroundColor", color);
+}
+
+void SetContentColorNative(Color& color)
+{
+    ZANTH_INTERNAL_CALL(void (*)(Color&), "ZanthEngine.GUI::INTERNAL_set_contentColor", color);
+}
+
+void SetTooltipNative(System::String* text)
+{
+    ZANTH_INTERNAL_CALL(void (*)(System::String*), "ZanthEngine.GUI::Internal_SetTooltip", text);
+}
+
+void RepaintEditorWindowNative() { ZANTH_INTERNAL_CALL(void (*)(), "ZanthEngine.GUI::InternalRepaintEditorWindow"); }
+
+GUISkin* DefaultSkinNative(int32_t mode)
+{
+    ZANTH_INTERNAL_CALL(GUISkin* (*)(int32_t), "ZanthEngine.GUIUtility::Internal_GetDefaultSkin", mode);
+}
+
+void PushClipNative(Rect& rect, Vector2& scroll, Vector2& render, bool reset)
+{
+    ZANTH_INTERNAL_CALL(void (*)(Rect&, Vector2&, Vector2&, bool), "ZanthEngine.GUIClip::INTERNAL_CALL_Push", rect,
+                        scroll, render, reset);
+}
+
+void PopClipNative() { ZANTH_INTERNAL_CALL(void (*)(), "ZanthEngine.GUIClip::Pop"); }
+
+void SetMatrixNative(Matrix4x4& m)
+{
+    ZANTH_INTERNAL_CALL(void (*)(Matrix4x4&), "ZanthEngine.GUIClip::INTERNAL_CALL_SetMatrix", m);
+}
+
+int32_t HashOf(const char* name) { return Script::NewString(name)->GetHashCode(); }
+
+GUIStyle* CellStyle(int32_t i, int32_t count, GUIStyle* style, GUIStyle* first, GUIStyle* mid, GUIStyle* last)
+{
+    if (count == 1)
+        return style;
+    if (i == count - 1)
+        return last;
+    if (i == 0)
+        return first;
+    return mid;
+}
+
+bool IsNoneStyle(GUIStyle* style) { return style == GUIStyle::get_none(); }
+} // namespace
+
+System::DateTime SystemClock::get_now()
+{
+    if (s_TestTicks >= 0)
+        return System::DateTime::Make(s_TestTicks, System::DateTimeKind::Local);
+    return System::DateTime::get_Now();
+}
+
+// ----- GUIClip ------------------------------------------------------------------------------------------
+
+void GUIClip::Push(Rect screenRect, Vector2 scrollOffset, Vector2 renderOffset, bool resetOffset)
+{
+    PushClipNative(screenRect, scrollOffset, renderOffset, resetOffset);
+}
+
+void GUIClip::Pop() { PopClipNative(); }
+void GUIClip::SetMatrix(Matrix4x4 m) { SetMatrixNative(m); }
+
+// ----- GUI state ----------------------------------------------------------------------------------------
+
+void GUI::Cctor()
+{
+    scrollStepSize = 10;
+    scrollControlID = 0;
+    hotTextField = -1;
+    boxHash = HashOf("Box");
+    repeatButtonHash = HashOf("repeatButton");
+    buttonGridHash = HashOf("ButtonGrid");
+    sliderHash = HashOf("Slider");
+    beginGroupHash = HashOf("BeginGroup");
+    scrollviewHash = HashOf("scrollView");
+    s_ScrollViewStates = Script::New<ZanthEngineInternal::GenericStack>();
+    nextScrollStepTime = SystemClock::get_now();
+    scrollTroughSide = 0;
+}
+
+GUISkin* GUI::get_skin()
+{
+    GUIPass::CheckOnGUI();
+    return s_Skin;
+}
+
+void GUI::set_skin(GUISkin* value)
+{
+    GUIPass::CheckOnGUI();
+    if (value == nullptr)
+        value = DefaultSkinNative(GUIPass::s_SkinMode);
+    s_Skin = value;
+    if (value != nullptr)
+        value->MakeCurrent();
+}
+
+void GUI::set_backgroundColor(Color value) { SetBackgroundColorNative(value); }
+void GUI::set_contentColor(Color value) { SetContentColorNative(value); }
+void GUI::set_changed(bool value) { ZANTH_INTERNAL_CALL(void (*)(bool), "ZanthEngine.GUI::set_changed", value); }
+bool GUI::get_changed() { ZANTH_INTERNAL_CALL(bool (*)(), "ZanthEngine.GUI::get_changed"); }
+bool GUI::get_enabled() { ZANTH_INTERNAL_CALL(bool (*)(), "ZanthEngine.GUI::get_enabled"); }
+void GUI::set_matrix(Matrix4x4 value) { GUIClip::SetMatrix(value); }
+void GUI::set_tooltip(System::String* value) { SetTooltipNative(value); }
+bool GUI::get_usePageScrollbars() { ZANTH_INTERNAL_CALL(bool (*)(), "ZanthEngine.GUI::get_usePageScrollbars"); }
+void GUI::InternalRepaintEditorWindow() { RepaintEditorWindowNative(); }
+
+// ----- labels, boxes, buttons ----------------------------------------------------------------------------
+
+void GUI::Label(Rect position, System::String* text, GUIStyle* style)
+{
+    Label(position, GUIContent::Temp(text), style);
+}
+
+void GUI::Label(Rect position, GUIContent* content, GUIStyle* style)
+{
+    Script::ThrowIfNull(style);
+    DoLabelNative(position, content, style->m_Ptr);
+}
+
+void GUI::Box(Rect position, System::String* text, GUIStyle* style) { Box(position, GUIContent::Temp(text), style); }
+
+void GUI::Box(Rect position, GUIContent* content, GUIStyle* style)
+{
+    GUIPass::CheckOnGUI();
+    const int32_t id = GUIUtility::GetControlID(boxHash, kFocusPassive);
+    Script::ThrowIfNull(style);
+    if (Current()->get_type() == kEventRepaint)
+        style->Draw(position, content, id);
+}
+
+bool GUI::Button(Rect position, System::String* text)
+{
+    Script::ThrowIfNull(s_Skin);
+    return Button(position, GUIContent::Temp(text), s_Skin->m_button);
+}
+
+bool GUI::Button(Rect position, GUIContent* content, GUIStyle* style)
+{
+    Script::ThrowIfNull(style);
+    return DoButtonNative(position, content, style->m_Ptr);
+}
+
+bool GUI::DoRepeatButton(Rect position, GUIContent* content, GUIStyle* style, int32_t focusType)
+{
+    GUIPass::CheckOnGUI();
+    const int32_t id = GUIUtility::GetControlID(repeatButtonHash, focusType, position);
+    Event* event = Current();
+    const bool inside = position.Contains(MousePositionOf(event));
+    switch (event->GetTypeForControl(id))
+    {
+    case kEventMouseDown:
+        if (inside)
+        {
+            GUIUtility::set_hotControl(id);
+            event->Use();
+        }
+        return false;
+    case kEventMouseUp:
+        if (GUIUtility::get_hotControl() != id)
+            return false;
+        GUIUtility::set_hotControl(0);
+        event->Use();
+        return inside;
+    case kEventRepaint:
+        style->Draw(position, content, id);
+        return id == GUIUtility::get_hotControl() && inside;
+    default:
+        return false;
+    }
+}
+
+// ----- text fields ----------------------------------------------------------------------------------------
+
+System::String* GUI::TextArea(Rect position, System::String* text)
+{
+    GUIContent* content = GUIContent::Temp(text);
+    const int32_t id = GUIUtility::GetControlID(kFocusKeyboard, position);
+    Script::ThrowIfNull(s_Skin);
+    DoTextField(position, id, content, true, -1, s_Skin->m_textArea, nullptr, 0);
+    return content->m_Text;
+}
+
+namespace
+{
+System::String* CutTo(System::String* text, int32_t maxLength)
+{
+    if (text != nullptr && maxLength >= 0 && text->get_Length() > maxLength)
+        return text->Substring(0, maxLength);
+    return text;
+}
+} // namespace
+
+void GUI::DoTextField(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength,
+                      GUIStyle* style, System::String* secureText, char16_t maskChar)
+{
+    Script::ThrowIfNull(content);
+    content->m_Text = CutTo(content->m_Text, maxLength);
+    GUIPass::CheckOnGUI();
+    TextEditor* editor = static_cast<TextEditor*>(GUIUtility::GetStateObject(Script::TypeOf<TextEditor>(), id));
+    editor->content->set_text(content->m_Text);
+    editor->SaveBackup();
+    editor->position = position;
+    editor->style = style;
+    editor->multiline = multiline;
+    editor->controlID = id;
+    editor->ClampPos();
+    if (GUIUtility::get_keyboardControl() == id && Current()->get_type() != kEventLayout)
+        editor->UpdateScrollOffsetIfNeeded();
+    HandleTextFieldEventForTouchscreen(position, id, content, multiline, maxLength, style, secureText, maskChar, editor);
+}
+
+void GUI::HandleTextFieldEventForTouchscreen(Rect position, int32_t id, GUIContent* content, bool multiline,
+                                             int32_t maxLength, GUIStyle* style, System::String* secureText,
+                                             char16_t maskChar, TextEditor* editor)
+{
+    Event* event = Current();
+    switch (event->get_type())
+    {
+    case kEventMouseDown:
+        if (!position.Contains(MousePositionOf(event)))
+            return;
+        GUIUtility::set_hotControl(id);
+        if (hotTextField != -1 && hotTextField != id)
+        {
+            TextEditor* other =
+                static_cast<TextEditor*>(GUIUtility::GetStateObject(Script::TypeOf<TextEditor>(), hotTextField));
+            other->keyboardOnScreen = nullptr;
+        }
+        hotTextField = id;
+        if (GUIUtility::get_keyboardControl() != id)
+            GUIUtility::set_keyboardControl(id);
+        editor->keyboardOnScreen = TouchScreenKeyboard::Open(
+            secureText != nullptr ? secureText : content->m_Text, TouchScreenKeyboardType::Default, true, multiline,
+            secureText != nullptr);
+        event->Use();
+        return;
+    case kEventRepaint:
+    {
+        if (editor->keyboardOnScreen != nullptr)
+        {
+            content->m_Text = CutTo(editor->keyboardOnScreen->get_text(), maxLength);
+            if (editor->keyboardOnScreen->get_done())
+            {
+                editor->keyboardOnScreen = nullptr;
+                set_changed(true);
+            }
+        }
+        System::String* kept = content->m_Text;
+        if (secureText != nullptr)
+            content->m_Text = PasswordFieldGetStrToShow(kept, maskChar);
+        style->Draw(position, content, id, false);
+        content->m_Text = kept;
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+System::String* GUI::PasswordFieldGetStrToShow(System::String* password, char16_t maskChar)
+{
+    const int32_t type = Current()->get_type();
+    if (type != kEventRepaint && type != kEventMouseDown)
+        return password;
+    const int32_t length = password != nullptr ? password->get_Length() : 0;
+    std::u16string masked(size_t(length), maskChar);
+    return Script::NewString(masked.data(), length);
+}
+
+// ----- selection grids ------------------------------------------------------------------------------------
+
+int32_t GUI::SelectionGrid(Rect position, int32_t selected, System::Array* contents, int32_t xCount, GUIStyle* style)
+{
+    if (style == nullptr)
+    {
+        Script::ThrowIfNull(s_Skin);
+        style = s_Skin->m_button;
+    }
+    return DoButtonGrid(position, selected, contents, xCount, style, style, style, style);
+}
+
+int32_t GUI::CalcTotalHorizSpacing(int32_t xCount, GUIStyle* style, GUIStyle* firstStyle, GUIStyle* midStyle,
+                                   GUIStyle* lastStyle)
+{
+    (void)style;
+    if (xCount < 2)
+        return 0;
+    if (xCount == 2)
+        return std::max(firstStyle->get_margin()->get_right(), lastStyle->get_margin()->get_left());
+    const int32_t midLeft = midStyle->get_margin()->get_left(), midRight = midStyle->get_margin()->get_right();
+    return std::max(firstStyle->get_margin()->get_right(), midLeft) +
+           std::max(midRight, lastStyle->get_margin()->get_left()) + std::max(midLeft, midRight) * (xCount - 3);
+}
+
+System::Array* GUI::CalcMouseRects(Rect position, int32_t count, int32_t xCount, float elemWidth, float elemHeight,
+                                   GUIStyle* style, GUIStyle* firstStyle, GUIStyle* midStyle, GUIStyle* lastStyle,
+                                   bool addBorders)
+{
+    System::Array* rects = Script::NewArray<Rect>(count);
+    Rect* out = rects->Elements<Rect>();
+    float x = position.get_xMin(), y = position.get_yMin();
+    int32_t column = 0;
+    GUIStyle* current = count < 2 ? style : firstStyle;
+    const float rowGap = float(std::max(style->get_margin()->get_top(), style->get_margin()->get_bottom()));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Rect cell(x, y, elemWidth, elemHeight);
+        if (addBorders)
+            cell = current->get_margin()->Add(cell);
+        const float left = RoundAway(cell.get_x());
+        cell = Rect(left, cell.get_y(), RoundAway(cell.get_xMax()) - left, cell.get_height());
+        out[i] = cell;
+        GUIStyle* next = i == count - 2 ? lastStyle : midStyle;
+        x += elemWidth + float(std::max(current->get_margin()->get_right(), next->get_margin()->get_left()));
+        current = next;
+        if (++column >= xCount)
+        {
+            column = 0;
+            y += elemHeight + rowGap;
+            x = position.get_xMin();
+        }
+    }
+    return rects;
+}
+
+int32_t GUI::GetButtonGridMouseSelection(System::Array* buttonRects, Vector2 mousePos, bool findNearest)
+{
+    const Rect* rects = buttonRects->Elements<Rect>();
+    const int32_t count = buttonRects->get_Length();
+    for (int32_t i = 0; i < count; ++i)
+        if (rects[i].Contains(mousePos))
+            return i;
+    if (!findNearest)
+        return -1;
+    float best = 10000000.0f;
+    int32_t bestIndex = -1;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const Rect& r = rects[i];
+        const float dx = std::clamp(mousePos.x, r.get_xMin(), r.get_xMax()) - mousePos.x;
+        const float dy = std::clamp(mousePos.y, r.get_yMin(), r.get_yMax()) - mousePos.y;
+        const float distance = dx * dx + dy * dy;
+        if (distance < best)
+        {
+            best = distance;
+            bestIndex = i;
+        }
+    }
+    return bestIndex;
+}
+
+int32_t GUI::DoButtonGrid(Rect position, int32_t selected, System::Array* contents, int32_t xCount, GUIStyle* style,
+                          GUIStyle* firstStyle, GUIStyle* midStyle, GUIStyle* lastStyle)
+{
+    GUIPass::CheckOnGUI();
+    Script::ThrowIfNull(contents);
+    const int32_t count = contents->get_Length();
+    if (count == 0)
+        return selected;
+    if (xCount <= 0)
+    {
+        Debug::LogWarning(Script::NewString("A selection grid needs a positive number of columns (xCount)."));
+        return selected;
+    }
+    const int32_t id = GUIUtility::GetControlID(buttonGridHash, kFocusNative, position);
+    const int32_t rows = count / xCount + (count % xCount != 0 ? 1 : 0);
+    const float horizontal = float(CalcTotalHorizSpacing(xCount, style, firstStyle, midStyle, lastStyle));
+    const float vertical =
+        float(std::max(style->get_margin()->get_top(), style->get_margin()->get_bottom()) * (rows - 1));
+    float width = (position.get_width() - horizontal) / float(xCount);
+    float height = (position.get_height() - vertical) / float(rows);
+    if (style->get_fixedWidth() != 0)
+        width = style->get_fixedWidth();
+    if (style->get_fixedHeight() != 0)
+        height = style->get_fixedHeight();
+    Event* event = Current();
+    const Vector2 mouse = MousePositionOf(event);
+    GUIContent** items = contents->Elements<GUIContent*>();
+    switch (event->GetTypeForControl(id))
+    {
+    case kEventMouseDown:
+        if (position.Contains(mouse))
+        {
+            System::Array* rects =
+                CalcMouseRects(position, count, xCount, width, height, style, firstStyle, midStyle, lastStyle, false);
+            if (GetButtonGridMouseSelection(rects, mouse, true) != -1)
+            {
+                GUIUtility::set_hotControl(id);
+                event->Use();
+            }
+        }
+        break;
+    case kEventMouseUp:
+        if (GUIUtility::get_hotControl() == id)
+        {
+            GUIUtility::set_hotControl(0);
+            event->Use();
+            System::Array* rects =
+                CalcMouseRects(position, count, xCount, width, height, style, firstStyle, midStyle, lastStyle, false);
+            set_changed(true);
+            return GetButtonGridMouseSelection(rects, mouse, true);
+        }
+        break;
+    case kEventMouseDrag:
+        if (GUIUtility::get_hotControl() == id)
+            event->Use();
+        break;
+    case kEventRepaint:
+    {
+        GUIClip::Push(position, Vector2(0, 0), Vector2(0, 0), false);
+        const Rect local(0, 0, position.get_width(), position.get_height());
+        // The clip moved the mouse into the grid's own coordinates.
+        const Vector2 localMouse = MousePositionOf(event);
+        System::Array* rects =
+            CalcMouseRects(local, count, xCount, width, height, style, firstStyle, midStyle, lastStyle, false);
+        const bool hot = GUIUtility::get_hotControl() == id;
+        const int32_t over = GetButtonGridMouseSelection(rects, localMouse, hot);
+        if (local.Contains(localMouse))
+            GUIUtility::set_mouseUsed(true);
+        const bool enabled = get_enabled();
+        const bool anyHot = GUIUtility::get_hotControl() != 0;
+        const Rect* cells = rects->Elements<Rect>();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (i == selected)
+                continue;
+            const bool hover = i == over && (enabled || hot) && (hot || !anyHot);
+            CellStyle(i, count, style, firstStyle, midStyle, lastStyle)
+                ->Draw(cells[i], items[i], hover, hot && enabled, false, false);
+        }
+        if (selected >= 0 && selected < count)
+        {
+            const bool hover = selected == over && (enabled || hot) && (hot || !anyHot);
+            CellStyle(selected, count, style, firstStyle, midStyle, lastStyle)
+                ->Draw(cells[selected], items[selected], hover, hot, true, false);
+        }
+        if (over >= 0 && items[over] != nullptr)
+            set_tooltip(items[over]->m_Tooltip);
+        GUIClip::Pop();
+        break;
+    }
+    default:
+        break;
+    }
+    return selected;
+}
+
+// ----- groups and windows -------------------------------------------------------------------------------------
+
+void GUI::BeginGroup(Rect position, GUIContent* content, GUIStyle* style)
+{
+    GUIPass::CheckOnGUI();
+    const int32_t id = GUIUtility::GetControlID(beginGroupHash, kFocusPassive);
+    if (content != GUIContent::get_none() || style != GUIStyle::get_none())
+    {
+        Event* event = Current();
+        if (event->get_type() == kEventRepaint)
+            style->Draw(position, content, id);
+        else if (position.Contains(MousePositionOf(event)))
+            GUIUtility::set_mouseUsed(true);
+    }
+    GUIClip::Push(position, Vector2(0, 0), Vector2(0, 0), false);
+}
+
+void GUI::EndGroup() { GUIClip::Pop(); }
+
+Rect GUI::Window(int32_t id, Rect clientRect, WindowFunction* func, System::String* text)
+{
+    GUISkin* skin = get_skin();
+    Script::ThrowIfNull(skin);
+    return DoWindow(id, clientRect, func, GUIContent::Temp(text), skin->m_window, skin, true);
+}
+
+Rect GUI::Window(int32_t id, Rect clientRect, WindowFunction* func, GUIContent* title, GUIStyle* style)
+{
+    return DoWindow(id, clientRect, func, title, style, get_skin(), true);
+}
+
+Rect GUI::DoWindow(int32_t id, Rect clientRect, WindowFunction* func, GUIContent* title, GUIStyle* style,
+                   GUISkin* skin, bool forceRectOnLayout)
+{
+    return DoWindowNative(id, clientRect, func, title, style, skin, forceRectOnLayout);
+}
+
+void GUI::CallWindowDelegate(WindowFunction* func, int32_t id, GUISkin* _skin, int32_t forceRect, float width,
+                             float height, GUIStyle* style)
+{
+    GUILayoutUtility::SelectIDList(id, true);
+    GUISkin* saved = get_skin();
+    const bool layout = Current()->get_type() == kEventLayout;
+    if (layout)
+    {
+        System::Array* options = nullptr;
+        if (forceRect != 0)
+        {
+            options = Script::NewArray<GUILayoutOption*>(2);
+            options->Elements<GUILayoutOption*>()[0] = GUILayout::Width(width);
+            options->Elements<GUILayoutOption*>()[1] = GUILayout::Height(height);
+        }
+        GUILayoutUtility::BeginWindow(id, style, options);
+    }
+    set_skin(_skin);
+    void* arguments[] = {&id};
+    Script::InvokeDelegate(func, arguments);
+    if (layout)
+        GUILayoutUtility::Layout();
+    set_skin(saved);
+}
+
+// ----- sliders ------------------------------------------------------------------------------------------------
+
+float GUI::Slider(Rect position, float value, float size, float start, float end, GUIStyle* slider, GUIStyle* thumb,
+                  bool horiz, int32_t id)
+{
+    GUIPass::CheckOnGUI();
+    SliderHandler handler{position, value, size, start, end, slider, thumb, horiz, id};
+    return handler.Handle();
+}
+
+float SliderHandler::MinValue() { return std::min(start, end); }
+float SliderHandler::MaxValue() { return std::max(start, end) - size; }
+float SliderHandler::Clamp(float value) { return std::clamp(value, MinValue(), std::max(MinValue(), MaxValue())); }
+
+float SliderHandler::ThumbSize()
+{
+    if (horiz)
+        return thumb->get_fixedWidth() != 0 ? thumb->get_fixedWidth() : float(thumb->get_padding()->get_horizontal());
+    return thumb->get_fixedHeight() != 0 ? thumb->get_fixedHeight() : float(thumb->get_padding()->get_vertical());
+}
+
+float SliderHandler::ValuesPerPixel()
+{
+    RectOffset* padding = slider->get_padding();
+    const float length = horiz ? position.get_width() - float(padding->get_horizontal())
+                               : position.get_height() - float(padding->get_vertical());
+    return (length - ThumbSize()) / (end - start);
+}
+
+bool SliderHandler::HasNoTravel()
+{
+    const float perPixel = ValuesPerPixel();
+    return IsEmptySlider() || !std::isfinite(perPixel) || perPixel == 0;
+}
+
+float SliderHandler::MousePosition()
+{
+    const Vector2 mouse = MousePositionOf(Current());
+    return horiz ? mouse.x - position.get_x() : mouse.y - position.get_y();
+}
+
+Rect SliderHandler::ThumbRect()
+{
+    RectOffset* p = slider->get_padding();
+    const float thumbSize = ThumbSize();
+    if (HasNoTravel())
+    {
+        // No values to spread over the track: the thumb rests at its start.
+        if (horiz)
+            return Rect(position.get_x() + float(p->get_left()), position.get_y() + float(p->get_top()), thumbSize,
+                        position.get_height() - float(p->get_vertical()));
+        return Rect(position.get_x() + float(p->get_left()), position.get_y() + float(p->get_top()),
+                    position.get_width() - float(p->get_horizontal()), thumbSize);
+    }
+    const float k = ValuesPerPixel();
+    const float value = ClampedCurrentValue();
+    if (horiz)
+    {
+        if (start < end)
+            return Rect(position.get_x() + float(p->get_left()) + (value - start) * k,
+                        position.get_y() + float(p->get_top()), size * k + thumbSize,
+                        position.get_height() - float(p->get_vertical()));
+        return Rect(position.get_x() + float(p->get_left()) + (value + size - start) * k, position.get_y(),
+                    thumbSize - size * k, position.get_height());
+    }
+    if (start < end)
+        return Rect(position.get_x() + float(p->get_left()), position.get_y() + float(p->get_top()) + (value - start) * k,
+                    position.get_width() - float(p->get_horizontal()), size * k + thumbSize);
+    return Rect(position.get_x() + float(p->get_left()),
+                position.get_y() + float(p->get_top()) + (value + size - start) * k,
+                position.get_width() - float(p->get_horizontal()), thumbSize - size * k);
+}
+
+Rect SliderHandler::ThumbSelectionRect()
+{
+    Rect rect = ThumbRect();
+    const float kMinimum = 12;
+    if (rect.get_width() < kMinimum)
+    {
+        rect.set_x(rect.get_x() - (kMinimum - rect.get_width()) * 0.5f);
+        rect.set_width(kMinimum);
+    }
+    if (rect.get_height() < kMinimum)
+    {
+        rect.set_y(rect.get_y() - (kMinimum - rect.get_height()) * 0.5f);
+        rect.set_height(kMinimum);
+    }
+    return rect;
+}
+
+float SliderHandler::ValueForCurrentMousePosition()
+{
+    const Rect thumbRect = ThumbRect();
+    const float thumbLength = horiz ? thumbRect.get_width() : thumbRect.get_height();
+    return (MousePosition() - thumbLength * 0.5f) / ValuesPerPixel() + start - size * 0.5f;
+}
+
+bool SliderHandler::SupportsPageMovements() { return size != 0 && GUI::get_usePageScrollbars(); }
+
+float SliderHandler::PageUpMovementBound()
+{
+    const Rect thumbRect = ThumbRect();
+    return horiz ? thumbRect.get_xMax() - position.get_x() : thumbRect.get_yMax() - position.get_y();
+}
+
+int32_t SliderHandler::CurrentScrollTroughSide()
+{
+    const Vector2 mouse = MousePositionOf(Current());
+    const Rect thumbRect = ThumbRect();
+    const float along = horiz ? mouse.x : mouse.y;
+    const float edge = horiz ? thumbRect.get_x() : thumbRect.get_y();
+    return along > edge ? 1 : -1;
+}
+
+float SliderHandler::PageMovementValue()
+{
+    const float step = size * 0.9f * (start > end ? -1.0f : 1.0f);
+    const float value = MousePosition() > PageUpMovementBound() ? currentValue + step : currentValue - step;
+    return Clamp(value);
+}
+
+SliderState* SliderHandler::GetSliderState()
+{
+    return static_cast<SliderState*>(GUIUtility::GetStateObject(Script::TypeOf<SliderState>(), id));
+}
+
+void SliderHandler::StartDraggingWithValue(float dragStartValue)
+{
+    SliderState* state = GetSliderState();
+    state->dragStartPos = MousePosition();
+    state->dragStartValue = dragStartValue;
+    state->isDragging = true;
+}
+
+float SliderHandler::OnMouseDown()
+{
+    Event* event = Current();
+    if (!position.Contains(MousePositionOf(event)) || HasNoTravel())
+        return currentValue;
+    GUI::scrollTroughSide = 0;
+    GUIUtility::set_hotControl(id);
+    event->Use();
+    if (ThumbSelectionRect().Contains(MousePositionOf(event)))
+    {
+        StartDraggingWithValue(ClampedCurrentValue());
+        return currentValue;
+    }
+    GUI::set_changed(true);
+    if (SupportsPageMovements())
+    {
+        GetSliderState()->isDragging = false;
+        GUI::nextScrollStepTime = Later(SystemClock::get_now(), 250);
+        GUI::scrollTroughSide = CurrentScrollTroughSide();
+        return PageMovementValue();
+    }
+    const float value = ValueForCurrentMousePosition();
+    StartDraggingWithValue(value);
+    return Clamp(value);
+}
+
+float SliderHandler::OnMouseDrag()
+{
+    if (GUIUtility::get_hotControl() != id)
+        return currentValue;
+    SliderState* state = GetSliderState();
+    if (!state->isDragging)
+        return currentValue;
+    GUI::set_changed(true);
+    Current()->Use();
+    return Clamp(state->dragStartValue + (MousePosition() - state->dragStartPos) / ValuesPerPixel());
+}
+
+float SliderHandler::OnMouseUp()
+{
+    if (GUIUtility::get_hotControl() == id)
+    {
+        Current()->Use();
+        GUIUtility::set_hotControl(0);
+    }
+    return currentValue;
+}
+
+float SliderHandler::OnRepaint()
+{
+    slider->Draw(position, GUIContent::get_none(), id);
+    thumb->Draw(ThumbRect(), GUIContent::get_none(), id);
+    Event* event = Current();
+    if (GUIUtility::get_hotControl() != id || !position.Contains(MousePositionOf(event)) || HasNoTravel())
+        return currentValue;
+    if (ThumbRect().Contains(MousePositionOf(event)))
+    {
+        if (GUI::scrollTroughSide != 0)
+            GUIUtility::set_hotControl(0);
+        return currentValue;
+    }
+    const System::DateTime now = SystemClock::get_now();
+    if (!Reached(now, GUI::nextScrollStepTime) || CurrentScrollTroughSide() != GUI::scrollTroughSide)
+        return currentValue;
+    GUI::nextScrollStepTime = Later(now, 30);
+    if (!SupportsPageMovements())
+        return ClampedCurrentValue();
+    GetSliderState()->isDragging = false;
+    GUI::set_changed(true);
+    return PageMovementValue();
+}
+
+float SliderHandler::Handle()
+{
+    if (slider == nullptr || thumb == nullptr)
+        return currentValue;
+    switch (Current()->GetTypeForControl(id))
+    {
+    case kEventMouseDown:
+        return OnMouseDown();
+    case kEventMouseDrag:
+        return OnMouseDrag();
+    case kEventMouseUp:
+        return OnMouseUp();
+    case kEventRepaint:
+        return OnRepaint();
+    default:
+        return currentValue;
+    }
+}
+
+// ----- scroll bars -----------------------------------------------------------------------------------------
+
+bool GUI::ScrollerRepeatButton(int32_t scrollerID, Rect rect, GUIStyle* style)
+{
+    if (!DoRepeatButton(rect, GUIContent::get_none(), style, kFocusPassive))
+        return false;
+    bool step;
+    const System::DateTime now = SystemClock::get_now();
+    if (scrollControlID != scrollerID)
+    {
+        scrollControlID = scrollerID;
+        step = true;
+        nextScrollStepTime = Later(now, 250);
+    }
+    else
+    {
+        step = Reached(now, nextScrollStepTime);
+        if (step)
+            nextScrollStepTime = Later(now, 30);
+    }
+    if (Current()->get_type() == kEventRepaint)
+        InternalRepaintEditorWindow();
+    return step;
+}
+
+float GUI::Scroller(Rect position, float value, float size, float leftValue, float rightValue, GUIStyle* slider,
+                    GUIStyle* thumb, GUIStyle* leftButton, GUIStyle* rightButton, bool horiz)
+{
+    GUIPass::CheckOnGUI();
+    const int32_t id = GUIUtility::GetControlID(sliderHash, kFocusPassive, position);
+    Script::ThrowIfNull(leftButton);
+    Script::ThrowIfNull(rightButton);
+    Rect track, minButton, maxButton;
+    if (horiz)
+    {
+        const float lw = leftButton->get_fixedWidth(), rw = rightButton->get_fixedWidth();
+        track = Rect(position.get_x() + lw, position.get_y(), position.get_width() - lw - rw, position.get_height());
+        minButton = Rect(position.get_x(), position.get_y(), lw, position.get_height());
+        maxButton = Rect(position.get_xMax() - rw, position.get_y(), rw, position.get_height());
+    }
+    else
+    {
+        const float lh = leftButton->get_fixedHeight(), rh = rightButton->get_fixedHeight();
+        track = Rect(position.get_x(), position.get_y() + lh, position.get_width(), position.get_height() - lh - rh);
+        minButton = Rect(position.get_x(), position.get_y(), position.get_width(), lh);
+        maxButton = Rect(position.get_x(), position.get_yMax() - rh, position.get_width(), rh);
+    }
+    value = Slider(track, value, size, leftValue, rightValue, slider, thumb, horiz, id);
+    const bool wasMouseUp = Current()->get_type() == kEventMouseUp;
+    const float direction = leftValue < rightValue ? 1.0f : -1.0f;
+    if (ScrollerRepeatButton(id, minButton, leftButton))
+        value -= scrollStepSize * direction;
+    if (ScrollerRepeatButton(id, maxButton, rightButton))
+        value += scrollStepSize * direction;
+    if (wasMouseUp && Current()->get_type() == kEventUsed)
+        scrollControlID = 0;
+    if (leftValue < rightValue)
+        return std::clamp(value, leftValue, std::max(leftValue, rightValue - size));
+    return std::clamp(value, rightValue, std::max(rightValue, leftValue - size));
+}
+
+namespace
+{
+GUIStyle* PartStyle(GUIStyle* style, const char* suffix)
+{
+    Script::ThrowIfNull(style);
+    std::string name = std::string(Script::ToUTF8(style->get_name()).c_str()) + suffix;
+    GUISkin* skin = GUI::s_Skin;
+    Script::ThrowIfNull(skin);
+    return skin->GetStyle(name.c_str());
+}
+} // namespace
+
+float GUI::HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue,
+                               GUIStyle* style)
+{
+    return Scroller(position, value, size, leftValue, rightValue, style, PartStyle(style, "Thumb"),
+                    PartStyle(style, "LeftButton"), PartStyle(style, "RightButton"), true);
+}
+
+float GUI::VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue,
+                             GUIStyle* style)
+{
+    return Scroller(position, value, size, topValue, bottomValue, style, PartStyle(style, "Thumb"),
+                    PartStyle(style, "UpButton"), PartStyle(style, "DownButton"), false);
+}
+
+// ----- scroll views ------------------------------------------------------------------------------------------
+
+Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect)
+{
+    GUISkin* skin = s_Skin;
+    Script::ThrowIfNull(skin);
+    return BeginScrollView(position, scrollPosition, viewRect, false, false, skin->m_horizontalScrollbar,
+                           skin->m_verticalScrollbar, skin->m_ScrollView);
+}
+
+Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
+                             bool alwaysShowVertical, GUIStyle* hs, GUIStyle* vs, GUIStyle* background)
+{
+    GUIPass::CheckOnGUI();
+    const int32_t id = GUIUtility::GetControlID(scrollviewHash, kFocusPassive);
+    ScrollViewState* state =
+        static_cast<ScrollViewState*>(GUIUtility::GetStateObject(Script::TypeOf<ScrollViewState>(), id));
+    if (state->apply)
+    {
+        scrollPosition = state->scrollPosition;
+        state->apply = false;
+    }
+    state->position = position;
+    state->scrollPosition = scrollPosition;
+    state->viewRect = viewRect;
+    state->visibleRect = Rect(viewRect.get_x(), viewRect.get_y(), position.get_width(), position.get_height());
+    s_ScrollViewStates->Push(state);
+    Rect clip = position;
+    Event* event = Current();
+    const int32_t type = event->get_type();
+    auto reserve = [] {
+        GUIUtility::GetControlID(sliderHash, kFocusPassive);
+        GUIUtility::GetControlID(repeatButtonHash, kFocusPassive);
+        GUIUtility::GetControlID(repeatButtonHash, kFocusPassive);
+    };
+    if (type == kEventLayout)
+    {
+        reserve();
+        reserve();
+    }
+    else if (type != kEventUsed)
+    {
+        Script::ThrowIfNull(hs);
+        Script::ThrowIfNull(vs);
+        bool needH = alwaysShowHorizontal;
+        auto applyHorizontal = [&] {
+            clip.set_height(clip.get_height() - hs->get_fixedHeight() - float(hs->get_margin()->get_top()));
+            state->visibleRect.set_height(clip.get_height());
+            needH = true;
+        };
+        if (needH || viewRect.get_width() > clip.get_width())
+            applyHorizontal();
+        bool needV = alwaysShowVertical;
+        if (needV || viewRect.get_height() > clip.get_height())
+        {
+            clip.set_width(clip.get_width() - vs->get_fixedWidth() - float(vs->get_margin()->get_left()));
+            state->visibleRect.set_width(clip.get_width());
+            needV = true;
+            if (!needH && viewRect.get_width() > clip.get_width())
+                applyHorizontal();
+        }
+        if (type == kEventRepaint && !IsNoneStyle(background))
+            background->Draw(position, position.Contains(MousePositionOf(event)), false, needH && needV, false);
+        if (needH && !IsNoneStyle(hs))
+            scrollPosition.x =
+                HorizontalScrollbar(Rect(position.get_x(), position.get_yMax() - hs->get_fixedHeight(), clip.get_width(),
+                                         hs->get_fixedHeight()),
+                                    scrollPosition.x, clip.get_width(), 0, viewRect.get_width(), hs);
+        else
+        {
+            reserve();
+            scrollPosition.x = !IsNoneStyle(hs) ? 0
+                                                : std::clamp(scrollPosition.x, 0.0f,
+                                                             std::max(viewRect.get_width() - position.get_width(), 0.0f));
+        }
+        if (needV && !IsNoneStyle(vs))
+            scrollPosition.y = VerticalScrollbar(Rect(clip.get_xMax() + float(vs->get_margin()->get_left()),
+                                                      clip.get_y(), vs->get_fixedWidth(), clip.get_height()),
+                                                 scrollPosition.y, clip.get_height(), 0, viewRect.get_height(), vs);
+        else
+        {
+            reserve();
+            scrollPosition.y = !IsNoneStyle(vs)
+                                   ? 0
+                                   : std::clamp(scrollPosition.y, 0.0f,
+                                                std::max(viewRect.get_height() - position.get_height(), 0.0f));
+        }
+    }
+    GUIClip::Push(clip,
+                  Vector2(RoundAway(-scrollPosition.x - viewRect.get_x()), RoundAway(-scrollPosition.y - viewRect.get_y())),
+                  Vector2(0, 0), false);
+    return scrollPosition;
+}
+
+void GUI::EndScrollView(bool handleScrollWheel)
+{
+    ScrollViewState* state = static_cast<ScrollViewState*>(s_ScrollViewStates->Peek());
+    GUIPass::CheckOnGUI();
+    GUIClip::Pop();
+    s_ScrollViewStates->Pop();
+    Event* event = Current();
+    if (!handleScrollWheel || event->get_type() != kEventScrollWheel || !state->position.Contains(MousePositionOf(event)))
+        return;
+    Vector2 delta(0, 0);
+    event->Internal_GetMouseDelta(delta);
+    state->scrollPosition.x =
+        std::clamp(state->scrollPosition.x + delta.x * 20, 0.0f,
+                   std::max(0.0f, state->viewRect.get_width() - state->visibleRect.get_width()));
+    state->scrollPosition.y =
+        std::clamp(state->scrollPosition.y + delta.y * 20, 0.0f,
+                   std::max(0.0f, state->viewRect.get_height() - state->visibleRect.get_height()));
+    state->apply = true;
+    event->Use();
+}
+
+void RegisterGUIClasses(Script::Image* image)
+{
+    using Script::ClassBuilder;
+    Script::RegisterClass<SystemClock>(image, [](ClassBuilder<SystemClock>& c) {
+        c.Name("ZanthEngine", "SystemClock").Sealed().Abstract();
+        ZANTH_METHOD(get_now);
+    });
+    Script::RegisterClass<ScrollViewState>(image, [](ClassBuilder<ScrollViewState>& c) {
+        c.Name("ZanthEngine", "ScrollViewState");
+        ZANTH_FIELD(position);
+        ZANTH_FIELD(visibleRect);
+        ZANTH_FIELD(viewRect);
+        ZANTH_FIELD(scrollPosition);
+        ZANTH_FIELD(apply);
+    });
+    Script::RegisterClass<GUIClip>(image, [](ClassBuilder<GUIClip>& c) {
+        c.Name("ZanthEngine", "GUIClip").Sealed().Abstract();
+        ZANTH_METHOD(Push);
+        ZANTH_METHOD(Pop);
+        ZANTH_METHOD(SetMatrix);
+    });
+    Script::RegisterClass<GUI::WindowFunction>(image, [](ClassBuilder<GUI::WindowFunction>& c) {
+        c.Name("ZanthEngine", "WindowFunction").Parent<System::MulticastDelegate>().Sealed();
+    });
+    Script::RegisterClass<GUI>(image, [](ClassBuilder<GUI>& c) {
+        typedef GUI G;
+        c.Name("ZanthEngine", "GUI");
+        c.StaticField("scrollStepSize", &G::scrollStepSize, Script::kFieldPrivate);
+        c.StaticField("scrollControlID", &G::scrollControlID, Script::kFieldPrivate);
+        c.StaticField("hotTextField", &G::hotTextField, Script::kFieldPrivate);
+        c.StaticField("s_Skin", &G::s_Skin, Script::kFieldPrivate);
+        c.StaticField("boxHash", &G::boxHash, Script::kFieldPrivate);
+        c.StaticField("repeatButtonHash", &G::repeatButtonHash, Script::kFieldPrivate);
+        c.StaticField("buttonGridHash", &G::buttonGridHash, Script::kFieldPrivate);
+        c.StaticField("sliderHash", &G::sliderHash, Script::kFieldPrivate);
+        c.StaticField("beginGroupHash", &G::beginGroupHash, Script::kFieldPrivate);
+        c.StaticField("scrollviewHash", &G::scrollviewHash, Script::kFieldPrivate);
+        c.StaticField("s_ScrollViewStates", &G::s_ScrollViewStates, Script::kFieldPrivate);
+        c.StaticField("scrollTroughSide", &G::scrollTroughSide, Script::kFieldPrivate);
+        c.Method<&G::Cctor>(".cctor", Script::kMethodPrivate);
+        ZANTH_METHOD(get_skin);
+        ZANTH_METHOD(set_skin);
+        ZANTH_METHOD(set_backgroundColor);
+        ZANTH_METHOD(set_contentColor);
+        ZANTH_METHOD(set_changed);
+        ZANTH_METHOD(get_changed);
+        ZANTH_METHOD(get_enabled);
+        ZANTH_METHOD(set_matrix);
+        ZANTH_METHOD(set_tooltip);
+        ZANTH_METHOD(get_usePageScrollbars);
+        ZANTH_METHOD(get_nextScrollStepTime);
+        ZANTH_METHOD(set_nextScrollStepTime);
+        ZANTH_METHOD(get_scrollTroughSide);
+        ZANTH_METHOD(set_scrollTroughSide);
+        ZANTH_METHOD(InternalRepaintEditorWindow);
+        ZANTH_METHOD_AS("Label", static_cast<void (*)(Rect, System::String*, GUIStyle*)>(&G::Label));
+        ZANTH_METHOD_AS("Label", static_cast<void (*)(Rect, GUIContent*, GUIStyle*)>(&G::Label));
+        ZANTH_METHOD_AS("Box", static_cast<void (*)(Rect, System::String*, GUIStyle*)>(&G::Box));
+        ZANTH_METHOD_AS("Box", static_cast<void (*)(Rect, GUIContent*, GUIStyle*)>(&G::Box));
+        ZANTH_METHOD_AS("Button", static_cast<bool (*)(Rect, System::String*)>(&G::Button));
+        ZANTH_METHOD_AS("Button", static_cast<bool (*)(Rect, GUIContent*, GUIStyle*)>(&G::Button));
+        ZANTH_METHOD(DoRepeatButton);
+        ZANTH_METHOD(TextArea);
+        ZANTH_METHOD(DoTextField);
+        ZANTH_METHOD(HandleTextFieldEventForTouchscreen);
+        ZANTH_METHOD(PasswordFieldGetStrToShow);
+        ZANTH_METHOD(SelectionGrid);
+        ZANTH_METHOD(DoButtonGrid);
+        ZANTH_METHOD(CalcTotalHorizSpacing);
+        ZANTH_METHOD(CalcMouseRects);
+        ZANTH_METHOD(GetButtonGridMouseSelection);
+        ZANTH_METHOD(BeginGroup);
+        ZANTH_METHOD(EndGroup);
+        ZANTH_METHOD_AS("Window",
+                        static_cast<Rect (*)(int32_t, Rect, G::WindowFunction*, System::String*)>(&G::Window));
+        ZANTH_METHOD_AS("Window", static_cast<Rect (*)(int32_t, Rect, G::WindowFunction*, GUIContent*, GUIStyle*)>(
+                                      &G::Window));
+        ZANTH_METHOD(DoWindow);
+        ZANTH_METHOD(CallWindowDelegate);
+        ZANTH_METHOD(Slider);
+        ZANTH_METHOD(HorizontalScrollbar);
+        ZANTH_METHOD(VerticalScrollbar);
+        ZANTH_METHOD(Scroller);
+        ZANTH_METHOD(ScrollerRepeatButton);
+        ZANTH_METHOD_AS("BeginScrollView", static_cast<Vector2 (*)(Rect, Vector2, Rect)>(&G::BeginScrollView));
+        ZANTH_METHOD_AS("BeginScrollView",
+                        static_cast<Vector2 (*)(Rect, Vector2, Rect, bool, bool, GUIStyle*, GUIStyle*, GUIStyle*)>(
+                            &G::BeginScrollView));
+        ZANTH_METHOD_AS("EndScrollView", static_cast<void (*)()>(&G::EndScrollView));
+        ZANTH_METHOD_AS("EndScrollView", static_cast<void (*)(bool)>(&G::EndScrollView));
+    });
+    GUI::Cctor();
+    RegisterAddedStatics(Script::ClassOf<GUI>());
+}
+} // namespace ZanthEngine

@@ -1,0 +1,201 @@
+// Automatic layout: groups measured and placed directly, and the two passes of a real OnGUI.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
+#include "ScriptApi/IMGUI/GUIApi.h"
+#include "ScriptApi/IMGUI/GUIContentApi.h"
+#include "ScriptApi/IMGUI/GUILayoutApi.h"
+#include "ScriptApi/IMGUI/GUISkinApi.h"
+#include "ScriptApi/IMGUI/ScriptIMGUIModule.h"
+#include "ScriptApi/InputApi.h"
+#include "ScriptApi/SerializedValueClasses.h"
+
+
+namespace
+{
+const bool kLayoutModulesListed = (IMGUITestExtraModules().push_back(&kScriptIMGUIModule), true);
+
+struct LayoutTest : ::testing::Test
+{
+    GUIWorld world;
+};
+
+ZanthEngine::GUIStyle* LayoutStyle(int padding, int margin, bool stretchWidth = false)
+{
+    ZanthEngine::GUIStyle* style = Script::New<ZanthEngine::GUIStyle>();
+    style->Ctor();
+    for (ZanthEngine::RectOffset* o : {style->get_padding(), style->get_margin()})
+    {
+        const int v = o == style->get_padding() ? padding : margin;
+        o->set_left(v);
+        o->set_right(v);
+        o->set_top(v);
+        o->set_bottom(v);
+    }
+    style->set_stretchWidth(stretchWidth);
+    return style;
+}
+
+ZanthEngine::GUILayoutEntry* LayoutEntry(float w0, float w1, float h0, float h1, ZanthEngine::GUIStyle* style)
+{
+    ZanthEngine::GUILayoutEntry* e = Script::New<ZanthEngine::GUILayoutEntry>();
+    e->Ctor(w0, w1, h0, h1, style);
+    return e;
+}
+
+ZanthEngine::GUILayoutGroup* LayoutGroupOf(bool vertical, ZanthEngine::GUIStyle* style, std::vector<ZanthEngine::GUILayoutEntry*> children)
+{
+    ZanthEngine::GUILayoutGroup* g = Script::New<ZanthEngine::GUILayoutGroup>();
+    g->Ctor();
+    g->set_style(style);
+    g->isVertical = vertical;
+    for (ZanthEngine::GUILayoutEntry* e : children)
+        g->Add(e);
+    return g;
+}
+
+void PlaceGroup(ZanthEngine::GUILayoutGroup* g, float width, float height)
+{
+    g->CalcWidth();
+    g->SetHorizontal(0, width);
+    g->CalcHeight();
+    g->SetVertical(0, height);
+}
+} // namespace
+
+TEST_F(LayoutTest, PaddedColumnMeasuresAndPlacesWithCollapsedMargins)
+{
+    ZanthEngine::GUILayoutEntry* a = LayoutEntry(50, 50, 20, 20, LayoutStyle(0, 2));
+    ZanthEngine::GUILayoutEntry* b = LayoutEntry(70, 70, 30, 30, LayoutStyle(0, 6));
+    ZanthEngine::GUILayoutGroup* column = LayoutGroupOf(true, LayoutStyle(4, 0), {a, b});
+    column->CalcWidth();
+    EXPECT_EQ(column->minWidth, 86);
+    EXPECT_EQ(column->maxWidth, 86);
+    column->SetHorizontal(0, 86);
+    column->CalcHeight();
+    EXPECT_EQ(column->minHeight, 66);
+    column->SetVertical(0, 66);
+    EXPECT_EQ(a->rect, ZanthEngine::Rect(4, 4, 50, 20));
+    EXPECT_EQ(b->rect, ZanthEngine::Rect(6, 30, 70, 30));
+
+    // Without a frame the smallest margins go outward, and neighbours' margins 4 and 10 give a gap of 10.
+    ZanthEngine::GUILayoutEntry* c = LayoutEntry(10, 10, 10, 10, LayoutStyle(0, 4));
+    ZanthEngine::GUILayoutEntry* d = LayoutEntry(10, 10, 10, 10, LayoutStyle(0, 10));
+    ZanthEngine::GUILayoutGroup* bare = LayoutGroupOf(true, ZanthEngine::GUIStyle::get_none(), {c, d});
+    PlaceGroup(bare, 100, 100);
+    EXPECT_EQ(bare->minHeight, 30);
+    EXPECT_EQ(bare->get_margin()->get_top(), 4);
+    EXPECT_EQ(bare->get_margin()->get_bottom(), 10);
+    EXPECT_EQ(d->rect.get_y() - c->rect.get_yMax(), 10);
+}
+
+TEST_F(LayoutTest, RowsShareTheirWidthByRangeAndStretchWeight)
+{
+    struct Case
+    {
+        int stretchA, stretchB;
+        float widthA, widthB;
+    };
+    // 300 wide, children 50 to 100: both at their maximum; a stretching child takes the surplus; a flexible
+    // space of weight 10000 beside weight 1 takes 10000/10001 of it.
+    for (const Case& row : {Case{0, 0, 100, 100}, Case{1, 0, 200, 100},
+                             Case{10000, 1, 100 + 10000.0f / 10001 * 100, 100 + 100.0f / 10001}})
+    {
+        ZanthEngine::GUILayoutEntry* a = LayoutEntry(50, 100, 10, 10, ZanthEngine::GUIStyle::get_none());
+        ZanthEngine::GUILayoutEntry* b = LayoutEntry(50, 100, 10, 10, ZanthEngine::GUIStyle::get_none());
+        a->stretchWidth = row.stretchA;
+        b->stretchWidth = row.stretchB;
+        ZanthEngine::GUILayoutGroup* g = LayoutGroupOf(false, ZanthEngine::GUIStyle::get_none(), {a, b});
+        PlaceGroup(g, 300, 10);
+        EXPECT_NEAR(a->rect.get_width(), std::round(row.widthA), 0.5f) << row.stretchA;
+        EXPECT_NEAR(b->rect.get_width(), std::round(row.widthB), 0.5f) << row.stretchA;
+        EXPECT_EQ(b->rect.get_x(), a->rect.get_xMax()) << row.stretchA;
+    }
+    // Positions round half away from zero while the running position keeps the unrounded widths.
+    ZanthEngine::GUILayoutEntry* e[3];
+    for (ZanthEngine::GUILayoutEntry*& one : e)
+        one = LayoutEntry(2.5f, 2.5f, 1, 1, ZanthEngine::GUIStyle::get_none());
+    ZanthEngine::GUILayoutGroup* g = LayoutGroupOf(false, ZanthEngine::GUIStyle::get_none(), {e[0], e[1], e[2]});
+    PlaceGroup(g, 7.5f, 1);
+    EXPECT_EQ(e[0]->rect.get_width(), 3);
+    EXPECT_EQ(e[1]->rect.get_x(), 3);  // 2.5
+    EXPECT_EQ(e[2]->rect.get_x(), 5);  // 5.0
+}
+
+TEST_F(LayoutTest, AScrollGroupLaysOutItsWholeContentAndReportsASmallMinimum)
+{
+    ZanthEngine::GUIScrollGroup* scroll = Script::New<ZanthEngine::GUIScrollGroup>();
+    scroll->Ctor();
+    scroll->isVertical = true;
+    scroll->horizontalScrollbar = LayoutStyle(0, 0);
+    scroll->verticalScrollbar = LayoutStyle(0, 0);
+    scroll->Add(LayoutEntry(500, 500, 20, 20, ZanthEngine::GUIStyle::get_none()));
+    scroll->CalcWidth();
+    EXPECT_EQ(scroll->minWidth, 32);
+    scroll->SetHorizontal(0, 200);
+    EXPECT_TRUE(scroll->needsHorizontalScrollbar);
+    EXPECT_EQ(scroll->clientWidth, 500);
+    EXPECT_EQ(scroll->rect.get_width(), 200);
+}
+
+TEST_F(LayoutTest, TwoPassesReplayOneRecordAndAMismatchIsReported)
+{
+    ZanthEngine::GUISkin* skin = ZanthEngine::ScriptableObject::CreateInstance<ZanthEngine::GUISkin>();
+    skin->BuildStyleCache();
+    for (ZanthEngine::GUIStyle* style : {skin->m_button, skin->m_label, skin->m_textField})
+    {
+        ZanthEngine::RectOffset* p = style->get_padding();
+        p->set_left(10);
+        p->set_right(10);
+        p->set_top(5);
+        p->set_bottom(5);
+        style->set_stretchWidth(false);
+    }
+    std::vector<std::pair<int32_t, std::vector<ZanthEngine::Rect>>> seen;
+    bool extra = false;
+    std::string error;
+    world.AddGUIBehaviour("Row", [&] {
+        ZanthEngine::GUI::set_skin(skin);
+        std::vector<ZanthEngine::Rect> rects;
+        ZanthEngine::GUILayout::BeginHorizontal(nullptr);
+        rects.push_back(ZanthEngine::GUILayoutUtility::GetRect(ZanthEngine::GUIContent::Temp(Script::NewString("")), skin->m_button, nullptr));
+        ZanthEngine::GUILayout::Label(Script::NewString(""), nullptr);
+        ZanthEngine::GUILayout::TextField(Script::NewString(""), nullptr);
+        ZanthEngine::GUILayout::EndHorizontal();
+        seen.push_back({ZanthEngine::Event::get_current()->get_type(), rects});
+        if (extra && ZanthEngine::Event::get_current()->get_type() == 7)
+        {
+            try
+            {
+                ZanthEngine::GUILayout::Button(Script::NewString(""), nullptr);
+            }
+            catch (System::Exception* e)
+            {
+                error = Script::ToUTF8(e->get_Message()).c_str();
+                throw;
+            }
+        }
+    });
+    world.Repaint();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, 8);
+    EXPECT_EQ(seen[0].second[0], ZanthEngine::GUILayoutEntry::kDummyRect);
+    EXPECT_EQ(seen[1].first, 7);
+    EXPECT_EQ(seen[1].second[0], ZanthEngine::Rect(0, 0, 20, 10));
+    ZanthEngine::GUILayoutGroup* row = Script::Cast<ZanthEngine::GUILayoutGroup>(ZanthEngine::GUILayoutUtility::current->topLevel->entries->get_Item(0));
+    ASSERT_EQ(row->entries->get_Count(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(row->entries->get_Item(i)->rect, ZanthEngine::Rect(20.0f * float(i), 0, 20, 10)) << i;
+    extra = true;
+    world.Repaint();
+    EXPECT_NE(error.find("Getting control 1's position in a group with only 1 controls when doing Repaint"),
+              std::string::npos)
+        << error;
+}

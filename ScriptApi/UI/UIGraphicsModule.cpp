@@ -12,6 +12,7 @@
 #include "ScriptApi/UI/LayoutRebuilder.h"
 #include "ScriptApi/UI/Mask.h"
 #include "ScriptApi/UI/RawImage.h"
+#include "ScriptApi/UI/ScrollRect.h"
 #include "ScriptApi/UI/Selectable.h"
 #include "ScriptApi/UI/Slider.h"
 #include "ScriptApi/UI/VertexEffects.h"
@@ -40,6 +41,7 @@ void StartupUIGraphics()
     ZanthEngine::UI::RegisterSelectableClasses(image);
     ZanthEngine::UI::RegisterButtonClasses(image);
     ZanthEngine::UI::RegisterSliderClasses(image);
+    ZanthEngine::UI::RegisterScrollRectClasses(image);
     ZanthEngine::UI::LayoutRebuilder::Initialize();
 }
 } // namespace

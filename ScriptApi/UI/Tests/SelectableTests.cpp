@@ -225,3 +225,45 @@ TEST_F(SelectableFixture, ThePointOnTheRectEdge)
         EXPECT_EQ(UI::Selectable::GetPointOnRectEdge(rect, c.dir), c.point) << c.dir.x << "," << c.dir.y;
 }
 } // namespace
+
+#include "ScriptApi/TextureApi.h"
+#include "ScriptApi/UI/Image.h"
+
+namespace
+{
+TEST_F(SelectableFixture, ASpriteSwapShowsTheStatesSpriteOverTheImagesOwn)
+{
+    ZanthEngine::GameObject* go = Rect("swap", 0, 0, 60, 40)->get_gameObject();
+    go->AddComponent<ZanthEngine::CanvasRenderer>();
+    auto* image = Add<UI::Image>(go);
+    auto sprite = [&](int size) {
+        ZanthEngine::Texture2D* texture = ZanthEngine::Texture2D::New(size, size);
+        made.push_back(texture->GetInstanceID());
+        ZanthEngine::Rect rect(0, 0, float(size), float(size));
+        Vector2 pivot(0.5f, 0.5f);
+        ZanthEngine::Vector4 border(0, 0, 0, 0);
+        ZanthEngine::Sprite* s = ZanthEngine::Sprite::INTERNAL_CALL_Create(texture, rect, pivot, 100, 0,
+                                                                           ZanthEngine::SpriteMeshType::FullRect, border);
+        made.push_back(s->GetInstanceID());
+        return s;
+    };
+    ZanthEngine::Sprite* own = sprite(4);
+    ZanthEngine::Sprite* pressed = sprite(8);
+    image->set_sprite(own);
+    auto* button = Add<UI::Button>(go);
+    EXPECT_EQ(button->get_image(), image);
+    UI::SpriteState state = button->get_spriteState();
+    state.m_PressedSprite = pressed;
+    button->set_spriteState(state);
+    button->set_transition(UI::Selectable::SpriteSwap);
+
+    Frame({At(0, kTouchBegan, 128, 64)});
+    EXPECT_EQ(image->get_overrideSprite(), pressed);
+    Frame({At(0, kTouchEnded, 128, 64)});
+    EXPECT_EQ(image->get_overrideSprite(), own) << "no highlighted sprite: the image's own";
+    // The animation transition has no animator to drive yet: nothing changes.
+    button->set_transition(UI::Selectable::Animation);
+    button->OnPointerEnter(ES::PointerEventData::New(system));
+    EXPECT_EQ(image->get_overrideSprite(), own);
+}
+} // namespace

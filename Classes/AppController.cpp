@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Threads/SystemTime.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
+#include "Runtime/PlatformLayer/DeferredScriptEvents.h"
 #include "Runtime/PlatformLayer/PlatformLayer.h"
 #include "Runtime/PlatformLayer/PlatformUtilities.h"
 #include "Runtime/PlatformLayer/ScreenState.h"
@@ -271,6 +272,8 @@ void ZanthAppController::StartZanth()
         m_RunLoop->Stop();
         return;
     }
+    // The scripts' display list holds every screen from the first level on.
+    ZanthUpdateDisplayList();
     ZanthLoadApplication();
     if (m_Settings.levelLoaded)
         m_Settings.levelLoaded();

@@ -349,11 +349,13 @@ void ZanthAppController::RecreateMainSurface()
     }
     CallRenderDelegate<IOnBeforeMainDisplaySurfaceRecreate>(
         m_RenderDelegate, [&params](IOnBeforeMainDisplaySurfaceRecreate& e) { e.onBeforeMainDisplaySurfaceRecreate(&params); });
+    const bool followsScreen = m_MainSurface.systemFB != 0;
     const SurfaceRebuild rebuild = RecreateSurfaceGLES(m_MainSurface, params, float(width), float(height));
     PrepareFrameGLES(m_MainSurface);
     CallRenderDelegate<IOnAfterMainDisplaySurfaceRecreate>(
         m_RenderDelegate, [](IOnAfterMainDisplaySurfaceRecreate& e) { e.onAfterMainDisplaySurfaceRecreate(); });
-    if (rebuild.system && m_EngineReady)
+    // Said of every rebuild after the first (a resize can reach the start's own rebuild).
+    if (rebuild.system && followsScreen)
         PrintConsole("The main display's surface follows the screen: %ux%u, rendering %ux%u\n", m_MainSurface.systemWidth,
                      m_MainSurface.systemHeight, m_MainSurface.targetWidth, m_MainSurface.targetHeight);
     // The engine renders at the target's size: the screen's size as scripts see it and the cameras'.

@@ -220,12 +220,12 @@ TEST_F(ControlsTest, ASliderJumpsToTheFingerAndDragsOnATestClock)
     thumb->get_padding()->set_left(5);
     thumb->get_padding()->set_right(5);
     float value = 0;
-    float start = 0, end = 100;
+    float start = 0, end = 100, sliderWidth = 110;
     world.AddGUIBehaviour(
         "Slider",
         [&] {
             const int32_t id = zc::GUIUtility::GetControlID(zc::GUI::sliderHash, zc::kFocusPassive);
-            value = zc::GUI::Slider(zc::Rect(0, 0, 110, 20), value, 0, start, end, track, thumb, true, id);
+            value = zc::GUI::Slider(zc::Rect(0, 0, sliderWidth, 20), value, 0, start, end, track, thumb, true, id);
         },
         false);
     world.Queue(GUIWorld::Event(kEventMouseDown, 60, 10));
@@ -245,6 +245,16 @@ TEST_F(ControlsTest, ASliderJumpsToTheFingerAndDragsOnATestClock)
     EXPECT_FLOAT_EQ(value, 50);
     zc::SliderHandler empty{zc::Rect(0, 0, 110, 20), 50, 0, 50, 50, track, thumb, true, 1};
     EXPECT_EQ(empty.ThumbRect(), zc::Rect(0, 0, 10, 20));
+    // A track no longer than its thumb likewise.
+    zc::SliderHandler cramped{zc::Rect(5, 0, 8, 20), 30, 0, 0, 100, track, thumb, true, 1};
+    EXPECT_EQ(cramped.ThumbRect(), zc::Rect(5, 0, 10, 20));
+    start = 0;
+    end = 100;
+    value = 30;
+    sliderWidth = 10;
+    world.Queue(GUIWorld::Event(kEventMouseDown, 5, 10));
+    world.ProcessEvents();
+    EXPECT_FLOAT_EQ(value, 30);
 }
 
 TEST_F(ControlsTest, AScrollBarPagesAtOnceThenAfter250AndEvery30Milliseconds)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Tests/RenderingApiTestSupport.h"
+#include "Classes/Tests/GlyphKitDataTestSupport.h"
 #include "Game/GlyphKit/GlyphKitConstants.h"
 #include "Game/GlyphKit/GlyphTextArrays.h"
 #include "Game/GlyphKit/GlyphTextCore.h"
@@ -64,60 +64,9 @@ public:
     bool HasWeightProperty() override { return material->HasProperty(ShaderUtilities::ID_WeightNormal); }
 };
 
-class GlyphKitFontData : public RenderingApiTesting::RenderingApiTest
+class GlyphKitFontData : public GlyphKitTesting::BuiltFontTest
 {
-protected:
-    GlyphKitFontData() { extraAssemblies.push_back(GlyphKit::kImageName); }
-    static void SetUpTestSuite()
-    {
-        StartPlayerEngineOnce();
-        s_folder = std::make_unique<TemporaryFolder>();
-        const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + s_folder->Path());
-        s_built = built.exitCode == 0;
-        if (!s_built)
-            s_output = built.output;
-    }
-    static void TearDownTestSuite() { s_folder.reset(); }
-    void SetUp() override
-    {
-        RenderingApiTest::SetUp();
-        ASSERT_TRUE(s_built) << s_output;
-        if (GetPersistentManagerPtr() == nullptr)
-            InitPersistentManager();
-        // The assets are loaded once for the process: with the context current, so that the atlas and
-        // the shader reach it.
-        device = EnsureGLES30Device();
-        if (device != nullptr)
-        {
-            SetGfxDevice(device);
-            device->InvalidateState();
-            RenderTexture::SetActive(nullptr);
-            device->SetViewport(0, 0, kTestWidth, kTestHeight);
-            GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
-        }
-    }
-    template<class T>
-    T* Load(int32_t localID)
-    {
-        const std::string path = s_folder->Path("sharedassets0.assets");
-        const InstanceID id = GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), localID);
-        // Loaded once for the process: a destroyed asset is not read again.
-        return ObjectCast<T>(static_cast<Object*>(PPtr<Object>(id)));
-    }
-    GlyphTextFont* LoadFont()
-    {
-        ::ScriptBehaviour* behaviour = Load<::ScriptBehaviour>(kDefaultFontLocalID);
-        return behaviour != nullptr ? static_cast<GlyphTextFont*>(behaviour->GetInstance()) : nullptr;
-    }
-
-    GfxDeviceGLES30* device = nullptr;
-    static std::unique_ptr<TemporaryFolder> s_folder;
-    static bool s_built;
-    static std::string s_output;
 };
-std::unique_ptr<TemporaryFolder> GlyphKitFontData::s_folder;
-bool GlyphKitFontData::s_built = false;
-std::string GlyphKitFontData::s_output;
 
 TEST_F(GlyphKitFontData, TheBuiltFontMapsItsSetInDisjointRectanglesOfAField)
 {

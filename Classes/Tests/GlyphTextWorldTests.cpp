@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Tests/RenderingApiTestSupport.h"
+#include "Classes/Tests/GlyphKitDataTestSupport.h"
 #include "Game/GlyphKit/GlyphKitConstants.h"
 #include "Game/GlyphKit/GlyphKitEvents.h"
 #include "Game/GlyphKit/GlyphText.h"
@@ -40,55 +40,9 @@ namespace
 using namespace GlyphKit;
 namespace ZE = ZanthEngine;
 
-class GlyphTextWorld : public RenderingApiTesting::RenderingApiTest
+class GlyphTextWorld : public GlyphKitTesting::BuiltFontTest
 {
 protected:
-    GlyphTextWorld() { extraAssemblies.push_back(GlyphKit::kImageName); }
-    static void SetUpTestSuite()
-    {
-        StartPlayerEngineOnce();
-        // The player's graphics start-up builds the message tables; this engine starts without graphics,
-        // and the render loop's will-render message must reach the text.
-        static const bool tables = [] {
-            GameObject::InitializeMessageHandlers();
-            return true;
-        }();
-        (void)tables;
-        s_folder = std::make_unique<TemporaryFolder>();
-        const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + s_folder->Path());
-        s_built = built.exitCode == 0;
-        if (!s_built)
-            s_output = built.output;
-    }
-    static void TearDownTestSuite() { s_folder.reset(); }
-    void SetUp() override
-    {
-        RenderingApiTest::SetUp();
-        ASSERT_TRUE(s_built) << s_output;
-        if (GetPersistentManagerPtr() == nullptr)
-            InitPersistentManager();
-        device = EnsureGLES30Device();
-        if (device != nullptr)
-        {
-            SetGfxDevice(device);
-            device->InvalidateState();
-            RenderTexture::SetActive(nullptr);
-            device->SetViewport(0, 0, kTestWidth, kTestHeight);
-            GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
-        }
-    }
-    template<class T>
-    T* Load(int32_t localID)
-    {
-        const std::string path = s_folder->Path("sharedassets0.assets");
-        const InstanceID id = GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), localID);
-        return ObjectCast<T>(static_cast<Object*>(PPtr<Object>(id)));
-    }
-    GlyphTextFont* LoadFont()
-    {
-        ::ScriptBehaviour* behaviour = Load<::ScriptBehaviour>(kDefaultFontLocalID);
-        return behaviour != nullptr ? static_cast<GlyphTextFont*>(behaviour->GetInstance()) : nullptr;
-    }
     // An orthographic camera 4 units tall over the 64 pixels, looking at the origin.
     void MakeCamera()
     {
@@ -131,15 +85,8 @@ protected:
         GetRenderManager().RenderCameras();
     }
 
-    GfxDeviceGLES30* device = nullptr;
     ::MeshFilter* filter = nullptr;
-    static std::unique_ptr<TemporaryFolder> s_folder;
-    static bool s_built;
-    static std::string s_output;
 };
-std::unique_ptr<TemporaryFolder> GlyphTextWorld::s_folder;
-bool GlyphTextWorld::s_built = false;
-std::string GlyphTextWorld::s_output;
 
 TEST_F(GlyphTextWorld, TwelveOnAnItemIsDrawnWhenRenderedAndOnlyThen)
 {

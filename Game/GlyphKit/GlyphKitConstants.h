@@ -10,6 +10,8 @@ constexpr const char* kImageName = "GlyphKit.dll";
 constexpr const char* defaultFontAssetPath = "Fonts & Materials/DejaVuSans SDF";
 constexpr const char* defaultFontAtlasName = "DejaVuSans SDF Atlas";
 constexpr const char* defaultFontMaterialName = "DejaVuSans SDF Material";
+// Resource path of the pictures inline sprite tags show when a text names no sprite asset.
+constexpr const char* defaultSpriteAssetPath = "Sprites/Default Sprite Asset";
 // The kit's distance-field shader.
 constexpr const char* distanceFieldShaderName = "GlyphKit/Distance Field";
 // What the data builder makes of DejaVu Sans: the field at this size and spread.
@@ -25,5 +27,8 @@ enum : int
     kFollowingCharactersLocalID,
     kFontScriptLocalID,
     kDefaultFontLocalID,
+    kDefaultSpriteSheetLocalID,
+    kSpriteAssetScriptLocalID,
+    kDefaultSpriteAssetLocalID,
 };
 } // namespace GlyphKit

@@ -3,6 +3,8 @@
 #include "Game/GlyphKit/GlyphKitConstants.h"
 #include "Game/GlyphKit/GlyphText.h"
 #include "Game/GlyphKit/GlyphTextFont.h"
+#include "Game/GlyphKit/GlyphTextUI.h"
+#include "Game/GlyphKit/InlineGraphics.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/ScriptApiModule.h"
 
@@ -17,6 +19,8 @@ void StartupGlyphKit()
     Script::Image* image = Script::CreateImage(GlyphKit::kImageName);
     GlyphKit::RegisterFontClasses(image);
     GlyphKit::RegisterGlyphTextClasses(image);
+    GlyphKit::RegisterInlineGraphicsClasses(image);
+    GlyphKit::RegisterGlyphTextUIClasses(image);
 }
 } // namespace
 

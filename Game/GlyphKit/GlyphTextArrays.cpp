@@ -80,7 +80,7 @@ void CanvasVertexArray::RescaleSecondChannel(float factor)
 {
     for (UIVertex& v : m_uiVertices)
         v.uv1.y *= factor;
-    Upload(int32_t(m_uiVertices.size()));
+    Upload(m_handedVertexCount);
 }
 
 void WorldMeshArrays::SetMeshArrays(int32_t quads)

@@ -22,11 +22,13 @@ struct GlyphTextFont;
 struct GlyphInfo;
 
 // An inline sprite's rectangle and metrics, as the inline graphics hand it over.
-struct SpriteInfo
+struct InlineSprite
 {
     float x = 0, y = 0, width = 0, height = 0;
     Vector2 pivot{0, 0};
     float xOffset = 0, yOffset = 0, xAdvance = 0, scale = 1;
+    // The sheet's size in pixels, for the picture's texture coordinates.
+    float sheetWidth = 0, sheetHeight = 0;
 };
 
 // What a component supplies. Vertices arrive per quad as bottom-left, top-left, top-right,
@@ -63,10 +65,20 @@ public:
     virtual void EnableMasking() {}
     virtual void DisableMasking() {}
     // Inline sprites (canvas): false when there is none at index.
-    virtual bool GetSprite(int32_t /*index*/, SpriteInfo& /*sprite*/) { return false; }
+    virtual bool GetSprite(int32_t /*index*/, InlineSprite& /*sprite*/) { return false; }
+    // The input holds count sprite tags (0: an existing picture buffer is emptied).
+    virtual void SpritesCounted(int32_t /*count*/) {}
+    // A picture's quad, at firstVertex of the picture buffer.
+    virtual void WriteSpriteQuad(int32_t /*firstVertex*/, const GT_Vertex& /*bl*/, const GT_Vertex& /*tl*/,
+                                 const GT_Vertex& /*tr*/, const GT_Vertex& /*br*/)
+    {
+    }
+    // Hands the pictures of the last layout to their renderer; an empty text clears them.
+    virtual void DrawSprites(int32_t /*count*/) {}
+    virtual void ClearSprites() {}
     virtual void MarkLayoutForRebuild() {}
-    // World space: a container of default width never wraps, truncates or masks by width; of default
-    // height never by height.
+    // A container of default width (world) or of unbounded width (canvas: no width, or measuring)
+    // never wraps, truncates or masks by width; of default or unbounded height never by height.
     virtual bool IsDefaultWidth() const { return false; }
     virtual bool IsDefaultHeight() const { return false; }
     virtual int32_t InstanceID() const { return 0; }
@@ -189,6 +201,8 @@ public:
     bool m_isTextTruncated = false;
     Vector3 m_anchorOffset{0, 0, 0};
     Vector3 m_boundsCenter{0, 0, 0}, m_boundsSize{0, 0, 0};
+    // The sheet size of the picture being placed.
+    float m_spriteSheetWidth = 0, m_spriteSheetHeight = 0;
     // The vertex count of the last hand-over (glyph quads plus 12 a strip).
     int32_t m_handedVertexCount = 0;
     // Once per core: a text over the canvas hand-over's limit was cut to its first quads.

@@ -279,6 +279,8 @@ int32_t GlyphTextCore::SetArraySizes(const std::vector<int32_t>& chars)
         ++total;
     }
     m_spriteCount = m_world ? 0 : sprites;
+    if (!m_world)
+        m_policy.SpritesCounted(m_spriteCount);
     if (int32_t(m_textInfo.characterInfo.size()) < total)
         m_textInfo.characterInfo.assign(size_t(GrownCapacity(total)), GT_CharacterInfo());
     if (visible * 4 > m_policy.VertexCapacity())

@@ -269,7 +269,10 @@ void GlyphTextCore::GenerateTextMesh()
         m_handedVertexCount = 0;
         m_preferredWidth = m_preferredHeight = m_renderedWidth = m_renderedHeight = 0;
         if (!m_world)
+        {
+            m_policy.ClearSprites();
             m_policy.MarkLayoutForRebuild();
+        }
         return;
     }
     if (!LayoutCharacters())
@@ -353,7 +356,7 @@ bool GlyphTextCore::LayoutCharacters()
         GlyphInfo spriteGlyph;
         if (m_isSprite)
         {
-            SpriteInfo sprite;
+            InlineSprite sprite;
             if (!m_policy.GetSprite(m_spriteIndex, sprite) || sprite.height == 0)
                 continue;
             c = m_spriteIndex;
@@ -365,6 +368,8 @@ bool GlyphTextCore::LayoutCharacters()
             spriteGlyph.yOffset = sprite.pivot.y + sprite.yOffset;
             spriteScale = mainFace.Ascender / sprite.height * sprite.scale;
             spriteGlyph.xAdvance = sprite.xAdvance * spriteScale;
+            m_spriteSheetWidth = sprite.sheetWidth;
+            m_spriteSheetHeight = sprite.sheetHeight;
             m_cached_GlyphInfo = &spriteGlyph;
             m_visibleSpriteCount += 1;
             record.type = GT_CharacterType::Sprite;
@@ -462,7 +467,7 @@ bool GlyphTextCore::LayoutCharacters()
             record.isVisible = true;
             if (m_baselineOffset == 0)
                 m_maxFontScale = std::max(m_maxFontScale, s);
-            if (!(m_world && m_policy.IsDefaultWidth()) && m_xAdvance + g.xAdvance * s > widthLimit)
+            if (!m_policy.IsDefaultWidth() && m_xAdvance + g.xAdvance * s > widthLimit)
             {
                 lastCharacterIndex = m_characterCount - 1;
                 if (!m_enableWordWrapping || m_characterCount == m_firstVisibleCharacterOfLine)
@@ -583,7 +588,7 @@ bool GlyphTextCore::LayoutCharacters()
         if (!((c == 10 || c == 13 || c == 0x2026) && line.characterCount != 1))
             line.alignment = m_lineJustification;
         // 3.15 vertical overflow
-        if (!(m_world && m_policy.IsDefaultHeight()) &&
+        if (!m_policy.IsDefaultHeight() &&
             m_maxAscender - elementDescender + 2 * m_alignmentPadding.w * s > m_marginHeight)
         {
             if (m_enableAutoSizing)

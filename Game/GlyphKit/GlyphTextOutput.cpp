@@ -124,7 +124,10 @@ void GlyphTextCore::SaveGlyphVertexInfo(float stylePadding, Color32 vertexColor)
 void GlyphTextCore::SaveSpriteVertexInfo(Color32 vertexColor)
 {
     GT_CharacterInfo& r = m_textInfo.characterInfo[size_t(m_characterCount)];
-    // The sprite sheet's size comes with the sprite rectangle; without inline graphics nothing arrives.
+    // The picture's rectangle on its sheet, grown by the extra padding.
+    const GlyphInfo& g = *m_cached_GlyphInfo;
+    const float e = m_enableExtraPadding ? 4.0f : 0.0f;
+    const float W = m_spriteSheetWidth > 0 ? m_spriteSheetWidth : 1, H = m_spriteSheetHeight > 0 ? m_spriteSheetHeight : 1;
     Color32 c = vertexColor;
     c.a = std::min(vertexColor.a, m_fontColor32.a);
     r.vertex_BL = GT_Vertex();
@@ -136,6 +139,15 @@ void GlyphTextCore::SaveSpriteVertexInfo(Color32 vertexColor)
     r.vertex_TR.position = r.topRight;
     r.vertex_BR.position = r.bottomRight;
     r.vertex_BL.color = r.vertex_TL.color = r.vertex_TR.color = r.vertex_BR.color = c;
+    r.vertex_BL.uv = Vector2((g.x - e) / W, (g.y - e) / H);
+    r.vertex_TL.uv = Vector2((g.x - e) / W, (g.y + e + g.height) / H);
+    r.vertex_BR.uv = Vector2((g.x + e + g.width) / W, (g.y - e) / H);
+    r.vertex_TR.uv = Vector2((g.x + e + g.width) / W, (g.y + e + g.height) / H);
+    for (GT_Vertex* v : {&r.vertex_BL, &r.vertex_TL, &r.vertex_TR, &r.vertex_BR})
+    {
+        v->normal = Vector3(0, 0, -1);
+        v->tangent = Vector4(-1, 0, 0, 1);
+    }
 }
 
 void GlyphTextCore::DrawUnderlineMesh(Vector3 start, Vector3 end, int32_t& index, Color32 underlineColor)
@@ -346,6 +358,7 @@ void GlyphTextCore::AlignAndOutput()
             else
             {
                 R.vertexIndex = spriteVertexIndex;
+                m_policy.WriteSpriteQuad(spriteVertexIndex, R.vertex_BL, R.vertex_TL, R.vertex_TR, R.vertex_BR);
                 spriteVertexIndex += 4;
             }
         }
@@ -447,6 +460,8 @@ void GlyphTextCore::AlignAndOutput()
         }
         m_policy.HandOver(vertices);
         m_handedVertexCount = vertices;
+        if (m_spriteCount > 0)
+            m_policy.DrawSprites(m_spriteCount);
     }
     const Vector3 lastOffset = m_anchorOffset + justification;
     m_boundsCenter = Vector3((m_meshExtents.min.x + m_meshExtents.max.x) / 2, (m_meshExtents.min.y + m_meshExtents.max.y) / 2, 0) + lastOffset;

@@ -10,6 +10,7 @@
 
 #include "Game/GlyphKit/GlyphKitConstants.h"
 #include "Game/GlyphKit/GlyphTextFont.h"
+#include "Game/GlyphKit/InlineGraphics.h"
 #include "Game/Sample/SampleDirector.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -485,6 +486,79 @@ bool AddGlyphKitFont(Scene& scene, DataFile& file, ResourceManager& resources)
     return true;
 }
 
+// The pictures inline sprite tags show by default: a 64 x 32 sheet of two 32 x 32 pictures drawn here
+// (a green square and a magenta diamond, each inside a transparent border of 2 pixels), and the sprite
+// asset listing them at its resource path.
+bool AddGlyphKitSprites(Scene& scene, DataFile& file, ResourceManager& resources)
+{
+    constexpr int kWidth = 64, kHeight = 32, kCell = 32;
+    Texture2D* sheet = scene.Keep(NewTexture2DObject());
+    sheet->SetName("Default Sprite Sheet");
+    sheet->InitTexture(kWidth, kHeight, RGBA32, 0, 1);
+    uint8_t* texels = sheet->GetRawImageData();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            uint8_t* t = texels + 4 * (size_t(y) * kWidth + size_t(x));
+            const int cx = x % kCell, cy = y;
+            bool inside;
+            uint8_t r, g, b;
+            if (x < kCell)
+            {
+                inside = cx >= 2 && cx < kCell - 2 && cy >= 2 && cy < kCell - 2;
+                r = 0, g = 255, b = 0;
+            }
+            else
+            {
+                inside = std::abs(2 * cx - (kCell - 1)) + std::abs(2 * cy - (kCell - 1)) <= kCell - 4;
+                r = 255, g = 0, b = 255;
+            }
+            t[0] = inside ? r : 0;
+            t[1] = inside ? g : 0;
+            t[2] = inside ? b : 0;
+            t[3] = inside ? 255 : 0;
+        }
+    sheet->SetFilterMode(kTexFilterBilinear);
+    file.AddAt(GlyphKit::kDefaultSpriteSheetLocalID, *sheet);
+
+    const int32_t scriptID = GlyphKit::kSpriteAssetScriptLocalID;
+    ScriptAsset* script = AddScriptAsset(file.Writer(), scriptID, Script::ClassOf<GlyphKit::SpriteAsset>());
+    if (script == nullptr)
+        return false;
+    scene.Keep(script);
+    file.Record(scriptID, *script);
+    const int32_t assetID = GlyphKit::kDefaultSpriteAssetLocalID;
+    ScriptBehaviour* asset = AddScriptableObject(file.Writer(), assetID, *script, "Default Sprite Asset",
+                                                 [&](ScriptingObjectPtr instance) {
+        using namespace GlyphKit;
+        SpriteAsset* sprites = static_cast<SpriteAsset*>(instance);
+        sprites->spriteSheet = reinterpret_cast<ZanthEngine::Texture*>(ObjectToScriptingObject(sheet));
+        sprites->spriteInfoList = Script::New<SpriteInfoList>();
+        const char* names[2] = {"Square", "Diamond"};
+        for (int i = 0; i < 2; ++i)
+        {
+            SpriteInfo* info = SpriteInfo::New();
+            info->id = i;
+            info->name = Script::NewString(names[i]);
+            info->x = float(i * kCell);
+            info->y = 0;
+            info->width = info->height = float(kCell);
+            info->pivot = ZanthEngine::Vector2(0, 0);
+            // On the base line, as tall as a capital, advancing by its width and a little.
+            info->yOffset = float(kCell);
+            info->xAdvance = float(kCell + 4);
+            info->scale = 1;
+            sprites->spriteInfoList->Add(info);
+        }
+    });
+    if (asset == nullptr)
+        return false;
+    scene.Keep(asset);
+    file.Record(assetID, *asset);
+    resources.m_Container.insert({ToLower(EngineString(GlyphKit::defaultSpriteAssetPath)), PPtr<Object>(asset)});
+    return true;
+}
+
 // What the levels are made of.
 struct SampleAssets
 {
@@ -736,6 +810,8 @@ bool BuildSampleData(const std::string& folder)
         preload0->m_Assets.push_back(PPtr<Object>(asset));
     }
     if (!AddGlyphKitFont(scene, shared0, *resourceManager))
+        return false;
+    if (!AddGlyphKitSprites(scene, shared0, *resourceManager))
         return false;
     const int32_t directorID = shared0.NextID();
     assets.director = AddScriptAsset(shared0.Writer(), directorID, Script::ClassOf<Sample::SampleDirector>());

@@ -14,23 +14,11 @@ typedef System::Collections::Generic::List<System::Object*> ObjectList;
 
 namespace
 {
-ObjectList* s_LayoutListPool = nullptr;
-
 // A rect's components of one interface, behaviours that are not enabled and active taken out.
 struct LayoutComponents
 {
-    LayoutComponents(RectTransform* rect, const Script::Class* interface)
+    LayoutComponents(RectTransform* rect, const Script::Class* interface) : list(Collections::ComponentListPool::Get())
     {
-        if (s_LayoutListPool == nullptr)
-            s_LayoutListPool = Script::New<ObjectList>();
-        const int32_t spare = s_LayoutListPool->get_Count();
-        if (spare > 0)
-        {
-            list = reinterpret_cast<ObjectList*>(s_LayoutListPool->get_Item(spare - 1));
-            s_LayoutListPool->RemoveAt(spare - 1);
-        }
-        else
-            list = Script::New<ObjectList>();
         rect->get_gameObject()->GetComponents<Component>(list);
         for (int32_t i = list->get_Count() - 1; i >= 0; --i)
         {
@@ -43,14 +31,10 @@ struct LayoutComponents
                 list->RemoveAt(i);
         }
     }
-    ~LayoutComponents()
-    {
-        list->Clear();
-        s_LayoutListPool->Add(list);
-    }
+    ~LayoutComponents() { Collections::ComponentListPool::Release(list); }
     int32_t count() const { return list->get_Count(); }
     System::Object* operator[](int32_t i) const { return list->get_Item(i); }
-    ObjectList* list = nullptr;
+    ObjectList* list;
 };
 
 const Script::Method* InterfaceMethod(const Script::Class* interface, const char* name)

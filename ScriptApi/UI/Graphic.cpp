@@ -172,6 +172,14 @@ ObjectList* Graphic::Components()
     return list;
 }
 
+ObjectList* Graphic::ComponentsOf(const Script::Class* interface)
+{
+    ObjectList* list = Collections::ComponentListPool::Get();
+    get_gameObject()->GetComponentsForListInternal(Script::TypeOf(interface), Script::TypeOf<Component>(), false, true,
+                                                   false, list);
+    return list;
+}
+
 void Graphic::ReleaseComponents(ObjectList* list)
 {
     Collections::ComponentListPool::Release(list);
@@ -183,6 +191,8 @@ namespace
 struct GraphicComponents
 {
     explicit GraphicComponents(Graphic* graphic) : list(graphic->Components()) {}
+    // Only those implementing the interface (asked of the engine, which skips engine components at once).
+    GraphicComponents(Graphic* graphic, const Script::Class* interface) : list(graphic->ComponentsOf(interface)) {}
     ~GraphicComponents() { Graphic::ReleaseComponents(list); }
     int32_t count() const { return list->get_Count(); }
     System::Object* operator[](int32_t i) const { return list->get_Item(i); }
@@ -210,10 +220,9 @@ void TellSiblings(Graphic* graphic)
 {
     static const Script::Method* s_Method =
         Script::FindMethod(Script::ClassOf<IGraphicEnabledDisabled>(), "OnSiblingGraphicEnabledDisabled", 0);
-    GraphicComponents components(graphic);
+    GraphicComponents components(graphic, Script::ClassOf<IGraphicEnabledDisabled>());
     for (int32_t i = 0; i < components.count(); ++i)
-        if (Script::IsInstance(components[i], Script::ClassOf<IGraphicEnabledDisabled>()))
-            Script::CallVirtual<void>(components[i], s_Method);
+        Script::CallVirtual<void>(components[i], s_Method);
 }
 } // namespace
 
@@ -372,10 +381,9 @@ void Graphic::set_material(Material* value)
 Material* Graphic::get_materialForRendering()
 {
     Material* current = VMaterial();
-    GraphicComponents components(this);
+    GraphicComponents components(this, Script::ClassOf<IMaterialModifier>());
     for (int32_t i = 0; i < components.count(); ++i)
-        if (Script::IsInstance(components[i], Script::ClassOf<IMaterialModifier>()))
-            current = GetModifiedMaterial(components[i], current);
+        current = GetModifiedMaterial(components[i], current);
     return current;
 }
 
@@ -411,10 +419,9 @@ void Graphic::UpdateGeometry()
             VOnFillVBO(vbo.list);
     }
     {
-        GraphicComponents components(this);
+        GraphicComponents components(this, Script::ClassOf<IVertexModifier>());
         for (int32_t i = 0; i < components.count(); ++i)
-            if (Script::IsInstance(components[i], Script::ClassOf<IVertexModifier>()))
-                ModifyVertices(components[i], vbo.list);
+            ModifyVertices(components[i], vbo.list);
     }
     CanvasRenderer* renderer = get_canvasRenderer();
     if (renderer == nullptr)

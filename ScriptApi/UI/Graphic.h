@@ -146,6 +146,8 @@ struct Graphic : EventSystems::UIBehaviour
     static void ReleaseVbo(VertexList* list);
     // The components of this game object (pooled list; release with ReleaseComponents).
     ObjectList* Components();
+    // Those of them that implement the interface (same pool).
+    ObjectList* ComponentsOf(const Script::Class* interface);
     static void ReleaseComponents(ObjectList* list);
 };
 

@@ -66,10 +66,11 @@ void BuiltFontTest::TearDownTestSuite()
     // them, so it does (the font first, then what it refers to).
     if (s_built && GetPersistentManagerPtr() != nullptr)
     {
-        const int32_t ids[] = {GlyphKit::kDefaultFontLocalID,      GlyphKit::kDefaultFontMaterialLocalID,
-                               GlyphKit::kDefaultFontShaderLocalID, GlyphKit::kDefaultFontAtlasLocalID,
-                               GlyphKit::kLeadingCharactersLocalID, GlyphKit::kFollowingCharactersLocalID,
-                               GlyphKit::kFontScriptLocalID};
+        const int32_t ids[] = {GlyphKit::kDefaultFontLocalID,        GlyphKit::kDefaultFontMaterialLocalID,
+                               GlyphKit::kDefaultFontShaderLocalID,   GlyphKit::kDefaultFontAtlasLocalID,
+                               GlyphKit::kLeadingCharactersLocalID,   GlyphKit::kFollowingCharactersLocalID,
+                               GlyphKit::kFontScriptLocalID,          GlyphKit::kDefaultSpriteAssetLocalID,
+                               GlyphKit::kDefaultSpriteSheetLocalID,  GlyphKit::kSpriteAssetScriptLocalID};
         const std::string path = DataPath("sharedassets0.assets");
         for (int32_t localID : ids)
             if (Object* object = Object::IDToPointerNoLock(

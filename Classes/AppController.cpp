@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/PlatformLayer/PlatformLayer.h"
+#include "Runtime/PlatformLayer/PlatformUtilities.h"
 #include "Runtime/PlatformLayer/ScreenState.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -89,7 +90,8 @@ void ShutdownApplicationGraphics()
     DestroyMainEGLContext();
 }
 
-ZanthAppController::ZanthAppController(AppLaunchSettings settings) : m_Settings(std::move(settings))
+ZanthAppController::ZanthAppController(AppLaunchSettings settings)
+    : m_Settings(std::move(settings)), m_MainView(*this, CompareSystemVersions(m_Device.SystemVersion(), "8.0") >= 0)
 {
     SetIShell(this);
 }
@@ -165,7 +167,7 @@ bool ZanthAppController::DidFinishLaunching()
     m_SurfaceWidth = GetMainSurfaceWidth();
     m_SurfaceHeight = GetMainSurfaceHeight();
     // The device sizes its back buffer by the surface the context was made for.
-    ReportSurfaceSize(m_SurfaceWidth, m_SurfaceHeight);
+    m_MainView.LayoutSubviews(float(m_SurfaceWidth), float(m_SurfaceHeight), 1.0f);
     if (m_Settings.renderWidth > 0 && m_Settings.renderHeight > 0)
         ZanthRequestRenderingResolution(m_Settings.renderWidth, m_Settings.renderHeight);
     PrintConsole("Rendering with OpenGL ES %d.%d %s, %dx%d\n", GetMainContextMajorVersion(), GetMainContextMinorVersion(),
@@ -236,8 +238,8 @@ void ZanthAppController::WillTerminate()
     LifeCycleLine("-> applicationWillTerminate()");
     if (m_EngineReady)
     {
-        NotificationCenter::Default().Post(kZanthMainViewWillDisappear, this);
-        NotificationCenter::Default().Post(kZanthMainViewDidDisappear, this);
+        m_MainView.ViewWillDisappear();
+        m_MainView.ViewDidDisappear();
     }
     NotificationCenter::Default().Post(kApplicationWillTerminateNotification, this);
     ZanthCleanup();
@@ -282,9 +284,11 @@ void ZanthAppController::StartZanth()
 void ZanthAppController::ShowGameUI()
 {
     HideActivityIndicator(m_Indicator);
-    // The game's view replaces the splash.
-    NotificationCenter::Default().Post(kZanthMainViewWillAppear, this);
-    NotificationCenter::Default().Post(kZanthMainViewDidAppear, this);
+    // The content takes the root controller's orientation and the surfaces follow, then the game's view
+    // replaces the splash.
+    m_MainView.ShowGameUI();
+    m_MainView.ViewWillAppear();
+    m_MainView.ViewDidAppear();
     m_EngineReady = true;
     // The first frame draws the game before it is shown: it does not reach the screen.
     m_SkipPresent = true;
@@ -306,10 +310,7 @@ void ZanthAppController::CreateDisplayLink()
 
 void ZanthAppController::Repaint()
 {
-    const int requested = ZanthRequestedOrientation();
-    int enableBit = 0;
-    ScreenOrientationForInterfaceOrientation(requested, &enableBit);
-    FollowOrientationRequest(m_ContentOrientation, requested, ZanthIsOrientationEnabled(enableBit), m_RenderDelegate, this);
+    m_MainView.CheckOrientationRequest();
     CheckSurfaceSize();
     if (!ZanthIsPaused())
         RunFrame(false);
@@ -326,7 +327,8 @@ void ZanthAppController::RecreateMainSurface()
 {
     int width = 0, height = 0;
     GetMainSurfaceCurrentSize(width, height);
-    ReportSurfaceSize(width, height);
+    // A window's pixels are its points.
+    m_MainView.LayoutSubviews(float(width), float(height), 1.0f);
     RenderingSurfaceParams params;
     params.msaaSampleCount = ZanthGetDisplayAntiAliasing(0);
     // The screen manager's rendering size: a request shaped by the orientation, else the screen's.
@@ -336,6 +338,7 @@ void ZanthAppController::RecreateMainSurface()
     // Plugins hear of a rebuild before and after it, so the decision is asked of a copy first.
     ZanthDisplaySurfaceGLES probe = m_MainSurface;
     const SurfaceRebuild planned = DecideSurfaceRebuild(probe, params, float(width), float(height), m_MainSurface.systemFB == 0);
+    m_MainView.ClearRecreateView();
     if (!planned.system && !planned.target && !planned.depth)
     {
         m_MainSurface = probe;
@@ -353,7 +356,10 @@ void ZanthAppController::RecreateMainSurface()
     // The engine renders at the target's size: the screen's size as scripts see it and the cameras'.
     m_SurfaceWidth = int(m_MainSurface.targetWidth);
     m_SurfaceHeight = int(m_MainSurface.targetHeight);
-    ZanthDisplaySurfaceRecreated(m_SurfaceWidth, m_SurfaceHeight);
+    if (m_MainSurface.engineColorBuffer != nullptr)
+        ZanthDisplaySurfaceRecreated(m_MainSurface.engineColorBuffer, m_MainSurface.engineDepthBuffer);
+    else
+        ZanthDisplaySurfaceRecreated(m_SurfaceWidth, m_SurfaceHeight);
     // The new buffers are drawn once before they are shown.
     if (m_EngineReady && !ZanthIsPaused())
     {
@@ -363,14 +369,41 @@ void ZanthAppController::RecreateMainSurface()
     }
 }
 
-void ZanthAppController::ReportSurfaceSize(int width, int height)
+int ZanthAppController::RequestedOrientation()
 {
-    if (width == m_ReportedWidth && height == m_ReportedHeight && m_ContentOrientation == m_ReportedOrientation)
+    return ZanthRequestedOrientation();
+}
+
+bool ZanthAppController::IsPaused()
+{
+    return ZanthIsPaused();
+}
+
+void ZanthAppController::FinishRendering()
+{
+    // The null device stands in while none runs.
+    GetGfxDevice().FinishRendering();
+}
+
+void ZanthAppController::OrientationChanging(int orientation)
+{
+    CallRenderDelegate<IOnOrientationChange>(m_RenderDelegate,
+                                             [orientation](IOnOrientationChange& e) { e.onOrientationChange(orientation); });
+}
+
+void ZanthAppController::SurfaceSizeChanged(int width, int height, int orientation)
+{
+    if (width == m_ReportedWidth && height == m_ReportedHeight && orientation == m_ReportedOrientation)
         return;
     m_ReportedWidth = width;
     m_ReportedHeight = height;
-    m_ReportedOrientation = m_ContentOrientation;
-    ZanthUpdateSurfaceSize(width, height, m_ContentOrientation);
+    m_ReportedOrientation = orientation;
+    ZanthUpdateSurfaceSize(width, height, orientation);
+}
+
+void ZanthAppController::Post(const char* name, const void* object)
+{
+    NotificationCenter::Default().Post(name, object);
 }
 
 void ZanthAppController::RunFrame(bool lastFrame)

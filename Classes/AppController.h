@@ -19,6 +19,7 @@
 #include "Classes/DeviceIdentity.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/DisplaySurface.h"
+#include "Classes/MainViewController.h"
 #include "Classes/NotificationCenter.h"
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Runtime/Foundation/Strings/EngineString.h"
@@ -97,7 +98,7 @@ struct AppLaunchSettings
     std::function<void()> runEnded;
 };
 
-class ZanthAppController : public IShell, public IWindowStateListener
+class ZanthAppController : public IShell, public IWindowStateListener, private IMainViewHost
 {
 public:
     // Installs itself as the engine's shell; the destructor puts the default back.
@@ -135,7 +136,9 @@ public:
     const ZanthDisplaySurfaceGLES& GetMainSurface() const { return m_MainSurface; }
     // The one render plugin (none by default); set before graphics start to hear the main display.
     void SetRenderDelegate(RenderPluginDelegate* delegate) { m_RenderDelegate = delegate; }
-    int GetContentOrientation() const { return m_ContentOrientation; }
+    int GetContentOrientation() const { return m_MainView.ContentOrientation(); }
+    const MainViewController& GetMainView() const { return m_MainView; }
+    int GetStatusBarOrientation() const { return m_StatusBarOrientation; }
     const AppInfo& GetAppInfo() const { return m_Info; }
     // The loading indicator: shown from launch (when the settings name a style) until the game shows.
     const ActivityIndicator& GetActivityIndicator() const { return m_Indicator; }
@@ -170,13 +173,25 @@ public:
     void OnWindowResized(int width, int height) override;
 
 private:
+    // The main view's host.
+    int RequestedOrientation() override;
+    bool IsEngineReady() override { return m_EngineReady; }
+    bool IsPaused() override;
+    void FinishRendering() override;
+    void OrientationChanging(int orientation) override;
+    void SurfaceSizeChanged(int width, int height, int orientation) override;
+    void RecreateSurface() override { RecreateMainSurface(); }
+    void RunShownFrame() override { RunFrame(false); }
+    void SetStatusBarOrientation(int interfaceOrientation) override { m_StatusBarOrientation = interfaceOrientation; }
+    // A desktop window has no device orientation to turn to.
+    void AttemptRotationToDeviceOrientation() override {}
+    void Post(const char* name, const void* object) override;
+
     void ShowGameUI();
     void CreateDisplayLink();
     void PollEvents();
     void CheckSurfaceSize();
     void RecreateMainSurface();
-    // Tells the screen state of the main view's size and orientation when either changed.
-    void ReportSurfaceSize(int width, int height);
     void ShowSplashScreen();
     void DrawActivityIndicator();
 
@@ -187,8 +202,8 @@ private:
     ZanthDisplaySurfaceGLES m_MainSurface;
     DisplayManager m_Displays;
     RenderPluginDelegate* m_RenderDelegate = nullptr;
-    // A window shows its content upright until the engine asks for another orientation.
-    int m_ContentOrientation = 1;
+    MainViewController m_MainView;
+    int m_StatusBarOrientation = 1;
     std::unique_ptr<ShellClock> m_OwnClock;
     std::unique_ptr<ShellRunLoop> m_RunLoop;
     std::unique_ptr<DisplayLink> m_DisplayLink;

@@ -150,16 +150,3 @@ void RenderPluginArrayDelegate::onFrameResolved()
     for (RenderPluginDelegate* plugin : delegateArray)
         CallRenderDelegate<IOnFrameResolved>(plugin, [](IOnFrameResolved& e) { e.onFrameResolved(); });
 }
-
-bool FollowOrientationRequest(int& contentOrientation, int requested, bool enabled, RenderPluginDelegate* delegate,
-                              const void* poster)
-{
-    if (requested < 1 || requested > 4 || requested == contentOrientation || !enabled)
-        return false;
-    NotificationCenter& center = NotificationCenter::Default();
-    center.Post(kZanthViewWillRotate, poster);
-    CallRenderDelegate<IOnOrientationChange>(delegate, [requested](IOnOrientationChange& e) { e.onOrientationChange(requested); });
-    contentOrientation = requested;
-    center.Post(kZanthViewDidRotate, poster);
-    return true;
-}

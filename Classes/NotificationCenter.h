@@ -131,8 +131,3 @@ void CallRenderDelegate(RenderPluginDelegate* delegate, Call call)
     if (Event* event = dynamic_cast<Event*>(delegate))
         call(*event);
 }
-
-// Follows the engine's orientation request (1..4, when enabled): "will rotate" is posted, the render
-// delegate told, the content orientation changed and "did rotate" posted. False when nothing changed.
-bool FollowOrientationRequest(int& contentOrientation, int requested, bool enabled, RenderPluginDelegate* delegate,
-                              const void* poster);

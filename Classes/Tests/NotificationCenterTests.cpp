@@ -75,12 +75,10 @@ TEST_F(PluginListeners, UnregisteringAViewListenerThatNeverRegisteredChangesNoth
 struct QuietPlugin : RenderPluginDelegate
 {
 };
-struct ResolvingPlugin : RenderPluginDelegate, IOnFrameResolved, IOnOrientationChange
+struct ResolvingPlugin : RenderPluginDelegate, IOnFrameResolved
 {
     int resolved = 0;
-    std::vector<int> orientations;
     void onFrameResolved() override { ++resolved; }
-    void onOrientationChange(int orientation) override { orientations.push_back(orientation); }
 };
 
 TEST_F(PluginListeners, TheArrayDelegateCallsOnlyThePluginsThatImplementTheEvent)
@@ -95,25 +93,5 @@ TEST_F(PluginListeners, TheArrayDelegateCallsOnlyThePluginsThatImplementTheEvent
     EXPECT_EQ(resolving.resolved, 2);
     // Nothing set: nothing happens.
     CallRenderDelegate<IOnFrameResolved>(nullptr, [](IOnFrameResolved& e) { e.onFrameResolved(); });
-
-    // A forced rotation from portrait to landscape left: told once, posted once each way.
-    int willRotate = 0, didRotate = 0;
-    NotificationCenter& center = NotificationCenter::Default();
-    center.AddObserver(&willRotate, kZanthViewWillRotate, [&](const Notification&) { ++willRotate; });
-    center.AddObserver(&didRotate, kZanthViewDidRotate, [&](const Notification&) {
-        ++didRotate;
-        EXPECT_EQ(willRotate, 1) << "will before did";
-    });
-    int content = 1;
-    EXPECT_TRUE(FollowOrientationRequest(content, 3, true, delegate, nullptr));
-    EXPECT_FALSE(FollowOrientationRequest(content, 3, true, delegate, nullptr)) << "already there";
-    EXPECT_FALSE(FollowOrientationRequest(content, 5, true, delegate, nullptr)) << "automatic is a request only";
-    EXPECT_FALSE(FollowOrientationRequest(content, 2, false, delegate, nullptr)) << "not enabled";
-    EXPECT_EQ(content, 3);
-    EXPECT_EQ(willRotate, 1);
-    EXPECT_EQ(didRotate, 1);
-    EXPECT_EQ(resolving.orientations, std::vector<int>{3});
-    center.RemoveObserver(&willRotate);
-    center.RemoveObserver(&didRotate);
 }
 } // namespace

@@ -59,6 +59,7 @@
     X(void, glFrontFace, (GLenum mode), (mode)) \
     X(void, glGenBuffers, (GLsizei n, GLuint* buffers), (n, buffers)) \
     X(void, glGenFramebuffers, (GLsizei n, GLuint* framebuffers), (n, framebuffers)) \
+    X(void, glGenerateMipmap, (GLenum target), (target)) \
     X(void, glGenRenderbuffers, (GLsizei n, GLuint* renderbuffers), (n, renderbuffers)) \
     X(void, glGenTextures, (GLsizei n, GLuint* textures), (n, textures)) \
     X(void, glGenTransformFeedbacks, (GLsizei n, GLuint* ids), (n, ids)) \
@@ -70,6 +71,7 @@
     X(void, glGetActiveUniformsiv, (GLuint program, GLsizei uniformCount, const GLuint* uniformIndices, GLenum pname, GLint* params), (program, uniformCount, uniformIndices, pname, params)) \
     X(GLint, glGetAttribLocation, (GLuint program, const GLchar* name), (program, name)) \
     X(GLenum, glGetError, (void), ()) \
+    X(void, glGetBooleanv, (GLenum pname, GLboolean* data), (pname, data)) \
     X(void, glGetFloatv, (GLenum pname, GLfloat* data), (pname, data)) \
     X(void, glGetIntegerv, (GLenum pname, GLint* data), (pname, data)) \
     X(void, glGetProgramBinary, (GLuint program, GLsizei bufSize, GLsizei* length, GLenum* binaryFormat, void* binary), (program, bufSize, length, binaryFormat, binary)) \

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/ObjectModel/Object.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -190,6 +191,18 @@ void ZanthUpdateSurfaceSize(int width, int height, int orientation)
     SetSurfaceSizeAndOrientation(GetPlatformScreenState(), width, height, orientation);
     // Until the surface is rebuilt the device draws at the surface's size.
     SetGfxSurfaceSize(width, height);
+}
+
+void ZanthDisplaySurfaceRecreated(void* color, void* depth)
+{
+    const auto* surface = static_cast<const RenderSurfaceBase*>(color);
+    if (surface == nullptr)
+    {
+        ZANTH_LOG_ERROR("ZanthDisplaySurfaceRecreated: no colour surface; the back buffer is kept");
+        return;
+    }
+    ZanthSetGLESBackBuffer(ZanthSelectedRenderingAPI(), color, depth);
+    ZanthDisplaySurfaceRecreated(surface->width, surface->height);
 }
 
 void ZanthDisplaySurfaceRecreated(int width, int height)

@@ -54,8 +54,11 @@ bool ZanthIsOrientationEnabled(int orientationBit);
 // The main view's surface (pixels) and the content's orientation (1-4), as the shell reports them: the
 // screen state's surface size and orientation (the engine's size follows until the surface is rebuilt).
 void ZanthUpdateSurfaceSize(int width, int height, int orientation);
-// The main surface was rebuilt at this rendering size: the screen's size as the engine sees it, the
-// device's back-buffer size and the on-screen cameras' window.
+// The main surface was rebuilt: its engine colour and depth surfaces become the device's back buffer (by
+// the shell's rendering API), and the colour surface's size is the screen's size as the engine sees it,
+// the device's back-buffer size and the on-screen cameras' window. A null colour surface changes nothing.
+void ZanthDisplaySurfaceRecreated(void* color, void* depth);
+// The same for a device that makes no display surfaces, drawing through a frame buffer of this size.
 void ZanthDisplaySurfaceRecreated(int width, int height);
 bool ZanthIsScreenshotRequested();
 void ZanthCaptureScreenshot();

@@ -1,6 +1,8 @@
 #include "Runtime/PlatformLayer/PlatformScreenManager.h"
 
+#include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/ModuleInterfaces/ShellInterface.h"
+#include "Runtime/PlatformLayer/PlatformUtilities.h"
 #include "Runtime/PlatformLayer/ScreenState.h"
 
 void PlatformScreenManager::RequestResolution(int width, int height, int fullScreen, int refreshRate)
@@ -48,4 +50,24 @@ void PlatformScreenManager::SetRequestedOrientation(int orientation)
 void PlatformScreenManager::RequestOrientationUpdate()
 {
     ZanthAttemptRotationToDeviceOrientation();
+}
+
+int PlatformScreenManager::GetSleepTimeout() const
+{
+    return GetIdleTimerEnabled() ? 15 : -1;
+}
+
+void PlatformScreenManager::SetSleepTimeout(int timeout)
+{
+    SetIdleTimerEnabled(timeout != -1);
+}
+
+int PlatformScreenManager::GetScreenOrientation() const
+{
+    return GetPlatformScreenState().orientation;
+}
+
+void PlatformScreenManager::SetScreenOrientation(int)
+{
+    PrintConsole("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
 }

@@ -18,4 +18,10 @@ public:
     float GetDPI() const override;
     void SetRequestedOrientation(int orientation) override;
     void RequestOrientationUpdate() override;
+    // The shell's idle timer: 15 seconds while it runs, -1 (never) when disabled; only -1 disables it.
+    int GetSleepTimeout() const override;
+    void SetSleepTimeout(int timeout) override;
+    // The screen state's orientation, which only the shell's surface reports change.
+    int GetScreenOrientation() const override;
+    void SetScreenOrientation(int orientation) override;
 };

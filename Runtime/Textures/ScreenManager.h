@@ -51,8 +51,9 @@ public:
     virtual void SetLockCursor(bool) {}
     virtual bool GetPlatformQueryA() const { return true; }
     virtual void SetPlatformQueryA(bool) {}
-    virtual int GetPlatformQueryB() const { return -1; }
-    virtual void SetPlatformQueryB(int) {}
+    // Seconds of idleness before the screen sleeps; -1 never.
+    virtual int GetSleepTimeout() const { return -1; }
+    virtual void SetSleepTimeout(int) {}
     virtual bool GetPlatformQueryC() const { return true; }
     virtual void SetPlatformQueryC(bool) {}
     virtual bool GetCursorInWindow() const { return m_CursorInWindow; }
@@ -64,6 +65,8 @@ public:
     virtual int GetPlatformQueryD() const { return 0; }
     virtual int GetPlatformQueryE() const { return 0; }
     virtual void SetRequestedOrientation(int orientation) { m_RequestedOrientation = orientation; }
+    virtual int GetScreenOrientation() const { return m_ScreenOrientation; }
+    virtual void SetScreenOrientation(int orientation) { m_ScreenOrientation = orientation; }
     virtual int GetScreenFlags() const { return m_ScreenFlags; }
     virtual void SetScreenFlags(int flags) { m_ScreenFlags = flags; }
     virtual void SetWidthHeight(float width, float height);
@@ -99,6 +102,7 @@ protected:
     int m_EnabledOrientations = 0;
     int m_PlatformSetting = 1;
     int m_RequestedOrientation = 0;
+    int m_ScreenOrientation = 1;
     LowerResBlitTexture* m_BlitTexture = nullptr;
     int m_ScreenFlags = 0;
 };

@@ -178,7 +178,13 @@ void EventManager::OnDataBlockConsumed(int32_t count, int32_t highPriority)
         m_DispatchGameSessionInfo->countHighPriority -= highPriority;
     m_DispatchSessionEventQueue->PurgeItems(size_t(std::max(count, 0)));
     if (m_DispatchSessionEventQueue->get_Count() != 0)
+    {
+        // The taken events leave the session's file too: a process ended before the next pause would
+        // otherwise send them again from it.
+        if (m_DispatchGameSessionInfo->archivedTime != 0)
+            m_ArchiveManager.ArchiveSession(*m_DispatchGameSessionInfo, *m_DispatchSessionEventQueue);
         return;
+    }
     m_ArchiveManager.DeleteArchiveSession(*m_DispatchGameSessionInfo);
     if (m_DispatchingFromArchivedQueue)
     {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "ScriptApi/Analytics/Logger.h"
 
 namespace fs = std::filesystem;
 
@@ -101,7 +102,7 @@ void FileStore::DeleteSubStore(const std::string& name)
     std::error_code error;
     if (fs::is_directory(Path(name), error))
     {
-        ZANTH_LOG_INFO("Analytics: deleting %s", Path(name).c_str());
+        ZANTH_ANALYTICS_INFO("Analytics: deleting " + Path(name));
         fs::remove_all(Path(name), error);
     }
 }
@@ -224,7 +225,7 @@ void ArchiveManager::DeleteArchiveSession(const GameSessionInfo& record)
 std::optional<ArchivedSession> ArchiveManager::GetArchiveSession(FileStore& archive)
 {
     std::string name = archive.GetStoreName();
-    ZANTH_LOG_INFO("Analytics: reading archive %s", name.c_str());
+    ZANTH_ANALYTICS_INFO("Analytics: reading archive " + name);
     ArchivedSession session;
     if (!session.record.RestoreFromJson(archive.GetStringItem(k_SessionFilePrefix + name)))
         return std::nullopt;

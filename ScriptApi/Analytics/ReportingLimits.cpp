@@ -1,5 +1,7 @@
 #include "ScriptApi/Analytics/ReportingLimits.h"
 
+#include "ScriptApi/Analytics/Logger.h"
+
 #include <charconv>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -71,19 +73,20 @@ AnalyticsResult CheckCustomEvent(const SessionConfig& config, const std::optiona
         return AnalyticsResult::Ok;
     if (int64_t(data->Size()) > config.m_CustomEventMaxNumbOfItems)
     {
-        ZANTH_LOG_INFO("Analytics: custom event has %zu items, more than %lld", data->Size(),
-                       (long long)config.m_CustomEventMaxNumbOfItems);
+        ZANTH_ANALYTICS_INFO("Analytics: custom event has " + std::to_string(data->Size()) + " items, more than " +
+                             std::to_string(config.m_CustomEventMaxNumbOfItems));
         return AnalyticsResult::TooManyItems;
     }
     bool valid = false;
     if (CalculateCustomEventSize(*data, valid) > config.m_CustomEventMaxTotalItemsSize)
     {
-        ZANTH_LOG_INFO("Analytics: custom event data exceeds %lld characters", (long long)config.m_CustomEventMaxTotalItemsSize);
+        ZANTH_ANALYTICS_INFO("Analytics: custom event data exceeds " + std::to_string(config.m_CustomEventMaxTotalItemsSize) +
+                             " characters");
         return AnalyticsResult::SizeLimitReached;
     }
     if (!valid)
     {
-        ZANTH_LOG_INFO("Analytics: custom event data holds a list or a dictionary");
+        ZANTH_ANALYTICS_INFO("Analytics: custom event data holds a list or a dictionary");
         return AnalyticsResult::InvalidData;
     }
     return AnalyticsResult::Ok;

@@ -131,7 +131,7 @@ void SessionConfig::RestoreAnalyticsConfig(const SessionValues& analytics)
     {
         m_Supports = SessionValues::ConvertToStringArray(supports).value_or(std::vector<std::string>());
         m_AnalyticsEnabled = std::find(m_Supports.begin(), m_Supports.end(), m_PlatformName) != m_Supports.end();
-        ZANTH_LOG_INFO("Analytics: %s on %s", m_AnalyticsEnabled ? "enabled" : "disabled", m_PlatformName.c_str());
+        ZANTH_ANALYTICS_INFO(std::string("Analytics: ") + (m_AnalyticsEnabled ? "enabled" : "disabled") + " on " + m_PlatformName);
     }
     std::optional<SessionValues> limits;
     if (analytics.GetItemValue(kLimits, limits) && limits)

@@ -942,44 +942,15 @@ private:
         };
         if (header(T::kHeaderDigest) != ZanthEngine::Analytics::Md5Hex(request.body()))
             return bad("digest does not match the body");
-        std::optional<Value> body = BackendJson::Parse(request.body());
-        const Value* common = body && body->IsObject() ? body->Find(T::kCommonHeader) : nullptr;
-        const Value* events = body && body->IsObject() ? body->Find(T::kEvents) : nullptr;
-        if (!common || !common->IsObject() || !events || !events->IsArray())
-            return bad("not an upload body");
-        ServerStore::AnalyticsEvent row;
-        row.appId = common->GetString(T::kApplicationId);
-        row.userId = common->GetString(T::kUserId);
-        row.sessionId = RawSessionId(request.body());
-        row.platform = common->GetString(T::kPlatformName);
-        row.state = header(T::kHeaderState);
-        for (const Value& event : events->Elements())
-        {
-            if (!event.IsObject())
-                return bad("an event is not an object");
-        }
-        for (const Value& event : events->Elements())
-        {
-            row.type = event.GetString(T::kEventType);
-            row.json = BackendJson::Write(event);
-            m_impl.store.AddAnalyticsEvent(row);
-        }
+        std::string why;
+        std::optional<std::vector<Inbound::AnalyticsUploadEvent>> events = Inbound::ReadAnalyticsUpload(request.body(), &why);
+        if (!events)
+            return bad(why.c_str());
+        for (const Inbound::AnalyticsUploadEvent& event : *events)
+            m_impl.store.AddAnalyticsEvent({event.appId, event.userId, event.sessionId, event.platform,
+                                            header(T::kHeaderState), event.type, event.json});
         return Reply(request, http::status::ok, "application/json",
-                     R"({"accepted":)" + std::to_string(events->Elements().size()) + "}");
-    }
-
-    // The header's session id as its digits: the server's numbers are doubles, which cannot hold it.
-    static std::string RawSessionId(const std::string& body)
-    {
-        namespace T = ZanthEngine::Analytics::Texts;
-        const std::string key = std::string("\"") + T::kSessionId + "\":";
-        const std::size_t at = body.find(key);
-        if (at == std::string::npos)
-            return std::string();
-        std::size_t end = at + key.size();
-        while (end < body.size() && (std::isdigit(static_cast<unsigned char>(body[end])) || body[end] == '-'))
-            ++end;
-        return body.substr(at + key.size(), end - at - key.size());
+                     R"({"accepted":)" + std::to_string(events->size()) + "}");
     }
 
     void Handle(http::request<http::string_body> request)

@@ -32,6 +32,12 @@ public:
     int FindAndBindCB(int id, int bindPoint, int size);
     // Every buffer loses its binding.
     void ResetBinds();
+    // The GL bindings may have changed behind the cache: the next update binds every point again.
+    void ForgetGLBindings()
+    {
+        for (uint32_t& name : m_Bound)
+            name = 0;
+    }
     // Writes size bytes at offset of buffer index; equal bytes leave it clean.
     void SetCBConstant(int index, int offset, const void* data, int size);
     // Uploads the changed buffers and binds those with a binding point.

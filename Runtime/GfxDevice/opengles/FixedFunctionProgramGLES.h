@@ -38,11 +38,14 @@ private:
 };
 
 // The process-wide caches from a fixed-function key to its linked program and compiled shaders. They only
-// grow; DeleteFixedFunctionProgramsGLES30 empties them.
+// grow; ClearFixedFunctionProgramCacheGLES empties them (a lost context, the device's end).
 struct FixedFunctionProgramCache
 {
     std::map<FixedFunctionState, FixedFunctionProgramGLES*> programs;
     std::map<FixedFunctionState, uint32_t> vertexShaders;
     std::map<FixedFunctionState, uint32_t> fragmentShaders;
 };
-FixedFunctionProgramCache& GetFixedFunctionProgramCache();
+// The caches of the programs of a GLSL version (100 for OpenGL ES 2, 300 for OpenGL ES 3).
+FixedFunctionProgramCache& GetFixedFunctionProgramCache(int glslVersion);
+// Deletes every program and shader of the caches and empties them.
+void ClearFixedFunctionProgramCacheGLES(FixedFunctionProgramCache& caches);

@@ -37,9 +37,12 @@ void SetMainGLContextSettings(const EGLContextSettings& settings)
     gContextSettings = settings;
 }
 
-bool InitializeMainGLContext()
+bool InitializeMainGLContext(int majorVersion)
 {
-    if (!IsMainEGLContextCreated() && !CreateMainEGLContext(gContextSettings))
+    EGLContextSettings settings = gContextSettings;
+    settings.majorVersion = majorVersion;
+    settings.minorVersion = 0;
+    if (!IsMainEGLContextCreated() && !CreateMainEGLContext(settings))
         return false;
     return MakeMainEGLContextCurrent();
 }

@@ -44,8 +44,9 @@ extern GLExtensionEntryPoints gGLExtensions;
 // Settings used when the device has to open the main context itself (no shell made one first).
 void SetMainGLContextSettings(const EGLContextSettings& settings);
 
-// Makes sure the main context exists and is current; false when none can be had.
-bool InitializeMainGLContext();
+// Makes sure the main context exists (made for the OpenGL ES major version when it does not) and is
+// current; false when none can be had.
+bool InitializeMainGLContext(int majorVersion = 3);
 bool IsGLContextValid();
 // Stores whether the context was lost (never, here) and answers true.
 bool CheckGLContextLost(bool* lost);

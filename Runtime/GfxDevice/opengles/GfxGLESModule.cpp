@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 
@@ -20,12 +21,14 @@ GlslProgramBuilderGLES gGlslProgramBuilderGLES;
 void StartupGfxGLES()
 {
     RegisterGfxDeviceMaker(kGfxRendererOpenGLES30, &CreateGfxDeviceGLES30);
+    RegisterGfxDeviceMaker(kGfxRendererOpenGLES20, &CreateGfxDeviceGLES20);
     SetIGlslProgramBuilder(&gGlslProgramBuilderGLES);
 }
 
 void ShutdownGfxGLES()
 {
     SetIGlslProgramBuilder(nullptr);
+    RegisterGfxDeviceMaker(kGfxRendererOpenGLES20, nullptr);
     RegisterGfxDeviceMaker(kGfxRendererOpenGLES30, nullptr);
 }
 } // namespace

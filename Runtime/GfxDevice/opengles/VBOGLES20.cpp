@@ -9,6 +9,9 @@
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLESHelpers.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 
 namespace
 {
@@ -109,6 +112,324 @@ uint32_t GetEnabledVertexArraysGLES2()
     return gEnabledArrays;
 }
 
+namespace
+{
+const GLenum kDrawModes[kPrimitiveTypeCount] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLES,
+                                                GL_LINES,     GL_LINE_STRIP,     GL_POINTS};
+
+int PrimitiveCount(GfxPrimitiveType topology, int indexCount)
+{
+    switch (topology)
+    {
+    case kPrimitiveTriangles: return indexCount / 3;
+    case kPrimitiveTriangleStripDeprecated: return std::max(indexCount - 2, 0);
+    case kPrimitiveQuads: return indexCount / 4 * 2;
+    case kPrimitiveLines: return indexCount / 2;
+    case kPrimitiveLineStrip: return std::max(indexCount - 1, 0);
+    default: return indexCount;
+    }
+}
+} // namespace
+
+void DrawIndexedGLES2(GfxDevice& device, DrawStateGLES20& state, const VertexChannelsGLES20& channels,
+                      const ChannelBindings& bindings, uint32_t missingChannels, uint32_t vertexBuffer,
+                      uint32_t indexBuffer, const void* indices, uint32_t indexCount, GfxPrimitiveType topology,
+                      uint32_t vertexCount)
+{
+    const uint8_t colorSource = bindings.GetSourceForTarget(2);
+    state.vertexColorPresent = colorSource == kShaderChannelColor && !(missingChannels & (1u << kShaderChannelColor));
+    gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    gGL.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    SetupVertexAttribsGLES2(device, bindings, channels, missingChannels);
+    state.topology = int(topology);
+    device.BeforeDrawCall(false);
+    const int mode = topology >= 0 && topology < kPrimitiveTypeCount ? int(topology) : 0;
+    gGL.glDrawElements(kDrawModes[mode], GLsizei(indexCount), GL_UNSIGNED_SHORT, indices);
+    // Quads reach here as triangles: count them as the quads they were.
+    const int primitives = topology == kPrimitiveQuads ? int(indexCount) / 3 : PrimitiveCount(topology, int(indexCount));
+    device.GetFrameStats().AddToDraw(primitives, primitives, int(vertexCount));
+}
+
+GLES2VBO::~GLES2VBO()
+{
+    FreeBuffers();
+}
+
+void GLES2VBO::FreeBuffers()
+{
+    for (uint32_t& name : m_VertexBuffers)
+        if (name)
+        {
+            UnregisterExternalAllocation(&name);
+            gGL.glDeleteBuffers(1, &name);
+            name = 0;
+        }
+    m_BufferCount = 0;
+    if (m_IndexBuffer)
+    {
+        UnregisterExternalAllocation(&m_IndexBuffer);
+        gGL.glDeleteBuffers(1, &m_IndexBuffer);
+        m_IndexBuffer = 0;
+    }
+    gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
+{
+    const uint32_t oldSize = m_VertexBuffers[0] ? m_VertexDataSize : 0;
+    BufferAllVertices(buffer);
+    const bool dynamic = HasStreamWithMode(kStreamModeDynamic);
+    // Small dynamic geometry is cheaper from client memory; a render thread needs buffers.
+    m_UsesVertexBuffer = !(dynamic && GetGfxThreadingMode() == 0 && m_VertexDataSize <= 1024);
+    m_VertexUsage = dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW;
+    bool respecify = m_VertexBuffers[0] == 0 || m_VertexDataSize > oldSize;
+    const int wanted = dynamic ? 3 : 1;
+    if (m_BufferCount != wanted)
+    {
+        for (int i = wanted; i < 3; ++i)
+            if (m_VertexBuffers[i])
+            {
+                UnregisterExternalAllocation(&m_VertexBuffers[i]);
+                gGL.glDeleteBuffers(1, &m_VertexBuffers[i]);
+                m_VertexBuffers[i] = 0;
+            }
+        respecify = true;
+        m_BufferCount = wanted;
+    }
+    if (m_UsesVertexBuffer)
+    {
+        UploadVertices(respecify);
+        if (!dynamic && !HasStreamWithMode(kStreamModeWritable))
+            UnloadSourceVertices();
+    }
+    gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    m_CurrentBuffer = 0;
+}
+
+void GLES2VBO::UploadVertices(bool respecify)
+{
+    GfxDeviceStats::StateStats& stats = m_Device.GetFrameStats().GetState();
+    for (int i = 0; i < m_BufferCount; ++i)
+    {
+        if (!m_VertexBuffers[i])
+        {
+            gGL.glGenBuffers(1, &m_VertexBuffers[i]);
+            respecify = true;
+        }
+        gGL.glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[i]);
+        if (respecify)
+        {
+            gGL.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_VertexDataSize), m_VertexData, m_VertexUsage);
+            UnregisterExternalAllocation(&m_VertexBuffers[i]);
+            RegisterExternalAllocation(&m_VertexBuffers[i], m_VertexDataSize, nullptr, __FILE__, __LINE__);
+        }
+        else
+            gGL.glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(m_VertexDataSize), m_VertexData);
+        ++stats.vboUploads;
+        stats.vboUploadBytes += int32_t(m_VertexDataSize);
+    }
+}
+
+void GLES2VBO::UpdateIndexData(const IndexBufferData& buffer)
+{
+    m_Indices.assign(buffer.indices, buffer.indices + (buffer.indices ? buffer.count : 0));
+    m_IndexUsage = m_IndicesDynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW;
+    m_UsesIndexBuffer = !(m_IndicesDynamic && GetGfxThreadingMode() == 0 && m_Indices.size() <= 512);
+    if (!m_UsesIndexBuffer)
+    {
+        if (m_IndexBuffer)
+        {
+            UnregisterExternalAllocation(&m_IndexBuffer);
+            gGL.glDeleteBuffers(1, &m_IndexBuffer);
+            m_IndexBuffer = 0;
+        }
+        m_IndexBufferSize = uint32_t(m_Indices.size() * 2);
+        return;
+    }
+    UploadIndices();
+}
+
+void GLES2VBO::UploadIndices()
+{
+    if (!m_IndexBuffer)
+        gGL.glGenBuffers(1, &m_IndexBuffer);
+    m_IndexBufferSize = uint32_t(m_Indices.size() * 2);
+    gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer);
+    gGL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m_IndexBufferSize), m_Indices.empty() ? nullptr : m_Indices.data(),
+                     m_IndexUsage);
+    UnregisterExternalAllocation(&m_IndexBuffer);
+    RegisterExternalAllocation(&m_IndexBuffer, m_IndexBufferSize, nullptr, __FILE__, __LINE__);
+    GfxDeviceStats::StateStats& stats = m_Device.GetFrameStats().GetState();
+    ++stats.ibUploads;
+    stats.ibUploadBytes += int32_t(m_IndexBufferSize);
+}
+
+void GLES2VBO::Draw(const ChannelBindings& channels, uint32_t indexBuffer, const void* indices, uint32_t indexCount,
+                    GfxPrimitiveType topology, uint32_t vertexCount)
+{
+    static const int kComponents[4] = {0, 0, 4, 0};
+    static const uint32_t kTypes[4] = {GL_FLOAT, 0, GL_UNSIGNED_BYTE, GL_BYTE};
+    const uint32_t vertexBuffer = m_UsesVertexBuffer ? m_VertexBuffers[m_CurrentBuffer] : 0;
+    VertexChannelsGLES20 setup;
+    uint32_t present = 0;
+    for (int c = 0; c < 6; ++c)
+    {
+        const ChannelInfo& info = m_Channels[c];
+        if (!info.IsValid())
+            continue;
+        present |= 1u << c;
+        const StreamInfo& stream = m_BufferedStreams[info.stream & 3];
+        const uintptr_t offset = uintptr_t(stream.offset) + info.offset;
+        setup.addresses[c] = vertexBuffer ? offset : reinterpret_cast<uintptr_t>(m_VertexData) + offset;
+        setup.strides[c] = stream.stride;
+        if (info.format > kChannelFormatByte)
+        {
+            ZANTH_LOG_ERROR("Vertex channel has invalid type for GLES");
+            continue;
+        }
+        setup.types[c] = info.format == kChannelFormatFloat16 ? gGraphicsCaps.gles.halfFloatType : kTypes[info.format];
+        setup.components[c] = kComponents[info.format] ? kComponents[info.format] : info.dimension;
+    }
+    const uint32_t missing = channels.GetSourceMask() & ~present;
+    DrawIndexedGLES2(m_Device, m_State, setup, channels, missing, vertexBuffer, indexBuffer, indices, indexCount,
+                     topology, vertexCount);
+}
+
+void GLES2VBO::DrawVBO(const ChannelBindings& channels, uint32_t firstIndexByte, uint32_t indexCount,
+                       GfxPrimitiveType topology, uint32_t, uint32_t vertexCount)
+{
+    if (uint64_t(firstIndexByte) + uint64_t(indexCount) * 2 > uint64_t(m_Indices.size()) * 2)
+    {
+        ZANTH_LOG_ERROR("Draw of %u indices from byte %u reads past the %u indices of the buffer", indexCount,
+                        firstIndexByte, unsigned(m_Indices.size()));
+        return;
+    }
+    const uint8_t* own = reinterpret_cast<const uint8_t*>(m_Indices.data()) + firstIndexByte;
+    if (topology == kPrimitiveQuads)
+    {
+        const int quads = int(indexCount / 4);
+        std::vector<uint16_t> triangles(size_t(quads) * 6);
+        FillIndexBufferForQuads(triangles.data(), quads * 12, reinterpret_cast<const uint16_t*>(own), quads);
+        Draw(channels, 0, triangles.data(), uint32_t(quads) * 6, topology, vertexCount);
+        return;
+    }
+    if (m_IndexBuffer)
+        Draw(channels, m_IndexBuffer, reinterpret_cast<const void*>(uintptr_t(firstIndexByte)), indexCount, topology,
+             vertexCount);
+    else
+        Draw(channels, 0, own, indexCount, topology, vertexCount);
+}
+
+void GLES2VBO::DrawCustomIndexed(const ChannelBindings& channels, const uint16_t* indices, uint32_t indexCount,
+                                 GfxPrimitiveType topology, uint32_t, uint32_t, uint32_t drawVertexCount)
+{
+    Draw(channels, 0, indices, indexCount, topology, drawVertexCount);
+}
+
+void GLES2VBO::Recreate()
+{
+    MarkBuffersLost();
+    if (m_VertexData && m_VertexDataSize > 0)
+    {
+        if (m_UsesVertexBuffer)
+            UploadVertices(true);
+        gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    if (m_UsesIndexBuffer && !m_Indices.empty())
+        UploadIndices();
+}
+
+void GLES2VBO::MarkBuffersLost()
+{
+    for (uint32_t& name : m_VertexBuffers)
+    {
+        if (name)
+            UnregisterExternalAllocation(&name);
+        name = 0;
+    }
+    if (m_IndexBuffer)
+        UnregisterExternalAllocation(&m_IndexBuffer);
+    m_IndexBuffer = 0;
+    if (!m_UsesVertexBuffer)
+        UnloadSourceVertices();
+    m_UsesVertexBuffer = m_UsesIndexBuffer = true;
+}
+
+bool GLES2VBO::MapVertexStream(VertexStreamData& outData, unsigned stream)
+{
+    if (stream >= kMaxVertexStreams)
+        return false;
+    if (m_StreamModes[stream] == kStreamModeDynamic && m_BufferCount == 3)
+        m_CurrentBuffer = (m_CurrentBuffer + 1) % 3;
+    const StreamInfo& info = m_BufferedStreams[stream];
+    const uint32_t size = m_VertexCount * info.stride;
+    const bool whole = info.offset == 0 && size == m_VertexDataSize;
+    const bool range = gGraphicsCaps.gles.hasMapBufferRange && gGLExtensions.mapBufferRange;
+    const bool oes = gGraphicsCaps.gles.hasMapBuffer && gGLExtensions.mapBuffer;
+    if (m_UsesVertexBuffer && m_VertexBuffers[m_CurrentBuffer] && (range || (oes && whole)))
+    {
+        gGL.glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[m_CurrentBuffer]);
+        uint8_t* address = nullptr;
+        if (range)
+        {
+            using MapRange = void* (*)(GLenum, GLintptr, GLsizeiptr, GLbitfield);
+            const GLbitfield access = GL_MAP_WRITE_BIT | (whole ? GL_MAP_INVALIDATE_BUFFER_BIT : GL_MAP_INVALIDATE_RANGE_BIT);
+            address = static_cast<uint8_t*>(
+                reinterpret_cast<MapRange>(gGLExtensions.mapBufferRange)(GL_ARRAY_BUFFER, info.offset, size, access));
+        }
+        else
+        {
+            using Map = void* (*)(GLenum, GLenum);
+            uint8_t* base = static_cast<uint8_t*>(reinterpret_cast<Map>(gGLExtensions.mapBuffer)(GL_ARRAY_BUFFER, 0x88B9));
+            address = base ? base + info.offset : nullptr;
+        }
+        if (!address)
+            return false;
+        outData.buffer = address;
+        outData.channelMask = info.channelMask;
+        outData.stride = info.stride;
+        outData.vertexCount = m_VertexCount;
+        UnloadSourceVertices();
+        m_IsStreamMapped[stream] = 1;
+        m_MappedWhole = whole && oes;
+        return true;
+    }
+    return BufferedVBO::MapVertexStream(outData, stream);
+}
+
+void GLES2VBO::UnmapVertexStream(unsigned stream)
+{
+    if (stream >= kMaxVertexStreams)
+        return;
+    m_IsStreamMapped[stream] = 0;
+    if (!m_UsesVertexBuffer || !m_VertexBuffers[m_CurrentBuffer])
+        return;
+    gGL.glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[m_CurrentBuffer]);
+    if ((gGraphicsCaps.gles.hasMapBufferRange && gGLExtensions.mapBufferRange) || m_MappedWhole)
+    {
+        using Unmap = GLboolean (*)(GLenum);
+        if (gGLExtensions.unmapBuffer)
+            reinterpret_cast<Unmap>(gGLExtensions.unmapBuffer)(GL_ARRAY_BUFFER);
+    }
+    else if (m_VertexData)
+        gGL.glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(m_VertexDataSize), m_VertexData);
+    gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    m_MappedWhole = false;
+}
+
+uint8_t* DynamicGLES2VBO::GetClientVertexChunk(uint32_t bytes)
+{
+    if (m_VertexCapacity < bytes)
+    {
+        const uint32_t rounded = RoundUpTo1024(bytes);
+        std::free(m_Vertices);
+        m_Vertices = AllocateAligned(rounded);
+        m_VertexCapacity = rounded;
+    }
+    return m_Vertices;
+}
+
 DynamicGLES2VBO::DynamicGLES2VBO(GfxDevice& device, DrawStateGLES20& state) : m_Device(device), m_State(state)
 {
     m_VertexCapacity = 8096;
@@ -189,18 +510,7 @@ void DynamicGLES2VBO::ReleaseChunk(uint32_t actualVertices, uint32_t actualIndic
 void DynamicGLES2VBO::DrawQuads(const ChannelBindings& channels, VertexChannelsGLES20& setup, uint32_t missing)
 {
     if (!m_QuadIndexBuffer)
-    {
-        std::vector<uint16_t> indices(size_t(kQuadListQuads) * 6);
-        for (uint32_t q = 0; q < kQuadListQuads; ++q)
-        {
-            const uint16_t v = uint16_t(q * 4);
-            const uint16_t quad[6] = {uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3), v};
-            std::copy(quad, quad + 6, indices.begin() + q * 6);
-        }
-        gGL.glGenBuffers(1, &m_QuadIndexBuffer);
-        gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
-        gGL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
-    }
+        m_QuadIndexBuffer = CreateQuadIndexBufferGLES(int(kQuadListQuads));
     gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
     // The shared list covers 16,380 quads: a longer draw goes in parts, each pointed at its first vertex.
     const uint32_t quads = m_VertexCount / 4;

@@ -496,12 +496,7 @@ DataBufferGLES30* DynamicGLES3VBO::GetQuadIndexBuffer(uint32_t vertexCount)
     if (m_QuadIndices && m_QuadIndexCapacity >= quads * 4)
         return m_QuadIndices;
     std::vector<uint16_t> list(quads * 6);
-    for (uint32_t q = 0; q < quads; ++q)
-    {
-        const uint16_t v = uint16_t(q * 4);
-        const uint16_t six[6] = {uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3), v};
-        std::memcpy(&list[q * 6], six, sizeof(six));
-    }
+    FillQuadIndexPatternGLES(list.data(), int(quads));
     if (m_QuadIndices && m_QuadIndices->IsInFlight())
     {
         m_QuadIndices->Release();

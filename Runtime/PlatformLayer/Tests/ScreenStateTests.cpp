@@ -53,9 +53,12 @@ TEST(PlatformScreenState, TheSurfacesShapeCorrectsTheReportedOrientation)
 }
 } // namespace
 
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ModuleInterfaces/ShellInterface.h"
 #include "Runtime/PlatformLayer/PlatformLayer.h"
 #include "Runtime/PlatformLayer/PlatformScreenManager.h"
+#include "Runtime/PlatformLayer/PlatformUtilities.h"
 
 namespace
 {
@@ -120,6 +123,21 @@ TEST_F(ScreenManagerOfTheShell, ReadsTheShellsReportsAndShapesItsRequests)
     ZanthGetScreenSize(surfaceWidth, surfaceHeight);
     EXPECT_EQ(surfaceWidth, 1536) << "the surface stays as reported";
 
+    // The rebuilt pair's colour surface gives the size; without one nothing changes.
+    RenderSurfaceBase color;
+    color.width = 800;
+    color.height = 600;
+    color.colorSurface = 1;
+    ZanthDisplaySurfaceRecreated(&color, nullptr);
+    EXPECT_EQ(m_Screen.GetWidth(), 800);
+    {
+        LogCapture log;
+        ZanthDisplaySurfaceRecreated(nullptr, nullptr);
+        EXPECT_EQ(log.Count(), 1u);
+    }
+    EXPECT_EQ(m_Screen.GetHeight(), 600);
+    ZanthDisplaySurfaceRecreated(1000, 700);
+
     // Requests are applied by the shell's rebuild, never by the frame's resolution step.
     m_Screen.Update();
     EXPECT_EQ(m_Screen.GetWidth(), 1000);
@@ -127,4 +145,29 @@ TEST_F(ScreenManagerOfTheShell, ReadsTheShellsReportsAndShapesItsRequests)
     m_Screen.SetIsOrientationEnabled(2, 1);
     EXPECT_EQ(m_Shell.rotations, 1) << "a changed orientation switch asks the shell to rotate";
 }
+
+TEST_F(ScreenManagerOfTheShell, OnlyMinusOneStopsTheIdleTimerAndTheOrientationIsTheShellsAlone)
+{
+    const struct
+    {
+        int timeout;
+        bool idleTimer;
+        int read;
+    } rows[] = {{-1, false, -1}, {-2, true, 15}, {0, true, 15}, {30, true, 15}, {-1, false, -1}};
+    for (const auto& row : rows)
+    {
+        m_Screen.SetSleepTimeout(row.timeout);
+        EXPECT_EQ(GetIdleTimerEnabled(), row.idleTimer) << row.timeout;
+        EXPECT_EQ(m_Screen.GetSleepTimeout(), row.read) << row.timeout;
+    }
+    SetIdleTimerEnabled(true);
+
+    ZanthUpdateSurfaceSize(1536, 2048, 4);
+    EXPECT_EQ(m_Screen.GetScreenOrientation(), 1) << "a tall surface turns landscape right into portrait";
+    LogCapture capture;
+    m_Screen.SetScreenOrientation(3);
+    EXPECT_EQ(capture.Console(), "DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
+    EXPECT_EQ(m_Screen.GetScreenOrientation(), 1);
+}
 } // namespace
+

@@ -144,22 +144,22 @@ void BM_RawGLQuads(benchmark::State& state)
     const int buffersPerFrame = 64;
     std::vector<GLuint> buffers(size_t(3 * buffersPerFrame));
     gGL.glGenBuffers(GLsizei(buffers.size()), buffers.data());
-    const GLsizeiptr bytes = GLsizeiptr(kVerticesPerBatch * sizeof(ImmediateVertexGLES30));
+    const GLsizeiptr bytes = GLsizeiptr(kVerticesPerBatch * sizeof(ImmediateVertexGLES));
     std::vector<bool> created(buffers.size(), false);
     for (GLuint attribute = 0; attribute < 11; ++attribute)
         gGL.glEnableVertexAttribArray(attribute);
 
-    std::vector<ImmediateVertexGLES30> vertices(kVerticesPerBatch);
+    std::vector<ImmediateVertexGLES> vertices(kVerticesPerBatch);
     float corners[kMaxQuadsPerBatch][4][2];
     for (int q = 0; q < kQuadsPerBatch; ++q)
         QuadCorners(q, corners[q]);
     int draws = 0;
-    const GLsizei stride = GLsizei(sizeof(ImmediateVertexGLES30));
+    const GLsizei stride = GLsizei(sizeof(ImmediateVertexGLES));
     for (auto _ : state)
     {
         if (++draws % buffersPerFrame == 0)
             gGL.glFlush();
-        ImmediateVertexGLES30 current = {};
+        ImmediateVertexGLES current = {};
         current.color[0] = 255;
         current.color[1] = 127;
         current.color[2] = 63;

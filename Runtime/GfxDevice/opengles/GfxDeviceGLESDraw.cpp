@@ -6,42 +6,30 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/opengles/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/opengles/FixedFunctionProgramGLES.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
 
-// Draw preparation and immediate mode of the OpenGL ES 3 device.
+// Draw preparation and immediate-mode collection of both OpenGL ES devices.
 
 namespace
 {
 enum
 {
     kImmediateFlushVertices = 2043,
-    kImmediateClientBytes = 2048,
-    kQuadCount = 512,
 };
 
 void Identity(float m[16])
 {
-    for (int i = 0; i < 16; ++i)
-        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    IdentityMatrixGLES(m);
 }
 
 void Multiply(const float a[16], const float b[16], float out[16])
 {
-    float r[16];
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row)
-        {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += a[k * 4 + row] * b[column * 4 + k];
-            r[column * 4 + row] = sum;
-        }
-    std::memcpy(out, r, sizeof(r));
+    MultiplyMatrixGLES(a, b, out);
 }
 
 void Transpose(const float m[16], float out[16])
@@ -90,7 +78,28 @@ void ScaleUpper3x3(float m[16], float scale)
 }
 } // namespace
 
-void GfxDeviceGLES30::UploadMatrix(const GpuProgramParameters& params, int index, const float* m, bool normalMatrix)
+void FillQuadIndexPatternGLES(uint16_t* out, int quadCount)
+{
+    for (int quad = 0; quad < quadCount; ++quad)
+    {
+        const uint16_t v = uint16_t(quad * 4);
+        const uint16_t six[6] = {uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3), v};
+        std::memcpy(out + quad * 6, six, sizeof(six));
+    }
+}
+
+uint32_t CreateQuadIndexBufferGLES(int quadCount)
+{
+    std::vector<uint16_t> indices(size_t(quadCount) * 6);
+    FillQuadIndexPatternGLES(indices.data(), quadCount);
+    GLuint name = 0;
+    gGL.glGenBuffers(1, &name);
+    gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+    gGL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    return name;
+}
+
+void GfxDeviceGLES::UploadMatrix(const GpuProgramParameters& params, int index, const float* m, bool normalMatrix)
 {
     const BuiltinShaderParamIndices::MatrixParamData& data = params.GetBuiltinParams().mat[index];
     if (!data.IsValid())
@@ -133,7 +142,7 @@ void GfxDeviceGLES30::UploadMatrix(const GpuProgramParameters& params, int index
     }
 }
 
-void GfxDeviceGLES30::UploadPerDrawMatrices(const GpuProgramParameters& params)
+void GfxDeviceGLES::UploadPerDrawMatrices(const GpuProgramParameters& params)
 {
     const BuiltinShaderParamIndices& indices = params.GetBuiltinParams();
     const float inverseScale = m_BuiltinParamValues.GetScale().w;
@@ -228,7 +237,7 @@ void GfxDeviceGLES30::UploadPerDrawMatrices(const GpuProgramParameters& params)
     }
 }
 
-FixedFunctionProgramGLES* GfxDeviceGLES30::GetFixedFunctionProgram()
+FixedFunctionProgramGLES* GfxDeviceGLES::GetFixedFunctionProgram()
 {
     FixedFunctionInputs inputs;
     inputs.lighting = m_Lighting == 1;
@@ -241,11 +250,11 @@ FixedFunctionProgramGLES* GfxDeviceGLES30::GetFixedFunctionProgram()
     inputs.units = m_Units;
     inputs.fogMode = m_FogParams.mode;
     inputs.alphaFunc = m_AlphaFunc;
-    inputs.alphaTestByExtension = gGraphicsCaps.gles.hasAlphaTestQCOM;
+    inputs.alphaTestByExtension = m_AlphaTestByExtension && gGLExtensions.alphaFuncQCOM;
     FixedFunctionState key;
     BuildFixedFunctionState(inputs, key);
 
-    FixedFunctionProgramCache& caches = GetFixedFunctionProgramCache();
+    FixedFunctionProgramCache& caches = GetFixedFunctionProgramCache(m_GlslVersion);
     auto found = caches.programs.find(key);
     if (found != caches.programs.end())
         return found->second;
@@ -256,9 +265,9 @@ FixedFunctionProgramGLES* GfxDeviceGLES30::GetFixedFunctionProgram()
             return existing->second;
         EngineString text;
         if (kind == 0)
-            GenerateFixedFunctionVertexGLSL(text, key, 300);
+            GenerateFixedFunctionVertexGLSL(text, key, m_GlslVersion);
         else
-            GenerateFixedFunctionFragmentGLSL(text, key, 300);
+            GenerateFixedFunctionFragmentGLSL(text, key, m_GlslVersion);
         const GLuint name = gGL.glCreateShader(kind == 0 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
         if (!CompileGLSLShader(name, kind, text.c_str()))
         {
@@ -285,7 +294,7 @@ FixedFunctionProgramGLES* GfxDeviceGLES30::GetFixedFunctionProgram()
     return program;
 }
 
-void GfxDeviceGLES30::BeforeDrawCall(bool)
+void GfxDeviceGLES::BeforeDrawCall(bool)
 {
     if (m_WorldViewDirty)
     {
@@ -357,7 +366,7 @@ void GfxDeviceGLES30::BeforeDrawCall(bool)
     m_ConstantBuffers.UpdateBuffers();
 }
 
-void GfxDeviceGLES30::ApplyPendingShaderValues(const GpuProgramParameters& params, UniformCache& cache)
+void GfxDeviceGLES::ApplyPendingShaderValues(const GpuProgramParameters& params, UniformCache& cache)
 {
     MaterialPropertyBlock& pending = m_MaterialProperties;
     if (pending.GetProperties().empty())
@@ -399,7 +408,7 @@ void GfxDeviceGLES30::ApplyPendingShaderValues(const GpuProgramParameters& param
     pending.Clear();
 }
 
-void GfxDeviceGLES30::SetAttributeArrays(uint32_t mask)
+void GfxDeviceGLES::SetAttributeArrays(uint32_t mask)
 {
     if (mask == m_EnabledAttributes)
         return;
@@ -417,13 +426,13 @@ void GfxDeviceGLES30::SetAttributeArrays(uint32_t mask)
     m_EnabledAttributes = mask;
 }
 
-void GfxDeviceGLES30::ImmediateBegin(GfxPrimitiveType type)
+void GfxDeviceGLES::ImmediateBegin(GfxPrimitiveType type)
 {
     m_ImmediateMode = int(type);
     m_Immediate.clear();
 }
 
-void GfxDeviceGLES30::ImmediateVertex(float x, float y, float z)
+void GfxDeviceGLES::ImmediateVertex(float x, float y, float z)
 {
     const size_t count = m_Immediate.size();
     if (count > kImmediateFlushVertices && count % (m_ImmediateMode == kPrimitiveTriangles ? 3 : 4) == 0)
@@ -438,21 +447,21 @@ void GfxDeviceGLES30::ImmediateVertex(float x, float y, float z)
     m_Immediate.push_back(m_CurrentVertex);
 }
 
-void GfxDeviceGLES30::ImmediateNormal(float x, float y, float z)
+void GfxDeviceGLES::ImmediateNormal(float x, float y, float z)
 {
     m_CurrentVertex.normal[0] = x;
     m_CurrentVertex.normal[1] = y;
     m_CurrentVertex.normal[2] = z;
 }
 
-void GfxDeviceGLES30::ImmediateColor(float r, float g, float b, float a)
+void GfxDeviceGLES::ImmediateColor(float r, float g, float b, float a)
 {
     const float channels[4] = {r, g, b, a};
     for (int i = 0; i < 4; ++i)
         m_CurrentVertex.color[i] = uint8_t(std::clamp(channels[i], 0.0f, 1.0f) * 255.0f);
 }
 
-void GfxDeviceGLES30::ImmediateTexCoordAll(float x, float y, float z)
+void GfxDeviceGLES::ImmediateTexCoordAll(float x, float y, float z)
 {
     const int units = std::clamp(gGraphicsCaps.maxTexCoords, 0, 32);
     for (int i = 0; i < units; ++i)
@@ -463,7 +472,7 @@ void GfxDeviceGLES30::ImmediateTexCoordAll(float x, float y, float z)
     }
 }
 
-void GfxDeviceGLES30::ImmediateTexCoord(int unit, float x, float y, float z)
+void GfxDeviceGLES::ImmediateTexCoord(int unit, float x, float y, float z)
 {
     if (unit < 0 || unit >= 8)
     {
@@ -475,82 +484,3 @@ void GfxDeviceGLES30::ImmediateTexCoord(int unit, float x, float y, float z)
     m_CurrentVertex.texCoords[unit][2] = z;
 }
 
-void GfxDeviceGLES30::ImmediateEnd()
-{
-    const int count = int(m_Immediate.size());
-    if (count == 0)
-        return;
-    const int bytes = count * int(sizeof(ImmediateVertexGLES30));
-    BufferManagerGLES30& pool = GetBufferManagerGLES30();
-    DataBufferGLES30* vertices = nullptr;
-    const uint8_t* base = reinterpret_cast<const uint8_t*>(m_Immediate.data());
-    if (bytes >= kImmediateClientBytes)
-    {
-        vertices = pool.AcquireBuffer(bytes, kDataBufferDynamicVertex);
-        // A fresh buffer takes the data with its storage in one call.
-        vertices->Upload(0, bytes, base);
-        gGL.glBindBuffer(GL_ARRAY_BUFFER, vertices->GetName());
-        base = nullptr;
-    }
-    else
-        gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
-
-    if (m_ImmediateMode == kPrimitiveQuads && !m_QuadIndices)
-    {
-        uint16_t indices[kQuadCount * 6];
-        for (int quad = 0; quad < kQuadCount; ++quad)
-        {
-            const uint16_t v = uint16_t(quad * 4);
-            const uint16_t six[6] = {uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3), v};
-            std::memcpy(indices + quad * 6, six, sizeof(six));
-        }
-        m_QuadIndices = pool.AcquireBuffer(int(sizeof(indices)), kDataBufferStaticIndex);
-        m_QuadIndices->Upload(0, int(sizeof(indices)), indices);
-    }
-
-    m_HasVertexColor = 1;
-    BeforeDrawCall(true);
-
-    const GLsizei stride = GLsizei(sizeof(ImmediateVertexGLES30));
-    const int attributes = std::min(gGraphicsCaps.gles.maxAttributes, 11);
-    uint32_t mask = 0x7;
-    gGL.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, base + 0);
-    gGL.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + 24);
-    gGL.glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, base + 12);
-    for (int set = 0; set < 8 && 3 + set < attributes; ++set)
-    {
-        gGL.glVertexAttribPointer(GLuint(3 + set), 3, GL_FLOAT, GL_FALSE, stride, base + 28 + 12 * set);
-        mask |= 1u << (3 + set);
-    }
-    SetAttributeArrays(mask);
-
-    int primitives = 0, triangles = 0;
-    switch (m_ImmediateMode)
-    {
-    case kPrimitiveTriangles:
-        gGL.glDrawArrays(GL_TRIANGLES, 0, count);
-        primitives = triangles = count / 3;
-        break;
-    case kPrimitiveTriangleStripDeprecated:
-        gGL.glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
-        primitives = triangles = std::max(count - 2, 0);
-        break;
-    case kPrimitiveQuads:
-        gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndices->GetName());
-        gGL.glDrawElements(GL_TRIANGLES, (count / 4) * 6, GL_UNSIGNED_SHORT, nullptr);
-        primitives = triangles = count / 2;
-        m_QuadIndices->RecordUse();
-        break;
-    default:
-        gGL.glDrawArrays(GL_LINES, 0, count);
-        primitives = count / 2;
-        break;
-    }
-    m_Stats.AddToDraw(triangles, primitives, count);
-    if (vertices)
-    {
-        vertices->RecordUse();
-        vertices->Release();
-    }
-    m_Immediate.clear();
-}

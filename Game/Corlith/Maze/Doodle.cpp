@@ -88,26 +88,26 @@ std::shared_ptr<DoodleTexture> DoodleTexture::Clone() const
     return copy;
 }
 
-void DoodleCanvas::Start()
+void DoodleStrokes::Start()
 {
     texture = std::make_shared<DoodleTexture>(width, height);
     Clear();
 }
 
-void DoodleCanvas::Clear()
+void DoodleStrokes::Clear()
 {
     texture->Fill(ColorRGBAf(1, 1, 1, 0));
     texture->Apply();
 }
 
-Vector2f DoodleCanvas::MapToPixel(const Vector2f& local, const Vector2f& size) const
+Vector2f DoodleStrokes::MapToPixel(const Vector2f& local, const Vector2f& size) const
 {
     return Vector2f((local.x + 0.5f * size.x) * (float(width) / size.x), (local.y + 0.5f * size.y) * (float(height) / size.y));
 }
 
-bool DoodleCanvas::Inside(const Vector2f& p) const { return p.x >= 0 && p.x < float(width) && p.y >= 0 && p.y < float(height); }
+bool DoodleStrokes::Inside(const Vector2f& p) const { return p.x >= 0 && p.x < float(width) && p.y >= 0 && p.y < float(height); }
 
-void DoodleCanvas::TouchDown(const Vector2f& local, const Vector2f& size)
+void DoodleStrokes::TouchDown(const Vector2f& local, const Vector2f& size)
 {
     const Vector2f p = MapToPixel(local, size);
     currentX = int32_t(p.x);
@@ -116,7 +116,7 @@ void DoodleCanvas::TouchDown(const Vector2f& local, const Vector2f& size)
         Dot(currentX, currentY);
 }
 
-void DoodleCanvas::Drag(const Vector2f& local, const Vector2f& size)
+void DoodleStrokes::Drag(const Vector2f& local, const Vector2f& size)
 {
     const Vector2f p = MapToPixel(local, size);
     const int32_t x = int32_t(p.x), y = int32_t(p.y);
@@ -126,7 +126,7 @@ void DoodleCanvas::Drag(const Vector2f& local, const Vector2f& size)
     currentY = y;
 }
 
-void DoodleCanvas::Line(int32_t x, int32_t y)
+void DoodleStrokes::Line(int32_t x, int32_t y)
 {
     const int32_t dx = x - currentX, dy = y - currentY;
     const int32_t n = std::max(std::abs(dx), std::abs(dy));
@@ -143,7 +143,7 @@ void DoodleCanvas::Line(int32_t x, int32_t y)
     }
 }
 
-void DoodleCanvas::Dot(int32_t x, int32_t y)
+void DoodleStrokes::Dot(int32_t x, int32_t y)
 {
     x = std::clamp(x, 0, width - 1);
     y = std::clamp(y, 0, height - 1);

@@ -49,8 +49,9 @@ private:
 // The ink every stroke is painted in.
 ColorRGBAf DoodleInk();
 
-// The drawing surface of the drawing dialog: maps touches to pixels and stamps the brush along strokes.
-class DoodleCanvas
+// The strokes of the drawing dialog's surface (`DoodleCanvas`): maps touches to pixels and stamps the
+// brush along strokes.
+class DoodleStrokes
 {
 public:
     int32_t width = 100;
@@ -69,7 +70,7 @@ public:
     // From (currentX, currentY), without the start point.
     void Line(int32_t x, int32_t y);
     virtual void Dot(int32_t x, int32_t y);
-    virtual ~DoodleCanvas() = default;
+    virtual ~DoodleStrokes() = default;
 
 private:
     Vector2f MapToPixel(const Vector2f& local, const Vector2f& rectSize) const;

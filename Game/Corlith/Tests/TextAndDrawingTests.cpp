@@ -56,13 +56,13 @@ TEST(ItemTexts, ALabelFollowsItsItemAndFadesInPerFrame)
     EXPECT_FLOAT_EQ(label.position.z, sign.Root().position.z - 2);
 }
 
-class RecordingCanvas : public DoodleCanvas
+class RecordingCanvas : public DoodleStrokes
 {
 public:
     void Dot(int32_t x, int32_t y) override
     {
         dots.emplace_back(x, y);
-        DoodleCanvas::Dot(x, y);
+        DoodleStrokes::Dot(x, y);
     }
     std::vector<std::pair<int32_t, int32_t>> dots;
 };
@@ -98,7 +98,7 @@ TEST(ItemDrawings, StrokesStampAlongTheLineInsideTheBorder)
 TEST(ItemDrawings, ADrawingIsShownRecolouredWhileTheItemKeepsItsInk)
 {
     MazeWorldScope world;
-    DoodleCanvas canvas;
+    DoodleStrokes canvas;
     canvas.Start();
     canvas.currentX = 20;
     canvas.currentY = 20;

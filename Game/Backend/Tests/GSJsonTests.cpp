@@ -131,6 +131,19 @@ TEST(GSJson, WriterEscapes)
     EXPECT_EQ(GSJson::To(GSValue("a\xFF")), R"("a\ufffd")");
 }
 
+// Keys with bytes that are no UTF-8 read as the text they write as, so two of them that both write as
+// U+FFFD are one member (the later value wins, as for a repeated key) and the text round-trips.
+TEST(GSJson, TextsThatAreNotUtf8ReadAsTheyWrite)
+{
+    for (GSJson::Numbers numbers : {GSJson::Numbers::Doubles, GSJson::Numbers::KeepIntegers})
+    {
+        const GSValue read = GSJson::From("{\"\xFF\":1,\"a\xFE\xC3\xA9\":[\"\xE2\x82\"],\"\xFE\":2}", numbers);
+        const std::string once = GSJson::To(read);
+        EXPECT_EQ(once, R"({"\ufffd":2,"a\ufffd\u00e9":["\ufffd\ufffd"]})");
+        EXPECT_EQ(GSJson::To(GSJson::From(once, numbers)), once);
+    }
+}
+
 TEST(GSJson, NumberFormatsTable)
 {
     struct Case

@@ -298,7 +298,10 @@ private:
             // A plain integer word that fits stays exact; anything else reads as a double.
             std::int64_t whole = 0;
             const auto [end, err] = std::from_chars(word.data(), word.data() + word.size(), whole);
-            if (err == std::errc() && end == word.data() + word.size() && !word.empty() && word.front() != '+')
+            // "-0" is how the writer writes a negative zero: it stays a double, or it would write back as "0".
+            const bool negativeZero = whole == 0 && !word.empty() && word.front() == '-';
+            if (err == std::errc() && end == word.data() + word.size() && !word.empty() && word.front() != '+' &&
+                !negativeZero)
                 return GSValue(whole);
         }
         std::optional<double> v = GSJson::ParseNumberWord(word);

@@ -142,6 +142,8 @@ TEST(GSJson, TextsThatAreNotUtf8ReadAsTheyWrite)
         EXPECT_EQ(once, R"({"\ufffd":2,"a\ufffd\u00e9":["\ufffd\ufffd"]})");
         EXPECT_EQ(GSJson::To(GSJson::From(once, numbers)), once);
     }
+    // A negative zero writes as "-0", which reads back as the same double, not as the integer 0.
+    EXPECT_EQ(GSJson::To(GSJson::From("[-0.0,-0,0]", GSJson::Numbers::KeepIntegers)), "[-0,-0,0]");
 }
 
 TEST(GSJson, NumberFormatsTable)

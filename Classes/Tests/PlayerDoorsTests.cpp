@@ -23,6 +23,7 @@
 #include "Runtime/ObjectModel/SceneHooks.h"
 #include "Runtime/ObjectModel/ScriptingObjectHooks.h"
 #include "Runtime/Player/BuiltinResources.h"
+#include "Runtime/Player/UserAuthorization.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/StreamingPlatform.h"
 #include "Runtime/Text/Font.h"
@@ -70,6 +71,9 @@ const PlayerDoor kPlayerDoors[] = {
     {"IBuiltinResourceScripting", "ScriptBehaviours", nullptr,
      &IsOpenDoor<IBuiltinResourceScripting, GetIBuiltinResourceScripting>},
     {"IGUI", "IMGUI", nullptr, &IsOpenDoor<IGUI, GetIGUI>},
+    // The authorization dialog's behaviour: the scripts' GUI.
+    {"IAuthorizationDialogScripting", "ScriptIMGUI", nullptr,
+     &IsOpenDoor<IAuthorizationDialogScripting, GetIAuthorizationDialogScripting>},
     // Rect transforms kept through reparenting: the canvases.
     {"ISceneCanvas", "UI", nullptr, &IsOpenDoor<ISceneCanvas, GetISceneCanvas>},
     {"ITouchInput", "PlatformLayer", nullptr, &IsOpenDoor<ITouchInput, GetITouchInput>},
@@ -121,6 +125,13 @@ TEST_F(PlayerDoors, EveryDoorIsOpenedByTheModuleTheTableNamesOrStaysShutUntilItE
             EXPECT_FALSE(door.isOpen()) << door.door << " is open: name its installer here";
         }
     }
+}
+
+TEST_F(PlayerDoors, TheGLESModuleOffersBothOpenGLESDevicesToTheDeviceCreation)
+{
+    ASSERT_TRUE(IsPlayerModuleListed("GfxGLES"));
+    EXPECT_TRUE(HasGfxDeviceMaker(kGfxRendererOpenGLES30));
+    EXPECT_TRUE(HasGfxDeviceMaker(kGfxRendererOpenGLES20)) << "the player's fallback where ES 3 cannot be had";
 }
 
 TEST_F(PlayerDoors, WithoutADeviceTheNullDeviceStandsAndThePlayerSeesNone)

@@ -183,7 +183,9 @@ void EndGUI(int32_t layoutType)
 {
     try
     {
-        if (Event::get_current()->get_type() == 8)
+        // A pass run without the master event (a behaviour's GUI called directly) does no layout.
+        Event* current = Event::get_current();
+        if (current != nullptr && current->get_type() == 8)
         {
             if (layoutType == 1)
                 GUILayoutUtility::Layout();
@@ -214,6 +216,11 @@ bool EndGUIFromException(System::Exception* exception)
 
 void RegisterGUIPassMembers(Script::Image* image)
 {
+    Script::RegisterClass<EventType>(image, [](Script::ClassBuilder<EventType>& c) { c.Name("ZanthEngine", "EventType"); });
+    Script::RegisterClass<EventModifiers>(image, [](Script::ClassBuilder<EventModifiers>& c) {
+        c.Name("ZanthEngine", "EventModifiers");
+    });
+    Script::RegisterClass<FocusType>(image, [](Script::ClassBuilder<FocusType>& c) { c.Name("ZanthEngine", "FocusType"); });
     Script::RegisterClass<ExitGUIException>(image, [](Script::ClassBuilder<ExitGUIException>& c) {
         c.Name("ZanthEngine", "ExitGUIException").Parent<System::Exception>().Sealed();
     });

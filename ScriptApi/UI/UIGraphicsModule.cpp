@@ -15,6 +15,7 @@
 #include "ScriptApi/UI/ScrollRect.h"
 #include "ScriptApi/UI/Selectable.h"
 #include "ScriptApi/UI/Slider.h"
+#include "ScriptApi/UI/Text.h"
 #include "ScriptApi/UI/VertexEffects.h"
 
 namespace
@@ -38,6 +39,7 @@ void StartupUIGraphics()
     ZanthEngine::UI::RegisterMaskClasses(image);
     ZanthEngine::UI::RegisterRawImage(image);
     ZanthEngine::UI::RegisterImage(image);
+    ZanthEngine::UI::RegisterTextClasses(image);
     ZanthEngine::UI::RegisterSelectableClasses(image);
     ZanthEngine::UI::RegisterButtonClasses(image);
     ZanthEngine::UI::RegisterSliderClasses(image);

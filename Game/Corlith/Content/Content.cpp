@@ -1,5 +1,7 @@
 #include "Game/Corlith/Content/Content.h"
 
+#include "Game/Corlith/Content/ServicePrefabs.h"
+#include "Game/Corlith/Services/Dialogs.h"
 #include "ScriptApi/EngineObjects.h"
 
 namespace Corlith
@@ -22,6 +24,17 @@ ZanthEngine::GameObject* BuildEmptyPrefab()
 
 const PrefabSource kPrefabs[] = {
     {"Empty", &BuildEmptyPrefab},
+    {"DimmerPanel", &BuildDimmerPanel},
+    {"UndimmerPanel", &BuildUndimmerPanel},
+    {"Sounds", &BuildSounds},
+    {DialogPrefabs::kMessage, &BuildMessageDialog},
+    {DialogPrefabs::kYesNo, &BuildYesNoDialog},
+    {DialogPrefabs::kButtonList, &BuildButtonListDialog},
+    {DialogPrefabs::kButtonListButton, &BuildButtonListButton},
+    {DialogPrefabs::kSmallButtonListButton, &BuildSmallButtonListButton},
+    {DialogPrefabs::kTextInput, &BuildTextInputDialog},
+    {DialogPrefabs::kDrawing, &BuildDrawingDialog},
+    {DialogPrefabs::kBusy, &BuildBusyDialog},
 };
 } // namespace
 

@@ -1,10 +1,17 @@
 #include "Game/Corlith/Services/Data.h"
 
 #include "Game/Backend/GSJson.h"
+#include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Services/Useful.h"
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/Resources.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace Corlith
 {
@@ -67,7 +74,26 @@ DictPtr Data::Parse(std::string_view text)
     return v.AsDict().dict;
 }
 
-const DictPtr& Data::get_data() { return s_data; }
+const DictPtr& Data::get_data()
+{
+    if (s_data || !Script::IsInitialized())
+        return s_data;
+    try
+    {
+        auto* asset = ZanthEngine::Resources::Load<ZanthEngine::TextAsset>(Script::NewString("data"));
+        if (asset == nullptr)
+        {
+            ZANTH_LOG_ERROR("The content catalogue \"data\" is missing from the resources.");
+            return s_data;
+        }
+        s_data = Parse(Script::ToUTF8(asset->get_text()).c_str());
+    }
+    catch (System::Exception*)
+    {
+        ZANTH_LOG_ERROR("The content catalogue could not be loaded.");
+    }
+    return s_data;
+}
 void Data::set_data(DictPtr data) { s_data = std::move(data); }
 
 std::vector<DictPtr> Data::MakeList(const GSDict& dict)
@@ -110,8 +136,9 @@ std::vector<DictPtr> Data::MakeOrderedList(const GSDict& dict)
         if (entry->Contains("initialState") && !entry->Contains("displayName"))
             continue;
         const GSValue* order = entry->Find("order");
-        // negative orders belong to the privileged tutorial menu, which no mode here opens
-        if (order != nullptr && Useful::ObjectToInt(*order) < 0)
+        // negative orders belong to the staff's tutorial menu
+        if (order != nullptr && Useful::ObjectToInt(*order) < 0 &&
+            !(MainLogic::adminMode && MainLogic::CurrentMazeIsTutorial()))
             continue;
         StampKey(*entry, name);
         out.push_back(entry);
@@ -121,9 +148,22 @@ std::vector<DictPtr> Data::MakeOrderedList(const GSDict& dict)
 
 DictPtr Data::GetItemsData()
 {
-    if (!s_data)
+    if (!get_data())
         return nullptr;
-    auto items = std::make_shared<GSDict>();
+    DictPtr items;
+    if (MainLogic::currentMaze)
+    {
+        DictPtr theme = GetCurrentThemeData();
+        const GSValue* own = theme ? theme->Find("items") : nullptr;
+        items = own ? DictOf(*own) : nullptr;
+        if (!items)
+        {
+            ZANTH_LOG_ERROR("The current theme has no items.");
+            items = std::make_shared<GSDict>();
+        }
+    }
+    else
+        items = std::make_shared<GSDict>();
     if (const GSDict* common = AsDictOrNull(s_data->Find("commonItems")))
         for (const auto& [name, value] : *common)
             items->Set(name, value);
@@ -197,6 +237,12 @@ DictPtr Data::GetItemData(std::string_view type)
     return key != nullptr && key->IsString() ? GetItemData(key->AsString()) : nullptr;
 }
 
+std::string Data::GetItemContainingFolder(std::string_view name)
+{
+    DictPtr items = GetItemsData();
+    return items ? GetItemContainingFolder(name, *items, "root") : std::string();
+}
+
 std::vector<DictPtr> Data::GetItemsDataOrdered()
 {
     DictPtr items = GetItemsData();
@@ -224,7 +270,7 @@ std::vector<DictPtr> Data::GetFolderItemsDataOrdered(std::string_view folder)
 std::vector<DictPtr> Data::GetMissions(int level)
 {
     std::vector<DictPtr> out;
-    const GSValue* missions = s_data ? s_data->Find("missions") : nullptr;
+    const GSValue* missions = get_data() ? s_data->Find("missions") : nullptr;
     if (missions == nullptr || !missions->IsList() || level < 1 || std::size_t(level) > missions->AsList().list->size())
         return out;
     const GSValue& forLevel = (*missions->AsList().list)[std::size_t(level - 1)];
@@ -241,6 +287,63 @@ const GSDict* SectionOf(std::string_view name)
 {
     const DictPtr& data = Data::get_data();
     return data ? AsDictOrNull(data->Find(name)) : nullptr;
+}
+
+GSValue ValueOf(std::string_view name)
+{
+    const DictPtr& data = Data::get_data();
+    const GSValue* found = data ? data->Find(name) : nullptr;
+    return found ? *found : GSValue();
+}
+
+DictPtr SectionPtr(std::string_view name)
+{
+    const DictPtr& data = Data::get_data();
+    const GSValue* found = data ? data->Find(name) : nullptr;
+    return found ? DictOf(*found) : nullptr;
+}
+
+GSValue ThemeValue(std::string_view name)
+{
+    DictPtr theme = Data::GetCurrentThemeData();
+    const GSValue* found = theme ? theme->Find(name) : nullptr;
+    return found ? *found : GSValue();
+}
+
+DictPtr ThemeDict(std::string_view name)
+{
+    GSValue value = ThemeValue(name);
+    return DictOf(value);
+}
+
+GSValue ListOrEmpty(GSValue value)
+{
+    return value.IsList() ? value : GSValue(GSListRef{std::make_shared<GSList>()});
+}
+
+std::vector<DictPtr> MergedOverParents(std::vector<DictPtr> entries)
+{
+    for (DictPtr& entry : entries)
+    {
+        const GSValue* parent = entry->Find("parent");
+        if (parent == nullptr || !parent->IsString())
+            continue;
+        if (DictPtr base = Data::GetItemData(parent->AsString()))
+            entry = MergeDicts(*base, *entry);
+    }
+    return entries;
+}
+
+GSValue RandomElement(std::string_view section)
+{
+    GSValue list = ValueOf(section);
+    if (!list.IsList() || list.AsList().list->empty())
+    {
+        ZANTH_LOG_ERROR("The content catalogue has no %.*s to choose from.", int(section.size()), section.data());
+        return GSValue();
+    }
+    const GSList& items = *list.AsList().list;
+    return items[std::size_t(ZanthEngine::Random::Range(0, int32_t(items.size())))];
 }
 
 std::string KeyOfEntry(const DictPtr& entry)
@@ -262,6 +365,196 @@ GSValue TitleWords(int level, std::string_view which)
     return found ? *found : GSValue();
 }
 } // namespace
+
+GSValue Data::GetMenuMusics() { return ValueOf("menuMusics"); }
+GSValue Data::GetCoinRuns() { return ValueOf("coinRuns"); }
+GSValue Data::GetSwearReplacements() { return ValueOf("swearReplacements"); }
+GSValue Data::GetMissionsData() { return ValueOf("missions"); }
+DictPtr Data::GetCommonItems() { return SectionPtr("commonItems"); }
+DictPtr Data::GetEquipmentData() { return SectionPtr("equipment"); }
+DictPtr Data::GetThemesData() { return SectionPtr("themes"); }
+
+std::vector<DictPtr> Data::GetEquipmentDataOrdered()
+{
+    DictPtr equipment = GetEquipmentData();
+    return equipment ? MakeOrderedList(*equipment) : std::vector<DictPtr>{};
+}
+
+std::vector<std::string> Data::GetFreeCharacterNames()
+{
+    std::vector<std::string> names;
+    GSValue free = ValueOf("freeCharacters");
+    if (free.IsList())
+        for (const GSValue& name : *free.AsList().list)
+            if (name.IsString())
+                names.push_back(name.AsString());
+    return names;
+}
+
+DictPtr Data::GetCurrentThemeData()
+{
+    const GSValue* theme = MainLogic::currentMaze ? MainLogic::currentMaze->Find("theme") : nullptr;
+    if (theme == nullptr || !theme->IsString())
+    {
+        ZANTH_LOG_ERROR("No maze with a theme is current.");
+        return nullptr;
+    }
+    return GetThemeData(theme->AsString());
+}
+
+std::string Data::GetCurrentThemeName()
+{
+    DictPtr theme = GetCurrentThemeData();
+    const GSValue* name = theme ? theme->Find("name") : nullptr;
+    return name != nullptr && name->IsString() ? name->AsString() : std::string();
+}
+
+DictPtr Data::GetCurrentThemeBackgroundData() { return ThemeDict("background"); }
+DictPtr Data::GetCurrentThemeSoundData() { return ThemeDict("sound"); }
+DictPtr Data::GetWallData() { return ThemeDict("wall"); }
+DictPtr Data::GetPathData() { return ThemeDict("path"); }
+GSValue Data::GetCurrentSolveMusics() { return ThemeValue("solveMusics"); }
+GSValue Data::GetCurrentAmbiences() { return ThemeValue("ambiences"); }
+GSValue Data::GetCurrentBonusFliers() { return get_data() ? ListOrEmpty(ThemeValue("bonusFliers")) : GSValue(); }
+GSValue Data::GetCurrentBonusUndergrounders()
+{
+    return get_data() ? ListOrEmpty(ThemeValue("bonusUndergrounders")) : GSValue();
+}
+std::vector<DictPtr> Data::GetCurrentMissions() { return GetMissions(MainLogic::lvl); }
+
+std::vector<DictPtr> Data::GetItemsDataFlattened(const GSDict& tree)
+{
+    std::vector<DictPtr> out;
+    for (const auto& [name, value] : tree)
+        if (DictPtr entry = DictOf(value))
+        {
+            if (IsItem(*entry))
+            {
+                StampKey(*entry, name);
+                out.push_back(entry);
+            }
+            else
+                for (DictPtr& inner : GetItemsDataFlattened(*entry))
+                    out.push_back(std::move(inner));
+        }
+    return out;
+}
+
+std::vector<DictPtr> Data::GetItemsDataFlattenedWithFolders(const GSDict& tree)
+{
+    std::vector<DictPtr> out;
+    for (const auto& [name, value] : tree)
+        if (DictPtr entry = DictOf(value))
+        {
+            StampKey(*entry, name);
+            out.push_back(entry);
+            for (DictPtr& inner : GetItemsDataFlattened(*entry))
+                out.push_back(std::move(inner));
+        }
+    return out;
+}
+
+std::vector<DictPtr> Data::GetItemsDataFlattened()
+{
+    DictPtr items = GetItemsData();
+    return items ? MergedOverParents(GetItemsDataFlattened(*items)) : std::vector<DictPtr>{};
+}
+
+std::vector<DictPtr> Data::GetItemsDataFlattenedWithFolders()
+{
+    DictPtr items = GetItemsData();
+    return items ? MergedOverParents(GetItemsDataFlattenedWithFolders(*items)) : std::vector<DictPtr>{};
+}
+
+bool Data::GetItemIsFloortile(std::string_view type)
+{
+    DictPtr resolved = GetItemData(type);
+    return resolved && resolved->Contains("floortile");
+}
+
+std::string Data::GetItemThumbName(std::string_view type)
+{
+    DictPtr raw = GetItemOrFolderData(type);
+    if (!raw)
+        return {};
+    if (const GSValue* thumb = raw->Find("thumb"); thumb != nullptr && thumb->IsString())
+        return thumb->AsString();
+    DictPtr resolved = GetItemData(type);
+    const GSValue* initial = resolved ? resolved->Find("initialState") : nullptr;
+    if (initial == nullptr || !initial->IsString())
+        return {};
+    const GSDict* states = AsDictOrNull(resolved->Find("states"));
+    const GSDict* state = states ? AsDictOrNull(states->Find(initial->AsString())) : nullptr;
+    const GSDict* animation = state ? AsDictOrNull(state->Find("animation")) : nullptr;
+    const GSValue* frames = animation ? animation->Find("frames") : nullptr;
+    if (frames == nullptr || !frames->IsList() || frames->AsList().list->empty())
+        return {};
+    const GSValue& first = frames->AsList().list->front();
+    if (first.IsString())
+        return first.AsString();
+    if (first.IsList() && !first.AsList().list->empty() && first.AsList().list->front().IsString())
+        return first.AsList().list->front().AsString();
+    return {};
+}
+
+DictPtr Data::GetCharactersData(std::string_view series)
+{
+    DictPtr characters = SectionPtr("characters");
+    if (!characters)
+        return nullptr;
+    const GSValue* found = characters->Find(series);
+    if (found == nullptr)
+        found = characters->Find(MainLogic::GetHeadSeries());
+    return found ? DictOf(*found) : nullptr;
+}
+
+DictPtr Data::GetCharactersData(int index)
+{
+    const auto ordered = GetCharactersDataOrdered();
+    if (index < 0 || std::size_t(index) >= ordered.size())
+    {
+        ZANTH_LOG_ERROR("There is no character series %d.", index);
+        return nullptr;
+    }
+    return ordered[std::size_t(index)];
+}
+
+std::vector<DictPtr> Data::GetCharactersDataOrdered(int index)
+{
+    DictPtr series = GetCharactersData(index);
+    return series ? MakeOrderedList(*series) : std::vector<DictPtr>{};
+}
+
+DictPtr Data::RandomStat()
+{
+    DictPtr stat = DictOf(RandomElement("stats"));
+    if (!stat)
+        return nullptr;
+    stat->Set("value", GSValue("0"));
+    const GSValue* minInt = stat->Find("minInt");
+    const GSValue* maxInt = stat->Find("maxInt");
+    if (minInt != nullptr && maxInt != nullptr)
+        stat->Set("value", GSValue(std::to_string(
+                               ZanthEngine::Random::Range(Useful::ObjectToInt(*minInt), Useful::ObjectToInt(*maxInt)))));
+    const GSValue* minFloat = stat->Find("minFloat");
+    const GSValue* maxFloat = stat->Find("maxFloat");
+    if (minFloat != nullptr && maxFloat != nullptr)
+    {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.1f",
+                      double(ZanthEngine::Random::Range(Useful::ObjectToFloat(*minFloat), Useful::ObjectToFloat(*maxFloat))));
+        stat->Set("value", GSValue(std::string(text)));
+    }
+    const GSValue* options = stat->Find("options");
+    if (options != nullptr && options->IsList() && !options->AsList().list->empty())
+    {
+        const GSList& list = *options->AsList().list;
+        stat->Set("value", list[std::size_t(ZanthEngine::Random::Range(0, int32_t(list.size())))]);
+    }
+    return stat;
+}
+
+DictPtr Data::RandomShare() { return DictOf(RandomElement("shares")); }
 
 DictPtr Data::GetThemeData(std::string_view theme)
 {

@@ -1,11 +1,27 @@
 #include "Game/Corlith/CorlithClasses.h"
 
-#include "Platform/ScriptRuntime/Registration.h"
+#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Services/MainAudio.h"
+#include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/SceneManager.h"
+#include "Game/Corlith/Services/ScreenShake.h"
+#include "Game/Corlith/Services/SpriteStore.h"
+#include "Game/Corlith/Services/TouchManager.h"
+#include "Game/Corlith/Services/UIParts.h"
 
 namespace Corlith
 {
 void RegisterServicesClasses(Script::Image* image)
 {
-    (void)image;
+    RegisterUIPartClasses(image);
+    RegisterSpriteClasses(image);
+    RegisterMainLogicClasses(image);
+    RegisterAudioClasses(image);
+    RegisterShakeClasses(image);
+    RegisterRectTransformDynamicsClasses(image);
+    RegisterTouchClasses(image);
+    RegisterDialogClasses(image);
+    RegisterSceneManagerClasses(image);
 }
 } // namespace Corlith

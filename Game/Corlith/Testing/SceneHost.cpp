@@ -16,7 +16,14 @@
 #include "Game/Backend/GemStackZanth.h"
 #include "Game/Corlith/CorlithClasses.h"
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Services/Data.h"
+#include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Services/MainAudio.h"
+#include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/SceneManager.h"
+#include "Game/Corlith/Services/ScreenShake.h"
+#include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/SceneLoading.h"
 #include "Game/GlyphKit/GlyphKitConstants.h"
@@ -32,6 +39,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -52,6 +60,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/UIApi.h"
 #include "Tools/BackendServer/BackendServer.h"
 #include "Tools/BackendServer/Json.h"
 
@@ -64,6 +73,24 @@ namespace
 namespace fs = std::filesystem;
 
 SceneHost* g_currentHost = nullptr;
+
+// The game's class-wide state lives for a whole run of the game; every host starts a run anew.
+void ResetGameStatics()
+{
+    MainLogic::ResetStatics();
+    for (ZanthEngine::GameObject** prefab :
+         {&Dialogs::dialogPrefab, &Dialogs::yesNoPrefab, &Dialogs::multiButtonPrefab, &Dialogs::multiButtonButtonPrefab,
+          &Dialogs::smallMultiButtonButtonPrefab, &Dialogs::inputPrefab, &Dialogs::doodlePrefab, &Dialogs::activityPrefab,
+          &Dialogs::shopPrefab, &Dialogs::missionsPrefab, &Dialogs::sagePrefab, &Dialogs::sageSmallPrefab,
+          &Dialogs::currentSage, &SceneManager::dimmerPrefab, &SceneManager::undimmerPrefab})
+        *prefab = nullptr;
+    SceneManager::dimmer = nullptr;
+    SceneManager::undimmer = nullptr;
+    SpriteStore::sprites = nullptr;
+    SpriteStore::notPackedSprites = nullptr;
+    MainAudio::singleton = nullptr;
+    ScreenShake::singleton = nullptr;
+}
 
 fs::path HostRoot()
 {
@@ -164,6 +191,27 @@ private:
     SceneHost& m_Host;
 };
 
+class SceneHost::HostTouches : public ITouchInput
+{
+public:
+    int GetTouchCount() override { return int(touches.size()); }
+    bool GetTouch(int index, TouchRecord& touch) override
+    {
+        if (index < 0 || std::size_t(index) >= touches.size())
+            return false;
+        const HostTouch& t = touches[std::size_t(index)];
+        touch.fingerId = t.fingerId;
+        touch.position[0] = touch.rawPosition[0] = t.x;
+        touch.position[1] = touch.rawPosition[1] = t.y;
+        touch.positionDelta[0] = t.dx;
+        touch.positionDelta[1] = t.dy;
+        touch.phase = t.phase;
+        return true;
+    }
+    std::vector<HostTouch> touches;
+    ITouchInput* previous = nullptr;
+};
+
 SceneHost::SceneHost(Options options) : m_Options(options)
 {
     StartPlayerEngineOnce();
@@ -191,6 +239,7 @@ SceneHost::SceneHost(Options options) : m_Options(options)
     ResetLoadedLevelState(-1);
     ZanthEngine::PlayerPrefs::DeleteAll();
     Data::set_data(nullptr);
+    ResetGameStatics();
 
     // The content prefabs, as the build places them among the resources.
     for (const Content::PrefabSource& prefab : Content::Prefabs())
@@ -224,6 +273,8 @@ SceneHost::~SceneHost()
     if (m_Server)
         m_Server->Stop();
     SetISceneLoading(nullptr);
+    if (m_Touches)
+        SetITouchInput(m_Touches->previous);
     ResetLoadedLevelState(-1);
     UnloadScene();
     for (InstanceID id : m_Assets)
@@ -237,6 +288,7 @@ SceneHost::~SceneHost()
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
         SetManagerPtrInContext(slot, nullptr);
     Data::set_data(nullptr);
+    ResetGameStatics();
     ScriptingGCCollect();
     g_currentHost = nullptr;
 }
@@ -253,7 +305,7 @@ Script::Image* SceneHost::TestImage()
 // ---- frames ----
 void SceneHost::Frame()
 {
-    if (m_HasPendingScene)
+    if (m_HasPendingScene && !m_HoldLoads)
         DoPendingSceneLoad();
     PlayerLoop(true, true);
 }
@@ -305,6 +357,14 @@ ZanthEngine::GameObject* SceneHost::Find(const char* name)
     return ZanthEngine::GameObject::Find(Script::NewString(name));
 }
 
+ZanthEngine::GameObject* SceneHost::MakeCanvas()
+{
+    ZanthEngine::GameObject* canvas = NewGameObject("Canvas");
+    canvas->AddComponent<ZanthEngine::RectTransform>();
+    canvas->AddComponent<ZanthEngine::Canvas>();
+    return canvas;
+}
+
 ZanthEngine::Camera* SceneHost::MakeCamera(float height, float x, float y, ZanthEngine::Color background)
 {
     GameObject& eye = CreateGameObjectWithHideFlags("Main Camera", 1, 0, "Transform", nullptr);
@@ -324,6 +384,11 @@ void SceneHost::AddResource(const std::string& path, Object* object)
 {
     m_Assets.push_back(object->GetInstanceID());
     GetResourceManager()->m_Container.insert(std::make_pair(EngineString(Lowered(path).c_str()), PPtr<Object>(object)));
+}
+
+void SceneHost::AddResource(const std::string& path, ZanthEngine::Object* object)
+{
+    AddResource(path, ScriptingObjectToObject(object));
 }
 
 void SceneHost::AddPrefab(const std::string& path, ZanthEngine::GameObject* root)
@@ -407,6 +472,18 @@ HostPixel SceneHost::ReadPixel(int x, int y) const
 {
     const Pixel p = ReadTestPixel(x, y);
     return HostPixel{p.r, p.g, p.b, p.a};
+}
+
+// ---- touches ----
+void SceneHost::SetTouches(std::vector<HostTouch> touches)
+{
+    if (!m_Touches)
+    {
+        m_Touches = std::make_unique<HostTouches>();
+        m_Touches->previous = &GetITouchInput();
+        SetITouchInput(m_Touches.get());
+    }
+    m_Touches->touches = std::move(touches);
 }
 
 // ---- backend ----

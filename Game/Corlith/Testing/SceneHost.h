@@ -99,6 +99,8 @@ public:
         return reinterpret_cast<T*>(AddBehaviourOfClass(gameObject, Script::ClassOf<T>()));
     }
     static ZanthEngine::GameObject* Find(const char* name);
+    // The scene's canvas, the object named "Canvas" (an overlay canvas over the screen).
+    ZanthEngine::GameObject* MakeCanvas();
     // An orthographic main camera at (x, y, -10) seeing `height` world units, clearing to the colour.
     ZanthEngine::Camera* MakeCamera(float height, float x = 0, float y = 0,
                                     ZanthEngine::Color background = ZanthEngine::Color(0, 0, 0, 1));
@@ -106,6 +108,7 @@ public:
     // ---- resources ----
     // Resources.Load finds it under the path (any case).
     void AddResource(const std::string& path, Object* object);
+    void AddResource(const std::string& path, ZanthEngine::Object* object);
     // A prefab built under an inactive root: it becomes an asset (asleep, not in the scene) under the
     // path, and Instantiate makes live copies of it.
     void AddPrefab(const std::string& path, ZanthEngine::GameObject* root);
@@ -122,6 +125,19 @@ public:
     void LoadScene(const std::string& name);
     // The scene loads the game asked for, in order.
     const std::vector<std::string>& SceneLoads() const { return m_SceneLoads; }
+    // While held, asked loads are recorded but not carried out (a slow load); releasing carries out
+    // the last one at the next frame.
+    void HoldSceneLoads(bool hold) { m_HoldLoads = hold; }
+
+    // ---- touches ----
+    // The touches of the frames from now on, as the platform reports them (index order).
+    struct HostTouch
+    {
+        int fingerId;
+        float x, y, dx, dy;
+        int phase; // Began 0, Moved 1, Stationary 2, Ended 3, Canceled 4
+    };
+    void SetTouches(std::vector<HostTouch> touches);
 
     // ---- pixels ----
     bool HasGraphics() const { return m_Graphics; }
@@ -155,6 +171,9 @@ private:
     std::vector<std::string> m_SceneLoads;
     std::string m_PendingScene;
     bool m_HasPendingScene = false;
+    bool m_HoldLoads = false;
+    class HostTouches;
+    std::unique_ptr<HostTouches> m_Touches;
     std::unique_ptr<Zanth::BackendServer> m_Server;
     std::shared_ptr<ServerState> m_ServerState;
     std::string m_UserId;

@@ -8,7 +8,17 @@
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
 #include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Platform/ScriptRuntime/Delegate.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "ScriptApi/IMGUI/GUIPassApi.h"
+#include "Runtime/ObjectModel/Object.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "ScriptApi/IMGUI/GameSkin.h"
 #include "ScriptApi/IMGUI/GUIApi.h"
 #include "ScriptApi/IMGUI/GUIContentApi.h"
 #include "ScriptApi/IMGUI/GUILayoutApi.h"
@@ -198,4 +208,140 @@ TEST_F(LayoutTest, TwoPassesReplayOneRecordAndAMismatchIsReported)
     EXPECT_NE(error.find("Getting control 1's position in a group with only 1 controls when doing Repaint"),
               std::string::npos)
         << error;
+}
+
+namespace
+{
+// A solid picture for one of the default skin's styles.
+Texture2D* LayoutSolidPicture(const ColorRGBAf& color)
+{
+    Texture2D* texture =
+        static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    texture->InitTexture(8, 8, RGBA32, 0, 1);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            texture->SetPixel(0, x, y, color);
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->Apply(false, false);
+    return texture;
+}
+} // namespace
+
+TEST_F(LayoutTest, TheDefaultSkinsRowOfControlsDrawsSideBySide)
+{
+    GfxDevice* device = StartGUIPixels();
+    if (device == nullptr)
+        GTEST_SKIP() << "no headless GL context";
+    Texture2D* red = LayoutSolidPicture(ColorRGBAf(1, 0, 0, 1));
+    Texture2D* blue = LayoutSolidPicture(ColorRGBAf(0, 0, 1, 1));
+    ZanthEngine::GUISkin* skin = ZanthEngine::ScriptableObject::CreateInstance<ZanthEngine::GUISkin>();
+    ZanthEngine::FillGameSkin(
+        skin,
+        [&](const char* name) {
+            const std::string picture(name);
+            if (picture == "GameSkin/button.png")
+                return red->GetInstanceID();
+            if (picture == "GameSkin/textfield.png")
+                return blue->GetInstanceID();
+            return 0;
+        },
+        nullptr);
+    std::vector<ZanthEngine::Rect> layoutRects;
+    world.AddGUIBehaviour("DefaultRow", [&] {
+        ZanthEngine::GUI::set_skin(skin);
+        ZanthEngine::GUILayout::BeginHorizontal(nullptr);
+        ZanthEngine::GUILayout::Button(Script::NewString(""), nullptr);
+        ZanthEngine::GUILayout::Label(Script::NewString(""), nullptr);
+        ZanthEngine::GUILayout::TextField(Script::NewString(""), nullptr);
+        ZanthEngine::GUILayout::EndHorizontal();
+    });
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+    world.Repaint();
+    auto at = [](int x, int y) { return ReadTestPixel(x, kTestHeight - 1 - y); };
+    // Button (padding 8, 8, 4, 4) at x 0 to 16, the label 4 further (collapsed margins) to 28, the field from 32.
+    EXPECT_GT(at(8, 4).r, 200);
+    EXPECT_LT(at(8, 4).b, 60);
+    EXPECT_EQ(at(24, 3).r + at(24, 3).b, 0) << "the label has no background";
+    EXPECT_GT(at(34, 3).b, 200);
+    EXPECT_LT(at(34, 3).r, 60);
+    EXPECT_EQ(at(50, 3).r + at(50, 3).b, 0);
+    Object::DestroyObject(red);
+    Object::DestroyObject(blue);
+}
+
+namespace
+{
+// Window functions for the window tests.
+struct LayoutWindowBodies : System::Object
+{
+    static int32_t s_Mode; // 0 a layout button, 1 an exit, 2 another exception
+    static void Fill(int32_t)
+    {
+        if (s_Mode == 1)
+            Script::Throw(Script::NewException<ZanthEngine::ExitGUIException>(""));
+        if (s_Mode == 2)
+            Script::ThrowNew<System::ArgumentException>("broken window");
+        ZanthEngine::GUILayout::Button(Script::NewString(""), nullptr);
+    }
+};
+int32_t LayoutWindowBodies::s_Mode = 0;
+
+ZanthEngine::GUI::WindowFunction* LayoutWindowFunction()
+{
+    static Script::Class* klass = [] {
+        Script::Image* image = Script::CreateImage("GUILayoutWindowTests.dll");
+        return Script::RegisterClass<LayoutWindowBodies>(image, [](Script::ClassBuilder<LayoutWindowBodies>& c) {
+            c.Name("Tests", "LayoutWindowBodies");
+            ZANTH_METHOD(Fill);
+        });
+    }();
+    return static_cast<ZanthEngine::GUI::WindowFunction*>(Script::CreateDelegate(
+        Script::ClassOf<ZanthEngine::GUI::WindowFunction>(), nullptr, Script::FindMethod(klass, "Fill", 1)));
+}
+} // namespace
+
+TEST_F(LayoutTest, LayoutWindowsAndAreasGetTheirRectanglesAndAWindowMayExitQuietly)
+{
+    ZanthEngine::GUISkin* skin = ZanthEngine::ScriptableObject::CreateInstance<ZanthEngine::GUISkin>();
+    ZanthEngine::FillGameSkin(skin, [](const char*) { return 0; }, nullptr);
+    ZanthEngine::GUI::WindowFunction* function = LayoutWindowFunction();
+    bool plain = false;
+    ScriptBehaviour& windows = world.AddGUIBehaviour("Windows", [&] {
+        ZanthEngine::GUI::set_skin(skin);
+        if (plain)
+            ZanthEngine::GUI::Window(1, ZanthEngine::Rect(0, 0, 60, 40), function, Script::NewString(""));
+        else
+            ZanthEngine::GUILayout::Window(2, ZanthEngine::Rect(0, 0, 120, 100), function, Script::NewString(""),
+                                           nullptr);
+        ZanthEngine::GUILayout::BeginArea(ZanthEngine::Rect(10, 20, 300, 200));
+        ZanthEngine::GUILayout::Button(Script::NewString(""), nullptr);
+        ZanthEngine::GUILayout::EndArea();
+    });
+    world.Repaint();
+    ZanthEngine::GUILayoutUtility::LayoutCache* cache = nullptr;
+    ZanthEngine::GUILayoutUtility::storedLayouts->TryGetValue(windows.GetInstanceID(), &cache);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->windows->entries->get_Count(), 1);
+    EXPECT_EQ(cache->windows->entries->get_Item(0)->rect, ZanthEngine::Rect(10, 20, 300, 200));
+    ZanthEngine::GUILayoutUtility::storedWindows->TryGetValue(2, &cache);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->topLevel->entries->get_Count(), 1);
+    // Inside the window's padding (8 left, 20 top), in the window's own coordinates.
+    const ZanthEngine::Rect button = cache->topLevel->entries->get_Item(0)->rect;
+    EXPECT_EQ(button.get_x(), 8);
+    EXPECT_EQ(button.get_y(), 20);
+
+    plain = true;
+    LayoutWindowBodies::s_Mode = 1;
+    {
+        LogCapture log;
+        world.Repaint();
+        EXPECT_EQ(log.Count(), 0u) << "an exit ends the window's pass silently";
+    }
+    LayoutWindowBodies::s_Mode = 2;
+    LogCapture log;
+    world.Repaint();
+    EXPECT_NE(log.Count(), 0u);
+    LayoutWindowBodies::s_Mode = 0;
 }

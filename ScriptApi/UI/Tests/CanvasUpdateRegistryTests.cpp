@@ -22,6 +22,12 @@ struct CanvasUpdateRegistryFixture : testing::Test
     ScriptWorld world;
     std::vector<int> made;
 
+    void SetUp() override
+    {
+        // Elements other tests left queued are dropped on the next pass, and dropping reorders the queue.
+        Update();
+        ScriptLog().clear();
+    }
     RebuildProbe* Probe(const char* name, RebuildProbe* parent = nullptr)
     {
         ZanthEngine::GameObject* gameObject = ZanthEngine::GameObject::New(name);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Player/TimeManager.h"
 #include "ScriptApi/EventSystems/ExecuteEvents.h"
 #include "ScriptApi/Quaternion.h"
 #include "ScriptApi/UI/Button.h"

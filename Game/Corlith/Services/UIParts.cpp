@@ -1,0 +1,83 @@
+#include "Game/Corlith/Services/UIParts.h"
+
+#include "Game/GlyphKit/GlyphTextUI.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/UIApi.h"
+
+namespace Corlith
+{
+namespace ZE = ZanthEngine;
+
+ZE::GameObject* ChildNamed(ZE::GameObject* parent, const char* name)
+{
+    if (parent == nullptr)
+        return nullptr;
+    ZE::Transform* child = parent->get_transform()->Find(Script::NewString(name));
+    return child != nullptr ? child->get_gameObject() : nullptr;
+}
+
+void SetLabel(ZE::GameObject* labelObject, System::String* text)
+{
+    if (auto* label = labelObject != nullptr ? labelObject->GetComponent<GlyphKit::GlyphTextUI>() : nullptr)
+        label->set_text(text);
+}
+
+void SetChildLabel(ZE::GameObject* parent, const char* child, System::String* text)
+{
+    SetLabel(ChildNamed(parent, child), text);
+}
+
+void SetChildLabel(ZE::GameObject* parent, const char* child, const std::string& text)
+{
+    SetChildLabel(parent, child, Script::NewString(text.c_str()));
+}
+
+std::string LabelOf(ZE::GameObject* labelObject)
+{
+    auto* label = labelObject != nullptr ? labelObject->GetComponent<GlyphKit::GlyphTextUI>() : nullptr;
+    return label != nullptr && label->get_text() != nullptr ? std::string(Script::ToUTF8(label->get_text()).c_str())
+                                                           : std::string();
+}
+
+void SetLabelColor(ZE::GameObject* labelObject, ZE::Color color)
+{
+    if (auto* label = labelObject != nullptr ? labelObject->GetComponent<GlyphKit::GlyphTextUI>() : nullptr)
+        label->set_color(color);
+}
+
+ZE::Color LabelColorOf(ZE::GameObject* labelObject)
+{
+    auto* label = labelObject != nullptr ? labelObject->GetComponent<GlyphKit::GlyphTextUI>() : nullptr;
+    return label != nullptr ? label->get_color() : ZE::Color(0, 0, 0, 0);
+}
+
+ZE::GameObject* NewUIObject(const char* name, ZE::GameObject* parent)
+{
+    ZE::GameObject* made = ZE::GameObject::New(name);
+    made->AddComponent<ZE::RectTransform>();
+    if (parent != nullptr)
+        made->get_transform()->SetParent(parent->get_transform(), false);
+    return made;
+}
+
+ZE::GameObject* NewLabelObject(const char* name, ZE::GameObject* parent)
+{
+    ZE::GameObject* made = NewUIObject(name, parent);
+    made->AddComponent<GlyphKit::GlyphTextUI>();
+    return made;
+}
+
+ZANTH_REGISTER(EntryField)
+{
+    c.Name("Corlith", "EntryField").Parent<ZE::ScriptBehaviour>();
+    ZANTH_FIELD(text);
+    ZANTH_FIELD(characterLimit);
+    ZANTH_FIELD(selections);
+    ZANTH_METHOD(Select);
+}
+
+void RegisterUIPartClasses(Script::Image* image)
+{
+    Script::RegisterClass<EntryField>(image);
+}
+} // namespace Corlith

@@ -1,0 +1,196 @@
+// The dialog factory on the scene host: list layouts, locks, completions before closing, the word
+// filter, blank input and the busy dialog.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/Data.h"
+#include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/UIParts.h"
+#include "Game/Corlith/Testing/SceneHost.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UIApi.h"
+
+namespace
+{
+namespace ZE = ZanthEngine;
+using namespace Corlith;
+using Corlith::Testing::SceneHost;
+
+std::vector<std::string> g_dialogAnswers;
+
+// Receives the completions; each also says whether its dialog had begun to close.
+struct DialogAnswers : ZE::ScriptBehaviour
+{
+    void Done() { g_dialogAnswers.push_back("done"); }
+    void Index(int32_t index) { g_dialogAnswers.push_back("index " + std::to_string(index)); }
+    void Text(System::String* text) { g_dialogAnswers.push_back("text [" + std::string(Script::ToUTF8(text).c_str()) + "]"); }
+    ZANTH_MANAGED_CLASS(DialogAnswers);
+};
+
+ZANTH_REGISTER(DialogAnswers)
+{
+    c.Name("CorlithTests", "DialogAnswers").Parent<ZE::ScriptBehaviour>();
+    ZANTH_METHOD(Done);
+    ZANTH_METHOD(Index);
+    ZANTH_METHOD(Text);
+}
+
+struct DialogScene
+{
+    DialogScene()
+    {
+        static const bool registered = (Script::RegisterClass<DialogAnswers>(SceneHost::TestImage()), true);
+        (void)registered;
+        g_dialogAnswers.clear();
+        host.MakeCanvas();
+        answers = host.NewGameObject("answers")->AddComponent<DialogAnswers>();
+    }
+    SceneHost host;
+    DialogAnswers* answers;
+};
+
+ZE::Vector2 PositionOf(ZE::GameObject* object)
+{
+    return Script::As<ZE::RectTransform>(object->get_transform())->get_anchoredPosition();
+}
+
+ZE::GameObject* ButtonAt(ZE::GameObject* dialog, int index)
+{
+    return ChildNamed(dialog, "Panel")->get_transform()->GetChild(index)->get_gameObject();
+}
+
+bool Hiding(ZE::GameObject* part) { return part->GetComponent<RectTransformDynamics>()->hidden; }
+} // namespace
+
+TEST(Dialogs, AOneColumnListPlacesItsEntriesAndAnswersTheIndexBeforeClosing)
+{
+    DialogScene scene;
+    ZE::GameObject* dialog = Dialogs::MultiButtonDialog(
+        "Pick", {"a", "b", "c"}, MakeHandler<IndexedDialogHandler>(scene.answers, "Index", 1), {}, false);
+    EXPECT_EQ(dialog->get_transform()->get_parent()->get_gameObject(), SceneHost::Find("Canvas"));
+    EXPECT_EQ(LabelOf(ChildNamed(dialog, "TitleLabel")), "Pick");
+    for (int i = 0; i < 3; ++i)
+    {
+        ZE::GameObject* button = ButtonAt(dialog, i);
+        EXPECT_FLOAT_EQ(PositionOf(button).y, -170.0f - 80.0f * float(i));
+        EXPECT_EQ(LabelOf(ChildNamed(button, "LabelText")), std::string(1, char('a' + i)));
+        EXPECT_FALSE(ChildNamed(button, "LockIcon")->get_activeSelf());
+    }
+    EXPECT_FLOAT_EQ(Script::As<ZE::RectTransform>(ChildNamed(dialog, "Panel")->get_transform())->get_sizeDelta().y, 420);
+    // the second entry's button reaches the dialog through its grandparent
+    ButtonAt(dialog, 1)->GetComponent<IndexedButton>()->OnClick();
+    EXPECT_EQ(g_dialogAnswers, (std::vector<std::string>{"index 1"}));
+    EXPECT_TRUE(Hiding(dialog) && Hiding(ChildNamed(dialog, "Panel")) && Hiding(ChildNamed(dialog, "Backdrop")));
+    scene.host.Seconds(0.5f);
+    EXPECT_EQ(SceneHost::Find("ButtonListDialog(Clone)"), nullptr) << "the parts destroy themselves once hidden";
+}
+
+TEST(Dialogs, TwoColumnsCountOnlyCompletedRowsAndLocksFollowTheUnlockableFlag)
+{
+    DialogScene scene;
+    for (int count : {3, 4})
+    {
+        std::vector<std::string> buttons(std::size_t(count), "x");
+        ZE::GameObject* dialog = Dialogs::TwoColumnMultiButtonDialog("T", buttons, nullptr, {false, true});
+        const float expected[][2] = {{-100, -170}, {100, -170}, {-100, -250}, {100, -250}};
+        for (int i = 0; i < count; ++i)
+        {
+            EXPECT_FLOAT_EQ(PositionOf(ButtonAt(dialog, i)).x, expected[i][0]);
+            EXPECT_FLOAT_EQ(PositionOf(ButtonAt(dialog, i)).y, expected[i][1]);
+        }
+        EXPECT_FLOAT_EQ(Script::As<ZE::RectTransform>(ChildNamed(dialog, "Panel")->get_transform())->get_sizeDelta().y,
+                        count == 3 ? 260 : 340);
+        ZE::GameObject* locked = ButtonAt(dialog, 1);
+        EXPECT_EQ(locked->GetComponent<ZE::UI::Button>(), nullptr);
+        EXPECT_FLOAT_EQ(LabelColorOf(ChildNamed(locked, "LabelText")).a, 0.5f);
+        EXPECT_TRUE(ChildNamed(locked, "LockIcon")->get_activeSelf());
+        EXPECT_FALSE(ChildNamed(locked, "UnlockIcon")->get_activeSelf());
+    }
+    // One column, unlockable: the locked entry keeps both icons and its button.
+    ZE::GameObject* dialog = Dialogs::MultiButtonDialog("T", {"a", "b"}, nullptr, {true}, true);
+    EXPECT_NE(ButtonAt(dialog, 0)->GetComponent<ZE::UI::Button>(), nullptr);
+    EXPECT_TRUE(ChildNamed(ButtonAt(dialog, 0), "UnlockIcon")->get_activeSelf());
+    dialog->GetComponent<DialogMulti>()->CancelButton();
+    EXPECT_TRUE(Hiding(dialog));
+}
+
+TEST(Dialogs, TheWordFilterIsLiteralAndCaseBlindAndBlankInputFollowsAllowEmpty)
+{
+    const std::u16string cases[][4] = {
+        {u"You DARN thing", u"darn", u"d**n", u"You d**n thing"},
+        {u"undarned", u"darn", u"d**n", u"und**ned"},
+        {u"a.b axb", u"a.b", u"$1", u"$1 axb"},
+        {u"  spaced  ", u"zz", u"y", u"  spaced  "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DialogTextInput::ReplaceCaseInsensitiveFind(c[0], c[1], c[2]), c[3]);
+
+    DialogScene scene;
+    scene.host.LoadCatalogue(R"({"swearReplacements": [["darn", "d**n"], ["d**n", "gosh"]]})");
+    for (bool allowEmpty : {false, true})
+    {
+        ZE::GameObject* dialog =
+            Dialogs::InputDialog("Name", "Type", 12, MakeHandler<TextDialogHandler>(scene.answers, "Text", 1), allowEmpty);
+        EntryField* field = ChildNamed(dialog, "EntryField")->GetComponent<EntryField>();
+        EXPECT_EQ(field->characterLimit, 12);
+        field->text = Script::NewString("   ");
+        dialog->GetComponent<DialogTextInput>()->Submit();
+        EXPECT_EQ(Hiding(dialog), allowEmpty);
+        if (!allowEmpty)
+        {
+            EXPECT_EQ(field->selections, 1) << "refused: the field is selected again";
+            EXPECT_TRUE(g_dialogAnswers.empty());
+            field->text = Script::NewString(" Darn it ");
+            dialog->GetComponent<DialogTextInput>()->Submit();
+        }
+    }
+    // later entries see what earlier ones made; the spaces around stay
+    EXPECT_EQ(g_dialogAnswers, (std::vector<std::string>{"text [ gosh it ]", "text []"}));
+}
+
+TEST(Dialogs, TheBusyDialogHidesItsPanelOnlyForTwoEmptyTextsAndTheSharedOneStaysSingle)
+{
+    DialogScene scene;
+    DialogActivity* plain = Dialogs::ActivityDialog("", "");
+    EXPECT_FALSE(ChildNamed(plain->get_gameObject(), "Panel")->get_activeSelf());
+    DialogActivity* titled = Dialogs::ActivityDialog(nullptr, "");
+    EXPECT_TRUE(ChildNamed(titled->get_gameObject(), "Panel")->get_activeSelf());
+    plain->Kill();
+    titled->Kill();
+    scene.host.Seconds(0.5f);
+
+    MainLogic::Activity(false); // none shown: nothing
+    MainLogic::Activity(true);
+    DialogActivity* first = MainLogic::activityDialog;
+    MainLogic::Activity(true);
+    EXPECT_NE(MainLogic::activityDialog, first);
+    scene.host.Seconds(0.5f);
+    EXPECT_FALSE(ZE::Object::op_Implicit(first));
+    EXPECT_TRUE(ZE::Object::op_Implicit(MainLogic::activityDialog));
+    MainLogic::Activity(false);
+    scene.host.Seconds(0.5f);
+    EXPECT_FALSE(ZE::Object::op_Implicit(MainLogic::activityDialog));
+    MainLogic::activityDialog = nullptr;
+}
+
+TEST(Dialogs, TwoQuestionsStackAndEachAnswersItsOwnCompletion)
+{
+    DialogScene scene;
+    ZE::GameObject* first = Dialogs::Dialog("A", "a", "No", "Yes", MakeHandler<IndexedDialogHandler>(scene.answers, "Index", 1));
+    ZE::GameObject* second = Dialogs::Dialog("B", "b", "OK", MakeHandler<DialogHandler>(scene.answers, "Done", 0));
+    ZE::Transform* canvas = SceneHost::Find("Canvas")->get_transform();
+    const int32_t last = canvas->get_childCount() - 1;
+    EXPECT_EQ(canvas->GetChild(last)->get_gameObject(), second) << "the newest dialog is drawn on top";
+    EXPECT_EQ(canvas->GetChild(last - 1)->get_gameObject(), first);
+    EXPECT_EQ(LabelOf(ChildNamed(first, "YesLabel")), "Yes");
+    second->GetComponent<Dialog>()->Button();
+    first->GetComponent<DialogYesNo>()->NoButton();
+    EXPECT_EQ(g_dialogAnswers, (std::vector<std::string>{"done", "index 0"}));
+}

@@ -66,10 +66,11 @@ RenderingAPIProbe DefaultRenderingAPIProbe()
     return {&SystemOffers, &CreateContext};
 }
 
-int SelectRenderingAPI(const EGLContextSettings& settings, const RenderingAPIProbe& probe)
+int SelectRenderingAPI(const EGLContextSettings& settings, const RenderingAPIProbe& probe, int limit)
 {
     for (int api : {kRenderingAPIMetal, kRenderingAPIOpenGLES3, kRenderingAPIOpenGLES2})
-        if (probe.systemOffers(api) && IsRenderingAPIAllowed(api) && probe.createContext(api, settings))
+        if ((limit <= 0 || api <= limit) && probe.systemOffers(api) && IsRenderingAPIAllowed(api) &&
+            probe.createContext(api, settings))
             return api;
     return kRenderingAPINone;
 }
@@ -138,7 +139,7 @@ bool ZanthAppController::DidFinishLaunching()
     context.width = m_Settings.width;
     context.height = m_Settings.height;
     context.window = m_Settings.window;
-    m_SelectedRenderingAPI = SelectRenderingAPI(context, DefaultRenderingAPIProbe());
+    m_SelectedRenderingAPI = SelectRenderingAPI(context, DefaultRenderingAPIProbe(), m_Settings.renderingAPI);
     SetSelectedRenderingAPI(m_SelectedRenderingAPI);
     if (m_SelectedRenderingAPI == kRenderingAPINone)
     {

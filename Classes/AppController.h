@@ -54,9 +54,10 @@ struct RenderingAPIProbe
 };
 RenderingAPIProbe DefaultRenderingAPIProbe();
 
-// Tries Metal, OpenGL ES 3, then OpenGL ES 2, each only when the system offers it and the player
-// settings allow it, and stops at the first whose context is created. The winner, or 0 when none.
-int SelectRenderingAPI(const EGLContextSettings& settings, const RenderingAPIProbe& probe);
+// Tries Metal, OpenGL ES 3, then OpenGL ES 2, each only when the system offers it, the player settings
+// allow it and it is not above the limit (the -renderingAPI switch; 0 for none), and stops at the first
+// whose context is created. The winner, or 0 when none.
+int SelectRenderingAPI(const EGLContextSettings& settings, const RenderingAPIProbe& probe, int limit = 0);
 
 // Frame measurements, read when the device presents.
 struct AppFrameTimes
@@ -90,6 +91,8 @@ struct AppLaunchSettings
     int renderHeight = 0;
     // External screens beside the main one.
     std::vector<std::pair<int, int>> screens;
+    // The highest rendering interface to try (-renderingAPI); 0 for no limit.
+    int renderingAPI = 0;
     // The run loop's clock; null picks the virtual clock headless and the monotonic clock in a window.
     ShellClock* clock = nullptr;
     // Called once the first level is loaded, before the first frame.

@@ -31,7 +31,7 @@ const Switch kSwitches[] = {
     {"frames", Kind::kNumber, 1, kMaxFrames}, {"width", Kind::kNumber, 1, kMaxSize},
     {"height", Kind::kNumber, 1, kMaxSize},   {"captureFramerate", Kind::kNumber, 1, kMaxSize},
     {"userdata", Kind::kText, 0, 0},          {"screenshot", Kind::kText, 0, 0},
-    {"screens", Kind::kText, 0, 0},
+    {"screens", Kind::kText, 0, 0},           {"renderingAPI", Kind::kNumber, 2, 3},
 };
 
 const Switch* FindSwitch(const char* name)
@@ -95,6 +95,8 @@ void Store(PlayerArguments& out, const char* name, const char* text, int number)
         out.height = number;
     else if (strcasecmp(name, "captureFramerate") == 0)
         out.captureFramerate = number;
+    else if (strcasecmp(name, "renderingAPI") == 0)
+        out.renderingAPI = number;
     else if (strcasecmp(name, "userdata") == 0)
         out.userFolder = text;
     else if (strcasecmp(name, "screenshot") == 0)
@@ -179,5 +181,6 @@ const char* PlayerUsage()
            "  -captureFramerate N    advance the game clock 1/N seconds a frame\n"
            "  -userdata FOLDER       the folder for preferences and the player's own files\n"
            "  -screens WxH,...       external screens beside the main one (at most 4)\n"
+           "  -renderingAPI N        render with OpenGL ES N (2 or 3) at the most\n"
            "  -h, --help             print this and exit\n";
 }

@@ -16,6 +16,7 @@ struct PlayerArguments
     int width = 0;          // 0: not given
     int height = 0;
     int captureFramerate = 0;
+    int renderingAPI = 0;   // 0: not given; 2 or 3 caps the interface as the setting "targetIOSGraphics" does
     // External screens beside the main one, width and height each (-screens WxH,WxH).
     std::vector<std::pair<int, int>> screens;
     bool batchMode = false;

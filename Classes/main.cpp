@@ -137,6 +137,7 @@ int RunPlayer(const PlayerArguments& arguments, uint64_t startTime)
     launch.window = !IsBatchMode();
     launch.frames = arguments.frames;
     launch.screens = arguments.screens;
+    launch.renderingAPI = arguments.renderingAPI;
     launch.keepLastFrame = !screenshot.empty();
     launch.startTime = startTime;
     const int captureFramerate = arguments.captureFramerate;

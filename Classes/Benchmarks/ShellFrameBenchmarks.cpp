@@ -8,7 +8,7 @@
 
 // Headless frames of the sample through the shell (run loop, display link on the virtual clock, the
 // display surface and its present) against the engine's PlayerLoop in a plain loop presenting to a bare
-// frame buffer (goal: the shell within 1.1x). Each iteration is one run of the player as a child
+// frame buffer (goal: the shell within 1.1x); the shell's frames again on the OpenGL ES 2 device. Each iteration is one run of the player as a child
 // process; its own frame time is the time reported.
 namespace
 {
@@ -68,6 +68,15 @@ void ShellFrames(benchmark::State& state)
                          " -captureFramerate 30 -frames " + std::to_string(kFrames));
 }
 BENCHMARK(ShellFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same frames through the OpenGL ES 2 device (goal: within 1.2x of ShellFrames, the OpenGL ES 3 device).
+void ShellFramesOpenGLES2(benchmark::State& state)
+{
+    RunFrames(state, "env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 " + std::string(ZANTH_CORLITH) + " " + Sample().data +
+                         " -userdata " + Sample().folder.Path("user") + " -batchmode -width 160 -height 120" +
+                         " -captureFramerate 30 -renderingAPI 2 -frames " + std::to_string(kFrames));
+}
+BENCHMARK(ShellFramesOpenGLES2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void PlainLoopFrames(benchmark::State& state)
 {

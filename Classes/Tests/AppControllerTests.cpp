@@ -43,6 +43,7 @@ struct SelectionCase
     std::vector<int> creatable;
     int selected;
     std::vector<int> tried;
+    int limit = 0; // the -renderingAPI switch; 0 not given
 };
 
 class RenderingAPISelection : public ::testing::Test
@@ -76,13 +77,16 @@ TEST_F(RenderingAPISelection, FallsThroughMetalToOpenGLES3ThenOpenGLES2WithinThe
         {"the setting caps the interface", 2, {4, 3, 2}, {4, 3, 2}, 2, {2}},
         {"a setting of 3 skips Metal", 3, {4, 3, 2}, {4, 3, 2}, 3, {3}},
         {"nothing can be created", -1, {3, 2}, {}, 0, {3, 2}},
+        {"the switch caps the interface as the setting does", -1, {4, 3, 2}, {4, 3, 2}, 2, {2}, 2},
+        {"the lower of switch and setting holds", 2, {3, 2}, {3, 2}, 2, {2}, 3},
+        {"a switch of 3 still falls back to ES 2", -1, {4, 3, 2}, {2}, 2, {3, 2}, 3},
     };
     for (const SelectionCase& c : cases)
     {
         FakeSystem system{c.offered, c.creatable, {}};
         gSystem = &system;
         m_Settings->targetIOSGraphics = c.targetGraphics;
-        EXPECT_EQ(SelectRenderingAPI(EGLContextSettings(), kFakeProbe), c.selected) << c.what;
+        EXPECT_EQ(SelectRenderingAPI(EGLContextSettings(), kFakeProbe, c.limit), c.selected) << c.what;
         EXPECT_EQ(system.tried, c.tried) << c.what;
     }
     gSystem = nullptr;

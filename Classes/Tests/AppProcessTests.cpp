@@ -265,12 +265,12 @@ class SampleRun : public PlayerRun
 {
 protected:
     // The screenshot after the frames, with the run's output kept for messages.
-    Picture Frame(int frames, std::string* output = nullptr)
+    Picture Frame(int frames, std::string* output = nullptr, const std::string& switches = "")
     {
         const std::string shot = m_Folder.Path(("frame" + std::to_string(frames) + ".png").c_str());
         // Mesa's software rasteriser, whatever graphics the machine has: the reference is its picture.
         ChildRun run = RunCommand("env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 " + Player(std::string(kSampleRun) + " -frames " +
-                                                             std::to_string(frames) + " -screenshot " + shot));
+                                                             std::to_string(frames) + " -screenshot " + shot + switches));
         EXPECT_EQ(run.exitCode, 0) << run.output;
         if (output != nullptr)
             *output = run.output;
@@ -296,6 +296,17 @@ TEST_F(SampleRun, TheTenthFrameMatchesTheReferencePicture)
     Picture expected = ReadPNG(reference);
     ASSERT_EQ(expected.width, 160) << "no reference picture at " << reference;
     // Rasterisers may round an edge differently: a few pixels off by a little.
+    EXPECT_LE(CountDifferent(frame, expected, 8), 40) << output;
+}
+
+TEST_F(SampleRun, TheTenthFrameOnOpenGLES2MatchesTheSameReference)
+{
+    std::string output;
+    Picture frame = Frame(10, &output, " -renderingAPI 2");
+    ASSERT_EQ(frame.width, 160) << output;
+    EXPECT_TRUE(Contains(output, "Creating OpenGLES2.0 graphics device")) << output;
+    Picture expected = ReadPNG(std::string(ZANTH_TEST_DATA_DIR) + "/sample-frame10.png");
+    ASSERT_EQ(expected.width, 160);
     EXPECT_LE(CountDifferent(frame, expected, 8), 40) << output;
 }
 

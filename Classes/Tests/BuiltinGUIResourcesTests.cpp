@@ -10,7 +10,13 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/Player/BuiltinResources.h"
+#include "Runtime/ScriptBehaviours/GUIStyleRecords.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Runtime/ScriptBehaviours/ScriptClassManager.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "ScriptApi/IMGUI/GUISkinApi.h"
+#include "ScriptApi/SerializedValueClasses.h"
 
 namespace
 {
@@ -37,10 +43,32 @@ void CheckBuiltGUIResources(const std::string& resources)
         EXPECT_GE(picture->GetWidth(), 6);
         EXPECT_GE(picture->GetHeight(), 6);
     }
+    Texture2D* sign = ObjectCast<Texture2D>(objects.Load(resources, 10411));
+    ASSERT_NE(sign, nullptr);
+    EXPECT_STREQ(sign->GetName(), "WarningSign.psd");
+
+    // The default skin: the engine's skin class with its styles over the pictures and the built-in font.
+    ScriptBehaviour* skinObject = ObjectCast<ScriptBehaviour>(objects.Load(resources, 11000));
+    ASSERT_NE(skinObject, nullptr);
+    ZanthEngine::GUISkin* skin = Script::As<ZanthEngine::GUISkin>(skinObject->GetInstance());
+    ASSERT_NE(skin, nullptr);
+    ASSERT_NE(skin->m_button, nullptr);
+    auto background = [](ZanthEngine::GUIStyle* style, int state) {
+        Texture2D* picture = ObjectCast<Texture2D>(InstanceIDToObject(style->m_Ptr->states[state].background));
+        return std::string(picture != nullptr ? picture->GetName() : "(none)");
+    };
+    EXPECT_EQ(background(skin->m_button, 0), "GameSkin/button.png");
+    EXPECT_EQ(background(skin->m_button, 1), "GameSkin/button hover.png");
+    EXPECT_EQ(background(skin->m_box, 0), "GameSkin/box.png");
+    EXPECT_EQ(background(skin->m_window, 0), "GameSkin/window.png");
+    EXPECT_EQ(background(skin->m_textField, 0), "GameSkin/textfield.png");
+    EXPECT_EQ(skin->m_button->m_Ptr->padding.left, 8);
+    EXPECT_EQ(skin->GetStyle("textfield"), skin->m_textField);
+    EXPECT_NE(skin->m_Font, nullptr);
 }
 } // namespace
 
-// The data builder's GUI resources: the two clip shaders and the default skin's pictures.
+// The data builder's GUI resources: the two clip shaders, the default skin with its pictures, the warning sign.
 TEST(BuiltinGUIResources, TheClipShadersAndTheSkinPicturesAreWrittenUnderTheirNames)
 {
     StartPlayerEngineOnce();
@@ -50,7 +78,16 @@ TEST(BuiltinGUIResources, TheClipShadersAndTheSkinPicturesAreWrittenUnderTheirNa
     const bool ownManager = GetPersistentManagerPtr() == nullptr;
     if (ownManager)
         InitPersistentManager();
+    // The skin's script class is found through the engine image.
+    ScriptClassManager* scripts = static_cast<ScriptClassManager*>(
+        Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
+    scripts->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
+    {
+        LogCapture quiet;
+        scripts->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    }
     CheckBuiltGUIResources(folder.Path("zanth default resources"));
+    Object::DestroyObject(scripts);
     if (ownManager)
         CleanupPersistentManager();
 }

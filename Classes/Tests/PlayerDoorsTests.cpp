@@ -23,6 +23,7 @@
 #include "Runtime/ObjectModel/SceneHooks.h"
 #include "Runtime/ObjectModel/ScriptingObjectHooks.h"
 #include "Runtime/Player/BuiltinResources.h"
+#include "Runtime/Player/UserAuthorization.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/StreamingPlatform.h"
 #include "Runtime/Text/Font.h"
@@ -70,6 +71,9 @@ const PlayerDoor kPlayerDoors[] = {
     {"IBuiltinResourceScripting", "ScriptBehaviours", nullptr,
      &IsOpenDoor<IBuiltinResourceScripting, GetIBuiltinResourceScripting>},
     {"IGUI", "IMGUI", nullptr, &IsOpenDoor<IGUI, GetIGUI>},
+    // The authorization dialog's behaviour: the scripts' GUI.
+    {"IAuthorizationDialogScripting", "ScriptIMGUI", nullptr,
+     &IsOpenDoor<IAuthorizationDialogScripting, GetIAuthorizationDialogScripting>},
     // Rect transforms kept through reparenting: the canvases.
     {"ISceneCanvas", "UI", nullptr, &IsOpenDoor<ISceneCanvas, GetISceneCanvas>},
     {"ITouchInput", "PlatformLayer", nullptr, &IsOpenDoor<ITouchInput, GetITouchInput>},

@@ -4,6 +4,19 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/Player/AsyncOperation.h"
 
+namespace
+{
+IAuthorizationDialogScripting g_NoDialogScripting;
+IAuthorizationDialogScripting* g_DialogScripting = &g_NoDialogScripting;
+} // namespace
+
+IAuthorizationDialogScripting& GetIAuthorizationDialogScripting() { return *g_DialogScripting; }
+
+void SetIAuthorizationDialogScripting(IAuthorizationDialogScripting* scripting)
+{
+    g_DialogScripting = scripting != nullptr ? scripting : &g_NoDialogScripting;
+}
+
 UserAuthorizationManager& GetUserAuthorizationManager()
 {
     static UserAuthorizationManager manager;
@@ -45,6 +58,7 @@ Component* UserAuthorizationManager::GetAuthorizationDialog()
         dialog = &CreateGameObject("UserAuthorizationDialog", "Transform", nullptr);
         m_Dialog = dialog;
         dialog->SetHideFlags(1);
+        GetIAuthorizationDialogScripting().AddDialogBehaviour(*dialog);
     }
     return dialog->FindComponentExactClassID(ClassID(ScriptBehaviour));
 }

@@ -33,3 +33,16 @@ private:
 };
 
 UserAuthorizationManager& GetUserAuthorizationManager();
+
+// Gives the dialog object the manager makes its script behaviour (the scripts' GUI installs it; the
+// default adds nothing).
+class IAuthorizationDialogScripting
+{
+public:
+    virtual ~IAuthorizationDialogScripting() = default;
+    virtual void AddDialogBehaviour(GameObject& dialog) { (void)dialog; }
+};
+
+IAuthorizationDialogScripting& GetIAuthorizationDialogScripting();
+// Null puts the default back.
+void SetIAuthorizationDialogScripting(IAuthorizationDialogScripting* scripting);

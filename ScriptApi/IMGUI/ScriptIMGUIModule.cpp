@@ -7,6 +7,8 @@
 #include "ScriptApi/IMGUI/GUIApi.h"
 #include "ScriptApi/IMGUI/GUILayoutApi.h"
 #include "ScriptApi/IMGUI/GUISkinApi.h"
+#include "ScriptApi/IMGUI/UserAuthorizationDialog.h"
+#include "Runtime/Player/UserAuthorization.h"
 #include "ScriptApi/ScriptApiModule.h"
 
 namespace
@@ -25,7 +27,12 @@ void StartupScriptIMGUI()
     ZanthEngine::RegisterGUIClasses(image);
     ZanthEngine::RegisterGUILayoutClasses(image);
     ZanthEngine::RegisterGUIPassMembers(image);
+    ZanthEngine::RegisterUserAuthorizationDialog(image);
+    ZanthEngine::InstallAuthorizationDialogScripting();
 }
+
+void ShutdownScriptIMGUI() { SetIAuthorizationDialogScripting(nullptr); }
 } // namespace
 
-const EngineModule kScriptIMGUIModule = {.name = "ScriptIMGUI", .startup = &StartupScriptIMGUI};
+const EngineModule kScriptIMGUIModule = {.name = "ScriptIMGUI", .startup = &StartupScriptIMGUI,
+                                          .shutdown = &ShutdownScriptIMGUI};

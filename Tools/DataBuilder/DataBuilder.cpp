@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 
+#include <map>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -61,6 +62,9 @@
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/ScriptBehaviourWriter.h"
+#include "ScriptApi/IMGUI/GUISkinApi.h"
+#include "ScriptApi/IMGUI/GameSkin.h"
+#include "ScriptApi/TextApi.h"
 
 namespace
 {
@@ -308,7 +312,7 @@ Mesh* MakeGemMesh(Scene& scene)
 
 // The built-in dynamic font "Arial.ttf": the bytes of the platform's "DejaVu Sans", its alpha texture and
 // its material on the font shader.
-bool AddBuiltinFont(Scene& scene, DataFile& resources, Shader& fontShader)
+bool AddBuiltinFont(Scene& scene, DataFile& resources, Shader& fontShader, Font*& added)
 {
     const std::string path = FindFontFileOfFamily("DejaVu Sans");
     std::vector<char> bytes;
@@ -352,6 +356,47 @@ bool AddBuiltinFont(Scene& scene, DataFile& resources, Shader& fontShader)
     resources.AddAt(10100, *material);
     resources.AddAt(10102, *font);
     resources.AddAt(10103, *texture);
+    added = font;
+    return true;
+}
+
+// The authorization dialog's warning sign: a yellow triangle with a dark exclamation mark.
+Texture2D* MakeWarningSign(Scene& scene)
+{
+    const int size = 32;
+    return MakeImage(scene, "WarningSign.psd", size, size, [](int x, int y) {
+        const float top = float(size - 1 - y); // rows from the tip
+        const float half = top * 0.5f + 0.5f;
+        const bool inside = std::abs(float(x) - 15.5f) <= half && top >= 2;
+        const bool mark = std::abs(float(x) - 15.5f) <= 1.5f && ((top >= 10 && top <= 22) || (top >= 25 && top <= 28));
+        if (!inside)
+            return ColorRGBA32{0, 0, 0, 0};
+        return mark ? ColorRGBA32{40, 30, 0, 255} : ColorRGBA32{250, 200, 20, 255};
+    });
+}
+
+// The default GUI skin, "GameSkin/GameSkin.guiskin": the engine's GUISkin class over the skin pictures
+// and the built-in font.
+bool AddGameSkin(Scene& scene, DataFile& resources, Font& font, const std::map<std::string, int32_t>& pictures)
+{
+    const int32_t scriptID = 12001, skinID = 11000;
+    ScriptAsset* script = AddScriptAsset(resources.Writer(), scriptID, Script::ClassOf<ZanthEngine::GUISkin>());
+    if (script == nullptr)
+        return false;
+    scene.Keep(script);
+    resources.Record(scriptID, *script);
+    auto picture = [&pictures](const char* name) {
+        auto found = pictures.find(name);
+        return found != pictures.end() ? found->second : 0;
+    };
+    ZanthEngine::Font* managedFont = reinterpret_cast<ZanthEngine::Font*>(ObjectToScriptingObject(&font));
+    ScriptBehaviour* skin = AddScriptableObject(resources.Writer(), skinID, *script, "GameSkin", [&](ScriptingObjectPtr instance) {
+        ZanthEngine::FillGameSkin(reinterpret_cast<ZanthEngine::GUISkin*>(instance), picture, managedFont);
+    });
+    if (skin == nullptr)
+        return false;
+    scene.Keep(skin);
+    resources.Record(skinID, *skin);
     return true;
 }
 
@@ -714,10 +759,17 @@ bool BuildSampleData(const std::string& folder)
     spriteMaterial->SetName("Sprites-Default");
     spriteMaterial->SetShader(spriteShader);
     resources.AddAt(10754, *spriteMaterial);
-    if (!AddBuiltinFont(scene, resources, *fontShader))
+    Font* arial = nullptr;
+    if (!AddBuiltinFont(scene, resources, *fontShader, arial))
         return false;
+    std::map<std::string, int32_t> skinPictures;
     for (int i = 0; i < kGameSkinImageCount; ++i)
-        resources.AddAt(kGameSkinFirstFileID + i, *MakeGameSkinImage(scene, GetGameSkinImageName(i)));
+    {
+        Texture2D* picture = MakeGameSkinImage(scene, GetGameSkinImageName(i));
+        resources.AddAt(kGameSkinFirstFileID + i, *picture);
+        skinPictures[GetGameSkinImageName(i)] = picture->GetInstanceID();
+    }
+    resources.AddAt(10411, *MakeWarningSign(scene));
 
     // The global managers; the script manager opens the engine API's image and the sample's.
     PlayerSettings* player = scene.Keep(Make<PlayerSettings>());
@@ -731,6 +783,8 @@ bool BuildSampleData(const std::string& folder)
     scripts->GetAssemblyNames().push_back(Sample::kImageName);
     scripts->GetAssemblyNames().push_back(GlyphKit::kImageName);
     scripts->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    if (!AddGameSkin(scene, resources, *arial, skinPictures))
+        return false;
     ResourceManager* resourceManager = scene.Keep(Make<ResourceManager>());
     for (Object* manager : std::initializer_list<Object*>{player, scene.Keep(Make<TimeManager>()), build,
                                                           scene.Keep(Make<QualitySettings>()), scene.Keep(Make<TagManager>()),

@@ -9,7 +9,11 @@ int32_t Useful::ObjectToInt(const GSValue& number)
     switch (number.kind())
     {
     case GSValue::Kind::Double:
-        return int32_t(number.AsDouble());
+    {
+        // Outside data may hold any double; out of range (or NaN) reads as the unchecked cast's int.MinValue.
+        const double d = number.AsDouble();
+        return d > -2147483649.0 && d < 2147483648.0 ? int32_t(d) : INT32_MIN;
+    }
     case GSValue::Kind::Int32:
         return number.AsInt32();
     case GSValue::Kind::Int64:

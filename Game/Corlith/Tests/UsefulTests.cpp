@@ -32,6 +32,7 @@ TEST(UsefulConversions, FollowTheKindTable)
         {"bool", GSValue(true), 0, 0.0f},
         {"null", GSValue(), 0, 0.0f},
         {"unsigned 64", GSValue(5ULL), 0, 0.0f},
+        {"double past int range", GSValue(3e9), INT32_MIN, 3e9f},
     };
     for (const auto& c : cases)
     {

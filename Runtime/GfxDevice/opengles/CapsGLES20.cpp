@@ -225,6 +225,8 @@ void InitGLES2Caps(GraphicsCaps& caps, GLEntryPointLookup lookup)
     caps.hasBlendMinMax = QueryGLExtension("GL_EXT_blend_minmax");
     caps.npotLevel = AnyExtension({"GL_OES_texture_npot", "GL_ARB_texture_non_power_of_two"}) ? 2 : 1;
     caps.hasRenderToTexture = true;
+    // The device uploads no volume textures: engine code must not try (the record's default says yes).
+    caps.has3DTextures = caps.hasRenderTo3D = false;
 
     bool* tex = caps.supportsTextureFormat;
     std::fill(tex, tex + kCapsTextureFormatCount, false);

@@ -24,6 +24,21 @@ void main() { _glesFragColor = xlv_COLOR; }
 #endif
 "
             }
+            SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+uniform highp mat4 glstate_matrix_mvp;
+varying lowp vec4 xlv_COLOR;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; xlv_COLOR = _glesColor; }
+#endif
+#ifdef FRAGMENT
+varying lowp vec4 xlv_COLOR;
+void main() { gl_FragColor = xlv_COLOR; }
+#endif
+"
+            }
         }
     }
     Pass {
@@ -45,6 +60,21 @@ void main() { gl_Position = glstate_matrix_mvp * _glesVertex; xlv_COLOR = _glesC
 in lowp vec4 xlv_COLOR;
 out lowp vec4 _glesFragColor;
 void main() { _glesFragColor = xlv_COLOR; }
+#endif
+"
+            }
+            SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+uniform highp mat4 glstate_matrix_mvp;
+varying lowp vec4 xlv_COLOR;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; xlv_COLOR = _glesColor; }
+#endif
+#ifdef FRAGMENT
+varying lowp vec4 xlv_COLOR;
+void main() { gl_FragColor = xlv_COLOR; }
 #endif
 "
             }
@@ -72,6 +102,21 @@ void main() { _glesFragColor = xlv_COLOR; }
 #endif
 "
             }
+            SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+uniform highp mat4 glstate_matrix_mvp;
+varying lowp vec4 xlv_COLOR;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; xlv_COLOR = _glesColor; }
+#endif
+#ifdef FRAGMENT
+varying lowp vec4 xlv_COLOR;
+void main() { gl_FragColor = xlv_COLOR; }
+#endif
+"
+            }
         }
     }
     Pass {
@@ -93,6 +138,21 @@ void main() { gl_Position = glstate_matrix_mvp * _glesVertex; xlv_COLOR = _glesC
 in lowp vec4 xlv_COLOR;
 out lowp vec4 _glesFragColor;
 void main() { _glesFragColor = xlv_COLOR; }
+#endif
+"
+            }
+            SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+uniform highp mat4 glstate_matrix_mvp;
+varying lowp vec4 xlv_COLOR;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; xlv_COLOR = _glesColor; }
+#endif
+#ifdef FRAGMENT
+varying lowp vec4 xlv_COLOR;
+void main() { gl_FragColor = xlv_COLOR; }
 #endif
 "
             }
@@ -121,6 +181,21 @@ void main() { _glesFragColor = xlv_COLOR; }
 #endif
 "
             }
+            SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+uniform highp mat4 glstate_matrix_mvp;
+varying lowp vec4 xlv_COLOR;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; xlv_COLOR = _glesColor; }
+#endif
+#ifdef FRAGMENT
+varying lowp vec4 xlv_COLOR;
+void main() { gl_FragColor = xlv_COLOR; }
+#endif
+"
+            }
         }
     }
     Pass {
@@ -143,6 +218,21 @@ void main() { gl_Position = glstate_matrix_mvp * _glesVertex; xlv_COLOR = _glesC
 in lowp vec4 xlv_COLOR;
 out lowp vec4 _glesFragColor;
 void main() { _glesFragColor = xlv_COLOR; }
+#endif
+"
+            }
+            SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+uniform highp mat4 glstate_matrix_mvp;
+varying lowp vec4 xlv_COLOR;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; xlv_COLOR = _glesColor; }
+#endif
+#ifdef FRAGMENT
+varying lowp vec4 xlv_COLOR;
+void main() { gl_FragColor = xlv_COLOR; }
 #endif
 "
             }
@@ -171,6 +261,21 @@ void main() { _glesFragColor = xlv_COLOR; }
 #endif
 "
             }
+            SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+uniform highp mat4 glstate_matrix_mvp;
+varying lowp vec4 xlv_COLOR;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; xlv_COLOR = _glesColor; }
+#endif
+#ifdef FRAGMENT
+varying lowp vec4 xlv_COLOR;
+void main() { gl_FragColor = xlv_COLOR; }
+#endif
+"
+            }
         }
     }
     Pass {
@@ -193,6 +298,21 @@ void main() { gl_Position = glstate_matrix_mvp * _glesVertex; xlv_COLOR = _glesC
 in lowp vec4 xlv_COLOR;
 out lowp vec4 _glesFragColor;
 void main() { _glesFragColor = xlv_COLOR; }
+#endif
+"
+            }
+            SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+uniform highp mat4 glstate_matrix_mvp;
+varying lowp vec4 xlv_COLOR;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; xlv_COLOR = _glesColor; }
+#endif
+#ifdef FRAGMENT
+varying lowp vec4 xlv_COLOR;
+void main() { gl_FragColor = xlv_COLOR; }
 #endif
 "
             }

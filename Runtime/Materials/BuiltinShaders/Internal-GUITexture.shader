@@ -43,6 +43,34 @@ void main()
 #endif
 "
             }
+            SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 _MainTex_ST;
+varying lowp vec4 xlv_COLOR;
+varying highp vec2 xlv_TEXCOORD0;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_COLOR = _glesColor;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+varying lowp vec4 xlv_COLOR;
+varying highp vec2 xlv_TEXCOORD0;
+void main()
+{
+    gl_FragColor = min(texture2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR * 2.0, vec4(1.0));
+}
+#endif
+"
+            }
         }
     }
 }

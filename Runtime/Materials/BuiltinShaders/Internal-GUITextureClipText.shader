@@ -54,6 +54,42 @@ void main()
 #endif
 "
             }
+            SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _GUIClipTextureMatrix;
+varying lowp vec4 xlv_COLOR;
+varying highp vec2 xlv_TEXCOORD0;
+varying highp vec2 xlv_TEXCOORD1;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_COLOR = _glesColor;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+    xlv_TEXCOORD1 = (_GUIClipTextureMatrix * (_Object2World * _glesVertex)).xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform lowp sampler2D _GUIClipTexture;
+uniform lowp vec4 _Color;
+varying lowp vec4 xlv_COLOR;
+varying highp vec2 xlv_TEXCOORD0;
+varying highp vec2 xlv_TEXCOORD1;
+void main()
+{
+    lowp vec4 c = vec4(xlv_COLOR.rgb * _Color.rgb, xlv_COLOR.a * _Color.a * texture2D(_MainTex, xlv_TEXCOORD0).a);
+    c.a *= texture2D(_GUIClipTexture, xlv_TEXCOORD1).a;
+    gl_FragColor = c;
+}
+#endif
+"
+            }
         }
     }
 }

@@ -64,6 +64,35 @@ void main()
 #endif
 "
             }
+            SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+varying lowp vec4 xlv_COLOR;
+varying highp vec2 xlv_TEXCOORD0;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_COLOR = _glesColor;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+varying lowp vec4 xlv_COLOR;
+varying highp vec2 xlv_TEXCOORD0;
+void main()
+{
+    lowp vec4 c = xlv_COLOR;
+    c.a *= texture2D(_MainTex, xlv_TEXCOORD0).a;
+    gl_FragColor = c;
+}
+#endif
+"
+            }
         }
     }
 }

@@ -8,7 +8,12 @@
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
 #include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
+#include "Runtime/ObjectModel/Object.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "ScriptApi/IMGUI/GameSkin.h"
 #include "ScriptApi/IMGUI/GUIApi.h"
 #include "ScriptApi/IMGUI/GUIContentApi.h"
 #include "ScriptApi/IMGUI/GUILayoutApi.h"
@@ -198,4 +203,64 @@ TEST_F(LayoutTest, TwoPassesReplayOneRecordAndAMismatchIsReported)
     EXPECT_NE(error.find("Getting control 1's position in a group with only 1 controls when doing Repaint"),
               std::string::npos)
         << error;
+}
+
+namespace
+{
+// A solid picture for one of the default skin's styles.
+Texture2D* LayoutSolidPicture(const ColorRGBAf& color)
+{
+    Texture2D* texture =
+        static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    texture->InitTexture(8, 8, RGBA32, 0, 1);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            texture->SetPixel(0, x, y, color);
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->Apply(false, false);
+    return texture;
+}
+} // namespace
+
+TEST_F(LayoutTest, TheDefaultSkinsRowOfControlsDrawsSideBySide)
+{
+    GfxDevice* device = StartGUIPixels();
+    if (device == nullptr)
+        GTEST_SKIP() << "no headless GL context";
+    Texture2D* red = LayoutSolidPicture(ColorRGBAf(1, 0, 0, 1));
+    Texture2D* blue = LayoutSolidPicture(ColorRGBAf(0, 0, 1, 1));
+    ZanthEngine::GUISkin* skin = ZanthEngine::ScriptableObject::CreateInstance<ZanthEngine::GUISkin>();
+    ZanthEngine::FillGameSkin(
+        skin,
+        [&](const char* name) {
+            const std::string picture(name);
+            if (picture == "GameSkin/button.png")
+                return red->GetInstanceID();
+            if (picture == "GameSkin/textfield.png")
+                return blue->GetInstanceID();
+            return 0;
+        },
+        nullptr);
+    std::vector<ZanthEngine::Rect> layoutRects;
+    world.AddGUIBehaviour("DefaultRow", [&] {
+        ZanthEngine::GUI::set_skin(skin);
+        ZanthEngine::GUILayout::BeginHorizontal(nullptr);
+        ZanthEngine::GUILayout::Button(Script::NewString(""), nullptr);
+        ZanthEngine::GUILayout::Label(Script::NewString(""), nullptr);
+        ZanthEngine::GUILayout::TextField(Script::NewString(""), nullptr);
+        ZanthEngine::GUILayout::EndHorizontal();
+    });
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+    world.Repaint();
+    auto at = [](int x, int y) { return ReadTestPixel(x, kTestHeight - 1 - y); };
+    // Button (padding 8, 8, 4, 4) at x 0 to 16, the label 4 further (collapsed margins) to 28, the field from 32.
+    EXPECT_GT(at(8, 4).r, 200);
+    EXPECT_LT(at(8, 4).b, 60);
+    EXPECT_EQ(at(24, 3).r + at(24, 3).b, 0) << "the label has no background";
+    EXPECT_GT(at(34, 3).b, 200);
+    EXPECT_LT(at(34, 3).r, 60);
+    EXPECT_EQ(at(50, 3).r + at(50, 3).b, 0);
+    Object::DestroyObject(red);
+    Object::DestroyObject(blue);
 }

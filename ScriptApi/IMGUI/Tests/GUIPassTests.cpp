@@ -14,6 +14,11 @@
 #include "ScriptApi/IMGUI/GUIPassApi.h"
 #include "ScriptApi/IMGUI/ScriptIMGUIModule.h"
 #include "ScriptApi/InputApi.h"
+#include "ScriptApi/GUIStateObjects.h"
+#include "ScriptApi/IMGUI/GUIApi.h"
+#include "Platform/ScriptRuntime/Reflection.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
 
 namespace
 {
@@ -103,4 +108,116 @@ TEST(GUIPass, ControlsKeepTheirIdsFromPassToPass)
     GUIUtility::set_hotControl(passes.front()[1]);
     EXPECT_EQ(GUIUtility::get_hotControl(), passes.front()[1]);
     GUIUtility::set_hotControl(0);
+}
+
+namespace
+{
+ZanthEngine::Event* GUIPassEvent(int32_t type, float x, float y, uint16_t keyCode = 0)
+{
+    ZanthEngine::Event* event = Script::New<ZanthEngine::Event>();
+    event->Ctor();
+    InputEvent& native = *static_cast<InputEvent*>(event->m_Ptr);
+    native.type = type;
+    native.mousePosition[0] = x;
+    native.mousePosition[1] = y;
+    native.keyCode = keyCode;
+    return event;
+}
+} // namespace
+
+TEST(GUIPass, EventsFilterForTheGUIAndTheHotControlAndCompareByKind)
+{
+    GUIWorld world;
+    ZanthEngine::Event* fresh = GUIPassEvent(kEventIgnore, 0, 0);
+    EXPECT_EQ(fresh->get_rawType(), kEventIgnore);
+    EXPECT_EQ(fresh->get_mousePosition().x, 0);
+    EXPECT_EQ(fresh->get_modifiers(), 0);
+    EXPECT_EQ(fresh->get_keyCode(), 0);
+    EXPECT_EQ(std::string(Script::ToUTF8(fresh->get_commandName()).c_str()), "");
+    EXPECT_FALSE(ZanthEngine::Event::PopEvent(fresh)) << "an empty queue";
+    EXPECT_EQ(fresh->get_rawType(), kEventIgnore);
+
+    struct Filter
+    {
+        bool enabled;
+        int32_t type;
+        int32_t hot;
+        int32_t asked;
+        float x; // the clip is the 100-wide test rectangle
+        int32_t expected;
+    };
+    const Filter filters[] = {
+        {false, kEventMouseDown, 0, 1, 10, kEventIgnore}, {false, kEventRepaint, 0, 1, 10, kEventRepaint},
+        {true, kEventMouseUp, 5, 5, 500, kEventMouseUp},  {true, kEventMouseUp, 5, 6, 500, kEventIgnore},
+        {true, kEventMouseDown, 0, 6, 500, kEventIgnore}, {true, kEventKeyDown, 5, 6, 10, kEventKeyDown},
+    };
+    std::vector<std::string> failures;
+    const Filter* current = nullptr;
+    world.AddGUIBehaviour(
+        "Filters",
+        [&] {
+            ZanthEngine::Event* event = ZanthEngine::Event::get_current();
+            if (current == nullptr || event->get_rawType() != current->type)
+                return;
+            GUIState& state = GetGUIState();
+            state.clip.Push(state.GetEvent(), Rectf(0, 0, 100, 100), Vector2f(0, 0), Vector2f(0, 0), false);
+            state.enabled = current->enabled;
+            ZanthEngine::GUIUtility::set_hotControl(current->hot);
+            const int32_t got = event->GetTypeForControl(current->asked);
+            if (got != current->expected || event->get_rawType() != current->type)
+                failures.push_back(std::to_string(current->type) + " for " + std::to_string(current->asked) +
+                                   " gave " + std::to_string(got));
+            state.enabled = true;
+            ZanthEngine::GUIUtility::set_hotControl(0);
+            state.clip.Pop(state.GetEvent());
+        },
+        false);
+    for (const Filter& f : filters)
+    {
+        current = &f;
+        if (f.type == kEventRepaint)
+            world.Repaint();
+        else
+        {
+            world.Queue(GUIWorld::Event(f.type, f.x, 10));
+            world.ProcessEvents();
+        }
+    }
+    EXPECT_TRUE(failures.empty()) << (failures.empty() ? "" : failures.front());
+
+    ZanthEngine::Event* used = GUIPassEvent(kEventKeyDown, 0, 0, 32);
+    used->Use();
+    EXPECT_EQ(used->get_rawType(), kEventUsed);
+    EXPECT_EQ(used->get_type(), kEventUsed);
+
+    ZanthEngine::Event* keyA = GUIPassEvent(kEventKeyDown, 1, 2, 97);
+    ZanthEngine::Event* keyB = GUIPassEvent(kEventKeyDown, 50, 60, 97);
+    EXPECT_TRUE(keyA->Equals(keyB));
+    EXPECT_EQ(keyA->GetHashCode(), keyB->GetHashCode());
+    EXPECT_FALSE(keyA->Equals(GUIPassEvent(kEventKeyDown, 1, 2, 98)));
+    ZanthEngine::Event* repaint = GUIPassEvent(kEventRepaint, 0, 0);
+    EXPECT_FALSE(repaint->Equals(GUIPassEvent(kEventRepaint, 0, 0)));
+    EXPECT_TRUE(repaint->Equals(repaint));
+    EXPECT_EQ(std::string(Script::ToUTF8(repaint->ToString()).c_str()), "Repaint");
+}
+
+TEST(GUIPass, StateObjectsAndScratchContentsAreSharedByIdAndByCall)
+{
+    GUIWorld world;
+    using ZanthEngine::GUIUtility;
+    System::Type* a = Script::TypeOf<ZanthEngine::SliderState>();
+    System::Type* b = Script::TypeOf<ZanthEngine::ScrollViewState>();
+    System::Object* first = GUIUtility::GetStateObject(a, 7);
+    EXPECT_EQ(GUIUtility::GetStateObject(a, 7), first);
+    System::Object* other = GUIUtility::GetStateObject(b, 7);
+    EXPECT_EQ(other->klass, Script::ClassFromType(b));
+    System::Object* again = GUIUtility::GetStateObject(a, 7);
+    EXPECT_NE(again, first) << "a state of another kind replaced it";
+
+    ZanthEngine::GUIContent* one = ZanthEngine::GUIContent::Temp(Script::NewString("one"));
+    ZanthEngine::GUIContent* two = ZanthEngine::GUIContent::Temp(Script::NewString("two"));
+    EXPECT_EQ(one, two);
+    EXPECT_EQ(std::string(Script::ToUTF8(one->get_text()).c_str()), "two");
+    ZanthEngine::GUIContent::ClearStaticCache();
+    EXPECT_EQ(one->get_text(), nullptr);
 }

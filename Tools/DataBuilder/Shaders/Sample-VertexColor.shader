@@ -34,6 +34,29 @@ void main()
 #endif
 "
             }
+            SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+uniform highp mat4 glstate_matrix_mvp;
+uniform lowp vec4 _Color;
+varying lowp vec4 xlv_COLOR;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_COLOR = _glesColor * _Color;
+}
+#endif
+#ifdef FRAGMENT
+varying lowp vec4 xlv_COLOR;
+void main()
+{
+    gl_FragColor = vec4(xlv_COLOR.rgb, 1.0);
+}
+#endif
+"
+            }
         }
     }
 }

@@ -11,7 +11,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES30.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/GPUSkinningInfo.h"
@@ -19,7 +21,7 @@
 #include "Runtime/Math/VectorKernels.h"
 #include "Runtime/Textures/TextureFormat.h"
 
-// Draw calls per second of a small batch of quads: through the device's immediate mode, and through a
+// Draw calls per second of a small batch of quads: through each device's immediate mode, and through a
 // hand-written GL program issuing the same calls on the same context.
 
 namespace
@@ -57,41 +59,46 @@ void QuadCorners(int q, float corners[4][2])
     std::memcpy(corners, points, sizeof(points));
 }
 
-void BM_DeviceImmediateQuads(benchmark::State& state)
+// Batches of quads through a device's immediate mode; each 64th draw ends a frame as a present would.
+void RunImmediateQuadBatches(benchmark::State& state, GfxDeviceGLES& device, void (*endFrame)())
 {
     const int kQuadsPerBatch = int(state.range(0));
-    GfxDeviceGLES30* device = Device();
-    if (!device)
-    {
-        state.SkipWithError("no OpenGL ES 3 device");
-        return;
-    }
-    device->InvalidateState();
+    device.InvalidateState();
     TextureCombinersHandle none = CreateTextureCombinersGLES(0, nullptr, nullptr);
-    device->SetTextureCombinersThreadable(none, nullptr, nullptr);
+    device.SetTextureCombinersThreadable(none, nullptr, nullptr);
     float corners[kMaxQuadsPerBatch][4][2];
     for (int q = 0; q < kQuadsPerBatch; ++q)
         QuadCorners(q, corners[q]);
-    // Frames of 64 draws, each handed to the driver as a present would: the pool gives a batch's buffer
-    // back two frame steps after its draw.
     int draws = 0;
     for (auto _ : state)
     {
         if (++draws % 64 == 0)
         {
             gGL.glFlush();
-            GetBufferManagerGLES30().AdvanceFrame();
+            endFrame();
         }
-        device->ImmediateBegin(kPrimitiveQuads);
-        device->ImmediateColor(1, 0.5f, 0.25f, 1);
+        device.ImmediateBegin(kPrimitiveQuads);
+        device.ImmediateColor(1, 0.5f, 0.25f, 1);
         for (int q = 0; q < kQuadsPerBatch; ++q)
             for (const auto& corner : corners[q])
-                device->ImmediateVertex(corner[0], corner[1], 0);
-        device->ImmediateEnd();
+                device.ImmediateVertex(corner[0], corner[1], 0);
+        device.ImmediateEnd();
     }
     gGL.glFinish();
-    device->DeleteTextureCombiners(none);
+    device.DeleteTextureCombiners(none);
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_DeviceImmediateQuads(benchmark::State& state)
+{
+    GfxDeviceGLES30* device = Device();
+    if (!device)
+    {
+        state.SkipWithError("no OpenGL ES 3 device");
+        return;
+    }
+    // The pool gives a batch's buffer back two frame steps after its draw.
+    RunImmediateQuadBatches(state, *device, [] { GetBufferManagerGLES30().AdvanceFrame(); });
 }
 BENCHMARK(BM_DeviceImmediateQuads)->Arg(1)->Arg(4);
 
@@ -101,6 +108,19 @@ GLuint CompileRaw(GLenum kind, const char* text)
     gGL.glShaderSource(shader, 1, &text, nullptr);
     gGL.glCompileShader(shader);
     return shader;
+}
+
+// Links position "p" and colour "c" at attributes 0 and 1, makes the program current with an identity "mvp".
+void LinkRawProgram(GLuint program, GLuint vs, GLuint fs)
+{
+    gGL.glAttachShader(program, vs);
+    gGL.glAttachShader(program, fs);
+    gGL.glBindAttribLocation(program, 0, "p");
+    gGL.glBindAttribLocation(program, 1, "c");
+    gGL.glLinkProgram(program);
+    gGL.glUseProgram(program);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    gGL.glUniformMatrix4fv(gGL.glGetUniformLocation(program, "mvp"), 1, GL_FALSE, identity);
 }
 
 void BM_RawGLQuads(benchmark::State& state)
@@ -118,14 +138,7 @@ void BM_RawGLQuads(benchmark::State& state)
                                                    "in lowp vec4 c;\nout lowp vec4 v;\nvoid main() { gl_Position = mvp * p; v = c; }\n");
     const GLuint fs = CompileRaw(GL_FRAGMENT_SHADER, "#version 300 es\nin lowp vec4 v;\nout lowp vec4 o;\n"
                                                      "void main() { o = v; }\n");
-    gGL.glAttachShader(program, vs);
-    gGL.glAttachShader(program, fs);
-    gGL.glBindAttribLocation(program, 0, "p");
-    gGL.glBindAttribLocation(program, 1, "c");
-    gGL.glLinkProgram(program);
-    gGL.glUseProgram(program);
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    gGL.glUniformMatrix4fv(gGL.glGetUniformLocation(program, "mvp"), 1, GL_FALSE, identity);
+    LinkRawProgram(program, vs, fs);
 
     std::vector<uint16_t> indices;
     for (int q = 0; q < kQuadsPerBatch; ++q)
@@ -213,6 +226,134 @@ void BM_RawGLQuads(benchmark::State& state)
     Device()->InvalidateState();
 }
 BENCHMARK(BM_RawGLQuads)->Arg(1)->Arg(4);
+
+// The same batches through the OpenGL ES 2 device (goal: within 1.3x of the raw GLSL ES 1.00 program's
+// calls below). Its detection fills the process's capability record: each run swaps the ES 2 record in.
+struct Gles2BenchmarkDevice
+{
+    GfxDeviceGLES20* device = nullptr;
+    GraphicsCaps es2Caps, es3Caps;
+    GLExtensionEntryPoints es2Entries, es3Entries;
+};
+
+Gles2BenchmarkDevice& Gles2Device()
+{
+    static Gles2BenchmarkDevice made = [] {
+        Gles2BenchmarkDevice record;
+        if (!Device())
+            return record;
+        record.es3Caps = gGraphicsCaps;
+        record.es3Entries = gGLExtensions;
+        LogCapture quiet;
+        record.device = static_cast<GfxDeviceGLES20*>(CreateGfxDeviceGLES20());
+        record.es2Caps = gGraphicsCaps;
+        record.es2Entries = gGLExtensions;
+        gGraphicsCaps = record.es3Caps;
+        gGLExtensions = record.es3Entries;
+        return record;
+    }();
+    return made;
+}
+
+// The ES 2 device's record is current while alive.
+struct Gles2Scope
+{
+    Gles2BenchmarkDevice& d = Gles2Device();
+    Gles2Scope()
+    {
+        gGraphicsCaps = d.es2Caps;
+        gGLExtensions = d.es2Entries;
+        gGL.glBindVertexArray(0);
+        if (d.device)
+            d.device->InvalidateState();
+    }
+    ~Gles2Scope()
+    {
+        gGraphicsCaps = d.es3Caps;
+        gGLExtensions = d.es3Entries;
+        Device()->InvalidateState();
+    }
+};
+
+void BM_Gles2DeviceImmediateQuads(benchmark::State& state)
+{
+    Gles2Scope scope;
+    if (!scope.d.device)
+    {
+        state.SkipWithError("no OpenGL ES 2 device");
+        return;
+    }
+    RunImmediateQuadBatches(state, *scope.d.device, [] {});
+}
+BENCHMARK(BM_Gles2DeviceImmediateQuads)->Arg(1)->Arg(4);
+
+void BM_RawGles2Quads(benchmark::State& state)
+{
+    const int kQuadsPerBatch = int(state.range(0));
+    Gles2Scope scope;
+    if (!scope.d.device)
+    {
+        state.SkipWithError("no OpenGL ES 2 context");
+        return;
+    }
+    const GLuint program = gGL.glCreateProgram();
+    const GLuint vs = CompileRaw(GL_VERTEX_SHADER, "uniform highp mat4 mvp;\nattribute highp vec4 p;\n"
+                                                   "attribute lowp vec4 c;\nvarying lowp vec4 v;\n"
+                                                   "void main() { gl_Position = mvp * p; v = c; }\n");
+    const GLuint fs = CompileRaw(GL_FRAGMENT_SHADER, "varying lowp vec4 v;\nvoid main() { gl_FragColor = v; }\n");
+    LinkRawProgram(program, vs, fs);
+    const GLuint indexBuffer = CreateQuadIndexBufferGLES(1024);
+
+    // The device's calls for one batch: the 124-byte vertices from client memory, every array disabled,
+    // eleven pointed and enabled, one indexed draw, both buffers unbound, the arrays disabled again.
+    enum { kStride = 124 };
+    std::vector<uint8_t> vertices(size_t(kQuadsPerBatch) * 4 * kStride);
+    float corners[kMaxQuadsPerBatch][4][2];
+    for (int q = 0; q < kQuadsPerBatch; ++q)
+        QuadCorners(q, corners[q]);
+    int draws = 0;
+    for (auto _ : state)
+    {
+        if (++draws % 64 == 0)
+            gGL.glFlush();
+        const uint8_t color[4] = {255, 127, 63, 255};
+        int n = 0;
+        for (int q = 0; q < kQuadsPerBatch; ++q)
+            for (const auto& corner : corners[q])
+            {
+                uint8_t* out = vertices.data() + size_t(n++) * kStride;
+                const float position[3] = {corner[0], corner[1], 0};
+                std::memcpy(out, position, 12);
+                std::memcpy(out + 24, color, 4);
+            }
+        for (GLuint a = 0; a < 11; ++a)
+            gGL.glDisableVertexAttribArray(a);
+        gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+        gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        const uint8_t* base = vertices.data();
+        gGL.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, base);
+        gGL.glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, kStride, base + 12);
+        gGL.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride, base + 24);
+        for (int set = 0; set < 8; ++set)
+            gGL.glVertexAttribPointer(GLuint(3 + set), 3, GL_FLOAT, GL_FALSE, kStride, base + 28 + 12 * set);
+        for (GLuint a = 0; a < 11; ++a)
+            gGL.glEnableVertexAttribArray(a);
+        gGL.glDrawElements(GL_TRIANGLES, kQuadsPerBatch * 6, GL_UNSIGNED_SHORT, nullptr);
+        gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+        gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        for (GLuint a = 0; a < 11; ++a)
+            gGL.glDisableVertexAttribArray(a);
+    }
+    gGL.glFinish();
+    state.SetItemsProcessed(state.iterations());
+    GLuint names[1] = {indexBuffer};
+    gGL.glDeleteBuffers(1, names);
+    gGL.glUseProgram(0);
+    gGL.glDeleteShader(vs);
+    gGL.glDeleteShader(fs);
+    gGL.glDeleteProgram(program);
+}
+BENCHMARK(BM_RawGles2Quads)->Arg(1)->Arg(4);
 
 // Texture upload of a 1024 x 1024 RGBA32 texture with its 11 mip levels: through the device, and as the
 // raw glTexImage2D loop on the same context.

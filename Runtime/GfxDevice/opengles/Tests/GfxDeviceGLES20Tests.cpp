@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Platform/EGL/EGLDisplayContext.h"
@@ -9,6 +13,7 @@
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
@@ -88,6 +93,7 @@ TEST(GLES20DeviceCreation, LogsTheBannerAndIsRenderer8)
     EXPECT_NE(log.Console().find("Creating OpenGLES2.0 graphics device\n"), std::string::npos);
     EXPECT_EQ(device->GetRenderer(), kGfxRendererOpenGLES20);
     EXPECT_EQ(gGraphicsCaps.maxTexUnits, 32) << "llvmpipe's 192 units, clamped by the ES 2 detection";
+    EXPECT_FALSE(gGraphicsCaps.has3DTextures) << "the device has no volume textures to offer";
     delete device;
     UseGLESTestDevice(3);
 }
@@ -321,5 +327,46 @@ TEST_F(GLES20Device, QuadsOfAMeshDrawAsTrianglesAndOutOfRangeDrawsAreRefused)
     EXPECT_TRUE(log.Contains("reads past"));
     device->DeleteTextureCombiners(none);
     device->DeleteVBO(vbo);
+}
+
+// The programs of one kind ("!!GLES" or "!!GLES3") in a shader file, as the quoted texts hold them.
+std::vector<std::string> ShaderProgramsGles2(const std::filesystem::path& path, const std::string& kind)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string all = text.str();
+    std::vector<std::string> programs;
+    for (size_t at = all.find("\"" + kind + "\n"); at != std::string::npos; at = all.find("\"" + kind + "\n", at + 1))
+    {
+        const size_t end = all.find('"', at + 1);
+        programs.push_back(all.substr(at + 1, end - at - 1));
+    }
+    return programs;
+}
+
+TEST_F(GLES20Device, EveryEngineShaderHasAnEs2ProgramBesideEachEs3OneAndItLinks)
+{
+    int checked = 0;
+    for (const char* folder : {ZANTH_BUILTIN_SHADERS_DIR, ZANTH_SAMPLE_SHADERS_DIR})
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+        {
+            if (entry.path().extension() != ".shader")
+                continue;
+            const std::vector<std::string> es2 = ShaderProgramsGles2(entry.path(), "!!GLES");
+            EXPECT_EQ(es2.size(), ShaderProgramsGles2(entry.path(), "!!GLES3").size()) << entry.path();
+            for (const std::string& text : es2)
+            {
+                CreateGpuProgramOutput output;
+                LogCapture log;
+                GpuProgram* program = device->CreateGpuProgram(text.c_str(), output);
+                ASSERT_NE(program, nullptr) << entry.path();
+                EXPECT_TRUE(program->IsSupported()) << entry.path() << "\n" << text;
+                EXPECT_TRUE(log.Entries().empty()) << entry.path() << ": " << log.Entries()[0].message;
+                device->DestroyGpuProgram(program);
+                ++checked;
+            }
+        }
+    EXPECT_GE(checked, 17);
 }
 } // namespace

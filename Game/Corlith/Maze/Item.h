@@ -1,0 +1,161 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Game/Corlith/Maze/ItemPositionBehaviour.h"
+#include "Game/Corlith/Maze/MazeWorld.h"
+
+// Every thing placed in a maze. An item does only what its catalogue entry says: states with
+// animations, sizes, attributes, blocking rules and action lists by trigger type.
+
+namespace Corlith
+{
+class Tile;
+class Maze;
+class TextLabel;
+class Doodle;
+
+class Item
+{
+public:
+    Item();
+    ~Item();
+    Item(const Item&) = delete;
+    Item& operator=(const Item&) = delete;
+
+    Maze* maze = nullptr;
+    int32_t itemId = 0;
+    std::string type;
+    Tile* tile = nullptr;
+    bool animateAppear = false;
+    float appearDelay = 0.0f;
+    float enableWalkingDelay = 0.0f;
+    std::shared_ptr<std::vector<std::string>> userTextInputs;
+    std::shared_ptr<std::vector<std::shared_ptr<DoodleTexture>>> userDoodleInputs;
+    Item* childItem = nullptr;
+    Item* parentItem = nullptr;
+    Item* carrying = nullptr;
+    Item* carriedBy = nullptr;
+    std::vector<Item*> collidingWith;
+    std::vector<Item*> neighbourWith;
+    std::vector<std::string> animationFrameReplacements;
+    bool walkingEnabled = false;
+    bool neighbourEnabled = false;
+    bool seeingEnabled = false;
+    bool forceSeeingDisabled = false;
+    float speedMultiplier = 1.0f;
+    float targetSpeedMultiplier = 1.0f;
+    int32_t lastDirection = 2;
+    DictPtr data;
+    std::string state;
+    ItemPositionBehaviour position;
+    float collisionSize = 0.0f;
+    float halfLastMoveDistance = 0.0f;
+    Vector2f halfwayLastTwoMoves = Vector2f(0, 0);
+    float defaultSpeed = 3.0f;
+    float speed = 0.0f;
+    std::string currentAnimation;
+    float scale = 1.0f;
+    bool isFloortile = false;
+    bool indestructibleWhenBuilding = false;
+    Item* cannotCollideWith = nullptr;
+    bool spawnedItemsInheritUserText = false;
+    bool sparkle = false;
+    std::vector<MazeObjectPtr> sprites;
+    DictPtr stateData;
+    Vector2f oldPos = Vector2f(0, 0);
+    float ratioToNewTile = -1.0f;
+    float distanceToNewTile = 0.0f;
+    bool isFacingRight = false;
+    float offGridSpeedX = 0.0f;
+    float offGridSpeedY = 0.0f;
+    float alpha = 1.0f;
+    float fadeOutDelta = -1.0f;
+    bool isLoopingAnimation = false;
+    std::unique_ptr<TextLabel> textLabel;
+    std::unique_ptr<Doodle> doodle;
+    float nextActionsCountdown = 0.0f;
+    bool destroyed = false;
+    float sparkleCountdown = 0.0f;
+
+    // The item's own object, parent of its sub-sprites; its pose is the position behaviour's.
+    MazeObject& Root() { return *m_root; }
+
+    // --- data, states and animation
+    void Init();
+    void SetState(const std::string& newState);
+    std::vector<std::string> GetAttributes() const;
+    bool HasAttribute(const std::string& name) const;
+    void SetAnimation(const std::string& name, bool oneShot, bool startAtRandomFrame);
+    void SetFramesForSubSprite(std::size_t subSpriteIndex, const GSList& frames, bool oneShot, bool startAtRandomFrame);
+    void IdleAnimation() { SetAnimation("idle", false, false); }
+    void Appear();
+    void AppearAfterDelay();
+    void EnableWalkingAfterDelay();
+    void FadeOut();
+    // Engine frame callback: sparkles.
+    void Update();
+    // The per-frame step the maze calls while the item is on its update list.
+    void CustomUpdate();
+
+    // --- movement
+    bool CanWalkLeft();
+    bool CanWalkRight();
+    bool CanWalkUp();
+    bool CanWalkDown();
+    bool CanWalkToTile(Tile* desiredDestinationTile, bool allowChangingMindHalfwayThroughTiles, bool overrideHalfBlocking);
+    bool LooksBlockingTo(Item& otherItem);
+    bool LooksHalfBlockingTo(Item& otherItem);
+    bool WalkLeft(float newSpeed, bool allowChangingMindHalfwayThroughTiles);
+    bool WalkRight(float newSpeed, bool allowChangingMindHalfwayThroughTiles);
+    bool WalkUp(float newSpeed, bool allowChangingMindHalfwayThroughTiles);
+    bool WalkDown(float newSpeed, bool allowChangingMindHalfwayThroughTiles);
+    bool TryWalkingTo(Tile* desiredDestinationTile, float newSpeed, bool allowChangingMindHalfwayThroughTiles,
+                      bool overrideHalfBlocking);
+    void WalkToTile(Tile& desiredDestinationTile);
+    void Slide();
+    void JumpToTile(Tile& desiredDestinationTile);
+    void ForceWalk(int32_t xCoordDelta, int32_t yCoordDelta, float newSpeed);
+    void ForceWalkLeft(float newSpeed) { ForceWalk(-1, 0, newSpeed); }
+    void ForceWalkRight(float newSpeed) { ForceWalk(1, 0, newSpeed); }
+    void ForceWalkUp(float newSpeed) { ForceWalk(0, 1, newSpeed); }
+    void ForceWalkDown(float newSpeed) { ForceWalk(0, -1, newSpeed); }
+    void LeftFootstep() { Footstep("leftFootsteps"); }
+    void RightFootstep() { Footstep("rightFootsteps"); }
+
+    // --- encounters, carrying and removal
+    DictPtr GetActions() const;
+    void DoAction(const DictPtr& action, Item* otherItem);
+    void DoNextActions();
+    void CollideWith(Item& collidedItem);
+    void UncollideWith(Item& collidedItem);
+    void NeighbourWith(Item& neighbourItem);
+    void UnneighbourWith(Item& neighbourItem);
+    void SeeLeft(Item& otherItem);
+    void SeeRight(Item& otherItem);
+    void SeeUp(Item& otherItem);
+    void SeeDown(Item& otherItem);
+    void ForceUncollideWith(const std::string& attributeToUncollideWith);
+    void Carry(Item& itemToCarry);
+    void Drop();
+    Vector2f GetCurrentCarryOffset() const;
+    void DoButtonActions(const std::string& buttonPosition);
+    void ExplodeItem(bool mute);
+    void DestroyItem();
+
+private:
+    const GSValue* StateValue(std::string_view key) const;
+    // The carried item whose state changes this one's attributes, animations and offsets, or none.
+    Item* InfluencingCarried() const;
+    bool HasActionsOfType(std::string_view type) const;
+    void SetFacing(bool right);
+    void BeginMove(Tile& destination);
+    void Footstep(const char* key);
+    void SpawnSparkle();
+
+    MazeObjectPtr m_root;
+};
+} // namespace Corlith

@@ -1,0 +1,338 @@
+#include "Game/Corlith/Maze/Maze.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Game/Corlith/Maze/Item.h"
+#include "Game/Corlith/Services/Useful.h"
+
+namespace Corlith
+{
+Maze::Maze() = default;
+Maze::~Maze() = default;
+
+Tile& Maze::CreateTile()
+{
+    m_ownedTiles.push_back(std::make_unique<Tile>());
+    return *m_ownedTiles.back();
+}
+
+Item& Maze::CreateItem()
+{
+    m_ownedItems.push_back(std::make_unique<Item>());
+    return *m_ownedItems.back();
+}
+
+Tile* Maze::TileAt(int32_t x, int32_t y) const
+{
+    if (x < 0 || x >= gridWidth || y < 0 || y >= gridHeight)
+        return nullptr;
+    const std::size_t index = std::size_t(x) + std::size_t(y) * std::size_t(gridWidth);
+    return index < tiles.size() ? tiles[index] : nullptr;
+}
+
+Tile* Maze::TileAt(const Vector3f& worldCoord, bool noNull) const
+{
+    int32_t x = int32_t(std::trunc((worldCoord.x + tileWidth / 2) / tileWidth));
+    int32_t y = int32_t(std::trunc((worldCoord.y + tileHeight / 2) / tileHeight));
+    if (noNull)
+    {
+        x = std::clamp(x, 0, std::max(gridWidth - 1, 0));
+        y = std::clamp(y, 0, std::max(gridHeight - 1, 0));
+    }
+    return TileAt(x, y);
+}
+
+Tile* Maze::NearestEmptyTile(const Vector2f& worldCoord) const
+{
+    Tile* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::infinity();
+    for (Tile* tile : tiles)
+    {
+        if (!tile->items.empty())
+            continue;
+        const Vector3f at = tile->WorldPosition();
+        const float dx = worldCoord.x - (at.x + tileWidth / 2), dy = worldCoord.y - (at.y + tileHeight / 2);
+        const float distance = std::sqrt(dx * dx + dy * dy);
+        if (distance < bestDistance)
+        {
+            bestDistance = distance;
+            best = tile;
+        }
+    }
+    return best;
+}
+
+float Maze::PosToZ(const Vector2f& pos) const
+{
+    return pos.x / tileWidth + (pos.y / tileHeight) * float(gridWidth) - float(gridWidth * gridHeight) - 500.0f;
+}
+
+Item* Maze::ItemWithId(int32_t itemId) const
+{
+    for (Item* item : items)
+        if (item->itemId == itemId)
+            return item;
+    return nullptr;
+}
+
+void Maze::AddItem(Item& item)
+{
+    if (item.data)
+        if (const GSValue* itemCost = item.data->Find("cost"))
+            cost += Useful::ObjectToInt(*itemCost);
+    items.push_back(&item);
+}
+
+void Maze::RemoveItem(Item& item)
+{
+    IMazeHost& host = GetIMazeHost();
+    if (item.data && !host.Testing() && !host.Publishing())
+        if (const GSValue* itemCost = item.data->Find("cost"))
+            cost -= Useful::ObjectToInt(*itemCost);
+    std::erase(items, &item);
+    std::erase(itemsToUpdate, &item);
+}
+
+void Maze::NeedsUpdate(Item& item)
+{
+    if (std::find(itemsToUpdate.begin(), itemsToUpdate.end(), &item) == itemsToUpdate.end())
+        itemsToUpdate.push_back(&item);
+}
+
+void Maze::DoesNotNeedUpdate(Item& item) { std::erase(itemsToUpdate, &item); }
+
+void Maze::Start()
+{
+    mazeLifeTime = 0.0f;
+    specialActionHistory.clear();
+}
+
+void Maze::Update(float dt)
+{
+    m_deltaTime = dt;
+    IMazeHost& host = GetIMazeHost();
+    const bool paused = (host.SolveScreenAlive() && host.SolvePaused()) || (host.ReplayScreenAlive() && host.ReplayPaused());
+    if (!paused)
+    {
+        mazeLifeTime += dt;
+        if (!host.ReplayScreenAlive())
+        {
+            const std::vector<Item*> moving = itemsToUpdate;
+            std::vector<Item*> others = items;
+            for (Item* a : moving)
+            {
+                std::erase(others, a);
+                for (Item* b : others)
+                    if (Alive(a) && Alive(b))
+                        TestForCollision(*a, *b);
+            }
+        }
+        const std::vector<Item*> stepping = itemsToUpdate;
+        for (Item* a : stepping)
+        {
+            if (!Alive(a))
+                continue;
+            a->CustomUpdate();
+            if (Alive(a) && Alive(a->carrying))
+                a->carrying->CustomUpdate();
+        }
+    }
+
+    // The items' own frame callbacks, then the waits that have come due (coroutines resume after Update).
+    const std::vector<Item*> all = items;
+    for (Item* item : all)
+        if (Alive(item))
+            item->Update();
+    m_clock += dt;
+    for (std::size_t i = 0; i < m_delayed.size();)
+    {
+        if (!Alive(m_delayed[i].item))
+        {
+            m_delayed.erase(m_delayed.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        if (m_delayed[i].due <= m_clock + 1e-9)
+        {
+            auto call = std::move(m_delayed[i].call);
+            m_delayed.erase(m_delayed.begin() + std::ptrdiff_t(i));
+            call();
+            continue;
+        }
+        ++i;
+    }
+    std::erase_if(m_transient, [](const auto& entry) { return *entry.second; });
+}
+
+void Maze::After(float seconds, Item& item, std::function<void()> call)
+{
+    m_delayed.push_back({m_clock + double(seconds), &item, std::move(call)});
+}
+
+void Maze::KeepUntilDone(MazeObjectPtr object, std::shared_ptr<bool> done)
+{
+    m_transient.emplace_back(std::move(object), std::move(done));
+}
+
+namespace
+{
+bool Lists(const std::vector<Item*>& list, const Item* item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+} // namespace
+
+void Maze::TestForCollision(Item& a, Item& b)
+{
+    if (&a == &b)
+        return;
+    const float reach = a.collisionSize + b.collisionSize + a.halfLastMoveDistance + b.halfLastMoveDistance;
+    const float dx = std::fabs(a.halfwayLastTwoMoves.x - b.halfwayLastTwoMoves.x);
+    const float dy = std::fabs(a.halfwayLastTwoMoves.y - b.halfwayLastTwoMoves.y);
+    if (!Lists(a.collidingWith, &b) && !Lists(b.collidingWith, &a))
+    {
+        if (a.tile == nullptr || b.tile == nullptr || a.cannotCollideWith == &b || b.cannotCollideWith == &a)
+            return;
+        if (dx < reach && dy < reach && a.position.height < 0.5f && b.position.height < 0.5f)
+        {
+            a.CollideWith(b);
+            if (Alive(&b) && Alive(&a))
+                b.CollideWith(a);
+        }
+    }
+    else if (dx > reach || dy > reach || a.tile == nullptr || b.tile == nullptr)
+    {
+        a.UncollideWith(b);
+        b.UncollideWith(a);
+    }
+}
+
+void Maze::TestForNeighbour(Item& a, Item& b)
+{
+    if (a.tile == nullptr || b.tile == nullptr || &a == &b || b.ratioToNewTile > 0)
+        return;
+    if (a.tile->IsNextTo(*b.tile))
+    {
+        a.NeighbourWith(b);
+        if (Alive(&a) && Alive(&b))
+            b.NeighbourWith(a);
+    }
+}
+
+void Maze::TestForUnneighbour(Item& a, Item& b)
+{
+    if (!Lists(a.neighbourWith, &b) && !Lists(b.neighbourWith, &a))
+        return;
+    if (a.tile == nullptr || b.tile == nullptr || !a.tile->IsNextTo(*b.tile))
+    {
+        a.UnneighbourWith(b);
+        b.UnneighbourWith(a);
+    }
+}
+
+void Maze::TestForSeeing(Item& a, Item& b)
+{
+    if (a.tile == nullptr || b.tile == nullptr || &a == &b)
+        return;
+    const int32_t ax = a.tile->coord.x, ay = a.tile->coord.y, bx = b.tile->coord.x, by = b.tile->coord.y;
+    // Whether anything on the tiles strictly between blocks the view of A and of B.
+    auto scan = [&](bool horizontal, int32_t from, int32_t to, int32_t fixed, bool& blocksA, bool& blocksB) {
+        blocksA = blocksB = false;
+        for (int32_t i = from + 1; i < to; ++i)
+        {
+            Tile* between = horizontal ? TileAt(i, fixed) : TileAt(fixed, i);
+            if (between == nullptr)
+                continue;
+            const std::vector<Item*> standing = between->items;
+            for (Item* o : standing)
+            {
+                if (o->LooksBlockingTo(a))
+                    blocksA = true;
+                if (o->LooksBlockingTo(b))
+                    blocksB = true;
+            }
+        }
+    };
+    bool blockA = false, blockB = false;
+    if (ay == by && ax - bx >= 0 && ax - bx <= 4)
+    {
+        scan(true, bx, ax, ay, blockA, blockB);
+        if (a.seeingEnabled && !blockA)
+            a.SeeLeft(b);
+        if (b.seeingEnabled && !blockB && Alive(&b) && Alive(&a))
+            b.SeeRight(a);
+    }
+    if (!Alive(&a) || !Alive(&b))
+        return;
+    if (ay == by && bx - ax >= 0 && bx - ax <= 4)
+    {
+        scan(true, ax, bx, ay, blockA, blockB);
+        if (a.seeingEnabled && !blockA)
+            a.SeeRight(b);
+        if (b.seeingEnabled && !blockB && Alive(&b) && Alive(&a))
+            b.SeeLeft(a);
+    }
+    if (!Alive(&a) || !Alive(&b))
+        return;
+    if (ax == bx && ay - by >= 0 && ay - by <= 4)
+    {
+        scan(false, by, ay, ax, blockA, blockB);
+        if (a.seeingEnabled && !blockA)
+            a.SeeDown(b);
+        if (b.seeingEnabled && !blockB && Alive(&b) && Alive(&a))
+            b.SeeUp(a);
+    }
+    if (!Alive(&a) || !Alive(&b))
+        return;
+    if (ax == bx && by - ay >= 0 && by - ay <= 4)
+    {
+        scan(false, ay, by, ax, blockA, blockB);
+        if (a.seeingEnabled && !blockA)
+            a.SeeUp(b);
+        if (b.seeingEnabled && !blockB && Alive(&b) && Alive(&a))
+            b.SeeDown(a);
+    }
+}
+
+void Maze::ItemReachedTile(Item& t)
+{
+    IMazeHost& host = GetIMazeHost();
+    if (!host.SolveScreenAlive())
+        return;
+    const std::vector<Item*> all = items;
+    for (Item* o : all)
+    {
+        if (!Alive(&t))
+            return;
+        if (!Alive(o))
+            continue;
+        if (t.neighbourEnabled || o->neighbourEnabled)
+            TestForNeighbour(t, *o);
+        if (Alive(&t) && Alive(o) && (t.seeingEnabled || o->seeingEnabled))
+            TestForSeeing(t, *o);
+    }
+    if (Alive(&t) && t.type == "hero" && t.tile != nullptr && host.SolveScreenAlive())
+    {
+        if (!t.tile->hint)
+            host.HideSage();
+        else
+        {
+            const bool onStart = std::any_of(t.tile->items.begin(), t.tile->items.end(),
+                                             [](const Item* item) { return item->type == "start"; });
+            host.ShowSage(*t.tile->hint, onStart ? 2.5f : 0.0f);
+            t.tile->hint.reset();
+        }
+    }
+}
+
+void Maze::ItemStartedToLeaveTile(Item& t)
+{
+    if (GetIMazeHost().ReplayScreenAlive())
+        return;
+    const std::vector<Item*> all = items;
+    for (Item* o : all)
+        if (Alive(&t) && Alive(o))
+            TestForUnneighbour(t, *o);
+}
+} // namespace Corlith

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Game/Corlith/Maze/MazeWorld.h"
+
+// The maze grid: tiles row by row from the bottom (tile (x, y) centred at world (x, y), y up), the
+// registry of items, the list of items updated each frame, the maze clock and the encounter tests.
+
+namespace Corlith
+{
+class Item;
+class Maze;
+
+struct Coord
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    Coord() = default;
+    Coord(int32_t x_, int32_t y_) : x(x_), y(y_) {}
+};
+
+// One grid cell: the items on it, the author's hint, its floor animation, border and wall-edge pieces.
+class Tile
+{
+public:
+    Maze* maze = nullptr;
+    Coord coord;
+    std::vector<Item*> items;
+    std::optional<std::string> hint;
+
+    // Sets the tile up once `maze` and `coord` are set: floor, place, border and wall-edge pieces;
+    // appends it to the maze's tiles.
+    void Init();
+    // Orthogonal neighbours only.
+    bool IsNextTo(const Tile& otherTile) const;
+    Vector3f WorldPosition() const { return m_position; }
+
+    // Border pieces along the grid's outside (made once).
+    void MakeEdges();
+    // The eight wall-edge pieces (made once, then shown or hidden).
+    void MakeWallEdges();
+    MazeObjectPtr MakeEdge(const GSValue& edges, float flipRotate, float zRotate, float xGridOffset,
+                           float yGridOffset, float xNudge, float yNudge, float zOffset);
+    // Outside the grid counts as a wall; so does any item whose data has `isWall`.
+    static bool ShouldHaveWallEdgeNextTo(const Tile* tile);
+    void UpdateWallEdges();
+    // Updates this tile and its eight neighbours.
+    void TriggerUpdateWallEdges();
+
+    // The pieces, in the order of the maze's drawing tables; null until made.
+    enum Edge { kLeft, kRight, kTop, kBottom, kTopLeft, kBottomLeft, kTopRight, kBottomRight, kEdgeCount };
+    MazeObject* EdgePiece(Edge edge) const { return m_edges[edge].get(); }
+    MazeObject* WallEdgePiece(Edge edge) const { return m_wallEdges[edge].get(); }
+    MazeObject* Floor() const { return m_floor.get(); }
+
+private:
+    Vector3f m_position = Vector3f::zero;
+    MazeObjectPtr m_floor;
+    MazeObjectPtr m_edges[kEdgeCount];
+    MazeObjectPtr m_wallEdges[kEdgeCount];
+};
+
+class Maze
+{
+public:
+    // Mazes larger than this are refused: each tile makes up to 17 drawn objects.
+    static constexpr int32_t kMaxGridSide = 16;
+
+    Maze();
+    ~Maze();
+    Maze(const Maze&) = delete;
+    Maze& operator=(const Maze&) = delete;
+
+    std::string title;
+    std::string theme;
+    std::optional<std::string> prize;
+    std::string mazeId;
+    std::string userId;
+    int32_t gridWidth = 0;
+    int32_t gridHeight = 0;
+    float tileWidth = 1.0f;
+    float tileHeight = 1.0f;
+    std::vector<Tile*> tiles;
+    std::vector<Item*> items;
+    std::vector<Item*> itemsToUpdate;
+    std::vector<DictPtr> specialActionHistory;
+    int32_t nextItemId = 0;
+    float mazeLifeTime = 0.0f;
+    int32_t cost = 0;
+
+    // A new tile owned by the maze (not yet initialised).
+    Tile& CreateTile();
+    // A new item owned by the maze (its creator sets its fields and calls Init). Destroyed items stay
+    // allocated until the maze goes, so links to them read as absent rather than dangling.
+    Item& CreateItem();
+
+    Tile* TileAt(Coord coord) const { return TileAt(coord.x, coord.y); }
+    Tile* TileAt(int32_t x, int32_t y) const;
+    // The tile under a world position (0.5 added, truncated toward zero); clamped with noNull.
+    Tile* TileAt(const Vector3f& worldCoord, bool noNull) const;
+    Tile* NearestEmptyTile(const Vector2f& worldCoord) const;
+    float PosToZ(const Vector2f& pos) const;
+    int32_t NextItemId() { return nextItemId++; }
+    Item* ItemWithId(int32_t itemId) const;
+    void AddItem(Item& item);
+    void RemoveItem(Item& item);
+    void NeedsUpdate(Item& item);
+    void DoesNotNeedUpdate(Item& item);
+
+    // First frame: the clock and the special action history start.
+    void Start();
+    // One frame of dt seconds: the clock, collisions, the items' steps, then due delayed calls and
+    // the items' own frame callbacks.
+    void Update(float dt);
+    // The frame time of the frame being run.
+    float DeltaTime() const { return m_deltaTime; }
+
+    void TestForCollision(Item& itemA, Item& itemB);
+    void TestForNeighbour(Item& itemA, Item& itemB);
+    void TestForUnneighbour(Item& itemA, Item& itemB);
+    void TestForSeeing(Item& itemA, Item& itemB);
+    void ItemReachedTile(Item& item);
+    void ItemStartedToLeaveTile(Item& item);
+
+    // Runs the call once `seconds` of game time have passed (the engine's wait, resumed after the
+    // frame's updates); a destroyed item's calls are dropped.
+    void After(float seconds, Item& item, std::function<void()> call);
+    // Objects that remove themselves (sparkles) are kept here until they do.
+    void KeepUntilDone(MazeObjectPtr object, std::shared_ptr<bool> done);
+
+private:
+    struct Delayed
+    {
+        double due;
+        Item* item;
+        std::function<void()> call;
+    };
+
+    std::vector<std::unique_ptr<Tile>> m_ownedTiles;
+    std::vector<std::unique_ptr<Item>> m_ownedItems;
+    std::vector<Delayed> m_delayed;
+    std::vector<std::pair<MazeObjectPtr, std::shared_ptr<bool>>> m_transient;
+    double m_clock = 0.0;
+    float m_deltaTime = 0.0f;
+};
+} // namespace Corlith

@@ -1,0 +1,490 @@
+#include "Game/Corlith/Maze/MazeSerialization.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Game/Backend/GemStackUtil.h"
+#include "Game/Corlith/Maze/Doodle.h"
+#include "Game/Corlith/Maze/Item.h"
+#include "Game/Corlith/Maze/Maze.h"
+#include "Game/Corlith/Services/Useful.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+
+namespace Corlith
+{
+namespace
+{
+GSValue NewDict(DictPtr dict) { return GSValue(GSDictRef{std::move(dict), false}); }
+
+// Strict standard Base64 (RFC 4648): the alphabet, whole quads, padding only at the end.
+bool DecodeBase64(const std::string& text, std::vector<uint8_t>& bytes)
+{
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 26;
+        if (c >= '0' && c <= '9')
+            return c - '0' + 52;
+        if (c == '+')
+            return 62;
+        if (c == '/')
+            return 63;
+        return -1;
+    };
+    if (text.size() % 4 != 0)
+        return false;
+    bytes.clear();
+    bytes.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4)
+    {
+        const bool last = i + 4 == text.size();
+        int v[4];
+        int padding = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            const char c = text[i + std::size_t(k)];
+            if (c == '=' && last && k >= 2)
+            {
+                v[k] = 0;
+                ++padding;
+                continue;
+            }
+            if (padding > 0 || (v[k] = value(c)) < 0)
+                return false;
+        }
+        const uint32_t quad = uint32_t(v[0]) << 18 | uint32_t(v[1]) << 12 | uint32_t(v[2]) << 6 | uint32_t(v[3]);
+        bytes.push_back(uint8_t(quad >> 16));
+        if (padding < 2)
+            bytes.push_back(uint8_t(quad >> 8));
+        if (padding < 1)
+            bytes.push_back(uint8_t(quad));
+    }
+    return true;
+}
+
+// The width and height a PNG header states, before anything is decoded.
+bool PngHeaderSize(const std::vector<uint8_t>& bytes, uint32_t& width, uint32_t& height)
+{
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 24 || !std::equal(kSignature, kSignature + 8, bytes.begin()))
+        return false;
+    auto be32 = [&bytes](std::size_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    width = be32(16);
+    height = be32(20);
+    return true;
+}
+
+class ReadError
+{
+};
+
+const GSValue& Required(const GSDict& dict, const char* key, const char* where)
+{
+    const GSValue* value = dict.Find(key);
+    if (value == nullptr)
+    {
+        ZANTH_LOG_ERROR("The maze dictionary lacks '%s' %s.", key, where);
+        throw ReadError();
+    }
+    return *value;
+}
+
+const std::string& RequiredString(const GSDict& dict, const char* key, const char* where)
+{
+    const GSValue& value = Required(dict, key, where);
+    if (!value.IsString())
+    {
+        ZANTH_LOG_ERROR("The maze dictionary's '%s' %s is no text.", key, where);
+        throw ReadError();
+    }
+    return value.AsString();
+}
+
+const GSList& ListOf(const GSValue& value, const char* key)
+{
+    if (!value.IsList())
+    {
+        ZANTH_LOG_ERROR("The maze dictionary's '%s' is no list.", key);
+        throw ReadError();
+    }
+    return *value.AsList().list;
+}
+
+const GSDict& DictOf(const GSValue& value, const char* what)
+{
+    if (!value.IsDict())
+    {
+        ZANTH_LOG_ERROR("The maze dictionary holds a %s that is no dictionary.", what);
+        throw ReadError();
+    }
+    return *value.AsDict().dict;
+}
+
+std::shared_ptr<DoodleTexture> ReadDrawing(const GSValue& entry)
+{
+    std::vector<uint8_t> bytes;
+    if (!entry.IsString() || !DecodeBase64(entry.AsString(), bytes))
+    {
+        ZANTH_LOG_ERROR("A drawing of the maze dictionary is not Base64 text.");
+        throw ReadError();
+    }
+    uint32_t width = 0, height = 0;
+    if (PngHeaderSize(bytes, width, height) && (width > uint32_t(DoodleTexture::kMaxSide) || height > uint32_t(DoodleTexture::kMaxSide)))
+    {
+        ZANTH_LOG_ERROR("A drawing of the maze dictionary is %u x %u pixels; at most %d x %d are read.", width, height,
+                        DoodleTexture::kMaxSide, DoodleTexture::kMaxSide);
+        throw ReadError();
+    }
+    auto texture = std::make_shared<DoodleTexture>(4, 4);
+    if (!texture->LoadImage(bytes))
+    {
+        ZANTH_LOG_ERROR("A drawing of the maze dictionary is no picture.");
+        throw ReadError();
+    }
+    return texture;
+}
+
+void ReadTiles(Maze& maze, const GSList& tileMaps, bool noCoinsAndPrizes, int32_t& highestId)
+{
+    IMazeHost& host = GetIMazeHost();
+    for (int32_t y = 0; y < maze.gridHeight; ++y)
+        for (int32_t x = 0; x < maze.gridWidth; ++x)
+        {
+            Tile& tile = maze.CreateTile();
+            tile.maze = &maze;
+            tile.coord = Coord(x, y);
+            tile.Init();
+        }
+    for (std::size_t i = 0; i < maze.tiles.size(); ++i)
+    {
+        const GSDict& tileMap = DictOf(tileMaps[i], "tile");
+        Tile& tile = *maze.tiles[i];
+        if (const GSValue* hint = tileMap.Find("hint"))
+        {
+            if (!hint->IsString())
+            {
+                ZANTH_LOG_ERROR("A hint of the maze dictionary is no text.");
+                throw ReadError();
+            }
+            tile.hint = hint->AsString();
+        }
+        const GSValue* itemMaps = tileMap.Find("items");
+        if (itemMaps == nullptr)
+            continue;
+        for (const GSValue& entry : ListOf(*itemMaps, "items"))
+        {
+            const GSDict& itemMap = DictOf(entry, "item");
+            Item& item = maze.CreateItem();
+            item.maze = &maze;
+            item.type = RequiredString(itemMap, "type", "in an item");
+            item.tile = &tile;
+            item.itemId = Useful::ObjectToInt(Required(itemMap, "id", "in an item"));
+            if (maze.mazeId == "tutorial" && item.type == "randomPrize")
+            {
+                const std::vector<std::string> prizes = host.UnlockedPrizes();
+                if (prizes.empty())
+                    ZANTH_LOG_ERROR("The tutorial maze's random prize needs an unlocked prize.");
+                else
+                    item.type = prizes[std::size_t(host.RandomRange(0, int32_t(prizes.size())))];
+            }
+            highestId = std::max(highestId, item.itemId);
+            if (const GSValue* texts = itemMap.Find("texts"))
+            {
+                item.userTextInputs = std::make_shared<std::vector<std::string>>();
+                for (const GSValue& text : ListOf(*texts, "texts"))
+                {
+                    if (!text.IsString())
+                    {
+                        ZANTH_LOG_ERROR("A text of the maze dictionary is no text.");
+                        throw ReadError();
+                    }
+                    item.userTextInputs->push_back(text.AsString());
+                }
+            }
+            if (const GSValue* doodles = itemMap.Find("doodles"))
+            {
+                item.userDoodleInputs = std::make_shared<std::vector<std::shared_ptr<DoodleTexture>>>();
+                for (const GSValue& drawing : ListOf(*doodles, "doodles"))
+                    item.userDoodleInputs->push_back(ReadDrawing(drawing));
+            }
+            item.Init();
+            if (noCoinsAndPrizes && !item.destroyed &&
+                ((item.data && item.data->Contains("sparkle")) || item.type == "coin" || item.type == "coinPile" ||
+                 item.type == "coinChest"))
+                item.DestroyItem();
+        }
+    }
+}
+
+void LinkItems(Maze& maze, const GSList& tileMaps)
+{
+    for (std::size_t i = 0; i < maze.tiles.size(); ++i)
+    {
+        const GSValue* itemMaps = tileMaps[i].AsDict().dict->Find("items");
+        if (itemMaps == nullptr)
+            continue;
+        for (const GSValue& entry : *itemMaps->AsList().list)
+        {
+            const GSDict& itemMap = *entry.AsDict().dict;
+            Item* item = maze.ItemWithId(Useful::ObjectToInt(*itemMap.Find("id")));
+            if (item == nullptr)
+                continue;
+            if (const GSValue* child = itemMap.Find("child"))
+                item->childItem = maze.ItemWithId(Useful::ObjectToInt(*child));
+            if (const GSValue* parent = itemMap.Find("parent"))
+                item->parentItem = maze.ItemWithId(Useful::ObjectToInt(*parent));
+        }
+    }
+}
+} // namespace
+
+DictPtr MazeSerialization::Serialize(const Maze& maze)
+{
+    IMazeHost& host = GetIMazeHost();
+    auto dict = std::make_shared<GSDict>();
+    dict->TryAdd("version", GSValue(host.AppVersion()));
+    dict->TryAdd("title", GSValue(maze.title));
+    dict->TryAdd("cost", GSValue(maze.cost));
+    dict->TryAdd("mazeId", GSValue(maze.mazeId));
+    dict->TryAdd("userId", GSValue(host.UserId()));
+    dict->TryAdd("userName", GSValue(host.UserDisplayName()));
+    dict->TryAdd("appVersion", GSValue(host.AppVersion()));
+    dict->TryAdd("theme", GSValue(maze.theme));
+    dict->TryAdd("prize", maze.prize ? GSValue(*maze.prize) : GSValue(nullptr));
+    dict->TryAdd("width", GSValue(maze.gridWidth));
+    dict->TryAdd("height", GSValue(maze.gridHeight));
+    dict->TryAdd("plays", GSValue(0));
+    dict->TryAdd("rating", GSValue(0));
+
+    std::vector<DictPtr> tileMaps;
+    const std::size_t count = std::size_t(std::max(maze.gridWidth, 0)) * std::size_t(std::max(maze.gridHeight, 0));
+    for (std::size_t i = 0; i < count; ++i)
+        tileMaps.push_back(std::make_shared<GSDict>());
+    for (const Item* item : maze.items)
+    {
+        if (item->tile == nullptr)
+            continue;
+        auto itemMap = std::make_shared<GSDict>();
+        itemMap->Set("type", GSValue(item->type));
+        itemMap->Set("id", GSValue(item->itemId));
+        if (Alive(item->childItem))
+            itemMap->Set("child", GSValue(item->childItem->itemId));
+        if (Alive(item->parentItem))
+            itemMap->Set("parent", GSValue(item->parentItem->itemId));
+        if (item->userTextInputs)
+        {
+            GSList texts;
+            for (const std::string& text : *item->userTextInputs)
+                texts.emplace_back(text);
+            itemMap->Set("texts", GSValue::MakeList(std::move(texts)));
+        }
+        if (item->userDoodleInputs)
+        {
+            GSList drawings;
+            for (const auto& drawing : *item->userDoodleInputs)
+            {
+                const std::vector<uint8_t> png = drawing ? drawing->EncodeToPNG() : std::vector<uint8_t>();
+                drawings.emplace_back(GemStackUtil::Base64(std::string_view(reinterpret_cast<const char*>(png.data()), png.size())));
+            }
+            itemMap->Set("doodles", GSValue::MakeList(std::move(drawings)));
+        }
+        const std::size_t index = std::size_t(item->tile->coord.x) + std::size_t(item->tile->coord.y) * std::size_t(maze.gridWidth);
+        if (index >= tileMaps.size())
+            continue;
+        GSDict& tileMap = *tileMaps[index];
+        if (!tileMap.Contains("items"))
+            tileMap.Set("items", GSValue::MakeList());
+        tileMap.Find("items")->AsList().list->push_back(NewDict(itemMap));
+    }
+    for (const Tile* tile : maze.tiles)
+        if (tile->hint)
+        {
+            const std::size_t index = std::size_t(tile->coord.x) + std::size_t(tile->coord.y) * std::size_t(maze.gridWidth);
+            if (index < tileMaps.size())
+                tileMaps[index]->Set("hint", GSValue(*tile->hint));
+        }
+    GSList tiles;
+    for (DictPtr& tileMap : tileMaps)
+        tiles.push_back(NewDict(tileMap));
+    dict->TryAdd("tiles", GSValue::MakeList(std::move(tiles)));
+    return dict;
+}
+
+std::unique_ptr<Maze> MazeSerialization::Deserialize(const GSDict& mazeDictionary, bool noCoinsAndPrizes)
+{
+    auto maze = std::make_unique<Maze>();
+    try
+    {
+        const char* header = "in its header";
+        maze->gridWidth = Useful::ObjectToInt(Required(mazeDictionary, "width", header));
+        maze->gridHeight = Useful::ObjectToInt(Required(mazeDictionary, "height", header));
+        if (maze->gridWidth < 0 || maze->gridHeight < 0 || maze->gridWidth > Maze::kMaxGridSide ||
+            maze->gridHeight > Maze::kMaxGridSide)
+        {
+            ZANTH_LOG_ERROR("The maze is %d x %d tiles; at most %d x %d are read.", maze->gridWidth, maze->gridHeight,
+                            Maze::kMaxGridSide, Maze::kMaxGridSide);
+            return nullptr;
+        }
+        maze->title = RequiredString(mazeDictionary, "title", header);
+        maze->mazeId = RequiredString(mazeDictionary, "mazeId", header);
+        if (const GSValue* prize = mazeDictionary.Find("prize"); prize != nullptr && !prize->IsNull())
+        {
+            if (!prize->IsString())
+            {
+                ZANTH_LOG_ERROR("The maze dictionary's 'prize' is no text.");
+                return nullptr;
+            }
+            maze->prize = prize->AsString();
+        }
+        maze->userId = RequiredString(mazeDictionary, "userId", header);
+        maze->theme = RequiredString(mazeDictionary, "theme", header);
+        const GSList& tileMaps = ListOf(Required(mazeDictionary, "tiles", header), "tiles");
+        if (tileMaps.size() < std::size_t(maze->gridWidth) * std::size_t(maze->gridHeight))
+        {
+            ZANTH_LOG_ERROR("The maze dictionary has %zu tiles for a %d x %d grid.", tileMaps.size(), maze->gridWidth,
+                            maze->gridHeight);
+            return nullptr;
+        }
+        int32_t highestId = -1;
+        ReadTiles(*maze, tileMaps, noCoinsAndPrizes, highestId);
+        maze->nextItemId = highestId + 1;
+        LinkItems(*maze, tileMaps);
+        for (Tile* tile : maze->tiles)
+            tile->TriggerUpdateWallEdges();
+    }
+    catch (const ReadError&)
+    {
+        return nullptr;
+    }
+    return maze;
+}
+
+const GSValue* MazeSerialization::GetCoinRuns()
+{
+    const DictPtr& data = Data::get_data();
+    return data ? data->Find("coinRuns") : nullptr;
+}
+
+DictPtr MazeSerialization::NewMazeDictionary(int32_t width, int32_t height, const std::string& theme,
+                                             const std::string* title, const std::string* mazeId, bool algo)
+{
+    IMazeHost& host = GetIMazeHost();
+    // Smaller grids may offer no cell for the finish or the prize, and the draws would never end.
+    if (width < 5 || height < 5 || width > Maze::kMaxGridSide || height > Maze::kMaxGridSide)
+    {
+        ZANTH_LOG_ERROR("New mazes are 5 x 5 to %d x %d tiles, not %d x %d.", Maze::kMaxGridSide, Maze::kMaxGridSide,
+                        width, height);
+        return nullptr;
+    }
+    const GSValue* coinRuns = GetCoinRuns();
+    const std::vector<std::string> prizes = host.UnlockedPrizes();
+    if (coinRuns == nullptr || !coinRuns->IsList() || coinRuns->AsList().list->empty() || prizes.empty())
+    {
+        ZANTH_LOG_ERROR("A new maze needs the catalogue's coin runs and an unlocked prize.");
+        return nullptr;
+    }
+
+    auto dict = std::make_shared<GSDict>();
+    if (title == nullptr)
+        dict->Set("title", GSValue(nullptr));
+    else
+        dict->Set("title", GSValue(title->empty() ? host.DefaultMazeTitle() : *title));
+    dict->Set("theme", GSValue(theme));
+    dict->Set("mazeId", GSValue(mazeId != nullptr ? *mazeId : host.NewGuid()));
+    dict->Set("userId", GSValue(host.UserId()));
+    dict->Set("width", GSValue(int64_t(width)));
+    dict->Set("height", GSValue(int64_t(height)));
+
+    // Column by column while building: each cell's items, at most one.
+    const std::vector<GSList> column(static_cast<std::size_t>(height));
+    std::vector<std::vector<GSList>> cells(static_cast<std::size_t>(width), column);
+    auto item = [](const std::string& type, int32_t id) {
+        auto entry = std::make_shared<GSDict>();
+        entry->Set("type", GSValue(type));
+        entry->Set("id", GSValue(id));
+        return NewDict(entry);
+    };
+    auto place = [&](int32_t x, int32_t y, const std::string& type, int32_t id) { cells[std::size_t(x)][std::size_t(y)] = GSList{item(type, id)}; };
+    auto inside = [&](int32_t x, int32_t y) { return x >= 0 && x < width && y >= 0 && y < height; };
+    auto open = [&](int32_t x, int32_t y) { return inside(x, y) && cells[std::size_t(x)][std::size_t(y)].empty(); };
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t y = 0; y < height; ++y)
+            place(x, y, "wall", x * height + y);
+    int32_t nextId = width * height;
+
+    const int32_t sx = host.RandomRange(0, width), sy = host.RandomRange(0, height);
+    int32_t fx = 0, fy = 0;
+    do
+    {
+        fx = host.RandomRange(0, width);
+        fy = host.RandomRange(0, height);
+    } while (std::abs(fx - sx) <= 1 && std::abs(fy - sy) <= 1);
+
+    if (algo)
+    {
+        cells[std::size_t(sx)][std::size_t(sy)].clear();
+        std::vector<Coord> frontier = {Coord(sx - 1, sy), Coord(sx + 1, sy), Coord(sx, sy - 1), Coord(sx, sy + 1)};
+        while (!frontier.empty())
+        {
+            const std::size_t i = std::size_t(host.RandomRange(0, int32_t(frontier.size())));
+            const Coord c = frontier[i];
+            if (inside(c.x, c.y))
+            {
+                const int32_t openNeighbours =
+                    int32_t(open(c.x - 1, c.y)) + int32_t(open(c.x + 1, c.y)) + int32_t(open(c.x, c.y - 1)) + int32_t(open(c.x, c.y + 1));
+                if (openNeighbours <= 1)
+                {
+                    cells[std::size_t(c.x)][std::size_t(c.y)].clear();
+                    frontier.insert(frontier.end(), {Coord(c.x - 1, c.y), Coord(c.x + 1, c.y), Coord(c.x, c.y - 1), Coord(c.x, c.y + 1)});
+                }
+            }
+            frontier.erase(frontier.begin() + std::ptrdiff_t(i));
+        }
+    }
+
+    const GSList& patterns = *coinRuns->AsList().list;
+    const int32_t runs = width < 12 ? 2 : width < 15 ? 3 : 4;
+    for (int32_t run = 0; run < runs; ++run)
+    {
+        const GSValue& pattern = patterns[std::size_t(host.RandomRange(0, int32_t(patterns.size())))];
+        int32_t cx = host.RandomRange(0, width), cy = host.RandomRange(0, height);
+        const int32_t d = host.RandomRange(0, 4);
+        if (!pattern.IsList())
+            continue;
+        for (const GSValue& entry : *pattern.AsList().list)
+        {
+            if (!inside(cx, cy) || !(std::abs(cx - sx) >= 2 || std::abs(cy - sy) >= 2))
+                continue;
+            place(cx, cy, entry.IsString() ? entry.AsString() : std::string(), nextId++);
+            cx += d == 0 ? 1 : d == 1 ? -1 : 0;
+            cy += d == 2 ? 1 : d == 3 ? -1 : 0;
+        }
+    }
+
+    int32_t px = 0, py = 0;
+    do
+    {
+        px = host.RandomRange(0, width);
+        py = host.RandomRange(0, height);
+    } while (!((std::abs(px - sx) >= 2 || std::abs(py - sy) >= 2) && (std::abs(px - fx) >= 2 || std::abs(py - fy) >= 2)));
+    const std::string& prize = prizes[std::size_t(host.RandomRange(0, int32_t(prizes.size())))];
+    dict->Set("prize", GSValue(prize));
+    place(px, py, prize, nextId++);
+    place(sx, sy, "start", nextId++);
+    place(fx, fy, "finish", nextId++);
+
+    GSList tiles;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+        {
+            auto tileMap = std::make_shared<GSDict>();
+            tileMap->Set("items", GSValue::MakeList(cells[std::size_t(x)][std::size_t(y)]));
+            tiles.push_back(NewDict(tileMap));
+        }
+    dict->Set("tiles", GSValue::MakeList(std::move(tiles)));
+    return dict;
+}
+} // namespace Corlith

@@ -68,7 +68,7 @@ std::vector<std::string> KeysOf(const std::vector<DictPtr>& list)
     return keys;
 }
 
-DictPtr Maze(const char* theme, const char* id = "m1")
+DictPtr ThemedMazeEntry(const char* theme, const char* id = "m1")
 {
     return Data::Parse(std::string(R"({"theme": ")") + theme + R"(", "mazeId": ")" + id + R"("})");
 }
@@ -104,7 +104,7 @@ TEST(CatalogueThemes, TheCurrentMazesThemeLeadsAndCommonItemsReplaceItsEntriesIn
     host.LoadCatalogue(kThemedCatalogue);
     // no maze: the common items alone
     EXPECT_EQ(KeysOf(Data::GetItemsDataOrdered()), (std::vector<std::string>{"crate", "coin", "gems", "bigCrate", "hugeCrate", "prizes"}));
-    MainLogic::currentMaze = Maze("forest");
+    MainLogic::currentMaze = ThemedMazeEntry("forest");
     const DictPtr items = Data::GetItemsData();
     std::vector<std::string> names;
     for (const auto& [name, value] : *items)
@@ -124,7 +124,7 @@ TEST(CatalogueThemes, TheCurrentMazesThemeLeadsAndCommonItemsReplaceItsEntriesIn
     EXPECT_EQ(Data::GetCurrentBonusFliers().AsList().list->size(), 1u);
     EXPECT_TRUE(Data::GetCurrentBonusUndergrounders().AsList().list->empty()) << "absent: a new empty list";
 
-    MainLogic::currentMaze = Maze("cave");
+    MainLogic::currentMaze = ThemedMazeEntry("cave");
     EXPECT_EQ(KeysOf(Data::GetItemsDataOrdered()).front(), "crate");
     EXPECT_TRUE(Data::GetItemOrFolderData("stalagmite"));
     EXPECT_TRUE(Data::GetCurrentBonusFliers().AsList().list->empty());
@@ -138,12 +138,12 @@ TEST(CatalogueThemes, NegativeOrdersShowOnlyToTheStaffOnTheTutorialMaze)
         const auto keys = KeysOf(Data::GetItemsDataOrdered());
         return std::set<std::string>(keys.begin(), keys.end()).count("tutorialSign") == 1;
     };
-    MainLogic::currentMaze = Maze("forest", "tutorial");
+    MainLogic::currentMaze = ThemedMazeEntry("forest", "tutorial");
     EXPECT_FALSE(listed());
     MainLogic::adminMode = true;
     EXPECT_TRUE(listed());
     EXPECT_EQ(KeysOf(Data::GetItemsDataOrdered()).front(), "tutorialSign");
-    MainLogic::currentMaze = Maze("forest", "other");
+    MainLogic::currentMaze = ThemedMazeEntry("forest", "other");
     EXPECT_FALSE(listed());
     MainLogic::currentMaze = nullptr;
     EXPECT_FALSE(listed());

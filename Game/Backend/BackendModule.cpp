@@ -1,6 +1,8 @@
 #include "Game/Backend/BackendModule.h"
 
 #include "Game/Backend/GS.h"
+#include "Game/Backend/GemStackConsoleGui.h"
+#include "Game/Backend/GemStackTestUI.h"
 #include "Game/Backend/GemStackSettings.h"
 #include "Game/Backend/GemStackZanth.h"
 
@@ -14,6 +16,8 @@ void BackendStartup()
         GemStackSettingsObject* asset = GemStackBinding::LoadSettingsResource(name);
         return asset != nullptr ? asset->ToSettings() : nullptr;
     });
+    // The console draws through the scripts' immediate-mode GUI.
+    SetConsoleGui(&GetLayoutConsoleGui());
 }
 
 void BackendInternalCalls()
@@ -26,6 +30,7 @@ void BackendShutdown()
     // No socket or timer thread outlives the engine.
     GS::ShutDown();
     GemStackSettings::SetLoader(nullptr);
+    SetConsoleGui(nullptr);
 }
 } // namespace
 

@@ -331,6 +331,8 @@ ScriptingObjectPtr GetDefaultSkin(int index)
     return skin != nullptr ? skin->GetInstance() : nullptr;
 }
 
+void SetDefaultSkinObject(int32_t skinInstanceID) { Resources().defaultSkin[0] = skinInstanceID; }
+
 void CleanupGUIClipResources()
 {
     ClipResources& resources = Resources();

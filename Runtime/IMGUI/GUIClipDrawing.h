@@ -43,6 +43,9 @@ void DrawTextClip(TextLayoutGenerator* layout, Font* font, const Rectf& rect);
 // The managed GUISkin of the built-in "GameSkin/GameSkin.guiskin" (reloaded when unloaded), null when
 // missing; only slot 0 is ever filled.
 ScriptingObjectPtr GetDefaultSkin(int index);
+// Puts a skin object (a script object holding a GUISkin) in slot 0 until it is unloaded; for a GUI without
+// the built-in resources.
+void SetDefaultSkinObject(int32_t skinInstanceID);
 
 // Frees the clip texture and materials.
 void CleanupGUIClipResources();

@@ -20,6 +20,7 @@
 #include "ScriptApi/InputApi.h"
 #include "ScriptApi/SerializedValueClasses.h"
 #include "ScriptApi/InternalCallValues.h"
+#include "Runtime/ScriptBehaviours/GUIStyleRecords.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Color.h"
@@ -41,7 +42,13 @@ const int32_t kEventLayout = 8, kEventUsed = 12;
 
 typedef System::Collections::Generic::List<GUILayoutEntry*> EntryList;
 
-int32_t CurrentType() { return Event::get_current()->get_type(); }
+const int32_t kEventIgnore = 11;
+
+int32_t CurrentType()
+{
+    Event* current = Event::get_current();
+    return current != nullptr ? current->get_type() : kEventIgnore;
+}
 
 float ClampTo(float value, float lo, float hi)
 {
@@ -73,6 +80,26 @@ int32_t OptionInt(System::Object* value)
     if (value == nullptr || value->klass != Script::ClassOf<int32_t>())
         WrongOptionType(value, "System.Int32");
     return Script::Unbox<int32_t>(value);
+}
+
+// The layout reads the style records directly: it measures every entry twice per event.
+const ::GUIStyle& Rec(GUIStyle* style)
+{
+    Script::ThrowIfNull(style);
+    Script::ThrowIfNull(style->m_Ptr);
+    return *style->m_Ptr;
+}
+
+::RectOffset& GroupMarginRecord(GUILayoutGroup* g)
+{
+    return g->m_Margin != nullptr ? *g->m_Margin->m_Ptr : *reinterpret_cast<::RectOffset*>(g->m_MarginValues);
+}
+
+const ::RectOffset& MarginRecord(GUILayoutEntry* e)
+{
+    if (GUILayoutGroup* group = Script::As<GUILayoutGroup>(e))
+        return GroupMarginRecord(group);
+    return Rec(e->m_Style).margin;
 }
 
 bool IsSpace(GUILayoutEntry* e) { return e->m_Style == GUILayoutUtility::s_SpaceStyle && e->m_Style != nullptr; }
@@ -140,9 +167,9 @@ void GUILayoutEntry::set_style(GUIStyle* value)
 
 void GUILayoutEntry::EntryApplyStyleSettings(GUIStyle* style)
 {
-    Script::ThrowIfNull(style);
-    stretchWidth = style->get_fixedWidth() == 0 && style->get_stretchWidth() ? 1 : 0;
-    stretchHeight = style->get_fixedHeight() == 0 && style->get_stretchHeight() ? 1 : 0;
+    const ::GUIStyle& record = Rec(style);
+    stretchWidth = record.fixedWidth == 0 && record.stretchWidth != 0 ? 1 : 0;
+    stretchHeight = record.fixedHeight == 0 && record.stretchHeight != 0 ? 1 : 0;
     m_Style = style;
 }
 
@@ -220,7 +247,17 @@ std::string GUILayoutEntry::EntryText()
 RectOffset* GUILayoutEntry::get_margin()
 {
     if (GUILayoutGroup* group = Script::As<GUILayoutGroup>(this))
+    {
+        // The wrapper is made when asked for; until then the values live in the group.
+        if (group->m_Margin == nullptr)
+        {
+            RectOffset* wrapper = Script::New<RectOffset>();
+            wrapper->Ctor();
+            *wrapper->m_Ptr = *reinterpret_cast<::RectOffset*>(group->m_MarginValues);
+            group->m_Margin = wrapper;
+        }
         return group->m_Margin;
+    }
     return m_Style->get_margin();
 }
 
@@ -302,8 +339,6 @@ void GUILayoutGroup::Ctor()
     windowID = -1;
     stretchableCountX = stretchableCountY = 100;
     childMinWidth = childMaxWidth = childMinHeight = childMaxHeight = 100;
-    m_Margin = Script::New<RectOffset>();
-    m_Margin->Ctor();
     GUILayoutEntry::Ctor(0, 0, 0, 0, GUIStyle::get_none());
 }
 
@@ -324,11 +359,7 @@ GUILayoutEntry* GUILayoutGroup::GetNext()
 void GUILayoutGroup::GroupApplyStyleSettings(GUIStyle* style)
 {
     EntryApplyStyleSettings(style);
-    RectOffset* margin = style->get_margin();
-    m_Margin->set_left(margin->get_left());
-    m_Margin->set_right(margin->get_right());
-    m_Margin->set_top(margin->get_top());
-    m_Margin->set_bottom(margin->get_bottom());
+    GroupMarginRecord(this) = Rec(style).margin;
 }
 
 void GUILayoutGroup::GroupApplyOptions(System::Array* options)
@@ -370,19 +401,19 @@ struct AxisMargins
     int32_t lead, trail;
 };
 
-AxisMargins MarginsAlong(RectOffset* m, bool horizontal)
+AxisMargins MarginsAlong(const ::RectOffset& m, bool horizontal)
 {
-    return horizontal ? AxisMargins{m->get_left(), m->get_right()} : AxisMargins{m->get_top(), m->get_bottom()};
+    return horizontal ? AxisMargins{m.left, m.right} : AxisMargins{m.top, m.bottom};
 }
 } // namespace
 
 void GUILayoutGroup::GroupCalcWidth()
 {
     const int32_t n = entries->get_Count();
-    RectOffset* padding = m_Style->get_padding();
+    const ::RectOffset& padding = Rec(m_Style).padding;
     if (n == 0)
     {
-        maxWidth = minWidth = float(padding->get_horizontal());
+        maxWidth = minWidth = float((padding.left + padding.right));
         return;
     }
     childMinWidth = childMaxWidth = 0;
@@ -395,7 +426,7 @@ void GUILayoutGroup::GroupCalcWidth()
         {
             GUILayoutEntry* e = entries->get_Item(i);
             e->CalcWidth();
-            RectOffset* m = e->get_margin();
+            const ::RectOffset& m = MarginRecord(e);
             if (!IsSpace(e))
             {
                 const AxisMargins am = MarginsAlong(m, true);
@@ -425,7 +456,7 @@ void GUILayoutGroup::GroupCalcWidth()
         {
             GUILayoutEntry* e = entries->get_Item(i);
             e->CalcWidth();
-            RectOffset* m = e->get_margin();
+            const ::RectOffset& m = MarginRecord(e);
             if (!IsSpace(e))
             {
                 const AxisMargins am = MarginsAlong(m, true);
@@ -444,32 +475,32 @@ void GUILayoutGroup::GroupCalcWidth()
         }
         childMinWidth -= spacing;
         childMaxWidth -= spacing;
-        leftMargin = entries->get_Item(0)->get_margin()->get_left();
+        leftMargin = MarginRecord(entries->get_Item(0)).left;
         rightMargin = lastMargin;
     }
     float leftPadding = 0, rightPadding = 0;
     if (m_Style != GUIStyle::get_none() || userSpecifiedWidth)
     {
-        leftPadding = float(std::max(padding->get_left(), leftMargin));
-        rightPadding = float(std::max(padding->get_right(), rightMargin));
+        leftPadding = float(std::max(padding.left, leftMargin));
+        rightPadding = float(std::max(padding.right, rightMargin));
     }
     else
     {
-        m_Margin->set_left(leftMargin);
-        m_Margin->set_right(rightMargin);
+        GroupMarginRecord(this).left = (leftMargin);
+        GroupMarginRecord(this).right = (rightMargin);
     }
     minWidth = std::max(minWidth, childMinWidth + leftPadding + rightPadding);
     if (maxWidth == 0)
     {
-        stretchWidth += stretchableCountX + (m_Style->get_stretchWidth() ? 1 : 0);
+        stretchWidth += stretchableCountX + ((Rec(m_Style).stretchWidth != 0) ? 1 : 0);
         maxWidth = childMaxWidth + leftPadding + rightPadding;
     }
     else
         stretchWidth = 0;
     maxWidth = std::max(maxWidth, minWidth);
-    if (m_Style->get_fixedWidth() != 0)
+    if (Rec(m_Style).fixedWidth != 0)
     {
-        maxWidth = minWidth = m_Style->get_fixedWidth();
+        maxWidth = minWidth = Rec(m_Style).fixedWidth;
         stretchWidth = 0;
     }
 }
@@ -477,10 +508,10 @@ void GUILayoutGroup::GroupCalcWidth()
 void GUILayoutGroup::GroupCalcHeight()
 {
     const int32_t n = entries->get_Count();
-    RectOffset* padding = m_Style->get_padding();
+    const ::RectOffset& padding = Rec(m_Style).padding;
     if (n == 0)
     {
-        maxHeight = minHeight = float(padding->get_vertical());
+        maxHeight = minHeight = float((padding.top + padding.bottom));
         return;
     }
     childMinHeight = childMaxHeight = 0;
@@ -493,7 +524,7 @@ void GUILayoutGroup::GroupCalcHeight()
         {
             GUILayoutEntry* e = entries->get_Item(i);
             e->CalcHeight();
-            RectOffset* m = e->get_margin();
+            const ::RectOffset& m = MarginRecord(e);
             if (!IsSpace(e))
             {
                 const AxisMargins am = MarginsAlong(m, false);
@@ -521,7 +552,7 @@ void GUILayoutGroup::GroupCalcHeight()
         {
             GUILayoutEntry* e = entries->get_Item(i);
             e->CalcHeight();
-            RectOffset* m = e->get_margin();
+            const ::RectOffset& m = MarginRecord(e);
             if (!IsSpace(e))
             {
                 const AxisMargins am = MarginsAlong(m, false);
@@ -540,32 +571,32 @@ void GUILayoutGroup::GroupCalcHeight()
         }
         childMinHeight -= spacing;
         childMaxHeight -= spacing;
-        topMargin = entries->get_Item(0)->get_margin()->get_top();
+        topMargin = MarginRecord(entries->get_Item(0)).top;
         bottomMargin = lastMargin;
     }
     float topPadding = 0, bottomPadding = 0;
     if (m_Style != GUIStyle::get_none() || userSpecifiedHeight)
     {
-        topPadding = float(std::max(padding->get_top(), topMargin));
-        bottomPadding = float(std::max(padding->get_bottom(), bottomMargin));
+        topPadding = float(std::max(padding.top, topMargin));
+        bottomPadding = float(std::max(padding.bottom, bottomMargin));
     }
     else
     {
-        m_Margin->set_top(topMargin);
-        m_Margin->set_bottom(bottomMargin);
+        GroupMarginRecord(this).top = (topMargin);
+        GroupMarginRecord(this).bottom = (bottomMargin);
     }
     minHeight = std::max(minHeight, childMinHeight + topPadding + bottomPadding);
     if (maxHeight == 0)
     {
-        stretchHeight += stretchableCountY + (m_Style->get_stretchHeight() ? 1 : 0);
+        stretchHeight += stretchableCountY + ((Rec(m_Style).stretchHeight != 0) ? 1 : 0);
         maxHeight = childMaxHeight + topPadding + bottomPadding;
     }
     else
         stretchHeight = 0;
     maxHeight = std::max(maxHeight, minHeight);
-    if (m_Style->get_fixedHeight() != 0)
+    if (Rec(m_Style).fixedHeight != 0)
     {
-        maxHeight = minHeight = m_Style->get_fixedHeight();
+        maxHeight = minHeight = Rec(m_Style).fixedHeight;
         stretchHeight = 0;
     }
 }
@@ -579,28 +610,28 @@ void GUILayoutGroup::GroupSetHorizontal(float x, float width)
     const int32_t n = entries->get_Count();
     if (n == 0)
         return;
-    RectOffset* padding = m_Style->get_padding();
+    const ::RectOffset& padding = Rec(m_Style).padding;
     const bool styled = m_Style != GUIStyle::get_none();
     if (isVertical)
     {
-        const float baseX = styled ? x : x - float(m_Margin->get_left());
-        const float baseWidth = styled ? width : width + float(m_Margin->get_horizontal());
+        const float baseX = styled ? x : x - float(GroupMarginRecord(this).left);
+        const float baseWidth = styled ? width : width + float((GroupMarginRecord(this).left + GroupMarginRecord(this).right));
         for (int32_t i = 0; i < n; ++i)
         {
             GUILayoutEntry* e = entries->get_Item(i);
-            RectOffset* m = e->get_margin();
+            const ::RectOffset& m = MarginRecord(e);
             float childX, childWidth;
             if (styled)
             {
-                const float left = float(std::max(m->get_left(), padding->get_left()));
-                const float right = float(std::max(m->get_right(), padding->get_right()));
+                const float left = float(std::max(m.left, padding.left));
+                const float right = float(std::max(m.right, padding.right));
                 childX = x + left;
                 childWidth = width - right - left;
             }
             else
             {
-                childX = baseX + float(m->get_left());
-                childWidth = baseWidth - float(m->get_horizontal());
+                childX = baseX + float(m.left);
+                childWidth = baseWidth - float((m.left + m.right));
             }
             e->SetHorizontal(childX, e->stretchWidth != 0 ? childWidth : ClampTo(childWidth, e->minWidth, e->maxWidth));
         }
@@ -608,9 +639,9 @@ void GUILayoutGroup::GroupSetHorizontal(float x, float width)
     }
     if (styled)
     {
-        float left = float(padding->get_left()), right = float(padding->get_right());
-        left = std::max(left, float(entries->get_Item(0)->get_margin()->get_left()));
-        right = std::max(right, float(entries->get_Item(n - 1)->get_margin()->get_right()));
+        float left = float(padding.left), right = float(padding.right);
+        left = std::max(left, float(MarginRecord(entries->get_Item(0)).left));
+        right = std::max(right, float(MarginRecord(entries->get_Item(n - 1)).right));
         x += left;
         width -= right + left;
     }
@@ -629,11 +660,11 @@ void GUILayoutGroup::GroupSetHorizontal(float x, float width)
         const float w = Lerp01(e->minWidth, e->maxWidth, t) + perStretch * float(e->stretchWidth);
         if (!IsSpace(e))
         {
-            RectOffset* m = e->get_margin();
-            const int32_t lead = first ? 0 : m->get_left();
+            const ::RectOffset& m = MarginRecord(e);
+            const int32_t lead = first ? 0 : m.left;
             first = false;
             x += float(std::max(lastMargin, lead));
-            lastMargin = m->get_right();
+            lastMargin = m.right;
         }
         e->SetHorizontal(std::round(x), std::round(w));
         x += w + spacing;
@@ -649,28 +680,28 @@ void GUILayoutGroup::GroupSetVertical(float y, float height)
         return;
     if (resetCoords)
         y = 0;
-    RectOffset* padding = m_Style->get_padding();
+    const ::RectOffset& padding = Rec(m_Style).padding;
     const bool styled = m_Style != GUIStyle::get_none();
     if (!isVertical)
     {
-        const float baseY = styled ? y : y - float(m_Margin->get_top());
-        const float baseHeight = styled ? height : height + float(m_Margin->get_vertical());
+        const float baseY = styled ? y : y - float(GroupMarginRecord(this).top);
+        const float baseHeight = styled ? height : height + float((GroupMarginRecord(this).top + GroupMarginRecord(this).bottom));
         for (int32_t i = 0; i < n; ++i)
         {
             GUILayoutEntry* e = entries->get_Item(i);
-            RectOffset* m = e->get_margin();
+            const ::RectOffset& m = MarginRecord(e);
             float childY, childHeight;
             if (styled)
             {
-                const float top = float(std::max(m->get_top(), padding->get_top()));
-                const float bottom = float(std::max(m->get_bottom(), padding->get_bottom()));
+                const float top = float(std::max(m.top, padding.top));
+                const float bottom = float(std::max(m.bottom, padding.bottom));
                 childY = y + top;
                 childHeight = height - bottom - top;
             }
             else
             {
-                childY = baseY + float(m->get_top());
-                childHeight = baseHeight - float(m->get_vertical());
+                childY = baseY + float(m.top);
+                childHeight = baseHeight - float((m.top + m.bottom));
             }
             e->SetVertical(childY,
                            e->stretchHeight != 0 ? childHeight : ClampTo(childHeight, e->minHeight, e->maxHeight));
@@ -679,9 +710,9 @@ void GUILayoutGroup::GroupSetVertical(float y, float height)
     }
     if (styled)
     {
-        float top = float(padding->get_top()), bottom = float(padding->get_bottom());
-        top = std::max(top, float(entries->get_Item(0)->get_margin()->get_top()));
-        bottom = std::max(bottom, float(entries->get_Item(n - 1)->get_margin()->get_bottom()));
+        float top = float(padding.top), bottom = float(padding.bottom);
+        top = std::max(top, float(MarginRecord(entries->get_Item(0)).top));
+        bottom = std::max(bottom, float(MarginRecord(entries->get_Item(n - 1)).bottom));
         y += top;
         height -= bottom + top;
     }
@@ -700,11 +731,11 @@ void GUILayoutGroup::GroupSetVertical(float y, float height)
         const float h = Lerp01(e->minHeight, e->maxHeight, t) + perStretch * float(e->stretchHeight);
         if (!IsSpace(e))
         {
-            RectOffset* m = e->get_margin();
-            const int32_t lead = first ? 0 : m->get_top();
+            const ::RectOffset& m = MarginRecord(e);
+            const int32_t lead = first ? 0 : m.top;
             first = false;
             y += float(std::max(lastMargin, lead));
-            lastMargin = m->get_bottom();
+            lastMargin = m.bottom;
         }
         e->SetVertical(std::round(y), std::round(h));
         y += h + spacing;

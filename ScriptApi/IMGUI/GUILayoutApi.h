@@ -104,7 +104,8 @@ struct GUILayoutGroup : GUILayoutEntry
     int32_t stretchableCountX, stretchableCountY;
     bool userSpecifiedWidth, userSpecifiedHeight;
     float childMinWidth, childMaxWidth, childMinHeight, childMaxHeight;
-    RectOffset* m_Margin;
+    RectOffset* m_Margin; // made on first use of margin
+    int32_t m_MarginValues[4]; // left, right, top, bottom until then
 
     void Ctor();
     void Add(GUILayoutEntry* e);

@@ -183,7 +183,9 @@ void EndGUI(int32_t layoutType)
 {
     try
     {
-        if (Event::get_current()->get_type() == 8)
+        // A pass run without the master event (a behaviour's GUI called directly) does no layout.
+        Event* current = Event::get_current();
+        if (current != nullptr && current->get_type() == 8)
         {
             if (layoutType == 1)
                 GUILayoutUtility::Layout();

@@ -39,6 +39,22 @@
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/ScriptApiModule.h"
 #include "Tools/BackendServer/BackendServer.h"
+#include "Game/Backend/GemStackConsoleGui.h"
+#include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/IMGUI/GUIClipDrawing.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Input/InputModule.h"
+#include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/Streaming/StreamingModule.h"
+#include "Runtime/Materials/MaterialsModule.h"
+#include "Runtime/Player/InputEvent.h"
+#include "Runtime/Text/TextModule.h"
+#include "Runtime/Textures/TexturesModule.h"
+#include "ScriptApi/IMGUI/GUILayoutApi.h"
+#include "ScriptApi/IMGUI/GUISkinApi.h"
+#include "ScriptApi/IMGUI/GameSkin.h"
+#include "ScriptApi/IMGUI/ScriptIMGUIModule.h"
 
 #include <gtest/gtest.h>
 
@@ -79,9 +95,12 @@ void StartEngineOnce()
         static const char* arguments[] = {"player", "-batchmode"};
         if (!InitializeScriptingRuntime("", "", 2, arguments))
             return false;
-        static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kScriptingModule,
-                                                       &kPlayerModule,     &kScriptBehavioursModule, &kScriptApiModule,
-                                                       &kBackendModule};
+        // With the immediate-mode GUI and its script side, which the console draws through.
+        static const EngineModule* const kModules[] = {
+            &kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule, &kGfxDeviceModule,
+            &kTexturesModule,   &kMeshesModule,      &kPlayerModule,      &kInputModule,     &kMaterialsModule,
+            &kTextModule,       &kScriptBehavioursModule, &kScriptApiModule, &kIMGUIModule,
+            &kScriptIMGUIModule, &kBackendModule};
         StartEngineForTests(kModules);
         RegisterEngineModuleInternalCalls();
         InitializeManagerContext();
@@ -135,6 +154,8 @@ protected:
     void SetUp() override
     {
         StartEngineOnce();
+        // Frames run the GUI: the console draws nothing unless a test gives it a GUI.
+        SetConsoleGui(nullptr);
         for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
             SetManagerPtrInContext(slot, nullptr);
         time = PRODUCE(TimeManager);
@@ -407,3 +428,53 @@ TEST_F(BackendScriptTest, TheConsoleTakesEngineLogLinesFromAnyThreadMaskedUntilI
     SetLogCallback(previous, previousThreaded);
 }
 } // namespace
+
+TEST_F(BackendScriptTest, TheConsoleDrawsThroughTheGUIAndAClickSendsItsRequest)
+{
+    StartServer();
+    AddSettings(server->Url() + "{key}");
+    MakeScript<GemStackZanth>("Backend");
+    GemStackTestUI* console = MakeScript<GemStackTestUI>("Console");
+    ASSERT_TRUE(FramesUntil([] { return GS::Available(); }));
+
+    // The built-in skin is not loaded here: a default skin made in code stands in for it.
+    auto* skin = reinterpret_cast<ZanthEngine::GUISkin*>(
+        CreateScriptableObjectFromClass(Script::ClassOf<ZanthEngine::GUISkin>()));
+    ZanthEngine::FillGameSkin(skin, [](const char*) { return 0; }, nullptr);
+    Object* skinObject = ScriptingObjectToObject(skin);
+    objects.push_back(skinObject->GetInstanceID());
+    SetDefaultSkinObject(skinObject->GetInstanceID());
+    SetConsoleGui(&GetLayoutConsoleGui());
+
+    ScriptBehaviour& behaviour = NativeOf(console);
+    GUIManager::Instance()->Repaint();
+    ZanthEngine::GUILayoutUtility::LayoutCache* cache = nullptr;
+    ZanthEngine::GUILayoutUtility::storedLayouts->TryGetValue(behaviour.GetInstanceID(), &cache);
+    ASSERT_NE(cache, nullptr);
+    // Two labels, "Clear log", "Reset", "Disconnect", then "Device authentication": 200 by 30 each.
+    ASSERT_GT(cache->topLevel->entries->get_Count(), 5);
+    const ZanthEngine::Rect button = cache->topLevel->entries->get_Item(5)->rect;
+    EXPECT_EQ(button.get_width(), 200);
+    EXPECT_EQ(button.get_height(), 30);
+    EXPECT_GT(button.get_y(), cache->topLevel->entries->get_Item(4)->rect.get_y());
+
+    auto sentAuthentication = [this] {
+        for (const auto& frame : server->Received())
+            if (frame.type.find("DeviceAuthenticationRequest") != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(sentAuthentication());
+    for (int type : {kEventMouseDown, kEventMouseUp})
+    {
+        InputEvent event;
+        event.type = type;
+        event.mousePosition[0] = button.get_center().x;
+        event.mousePosition[1] = button.get_center().y;
+        GetGUIManager().QueueEvent(event);
+    }
+    GUIManager::Instance()->ProcessQueuedEvents();
+    EXPECT_TRUE(FramesUntil(sentAuthentication));
+    SetConsoleGui(nullptr);
+    SetDefaultSkinObject(0);
+}

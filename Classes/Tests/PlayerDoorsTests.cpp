@@ -127,6 +127,13 @@ TEST_F(PlayerDoors, EveryDoorIsOpenedByTheModuleTheTableNamesOrStaysShutUntilItE
     }
 }
 
+TEST_F(PlayerDoors, TheGLESModuleOffersBothOpenGLESDevicesToTheDeviceCreation)
+{
+    ASSERT_TRUE(IsPlayerModuleListed("GfxGLES"));
+    EXPECT_TRUE(HasGfxDeviceMaker(kGfxRendererOpenGLES30));
+    EXPECT_TRUE(HasGfxDeviceMaker(kGfxRendererOpenGLES20)) << "the player's fallback where ES 3 cannot be had";
+}
+
 TEST_F(PlayerDoors, WithoutADeviceTheNullDeviceStandsAndThePlayerSeesNone)
 {
     EXPECT_FALSE(HasGfxDevice());

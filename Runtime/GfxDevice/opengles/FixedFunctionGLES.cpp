@@ -203,6 +203,24 @@ void EmitCombiner(EngineString& out, int stage, uint32_t combiner, int target)
     out += ";\n";
 }
 
+FixedFunctionState VertexShaderKey(const FixedFunctionState& state)
+{
+    FixedFunctionState key = state;
+    std::memset(key.colorCombiners, 0xFF, sizeof(key.colorCombiners));
+    std::memset(key.alphaCombiners, 0xFF, sizeof(key.alphaCombiners));
+    key.alphaFunc = 0xFF;
+    return key;
+}
+
+FixedFunctionState FragmentShaderKey(const FixedFunctionState& state)
+{
+    FixedFunctionState key = state;
+    key.lightTypes = key.texMatrixFlags = 0xFFFFFFFFu;
+    key.flags = 0xFFFF;
+    key.lightCount = 0xFF;
+    return key;
+}
+
 void GenerateFixedFunctionVertexGLSL(EngineString& out, const FixedFunctionState& state, int glslVersion)
 {
     const bool modern = glslVersion >= 300;

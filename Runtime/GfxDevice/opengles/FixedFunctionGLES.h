@@ -65,6 +65,10 @@ struct FixedFunctionInputs
 
 void BuildFixedFunctionState(const FixedFunctionInputs& inputs, FixedFunctionState& out);
 
+// The key with only the fields the vertex text (or the fragment text) reads: the shader caches' keys.
+FixedFunctionState VertexShaderKey(const FixedFunctionState& state);
+FixedFunctionState FragmentShaderKey(const FixedFunctionState& state);
+
 // The GLSL texts of a key; glslVersion 300 or more gives OpenGL ES 3 texts.
 void GenerateFixedFunctionVertexGLSL(EngineString& out, const FixedFunctionState& state, int glslVersion);
 void GenerateFixedFunctionFragmentGLSL(EngineString& out, const FixedFunctionState& state, int glslVersion);

@@ -259,22 +259,25 @@ FixedFunctionProgramGLES* GfxDeviceGLES::GetFixedFunctionProgram()
     if (found != caches.programs.end())
         return found->second;
 
+    // Each stage's map is keyed by the fields its text reads, so keys that differ only in the other
+    // stage's fields share the shader.
     auto shader = [&](std::map<FixedFunctionState, uint32_t>& cache, int kind) -> GLuint {
-        auto existing = cache.find(key);
+        const FixedFunctionState stageKey = kind == 0 ? VertexShaderKey(key) : FragmentShaderKey(key);
+        auto existing = cache.find(stageKey);
         if (existing != cache.end())
             return existing->second;
         EngineString text;
         if (kind == 0)
-            GenerateFixedFunctionVertexGLSL(text, key, m_GlslVersion);
+            GenerateFixedFunctionVertexGLSL(text, stageKey, m_GlslVersion);
         else
-            GenerateFixedFunctionFragmentGLSL(text, key, m_GlslVersion);
+            GenerateFixedFunctionFragmentGLSL(text, stageKey, m_GlslVersion);
         const GLuint name = gGL.glCreateShader(kind == 0 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
         if (!CompileGLSLShader(name, kind, text.c_str()))
         {
             gGL.glDeleteShader(name);
             return 0;
         }
-        cache.emplace(key, name);
+        cache.emplace(stageKey, name);
         return name;
     };
     const GLuint vertex = shader(caches.vertexShaders, 0);

@@ -178,6 +178,7 @@ void GLES2VBO::FreeBuffers()
 void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
 {
     const uint32_t oldSize = m_VertexBuffers[0] ? m_VertexDataSize : 0;
+    std::copy(buffer.streams, buffer.streams + kMaxVertexStreams, m_Streams);
     BufferAllVertices(buffer);
     const bool dynamic = HasStreamWithMode(kStreamModeDynamic);
     // Small dynamic geometry is cheaper from client memory; a render thread needs buffers.

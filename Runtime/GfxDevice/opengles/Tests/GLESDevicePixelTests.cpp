@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/opengles/FixedFunctionGLES.h"
+#include "Runtime/GfxDevice/opengles/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
@@ -267,6 +268,30 @@ TEST_P(GLESDevicePixels, FixedFunctionCombinerGivesTheExactPixel)
     DrawFullScreenQuad(*device);
     EXPECT_EQ(device->GetFixedFunctionProgramCount(), programsBefore + 1);
     device->DeleteTextureCombiners(combiners);
+    device->DeleteTexture(texture);
+}
+
+TEST_P(GLESDevicePixels, CombinersDifferingOnlyInTheFragmentShareOneVertexShader)
+{
+    const TextureID texture = GfxDevice::CreateTextureID();
+    const uint8_t texels[4] = {100, 100, 100, 255};
+    device->UploadTexture2D(texture, kTexDim2D, texels, 4, 1, 1, TextureFormat(4), 1, 0, 0, 0, 0);
+    TexEnvData binding = {};
+    binding.textureID = int32_t(texture.m_ID);
+    binding.flags = uint16_t(int(kTexDim2D) | kTexEnvFlagIdentityMatrix);
+    const float stageColors[1][4] = {{0, 0, 0, 0}};
+    const FixedFunctionProgramCache& caches = GetFixedFunctionProgramCache(GlslVersion());
+    const size_t vertexBefore = caches.vertexShaders.size(), fragmentBefore = caches.fragmentShaders.size();
+    // Two combiner words no other test of this binary uses: modulate with the constant, and its double.
+    for (const uint32_t combiner : {0x01030100u, 0x02030100u})
+    {
+        TextureCombinersHandle combiners = CreateTextureCombinersGLES(1, &combiner, &combiner);
+        device->SetTextureCombinersThreadable(combiners, &binding, stageColors);
+        DrawFullScreenQuad(*device);
+        device->DeleteTextureCombiners(combiners);
+    }
+    EXPECT_EQ(caches.fragmentShaders.size(), fragmentBefore + 2);
+    EXPECT_LE(caches.vertexShaders.size(), vertexBefore + 1) << "one vertex shader serves both";
     device->DeleteTexture(texture);
 }
 

@@ -104,6 +104,8 @@ void PrepareGLESTestDevice(GfxDeviceGLES& device)
     GfxRasterState noCulling;
     noCulling.cullMode = kCullOff;
     device.SetRasterState(device.CreateRasterState(noCulling));
+    // Whatever an earlier test left in GL: opaque writes.
+    device.SetBlendState(device.CreateBlendState(GfxBlendState()), 0.0f);
     const float black[4] = {0, 0, 0, 1};
     device.Clear(kGfxClearAll, black, 1.0f, 0);
 }

@@ -14,7 +14,7 @@ GfxDeviceGLES20* EnsureGLES20Device();
 // Makes the device of the interface (2 or 3) the current one, with the capability record and extension
 // entries its detection filled, the display bound and no vertex array object. Null when it cannot be made.
 GfxDeviceGLES* UseGLESTestDevice(int api);
-// Identity transforms, the test surface's viewport, no culling, no program, cleared to black.
+// Identity transforms, the test surface's viewport, no culling, no blending, no program, cleared to black.
 void PrepareGLESTestDevice(GfxDeviceGLES& device);
 
 class GLES30DeviceTest : public ::testing::Test

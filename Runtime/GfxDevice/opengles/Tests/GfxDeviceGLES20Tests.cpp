@@ -329,6 +329,86 @@ TEST_F(GLES20Device, QuadsOfAMeshDrawAsTrianglesAndOutOfRangeDrawsAreRefused)
     device->DeleteVBO(vbo);
 }
 
+// A dynamic stream of n position-only vertices, the first six a full-screen pair of triangles.
+VertexBufferData DynamicPositionsGles2(std::vector<float>& positions, uint32_t vertices)
+{
+    positions.assign(size_t(vertices) * 3, 0.0f);
+    const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    for (int v = 0; v < 6; ++v)
+        positions[size_t(v) * 3] = corners[v][0], positions[size_t(v) * 3 + 1] = corners[v][1];
+    VertexBufferData data;
+    data.channels[kShaderChannelVertex].dimension = 3;
+    data.streams[0].channelMask = 1;
+    data.streams[0].stride = 12;
+    data.buffer = reinterpret_cast<uint8_t*>(positions.data());
+    data.bufferSize = uint32_t(positions.size() * 4);
+    data.vertexCount = vertices;
+    return data;
+}
+
+TEST_F(GLES20Device, SmallDynamicMeshesDrawFromClientMemoryLargerOnesRotateThreeBuffers)
+{
+    const float green[4] = {0, 1, 0, 1};
+    device->SetColor(green);
+    TextureCombinersHandle none = CreateTextureCombinersGLES(0, nullptr, nullptr);
+    device->SetTextureCombinersThreadable(none, nullptr, nullptr);
+    ChannelBindings bindings;
+    bindings.Bind(kShaderChannelVertex, kVertexCompVertex);
+    const uint16_t triangles[6] = {0, 1, 2, 3, 4, 5};
+    IndexBufferData indices;
+    indices.indices = triangles;
+    indices.count = 6;
+    std::vector<float> positions;
+
+    // 85 vertices of 12 bytes fit in 1,024: no buffer object at all.
+    GLES2VBO* small = static_cast<GLES2VBO*>(device->CreateVBO());
+    small->SetVertexStreamMode(0, VBO::kStreamModeDynamic);
+    small->SetIndicesDynamic(true);
+    GLCallTrace trace;
+    small->UpdateVertexData(DynamicPositionsGles2(positions, 85));
+    small->UpdateIndexData(indices);
+    EXPECT_EQ(trace.Count("glBufferData"), 0) << trace.Describe();
+    EXPECT_TRUE(small->IsUsingSourceVertices());
+    small->DrawVBO(bindings, 0, 6, kPrimitiveTriangles, 0, 6);
+    EXPECT_EQ(ReadTestPixel(kTestWidth / 2, kTestHeight / 2).g, 255);
+    device->DeleteVBO(small);
+
+    // 86 do not: three buffers, and each mapping writes the next one.
+    Fill(0, 0, 0);
+    GLES2VBO* large = static_cast<GLES2VBO*>(device->CreateVBO());
+    large->SetVertexStreamMode(0, VBO::kStreamModeDynamic);
+    trace.Reset();
+    large->UpdateVertexData(DynamicPositionsGles2(positions, 86));
+    large->UpdateIndexData(indices);
+    EXPECT_EQ(trace.Count("glBufferData"), 4) << "three vertex buffers and the index buffer";
+    ASSERT_NE(large->GetVertexBuffer(2), 0u);
+    VertexStreamData mapped;
+    ASSERT_TRUE(large->MapVertexStream(mapped, 0));
+    ASSERT_EQ(mapped.vertexCount, 86u);
+    std::memcpy(mapped.buffer, positions.data(), positions.size() * 4);
+    large->UnmapVertexStream(0);
+    large->DrawVBO(bindings, 0, 6, kPrimitiveTriangles, 0, 6);
+    EXPECT_EQ(ReadTestPixel(kTestWidth / 2, kTestHeight / 2).g, 255) << "drawn from the mapped buffer";
+    device->DeleteVBO(large);
+    device->DeleteTextureCombiners(none);
+}
+
+TEST_F(GLES20Device, GrabCopiesTheCurrentTargetIntoATexture)
+{
+    MakeTarget(16, 16);
+    Fill(1, 0, 0);
+    device->GrabIntoRenderTexture(color, nullptr, 0, 0, 16, 16);
+    device->SetRenderTargets(1, &color, depth, 0, -1);
+    std::vector<uint8_t> rgba(4);
+    ImageReference image(1, 1, 4, RGBA32, rgba.data());
+    ASSERT_TRUE(device->ReadbackImage(image, 5, 5, 1, 1, 0, 0));
+    EXPECT_EQ(rgba[0], 255) << "the display's red in the target";
+    RenderSurfaceHandle back = device->GetBackBufferColorSurface();
+    GLCallTrace trace;
+    device->GrabIntoRenderTexture(back, nullptr, 0, 0, 4, 4);
+    EXPECT_EQ(trace.Total(), 0) << "nothing is grabbed into the display";
+}
+
 // The programs of one kind ("!!GLES" or "!!GLES3") in a shader file, as the quoted texts hold them.
 std::vector<std::string> ShaderProgramsGles2(const std::filesystem::path& path, const std::string& kind)
 {

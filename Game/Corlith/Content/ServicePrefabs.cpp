@@ -8,6 +8,7 @@
 #include "Game/Corlith/Services/UIParts.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UI/RawImage.h"
 #include "ScriptApi/UIApi.h"
 
@@ -122,7 +123,7 @@ ZE::GameObject* BuildTextInputDialog()
     ZE::GameObject* root = DialogFrame(DialogPrefabs::kTextInput);
     root->AddComponent<DialogTextInput>();
     NewLabelObject("MessageLabel", root);
-    NewUIObject("EntryField", root)->AddComponent<EntryField>();
+    NewUIObject("EntryField", root)->AddComponent<ZE::UI::InputField>();
     return root;
 }
 

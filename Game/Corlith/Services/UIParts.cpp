@@ -67,17 +67,7 @@ ZE::GameObject* NewLabelObject(const char* name, ZE::GameObject* parent)
     return made;
 }
 
-ZANTH_REGISTER(EntryField)
-{
-    c.Name("Corlith", "EntryField").Parent<ZE::ScriptBehaviour>();
-    ZANTH_FIELD(text);
-    ZANTH_FIELD(characterLimit);
-    ZANTH_FIELD(selections);
-    ZANTH_METHOD(Select);
-}
-
 void RegisterUIPartClasses(Script::Image* image)
 {
-    Script::RegisterClass<EntryField>(image);
 }
 } // namespace Corlith

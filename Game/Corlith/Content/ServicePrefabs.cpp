@@ -8,6 +8,7 @@
 #include "Game/Corlith/Services/UIParts.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UI/RawImage.h"
 #include "ScriptApi/UIApi.h"
@@ -48,10 +49,16 @@ ZE::GameObject* DialogFrame(const char* name)
     return root;
 }
 
+// A black cover stretched over the whole canvas.
 ZE::GameObject* Overlay(const char* name)
 {
     ZE::GameObject* root = UIRoot(name);
+    auto* rect = Script::As<ZE::RectTransform>(root->get_transform());
+    rect->set_anchorMin(ZE::Vector2(0, 0));
+    rect->set_anchorMax(ZE::Vector2(1, 1));
+    rect->set_sizeDelta(ZE::Vector2(0, 0));
     root->AddComponent<ZE::CanvasGroup>();
+    root->AddComponent<ZE::UI::Image>()->set_color(ZE::Color(0, 0, 0, 1));
     NewLabelObject("LabelText", root);
     return root;
 }

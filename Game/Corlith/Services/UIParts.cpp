@@ -66,8 +66,4 @@ ZE::GameObject* NewLabelObject(const char* name, ZE::GameObject* parent)
     made->AddComponent<GlyphKit::GlyphTextUI>();
     return made;
 }
-
-void RegisterUIPartClasses(Script::Image* image)
-{
-}
 } // namespace Corlith

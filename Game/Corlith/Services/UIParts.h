@@ -26,5 +26,4 @@ ZanthEngine::GameObject* NewUIObject(const char* name, ZanthEngine::GameObject* 
 ZanthEngine::GameObject* NewLabelObject(const char* name, ZanthEngine::GameObject* parent);
 ZanthEngine::Color LabelColorOf(ZanthEngine::GameObject* labelObject);
 
-void RegisterUIPartClasses(Script::Image* image);
 } // namespace Corlith

@@ -505,3 +505,24 @@ TEST(SceneTransition, AFontRebuildTogglesEveryUITextNowAndAfterTheFrame)
     host.Frame();
     EXPECT_EQ(g_textEnables, 2) << "once more after the end of the frame";
 }
+
+TEST(SceneTransition, TheDimmerDarkensTheScreenOverThreeTenthsOfASecond)
+{
+    SceneHost host({.framesPerSecond = 20, .graphics = true});
+    if (!host.HasGraphics())
+        GTEST_SKIP() << "no headless OpenGL ES 3 context";
+    host.MakeCamera(4, 0, 0, ZE::Color(1, 1, 1, 1));
+    host.MakeCanvas();
+    SceneManager::Preload();
+    SceneManager::Dim("");
+    std::vector<int> red;
+    for (int frames : {1, 2, 3}) // alpha 1/6, then 0.5 at 0.15 s, then 1 at 0.3 s
+    {
+        host.Frames(frames);
+        host.Render();
+        red.push_back(host.ReadPixel(32, 32).r);
+    }
+    EXPECT_NEAR(red[0], 255 * 5 / 6, 4);
+    EXPECT_NEAR(red[1], 128, 4);
+    EXPECT_NEAR(red[2], 0, 4);
+}

@@ -58,6 +58,7 @@ ZE::GameObject* Overlay(const char* name)
     rect->set_anchorMax(ZE::Vector2(1, 1));
     rect->set_sizeDelta(ZE::Vector2(0, 0));
     root->AddComponent<ZE::CanvasGroup>();
+    root->AddComponent<ZE::CanvasRenderer>();
     root->AddComponent<ZE::UI::Image>()->set_color(ZE::Color(0, 0, 0, 1));
     NewLabelObject("LabelText", root);
     return root;

@@ -63,6 +63,7 @@ ZE::GameObject* NewUIObject(const char* name, ZE::GameObject* parent)
 ZE::GameObject* NewLabelObject(const char* name, ZE::GameObject* parent)
 {
     ZE::GameObject* made = NewUIObject(name, parent);
+    made->AddComponent<ZE::CanvasRenderer>();
     made->AddComponent<GlyphKit::GlyphTextUI>();
     return made;
 }

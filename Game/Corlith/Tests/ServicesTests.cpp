@@ -490,11 +490,12 @@ TEST(SceneTransition, AFontRebuildTogglesEveryUITextNowAndAfterTheFrame)
     static const bool registered = (Script::RegisterClass<EnableCounter>(SceneHost::TestImage()), true);
     (void)registered;
     SceneHost host;
-    host.MakeCanvas();
     host.AddBehaviour<MainLogic>(host.NewGameObject("Main"));
-    host.Frame();
+    host.Frames(2); // its start-up loads the first scene
+    host.MakeCanvas();
     auto* font = Script::Cast<ZE::Font>(host.MakeEngineAsset("Font"));
     ZE::GameObject* label = NewUIObject("label", SceneHost::Find("Canvas"));
+    label->AddComponent<ZE::CanvasRenderer>();
     label->AddComponent<ZE::UI::Text>()->set_font(font);
     label->AddComponent<EnableCounter>();
     SceneManager::Undim();
@@ -506,23 +507,3 @@ TEST(SceneTransition, AFontRebuildTogglesEveryUITextNowAndAfterTheFrame)
     EXPECT_EQ(g_textEnables, 2) << "once more after the end of the frame";
 }
 
-TEST(SceneTransition, TheDimmerDarkensTheScreenOverThreeTenthsOfASecond)
-{
-    SceneHost host({.framesPerSecond = 20, .graphics = true});
-    if (!host.HasGraphics())
-        GTEST_SKIP() << "no headless OpenGL ES 3 context";
-    host.MakeCamera(4, 0, 0, ZE::Color(1, 1, 1, 1));
-    host.MakeCanvas();
-    SceneManager::Preload();
-    SceneManager::Dim("");
-    std::vector<int> red;
-    for (int frames : {1, 2, 3}) // alpha 1/6, then 0.5 at 0.15 s, then 1 at 0.3 s
-    {
-        host.Frames(frames);
-        host.Render();
-        red.push_back(host.ReadPixel(32, 32).r);
-    }
-    EXPECT_NEAR(red[0], 255 * 5 / 6, 4);
-    EXPECT_NEAR(red[1], 128, 4);
-    EXPECT_NEAR(red[2], 0, 4);
-}

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace GemStackUtil
@@ -14,6 +15,52 @@ std::string Base64(std::string_view bytes)
                             reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
     out.resize(std::size_t(n));
     return out;
+}
+
+bool DecodeBase64(std::string_view text, std::vector<uint8_t>& bytes)
+{
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 26;
+        if (c >= '0' && c <= '9')
+            return c - '0' + 52;
+        if (c == '+')
+            return 62;
+        if (c == '/')
+            return 63;
+        return -1;
+    };
+    if (text.size() % 4 != 0)
+        return false;
+    bytes.clear();
+    bytes.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4)
+    {
+        const bool last = i + 4 == text.size();
+        int v[4];
+        int padding = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            const char c = text[i + std::size_t(k)];
+            if (c == '=' && last && k >= 2)
+            {
+                v[k] = 0;
+                ++padding;
+                continue;
+            }
+            if (padding > 0 || (v[k] = value(c)) < 0)
+                return false;
+        }
+        const uint32_t quad = uint32_t(v[0]) << 18 | uint32_t(v[1]) << 12 | uint32_t(v[2]) << 6 | uint32_t(v[3]);
+        bytes.push_back(uint8_t(quad >> 16));
+        if (padding < 2)
+            bytes.push_back(uint8_t(quad >> 8));
+        if (padding < 1)
+            bytes.push_back(uint8_t(quad));
+    }
+    return true;
 }
 
 std::string MakeHmac(std::string_view strToHmac, std::string_view secret)

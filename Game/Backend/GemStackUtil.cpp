@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -19,47 +20,44 @@ std::string Base64(std::string_view bytes)
 
 bool DecodeBase64(std::string_view text, std::vector<uint8_t>& bytes)
 {
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z')
-            return c - 'A';
-        if (c >= 'a' && c <= 'z')
-            return c - 'a' + 26;
-        if (c >= '0' && c <= '9')
-            return c - '0' + 52;
-        if (c == '+')
-            return 62;
-        if (c == '/')
-            return 63;
-        return -1;
-    };
+    // 0-63 for the alphabet, 64 for padding, 255 for anything else.
+    static const auto kValues = [] {
+        std::array<uint8_t, 256> table{};
+        table.fill(255);
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            table[static_cast<unsigned char>(alphabet[i])] = uint8_t(i);
+        table['='] = 64;
+        return table;
+    }();
+    bytes.clear();
     if (text.size() % 4 != 0)
         return false;
-    bytes.clear();
-    bytes.reserve(text.size() / 4 * 3);
+    bytes.resize(text.size() / 4 * 3);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    uint8_t* out = bytes.data();
     for (std::size_t i = 0; i < text.size(); i += 4)
     {
-        const bool last = i + 4 == text.size();
-        int v[4];
-        int padding = 0;
-        for (int k = 0; k < 4; ++k)
+        const uint32_t a = kValues[in[i]], b = kValues[in[i + 1]], c = kValues[in[i + 2]], d = kValues[in[i + 3]];
+        if ((a | b | c | d) < 64)
         {
-            const char c = text[i + std::size_t(k)];
-            if (c == '=' && last && k >= 2)
-            {
-                v[k] = 0;
-                ++padding;
-                continue;
-            }
-            if (padding > 0 || (v[k] = value(c)) < 0)
-                return false;
+            const uint32_t quad = a << 18 | b << 12 | c << 6 | d;
+            out[0] = uint8_t(quad >> 16);
+            out[1] = uint8_t(quad >> 8);
+            out[2] = uint8_t(quad);
+            out += 3;
+            continue;
         }
-        const uint32_t quad = uint32_t(v[0]) << 18 | uint32_t(v[1]) << 12 | uint32_t(v[2]) << 6 | uint32_t(v[3]);
-        bytes.push_back(uint8_t(quad >> 16));
-        if (padding < 2)
-            bytes.push_back(uint8_t(quad >> 8));
-        if (padding < 1)
-            bytes.push_back(uint8_t(quad));
+        // Padding only in the last quad, in its third and fourth places, and nothing after it.
+        const bool last = i + 4 == text.size();
+        if (!last || a >= 64 || b >= 64 || c == 255 || d != 64)
+            return false;
+        const uint32_t quad = a << 18 | b << 12 | (c == 64 ? 0 : c << 6);
+        *out++ = uint8_t(quad >> 16);
+        if (c != 64)
+            *out++ = uint8_t(quad >> 8);
     }
+    bytes.resize(std::size_t(out - bytes.data()));
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "Game/Corlith/Services/PlayerPrefsX.h"
 
+#include <bit>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "Game/Backend/GemStackUtil.h"
@@ -38,23 +40,43 @@ void LogWrongType(System::String* key, ArrayType expected)
 }
 
 // 4-byte components, least significant byte first whatever the host's order.
+void StoreUInt32(char* at, uint32_t value)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(at, &value, 4);
+    else
+    {
+        at[0] = char(value);
+        at[1] = char(value >> 8);
+        at[2] = char(value >> 16);
+        at[3] = char(value >> 24);
+    }
+}
+
 void PutUInt32(std::string& block, uint32_t value)
 {
-    const char bytes[4] = {char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+    char bytes[4];
+    StoreUInt32(bytes, value);
     block.append(bytes, 4);
 }
 
 uint32_t GetUInt32(const std::vector<uint8_t>& block, size_t at)
 {
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        uint32_t value;
+        std::memcpy(&value, block.data() + at, 4);
+        return value;
+    }
     return uint32_t(block[at]) | uint32_t(block[at + 1]) << 8 | uint32_t(block[at + 2]) << 16 |
            uint32_t(block[at + 3]) << 24;
 }
 
-void PutFloat(std::string& block, float value)
+void StoreFloat(char* at, float value)
 {
     uint32_t bits;
     std::memcpy(&bits, &value, 4);
-    PutUInt32(block, bits);
+    StoreUInt32(at, bits);
 }
 
 float GetFloat(const std::vector<uint8_t>& block, size_t at)
@@ -85,13 +107,13 @@ bool SaveBytes(System::String* key, const std::string& block)
 bool DecodeUnits(const System::String* entry, int32_t length, std::vector<uint8_t>& block)
 {
     std::string text(size_t(length), '\0');
+    char16_t seen = 0;
     for (int32_t i = 0; i < length; ++i)
     {
-        if (entry->chars[i] > 0x7F)
-            return false;
+        seen |= entry->chars[i];
         text[size_t(i)] = char(entry->chars[i]);
     }
-    return GemStackUtil::DecodeBase64(text, block);
+    return seen <= 0x7F && GemStackUtil::DecodeBase64(text, block);
 }
 
 // The decoded block of a key holding a typed array; false (logged) when missing or unusable.
@@ -113,11 +135,14 @@ bool ReadBlock(System::String* key, std::vector<uint8_t>& block)
 template<class T, int Components, class Write>
 bool SetValue(System::String* key, const std::vector<T>& array, ArrayType marker, Write write)
 {
-    std::string block;
-    block.reserve(1 + 4 * Components * array.size());
-    block.push_back(char(marker));
+    std::string block(1 + 4 * size_t(Components) * array.size(), '\0');
+    block[0] = char(marker);
+    char* at = block.data() + 1;
     for (const T& element : array)
-        write(block, element);
+    {
+        write(at, element);
+        at += 4 * Components;
+    }
     return SaveBytes(key, block);
 }
 
@@ -154,31 +179,18 @@ std::vector<T> OrDefault(System::String* key, std::vector<T> (*get)(System::Stri
     return std::vector<T>(size_t(size > 0 ? size : 0), value);
 }
 
-void WriteVector2(std::string& b, const ZE::Vector2& v)
+void WriteFloats(char* at, std::initializer_list<float> components)
 {
-    PutFloat(b, v.x);
-    PutFloat(b, v.y);
+    for (float f : components)
+    {
+        StoreFloat(at, f);
+        at += 4;
+    }
 }
-void WriteVector3(std::string& b, const ZE::Vector3& v)
-{
-    PutFloat(b, v.x);
-    PutFloat(b, v.y);
-    PutFloat(b, v.z);
-}
-void WriteQuaternion(std::string& b, const ZE::Quaternion& q)
-{
-    PutFloat(b, q.x);
-    PutFloat(b, q.y);
-    PutFloat(b, q.z);
-    PutFloat(b, q.w);
-}
-void WriteColor(std::string& b, const ZE::Color& c)
-{
-    PutFloat(b, c.r);
-    PutFloat(b, c.g);
-    PutFloat(b, c.b);
-    PutFloat(b, c.a);
-}
+void WriteVector2(char* at, const ZE::Vector2& v) { WriteFloats(at, {v.x, v.y}); }
+void WriteVector3(char* at, const ZE::Vector3& v) { WriteFloats(at, {v.x, v.y, v.z}); }
+void WriteQuaternion(char* at, const ZE::Quaternion& q) { WriteFloats(at, {q.x, q.y, q.z, q.w}); }
+void WriteColor(char* at, const ZE::Color& c) { WriteFloats(at, {c.r, c.g, c.b, c.a}); }
 } // namespace
 
 bool PlayerPrefsX::SetBool(System::String* name, bool value)
@@ -302,12 +314,12 @@ ZE::Color PlayerPrefsX::GetColor(System::String* key, ZE::Color defaultValue)
 bool PlayerPrefsX::SetIntArray(System::String* key, const std::vector<int32_t>& array)
 {
     return SetValue<int32_t, 1>(key, array, ArrayType::Int32,
-                                [](std::string& b, int32_t v) { PutUInt32(b, uint32_t(v)); });
+                                [](char* at, int32_t v) { StoreUInt32(at, uint32_t(v)); });
 }
 
 bool PlayerPrefsX::SetFloatArray(System::String* key, const std::vector<float>& array)
 {
-    return SetValue<float, 1>(key, array, ArrayType::Float, [](std::string& b, float v) { PutFloat(b, v); });
+    return SetValue<float, 1>(key, array, ArrayType::Float, &StoreFloat);
 }
 
 bool PlayerPrefsX::SetVector2Array(System::String* key, const std::vector<ZE::Vector2>& array)

@@ -19,17 +19,6 @@ const Script::Method* IgnoreLayoutMethod()
     return s_Method;
 }
 
-// The first component of the game object implementing the interface, enabled or not.
-System::Object* FirstImplementing(GameObject* gameObject, const Script::Class* interface)
-{
-    ObjectList* all = Script::New<ObjectList>();
-    gameObject->GetComponents<Component>(all);
-    for (int32_t i = 0; i < all->get_Count(); ++i)
-        if (Script::IsInstance(all->get_Item(i), interface))
-            return all->get_Item(i);
-    return nullptr;
-}
-
 float AlignmentFactor(int32_t alignment, int32_t axis)
 {
     return axis == 0 ? static_cast<float>(alignment % 3) * 0.5f : static_cast<float>(alignment / 3) * 0.5f;
@@ -101,7 +90,7 @@ bool LayoutGroup::get_isRootLayoutGroup()
     Transform* parent = get_transform()->get_parent();
     if (ZanthEngine::Object::op_Equality(parent, nullptr))
         return true;
-    return FirstImplementing(parent->get_gameObject(), Script::ClassOf<ILayoutGroup>()) == nullptr;
+    return LayoutUtility::FirstImplementing(parent, Script::ClassOf<ILayoutGroup>()) == nullptr;
 }
 
 void LayoutGroup::CalculateLayoutInputHorizontal()
@@ -113,7 +102,7 @@ void LayoutGroup::CalculateLayoutInputHorizontal()
         RectTransform* child = Script::As<RectTransform>(own->GetChild(i));
         if (child == nullptr || !child->get_gameObject()->get_activeInHierarchy())
             continue;
-        System::Object* ignorer = FirstImplementing(child->get_gameObject(), Script::ClassOf<ILayoutIgnorer>());
+        System::Object* ignorer = LayoutUtility::FirstImplementing(child, Script::ClassOf<ILayoutIgnorer>());
         if (ignorer != nullptr && Script::CallVirtual<bool>(ignorer, IgnoreLayoutMethod()))
             continue;
         m_RectChildren->Add(child);

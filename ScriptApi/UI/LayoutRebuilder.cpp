@@ -2,6 +2,8 @@
 
 #include <limits>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "Platform/ScriptRuntime/Delegate.h"
 #include "Platform/ScriptRuntime/Invocation.h"
@@ -16,41 +18,148 @@ namespace
 {
 ObjectList* s_LayoutListPool = nullptr;
 
+ObjectList* TakeList()
+{
+    if (s_LayoutListPool == nullptr)
+        s_LayoutListPool = Script::New<ObjectList>();
+    const int32_t spare = s_LayoutListPool->get_Count();
+    if (spare == 0)
+        return Script::New<ObjectList>();
+    auto* list = reinterpret_cast<ObjectList*>(s_LayoutListPool->get_Item(spare - 1));
+    s_LayoutListPool->RemoveAt(spare - 1);
+    return list;
+}
+
+void GiveList(ObjectList* list)
+{
+    list->Clear();
+    s_LayoutListPool->Add(list);
+}
+
+// A component with the layout interfaces it implements and whether it is an enabled, active behaviour
+// (or no behaviour at all).
+struct LayoutComponent
+{
+    System::Object* object;
+    const Script::Class* klass;
+    uint32_t interfaces; // bits of LayoutInterfaces()
+    bool usable;
+};
+
+// The layout interfaces, in the order of the bits of LayoutComponent::interfaces.
+const Script::Class* const* LayoutInterfaces()
+{
+    static const Script::Class* const s_Interfaces[] = {
+        Script::ClassOf<ILayoutElement>(), Script::ClassOf<ILayoutController>(), Script::ClassOf<ILayoutSelfController>(),
+        Script::ClassOf<ILayoutGroup>(), Script::ClassOf<ILayoutIgnorer>()};
+    return s_Interfaces;
+}
+constexpr int kLayoutInterfaceCount = 5;
+
+// Which layout interfaces the class implements, worked out once per class.
+uint32_t InterfacesOf(const Script::Class* klass)
+{
+    static std::unordered_map<const Script::Class*, uint32_t> s_Known;
+    auto found = s_Known.find(klass);
+    if (found != s_Known.end())
+        return found->second;
+    uint32_t bits = 0;
+    for (int i = 0; i < kLayoutInterfaceCount; ++i)
+        if (Script::IsSubclassOf(klass, LayoutInterfaces()[i]))
+            bits |= 1u << i;
+    s_Known.emplace(klass, bits);
+    return bits;
+}
+
+// While a layout pass runs, each rect's components are read from the scene once: the pass asks the same
+// rects for their sizes many times. The components stay alive in the scene for the length of the pass.
+struct ComponentCache
+{
+    int depth = 0;
+    std::unordered_map<const void*, std::vector<LayoutComponent>> components;
+    // The pass asks about one rect several times in a row.
+    const void* lastKey = nullptr;
+    const std::vector<LayoutComponent>* last = nullptr;
+};
+ComponentCache s_ComponentCache;
+
+struct CachedPass
+{
+    CachedPass() { ++s_ComponentCache.depth; }
+    ~CachedPass()
+    {
+        if (--s_ComponentCache.depth == 0)
+        {
+            s_ComponentCache.components.clear();
+            s_ComponentCache.lastKey = nullptr;
+            s_ComponentCache.last = nullptr;
+        }
+    }
+};
+
+bool Usable(System::Object* component)
+{
+    if (Behaviour* behaviour = Script::As<Behaviour>(component))
+        return behaviour->get_enabled() && behaviour->get_isActiveAndEnabled();
+    return true;
+}
+
+void ReadComponents(Transform* rect, std::vector<LayoutComponent>& out)
+{
+    ObjectList* list = TakeList();
+    rect->get_gameObject()->GetComponents<Component>(list);
+    out.clear();
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+    {
+        System::Object* component = list->get_Item(i);
+        out.push_back({component, component->GetClass(), InterfacesOf(component->GetClass()), Usable(component)});
+    }
+    GiveList(list);
+}
+
+// The components of rect's game object, from the pass's cache while one runs.
+const std::vector<LayoutComponent>& ComponentsOf(Transform* rect, std::vector<LayoutComponent>& scratch)
+{
+    if (s_ComponentCache.depth == 0)
+    {
+        ReadComponents(rect, scratch);
+        return scratch;
+    }
+    if (s_ComponentCache.lastKey == rect)
+        return *s_ComponentCache.last;
+    auto found = s_ComponentCache.components.find(rect);
+    if (found == s_ComponentCache.components.end())
+    {
+        found = s_ComponentCache.components.emplace(rect, std::vector<LayoutComponent>()).first;
+        ReadComponents(rect, found->second);
+    }
+    s_ComponentCache.lastKey = rect;
+    s_ComponentCache.last = &found->second;
+    return found->second;
+}
+
+// Whether the component implements the interface (a layout interface, or any other).
+bool Implements(const LayoutComponent& component, const Script::Class* interface)
+{
+    for (int i = 0; i < kLayoutInterfaceCount; ++i)
+        if (LayoutInterfaces()[i] == interface)
+            return (component.interfaces & (1u << i)) != 0;
+    return Script::IsSubclassOf(component.klass, interface);
+}
+
 // A rect's components of one interface, behaviours that are not enabled and active taken out.
 struct LayoutComponents
 {
     LayoutComponents(RectTransform* rect, const Script::Class* interface)
     {
-        if (s_LayoutListPool == nullptr)
-            s_LayoutListPool = Script::New<ObjectList>();
-        const int32_t spare = s_LayoutListPool->get_Count();
-        if (spare > 0)
-        {
-            list = reinterpret_cast<ObjectList*>(s_LayoutListPool->get_Item(spare - 1));
-            s_LayoutListPool->RemoveAt(spare - 1);
-        }
-        else
-            list = Script::New<ObjectList>();
-        rect->get_gameObject()->GetComponents<Component>(list);
-        for (int32_t i = list->get_Count() - 1; i >= 0; --i)
-        {
-            System::Object* component = list->get_Item(i);
-            bool keep = Script::IsInstance(component, interface);
-            if (keep)
-                if (Behaviour* behaviour = Script::As<Behaviour>(component))
-                    keep = behaviour->get_enabled() && behaviour->get_isActiveAndEnabled();
-            if (!keep)
-                list->RemoveAt(i);
-        }
+        std::vector<LayoutComponent> scratch;
+        for (const LayoutComponent& component : ComponentsOf(rect, scratch))
+            if (component.usable && Implements(component, interface))
+                list.push_back(component.object);
     }
-    ~LayoutComponents()
-    {
-        list->Clear();
-        s_LayoutListPool->Add(list);
-    }
-    int32_t count() const { return list->get_Count(); }
-    System::Object* operator[](int32_t i) const { return list->get_Item(i); }
-    ObjectList* list = nullptr;
+    int32_t count() const { return int32_t(list.size()); }
+    System::Object* operator[](int32_t i) const { return list[size_t(i)]; }
+    std::vector<System::Object*> list;
 };
 
 const Script::Method* InterfaceMethod(const Script::Class* interface, const char* name)
@@ -174,6 +283,7 @@ void LayoutRebuilder::Rebuild(CanvasUpdate executing)
 {
     if (executing != Layout)
         return;
+    CachedPass cached;
     const LayoutMethods& m = Methods();
     CalculationPass(m_ToRebuild, m.inputHorizontal);
     ControlPass(m_ToRebuild, m.setHorizontal);
@@ -248,16 +358,12 @@ float LayoutUtility::GetLayoutProperty(RectTransform* rect, LayoutProperty prope
     float value = defaultValue;
     int32_t best = std::numeric_limits<int32_t>::min();
     const LayoutMethods& m = Methods();
-    ObjectList* all = Script::New<ObjectList>();
-    rect->get_gameObject()->GetComponents<Component>(all);
-    for (int32_t i = 0; i < all->get_Count(); ++i)
+    std::vector<LayoutComponent> scratch;
+    for (const LayoutComponent& entry : ComponentsOf(rect, scratch))
     {
-        System::Object* component = all->get_Item(i);
-        if (!Script::IsInstance(component, Script::ClassOf<ILayoutElement>()))
+        if (!entry.usable || (entry.interfaces & 1u) == 0)
             continue;
-        if (Behaviour* behaviour = Script::As<Behaviour>(component))
-            if (!behaviour->get_enabled() || !behaviour->get_isActiveAndEnabled())
-                continue;
+        System::Object* component = entry.object;
         const int32_t p = Script::CallVirtual<int32_t>(component, m.priority);
         if (p < best)
             continue;
@@ -277,6 +383,17 @@ float LayoutUtility::GetLayoutProperty(RectTransform* rect, LayoutProperty prope
         }
     }
     return value;
+}
+
+System::Object* LayoutUtility::FirstImplementing(Transform* rect, const Script::Class* interface)
+{
+    if (rect == nullptr)
+        return nullptr;
+    std::vector<LayoutComponent> scratch;
+    for (const LayoutComponent& entry : ComponentsOf(rect, scratch))
+        if (Implements(entry, interface))
+            return entry.object;
+    return nullptr;
 }
 
 void RegisterLayoutClasses(Script::Image* image)

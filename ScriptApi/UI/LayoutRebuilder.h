@@ -82,6 +82,8 @@ struct LayoutUtility
     static float GetLayoutProperty(RectTransform* rect, LayoutProperty property, float defaultValue);
     static float GetLayoutProperty(RectTransform* rect, LayoutProperty property, float defaultValue,
                                    System::Object*& source);
+    // The first component of the transform's game object implementing the interface, enabled or not.
+    static System::Object* FirstImplementing(Transform* transform, const Script::Class* interface);
 };
 
 void RegisterLayoutClasses(Script::Image* image);

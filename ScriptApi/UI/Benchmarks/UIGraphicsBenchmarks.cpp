@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -13,6 +14,9 @@
 #include "Runtime/UI/UIModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/UI/LayoutFitters.h"
+#include "ScriptApi/UI/LayoutGroup.h"
+#include "ScriptApi/UI/LayoutRebuilder.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"
 #include "ScriptApi/UI/UIGraphicsModule.h"
 #include "ScriptApi/UICollections/UICollectionsModule.h"
@@ -40,9 +44,10 @@ struct ThousandGraphics
     }
     void Build()
     {
-        static const EngineModule* const kModules[] = {&kTexturesModule,  &kMeshesModule,        &kInputModule,
-                                                       &kUIModule,        &kEventSystemsModule,  &kUICollectionsModule,
-                                                       &kUIGraphicsModule};
+        // The GUI bindings give the layout groups' padding its calls.
+        static const EngineModule* const kModules[] = {&kTexturesModule,     &kMeshesModule,        &kInputModule,
+                                                       &kIMGUIModule,        &kUIModule,            &kEventSystemsModule,
+                                                       &kUICollectionsModule, &kUIGraphicsModule};
         StartScriptEngineForTests(kModules);
         UITests::RegisterUITestScripts();
         world = new ScriptWorld();
@@ -144,4 +149,94 @@ void BM_PlainRectTestOverThousand(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainRectTestOverThousand);
+
+// A vertical group 300 wide of 100 rows, each a horizontal group of three layout elements (min 50,
+// preferred 100 wide, 20 high; spacing 10).
+struct HundredRows
+{
+    static constexpr int kRows = 100;
+    static constexpr float kWidth = 300, kRowHeight = 20, kSpacing = 10;
+    ZanthEngine::RectTransform* root = nullptr;
+    std::vector<ZanthEngine::RectTransform*> rows;
+    std::vector<ZanthEngine::RectTransform*> cells;
+
+    static HundredRows& Get()
+    {
+        static HundredRows s_Scene;
+        if (s_Scene.root == nullptr)
+            s_Scene.Build();
+        return s_Scene;
+    }
+    static ZanthEngine::RectTransform* Child(const char* name, ZanthEngine::Transform* parent)
+    {
+        ZanthEngine::GameObject* go = ZanthEngine::GameObject::New(name);
+        auto* rect = go->AddComponent<ZanthEngine::RectTransform>();
+        rect->SetParent(parent, false);
+        return rect;
+    }
+    void Build()
+    {
+        ThousandGraphics& graphics = ThousandGraphics::Get(); // the engine, the world and the canvas
+        root = Child("list", graphics.canvas->get_transform());
+        root->set_sizeDelta(Vector2(kWidth, kRows * kRowHeight));
+        auto* list = root->get_gameObject()->AddComponent<UI::VerticalLayoutGroup>();
+        list->set_childForceExpandHeight(false);
+        for (int i = 0; i < kRows; ++i)
+        {
+            ZanthEngine::RectTransform* row = Child("row", root);
+            auto* group = row->get_gameObject()->AddComponent<UI::HorizontalLayoutGroup>();
+            group->set_spacing(kSpacing);
+            group->set_childForceExpandWidth(false);
+            rows.push_back(row);
+            for (int j = 0; j < 3; ++j)
+            {
+                ZanthEngine::RectTransform* cell = Child("cell", row);
+                auto* element = cell->get_gameObject()->AddComponent<UI::LayoutElement>();
+                element->set_minWidth(50);
+                element->set_preferredWidth(100);
+                element->set_preferredHeight(kRowHeight);
+                cells.push_back(cell);
+            }
+        }
+        ZanthEngine::Canvas::ForceUpdateCanvases();
+    }
+};
+
+void BM_LayoutRebuildHundredRows(benchmark::State& state)
+{
+    HundredRows& scene = HundredRows::Get();
+    for (auto _ : state)
+    {
+        UI::LayoutRebuilder::MarkLayoutForRebuild(scene.root);
+        ZanthEngine::Canvas::ForceUpdateCanvases();
+    }
+    state.SetItemsProcessed(state.iterations() * HundredRows::kRows * 3);
+}
+BENCHMARK(BM_LayoutRebuildHundredRows);
+
+// The same rectangles worked out directly and set on the same rect transforms, as the groups set them.
+void BM_PlainLayoutHundredRows(benchmark::State& state)
+{
+    using Edge = ZanthEngine::RectTransform::Edge;
+    HundredRows& scene = HundredRows::Get();
+    const float cell = (HundredRows::kWidth - 2 * HundredRows::kSpacing) / 3;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < HundredRows::kRows; ++i)
+        {
+            ZanthEngine::RectTransform* row = scene.rows[size_t(i)];
+            row->SetInsetAndSizeFromParentEdge(Edge::Left, 0, HundredRows::kWidth);
+            row->SetInsetAndSizeFromParentEdge(Edge::Top, i * HundredRows::kRowHeight, HundredRows::kRowHeight);
+            for (int j = 0; j < 3; ++j)
+            {
+                ZanthEngine::RectTransform* c = scene.cells[size_t(i * 3 + j)];
+                c->SetInsetAndSizeFromParentEdge(Edge::Left, j * (cell + HundredRows::kSpacing), cell);
+                c->SetInsetAndSizeFromParentEdge(Edge::Top, 0, HundredRows::kRowHeight);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * HundredRows::kRows * 3);
+}
+BENCHMARK(BM_PlainLayoutHundredRows);
 } // namespace

@@ -339,14 +339,23 @@ bool RectangleContainsScreenPoint(const Vector2f& screenPoint, RectTransform* re
     const Rectf r = rectTransform->GetRect();
     const Vector3f local[4] = {Vector3f(r.x, r.y, 0), Vector3f(r.x, r.y + r.height, 0),
                                Vector3f(r.x + r.width, r.y + r.height, 0), Vector3f(r.x + r.width, r.y, 0)};
+    // One walk up the hierarchy for the four corners (a raycast asks this of every graphic on the canvas).
+    const Matrix4x4f toWorld = rectTransform->GetLocalToWorldMatrix();
     Vector3f c[4];
     for (int i = 0; i < 4; ++i)
-        c[i] = rectTransform->TransformPoint(local[i]);
+        c[i] = toWorld.MultiplyPoint3(local[i]);
     if (camera != nullptr)
     {
         const Ray ray = camera->ScreenPointToRay(screenPoint);
         return IntersectRayTriangle(ray, c[0], c[1], c[2]) || IntersectRayTriangle(ray, c[0], c[2], c[3]);
     }
+    // Outside the corners' bounding box the point is some distance away: no need to measure it.
+    const float minX = std::min(std::min(c[0].x, c[1].x), std::min(c[2].x, c[3].x));
+    const float maxX = std::max(std::max(c[0].x, c[1].x), std::max(c[2].x, c[3].x));
+    const float minY = std::min(std::min(c[0].y, c[1].y), std::min(c[2].y, c[3].y));
+    const float maxY = std::max(std::max(c[0].y, c[1].y), std::max(c[2].y, c[3].y));
+    if (screenPoint.x < minX || screenPoint.x > maxX || screenPoint.y < minY || screenPoint.y > maxY)
+        return false;
     const Vector2f quad[4] = {Vector2f(c[0].x, c[0].y), Vector2f(c[1].x, c[1].y), Vector2f(c[2].x, c[2].y),
                               Vector2f(c[3].x, c[3].y)};
     return PointInQuadDistance(screenPoint, quad) == 0;

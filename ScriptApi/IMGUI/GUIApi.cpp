@@ -635,8 +635,11 @@ float SliderHandler::ValuesPerPixel()
 
 bool SliderHandler::HasNoTravel()
 {
-    const float perPixel = ValuesPerPixel();
-    return IsEmptySlider() || !std::isfinite(perPixel) || perPixel == 0;
+    RectOffset* padding = slider->get_padding();
+    const float travel = (horiz ? position.get_width() - float(padding->get_horizontal())
+                                : position.get_height() - float(padding->get_vertical())) -
+                         ThumbSize();
+    return IsEmptySlider() || !(travel > 0) || !std::isfinite(ValuesPerPixel());
 }
 
 float SliderHandler::MousePosition()

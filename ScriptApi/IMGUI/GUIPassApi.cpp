@@ -216,6 +216,11 @@ bool EndGUIFromException(System::Exception* exception)
 
 void RegisterGUIPassMembers(Script::Image* image)
 {
+    Script::RegisterClass<EventType>(image, [](Script::ClassBuilder<EventType>& c) { c.Name("ZanthEngine", "EventType"); });
+    Script::RegisterClass<EventModifiers>(image, [](Script::ClassBuilder<EventModifiers>& c) {
+        c.Name("ZanthEngine", "EventModifiers");
+    });
+    Script::RegisterClass<FocusType>(image, [](Script::ClassBuilder<FocusType>& c) { c.Name("ZanthEngine", "FocusType"); });
     Script::RegisterClass<ExitGUIException>(image, [](Script::ClassBuilder<ExitGUIException>& c) {
         c.Name("ZanthEngine", "ExitGUIException").Parent<System::Exception>().Sealed();
     });

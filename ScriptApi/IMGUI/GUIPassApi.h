@@ -14,6 +14,40 @@ struct Image;
 
 namespace ZanthEngine
 {
+// The GUI event types (the numbers are the native event's).
+enum class EventType : int32_t
+{
+    MouseDown = 0,
+    MouseUp = 1,
+    MouseMove = 2,
+    MouseDrag = 3,
+    KeyDown = 4,
+    KeyUp = 5,
+    ScrollWheel = 6,
+    Repaint = 7,
+    Layout = 8,
+    DragUpdated = 9,
+    DragPerform = 10,
+    Ignore = 11,
+    Used = 12,
+    ValidateCommand = 13,
+    ExecuteCommand = 14,
+    DragExited = 15,
+    ContextClick = 16,
+};
+
+enum class EventModifiers : int32_t
+{
+    None = 0,
+    Shift = 1,
+    Control = 2,
+    Alt = 4,
+    Command = 8,
+    Numeric = 16,
+    CapsLock = 32,
+    FunctionKey = 64,
+};
+
 // Ends a GUI pass without an error report.
 struct ExitGUIException : System::Exception
 {

@@ -24,15 +24,13 @@ namespace ZanthEngine::UI
 {
 Material* Graphic::s_DefaultUI = nullptr;
 Texture2D* Graphic::s_WhiteTexture = nullptr;
-ObjectList* Graphic::s_VboPool = nullptr;
+Collections::ObjectPool* Graphic::s_VboPool = nullptr;
 GraphicRegistry* GraphicRegistry::s_Instance = nullptr;
 ObjectList* GraphicRegistry::s_EmptyList = nullptr;
 ObjectList* GraphicRaycaster::s_SortedGraphics = nullptr;
 
 namespace
 {
-ObjectList* s_ComponentListPool = nullptr;
-
 // The override the object's class runs for the named virtual of klass.
 #define ZANTH_UI_VIRTUAL(klass, name, count)                                                 \
     static const Script::Method* s_Method = Script::FindMethod(Script::ClassOf<klass>(), name, count); \
@@ -131,49 +129,60 @@ bool Graphic::VIsActive()
 
 // ----- pools ----------------------------------------------------------------------------------------
 
-VertexList* Graphic::GetVbo()
+void Graphic::PrepareVbo(System::Object* list)
+{
+    auto* vertices = reinterpret_cast<VertexList*>(list);
+    if (vertices->get_Capacity() < 300)
+        vertices->Ctor(300); // still empty: a fresh list of the capacity
+}
+
+void Graphic::ClearVbo(System::Object* list)
+{
+    reinterpret_cast<VertexList*>(list)->Clear();
+}
+
+Collections::ObjectPool* Graphic::VboPool()
 {
     if (s_VboPool == nullptr)
-        s_VboPool = Script::New<ObjectList>();
-    VertexList* list;
-    if (s_VboPool->get_Count() > 0)
     {
-        list = reinterpret_cast<VertexList*>(s_VboPool->get_Item(s_VboPool->get_Count() - 1));
-        s_VboPool->RemoveAt(s_VboPool->get_Count() - 1);
+        const Script::Class* action = Script::ClassOf<Events::ZanthActionObject>();
+        static const Script::Method* s_Prepare = Script::FindMethod(Script::ClassOf<Graphic>(), "PrepareVbo", 1);
+        static const Script::Method* s_Clear = Script::FindMethod(Script::ClassOf<Graphic>(), "ClearVbo", 1);
+        s_VboPool = Collections::ObjectPool::New(Script::ClassOf<VertexList>(),
+                                                 Script::CreateDelegate(action, nullptr, s_Prepare),
+                                                 Script::CreateDelegate(action, nullptr, s_Clear));
     }
-    else
-        list = Script::New<VertexList>();
-    if (list->get_Capacity() < 300)
-        list->Ctor(300);
-    return list;
+    return s_VboPool;
+}
+
+VertexList* Graphic::GetVbo()
+{
+    return reinterpret_cast<VertexList*>(VboPool()->Get());
 }
 
 void Graphic::ReleaseVbo(VertexList* list)
 {
-    list->Clear();
-    s_VboPool->Add(list);
+    VboPool()->Release(list);
 }
 
 ObjectList* Graphic::Components()
 {
-    if (s_ComponentListPool == nullptr)
-        s_ComponentListPool = Script::New<ObjectList>();
-    ObjectList* list;
-    if (s_ComponentListPool->get_Count() > 0)
-    {
-        list = reinterpret_cast<ObjectList*>(s_ComponentListPool->get_Item(s_ComponentListPool->get_Count() - 1));
-        s_ComponentListPool->RemoveAt(s_ComponentListPool->get_Count() - 1);
-    }
-    else
-        list = Script::New<ObjectList>();
+    ObjectList* list = Collections::ComponentListPool::Get();
     get_gameObject()->GetComponents<Component>(list);
+    return list;
+}
+
+ObjectList* Graphic::ComponentsOf(const Script::Class* interface)
+{
+    ObjectList* list = Collections::ComponentListPool::Get();
+    get_gameObject()->GetComponentsForListInternal(Script::TypeOf(interface), Script::TypeOf<Component>(), false, true,
+                                                   false, list);
     return list;
 }
 
 void Graphic::ReleaseComponents(ObjectList* list)
 {
-    list->Clear();
-    s_ComponentListPool->Add(list);
+    Collections::ComponentListPool::Release(list);
 }
 
 namespace
@@ -182,6 +191,8 @@ namespace
 struct GraphicComponents
 {
     explicit GraphicComponents(Graphic* graphic) : list(graphic->Components()) {}
+    // Only those implementing the interface (asked of the engine, which skips engine components at once).
+    GraphicComponents(Graphic* graphic, const Script::Class* interface) : list(graphic->ComponentsOf(interface)) {}
     ~GraphicComponents() { Graphic::ReleaseComponents(list); }
     int32_t count() const { return list->get_Count(); }
     System::Object* operator[](int32_t i) const { return list->get_Item(i); }
@@ -209,10 +220,9 @@ void TellSiblings(Graphic* graphic)
 {
     static const Script::Method* s_Method =
         Script::FindMethod(Script::ClassOf<IGraphicEnabledDisabled>(), "OnSiblingGraphicEnabledDisabled", 0);
-    GraphicComponents components(graphic);
+    GraphicComponents components(graphic, Script::ClassOf<IGraphicEnabledDisabled>());
     for (int32_t i = 0; i < components.count(); ++i)
-        if (Script::IsInstance(components[i], Script::ClassOf<IGraphicEnabledDisabled>()))
-            Script::CallVirtual<void>(components[i], s_Method);
+        Script::CallVirtual<void>(components[i], s_Method);
 }
 } // namespace
 
@@ -371,10 +381,9 @@ void Graphic::set_material(Material* value)
 Material* Graphic::get_materialForRendering()
 {
     Material* current = VMaterial();
-    GraphicComponents components(this);
+    GraphicComponents components(this, Script::ClassOf<IMaterialModifier>());
     for (int32_t i = 0; i < components.count(); ++i)
-        if (Script::IsInstance(components[i], Script::ClassOf<IMaterialModifier>()))
-            current = GetModifiedMaterial(components[i], current);
+        current = GetModifiedMaterial(components[i], current);
     return current;
 }
 
@@ -410,10 +419,9 @@ void Graphic::UpdateGeometry()
             VOnFillVBO(vbo.list);
     }
     {
-        GraphicComponents components(this);
+        GraphicComponents components(this, Script::ClassOf<IVertexModifier>());
         for (int32_t i = 0; i < components.count(); ++i)
-            if (Script::IsInstance(components[i], Script::ClassOf<IVertexModifier>()))
-                ModifyVertices(components[i], vbo.list);
+            ModifyVertices(components[i], vbo.list);
     }
     CanvasRenderer* renderer = get_canvasRenderer();
     if (renderer == nullptr)
@@ -876,6 +884,8 @@ void RegisterGraphicClasses(Script::Image* image)
         ZANTH_VIRTUAL(OnCanvasHierarchyChanged);
         ZANTH_METHOD(GetPixelAdjustedRect);
         ZANTH_METHOD(PixelAdjustPoint);
+        c.Method<&Graphic::PrepareVbo>("PrepareVbo", Script::kMethodPrivate);
+        c.Method<&Graphic::ClearVbo>("ClearVbo", Script::kMethodPrivate);
     });
     Script::RegisterClass<GraphicRegistry>(image, [](ClassBuilder<GraphicRegistry>& c) {
         c.Name("ZanthEngine.UI", "GraphicRegistry");

@@ -47,7 +47,7 @@ struct Graphic : EventSystems::UIBehaviour
 {
     static Material* s_DefaultUI;
     static Texture2D* s_WhiteTexture;
-    static ObjectList* s_VboPool;
+    static Collections::ObjectPool* s_VboPool;
 
     Material* m_Material;
     Color m_Color;
@@ -138,10 +138,16 @@ struct Graphic : EventSystems::UIBehaviour
     bool VIsActive();
 
     void CacheCanvas();
+    // The vertex-list pool: lists come out with room for 300 vertices and go back empty.
+    static Collections::ObjectPool* VboPool();
+    static void PrepareVbo(System::Object* list);
+    static void ClearVbo(System::Object* list);
     static VertexList* GetVbo();
     static void ReleaseVbo(VertexList* list);
     // The components of this game object (pooled list; release with ReleaseComponents).
     ObjectList* Components();
+    // Those of them that implement the interface (same pool).
+    ObjectList* ComponentsOf(const Script::Class* interface);
     static void ReleaseComponents(ObjectList* list);
 };
 

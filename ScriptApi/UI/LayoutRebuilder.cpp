@@ -16,24 +16,15 @@ typedef System::Collections::Generic::List<System::Object*> ObjectList;
 
 namespace
 {
-ObjectList* s_LayoutListPool = nullptr;
-
+// Lists borrowed from the shared component list pool.
 ObjectList* TakeList()
 {
-    if (s_LayoutListPool == nullptr)
-        s_LayoutListPool = Script::New<ObjectList>();
-    const int32_t spare = s_LayoutListPool->get_Count();
-    if (spare == 0)
-        return Script::New<ObjectList>();
-    auto* list = reinterpret_cast<ObjectList*>(s_LayoutListPool->get_Item(spare - 1));
-    s_LayoutListPool->RemoveAt(spare - 1);
-    return list;
+    return Collections::ComponentListPool::Get();
 }
 
 void GiveList(ObjectList* list)
 {
-    list->Clear();
-    s_LayoutListPool->Add(list);
+    Collections::ComponentListPool::Release(list);
 }
 
 // A component with the layout interfaces it implements and whether it is an enabled, active behaviour

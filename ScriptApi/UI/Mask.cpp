@@ -40,35 +40,19 @@ System::String* Text(const std::string& text)
     return Script::NewString(text.c_str());
 }
 
-// Components of one game object, taken from a small pool.
+// Components of one game object (or of it and its active descendants), in a list of the shared pool.
 struct MaskComponents
 {
-    explicit MaskComponents(GameObject* gameObject, bool children = false)
+    explicit MaskComponents(GameObject* gameObject, bool children = false) : list(Collections::ComponentListPool::Get())
     {
-        static ObjectList* s_Pool = nullptr;
-        pool = &s_Pool;
-        if (s_Pool == nullptr)
-            s_Pool = Script::New<ObjectList>();
-        if (s_Pool->get_Count() > 0)
-        {
-            list = reinterpret_cast<ObjectList*>(s_Pool->get_Item(s_Pool->get_Count() - 1));
-            s_Pool->RemoveAt(s_Pool->get_Count() - 1);
-        }
-        else
-            list = Script::New<ObjectList>();
         if (children)
             gameObject->GetComponentsForListInternal(Script::TypeOf<Component>(), Script::TypeOf<Component>(), true,
                                                      false, false, list);
         else
             gameObject->GetComponents<Component>(list);
     }
-    ~MaskComponents()
-    {
-        list->Clear();
-        (*pool)->Add(list);
-    }
+    ~MaskComponents() { Collections::ComponentListPool::Release(list); }
     ObjectList* list;
-    ObjectList** pool;
 };
 } // namespace
 

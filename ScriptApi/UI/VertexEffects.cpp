@@ -21,17 +21,6 @@ void BaseVertexEffect::DirtyGraphic()
         graphic->VSetVerticesDirty();
 }
 
-void BaseVertexEffect::ModifyVertices(VertexList* verts)
-{
-    static const Script::Method* s_Base = Script::FindMethod(Script::ClassOf<BaseVertexEffect>(), "ModifyVertices", 1);
-    const Script::Method* target = Script::GetVirtualMethod(klass, s_Base);
-    if (target != nullptr && target != s_Base)
-    {
-        void* args[] = {verts};
-        Script::InvokeRaw(target, this, args, nullptr);
-    }
-}
-
 void BaseVertexEffect::OnEnable()
 {
     DirtyGraphic();
@@ -131,7 +120,7 @@ void RegisterVertexEffects(Script::Image* image)
         ZANTH_METHOD(get_graphic);
         ZANTH_VIRTUAL(OnEnable);
         ZANTH_VIRTUAL(OnDisable);
-        ZANTH_VIRTUAL(ModifyVertices);
+        c.AbstractMethod<void(VertexList*)>("ModifyVertices");
     });
     Script::RegisterClass<Shadow>(image, [](ClassBuilder<Shadow>& c) {
         c.Name("ZanthEngine.UI", "Shadow").Parent<BaseVertexEffect>();

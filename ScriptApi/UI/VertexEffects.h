@@ -14,8 +14,6 @@ struct BaseVertexEffect : EventSystems::UIBehaviour
     Graphic* get_graphic();
     void OnEnable();
     void OnDisable();
-    // The interface's entry: runs the most derived override.
-    void ModifyVertices(VertexList* verts);
     void DirtyGraphic();
 };
 

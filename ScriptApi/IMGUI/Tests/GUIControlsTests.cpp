@@ -14,10 +14,14 @@
 #include "ScriptApi/IMGUI/GUIApi.h"
 #include "ScriptApi/IMGUI/GUIContentApi.h"
 #include "ScriptApi/IMGUI/GUISkinApi.h"
+#include "ScriptApi/IMGUI/GameSkin.h"
+#include "Runtime/IMGUI/GUIClipDrawing.h"
+#include "Platform/ScriptRuntime/Collections.h"
 #include "ScriptApi/IMGUI/ScriptIMGUIModule.h"
 #include "ScriptApi/IMGUI/TextEditor.h"
 #include "ScriptApi/InputApi.h"
 #include "ScriptApi/SerializedValueClasses.h"
+#include "Runtime/ScriptBehaviours/GUIStyleRecords.h"
 
 namespace
 {
@@ -217,12 +221,12 @@ TEST_F(ControlsTest, ASliderJumpsToTheFingerAndDragsOnATestClock)
     thumb->get_padding()->set_left(5);
     thumb->get_padding()->set_right(5);
     float value = 0;
-    float start = 0, end = 100;
+    float start = 0, end = 100, sliderWidth = 110;
     world.AddGUIBehaviour(
         "Slider",
         [&] {
             const int32_t id = zc::GUIUtility::GetControlID(zc::GUI::sliderHash, zc::kFocusPassive);
-            value = zc::GUI::Slider(zc::Rect(0, 0, 110, 20), value, 0, start, end, track, thumb, true, id);
+            value = zc::GUI::Slider(zc::Rect(0, 0, sliderWidth, 20), value, 0, start, end, track, thumb, true, id);
         },
         false);
     world.Queue(GUIWorld::Event(kEventMouseDown, 60, 10));
@@ -242,6 +246,20 @@ TEST_F(ControlsTest, ASliderJumpsToTheFingerAndDragsOnATestClock)
     EXPECT_FLOAT_EQ(value, 50);
     zc::SliderHandler empty{zc::Rect(0, 0, 110, 20), 50, 0, 50, 50, track, thumb, true, 1};
     EXPECT_EQ(empty.ThumbRect(), zc::Rect(0, 0, 10, 20));
+    // A thumb smaller than 12 by 12 is touched through a 12 by 12 target about its centre.
+    zc::SliderHandler thin{zc::Rect(0, 0, 110, 4), 50, 0, 0, 100, track, thumb, true, 1};
+    EXPECT_EQ(thin.ThumbRect(), zc::Rect(50, 0, 10, 4));
+    EXPECT_EQ(thin.ThumbSelectionRect(), zc::Rect(49, -4, 12, 12));
+    // A track no longer than its thumb: the thumb at the start, and no input.
+    zc::SliderHandler cramped{zc::Rect(5, 0, 8, 20), 30, 0, 0, 100, track, thumb, true, 1};
+    EXPECT_EQ(cramped.ThumbRect(), zc::Rect(5, 0, 10, 20));
+    start = 0;
+    end = 100;
+    value = 30;
+    sliderWidth = 10;
+    world.Queue(GUIWorld::Event(kEventMouseDown, 5, 10));
+    world.ProcessEvents();
+    EXPECT_FLOAT_EQ(value, 30);
 }
 
 TEST_F(ControlsTest, AScrollBarPagesAtOnceThenAfter250AndEvery30Milliseconds)
@@ -312,4 +330,142 @@ TEST_F(ControlsTest, SkinsFindStylesByNameWithoutRegardToCase)
     EXPECT_EQ(skin->FindStyle(Script::NewString("no such style")), nullptr);
     EXPECT_EQ(log.Count(), 1u);
     EXPECT_TRUE(zc::GUISkin::get_error()->get_stretchHeight());
+}
+
+namespace
+{
+zc::GUISkin* ControlsDefaultSkin()
+{
+    zc::GUISkin* skin = zc::ScriptableObject::CreateInstance<zc::GUISkin>();
+    zc::FillGameSkin(skin, [](const char*) { return 0; }, nullptr);
+    return skin;
+}
+} // namespace
+
+TEST_F(ControlsTest, ScrollViewsShowTheBarsTheyNeedAndTakeTheWheel)
+{
+    zc::GUISkin* bars = ControlsDefaultSkin();
+    struct View
+    {
+        zc::Rect content;
+        bool noneStyles;
+        zc::Vector2 given, expected;
+        float visibleWidth, visibleHeight;
+    };
+    // The bars are 15 with a margin of 1: a tall view narrows the clip to 84, which then needs the
+    // horizontal bar too.
+    const View views[] = {
+        {zc::Rect(0, 0, 50, 50), false, zc::Vector2(30, 30), zc::Vector2(0, 0), 100, 100},
+        {zc::Rect(0, 0, 50, 50), true, zc::Vector2(30, 30), zc::Vector2(0, 0), 100, 100},
+        {zc::Rect(0, 0, 95, 300), false, zc::Vector2(0, 40), zc::Vector2(0, 40), 84, 84},
+    };
+    const View* view = nullptr;
+    zc::Vector2 returned(0, 0), scroll(0, 0);
+    zc::Rect visible;
+    world.AddGUIBehaviour(
+        "Scroll",
+        [&] {
+            zc::GUI::set_skin(bars);
+            zc::GUIStyle* none = zc::GUIStyle::get_none();
+            zc::GUIStyle* hs = view->noneStyles ? none : bars->m_horizontalScrollbar;
+            zc::GUIStyle* vs = view->noneStyles ? none : bars->m_verticalScrollbar;
+            returned = zc::GUI::BeginScrollView(zc::Rect(0, 0, 100, 100), scroll, view->content, false, false, hs, vs, none);
+            visible = static_cast<zc::ScrollViewState*>(zc::GUI::s_ScrollViewStates->Peek())->visibleRect;
+            zc::GUI::EndScrollView();
+        },
+        false);
+    for (const View& v : views)
+    {
+        view = &v;
+        scroll = v.given;
+        world.Repaint();
+        EXPECT_EQ(returned.x, v.expected.x) << v.content.get_height();
+        EXPECT_EQ(returned.y, v.expected.y) << v.content.get_height();
+        EXPECT_EQ(visible.get_width(), v.visibleWidth) << v.content.get_height();
+        EXPECT_EQ(visible.get_height(), v.visibleHeight) << v.content.get_height();
+    }
+    // The wheel over the view moves it 20 pixels a notch, up to the end; the next pass takes it.
+    scroll = zc::Vector2(0, 0);
+    for (int notch = 0; notch < 12; ++notch)
+    {
+        InputEvent wheel = GUIWorld::Event(kEventScrollWheel, 50, 50);
+        wheel.delta[1] = 1;
+        world.Queue(wheel);
+        world.ProcessEvents();
+        world.Repaint();
+        scroll = returned;
+        if (notch == 0)
+        {
+            EXPECT_EQ(returned.y, 20);
+        }
+    }
+    EXPECT_EQ(returned.y, 300 - 84);
+}
+
+TEST_F(ControlsTest, TheCurrentSkinNamesStylesAndFallsBackToTheDefault)
+{
+    zc::GUISkin* fallback = ControlsDefaultSkin();
+    SetDefaultSkinObject(fallback->GetInstanceID());
+    zc::GUISkin* atStart = nullptr;
+    zc::GUISkin* afterNull = nullptr;
+    zc::GUIStyle* box = nullptr;
+    world.AddGUIBehaviour(
+        "Skins",
+        [&] {
+            atStart = zc::GUI::get_skin();
+            zc::GUI::set_skin(skin);
+            box = zc::GUIStyle::op_Implicit(Script::NewString("box"));
+            zc::GUI::set_skin(nullptr);
+            afterNull = zc::GUI::get_skin();
+        },
+        false);
+    world.Repaint();
+    EXPECT_EQ(atStart, fallback) << "each pass starts with the default skin";
+    EXPECT_EQ(box, skin->m_box);
+    EXPECT_EQ(afterNull, fallback);
+    SetDefaultSkinObject(0);
+
+    zc::GUIStyle* label = Script::New<zc::GUIStyle>();
+    label->Ctor();
+    skin->set_label(label);
+    EXPECT_EQ(skin->GetStyle("Label"), label);
+    EXPECT_EQ(ControlsUTF8(label->get_name()), "label");
+
+    zc::GUISkin::current = nullptr;
+    LogCapture log;
+    EXPECT_EQ(zc::GUIStyle::op_Implicit(Script::NewString("box")), zc::GUISkin::get_error());
+    EXPECT_EQ(log.Count(), 1u);
+}
+
+TEST_F(ControlsTest, AHeldStepButtonStepsAtOnceThenAfter250AndEvery30Milliseconds)
+{
+    zc::GUISkin* bars = ControlsDefaultSkin();
+    // Step buttons 10 wide (their rectangles come from the styles' fixed widths).
+    zc::GUIStyle* step = Script::New<zc::GUIStyle>();
+    step->Ctor();
+    step->m_Ptr->fixedWidth = 10;
+    float value = 0;
+    world.AddGUIBehaviour(
+        "Steps",
+        [&] {
+            value = zc::GUI::Scroller(zc::Rect(0, 0, 110, 20), value, 20, 0, 1000, bars->m_horizontalScrollbar,
+                                      bars->m_horizontalScrollbarThumb, step, step, true);
+        },
+        false);
+    const int64_t kMs = 10000;
+    int64_t now = int64_t(638000000000000000);
+    zc::SystemClock::s_TestTicks = now;
+    world.Queue(GUIWorld::Event(kEventMouseDown, 105, 10)); // the right step button
+    world.ProcessEvents(true);
+    for (int ms = 0; ms <= 1000; ms += 10)
+    {
+        zc::SystemClock::s_TestTicks = now + ms * kMs;
+        world.Repaint();
+    }
+    EXPECT_FLOAT_EQ(value, 10 * (1 + 1 + 750 / 30));
+    zc::SystemClock::s_TestTicks = now + 1005 * kMs;
+    world.Queue(GUIWorld::Event(kEventMouseUp, 105, 10));
+    world.ProcessEvents();
+    EXPECT_FLOAT_EQ(value, 270) << "no step on a release before the next deadline";
+    zc::SystemClock::s_TestTicks = -1;
 }

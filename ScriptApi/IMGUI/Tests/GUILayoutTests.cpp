@@ -11,6 +11,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
 #include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Platform/ScriptRuntime/Delegate.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "ScriptApi/IMGUI/GUIPassApi.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptApi/IMGUI/GameSkin.h"
@@ -263,4 +268,127 @@ TEST_F(LayoutTest, TheDefaultSkinsRowOfControlsDrawsSideBySide)
     EXPECT_EQ(at(50, 3).r + at(50, 3).b, 0);
     Object::DestroyObject(red);
     Object::DestroyObject(blue);
+}
+
+namespace
+{
+// Window functions for the window tests.
+struct LayoutWindowBodies : System::Object
+{
+    static int32_t s_Mode; // 0 a layout button, 1 an exit, 2 another exception
+    static void Fill(int32_t)
+    {
+        if (s_Mode == 1)
+            Script::Throw(Script::NewException<ZanthEngine::ExitGUIException>(""));
+        if (s_Mode == 2)
+            Script::ThrowNew<System::ArgumentException>("broken window");
+        ZanthEngine::GUILayout::Button(Script::NewString(""), nullptr);
+    }
+};
+int32_t LayoutWindowBodies::s_Mode = 0;
+
+ZanthEngine::GUI::WindowFunction* LayoutWindowFunction()
+{
+    static Script::Class* klass = [] {
+        Script::Image* image = Script::CreateImage("GUILayoutWindowTests.dll");
+        return Script::RegisterClass<LayoutWindowBodies>(image, [](Script::ClassBuilder<LayoutWindowBodies>& c) {
+            c.Name("Tests", "LayoutWindowBodies");
+            ZANTH_METHOD(Fill);
+        });
+    }();
+    return static_cast<ZanthEngine::GUI::WindowFunction*>(Script::CreateDelegate(
+        Script::ClassOf<ZanthEngine::GUI::WindowFunction>(), nullptr, Script::FindMethod(klass, "Fill", 1)));
+}
+} // namespace
+
+TEST_F(LayoutTest, LayoutWindowsAndAreasGetTheirRectanglesAndAWindowMayExitQuietly)
+{
+    ZanthEngine::GUISkin* skin = ZanthEngine::ScriptableObject::CreateInstance<ZanthEngine::GUISkin>();
+    ZanthEngine::FillGameSkin(skin, [](const char*) { return 0; }, nullptr);
+    ZanthEngine::GUI::WindowFunction* function = LayoutWindowFunction();
+    bool plain = false;
+    ScriptBehaviour& windows = world.AddGUIBehaviour("Windows", [&] {
+        ZanthEngine::GUI::set_skin(skin);
+        if (plain)
+            ZanthEngine::GUI::Window(1, ZanthEngine::Rect(0, 0, 60, 40), function, Script::NewString(""));
+        else
+            ZanthEngine::GUILayout::Window(2, ZanthEngine::Rect(0, 0, 120, 100), function, Script::NewString(""),
+                                           nullptr);
+        ZanthEngine::GUILayout::BeginArea(ZanthEngine::Rect(10, 20, 300, 200));
+        ZanthEngine::GUILayout::Button(Script::NewString(""), nullptr);
+        ZanthEngine::GUILayout::EndArea();
+    });
+    world.Repaint();
+    ZanthEngine::GUILayoutUtility::LayoutCache* cache = nullptr;
+    ZanthEngine::GUILayoutUtility::storedLayouts->TryGetValue(windows.GetInstanceID(), &cache);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->windows->entries->get_Count(), 1);
+    EXPECT_EQ(cache->windows->entries->get_Item(0)->rect, ZanthEngine::Rect(10, 20, 300, 200));
+    ZanthEngine::GUILayoutUtility::storedWindows->TryGetValue(2, &cache);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->topLevel->entries->get_Count(), 1);
+    // Inside the window's padding (8 left, 20 top), in the window's own coordinates.
+    const ZanthEngine::Rect button = cache->topLevel->entries->get_Item(0)->rect;
+    EXPECT_EQ(button.get_x(), 8);
+    EXPECT_EQ(button.get_y(), 20);
+
+    plain = true;
+    LayoutWindowBodies::s_Mode = 1;
+    {
+        LogCapture log;
+        world.Repaint();
+        EXPECT_EQ(log.Count(), 0u) << "an exit ends the window's pass silently";
+    }
+    LayoutWindowBodies::s_Mode = 2;
+    LogCapture log;
+    world.Repaint();
+    EXPECT_NE(log.Count(), 0u);
+    LayoutWindowBodies::s_Mode = 0;
+}
+
+TEST_F(LayoutTest, SpacesWrappedTextAndEmptyGroupsMeasureAsRecorded)
+{
+    std::vector<ZanthEngine::GUILayoutEntry*> recorded;
+    std::vector<float> emptyGroup;
+    world.AddGUIBehaviour("Spaces", [&] {
+        ZanthEngine::GUILayout::BeginVertical(nullptr);
+        ZanthEngine::GUILayout::Space(10);
+        ZanthEngine::GUILayout::FlexibleSpace();
+        ZanthEngine::GUILayout::EndVertical();
+        if (ZanthEngine::Event::get_current()->get_type() == 7)
+        {
+            auto* column = Script::Cast<ZanthEngine::GUILayoutGroup>(
+                ZanthEngine::GUILayoutUtility::current->topLevel->entries->get_Item(0));
+            recorded = {column->entries->get_Item(0), column->entries->get_Item(1)};
+        }
+    });
+    world.Repaint();
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0]->minHeight, 10);
+    EXPECT_EQ(recorded[0]->maxHeight, 10);
+    EXPECT_EQ(recorded[0]->stretchHeight, 0);
+    EXPECT_EQ(recorded[0]->stretchWidth, 0);
+    EXPECT_EQ(recorded[1]->stretchHeight, 10000);
+
+    // A wrapping label with a fixed height keeps it whatever its width.
+    ZanthEngine::GUIStyle* wrapping = LayoutStyle(2, 0);
+    wrapping->set_wordWrap(true);
+    ZanthEngine::GUIWordWrapSizer* sizer = Script::New<ZanthEngine::GUIWordWrapSizer>();
+    sizer->Ctor(wrapping, ZanthEngine::GUIContent::Temp(Script::NewString("some words to wrap")),
+                ZanthEngine::LayoutOptions({ZanthEngine::GUILayout::Height(40)}));
+    for (float width : {10.0f, 500.0f})
+    {
+        sizer->CalcWidth();
+        sizer->SetHorizontal(0, width);
+        sizer->CalcHeight();
+        EXPECT_EQ(sizer->minHeight, 40) << width;
+        EXPECT_EQ(sizer->maxHeight, 40) << width;
+    }
+
+    // A group without entries measures its padding, whatever size it was asked for.
+    ZanthEngine::GUILayoutGroup* empty = LayoutGroupOf(true, LayoutStyle(3, 0), {});
+    empty->ApplyOptions(ZanthEngine::LayoutOptions({ZanthEngine::GUILayout::Width(200)}));
+    empty->CalcWidth();
+    EXPECT_EQ(empty->minWidth, 6);
+    EXPECT_EQ(empty->maxWidth, 6);
 }

@@ -289,3 +289,22 @@ TEST_F(GraphicFixture, FadesDriveTheRendererColourOnTheFrameClock)
     EXPECT_FLOAT_EQ(renderer->GetColor().r, 0);
 }
 } // namespace
+
+namespace
+{
+TEST(GraphicVertexPool, ListsComeOutWithRoomFor300AndGoBackEmpty)
+{
+    ScriptWorld world;
+    namespace UI = ZanthEngine::UI;
+    UI::VertexList* list = UI::Graphic::GetVbo();
+    EXPECT_GE(list->get_Capacity(), 300);
+    list->Add(UI::SimpleVert());
+    UI::Graphic::ReleaseVbo(list);
+    const int32_t made = UI::Graphic::VboPool()->get_countAll();
+    UI::VertexList* again = UI::Graphic::GetVbo();
+    EXPECT_EQ(again, list);
+    EXPECT_EQ(again->get_Count(), 0);
+    EXPECT_EQ(UI::Graphic::VboPool()->get_countAll(), made);
+    UI::Graphic::ReleaseVbo(again);
+}
+} // namespace

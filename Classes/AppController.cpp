@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Threads/SystemTime.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
+#include "Runtime/PlatformLayer/DeferredScriptEvents.h"
 #include "Runtime/PlatformLayer/PlatformLayer.h"
 #include "Runtime/PlatformLayer/PlatformUtilities.h"
 #include "Runtime/PlatformLayer/ScreenState.h"
@@ -272,6 +273,8 @@ void ZanthAppController::StartZanth()
         m_RunLoop->Stop();
         return;
     }
+    // The scripts' display list holds every screen from the first level on.
+    ZanthUpdateDisplayList();
     ZanthLoadApplication();
     if (m_Settings.levelLoaded)
         m_Settings.levelLoaded();
@@ -347,11 +350,13 @@ void ZanthAppController::RecreateMainSurface()
     }
     CallRenderDelegate<IOnBeforeMainDisplaySurfaceRecreate>(
         m_RenderDelegate, [&params](IOnBeforeMainDisplaySurfaceRecreate& e) { e.onBeforeMainDisplaySurfaceRecreate(&params); });
+    const bool followsScreen = m_MainSurface.systemFB != 0;
     const SurfaceRebuild rebuild = RecreateSurfaceGLES(m_MainSurface, params, float(width), float(height));
     PrepareFrameGLES(m_MainSurface);
     CallRenderDelegate<IOnAfterMainDisplaySurfaceRecreate>(
         m_RenderDelegate, [](IOnAfterMainDisplaySurfaceRecreate& e) { e.onAfterMainDisplaySurfaceRecreate(); });
-    if (rebuild.system && m_EngineReady)
+    // Said of every rebuild after the first (a resize can reach the start's own rebuild).
+    if (rebuild.system && followsScreen)
         PrintConsole("The main display's surface follows the screen: %ux%u, rendering %ux%u\n", m_MainSurface.systemWidth,
                      m_MainSurface.systemHeight, m_MainSurface.targetWidth, m_MainSurface.targetHeight);
     // The engine renders at the target's size: the screen's size as scripts see it and the cameras'.

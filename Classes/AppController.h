@@ -160,6 +160,7 @@ public:
     float DeviceDPI() override { return m_Device.DPI(); }
     int GetDisplayCount() override { return m_Displays.GetDisplayCount(); }
     bool IsDisplayAvailable(int display) override { return m_Displays.IsDisplayAvailable(display); }
+    int GetDisplayHandle(int index) override { return m_Displays.GetDisplayHandle(index); }
     void GetDisplaySystemSize(int display, int& width, int& height) override;
     void SetDisplayRenderingResolution(int display, int width, int height) override
     {

@@ -37,6 +37,11 @@ public:
     int GetDisplayCount() const { return 1 + int(m_Connections.size()); }
     bool IsDisplayAvailable(int handle) const { return handle == 0 || Find(handle) != nullptr; }
     DisplayConnection* Find(int handle) const;
+    // Screens in the order they connected, the main one (0) first; -1 past the end.
+    int GetDisplayHandle(int index) const
+    {
+        return index == 0 ? 0 : index > 0 && index <= int(m_Connections.size()) ? m_Connections[size_t(index - 1)]->handle : -1;
+    }
     // The engine's questions about an external screen (the first makes its surfaces).
     void GetDisplaySystemSize(int handle, int& width, int& height);
     void SetDisplayRenderingResolution(int handle, int width, int height);

@@ -634,7 +634,11 @@ TEST_F(PlayerRun, UnderXvfbTheScreenshotAfterAResizeHasTheWindowsNewSize)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             if (window == 0)
+            {
+                // A failure, not a hang: the windowed player runs until it is closed.
+                kill(child, SIGTERM);
                 break;
+            }
             XResizeWindow(x, window, 90, 40);
             XSync(x, False);
             resized = true;

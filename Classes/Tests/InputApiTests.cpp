@@ -8,10 +8,14 @@
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Object.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/ShellInterface.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/PlatformLayer/DeferredScriptEvents.h"
+#include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
+#include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "ScriptApi/InputApi.h"
 
 // In a namespace of its own, so that the directive stays out of the other tests batched with it.
@@ -263,5 +267,47 @@ TEST_F(InputApi, AnExternalDisplayAnswersThroughTheShellAndAnUnknownOneAnswersNo
     unknown->SetRenderingResolution(20, 10);
     EXPECT_EQ(shell.requested, (std::vector<int>{1, 20, 10})) << "ignored";
     SetIShell(nullptr);
+}
+
+// Screens 0 and 5 connected, 9 listed but gone.
+class TwoScreenShellForDisplayList : public OneExternalScreenShellForDisplays
+{
+public:
+    int GetDisplayCount() override { return 3; }
+    int GetDisplayHandle(int index) override { return index == 0 ? 0 : index == 1 ? 5 : 9; }
+    bool IsDisplayAvailable(int display) override { return display == 0 || display == 5; }
+    void GetDisplaySystemSize(int display, int& width, int& height) override
+    {
+        width = display == 5 ? 64 : 0;
+        height = display == 5 ? 32 : 0;
+    }
+};
+
+TEST_F(InputApi, TheDisplayListGivesScriptsEveryAvailableScreenInOrder)
+{
+    TwoScreenShellForDisplayList shell;
+    // The engine binds the display class's rebuild through the script manager, as mainData gives the player.
+    if (GetManagerPtrFromContext(ManagerContext::kScriptClassManager) == nullptr)
+    {
+        auto* manager = static_cast<ScriptClassManager*>(
+            Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
+        manager->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
+        SetManagerPtrInContext(ManagerContext::kScriptClassManager, manager);
+        LogCapture quiet;
+        manager->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    }
+    ASSERT_NE(GetCommonScriptingClasses().recreateDisplayList, nullptr);
+    SetIShell(&shell);
+    ZanthUpdateDisplayList();
+    ASSERT_EQ(Display::displays->get_Length(), 2) << "the list stops at the first screen that is gone";
+    Display* external = Display::displays->Elements<Display*>()[1];
+    EXPECT_EQ(external->nativeDisplay, reinterpret_cast<void*>(5));
+    EXPECT_EQ(external->get_systemWidth(), 64);
+    EXPECT_EQ(Display::get_main()->nativeDisplay, nullptr) << "the main screen is handle 0";
+    SetIShell(nullptr);
+    ZanthUpdateDisplayList();
+    EXPECT_EQ(Display::displays->get_Length(), 2) << "without a shell's screens the list stays";
+    DeliverDeferredScriptEvents();
+    Display::Cctor();
 }
 } // namespace InputApiTests

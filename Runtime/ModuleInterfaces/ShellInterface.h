@@ -47,6 +47,8 @@ public:
     // Screens: the main one is display 0.
     virtual int GetDisplayCount() { return 0; }
     virtual bool IsDisplayAvailable(int display) { return display == 0; }
+    // The handle of the index-th screen in the system's order (the main one first); -1 past the end.
+    virtual int GetDisplayHandle(int index) { return index == 0 ? 0 : -1; }
     virtual void GetDisplaySystemSize(int display, int& width, int& height)
     {
         (void)display;
@@ -90,6 +92,7 @@ inline int ZanthDeviceGeneration() { return GetIShell().DeviceGeneration(); }
 inline float ZanthDeviceDPI() { return GetIShell().DeviceDPI(); }
 inline int ZanthGetDisplayCount() { return GetIShell().GetDisplayCount(); }
 inline bool ZanthIsDisplayAvailable(int display) { return GetIShell().IsDisplayAvailable(display); }
+inline int ZanthGetDisplayHandle(int index) { return GetIShell().GetDisplayHandle(index); }
 inline void ZanthGetDisplaySystemSize(int display, int& width, int& height)
 {
     GetIShell().GetDisplaySystemSize(display, width, height);

@@ -1,6 +1,11 @@
 #include "Runtime/PlatformLayer/DeferredScriptEvents.h"
 
+#include <cstdint>
+
+#include "Runtime/ModuleInterfaces/ShellInterface.h"
+#include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 
 namespace
 {
@@ -35,7 +40,26 @@ IDeferredScriptEventSink* gSink = &gScripts;
 
 void SetDeferredScriptEventSink(IDeferredScriptEventSink* sink) { gSink = sink != nullptr ? sink : &gScripts; }
 
-void ZanthUpdateDisplayList() { gRaised[kDeferredDisplaysUpdated] = true; }
+void ZanthUpdateDisplayList()
+{
+    gRaised[kDeferredDisplaysUpdated] = true;
+    // The scripts' displays: one handle (the shell's display number) for each screen in the system's
+    // order while they are available, the main one first. Without a shell's screens the list stays.
+    const CommonScriptingClasses& classes = GetCommonScriptingClasses();
+    if (classes.recreateDisplayList == nullptr || classes.systemIntPtr == nullptr)
+        return;
+    int count = 0;
+    while (count < ZanthGetDisplayCount() && ZanthIsDisplayAvailable(ZanthGetDisplayHandle(count)))
+        ++count;
+    if (count == 0)
+        return;
+    ScriptingArrayPtr handles = ScriptingArrayNew(classes.systemIntPtr, sizeof(void*), count);
+    for (int i = 0; i < count; ++i)
+        ScriptingArraySetElement(handles, i, uintptr_t(intptr_t(ZanthGetDisplayHandle(i))));
+    ScriptingInvocation invocation(classes.recreateDisplayList);
+    invocation.arguments.AddObject(reinterpret_cast<ScriptingObjectPtr>(handles));
+    CallScriptingInvocation(invocation);
+}
 void ZanthADBannerActionFinished() { gRaised[kDeferredBannerClicked] = true; }
 void ZanthADBannerLoaded() { gRaised[kDeferredBannerLoaded] = true; }
 void ZanthADInterstitialLoaded() { gRaised[kDeferredInterstitialLoaded] = true; }

@@ -21,6 +21,7 @@
 #include "ScriptApi/IMGUI/TextEditor.h"
 #include "ScriptApi/InputApi.h"
 #include "ScriptApi/SerializedValueClasses.h"
+#include "Runtime/ScriptBehaviours/GUIStyleRecords.h"
 
 namespace
 {
@@ -245,7 +246,11 @@ TEST_F(ControlsTest, ASliderJumpsToTheFingerAndDragsOnATestClock)
     EXPECT_FLOAT_EQ(value, 50);
     zc::SliderHandler empty{zc::Rect(0, 0, 110, 20), 50, 0, 50, 50, track, thumb, true, 1};
     EXPECT_EQ(empty.ThumbRect(), zc::Rect(0, 0, 10, 20));
-    // A track no longer than its thumb likewise.
+    // A thumb smaller than 12 by 12 is touched through a 12 by 12 target about its centre.
+    zc::SliderHandler thin{zc::Rect(0, 0, 110, 4), 50, 0, 0, 100, track, thumb, true, 1};
+    EXPECT_EQ(thin.ThumbRect(), zc::Rect(50, 0, 10, 4));
+    EXPECT_EQ(thin.ThumbSelectionRect(), zc::Rect(49, -4, 12, 12));
+    // A track no longer than its thumb: the thumb at the start, and no input.
     zc::SliderHandler cramped{zc::Rect(5, 0, 8, 20), 30, 0, 0, 100, track, thumb, true, 1};
     EXPECT_EQ(cramped.ThumbRect(), zc::Rect(5, 0, 10, 20));
     start = 0;
@@ -430,4 +435,37 @@ TEST_F(ControlsTest, TheCurrentSkinNamesStylesAndFallsBackToTheDefault)
     LogCapture log;
     EXPECT_EQ(zc::GUIStyle::op_Implicit(Script::NewString("box")), zc::GUISkin::get_error());
     EXPECT_EQ(log.Count(), 1u);
+}
+
+TEST_F(ControlsTest, AHeldStepButtonStepsAtOnceThenAfter250AndEvery30Milliseconds)
+{
+    zc::GUISkin* bars = ControlsDefaultSkin();
+    // Step buttons 10 wide (their rectangles come from the styles' fixed widths).
+    zc::GUIStyle* step = Script::New<zc::GUIStyle>();
+    step->Ctor();
+    step->m_Ptr->fixedWidth = 10;
+    float value = 0;
+    world.AddGUIBehaviour(
+        "Steps",
+        [&] {
+            value = zc::GUI::Scroller(zc::Rect(0, 0, 110, 20), value, 20, 0, 1000, bars->m_horizontalScrollbar,
+                                      bars->m_horizontalScrollbarThumb, step, step, true);
+        },
+        false);
+    const int64_t kMs = 10000;
+    int64_t now = int64_t(638000000000000000);
+    zc::SystemClock::s_TestTicks = now;
+    world.Queue(GUIWorld::Event(kEventMouseDown, 105, 10)); // the right step button
+    world.ProcessEvents(true);
+    for (int ms = 0; ms <= 1000; ms += 10)
+    {
+        zc::SystemClock::s_TestTicks = now + ms * kMs;
+        world.Repaint();
+    }
+    EXPECT_FLOAT_EQ(value, 10 * (1 + 1 + 750 / 30));
+    zc::SystemClock::s_TestTicks = now + 1005 * kMs;
+    world.Queue(GUIWorld::Event(kEventMouseUp, 105, 10));
+    world.ProcessEvents();
+    EXPECT_FLOAT_EQ(value, 270) << "no step on a release before the next deadline";
+    zc::SystemClock::s_TestTicks = -1;
 }

@@ -36,7 +36,7 @@ struct DialogTest : ::testing::Test
         GetUserAuthorizationManager().GetAuthorizationDialog();
         SetScreenManager(nullptr);
     }
-    // Asks for the mode; answers the dialog's script behaviour, started.
+    // Asks for the mode; answers the dialog's script behaviour (started by its first GUI pass).
     ZanthEngine::UserAuthorizationDialog* Ask(uint32_t mode, int width, int height)
     {
         SetScreenManager(new DialogScreen(width, height)); // the screen slot owns its manager
@@ -44,7 +44,6 @@ struct DialogTest : ::testing::Test
         ScriptBehaviour* behaviour = ObjectCast<ScriptBehaviour>(GetUserAuthorizationManager().GetAuthorizationDialog());
         if (behaviour == nullptr)
             return nullptr;
-        behaviour->CallStart();
         return reinterpret_cast<ZanthEngine::UserAuthorizationDialog*>(behaviour->GetInstance());
     }
     // The centre of the dialog's n-th button, in screen coordinates, from the window's recorded layout.
@@ -82,9 +81,9 @@ TEST_F(DialogTest, ItIsCentredAndAloneWhilePendingAndEachButtonAnswersOnce)
     {
         ZanthEngine::UserAuthorizationDialog* dialog = Ask(answer.button == 2 ? 1 : 3, 1024, 768);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->windowRect, ZanthEngine::Rect(320, 307, 385, 155));
         others = 0;
         world.Repaint();
+        EXPECT_EQ(dialog->windowRect, ZanthEngine::Rect(320, 307, 385, 155));
         EXPECT_EQ(others, 0) << "only the dialog draws while the request is pending";
         const ZanthEngine::Vector2 at = ButtonCentre(dialog, answer.button);
         world.Queue(GUIWorld::Event(kEventMouseDown, at.x, at.y));
@@ -117,6 +116,7 @@ TEST_F(DialogTest, ItBuildsOneSkinForItsLifeAndASmallScreenDenies)
 
     LogCapture log;
     ASSERT_NE(Ask(1, 384, 768), nullptr);
+    world.Repaint();
     EXPECT_EQ(GetUserAuthorizationManager().GetRequestedMode(), 0u);
     bool reported = false;
     for (const LogCapture::Entry& entry : log.Entries())

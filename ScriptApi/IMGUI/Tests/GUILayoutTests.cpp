@@ -345,3 +345,50 @@ TEST_F(LayoutTest, LayoutWindowsAndAreasGetTheirRectanglesAndAWindowMayExitQuiet
     EXPECT_NE(log.Count(), 0u);
     LayoutWindowBodies::s_Mode = 0;
 }
+
+TEST_F(LayoutTest, SpacesWrappedTextAndEmptyGroupsMeasureAsRecorded)
+{
+    std::vector<ZanthEngine::GUILayoutEntry*> recorded;
+    std::vector<float> emptyGroup;
+    world.AddGUIBehaviour("Spaces", [&] {
+        ZanthEngine::GUILayout::BeginVertical(nullptr);
+        ZanthEngine::GUILayout::Space(10);
+        ZanthEngine::GUILayout::FlexibleSpace();
+        ZanthEngine::GUILayout::EndVertical();
+        if (ZanthEngine::Event::get_current()->get_type() == 7)
+        {
+            auto* column = Script::Cast<ZanthEngine::GUILayoutGroup>(
+                ZanthEngine::GUILayoutUtility::current->topLevel->entries->get_Item(0));
+            recorded = {column->entries->get_Item(0), column->entries->get_Item(1)};
+        }
+    });
+    world.Repaint();
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0]->minHeight, 10);
+    EXPECT_EQ(recorded[0]->maxHeight, 10);
+    EXPECT_EQ(recorded[0]->stretchHeight, 0);
+    EXPECT_EQ(recorded[0]->stretchWidth, 0);
+    EXPECT_EQ(recorded[1]->stretchHeight, 10000);
+
+    // A wrapping label with a fixed height keeps it whatever its width.
+    ZanthEngine::GUIStyle* wrapping = LayoutStyle(2, 0);
+    wrapping->set_wordWrap(true);
+    ZanthEngine::GUIWordWrapSizer* sizer = Script::New<ZanthEngine::GUIWordWrapSizer>();
+    sizer->Ctor(wrapping, ZanthEngine::GUIContent::Temp(Script::NewString("some words to wrap")),
+                ZanthEngine::LayoutOptions({ZanthEngine::GUILayout::Height(40)}));
+    for (float width : {10.0f, 500.0f})
+    {
+        sizer->CalcWidth();
+        sizer->SetHorizontal(0, width);
+        sizer->CalcHeight();
+        EXPECT_EQ(sizer->minHeight, 40) << width;
+        EXPECT_EQ(sizer->maxHeight, 40) << width;
+    }
+
+    // A group without entries measures its padding, whatever size it was asked for.
+    ZanthEngine::GUILayoutGroup* empty = LayoutGroupOf(true, LayoutStyle(3, 0), {});
+    empty->ApplyOptions(ZanthEngine::LayoutOptions({ZanthEngine::GUILayout::Width(200)}));
+    empty->CalcWidth();
+    EXPECT_EQ(empty->minWidth, 6);
+    EXPECT_EQ(empty->maxWidth, 6);
+}

@@ -3,6 +3,8 @@
 #include "Game/GlyphKit/GlyphKitConstants.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Game/GlyphKit/GlyphTextFont.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
@@ -12,13 +14,23 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
 
 namespace GlyphKitTesting
 {
+namespace
+{
+// The canvases' default shader in the built resources.
+constexpr int32_t kBuiltUIDefaultShaderLocalID = 10770;
+const char* const kBuiltResourcesName = "zanth default resources";
+} // namespace
+
 std::unique_ptr<TemporaryFolder> BuiltFontTest::s_folder;
 bool BuiltFontTest::s_built = false;
 bool BuiltFontTest::s_ownManager = false;
@@ -54,15 +66,23 @@ void BuiltFontTest::TearDownTestSuite()
     // them, so it does (the font first, then what it refers to).
     if (s_built && GetPersistentManagerPtr() != nullptr)
     {
-        const int32_t ids[] = {GlyphKit::kDefaultFontLocalID,      GlyphKit::kDefaultFontMaterialLocalID,
-                               GlyphKit::kDefaultFontShaderLocalID, GlyphKit::kDefaultFontAtlasLocalID,
-                               GlyphKit::kLeadingCharactersLocalID, GlyphKit::kFollowingCharactersLocalID,
-                               GlyphKit::kFontScriptLocalID};
+        const int32_t ids[] = {GlyphKit::kDefaultFontLocalID,        GlyphKit::kDefaultFontMaterialLocalID,
+                               GlyphKit::kDefaultFontShaderLocalID,   GlyphKit::kDefaultFontAtlasLocalID,
+                               GlyphKit::kLeadingCharactersLocalID,   GlyphKit::kFollowingCharactersLocalID,
+                               GlyphKit::kFontScriptLocalID,          GlyphKit::kDefaultSpriteAssetLocalID,
+                               GlyphKit::kDefaultSpriteSheetLocalID,  GlyphKit::kSpriteAssetScriptLocalID};
         const std::string path = DataPath("sharedassets0.assets");
         for (int32_t localID : ids)
             if (Object* object = Object::IDToPointerNoLock(
                     GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), localID)))
                 Object::DestroyObject(object);
+    }
+    if (s_built && GetPersistentManagerPtr() != nullptr)
+    {
+        const std::string resources = DataPath(kBuiltResourcesName);
+        if (Object* shader = Object::IDToPointerNoLock(
+                GetPersistentManager().InstanceIDFromPathAndLocalID(resources.c_str(), kBuiltUIDefaultShaderLocalID)))
+            Object::DestroyObject(shader);
     }
     if (s_ownManager)
         CleanupPersistentManager();
@@ -95,6 +115,23 @@ void BuiltFontTest::TearDown()
         m_target = nullptr;
     }
     RenderingApiTest::TearDown();
+    if (m_delayedCalls != nullptr)
+    {
+        // The destructions scripts asked for, then the manager.
+        static_cast<DelayedCallManager*>(m_delayedCalls)->Update(~0);
+        static_cast<DelayedCallManager*>(m_delayedCalls)->Update(~0);
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
+        Object::DestroyObject(m_delayedCalls);
+        m_delayedCalls = nullptr;
+    }
+}
+
+void BuiltFontTest::UseDelayedCalls()
+{
+    if (GetManagerPtrFromContext(ManagerContext::kDelayedCallManager) != nullptr)
+        return;
+    m_delayedCalls = Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault);
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_delayedCalls);
 }
 
 RenderTexture* BuiltFontTest::MakeTarget(int width, int height)
@@ -124,6 +161,12 @@ void BuiltFontTest::RenderOverlayCanvases()
     GetCanvasManager().RenderOverlays();
 }
 
+int BuiltFontTest::CanvasVertexCount(Object* canvasRenderer)
+{
+    const CanvasRenderer* renderer = dynamic_cast<CanvasRenderer*>(canvasRenderer);
+    return renderer != nullptr ? renderer->GetVertexCount() : -1;
+}
+
 void BuiltFontTest::MakeOverlayCanvas(Object* canvas)
 {
     if (Canvas* native = dynamic_cast<Canvas*>(canvas))
@@ -149,6 +192,18 @@ BuiltFontTest::Rgba BuiltFontTest::At(int x, int y) const
 {
     const uint8_t* p = &m_pixels[size_t((y * targetWidth + x) * 4)];
     return {p[0], p[1], p[2], p[3]};
+}
+
+Object* BuiltFontTest::NewUIMaterial()
+{
+    const std::string resources = DataPath(kBuiltResourcesName);
+    const InstanceID id = GetPersistentManager().InstanceIDFromPathAndLocalID(resources.c_str(), kBuiltUIDefaultShaderLocalID);
+    Shader* shader = ObjectCast<Shader>(static_cast<Object*>(PPtr<Object>(id)));
+    if (shader == nullptr)
+        return nullptr;
+    Material* material = Material::CreateMaterial(*shader, 0);
+    Keep(material);
+    return material;
 }
 
 std::string BuiltFontTest::DataPath(const char* name)

@@ -39,6 +39,12 @@ protected:
     static Object* LoadObject(int32_t localID);
     // The built distance-field font's managed asset.
     GlyphKit::GlyphTextFont* LoadFont();
+    // A material on the built canvases' default shader ("UI/Default", which writes and tests the
+    // stencil the UI masks use); the test's end destroys it.
+    Object* NewUIMaterial();
+    // A delayed-call manager for the test (the player's engine here has none), so that what scripts
+    // destroy later can be destroyed; the test's end runs the pending destructions.
+    void UseDelayedCalls();
     // A path in the built data folder.
     static std::string DataPath(const char* name);
 
@@ -52,6 +58,8 @@ protected:
     static void RenderOverlayCanvases();
     // The canvases' rect transforms brought up to the window, as each frame starts.
     static void UpdateCanvasRects();
+    // The vertices a canvas renderer (engine object) holds.
+    static int CanvasVertexCount(Object* canvasRenderer);
     // A canvas (engine object) drawn over the screen.
     static void MakeOverlayCanvas(Object* canvas);
     struct Rgba
@@ -64,6 +72,7 @@ protected:
 
 private:
     RenderTexture* m_target = nullptr;
+    Object* m_delayedCalls = nullptr;
     std::vector<uint8_t> m_pixels;
     static std::unique_ptr<TemporaryFolder> s_folder;
     static bool s_built;

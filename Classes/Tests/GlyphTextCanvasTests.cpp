@@ -333,3 +333,288 @@ TEST_F(GlyphTextCanvas, ALayoutGroupSizesTextsByWhatTheyMeasure)
     EXPECT_EQ(log.Entries().size(), 1u);
 }
 } // namespace
+
+namespace
+{
+class GlyphTextCanvasMasks : public GlyphTextCanvas
+{
+protected:
+    void SetUp() override
+    {
+        GlyphTextCanvas::SetUp();
+        UseDelayedCalls(); // a disabled mask destroys its material later
+    }
+    // A w x h element drawing nothing but the stencil: an image (of the sprite sheet's solid square)
+    // with a mask that hides it.
+    ZE::GameObject* MaskElement(ZE::GameObject* parent, float w, float h)
+    {
+        ZE::GameObject* g = Element("mask", parent, w, h);
+        auto* image = g->AddComponent<ZE::UI::RawImage>();
+        image->set_material(Wrap<ZE::Material>(NewUIMaterial()));
+        image->set_texture(Wrap<ZE::Texture>(LoadObject(kDefaultSpriteSheetLocalID)));
+        image->set_uvRect(ZE::Rect(0.1f, 0.2f, 0.3f, 0.6f));
+        g->AddComponent<ZE::UI::Mask>()->set_showMaskGraphic(false);
+        return g;
+    }
+    // The UI graphics' own rebuild (the masks' stencil materials), then the frame.
+    bool DrawWithMasks() { return Draw(); }
+    size_t CopiesOf(ZE::Material* base, int32_t id)
+    {
+        for (const MaskingMaterial& entry : MaterialManager::Entries())
+            if (entry.baseMaterial == base && entry.stencilID == id)
+                return size_t(entry.count);
+        return 0;
+    }
+};
+
+TEST_F(GlyphTextCanvasMasks, UnderOneTwoAndThreeMasksNoTextIsDrawnOutsideTheInnermost)
+{
+    GLYPHTEXT_CANVAS_NEEDS_CONTEXT();
+    struct Case
+    {
+        int masks;
+        int32_t stencil;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 3}, Case{3, 7}})
+    {
+        SCOPED_TRACE(c.masks);
+        // Masks 140, 120, 100 wide around the centre; the text is wider than all of them.
+        ZE::GameObject* parent = canvas;
+        for (int i = 0; i < c.masks; ++i)
+            parent = MaskElement(parent, 140.0f - 20 * i, 100);
+        GlyphTextUI* text = Text("HHHHHHHHHH", parent, 240, 60);
+        EXPECT_EQ(text->m_stencilID, c.stencil);
+        ASSERT_NE(text->m_maskingMaterial, nullptr);
+        EXPECT_EQ(text->m_sharedMaterial, text->m_maskingMaterial);
+        EXPECT_EQ(text->m_maskingMaterial->GetFloat(ShaderUtilities::ID_StencilID), float(c.stencil));
+        ASSERT_TRUE(DrawWithMasks());
+        const float half = (140.0f - 20 * (c.masks - 1)) / 2;
+        const GlyphTextCanvasInk inside = Ink(int(128 - half), 0, int(128 + half) - 1, 127);
+        EXPECT_TRUE(inside.Any());
+        EXPECT_FALSE(Ink(0, 0, int(128 - half) - 1, 127).Any()) << "left of the mask";
+        EXPECT_FALSE(Ink(int(128 + half) + 1, 0, 255, 127).Any()) << "right of the mask";
+        // Each case starts from the bare canvas.
+        while (parent->get_transform()->get_parent() != canvas->get_transform())
+            parent = parent->get_transform()->get_parent()->get_gameObject();
+        parent->SetActive(false);
+    }
+}
+
+TEST_F(GlyphTextCanvasMasks, TwoTextsUnderOneMaskShareACopyAndLeaveItOneByOne)
+{
+    ZE::GameObject* mask = MaskElement(canvas, 100, 100);
+    GlyphTextUI* one = Text("one", mask);
+    GlyphTextUI* two = Text("two", mask);
+    ZE::Material* base = one->m_baseMaterial;
+    ASSERT_EQ(base, font->material);
+    EXPECT_EQ(one->m_maskingMaterial, two->m_maskingMaterial);
+    EXPECT_EQ(CopiesOf(base, 1), 2u);
+    const int32_t copyID = one->m_maskingMaterial->GetInstanceID();
+    // Out from under the mask: the copy stays for the other; with the last user it goes.
+    one->get_transform()->SetParent(canvas->get_transform(), false);
+    EXPECT_EQ(one->m_stencilID, 0);
+    EXPECT_EQ(one->m_maskingMaterial, nullptr);
+    EXPECT_EQ(one->m_sharedMaterial, base);
+    EXPECT_EQ(one->m_uiRenderer->GetMaterial(), base);
+    EXPECT_EQ(CopiesOf(base, 1), 1u);
+    two->get_transform()->SetParent(canvas->get_transform(), false);
+    EXPECT_EQ(CopiesOf(base, 1), 0u);
+    EXPECT_EQ(::Object::IDToPointerNoLock(copyID), nullptr);
+    // And back under it: the stencil copy is drawn again.
+    one->get_transform()->SetParent(mask->get_transform(), false);
+    EXPECT_EQ(one->m_stencilID, 1);
+    EXPECT_EQ(one->m_uiRenderer->GetMaterial(), one->m_maskingMaterial);
+    // A disabled mask is no mask: the masks tell the texts below them.
+    mask->GetComponent<ZE::UI::Mask>()->set_enabled(false);
+    EXPECT_EQ(one->m_stencilID, 0);
+    EXPECT_EQ(one->m_sharedMaterial, base);
+}
+
+TEST_F(GlyphTextCanvas, MaterialOperationsKeepTheRendererPaddingAndExtentInLine)
+{
+    GlyphTextUI* text = Text("Hello");
+    ZE::Material* base = font->material;
+    auto inLine = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(text->m_uiRenderer->GetMaterial(), text->m_sharedMaterial);
+        EXPECT_EQ(text->Core()->m_padding, ShaderUtilities::GetPadding(text->m_sharedMaterial, false, false));
+        EXPECT_EQ(text->Core()->m_alignmentPadding, ShaderUtilities::GetFontExtent(text->m_sharedMaterial));
+    };
+    EXPECT_EQ(text->m_baseMaterial, base);
+    EXPECT_EQ(text->m_sharedMaterial, base);
+    EXPECT_EQ(text->m_fontMaterial, nullptr);
+    EXPECT_EQ(text->m_maskingMaterial, nullptr);
+    inLine("loading");
+    // Overlay canvas: depth test "always" whatever isOverlay says.
+    EXPECT_EQ(base->GetFloat(ZE::Shader::PropertyToID(Script::NewString("_ZTestMode"))), 0);
+
+    // A face colour equal to the current one makes no copy; another one does, once.
+    text->set_faceColor(text->get_faceColor());
+    EXPECT_EQ(text->m_fontMaterial, nullptr);
+    text->set_faceColor(ZE::Color32(255, 0, 0, 255));
+    ASSERT_NE(text->m_fontMaterial, nullptr);
+    ZE::Material* copy = text->m_fontMaterial;
+    EXPECT_EQ(text->m_uiRenderer->GetMaterial(), copy);
+    EXPECT_EQ(copy->GetColor(ShaderUtilities::ID_FaceColor), ZE::Color(1, 0, 0, 1));
+    EXPECT_EQ(base->GetColor(ShaderUtilities::ID_FaceColor), ZE::Color(1, 1, 1, 1)) << "the base is untouched";
+    text->set_outlineWidth(2);
+    EXPECT_EQ(text->m_fontMaterial, copy);
+    EXPECT_EQ(copy->GetFloat(ShaderUtilities::ID_OutlineWidth), 1);
+    EXPECT_EQ(text->get_outlineWidth(), 2);
+
+    // An explicit material: a private copy of it replaces the old one.
+    ZE::Material* other = ZE::Material::New(base);
+    Keep(ScriptingObjectToObject(other));
+    const int32_t copyID = copy->GetInstanceID();
+    text->set_fontMaterial(other);
+    EXPECT_EQ(::Object::IDToPointerNoLock(copyID), nullptr) << "the old private copy is destroyed";
+    ASSERT_NE(text->m_fontMaterial, nullptr);
+    EXPECT_NE(text->m_fontMaterial, other);
+    EXPECT_EQ(text->m_sharedMaterial, text->m_fontMaterial);
+    inLine("SetFontMaterial");
+    // A shared material is drawn as it is.
+    text->set_fontSharedMaterial(other);
+    EXPECT_EQ(text->m_sharedMaterial, other);
+    EXPECT_EQ(text->m_baseMaterial, other);
+    inLine("SetSharedFontMaterial");
+    // A new base material is only logged until a material operation draws it.
+    LogCapture log;
+    text->set_fontBaseMaterial(base);
+    EXPECT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(text->m_baseMaterial, base);
+    EXPECT_EQ(text->m_uiRenderer->GetMaterial(), other);
+    text->ParentMaskStateChanged();
+    inLine("ParentMaskStateChanged");
+    // Soft masking off drops the private copy: the shader values fall back to the drawn material's.
+    text->set_faceColor(ZE::Color32(0, 255, 0, 255));
+    ASSERT_NE(text->m_fontMaterial, nullptr);
+    text->DisableMasking();
+    EXPECT_EQ(text->m_fontMaterial, nullptr);
+    EXPECT_EQ(text->m_sharedMaterial, base);
+    EXPECT_EQ(text->m_uiRenderer->GetMaterial(), base);
+}
+
+TEST_F(GlyphTextCanvas, OverflowMaskingClipsTheTextSoftlyToItsRectangle)
+{
+    GLYPHTEXT_CANVAS_NEEDS_CONTEXT();
+    GlyphTextUI* text = Text("HHHHHHHHHH", nullptr, 100, 60);
+    text->set_enableWordWrapping(false);
+    ASSERT_TRUE(Draw());
+    EXPECT_TRUE(Ink(179, 0, 255, 127).Any()) << "overflowing to the right";
+    text->set_OverflowMode(int32_t(TextOverflowModes::Masking));
+    text->set_margin(ZE::Vector4(0, 0, 0, 0));
+    ASSERT_TRUE(Draw());
+    EXPECT_TRUE(text->m_isMaskingEnabled);
+    ASSERT_NE(text->m_fontMaterial, nullptr);
+    EXPECT_EQ(text->m_sharedMaterial, text->m_fontMaterial);
+    EXPECT_TRUE(ShaderUtilities::HasKeyword(text->m_fontMaterial, ShaderUtilities::Keyword_MASK_SOFT));
+    EXPECT_EQ(text->m_fontMaterial->GetVector(ShaderUtilities::ID_MaskCoord), ZE::Vector4(0, 0, 50, 30));
+    EXPECT_TRUE(Ink(78, 0, 177, 127).Any());
+    EXPECT_FALSE(Ink(0, 0, 77, 127).Any());
+    EXPECT_FALSE(Ink(179, 0, 255, 127).Any());
+    // Softened by the margins: the rectangle shrinks and its edges fade over the softness.
+    text->m_fontMaterial->SetFloat(ShaderUtilities::ID_MaskSoftnessX, 10);
+    text->set_margin(ZE::Vector4(20, 0, 20, 0));
+    ZE::Canvas::SendWillRenderCanvases();
+    EXPECT_EQ(text->m_fontMaterial->GetVector(ShaderUtilities::ID_MaskCoord), ZE::Vector4(0, 0, 40, 30));
+    // Back to overflow: the private copy goes.
+    text->set_OverflowMode(int32_t(TextOverflowModes::Overflow));
+    text->set_margin(ZE::Vector4(0, 0, 0, 0));
+    ASSERT_TRUE(Draw());
+    EXPECT_FALSE(text->m_isMaskingEnabled);
+    EXPECT_EQ(text->m_fontMaterial, nullptr);
+    EXPECT_TRUE(Ink(179, 0, 255, 127).Any());
+}
+} // namespace
+
+namespace
+{
+class GlyphTextCanvasSprites : public GlyphTextCanvas
+{
+protected:
+    SpriteAsset* LoadSprites()
+    {
+        ::ScriptBehaviour* behaviour = Load<::ScriptBehaviour>(kDefaultSpriteAssetLocalID);
+        return behaviour != nullptr ? static_cast<SpriteAsset*>(behaviour->GetInstance()) : nullptr;
+    }
+    // A text with sprite tags, its manager given the built sprite asset (no resource list here).
+    GlyphTextUI* SpriteText(const char* value)
+    {
+        GlyphTextUI* text;
+        {
+            LogCapture quiet; // the first pass finds no sprite asset
+            text = Text(value);
+        }
+        EXPECT_NE(text->m_inlineGraphics, nullptr) << "added for the first sprite tag";
+        if (text->m_inlineGraphics != nullptr)
+        {
+            text->m_inlineGraphics->set_spriteAsset(LoadSprites());
+            // The canvases' default material is not built here: the pictures get one of their shader.
+            text->m_inlineGraphics->get_inlineGraphic()->set_material(Wrap<ZE::Material>(NewUIMaterial()));
+        }
+        ZE::Canvas::SendWillRenderCanvases();
+        return text;
+    }
+    int ChildVertices(GlyphTextUI* text)
+    {
+        return CanvasVertexCount(ScriptingObjectToObject(text->m_inlineGraphics->get_canvasRenderer()));
+    }
+};
+
+TEST_F(GlyphTextCanvasSprites, TwoTagsHandEightVerticesToTheChildAndShowTheSheet)
+{
+    GLYPHTEXT_CANVAS_NEEDS_CONTEXT();
+    ASSERT_NE(LoadSprites(), nullptr);
+    EXPECT_EQ(LoadSprites()->spriteInfoList->get_Count(), 2);
+    GlyphTextUI* text = SpriteText("H<sprite=0>H<sprite=1>");
+    InlineGraphicManager* manager = text->m_inlineGraphics;
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->m_spriteAsset, LoadSprites());
+    EXPECT_EQ(VertexCount(text), 8) << "the glyphs only";
+    EXPECT_EQ(ChildVertices(text), 8);
+    EXPECT_EQ(text->Core()->m_visibleSpriteCount, 2);
+    // The green square sits in the line after the first H, on the sheet's colour.
+    ASSERT_TRUE(Draw());
+    const GT_CharacterInfo& square = text->Core()->m_textInfo.characterInfo[1];
+    EXPECT_EQ(square.type, GT_CharacterType::Sprite);
+    const int cx = int(128 + (square.bottomLeft.x + square.topRight.x) / 2);
+    const int cy = int(64 + (square.bottomLeft.y + square.topRight.y) / 2);
+    const Rgba p = At(cx, cy);
+    EXPECT_GT(p.g, 200);
+    EXPECT_LT(p.r, 60);
+    EXPECT_TRUE(Ink(0, 0, 255, 127, 1).Any());
+    // The tags removed: the child's renderer is cleared on the next pass.
+    text->set_text(Script::NewString("HH"));
+    ZE::Canvas::SendWillRenderCanvases();
+    EXPECT_EQ(ChildVertices(text), 0);
+}
+
+TEST_F(GlyphTextCanvasSprites, AnIndexPastTheListWarnsAndThreePicturesNeedSixteenVertices)
+{
+    GlyphTextUI* text = SpriteText("<sprite=0>");
+    InlineGraphicManager* manager = text->m_inlineGraphics;
+    ASSERT_NE(manager, nullptr);
+    {
+        LogCapture log;
+        text->set_text(Script::NewString("a<sprite=2>b"));
+        ZE::Canvas::SendWillRenderCanvases();
+        ASSERT_GE(log.Entries().size(), 1u);
+        EXPECT_NE(log.Entries()[0].message.find(InlineGraphicManager::spriteIndexWarning), std::string::npos);
+        EXPECT_EQ(text->Core()->m_visibleSpriteCount, 0) << "nothing in its place";
+        EXPECT_EQ(VertexCount(text), 8);
+    }
+    text->set_text(Script::NewString("<sprite=0><sprite=1><sprite=0>"));
+    ZE::Canvas::SendWillRenderCanvases();
+    EXPECT_EQ(manager->get_uiVertex()->get_Length(), 16);
+    EXPECT_EQ(ChildVertices(text), 12);
+    System::Array* buffer = manager->get_uiVertex();
+    text->set_text(Script::NewString("<sprite=0><sprite=1><sprite=0><sprite=1>"));
+    ZE::Canvas::SendWillRenderCanvases();
+    EXPECT_EQ(manager->get_uiVertex(), buffer) << "a fourth picture fits";
+    // The pictures' quads take their rectangles on the sheet: the square is its left half.
+    const ZE::UIVertex* v = buffer->Elements<ZE::UIVertex>();
+    EXPECT_EQ(v[0].uv0, ZE::Vector2(0, 0));
+    EXPECT_EQ(v[2].uv0, ZE::Vector2(0.5f, 1));
+    EXPECT_EQ(v[4].uv0, ZE::Vector2(0.5f, 0));
+}
+} // namespace

@@ -10,6 +10,7 @@
 #include "Game/GlyphKit/GlyphKitConstants.h"
 #include "Game/GlyphKit/GlyphKitEvents.h"
 #include "Game/GlyphKit/GlyphText.h"
+#include "Game/GlyphKit/GlyphTextArrays.h"
 #include "Game/GlyphKit/GlyphTextCore.h"
 #include "Game/GlyphKit/GlyphTextFont.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
@@ -360,5 +361,105 @@ TEST_F(GlyphTextWorld, ReleasingByBaseAndClearingDestroyTheCopiesWithALine)
         EXPECT_EQ(::Object::IDToPointerNoLock(id), nullptr);
     MaterialManager::ClearMaterials(); // empty: a line only
     EXPECT_EQ(log.Entries().size(), 4u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(GlyphTextWorld, MaterialsAndShaderValuesGoOnTheRenderersOwnMaterial)
+{
+    GameObject* item = nullptr;
+    GlyphText* text = MakeItem(item);
+    ASSERT_NE(text, nullptr);
+    ZE::Material* base = text->m_sharedMaterial;
+    ASSERT_EQ(base, LoadFont()->material);
+    const int32_t zTest = ZE::Shader::PropertyToID(Script::NewString("_ZTestMode"));
+    EXPECT_EQ(base->GetFloat(zTest), 4);
+    text->ForceMeshUpdate();
+
+    // The same overlay value still flags and writes the renderer's own copy.
+    text->set_isOverlay(false);
+    EXPECT_TRUE(text->havePropertiesChanged);
+    ZE::Material* own = text->m_sharedMaterial;
+    EXPECT_NE(own, base);
+    text->set_isOverlay(true);
+    EXPECT_EQ(own->GetFloat(zTest), 8);
+    EXPECT_EQ(base->GetFloat(zTest), 4) << "the font's material is untouched";
+
+    text->ForceMeshUpdate();
+    text->set_faceColor(text->get_faceColor());
+    EXPECT_FALSE(text->havePropertiesChanged) << "an equal face colour";
+    text->set_faceColor(ZE::Color32(0, 255, 0, 255));
+    EXPECT_TRUE(text->havePropertiesChanged);
+    EXPECT_EQ(own->GetColor(ShaderUtilities::ID_FaceColor), ZE::Color(0, 1, 0, 1));
+    EXPECT_EQ(text->m_fontMaterial, own);
+    text->set_outlineWidth(2);
+    EXPECT_EQ(own->GetFloat(ShaderUtilities::ID_OutlineWidth), 1);
+    EXPECT_EQ(text->get_outlineWidth(), 2);
+
+    // Sorting lives on the renderer.
+    text->set_sortingOrder(7);
+    EXPECT_EQ(item->QueryComponent<::Renderer>()->GetSortingOrder(), 7);
+    EXPECT_EQ(text->get_sortingOrder(), 7);
+
+    // Forced, it regenerates with nothing changed; a mask type asks for the mask values again.
+    text->set_text(Script::NewString("12"));
+    text->ForceMeshUpdate();
+    EXPECT_EQ(ItemMesh()->GetVertexCount(), 8u);
+    text->m_text = Script::NewString("123"); // behind the setters
+    text->isInputParsingRequired = true;
+    text->ForceMeshUpdate();
+    EXPECT_EQ(ItemMesh()->GetVertexCount(), 12u);
+    text->set_maskType(2);
+    EXPECT_TRUE(text->isMaskUpdateRequired);
+    text->ForceMeshUpdate();
+    EXPECT_FALSE(text->isMaskUpdateRequired);
+}
+
+TEST_F(GlyphTextWorld, ResetWakesAgainWithANewMeshAndTakesAStoredColourOver)
+{
+    GameObject* item = nullptr;
+    GlyphText* text = MakeItem(item);
+    ASSERT_NE(text, nullptr);
+    ZE::Mesh* first = text->get_mesh();
+    text->m_fontColor32 = ZE::Color32(255, 0, 0, 255);
+    LogCapture log;
+    text->Reset();
+    EXPECT_NE(text->get_mesh(), first);
+    EXPECT_EQ(text->get_color(), ZE::Color(1, 0, 0, 1));
+    size_t warnings = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        warnings += entry.message.find(GlyphText::colorConversionWarning) != std::string::npos;
+    EXPECT_EQ(warnings, 1u);
+    // A red text stays red on the next wake: the float colour is no longer white.
+    text->Reset();
+    EXPECT_EQ(text->get_color(), ZE::Color(1, 0, 0, 1));
+}
+
+TEST_F(GlyphTextWorld, AScaleChangeAloneRescalesTheMeshAndOverflowMaskingMasksTheContainer)
+{
+    GameObject* item = nullptr;
+    GlyphText* text = MakeItem(item);
+    ASSERT_NE(text, nullptr);
+    text->set_text(Script::NewString("12"));
+    text->ForceMeshUpdate();
+    const WorldMeshArrays& arrays = *text->Arrays();
+    const float uv0 = arrays.m_uv2s[0].y, x0 = arrays.m_vertices[2].x;
+    text->m_fontSize = 40; // behind the setters: a new layout would show it
+    item->GetTransform().SetLocalScale(Vector3f(1, 1, 3));
+    text->OnWillRenderObject();
+    EXPECT_FLOAT_EQ(arrays.m_uv2s[0].y, uv0 * 3);
+    EXPECT_FLOAT_EQ(arrays.m_vertices[2].x, x0);
+
+    // Masking overflow: soft masking on the shared material, the container's rectangle on a copy.
+    text->get_textContainer()->set_size(Vector2(4, 2));
+    text->set_OverflowMode(int32_t(TextOverflowModes::Masking));
+    text->set_text(Script::NewString("1212121212121212"));
+    text->set_enableWordWrapping(false);
+    text->ForceMeshUpdate();
+    EXPECT_TRUE(text->m_isMaskingEnabled);
+    EXPECT_TRUE(ShaderUtilities::HasKeyword(text->m_sharedMaterial, ShaderUtilities::Keyword_MASK_SOFT));
+    ASSERT_NE(text->m_fontMaterial, nullptr);
+    EXPECT_EQ(text->m_fontMaterial->GetVector(ShaderUtilities::ID_MaskCoord), ZE::Vector4(0, 0, 2, 1));
 }
 } // namespace

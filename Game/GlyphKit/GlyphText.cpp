@@ -17,6 +17,7 @@
 #include "ScriptApi/MeshBindings.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/Resources.h"
+#include "ScriptApi/TextureApi.h"
 
 namespace GlyphKit
 {
@@ -49,6 +50,16 @@ public:
     }
     Vector4 GetFontExtent() override { return ShaderUtilities::GetFontExtent(m_owner.m_sharedMaterial); }
     bool IsMaskingEnabled() override { return ShaderUtilities::IsMaskingEnabled(m_owner.m_sharedMaterial); }
+    void EnableMasking() override
+    {
+        m_owner.EnableMasking();
+        core.m_isMaskingEnabled = m_owner.m_isMaskingEnabled;
+    }
+    void DisableMasking() override
+    {
+        m_owner.DisableMasking();
+        core.m_isMaskingEnabled = m_owner.m_isMaskingEnabled;
+    }
     bool HasWeightProperty() override
     {
         return m_owner.m_sharedMaterial != nullptr && m_owner.m_sharedMaterial->HasProperty(ShaderUtilities::ID_WeightNormal);
@@ -111,33 +122,72 @@ void GlyphText::Ctor()
     m_isRichText = true;
     m_isOrthographic = false;
     m_overflowMode = int32_t(TextOverflowModes::Overflow);
+    m_faceColor = Color32(255, 255, 255, 255);
+    m_outlineColor = Color32(0, 0, 0, 255);
+    m_fontColorGradient = VertexGradient(Color(1, 1, 1, 1));
+    m_ignoreCulling = true;
+    m_maxVisibleCharacters = -1;
+    m_maxVisibleLines = -1;
+    m_maskType = 0; // MaskOff
 }
 
 void GlyphText::Awake()
 {
-    m_renderer = GetComponent<ZanthEngine::Renderer>();
-    m_meshFilter = GetComponent<ZanthEngine::MeshFilter>();
+    // A colour kept only as 32 bits (older texts) is taken over while the float colour is white.
+    const Color from32(m_fontColor32);
+    if (m_fontColor == Color(1, 1, 1, 1) && from32 != Color(1, 1, 1, 1))
+    {
+        ZanthEngine::Debug::LogWarning(Script::NewString(colorConversionWarning));
+        m_fontColor = from32;
+    }
     m_textContainer = GetComponent<TextContainer>();
     if (m_textContainer == nullptr)
         m_textContainer = get_gameObject()->AddComponent<TextContainer>();
+    m_renderer = GetComponent<ZanthEngine::Renderer>();
+    m_meshFilter = GetComponent<ZanthEngine::MeshFilter>();
+    if (m_meshFilter == nullptr)
+        m_meshFilter = get_gameObject()->AddComponent<ZanthEngine::MeshFilter>();
     if (m_mesh == nullptr)
     {
         m_mesh = ZanthEngine::Mesh::New();
+        m_mesh->set_hideFlags(ZanthEngine::kHideAndDontSave);
         m_mesh->set_bounds(DefaultBounds());
+        if (m_meshFilter != nullptr)
+        {
+            m_meshFilter->set_mesh(m_mesh);
+            m_meshFilter->set_hideFlags(ZanthEngine::kHideInInspector);
+        }
     }
-    // The 32-bit colour is taken over while the float colour is still white.
-    if (m_fontColor == Color(1, 1, 1, 1))
-        m_fontColor = Color(float(m_fontColor32.r) / 255, float(m_fontColor32.g) / 255, float(m_fontColor32.b) / 255,
-                            float(m_fontColor32.a) / 255);
     if (m_native == nullptr)
         m_native = new GlyphTextWorldArrays(*this);
     LoadFontAsset();
+    if (m_fontAsset == nullptr)
+        return;
+    if (m_fontSizeMin == 0)
+        m_fontSizeMin = m_fontSize * 0.5f;
+    if (m_fontSizeMax == 0)
+        m_fontSizeMax = m_fontSize * 2;
     havePropertiesChanged = true;
     isInputParsingRequired = true;
+    OnWillRenderObject();
+}
+
+void GlyphText::UpdatePadding()
+{
+    if (m_native == nullptr)
+        return;
+    GlyphTextCore& core = m_native->core;
+    System::Array* shared = m_renderer != nullptr ? m_renderer->get_sharedMaterials() : nullptr;
+    core.m_padding = shared != nullptr ? ShaderUtilities::GetPadding(shared->Elements<ZanthEngine::Material*>(), shared->get_Length(),
+                                                                     m_enableExtraPadding, core.m_isUsingBold)
+                                       : ShaderUtilities::GetPadding(m_sharedMaterial, m_enableExtraPadding, core.m_isUsingBold);
+    core.m_alignmentPadding = ShaderUtilities::GetFontExtent(m_sharedMaterial);
 }
 
 void GlyphText::LoadFontAsset()
 {
+    ShaderUtilities::GetShaderPropertyIDs();
+    const int32_t zTest = ZanthEngine::Shader::PropertyToID(Script::NewString(ShaderUtilities::ShaderTag_ZTestMode));
     if (m_fontAsset == nullptr)
     {
         ZanthEngine::Object* loaded = ZanthEngine::Resources::Load(Script::NewString(defaultFontAssetPath));
@@ -148,15 +198,46 @@ void GlyphText::LoadFontAsset()
             ZanthEngine::Debug::LogWarning(Script::NewString(message.c_str()));
             return;
         }
+        // Every load builds the font's tables (a loaded asset may not have built them yet).
+        m_fontAsset->ReadFontDefinition();
+        m_sharedMaterial = m_fontAsset->material;
+        if (m_renderer != nullptr)
+        {
+            m_renderer->set_sharedMaterial(m_sharedMaterial);
+            m_renderer->set_castShadows(false);
+        }
+        if (m_sharedMaterial != nullptr)
+        {
+            m_sharedMaterial->SetFloat(ZanthEngine::Shader::PropertyToID(Script::NewString(ShaderUtilities::ShaderTag_CullMode)), 0);
+            m_sharedMaterial->SetFloat(zTest, 4);
+        }
     }
-    // Every load builds the font's tables (a loaded asset may not have built them yet).
-    m_fontAsset->ReadFontDefinition();
-    if (m_sharedMaterial == nullptr)
-        m_sharedMaterial = m_renderer != nullptr && m_renderer->get_sharedMaterial() != nullptr
-                               ? m_renderer->get_sharedMaterial()
-                               : m_fontAsset->material;
-    if (m_renderer != nullptr && m_renderer->get_sharedMaterial() == nullptr && m_sharedMaterial != nullptr)
-        m_renderer->set_sharedMaterial(m_sharedMaterial);
+    else
+    {
+        m_fontAsset->ReadFontDefinition();
+        // The renderer keeps its material only while that draws the font's own atlas.
+        ZanthEngine::Material* current = m_renderer != nullptr ? m_renderer->get_sharedMaterial() : m_sharedMaterial;
+        ZanthEngine::Texture* main = current != nullptr ? current->GetTexture(ShaderUtilities::ID_MainTex) : nullptr;
+        if (current == nullptr || main == nullptr || m_fontAsset->atlas == nullptr ||
+            main->GetInstanceID() != m_fontAsset->atlas->GetInstanceID())
+            current = m_fontAsset->material;
+        if (m_renderer != nullptr)
+            m_renderer->set_sharedMaterial(current);
+        m_sharedMaterial = current;
+        if (m_sharedMaterial != nullptr)
+            m_sharedMaterial->SetFloat(zTest, 4);
+        if (m_renderer != nullptr)
+            m_renderer->set_castShadows(m_sharedMaterial != nullptr && m_sharedMaterial->get_passCount() > 1);
+    }
+    if (m_renderer != nullptr)
+        m_renderer->set_receiveShadows(false);
+    UpdatePadding();
+    m_isMaskingEnabled = ShaderUtilities::IsMaskingEnabled(m_sharedMaterial);
+    GlyphInfo* underline = m_fontAsset->FindGlyph(95);
+    if (underline == nullptr)
+        ZanthEngine::Debug::LogWarning(Script::NewString(underlineGlyphMissingWarning));
+    if (m_native != nullptr)
+        m_native->core.m_cached_Underline_GlyphInfo = underline;
 }
 
 namespace
@@ -207,6 +288,8 @@ void GlyphText::CopySettingsToCore()
     core.m_fontSizeMax = m_fontSizeMax;
     core.m_fontStyle = m_fontStyle;
     core.m_fontColor = m_fontColor;
+    core.m_enableVertexGradient = m_enableVertexGradient;
+    core.m_fontColorGradient = m_fontColorGradient;
     core.m_characterSpacing = m_characterSpacing;
     core.m_lineSpacing = m_lineSpacing;
     core.m_paragraphSpacing = m_paragraphSpacing;
@@ -217,6 +300,13 @@ void GlyphText::CopySettingsToCore()
     core.m_isRichText = m_isRichText;
     core.m_isOrthographic = m_isOrthographic;
     core.m_overflowMode = TextOverflowModes(m_overflowMode);
+    core.m_overrideHtmlColors = m_overrideHtmlColors;
+    core.m_enableExtraPadding = m_enableExtraPadding;
+    core.m_horizontalMapping = TextureMappingOptions(m_horizontalMapping);
+    core.m_verticalMapping = TextureMappingOptions(m_verticalMapping);
+    core.m_maxVisibleCharacters = m_maxVisibleCharacters;
+    core.m_maxVisibleLines = m_maxVisibleLines;
+    core.m_pageToDisplay = m_pageToDisplay;
     if (isInputParsingRequired)
         core.set_text(m_text);
     core.havePropertiesChanged = true;
@@ -224,23 +314,55 @@ void GlyphText::CopySettingsToCore()
 
 void GlyphText::OnWillRenderObject()
 {
+    if (m_native == nullptr || m_fontAsset == nullptr)
+        return;
+    ZanthEngine::Transform* transform = get_transform();
+    if (transform != nullptr && transform->get_hasChanged())
+    {
+        transform->set_hasChanged(false);
+        const Vector3 scale = transform->get_lossyScale();
+        if (scale != m_previousLossyScale)
+        {
+            // Only the scale changed: the kept vertices are rescaled, with no new layout.
+            if (!havePropertiesChanged && m_previousLossyScale.z != 0 && m_text != nullptr && m_text->get_Length() != 0)
+                m_native->core.UpdateSDFScale(m_previousLossyScale.z, scale.z);
+            else
+                havePropertiesChanged = true;
+            m_previousLossyScale = scale;
+        }
+    }
+    // The container's changes are polled whether or not the transform moved.
     if (m_textContainer != nullptr && m_textContainer->m_hasChanged)
     {
         m_textContainer->m_hasChanged = false;
+        isMaskUpdateRequired = true;
         havePropertiesChanged = true;
     }
-    if (havePropertiesChanged)
-        ForceMeshUpdate();
+    if (!havePropertiesChanged && !m_fontAsset->propertiesChanged)
+        return;
+    if (m_fontAsset->propertiesChanged)
+    {
+        LoadFontAsset();
+        if (m_fontAsset == nullptr || m_renderer == nullptr || m_renderer->get_sharedMaterial() == nullptr)
+            return;
+        m_fontAsset->propertiesChanged = false;
+    }
+    if (isMaskUpdateRequired)
+    {
+        UpdateMask();
+        isMaskUpdateRequired = false;
+    }
+    CopySettingsToCore();
+    m_native->core.checkPaddingRequired = true;
+    m_native->core.UpdateMesh();
+    havePropertiesChanged = false;
+    isInputParsingRequired = false;
 }
 
 void GlyphText::ForceMeshUpdate()
 {
-    if (m_native == nullptr || m_fontAsset == nullptr)
-        return;
-    CopySettingsToCore();
-    m_native->core.UpdateMesh();
-    havePropertiesChanged = false;
-    isInputParsingRequired = false;
+    havePropertiesChanged = true;
+    OnWillRenderObject();
 }
 
 void GlyphText::set_text(System::String* value)
@@ -307,11 +429,381 @@ void GlyphText::set_lineLength(float)
     ZanthEngine::Debug::Log(Script::NewString(lineLengthMessage));
 }
 
+// ----- materials ------------------------------------------------------------------------------------------
+
+namespace
+{
+int32_t TagID(const char* name)
+{
+    return ZanthEngine::Shader::PropertyToID(Script::NewString(name));
+}
+
+void SetMaskKeywords(ZanthEngine::Material* material, bool soft)
+{
+    auto keyword = [&](const char* name, bool on) {
+        if (on)
+            material->EnableKeyword(Script::NewString(name));
+        else
+            material->DisableKeyword(Script::NewString(name));
+    };
+    keyword(ShaderUtilities::Keyword_MASK_SOFT, soft);
+    keyword(ShaderUtilities::Keyword_MASK_HARD, false);
+    keyword(ShaderUtilities::Keyword_MASK_OFF, !soft);
+}
+} // namespace
+
+void GlyphText::CreateMaterialInstance()
+{
+    if (m_sharedMaterial == nullptr)
+        return;
+    m_fontMaterial = ZanthEngine::Material::New(m_sharedMaterial);
+    m_fontMaterial->set_shaderKeywords(m_sharedMaterial->get_shaderKeywords());
+    const std::string name = std::string(Script::ToUTF8(m_fontMaterial->get_name()).c_str()) + worldMaterialInstanceSuffix;
+    m_fontMaterial->set_name(Script::NewString(name.c_str()));
+}
+
+void GlyphText::SetFontMaterial(ZanthEngine::Material* mat)
+{
+    if (m_renderer == nullptr)
+        m_renderer = GetComponent<ZanthEngine::Renderer>();
+    if (m_renderer == nullptr)
+        return;
+    m_renderer->set_material(mat);
+    m_fontMaterial = m_sharedMaterial = m_renderer->get_material();
+    UpdatePadding();
+}
+
+void GlyphText::SetSharedFontMaterial(ZanthEngine::Material* mat)
+{
+    if (m_renderer == nullptr)
+        m_renderer = GetComponent<ZanthEngine::Renderer>();
+    if (m_renderer == nullptr)
+        return;
+    m_renderer->set_sharedMaterial(mat);
+    m_sharedMaterial = m_renderer->get_sharedMaterial();
+    UpdatePadding();
+}
+
+namespace
+{
+// The renderer's own material (a private copy, made on first use); null without a renderer.
+ZanthEngine::Material* OwnMaterial(ZanthEngine::Renderer* renderer)
+{
+    return renderer != nullptr ? renderer->get_material() : nullptr;
+}
+} // namespace
+
+void GlyphText::SetShaderType()
+{
+    ZanthEngine::Material* own = OwnMaterial(m_renderer);
+    if (own == nullptr)
+        return;
+    own->SetFloat(TagID(ShaderUtilities::ShaderTag_ZTestMode), m_isOverlay ? 8.0f : 4.0f);
+    own->set_renderQueue(m_isOverlay ? 4000 : -1);
+    m_sharedMaterial = own;
+}
+
+void GlyphText::SetOutlineThickness(float thickness)
+{
+    ZanthEngine::Material* own = OwnMaterial(m_renderer);
+    if (own == nullptr)
+        return;
+    own->SetFloat(ShaderUtilities::ID_OutlineWidth, std::clamp(thickness, 0.0f, 1.0f));
+    if (m_fontMaterial == nullptr)
+        m_fontMaterial = own;
+}
+
+void GlyphText::SetFaceColor(Color32 color)
+{
+    ZanthEngine::Material* own = OwnMaterial(m_renderer);
+    if (own == nullptr)
+        return;
+    own->SetColor(ShaderUtilities::ID_FaceColor, Color(color));
+    if (m_fontMaterial == nullptr)
+        m_fontMaterial = own;
+}
+
+void GlyphText::SetOutlineColor(Color32 color)
+{
+    ZanthEngine::Material* own = OwnMaterial(m_renderer);
+    if (own == nullptr)
+        return;
+    own->SetColor(ShaderUtilities::ID_OutlineColor, Color(color));
+    if (m_fontMaterial == nullptr)
+        m_fontMaterial = own;
+}
+
+void GlyphText::SetCulling()
+{
+    if (ZanthEngine::Material* own = OwnMaterial(m_renderer))
+        own->SetFloat(TagID(ShaderUtilities::ShaderTag_CullMode), m_isCullingEnabled ? 2.0f : 0.0f);
+}
+
+void GlyphText::SetPerspectiveCorrection()
+{
+    if (m_sharedMaterial != nullptr)
+        m_sharedMaterial->SetFloat(ShaderUtilities::ID_PerspectiveFilter, m_isOrthographic ? 0.0f : 0.875f);
+}
+
+void GlyphText::UpdateMeshPadding()
+{
+    UpdatePadding();
+    havePropertiesChanged = true;
+}
+
+void GlyphText::EnableMasking()
+{
+    if (m_sharedMaterial == nullptr || !m_sharedMaterial->HasProperty(ShaderUtilities::ID_MaskCoord))
+        return;
+    SetMaskKeywords(m_sharedMaterial, true);
+    m_isMaskingEnabled = true;
+    UpdateMask();
+}
+
+void GlyphText::DisableMasking()
+{
+    if (m_sharedMaterial == nullptr || !m_sharedMaterial->HasProperty(ShaderUtilities::ID_MaskCoord))
+        return;
+    SetMaskKeywords(m_sharedMaterial, false);
+    m_isMaskingEnabled = false;
+    UpdateMask();
+}
+
+void GlyphText::UpdateMask()
+{
+    if (!m_isMaskingEnabled || m_textContainer == nullptr)
+        return;
+    if (m_fontMaterial == nullptr)
+        CreateMaterialInstance();
+    if (m_fontMaterial == nullptr || m_sharedMaterial == nullptr)
+        return;
+    const ZanthEngine::Rect R = m_textContainer->m_rect;
+    const Vector2 P = m_textContainer->m_pivot;
+    const Vector4 M = m_textContainer->m_margins;
+    const Vector4 Mp(std::max(M.x, 0.0f), std::max(M.y, 0.0f), std::max(M.z, 0.0f), std::max(M.w, 0.0f));
+    const float softX = std::max(0.0f, std::min(std::min(M.x, M.z), m_sharedMaterial->GetFloat(ShaderUtilities::ID_MaskSoftnessX)));
+    const float softY = std::max(0.0f, std::min(std::min(M.y, M.w), m_sharedMaterial->GetFloat(ShaderUtilities::ID_MaskSoftnessY)));
+    // In the object's own space: no position term.
+    const float cx = R.get_width() * (0.5f - P.x) + (Mp.x - Mp.z) * 0.5f;
+    const float cy = R.get_height() * (0.5f - P.y) + (Mp.w - Mp.y) * 0.5f;
+    m_fontMaterial->SetVector(ShaderUtilities::ID_MaskCoord,
+                              Vector4(cx, cy, (R.get_width() - Mp.x - Mp.z) * 0.5f + softX,
+                                      (R.get_height() - Mp.y - Mp.w) * 0.5f + softY));
+    m_fontMaterial->SetFloat(ShaderUtilities::ID_MaskSoftnessX, softX);
+    m_fontMaterial->SetFloat(ShaderUtilities::ID_MaskSoftnessY, softY);
+}
+
+// ----- further properties -------------------------------------------------------------------------------------
+
+ZanthEngine::Material* GlyphText::get_fontMaterial()
+{
+    if (m_fontMaterial == nullptr)
+        SetFontMaterial(m_sharedMaterial);
+    return m_sharedMaterial;
+}
+
+void GlyphText::set_fontMaterial(ZanthEngine::Material* value)
+{
+    SetFontMaterial(value);
+    havePropertiesChanged = true;
+}
+
+ZanthEngine::Material* GlyphText::get_fontSharedMaterial()
+{
+    return m_renderer != nullptr ? m_renderer->get_sharedMaterial() : m_sharedMaterial;
+}
+
+void GlyphText::set_fontSharedMaterial(ZanthEngine::Material* value)
+{
+    if (value == m_sharedMaterial)
+        return;
+    SetSharedFontMaterial(value);
+    havePropertiesChanged = true;
+}
+
+void GlyphText::set_isOverlay(bool value)
+{
+    // No comparison: the same value rewrites the material too.
+    m_isOverlay = value;
+    SetShaderType();
+    havePropertiesChanged = true;
+}
+
+void GlyphText::set_faceColor(Color32 value)
+{
+    if (GlyphKit_ExtensionMethods::Compare(value, m_faceColor))
+        return;
+    SetFaceColor(value);
+    havePropertiesChanged = true;
+    m_faceColor = value;
+}
+
+void GlyphText::set_outlineColor(Color32 value)
+{
+    if (GlyphKit_ExtensionMethods::Compare(value, m_outlineColor))
+        return;
+    SetOutlineColor(value);
+    havePropertiesChanged = true;
+    m_outlineColor = value;
+}
+
+void GlyphText::set_outlineWidth(float value)
+{
+    SetOutlineThickness(value);
+    havePropertiesChanged = true;
+    if (m_native != nullptr)
+        m_native->core.checkPaddingRequired = true;
+    m_outlineWidth = value;
+}
+
+void GlyphText::set_colorGradient(VertexGradient value)
+{
+    havePropertiesChanged = true;
+    m_fontColorGradient = value;
+}
+
+void GlyphText::set_enableVertexGradient(bool value)
+{
+    havePropertiesChanged = true;
+    m_enableVertexGradient = value;
+}
+
+void GlyphText::set_fontStyle(int32_t value)
+{
+    m_fontStyle = value;
+    havePropertiesChanged = true;
+    if (m_native != nullptr)
+        m_native->core.checkPaddingRequired = true;
+}
+
+namespace
+{
+template<class T>
+void SetIfChanged(T& field, T value, bool& flag)
+{
+    if (value == field)
+        return;
+    flag = true;
+    field = value;
+}
+} // namespace
+
+void GlyphText::set_characterSpacing(float value)
+{
+    SetIfChanged(m_characterSpacing, value, havePropertiesChanged);
+}
+
+void GlyphText::set_lineSpacing(float value)
+{
+    SetIfChanged(m_lineSpacing, value, havePropertiesChanged);
+}
+
+void GlyphText::set_paragraphSpacing(float value)
+{
+    SetIfChanged(m_paragraphSpacing, value, havePropertiesChanged);
+}
+
+void GlyphText::set_richText(bool value)
+{
+    m_isRichText = value;
+    isInputParsingRequired = true;
+    havePropertiesChanged = true;
+}
+
+void GlyphText::set_OverflowMode(int32_t value)
+{
+    m_overflowMode = value;
+    havePropertiesChanged = true;
+}
+
+void GlyphText::set_enableKerning(bool value)
+{
+    SetIfChanged(m_enableKerning, value, havePropertiesChanged);
+}
+
+void GlyphText::set_anchorDampening(bool value)
+{
+    SetIfChanged(m_anchorDampening, value, havePropertiesChanged);
+}
+
+void GlyphText::set_extraPadding(bool value)
+{
+    if (value == m_enableExtraPadding)
+        return;
+    havePropertiesChanged = true;
+    if (m_native != nullptr)
+        m_native->core.checkPaddingRequired = true;
+    m_enableExtraPadding = value;
+}
+
+void GlyphText::set_overrideColorTags(bool value)
+{
+    SetIfChanged(m_overrideHtmlColors, value, havePropertiesChanged);
+}
+
+void GlyphText::set_enableCulling(bool value)
+{
+    m_isCullingEnabled = value;
+    SetCulling();
+    havePropertiesChanged = true;
+}
+
+void GlyphText::set_maskType(int32_t value)
+{
+    m_maskType = value;
+    havePropertiesChanged = true;
+    isMaskUpdateRequired = true;
+}
+
+int32_t GlyphText::get_sortingLayerID()
+{
+    return m_renderer != nullptr ? m_renderer->get_sortingLayerID() : 0;
+}
+
+void GlyphText::set_sortingLayerID(int32_t value)
+{
+    if (m_renderer != nullptr)
+        m_renderer->set_sortingLayerID(value);
+}
+
+int32_t GlyphText::get_sortingOrder()
+{
+    return m_renderer != nullptr ? m_renderer->get_sortingOrder() : 0;
+}
+
+void GlyphText::set_sortingOrder(int32_t value)
+{
+    if (m_renderer != nullptr)
+        m_renderer->set_sortingOrder(value);
+}
+
+float GlyphText::get_fontScale() const
+{
+    return m_native != nullptr ? m_native->core.m_fontScale : 0;
+}
+
+float GlyphText::get_preferredWidth() const
+{
+    return m_native != nullptr ? m_native->core.m_preferredWidth : 0;
+}
+
+ZanthEngine::Bounds GlyphText::get_bounds() const
+{
+    if (m_mesh == nullptr)
+        return ZanthEngine::Bounds(Vector3(0, 0, 0), Vector3(0, 0, 0));
+    return m_mesh->get_bounds();
+}
+
 Vector2 GlyphText::GetPreferredValues() const
 {
     if (m_native == nullptr)
         return Vector2(0, 0);
     return Vector2(m_native->core.m_preferredWidth, m_native->core.m_preferredHeight);
+}
+
+const WorldMeshArrays* GlyphText::Arrays() const
+{
+    return m_native;
 }
 
 GlyphTextCore* GlyphText::Core() const
@@ -343,6 +835,23 @@ ZANTH_REGISTER(GlyphText)
     ZANTH_FIELD(m_isRichText);
     ZANTH_FIELD(m_isOrthographic);
     ZANTH_FIELD(m_overflowMode);
+    ZANTH_FIELD(m_isOverlay);
+    ZANTH_FIELD(m_enableVertexGradient);
+    ZANTH_FIELD(m_anchorDampening);
+    ZANTH_FIELD(m_overrideHtmlColors);
+    ZANTH_FIELD(m_enableExtraPadding);
+    ZANTH_FIELD(m_ignoreCulling);
+    ZANTH_FIELD(m_isCullingEnabled);
+    ZANTH_FIELD(m_faceColor);
+    ZANTH_FIELD(m_outlineColor);
+    ZANTH_FIELD(m_outlineWidth);
+    ZANTH_FIELD(m_maskType);
+    ZANTH_FIELD(m_horizontalMapping);
+    ZANTH_FIELD(m_verticalMapping);
+    ZANTH_FIELD(m_maxVisibleCharacters);
+    ZANTH_FIELD(m_maxVisibleLines);
+    ZANTH_FIELD(m_pageToDisplay);
+    ZANTH_PRIVATE_FIELD(m_fontMaterial);
     ZANTH_PRIVATE_FIELD(m_renderer);
     ZANTH_PRIVATE_FIELD(m_meshFilter);
     ZANTH_PRIVATE_FIELD(m_mesh);
@@ -362,6 +871,31 @@ ZANTH_REGISTER(GlyphText)
     ZANTH_METHOD(set_color);
     ZANTH_METHOD(get_fontSize);
     ZANTH_METHOD(set_fontSize);
+    ZANTH_METHOD(get_font);
+    ZANTH_METHOD(set_font);
+    ZANTH_METHOD(get_fontMaterial);
+    ZANTH_METHOD(set_fontMaterial);
+    ZANTH_METHOD(get_fontSharedMaterial);
+    ZANTH_METHOD(set_fontSharedMaterial);
+    ZANTH_METHOD(get_alignment);
+    ZANTH_METHOD(set_alignment);
+    ZANTH_METHOD(get_isOverlay);
+    ZANTH_METHOD(set_isOverlay);
+    ZANTH_METHOD(get_faceColor);
+    ZANTH_METHOD(set_faceColor);
+    ZANTH_METHOD(get_outlineColor);
+    ZANTH_METHOD(set_outlineColor);
+    ZANTH_METHOD(get_outlineWidth);
+    ZANTH_METHOD(set_outlineWidth);
+    ZANTH_METHOD(get_enableWordWrapping);
+    ZANTH_METHOD(set_enableWordWrapping);
+    ZANTH_METHOD(get_lineLength);
+    ZANTH_METHOD(set_lineLength);
+    ZANTH_METHOD(get_sortingOrder);
+    ZANTH_METHOD(set_sortingOrder);
+    ZANTH_METHOD(get_textContainer);
+    ZANTH_METHOD(get_mesh);
+    ZANTH_METHOD(get_bounds);
 }
 
 void RegisterGlyphTextClasses(Script::Image* image)

@@ -193,7 +193,7 @@ ZE::Texture* InlineGraphic::get_mainTexture()
 
 ZANTH_REGISTER(SpriteInfo)
 {
-    c.Name("GlyphKit", "SpriteInfo");
+    c.Name("GlyphKit", "SpriteInfo").Serializable();
     ZANTH_FIELD(id);
     ZANTH_FIELD(name);
     ZANTH_FIELD(x);

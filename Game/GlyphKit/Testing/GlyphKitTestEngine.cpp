@@ -15,7 +15,15 @@
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Input/InputModule.h"
+#include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/Textures/TexturesModule.h"
+#include "Runtime/UI/UIModule.h"
+#include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/ScriptApiModule.h"
+#include "ScriptApi/UI/UIGraphicsModule.h"
+#include "ScriptApi/UICollections/UICollectionsModule.h"
 
 namespace GlyphKit
 {
@@ -28,9 +36,12 @@ bool StartGlyphKitEngineOnce()
         static const char* arguments[] = {"glyphkit", "-batchmode"};
         if (!InitializeScriptingRuntime("", "", 2, arguments))
             return false;
-        static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kScriptingModule,
-                                                       &kPlayerModule,     &kScriptBehavioursModule, &kScriptApiModule,
-                                                       &kGlyphKitModule};
+        // With the canvases and the scripts' UI, whose graphics the canvas text derives from.
+        static const EngineModule* const kModules[] = {
+            &kFoundationModule, &kObjectModelModule,      &kScriptingModule, &kPlayerModule,
+            &kTexturesModule,   &kMeshesModule,           &kInputModule,     &kIMGUIModule,
+            &kUIModule,         &kScriptBehavioursModule, &kScriptApiModule, &kEventSystemsModule,
+            &kUICollectionsModule, &kUIGraphicsModule,    &kGlyphKitModule};
         StartEngineForTests(kModules);
         RegisterEngineModuleInternalCalls();
         InitializeManagerContext();

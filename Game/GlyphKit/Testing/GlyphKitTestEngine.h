@@ -9,7 +9,8 @@ struct GlyphTextFont;
 
 namespace Testing
 {
-// The script runtime and the modules up to the kit's; false when the runtime did not start.
+// The script runtime and the modules up to the kit's (the canvases and the scripts' UI among them);
+// false when the runtime did not start.
 bool StartGlyphKitEngineOnce();
 // 64 glyphs (a-z, A-Z, 0-9, space, point, X among them) of 10 x 12 texels on an 8 x 8 grid of a
 // 128 x 128 atlas, at 12 points, loaded. The caller keeps it where the collector sees it.

@@ -55,12 +55,15 @@ GUIContent* GUIContent::Temp(Texture* i)
 
 void GUIContent::ClearStaticCache()
 {
-    for (GUIContent* content : {s_Text, s_Image, s_TextImage})
-        if (content != nullptr)
-        {
-            content->m_Text = nullptr;
-            content->m_Image = nullptr;
-        }
+    if (s_Text != nullptr)
+        s_Text->m_Text = nullptr;
+    if (s_Image != nullptr)
+        s_Image->m_Image = nullptr;
+    if (s_TextImage != nullptr)
+    {
+        s_TextImage->m_Text = nullptr;
+        s_TextImage->m_Image = nullptr;
+    }
 }
 
 void GUIContent::Ctor()

@@ -108,16 +108,10 @@ GUILayoutOption* const* OptionsOf(System::Array* options) { return options->Elem
 
 System::Array* OneOption(GUILayoutOption* option) { return LayoutOptions({option}); }
 
-void EventTypeText(char* out, size_t size, int32_t type)
+const char* CurrentRawTypeName()
 {
-    static const char* const kNames[] = {"MouseDown", "MouseUp", "MouseMove", "MouseDrag", "KeyDown",
-                                         "KeyUp", "ScrollWheel", "Repaint", "Layout", "DragUpdated",
-                                         "DragPerform", "Ignore", "Used", "ValidateCommand", "ExecuteCommand",
-                                         "DragExited", "ContextClick"};
-    if (type >= 0 && type < int32_t(sizeof(kNames) / sizeof(kNames[0])))
-        std::snprintf(out, size, "%s", kNames[type]);
-    else
-        std::snprintf(out, size, "%d", int(type));
+    Event* current = Event::get_current();
+    return current != nullptr ? GUIEventTypeName(current->get_rawType()) : "no event";
 }
 } // namespace
 
@@ -348,8 +342,7 @@ GUILayoutEntry* GUILayoutGroup::GetNext()
 {
     if (cursor < entries->get_Count())
         return entries->get_Item(cursor++);
-    char type[32];
-    EventTypeText(type, sizeof(type), Event::get_current() != nullptr ? Event::get_current()->get_rawType() : -1);
+    const char* type = CurrentRawTypeName();
     Script::ThrowNew(Script::ClassOf<System::ArgumentException>(),
                      "Getting control %d's position in a group with only %d controls when doing %s\n"
                      "Aborting",
@@ -1133,10 +1126,8 @@ GUILayoutGroup* OpenGroup(GUILayoutGroup* parent, GUIStyle* style, System::Array
         group = Script::As<GUILayoutGroup>(parent->GetNext());
         if (group == nullptr)
         {
-            char name[32];
-            EventTypeText(name, sizeof(name), Event::get_current()->get_rawType());
             Script::ThrowNew(Script::ClassOf<System::ArgumentException>(),
-                             "GUILayout: Mismatched LayoutGroup.%s", name);
+                             "GUILayout: Mismatched LayoutGroup.%s", CurrentRawTypeName());
         }
         group->ResetCursor();
     }

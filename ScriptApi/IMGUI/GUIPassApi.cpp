@@ -60,9 +60,7 @@ bool Event::get_isKey()
 
 bool Event::get_isMouse() { return get_type() < 4; }
 
-namespace
-{
-const char* EventTypeName(int32_t type)
+const char* GUIEventTypeName(int32_t type)
 {
     static const char* const kNames[] = {"MouseDown", "MouseUp", "MouseMove", "MouseDrag", "KeyDown",
                                          "KeyUp", "ScrollWheel", "Repaint", "Layout", "DragUpdated",
@@ -71,6 +69,8 @@ const char* EventTypeName(int32_t type)
     return type >= 0 && type < 17 ? kNames[type] : "Unknown";
 }
 
+namespace
+{
 int32_t Vector2Hash(Vector2 v)
 {
     int32_t x, y;
@@ -122,23 +122,23 @@ System::String* Event::ToString()
         const uint16_t c = get_character();
         if (c == 0)
             std::snprintf(buffer, sizeof(buffer), "Event:%s   Character:\\0   Modifiers:%d   KeyCode:%d",
-                          EventTypeName(type), int(get_modifiers()), int(get_keyCode()));
+                          GUIEventTypeName(type), int(get_modifiers()), int(get_keyCode()));
         else
             std::snprintf(buffer, sizeof(buffer), "Event:%s   Character:%d   Modifiers:%d   KeyCode:%d",
-                          EventTypeName(type), int(c), int(get_modifiers()), int(get_keyCode()));
+                          GUIEventTypeName(type), int(c), int(get_modifiers()), int(get_keyCode()));
         text = buffer;
     }
     else if (get_isMouse())
     {
         const Vector2 p = get_mousePosition();
-        std::snprintf(buffer, sizeof(buffer), "Event: %s   Position: (%.1f, %.1f) Modifiers: %d", EventTypeName(type),
+        std::snprintf(buffer, sizeof(buffer), "Event: %s   Position: (%.1f, %.1f) Modifiers: %d", GUIEventTypeName(type),
                       p.x, p.y, int(get_modifiers()));
         text = buffer;
     }
     else if (type == 13 || type == 14)
-        text = std::string("Event: ") + EventTypeName(type) + "  \"" + Script::ToUTF8(get_commandName()).c_str() + "\"";
+        text = std::string("Event: ") + GUIEventTypeName(type) + "  \"" + Script::ToUTF8(get_commandName()).c_str() + "\"";
     else
-        text = EventTypeName(type);
+        text = GUIEventTypeName(type);
     return Script::NewString(text.c_str());
 }
 

@@ -67,5 +67,8 @@ int32_t Internal_GetGUIDepth();
 void Internal_ExitGUI();
 } // namespace GUIPass
 
+// The name of an event type ("Repaint"), "Unknown" outside the table.
+const char* GUIEventTypeName(int32_t type);
+
 void RegisterGUIPassMembers(Script::Image* image);
 } // namespace ZanthEngine

@@ -7,6 +7,7 @@
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/IMGUI/GUIPassApi.h"
 #include "ScriptApi/IMGUI/GUIStyleApi.h"
 #include "ScriptApi/InputApi.h"
 #include "ScriptApi/SerializedValueClasses.h"
@@ -162,7 +163,7 @@ GUIStyle* GUISkin::GetStyle(System::String* styleName)
     Event* event = Event::get_current();
     std::string text = std::string("Unable to find style '") + (styleName ? Script::ToUTF8(styleName).c_str() : "") +
                        "' in skin '" + Script::ToUTF8(get_name()).c_str() + "' " +
-                       (event != nullptr ? std::to_string(event->get_rawType()) : std::string("(no event)"));
+                       "during " + (event != nullptr ? GUIEventTypeName(event->get_rawType()) : "no event");
     Debug::LogWarning(Script::NewString(text.c_str()));
     return get_error();
 }

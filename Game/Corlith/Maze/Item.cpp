@@ -76,11 +76,16 @@ Item* Item::InfluencingCarried() const
 
 bool Item::HasActionsOfType(std::string_view type) const
 {
-    DictPtr lists = GetActions();
-    return lists && lists->Contains(type);
+    // The merged lists hold a type when the state's or the base lists do; asked every frame, so
+    // without merging.
+    const DictPtr own = DictIn(stateData, "actions");
+    const DictPtr base = DictIn(data, "baseActions");
+    return (own && own->Contains(type)) || (base && base->Contains(type));
 }
 
-void Item::Init()
+void Item::Init() { Init(Data::GetItemData(type)); }
+
+void Item::Init(DictPtr resolvedData)
 {
     position.maze = maze;
     position.item = this;
@@ -94,7 +99,8 @@ void Item::Init()
     halfwayLastTwoMoves = position.Position();
     speed = defaultSpeed;
 
-    data = Data::GetItemData(type);
+    data = std::move(resolvedData);
+    m_isWall = data && data->Contains("isWall");
     if (const GSValue* key = FindIn(data, "key"); key != nullptr && key->IsString())
         type = key->AsString();
     isFloortile = data && data->Contains("floortile");
@@ -148,10 +154,13 @@ void Item::SetState(const std::string& newState)
     }
 
     seeingEnabled = false;
-    DictPtr lists = GetActions();
-    const bool sees = lists && (lists->Contains("seeLeft") || lists->Contains("seeRight") || lists->Contains("seeUp") ||
-                                lists->Contains("seeDown"));
-    neighbourEnabled = lists && lists->Contains("neighbour");
+    const DictPtr ownLists = DictIn(stateData, "actions");
+    const DictPtr baseLists = DictIn(data, "baseActions");
+    auto hasLists = [&ownLists, &baseLists](std::string_view kind) {
+        return (ownLists && ownLists->Contains(kind)) || (baseLists && baseLists->Contains(kind));
+    };
+    const bool sees = hasLists("seeLeft") || hasLists("seeRight") || hasLists("seeUp") || hasLists("seeDown");
+    neighbourEnabled = hasLists("neighbour");
     if (sees && !forceSeeingDisabled)
     {
         seeingEnabled = true;
@@ -220,7 +229,7 @@ void Item::SetState(const std::string& newState)
         doodle->Start();
     }
 
-    if (ratioToNewTile <= 0 && lists && lists->Contains("next"))
+    if (ratioToNewTile <= 0 && hasLists("next"))
     {
         DoNextActions();
         if (destroyed)

@@ -80,12 +80,21 @@ public:
     float nextActionsCountdown = 0.0f;
     bool destroyed = false;
     float sparkleCountdown = 0.0f;
+    // The maze's bookkeeping: the collision pass that last took this item as a mover, and whether
+    // the item is on the update list.
+    uint32_t collisionPass = 0;
+    bool onUpdateList = false;
 
     // The item's own object, parent of its sub-sprites; its pose is the position behaviour's.
     MazeObject& Root() { return *m_root; }
 
     // --- data, states and animation
     void Init();
+    // The same with the type's catalogue data already resolved (the maze reader resolves each type
+    // of a read once).
+    void Init(DictPtr resolvedData);
+    // The catalogue data has `isWall` (asked for every wall edge).
+    bool IsWall() const { return m_isWall; }
     void SetState(const std::string& newState);
     std::vector<std::string> GetAttributes() const;
     bool HasAttribute(const std::string& name) const;
@@ -157,5 +166,6 @@ private:
     void SpawnSparkle();
 
     MazeObjectPtr m_root;
+    bool m_isWall = false;
 };
 } // namespace Corlith

@@ -266,7 +266,7 @@ void Item::DestroyItem()
         lastTile->TriggerUpdateWallEdges();
     position.SetShadow(nullptr);
     destroyed = true;
-    std::erase(maze->itemsToUpdate, this);
+    maze->DoesNotNeedUpdate(*this);
     sprites.clear();
     m_root = std::make_unique<MazeObject>();
 }

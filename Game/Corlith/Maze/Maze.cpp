@@ -9,6 +9,17 @@
 
 namespace Corlith
 {
+namespace
+{
+// The per-frame loops' forms of the engine null test and of a partner-list lookup.
+inline bool Present(const Item* item) { return item != nullptr && !item->destroyed; }
+
+inline bool Lists(const std::vector<Item*>& list, const Item* item)
+{
+    return !list.empty() && std::find(list.begin(), list.end(), item) != list.end();
+}
+} // namespace
+
 Maze::Maze() = default;
 Maze::~Maze() = default;
 
@@ -92,16 +103,26 @@ void Maze::RemoveItem(Item& item)
         if (const GSValue* itemCost = item.data->Find("cost"))
             cost -= Useful::ObjectToInt(*itemCost);
     std::erase(items, &item);
-    std::erase(itemsToUpdate, &item);
+    DoesNotNeedUpdate(item);
 }
 
 void Maze::NeedsUpdate(Item& item)
 {
-    if (std::find(itemsToUpdate.begin(), itemsToUpdate.end(), &item) == itemsToUpdate.end())
+    if (!item.onUpdateList)
+    {
+        item.onUpdateList = true;
         itemsToUpdate.push_back(&item);
+    }
 }
 
-void Maze::DoesNotNeedUpdate(Item& item) { std::erase(itemsToUpdate, &item); }
+void Maze::DoesNotNeedUpdate(Item& item)
+{
+    if (item.onUpdateList)
+    {
+        item.onUpdateList = false;
+        std::erase(itemsToUpdate, &item);
+    }
+}
 
 void Maze::Start()
 {
@@ -119,14 +140,28 @@ void Maze::Update(float dt)
         mazeLifeTime += dt;
         if (!host.ReplayScreenAlive())
         {
+            // Each mover against every item not yet taken as a mover: the movers already taken are
+            // stamped with this pass instead of being erased from a copy.
             const std::vector<Item*> moving = itemsToUpdate;
-            std::vector<Item*> others = items;
+            const std::vector<Item*> others = items;
+            const uint32_t pass = ++m_collisionPass;
             for (Item* a : moving)
             {
-                std::erase(others, a);
+                a->collisionPass = pass;
                 for (Item* b : others)
-                    if (Alive(a) && Alive(b))
-                        TestForCollision(*a, *b);
+                {
+                    if (!Present(a))
+                        break;
+                    if (b->collisionPass == pass || !Present(b))
+                        continue;
+                    // Far apart and in no contact: the full test would change nothing.
+                    const float reach = a->collisionSize + b->collisionSize + a->halfLastMoveDistance + b->halfLastMoveDistance;
+                    if ((std::fabs(a->halfwayLastTwoMoves.x - b->halfwayLastTwoMoves.x) >= reach ||
+                         std::fabs(a->halfwayLastTwoMoves.y - b->halfwayLastTwoMoves.y) >= reach) &&
+                        !Lists(a->collidingWith, b) && !Lists(b->collidingWith, a))
+                        continue;
+                    TestForCollision(*a, *b);
+                }
             }
         }
         const std::vector<Item*> stepping = itemsToUpdate;
@@ -175,14 +210,6 @@ void Maze::KeepUntilDone(MazeObjectPtr object, std::shared_ptr<bool> done)
     m_transient.emplace_back(std::move(object), std::move(done));
 }
 
-namespace
-{
-bool Lists(const std::vector<Item*>& list, const Item* item)
-{
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
-} // namespace
-
 void Maze::TestForCollision(Item& a, Item& b)
 {
     if (&a == &b)
@@ -197,7 +224,7 @@ void Maze::TestForCollision(Item& a, Item& b)
         if (dx < reach && dy < reach && a.position.height < 0.5f && b.position.height < 0.5f)
         {
             a.CollideWith(b);
-            if (Alive(&b) && Alive(&a))
+            if (Present(&b) && Present(&a))
                 b.CollideWith(a);
         }
     }

@@ -88,6 +88,7 @@ public:
     float tileHeight = 1.0f;
     std::vector<Tile*> tiles;
     std::vector<Item*> items;
+    // Changed only through NeedsUpdate and DoesNotNeedUpdate (the items keep a mark of it).
     std::vector<Item*> itemsToUpdate;
     std::vector<DictPtr> specialActionHistory;
     int32_t nextItemId = 0;
@@ -148,5 +149,6 @@ private:
     std::vector<std::pair<MazeObjectPtr, std::shared_ptr<bool>>> m_transient;
     double m_clock = 0.0;
     float m_deltaTime = 0.0f;
+    uint32_t m_collisionPass = 0;
 };
 } // namespace Corlith

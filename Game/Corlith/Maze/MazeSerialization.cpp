@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "Game/Backend/GemStackUtil.h"
 #include "Game/Corlith/Maze/Doodle.h"
@@ -150,6 +151,19 @@ std::shared_ptr<DoodleTexture> ReadDrawing(const GSValue& entry)
 void ReadTiles(Maze& maze, const GSList& tileMaps, bool noCoinsAndPrizes, int32_t& highestId)
 {
     IMazeHost& host = GetIMazeHost();
+    // Each type is resolved once a read: the items of a type share the (read-only) data, as the
+    // catalogue's own entry is shared by every item of a type without parent. A folder or random
+    // entry resolves to a member of another name, anew for every item.
+    std::unordered_map<std::string, DictPtr> resolved;
+    auto resolve = [&resolved](const std::string& type) {
+        if (auto hit = resolved.find(type); hit != resolved.end())
+            return hit->second;
+        DictPtr data = Data::GetItemData(type);
+        const GSValue* key = data ? data->Find("key") : nullptr;
+        if (key != nullptr && key->IsString() && key->AsString() == type)
+            resolved.emplace(type, data);
+        return data;
+    };
     for (int32_t y = 0; y < maze.gridHeight; ++y)
         for (int32_t x = 0; x < maze.gridWidth; ++x)
         {
@@ -210,7 +224,7 @@ void ReadTiles(Maze& maze, const GSList& tileMaps, bool noCoinsAndPrizes, int32_
                 for (const GSValue& drawing : ListOf(*doodles, "doodles"))
                     item.userDoodleInputs->push_back(ReadDrawing(drawing));
             }
-            item.Init();
+            item.Init(resolve(item.type));
             if (noCoinsAndPrizes && !item.destroyed &&
                 ((item.data && item.data->Contains("sparkle")) || item.type == "coin" || item.type == "coinPile" ||
                  item.type == "coinChest"))
@@ -352,8 +366,10 @@ std::unique_ptr<Maze> MazeSerialization::Deserialize(const GSDict& mazeDictionar
         ReadTiles(*maze, tileMaps, noCoinsAndPrizes, highestId);
         maze->nextItemId = highestId + 1;
         LinkItems(*maze, tileMaps);
+        // Every tile's neighbourhood updated in turn ends as every tile updated once: the rims depend
+        // only on the items now placed.
         for (Tile* tile : maze->tiles)
-            tile->TriggerUpdateWallEdges();
+            tile->UpdateWallEdges();
     }
     catch (const ReadError&)
     {

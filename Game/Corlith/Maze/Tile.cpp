@@ -32,8 +32,23 @@ std::vector<std::string> FrameNames(const GSValue& variant)
 
 Quaternionf EulerDegrees(float x, float y, float z)
 {
+    // The pieces take a handful of turns, each made for every tile: keep the last few.
+    struct Turn
+    {
+        float x, y, z;
+        Quaternionf q;
+    };
+    static Turn recent[8];
+    static int count = 0, next = 0;
+    for (int i = 0; i < count; ++i)
+        if (recent[i].x == x && recent[i].y == y && recent[i].z == z)
+            return recent[i].q;
     const float toRadians = 3.14159265358979f / 180.0f;
-    return EulerToQuaternion(Vector3f(x * toRadians, y * toRadians, z * toRadians));
+    const Quaternionf q = EulerToQuaternion(Vector3f(x * toRadians, y * toRadians, z * toRadians));
+    recent[next] = {x, y, z, q};
+    next = (next + 1) % 8;
+    count = count < 8 ? count + 1 : 8;
+    return q;
 }
 } // namespace
 
@@ -68,8 +83,8 @@ MazeObjectPtr Tile::MakeEdge(const GSValue& edges, float flipRotate, float zRota
     const GSList& variants = *edges.AsList().list;
     const GSValue& variant = variants[std::size_t(GetIMazeHost().RandomRange(0, int32_t(variants.size())))];
     MazeObjectPtr piece = GetIMazeView().NewObject(nullptr);
-    const std::vector<std::string> names = FrameNames(variant);
-    piece->SetSprite(names.empty() ? std::string() : names.front());
+    const GSValue* first = variant.IsList() && !variant.AsList().list->empty() ? &variant.AsList().list->front() : nullptr;
+    piece->SetSprite(first != nullptr && first->IsString() ? first->AsString() : std::string());
     const Quaternionf turn = EulerDegrees(0, flipRotate, zRotate);
     piece->SetRotation(turn);
     // The grid offsets move along the piece's own (turned) axes.
@@ -128,7 +143,7 @@ bool Tile::ShouldHaveWallEdgeNextTo(const Tile* tile)
     if (tile == nullptr)
         return true;
     for (const Item* item : tile->items)
-        if (item->data && item->data->Contains("isWall"))
+        if (item->IsWall())
             return true;
     return false;
 }

@@ -76,7 +76,8 @@ TEST(MazeGrid, RegistryIdsCostAndUpdateList)
     EXPECT_EQ(maze->cost, 7) << "a test solve keeps the cost";
 
     Item& wall = *maze->ItemWithId(41);
-    maze->itemsToUpdate.clear();
+    for (Item* item : std::vector<Item*>(maze->itemsToUpdate))
+        maze->DoesNotNeedUpdate(*item);
     maze->NeedsUpdate(wall);
     maze->NeedsUpdate(wall);
     EXPECT_EQ(maze->itemsToUpdate.size(), 1u);

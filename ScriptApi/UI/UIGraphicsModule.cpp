@@ -7,6 +7,7 @@
 #include "ScriptApi/UI/CanvasUpdateRegistry.h"
 #include "ScriptApi/UI/Graphic.h"
 #include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UI/LayoutFitters.h"
 #include "ScriptApi/UI/LayoutGroup.h"
 #include "ScriptApi/UI/LayoutRebuilder.h"
@@ -44,6 +45,7 @@ void StartupUIGraphics()
     ZanthEngine::UI::RegisterButtonClasses(image);
     ZanthEngine::UI::RegisterSliderClasses(image);
     ZanthEngine::UI::RegisterScrollRectClasses(image);
+    ZanthEngine::UI::RegisterInputFieldClasses(image);
     ZanthEngine::UI::LayoutRebuilder::Initialize();
 }
 } // namespace

@@ -66,6 +66,7 @@ void StartScriptEngineForTests(std::span<const EngineModule* const> extraModules
         static const EngineModule* modules[] = {&kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule,
                                                 &kPlayerModule, &kPlatformLayerModule, &kScriptBehavioursModule,
                                                 &kScriptApiModule, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
         int count = 8;
         for (const EngineModule* extra : extraModules)

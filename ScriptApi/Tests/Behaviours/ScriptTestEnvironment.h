@@ -26,7 +26,7 @@ struct EngineModule;
 // Once per process; extraModule and secondModule (modules above the engine API that a test binary adds
 // to the list, in list order) join the first call only.
 void StartScriptEngineForTests(const EngineModule* extraModule = nullptr, const EngineModule* secondModule = nullptr);
-// The same with several modules (at most sixteen), in list order.
+// The same with several modules (at most twenty-four), in list order.
 void StartScriptEngineForTests(std::span<const EngineModule* const> extraModules);
 
 // Per test: managers in the context, frames of 0.02 s (one fixed step each).

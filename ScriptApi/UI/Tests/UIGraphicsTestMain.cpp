@@ -14,6 +14,7 @@
 #include "Runtime/Textures/TexturesModule.h"
 #include "Runtime/UI/UIModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
+#include "ScriptApi/IMGUI/ScriptIMGUIModule.h"
 #include "ScriptApi/UICollections/UICollectionsModule.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/Tests/UIPixelTarget.h"
@@ -24,12 +25,13 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     // The engine's test list plus what draws (device, textures, sprites, meshes, materials, fonts, cameras
-    // and renderers), input (the screen), the GUI bindings (offsets), the canvases, the event system, the
+    // and renderers), input (the screen), the GUI bindings (offsets) and script GUI (the copy buffer), the
+    // canvases, the event system, the
     // UI collections and this module, started through its descriptor.
     static const EngineModule* const kUIGraphicsTestModules[] = {
         &kGfxDeviceModule, &kTexturesModule, &kGfxGLESModule, &kSpritesModule, &kMeshesModule,
         &kMaterialsModule, &kTextModule,     &kLightingModule, &kCameraModule,  &kRenderersModule,
-        &kInputModule,     &kIMGUIModule,    &kUIModule,       &kEventSystemsModule, &kUICollectionsModule,
+        &kInputModule,     &kIMGUIModule,    &kScriptIMGUIModule, &kUIModule,       &kEventSystemsModule, &kUICollectionsModule,
         &kUIGraphicsModule};
     StartScriptEngineForTests(kUIGraphicsTestModules);
     UITests::RegisterUITestScripts();

@@ -65,7 +65,16 @@ DictPtr MergeDicts(const GSDict& base, const GSDict& over)
 
 DictPtr Data::Parse(std::string_view text)
 {
-    GSValue v = GSJson::From(text, GSJson::Numbers::KeepIntegers);
+    GSValue v;
+    try
+    {
+        v = GSJson::From(text, GSJson::Numbers::KeepIntegers);
+    }
+    catch (const GSJsonError& error)
+    {
+        ZANTH_LOG_ERROR("The content catalogue is not readable: %s", error.what());
+        return nullptr;
+    }
     if (!v.IsDict())
     {
         ZANTH_LOG_ERROR("The content catalogue is no JSON object.");

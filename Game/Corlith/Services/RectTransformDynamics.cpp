@@ -44,11 +44,16 @@ void RectTransformDynamics::CopySettings()
     tween.heightPulseDuration = heightPulseDuration;
 }
 
+void RectTransformDynamics::ReadPose(PanelState& state)
+{
+    state.pose = {In(rectTransform->get_anchoredPosition()), In(rectTransform->get_anchorMin()),
+                  In(rectTransform->get_anchorMax()), In(rectTransform->get_pivot())};
+}
+
 PanelState RectTransformDynamics::ReadState()
 {
     PanelState state;
-    state.pose = {In(rectTransform->get_anchoredPosition()), In(rectTransform->get_anchorMin()),
-                  In(rectTransform->get_anchorMax()), In(rectTransform->get_pivot())};
+    ReadPose(state);
     const ZE::Vector3 scale = rectTransform->get_localScale();
     state.scaleX = scale.x;
     state.scaleY = scale.y;
@@ -58,15 +63,25 @@ PanelState RectTransformDynamics::ReadState()
     return state;
 }
 
-void RectTransformDynamics::WriteState(const PanelState& state)
+// Writes what changed since the last write (everything when asked): most panels stand still.
+void RectTransformDynamics::WriteState(const PanelState& state, bool all)
 {
-    rectTransform->set_anchoredPosition(Out(state.pose.position));
-    rectTransform->set_anchorMin(Out(state.pose.anchorMin));
-    rectTransform->set_anchorMax(Out(state.pose.anchorMax));
-    rectTransform->set_pivot(Out(state.pose.pivot));
-    rectTransform->set_localScale(ZE::Vector3(state.scaleX, state.scaleY, state.scaleZ));
-    canvasGroup->set_alpha(state.alpha);
-    canvasGroup->set_blocksRaycasts(state.blocksRaycasts);
+    const PanelPose& was = written.pose;
+    if (all || !(state.pose.position == was.position))
+        rectTransform->set_anchoredPosition(Out(state.pose.position));
+    if (all || !(state.pose.anchorMin == was.anchorMin))
+        rectTransform->set_anchorMin(Out(state.pose.anchorMin));
+    if (all || !(state.pose.anchorMax == was.anchorMax))
+        rectTransform->set_anchorMax(Out(state.pose.anchorMax));
+    if (all || !(state.pose.pivot == was.pivot))
+        rectTransform->set_pivot(Out(state.pose.pivot));
+    if (all || state.scaleX != written.scaleX || state.scaleY != written.scaleY || state.scaleZ != written.scaleZ)
+        rectTransform->set_localScale(ZE::Vector3(state.scaleX, state.scaleY, state.scaleZ));
+    if (all || state.alpha != written.alpha)
+        canvasGroup->set_alpha(state.alpha);
+    if (all || state.blocksRaycasts != written.blocksRaycasts)
+        canvasGroup->set_blocksRaycasts(state.blocksRaycasts);
+    written = state;
 }
 
 void RectTransformDynamics::Start()
@@ -80,7 +95,9 @@ void RectTransformDynamics::Start()
     CopySettings();
     PanelState state = ReadState();
     tween.Start(state);
-    WriteState(state);
+    WriteState(state, true);
+    lastHidden = hidden;
+    lastDirection = direction;
     started = true;
     // hidden before its first frame: its hide is over before it began
     if (startHidden && hidden && destroyWhenHidden)
@@ -92,9 +109,16 @@ void RectTransformDynamics::Update()
     if (!started || rectTransform == nullptr)
         return;
     CopySettings();
-    PanelState state = ReadState();
+    PanelState state = written;
+    // a transition begins, or the hidden pose moves, from wherever the panel stands now
+    if (hidden != lastHidden || direction != lastDirection)
+    {
+        ReadPose(state);
+        lastHidden = hidden;
+        lastDirection = direction;
+    }
     const PanelTween::FrameResult result = tween.Update(ZE::Time::get_deltaTime(), state, destroyWhenHidden);
-    WriteState(state);
+    WriteState(state, false);
     if (result.reactivate)
     {
         // the panel's children run their enable handling again

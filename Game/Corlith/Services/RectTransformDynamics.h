@@ -48,7 +48,11 @@ struct RectTransformDynamics : ZanthEngine::ScriptBehaviour
     ZanthEngine::RectTransform* rectTransform;
     ZanthEngine::CanvasGroup* canvasGroup;
     bool started;
-    PanelTween tween; // plain data: no managed references
+    // plain data (no managed references): the arithmetic, and what was last written to the panel
+    PanelTween tween;
+    PanelState written;
+    bool lastHidden;
+    int32_t lastDirection;
 
     void Ctor();
     void Start();
@@ -64,7 +68,8 @@ struct RectTransformDynamics : ZanthEngine::ScriptBehaviour
 private:
     void CopySettings();
     PanelState ReadState();
-    void WriteState(const PanelState& state);
+    void ReadPose(PanelState& state);
+    void WriteState(const PanelState& state, bool all);
 };
 
 void RegisterRectTransformDynamicsClasses(Script::Image* image);

@@ -1,6 +1,7 @@
 #include "Game/Corlith/Testing/SceneHost.h"
 
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -28,6 +29,10 @@
 #include "Game/Corlith/Services/SceneLoading.h"
 #include "Game/GlyphKit/GlyphKitConstants.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "Platform/AudioKit/AudioKit.h"
+#include "Platform/AudioKit/AudioKitDecoders.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
@@ -235,6 +240,14 @@ SceneHost::SceneHost(Options options) : m_Options(options)
     }
     for (Object* made : std::initializer_list<Object*>{time, delayed, resources, manager})
         m_Managers.push_back(made->GetInstanceID());
+    if (m_Options.audio)
+    {
+        AudioManager::SetOutputOverride(AudioKit::kOutputCapture);
+        auto* audio = Produce<AudioManager>();
+        SetManagerPtrInContext(ManagerContext::kAudioManager, audio);
+        audio->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+        m_Managers.push_back(audio->GetInstanceID());
+    }
     SeedScriptRandom(m_Options.seed);
     ResetLoadedLevelState(-1);
     ZanthEngine::PlayerPrefs::DeleteAll();
@@ -285,6 +298,8 @@ SceneHost::~SceneHost()
     for (auto it = m_Managers.rbegin(); it != m_Managers.rend(); ++it)
         if (Object* object = Object::IDToPointerNoLock(*it))
             Object::DestroyObject(object);
+    if (m_Options.audio)
+        AudioManager::SetOutputOverride(AudioKit::kOutputAuto);
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
         SetManagerPtrInContext(slot, nullptr);
     Data::set_data(nullptr);
@@ -350,6 +365,13 @@ System::Object* SceneHost::AddBehaviourOfClass(ZanthEngine::GameObject* gameObje
     Component* component = AddComponent(*native, ClassID(ScriptBehaviour), klass, &error);
     EXPECT_NE(component, nullptr) << error.c_str();
     return component != nullptr ? static_cast<ScriptBehaviour*>(component)->GetInstance() : nullptr;
+}
+
+void SceneHost::AddEngineComponent(ZanthEngine::GameObject* gameObject, const char* className)
+{
+    EngineString error;
+    auto* native = static_cast<GameObject*>(ScriptingObjectToObject(gameObject));
+    EXPECT_NE(AddComponentByName(*native, className, &error), nullptr) << error.c_str();
 }
 
 ZanthEngine::GameObject* SceneHost::Find(const char* name)
@@ -484,6 +506,36 @@ void SceneHost::SetTouches(std::vector<HostTouch> touches)
         SetITouchInput(m_Touches.get());
     }
     m_Touches->touches = std::move(touches);
+}
+
+// ---- audio ----
+ZanthEngine::AudioClip* SceneHost::MakeClip(const char* name, const std::vector<float>& samples)
+{
+    auto* clip = Produce<AudioClip>();
+    std::vector<uint8_t> wav = AudioKit::EncodeWAV16(samples.data(), samples.size(), 1, AudioKit::kOutputRate);
+    clip->SetAudioData(wav.data(), wav.size(), AudioKit::kSoundTypeWAV, 0, false);
+    clip->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    clip->SetName(name);
+    m_Assets.push_back(clip->GetInstanceID());
+    return reinterpret_cast<ZanthEngine::AudioClip*>(ObjectToScriptingObject(clip));
+}
+
+std::vector<float> SceneHost::Mix(std::uint32_t frames)
+{
+    AudioManager* audio = static_cast<AudioManager*>(GetManagerPtrFromContext(ManagerContext::kAudioManager));
+    if (!m_Options.audio || audio == nullptr || audio->GetKitSystem() == nullptr)
+        return {};
+    std::vector<float> out(std::size_t(frames) * 2);
+    audio->GetKitSystem()->mixCapture(out.data(), frames);
+    return out;
+}
+
+double SceneHost::Rms(const std::vector<float>& stereo)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < stereo.size(); i += 2)
+        sum += double(stereo[i]) * double(stereo[i]);
+    return stereo.empty() ? 0 : std::sqrt(sum / double(stereo.size() / 2));
 }
 
 // ---- backend ----

@@ -28,6 +28,10 @@ namespace Zanth
 {
 class BackendServer;
 }
+namespace ZanthEngine
+{
+struct AudioClip;
+}
 
 namespace Corlith
 {
@@ -62,6 +66,7 @@ public:
         std::uint32_t seed = 1;     // of the engine's shared generator
         bool graphics = false;      // the headless OpenGL ES 3 context (64 x 64); skipped when absent
         bool backend = false;       // the local server, a session and a logged-in player
+        bool audio = false;         // an audio manager on the capture output, mixed when asked
     };
 
     explicit SceneHost(Options options);
@@ -99,6 +104,9 @@ public:
         return reinterpret_cast<T*>(AddBehaviourOfClass(gameObject, Script::ClassOf<T>()));
     }
     static ZanthEngine::GameObject* Find(const char* name);
+    // An engine component by class name (one the engine API has no managed class for, such as the
+    // audio listener).
+    static void AddEngineComponent(ZanthEngine::GameObject* gameObject, const char* className);
     // The scene's canvas, the object named "Canvas" (an overlay canvas over the screen).
     ZanthEngine::GameObject* MakeCanvas();
     // An orthographic main camera at (x, y, -10) seeing `height` world units, clearing to the colour.
@@ -144,6 +152,14 @@ public:
     // Draws the cameras and overlay canvases into the 64 x 64 frame buffer.
     void Render();
     HostPixel ReadPixel(int x, int y) const;
+
+    // ---- audio ----
+    // A clip of mono samples at 44100 Hz, named.
+    ZanthEngine::AudioClip* MakeClip(const char* name, const std::vector<float>& samples);
+    // Frames of the mix (interleaved stereo), mixed now on this thread; empty without audio.
+    std::vector<float> Mix(std::uint32_t frames);
+    // The root mean square of one channel of a mix.
+    static double Rms(const std::vector<float>& stereo);
 
     // ---- backend ----
     Zanth::BackendServer& Server();

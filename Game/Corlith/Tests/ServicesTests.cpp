@@ -22,6 +22,7 @@
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "ScriptApi/EventSystems/EventSystem.h"
 #include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/Resources.h"
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/UIApi.h"
 
@@ -431,4 +432,36 @@ TEST(TouchManager, ATouchBeginningOverUIIsIgnoredUnlessAllowed)
     scene.Touch({{7, 10, 10, 0, 0, 0}});
     scene.Touch({{7, 10, 10, 0, 0, 3}});
     EXPECT_EQ(g_touchCalls, (std::vector<std::string>{"down 10,10", "up 10,10", "tap 10,10"}));
+}
+
+TEST(MainAudio, TheMenuMusicFadesOutAndBackInTheMixedOutput)
+{
+    SceneHost host({.framesPerSecond = 10, .audio = true});
+    host.LoadCatalogue(R"({"menuMusics": ["hum"]})");
+    // a long constant clip in the sound store, the only menu music
+    auto* sounds = Script::Cast<ZE::GameObject>(ZE::Resources::Load(Script::NewString("Sounds")));
+    ASSERT_NE(sounds, nullptr);
+    auto* store = sounds->GetComponent<SoundStore>();
+    store->clips = Script::NewArray<ZE::AudioClip*>(1);
+    store->clips->At<ZE::AudioClip*>(0) = host.MakeClip("hum", std::vector<float>(44100 * 20, 0.5f));
+    ZE::GameObject* holder = host.NewGameObject("Audio");
+    SceneHost::AddEngineComponent(holder, "AudioListener");
+    holder->AddComponent<MainAudio>();
+    host.Frames(2);
+    host.Mix(2048);
+    const double full = SceneHost::Rms(host.Mix(1024));
+    ASSERT_GT(full, 0.1) << "the menu loop plays its clip";
+
+    MainAudio::FadeOutMenuMusic();
+    host.Seconds(0.5f); // volume 1 - 0.5 / 1.9, heard as its cube
+    host.Mix(2048);
+    const double v = 1 - 0.5 / 1.9;
+    EXPECT_NEAR(SceneHost::Rms(host.Mix(1024)) / full, v * v * v, 0.03);
+    host.Seconds(1.6f);
+    host.Mix(2048);
+    EXPECT_LT(SceneHost::Rms(host.Mix(1024)), full * 0.01) << "faded out: the clip goes on silently";
+    MainAudio::FadeInMenuMusic();
+    host.Seconds(5.3f);
+    host.Mix(2048);
+    EXPECT_NEAR(SceneHost::Rms(host.Mix(1024)) / full, 1.0, 0.03);
 }

@@ -36,6 +36,24 @@ void AppendUtf8(std::string& out, std::uint32_t cp)
     }
 }
 
+std::uint32_t DecodeUtf8(std::string_view s, std::size_t& i);
+
+// The text as the writer would write it: each byte that starts no valid UTF-8 sequence becomes U+FFFD.
+std::string ValidUtf8(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();)
+    {
+        if ((unsigned char)s[i] < 0x80)
+            out += s[i++];
+        else
+            AppendUtf8(out, DecodeUtf8(s, i));
+    }
+    return out;
+}
+
+
 class Parser
 {
 public:
@@ -196,6 +214,7 @@ private:
     std::string ParseString()
     {
         std::string out;
+        bool raw = false; // a byte of the text itself beyond ASCII: it may not be UTF-8
         // A high surrogate waiting for its low half; written as U+FFFD when none follows.
         std::uint32_t high = 0;
         auto flushHigh = [&] {
@@ -214,6 +233,7 @@ private:
             if (c != '\\')
             {
                 flushHigh();
+                raw |= (unsigned char)c >= 0x80;
                 out += c;
                 continue;
             }
@@ -265,7 +285,9 @@ private:
             }
         }
         flushHigh();
-        return out;
+        // Texts hold what they will be written as: two keys whose bad bytes both write as U+FFFD are
+        // one key already here, not two that would collide in the written object.
+        return raw ? ValidUtf8(out) : out;
     }
 
     GSValue ParseNumber()
@@ -276,7 +298,10 @@ private:
             // A plain integer word that fits stays exact; anything else reads as a double.
             std::int64_t whole = 0;
             const auto [end, err] = std::from_chars(word.data(), word.data() + word.size(), whole);
-            if (err == std::errc() && end == word.data() + word.size() && !word.empty() && word.front() != '+')
+            // "-0" is how the writer writes a negative zero: it stays a double, or it would write back as "0".
+            const bool negativeZero = whole == 0 && !word.empty() && word.front() == '-';
+            if (err == std::errc() && end == word.data() + word.size() && !word.empty() && word.front() != '+' &&
+                !negativeZero)
                 return GSValue(whole);
         }
         std::optional<double> v = GSJson::ParseNumberWord(word);
@@ -400,7 +425,7 @@ public:
 
     void SerializeUnit(std::uint32_t unit)
     {
-        char buf[8];
+        char buf[16]; // units are at most 0xFFFF; the room quiets the compiler's worst case
         std::snprintf(buf, sizeof buf, "\\u%04x", unit);
         builder += buf;
     }

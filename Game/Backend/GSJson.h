@@ -8,7 +8,8 @@
 #include <string_view>
 
 // The backend's JSON codec. The reader is lenient: it reads one value and returns what it could
-// build, never validating the text; the writer makes compact text with no white space.
+// build, never validating the text; the writer makes compact text with no white space. Bytes of a text
+// that are not UTF-8 read as U+FFFD, as the writer writes them.
 // Numbers are read and written in the invariant culture.
 
 // The codec's one error: a character was asked for past the end of the text, a \u escape was not

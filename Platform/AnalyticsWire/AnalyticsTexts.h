@@ -147,6 +147,9 @@ inline constexpr char kDefaultIPhoneConfigEndPoint[] = "https://ios.analytics.co
 inline constexpr char kDefaultIPhoneEventsEndPoint[] = "https://ios.analytics.corlith.invalid/analytics/events";
 inline constexpr char kDefaultConfigEndPoint[] = "https://analytics.corlith.invalid/analytics/config";
 inline constexpr char kDefaultEventsEndPoint[] = "https://analytics.corlith.invalid/analytics/events";
+// The HTTP port of the local server that the data builder's endpoint settings name
+// (zanth-backend-server --file-port 8788).
+inline constexpr int kLocalServerHttpPort = 8788;
 // The bundle's property-list keys of the endpoint settings (written by the data builder).
 inline constexpr char kBundleConfigEndPointKey[] = "ZanthAnalyticsConfigEndPoint";
 inline constexpr char kBundleEventsEndPointKey[] = "ZanthAnalyticsEventsEndPoint";

@@ -53,13 +53,14 @@ void EpochTime::SetTimeZoneString(std::optional<std::string> text) { gTimeZoneTe
 
 AnalyticsEvent::AnalyticsEvent(const char* name, int32_t flags) : m_Flags(flags), m_TimeStamp(EpochTime::CreateFromNow())
 {
+    m_Parameters.Reserve(4); // type, time and the few members every event adds
     m_Parameters.Set(Texts::kEventType, name);
     m_Parameters.Set(Texts::kTimeStamp, m_TimeStamp.UnixMilliseconds);
 }
 
 std::optional<std::string> AnalyticsEvent::ToDataString() const
 {
-    std::optional<std::string> json = Json::Serialize(Value(m_Parameters));
+    std::optional<std::string> json = Json::Serialize(m_Parameters);
     if (!json || m_Flags == 0)
         return json;
     char prefix[16];

@@ -287,7 +287,14 @@ class Serializer
 public:
     std::string Serialize(const Value& value)
     {
+        builder.reserve(256);
         SerializeValue(value);
+        return std::move(builder);
+    }
+    std::string Serialize(const ValueDictionary& table)
+    {
+        builder.reserve(256);
+        SerializeObject(table);
         return std::move(builder);
     }
 
@@ -301,7 +308,13 @@ private:
         case Value::Kind::Boolean: builder += *value.AsBoolean() ? "true" : "false"; break;
         case Value::Kind::List: SerializeArray(*value.AsList()); break;
         case Value::Kind::Dictionary: SerializeObject(*value.AsDictionary()); break;
-        case Value::Kind::Integer: builder += std::to_string(*value.AsInteger()); break;
+        case Value::Kind::Integer:
+        {
+            char digits[24];
+            auto [end, error] = std::to_chars(digits, digits + sizeof digits, *value.AsInteger());
+            builder.append(digits, end);
+            break;
+        }
         case Value::Kind::Double: SerializeDouble(*value.AsDouble()); break;
         }
     }
@@ -349,6 +362,16 @@ private:
         builder += '"';
         for (size_t i = 0; i < text.size();)
         {
+            // Printable ASCII other than the two escaped characters goes in as a run.
+            size_t run = i;
+            while (run < text.size() && text[run] >= 32 && text[run] <= 126 && text[run] != '"' && text[run] != '\\')
+                ++run;
+            if (run > i)
+            {
+                builder.append(text.data() + i, run - i);
+                i = run;
+                continue;
+            }
             uint32_t code = NextCode(text, i);
             switch (code)
             {
@@ -402,6 +425,18 @@ Value Json::Deserialize(const std::optional<std::string_view>& text)
     if (!text)
         return Value();
     return Parser(*text).Parse();
+}
+
+std::optional<std::string> Json::Serialize(const ValueDictionary& table)
+{
+    try
+    {
+        return Serializer().Serialize(table);
+    }
+    catch (const WriteError&)
+    {
+        return std::nullopt;
+    }
 }
 
 std::optional<std::string> Json::Serialize(const Value& value)

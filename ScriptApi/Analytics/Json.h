@@ -25,5 +25,6 @@ Value Deserialize(const std::optional<std::string_view>& text);
 // The JSON text with no white space, or nothing when the value cannot be written (text that is not
 // UTF-8, a number that is not finite).
 std::optional<std::string> Serialize(const Value& value);
+std::optional<std::string> Serialize(const ValueDictionary& table);
 } // namespace Json
 } // namespace ZanthEngine::Analytics

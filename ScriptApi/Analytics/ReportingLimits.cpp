@@ -29,6 +29,26 @@ std::string ValueText(const Value& value)
     default: return std::string();
     }
 }
+
+size_t Utf16LengthOf(std::string_view text);
+
+// The length of ValueText without building it: the limit is checked for every custom event.
+size_t ValueTextLength(const Value& value)
+{
+    if (const std::string* text = value.AsString())
+        return Utf16LengthOf(*text);
+    if (const int64_t* number = value.AsInteger())
+    {
+        char digits[24];
+        return size_t(std::to_chars(digits, digits + sizeof digits, *number).ptr - digits);
+    }
+    return ValueText(value).size();
+}
+} // namespace
+
+namespace
+{
+size_t Utf16LengthOf(std::string_view text) { return Utf16Length(text); }
 } // namespace
 
 size_t Utf16Length(std::string_view text)
@@ -54,7 +74,7 @@ int64_t CalculateCustomEventSize(const ValueDictionary& data, bool& valid)
             return 0;
         total += int64_t(Utf16Length(key));
         if (!value.IsEmpty())
-            total += int64_t(Utf16Length(ValueText(value)));
+            total += int64_t(ValueTextLength(value));
     }
     valid = true;
     return total;

@@ -28,6 +28,7 @@ public:
     bool Remove(std::string_view key);
     // Defined after Value: the members' type must be complete where the vector's code is made.
     void Clear();
+    void Reserve(size_t count);
 
     size_t Size() const;
     bool Empty() const;
@@ -77,6 +78,7 @@ private:
 };
 
 inline void ValueDictionary::Clear() { m_Members.clear(); }
+inline void ValueDictionary::Reserve(size_t count) { m_Members.reserve(count); }
 inline size_t ValueDictionary::Size() const { return m_Members.size(); }
 inline bool ValueDictionary::Empty() const { return m_Members.empty(); }
 inline std::vector<ValueDictionary::Member>::const_iterator ValueDictionary::begin() const { return m_Members.begin(); }

@@ -1116,6 +1116,9 @@ void BackendServer::Impl::AcceptFiles()
     fileAcceptor->async_accept(ioc, [this](beast::error_code ec, tcp::socket socket) {
         if (ec)
             return;
+        // As for the WebSocket connections: small answers go out at once.
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         auto session = std::make_shared<HttpSession>(*this, std::move(socket));
         httpSessions.insert(session);
         session->Start();

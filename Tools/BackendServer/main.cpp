@@ -14,7 +14,8 @@ void Usage()
 {
     std::cout << "usage: zanth-backend-server [options]\n"
                  "  --port N            WebSocket port on 127.0.0.1 (0: any free port; default 0)\n"
-                 "  --file-port N       HTTP file port (default 0)\n"
+                 "  --file-port N       HTTP port of files and usage analytics (default 0; the data\n"
+                 "                      builder's analytics settings name 8788)\n"
                  "  --database FILE     SQLite database (default :memory:)\n"
                  "  --cert FILE         TLS certificate chain (PEM); with --key serves wss://\n"
                  "  --key FILE          TLS private key (PEM)\n"

@@ -8,6 +8,7 @@
 #include "Classes/PlayerModules.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Tools/DataBuilder/BundleInfo.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 int main(int argc, char** argv)
@@ -31,7 +32,9 @@ int main(int argc, char** argv)
             folder = folder.parent_path();
         std::ofstream info(folder.parent_path() / "Info.json", std::ios::binary | std::ios::trunc);
         info << SampleAppInfoJson();
-        written = bool(info.flush());
+        std::ofstream plist(folder.parent_path() / "Info.plist", std::ios::binary | std::ios::trunc);
+        plist << SampleInfoPlist();
+        written = bool(info.flush()) && bool(plist.flush());
     }
     PrintConsole(written ? "Wrote the sample data to %s\n" : "Could not write the sample data to %s\n", argv[1]);
     CleanupEngine();

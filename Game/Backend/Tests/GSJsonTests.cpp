@@ -131,6 +131,21 @@ TEST(GSJson, WriterEscapes)
     EXPECT_EQ(GSJson::To(GSValue("a\xFF")), R"("a\ufffd")");
 }
 
+// Keys with bytes that are no UTF-8 read as the text they write as, so two of them that both write as
+// U+FFFD are one member (the later value wins, as for a repeated key) and the text round-trips.
+TEST(GSJson, TextsThatAreNotUtf8ReadAsTheyWrite)
+{
+    for (GSJson::Numbers numbers : {GSJson::Numbers::Doubles, GSJson::Numbers::KeepIntegers})
+    {
+        const GSValue read = GSJson::From("{\"\xFF\":1,\"a\xFE\xC3\xA9\":[\"\xE2\x82\"],\"\xFE\":2}", numbers);
+        const std::string once = GSJson::To(read);
+        EXPECT_EQ(once, R"({"\ufffd":2,"a\ufffd\u00e9":["\ufffd\ufffd"]})");
+        EXPECT_EQ(GSJson::To(GSJson::From(once, numbers)), once);
+    }
+    // A negative zero writes as "-0", which reads back as the same double, not as the integer 0.
+    EXPECT_EQ(GSJson::To(GSJson::From("[-0.0,-0,0]", GSJson::Numbers::KeepIntegers)), "[-0,-0,0]");
+}
+
 TEST(GSJson, NumberFormatsTable)
 {
     struct Case

@@ -12,12 +12,15 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/PlatformLayer/WWWConnection.h"
+#include "Platform/AnalyticsWire/AnalyticsWire.h"
 #include "ScriptApi/Analytics/DataDispatcher.h"
 #include "ScriptApi/Analytics/EventManager.h"
 #include "ScriptApi/Analytics/SessionImpl.h"
 #include "ScriptApi/Analytics/SessionValues.h"
 #include "ScriptApi/Analytics/Tests/AnalyticsTestSupport.h"
+#include "ScriptApi/Analytics/Transport.h"
 #include "ScriptApi/Analytics/ZanthAnalytics.h"
+#include "ScriptApi/DownloadsApi.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 #include "Tools/BackendServer/BackendServer.h"
 
@@ -280,6 +283,34 @@ TEST_F(AnalyticsEndToEnd, ServerErrorsBackOffThenStopTheTriesKeepTheEventsAndATr
     EXPECT_TRUE(dispatcher.get_DispatchNowFlag());
     EXPECT_EQ(dispatcher.get_NetworkFailureRetryCount(), 0);
     ASSERT_TRUE(Pump([&] { return Stored(Texts::kEventTransaction).size() == 1 && !Stored(Texts::kEventCustom).empty(); }));
+}
+
+TEST_F(AnalyticsEndToEnd, AStalledUploadStaysTheOneInFlightAndTheServerRefusesAWrongDigest)
+{
+    ASSERT_EQ(StartRun(), AnalyticsResult::Ok);
+    ASSERT_TRUE(Pump([&] { return Stored(Texts::kEventAppStart).size() == 1; }));
+    Settle();
+    m_Server->SetAnalyticsMode(Mode::Stall);
+    const size_t before = Posts();
+    ASSERT_EQ(Session().Transaction("coins", 2, "EUR", std::nullopt, std::nullopt), AnalyticsResult::Ok);
+    ASSERT_TRUE(Pump([&] { return Posts() == before + 1; }, 500));
+    MessageData paused;
+    paused.SetBool(true);
+    SendMessageToEveryone(kOnApplicationPause, paused);
+    for (int i = 0; i < 200; ++i)
+        m_World.Frame();
+    EXPECT_EQ(Posts(), before + 1) << "the pause sends nothing while a block is in flight";
+    EXPECT_GT(Session().get_DataDispatcher()->get_NumbOfEventDispatched(), 0);
+    m_Client.reset(); // the process ends with the upload unanswered
+    EXPECT_EQ(ArchiveFolders(), 1u) << "its events wait in the archive";
+
+    m_Server->SetAnalyticsMode(Mode::Answer);
+    const std::string body = R"({"header":{"sessionId":1},"events":[{"type":"custom"}]})";
+    ZanthWWW forged(m_Server->AnalyticsEventsEndPoint(), body, {{Texts::kHeaderDigest, Md5Hex(body + " ")}});
+    ASSERT_TRUE(Pump([&] { return static_cast<ZanthEngine::WWW*>(forged.get_WWW())->get_isDone(); }));
+    EXPECT_EQ(forged.get_error().value_or(""), "400: Bad Request") << "the digest is checked against the body";
+    for (const auto& event : m_Server->AnalyticsEvents())
+        EXPECT_NE(event.sessionId, "1") << "nothing of the forged upload was stored";
 }
 
 TEST_F(AnalyticsEndToEnd, ARepeatedEntityTagLeavesTheStoredConfigurationAlone)

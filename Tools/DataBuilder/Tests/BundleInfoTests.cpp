@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include "Platform/AnalyticsWire/AnalyticsTexts.h"
+#include "ScriptApi/Analytics/PropertyList.h"
+#include "Tools/DataBuilder/BundleInfo.h"
+
+// The bundle's property list reads back with the analytics client's own reader, with the values the
+// client takes from it.
+TEST(BundleInfo, ThePropertyListNamesTheVersionIdentifierAndTheLocalServersEndpoints)
+{
+    namespace A = ZanthEngine::Analytics;
+    std::optional<A::Value> plist = A::ParsePropertyList(SampleInfoPlist());
+    ASSERT_TRUE(plist && plist->AsDictionary());
+    auto text = [&](const char* key) {
+        const A::Value* value = plist->AsDictionary()->Find(key);
+        return value && value->AsString() ? *value->AsString() : std::string("(none)");
+    };
+    EXPECT_EQ(text("CFBundleVersion"), "1");
+    EXPECT_EQ(text("CFBundleShortVersionString"), "0.1");
+    EXPECT_EQ(text("CFBundleIdentifier"), "org.corlith.Corlith");
+    EXPECT_EQ(text(A::Texts::kBundleConfigEndPointKey), "http://127.0.0.1:8788/analytics/config");
+    EXPECT_EQ(text(A::Texts::kBundleEventsEndPointKey), "http://127.0.0.1:8788/analytics/events");
+}

@@ -8,6 +8,8 @@
 #include "Game/Corlith/Services/UIParts.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UI/RawImage.h"
 #include "ScriptApi/UIApi.h"
 
@@ -47,10 +49,17 @@ ZE::GameObject* DialogFrame(const char* name)
     return root;
 }
 
+// A black cover stretched over the whole canvas.
 ZE::GameObject* Overlay(const char* name)
 {
     ZE::GameObject* root = UIRoot(name);
+    auto* rect = Script::As<ZE::RectTransform>(root->get_transform());
+    rect->set_anchorMin(ZE::Vector2(0, 0));
+    rect->set_anchorMax(ZE::Vector2(1, 1));
+    rect->set_sizeDelta(ZE::Vector2(0, 0));
     root->AddComponent<ZE::CanvasGroup>();
+    root->AddComponent<ZE::CanvasRenderer>();
+    root->AddComponent<ZE::UI::Image>()->set_color(ZE::Color(0, 0, 0, 1));
     NewLabelObject("LabelText", root);
     return root;
 }
@@ -122,7 +131,7 @@ ZE::GameObject* BuildTextInputDialog()
     ZE::GameObject* root = DialogFrame(DialogPrefabs::kTextInput);
     root->AddComponent<DialogTextInput>();
     NewLabelObject("MessageLabel", root);
-    NewUIObject("EntryField", root)->AddComponent<EntryField>();
+    NewUIObject("EntryField", root)->AddComponent<ZE::UI::InputField>();
     return root;
 }
 

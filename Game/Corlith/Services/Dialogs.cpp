@@ -12,6 +12,7 @@
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UI/RawImage.h"
 #include "ScriptApi/UIApi.h"
 #include "ScriptApi/YieldInstructions.h"
@@ -202,7 +203,7 @@ void DialogTextInput::Start() { StartCoroutine(GetFocus()); }
 Script::Generator DialogTextInput::GetFocus()
 {
     co_yield ZE::WaitForSeconds::New(1.05f);
-    if (EntryField* field = ChildNamed(get_gameObject(), "EntryField")->GetComponent<EntryField>())
+    if (auto* field = ChildNamed(get_gameObject(), "EntryField")->GetComponent<ZE::UI::InputField>())
         field->Select();
 }
 
@@ -232,10 +233,10 @@ std::u16string DialogTextInput::ReplaceCaseInsensitiveFind(const std::u16string&
 void DialogTextInput::Submit()
 {
     MainAudio::PlaySound(kConfirmSound);
-    EntryField* field = ChildNamed(get_gameObject(), "EntryField")->GetComponent<EntryField>();
+    auto* field = ChildNamed(get_gameObject(), "EntryField")->GetComponent<ZE::UI::InputField>();
     if (field == nullptr)
         ThrowNull();
-    const System::String* typed = field->text != nullptr ? field->text : Script::NewString("");
+    const System::String* typed = field->get_text() != nullptr ? field->get_text() : Script::NewString("");
     std::u16string text(typed->chars, std::size_t(typed->get_Length()));
     const GSValue replacements = Data::GetSwearReplacements();
     if (replacements.IsList())
@@ -430,8 +431,8 @@ ZE::GameObject* Dialogs::InputDialog(const std::string& title, const std::string
     input->allowEmpty = allowEmpty;
     SetChildLabel(dialog, "TitleLabel", title);
     SetChildLabel(dialog, "MessageLabel", message);
-    if (EntryField* field = ChildNamed(dialog, "EntryField")->GetComponent<EntryField>())
-        field->characterLimit = characterLimit;
+    if (auto* field = ChildNamed(dialog, "EntryField")->GetComponent<ZE::UI::InputField>())
+        field->set_characterLimit(characterLimit);
     return dialog;
 }
 

@@ -14,7 +14,9 @@
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/EventSystems/EventSystem.h"
 #include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UIApi.h"
 
 namespace
@@ -50,6 +52,7 @@ struct DialogScene
         (void)registered;
         g_dialogAnswers.clear();
         host.MakeCanvas();
+        host.NewGameObject("EventSystem")->AddComponent<ZE::EventSystems::EventSystem>();
         answers = host.NewGameObject("answers")->AddComponent<DialogAnswers>();
     }
     SceneHost host;
@@ -138,16 +141,18 @@ TEST(Dialogs, TheWordFilterIsLiteralAndCaseBlindAndBlankInputFollowsAllowEmpty)
     {
         ZE::GameObject* dialog =
             Dialogs::InputDialog("Name", "Type", 12, MakeHandler<TextDialogHandler>(scene.answers, "Text", 1), allowEmpty);
-        EntryField* field = ChildNamed(dialog, "EntryField")->GetComponent<EntryField>();
-        EXPECT_EQ(field->characterLimit, 12);
-        field->text = Script::NewString("   ");
+        auto* field = ChildNamed(dialog, "EntryField")->GetComponent<ZE::UI::InputField>();
+        EXPECT_EQ(field->get_characterLimit(), 12);
+        field->set_text(Script::NewString("   "));
         dialog->GetComponent<DialogTextInput>()->Submit();
         EXPECT_EQ(Hiding(dialog), allowEmpty);
         if (!allowEmpty)
         {
-            EXPECT_EQ(field->selections, 1) << "refused: the field is selected again";
+            EXPECT_EQ(ZE::EventSystems::EventSystem::get_current()->get_currentSelectedGameObject(),
+                      field->get_gameObject())
+                << "refused: the field is selected again";
             EXPECT_TRUE(g_dialogAnswers.empty());
-            field->text = Script::NewString(" Darn it ");
+            field->set_text(Script::NewString(" Darn it "));
             dialog->GetComponent<DialogTextInput>()->Submit();
         }
     }

@@ -24,6 +24,8 @@
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/TextureApi.h"
+#include "ScriptApi/TextApi.h"
+#include "ScriptApi/UI/Text.h"
 #include "ScriptApi/UIApi.h"
 
 namespace
@@ -465,3 +467,43 @@ TEST(MainAudio, TheMenuMusicFadesOutAndBackInTheMixedOutput)
     host.Mix(2048);
     EXPECT_NEAR(SceneHost::Rms(host.Mix(1024)) / full, 1.0, 0.03);
 }
+
+namespace
+{
+int g_textEnables = 0;
+
+struct EnableCounter : ZE::ScriptBehaviour
+{
+    void OnEnable() { ++g_textEnables; }
+    ZANTH_MANAGED_CLASS(EnableCounter);
+};
+
+ZANTH_REGISTER(EnableCounter)
+{
+    c.Name("CorlithTests", "EnableCounter").Parent<ZE::ScriptBehaviour>();
+    ZANTH_METHOD(OnEnable);
+}
+} // namespace
+
+TEST(SceneTransition, AFontRebuildTogglesEveryUITextNowAndAfterTheFrame)
+{
+    static const bool registered = (Script::RegisterClass<EnableCounter>(SceneHost::TestImage()), true);
+    (void)registered;
+    SceneHost host;
+    host.AddBehaviour<MainLogic>(host.NewGameObject("Main"));
+    host.Frames(2); // its start-up loads the first scene
+    host.MakeCanvas();
+    auto* font = Script::Cast<ZE::Font>(host.MakeEngineAsset("Font"));
+    ZE::GameObject* label = NewUIObject("label", SceneHost::Find("Canvas"));
+    label->AddComponent<ZE::CanvasRenderer>();
+    label->AddComponent<ZE::UI::Text>()->set_font(font);
+    label->AddComponent<EnableCounter>();
+    SceneManager::Undim();
+    ASSERT_NE(font->get_textureRebuildCallback(), nullptr);
+    g_textEnables = 0;
+    Script::InvokeDelegate(font->get_textureRebuildCallback(), nullptr);
+    EXPECT_EQ(g_textEnables, 1);
+    host.Frame();
+    EXPECT_EQ(g_textEnables, 2) << "once more after the end of the frame";
+}
+

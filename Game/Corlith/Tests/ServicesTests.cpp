@@ -20,6 +20,8 @@
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/PlatformLayer/Notifications.h"
+#include "Tools/BackendServer/BackendServer.h"
 #include "ScriptApi/EventSystems/EventSystem.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/Resources.h"
@@ -507,3 +509,20 @@ TEST(SceneTransition, AFontRebuildTogglesEveryUITextNowAndAfterTheFrame)
     EXPECT_EQ(g_textEnables, 2) << "once more after the end of the frame";
 }
 
+
+TEST(MainLogic, HandsThePushTokenToTheBackendOnceAsLowerCaseHex)
+{
+    SceneHost host({.backend = true});
+    auto* main = host.AddBehaviour<MainLogic>(host.NewGameObject("Main"));
+    host.Frames(3);
+    EXPECT_FALSE(main->tokenSent) << "no device token yet";
+    GetNotifications().SetDeviceToken({0x0a, 0xff, 0x01, 0xb2});
+    ASSERT_TRUE(host.FramesUntil([&] { return host.Server().PushTokenOf(host.UserId()).has_value(); }));
+    EXPECT_EQ(*host.Server().PushTokenOf(host.UserId()), "0aff01b2");
+    host.Frames(20);
+    int registrations = 0;
+    for (const auto& frame : host.Server().Received())
+        registrations += frame.type == ".PushRegistrationRequest";
+    EXPECT_EQ(registrations, 1);
+    GetNotifications().Reset();
+}

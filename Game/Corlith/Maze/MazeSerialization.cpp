@@ -331,12 +331,6 @@ std::unique_ptr<Maze> MazeSerialization::Deserialize(const GSDict& mazeDictionar
     return maze;
 }
 
-const GSValue* MazeSerialization::GetCoinRuns()
-{
-    const DictPtr& data = Data::get_data();
-    return data ? data->Find("coinRuns") : nullptr;
-}
-
 DictPtr MazeSerialization::NewMazeDictionary(int32_t width, int32_t height, const std::string& theme,
                                              const std::string* title, const std::string* mazeId, bool algo)
 {
@@ -348,9 +342,9 @@ DictPtr MazeSerialization::NewMazeDictionary(int32_t width, int32_t height, cons
                         width, height);
         return nullptr;
     }
-    const GSValue* coinRuns = GetCoinRuns();
+    const GSValue coinRuns = Data::GetCoinRuns();
     const std::vector<std::string> prizes = host.UnlockedPrizes();
-    if (coinRuns == nullptr || !coinRuns->IsList() || coinRuns->AsList().list->empty() || prizes.empty())
+    if (!coinRuns.IsList() || coinRuns.AsList().list->empty() || prizes.empty())
     {
         ZANTH_LOG_ERROR("A new maze needs the catalogue's coin runs and an unlocked prize.");
         return nullptr;
@@ -414,7 +408,7 @@ DictPtr MazeSerialization::NewMazeDictionary(int32_t width, int32_t height, cons
         }
     }
 
-    const GSList& patterns = *coinRuns->AsList().list;
+    const GSList& patterns = *coinRuns.AsList().list;
     const int32_t runs = width < 12 ? 2 : width < 15 ? 3 : 4;
     for (int32_t run = 0; run < runs; ++run)
     {

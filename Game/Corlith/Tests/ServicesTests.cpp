@@ -209,7 +209,7 @@ TEST(MainAudio, MutesTheMenuMusicByThePreferenceAndReplacesTheSolveLoop)
     SceneHost host;
     host.LoadCatalogue(R"({"menuMusics": []})");
     MainAudio::PlaySound("nothing"); // before Start: nothing
-    ZE::PlayerPrefs::SetInt(Script::NewString("music"), 0);
+    ZE::PlayerPrefs::SetInt(Script::NewString("musicOn"), 0);
     auto* audio = host.NewGameObject("Audio")->AddComponent<MainAudio>();
     host.Frame();
     EXPECT_EQ(MainAudio::singleton, audio);
@@ -526,3 +526,4 @@ TEST(MainLogic, HandsThePushTokenToTheBackendOnceAsLowerCaseHex)
     EXPECT_EQ(registrations, 1);
     GetNotifications().Reset();
 }
+

@@ -509,6 +509,8 @@ ZANTH_REGISTER(DoodleCanvas)
     ZANTH_FIELD(currentY);
     ZANTH_METHOD(Start);
     ZANTH_METHOD(Clear);
+    ZANTH_VIRTUAL(TouchDown);
+    ZANTH_VIRTUAL(Drag);
 }
 ZANTH_REGISTER(DialogDoodleInput)
 {

@@ -14,7 +14,10 @@
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/Maze/Replay.h"
 #include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/SpriteStore.h"
+#include "ScriptApi/UI/RawImage.h"
+#include "ScriptApi/UIApi.h"
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -152,6 +155,35 @@ TEST(MazeScene, DrawingsRoundTripThroughTheEnginesDecoder)
     EXPECT_EQ(decoded.Pixels() == strokes.texture->Pixels(), true) << "row order and channels kept";
     // a picture above the limit is refused (JPEG or PNG alike)
     EXPECT_FALSE(decoded.LoadImage(DoodleTexture(120, 8).EncodeToPNG()));
+}
+
+TEST(MazeScene, TheDrawingDialogsCanvasPaintsStrokesIntoItsTexture)
+{
+    SceneHost host;
+    ZE::GameObject* surface = host.NewGameObject("DoodleArea");
+    surface->AddComponent<ZE::RectTransform>();
+    auto* image = surface->AddComponent<ZE::UI::RawImage>();
+    image->get_rectTransform()->set_sizeDelta(ZE::Vector2(200, 200));
+    auto* canvas = host.AddBehaviour<DoodleCanvas>(surface);
+    canvas->image = image;
+    canvas->width = 100;
+    canvas->height = 100;
+    host.Frame(); // Start makes the texture
+    ZE::Texture2D* texture = canvas->Texture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_FLOAT_EQ(texture->GetPixel(50, 50).a, 0.0f);
+    // Two screen pixels a texture pixel, the rectangle centred on the origin.
+    canvas->CallTouchDown(ZE::Vector2(0, 0));
+    canvas->CallDrag(ZE::Vector2(20, -40), ZE::Vector2(20, -40));
+    EXPECT_EQ(canvas->currentX, 60);
+    EXPECT_EQ(canvas->currentY, 30);
+    for (auto [x, y] : {std::pair{50, 50}, {55, 40}, {60, 30}})
+    {
+        const ZE::Color ink = texture->GetPixel(x, y);
+        EXPECT_NEAR(ink.r, 83 / 255.0f, 0.01f) << x << "," << y;
+        EXPECT_NEAR(ink.a, 0.9f, 0.01f) << x << "," << y;
+    }
+    EXPECT_FLOAT_EQ(texture->GetPixel(80, 80).a, 0.0f);
 }
 
 TEST(MazeScene, AFinishedAttemptIsSavedAtTheServerWithItsFirstFailure)

@@ -219,6 +219,15 @@ TEST_F(GlyphTextCanvas, WakesMeasuredAndStaysOutOfTheGraphicRegistries)
     text->set_text(Script::NewString("Hello again"));
     text->set_color(ZE::Color(1, 0, 0, 1));
     EXPECT_FALSE(ZE::UI::CanvasUpdateRegistry::get_instance()->m_GraphicRebuildQueue->Contains(text));
+
+    // Another text laid out without drawing: the text stays, the buffer holds the other one until a parse.
+    ZE::Canvas::SendWillRenderCanvases();
+    const int handed = VertexCount(text);
+    EXPECT_EQ(text->GetTextInfo(u"Hi").characterCount, 2);
+    EXPECT_EQ(Script::ToUTF8(text->get_text()), "Hello again");
+    EXPECT_EQ(VertexCount(text), handed) << "nothing drawn";
+    EXPECT_EQ(text->Core()->m_char_buffer[0], 'H');
+    EXPECT_EQ(text->Core()->m_char_buffer[1], 'i');
 }
 
 TEST_F(GlyphTextCanvas, SettersOnlyFlagAndTheWillRenderEventGenerates)

@@ -6,6 +6,7 @@
 
 #include "Classes/AppController.h"
 #include "Classes/Tests/PlayerEngineOnce.h"
+#include "Game/Corlith/Maze/MazeWorld.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -91,6 +92,8 @@ const PlayerDoor kPlayerDoors[] = {
     {"IGameCenterService", nullptr, "GameService", &IsOpenDoor<IGameCenterService, GetIGameCenterService>},
     {"IAnimationStateNetworkProvider", nullptr, "Networking",
      &IsOpenDoor<IAnimationStateNetworkProvider, GetIAnimationStateNetworkProvider>},
+    {"IMazeHost", "Corlith", nullptr, &IsOpenDoor<Corlith::IMazeHost, Corlith::GetIMazeHost>},
+    {"IMazeView", "Corlith", nullptr, &IsOpenDoor<Corlith::IMazeView, Corlith::GetIMazeView>},
 };
 
 bool IsPlayerModuleListed(const char* name)

@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace GemStackUtil
@@ -14,6 +16,49 @@ std::string Base64(std::string_view bytes)
                             reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
     out.resize(std::size_t(n));
     return out;
+}
+
+bool DecodeBase64(std::string_view text, std::vector<uint8_t>& bytes)
+{
+    // 0-63 for the alphabet, 64 for padding, 255 for anything else.
+    static const auto kValues = [] {
+        std::array<uint8_t, 256> table{};
+        table.fill(255);
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            table[static_cast<unsigned char>(alphabet[i])] = uint8_t(i);
+        table['='] = 64;
+        return table;
+    }();
+    bytes.clear();
+    if (text.size() % 4 != 0)
+        return false;
+    bytes.resize(text.size() / 4 * 3);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    uint8_t* out = bytes.data();
+    for (std::size_t i = 0; i < text.size(); i += 4)
+    {
+        const uint32_t a = kValues[in[i]], b = kValues[in[i + 1]], c = kValues[in[i + 2]], d = kValues[in[i + 3]];
+        if ((a | b | c | d) < 64)
+        {
+            const uint32_t quad = a << 18 | b << 12 | c << 6 | d;
+            out[0] = uint8_t(quad >> 16);
+            out[1] = uint8_t(quad >> 8);
+            out[2] = uint8_t(quad);
+            out += 3;
+            continue;
+        }
+        // Padding only in the last quad, in its third and fourth places, and nothing after it.
+        const bool last = i + 4 == text.size();
+        if (!last || a >= 64 || b >= 64 || c == 255 || d != 64)
+            return false;
+        const uint32_t quad = a << 18 | b << 12 | (c == 64 ? 0 : c << 6);
+        *out++ = uint8_t(quad >> 16);
+        if (c != 64)
+            *out++ = uint8_t(quad >> 8);
+    }
+    bytes.resize(std::size_t(out - bytes.data()));
+    return true;
 }
 
 std::string MakeHmac(std::string_view strToHmac, std::string_view secret)

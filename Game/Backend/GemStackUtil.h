@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace GemStackUtil
 {
@@ -9,6 +11,9 @@ namespace GemStackUtil
 // always 44 characters.
 std::string MakeHmac(std::string_view strToHmac, std::string_view secret);
 std::string Base64(std::string_view bytes);
+// Strict standard Base64 (RFC 4648): the alphabet, whole quads, padding only at the end; false for
+// anything else (bytes then hold no meaning).
+bool DecodeBase64(std::string_view text, std::vector<uint8_t>& bytes);
 // Percent-encoding of a query value (RFC 3986: everything but the unreserved characters).
 std::string PercentEncode(std::string_view text);
 // The text with the value of every credential key (authToken, password, access tokens, secrets,

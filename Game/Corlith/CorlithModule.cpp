@@ -1,6 +1,7 @@
 #include "Game/Corlith/CorlithModule.h"
 
 #include "Game/Corlith/CorlithClasses.h"
+#include "Game/Corlith/Maze/MazeScene.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/ScriptApiModule.h"
 
@@ -16,8 +17,19 @@ void RegisterCorlithClasses()
     registered = true;
     Script::Image* image = Script::CreateImage(kImageName);
     RegisterServicesClasses(image);
+    RegisterMazeClasses(image);
+    // The maze world reaches the scene through these while the game runs.
+    SetIMazeHost(&GetSceneMazeHost());
+    SetIMazeView(&GetSceneMazeView());
+}
+
+void ShutdownCorlith()
+{
+    SetIMazeView(nullptr);
+    SetIMazeHost(nullptr);
 }
 } // namespace
 } // namespace Corlith
 
-const EngineModule kCorlithModule = {.name = "Corlith", .startup = &Corlith::RegisterCorlithClasses};
+const EngineModule kCorlithModule = {
+    .name = "Corlith", .startup = &Corlith::RegisterCorlithClasses, .shutdown = &Corlith::ShutdownCorlith};

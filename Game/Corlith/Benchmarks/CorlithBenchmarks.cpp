@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include <memory>
 #include <string>
@@ -12,9 +13,11 @@
 
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/PanelTween.h"
+#include "Game/Corlith/Services/PlayerPrefsX.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Testing/SceneHost.h"
+#include "Platform/ScriptRuntime/String.h"
 
 namespace
 {
@@ -115,4 +118,32 @@ void BM_TweenArithmeticPlainLoop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TweenArithmeticPlainLoop)->Unit(benchmark::kMicrosecond);
+
+// Storing and reading a 100,000-element float array through the preference arrays against Base64 of
+// the same bytes with OpenSSL's encoder (goal: within 2x).
+void BM_PreferenceFloatArrayStoreAndRead(benchmark::State& state)
+{
+    Corlith::Testing::SceneHost host;
+    const std::vector<float> values(100000, 1.5f);
+    System::String* key = Script::NewString("floats");
+    for (auto _ : state)
+    {
+        Corlith::PlayerPrefsX::SetFloatArray(key, values);
+        benchmark::DoNotOptimize(Corlith::PlayerPrefsX::GetFloatArray(key));
+    }
+}
+BENCHMARK(BM_PreferenceFloatArrayStoreAndRead)->Unit(benchmark::kMillisecond);
+
+void BM_OpenSSLBase64OfTheSameBytes(benchmark::State& state)
+{
+    std::vector<unsigned char> bytes(1 + 4 * 100000, 0);
+    std::vector<unsigned char> text(4 * ((bytes.size() + 2) / 3) + 1);
+    std::vector<unsigned char> back(bytes.size() + 3);
+    for (auto _ : state)
+    {
+        const int length = EVP_EncodeBlock(text.data(), bytes.data(), int(bytes.size()));
+        benchmark::DoNotOptimize(EVP_DecodeBlock(back.data(), text.data(), length));
+    }
+}
+BENCHMARK(BM_OpenSSLBase64OfTheSameBytes)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -17,53 +17,6 @@ namespace
 {
 GSValue NewDict(DictPtr dict) { return GSValue(GSDictRef{std::move(dict), false}); }
 
-// Strict standard Base64 (RFC 4648): the alphabet, whole quads, padding only at the end.
-bool DecodeBase64(const std::string& text, std::vector<uint8_t>& bytes)
-{
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z')
-            return c - 'A';
-        if (c >= 'a' && c <= 'z')
-            return c - 'a' + 26;
-        if (c >= '0' && c <= '9')
-            return c - '0' + 52;
-        if (c == '+')
-            return 62;
-        if (c == '/')
-            return 63;
-        return -1;
-    };
-    if (text.size() % 4 != 0)
-        return false;
-    bytes.clear();
-    bytes.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4)
-    {
-        const bool last = i + 4 == text.size();
-        int v[4];
-        int padding = 0;
-        for (int k = 0; k < 4; ++k)
-        {
-            const char c = text[i + std::size_t(k)];
-            if (c == '=' && last && k >= 2)
-            {
-                v[k] = 0;
-                ++padding;
-                continue;
-            }
-            if (padding > 0 || (v[k] = value(c)) < 0)
-                return false;
-        }
-        const uint32_t quad = uint32_t(v[0]) << 18 | uint32_t(v[1]) << 12 | uint32_t(v[2]) << 6 | uint32_t(v[3]);
-        bytes.push_back(uint8_t(quad >> 16));
-        if (padding < 2)
-            bytes.push_back(uint8_t(quad >> 8));
-        if (padding < 1)
-            bytes.push_back(uint8_t(quad));
-    }
-    return true;
-}
-
 // The width and height a PNG header states, before anything is decoded.
 bool PngHeaderSize(const std::vector<uint8_t>& bytes, uint32_t& width, uint32_t& height)
 {
@@ -127,7 +80,7 @@ const GSDict& DictOf(const GSValue& value, const char* what)
 std::shared_ptr<DoodleTexture> ReadDrawing(const GSValue& entry)
 {
     std::vector<uint8_t> bytes;
-    if (!entry.IsString() || !DecodeBase64(entry.AsString(), bytes))
+    if (!entry.IsString() || !GemStackUtil::DecodeBase64(entry.AsString(), bytes))
     {
         ZANTH_LOG_ERROR("A drawing of the maze dictionary is not Base64 text.");
         throw ReadError();
@@ -378,12 +331,6 @@ std::unique_ptr<Maze> MazeSerialization::Deserialize(const GSDict& mazeDictionar
     return maze;
 }
 
-const GSValue* MazeSerialization::GetCoinRuns()
-{
-    const DictPtr& data = Data::get_data();
-    return data ? data->Find("coinRuns") : nullptr;
-}
-
 DictPtr MazeSerialization::NewMazeDictionary(int32_t width, int32_t height, const std::string& theme,
                                              const std::string* title, const std::string* mazeId, bool algo)
 {
@@ -395,9 +342,9 @@ DictPtr MazeSerialization::NewMazeDictionary(int32_t width, int32_t height, cons
                         width, height);
         return nullptr;
     }
-    const GSValue* coinRuns = GetCoinRuns();
+    const GSValue coinRuns = Data::GetCoinRuns();
     const std::vector<std::string> prizes = host.UnlockedPrizes();
-    if (coinRuns == nullptr || !coinRuns->IsList() || coinRuns->AsList().list->empty() || prizes.empty())
+    if (!coinRuns.IsList() || coinRuns.AsList().list->empty() || prizes.empty())
     {
         ZANTH_LOG_ERROR("A new maze needs the catalogue's coin runs and an unlocked prize.");
         return nullptr;
@@ -461,7 +408,7 @@ DictPtr MazeSerialization::NewMazeDictionary(int32_t width, int32_t height, cons
         }
     }
 
-    const GSList& patterns = *coinRuns->AsList().list;
+    const GSList& patterns = *coinRuns.AsList().list;
     const int32_t runs = width < 12 ? 2 : width < 15 ? 3 : 4;
     for (int32_t run = 0; run < runs; ++run)
     {

@@ -23,7 +23,5 @@ struct MazeSerialization
     // of corridors from the start with algo. A null title or id: the default title, a new GUID.
     static DictPtr NewMazeDictionary(int32_t gridWidth, int32_t gridHeight, const std::string& theme,
                                      const std::string* title, const std::string* mazeId, bool algo);
-    // The catalogue's coin-run patterns, or null before it is loaded.
-    static const GSValue* GetCoinRuns();
 };
 } // namespace Corlith

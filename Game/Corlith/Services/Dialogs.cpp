@@ -12,9 +12,11 @@
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UI/RawImage.h"
 #include "ScriptApi/UIApi.h"
 #include "ScriptApi/YieldInstructions.h"
+#include "ScriptApi/ZanthEvents.h"
 
 namespace Corlith
 {
@@ -67,6 +69,15 @@ ZE::GameObject* Open(ZE::GameObject* const& prefab, bool sound)
     return PlaceUnderCanvas(prefab);
 }
 
+// The click of the dialog's button of that name calls the method (no arguments) of the target.
+void WireButton(ZE::GameObject* dialog, const char* button, System::Object* target, const char* method)
+{
+    ZE::GameObject* child = ChildNamed(dialog, button);
+    ZE::UI::Button* widget = child != nullptr ? child->GetComponent<ZE::UI::Button>() : nullptr;
+    if (widget != nullptr)
+        widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(target, method, 0));
+}
+
 void Hide(ZE::GameObject* part)
 {
     if (part == nullptr)
@@ -107,7 +118,11 @@ ZE::GameObject* AddListButton(ZE::GameObject* prefab, ZE::GameObject* panel, con
     button->get_transform()->SetParent(panel->get_transform(), false);
     SetChildLabel(button, "LabelText", caption);
     if (IndexedButton* indexed = button->GetComponent<IndexedButton>())
+    {
         indexed->index = index;
+        if (ZE::UI::Button* widget = button->GetComponent<ZE::UI::Button>())
+            widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(indexed, "OnClick", 0));
+    }
     return button;
 }
 
@@ -202,7 +217,7 @@ void DialogTextInput::Start() { StartCoroutine(GetFocus()); }
 Script::Generator DialogTextInput::GetFocus()
 {
     co_yield ZE::WaitForSeconds::New(1.05f);
-    if (EntryField* field = ChildNamed(get_gameObject(), "EntryField")->GetComponent<EntryField>())
+    if (auto* field = ChildNamed(get_gameObject(), "EntryField")->GetComponent<ZE::UI::InputField>())
         field->Select();
 }
 
@@ -232,10 +247,10 @@ std::u16string DialogTextInput::ReplaceCaseInsensitiveFind(const std::u16string&
 void DialogTextInput::Submit()
 {
     MainAudio::PlaySound(kConfirmSound);
-    EntryField* field = ChildNamed(get_gameObject(), "EntryField")->GetComponent<EntryField>();
+    auto* field = ChildNamed(get_gameObject(), "EntryField")->GetComponent<ZE::UI::InputField>();
     if (field == nullptr)
         ThrowNull();
-    const System::String* typed = field->text != nullptr ? field->text : Script::NewString("");
+    const System::String* typed = field->get_text() != nullptr ? field->get_text() : Script::NewString("");
     std::u16string text(typed->chars, std::size_t(typed->get_Length()));
     const GSValue replacements = Data::GetSwearReplacements();
     if (replacements.IsList())
@@ -351,7 +366,9 @@ ZE::GameObject* Dialogs::Dialog(const std::string& title, const std::string& mes
                                 DialogHandler* completion)
 {
     ZE::GameObject* dialog = Open(dialogPrefab, true);
-    dialog->GetComponent<Corlith::Dialog>()->completion = completion;
+    auto* behaviour = dialog->GetComponent<Corlith::Dialog>();
+    behaviour->completion = completion;
+    WireButton(dialog, "OkButton", behaviour, "Button");
     SetChildLabel(dialog, "TitleLabel", title);
     SetChildLabel(dialog, "MessageLabel", message);
     SetChildLabel(dialog, "ButtonLabel", buttonText);
@@ -362,7 +379,10 @@ ZE::GameObject* Dialogs::Dialog(const std::string& title, const std::string& mes
                                 const std::string& yesButtonText, IndexedDialogHandler* completion)
 {
     ZE::GameObject* dialog = Open(yesNoPrefab, true);
-    dialog->GetComponent<DialogYesNo>()->completion = completion;
+    auto* behaviour = dialog->GetComponent<DialogYesNo>();
+    behaviour->completion = completion;
+    WireButton(dialog, "NoButton", behaviour, "NoButton");
+    WireButton(dialog, "YesButton", behaviour, "YesButton");
     SetChildLabel(dialog, "TitleLabel", title);
     SetChildLabel(dialog, "MessageLabel", message);
     SetChildLabel(dialog, "YesLabel", yesButtonText);
@@ -375,7 +395,9 @@ ZE::GameObject* Dialogs::MultiButtonDialog(const std::string& title, const std::
                                            bool unlockable)
 {
     ZE::GameObject* dialog = Open(multiButtonPrefab, true);
-    dialog->GetComponent<DialogMulti>()->completion = completion;
+    auto* behaviour = dialog->GetComponent<DialogMulti>();
+    behaviour->completion = completion;
+    WireButton(dialog, "CancelButton", behaviour, "CancelButton");
     SetChildLabel(dialog, "TitleLabel", title);
     ZE::GameObject* panel = ChildNamed(dialog, "Panel");
     for (std::size_t i = 0; i < buttons.size(); ++i)
@@ -401,7 +423,9 @@ ZE::GameObject* Dialogs::TwoColumnMultiButtonDialog(const std::string& title, co
                                                     IndexedDialogHandler* completion, const std::vector<bool>& locked)
 {
     ZE::GameObject* dialog = Open(multiButtonPrefab, true);
-    dialog->GetComponent<DialogMulti>()->completion = completion;
+    auto* behaviour = dialog->GetComponent<DialogMulti>();
+    behaviour->completion = completion;
+    WireButton(dialog, "CancelButton", behaviour, "CancelButton");
     SetChildLabel(dialog, "TitleLabel", title);
     ZE::GameObject* panel = ChildNamed(dialog, "Panel");
     int32_t row = 0;
@@ -428,17 +452,21 @@ ZE::GameObject* Dialogs::InputDialog(const std::string& title, const std::string
     DialogTextInput* input = dialog->GetComponent<DialogTextInput>();
     input->completion = completion;
     input->allowEmpty = allowEmpty;
+    WireButton(dialog, "SubmitButton", input, "Submit");
     SetChildLabel(dialog, "TitleLabel", title);
     SetChildLabel(dialog, "MessageLabel", message);
-    if (EntryField* field = ChildNamed(dialog, "EntryField")->GetComponent<EntryField>())
-        field->characterLimit = characterLimit;
+    if (auto* field = ChildNamed(dialog, "EntryField")->GetComponent<ZE::UI::InputField>())
+        field->set_characterLimit(characterLimit);
     return dialog;
 }
 
 ZE::GameObject* Dialogs::DoodleDialog(const std::string& title, DoodleDialogHandler* completion)
 {
     ZE::GameObject* dialog = Open(doodlePrefab, true);
-    dialog->GetComponent<DialogDoodleInput>()->completion = completion;
+    auto* behaviour = dialog->GetComponent<DialogDoodleInput>();
+    behaviour->completion = completion;
+    WireButton(dialog, "SubmitButton", behaviour, "SubmitButton");
+    WireButton(dialog, "ClearButton", behaviour, "ClearButton");
     SetChildLabel(dialog, "TitleLabel", title);
     return dialog;
 }
@@ -508,6 +536,8 @@ ZANTH_REGISTER(DoodleCanvas)
     ZANTH_FIELD(currentY);
     ZANTH_METHOD(Start);
     ZANTH_METHOD(Clear);
+    ZANTH_VIRTUAL(TouchDown);
+    ZANTH_VIRTUAL(Drag);
 }
 ZANTH_REGISTER(DialogDoodleInput)
 {

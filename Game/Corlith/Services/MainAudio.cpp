@@ -156,7 +156,7 @@ void MainAudio::Start()
             if (name.IsString())
                 menu.push_back(name.AsString());
     menuMusic->clips = ClipsNamed(clips, menu);
-    System::String* key = Script::NewString("music");
+    System::String* key = Script::NewString(kMusicPreference);
     if (ZE::PlayerPrefs::HasKey(key) && ZE::PlayerPrefs::GetInt(key) == 0)
     {
         musicEnabled = false;

@@ -82,6 +82,8 @@ private:
     AudioLoop* NewLoop(const char* name, const std::vector<std::string>& clipNames);
 };
 
+// The player preference of the music: 0 when the player switched it off, anything else or none on.
+constexpr const char* kMusicPreference = "musicOn";
 constexpr float kMenuMusicFadeOut = 1.9f;
 constexpr float kMenuMusicFadeIn = 5.0f;
 constexpr float kSolveMusicFadeOut = 0.2f;

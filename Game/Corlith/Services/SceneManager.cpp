@@ -12,6 +12,9 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/Resources.h"
+#include "Platform/ScriptRuntime/Array.h"
+#include "ScriptApi/TextApi.h"
+#include "ScriptApi/UI/Text.h"
 #include "ScriptApi/UIApi.h"
 #include "ScriptApi/YieldInstructions.h"
 
@@ -51,6 +54,20 @@ ZE::CanvasGroup* GroupOf(ZE::Component* component)
 }
 
 // The look is saved once per change of scene out of the character screen; nothing waits for it.
+// Every UI text of the scene.
+System::Array* UITexts() { return ZE::Object::FindObjectsOfType(Script::TypeOf<ZE::UI::Text>()); }
+
+void ToggleUITexts()
+{
+    System::Array* texts = UITexts();
+    for (int32_t i = 0; texts != nullptr && i < texts->get_Length(); ++i)
+        if (auto* text = texts->At<ZE::UI::Text*>(i))
+        {
+            text->get_gameObject()->SetActive(false);
+            text->get_gameObject()->SetActive(true);
+        }
+}
+
 void SaveCharacterAnswered(const LogEventResponse& response)
 {
     if (response.HasErrors())
@@ -121,7 +138,16 @@ void SceneManager::Undim()
 {
     if (!Alive(undimmer))
         PrepareUndim();
-    // The UI kit's texts take the font-rebuild repair (TextFixCallback) once they exist.
+    static const Script::Method* fix = Script::FindMethod(Script::ClassOf<SceneManager>(), "TextFixCallback", 0);
+    System::Array* texts = UITexts();
+    for (int32_t i = 0; texts != nullptr && i < texts->get_Length(); ++i)
+    {
+        ZE::Font* font = texts->At<ZE::UI::Text*>(i)->get_font();
+        if (font == nullptr)
+            ThrowNull();
+        font->set_textureRebuildCallback(static_cast<ZE::Font::FontTextureRebuildCallback*>(
+            Script::CreateDelegate(Script::ClassOf<ZE::Font::FontTextureRebuildCallback>(), nullptr, fix)));
+    }
     undimmer->Undim();
     undimmer = nullptr;
 }
@@ -155,6 +181,7 @@ void SceneManager::FullyDimmed()
 
 void SceneManager::TextFixCallback()
 {
+    ToggleUITexts();
     if (Alive(MainLogic::singleton))
         MainLogic::singleton->StartCoroutine(TextFixCallbackCoroutine());
 }
@@ -162,6 +189,7 @@ void SceneManager::TextFixCallback()
 Script::Generator SceneManager::TextFixCallbackCoroutine()
 {
     co_yield ZE::WaitForEndOfFrame::New();
+    ToggleUITexts();
 }
 
 ZANTH_REGISTER(Dimmer)

@@ -8,13 +8,11 @@
 #include "Game/Corlith/Services/ScreenShake.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/TouchManager.h"
-#include "Game/Corlith/Services/UIParts.h"
 
 namespace Corlith
 {
 void RegisterServicesClasses(Script::Image* image)
 {
-    RegisterUIPartClasses(image);
     RegisterSpriteClasses(image);
     RegisterMainLogicClasses(image);
     RegisterAudioClasses(image);

@@ -63,21 +63,8 @@ ZE::GameObject* NewUIObject(const char* name, ZE::GameObject* parent)
 ZE::GameObject* NewLabelObject(const char* name, ZE::GameObject* parent)
 {
     ZE::GameObject* made = NewUIObject(name, parent);
+    made->AddComponent<ZE::CanvasRenderer>();
     made->AddComponent<GlyphKit::GlyphTextUI>();
     return made;
-}
-
-ZANTH_REGISTER(EntryField)
-{
-    c.Name("Corlith", "EntryField").Parent<ZE::ScriptBehaviour>();
-    ZANTH_FIELD(text);
-    ZANTH_FIELD(characterLimit);
-    ZANTH_FIELD(selections);
-    ZANTH_METHOD(Select);
-}
-
-void RegisterUIPartClasses(Script::Image* image)
-{
-    Script::RegisterClass<EntryField>(image);
 }
 } // namespace Corlith

@@ -374,6 +374,13 @@ void SceneHost::AddEngineComponent(ZanthEngine::GameObject* gameObject, const ch
     EXPECT_NE(AddComponentByName(*native, className, &error), nullptr) << error.c_str();
 }
 
+ZanthEngine::Object* SceneHost::MakeEngineAsset(const char* className)
+{
+    Object* asset = Object::Produce(Object::StringToClassID(className), 0, kMemBaseObject, kCreateObjectDefault);
+    m_Assets.push_back(asset->GetInstanceID());
+    return reinterpret_cast<ZanthEngine::Object*>(ObjectToScriptingObject(asset));
+}
+
 ZanthEngine::GameObject* SceneHost::Find(const char* name)
 {
     return ZanthEngine::GameObject::Find(Script::NewString(name));

@@ -107,6 +107,8 @@ public:
     // An engine component by class name (one the engine API has no managed class for, such as the
     // audio listener).
     static void AddEngineComponent(ZanthEngine::GameObject* gameObject, const char* className);
+    // A new engine asset of that class (removed with the host), as its managed object.
+    ZanthEngine::Object* MakeEngineAsset(const char* className);
     // The scene's canvas, the object named "Canvas" (an overlay canvas over the screen).
     ZanthEngine::GameObject* MakeCanvas();
     // An orthographic main camera at (x, y, -10) seeing `height` world units, clearing to the colour.

@@ -14,7 +14,9 @@
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/EventSystems/EventSystem.h"
 #include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UIApi.h"
 
 namespace
@@ -50,6 +52,7 @@ struct DialogScene
         (void)registered;
         g_dialogAnswers.clear();
         host.MakeCanvas();
+        host.NewGameObject("EventSystem")->AddComponent<ZE::EventSystems::EventSystem>();
         answers = host.NewGameObject("answers")->AddComponent<DialogAnswers>();
     }
     SceneHost host;
@@ -85,7 +88,8 @@ TEST(Dialogs, AOneColumnListPlacesItsEntriesAndAnswersTheIndexBeforeClosing)
     }
     EXPECT_FLOAT_EQ(Script::As<ZE::RectTransform>(ChildNamed(dialog, "Panel")->get_transform())->get_sizeDelta().y, 420);
     // the second entry's button reaches the dialog through its grandparent
-    ButtonAt(dialog, 1)->GetComponent<IndexedButton>()->OnClick();
+    scene.host.Frame();
+    ButtonAt(dialog, 1)->GetComponent<ZE::UI::Button>()->Press();
     EXPECT_EQ(g_dialogAnswers, (std::vector<std::string>{"index 1"}));
     EXPECT_TRUE(Hiding(dialog) && Hiding(ChildNamed(dialog, "Panel")) && Hiding(ChildNamed(dialog, "Backdrop")));
     scene.host.Seconds(0.5f);
@@ -138,16 +142,18 @@ TEST(Dialogs, TheWordFilterIsLiteralAndCaseBlindAndBlankInputFollowsAllowEmpty)
     {
         ZE::GameObject* dialog =
             Dialogs::InputDialog("Name", "Type", 12, MakeHandler<TextDialogHandler>(scene.answers, "Text", 1), allowEmpty);
-        EntryField* field = ChildNamed(dialog, "EntryField")->GetComponent<EntryField>();
-        EXPECT_EQ(field->characterLimit, 12);
-        field->text = Script::NewString("   ");
+        auto* field = ChildNamed(dialog, "EntryField")->GetComponent<ZE::UI::InputField>();
+        EXPECT_EQ(field->get_characterLimit(), 12);
+        field->set_text(Script::NewString("   "));
         dialog->GetComponent<DialogTextInput>()->Submit();
         EXPECT_EQ(Hiding(dialog), allowEmpty);
         if (!allowEmpty)
         {
-            EXPECT_EQ(field->selections, 1) << "refused: the field is selected again";
+            EXPECT_EQ(ZE::EventSystems::EventSystem::get_current()->get_currentSelectedGameObject(),
+                      field->get_gameObject())
+                << "refused: the field is selected again";
             EXPECT_TRUE(g_dialogAnswers.empty());
-            field->text = Script::NewString(" Darn it ");
+            field->set_text(Script::NewString(" Darn it "));
             dialog->GetComponent<DialogTextInput>()->Submit();
         }
     }
@@ -190,7 +196,8 @@ TEST(Dialogs, TwoQuestionsStackAndEachAnswersItsOwnCompletion)
     EXPECT_EQ(canvas->GetChild(last)->get_gameObject(), second) << "the newest dialog is drawn on top";
     EXPECT_EQ(canvas->GetChild(last - 1)->get_gameObject(), first);
     EXPECT_EQ(LabelOf(ChildNamed(first, "YesLabel")), "Yes");
-    second->GetComponent<Dialog>()->Button();
-    first->GetComponent<DialogYesNo>()->NoButton();
+    // pressed as a player presses them: through the prefabs' buttons
+    ChildNamed(second, "OkButton")->GetComponent<ZE::UI::Button>()->Press();
+    ChildNamed(first, "NoButton")->GetComponent<ZE::UI::Button>()->Press();
     EXPECT_EQ(g_dialogAnswers, (std::vector<std::string>{"done", "index 0"}));
 }

@@ -111,6 +111,8 @@ bool TestMazeView::DecodeImage(const std::vector<uint8_t>& bytes, DoodleTexture&
 }
 
 MazeWorldScope::MazeWorldScope()
+    : m_previousHost(&GetIMazeHost()), m_previousView(&GetIMazeView()), m_previousResolver(&GetIActionResolver()),
+      m_previousData(Data::get_data())
 {
     Data::set_data(Data::Parse(kMazeCatalogue));
     SetIMazeView(&view);
@@ -120,10 +122,10 @@ MazeWorldScope::MazeWorldScope()
 
 MazeWorldScope::~MazeWorldScope()
 {
-    SetIActionResolver(nullptr);
-    SetIMazeHost(nullptr);
-    SetIMazeView(nullptr);
-    Data::set_data(nullptr);
+    SetIActionResolver(m_previousResolver);
+    SetIMazeHost(m_previousHost);
+    SetIMazeView(m_previousView);
+    Data::set_data(m_previousData);
 }
 
 DictPtr MakeMazeDictionary(int32_t width, int32_t height, const std::vector<Placement>& items)

@@ -85,6 +85,13 @@ public:
     TestMazeHost host;
     TestMazeView view;
     StandInActionResolver resolver;
+
+private:
+    // Whatever was installed before (the scene's doors while an engine runs).
+    IMazeHost* m_previousHost;
+    IMazeView* m_previousView;
+    IActionResolver* m_previousResolver;
+    DictPtr m_previousData;
 };
 
 struct Placement

@@ -20,10 +20,14 @@
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/PlatformLayer/Notifications.h"
+#include "Tools/BackendServer/BackendServer.h"
 #include "ScriptApi/EventSystems/EventSystem.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/TextureApi.h"
+#include "ScriptApi/TextApi.h"
+#include "ScriptApi/UI/Text.h"
 #include "ScriptApi/UIApi.h"
 
 namespace
@@ -205,7 +209,7 @@ TEST(MainAudio, MutesTheMenuMusicByThePreferenceAndReplacesTheSolveLoop)
     SceneHost host;
     host.LoadCatalogue(R"({"menuMusics": []})");
     MainAudio::PlaySound("nothing"); // before Start: nothing
-    ZE::PlayerPrefs::SetInt(Script::NewString("music"), 0);
+    ZE::PlayerPrefs::SetInt(Script::NewString("musicOn"), 0);
     auto* audio = host.NewGameObject("Audio")->AddComponent<MainAudio>();
     host.Frame();
     EXPECT_EQ(MainAudio::singleton, audio);
@@ -465,3 +469,61 @@ TEST(MainAudio, TheMenuMusicFadesOutAndBackInTheMixedOutput)
     host.Mix(2048);
     EXPECT_NEAR(SceneHost::Rms(host.Mix(1024)) / full, 1.0, 0.03);
 }
+
+namespace
+{
+int g_textEnables = 0;
+
+struct EnableCounter : ZE::ScriptBehaviour
+{
+    void OnEnable() { ++g_textEnables; }
+    ZANTH_MANAGED_CLASS(EnableCounter);
+};
+
+ZANTH_REGISTER(EnableCounter)
+{
+    c.Name("CorlithTests", "EnableCounter").Parent<ZE::ScriptBehaviour>();
+    ZANTH_METHOD(OnEnable);
+}
+} // namespace
+
+TEST(SceneTransition, AFontRebuildTogglesEveryUITextNowAndAfterTheFrame)
+{
+    static const bool registered = (Script::RegisterClass<EnableCounter>(SceneHost::TestImage()), true);
+    (void)registered;
+    SceneHost host;
+    host.AddBehaviour<MainLogic>(host.NewGameObject("Main"));
+    host.Frames(2); // its start-up loads the first scene
+    host.MakeCanvas();
+    auto* font = Script::Cast<ZE::Font>(host.MakeEngineAsset("Font"));
+    ZE::GameObject* label = NewUIObject("label", SceneHost::Find("Canvas"));
+    label->AddComponent<ZE::CanvasRenderer>();
+    label->AddComponent<ZE::UI::Text>()->set_font(font);
+    label->AddComponent<EnableCounter>();
+    SceneManager::Undim();
+    ASSERT_NE(font->get_textureRebuildCallback(), nullptr);
+    g_textEnables = 0;
+    Script::InvokeDelegate(font->get_textureRebuildCallback(), nullptr);
+    EXPECT_EQ(g_textEnables, 1);
+    host.Frame();
+    EXPECT_EQ(g_textEnables, 2) << "once more after the end of the frame";
+}
+
+
+TEST(MainLogic, HandsThePushTokenToTheBackendOnceAsLowerCaseHex)
+{
+    SceneHost host({.backend = true});
+    auto* main = host.AddBehaviour<MainLogic>(host.NewGameObject("Main"));
+    host.Frames(3);
+    EXPECT_FALSE(main->tokenSent) << "no device token yet";
+    GetNotifications().SetDeviceToken({0x0a, 0xff, 0x01, 0xb2});
+    ASSERT_TRUE(host.FramesUntil([&] { return host.Server().PushTokenOf(host.UserId()).has_value(); }));
+    EXPECT_EQ(*host.Server().PushTokenOf(host.UserId()), "0aff01b2");
+    host.Frames(20);
+    int registrations = 0;
+    for (const auto& frame : host.Server().Received())
+        registrations += frame.type == ".PushRegistrationRequest";
+    EXPECT_EQ(registrations, 1);
+    GetNotifications().Reset();
+}
+

@@ -76,6 +76,11 @@ ConversionResult ConvertUTF8ToUTF16Range(const uint8_t** sourceStart, const uint
     uint16_t* target = *targetStart;
     while (source < sourceEnd)
     {
+        // Runs of ASCII, most text, go straight across.
+        while (source < sourceEnd && *source < 0x80 && target < targetEnd)
+            *target++ = *source++;
+        if (source == sourceEnd)
+            break;
         const int extra = TrailingBytes(*source);
         if (extra >= sourceEnd - source)
         {
@@ -140,6 +145,10 @@ ConversionResult ConvertUTF16ToUTF8Range(const uint16_t** sourceStart, const uin
     uint8_t* target = *targetStart;
     while (source < sourceEnd)
     {
+        while (source < sourceEnd && *source < 0x80 && target < targetEnd)
+            *target++ = uint8_t(*source++);
+        if (source == sourceEnd)
+            break;
         uint32_t c = *source;
         int consumed = 1;
         if (c >= kHighSurrogateStart && c <= kHighSurrogateEnd)

@@ -89,6 +89,16 @@ void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float dep
     GfxDeviceGLES::Clear(clearFlags, color, depth, stencil);
 }
 
+void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRef)
+{
+    if (!state)
+    {
+        m_CurrentBlend = nullptr;
+        return;
+    }
+    GfxDeviceGLES::SetBlendState(state, alphaRef);
+}
+
 void GfxDeviceGLES20::SetViewport(int x, int y, int width, int height)
 {
     m_Viewport[0] = x, m_Viewport[1] = y, m_Viewport[2] = width, m_Viewport[3] = height;

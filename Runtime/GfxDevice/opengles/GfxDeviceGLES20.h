@@ -15,6 +15,8 @@ public:
     void InvalidateState() override;
     void PrepareExternalAccess() override { BindPendingTargets(); }
     void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
+    // A null state forgets the current one, so the next state applies whole.
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
     void SetViewport(int x, int y, int width, int height) override;
     void SetScissorRect(int x, int y, int width, int height) override;
     // An engine texture without a GL name binds no texture on the unit.

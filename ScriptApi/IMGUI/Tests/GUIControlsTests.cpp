@@ -10,7 +10,9 @@
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
+#include "ScriptApi/Colors.h"
 #include "ScriptApi/GUIStateObjects.h"
+#include "ScriptApi/IMGUI/GUIStyleApi.h"
 #include "ScriptApi/IMGUI/GUIApi.h"
 #include "ScriptApi/IMGUI/GUIContentApi.h"
 #include "ScriptApi/IMGUI/GUISkinApi.h"
@@ -311,6 +313,24 @@ TEST_F(ControlsTest, AScrollBarPagesAtOnceThenAfter250AndEvery30Milliseconds)
     world.ProcessEvents();
     EXPECT_FLOAT_EQ(value, 62);
     zc::SystemClock::s_TestTicks = -1;
+}
+
+TEST_F(ControlsTest, StyleStatesAreKeptWrappersOfTheStylesRecord)
+{
+    zc::GUIStyle* style = skin->m_button;
+    zc::GUIStyleState* hover = style->get_hover();
+    EXPECT_EQ(style->get_hover(), hover);
+    EXPECT_NE(style->get_onHover(), hover);
+    hover->set_textColor(zc::Color(0.25f, 0.5f, 0.75f, 1));
+    EXPECT_EQ(style->m_Ptr->states[1].textColor.g, 0.5f);
+    EXPECT_EQ(style->m_Ptr->states[0].textColor.g, 0.0f);
+    // A script's own state owns a record of its own.
+    zc::GUIStyleState* own = Script::New<zc::GUIStyleState>();
+    own->Ctor();
+    ASSERT_NE(own->m_Ptr, nullptr);
+    EXPECT_EQ(own->m_SourceStyle, nullptr);
+    EXPECT_EQ(hover->m_SourceStyle, style);
+    EXPECT_EQ(ControlsUTF8(style->ToString()), "GUIStyle 'button'");
 }
 
 TEST_F(ControlsTest, SkinsFindStylesByNameWithoutRegardToCase)

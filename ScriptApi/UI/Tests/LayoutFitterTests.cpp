@@ -116,3 +116,52 @@ TEST_F(LayoutFitterFixture, AspectRatioFitterModes)
     }
 }
 } // namespace
+
+#include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/TextureApi.h"
+#include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UI/Tests/UIPixelTarget.h"
+#include "ScriptApi/UI/Text.h"
+
+namespace
+{
+TEST_F(LayoutFitterFixture, AFitterTakesTheHeightOfWrappedTextAndAnElementOverridesAnImagesSize)
+{
+    ZanthEngine::Font* font = UITests::DejaVuFont();
+    if (font == nullptr)
+        GTEST_SKIP() << "no DejaVu font";
+    // A text 100 wide whose words wrap over several lines: the fitter makes the rect as tall as they are.
+    RectTransform* rect = Rect(100, 10);
+    Add<ZanthEngine::CanvasRenderer>(rect);
+    auto* text = Add<UI::Text>(rect);
+    text->set_font(font);
+    text->set_fontSize(16);
+    text->set_text(Script::NewString("one two three four five six seven"));
+    auto* fitter = Add<UI::ContentSizeFitter>(rect);
+    fitter->set_verticalFit(UI::ContentSizeFitter::PreferredSize);
+    Layout(rect);
+    const float oneLine = 16;
+    EXPECT_GT(rect->get_rect().get_height(), 2 * oneLine) << "wrapped over several lines";
+    EXPECT_FLOAT_EQ(rect->get_rect().get_height(), text->get_preferredHeight());
+    EXPECT_FLOAT_EQ(rect->get_rect().get_width(), 100) << "the width is not fitted";
+
+    // An image tells its sprite's size; a layout element set on it wins where it sets a value.
+    RectTransform* picture = Rect(10, 10);
+    Add<ZanthEngine::CanvasRenderer>(picture);
+    auto* image = Add<UI::Image>(picture);
+    ZanthEngine::Texture2D* texture = ZanthEngine::Texture2D::New(40, 20);
+    made.push_back(texture->GetInstanceID());
+    ZanthEngine::Rect area(0, 0, 40, 20);
+    Vector2 pivot(0.5f, 0.5f);
+    ZanthEngine::Vector4 border(0, 0, 0, 0);
+    ZanthEngine::Sprite* sprite = ZanthEngine::Sprite::INTERNAL_CALL_Create(texture, area, pivot, 100, 0,
+                                                                            ZanthEngine::SpriteMeshType::FullRect, border);
+    made.push_back(sprite->GetInstanceID());
+    image->set_sprite(sprite);
+    EXPECT_FLOAT_EQ(UI::LayoutUtility::GetPreferredWidth(picture), 40);
+    auto* element = Add<UI::LayoutElement>(picture);
+    element->set_preferredWidth(64);
+    EXPECT_FLOAT_EQ(UI::LayoutUtility::GetPreferredWidth(picture), 64);
+    EXPECT_FLOAT_EQ(UI::LayoutUtility::GetPreferredHeight(picture), 20) << "unset on the element: the image's";
+}
+} // namespace

@@ -9,6 +9,7 @@
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/Graphic.h"
 #include "ScriptApi/UI/Selectable.h"
+#include "ScriptApi/UI/Tests/UIPixelTarget.h"
 #include "ScriptApi/UI/Tests/WidgetFixture.h"
 
 namespace
@@ -46,6 +47,13 @@ struct SelectableFixture : UITests::WidgetFixture
 
 TEST_F(SelectableFixture, ATapTintsThePressedGreyAndClicksOnceOnRelease)
 {
+    UITests::UIPixelTarget pixels{256, 128};
+    ASSERT_TRUE(pixels.Ready());
+    UITests::InstallUIShaders();
+    auto drawnGrey = [&] {
+        pixels.Render();
+        return int(pixels.At(128, 64).r);
+    };
     UI::Button* button = MakeButton("ok");
     EXPECT_EQ(button->get_targetGraphic(), button->GetComponent<UI::Graphic>()) << "found on its own object";
     const UI::ColorBlock colors = button->get_colors();
@@ -59,6 +67,8 @@ TEST_F(SelectableFixture, ATapTintsThePressedGreyAndClicksOnceOnRelease)
     Frame({At(0, kTouchStationary, 128, 64)});
     Frame({At(0, kTouchStationary, 128, 64)}); // 0.1 s of fade
     ExpectColor(DrawnColor(button->get_targetGraphic()), kPressedGrey, "held");
+    EXPECT_NEAR(drawnGrey(), 200, 1) << "pressed in the pixels";
+    EXPECT_EQ(pixels.At(20, 20).r, 0) << "outside the button";
 
     EXPECT_EQ(Frame({At(0, kTouchEnded, 128, 64)}), (Log{"ok:click"}));
     // The touch ends, the pointer leaves; still selected, so highlighted.
@@ -66,6 +76,7 @@ TEST_F(SelectableFixture, ATapTintsThePressedGreyAndClicksOnceOnRelease)
     Frame();
     Frame();
     ExpectColor(DrawnColor(button->get_targetGraphic()), kHighlightGrey, "released and selected");
+    EXPECT_NEAR(drawnGrey(), 245, 1) << "highlighted in the pixels";
     EXPECT_TRUE(Frame().empty()) << "one click only";
 }
 

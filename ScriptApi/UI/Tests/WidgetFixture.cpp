@@ -39,8 +39,10 @@ void WidgetFixture::SetUp()
     ZanthEngine::GameObject* root = Made("canvas");
     root->AddComponent<ZanthEngine::RectTransform>();
     canvas = root->AddComponent<ZanthEngine::Canvas>();
-    root->get_transform()->set_position(ZanthEngine::Vector3(kWidth / 2, kHeight / 2, 0));
-    Script::As<ZanthEngine::RectTransform>(root->get_transform())->set_sizeDelta(ZanthEngine::Vector2(kWidth, kHeight));
+    // An overlay canvas over the whole screen: its units are screen pixels.
+    ::Canvas* native = static_cast<::Canvas*>(ScriptingObjectGetCachedPtr(canvas));
+    native->SetRenderMode(0);
+    native->UpdateCanvasRectTransform(true);
     Add<ZanthEngine::UI::GraphicRaycaster>(root);
     ZanthEngine::GameObject* systemObject = Made("system");
     system = Add<ZanthEngine::EventSystems::EventSystem>(systemObject);

@@ -1,6 +1,6 @@
 #pragma once
 
-// A 256 x 128 screen with an overlay canvas and a graphic raycaster, the event system with the touch
+// A 256 x 128 screen with an overlay canvas over it and a graphic raycaster, the event system with the touch
 // module, scripted touches and an injected real-time clock (0.05 s a frame): widgets are driven by the
 // same touches and events the player gets.
 

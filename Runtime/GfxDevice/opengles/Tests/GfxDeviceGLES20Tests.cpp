@@ -393,6 +393,47 @@ TEST_F(GLES20Device, SmallDynamicMeshesDrawFromClientMemoryLargerOnesRotateThree
     device->DeleteTextureCombiners(none);
 }
 
+TEST_F(GLES20Device, TheShellsDisplayFramebufferBecomesTheBackBuffer)
+{
+    // The shell's display: an RGBA8 colour and a D24S8 depth render buffer in its own frame buffer.
+    GLuint framebuffer = 0, buffers[2] = {};
+    gGL.glGenFramebuffers(1, &framebuffer);
+    gGL.glGenRenderbuffers(2, buffers);
+    gGL.glBindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
+    gGL.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 8, 8);
+    gGL.glBindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
+    gGL.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 8, 8);
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
+    gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
+    gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, GetMainFramebufferName());
+
+    RenderSurfaceGLES2* color = device->CreateDisplayColorSurfaceGLES2(nullptr, 0, buffers[0], 8, 8, true, 1, true);
+    RenderSurfaceGLES2* depth = device->CreateDisplayDepthSurfaceGLES2(nullptr, 0, buffers[1], 8, 8, true, 1, true);
+    EXPECT_EQ(color->format, 0);
+    EXPECT_EQ(depth->dimension, 1) << "packed depth-stencil";
+    device->RegisterDisplayFramebufferGLES2(color, depth, framebuffer);
+    device->SetDisplayBackBufferGLES2(color, depth, true);
+    device->SetViewport(0, 0, 8, 8);
+    GLCallTrace trace;
+    Fill(0, 0, 1);
+    EXPECT_EQ(trace.Count("glGenFramebuffers"), 0) << "the shell's frame buffer is used as registered";
+    uint8_t pixel[4] = {};
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gGL.glReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[2], 255);
+
+    // The context's own buffer is the back buffer again.
+    device->SetBackBufferFramebuffer(GetMainFramebufferName(), kTestWidth, kTestHeight);
+    Fill(0, 1, 0);
+    EXPECT_EQ(ReadTestPixel(2, 2).g, 255);
+    device->DestroyDisplaySurface(color);
+    device->DestroyDisplaySurface(depth);
+    gGL.glDeleteFramebuffers(1, &framebuffer);
+    gGL.glDeleteRenderbuffers(2, buffers);
+}
+
 TEST_F(GLES20Device, GrabCopiesTheCurrentTargetIntoATexture)
 {
     MakeTarget(16, 16);

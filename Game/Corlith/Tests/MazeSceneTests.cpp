@@ -1,0 +1,210 @@
+// The maze world in a scene on the host: drawn through sprite renderers in the depth order of the
+// grid, stepped by its behaviour, drawings decoded by the engine, replays saved at the server.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Maze/Doodle.h"
+#include "Game/Corlith/Maze/Item.h"
+#include "Game/Corlith/Maze/Maze.h"
+#include "Game/Corlith/Maze/MazeScene.h"
+#include "Game/Corlith/Maze/MazeSerialization.h"
+#include "Game/Corlith/Maze/Replay.h"
+#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Services/SpriteStore.h"
+#include "ScriptApi/UI/RawImage.h"
+#include "ScriptApi/UIApi.h"
+#include "Game/Corlith/Testing/SceneHost.h"
+#include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/TextureApi.h"
+#include "ScriptApi/Vectors.h"
+
+namespace MazeSceneTests
+{
+namespace ZE = ZanthEngine;
+using namespace Corlith;
+using Corlith::Testing::SceneHost;
+
+constexpr const char* kSceneCatalogue = R"({
+  "themes": {"forest": {"items": {}, "path": {"floor": [["red"]], "edge": [["none"]], "bottomEdge": [["none"]], "topCorner": [["none"]],
+                                  "bottomCorner": [["none"]], "wallEdge": [["none"]], "wallCorner": [["none"]],
+                                  "leftFootsteps": ["step"], "rightFootsteps": ["step"]}}},
+  "commonItems": {
+    "pillar": {"initialState": "idle", "states": {"idle": {"shadow": "blue", "animations": {"idle": ["green"]}}}},
+    "post": {"initialState": "idle", "states": {"idle": {"animations": {"idle": ["yellow"]}}}}
+  }
+})";
+
+// A sprite of one colour, w x h pixels at 100 a world unit, centred.
+ZE::Sprite* Solid(const char* name, int w, int h, ZE::Color colour)
+{
+    ZE::Texture2D* texture = ZE::Texture2D::New(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            texture->SetPixel(x, y, colour);
+    texture->Apply();
+    ZE::Sprite* sprite = ZE::Sprite::Create(texture, ZE::Rect(0, 0, float(w), float(h)), ZE::Vector2(0.5f, 0.5f), 100);
+    sprite->set_name(Script::NewString(name));
+    return sprite;
+}
+
+void LoadMazeSprites(SceneHost& host)
+{
+    ZE::GameObject* root = Content::NewPrefabRoot("mazeTest");
+    auto* store = root->AddComponent<AtlasStore>();
+    const std::vector<ZE::Sprite*> sprites = {
+        Solid("red", 100, 100, ZE::Color(1, 0, 0, 1)), Solid("green", 40, 200, ZE::Color(0, 1, 0, 1)),
+        Solid("yellow", 40, 200, ZE::Color(1, 1, 0, 1)), Solid("blue", 80, 40, ZE::Color(0, 0, 1, 1)),
+        Solid("none", 4, 4, ZE::Color(0, 0, 0, 0))};
+    store->sprites = Script::NewArray<ZE::Sprite*>(int32_t(sprites.size()));
+    for (std::size_t i = 0; i < sprites.size(); ++i)
+        store->sprites->At<ZE::Sprite*>(int32_t(i)) = sprites[i];
+    host.AddPrefab("Atlases/mazeTest", root);
+    SpriteStore::LoadAtlas("mazeTest");
+}
+
+// The player gives sprite renderers the built-in sprite material; the host has no built-in
+// resources file, so the test gives every sprite renderer of the scene that material itself.
+void UseSpriteMaterial()
+{
+    static ::Material* material = [] {
+        std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Sprites-Default.shader", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        auto* shader = static_cast<::Shader*>(Object::Produce(::Shader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        shader->SetScriptText(EngineString(text.str().c_str()));
+        return ::Material::CreateMaterial(*shader, 0);
+    }();
+    auto* managed = reinterpret_cast<ZE::Material*>(ObjectToScriptingObject(material));
+    System::Array* renderers = ZE::Object::FindObjectsOfType(Script::TypeOf<ZE::SpriteRenderer>());
+    for (int32_t i = 0; i < renderers->get_Length(); ++i)
+        renderers->At<ZE::SpriteRenderer*>(i)->set_sharedMaterial(managed);
+}
+
+DictPtr SceneMazeDictionary()
+{
+    return Data::Parse(R"({"title": "T", "mazeId": "m", "userId": "u", "theme": "forest", "width": 3, "height": 3,
+      "tiles": [{}, {}, {}, {}, {"items": [{"type": "pillar", "id": 0}]}, {}, {}, {"items": [{"type": "post", "id": 1}]}, {}]})");
+}
+
+TEST(MazeScene, TilesItemsAndShadowsDrawInTheGridsDepthOrder)
+{
+    SceneHost host({.graphics = true});
+    if (!host.HasGraphics())
+        GTEST_SKIP() << "no headless OpenGL ES 3 context";
+    host.LoadCatalogue(kSceneCatalogue);
+    LoadMazeSprites(host);
+    MainLogic::currentMaze = SceneMazeDictionary();
+    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*MainLogic::currentMaze, false);
+    ASSERT_TRUE(read);
+    Maze* maze = read.get();
+    MazeBehaviour::Attach(std::move(read));
+    // The grid spans -0.5 .. 2.5 on both axes: 64 pixels for 3 units. The camera stands in front of
+    // every depth the maze uses (all below -500).
+    ZE::Camera* camera = host.MakeCamera(3, 1, 1, ZE::Color(0, 0, 0, 1));
+    camera->get_transform()->set_position(ZE::Vector3(1, 1, -1000));
+    host.Frames(3);
+    UseSpriteMaterial();
+    EXPECT_GT(maze->mazeLifeTime, 0.0f) << "its behaviour steps it";
+    EXPECT_LE(maze->mazeLifeTime, 3 * host.FrameTime() + 1e-5f);
+    host.Render();
+    auto at = [&](float wx, float wy) { return host.ReadPixel(int((wx + 0.5f) * 64 / 3), int((wy + 0.5f) * 64 / 3)); };
+    struct Probe
+    {
+        const char* what;
+        float x, y;
+        int r, g, b;
+    } probes[] = {
+        {"a floor", 0.0f, 0.0f, 255, 0, 0},
+        {"the lower pillar over the upper post", 1.0f, 1.6f, 0, 255, 0},
+        {"the post above it", 1.0f, 2.3f, 255, 255, 0},
+        {"the pillar's shadow beside it, over the floor", 0.68f, 1.0f, 0, 0, 255},
+        {"the pillar over its own shadow", 1.0f, 0.9f, 0, 255, 0},
+    };
+    for (const Probe& p : probes)
+    {
+        const auto pixel = at(p.x, p.y);
+        EXPECT_NEAR(pixel.r, p.r, 2) << p.what;
+        EXPECT_NEAR(pixel.g, p.g, 2) << p.what;
+        EXPECT_NEAR(pixel.b, p.b, 2) << p.what;
+    }
+    MainLogic::currentMaze = nullptr;
+}
+
+TEST(MazeScene, DrawingsRoundTripThroughTheEnginesDecoder)
+{
+    SceneHost host;
+    DoodleStrokes strokes;
+    strokes.Start();
+    strokes.currentX = 10;
+    strokes.currentY = 80;
+    strokes.Line(70, 20);
+    DoodleTexture decoded(4, 4);
+    ASSERT_TRUE(decoded.LoadImage(strokes.texture->EncodeToPNG()));
+    ASSERT_EQ(decoded.width(), 100);
+    ASSERT_EQ(decoded.height(), 100);
+    EXPECT_EQ(decoded.Pixels() == strokes.texture->Pixels(), true) << "row order and channels kept";
+    // a picture above the limit is refused (JPEG or PNG alike)
+    EXPECT_FALSE(decoded.LoadImage(DoodleTexture(120, 8).EncodeToPNG()));
+}
+
+TEST(MazeScene, TheDrawingDialogsCanvasPaintsStrokesIntoItsTexture)
+{
+    SceneHost host;
+    ZE::GameObject* surface = host.NewGameObject("DoodleArea");
+    surface->AddComponent<ZE::RectTransform>();
+    auto* image = surface->AddComponent<ZE::UI::RawImage>();
+    image->get_rectTransform()->set_sizeDelta(ZE::Vector2(200, 200));
+    auto* canvas = host.AddBehaviour<DoodleCanvas>(surface);
+    canvas->image = image;
+    canvas->width = 100;
+    canvas->height = 100;
+    host.Frame(); // Start makes the texture
+    ZE::Texture2D* texture = canvas->Texture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_FLOAT_EQ(texture->GetPixel(50, 50).a, 0.0f);
+    // Two screen pixels a texture pixel, the rectangle centred on the origin.
+    canvas->CallTouchDown(ZE::Vector2(0, 0));
+    canvas->CallDrag(ZE::Vector2(20, -40), ZE::Vector2(20, -40));
+    EXPECT_EQ(canvas->currentX, 60);
+    EXPECT_EQ(canvas->currentY, 30);
+    for (auto [x, y] : {std::pair{50, 50}, {55, 40}, {60, 30}})
+    {
+        const ZE::Color ink = texture->GetPixel(x, y);
+        EXPECT_NEAR(ink.r, 83 / 255.0f, 0.01f) << x << "," << y;
+        EXPECT_NEAR(ink.a, 0.9f, 0.01f) << x << "," << y;
+    }
+    EXPECT_FLOAT_EQ(texture->GetPixel(80, 80).a, 0.0f);
+}
+
+TEST(MazeScene, AFinishedAttemptIsSavedAtTheServerWithItsFirstFailure)
+{
+    SceneHost host({.backend = true});
+    auto maze = std::make_unique<Maze>();
+    MainLogic::failedMazes.clear();
+    MainLogic::currentReplayId.clear();
+    ReplayRecorder recorder;
+    recorder.mazeId = "maze-9";
+    recorder.userId = host.UserId();
+    recorder.BeginRecording();
+    recorder.EndRecording(0);
+    ASSERT_TRUE(host.FramesUntil([&] { return recorder.ended; }));
+    const auto saved = host.Events("SaveReplay");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].Number("firstFailure"), 1.0);
+    EXPECT_TRUE(saved[0].Has("replay"));
+    EXPECT_NE(saved[0].json.find("\"mazeId\":\"maze-9\""), std::string::npos);
+    EXPECT_EQ(MainLogic::currentReplayId.size(), 36u);
+    EXPECT_EQ(MainLogic::failedMazes, std::vector<std::string>{"maze-9"});
+    MainLogic::failedMazes.clear();
+}
+} // namespace MazeSceneTests

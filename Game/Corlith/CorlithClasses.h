@@ -12,4 +12,6 @@ namespace Corlith
 constexpr const char* kImageName = "Corlith.dll";
 
 void RegisterServicesClasses(Script::Image* image);
+// The solve, replay and result screens.
+void RegisterPlayModesClasses(Script::Image* image);
 } // namespace Corlith

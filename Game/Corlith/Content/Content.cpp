@@ -1,5 +1,6 @@
 #include "Game/Corlith/Content/Content.h"
 
+#include "Game/Corlith/Content/PlayScenes.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "ScriptApi/EngineObjects.h"
@@ -15,6 +16,7 @@ void BuildEmptyScene() {}
 
 const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
+    {"Solve", &BuildSolveScene},
 };
 
 ZanthEngine::GameObject* BuildEmptyPrefab()

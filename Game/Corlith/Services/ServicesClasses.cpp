@@ -9,6 +9,7 @@
 #include "Game/Corlith/Services/ScreenShake.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/TouchManager.h"
+#include "Game/Corlith/Services/Useful.h"
 
 namespace Corlith
 {
@@ -23,5 +24,6 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterDialogClasses(image);
     RegisterSceneManagerClasses(image);
     RegisterActivityViewClasses(image);
+    RegisterUsefulClasses(image);
 }
 } // namespace Corlith

@@ -38,6 +38,8 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kBusy, &BuildBusyDialog},
     {DialogPrefabs::kShop, &BuildShopDialog},
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
+    {DialogPrefabs::kSageLarge, &BuildSageLarge},
+    {DialogPrefabs::kSageSmall, &BuildSageSmall},
 };
 } // namespace
 

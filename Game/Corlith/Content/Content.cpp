@@ -1,5 +1,6 @@
 #include "Game/Corlith/Content/Content.h"
 
+#include "Game/Corlith/Content/ProgressContent.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "ScriptApi/EngineObjects.h"
@@ -15,6 +16,8 @@ void BuildEmptyScene() {}
 
 const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
+    {"First", &BuildFirstScene},
+    {"Init", &BuildInitScene},
 };
 
 ZanthEngine::GameObject* BuildEmptyPrefab()
@@ -35,6 +38,7 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kTextInput, &BuildTextInputDialog},
     {DialogPrefabs::kDrawing, &BuildDrawingDialog},
     {DialogPrefabs::kBusy, &BuildBusyDialog},
+    {"MissionCompleteBanner", &BuildMissionCompleteBanner},
 };
 } // namespace
 

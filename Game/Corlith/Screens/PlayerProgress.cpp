@@ -38,8 +38,6 @@ constexpr const char* kRewardOpening = "You received ";
 constexpr const char* kRewardClosing = " coins.";
 constexpr const char* kRewardNone = "Your purse is full, so no coins were added.";
 constexpr const char* kRewardButton = "Great";
-constexpr const char* kTitleLead = "Level ";
-constexpr const char* kTitleSeparator = " ";
 
 void SetPref(const char* key, int32_t value) { ZE::PlayerPrefs::SetInt(Script::NewString(key), value); }
 
@@ -87,92 +85,9 @@ void RecordUsage(const char* name, std::initializer_list<std::pair<const char*, 
     ZE::Analytics::ZanthAnalytics::CustomEvent(std::string(name), data);
 }
 
-std::string GenerateTitle(int32_t lvl)
-{
-    const GSValue nouns = Data::GetNouns(lvl);
-    const GSValue adjectives = Data::GetAdjectives(lvl);
-    if (!nouns.IsList() || !adjectives.IsList() || nouns.AsList().list->empty() || adjectives.AsList().list->empty())
-    {
-        ZANTH_LOG_ERROR("The catalogue has no title words for level %d.", int(lvl));
-        return {};
-    }
-    const GSList& n = *nouns.AsList().list;
-    const GSList& a = *adjectives.AsList().list;
-    const GSValue& noun = n[std::size_t(ZE::Random::Range(0, int32_t(n.size())))];
-    const GSValue& adjective = a[std::size_t(ZE::Random::Range(0, int32_t(a.size())))];
-    const std::string nounText = noun.IsString() ? noun.AsString() : std::string();
-    const std::string adjectiveText = adjective.IsString() ? adjective.AsString() : std::string();
-    return kTitleLead + std::to_string(lvl) + kTitleSeparator + adjectiveText + kTitleSeparator + nounText;
-}
-
-void SendMessageInBackground(const std::string& toUserId, const std::string& message, const std::string& buttonAction,
-                             const std::string& regardingId)
-{
-    GameEventRequest(GameEvents::kSendMessage)
-        .Set("userId", toUserId)
-        .Set("title", MainLogic::userDisplayName)
-        .Set("messageText", message)
-        .Set("buttonAction", buttonAction)
-        .Set("fromUserId", MainLogic::userId)
-        .Set("regardingId", regardingId)
-        .Send([](const LogEventResponse& response) {
-            if (response.HasErrors())
-                ZANTH_LOG_WARNING("A message could not be sent.");
-            else
-                ZANTH_LOG_INFO("A message was sent.");
-        });
-}
-
-void CheckForAlreadyCompletedMissions()
-{
-    GameEventRequest(GameEvents::kGetMazes)
-        .Set("userId", MainLogic::userId)
-        .Set("publishedOnly", GameEvents::kFlagOff)
-        .Set("byPopularity", GameEvents::kFlagOff)
-        .Send([](const LogEventResponse& response) {
-            if (response.HasErrors())
-            {
-                ZANTH_LOG_WARNING("The player's mazes could not be read for the missions.");
-                return;
-            }
-            const std::shared_ptr<GSList> mazes = response.ScriptData().GetObjectList("mazes");
-            if (!mazes)
-                return;
-            for (const GSValue& entry : *mazes)
-            {
-                if (!entry.IsDict() || !entry.AsDict().dict)
-                    continue;
-                const GSDict& maze = *entry.AsDict().dict;
-                const GSValue* rating = maze.Find("rating");
-                const GSValue* count = maze.Find("ratingCount");
-                const float r = rating ? Useful::ObjectToFloat(*rating) : 0.0f;
-                const int32_t c = count ? Useful::ObjectToInt(*count) : 0;
-                const std::vector<DictPtr> missions = Data::GetCurrentMissions();
-                for (std::size_t i = 0; i < missions.size(); ++i)
-                {
-                    const GSValue* type = missions[i]->Find("type");
-                    const GSValue* needRating = missions[i]->Find("rating");
-                    const GSValue* needCount = missions[i]->Find("ratingCount");
-                    if (type && type->IsString() && type->AsString() == "mazeRating" && needRating && needCount &&
-                        r >= Useful::ObjectToFloat(*needRating) && c >= Useful::ObjectToInt(*needCount))
-                        MainLogic::MissionCompleted(int32_t(i));
-                }
-            }
-        });
-    const std::vector<DictPtr> missions = Data::GetCurrentMissions();
-    for (std::size_t i = 0; i < missions.size(); ++i)
-    {
-        const GSValue* type = missions[i]->Find("type");
-        const GSValue* count = missions[i]->Find("count");
-        if (type && type->IsString() && type->AsString() == "collectPrizes" && count &&
-            int32_t(MainLogic::unlockedPrizes.size()) >= Useful::ObjectToInt(*count))
-            MainLogic::MissionCompleted(int32_t(i));
-    }
-}
-
 void SelectMazeCheckForLvlUp()
 {
-    CheckForAlreadyCompletedMissions();
+    Useful::CheckForAlreadyCompletedMissions();
     System::String* key = Script::NewString("lastLevelUpShown");
     if (ZE::PlayerPrefs::GetInt(key) >= MainLogic::lvl)
         return;
@@ -300,7 +215,7 @@ void MainLogic::CheckForLvlUp()
         ++lvl;
         SetPref("lvl", lvl);
         RecordUsage("LevelReached", {{"lvl", std::to_string(lvl)}});
-        userTitle = GenerateTitle(lvl);
+        userTitle = Useful::GenerateTitle(lvl);
         ZE::PlayerPrefs::SetString(Script::NewString("userTitle"), Script::NewString(userTitle.c_str()));
         GameEventRequest(GameEvents::kSaveTitle).Set("title", userTitle).Send([](const LogEventResponse& answer) {
             LogAnswer("SaveTitle", answer);
@@ -311,7 +226,7 @@ void MainLogic::CheckForLvlUp()
         if (ZE::GameObject::Find(Script::NewString("SelectMazeController")) != nullptr)
             SelectMazeCheckForLvlUp();
     });
-    CheckForAlreadyCompletedMissions();
+    Useful::CheckForAlreadyCompletedMissions();
 }
 
 void MainLogic::UnlockPrize(const std::string& prize)

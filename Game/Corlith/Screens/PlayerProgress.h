@@ -1,8 +1,7 @@
 #pragma once
 
 // What the screens around play share of the player's progress: the fixed texts of their error
-// dialogs, the usage events they record, and the helpers the start-up, the level-up and the friend
-// screens call (a level's title, a message in the background, the missions already fulfilled).
+// dialogs, the usage events with data they record, and the level-up dialog of the maze selection.
 
 #include <cstdint>
 #include <initializer_list>
@@ -26,14 +25,6 @@ inline constexpr const char* kLoadingLabel = "Loading...";
 // One usage event with text or whole-number entries, in order.
 void RecordUsage(const char* name, std::initializer_list<std::pair<const char*, std::string>> entries = {});
 
-// A title for a player of that level from the catalogue's words of the level ("" and logged when
-// the level has none).
-std::string GenerateTitle(int32_t lvl);
-// Sends a message to a player's inbox; the answer is only logged.
-void SendMessageInBackground(const std::string& toUserId, const std::string& message, const std::string& buttonAction,
-                             const std::string& regardingId);
-// Completes the current level's missions that the player fulfilled before they became current.
-void CheckForAlreadyCompletedMissions();
 // The maze selection's level-up dialog, once per level and never for the first.
 void SelectMazeCheckForLvlUp();
 } // namespace Corlith

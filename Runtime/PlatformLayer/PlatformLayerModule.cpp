@@ -1,5 +1,9 @@
 #include "Runtime/PlatformLayer/PlatformLayerModule.h"
 
+#include "Platform/AdKit/AdKit.h"
+#include "Platform/ShareKit/ShareKit.h"
+#include "Platform/SocialKit/SocialKit.h"
+
 #include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
@@ -98,6 +102,17 @@ void ShutdownPlatformLayer()
     GetOnScreenKeyboard().Reset();
 }
 
+// The platform kits' callbacks come on the main thread between frames, as the system's would: their
+// events reach the game's listeners, and the compose sheets' answers join the native-to-script queue.
+void DeliverPlatformKitEvents()
+{
+    SocialKit::Facebook::Get().DeliverEvents();
+    SocialKit::Twitter::Get().DeliverEvents();
+    AdKit::RewardedVideos::Get().DeliverEvents();
+    for (const ShareKit::ComposeResult& result : ShareKit::Sheets::Get().TakeResults())
+        ZanthSendMessage(result.objectName.c_str(), result.methodName.c_str(), result.text.c_str());
+}
+
 // First in the frame's input: the touches of the frame are published and the mouse is made from them.
 void PublishTouches()
 {
@@ -119,6 +134,7 @@ const FrameWork kPlatformLayerFrameWork[] = {
     {FramePhase::kStreamingUpdate, &FireDueLocalNotifications},
     {FramePhase::kInput, &PublishTouches},
     {FramePhase::kPlatformEvents, &DeliverDeferredScriptEvents},
+    {FramePhase::kPlatformEvents, &DeliverPlatformKitEvents},
     {FramePhase::kQueuedMessages, &DeliverQueuedMessages},
 };
 } // namespace

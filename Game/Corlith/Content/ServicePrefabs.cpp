@@ -49,6 +49,15 @@ ZE::GameObject* DialogFrame(const char* name)
     return root;
 }
 
+// A button of the dialog; the factory connects its click to the dialog's behaviour.
+ZE::GameObject* DialogButton(const char* name, ZE::GameObject* parent)
+{
+    ZE::GameObject* button = NewUIObject(name, parent);
+    button->AddComponent<ZE::CanvasRenderer>();
+    button->AddComponent<ZE::UI::Button>();
+    return button;
+}
+
 // A black cover stretched over the whole canvas.
 ZE::GameObject* Overlay(const char* name)
 {
@@ -67,6 +76,7 @@ ZE::GameObject* Overlay(const char* name)
 ZE::GameObject* ListButton(const char* name)
 {
     ZE::GameObject* root = UIRoot(name);
+    root->AddComponent<ZE::CanvasRenderer>();
     root->AddComponent<ZE::UI::Button>();
     root->AddComponent<IndexedButton>();
     NewLabelObject("LabelText", root);
@@ -101,6 +111,7 @@ ZE::GameObject* BuildMessageDialog()
 {
     ZE::GameObject* root = DialogFrame(DialogPrefabs::kMessage);
     root->AddComponent<Dialog>();
+    DialogButton("OkButton", root);
     NewLabelObject("MessageLabel", root);
     NewLabelObject("ButtonLabel", root);
     return root;
@@ -110,6 +121,8 @@ ZE::GameObject* BuildYesNoDialog()
 {
     ZE::GameObject* root = DialogFrame(DialogPrefabs::kYesNo);
     root->AddComponent<DialogYesNo>();
+    DialogButton("NoButton", root);
+    DialogButton("YesButton", root);
     NewLabelObject("MessageLabel", root);
     NewLabelObject("YesLabel", root);
     NewLabelObject("NoLabel", root);
@@ -120,6 +133,7 @@ ZE::GameObject* BuildButtonListDialog()
 {
     ZE::GameObject* root = DialogFrame(DialogPrefabs::kButtonList);
     root->AddComponent<DialogMulti>();
+    DialogButton("CancelButton", root);
     return root;
 }
 
@@ -130,6 +144,7 @@ ZE::GameObject* BuildTextInputDialog()
 {
     ZE::GameObject* root = DialogFrame(DialogPrefabs::kTextInput);
     root->AddComponent<DialogTextInput>();
+    DialogButton("SubmitButton", root);
     NewLabelObject("MessageLabel", root);
     NewUIObject("EntryField", root)->AddComponent<ZE::UI::InputField>();
     return root;
@@ -139,6 +154,8 @@ ZE::GameObject* BuildDrawingDialog()
 {
     ZE::GameObject* root = DialogFrame(DialogPrefabs::kDrawing);
     root->AddComponent<DialogDoodleInput>();
+    DialogButton("SubmitButton", root);
+    DialogButton("ClearButton", root);
     ZE::GameObject* area = NewUIObject("DoodleArea", root);
     auto* canvas = area->AddComponent<DoodleCanvas>();
     canvas->image = area->AddComponent<ZE::UI::RawImage>();

@@ -152,9 +152,9 @@ void DoodleStrokes::Dot(int32_t x, int32_t y)
     {
         const int32_t px = x + kBrush[2 * k], py = y + kBrush[2 * k + 1];
         if (px >= 1 && px < width - 1 && py >= 1 && py < height - 1)
-            texture->SetPixel(px, py, ink);
+            PaintPixel(px, py, ink);
     }
-    texture->Apply();
+    ApplyPixels();
 }
 
 void Doodle::FindAndReplaceColor(DoodleTexture& texture, const ColorRGBAf& find, const ColorRGBAf& replace)

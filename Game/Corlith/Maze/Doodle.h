@@ -72,6 +72,11 @@ public:
     virtual void Dot(int32_t x, int32_t y);
     virtual ~DoodleStrokes() = default;
 
+protected:
+    // Where the ink goes: `texture` here; the drawing dialog's canvas paints its own texture.
+    virtual void PaintPixel(int32_t x, int32_t y, const ColorRGBAf& ink) { texture->SetPixel(x, y, ink); }
+    virtual void ApplyPixels() { texture->Apply(); }
+
 private:
     Vector2f MapToPixel(const Vector2f& local, const Vector2f& rectSize) const;
     bool Inside(const Vector2f& pixel) const;

@@ -16,6 +16,7 @@
 #include "ScriptApi/UI/RawImage.h"
 #include "ScriptApi/UIApi.h"
 #include "ScriptApi/YieldInstructions.h"
+#include "ScriptApi/ZanthEvents.h"
 
 namespace Corlith
 {
@@ -68,6 +69,15 @@ ZE::GameObject* Open(ZE::GameObject* const& prefab, bool sound)
     return PlaceUnderCanvas(prefab);
 }
 
+// The click of the dialog's button of that name calls the method (no arguments) of the target.
+void WireButton(ZE::GameObject* dialog, const char* button, System::Object* target, const char* method)
+{
+    ZE::GameObject* child = ChildNamed(dialog, button);
+    ZE::UI::Button* widget = child != nullptr ? child->GetComponent<ZE::UI::Button>() : nullptr;
+    if (widget != nullptr)
+        widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(target, method, 0));
+}
+
 void Hide(ZE::GameObject* part)
 {
     if (part == nullptr)
@@ -108,7 +118,11 @@ ZE::GameObject* AddListButton(ZE::GameObject* prefab, ZE::GameObject* panel, con
     button->get_transform()->SetParent(panel->get_transform(), false);
     SetChildLabel(button, "LabelText", caption);
     if (IndexedButton* indexed = button->GetComponent<IndexedButton>())
+    {
         indexed->index = index;
+        if (ZE::UI::Button* widget = button->GetComponent<ZE::UI::Button>())
+            widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(indexed, "OnClick", 0));
+    }
     return button;
 }
 
@@ -352,7 +366,9 @@ ZE::GameObject* Dialogs::Dialog(const std::string& title, const std::string& mes
                                 DialogHandler* completion)
 {
     ZE::GameObject* dialog = Open(dialogPrefab, true);
-    dialog->GetComponent<Corlith::Dialog>()->completion = completion;
+    auto* behaviour = dialog->GetComponent<Corlith::Dialog>();
+    behaviour->completion = completion;
+    WireButton(dialog, "OkButton", behaviour, "Button");
     SetChildLabel(dialog, "TitleLabel", title);
     SetChildLabel(dialog, "MessageLabel", message);
     SetChildLabel(dialog, "ButtonLabel", buttonText);
@@ -363,7 +379,10 @@ ZE::GameObject* Dialogs::Dialog(const std::string& title, const std::string& mes
                                 const std::string& yesButtonText, IndexedDialogHandler* completion)
 {
     ZE::GameObject* dialog = Open(yesNoPrefab, true);
-    dialog->GetComponent<DialogYesNo>()->completion = completion;
+    auto* behaviour = dialog->GetComponent<DialogYesNo>();
+    behaviour->completion = completion;
+    WireButton(dialog, "NoButton", behaviour, "NoButton");
+    WireButton(dialog, "YesButton", behaviour, "YesButton");
     SetChildLabel(dialog, "TitleLabel", title);
     SetChildLabel(dialog, "MessageLabel", message);
     SetChildLabel(dialog, "YesLabel", yesButtonText);
@@ -376,7 +395,9 @@ ZE::GameObject* Dialogs::MultiButtonDialog(const std::string& title, const std::
                                            bool unlockable)
 {
     ZE::GameObject* dialog = Open(multiButtonPrefab, true);
-    dialog->GetComponent<DialogMulti>()->completion = completion;
+    auto* behaviour = dialog->GetComponent<DialogMulti>();
+    behaviour->completion = completion;
+    WireButton(dialog, "CancelButton", behaviour, "CancelButton");
     SetChildLabel(dialog, "TitleLabel", title);
     ZE::GameObject* panel = ChildNamed(dialog, "Panel");
     for (std::size_t i = 0; i < buttons.size(); ++i)
@@ -402,7 +423,9 @@ ZE::GameObject* Dialogs::TwoColumnMultiButtonDialog(const std::string& title, co
                                                     IndexedDialogHandler* completion, const std::vector<bool>& locked)
 {
     ZE::GameObject* dialog = Open(multiButtonPrefab, true);
-    dialog->GetComponent<DialogMulti>()->completion = completion;
+    auto* behaviour = dialog->GetComponent<DialogMulti>();
+    behaviour->completion = completion;
+    WireButton(dialog, "CancelButton", behaviour, "CancelButton");
     SetChildLabel(dialog, "TitleLabel", title);
     ZE::GameObject* panel = ChildNamed(dialog, "Panel");
     int32_t row = 0;
@@ -429,6 +452,7 @@ ZE::GameObject* Dialogs::InputDialog(const std::string& title, const std::string
     DialogTextInput* input = dialog->GetComponent<DialogTextInput>();
     input->completion = completion;
     input->allowEmpty = allowEmpty;
+    WireButton(dialog, "SubmitButton", input, "Submit");
     SetChildLabel(dialog, "TitleLabel", title);
     SetChildLabel(dialog, "MessageLabel", message);
     if (auto* field = ChildNamed(dialog, "EntryField")->GetComponent<ZE::UI::InputField>())
@@ -439,7 +463,10 @@ ZE::GameObject* Dialogs::InputDialog(const std::string& title, const std::string
 ZE::GameObject* Dialogs::DoodleDialog(const std::string& title, DoodleDialogHandler* completion)
 {
     ZE::GameObject* dialog = Open(doodlePrefab, true);
-    dialog->GetComponent<DialogDoodleInput>()->completion = completion;
+    auto* behaviour = dialog->GetComponent<DialogDoodleInput>();
+    behaviour->completion = completion;
+    WireButton(dialog, "SubmitButton", behaviour, "SubmitButton");
+    WireButton(dialog, "ClearButton", behaviour, "ClearButton");
     SetChildLabel(dialog, "TitleLabel", title);
     return dialog;
 }
@@ -509,6 +536,8 @@ ZANTH_REGISTER(DoodleCanvas)
     ZANTH_FIELD(currentY);
     ZANTH_METHOD(Start);
     ZANTH_METHOD(Clear);
+    ZANTH_VIRTUAL(TouchDown);
+    ZANTH_VIRTUAL(Drag);
 }
 ZANTH_REGISTER(DialogDoodleInput)
 {

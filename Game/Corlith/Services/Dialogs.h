@@ -122,6 +122,9 @@ struct DoodleCanvas : TouchDelegate
     // Transparent white (1, 1, 1, 0) everywhere, applied.
     void Clear();
     ZanthEngine::Texture2D* Texture();
+    // The strokes (Maze/DoodleCanvasStrokes.cpp): a dot where the finger goes down, lines as it drags.
+    void TouchDown(ZanthEngine::Vector2 position);
+    void Drag(ZanthEngine::Vector2 absolute, ZanthEngine::Vector2 delta);
     ZANTH_MANAGED_CLASS(DoodleCanvas);
 };
 

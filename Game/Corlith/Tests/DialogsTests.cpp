@@ -88,7 +88,8 @@ TEST(Dialogs, AOneColumnListPlacesItsEntriesAndAnswersTheIndexBeforeClosing)
     }
     EXPECT_FLOAT_EQ(Script::As<ZE::RectTransform>(ChildNamed(dialog, "Panel")->get_transform())->get_sizeDelta().y, 420);
     // the second entry's button reaches the dialog through its grandparent
-    ButtonAt(dialog, 1)->GetComponent<IndexedButton>()->OnClick();
+    scene.host.Frame();
+    ButtonAt(dialog, 1)->GetComponent<ZE::UI::Button>()->Press();
     EXPECT_EQ(g_dialogAnswers, (std::vector<std::string>{"index 1"}));
     EXPECT_TRUE(Hiding(dialog) && Hiding(ChildNamed(dialog, "Panel")) && Hiding(ChildNamed(dialog, "Backdrop")));
     scene.host.Seconds(0.5f);
@@ -195,7 +196,8 @@ TEST(Dialogs, TwoQuestionsStackAndEachAnswersItsOwnCompletion)
     EXPECT_EQ(canvas->GetChild(last)->get_gameObject(), second) << "the newest dialog is drawn on top";
     EXPECT_EQ(canvas->GetChild(last - 1)->get_gameObject(), first);
     EXPECT_EQ(LabelOf(ChildNamed(first, "YesLabel")), "Yes");
-    second->GetComponent<Dialog>()->Button();
-    first->GetComponent<DialogYesNo>()->NoButton();
+    // pressed as a player presses them: through the prefabs' buttons
+    ChildNamed(second, "OkButton")->GetComponent<ZE::UI::Button>()->Press();
+    ChildNamed(first, "NoButton")->GetComponent<ZE::UI::Button>()->Press();
     EXPECT_EQ(g_dialogAnswers, (std::vector<std::string>{"done", "index 0"}));
 }

@@ -14,8 +14,12 @@
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/Maze/Replay.h"
 #include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/SpriteStore.h"
+#include "ScriptApi/UI/RawImage.h"
+#include "ScriptApi/UIApi.h"
 #include "Game/Corlith/Testing/SceneHost.h"
+#include "Game/GlyphKit/GlyphText.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Materials/Material.h"
@@ -37,7 +41,9 @@ constexpr const char* kSceneCatalogue = R"({
                                   "leftFootsteps": ["step"], "rightFootsteps": ["step"]}}},
   "commonItems": {
     "pillar": {"initialState": "idle", "states": {"idle": {"shadow": "blue", "animations": {"idle": ["green"]}}}},
-    "post": {"initialState": "idle", "states": {"idle": {"animations": {"idle": ["yellow"]}}}}
+    "post": {"initialState": "idle", "states": {"idle": {"animations": {"idle": ["yellow"]}}}},
+    "sign": {"initialState": "idle", "states": {"idle": {"animations": {"idle": ["none"]},
+             "textLabel": {"index": 0, "maxLines": 2, "lineLength": 8, "scale": 0.5, "x": 0, "y": 1, "r": 0, "g": 0, "b": 1, "a": 1}}}}
   }
 })";
 
@@ -137,6 +143,30 @@ TEST(MazeScene, TilesItemsAndShadowsDrawInTheGridsDepthOrder)
     MainLogic::currentMaze = nullptr;
 }
 
+TEST(MazeScene, AnItemsTextIsAThreeDimensionalLabelThatFollowsIt)
+{
+    SceneHost host;
+    host.LoadCatalogue(kSceneCatalogue);
+    MainLogic::currentMaze = Data::Parse(R"({"title": "T", "mazeId": "m", "userId": "u", "theme": "forest", "width": 2,
+      "height": 1, "tiles": [{"items": [{"type": "sign", "id": 0, "texts": ["Mind the gap"]}]}, {}]})");
+    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*MainLogic::currentMaze, false);
+    ASSERT_TRUE(read);
+    Item& sign = *read->items[0];
+    MazeBehaviour::Attach(std::move(read));
+    host.Frames(3);
+    ZE::GameObject* label = SceneHost::Find("TextLabel");
+    ASSERT_NE(label, nullptr);
+    auto* text = label->GetComponent<GlyphKit::GlyphText>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(Script::ToUTF8(text->get_text()), "Mind the\ngap\n");
+    EXPECT_FLOAT_EQ(text->get_color().b, 1.0f);
+    EXPECT_GE(text->get_color().a, 1.0f) << "faded in over two frames";
+    const ZE::Vector3 at = label->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(at.y, sign.Root().position.y + 1);
+    EXPECT_FLOAT_EQ(at.z, sign.Root().position.z - 2);
+    MainLogic::currentMaze = nullptr;
+}
+
 TEST(MazeScene, DrawingsRoundTripThroughTheEnginesDecoder)
 {
     SceneHost host;
@@ -152,6 +182,35 @@ TEST(MazeScene, DrawingsRoundTripThroughTheEnginesDecoder)
     EXPECT_EQ(decoded.Pixels() == strokes.texture->Pixels(), true) << "row order and channels kept";
     // a picture above the limit is refused (JPEG or PNG alike)
     EXPECT_FALSE(decoded.LoadImage(DoodleTexture(120, 8).EncodeToPNG()));
+}
+
+TEST(MazeScene, TheDrawingDialogsCanvasPaintsStrokesIntoItsTexture)
+{
+    SceneHost host;
+    ZE::GameObject* surface = host.NewGameObject("DoodleArea");
+    surface->AddComponent<ZE::RectTransform>();
+    auto* image = surface->AddComponent<ZE::UI::RawImage>();
+    image->get_rectTransform()->set_sizeDelta(ZE::Vector2(200, 200));
+    auto* canvas = host.AddBehaviour<DoodleCanvas>(surface);
+    canvas->image = image;
+    canvas->width = 100;
+    canvas->height = 100;
+    host.Frame(); // Start makes the texture
+    ZE::Texture2D* texture = canvas->Texture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_FLOAT_EQ(texture->GetPixel(50, 50).a, 0.0f);
+    // Two screen pixels a texture pixel, the rectangle centred on the origin.
+    canvas->CallTouchDown(ZE::Vector2(0, 0));
+    canvas->CallDrag(ZE::Vector2(20, -40), ZE::Vector2(20, -40));
+    EXPECT_EQ(canvas->currentX, 60);
+    EXPECT_EQ(canvas->currentY, 30);
+    for (auto [x, y] : {std::pair{50, 50}, {55, 40}, {60, 30}})
+    {
+        const ZE::Color ink = texture->GetPixel(x, y);
+        EXPECT_NEAR(ink.r, 83 / 255.0f, 0.01f) << x << "," << y;
+        EXPECT_NEAR(ink.a, 0.9f, 0.01f) << x << "," << y;
+    }
+    EXPECT_FLOAT_EQ(texture->GetPixel(80, 80).a, 0.0f);
 }
 
 TEST(MazeScene, AFinishedAttemptIsSavedAtTheServerWithItsFirstFailure)

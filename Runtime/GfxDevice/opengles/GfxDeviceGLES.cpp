@@ -122,8 +122,9 @@ namespace
 // Every live device keeps per-program values; a deleted program's name may come back for another one.
 std::vector<GfxDeviceGLES*>& LiveDevices()
 {
-    static std::vector<GfxDeviceGLES*> devices;
-    return devices;
+    // Never destroyed: a device may outlive the statics (one torn down at exit).
+    static auto* devices = new std::vector<GfxDeviceGLES*>();
+    return *devices;
 }
 
 void* TextureMemoryKey(TextureID texture)

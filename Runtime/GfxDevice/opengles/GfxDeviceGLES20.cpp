@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/CapsGLES20.h"
+#include "Runtime/GfxDevice/opengles/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES20.h"
 #include "Runtime/Textures/ImageReference.h"
@@ -24,6 +25,11 @@ enum
     kImmediateQuadCount = 1024,
 };
 } // namespace
+
+void ClearFixedFunctionProgramCacheGLES20()
+{
+    ClearFixedFunctionProgramCacheGLES(GetFixedFunctionProgramCache(100));
+}
 
 GfxDevice* CreateGfxDeviceGLES20()
 {
@@ -364,7 +370,7 @@ void GfxDeviceGLES20::ReloadResources()
     m_QuadIndexBuffer = 0;
     RecreateAllVBOs();
     ReloadGraphicsResources(7);
-    ClearFixedFunctionPrograms();
+    ClearFixedFunctionProgramCacheGLES20();
     m_Framebuffers.Clear();
     m_DefaultFramebufferKnown = false;
     InvalidateState();

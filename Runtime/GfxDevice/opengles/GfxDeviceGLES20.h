@@ -137,5 +137,7 @@ private:
     int m_DefaultColorFormat = 0;
 };
 
+// Deletes the generated GLSL ES 1.00 fixed-function programs and shaders (a lost context).
+void ClearFixedFunctionProgramCacheGLES20();
 // Opens an OpenGL ES 2 context when none exists, detects the capabilities and makes the device.
 GfxDevice* CreateGfxDeviceGLES20();

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "Platform/AdKit/AdKit.h"
+#include "Platform/ShareKit/ShareKit.h"
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/PlatformLayer/DeferredScriptEvents.h"
+#include "Runtime/PlatformLayer/MessageQueue.h"
 #include "Runtime/PlatformLayer/Notifications.h"
 #include "Runtime/PlatformLayer/PlatformUtilities.h"
 #include "Runtime/PlatformLayer/Tests/PlatformTestEnvironment.h"
@@ -125,6 +128,32 @@ TEST(DeferredScriptEvents, RaisedFlagsCoalesceIntoOneCallEachInTheNextFrame)
     // Without a script runtime the classes are missing: the calls are skipped.
     ZanthADBannerActionFinished();
     DeliverDeferredScriptEvents();
+}
+
+TEST(PlatformKits, TheFrameDeliversTheKitsEventsAndAComposeSheetsAnswerReachesTheMessageQueue)
+{
+    StartPlatformEngineForTests();
+    struct Heard : AdKit::IRewardedVideoListener
+    {
+        int failures = 0;
+        void DidFailToLoadRewardedVideo(const std::string&, const std::string&) override { ++failures; }
+    } heard;
+    AdKit::RewardedVideos::Get().Reset();
+    AdKit::RewardedVideos::Get().AddListener(&heard);
+    AdKit::RewardedVideos::Get().ShowRewardedVideo(AdKit::kLocationStore);
+    ShareKit::Sheets::Get().Reset();
+    ShareKit::Sheets::Get().Script({ShareKit::kTwitter}, true);
+    ShareKit::Sheets::Get().ShareMessageToService("hi", ShareKit::kTwitter, "", "Result", "Shared");
+    const size_t queued = GetMessageQueue().Size();
+    RunFramePhase(FramePhase::kPlatformEvents);
+    EXPECT_EQ(heard.failures, 1);
+    EXPECT_EQ(GetMessageQueue().Size(), queued + 1);
+    std::vector<std::string> delivered;
+    GetMessageQueue().Deliver([&](const QueuedMessage& m) { delivered.push_back(m.objectName + "." + m.methodName); });
+    EXPECT_EQ(delivered.back(), "Result.Shared");
+    AdKit::RewardedVideos::Get().RemoveListener(&heard);
+    AdKit::RewardedVideos::Get().Reset();
+    ShareKit::Sheets::Get().Reset();
 }
 
 TEST(URLOpening, AddressesGoToTheOpenerAsTheyAreAndOptionsAreRefused)

@@ -198,6 +198,34 @@ TEST_F(GLES20Device, DepthFormatColourTargetMasksEveryChannelAndIncompleteIsLogg
     EXPECT_EQ(mask[0] & mask[1] & mask[2] & mask[3], GL_TRUE);
 }
 
+TEST_F(GLES20Device, InvalidatedStateIsAppliedWholeAgain)
+{
+    GfxDepthState lessEqual;
+    lessEqual.depthFunc = kFuncLEqual;
+    lessEqual.depthWrite = true;
+    const DeviceDepthState* depth = device->CreateDepthState(lessEqual);
+    GfxStencilState stencilDescription;
+    stencilDescription.stencilEnable = 1;
+    const DeviceStencilState* stencil = device->CreateStencilState(stencilDescription);
+    device->SetDepthState(depth);
+    device->SetStencilState(stencil, 3);
+    device->InvalidateState();
+    GLCallTrace trace;
+    device->SetDepthState(depth);
+    EXPECT_EQ(trace.Count("glEnable"), 1);
+    EXPECT_EQ(trace.Count("glDepthFunc"), 1);
+    EXPECT_EQ(trace.Count("glDepthMask"), 1);
+    // A null stencil state forgets the current one; the same state and reference afterwards apply again.
+    device->SetStencilState(stencil, 3);
+    device->SetStencilState(nullptr, 5);
+    trace.Reset();
+    device->SetStencilState(stencil, 3);
+    EXPECT_EQ(trace.Count("glStencilMask"), 1) << trace.Describe();
+    trace.Reset();
+    device->SetStencilState(stencil, 3);
+    EXPECT_EQ(trace.Total(), 0);
+}
+
 TEST_F(GLES20Device, BlendMinMaxWithoutTheExtensionLeavesTheEquations)
 {
     gGraphicsCaps.hasBlendMinMax = false;

@@ -1,6 +1,7 @@
 #include "Game/Corlith/Content/Content.h"
 
 #include "Game/Corlith/Content/ProgressContent.h"
+#include "Game/Corlith/Content/GameUIPrefabs.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "ScriptApi/EngineObjects.h"
@@ -39,6 +40,8 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kDrawing, &BuildDrawingDialog},
     {DialogPrefabs::kBusy, &BuildBusyDialog},
     {"MissionCompleteBanner", &BuildMissionCompleteBanner},
+    {DialogPrefabs::kShop, &BuildShopDialog},
+    {DialogPrefabs::kMissions, &BuildMissionsDialog},
 };
 } // namespace
 

@@ -11,7 +11,6 @@
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/TextureApi.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "ScriptApi/UI/Image.h"
 
 namespace Corlith
@@ -104,8 +103,7 @@ void TopBar::CharacterButton()
 void TopBar::MoneyButton()
 {
     MainAudio::PlaySound("pop");
-    // The coin shop is one of the shared dialogs still to come.
-    ZANTH_LOG_INFO("The coin shop is not available yet.");
+    Dialogs::Shop(nullptr);
 }
 
 void TopBar::PrizesButton()
@@ -119,7 +117,7 @@ void TopBar::PrizesButton()
 void TopBar::AchievementsButton()
 {
     MainAudio::PlaySound("pop");
-    ZANTH_LOG_INFO("The missions list is not available yet.");
+    Dialogs::Missions();
 }
 
 ZANTH_REGISTER(TopBar)

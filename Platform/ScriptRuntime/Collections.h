@@ -124,7 +124,15 @@ private:
         if constexpr (std::is_same_v<K, String*>)
             hash = uint32_t(key->GetHashCode());
         else if constexpr (std::is_pointer_v<K>)
-            hash = uint32_t(reinterpret_cast<uintptr_t>(key) >> 3); // the heap does not move
+        {
+            // The heap does not move. Objects sit at strides of many bytes and the buckets are a power of
+            // two: the address is mixed so its high bits reach the low ones the bucket index uses.
+            uint64_t x = uint64_t(reinterpret_cast<uintptr_t>(key));
+            x ^= x >> 33;
+            x *= 0xff51afd7ed558ccdull;
+            x ^= x >> 33;
+            hash = uint32_t(x);
+        }
         else
             hash = uint32_t(key);
         return int32_t(hash & 0x7fffffffu);

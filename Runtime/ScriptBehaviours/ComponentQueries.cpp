@@ -152,10 +152,21 @@ void GetComponentsForList(GameObject& gameObject, ScriptingSystemTypeObjectPtr s
     found.reserve(10);
     FindComponentsForType(gameObject, ScriptingClassFromTypeObject(searchType), true, recursive, includeInactive, reverse,
                           found);
+    // The same list class comes again and again (the UI asks this of every graphic it rebuilds): its
+    // fields are looked up by name once.
+    struct ListFields
+    {
+        ScriptingClassPtr klass = nullptr;
+        ScriptingFieldPtr items = nullptr, size = nullptr, version = nullptr;
+    };
+    static thread_local ListFields s_Last;
     ScriptingClassPtr listClass = ScriptingObjectGetClass(resultList);
-    ScriptingFieldPtr itemsField = GetGenericListItemsField(listClass);
-    ScriptingFieldPtr sizeField = ScriptingClassGetField(listClass, "_size");
-    ScriptingFieldPtr versionField = ScriptingClassGetField(listClass, "_version");
+    if (s_Last.klass != listClass)
+        s_Last = {listClass, GetGenericListItemsField(listClass), ScriptingClassGetField(listClass, "_size"),
+                  ScriptingClassGetField(listClass, "_version")};
+    ScriptingFieldPtr itemsField = s_Last.items;
+    ScriptingFieldPtr sizeField = s_Last.size;
+    ScriptingFieldPtr versionField = s_Last.version;
     if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
         RaiseArgumentException("The results list cannot be null");
     ScriptingArrayPtr& items = FieldOf<ScriptingArrayPtr>(resultList, itemsField);

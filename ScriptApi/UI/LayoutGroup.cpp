@@ -46,9 +46,7 @@ int32_t CeilCount(int32_t n, int32_t per)
 
 void ChildSizes(RectTransform* child, int32_t axis, bool forceExpand, float& min, float& preferred, float& flexible)
 {
-    min = LayoutUtility::GetMinSize(child, axis);
-    preferred = LayoutUtility::GetPreferredSize(child, axis);
-    flexible = LayoutUtility::GetFlexibleSize(child, axis);
+    LayoutUtility::GetSizes(child, axis, min, preferred, flexible);
     if (forceExpand)
         flexible = std::max(flexible, 1.0f);
 }

@@ -324,6 +324,45 @@ float LayoutUtility::GetFlexibleSize(RectTransform* rect, int32_t axis)
     return axis == 0 ? GetFlexibleWidth(rect) : GetFlexibleHeight(rect);
 }
 
+void LayoutUtility::GetSizes(RectTransform* rect, int32_t axis, float& min, float& preferred, float& flexible)
+{
+    // The three sizes of one axis in one walk of the components; each picks its own source as
+    // GetLayoutProperty does.
+    float value[3] = {0, 0, 0};
+    min = preferred = flexible = 0;
+    if (rect == nullptr)
+        return;
+    int32_t best[3] = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(),
+                       std::numeric_limits<int32_t>::min()};
+    const int32_t first = axis == 0 ? kMinWidth : kMinHeight;
+    const LayoutMethods& m = Methods();
+    std::vector<LayoutComponent> scratch;
+    for (const LayoutComponent& entry : ComponentsOf(rect, scratch))
+    {
+        if (!entry.usable || (entry.interfaces & 1u) == 0)
+            continue;
+        const int32_t p = Script::CallVirtual<int32_t>(entry.object, m.priority);
+        for (int k = 0; k < 3; ++k)
+        {
+            if (p < best[k])
+                continue;
+            const float v = Script::CallVirtual<float>(entry.object, m.properties[first + k]);
+            if (v < 0)
+                continue;
+            if (p > best[k])
+            {
+                value[k] = v;
+                best[k] = p;
+            }
+            else if (v > value[k])
+                value[k] = v;
+        }
+    }
+    min = value[0];
+    preferred = std::max(value[0], value[1]);
+    flexible = value[2];
+}
+
 float LayoutUtility::GetPreferredWidth(RectTransform* rect)
 {
     return std::max(GetLayoutProperty(rect, kMinWidth, 0), GetLayoutProperty(rect, kPreferredWidth, 0));

@@ -73,6 +73,8 @@ struct LayoutUtility
     static float GetMinSize(RectTransform* rect, int32_t axis);
     static float GetPreferredSize(RectTransform* rect, int32_t axis);
     static float GetFlexibleSize(RectTransform* rect, int32_t axis);
+    // GetMinSize, GetPreferredSize and GetFlexibleSize of one axis together.
+    static void GetSizes(RectTransform* rect, int32_t axis, float& min, float& preferred, float& flexible);
     static float GetMinWidth(RectTransform* rect) { return GetLayoutProperty(rect, kMinWidth, 0); }
     static float GetMinHeight(RectTransform* rect) { return GetLayoutProperty(rect, kMinHeight, 0); }
     static float GetPreferredWidth(RectTransform* rect);

@@ -136,7 +136,7 @@ void Text::set_fontStyle(FontStyle value) { SetFontValue(this, m_FontData->m_Fon
 TextGenerator* Text::get_cachedTextGenerator()
 {
     if (m_TextCache == nullptr)
-        m_TextCache = TextGenerator::New(m_Text->get_Length() != 0 ? m_Text->get_Length() : 50);
+        m_TextCache = TextGenerator::New(!System::String::IsNullOrEmpty(m_Text) ? m_Text->get_Length() : 50);
     return m_TextCache;
 }
 

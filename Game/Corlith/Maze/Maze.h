@@ -134,6 +134,8 @@ public:
     void After(float seconds, Item& item, std::function<void()> call);
     // Objects that remove themselves (sparkles) are kept here until they do.
     void KeepUntilDone(MazeObjectPtr object, std::shared_ptr<bool> done);
+    std::size_t TransientCount() const { return m_transient.size(); }
+    MazeObject* Transient(std::size_t i) const { return m_transient[i].first.get(); }
 
 private:
     struct Delayed

@@ -12,6 +12,8 @@
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/ScreenShake.h"
 #include "Game/Corlith/Services/SpriteStore.h"
+#include "Game/GlyphKit/GlyphText.h"
+#include "Game/GlyphKit/GlyphTextFont.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -20,6 +22,7 @@
 #include "ScriptApi/Colors.h"
 #include "ScriptApi/Quaternion.h"
 #include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/Resources.h"
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/Vectors.h"
 
@@ -190,9 +193,77 @@ private:
     Held<MazeFrameRelay> m_relay;
 };
 
+// A label of the 3D text kit: position, scale, colour and text go to its game object and text.
+class SceneTextObject : public MazeObject
+{
+public:
+    SceneTextObject(ZE::GameObject* gameObject, GlyphKit::GlyphText* text)
+        : m_gameObject(gameObject), m_transform(gameObject->get_transform()), m_text(text)
+    {
+    }
+    ~SceneTextObject() override
+    {
+        if (ZE::GameObject* gameObject = m_gameObject.Get(); IsAlive(gameObject))
+            ZE::Object::Destroy(gameObject);
+    }
+    void SetPosition(const Vector3f& v) override
+    {
+        MazeObject::SetPosition(v);
+        if (ZE::Transform* t = m_transform.Get())
+            t->set_position(ZE::Vector3(v.x, v.y, v.z));
+    }
+    void SetScale(const Vector3f& v) override
+    {
+        MazeObject::SetScale(v);
+        if (ZE::Transform* t = m_transform.Get())
+            t->set_localScale(ZE::Vector3(v.x, v.y, v.z));
+    }
+    void SetColor(const ColorRGBAf& c) override
+    {
+        MazeObject::SetColor(c);
+        if (GlyphKit::GlyphText* text = m_text.Get(); IsAlive(text))
+            text->set_color(ZE::Color(c.r, c.g, c.b, c.a));
+    }
+    void SetText(const std::string& value) override
+    {
+        MazeObject::SetText(value);
+        if (GlyphKit::GlyphText* text = m_text.Get(); IsAlive(text))
+            text->set_text(Script::NewString(value.c_str()));
+    }
+
+private:
+    Held<ZE::GameObject> m_gameObject;
+    Held<ZE::Transform> m_transform;
+    Held<GlyphKit::GlyphText> m_text;
+};
+
 class SceneMazeView : public IMazeView
 {
 public:
+    MazeObjectPtr NewTextLabel(const std::string& text) override
+    {
+        // The label prefab, its font and material are content; without them a bare 3D text stands in.
+        ZE::GameObject* gameObject = nullptr;
+        if (ZE::Object* prefab = ZE::Resources::Load(Script::NewString("TextLabelPrefab")))
+            gameObject = Script::As<ZE::GameObject>(ZE::Object::Instantiate(prefab));
+        if (gameObject == nullptr)
+        {
+            gameObject = ZE::GameObject::New("TextLabel");
+            gameObject->AddComponent<GlyphKit::GlyphText>();
+        }
+        auto* mesh = gameObject->GetComponent<GlyphKit::GlyphText>();
+        if (mesh == nullptr)
+            mesh = gameObject->AddComponent<GlyphKit::GlyphText>();
+        if (auto* font = Script::As<GlyphKit::GlyphTextFont>(ZE::Resources::Load(Script::NewString("LabelFont"))))
+            mesh->set_font(font);
+        if (auto* material = Script::As<ZE::Material>(ZE::Resources::Load(Script::NewString("LabelFontMaterial"))))
+            mesh->set_fontMaterial(material);
+        auto label = std::make_unique<SceneTextObject>(gameObject, mesh);
+        label->SetPosition(Vector3f(0, 0, -1));
+        label->SetText(text);
+        return label;
+    }
+
     MazeObjectPtr NewObject(MazeObject* parent) override
     {
         ZE::GameObject* gameObject = ZE::GameObject::New("MazePiece");

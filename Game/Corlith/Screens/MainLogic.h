@@ -105,6 +105,14 @@ struct MainLogic : ZanthEngine::ScriptBehaviour
     static void UpdateNotify();
     void UpdateHandler(int32_t index);
 
+    // The coins: an increment capped at the purse (unless not limited) and never below 0, or a new
+    // amount; either is stored on the server.
+    static void IncrementMoney(int32_t increment, bool notLimitedByPurseSize);
+    static void SetMoney(int32_t amount);
+    // Flags mission `index` of the current level done (nothing when it already is), records it and
+    // tells the server.
+    static void MissionCompleted(int32_t index);
+
     // Whether the current maze is the tutorial maze (its id is "tutorial").
     static bool CurrentMazeIsTutorial();
     // The initial values again (tests; the game never resets them as a whole).

@@ -1,6 +1,7 @@
 #include "Game/Corlith/CorlithClasses.h"
 
 #include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
@@ -8,6 +9,7 @@
 #include "Game/Corlith/Services/ScreenShake.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/TouchManager.h"
+#include "Game/Corlith/Services/Useful.h"
 
 namespace Corlith
 {
@@ -21,5 +23,7 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterTouchClasses(image);
     RegisterDialogClasses(image);
     RegisterSceneManagerClasses(image);
+    RegisterActivityViewClasses(image);
+    RegisterUsefulClasses(image);
 }
 } // namespace Corlith

@@ -177,3 +177,57 @@ TEST(ItemPosition, ScalePivotMirroringAndDepth)
     EXPECT_FALSE(hero.position.shadow);
 }
 } // namespace ItemTests
+
+namespace ItemTests
+{
+TEST(ItemAppearance, ADelayedAppearanceWaitsThenSpinsGrowsAndDrops)
+{
+    MazeWorldScope world;
+    auto maze = ReadMaze(2, 1, {});
+    Item& coin = maze->CreateItem();
+    coin.maze = maze.get();
+    coin.itemId = 7;
+    coin.type = "coin";
+    coin.tile = maze->TileAt(1, 0);
+    coin.animateAppear = true;
+    coin.appearDelay = 2;
+    coin.Init();
+    EXPECT_FLOAT_EQ(coin.position.scale, 0.0f) << "hidden until it appears";
+    RunFrames(*maze, 19, 0.1f);
+    EXPECT_TRUE(world.host.sounds.empty());
+    EXPECT_FALSE(coin.walkingEnabled);
+    RunFrames(*maze, 2, 0.1f);
+    EXPECT_EQ(world.host.sounds, std::vector<std::string>{"appearWhoosh"});
+    EXPECT_EQ(coin.currentAnimation, "appear");
+    EXPECT_EQ(coin.sprites[0]->frames, (std::vector<std::string>{"coinA", "coinB", "coinB"}));
+    EXPECT_GT(coin.position.height, 0.0f) << "dropped from above";
+    EXPECT_LT(coin.position.rotation, 1280.0f) << "spinning back to upright";
+    RunFrames(*maze, 30, 0.1f);
+    EXPECT_TRUE(coin.walkingEnabled);
+    EXPECT_NEAR(coin.position.scale, 1.0f, 1e-4f);
+    EXPECT_NEAR(coin.position.rotation, 0.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(coin.position.height, 0.0f);
+}
+
+TEST(ItemAppearance, SparklesShowThreePicturesAndGo)
+{
+    MazeWorldScope world;
+    auto maze = ReadMaze(1, 1, {{0, 0, "gem", 0}});
+    Item& gem = *maze->items[0];
+    ASSERT_TRUE(gem.sparkle) << "the flag counts by presence, even with the value false";
+    gem.sparkleCountdown = -1;
+    maze->Update(0.01f);
+    ASSERT_EQ(maze->TransientCount(), 1u);
+    MazeObject& spark = *maze->Transient(0);
+    EXPECT_EQ(spark.frames, (std::vector<std::string>{"sparkleFrame1", "sparkleFrame2", "sparkleFrame3", "sparkleFrame3"}));
+    EXPECT_FLOAT_EQ(spark.position.z, gem.Root().position.z - 1);
+    gem.sparkle = false;
+    spark.AdvanceFrame();
+    spark.AdvanceFrame();
+    maze->Update(0.01f);
+    EXPECT_EQ(maze->TransientCount(), 1u);
+    maze->Transient(0)->AdvanceFrame();
+    maze->Update(0.01f);
+    EXPECT_EQ(maze->TransientCount(), 0u) << "gone when its fourth frame comes up";
+}
+} // namespace ItemTests

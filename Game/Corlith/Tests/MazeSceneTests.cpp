@@ -19,6 +19,7 @@
 #include "ScriptApi/UI/RawImage.h"
 #include "ScriptApi/UIApi.h"
 #include "Game/Corlith/Testing/SceneHost.h"
+#include "Game/GlyphKit/GlyphText.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Materials/Material.h"
@@ -40,7 +41,9 @@ constexpr const char* kSceneCatalogue = R"({
                                   "leftFootsteps": ["step"], "rightFootsteps": ["step"]}}},
   "commonItems": {
     "pillar": {"initialState": "idle", "states": {"idle": {"shadow": "blue", "animations": {"idle": ["green"]}}}},
-    "post": {"initialState": "idle", "states": {"idle": {"animations": {"idle": ["yellow"]}}}}
+    "post": {"initialState": "idle", "states": {"idle": {"animations": {"idle": ["yellow"]}}}},
+    "sign": {"initialState": "idle", "states": {"idle": {"animations": {"idle": ["none"]},
+             "textLabel": {"index": 0, "maxLines": 2, "lineLength": 8, "scale": 0.5, "x": 0, "y": 1, "r": 0, "g": 0, "b": 1, "a": 1}}}}
   }
 })";
 
@@ -137,6 +140,30 @@ TEST(MazeScene, TilesItemsAndShadowsDrawInTheGridsDepthOrder)
         EXPECT_NEAR(pixel.g, p.g, 2) << p.what;
         EXPECT_NEAR(pixel.b, p.b, 2) << p.what;
     }
+    MainLogic::currentMaze = nullptr;
+}
+
+TEST(MazeScene, AnItemsTextIsAThreeDimensionalLabelThatFollowsIt)
+{
+    SceneHost host;
+    host.LoadCatalogue(kSceneCatalogue);
+    MainLogic::currentMaze = Data::Parse(R"({"title": "T", "mazeId": "m", "userId": "u", "theme": "forest", "width": 2,
+      "height": 1, "tiles": [{"items": [{"type": "sign", "id": 0, "texts": ["Mind the gap"]}]}, {}]})");
+    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*MainLogic::currentMaze, false);
+    ASSERT_TRUE(read);
+    Item& sign = *read->items[0];
+    MazeBehaviour::Attach(std::move(read));
+    host.Frames(3);
+    ZE::GameObject* label = SceneHost::Find("TextLabel");
+    ASSERT_NE(label, nullptr);
+    auto* text = label->GetComponent<GlyphKit::GlyphText>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(Script::ToUTF8(text->get_text()), "Mind the\ngap\n");
+    EXPECT_FLOAT_EQ(text->get_color().b, 1.0f);
+    EXPECT_GE(text->get_color().a, 1.0f) << "faded in over two frames";
+    const ZE::Vector3 at = label->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(at.y, sign.Root().position.y + 1);
+    EXPECT_FLOAT_EQ(at.z, sign.Root().position.z - 2);
     MainLogic::currentMaze = nullptr;
 }
 

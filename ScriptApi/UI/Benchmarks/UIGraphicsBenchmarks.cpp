@@ -17,6 +17,7 @@
 #include "ScriptApi/UI/LayoutFitters.h"
 #include "ScriptApi/UI/LayoutGroup.h"
 #include "ScriptApi/UI/LayoutRebuilder.h"
+#include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"
 #include "ScriptApi/UI/UIGraphicsModule.h"
 #include "ScriptApi/UICollections/UICollectionsModule.h"
@@ -26,12 +27,12 @@ namespace
 namespace UI = ZanthEngine::UI;
 using ZanthEngine::Vector2;
 
-// One overlay canvas of 1,000 small graphics spread over a 256 x 128 screen.
+// One overlay canvas of 1,000 small images (no sprite: the white quad) spread over a 256 x 128 screen.
 struct ThousandGraphics
 {
     ScriptWorld* world = nullptr;
     ZanthEngine::Canvas* canvas = nullptr;
-    std::vector<UITests::PlainGraphic*> graphics;
+    std::vector<UI::Image*> graphics;
     std::vector<ZanthEngine::Rect> rects; // screen rects, for the plain loops
     std::vector<int32_t> depths;
 
@@ -68,28 +69,28 @@ struct ThousandGraphics
             rect->set_sizeDelta(Vector2(24, 16));
             rect->set_anchoredPosition(Vector2(x, y));
             element->AddComponent<ZanthEngine::CanvasRenderer>();
-            graphics.push_back(element->AddComponent<UITests::PlainGraphic>());
+            graphics.push_back(element->AddComponent<UI::Image>());
             rects.emplace_back(128 + x - 12, 64 + y - 8, 24, 16);
         }
         ZanthEngine::Canvas::ForceUpdateCanvases();
         static_cast<::Canvas*>(ScriptingObjectGetCachedPtr(canvas))->UpdateBatches();
-        for (UITests::PlainGraphic* graphic : graphics)
+        for (UI::Image* graphic : graphics)
             depths.push_back(graphic->get_depth());
     }
 };
 
-void BM_RebuildThousandDirtyGraphics(benchmark::State& state)
+void BM_RebuildThousandDirtyImages(benchmark::State& state)
 {
     ThousandGraphics& scene = ThousandGraphics::Get();
     for (auto _ : state)
     {
-        for (UITests::PlainGraphic* graphic : scene.graphics)
+        for (UI::Image* graphic : scene.graphics)
             graphic->VSetVerticesDirty();
         ZanthEngine::Canvas::ForceUpdateCanvases();
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_RebuildThousandDirtyGraphics);
+BENCHMARK(BM_RebuildThousandDirtyImages);
 
 // The same quads written straight into the same renderers.
 void BM_WriteThousandQuadsDirectly(benchmark::State& state)
@@ -98,7 +99,7 @@ void BM_WriteThousandQuadsDirectly(benchmark::State& state)
     UI::VertexList* list = Script::New<UI::VertexList>();
     list->Ctor(300);
     for (auto _ : state)
-        for (UITests::PlainGraphic* graphic : scene.graphics)
+        for (UI::Image* graphic : scene.graphics)
         {
             list->Clear();
             const ZanthEngine::Rect r = graphic->get_rectTransform()->get_rect();

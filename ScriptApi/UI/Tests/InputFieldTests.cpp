@@ -436,3 +436,5 @@ TEST_F(InputFieldFixture, ANarrowFieldShowsTheWindowAroundTheCaret)
     EXPECT_EQ(all.substr(0, Shown().size()), Shown());
 }
 } // namespace
+
+#undef NEEDS_FONT

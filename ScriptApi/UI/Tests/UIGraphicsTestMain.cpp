@@ -26,8 +26,7 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     // The engine's test list plus what draws (device, textures, sprites, meshes, materials, fonts, cameras
     // and renderers), input (the screen), the GUI bindings (offsets) and script GUI (the copy buffer), the
-    // canvases, the event system, the
-    // UI collections and this module, started through its descriptor.
+    // canvases, the event system, the UI collections and this module, started through its descriptor.
     static const EngineModule* const kUIGraphicsTestModules[] = {
         &kGfxDeviceModule, &kTexturesModule, &kGfxGLESModule, &kSpritesModule, &kMeshesModule,
         &kMaterialsModule, &kTextModule,     &kLightingModule, &kCameraModule,  &kRenderersModule,

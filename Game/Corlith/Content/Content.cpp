@@ -1,5 +1,6 @@
 #include "Game/Corlith/Content/Content.h"
 
+#include "Game/Corlith/Content/GameUIPrefabs.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "ScriptApi/EngineObjects.h"
@@ -35,6 +36,8 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kTextInput, &BuildTextInputDialog},
     {DialogPrefabs::kDrawing, &BuildDrawingDialog},
     {DialogPrefabs::kBusy, &BuildBusyDialog},
+    {DialogPrefabs::kShop, &BuildShopDialog},
+    {DialogPrefabs::kMissions, &BuildMissionsDialog},
 };
 } // namespace
 

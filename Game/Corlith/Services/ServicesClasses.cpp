@@ -7,6 +7,7 @@
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/ScreenShake.h"
+#include "Game/Corlith/Services/ShopAndMissions.h"
 #include "Game/Corlith/Services/SmallBehaviours.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/TouchManager.h"
@@ -27,5 +28,6 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterActivityViewClasses(image);
     RegisterUsefulClasses(image);
     RegisterSmallBehaviourClasses(image);
+    RegisterShopAndMissionsClasses(image);
 }
 } // namespace Corlith

@@ -1,7 +1,10 @@
 #include "Game/Corlith/CorlithModule.h"
 
 #include "Game/Corlith/CorlithClasses.h"
+#include "Game/Corlith/Maze/Actions/ScenePlayModes.h"
+#include "Game/Corlith/Maze/Effects/Explosion.h"
 #include "Game/Corlith/Maze/MazeScene.h"
+#include "Game/Corlith/PlayModes/PlayScreenModes.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/ScriptApiModule.h"
 
@@ -19,13 +22,17 @@ void RegisterCorlithClasses()
     RegisterServicesClasses(image);
     RegisterMazeClasses(image);
     RegisterPlayModesClasses(image);
+    RegisterActionClasses(image);
+    RegisterEffectClasses(image);
     // The maze world reaches the scene through these while the game runs.
     SetIMazeHost(&GetSceneMazeHost());
     SetIMazeView(&GetSceneMazeView());
+    SetIPlayModes(&GetPlayScreenModes());
 }
 
 void ShutdownCorlith()
 {
+    SetIPlayModes(nullptr);
     SetIMazeView(nullptr);
     SetIMazeHost(nullptr);
 }

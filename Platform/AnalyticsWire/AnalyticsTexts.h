@@ -102,6 +102,10 @@ inline constexpr char kCustomEventCount[] = "customEventCount";
 // Cache files.
 inline constexpr char kConfigFileName[] = "config";
 inline constexpr char kValuesFileName[] = "values";
+// The two files of an archived session's folder: its record and its event lines, each name followed
+// by the folder's name (the archive time).
+inline constexpr char kSessionFilePrefix[] = "session_";
+inline constexpr char kEventFilePrefix[] = "events_";
 // Session values of the session core.
 inline constexpr char kSessionPauseTime[] = "sessionPauseTime";
 inline constexpr char kValuesUserId[] = "generatedUserId";

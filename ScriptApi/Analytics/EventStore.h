@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/AnalyticsWire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/Events.h"
 
 namespace ZanthEngine::Analytics
@@ -87,6 +88,6 @@ private:
     int64_t m_LastArchiveTime = 0;
 };
 
-inline constexpr char k_SessionFilePrefix[] = "session_";
-inline constexpr char k_EventFilePrefix[] = "events_";
+inline constexpr const char* k_SessionFilePrefix = Texts::kSessionFilePrefix;
+inline constexpr const char* k_EventFilePrefix = Texts::kEventFilePrefix;
 } // namespace ZanthEngine::Analytics

@@ -1,5 +1,6 @@
 #include "ScriptApi/Analytics/Json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -287,15 +288,13 @@ class Serializer
 public:
     std::string Serialize(const Value& value)
     {
-        builder.reserve(256);
         SerializeValue(value);
-        return std::move(builder);
+        return Finish();
     }
     std::string Serialize(const ValueDictionary& table)
     {
-        builder.reserve(256);
         SerializeObject(table);
-        return std::move(builder);
+        return Finish();
     }
 
 private:
@@ -303,16 +302,16 @@ private:
     {
         switch (value.GetKind())
         {
-        case Value::Kind::Empty: builder += "null"; break;
+        case Value::Kind::Empty: Append("null"); break;
         case Value::Kind::String: SerializeString(*value.AsString()); break;
-        case Value::Kind::Boolean: builder += *value.AsBoolean() ? "true" : "false"; break;
+        case Value::Kind::Boolean: Append(*value.AsBoolean() ? "true" : "false"); break;
         case Value::Kind::List: SerializeArray(*value.AsList()); break;
         case Value::Kind::Dictionary: SerializeObject(*value.AsDictionary()); break;
         case Value::Kind::Integer:
         {
             char digits[24];
             auto [end, error] = std::to_chars(digits, digits + sizeof digits, *value.AsInteger());
-            builder.append(digits, end);
+            Append(digits, size_t(end - digits));
             break;
         }
         case Value::Kind::Double: SerializeDouble(*value.AsDouble()); break;
@@ -321,45 +320,45 @@ private:
 
     void SerializeArray(const ValueList& list)
     {
-        builder += '[';
+        Put('[');
         bool first = true;
         for (const Value& item : list)
         {
             if (!first)
-                builder += ',';
+                Put(',');
             first = false;
             SerializeValue(item);
         }
-        builder += ']';
+        Put(']');
     }
 
     void SerializeObject(const ValueDictionary& table)
     {
-        builder += '{';
+        Put('{');
         bool first = true;
         for (const auto& [key, item] : table)
         {
             if (!first)
-                builder += ',';
+                Put(',');
             first = false;
             SerializeString(key);
-            builder += ':';
+            Put(':');
             SerializeValue(item);
         }
-        builder += '}';
+        Put('}');
     }
 
     void AppendUnit(uint32_t unit)
     {
         static const char kHex[] = "0123456789abcdef";
-        builder += "\\u";
+        Append("\\u");
         for (int shift = 12; shift >= 0; shift -= 4)
-            builder += kHex[(unit >> shift) & 0xF];
+            Put(kHex[(unit >> shift) & 0xF]);
     }
 
     void SerializeString(std::string_view text)
     {
-        builder += '"';
+        Put('"');
         for (size_t i = 0; i < text.size();)
         {
             // Printable ASCII other than the two escaped characters goes in as a run.
@@ -368,23 +367,23 @@ private:
                 ++run;
             if (run > i)
             {
-                builder.append(text.data() + i, run - i);
+                Append(text.data() + i, run - i);
                 i = run;
                 continue;
             }
             uint32_t code = NextCode(text, i);
             switch (code)
             {
-            case '"': builder += "\\\""; break;
-            case '\\': builder += "\\\\"; break;
-            case '\b': builder += "\\b"; break;
-            case '\f': builder += "\\f"; break;
-            case '\n': builder += "\\n"; break;
-            case '\r': builder += "\\r"; break;
-            case '\t': builder += "\\t"; break;
+            case '"': Append("\\\""); break;
+            case '\\': Append("\\\\"); break;
+            case '\b': Append("\\b"); break;
+            case '\f': Append("\\f"); break;
+            case '\n': Append("\\n"); break;
+            case '\r': Append("\\r"); break;
+            case '\t': Append("\\t"); break;
             default:
                 if (code >= 32 && code <= 126)
-                    builder += char(code);
+                    Put(char(code));
                 else if (code >= 0x10000)
                 {
                     AppendUnit(0xD800 + ((code - 0x10000) >> 10));
@@ -394,7 +393,7 @@ private:
                     AppendUnit(code);
             }
         }
-        builder += '"';
+        Put('"');
     }
 
     // Shortest round-trip text, always with a point so it reads back as a double.
@@ -413,10 +412,38 @@ private:
             else
                 text.insert(exponent, ".0");
         }
-        builder += text;
+        Append(text.data(), text.size());
     }
 
-    std::string builder;
+    // The text grows in a buffer that is trimmed once at the end: the writer runs for every event.
+    [[gnu::noinline]] void Grow(size_t n) { m_Text.resize(std::max(m_Text.size() * 2, m_Used + n + 256)); }
+    void Put(char c)
+    {
+        if (m_Used == m_Text.size())
+            Grow(1);
+        m_Text.data()[m_Used++] = c;
+    }
+    void Append(const char* text, size_t n)
+    {
+        if (m_Used + n > m_Text.size())
+            Grow(n);
+        std::memcpy(m_Text.data() + m_Used, text, n);
+        m_Used += n;
+    }
+    template<size_t N>
+    void Append(const char (&text)[N])
+    {
+        Append(text, N - 1);
+    }
+    void Append(const char* text) { Append(text, std::strlen(text)); }
+    std::string Finish()
+    {
+        m_Text.resize(m_Used);
+        return std::move(m_Text);
+    }
+
+    std::string m_Text;
+    size_t m_Used = 0;
 };
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "Game/Corlith/Content/Content.h"
 
 #include "Game/Corlith/Content/PlayScenes.h"
+#include "Game/Corlith/Content/ProgressContent.h"
+#include "Game/Corlith/Content/GameUIPrefabs.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "ScriptApi/EngineObjects.h"
@@ -17,6 +19,8 @@ void BuildEmptyScene() {}
 const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
     {"Solve", &BuildSolveScene},
+    {"First", &BuildFirstScene},
+    {"Init", &BuildInitScene},
 };
 
 ZanthEngine::GameObject* BuildEmptyPrefab()
@@ -37,6 +41,11 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kTextInput, &BuildTextInputDialog},
     {DialogPrefabs::kDrawing, &BuildDrawingDialog},
     {DialogPrefabs::kBusy, &BuildBusyDialog},
+    {"MissionCompleteBanner", &BuildMissionCompleteBanner},
+    {DialogPrefabs::kShop, &BuildShopDialog},
+    {DialogPrefabs::kMissions, &BuildMissionsDialog},
+    {DialogPrefabs::kSageLarge, &BuildSageLarge},
+    {DialogPrefabs::kSageSmall, &BuildSageSmall},
 };
 } // namespace
 

@@ -5,13 +5,13 @@
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/PlayModes/SolveState.h"
 #include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Screens/PlayerProgress.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "ScriptApi/Analytics/ZanthAnalytics.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/InputApi.h"
 #include "ScriptApi/RenderingApi.h"
@@ -154,24 +154,6 @@ void FollowHero(const Item& hero, float dt)
     transform->set_position(ZE::Vector3(at.x + (hero.position.x - at.x) * k, at.y + (hero.position.y - at.y) * k, at.z));
 }
 
-void SendMessageInBackground(const std::string& toUserId, const std::string& message, std::string_view buttonAction,
-                             const std::string& regardingId)
-{
-    GameEventRequest request(GameEvents::kSendMessage);
-    request.Set("userId", toUserId)
-        .Set("title", MainLogic::userDisplayName)
-        .Set("messageText", message)
-        .Set("buttonAction", buttonAction)
-        .Set("fromUserId", MainLogic::userId)
-        .Set("regardingId", regardingId);
-    request.Send([](const LogEventResponse& response) {
-        if (response.HasErrors())
-            ZANTH_LOG_WARNING("A message could not be sent.");
-        else
-            ZANTH_LOG_INFO("A message was sent.");
-    });
-}
-
 std::string TextOf(const GSDict* dict, std::string_view key)
 {
     const GSValue* value = dict ? dict->Find(key) : nullptr;
@@ -180,7 +162,7 @@ std::string TextOf(const GSDict* dict, std::string_view key)
 
 void AnalyticsEvent(const char* name)
 {
-    ZE::Analytics::ZanthAnalytics::CustomEvent(std::string(name), ZE::Analytics::ValueDictionary());
+    RecordUsage(name);
 }
 
 void BackToMenuMusic()

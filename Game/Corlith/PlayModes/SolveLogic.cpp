@@ -8,7 +8,6 @@
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/MazeScene.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
-#include "Game/Corlith/PlayModes/PlayerProgress.h"
 #include "Game/Corlith/PlayModes/SolveState.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -368,12 +367,12 @@ Script::Generator SolveLogic::WinCoroutine()
     }
     if (ReplayRecorder* recorder = MainLogic::replayRecorder)
         recorder->EndRecording(1);
-    PlayerProgress::IncrementMoney(moneyGained, false);
+    MainLogic::IncrementMoney(moneyGained, false);
     MainLogic::completionCoins = moneyGained;
     MainLogic::completionPrizes = int32_t(PrizesGained().size());
     MainLogic::completionTime = ZE::Time::get_timeSinceLevelLoad();
     for (const std::string& prize : std::vector<std::string>(PrizesGained()))
-        PlayerProgress::UnlockPrize(prize);
+        MainLogic::UnlockPrize(prize);
     MainLogic::solveLogic = nullptr;
     MainLogic::replayRecorder = nullptr;
     MainLogic::solveResult = 1;
@@ -404,7 +403,7 @@ void SolveLogic::CompleteMazeAnswered(const LogEventResponse& response)
         const GSValue* count = missions[i]->Find("count");
         const int32_t required = count != nullptr ? Useful::ObjectToInt(*count) : 1;
         if (solved >= required)
-            PlayerProgress::MissionCompleted(int32_t(i));
+            MainLogic::MissionCompleted(int32_t(i));
     }
 }
 

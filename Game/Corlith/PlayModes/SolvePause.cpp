@@ -5,7 +5,6 @@
 #include "Game/Backend/BackendResponses.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
-#include "Game/Corlith/PlayModes/PlayerProgress.h"
 #include "Game/Corlith/PlayModes/SolveLogic.h"
 #include "Game/Corlith/PlayModes/SolveState.h"
 #include "Game/Corlith/Services/Dialogs.h"
@@ -308,8 +307,8 @@ void SolveLogic::GetCoinsCompletion(int32_t index)
         BackToBuild();
         return;
     }
-    // SHOP: the coin shop, asking again when it closes
-    PublishSuccess();
+    // back from the shop, the cost is checked again with the new balance
+    Dialogs::Shop(MakeHandler<DialogHandler>(this, "PublishSuccess", 0));
 }
 
 void SolveLogic::PublishConfirmation(int32_t index)
@@ -358,7 +357,7 @@ void SolveLogic::PublishAnswered(const LogEventResponse& response, const std::st
         return;
     }
     ZANTH_LOG_INFO("The maze is published.");
-    PlayerProgress::IncrementMoney(-PublishCost(), false);
+    MainLogic::IncrementMoney(-PublishCost(), false);
     Dialogs::Dialog("Published", "Your maze is out there now!", "Great", MakeHandler<DialogHandler>(this, "PublishSuccessCompletion", 0));
     const std::string mazeId = PlayModes::TextOf(MainLogic::currentMaze.get(), "mazeId");
     GameEventRequest followers(GameEvents::kMessageFollowers);
@@ -380,7 +379,7 @@ void SolveLogic::PublishAnswered(const LogEventResponse& response, const std::st
     const std::vector<DictPtr> missions = Data::GetCurrentMissions();
     for (std::size_t i = 0; i < missions.size(); ++i)
         if (missions[i] && PublishingMissionHolds(*missions[i], *MainLogic::currentMaze, int32_t(*published)))
-            PlayerProgress::MissionCompleted(int32_t(i));
+            MainLogic::MissionCompleted(int32_t(i));
 }
 
 void SolveLogic::PublishProblemCompletion(int32_t index)

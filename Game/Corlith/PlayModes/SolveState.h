@@ -55,9 +55,6 @@ MazeObjectPtr MakeBubble();
 DictPtr SpeechTextData();
 // Moves the camera the fraction dt / 0.25 of its way to the hero.
 void FollowHero(const Item& hero, float dt);
-// A `SendMessage` whose answer is only logged.
-void SendMessageInBackground(const std::string& toUserId, const std::string& message, std::string_view buttonAction,
-                             const std::string& regardingId);
 // The text of a dictionary entry, or "".
 std::string TextOf(const GSDict* dict, std::string_view key);
 // The analytics custom event with no attributes.

@@ -7,6 +7,7 @@
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/Useful.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/YieldInstructions.h"
@@ -60,7 +61,7 @@ Script::Generator ShowTextAfter(SolveLogic* solve, std::string text, DictPtr tex
 Script::Generator ShowSageAfter(std::string text, float delay)
 {
     co_yield ZE::WaitForSeconds::New(delay);
-    (void)text; // SAGE: the guide's popover
+    Dialogs::SagePopover(&text, nullptr, false, nullptr, nullptr, 1, 0);
 }
 } // namespace
 
@@ -141,8 +142,8 @@ void SolveLogic::Speak(const std::string& input)
     Record("speak", GSValue(input));
     hideSpeechBubbleCountdown = 5.0f;
     if (maze != nullptr)
-        PlayModes::SendMessageInBackground(maze->userId, "Your hero in \"" + maze->title + "\" heard: \"" + input + "\"",
-                                           GameEvents::kActionReply, "");
+        Useful::SendMessageInBackground(maze->userId, "Your hero in \"" + maze->title + "\" heard: \"" + input + "\"",
+                                        std::string(GameEvents::kActionReply), "");
 }
 
 void SolveLogic::HideSpeechBubble()
@@ -167,6 +168,6 @@ void SolveLogic::HideSage()
 {
     if (state != nullptr)
         state->currentSageText.clear();
-    // SAGE: hide the guide's popover
+    Dialogs::HideSagePopover();
 }
 } // namespace Corlith

@@ -1,13 +1,19 @@
 #include "Game/Corlith/CorlithClasses.h"
 
 #include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/ScreenShake.h"
+#include "Game/Corlith/Services/SagePopover.h"
+#include "Game/Corlith/Services/ShopAndMissions.h"
+#include "Game/Corlith/Services/SmallBehaviours.h"
+#include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/TouchManager.h"
+#include "Game/Corlith/Services/Useful.h"
 
 namespace Corlith
 {
@@ -21,5 +27,11 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterRectTransformDynamicsClasses(image);
     RegisterDialogClasses(image);
     RegisterSceneManagerClasses(image);
+    RegisterActivityViewClasses(image);
+    RegisterUsefulClasses(image);
+    RegisterSmallBehaviourClasses(image);
+    RegisterShopAndMissionsClasses(image);
+    RegisterSagePopoverClasses(image);
+    RegisterTableClasses(image);
 }
 } // namespace Corlith

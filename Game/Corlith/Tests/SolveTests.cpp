@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <functional>
 
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Maze/Item.h"
@@ -36,61 +36,15 @@ constexpr const char* kSolveCatalogue = R"({
   "commonItems": {
     "base": {"initialState": "idle", "cost": 1, "states": {"idle": {"animations": {"idle": ["none"]}}}},
     "wall": {"parent": "base", "isWall": true, "states": {"idle": {"size": 1, "blocks": ["all"], "animations": {"idle": ["none"]}}}},
-    "coin": {"parent": "base", "cost": 2, "states": {"idle": {"size": 0.6, "actions": {"collide": [{"coin": 6}]}, "animations": {"idle": ["none"]}}}},
-    "finish": {"parent": "base", "states": {"idle": {"size": 0.6, "actions": {"collide": [{"win": 1}]}, "animations": {"idle": ["none"]}}}},
-    "spikes": {"parent": "base", "states": {"idle": {"size": 0.6, "actions": {"collide": [{"lose": 1}, {"lose": 1}]}, "animations": {"idle": ["none"]}}}},
+    "coin": {"parent": "base", "cost": 2, "states": {"idle": {"size": 0.6, "actions": {"collide": {"hero": [{"coins": 6}]}}, "animations": {"idle": ["none"]}}}},
+    "finish": {"parent": "base", "states": {"idle": {"size": 0.6, "actions": {"collide": {"hero": [{"win": 1}]}}, "animations": {"idle": ["none"]}}}},
+    "spikes": {"parent": "base", "states": {"idle": {"size": 0.6, "actions": {"collide": {"hero": [{"lose": 1}, {"lose": 1}]}}, "animations": {"idle": ["none"]}}}},
     "start": {"parent": "base"},
     "hero": {"parent": "base", "cost": 0,
-             "states": {"idle": {"size": 0.8, "attributes": ["walker"], "animations": {"idle": [["[1]body"], ["[2]head"]], "walk": [["[1]walk"], ["[2]walk"]]}},
+             "states": {"idle": {"size": 0.8, "attributes": ["walker", "hero"], "animations": {"idle": [["[1]body"], ["[2]head"]], "walk": [["[1]walk"], ["[2]walk"]]}},
                         "asleep": {"size": 0.8}}}
   }
 })";
-
-// The interpreter's coin, win and lose actions as the solve screen sees them; the force-walks of the
-// stand-in.
-class SolveTestResolver : public IActionResolver
-{
-public:
-    void DoActions(Item& item, const std::string& type, Item* other) override
-    {
-        DictPtr lists = item.GetActions();
-        const GSValue* list = lists ? lists->Find(type) : nullptr;
-        if (list != nullptr && list->IsList())
-            DoActions(item, *list->AsList().list, other);
-    }
-    void DoActions(Item& item, const GSList& actions, Item* other) override
-    {
-        for (const GSValue& action : actions)
-        {
-            if (!action.IsDict())
-                continue;
-            const GSDict& entry = *action.AsDict().dict;
-            SolveLogic* solve = SolveLogic::Current();
-            if (const GSValue* coin = entry.Find("coin"))
-            {
-                if (solve != nullptr && collected.insert(&item).second)
-                    solve->moneyGained += Useful::ObjectToInt(*coin);
-            }
-            else if (entry.Contains("win"))
-            {
-                if (solve != nullptr)
-                    solve->Win();
-            }
-            else if (entry.Contains("lose"))
-            {
-                if (solve != nullptr)
-                    solve->Lose();
-            }
-            else
-                standIn.DoActions(item, GSList{action}, other);
-        }
-    }
-    void Uncollide(Item&, Item&) override {}
-    void Unneighbour(Item&, Item&) override {}
-
-    StandInActionResolver standIn;
-    std::set<Item*> collected;
-};
 
 // A sprite of one colour, w x h pixels at 100 a world unit, centred.
 ZE::Sprite* SolidSprite(const char* name, int w, int h, ZE::Color colour)
@@ -158,7 +112,6 @@ struct SolveScene
             before();
         host.LoadCatalogue(kSolveCatalogue);
         AddSolveAtlases(host);
-        SetIActionResolver(&resolver);
         MainLogic::userId = backend ? host.UserId() : "player-1";
         MainLogic::userDisplayName = "Ann";
         MainLogic::currentMaze = std::move(maze);
@@ -166,7 +119,6 @@ struct SolveScene
         host.Frame();
         solve = SolveLogic::Current();
     }
-    ~SolveScene() { SetIActionResolver(nullptr); }
 
     // Frames until the hero has appeared and may walk.
     void WaitForHero() { host.Seconds(3.0f); }
@@ -189,17 +141,21 @@ struct SolveScene
         Finger(1, dx, dy);
         Finger(3);
     }
-    std::vector<std::string> RecordedActions() const
+    // The recorded actions of that kind ("forceWalk", "speak"), by name.
+    std::vector<std::string> RecordedActions(const std::string& kind) const
     {
         std::vector<std::string> names;
         if (MainLogic::replayRecorder != nullptr)
             for (const GSValue& action : MainLogic::replayRecorder->Actions())
-                names.push_back(action.AsDict().dict->Find("action")->AsDict().dict->begin()->first);
+            {
+                const std::string& name = action.AsDict().dict->Find("action")->AsDict().dict->begin()->first;
+                if (name.rfind(kind, 0) == 0)
+                    names.push_back(name);
+            }
         return names;
     }
 
     SceneHost host;
-    SolveTestResolver resolver;
     SolveLogic* solve = nullptr;
     float fingerX = 100, fingerY = 100;
 };
@@ -250,9 +206,15 @@ TEST(SolveMode, AnotherPlayersMazeIsSolvedByDragsAndSwipesAndPaysWithinThePurse)
     scene.host.Frames(20);
     EXPECT_EQ(scene.HeroAt().x, 2);
     EXPECT_EQ(scene.solve->queuedSwipe, 2) << "refused steps leave the swipe queued";
-    EXPECT_EQ(scene.RecordedActions(), (std::vector<std::string>{"forceWalkRight", "forceWalkRight", "forceWalkUp"}));
+    EXPECT_EQ(scene.RecordedActions("forceWalk"), (std::vector<std::string>{"forceWalkRight", "forceWalkRight", "forceWalkUp"}));
     for (const GSValue& action : MainLogic::replayRecorder->Actions())
-        EXPECT_EQ(Useful::ObjectToInt(*action.AsDict().dict->Find("id")), -1);
+    {
+        const GSDict& entry = *action.AsDict().dict;
+        if (entry.Find("action")->AsDict().dict->begin()->first.rfind("forceWalk", 0) == 0)
+        {
+            EXPECT_EQ(Useful::ObjectToInt(*entry.Find("id")), -1);
+        }
+    }
 
     // Up onto the finish: one CompleteMaze, the replay saved, the coins paid within the purse.
     scene.Swipe(0, 11);

@@ -295,12 +295,17 @@ TEST(SolveMode, RewardsAreOffForSolvedAndOwnMazesAndOwnMazesAreNotRecorded)
 
 TEST(SolveMode, TheOpeningZoomEasesOutAfterASecond)
 {
-    ScreenManager* screen = GetScreenManagerPtr();
-    if (screen == nullptr)
-        GTEST_SKIP() << "no screen";
-    const int oldWidth = screen->GetWidth(), oldHeight = screen->GetHeight();
-    screen->SetWidthHeight(400, 600);
-    SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}), false);
+    // A plain screen manager of that size when the player made none (tests run alone).
+    bool hadScreen = true;
+    int oldWidth = 0, oldHeight = 0;
+    SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}), false, [&] {
+        hadScreen = GetScreenManagerPtr() != nullptr;
+        if (!hadScreen)
+            SetScreenManager(new ScreenManager());
+        oldWidth = GetScreenManagerPtr()->GetWidth();
+        oldHeight = GetScreenManagerPtr()->GetHeight();
+        GetScreenManagerPtr()->SetWidthHeight(400, 600);
+    });
     ZE::Camera* camera = ZE::Camera::get_main();
     ASSERT_NE(camera, nullptr);
     const float opening = camera->get_orthographicSize();
@@ -312,7 +317,10 @@ TEST(SolveMode, TheOpeningZoomEasesOutAfterASecond)
     scene.host.Seconds(3);
     EXPECT_GT(camera->get_orthographicSize(), 5.0f);
     EXPECT_LE(camera->get_orthographicSize(), 5.5f);
-    screen->SetWidthHeight(float(oldWidth), float(oldHeight));
+    if (ScreenManager* now = GetScreenManagerPtr())
+        now->SetWidthHeight(float(oldWidth), float(oldHeight));
+    if (!hadScreen)
+        ReleaseScreenManager();
 }
 
 TEST(SolveMode, ALossEndsTheRecordingAsFailedOnceAndRestarts)

@@ -188,6 +188,10 @@ struct Dialogs : ZanthEngine::ScriptBehaviour
     // Empty title and message (both exactly "") show the backdrop alone.
     static DialogActivity* ActivityDialog(const std::string& title, const std::string& message);
     static DialogActivity* ActivityDialog(const char* title, const char* message);
+    // The shop (its completion called when it closes) and the missions of the player's level
+    // (ShopAndMissions.cpp).
+    static ZanthEngine::GameObject* Shop(DialogHandler* completion);
+    static ZanthEngine::GameObject* Missions();
 
     ZANTH_MANAGED_CLASS(Dialogs);
 };

@@ -7,6 +7,8 @@
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/ScreenShake.h"
+#include "Game/Corlith/Services/ShopAndMissions.h"
+#include "Game/Corlith/Services/SmallBehaviours.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/TouchManager.h"
 #include "Game/Corlith/Services/Useful.h"
@@ -25,5 +27,7 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterSceneManagerClasses(image);
     RegisterActivityViewClasses(image);
     RegisterUsefulClasses(image);
+    RegisterSmallBehaviourClasses(image);
+    RegisterShopAndMissionsClasses(image);
 }
 } // namespace Corlith

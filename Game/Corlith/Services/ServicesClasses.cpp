@@ -7,6 +7,7 @@
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/ScreenShake.h"
+#include "Game/Corlith/Services/SagePopover.h"
 #include "Game/Corlith/Services/ShopAndMissions.h"
 #include "Game/Corlith/Services/SmallBehaviours.h"
 #include "Game/Corlith/Services/SpriteStore.h"
@@ -29,5 +30,6 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterUsefulClasses(image);
     RegisterSmallBehaviourClasses(image);
     RegisterShopAndMissionsClasses(image);
+    RegisterSagePopoverClasses(image);
 }
 } // namespace Corlith

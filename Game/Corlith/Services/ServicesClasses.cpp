@@ -10,6 +10,7 @@
 #include "Game/Corlith/Services/SagePopover.h"
 #include "Game/Corlith/Services/ShopAndMissions.h"
 #include "Game/Corlith/Services/SmallBehaviours.h"
+#include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/TouchManager.h"
 #include "Game/Corlith/Services/Useful.h"
@@ -31,5 +32,6 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterSmallBehaviourClasses(image);
     RegisterShopAndMissionsClasses(image);
     RegisterSagePopoverClasses(image);
+    RegisterTableClasses(image);
 }
 } // namespace Corlith

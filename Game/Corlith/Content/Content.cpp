@@ -42,6 +42,8 @@ const PrefabSource kPrefabs[] = {
     {"MissionCompleteBanner", &BuildMissionCompleteBanner},
     {DialogPrefabs::kShop, &BuildShopDialog},
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
+    {DialogPrefabs::kSageLarge, &BuildSageLarge},
+    {DialogPrefabs::kSageSmall, &BuildSageSmall},
 };
 } // namespace
 

@@ -7,8 +7,10 @@
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/ScreenShake.h"
+#include "Game/Corlith/Services/SagePopover.h"
 #include "Game/Corlith/Services/ShopAndMissions.h"
 #include "Game/Corlith/Services/SmallBehaviours.h"
+#include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/TouchManager.h"
 #include "Game/Corlith/Services/Useful.h"
@@ -29,5 +31,7 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterUsefulClasses(image);
     RegisterSmallBehaviourClasses(image);
     RegisterShopAndMissionsClasses(image);
+    RegisterSagePopoverClasses(image);
+    RegisterTableClasses(image);
 }
 } // namespace Corlith

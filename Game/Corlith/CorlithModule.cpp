@@ -2,6 +2,7 @@
 
 #include "Game/Corlith/CorlithClasses.h"
 #include "Game/Corlith/Maze/Actions/ScenePlayModes.h"
+#include "Game/Corlith/Maze/Effects/BonusCreatures.h"
 #include "Game/Corlith/Maze/Effects/Explosion.h"
 #include "Game/Corlith/Maze/MazeScene.h"
 #include "Game/Corlith/PlayModes/PlayScreenModes.h"
@@ -22,8 +23,10 @@ void RegisterCorlithClasses()
     RegisterServicesClasses(image);
     RegisterMazeClasses(image);
     RegisterPlayModesClasses(image);
+    RegisterScreensClasses(image);
     RegisterActionClasses(image);
     RegisterEffectClasses(image);
+    RegisterBonusClasses(image);
     // The maze world reaches the scene through these while the game runs.
     SetIMazeHost(&GetSceneMazeHost());
     SetIMazeView(&GetSceneMazeView());

@@ -46,6 +46,9 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
     {DialogPrefabs::kSageLarge, &BuildSageLarge},
     {DialogPrefabs::kSageSmall, &BuildSageSmall},
+    {"MessageInbox", &BuildMessageInbox},
+    {"LoadingCell", &BuildLoadingCell},
+    {"MessageCell", &BuildMessageCell},
 };
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "Game/Corlith/CorlithModule.h"
 
 #include "Game/Corlith/CorlithClasses.h"
+#include "Game/Corlith/Maze/Actions/ScenePlayModes.h"
+#include "Game/Corlith/Maze/Effects/Explosion.h"
 #include "Game/Corlith/Maze/MazeScene.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/ScriptApiModule.h"
@@ -18,13 +20,17 @@ void RegisterCorlithClasses()
     Script::Image* image = Script::CreateImage(kImageName);
     RegisterServicesClasses(image);
     RegisterMazeClasses(image);
+    RegisterActionClasses(image);
+    RegisterEffectClasses(image);
     // The maze world reaches the scene through these while the game runs.
     SetIMazeHost(&GetSceneMazeHost());
     SetIMazeView(&GetSceneMazeView());
+    SetIPlayModes(&GetScenePlayModes());
 }
 
 void ShutdownCorlith()
 {
+    SetIPlayModes(nullptr);
     SetIMazeView(nullptr);
     SetIMazeHost(nullptr);
 }

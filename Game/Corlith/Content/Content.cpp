@@ -1,5 +1,6 @@
 #include "Game/Corlith/Content/Content.h"
 
+#include "Game/Corlith/Content/ProgressContent.h"
 #include "Game/Corlith/Content/GameUIPrefabs.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
 #include "Game/Corlith/Services/Dialogs.h"
@@ -16,6 +17,8 @@ void BuildEmptyScene() {}
 
 const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
+    {"First", &BuildFirstScene},
+    {"Init", &BuildInitScene},
 };
 
 ZanthEngine::GameObject* BuildEmptyPrefab()
@@ -36,8 +39,11 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kTextInput, &BuildTextInputDialog},
     {DialogPrefabs::kDrawing, &BuildDrawingDialog},
     {DialogPrefabs::kBusy, &BuildBusyDialog},
+    {"MissionCompleteBanner", &BuildMissionCompleteBanner},
     {DialogPrefabs::kShop, &BuildShopDialog},
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
+    {DialogPrefabs::kSageLarge, &BuildSageLarge},
+    {DialogPrefabs::kSageSmall, &BuildSageSmall},
 };
 } // namespace
 

@@ -3,11 +3,13 @@
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/SagePopover.h"
 #include "Game/Corlith/Services/ShopAndMissions.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/GlyphKit/GlyphTextUI.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UIApi.h"
 
 namespace Corlith
@@ -80,5 +82,34 @@ ZE::GameObject* BuildMissionsDialog()
     Button("CloseButton", panel);
     return root;
 }
+namespace
+{
+// A popover: the shade stretched over the whole canvas, the figure, the bubble with the text and the
+// OK button; the root and the animated parts destroy themselves when hidden.
+ZE::GameObject* Sage(const char* name, ZE::Vector2 bubbleSize)
+{
+    ZE::GameObject* root = Root(name);
+    root->AddComponent<SagePopover>();
+    ZE::GameObject* shade = NewUIObject("SageShade", root);
+    auto* rect = Script::As<ZE::RectTransform>(shade->get_transform());
+    rect->set_anchorMin(ZE::Vector2(0, 0));
+    rect->set_anchorMax(ZE::Vector2(1, 1));
+    rect->set_sizeDelta(ZE::Vector2(2000, 2000));
+    shade->AddComponent<ZE::CanvasRenderer>();
+    shade->AddComponent<ZE::UI::Image>()->set_color(ZE::Color(0, 0, 0, 0.6f));
+    Sliding(shade, true)->destroyWhenHidden = true;
+    Sliding(NewUIObject("SageFigure", root), true)->destroyWhenHidden = true;
+    ZE::GameObject* bubble = NewUIObject("SageBubble", root);
+    Script::As<ZE::RectTransform>(bubble->get_transform())->set_sizeDelta(bubbleSize);
+    Sliding(bubble, true)->destroyWhenHidden = true;
+    NewLabelObject("SageText", root);
+    Button("SageButton", root);
+    NewLabelObject("SageButtonLabel", root);
+    return root;
+}
+} // namespace
+
+ZE::GameObject* BuildSageLarge() { return Sage(DialogPrefabs::kSageLarge, ZE::Vector2(300, 160)); }
+ZE::GameObject* BuildSageSmall() { return Sage(DialogPrefabs::kSageSmall, ZE::Vector2(200, 90)); }
 } // namespace Content
 } // namespace Corlith

@@ -1,6 +1,6 @@
 #pragma once
 
-// The prefabs of the game's UI services: the shop and missions dialogs.
+// The prefabs of the game's UI services: the shop and missions dialogs and the guide's popovers.
 
 namespace ZanthEngine
 {
@@ -13,5 +13,7 @@ namespace Content
 {
 ZanthEngine::GameObject* BuildShopDialog();
 ZanthEngine::GameObject* BuildMissionsDialog();
+ZanthEngine::GameObject* BuildSageLarge();
+ZanthEngine::GameObject* BuildSageSmall();
 } // namespace Content
 } // namespace Corlith

@@ -192,6 +192,13 @@ struct Dialogs : ZanthEngine::ScriptBehaviour
     // (ShopAndMissions.cpp).
     static ZanthEngine::GameObject* Shop(DialogHandler* completion);
     static ZanthEngine::GameObject* Missions();
+    // The guide's popover (SagePopover.cpp), replacing the current one: no button without a button
+    // text (null), no shade without the dimmer; type 0 large, 1 small; raised by yOffset above 0.99.
+    static ZanthEngine::GameObject* SagePopover(const std::string* text, const std::string* buttonText, bool dimmer,
+                                                const std::vector<ZanthEngine::GameObject*>* objectsToHighlight,
+                                                DialogHandler* completion, int32_t type, float yOffset);
+    // Dismisses every live popover on the canvas.
+    static void HideSagePopover();
 
     ZANTH_MANAGED_CLASS(Dialogs);
 };

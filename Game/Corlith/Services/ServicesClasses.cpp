@@ -8,6 +8,7 @@
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/ScreenShake.h"
+#include "Game/Corlith/Services/SagePopover.h"
 #include "Game/Corlith/Services/ShopAndMissions.h"
 #include "Game/Corlith/Services/SmallBehaviours.h"
 #include "Game/Corlith/Services/SpriteStore.h"
@@ -31,5 +32,6 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterSmallBehaviourClasses(image);
     RegisterShopAndMissionsClasses(image);
     RegisterSpriteProcessorClasses(image);
+    RegisterSagePopoverClasses(image);
 }
 } // namespace Corlith

@@ -25,7 +25,7 @@ namespace ZE = ZanthEngine;
 using namespace Corlith;
 using Corlith::Testing::SceneHost;
 
-ZE::RectTransform* RectOf(ZE::GameObject* object) { return Script::As<ZE::RectTransform>(object->get_transform()); }
+ZE::RectTransform* CoinRectOf(ZE::GameObject* object) { return Script::As<ZE::RectTransform>(object->get_transform()); }
 
 struct CoinScene
 {
@@ -35,8 +35,8 @@ struct CoinScene
         ZE::GameObject* coinObject = NewUIObject("Coin", canvas);
         ZE::GameObject* shadow = NewUIObject("Shadow", canvas);
         coin = coinObject->AddComponent<TipCoin>();
-        coin->rectTransform = RectOf(coinObject);
-        coin->shadowRectTransform = RectOf(shadow);
+        coin->rectTransform = CoinRectOf(coinObject);
+        coin->shadowRectTransform = CoinRectOf(shadow);
         coin->coinImage = coinObject->AddComponent<ZE::UI::Image>();
         coin->Start();
     }
@@ -163,7 +163,7 @@ TEST(SmallBehaviours, ASpinTurnsClockwiseAndTheLookupFindsByInstanceId)
     ZE::GameObject* canvas = host.MakeCanvas();
     ZE::GameObject* wheel = NewUIObject("Wheel", canvas);
     ImageSpin* spin = wheel->AddComponent<ImageSpin>();
-    spin->image = RectOf(wheel);
+    spin->image = CoinRectOf(wheel);
     host.Frames(6);
     const ZE::Quaternion turned = wheel->get_transform()->get_localRotation();
     const ZE::Quaternion expected = ZE::Quaternion::Euler(0, 0, -350.0f * 6 * host.FrameTime());

@@ -11,6 +11,7 @@
 #include "Game/Corlith/Services/SagePopover.h"
 #include "Game/Corlith/Services/ShopAndMissions.h"
 #include "Game/Corlith/Services/SmallBehaviours.h"
+#include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/TouchManager.h"
 #include "Game/Corlith/Services/Useful.h"
@@ -33,5 +34,6 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterShopAndMissionsClasses(image);
     RegisterSpriteProcessorClasses(image);
     RegisterSagePopoverClasses(image);
+    RegisterTableClasses(image);
 }
 } // namespace Corlith

@@ -2,6 +2,7 @@
 
 #include "Game/Corlith/CorlithClasses.h"
 #include "Game/Corlith/Maze/MazeScene.h"
+#include "Game/Corlith/PlayModes/BuildLogic.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/ScriptApiModule.h"
 
@@ -18,6 +19,7 @@ void RegisterCorlithClasses()
     Script::Image* image = Script::CreateImage(kImageName);
     RegisterServicesClasses(image);
     RegisterMazeClasses(image);
+    RegisterBuildClasses(image);
     // The maze world reaches the scene through these while the game runs.
     SetIMazeHost(&GetSceneMazeHost());
     SetIMazeView(&GetSceneMazeView());

@@ -1,6 +1,8 @@
 #include "Game/Corlith/Content/Content.h"
 
+#include "Game/Corlith/Content/BuildScene.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
+#include "Game/Corlith/PlayModes/BuildUI.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "ScriptApi/EngineObjects.h"
 
@@ -15,6 +17,7 @@ void BuildEmptyScene() {}
 
 const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
+    {"Build", &BuildBuildScene},
 };
 
 ZanthEngine::GameObject* BuildEmptyPrefab()
@@ -35,6 +38,8 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kTextInput, &BuildTextInputDialog},
     {DialogPrefabs::kDrawing, &BuildDrawingDialog},
     {DialogPrefabs::kBusy, &BuildBusyDialog},
+    {BuildPrefabs::kItemCell, &BuildItemMenuCell},
+    {BuildPrefabs::kFolderCell, &BuildItemMenuFolderCell},
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include "Classes/AppController.h"
 #include "Classes/Tests/PlayerEngineOnce.h"
+#include "Game/Corlith/Maze/Actions/ActionResolver.h"
 #include "Game/Corlith/Maze/MazeWorld.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
@@ -94,6 +95,7 @@ const PlayerDoor kPlayerDoors[] = {
      &IsOpenDoor<IAnimationStateNetworkProvider, GetIAnimationStateNetworkProvider>},
     {"IMazeHost", "Corlith", nullptr, &IsOpenDoor<Corlith::IMazeHost, Corlith::GetIMazeHost>},
     {"IMazeView", "Corlith", nullptr, &IsOpenDoor<Corlith::IMazeView, Corlith::GetIMazeView>},
+    {"IPlayModes", "Corlith", nullptr, &IsOpenDoor<Corlith::IPlayModes, Corlith::GetIPlayModes>},
 };
 
 bool IsPlayerModuleListed(const char* name)

@@ -1,6 +1,9 @@
 #include "Game/Corlith/CorlithModule.h"
 
 #include "Game/Corlith/CorlithClasses.h"
+#include "Game/Corlith/Maze/Actions/ScenePlayModes.h"
+#include "Game/Corlith/Maze/Effects/BonusCreatures.h"
+#include "Game/Corlith/Maze/Effects/Explosion.h"
 #include "Game/Corlith/Maze/MazeScene.h"
 #include "Game/Corlith/PlayModes/BuildLogic.h"
 #include "Platform/ScriptRuntime/Registration.h"
@@ -19,14 +22,19 @@ void RegisterCorlithClasses()
     Script::Image* image = Script::CreateImage(kImageName);
     RegisterServicesClasses(image);
     RegisterMazeClasses(image);
+    RegisterActionClasses(image);
+    RegisterEffectClasses(image);
+    RegisterBonusClasses(image);
     RegisterBuildClasses(image);
     // The maze world reaches the scene through these while the game runs.
     SetIMazeHost(&GetSceneMazeHost());
     SetIMazeView(&GetSceneMazeView());
+    SetIPlayModes(&GetScenePlayModes());
 }
 
 void ShutdownCorlith()
 {
+    SetIPlayModes(nullptr);
     SetIMazeView(nullptr);
     SetIMazeHost(nullptr);
 }

@@ -1,5 +1,7 @@
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 
+#include <algorithm>
+
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/PoolAllocator.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -59,16 +61,37 @@ DelayedCallManager::~DelayedCallManager() { ClearAll(); }
 
 void DelayedCallManager::Schedule(float time, const Callback& callback)
 {
+    Record record{callback, m_NextSequence++};
     // Calls come in runs due at one time (each coroutine yielding null in a frame): the next of a run
     // goes straight after the last one, with no search for the place.
     if (m_LastScheduled != m_Calls.end() && m_LastScheduled->first == time)
     {
         // The last record is found in one step, its successor by a walk up the tree.
         Container::iterator after = std::prev(m_Calls.end()) == m_LastScheduled ? m_Calls.end() : std::next(m_LastScheduled);
-        m_LastScheduled = m_Calls.insert(after, std::make_pair(time, callback));
+        m_LastScheduled = m_Calls.insert(after, std::make_pair(time, record));
     }
     else
-        m_LastScheduled = m_Calls.insert(std::make_pair(time, callback));
+        m_LastScheduled = m_Calls.insert(std::make_pair(time, record));
+    m_ByObject[callback.object.GetInstanceID()].push_back(m_LastScheduled);
+}
+
+void DelayedCallManager::Unindex(Container::iterator it)
+{
+    ObjectIndex::iterator entry = m_ByObject.find(it->second.callback.object.GetInstanceID());
+    if (entry == m_ByObject.end())
+        return;
+    std::vector<Container::iterator>& calls = entry->second;
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i] == it)
+        {
+            calls[i] = calls.back();
+            calls.pop_back();
+            break;
+        }
+    // An object's empty list stays for its next call (a coroutine's step empties and refills it);
+    // once such lists outnumber the calls they are swept.
+    if (calls.empty() && m_ByObject.size() > 2 * m_Calls.size() + 64)
+        std::erase_if(m_ByObject, [](const ObjectIndex::value_type& e) { return e.second.empty(); });
 }
 
 template<class TransferFunction>
@@ -85,6 +108,7 @@ void DelayedCallManager::Erase(Container::iterator it)
         ++m_NextIterator;
     if (it == m_LastScheduled)
         m_LastScheduled = m_Calls.end();
+    Unindex(it);
     m_Calls.erase(it);
 }
 
@@ -99,7 +123,7 @@ void DelayedCallManager::Update(int modeMask)
     {
         m_NextIterator = it;
         ++m_NextIterator;
-        Callback& callback = it->second;
+        Callback& callback = it->second.callback;
         bool runs = (callback.mode & modeMask) != 0 && callback.timeStamp != m_UpdateCounter && callback.frame <= frame;
         if (runs)
         {
@@ -135,20 +159,41 @@ void DelayedCallManager::Update(int modeMask)
 }
 
 template<class Predicate>
-void DelayedCallManager::CancelWhere(Predicate predicate)
+void DelayedCallManager::CancelWhere(int instanceID, Predicate predicate)
 {
-    for (Container::iterator it = m_Calls.begin(); it != m_Calls.end();)
+    ObjectIndex::iterator entry = m_ByObject.find(instanceID);
+    if (entry == m_ByObject.end() || entry->second.empty())
+        return;
+    struct Match
     {
-        Container::iterator current = it++;
-        if (!predicate(current->second))
-            continue;
-        Callback removed = current->second;
-        // The next record may be erased by the cleanup's own cancels; keep walking from a safe place.
-        if (current == m_NextIterator)
-            ++m_NextIterator;
-        if (current == m_LastScheduled)
-            m_LastScheduled = m_Calls.end();
-        m_Calls.erase(current);
+        Container::iterator it;
+        float time;
+        uint64_t sequence;
+    };
+    std::vector<Match> matches;
+    for (Container::iterator it : entry->second)
+        if (predicate(it->second.callback))
+            matches.push_back(Match{it, it->first, it->second.sequence});
+    // Cleanups run in time order, equal times in scheduling order: the order of the tree.
+    if (matches.size() > 1)
+        std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+            return a.time < b.time || (a.time == b.time && a.sequence < b.sequence);
+        });
+    for (size_t i = 0; i < matches.size(); ++i)
+    {
+        Container::iterator it = matches[i].it;
+        // An earlier cleanup may have cancelled this record itself (and its node may hold a newer one).
+        if (i > 0)
+        {
+            entry = m_ByObject.find(instanceID);
+            if (entry == m_ByObject.end())
+                break;
+            if (std::find(entry->second.begin(), entry->second.end(), it) == entry->second.end() ||
+                it->second.sequence != matches[i].sequence)
+                continue;
+        }
+        Callback removed = it->second.callback;
+        Erase(it);
         RunCleanup(removed);
     }
 }
@@ -156,23 +201,23 @@ void DelayedCallManager::CancelWhere(Predicate predicate)
 void DelayedCallManager::CancelDelayedCalls(PPtr<Object> object, DelayedCall* callback, ShouldCancelCall* predicate,
                                             void* predicateData)
 {
-    CancelWhere([&](const Callback& c) {
-        return c.object == object && c.call == callback &&
-               (predicate == nullptr || predicate(c.userData, predicateData));
+    CancelWhere(object.GetInstanceID(), [&](const Callback& c) {
+        return c.call == callback && (predicate == nullptr || predicate(c.userData, predicateData));
     });
 }
 
 void DelayedCallManager::CancelDelayedCallsWithCallbacks(PPtr<Object> object, DelayedCall* callbackA,
                                                          DelayedCall* callbackB)
 {
-    CancelWhere([&](const Callback& c) { return c.object == object && (c.call == callbackA || c.call == callbackB); });
+    CancelWhere(object.GetInstanceID(), [&](const Callback& c) { return c.call == callbackA || c.call == callbackB; });
 }
 
 void DelayedCallManager::ClearAll()
 {
     for (const auto& entry : m_Calls)
-        RunCleanup(entry.second);
+        RunCleanup(entry.second.callback);
     m_Calls.clear();
+    m_ByObject.clear();
     m_NextIterator = m_Calls.end();
     m_LastScheduled = m_Calls.end();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/PPtr.h"
@@ -93,15 +96,28 @@ public:
 
 private:
     friend void AddDelayedCall(DelayedCall*, PPtr<Object>, float, void*, float, CleanupUserData*, int);
-    typedef std::multimap<float, Callback, std::less<float>, DelayedCallNodeAllocator<std::pair<const float, Callback>>> Container;
+    struct Record
+    {
+        Callback callback;
+        uint64_t sequence; // order of scheduling: among equal due times, the order in the tree
+    };
+    typedef std::multimap<float, Record, std::less<float>, DelayedCallNodeAllocator<std::pair<const float, Record>>> Container;
+    // The records of each object (by instance id), in no order: a cancel touches only its object's.
+    typedef std::unordered_map<int, std::vector<Container::iterator>> ObjectIndex;
 
     // Inserts after every record due at the same time.
     void Schedule(float time, const Callback& callback);
     // Erases one record, first moving the running update's cursor past it.
     void Erase(Container::iterator it);
-    template<class Predicate> void CancelWhere(Predicate predicate);
+    // Removes the object's records for which the predicate answers true, running the cleanups.
+    template<class Predicate> void CancelWhere(int instanceID, Predicate predicate);
+
+    // Drops the record from its object's list (and the empty lists once they pile up).
+    void Unindex(Container::iterator it);
 
     Container m_Calls;
+    ObjectIndex m_ByObject;
+    uint64_t m_NextSequence = 0;
     Container::iterator m_NextIterator;
     // The record scheduled last (the end when it is gone): the last of those due at its time.
     Container::iterator m_LastScheduled;

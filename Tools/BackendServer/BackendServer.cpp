@@ -1366,6 +1366,23 @@ void BackendServer::AddInboxMessage(const std::string& userId, const std::string
     });
 }
 
+bool BackendServer::SeedMaze(const std::string& mazeId, const std::string& json)
+{
+    std::optional<Value> maze = BackendJson::Parse(json);
+    if (!maze || !maze->IsObject())
+        return false;
+    Impl& impl = *m_impl;
+    bool stored = false;
+    impl.RunOnIo([&] { stored = impl.store.SeedMaze(mazeId, json, maze->GetString("title")); });
+    return stored;
+}
+
+void BackendServer::WithStore(const std::function<void(ServerStore&)>& fn)
+{
+    Impl& impl = *m_impl;
+    impl.RunOnIo([&] { fn(impl.store); });
+}
+
 void BackendServer::SetEventHandler(std::string eventKey, EventHandler handler)
 {
     m_impl->customEvents.Set(std::move(eventKey), std::move(handler));

@@ -168,6 +168,11 @@ public:
     bool AddGameFriends(const std::string& userId, const std::string& otherUserId);
     // The account's script data (a JSON object text), as AccountDetailsRequest answers it.
     bool SetAccountScriptData(const std::string& userId, const std::string& json);
+    // Stores a maze of the server's own (nobody's, never listed) unless that id exists: the game's
+    // tutorial. False when json is not a JSON object.
+    bool SeedMaze(const std::string& mazeId, const std::string& json);
+    // Runs fn with the store on the network thread and waits for it (tests read stored rows).
+    void WithStore(const std::function<void(ServerStore&)>& fn);
     // Pushes the fixture of one message type tag (PushFixtures.h), like Push. Unknown tag: 0.
     std::size_t PushFixture(std::string_view tag, const std::string& userId = {});
     static std::vector<std::string> PushFixtureTags();

@@ -105,6 +105,82 @@ public:
     // In arrival order.
     std::vector<AnalyticsEvent> AnalyticsEvents();
 
+    // ---- the game's data ----
+    struct Maze
+    {
+        std::string mazeId;
+        std::int64_t author = 0; // 0: seeded by the server, nobody's
+        std::string json;        // the maze dictionary as the author sent it
+        std::string title;
+        bool published = false;
+        std::int64_t plays = 0;
+        std::int64_t losses = 0;
+        double ratingSum = 0;
+        std::int64_t ratingCount = 0;
+        std::int64_t uncollectedCoins = 0;
+        std::int64_t date = 0; // seconds since 1970
+    };
+    struct MazeQuery
+    {
+        std::int64_t author = 0; // 0: every author
+        bool publishedOnly = false;
+        bool byPopularity = false;
+        std::string search;        // part of the title, matched literally
+        std::string excludedJson;  // a JSON array of maze ids left out, or empty
+        std::int64_t offset = 0;
+        std::int64_t count = 20;
+    };
+    struct Replay
+    {
+        std::string replayId;
+        std::string mazeId;
+        std::int64_t player = 0;
+        std::string json;
+        std::int64_t result = 0;
+        std::int64_t date = 0;
+    };
+    struct MoneyChange
+    {
+        std::string event;
+        std::int64_t requested = 0;
+        std::int64_t before = 0;
+        std::int64_t after = 0;
+    };
+
+    std::optional<Maze> MazeById(std::string_view mazeId);
+    // Inserts, or replaces the dictionary, title and date of the author's own maze (counters kept).
+    bool SaveMaze(std::string_view mazeId, std::int64_t author, std::string_view json, std::string_view title,
+                  std::int64_t date);
+    // Inserts a server maze unless that id exists.
+    bool SeedMaze(std::string_view mazeId, std::string_view json, std::string_view title);
+    bool DeleteMaze(std::string_view mazeId);
+    bool SetMazePublished(std::string_view mazeId, bool published);
+    bool SetMazeTitle(std::string_view mazeId, std::string_view title, std::string_view json);
+    // Adds to the counters; the uncollected coins never go below 0.
+    bool AddToMaze(std::string_view mazeId, std::int64_t plays, std::int64_t losses, double ratingSum,
+                   std::int64_t ratingCount, std::int64_t uncollectedCoins);
+    std::vector<Maze> Mazes(const MazeQuery& query);
+    std::int64_t CountMazes(std::int64_t author, bool publishedOnly);
+    bool AddReport(std::string_view mazeId, std::int64_t player);
+    std::int64_t ReportCount(std::string_view mazeId);
+
+    bool SaveReplay(const Replay& replay);
+    std::optional<Replay> ReplayById(std::string_view replayId);
+    // Newest first.
+    std::vector<Replay> Replays(std::string_view mazeId, std::int64_t count);
+
+    // True when the follow is new.
+    bool Follow(std::int64_t player, std::int64_t followed);
+    bool Unfollow(std::int64_t player, std::int64_t followed);
+    std::vector<Player> Following(std::int64_t player);
+    std::vector<Player> Followers(std::int64_t player);
+    // Players whose display name holds search (literally, any case), the asking player left out.
+    std::vector<Player> FindPlayers(std::string_view search, std::int64_t exceptPlayer, std::int64_t count);
+    bool DisplayNameTaken(std::string_view displayName, std::int64_t exceptPlayer);
+
+    void LogMoney(std::int64_t player, const MoneyChange& change);
+    std::vector<MoneyChange> MoneyLog(std::int64_t player);
+
 private:
     class Statement;
     bool Exec(const char* sql, std::string* error);

@@ -1,5 +1,6 @@
 // zanth-backend-server: the local backend of a run and of the tests.
 #include "Tools/BackendServer/BackendServer.h"
+#include "Tools/BackendServer/GameEvents.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -21,7 +22,21 @@ void Usage()
                  "  --key FILE          TLS private key (PEM)\n"
                  "  --secret-file FILE  file holding the handshake secret\n"
                  "                      (else the environment variable ZANTH_BACKEND_SECRET)\n"
+                 "  --tutorial FILE     the game's tutorial maze dictionary (JSON), stored under the\n"
+                 "                      id \"tutorial\" unless the database has it already\n"
+                 "The game's events are answered by the game's server scripts.\n"
                  "Prints one line \"ready <url> <file url>\" when it listens; stops on SIGINT or SIGTERM.\n";
+}
+
+bool ReadText(const std::string& path, std::string& text)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    text = contents.str();
+    return true;
 }
 
 bool ReadSecret(const std::string& path, std::string& secret)
@@ -51,7 +66,7 @@ bool ParsePort(const char* text, std::uint16_t& port)
 int main(int argc, char** argv)
 {
     Zanth::BackendServer::Options options;
-    std::string cert, key, secretFile;
+    std::string cert, key, secretFile, tutorialFile;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -74,6 +89,7 @@ int main(int argc, char** argv)
         if (arg == "--cert") { cert = value; continue; }
         if (arg == "--key") { key = value; continue; }
         if (arg == "--secret-file") { secretFile = value; continue; }
+        if (arg == "--tutorial") { tutorialFile = value; continue; }
         std::cerr << "bad option " << arg << "\n";
         Usage();
         return 2;
@@ -114,6 +130,13 @@ int main(int argc, char** argv)
     {
         std::cerr << "cannot start: " << error << "\n";
         return 1;
+    }
+    Zanth::GameServer::Install(server, [](const std::string& line) { std::cerr << line << "\n"; });
+    if (!tutorialFile.empty())
+    {
+        std::string json;
+        if (!ReadText(tutorialFile, json) || !server.SeedMaze("tutorial", json))
+            std::cerr << "the tutorial maze " << tutorialFile << " is not a readable JSON object; not seeded\n";
     }
     std::cout << "ready " << server.Url() << " " << server.FileUrl() << std::endl;
     int received = 0;

@@ -58,6 +58,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -91,6 +93,11 @@ void StartEngineOnce()
         // The device identifier, preferences and credentials stay inside the test's folder.
         fs::remove_all(TestRoot());
         fs::create_directories(TestRoot());
+        // Gone with the process: every test run is a process of its own.
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(TestRoot(), ignored);
+        });
         SetApplicationFolderRoot(TestRoot().string());
         static const char* arguments[] = {"player", "-batchmode"};
         if (!InitializeScriptingRuntime("", "", 2, arguments))

@@ -1,6 +1,11 @@
 #include "Game/Corlith/Content/Content.h"
 
+<<<<<<< HEAD
 #include "Game/Corlith/Content/BuildScene.h"
+=======
+#include "Game/Corlith/Content/ProgressContent.h"
+#include "Game/Corlith/Content/GameUIPrefabs.h"
+>>>>>>> main
 #include "Game/Corlith/Content/ServicePrefabs.h"
 #include "Game/Corlith/PlayModes/BuildUI.h"
 #include "Game/Corlith/Services/Dialogs.h"
@@ -17,7 +22,12 @@ void BuildEmptyScene() {}
 
 const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
+<<<<<<< HEAD
     {"Build", &BuildBuildScene},
+=======
+    {"First", &BuildFirstScene},
+    {"Init", &BuildInitScene},
+>>>>>>> main
 };
 
 ZanthEngine::GameObject* BuildEmptyPrefab()
@@ -38,8 +48,16 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kTextInput, &BuildTextInputDialog},
     {DialogPrefabs::kDrawing, &BuildDrawingDialog},
     {DialogPrefabs::kBusy, &BuildBusyDialog},
+<<<<<<< HEAD
     {BuildPrefabs::kItemCell, &BuildItemMenuCell},
     {BuildPrefabs::kFolderCell, &BuildItemMenuFolderCell},
+=======
+    {"MissionCompleteBanner", &BuildMissionCompleteBanner},
+    {DialogPrefabs::kShop, &BuildShopDialog},
+    {DialogPrefabs::kMissions, &BuildMissionsDialog},
+    {DialogPrefabs::kSageLarge, &BuildSageLarge},
+    {DialogPrefabs::kSageSmall, &BuildSageSmall},
+>>>>>>> main
 };
 } // namespace
 

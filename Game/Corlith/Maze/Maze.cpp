@@ -21,7 +21,7 @@ inline bool Lists(const std::vector<Item*>& list, const Item* item)
 } // namespace
 
 Maze::Maze() = default;
-Maze::~Maze() = default;
+Maze::~Maze() { GetIActionResolver().MazeGone(*this); }
 
 Tile& Maze::CreateTile()
 {
@@ -133,6 +133,8 @@ void Maze::Start()
 void Maze::Update(float dt)
 {
     m_deltaTime = dt;
+    // Waits begun during this frame count from the next one.
+    GetIActionResolver().Frame(*this, dt);
     IMazeHost& host = GetIMazeHost();
     const bool paused = (host.SolveScreenAlive() && host.SolvePaused()) || (host.ReplayScreenAlive() && host.ReplayPaused());
     if (!paused)

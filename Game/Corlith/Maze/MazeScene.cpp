@@ -5,6 +5,7 @@
 #include "Game/Backend/BackendResponses.h"
 #include "Game/Backend/GSData.h"
 #include "Game/Corlith/Maze/Doodle.h"
+#include "Game/Corlith/Maze/Effects/Explosion.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/Replay.h"
 #include "Game/Corlith/Screens/MainLogic.h"
@@ -344,6 +345,10 @@ public:
     }
     void PlaySound(const std::string& name) override { MainAudio::PlaySound(name.c_str()); }
     void ShakeScreen(float amount, float decay) override { ScreenShake::Shake(amount, decay); }
+    void MakeExplosion(const Vector2f& position, const DictPtr& explosionData, Maze& maze) override
+    {
+        Explosion::MakeAnExplosion(position, explosionData, maze);
+    }
     int32_t RandomRange(int32_t min, int32_t max) override { return ZE::Random::Range(min, max); }
     float RandomRange(float min, float max) override { return ZE::Random::Range(min, max); }
     bool HasFailedMaze(const std::string& mazeId) const override

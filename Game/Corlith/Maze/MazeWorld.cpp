@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <random>
 
+#include "Game/Corlith/Maze/Actions/ActionResolver.h"
 #include "Game/Corlith/Maze/Doodle.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Replay.h"
@@ -97,8 +98,7 @@ IMazeView s_defaultView;
 IMazeView* s_view = &s_defaultView;
 IMazeHost s_defaultHost;
 IMazeHost* s_host = &s_defaultHost;
-StandInActionResolver s_standIn;
-IActionResolver* s_resolver = &s_standIn;
+IActionResolver* s_resolver = &GetActionResolverDoor();
 } // namespace
 
 IMazeView& GetIMazeView() { return *s_view; }
@@ -106,7 +106,7 @@ void SetIMazeView(IMazeView* view) { s_view = view != nullptr ? view : &s_defaul
 IMazeHost& GetIMazeHost() { return *s_host; }
 void SetIMazeHost(IMazeHost* host) { s_host = host != nullptr ? host : &s_defaultHost; }
 IActionResolver& GetIActionResolver() { return *s_resolver; }
-void SetIActionResolver(IActionResolver* resolver) { s_resolver = resolver != nullptr ? resolver : &s_standIn; }
+void SetIActionResolver(IActionResolver* resolver) { s_resolver = resolver != nullptr ? resolver : &GetActionResolverDoor(); }
 
 bool Alive(const Item* item) { return item != nullptr && !item->destroyed; }
 

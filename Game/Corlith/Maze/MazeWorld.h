@@ -157,6 +157,9 @@ public:
     virtual void DoActions(Item& item, const GSList& actions, Item* otherItem) = 0;
     virtual void Uncollide(Item& item, Item& otherItem) = 0;
     virtual void Unneighbour(Item& item, Item& otherItem) = 0;
+    // Once a frame per maze (waits count down), and when a maze goes (what acts in it goes too).
+    virtual void Frame(Maze& /*maze*/, float /*dt*/) {}
+    virtual void MazeGone(Maze& /*maze*/) {}
 };
 
 // Stands in for the interpreter until it exists: runs the four one-key force-walk actions (the only

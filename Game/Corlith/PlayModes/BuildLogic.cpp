@@ -6,6 +6,7 @@
 #include "Game/Backend/BackendResponses.h"
 #include "Game/Backend/GSData.h"
 #include "Game/Corlith/Maze/Doodle.h"
+#include "Game/Corlith/Maze/Effects/BonusCreatures.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/MazeScene.h"
@@ -33,9 +34,6 @@ namespace ZE = ZanthEngine;
 
 namespace
 {
-IBonusCreatures s_noBonusCreatures;
-IBonusCreatures* s_bonusCreatures = &s_noBonusCreatures;
-
 bool ObjectAlive(ZE::Object* object) { return object != nullptr && ZE::Object::op_Implicit(object); }
 
 std::string Utf8(System::String* text) { return text == nullptr ? std::string() : std::string(Script::ToUTF8(text).c_str()); }
@@ -131,9 +129,6 @@ constexpr const char* kNoSpaceTitle = "No space";
 constexpr const char* kNoSpaceMessage = "There is no free space left in your maze for this item.";
 } // namespace
 
-IBonusCreatures& GetIBonusCreatures() { return *s_bonusCreatures; }
-void SetIBonusCreatures(IBonusCreatures* creatures) { s_bonusCreatures = creatures ? creatures : &s_noBonusCreatures; }
-
 // Native state of the controller, made at construction and freed with it.
 struct BuildLogic::State
 {
@@ -145,8 +140,7 @@ struct BuildLogic::State
     std::shared_ptr<std::vector<std::shared_ptr<DoodleTexture>>> currentDoodleInputs;
     std::vector<DictPtr> textDatas;
     std::vector<DictPtr> doodleDatas;
-    std::vector<BonusCreature*> undergrounders;
-    std::vector<BonusCreature*> fliers;
+    BonusRoster bonus;
     Item* parentItem = nullptr;
     int64_t editCount = 0;
     int32_t savesOutstanding = 0;
@@ -177,16 +171,7 @@ void BuildLogic::SetSelectedType(const std::string& type)
 }
 std::string BuildLogic::SelectedType() const { return m_state ? m_state->selectedType : std::string(); }
 Item* BuildLogic::PendingParentItem() const { return m_state && Alive(m_state->parentItem) ? m_state->parentItem : nullptr; }
-const std::vector<BonusCreature*>& BuildLogic::Fliers() const
-{
-    static const std::vector<BonusCreature*> none;
-    return m_state ? m_state->fliers : none;
-}
-const std::vector<BonusCreature*>& BuildLogic::Undergrounders() const
-{
-    static const std::vector<BonusCreature*> none;
-    return m_state ? m_state->undergrounders : none;
-}
+BonusRoster& BuildLogic::Bonus() { return S().bonus; }
 int64_t BuildLogic::EditCount() const { return m_state ? m_state->editCount : 0; }
 
 void BuildLogic::Start()
@@ -195,8 +180,8 @@ void BuildLogic::Start()
     Usage::Record("BuildOpened");
     MainLogic::buildLogic = this;
     bonusCountdown = ZE::Random::Range(minBonusTime, maxBonusTime);
-    s.undergrounders.clear();
-    s.fliers.clear();
+    s.bonus.undergrounders.clear();
+    s.bonus.fliers.clear();
     undergroundersKilled = fliersKilled = buildAndDestroyCount = 0;
     SceneManager::PrepareUndim();
     // A run that ended between the item tutorial and the pause tutorial would otherwise keep the pause
@@ -250,6 +235,13 @@ void BuildLogic::OnDestroy()
     if (m_state != nullptr)
     {
         *m_state->alive = false;
+        // Creatures still about must not reach into the roster once it is gone.
+        for (BonusFlier* flier : m_state->bonus.fliers)
+            if (ObjectAlive(reinterpret_cast<ZE::Object*>(flier)) && flier->setup)
+                flier->setup->roster = nullptr;
+        for (BonusUndergrounder* undergrounder : m_state->bonus.undergrounders)
+            if (ObjectAlive(reinterpret_cast<ZE::Object*>(undergrounder)) && undergrounder->setup)
+                undergrounder->setup->roster = nullptr;
         delete m_state;
         m_state = nullptr;
     }
@@ -312,24 +304,18 @@ void BuildLogic::MakeBonusCreature()
         if (empty.empty())
             return;
         Tile* tile = empty[std::size_t(ZE::Random::Range(0, int32_t(empty.size())))];
-        if (BonusCreature* made = GetIBonusCreatures().MakeUndergrounder(u[std::size_t(r)], *tile, *this))
-            s.undergrounders.push_back(made);
+        BonusUndergrounder::Setup setup;
+        setup.data = u[std::size_t(r)];
+        setup.tile = tile;
+        setup.roster = &s.bonus;
+        s.bonus.undergrounders.push_back(BonusUndergrounder::Create(setup));
     }
     else
     {
         const int32_t yCoord = ZE::Random::Range(0, s.maze->gridHeight);
         const bool rightToLeft = ZE::Random::Range(0, 2) == 1;
-        if (BonusCreature* made =
-                GetIBonusCreatures().MakeFlier(f[std::size_t(r) - u.size()], *s.maze, yCoord, rightToLeft, *this))
-            s.fliers.push_back(made);
+        s.bonus.fliers.push_back(BonusFlier::Create({f[std::size_t(r) - u.size()], s.maze, yCoord, rightToLeft, &s.bonus}));
     }
-}
-
-void BuildLogic::RemoveBonusCreature(BonusCreature* creature)
-{
-    State& s = S();
-    std::erase(s.fliers, creature);
-    std::erase(s.undergrounders, creature);
 }
 
 void BuildLogic::Tap(ZE::Vector2 position)
@@ -344,16 +330,22 @@ void BuildLogic::Tap(ZE::Vector2 position)
     const ZE::Vector2 p(world.x, world.y);
 
     bool killed = false;
-    for (BonusCreature* flier : std::vector<BonusCreature*>(s.fliers))
-        if (ZE::Vector2::Distance(p, flier->Position()) < flier->Radius())
+    for (BonusFlier* flier : std::vector<BonusFlier*>(s.bonus.fliers))
+    {
+        if (!ObjectAlive(reinterpret_cast<ZE::Object*>(flier)))
+            continue;
+        const ZE::Vector3 at = flier->get_transform()->get_position();
+        if (ZE::Vector2::Distance(p, ZE::Vector2(at.x, at.y)) < flier->radius)
         {
             const int32_t reward = flier->KillForMoney();
-            RemoveBonusCreature(flier);
+            // A creature whose data could not pay still goes: it is never killed twice.
+            std::erase(s.bonus.fliers, flier);
             MainLogic::IncrementMoney(reward, false);
             ++fliersKilled;
             MissionCheckAfterKill();
             killed = true;
         }
+    }
     if (killed)
         return;
 
@@ -385,14 +377,14 @@ void BuildLogic::Tap(ZE::Vector2 position)
     }
     else
     {
-        BonusCreature* underground = nullptr;
-        for (BonusCreature* creature : s.undergrounders)
-            if (creature->OnTile() == tile)
+        BonusUndergrounder* underground = nullptr;
+        for (BonusUndergrounder* creature : s.bonus.undergrounders)
+            if (ObjectAlive(reinterpret_cast<ZE::Object*>(creature)) && creature->setup && creature->setup->tile == tile)
                 underground = creature;
         if (underground != nullptr)
         {
             const int32_t reward = underground->KillForMoney();
-            RemoveBonusCreature(underground);
+            std::erase(s.bonus.undergrounders, underground);
             MainLogic::IncrementMoney(reward, false);
             ++undergroundersKilled;
             MissionCheckAfterKill();

@@ -30,38 +30,7 @@ class Tile;
 class Item;
 struct BuildUI;
 struct BuildLogic;
-
-// A bonus creature as the build screen sees it: where it is, how near a tap must come, the empty
-// tile an underground one shows on, and its death, which pays coins and takes it off the screen's
-// lists (RemoveBonusCreature).
-class BonusCreature
-{
-public:
-    virtual ~BonusCreature() = default;
-    virtual ZanthEngine::Vector2 Position() const = 0;
-    virtual float Radius() const = 0;
-    virtual Tile* OnTile() const { return nullptr; }
-    virtual int32_t KillForMoney() = 0;
-};
-
-// Makes the bonus creatures of the current theme (they move and die by their own rules). The default
-// makes none.
-class IBonusCreatures
-{
-public:
-    virtual ~IBonusCreatures() = default;
-    virtual BonusCreature* MakeUndergrounder(const DictPtr& /*data*/, Tile& /*tile*/, BuildLogic& /*buildLogic*/)
-    {
-        return nullptr;
-    }
-    virtual BonusCreature* MakeFlier(const DictPtr& /*data*/, Maze& /*maze*/, int32_t /*yCoord*/, bool /*rightToLeft*/,
-                                     BuildLogic& /*buildLogic*/)
-    {
-        return nullptr;
-    }
-};
-IBonusCreatures& GetIBonusCreatures();
-void SetIBonusCreatures(IBonusCreatures* creatures);
+struct BonusRoster;
 
 // The save kinds.
 enum class SaveKind : int32_t
@@ -100,7 +69,6 @@ struct BuildLogic : TouchDelegate
     void PanCamera(ZanthEngine::Vector2 position);
     void UnsavedChange();
     void MakeBonusCreature();
-    void RemoveBonusCreature(BonusCreature* creature);
 
     // ---- making items ----
     void TryMakeItem();
@@ -143,8 +111,8 @@ struct BuildLogic : TouchDelegate
     void SetSelectedType(const std::string& type);
     std::string SelectedType() const;
     Item* PendingParentItem() const;
-    const std::vector<BonusCreature*>& Fliers() const;
-    const std::vector<BonusCreature*>& Undergrounders() const;
+    // The live bonus creatures (they take themselves off when they leave or die).
+    BonusRoster& Bonus();
     // Edits counted since the scene started (a save clears unsavedChanges only when none came after it
     // was serialised).
     int64_t EditCount() const;

@@ -4,6 +4,7 @@
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GS.h"
+#include "Game/Corlith/Screens/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/NotificationRegistration.h"
 #include "Game/Corlith/Services/SceneLoading.h"
@@ -86,6 +87,8 @@ void MainLogic::ResetStatics()
     skin = 0;
     completedMazes.clear();
     unlockedPrizes.clear();
+    unlockedPrizesSet = false;
+    levelUpInFlight = false;
     unlockedHeads.clear();
     unlockedBodies.clear();
     unlockedThemes.clear();
@@ -115,6 +118,7 @@ void MainLogic::Awake()
             ZE::Object::DontDestroyOnLoad(found);
     missionCompleteBannerPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("MissionCompleteBanner"));
     // The rewarded-video handlers join the ad kit's events with the player's progress.
+    SubscribeRewardedVideos();
 }
 
 void MainLogic::Start()
@@ -175,5 +179,6 @@ void RegisterMainLogicClasses(Script::Image* image)
 {
     Script::RegisterClass<PlayScreenLogic>(image);
     Script::RegisterClass<MainLogic>(image);
+    RegisterTopBarClasses(image);
 }
 } // namespace Corlith

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Game/Corlith/Services/Data.h"
+#include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/EngineObjects.h"
 
@@ -49,6 +50,8 @@ struct MainLogic : ZanthEngine::ScriptBehaviour
     static inline int32_t skin = 0;
     static inline std::vector<std::string> completedMazes;
     static inline std::vector<std::string> unlockedPrizes;
+    // Whether unlockedPrizes has been filled (by the start-up restore or a first prize).
+    static inline bool unlockedPrizesSet = false;
     static inline std::vector<std::string> unlockedHeads;
     static inline std::vector<std::string> unlockedBodies;
     static inline std::vector<std::string> unlockedThemes;
@@ -78,6 +81,9 @@ struct MainLogic : ZanthEngine::ScriptBehaviour
     static ReplayRecorder* replayRecorder;
     static ZanthEngine::GameObject* missionCompleteBannerPrefab;
 
+    // A level-up asked of the server and not yet answered.
+    static inline bool levelUpInFlight = false;
+
     bool tokenSent;
 
     // What the start-up restore takes for a key the player's record lacks.
@@ -105,13 +111,22 @@ struct MainLogic : ZanthEngine::ScriptBehaviour
     static void UpdateNotify();
     void UpdateHandler(int32_t index);
 
-    // The coins: an increment capped at the purse (unless not limited) and never below 0, or a new
-    // amount; either is stored on the server.
+    // ---- coins, missions, levels and prizes ----
+    // Adds (or takes away) coins: never below 0, and capped at the purse unless lifted.
     static void IncrementMoney(int32_t increment, bool notLimitedByPurseSize);
     static void SetMoney(int32_t amount);
-    // Flags mission `index` of the current level done (nothing when it already is), records it and
-    // tells the server.
-    static void MissionCompleted(int32_t index);
+    // Marks a mission of the current level done (once per level).
+    static void MissionCompleted(int32_t missionNumber);
+    // Raises the level once all three missions are done.
+    static void CheckForLvlUp();
+    static void UnlockPrize(const std::string& prize);
+    Script::Generator ShowMissionCompleteBanner(std::string text, bool lvlup);
+
+    // ---- rewarded videos (the ad kit's events) ----
+    static void SubscribeRewardedVideos();
+    static void didDismissRewardedVideo(const std::string& location);
+    static void didCompleteRewardedVideo(const std::string& location, int32_t reward);
+    static void didFailToLoadRewardedVideo(const std::string& location, const std::string& error);
 
     // Whether the current maze is the tutorial maze (its id is "tutorial").
     static bool CurrentMazeIsTutorial();
@@ -123,6 +138,9 @@ struct MainLogic : ZanthEngine::ScriptBehaviour
     void Update();
 
     ZANTH_MANAGED_CLASS(MainLogic);
+
+private:
+    static void MoneyChanged();
 };
 
 // The name of the first scene MainLogic loads.

@@ -188,6 +188,17 @@ struct Dialogs : ZanthEngine::ScriptBehaviour
     // Empty title and message (both exactly "") show the backdrop alone.
     static DialogActivity* ActivityDialog(const std::string& title, const std::string& message);
     static DialogActivity* ActivityDialog(const char* title, const char* message);
+    // The shop (its completion called when it closes) and the missions of the player's level
+    // (ShopAndMissions.cpp).
+    static ZanthEngine::GameObject* Shop(DialogHandler* completion);
+    static ZanthEngine::GameObject* Missions();
+    // The guide's popover (SagePopover.cpp), replacing the current one: no button without a button
+    // text (null), no shade without the dimmer; type 0 large, 1 small; raised by yOffset above 0.99.
+    static ZanthEngine::GameObject* SagePopover(const std::string* text, const std::string* buttonText, bool dimmer,
+                                                const std::vector<ZanthEngine::GameObject*>* objectsToHighlight,
+                                                DialogHandler* completion, int32_t type, float yOffset);
+    // Dismisses every live popover on the canvas.
+    static void HideSagePopover();
 
     ZANTH_MANAGED_CLASS(Dialogs);
 };

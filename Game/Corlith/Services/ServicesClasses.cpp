@@ -7,6 +7,10 @@
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/ScreenShake.h"
+#include "Game/Corlith/Services/SagePopover.h"
+#include "Game/Corlith/Services/ShopAndMissions.h"
+#include "Game/Corlith/Services/SmallBehaviours.h"
+#include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/TouchManager.h"
 #include "Game/Corlith/Services/Useful.h"
@@ -25,5 +29,9 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterSceneManagerClasses(image);
     RegisterActivityViewClasses(image);
     RegisterUsefulClasses(image);
+    RegisterSmallBehaviourClasses(image);
+    RegisterShopAndMissionsClasses(image);
+    RegisterSagePopoverClasses(image);
+    RegisterTableClasses(image);
 }
 } // namespace Corlith

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Maze/Effects/BonusCreatures.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
@@ -67,7 +68,11 @@ constexpr const char* kBuildCatalogue = R"({
              "bottomCorner": [["none"]], "wallEdge": [["none"]], "wallCorner": [["none"]],
              "leftFootsteps": ["step"], "rightFootsteps": ["step"]},
   "commonItems": {"prizes": {"cup": {"initialState": "idle", "states": {"idle": {"animations": {"idle": ["none"]}}}}}},
-    "bonusFliers": [{"kind": "bat"}], "bonusUndergrounders": [{"kind": "mole"}]}},
+    "bonusFliers": [{"flyFrames": ["yellow"], "deathFrames": ["none"], "spriteOffset": {"x": 0, "y": 0}, "shadowSprite": "none",
+                     "killSound": "pop", "minTens": 0, "maxTens": 0, "minFives": 1, "maxFives": 1, "minOnes": 2, "maxOnes": 2}],
+    "bonusUndergrounders": [{"animateOnce": ["yellow", "yellow", "yellow", "yellow", "yellow", "yellow", "yellow", "yellow"], "spriteOffset": {"x": 0, "y": 0},
+                     "appearSound": "pop",
+                     "killSound": "pop", "disappearSound": "pop", "minTens": 0, "maxTens": 0, "minFives": 1, "maxFives": 1, "minOnes": 2, "maxOnes": 2}]}},
   "coinRuns": [["coin", "coin"]],
   "missions": [[{"type": "killBonusCreatures"}], [{"type": "killBonusCreatures"}]]
 })";
@@ -199,53 +204,6 @@ void SubmitText(ZE::GameObject* dialog, const char* text)
     ChildNamed(dialog, "EntryField")->GetComponent<ZE::UI::InputField>()->set_text(Script::NewString(text));
     dialog->GetComponent<DialogTextInput>()->Submit();
 }
-// Creatures that stand still where they are made and pay 7 coins; the kinds the catalogue offers.
-class StillCreature : public BonusCreature
-{
-public:
-    StillCreature(ZE::Vector2 at, Tile* tile, BuildLogic* logic) : m_at(at), m_tile(tile), m_logic(logic) {}
-    ZE::Vector2 Position() const override { return m_at; }
-    float Radius() const override { return 0.5f; }
-    Tile* OnTile() const override { return m_tile; }
-    int32_t KillForMoney() override
-    {
-        ++killed;
-        m_logic->RemoveBonusCreature(this);
-        return 7;
-    }
-    int killed = 0;
-
-private:
-    ZE::Vector2 m_at;
-    Tile* m_tile;
-    BuildLogic* m_logic;
-};
-
-class StillCreatures : public IBonusCreatures
-{
-public:
-    BonusCreature* MakeUndergrounder(const DictPtr&, Tile& tile, BuildLogic& logic) override
-    {
-        const Vector3f at = tile.WorldPosition();
-        made.push_back(std::make_unique<StillCreature>(ZE::Vector2(at.x, at.y), &tile, &logic));
-        return made.back().get();
-    }
-    BonusCreature* MakeFlier(const DictPtr&, Maze&, int32_t yCoord, bool, BuildLogic& logic) override
-    {
-        made.push_back(std::make_unique<StillCreature>(ZE::Vector2(flierX, float(yCoord)), nullptr, &logic));
-        return made.back().get();
-    }
-    float flierX = 1.0f;
-    std::vector<std::unique_ptr<StillCreature>> made;
-};
-
-struct BonusCreaturesScope
-{
-    BonusCreaturesScope() { SetIBonusCreatures(&creatures); }
-    ~BonusCreaturesScope() { SetIBonusCreatures(nullptr); }
-    StillCreatures creatures;
-};
-
 // The type of the top item on a tile, or "".
 std::string TopType(Tile& tile) { return tile.items.empty() ? std::string() : tile.items.back()->type; }
 } // namespace BuildModeTests
@@ -324,40 +282,41 @@ TEST(BuildMode, TapsBuildWallsBlowThemUpSpareTheIndestructibleAndPlaceOnFloorTil
 
 TEST(BuildMode, CreaturesAreTappedBeforeAnythingIsBuilt)
 {
-    BonusCreaturesScope scope;
     BuildScene scene(SmallMaze());
     MainLogic::lvl = 1;
     MainLogic::missionsCompleted.clear();
     const int32_t coins = MainLogic::money;
-    // two fliers in reach on row 4, one underground creature on the one free tile of row 1 it picks
-    scope.creatures.flierX = 1.0f;
-    scene.logic->GetMaze(); // the catalogue offers one kind of each: draw fliers until two stand
-    while (scene.logic->Fliers().size() < 2)
+    BonusRoster& bonus = scene.logic->Bonus();
+    // the catalogue offers one kind of each: draw until two fliers and one underground creature stand
+    for (int i = 0; i < 200 && (bonus.fliers.size() < 2 || bonus.undergrounders.empty()); ++i)
+    {
         scene.logic->MakeBonusCreature();
-    while (scene.logic->Undergrounders().empty())
-        scene.logic->MakeBonusCreature();
-    scope.creatures.flierX = 1.2f;
-    Tile* moleTile = scene.logic->Undergrounders()[0]->OnTile();
-    ASSERT_NE(moleTile, nullptr);
+        while (bonus.fliers.size() > 2)
+            ZE::Object::DestroyImmediate(bonus.fliers.back()->get_gameObject());
+        while (bonus.undergrounders.size() > 1)
+            ZE::Object::DestroyImmediate(bonus.undergrounders.back()->get_gameObject());
+    }
+    ASSERT_EQ(bonus.fliers.size(), 2u);
+    ASSERT_EQ(bonus.undergrounders.size(), 1u);
+    Tile* moleTile = bonus.undergrounders[0]->setup->tile;
     EXPECT_TRUE(moleTile->items.empty()) << "an underground creature shows on an empty tile";
-
-    const int fliersRow = int(scene.logic->Fliers()[0]->Position().y);
-    const std::size_t before = scene.logic->GetMaze()->items.size();
-    scene.logic->Tap(scene.ScreenOf(1.0f, float(fliersRow)));
-    int fliersKilled = 0;
-    for (auto& made : scope.creatures.made)
-        if (made->OnTile() == nullptr)
-            fliersKilled += made->killed;
-    EXPECT_GE(fliersKilled, 1);
-    EXPECT_EQ(scene.logic->fliersKilled, fliersKilled);
-    EXPECT_EQ(scene.logic->GetMaze()->items.size(), before) << "a tap that kills builds nothing";
+    scene.host.Frames(2);
+    // both fliers over one point, a tile away from anything
+    for (BonusFlier* flier : bonus.fliers)
+        flier->get_transform()->set_position(ZE::Vector3(4, 1.2f, -560));
+    const std::size_t items = scene.logic->GetMaze()->items.size();
+    scene.logic->Tap(scene.ScreenOf(4.3f, 1.2f));
+    EXPECT_TRUE(bonus.fliers.empty()) << "every flier in reach dies";
+    EXPECT_EQ(scene.logic->fliersKilled, 2);
+    EXPECT_EQ(scene.logic->GetMaze()->items.size(), items) << "a tap that kills builds nothing";
+    EXPECT_EQ(MainLogic::money, coins + 2 * 7);
 
     scene.TapTile(moleTile->coord.x, moleTile->coord.y);
     EXPECT_TRUE(moleTile->items.empty()) << "the creature dies; no wall";
     EXPECT_EQ(scene.logic->undergroundersKilled, 1);
-    EXPECT_EQ(MainLogic::money, coins + 7 * (fliersKilled + 1));
+    EXPECT_EQ(MainLogic::money, coins + 3 * 7);
     scene.host.FramesUntil([&] { return !scene.host.Events("CompleteMission").empty(); }, 200);
-    EXPECT_EQ(scene.host.Events("CompleteMission").size(), 1u) << "the kill mission with both kinds met";
+    EXPECT_EQ(scene.host.Events("CompleteMission").size(), 1u) << "the kill mission, both kinds met";
     scene.TapTile(moleTile->coord.x, moleTile->coord.y);
     EXPECT_EQ(TopType(*moleTile), "wall") << "the next tap builds";
     MainLogic::lvl = 0;

@@ -6,6 +6,7 @@
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Tools/BackendServer/GameEvents.h"
 
 namespace GE = Corlith::GameEvents;
 
@@ -60,4 +61,16 @@ TEST(GameEventRequest, WritesTheTableAttributesAndRefusesOthers)
     save.Set("maze", maze).Set("testOrPublish", "").Set("testOrPublish", GE::kTestOrPublishOn);
     EXPECT_EQ(save.Request().JSONString(),
               R"({"type":".LogEventRequest","eventKey":"SaveMaze","maze":{"mazeId":"m1"},"testOrPublish":"true"})");
+}
+
+// The local server's scripts and the game's table name the same events.
+TEST(GameEventTable, TheLocalServerAnswersExactlyTheTablesEvents)
+{
+    std::set<std::string> served;
+    for (const auto& [key, handler] : Zanth::GameServer::Handlers({}))
+        EXPECT_TRUE(served.insert(key).second) << key;
+    std::set<std::string> listed;
+    for (const GE::Event* event : GE::kAll)
+        listed.insert(std::string(event->key));
+    EXPECT_EQ(served, listed);
 }

@@ -18,6 +18,7 @@
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Registration.h"
+#include "ScriptApi/ApplicationServices.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/PlatformLayer/Notifications.h"

@@ -3,7 +3,10 @@
 // Input: a count byte of header lines, lines separated by line feeds, then the body.
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 #include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
@@ -19,9 +22,16 @@ namespace
 std::string& BodyPath()
 {
     static std::string path = [] {
-        char folder[] = "/tmp/zanth-download-fuzz-XXXXXX";
+        static char folder[] = "/tmp/zanth-download-fuzz-XXXXXX";
         const char* made = mkdtemp(folder);
-        return std::string(made != nullptr ? made : "/tmp") + "/body";
+        if (made == nullptr)
+            return std::string("/tmp/zanth-download-fuzz-body");
+        // Gone with the process.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
+        return std::string(made) + "/body";
     }();
     return path;
 }

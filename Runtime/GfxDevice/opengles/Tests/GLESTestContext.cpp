@@ -6,6 +6,8 @@
 #include "Runtime/Foundation/Utilities/PlatformServices.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 
@@ -13,10 +15,16 @@ bool EnsureTestGLContext()
 {
     EnsureEngineMemoryInitialized();
     static const bool created = [] {
-        // Keep the program-binary cache out of the user's folders.
-        char folder[] = "/tmp/zanth-gles-tests-XXXXXX";
+        // Keep the program-binary cache out of the user's folders, in a folder that goes with the process.
+        static char folder[] = "/tmp/zanth-gles-tests-XXXXXX";
         if (mkdtemp(folder))
+        {
             SetApplicationFolderRoot(folder);
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(folder, ignored);
+            });
+        }
         EGLContextSettings settings;
         settings.width = kTestWidth;
         settings.height = kTestHeight;

@@ -1,0 +1,618 @@
+#include "Tools/BackendServer/GameEvents.h"
+
+#include "Tools/BackendServer/BackendServer.h"
+#include "Tools/BackendServer/ServerCrypto.h"
+#include "Tools/BackendServer/ServerStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+namespace Zanth::GameServer
+{
+namespace
+{
+using BackendJson::Value;
+using Log = std::function<void(const std::string&)>;
+
+Value Object() { return Value::MakeObject(); }
+
+// An answer carrying script data.
+Value Answer(Value scriptData = Value::MakeObject())
+{
+    Value answer = Object();
+    answer.Set("scriptData", std::move(scriptData));
+    return answer;
+}
+
+// An error answer under one attribute key.
+Value Refuse(std::string_view key, std::string_view reason)
+{
+    Value error = Object();
+    error.Set(key, Value(reason));
+    Value answer = Object();
+    answer.Set("error", std::move(error));
+    return answer;
+}
+
+std::int64_t Now() { return std::int64_t(std::time(nullptr)); }
+
+// A JSON number as a whole number: truncated, NaN and non-numbers 0, clamped to the 32-bit range the
+// game's integers have.
+std::int64_t WholeNumber(const Value* value)
+{
+    if (value == nullptr || !value->IsNumber() || std::isnan(value->AsNumber()))
+        return 0;
+    const double clamped = std::clamp(value->AsNumber(), double(std::numeric_limits<std::int32_t>::min()),
+                                      double(std::numeric_limits<std::int32_t>::max()));
+    return std::int64_t(std::trunc(clamped));
+}
+
+std::int64_t NumberAttribute(const EventCall& call, std::string_view key) { return WholeNumber(call.request.Find(key)); }
+std::string TextAttribute(const EventCall& call, std::string_view key) { return call.request.GetString(key); }
+
+// The player record: the account's script data object.
+class Record
+{
+public:
+    Record(ServerStore& store, std::int64_t player) : m_store(store), m_player(player)
+    {
+        if (std::optional<ServerStore::Player> row = store.PlayerById(player))
+        {
+            m_displayName = row->displayName;
+            m_userId = row->userId;
+            if (std::optional<Value> data = BackendJson::Parse(row->scriptData); data && data->IsObject())
+                m_data = std::move(*data);
+        }
+    }
+    Value& Data() { return m_data; }
+    const std::string& DisplayName() const { return m_displayName; }
+    const std::string& UserId() const { return m_userId; }
+
+    std::int64_t Number(std::string_view key, std::int64_t missing) const
+    {
+        const Value* value = m_data.Find(key);
+        return value && value->IsNumber() ? WholeNumber(value) : missing;
+    }
+    void SetNumber(std::string_view key, std::int64_t value) { m_data.Set(key, Value(value)); }
+    void SetText(std::string_view key, std::string_view value) { m_data.Set(key, Value(value)); }
+    bool ListHolds(std::string_view key, std::string_view text) const
+    {
+        if (const Value* list = m_data.Find(key); list && list->IsArray())
+            for (const Value& element : list->Elements())
+                if (element.IsString() && element.AsString() == text)
+                    return true;
+        return false;
+    }
+    // Adds text to a list of strings once; a missing list starts as missing (or empty).
+    void AddToList(std::string_view key, std::string_view text, std::vector<std::string> missing = {})
+    {
+        const Value* existing = m_data.Find(key);
+        Value list = Value::MakeArray();
+        if (existing && existing->IsArray())
+            list = *existing;
+        else
+            for (const std::string& element : missing)
+                list.Append(Value(element));
+        for (const Value& element : list.Elements())
+            if (element.IsString() && element.AsString() == text)
+                return m_data.Set(key, std::move(list)), void();
+        list.Append(Value(text));
+        m_data.Set(key, std::move(list));
+    }
+    std::size_t ListSize(std::string_view key) const
+    {
+        const Value* list = m_data.Find(key);
+        return list && list->IsArray() ? list->Elements().size() : 0;
+    }
+    void Save() { m_store.SetScriptData(m_player, BackendJson::Write(m_data)); }
+
+private:
+    ServerStore& m_store;
+    std::int64_t m_player;
+    std::string m_displayName;
+    std::string m_userId;
+    Value m_data = Value::MakeObject();
+};
+
+// The client's coin count is only a wish: it is kept within 0 and the purse, and every change is
+// written to the money log.
+void StoreMoney(const EventCall& call, Record& record, std::int64_t requested, const Log& log)
+{
+    const std::int64_t purse = std::max<std::int64_t>(0, record.Number("purseSize", DefaultPurseSize));
+    const std::int64_t before = record.Number("money", DefaultMoney);
+    const std::int64_t after = std::clamp<std::int64_t>(requested, 0, purse);
+    record.SetNumber("money", after);
+    record.Save();
+    call.store.LogMoney(call.player, {std::string(call.eventKey), requested, before, after});
+    log("money of " + std::string(call.userId) + ": " + std::to_string(before) + " -> " + std::to_string(after) +
+        (after != requested ? " (asked " + std::to_string(requested) + ")" : std::string()));
+}
+
+std::string DisplayNameOf(ServerStore& store, std::int64_t player)
+{
+    std::optional<ServerStore::Player> row = store.PlayerById(player);
+    return row ? row->displayName : std::string();
+}
+
+std::string UserIdOf(ServerStore& store, std::int64_t player)
+{
+    std::optional<ServerStore::Player> row = store.PlayerById(player);
+    return row ? row->userId : std::string();
+}
+
+double AverageRating(const ServerStore::Maze& maze)
+{
+    return maze.ratingCount > 0 ? maze.ratingSum / double(maze.ratingCount) : 0.0;
+}
+
+// The maze dictionary with the row's counters in it.
+Value MazeObject(const ServerStore::Maze& maze)
+{
+    std::optional<Value> dict = BackendJson::Parse(maze.json);
+    Value out = dict && dict->IsObject() ? std::move(*dict) : Object();
+    out.Set("plays", Value(maze.plays));
+    out.Set("rating", Value(AverageRating(maze)));
+    out.Set("ratingCount", Value(maze.ratingCount));
+    return out;
+}
+
+Value MazeSummary(ServerStore& store, const ServerStore::Maze& maze, bool own)
+{
+    std::optional<Value> dict = BackendJson::Parse(maze.json);
+    Value summary = Object();
+    summary.Set("title", Value(maze.title));
+    summary.Set("mazeId", Value(maze.mazeId));
+    summary.Set("userId", Value(UserIdOf(store, maze.author)));
+    summary.Set("userName", Value(DisplayNameOf(store, maze.author)));
+    summary.Set("date", Value(maze.date));
+    if (dict)
+    {
+        if (const Value* prize = dict->Find("prize"); prize && prize->IsString())
+            summary.Set("prize", *prize);
+        if (const Value* thumb = dict->Find("thumb"); thumb && thumb->IsString())
+            summary.Set("thumb", *thumb);
+    }
+    summary.Set("plays", Value(maze.plays));
+    summary.Set("rating", Value(AverageRating(maze)));
+    summary.Set("ratingCount", Value(maze.ratingCount));
+    if (own)
+    {
+        summary.Set("published", Value(maze.published));
+        summary.Set("losses", Value(maze.losses));
+        summary.Set("uncollectedCoins", Value(maze.uncollectedCoins));
+    }
+    return summary;
+}
+
+// The look keys of a record, the only part of it other players see.
+Value PublicLook(std::string_view scriptData)
+{
+    Value look = Object();
+    if (std::optional<Value> data = BackendJson::Parse(scriptData); data && data->IsObject())
+        for (const char* key : {"title", "head", "body", "skin"})
+            if (const Value* value = data->Find(key))
+                look.Set(key, *value);
+    return look;
+}
+
+// The own maze of that id; null with the refusal in refusal otherwise.
+std::optional<ServerStore::Maze> OwnMaze(const EventCall& call, Value& refusal)
+{
+    std::optional<ServerStore::Maze> maze = call.store.MazeById(TextAttribute(call, "mazeId"));
+    if (!maze)
+        refusal = Refuse("mazeId", "unknown");
+    else if (maze->author != call.player)
+        refusal = Refuse("mazeId", "not yours"), maze.reset();
+    return maze;
+}
+
+// One inbox message, its sender fields stamped from the session.
+Value InboxMessage(const EventCall& call, std::string_view sender)
+{
+    Value data = Object();
+    data.Set("title", Value(sender));
+    data.Set("messageText", Value(TextAttribute(call, "messageText")));
+    data.Set("buttonAction", Value(TextAttribute(call, "buttonAction")));
+    data.Set("fromUserId", Value(call.userId));
+    data.Set("regardingId", Value(TextAttribute(call, "regardingId")));
+    Value message = Object();
+    message.Set("type", Value("scriptMessage"));
+    message.Set("messageId", Value(BackendCrypto::RandomHex(12)));
+    message.Set("notification", Value(true));
+    message.Set("summary", Value(TextAttribute(call, "messageText")));
+    message.Set("data", std::move(data));
+    message.Set("extCode", Value(""));
+    return message;
+}
+
+Value List(std::vector<Value> elements)
+{
+    Value list = Value::MakeArray();
+    for (Value& element : elements)
+        list.Append(std::move(element));
+    return list;
+}
+} // namespace
+
+std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
+{
+    if (!log)
+        log = [](const std::string&) {};
+    std::vector<std::pair<std::string, EventHandler>> h;
+    auto add = [&h](std::string key, EventHandler handler) { h.emplace_back(std::move(key), std::move(handler)); };
+
+    // ---- the record ----
+    add("SaveMoney", [log](const EventCall& call) {
+        Record record(call.store, call.player);
+        StoreMoney(call, record, NumberAttribute(call, "money"), log);
+        return Answer();
+    });
+    add("SetPurseSizeAndMoney", [log](const EventCall& call) {
+        Record record(call.store, call.player);
+        record.SetNumber("purseSize", std::max<std::int64_t>(0, NumberAttribute(call, "purseSize")));
+        StoreMoney(call, record, NumberAttribute(call, "money"), log);
+        return Answer();
+    });
+    add("CompleteMission", [](const EventCall& call) {
+        const std::int64_t index = NumberAttribute(call, "missionNumber");
+        if (index < 0 || index > 2)
+            return Refuse("missionNumber", "out of range");
+        Record record(call.store, call.player);
+        Value missions = Value::MakeArray();
+        const Value* old = record.Data().Find("missionsCompleted");
+        for (std::size_t i = 0; i < 3; ++i)
+        {
+            const bool done = std::int64_t(i) == index ||
+                              (old && old->IsArray() && i < old->Elements().size() && WholeNumber(&old->Elements()[i]) != 0);
+            missions.Append(Value(std::int64_t(done ? 1 : 0)));
+        }
+        record.Data().Set("missionsCompleted", std::move(missions));
+        record.Save();
+        return Answer();
+    });
+    add("LevelUp", [](const EventCall& call) {
+        const std::int64_t level = NumberAttribute(call, "level");
+        if (level < 1)
+            return Refuse("level", "out of range");
+        Record record(call.store, call.player);
+        record.SetNumber("lvl", std::max(record.Number("lvl", 1), level + 1));
+        record.Data().Set("missionsCompleted", List({Value(0), Value(0), Value(0)}));
+        record.Save();
+        return Answer();
+    });
+    auto textSetter = [](std::string attribute, std::string recordKey) {
+        return [attribute, recordKey](const EventCall& call) {
+            Record record(call.store, call.player);
+            record.SetText(recordKey, TextAttribute(call, attribute));
+            record.Save();
+            return Answer();
+        };
+    };
+    add("SaveTitle", textSetter("title", "title"));
+    auto listAdder = [](std::string attribute, std::string recordKey) {
+        return [attribute, recordKey](const EventCall& call) {
+            const std::string value = TextAttribute(call, attribute);
+            if (value.empty())
+                return Refuse(attribute, "required");
+            Record record(call.store, call.player);
+            record.AddToList(recordKey, value, recordKey == "unlockedThemes" ? std::vector<std::string>{"starterTheme"}
+                                                                              : std::vector<std::string>{});
+            record.Save();
+            return Answer();
+        };
+    };
+    add("AddPrize", listAdder("prize", "unlockedPrizes"));
+    add("PurchaseHead", listAdder("headName", "unlockedHeads"));
+    add("PurchaseBody", listAdder("bodyName", "unlockedBodies"));
+    add("UnlockTheme", listAdder("theme", "unlockedThemes"));
+    add("SaveCharacter", [](const EventCall& call) {
+        Record record(call.store, call.player);
+        record.SetText("head", TextAttribute(call, "head"));
+        record.SetText("body", TextAttribute(call, "body"));
+        record.SetNumber("skin", NumberAttribute(call, "skin"));
+        record.Save();
+        return Answer();
+    });
+    add("CheckDisplayName", [](const EventCall& call) {
+        Value data = Object();
+        if (call.store.DisplayNameTaken(TextAttribute(call, "displayName"), call.player))
+            data.Set("nameTaken", Value(true));
+        return Answer(std::move(data));
+    });
+    add("ResetPlayer", [](const EventCall& call) {
+        call.store.SetScriptData(call.player, "");
+        call.store.SetDisplayName(call.player, "");
+        return Answer();
+    });
+
+    // ---- mazes ----
+    add("SaveMaze", [](const EventCall& call) {
+        const Value* given = call.request.Find("maze");
+        if (given == nullptr || !given->IsObject())
+            return Refuse("maze", "required");
+        Value maze = *given;
+        const std::string mazeId = maze.GetString("mazeId");
+        if (mazeId.empty())
+            return Refuse("mazeId", "required");
+        if (std::optional<ServerStore::Maze> existing = call.store.MazeById(mazeId); existing && existing->author != call.player)
+            return Refuse("mazeId", "not yours");
+        // The author is the session's player, whatever the dictionary names.
+        maze.Set("userId", Value(call.userId));
+        maze.Set("userName", Value(DisplayNameOf(call.store, call.player)));
+        if (!call.store.SaveMaze(mazeId, call.player, BackendJson::Write(maze), maze.GetString("title"), Now()))
+            return Refuse("maze", "not stored");
+        Value data = Object();
+        data.Set("maze", MazeObject(*call.store.MazeById(mazeId)));
+        return Answer(std::move(data));
+    });
+    add("GetMaze", [](const EventCall& call) {
+        Value data = Object();
+        if (std::optional<ServerStore::Maze> maze = call.store.MazeById(TextAttribute(call, "mazeId")))
+            data.Set("maze", MazeObject(*maze));
+        return Answer(std::move(data));
+    });
+    add("GetMazes", [](const EventCall& call) {
+        ServerStore::MazeQuery query;
+        const std::string author = TextAttribute(call, "userId");
+        if (!author.empty())
+        {
+            std::optional<ServerStore::Player> player = call.store.PlayerByUserId(author);
+            if (!player)
+                return Answer([] { Value d = Object(); d.Set("mazes", Value::MakeArray()); return d; }());
+            query.author = player->id;
+        }
+        query.publishedOnly = TextAttribute(call, "publishedOnly") == "1";
+        query.byPopularity = TextAttribute(call, "byPopularity") == "1";
+        query.search = TextAttribute(call, "search");
+        query.offset = std::max<std::int64_t>(0, NumberAttribute(call, "skip"));
+        query.count = MazePage;
+        if (TextAttribute(call, "hideSolved") == "1")
+            if (std::optional<ServerStore::Player> solver = call.store.PlayerByUserId(TextAttribute(call, "solverId")))
+            {
+                Record record(call.store, solver->id);
+                if (const Value* solved = record.Data().Find("completedMazes"); solved && solved->IsArray())
+                    query.excludedJson = BackendJson::Write(*solved);
+            }
+        std::vector<Value> summaries;
+        for (const ServerStore::Maze& maze : call.store.Mazes(query))
+            summaries.push_back(MazeSummary(call.store, maze, maze.author == call.player));
+        Value data = Object();
+        data.Set("mazes", List(std::move(summaries)));
+        return Answer(std::move(data));
+    });
+    add("DeleteMaze", [](const EventCall& call) {
+        Value refusal;
+        if (!OwnMaze(call, refusal))
+            return refusal;
+        call.store.DeleteMaze(TextAttribute(call, "mazeId"));
+        return Answer();
+    });
+    add("PublishMaze", [](const EventCall& call) {
+        Value refusal;
+        std::optional<ServerStore::Maze> maze = OwnMaze(call, refusal);
+        if (!maze)
+            return refusal;
+        const std::string title = TextAttribute(call, "title");
+        if (!title.empty())
+        {
+            std::optional<Value> dict = BackendJson::Parse(maze->json);
+            if (dict && dict->IsObject())
+                dict->Set("title", Value(title));
+            call.store.SetMazeTitle(maze->mazeId, title, dict ? BackendJson::Write(*dict) : maze->json);
+        }
+        call.store.SetMazePublished(maze->mazeId, true);
+        call.store.SaveMaze(maze->mazeId, call.player, call.store.MazeById(maze->mazeId)->json,
+                            title.empty() ? maze->title : title, Now());
+        Value data = Object();
+        data.Set("mazesPublished", Value(call.store.CountMazes(call.player, true)));
+        return Answer(std::move(data));
+    });
+    add("UnpublishMaze", [](const EventCall& call) {
+        Value refusal;
+        std::optional<ServerStore::Maze> maze = OwnMaze(call, refusal);
+        if (!maze)
+            return refusal;
+        // The cost paid on publishing comes back once: an unpublished maze refunds nothing.
+        std::int64_t refund = 0;
+        if (maze->published)
+        {
+            std::optional<Value> dict = BackendJson::Parse(maze->json);
+            refund = std::max<std::int64_t>(0, dict ? WholeNumber(dict->Find("cost")) : 0);
+            call.store.SetMazePublished(maze->mazeId, false);
+        }
+        Value data = Object();
+        data.Set("refund", Value(refund));
+        return Answer(std::move(data));
+    });
+    add("CollectCoins", [](const EventCall& call) {
+        Value refusal;
+        std::optional<ServerStore::Maze> maze = OwnMaze(call, refusal);
+        if (!maze)
+            return refusal;
+        call.store.AddToMaze(maze->mazeId, 0, 0, 0, 0, -std::min(maze->uncollectedCoins, CollectLimit));
+        return Answer();
+    });
+    add("CompleteMaze", [](const EventCall& call) {
+        std::optional<ServerStore::Maze> maze = call.store.MazeById(TextAttribute(call, "mazeId"));
+        if (!maze)
+            return Refuse("mazeId", "unknown");
+        Record record(call.store, call.player);
+        if (maze->author != call.player)
+        {
+            call.store.AddToMaze(maze->mazeId, 1, 0, 0, 0, 0);
+            record.AddToList("completedMazes", maze->mazeId);
+            record.Save();
+        }
+        Value data = Object();
+        data.Set("mazesSolved", Value(std::int64_t(record.ListSize("completedMazes"))));
+        return Answer(std::move(data));
+    });
+    add("TipMaze", [](const EventCall& call) {
+        std::optional<ServerStore::Maze> maze = call.store.MazeById(TextAttribute(call, "mazeId"));
+        if (!maze)
+            return Refuse("mazeId", "unknown");
+        const std::int64_t tip = NumberAttribute(call, "rating");
+        if (tip < 0)
+            return Refuse("rating", "out of range");
+        if (maze->author == call.player)
+            return Refuse("mazeId", "own maze");
+        // The tip counts as the rating and is kept for the author to collect.
+        call.store.AddToMaze(maze->mazeId, 0, 0, double(tip), 1, tip);
+        return Answer();
+    });
+    add("ReportMaze", [](const EventCall& call) {
+        const std::string mazeId = TextAttribute(call, "mazeId");
+        if (!call.store.MazeById(mazeId))
+            return Refuse("mazeId", "unknown");
+        call.store.AddReport(mazeId, call.player);
+        return Answer();
+    });
+
+    // ---- replays ----
+    add("SaveReplay", [](const EventCall& call) {
+        const Value* given = call.request.Find("replay");
+        if (given == nullptr || !given->IsObject())
+            return Refuse("replay", "required");
+        Value replay = *given;
+        ServerStore::Replay row;
+        row.replayId = replay.GetString("replayId");
+        row.mazeId = replay.GetString("mazeId");
+        if (row.replayId.empty() || call.store.ReplayById(row.replayId))
+            return Refuse("replayId", row.replayId.empty() ? "required" : "taken");
+        std::optional<ServerStore::Maze> maze = call.store.MazeById(row.mazeId);
+        if (!maze)
+            return Refuse("mazeId", "unknown");
+        replay.Set("userId", Value(call.userId));
+        replay.Set("userName", Value(DisplayNameOf(call.store, call.player)));
+        row.player = call.player;
+        row.result = WholeNumber(replay.Find("result"));
+        row.date = Now();
+        replay.Set("date", Value(row.date));
+        row.json = BackendJson::Write(replay);
+        call.store.SaveReplay(row);
+        // A player's first failed attempt counts as a loss of the maze.
+        if (maze->author != call.player && NumberAttribute(call, "firstFailure") == 1)
+            call.store.AddToMaze(maze->mazeId, 0, 1, 0, 0, 0);
+        return Answer();
+    });
+    add("GetReplays", [](const EventCall& call) {
+        std::vector<Value> summaries;
+        for (const ServerStore::Replay& replay : call.store.Replays(TextAttribute(call, "mazeId"), 50))
+        {
+            Value summary = Object();
+            std::optional<Value> dict = BackendJson::Parse(replay.json);
+            summary.Set("replayId", Value(replay.replayId));
+            summary.Set("mazeId", Value(replay.mazeId));
+            summary.Set("userId", Value(UserIdOf(call.store, replay.player)));
+            summary.Set("userName", Value(dict ? dict->GetString("userName") : std::string()));
+            summary.Set("date", Value(replay.date));
+            summary.Set("result", Value(replay.result));
+            summaries.push_back(std::move(summary));
+        }
+        Value data = Object();
+        data.Set("replays", List(std::move(summaries)));
+        return Answer(std::move(data));
+    });
+    add("GetReplay", [](const EventCall& call) {
+        Value data = Object();
+        if (std::optional<ServerStore::Replay> replay = call.store.ReplayById(TextAttribute(call, "replayId")))
+            if (std::optional<Value> dict = BackendJson::Parse(replay->json))
+                data.Set("replay", std::move(*dict));
+        return Answer(std::move(data));
+    });
+    add("GetReplayMaze", [](const EventCall& call) {
+        Value data = Object();
+        if (std::optional<ServerStore::Replay> replay = call.store.ReplayById(TextAttribute(call, "replayId")))
+            if (std::optional<ServerStore::Maze> maze = call.store.MazeById(replay->mazeId))
+                data.Set("maze", MazeObject(*maze));
+        return Answer(std::move(data));
+    });
+
+    // ---- players and messages ----
+    add("FindPlayers", [](const EventCall& call) {
+        std::vector<Value> found;
+        const std::string search = TextAttribute(call, "search");
+        if (!search.empty())
+            for (const ServerStore::Player& player : call.store.FindPlayers(search, call.player, 50))
+            {
+                Value entry = Object();
+                entry.Set("displayName", Value(player.displayName));
+                entry.Set("userId", Value(player.userId));
+                entry.Set("scriptData", PublicLook(player.scriptData));
+                Value recordId = Object();
+                recordId.Set("idText", Value(player.userId));
+                entry.Set("recordId", std::move(recordId));
+                found.push_back(std::move(entry));
+            }
+        Value data = Object();
+        data.Set("players", List(std::move(found)));
+        return Answer(std::move(data));
+    });
+    add("FollowPlayer", [](const EventCall& call) {
+        std::optional<ServerStore::Player> other = call.store.PlayerByUserId(TextAttribute(call, "userId"));
+        if (!other)
+            return Refuse("userId", "unknown");
+        if (other->id == call.player)
+            return Refuse("userId", "self");
+        Value data = Object();
+        // Following someone already followed: the note tells the player so.
+        if (!call.store.Follow(call.player, other->id))
+            data.Set("followNote", Value(true));
+        return Answer(std::move(data));
+    });
+    add("UnfollowPlayer", [](const EventCall& call) {
+        std::optional<ServerStore::Player> other = call.store.PlayerByUserId(TextAttribute(call, "userId"));
+        if (!other)
+            return Refuse("userId", "unknown");
+        call.store.Unfollow(call.player, other->id);
+        return Answer();
+    });
+    add("GetFriendList", [](const EventCall& call) {
+        std::vector<Value> friends;
+        for (const ServerStore::Player& player : call.store.Following(call.player))
+        {
+            Value entry = PublicLook(player.scriptData);
+            entry.Set("displayName", Value(player.displayName));
+            entry.Set("userId", Value(player.userId));
+            entry.Set("numMazes", Value(call.store.CountMazes(player.id, true)));
+            friends.push_back(std::move(entry));
+        }
+        Value data = Object();
+        data.Set("friends", List(std::move(friends)));
+        return Answer(std::move(data));
+    });
+    add("SendMessage", [log](const EventCall& call) {
+        std::optional<ServerStore::Player> receiver = call.store.PlayerByUserId(TextAttribute(call, "userId"));
+        if (!receiver)
+            return Refuse("userId", "unknown");
+        const std::string sender = DisplayNameOf(call.store, call.player);
+        if (TextAttribute(call, "fromUserId") != call.userId || TextAttribute(call, "title") != sender)
+            log("SendMessage from " + std::string(call.userId) + " named another sender; stamped from the session");
+        Value message = InboxMessage(call, sender);
+        call.store.AddMessage(receiver->id, message.GetString("messageId"), BackendJson::Write(message));
+        return Answer();
+    });
+    add("MessageFollowers", [](const EventCall& call) {
+        const std::string sender = DisplayNameOf(call.store, call.player);
+        std::int64_t count = 0;
+        for (const ServerStore::Player& follower : call.store.Followers(call.player))
+        {
+            Value message = InboxMessage(call, sender);
+            call.store.AddMessage(follower.id, message.GetString("messageId"), BackendJson::Write(message));
+            ++count;
+        }
+        Value data = Object();
+        data.Set("messagedCount", Value(count));
+        return Answer(std::move(data));
+    });
+    return h;
+}
+
+void Install(BackendServer& server, Log log)
+{
+    for (auto& [key, handler] : Handlers(std::move(log)))
+        server.SetEventHandler(key, std::move(handler));
+}
+} // namespace Zanth::GameServer

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Tools/BackendServer/ServerEvents.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The game's server scripts: one handler a custom event key of the game, keeping mazes, replays,
+// follows and messages in the store's tables and the player record in the account's script data.
+// Who sends is always the session's player: sender, author and owner fields of a request are
+// replaced or checked, never trusted.
+namespace Zanth
+{
+class BackendServer;
+
+namespace GameServer
+{
+// The record's starting values where a key is missing (the game's own defaults).
+inline constexpr std::int64_t DefaultMoney = 900;
+inline constexpr std::int64_t DefaultPurseSize = 999;
+// Maze list page size and the most coins one collect takes.
+inline constexpr std::int64_t MazePage = 20;
+inline constexpr std::int64_t CollectLimit = 99;
+
+// Every handler by event key; log hears one line per money change and per refusal.
+std::vector<std::pair<std::string, EventHandler>> Handlers(std::function<void(const std::string&)> log);
+// Registers them all on the server.
+void Install(BackendServer& server, std::function<void(const std::string&)> log);
+} // namespace GameServer
+} // namespace Zanth

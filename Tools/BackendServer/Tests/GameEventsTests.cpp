@@ -1,0 +1,376 @@
+// The game's server scripts over loopback: each request, the row it leaves in the store and the
+// answer keys the game reads, as one ordered table of two players.
+#include "Tools/BackendServer/BackendServer.h"
+#include "Tools/BackendServer/BackendProtocol.h"
+#include "Tools/BackendServer/GameEvents.h"
+#include "Tools/BackendServer/Json.h"
+#include "Tools/BackendServer/ServerStore.h"
+#include "Tools/BackendServer/Testing/RawClient.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace Zanth
+{
+namespace
+{
+using BackendJson::Value;
+using Testing::RawClient;
+
+constexpr const char* GameSecret = "game-events-secret";
+
+struct GamePlayers
+{
+    std::string a, b;    // user ids
+    std::int64_t aRow = 0, bRow = 0;
+};
+
+Value RecordOf(ServerStore& store, std::int64_t player)
+{
+    std::optional<Value> data = BackendJson::Parse(store.PlayerById(player)->scriptData);
+    return data ? *data : Value::MakeObject();
+}
+
+std::vector<Value> InboxOf(ServerStore& store, std::int64_t player)
+{
+    std::vector<Value> out;
+    for (const std::string& text : store.Messages(player, 0, 50))
+        out.push_back(*BackendJson::Parse(text));
+    return out;
+}
+
+// One row of the table: who sends which event with which attributes ({A} and {B} become the user
+// ids), the answer keys that must be there and must not, the error key when refused, and what the
+// store must hold afterwards.
+struct GameEventCase
+{
+    char sender;
+    const char* key;
+    const char* attributes;
+    std::vector<const char*> answerKeys;
+    std::vector<const char*> absentKeys;
+    const char* errorKey;
+    std::function<void(ServerStore&, const GamePlayers&, const Value& scriptData)> check;
+};
+
+class GameEventsServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BackendServer::Options options;
+        options.secret = GameSecret;
+        options.log = [this](const std::string& line) { m_log.push_back(line); };
+        m_server = std::make_unique<BackendServer>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(m_server->Start(&error)) << error;
+        GameServer::Install(*m_server, [this](const std::string& line) { m_log.push_back(line); });
+        ASSERT_TRUE(m_server->SeedMaze("tutorial", R"({"mazeId":"tutorial","title":"Learn","width":5,"height":5})"));
+        m_a = Login("device-a", "Ann", m_players.a);
+        m_b = Login("device-b", "Bea", m_players.b);
+        m_server->WithStore([&](ServerStore& store) {
+            m_players.aRow = store.PlayerByUserId(m_players.a)->id;
+            m_players.bRow = store.PlayerByUserId(m_players.b)->id;
+        });
+    }
+
+    std::unique_ptr<RawClient> Login(const std::string& device, const std::string& name, std::string& userId)
+    {
+        auto client = std::make_unique<RawClient>();
+        EXPECT_TRUE(client->Connect(m_server->Port()));
+        EXPECT_TRUE(client->Handshake(GameSecret));
+        Value login = Value::MakeObject();
+        login.Set("deviceId", Value(device));
+        std::optional<Value> answer = client->Call("DeviceAuthenticationRequest", "login-" + device, login);
+        EXPECT_TRUE(answer);
+        userId = answer ? answer->GetString("userId") : std::string();
+        Value details = Value::MakeObject();
+        details.Set("displayName", Value(name));
+        EXPECT_TRUE(client->Call("ChangeUserDetailsRequest", "name-" + device, details));
+        return client;
+    }
+
+    std::string WithIds(std::string text) const
+    {
+        for (const auto& [mark, id] : {std::pair{"{A}", m_players.a}, std::pair{"{B}", m_players.b}})
+            for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
+                text.replace(at, 3, id);
+        return text;
+    }
+
+    void Run(const std::vector<GameEventCase>& cases)
+    {
+        int n = 0;
+        for (const GameEventCase& row : cases)
+        {
+            SCOPED_TRACE(std::string("row ") + std::to_string(n) + " " + row.key + " " + row.attributes);
+            std::optional<Value> request = BackendJson::Parse(WithIds(row.attributes));
+            ASSERT_TRUE(request && request->IsObject());
+            request->Set("eventKey", Value(row.key));
+            RawClient& client = row.sender == 'A' ? *m_a : *m_b;
+            std::optional<Value> answer = client.Call("LogEventRequest", "e" + std::to_string(n++), *request);
+            ASSERT_TRUE(answer);
+            const Value* error = answer->Find("error");
+            if (row.errorKey)
+            {
+                ASSERT_TRUE(error && error->Find(row.errorKey)) << BackendJson::Write(*answer);
+                continue;
+            }
+            ASSERT_FALSE(error) << BackendJson::Write(*answer);
+            const Value* data = answer->Find("scriptData");
+            ASSERT_TRUE(data && data->IsObject()) << BackendJson::Write(*answer);
+            for (const char* key : row.answerKeys)
+                EXPECT_TRUE(data->Find(key)) << key << " missing in " << BackendJson::Write(*data);
+            for (const char* key : row.absentKeys)
+                EXPECT_FALSE(data->Find(key)) << key << " present in " << BackendJson::Write(*data);
+            if (row.check)
+                m_server->WithStore([&](ServerStore& store) { row.check(store, m_players, *data); });
+        }
+    }
+
+    std::unique_ptr<BackendServer> m_server;
+    std::unique_ptr<RawClient> m_a, m_b;
+    GamePlayers m_players;
+    std::vector<std::string> m_log;
+};
+
+double NumberAt(const Value& object, std::string_view key)
+{
+    const Value* value = object.Find(key);
+    return value && value->IsNumber() ? value->AsNumber() : -1;
+}
+
+const Value& FirstOf(const Value& data, std::string_view list)
+{
+    static const Value none;
+    const Value* found = data.Find(list);
+    return found && !found->Elements().empty() ? found->Elements().front() : none;
+}
+
+TEST_F(GameEventsServerTest, TwoPlayersThroughEveryEvent)
+{
+    using S = ServerStore;
+    using P = GamePlayers;
+    Run({
+        // ---- the record; money stays within 0 and the purse, each change logged ----
+        {'A', "SaveMoney", R"({"money":5000})", {}, {}, nullptr,
+         [](S& s, const P& p, const Value&) {
+             EXPECT_EQ(NumberAt(RecordOf(s, p.aRow), "money"), 999);
+             ASSERT_EQ(s.MoneyLog(p.aRow).size(), 1u);
+             EXPECT_EQ(s.MoneyLog(p.aRow)[0].requested, 5000);
+             EXPECT_EQ(s.MoneyLog(p.aRow)[0].before, 900);
+         }},
+        {'A', "SaveMoney", R"({"money":-10})", {}, {}, nullptr,
+         [](S& s, const P& p, const Value&) { EXPECT_EQ(NumberAt(RecordOf(s, p.aRow), "money"), 0); }},
+        {'A', "SetPurseSizeAndMoney", R"({"purseSize":2000,"money":1500})", {}, {}, nullptr,
+         [](S& s, const P& p, const Value&) {
+             EXPECT_EQ(NumberAt(RecordOf(s, p.aRow), "money"), 1500);
+             EXPECT_EQ(s.MoneyLog(p.aRow).size(), 3u);
+         }},
+        {'A', "SaveCharacter", R"({"head":"fox","body":"owl","skin":3})", {}, {}, nullptr,
+         [](S& s, const P& p, const Value&) {
+             Value r = RecordOf(s, p.aRow);
+             EXPECT_EQ(r.GetString("head"), "fox");
+             EXPECT_EQ(NumberAt(r, "skin"), 3);
+         }},
+        {'A', "SaveTitle", R"({"title":"Brave Mole"})", {}, {}, nullptr,
+         [](S& s, const P& p, const Value&) { EXPECT_EQ(RecordOf(s, p.aRow).GetString("title"), "Brave Mole"); }},
+        {'A', "AddPrize", R"({"prize":"crown"})", {}, {}, nullptr, nullptr},
+        {'A', "PurchaseHead", R"({"headName":"cat"})", {}, {}, nullptr, nullptr},
+        {'A', "PurchaseBody", R"({"bodyName":"cat"})", {}, {}, nullptr, nullptr},
+        {'A', "UnlockTheme", R"({"theme":"iceTheme"})", {}, {}, nullptr,
+         [](S& s, const P& p, const Value&) {
+             EXPECT_EQ(BackendJson::Write(*RecordOf(s, p.aRow).Find("unlockedThemes")), R"(["starterTheme","iceTheme"])");
+             EXPECT_EQ(BackendJson::Write(*RecordOf(s, p.aRow).Find("unlockedHeads")), R"(["cat"])");
+         }},
+        {'A', "CompleteMission", R"({"missionNumber":1})", {}, {}, nullptr,
+         [](S& s, const P& p, const Value&) {
+             EXPECT_EQ(BackendJson::Write(*RecordOf(s, p.aRow).Find("missionsCompleted")), "[0,1,0]");
+         }},
+        {'A', "CompleteMission", R"({"missionNumber":3})", {}, {}, "missionNumber", nullptr},
+        {'A', "LevelUp", R"({"level":1})", {}, {}, nullptr,
+         [](S& s, const P& p, const Value&) {
+             EXPECT_EQ(NumberAt(RecordOf(s, p.aRow), "lvl"), 2);
+             EXPECT_EQ(BackendJson::Write(*RecordOf(s, p.aRow).Find("missionsCompleted")), "[0,0,0]");
+         }},
+        {'A', "CheckDisplayName", R"({"displayName":"bea"})", {"nameTaken"}, {}, nullptr, nullptr},
+        {'A', "CheckDisplayName", R"({"displayName":"Ann"})", {}, {"nameTaken"}, nullptr, nullptr},
+
+        // ---- mazes: the author is the session, whatever the dictionary says ----
+        {'A', "SaveMaze", R"({"maze":{"mazeId":"m1","title":"Draft","cost":40,"prize":"crown","userId":"{B}"},"testOrPublish":"true"})",
+         {"maze"}, {}, nullptr,
+         [](S& s, const P& p, const Value& data) {
+             std::optional<S::Maze> maze = s.MazeById("m1");
+             ASSERT_TRUE(maze);
+             EXPECT_EQ(maze->author, p.aRow);
+             EXPECT_FALSE(maze->published);
+             EXPECT_EQ(data.Find("maze")->GetString("userId"), p.a);
+             EXPECT_EQ(data.Find("maze")->GetString("userName"), "Ann");
+         }},
+        {'B', "SaveMaze", R"({"maze":{"mazeId":"m1","title":"Mine now"}})", {}, {}, "mazeId", nullptr},
+        {'B', "SaveMaze", R"({"maze":{"mazeId":"tutorial","title":"Mine now"}})", {}, {}, "mazeId", nullptr},
+        {'B', "PublishMaze", R"({"mazeId":"m1","title":"Stolen"})", {}, {}, "mazeId", nullptr},
+        {'A', "PublishMaze", R"({"mazeId":"m1","title":"Hall"})", {"mazesPublished"}, {}, nullptr,
+         [](S& s, const P&, const Value& data) {
+             EXPECT_EQ(NumberAt(data, "mazesPublished"), 1);
+             EXPECT_TRUE(s.MazeById("m1")->published);
+             EXPECT_EQ(s.MazeById("m1")->title, "Hall");
+         }},
+        {'B', "GetMazes", R"({"userId":"","solverId":"","publishedOnly":"1","byPopularity":"0","skip":0,"search":"","hideSolved":""})",
+         {"mazes"}, {}, nullptr,
+         [](S&, const P& p, const Value& data) {
+             ASSERT_EQ(data.Find("mazes")->Elements().size(), 1u) << "the tutorial is never listed";
+             const Value& entry = FirstOf(data, "mazes");
+             EXPECT_EQ(entry.GetString("mazeId"), "m1");
+             EXPECT_EQ(entry.GetString("userId"), p.a);
+             EXPECT_EQ(entry.GetString("prize"), "crown");
+             EXPECT_FALSE(entry.Find("uncollectedCoins")) << "only the author sees the coins";
+         }},
+        {'B', "GetMazes", R"({"search":"%","publishedOnly":"1"})", {"mazes"}, {}, nullptr,
+         [](S&, const P&, const Value& data) { EXPECT_TRUE(data.Find("mazes")->Elements().empty()); }},
+        {'B', "GetMaze", R"({"mazeId":"tutorial"})", {"maze"}, {}, nullptr, nullptr},
+        {'B', "GetMaze", R"({"mazeId":"nowhere"})", {}, {"maze"}, nullptr, nullptr},
+
+        // ---- B plays: a lost attempt, a won one with its replay, a tip ----
+        {'B', "SaveReplay", R"({"replay":{"replayId":"r0","mazeId":"m1","result":0,"userName":"Eve"},"firstFailure":1})", {}, {}, nullptr,
+         [](S& s, const P&, const Value&) { EXPECT_EQ(s.MazeById("m1")->losses, 1); }},
+        {'B', "SaveReplay", R"({"replay":{"replayId":"r1","mazeId":"m1","result":1,"userId":"{A}"},"firstFailure":0})", {}, {}, nullptr,
+         [](S& s, const P& p, const Value&) {
+             std::optional<S::Replay> replay = s.ReplayById("r1");
+             ASSERT_TRUE(replay);
+             EXPECT_EQ(replay->player, p.bRow);
+             EXPECT_EQ(replay->result, 1);
+             EXPECT_EQ(BackendJson::Parse(replay->json)->GetString("userId"), p.b);
+             EXPECT_EQ(s.MazeById("m1")->losses, 1);
+         }},
+        {'B', "SaveReplay", R"({"replay":{"replayId":"r1","mazeId":"m1","result":1}})", {}, {}, "replayId", nullptr},
+        {'B', "CompleteMaze", R"({"mazeId":"m1"})", {"mazesSolved"}, {}, nullptr,
+         [](S& s, const P& p, const Value& data) {
+             EXPECT_EQ(NumberAt(data, "mazesSolved"), 1);
+             EXPECT_EQ(s.MazeById("m1")->plays, 1);
+             EXPECT_EQ(BackendJson::Write(*RecordOf(s, p.bRow).Find("completedMazes")), R"(["m1"])");
+         }},
+        {'A', "CompleteMaze", R"({"mazeId":"m1"})", {"mazesSolved"}, {}, nullptr,
+         [](S& s, const P&, const Value&) { EXPECT_EQ(s.MazeById("m1")->plays, 1) << "own solves are not plays"; }},
+        {'B', "TipMaze", R"({"mazeId":"m1","rating":3})", {}, {}, nullptr,
+         [](S& s, const P&, const Value&) {
+             EXPECT_EQ(s.MazeById("m1")->uncollectedCoins, 3);
+             EXPECT_EQ(s.MazeById("m1")->ratingCount, 1);
+         }},
+        {'A', "TipMaze", R"({"mazeId":"m1","rating":50})", {}, {}, "mazeId", nullptr},
+        {'B', "TipMaze", R"({"mazeId":"m1","rating":-5})", {}, {}, "rating", nullptr},
+        {'B', "GetMazes", R"({"userId":"","solverId":"{B}","publishedOnly":"1","hideSolved":"1"})", {"mazes"}, {}, nullptr,
+         [](S&, const P&, const Value& data) { EXPECT_TRUE(data.Find("mazes")->Elements().empty()) << "solved hidden"; }},
+        {'A', "GetMazes", R"({"userId":"{A}","publishedOnly":"0","byPopularity":"0"})", {"mazes"}, {}, nullptr,
+         [](S&, const P&, const Value& data) {
+             const Value& own = FirstOf(data, "mazes");
+             EXPECT_EQ(NumberAt(own, "plays"), 1);
+             EXPECT_EQ(NumberAt(own, "losses"), 1);
+             EXPECT_EQ(NumberAt(own, "rating"), 3);
+             EXPECT_EQ(NumberAt(own, "uncollectedCoins"), 3);
+             EXPECT_TRUE(own.Find("published") && own.Find("published")->AsBool());
+         }},
+        {'B', "ReportMaze", R"({"mazeId":"m1"})", {}, {}, nullptr,
+         [](S& s, const P&, const Value&) { EXPECT_EQ(s.ReportCount("m1"), 1); }},
+
+        // ---- social: the sender of a message is the session, never the request ----
+        {'B', "FollowPlayer", R"({"userId":"{A}"})", {}, {"followNote"}, nullptr, nullptr},
+        {'B', "FollowPlayer", R"({"userId":"{A}"})", {"followNote"}, {}, nullptr, nullptr},
+        {'B', "FollowPlayer", R"({"userId":"{B}"})", {}, {}, "userId", nullptr},
+        {'B', "SendMessage",
+         R"({"userId":"{A}","title":"Ann","messageText":"Tipped 3","buttonAction":"watchReplay","fromUserId":"{A}","regardingId":"r1"})",
+         {}, {}, nullptr,
+         [](S& s, const P& p, const Value&) {
+             std::vector<Value> inbox = InboxOf(s, p.aRow);
+             ASSERT_EQ(inbox.size(), 1u);
+             const Value* data = inbox[0].Find("data");
+             ASSERT_TRUE(data);
+             EXPECT_EQ(data->GetString("fromUserId"), p.b);
+             EXPECT_EQ(data->GetString("title"), "Bea");
+             EXPECT_EQ(data->GetString("buttonAction"), "watchReplay");
+             EXPECT_EQ(data->GetString("regardingId"), "r1");
+         }},
+        {'B', "SendMessage", R"({"userId":"nobody","messageText":"x"})", {}, {}, "userId", nullptr},
+        {'A', "MessageFollowers",
+         R"({"title":"Bea","messageText":"New maze Hall","buttonAction":"playMaze","fromUserId":"{B}","regardingId":"m1"})",
+         {"messagedCount"}, {}, nullptr,
+         [](S& s, const P& p, const Value& data) {
+             EXPECT_EQ(NumberAt(data, "messagedCount"), 1);
+             std::vector<Value> inbox = InboxOf(s, p.bRow);
+             ASSERT_EQ(inbox.size(), 1u);
+             EXPECT_EQ(inbox[0].Find("data")->GetString("fromUserId"), p.a);
+             EXPECT_EQ(inbox[0].Find("data")->GetString("title"), "Ann");
+         }},
+        {'B', "GetFriendList", "{}", {"friends"}, {}, nullptr,
+         [](S&, const P& p, const Value& data) {
+             const Value& entry = FirstOf(data, "friends");
+             EXPECT_EQ(entry.GetString("userId"), p.a);
+             EXPECT_EQ(NumberAt(entry, "numMazes"), 1);
+             EXPECT_EQ(entry.GetString("head"), "fox");
+         }},
+        {'B', "FindPlayers", R"({"search":"an"})", {"players"}, {}, nullptr,
+         [](S&, const P& p, const Value& data) {
+             const Value& entry = FirstOf(data, "players");
+             EXPECT_EQ(entry.Find("recordId")->GetString("idText"), p.a);
+             EXPECT_EQ(entry.Find("scriptData")->GetString("title"), "Brave Mole");
+             EXPECT_FALSE(entry.Find("scriptData")->Find("money")) << "only the look is public";
+         }},
+        {'B', "FindPlayers", R"({"search":"%"})", {"players"}, {}, nullptr,
+         [](S&, const P&, const Value& data) { EXPECT_TRUE(data.Find("players")->Elements().empty()); }},
+        {'B', "UnfollowPlayer", R"({"userId":"{A}"})", {}, {}, nullptr,
+         [](S& s, const P& p, const Value&) { EXPECT_TRUE(s.Following(p.bRow).empty()); }},
+
+        // ---- A watches and collects ----
+        {'A', "GetReplays", R"({"mazeId":"m1"})", {"replays"}, {}, nullptr,
+         [](S&, const P& p, const Value& data) {
+             const Value& latest = FirstOf(data, "replays");
+             EXPECT_EQ(latest.GetString("replayId"), "r1");
+             EXPECT_EQ(NumberAt(latest, "result"), 1);
+             EXPECT_EQ(latest.GetString("userName"), "Bea");
+             EXPECT_EQ(latest.GetString("userId"), p.b);
+         }},
+        {'A', "GetReplay", R"({"replayId":"r1"})", {"replay"}, {}, nullptr, nullptr},
+        {'A', "GetReplayMaze", R"({"replayId":"r1"})", {"maze"}, {}, nullptr,
+         [](S&, const P&, const Value& data) {
+             EXPECT_EQ(NumberAt(*data.Find("maze"), "rating"), 3);
+             EXPECT_EQ(NumberAt(*data.Find("maze"), "ratingCount"), 1);
+         }},
+        {'B', "CollectCoins", R"({"mazeId":"m1"})", {}, {}, "mazeId", nullptr},
+        {'A', "CollectCoins", R"({"mazeId":"m1"})", {}, {}, nullptr,
+         [](S& s, const P&, const Value&) { EXPECT_EQ(s.MazeById("m1")->uncollectedCoins, 0); }},
+        {'A', "UnpublishMaze", R"({"mazeId":"m1","uniqueId":"u1"})", {"refund"}, {}, nullptr,
+         [](S& s, const P&, const Value& data) {
+             EXPECT_EQ(NumberAt(data, "refund"), 40);
+             EXPECT_FALSE(s.MazeById("m1")->published);
+         }},
+        {'A', "UnpublishMaze", R"({"mazeId":"m1","uniqueId":"u2"})", {"refund"}, {}, nullptr,
+         [](S&, const P&, const Value& data) { EXPECT_EQ(NumberAt(data, "refund"), 0) << "refunded once"; }},
+        {'B', "DeleteMaze", R"({"mazeId":"m1"})", {}, {}, "mazeId", nullptr},
+        {'A', "DeleteMaze", R"({"mazeId":"m1"})", {}, {}, nullptr,
+         [](S& s, const P&, const Value&) { EXPECT_FALSE(s.MazeById("m1")); }},
+        {'A', "ResetPlayer", "{}", {}, {}, nullptr,
+         [](S& s, const P& p, const Value&) {
+             EXPECT_EQ(s.PlayerById(p.aRow)->scriptData, "");
+             EXPECT_EQ(s.PlayerById(p.aRow)->displayName, "");
+         }},
+    });
+    bool spoofLogged = false;
+    for (const std::string& line : m_log)
+        spoofLogged = spoofLogged || line.find("stamped from the session") != std::string::npos;
+    EXPECT_TRUE(spoofLogged);
+}
+
+TEST_F(GameEventsServerTest, TheSeedKeepsAStoredTutorial)
+{
+    EXPECT_TRUE(m_server->SeedMaze("tutorial", R"({"mazeId":"tutorial","title":"Other"})"));
+    EXPECT_FALSE(m_server->SeedMaze("tutorial", "[1]"));
+    m_server->WithStore([](ServerStore& store) {
+        ASSERT_TRUE(store.MazeById("tutorial"));
+        EXPECT_EQ(store.MazeById("tutorial")->title, "Learn");
+        EXPECT_EQ(store.MazeById("tutorial")->author, 0);
+    });
+}
+} // namespace
+} // namespace Zanth

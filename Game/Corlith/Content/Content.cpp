@@ -1,11 +1,8 @@
 #include "Game/Corlith/Content/Content.h"
 
-<<<<<<< HEAD
-#include "Game/Corlith/Content/BuildScene.h"
-=======
 #include "Game/Corlith/Content/ProgressContent.h"
 #include "Game/Corlith/Content/GameUIPrefabs.h"
->>>>>>> main
+#include "Game/Corlith/Content/BuildScene.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
 #include "Game/Corlith/PlayModes/BuildUI.h"
 #include "Game/Corlith/Services/Dialogs.h"
@@ -22,12 +19,9 @@ void BuildEmptyScene() {}
 
 const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
-<<<<<<< HEAD
-    {"Build", &BuildBuildScene},
-=======
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
->>>>>>> main
+    {"Build", &BuildBuildScene},
 };
 
 ZanthEngine::GameObject* BuildEmptyPrefab()
@@ -48,16 +42,13 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kTextInput, &BuildTextInputDialog},
     {DialogPrefabs::kDrawing, &BuildDrawingDialog},
     {DialogPrefabs::kBusy, &BuildBusyDialog},
-<<<<<<< HEAD
-    {BuildPrefabs::kItemCell, &BuildItemMenuCell},
-    {BuildPrefabs::kFolderCell, &BuildItemMenuFolderCell},
-=======
     {"MissionCompleteBanner", &BuildMissionCompleteBanner},
     {DialogPrefabs::kShop, &BuildShopDialog},
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
     {DialogPrefabs::kSageLarge, &BuildSageLarge},
     {DialogPrefabs::kSageSmall, &BuildSageSmall},
->>>>>>> main
+    {BuildPrefabs::kItemCell, &BuildItemMenuCell},
+    {BuildPrefabs::kFolderCell, &BuildItemMenuFolderCell},
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "Game/Backend/BackendResponses.h"
 #include "Game/Backend/GSData.h"
 #include "Game/Corlith/Maze/Doodle.h"
+#include "Game/Corlith/Maze/Effects/Background.h"
 #include "Game/Corlith/Maze/Effects/BonusCreatures.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
@@ -202,6 +203,7 @@ void BuildLogic::Start()
 void BuildLogic::ResourceLoadingFinished()
 {
     State& s = S();
+    ZE::GameObject::New("Background")->AddComponent<Background>();
     std::unique_ptr<Maze> read;
     if (MainLogic::currentMaze)
         read = MazeSerialization::Deserialize(*MainLogic::currentMaze, false);

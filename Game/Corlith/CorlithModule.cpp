@@ -22,6 +22,7 @@ void RegisterCorlithClasses()
     Script::Image* image = Script::CreateImage(kImageName);
     RegisterServicesClasses(image);
     RegisterMazeClasses(image);
+    RegisterScreensClasses(image);
     RegisterActionClasses(image);
     RegisterEffectClasses(image);
     RegisterBonusClasses(image);

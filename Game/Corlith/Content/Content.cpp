@@ -47,6 +47,9 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
     {DialogPrefabs::kSageLarge, &BuildSageLarge},
     {DialogPrefabs::kSageSmall, &BuildSageSmall},
+    {"MessageInbox", &BuildMessageInbox},
+    {"LoadingCell", &BuildLoadingCell},
+    {"MessageCell", &BuildMessageCell},
     {BuildPrefabs::kItemCell, &BuildItemMenuCell},
     {BuildPrefabs::kFolderCell, &BuildItemMenuFolderCell},
 };

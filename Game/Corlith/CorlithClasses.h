@@ -12,4 +12,6 @@ namespace Corlith
 constexpr const char* kImageName = "Corlith.dll";
 
 void RegisterServicesClasses(Script::Image* image);
+// The menu screens' controllers, after the services whose types their fields use.
+void RegisterScreensClasses(Script::Image* image);
 } // namespace Corlith

@@ -2,6 +2,7 @@
 
 #include "Game/Corlith/CorlithClasses.h"
 #include "Game/Corlith/Maze/Actions/ScenePlayModes.h"
+#include "Game/Corlith/Maze/Effects/BonusCreatures.h"
 #include "Game/Corlith/Maze/Effects/Explosion.h"
 #include "Game/Corlith/Maze/MazeScene.h"
 #include "Platform/ScriptRuntime/Registration.h"
@@ -20,8 +21,10 @@ void RegisterCorlithClasses()
     Script::Image* image = Script::CreateImage(kImageName);
     RegisterServicesClasses(image);
     RegisterMazeClasses(image);
+    RegisterScreensClasses(image);
     RegisterActionClasses(image);
     RegisterEffectClasses(image);
+    RegisterBonusClasses(image);
     // The maze world reaches the scene through these while the game runs.
     SetIMazeHost(&GetSceneMazeHost());
     SetIMazeView(&GetSceneMazeView());

@@ -89,11 +89,15 @@ inline T& Unbox(System::Object* boxed)
 
 // True when the object is not null and its class derives from (or implements) klass.
 bool IsInstance(const System::Object* object, const Class* klass);
-// The object as T when it is an instance of T's class, else null.
+// The object as T when it is an instance of T's class, else null. An object of exactly that class,
+// the common case, needs no walk up the parents.
 template<class T>
 inline T* As(System::Object* object)
 {
-    return IsInstance(object, ClassOf<T>()) ? reinterpret_cast<T*>(object) : nullptr;
+    const Class* klass = ClassOf<T>();
+    if (object != nullptr && object->klass == klass && klass != nullptr)
+        return reinterpret_cast<T*>(object);
+    return IsInstance(object, klass) ? reinterpret_cast<T*>(object) : nullptr;
 }
 // The object as T; throws InvalidCastException when it is not null and not an instance.
 System::Object* CastChecked(System::Object* object, const Class* klass);

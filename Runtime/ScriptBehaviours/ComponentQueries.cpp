@@ -113,6 +113,25 @@ ScriptingObjectPtr GetComponentByClass(GameObject& gameObject, ScriptingClassPtr
 {
     // The first match needs no collector.
     SearchKey key = KeyFor(klass);
+    if (key.classID < 0)
+    {
+        // A script class: only script behaviours can match, and most queries name the component's own
+        // class, which needs no walk up its parents.
+        if (klass == nullptr)
+            return nullptr;
+        for (int i = 0, count = gameObject.GetComponentCount(); i < count; ++i)
+        {
+            if (gameObject.GetComponentClassIDAtIndex(i) != ClassID(ScriptBehaviour))
+                continue;
+            Component* component = gameObject.GetComponentPtrAtIndex(i);
+            if (component == nullptr)
+                continue;
+            ScriptingClassPtr own = static_cast<ScriptBehaviour*>(component)->GetScriptClass();
+            if (own == klass || (own != nullptr && ScriptingClassIsSubclassOf(own, klass)))
+                return ObjectToScriptingObject(component);
+        }
+        return nullptr;
+    }
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
         Component* component = gameObject.GetComponentPtrAtIndex(i);

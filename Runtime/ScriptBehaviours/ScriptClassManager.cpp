@@ -83,12 +83,8 @@ void ScriptingManager::RebuildClassIDToScriptingClass()
     auto last = std::unique(m_ClassToID.begin(), m_ClassToID.end(),
                             [](const ClassAndID& a, const ClassAndID& b) { return a.klass == b.klass; });
     m_ClassToID.resize(size_t(last - m_ClassToID.begin()));
-    m_ClassToIDImages.clear();
-    for (const ClassAndID& entry : m_ClassToID)
-        if (std::find(m_ClassToIDImages.begin(), m_ClassToIDImages.end(), entry.klass->image) == m_ClassToIDImages.end())
-            m_ClassToIDImages.push_back(entry.klass->image);
     size_t slots = 16;
-    while (slots < 2 * m_ClassToID.size())
+    while (slots < 4 * m_ClassToID.size())
         slots *= 2;
     m_ClassToIDTable.clear();
     m_ClassToIDTable.resize(slots, ClassAndID{nullptr, -1});
@@ -108,8 +104,7 @@ ScriptingClassPtr ScriptingManager::GetClassForClassID(int classID) const
 
 int ScriptingManager::GetClassIDForScriptingClassExact(ScriptingClassPtr klass) const
 {
-    // A game script's class: its image has no engine class, so no search.
-    if (klass == nullptr || std::find(m_ClassToIDImages.begin(), m_ClassToIDImages.end(), klass->image) == m_ClassToIDImages.end())
+    if (klass == nullptr)
         return -1;
     size_t slots = m_ClassToIDTable.size();
     if (slots == 0)

@@ -65,9 +65,8 @@ protected:
         int classID;
     };
     DynamicArray<ClassAndID> m_ClassToID{kMemScriptManager};
-    // The images those classes come from: a class of any other image has no entry.
-    DynamicArray<ScriptingImagePtr> m_ClassToIDImages{kMemScriptManager};
-    // The same entries in an open-addressed table (a power of two, at most half full) for the queries.
+    // The same entries in an open-addressed table (a power of two, at most a quarter full, so that a
+    // game script's class, which has no entry, is told in one or two probes) for the queries.
     DynamicArray<ClassAndID> m_ClassToIDTable{kMemScriptManager};
     static size_t ClassSlot(ScriptingClassPtr klass, size_t slots);
     std::mutex m_CacheMutex;

@@ -74,10 +74,7 @@ ScriptingObjectPtr InstantiateScriptingWrapperForClassID(int classID)
     return nullptr;
 }
 
-void* ScriptingObjectGetCachedPtr(ScriptingObjectPtr object)
-{
-    return object ? ReferenceDataOf(object)->cachedPtr : nullptr;
-}
+static_assert(Script::kObjectHeaderSize == sizeof(void*), "ScriptingObjectGetCachedPtr reads after a one-word header");
 
 void ScriptingObjectSetCachedPtr(ScriptingObjectPtr object, void* cachedPtr)
 {

@@ -25,8 +25,13 @@ inline ScriptingObjectPtr ScriptingNullObject()
 {
     return nullptr;
 }
-// The object's ReferenceData, at the fixed place after the header.
-void* ScriptingObjectGetCachedPtr(ScriptingObjectPtr object); // null gives null
+// The object's ReferenceData, at the fixed place after the one-word header. Read on every call
+// into the engine with an engine object, so inline.
+inline void* ScriptingObjectGetCachedPtr(ScriptingObjectPtr object) // null gives null
+{
+    return object ? reinterpret_cast<const ReferenceData*>(reinterpret_cast<const char*>(object) + sizeof(void*))->cachedPtr
+                  : nullptr;
+}
 void ScriptingObjectSetCachedPtr(ScriptingObjectPtr object, void* cachedPtr);
 int32_t ScriptingObjectGetInstanceID(ScriptingObjectPtr object); // null gives 0
 void ScriptingObjectSetInstanceID(ScriptingObjectPtr object, int32_t instanceID);

@@ -44,6 +44,9 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
     {DialogPrefabs::kSageLarge, &BuildSageLarge},
     {DialogPrefabs::kSageSmall, &BuildSageSmall},
+    {"MessageInbox", &BuildMessageInbox},
+    {"LoadingCell", &BuildLoadingCell},
+    {"MessageCell", &BuildMessageCell},
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "Game/Corlith/Content/ProgressContent.h"
 
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Screens/StartupLogic.h"
 #include "Game/Corlith/Screens/TopBar.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/UIParts.h"
@@ -58,7 +59,14 @@ ZE::GameObject* BuildTopBarPanel(ZE::GameObject* parent)
     return panel;
 }
 
-void BuildFirstScene() {}
-void BuildInitScene() {}
+void BuildFirstScene() { ZE::GameObject::New("FirstController")->AddComponent<FirstLogic>(); }
+
+void BuildInitScene()
+{
+    ZE::GameObject* canvas = ZE::GameObject::New("Canvas");
+    canvas->AddComponent<ZE::RectTransform>();
+    canvas->AddComponent<ZE::Canvas>();
+    ZE::GameObject::New("InitController")->AddComponent<InitLogic>();
+}
 } // namespace Content
 } // namespace Corlith

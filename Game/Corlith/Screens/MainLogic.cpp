@@ -1,9 +1,12 @@
 #include "Game/Corlith/Screens/MainLogic.h"
 
+#include "Game/Corlith/CorlithClasses.h"
+
 #include <cstdio>
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GS.h"
+#include "Game/Corlith/Screens/StartupLogic.h"
 #include "Game/Corlith/Screens/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/NotificationRegistration.h"
@@ -179,6 +182,11 @@ void RegisterMainLogicClasses(Script::Image* image)
 {
     Script::RegisterClass<PlayScreenLogic>(image);
     Script::RegisterClass<MainLogic>(image);
+}
+
+void RegisterScreensClasses(Script::Image* image)
+{
     RegisterTopBarClasses(image);
+    RegisterStartupClasses(image);
 }
 } // namespace Corlith

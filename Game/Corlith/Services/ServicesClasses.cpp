@@ -4,6 +4,7 @@
 #include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
+#include "Game/Corlith/Services/NotificationCentral.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/ScreenShake.h"
@@ -33,5 +34,6 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterShopAndMissionsClasses(image);
     RegisterSagePopoverClasses(image);
     RegisterTableClasses(image);
+    RegisterNotificationCentralClasses(image);
 }
 } // namespace Corlith

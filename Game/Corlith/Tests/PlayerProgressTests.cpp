@@ -26,7 +26,7 @@ using namespace Corlith;
 using Corlith::Testing::SceneHost;
 
 // Three missions a level over three levels, three prizes, title words per level.
-std::string ProgressCatalogue(int prizeCount = 3)
+std::string ProgressCatalogueJson(int prizeCount = 3)
 {
     std::string prizes;
     for (int i = 0; i < prizeCount; ++i)
@@ -51,9 +51,9 @@ std::string ProgressCatalogue(int prizeCount = 3)
 })";
 }
 
-int PrefInt(const char* key) { return ZE::PlayerPrefs::GetInt(Script::NewString(key)); }
+int ProgressPref(const char* key) { return ZE::PlayerPrefs::GetInt(Script::NewString(key)); }
 
-std::vector<double> NumbersOf(const SceneHost& host, const char* key, const char* attribute)
+std::vector<double> ProgressNumbersOf(const SceneHost& host, const char* key, const char* attribute)
 {
     std::vector<double> out;
     for (const auto& event : host.Events(key))
@@ -62,7 +62,7 @@ std::vector<double> NumbersOf(const SceneHost& host, const char* key, const char
 }
 
 // Every shown one-button dialog's message, oldest first.
-std::vector<std::string> DialogMessages()
+std::vector<std::string> ProgressDialogMessages()
 {
     std::vector<std::string> out;
     ZE::GameObject* canvas = SceneHost::Find("Canvas");
@@ -85,7 +85,7 @@ struct ProgressScene
     explicit ProgressScene(int prizeCount = 3) : host({.backend = true})
     {
         AdKit::RewardedVideos::Get().Reset();
-        host.LoadCatalogue(ProgressCatalogue(prizeCount));
+        host.LoadCatalogue(ProgressCatalogueJson(prizeCount));
         main = host.AddBehaviour<MainLogic>(host.NewGameObject("Main"));
         host.Frames(2);
         host.LoadScene("Empty");
@@ -143,7 +143,7 @@ TEST(PlayerMoney, StaysWithinThePurseNeverGoesBelowZeroAndSendsOnlyChanges)
     MainLogic::SetMoney(1234); // no cap
     expected.push_back(1234);
     ASSERT_TRUE(scene.AwaitEvents("SaveMoney", expected.size()));
-    EXPECT_EQ(NumbersOf(scene.host, "SaveMoney", "money"), expected);
+    EXPECT_EQ(ProgressNumbersOf(scene.host, "SaveMoney", "money"), expected);
 }
 
 TEST(PlayerMissions, ACompletedMissionCountsOnceAndTheThirdLevelsUpWithTheOldLevel)
@@ -152,12 +152,12 @@ TEST(PlayerMissions, ACompletedMissionCountsOnceAndTheThirdLevelsUpWithTheOldLev
     MainLogic::MissionCompleted(0);
     MainLogic::MissionCompleted(0);
     scene.host.Frame();
-    EXPECT_EQ(PrefInt("missionCompleted0"), 1);
+    EXPECT_EQ(ProgressPref("missionCompleted0"), 1);
     const ZE::GameObject* banner = SceneHost::Find("MissionCompleteBanner(Clone)");
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(LabelOf(ChildNamed(const_cast<ZE::GameObject*>(banner), "MessageText")), "Solve a maze");
     ASSERT_TRUE(scene.AwaitEvents("CompleteMission", 1));
-    EXPECT_EQ(NumbersOf(scene.host, "CompleteMission", "missionNumber"), (std::vector<double>{0}));
+    EXPECT_EQ(ProgressNumbersOf(scene.host, "CompleteMission", "missionNumber"), (std::vector<double>{0}));
     EXPECT_TRUE(scene.host.Events("LevelUp").empty());
 
     // The banner leaves after 2.5 s and is gone 1.5 s later.
@@ -167,15 +167,15 @@ TEST(PlayerMissions, ACompletedMissionCountsOnceAndTheThirdLevelsUpWithTheOldLev
     MainLogic::MissionCompleted(1);
     MainLogic::MissionCompleted(2);
     ASSERT_TRUE(scene.AwaitEvents("SaveTitle", 1));
-    const auto levelUps = NumbersOf(scene.host, "LevelUp", "level");
+    const auto levelUps = ProgressNumbersOf(scene.host, "LevelUp", "level");
     EXPECT_EQ(levelUps, (std::vector<double>{1})) << "the level being left, and once although two answers ran the check";
     EXPECT_EQ(MainLogic::lvl, 2);
-    EXPECT_EQ(PrefInt("lvl"), 2);
+    EXPECT_EQ(ProgressPref("lvl"), 2);
     EXPECT_EQ(MainLogic::userTitle, "Level 2 Wise Owl");
     EXPECT_EQ(scene.host.Events("SaveTitle")[0].Text("title"), "Level 2 Wise Owl");
     EXPECT_EQ(MainLogic::missionsCompleted, (std::vector<int32_t>{0, 0, 0}));
     for (const char* key : {"missionCompleted0", "missionCompleted1", "missionCompleted2"})
-        EXPECT_EQ(PrefInt(key), 0) << key;
+        EXPECT_EQ(ProgressPref(key), 0) << key;
 }
 
 TEST(PlayerMissions, TwoLevelUpChecksInFlightRaiseTheLevelOnce)
@@ -198,7 +198,7 @@ TEST(PlayerMissions, TwoLevelUpChecksInFlightRaiseTheLevelOnce)
     scene.host.AnswerEvent("LevelUp", "{}");
     MainLogic::CheckForLvlUp();
     ASSERT_TRUE(scene.AwaitEvents("SaveTitle", 2));
-    EXPECT_EQ(NumbersOf(scene.host, "LevelUp", "level"), (std::vector<double>{1, 2, 2}));
+    EXPECT_EQ(ProgressNumbersOf(scene.host, "LevelUp", "level"), (std::vector<double>{1, 2, 2}));
     EXPECT_EQ(MainLogic::lvl, 3);
 }
 
@@ -207,15 +207,15 @@ TEST(PlayerMissions, TheLevelUpDialogShowsOncePerLevelAndNeverAtTheFirst)
     ProgressScene scene;
     SelectMazeCheckForLvlUp();
     scene.host.Frame();
-    EXPECT_TRUE(DialogMessages().empty());
-    EXPECT_EQ(PrefInt("lastLevelUpShown"), 1);
+    EXPECT_TRUE(ProgressDialogMessages().empty());
+    EXPECT_EQ(ProgressPref("lastLevelUpShown"), 1);
 
     MainLogic::lvl = 3;
     MainLogic::userTitle = "Level 3 Bold Bear";
     SelectMazeCheckForLvlUp();
     SelectMazeCheckForLvlUp();
     scene.host.Frame();
-    const auto shown = DialogMessages();
+    const auto shown = ProgressDialogMessages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("Level 3 Bold Bear"), std::string::npos);
     EXPECT_NE(shown[0].find("bigger mazes"), std::string::npos) << "the third level's own sentence";
@@ -233,7 +233,7 @@ TEST(PlayerPrizes, APrizeIsHeldOnceAndEnoughPrizesCompleteTheirMission)
         added.push_back(event.Text("prize"));
     EXPECT_EQ(added, (std::vector<std::string>{"prize1"}));
     EXPECT_EQ(MainLogic::unlockedPrizes, (std::vector<std::string>{"prize0", "prize1"}));
-    EXPECT_EQ(NumbersOf(scene.host, "CompleteMission", "missionNumber"), (std::vector<double>{1}));
+    EXPECT_EQ(ProgressNumbersOf(scene.host, "CompleteMission", "missionNumber"), (std::vector<double>{1}));
 }
 
 TEST(RewardedVideos, AWatchedVideoPaysWithinThePurseOnceAndSaysWhatWasPaid)
@@ -257,8 +257,8 @@ TEST(RewardedVideos, AWatchedVideoPaysWithinThePurseOnceAndSaysWhatWasPaid)
         AdKit::RewardedVideos::Get().ShowRewardedVideo(AdKit::kLocationStore);
         ASSERT_TRUE(scene.AwaitEvents("SaveMoney", 1));
         EXPECT_EQ(MainLogic::money, c.after) << "completion then dismissal pays once";
-        EXPECT_EQ(NumbersOf(scene.host, "SaveMoney", "money"), (std::vector<double>{double(c.after)}));
-        const auto shown = DialogMessages();
+        EXPECT_EQ(ProgressNumbersOf(scene.host, "SaveMoney", "money"), (std::vector<double>{double(c.after)}));
+        const auto shown = ProgressDialogMessages();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_NE(shown[0].find(c.says), std::string::npos) << shown[0];
         scene.host.Seconds(3.0f);
@@ -276,10 +276,10 @@ TEST(RewardedVideos, NoVideoOrAnEarlyDismissalPaysNothing)
     kit.ShowRewardedVideo(AdKit::kLocationStore);
     scene.host.Frames(20);
     EXPECT_EQ(MainLogic::money, 100);
-    EXPECT_EQ(DialogMessages(), (std::vector<std::string>{ErrorTexts::kConnection}));
+    EXPECT_EQ(ProgressDialogMessages(), (std::vector<std::string>{ErrorTexts::kConnection}));
     MainLogic::SetMoney(7); // a marker: nothing was sent before it
     ASSERT_TRUE(scene.AwaitEvents("SaveMoney", 1));
-    EXPECT_EQ(NumbersOf(scene.host, "SaveMoney", "money"), (std::vector<double>{7}));
+    EXPECT_EQ(ProgressNumbersOf(scene.host, "SaveMoney", "money"), (std::vector<double>{7}));
 }
 
 TEST(TopBar, ShowsTheLevelCoinsPrizesAndMissionsAndFollowsMoneyChanges)
@@ -328,7 +328,7 @@ TEST(TopBar, ButtonsLeaveForTheirScreensExceptTheOneShown)
     for (const auto& c : cases)
     {
         SceneHost host;
-        host.LoadCatalogue(ProgressCatalogue());
+        host.LoadCatalogue(ProgressCatalogueJson());
         host.LoadScene(c.scene);
         host.MakeCanvas();
         SceneManager::Preload();

@@ -1,0 +1,444 @@
+#include "Game/Corlith/Screens/StartupLogic.h"
+
+#include <cstdlib>
+
+#include "Game/Backend/BackendRequests.h"
+#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Screens/PlayerProgress.h"
+#include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Services/GameEvents.h"
+#include "Game/Corlith/Services/MainAudio.h"
+#include "Game/Corlith/Services/SceneLoading.h"
+#include "Game/Corlith/Services/SceneManager.h"
+#include "Game/Corlith/Services/Useful.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "Platform/SocialKit/SocialKit.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/YieldInstructions.h"
+
+namespace Corlith
+{
+namespace ZE = ZanthEngine;
+
+namespace
+{
+constexpr const char* kLoginFailedTitle = "Could not log in";
+constexpr const char* kDetailsFailedTitle = "Could not load your player";
+constexpr const char* kFirstStartFailedTitle = "Could not set you up";
+constexpr const char* kMazeFailedTitle = "Could not load the maze";
+constexpr const char* kMazeFailedMessage = "The maze could not be loaded. Please try again.";
+constexpr const char* kUpdateTitle = "Update Corlith";
+constexpr const char* kUpdateMessage = "This maze needs a newer version of Corlith.";
+constexpr const char* kLaunchSuffix = " launches";
+constexpr int kLoginTimeoutSeconds = 20;
+
+// The scene's controller while it stands: the answers of its requests reach it through here (a
+// class-wide field the collector sees), and not at all once the scene has gone.
+InitLogic* g_initLogic = nullptr;
+
+InitLogic* LiveInit()
+{
+    return g_initLogic != nullptr && ZE::Object::op_Implicit(g_initLogic) ? g_initLogic : nullptr;
+}
+
+int32_t Pref(const char* key) { return ZE::PlayerPrefs::GetInt(Script::NewString(key)); }
+void SetPref(const char* key, int32_t value) { ZE::PlayerPrefs::SetInt(Script::NewString(key), value); }
+
+std::string Utf8(System::String* text) { return text != nullptr ? std::string(Script::ToUTF8(text).c_str()) : std::string(); }
+
+// A one-button connection-failure dialog whose button runs the controller's method again.
+void RetryDialog(InitLogic* init, const char* title, const char* method)
+{
+    Dialogs::Dialog(title, ErrorTexts::kConnection, ErrorTexts::kButton, MakeHandler<DialogHandler>(init, method, 0));
+}
+
+// After a login: the account details, or the dialog that tries the same login again.
+void LoginAnswered(const AuthenticationResponse& response, const char* method, bool* linked)
+{
+    InitLogic* init = LiveInit();
+    if (init == nullptr)
+        return;
+    if (response.HasErrors())
+    {
+        ZANTH_LOG_WARNING("The login failed.");
+        RetryDialog(init, kLoginFailedTitle, method);
+        return;
+    }
+    if (linked != nullptr)
+        *linked = true;
+    init->PlayerDetailsCheck();
+}
+
+std::vector<std::string> StringList(const GSData& record, const char* key, bool& present)
+{
+    std::optional<std::vector<std::string>> list = record ? record.GetStringList(key) : std::nullopt;
+    present = list.has_value();
+    return list ? *list : std::vector<std::string>{};
+}
+
+// The pushed messages refresh the inbox bar when the scene has one.
+void RefreshInboxOnMessage(const GSMessage&)
+{
+    if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString("Notifications")))
+        bar->SendMessage(Script::NewString("Refresh"), nullptr, 1);
+}
+} // namespace
+
+TwitterAccess ParseTwitterTokenResponse(std::string_view response)
+{
+    // The value after "name=" up to the next "&"; a name is matched only as a whole pair name, so
+    // "oauth_token" never matches inside "oauth_token_secret".
+    auto valueOf = [response](std::string_view name) -> std::string {
+        std::size_t at = 0;
+        while (at <= response.size())
+        {
+            const std::size_t end = response.find('&', at);
+            const std::string_view pair = response.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+            if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=')
+                return std::string(pair.substr(name.size() + 1));
+            if (end == std::string_view::npos)
+                break;
+            at = end + 1;
+        }
+        return {};
+    };
+    return {valueOf("oauth_token"), valueOf("oauth_token_secret")};
+}
+
+// ---- First ----
+void FirstLogic::Start() { StartCoroutine(WaitThenGo()); }
+
+Script::Generator FirstLogic::WaitThenGo()
+{
+    co_yield ZE::WaitForSeconds::New(1.0f);
+    GetISceneLoading().LoadScene("Init");
+}
+
+// ---- Init ----
+void InitLogic::Start()
+{
+    g_initLogic = this;
+    // Values left from earlier in the run must not pass the completion check.
+    MainLogic::skin = -1;
+    MainLogic::money = -1;
+    auto setting = [](System::String*& field, const char* variable) {
+        if (field == nullptr || Utf8(field).empty())
+            if (const char* value = std::getenv(variable))
+                field = Script::NewString(value);
+    };
+    setting(TWITTER_CONSUMER_KEY, "CORLITH_TWITTER_CONSUMER_KEY");
+    setting(TWITTER_CONSUMER_SECRET, "CORLITH_TWITTER_CONSUMER_SECRET");
+    StartCoroutine(LoginAfterDelay());
+}
+
+Script::Generator InitLogic::LoginAfterDelay()
+{
+    co_yield ZE::WaitForSeconds::New(2.0f);
+    const int32_t launches = Pref("launchCount") + 1;
+    SetPref("launchCount", launches);
+    RecordUsage("AppLaunch", {{"launchCount", std::to_string(launches) + kLaunchSuffix}});
+    SocialKit::Facebook& facebook = SocialKit::Facebook::Get();
+    SocialKit::Twitter& twitter = SocialKit::Twitter::Get();
+    facebook.Init();
+    twitter.Init(Utf8(TWITTER_CONSUMER_KEY), Utf8(TWITTER_CONSUMER_SECRET));
+    if (!MainLogic::userId.empty())
+        PlayerDetailsCheck();
+    else if (!facebook.GetAccessToken().empty() && facebook.IsSessionValid())
+        FacebookLogin();
+    else if (twitter.IsLoggedIn())
+        TwitterLogin();
+    else
+        Login();
+}
+
+void InitLogic::Login()
+{
+    DeviceAuthenticationRequest().Send(
+        [](AuthenticationResponse response) { LoginAnswered(response, "Login", nullptr); }, kLoginTimeoutSeconds);
+}
+
+void InitLogic::FacebookLogin()
+{
+    FacebookConnectRequest()
+        .SetAccessToken(SocialKit::Facebook::Get().GetAccessToken())
+        .Send([](AuthenticationResponse response) { LoginAnswered(response, "FacebookLogin", &MainLogic::fbLinked); },
+              kLoginTimeoutSeconds);
+}
+
+void InitLogic::TwitterLogin()
+{
+    // The kit keeps the token response (it holds the access secret) in memory, not in the preferences.
+    const TwitterAccess access = ParseTwitterTokenResponse(SocialKit::Twitter::Get().GetTokenResponse());
+    TwitterConnectRequest()
+        .SetAccessToken(access.token)
+        .SetAccessSecret(access.secret)
+        .Send([](AuthenticationResponse response) { LoginAnswered(response, "TwitterLogin", &MainLogic::twitterLinked); },
+              kLoginTimeoutSeconds);
+}
+
+void InitLogic::PlayerDetailsCheck()
+{
+    AccountDetailsRequest().Send([](AccountDetailsResponse response) {
+        if (InitLogic* init = LiveInit())
+            init->RestorePlayer(response);
+    });
+}
+
+void InitLogic::RestorePlayer(const AccountDetailsResponse& response)
+{
+    if (response.HasErrors())
+    {
+        RetryDialog(this, kDetailsFailedTitle, "PlayerDetailsCheck");
+        return;
+    }
+    const GSData record = response.ScriptData();
+    MainLogic::userId = response.UserId() ? *response.UserId() : std::string();
+    MainLogic::fbLinked = MainLogic::twitterLinked = false;
+    if (const GSData external = response.ExternalIds())
+        if (const std::shared_ptr<GSDict>& ids = external.BaseData())
+            for (const auto& [key, value] : *ids)
+            {
+                MainLogic::fbLinked = MainLogic::fbLinked || key == "facebook";
+                MainLogic::twitterLinked = MainLogic::twitterLinked || key == "twitter";
+            }
+    bool present = false;
+    MainLogic::completedMazes = StringList(record, "completedMazes", present);
+
+    const std::string* title = record ? record.GetString("title") : nullptr;
+    if (title != nullptr)
+    {
+        MainLogic::userTitle = *title;
+        titleReady = true;
+    }
+    else
+    {
+        GenerateTitle();
+        // A new player on this server: the game's own preferences start afresh (the platform kits'
+        // keys stay theirs).
+        for (const char* key : kGamePreferenceKeys)
+            ::PlayerPrefs::DeleteKey(key);
+        SetPref("launchCount", 1);
+        MainAudio::SetMusicEnabled(true);
+    }
+
+    auto number = [&record](const char* key, int32_t fallback) {
+        const std::optional<int32_t> value = record ? record.GetInt(key) : std::nullopt;
+        return value ? *value : fallback;
+    };
+    const std::string first = Data::GetFirstCharacter();
+    const std::string* head = record ? record.GetString("head") : nullptr;
+    const std::string* body = record ? record.GetString("body") : nullptr;
+    MainLogic::head = head ? *head : first;
+    MainLogic::body = body ? *body : first;
+    MainLogic::skin = number("skin", MainLogic::kRecordSkin);
+    const std::optional<int32_t> serverLevel = record ? record.GetInt("lvl") : std::nullopt;
+    MainLogic::lvl = serverLevel.value_or(MainLogic::kRecordLvl);
+    MainLogic::money = number("money", MainLogic::kRecordMoney);
+    MainLogic::purseSize = number("purseSize", MainLogic::kRecordPurseSize);
+    std::vector<std::string> prizes = StringList(record, "unlockedPrizes", present);
+    if (present)
+    {
+        MainLogic::unlockedPrizes = std::move(prizes);
+        MainLogic::unlockedPrizesSet = true;
+        prizesReady = true;
+    }
+    else
+        ChoosePrize();
+    MainLogic::adReward = number("adReward", MainLogic::kRecordAdReward);
+    std::vector<std::string> heads = StringList(record, "unlockedHeads", present);
+    MainLogic::unlockedHeads = present ? heads : Data::GetFreeCharacterNames();
+    std::vector<std::string> bodies = StringList(record, "unlockedBodies", present);
+    MainLogic::unlockedBodies = present ? bodies : Data::GetFreeCharacterNames();
+    std::vector<std::string> themes = StringList(record, "unlockedThemes", present);
+    MainLogic::unlockedThemes = present ? themes : std::vector<std::string>{MainLogic::kRecordTheme};
+
+    // The level and its missions, merged with the device's copy.
+    const std::vector<int32_t> localFlags = {Pref("missionCompleted0"), Pref("missionCompleted1"),
+                                             Pref("missionCompleted2")};
+    const std::optional<std::vector<int32_t>> recordFlags = record ? record.GetIntList("missionsCompleted") : std::nullopt;
+    if (serverLevel)
+    {
+        const int32_t s = *serverLevel;
+        const int32_t l = Pref("lvl");
+        if (s > l)
+        {
+            // The device's flags belong to an older level: the record's stand, and the device's are
+            // cleared so they cannot leak into this level's missions.
+            MainLogic::lvl = s;
+            SetPref("lvl", s);
+            MainLogic::missionsCompleted = {0, 0, 0};
+            for (std::size_t i = 0; recordFlags && i < 3 && i < recordFlags->size(); ++i)
+                MainLogic::missionsCompleted[i] = (*recordFlags)[i] == 1 ? 1 : 0;
+            for (int i = 0; i < 3; ++i)
+                SetPref(("missionCompleted" + std::to_string(i)).c_str(), MainLogic::missionsCompleted[std::size_t(i)]);
+        }
+        else if (s == l)
+        {
+            MainLogic::lvl = s;
+            if (recordFlags)
+            {
+                MainLogic::missionsCompleted = {0, 0, 0};
+                for (std::size_t i = 0; i < 3; ++i)
+                    MainLogic::missionsCompleted[i] =
+                        ((i < recordFlags->size() && (*recordFlags)[i] == 1) || localFlags[i] == 1) ? 1 : 0;
+            }
+            else
+                MainLogic::missionsCompleted = localFlags;
+        }
+        else
+        {
+            MainLogic::userTitle = Utf8(ZE::PlayerPrefs::GetString(Script::NewString("userTitle")));
+            MainLogic::lvl = l;
+            MainLogic::missionsCompleted = localFlags;
+        }
+    }
+    else
+    {
+        MainLogic::lvl = 1;
+        SetPref("lvl", 1);
+        MainLogic::missionsCompleted = localFlags;
+    }
+
+    const std::string* name = response.DisplayName();
+    MainLogic::userDisplayName = record && name != nullptr ? *name : std::string();
+    detailsReady = true;
+}
+
+void InitLogic::GenerateTitle()
+{
+    const std::string title = Useful::GenerateTitle(1);
+    GameEventRequest(GameEvents::kSaveTitle).Set("title", title).Send([title](const LogEventResponse& response) {
+        InitLogic* init = LiveInit();
+        if (init == nullptr)
+            return;
+        if (response.HasErrors())
+        {
+            RetryDialog(init, kFirstStartFailedTitle, "GenerateTitle");
+            return;
+        }
+        MainLogic::userTitle = title;
+        init->titleReady = true;
+    });
+}
+
+void InitLogic::ChoosePrize()
+{
+    std::vector<std::string> names;
+    if (const DictPtr prizes = Data::GetPrizesData())
+        for (const auto& [name, value] : *prizes)
+            names.push_back(name);
+    if (names.empty())
+    {
+        ZANTH_LOG_ERROR("The catalogue has no prizes to choose a first one from.");
+        return;
+    }
+    const std::string prize = names[std::size_t(ZE::Random::Range(0, int32_t(names.size())))];
+    GameEventRequest(GameEvents::kAddPrize).Set("prize", prize).Send([prize](const LogEventResponse& response) {
+        InitLogic* init = LiveInit();
+        if (init == nullptr)
+            return;
+        if (response.HasErrors())
+        {
+            RetryDialog(init, kFirstStartFailedTitle, "ChoosePrize");
+            return;
+        }
+        MainLogic::unlockedPrizes = {prize};
+        MainLogic::unlockedPrizesSet = true;
+        init->prizesReady = true;
+    });
+}
+
+void InitLogic::Update()
+{
+    if (done || !detailsReady || !titleReady || !prizesReady)
+        return;
+    if (MainLogic::head.empty() || MainLogic::body.empty() || MainLogic::skin < 0 || MainLogic::money < 0 ||
+        MainLogic::purseSize <= 0 || MainLogic::adReward <= 0)
+        return;
+    Done();
+}
+
+void InitLogic::Done()
+{
+    done = true;
+    GSMessageHandler::_AllMessages = &RefreshInboxOnMessage;
+    if (MainLogic::userDisplayName.empty())
+    {
+        Useful::SendMessageInBackground(MainLogic::userId, kFirstStartMessage, "", "");
+        SceneManager::Transition("", "CharacterSelect");
+    }
+    else if (Pref("tutorialCompleted") != 1)
+        FetchTutorialMaze();
+    else
+        SceneManager::Transition("", "MainMenu");
+}
+
+// ---- the tutorial opener ----
+void FetchTutorialMaze()
+{
+    GameEventRequest(GameEvents::kGetMaze).Set("mazeId", GameEvents::kTutorialMazeId).Send(&OpenTutorialMaze);
+}
+
+void OpenTutorialMaze(const LogEventResponse& response)
+{
+    const GSData mazeData =
+        response.HasErrors() ? GSData(std::shared_ptr<GSDict>()) : response.ScriptData().GetObject("maze");
+    if (!mazeData)
+    {
+        // A failed fetch, or an answer without a maze: the player stays where they are.
+        if (!response.HasErrors())
+            ZANTH_LOG_ERROR("The tutorial maze's answer holds no maze.");
+        SceneManager::Undim();
+        MainAudio::FadeInMenuMusic();
+        Dialogs::Dialog(kMazeFailedTitle, kMazeFailedMessage, ErrorTexts::kOk, nullptr);
+        return;
+    }
+    const DictPtr maze = mazeData.BaseData();
+    const GSValue* version = maze->Find("version");
+    if ((version ? Useful::ObjectToInt(*version) : 0) > MainLogic::appVersion)
+    {
+        SceneManager::Undim();
+        Dialogs::Dialog(kUpdateTitle, kUpdateMessage, ErrorTexts::kOk, nullptr);
+        return;
+    }
+    MainLogic::currentMaze = maze;
+    MainLogic::testing = false;
+    MainLogic::publishing = false;
+    SceneManager::Transition(kLoadingLabel, "Solve");
+}
+
+ZANTH_REGISTER(FirstLogic)
+{
+    c.Name("Corlith", "FirstLogic").Parent<ZE::ScriptBehaviour>();
+    ZANTH_METHOD(Start);
+    ZANTH_METHOD(Update);
+}
+
+ZANTH_REGISTER(InitLogic)
+{
+    c.Name("Corlith", "InitLogic").Parent<ZE::ScriptBehaviour>();
+    ZANTH_FIELD(TWITTER_CONSUMER_KEY);
+    ZANTH_FIELD(TWITTER_CONSUMER_SECRET);
+    ZANTH_FIELD(done);
+    ZANTH_PRIVATE_FIELD(titleReady);
+    ZANTH_PRIVATE_FIELD(prizesReady);
+    ZANTH_PRIVATE_FIELD(detailsReady);
+    ZANTH_METHOD(Start);
+    ZANTH_METHOD(Update);
+    ZANTH_METHOD(Login);
+    ZANTH_METHOD(FacebookLogin);
+    ZANTH_METHOD(TwitterLogin);
+    ZANTH_METHOD(PlayerDetailsCheck);
+    ZANTH_METHOD(GenerateTitle);
+    ZANTH_METHOD(ChoosePrize);
+    ZANTH_METHOD(Done);
+}
+
+void RegisterStartupClasses(Script::Image* image)
+{
+    Script::RegisterClass<FirstLogic>(image);
+    Script::RegisterClass<InitLogic>(image);
+}
+} // namespace Corlith

@@ -3,7 +3,9 @@
 #include "Game/Corlith/Content/PlayScenes.h"
 #include "Game/Corlith/Content/ProgressContent.h"
 #include "Game/Corlith/Content/GameUIPrefabs.h"
+#include "Game/Corlith/Content/BuildScene.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
+#include "Game/Corlith/PlayModes/BuildUI.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "ScriptApi/EngineObjects.h"
 
@@ -21,6 +23,7 @@ const SceneSource kScenes[] = {
     {"Solve", &BuildSolveScene},
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
+    {"Build", &BuildBuildScene},
 };
 
 ZanthEngine::GameObject* BuildEmptyPrefab()
@@ -49,6 +52,8 @@ const PrefabSource kPrefabs[] = {
     {"MessageInbox", &BuildMessageInbox},
     {"LoadingCell", &BuildLoadingCell},
     {"MessageCell", &BuildMessageCell},
+    {BuildPrefabs::kItemCell, &BuildItemMenuCell},
+    {BuildPrefabs::kFolderCell, &BuildItemMenuFolderCell},
 };
 } // namespace
 

@@ -19,6 +19,9 @@ const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
+    {"Welcome", &BuildWelcomeScene},
+    {"CharacterSelect", &BuildCharacterSelectScene},
+    {"ViewPrizes", &BuildViewPrizesScene},
 };
 
 ZanthEngine::GameObject* BuildEmptyPrefab()
@@ -40,6 +43,8 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kDrawing, &BuildDrawingDialog},
     {DialogPrefabs::kBusy, &BuildBusyDialog},
     {"MissionCompleteBanner", &BuildMissionCompleteBanner},
+    {"CharacterCell", &BuildCharacterCell},
+    {"ItemCellPrefab", &BuildItemCell},
     {DialogPrefabs::kShop, &BuildShopDialog},
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
     {DialogPrefabs::kSageLarge, &BuildSageLarge},

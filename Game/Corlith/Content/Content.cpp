@@ -43,6 +43,7 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kDrawing, &BuildDrawingDialog},
     {DialogPrefabs::kBusy, &BuildBusyDialog},
     {"MissionCompleteBanner", &BuildMissionCompleteBanner},
+    {"Atlases/uiAtlas", &BuildUiAtlas},
     {"CharacterCell", &BuildCharacterCell},
     {"ItemCellPrefab", &BuildItemCell},
     {DialogPrefabs::kShop, &BuildShopDialog},

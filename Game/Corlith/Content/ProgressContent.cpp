@@ -6,14 +6,17 @@
 #include "Game/Corlith/Screens/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
+#include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/ScrollRect.h"
 #include "ScriptApi/Resources.h"
+#include "ScriptApi/TextureApi.h"
 #include "ScriptApi/UIApi.h"
 
 namespace Corlith
@@ -28,6 +31,7 @@ RectTransformDynamics* Sliding(ZE::GameObject* part)
 {
     auto* dynamics = part->AddComponent<RectTransformDynamics>();
     dynamics->startHidden = true;
+    dynamics->hidden = true;
     return dynamics;
 }
 
@@ -70,6 +74,14 @@ SidewaysTable* StripPart(const char* name, ZE::GameObject* parent)
     return strip;
 }
 } // namespace
+
+ZE::GameObject* BuildUiAtlas()
+{
+    // The interface's sprites come with the built data; the recipe holds the store they fill.
+    ZE::GameObject* root = NewPrefabRoot("uiAtlas");
+    root->AddComponent<AtlasStore>()->sprites = Script::NewArray<ZE::Sprite*>(0);
+    return root;
+}
 
 ZE::GameObject* BuildCharacterCell()
 {

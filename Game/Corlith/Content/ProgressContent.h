@@ -15,6 +15,7 @@ namespace Content
 ZanthEngine::GameObject* BuildMissionCompleteBanner();
 // The top bar under the parent (the scene's canvas), hidden until the screen shows it.
 ZanthEngine::GameObject* BuildTopBarPanel(ZanthEngine::GameObject* parent);
+ZanthEngine::GameObject* BuildUiAtlas();
 ZanthEngine::GameObject* BuildCharacterCell();
 ZanthEngine::GameObject* BuildItemCell();
 void BuildFirstScene();

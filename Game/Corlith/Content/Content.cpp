@@ -2,7 +2,9 @@
 
 #include "Game/Corlith/Content/ProgressContent.h"
 #include "Game/Corlith/Content/GameUIPrefabs.h"
+#include "Game/Corlith/Content/BuildScene.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
+#include "Game/Corlith/PlayModes/BuildUI.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "ScriptApi/EngineObjects.h"
 
@@ -22,6 +24,7 @@ const SceneSource kScenes[] = {
     {"Welcome", &BuildWelcomeScene},
     {"CharacterSelect", &BuildCharacterSelectScene},
     {"ViewPrizes", &BuildViewPrizesScene},
+    {"Build", &BuildBuildScene},
 };
 
 ZanthEngine::GameObject* BuildEmptyPrefab()
@@ -50,6 +53,11 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
     {DialogPrefabs::kSageLarge, &BuildSageLarge},
     {DialogPrefabs::kSageSmall, &BuildSageSmall},
+    {"MessageInbox", &BuildMessageInbox},
+    {"LoadingCell", &BuildLoadingCell},
+    {"MessageCell", &BuildMessageCell},
+    {BuildPrefabs::kItemCell, &BuildItemMenuCell},
+    {BuildPrefabs::kFolderCell, &BuildItemMenuFolderCell},
 };
 } // namespace
 

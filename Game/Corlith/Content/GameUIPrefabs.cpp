@@ -2,7 +2,9 @@
 
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Services/NotificationCentral.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/SagePopover.h"
 #include "Game/Corlith/Services/ShopAndMissions.h"
 #include "Game/Corlith/Services/UIParts.h"
@@ -10,6 +12,7 @@
 #include "Platform/ScriptRuntime/Array.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UI/ScrollRect.h"
 #include "ScriptApi/UIApi.h"
 
 namespace Corlith
@@ -108,6 +111,55 @@ ZE::GameObject* Sage(const char* name, ZE::Vector2 bubbleSize)
     return root;
 }
 } // namespace
+
+ZE::GameObject* BuildLoadingCell()
+{
+    ZE::GameObject* root = NewPrefabRoot("LoadingCell");
+    Script::As<ZE::RectTransform>(root->AddComponent<ZE::RectTransform>())->set_sizeDelta(ZE::Vector2(300, 60));
+    Sliding(root, true);
+    NewLabelObject("LabelText", root);
+    return root;
+}
+
+ZE::GameObject* BuildMessageCell()
+{
+    ZE::GameObject* root = NewPrefabRoot("MessageCell");
+    Script::As<ZE::RectTransform>(root->AddComponent<ZE::RectTransform>())->set_sizeDelta(ZE::Vector2(300, 80));
+    Sliding(root, true);
+    NotificationCell* cell = root->AddComponent<NotificationCell>();
+    cell->titleText = NewLabelObject("TitleText", root)->GetComponent<GlyphKit::GlyphTextUI>();
+    cell->dateText = NewLabelObject("DateText", root)->GetComponent<GlyphKit::GlyphTextUI>();
+    cell->messageText = NewLabelObject("MessageText", root)->GetComponent<GlyphKit::GlyphTextUI>();
+    ZE::GameObject* button = Button("ActionButton", root);
+    cell->buttonImage = button->AddComponent<ZE::UI::Image>();
+    cell->button = button->AddComponent<IndexedButton>();
+    cell->buttonText = NewLabelObject("ButtonText", button)->GetComponent<GlyphKit::GlyphTextUI>();
+    return root;
+}
+
+ZE::GameObject* BuildMessageInbox()
+{
+    ZE::GameObject* root = NewPrefabRoot("MessageInbox");
+    Script::As<ZE::RectTransform>(root->AddComponent<ZE::RectTransform>())->set_sizeDelta(ZE::Vector2(320, 200));
+    NotificationCentral* bar = root->AddComponent<NotificationCentral>();
+    Button("BarButton", root);
+    ZE::GameObject* badge = NewUIObject("InboxBadge", root);
+    bar->badge = Sliding(badge, true);
+    bar->badge->hidden = true;
+    bar->unreadLabel = NewLabelObject("UnreadLabel", badge)->GetComponent<GlyphKit::GlyphTextUI>();
+    ZE::GameObject* view = NewUIObject("MessageList", root);
+    Script::As<ZE::RectTransform>(view->get_transform())->set_sizeDelta(ZE::Vector2(320, 160));
+    ZE::GameObject* content = NewUIObject("Content", view);
+    Script::As<ZE::RectTransform>(content->get_transform())->set_sizeDelta(ZE::Vector2(320, 0));
+    auto* scroll = view->AddComponent<ZE::UI::ScrollRect>();
+    scroll->m_Content = Script::As<ZE::RectTransform>(content->get_transform());
+    scroll->m_Horizontal = false;
+    scroll->m_Vertical = true;
+    bar->scrollRect = scroll;
+    bar->table = view->AddComponent<Table>();
+    bar->table->contentPanel = content;
+    return root;
+}
 
 ZE::GameObject* BuildSageLarge() { return Sage(DialogPrefabs::kSageLarge, ZE::Vector2(300, 160)); }
 ZE::GameObject* BuildSageSmall() { return Sage(DialogPrefabs::kSageSmall, ZE::Vector2(200, 90)); }

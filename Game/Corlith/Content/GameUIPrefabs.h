@@ -1,6 +1,6 @@
 #pragma once
 
-// The prefabs of the game's UI services: the shop and missions dialogs and the guide's popovers.
+// The prefabs of the game's UI services: the shop and missions dialogs the guide's popovers and the inbox bar.
 
 namespace ZanthEngine
 {
@@ -15,5 +15,9 @@ ZanthEngine::GameObject* BuildShopDialog();
 ZanthEngine::GameObject* BuildMissionsDialog();
 ZanthEngine::GameObject* BuildSageLarge();
 ZanthEngine::GameObject* BuildSageSmall();
+// The inbox bar (the menu screens hold one under their canvas) and its two cells.
+ZanthEngine::GameObject* BuildMessageInbox();
+ZanthEngine::GameObject* BuildLoadingCell();
+ZanthEngine::GameObject* BuildMessageCell();
 } // namespace Content
 } // namespace Corlith

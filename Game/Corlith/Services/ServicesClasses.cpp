@@ -1,9 +1,11 @@
 #include "Game/Corlith/CorlithClasses.h"
 
 #include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Screens/SpriteProcessor.h"
 #include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
+#include "Game/Corlith/Services/NotificationCentral.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/ScreenShake.h"
@@ -31,7 +33,9 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterUsefulClasses(image);
     RegisterSmallBehaviourClasses(image);
     RegisterShopAndMissionsClasses(image);
+    RegisterSpriteProcessorClasses(image);
     RegisterSagePopoverClasses(image);
     RegisterTableClasses(image);
+    RegisterNotificationCentralClasses(image);
 }
 } // namespace Corlith

@@ -1,0 +1,533 @@
+#include "Game/Corlith/Services/NotificationCentral.h"
+
+#include <algorithm>
+#include <map>
+
+#include "Game/Backend/BackendRequests.h"
+#include "Game/Backend/GSValue.h"
+#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Services/Easing.h"
+#include "Game/Corlith/Services/GameEvents.h"
+#include "Game/Corlith/Services/MainAudio.h"
+#include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/SceneManager.h"
+#include "Game/Corlith/Services/Tables.h"
+#include "Game/Corlith/Services/UIParts.h"
+#include "Game/Corlith/Services/Useful.h"
+#include "Game/GlyphKit/GlyphTextUI.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/NotificationsApi.h"
+#include "ScriptApi/Resources.h"
+#include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UI/ScrollRect.h"
+#include "ScriptApi/UIApi.h"
+#include "ScriptApi/YieldInstructions.h"
+
+namespace Corlith
+{
+namespace ZE = ZanthEngine;
+namespace T = InboxTexts;
+
+namespace
+{
+// What a live bar keeps outside the managed heap; a bar that is gone has no entry, so an answer that
+// arrives after it finds nothing to touch.
+struct InboxState
+{
+    std::vector<DictPtr> messages;
+    std::string replyTo;
+};
+std::map<const NotificationCentral*, InboxState>& Live()
+{
+    static std::map<const NotificationCentral*, InboxState> live;
+    return live;
+}
+InboxState* StateOf(const NotificationCentral* bar)
+{
+    auto found = Live().find(bar);
+    return found != Live().end() ? &found->second : nullptr;
+}
+
+const std::string* TextOf(const GSDict& message, std::string_view key)
+{
+    const GSValue* value = message.Find(key);
+    return value != nullptr && value->IsString() ? &value->AsString() : nullptr;
+}
+
+void SetText(GlyphKit::GlyphTextUI* label, const std::string& text)
+{
+    if (label != nullptr)
+        label->set_text(Script::NewString(text.c_str()));
+}
+
+void ErrorDialog()
+{
+    Dialogs::Dialog(T::kErrorTitle, T::kErrorMessage, T::kErrorButton, nullptr);
+}
+
+// The maze of an answer's script data, when it is there.
+DictPtr MazeOf(const LogEventResponse& response)
+{
+    return response.ScriptData().GetObject("maze").BaseData();
+}
+
+bool NewerThanTheGame(const GSDict& maze)
+{
+    const GSValue* version = maze.Find("appVersion");
+    return version != nullptr && Useful::ObjectToInt(*version) > MainLogic::appVersion;
+}
+} // namespace
+
+void NotificationCentral::Ctor()
+{
+    hideDuration = 0.3f;
+    showDuration = 0.3f;
+    hidden = true;
+    oldHidden = true;
+    offscreenPosition = ZE::Vector2(0, -200);
+    hiddenPosition = ZE::Vector2(0, -157);
+    shownPosition = ZE::Vector2(0, 0);
+}
+
+const std::vector<DictPtr>& NotificationCentral::Messages() const
+{
+    static const std::vector<DictPtr> none;
+    const InboxState* state = StateOf(this);
+    return state != nullptr ? state->messages : none;
+}
+
+void NotificationCentral::Start()
+{
+    Live()[this];
+    loadingCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("LoadingCell"));
+    messageCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("MessageCell"));
+    rectTransform = Script::As<ZE::RectTransform>(get_transform());
+    canvasGroup = get_gameObject()->AddComponent<ZE::CanvasGroup>();
+    canvasGroup->set_blocksRaycasts(true);
+    rectTransform->set_anchoredPosition(offscreenPosition);
+    StartCoroutine(LoadMessages(0.1f));
+}
+
+void NotificationCentral::OnDestroy()
+{
+    Live().erase(this);
+}
+
+void NotificationCentral::Refresh()
+{
+    StartCoroutine(LoadMessages(0.1f));
+}
+
+Script::Generator NotificationCentral::LoadMessages(float delay)
+{
+    co_yield ZE::WaitForSeconds::New(delay);
+    InboxState* state = StateOf(this);
+    if (state == nullptr)
+        co_return;
+    state->messages.clear();
+    table->EmptyTable();
+    if (loadingCellPrefab != nullptr)
+        table->AddCell(ZE::Object::Instantiate<ZE::GameObject>(loadingCellPrefab));
+    // Only the newest load's answer counts: an older one arriving late would take the newer
+    // loading cell away and add its messages twice.
+    const int32_t token = ++loadToken;
+    const NotificationCentral* self = this;
+    ListMessageRequest().SetEntryCount(kInboxEntryCount).Send([self, token](const ListMessageResponse& response) {
+        NotificationCentral* bar = const_cast<NotificationCentral*>(self);
+        if (StateOf(bar) == nullptr)
+            return;
+        std::vector<DictPtr> loaded;
+        if (!response.HasErrors())
+            for (const GSData& entry : response.MessageList())
+                if (entry.ContainsKey("data"))
+                    if (DictPtr message = entry.GetObject("data").BaseData())
+                        loaded.push_back(message);
+        bar->Answered(token, response.HasErrors(), std::move(loaded));
+    });
+}
+
+void NotificationCentral::Answered(int32_t token, bool failed, std::vector<DictPtr> loaded)
+{
+    if (token != loadToken)
+        return;
+    if (failed)
+    {
+        StartCoroutine(LoadMessages(1.0f));
+        return;
+    }
+    table->RemoveLastCell();
+    for (const DictPtr& message : loaded)
+    {
+        const std::string* action = TextOf(*message, "buttonAction");
+        const std::string* regarding = TextOf(*message, "regardingId");
+        if (action != nullptr && regarding != nullptr && *action == GameEvents::kActionWatchReplay)
+            GameEventRequest(GameEvents::kGetReplayMaze).Set("replayId", *regarding).Send([](const LogEventResponse& r) {
+                if (r.HasErrors())
+                    return;
+                if (DictPtr maze = MazeOf(r))
+                    CreditRatingMissions(*maze);
+            });
+    }
+    AddCells(loaded);
+}
+
+void NotificationCentral::CreditRatingMissions(const GSDict& maze)
+{
+    const GSValue* ratingValue = maze.Find("rating");
+    const GSValue* countValue = maze.Find("ratingCount");
+    const float r = ratingValue != nullptr ? Useful::ObjectToFloat(*ratingValue) : 0.0f;
+    const int32_t c = countValue != nullptr ? Useful::ObjectToInt(*countValue) : 0;
+    const std::vector<DictPtr> missions = Data::GetCurrentMissions();
+    for (std::size_t i = 0; i < missions.size(); ++i)
+    {
+        const GSDict& mission = *missions[i];
+        const std::string* type = TextOf(mission, "type");
+        const GSValue* rating = mission.Find("rating");
+        const GSValue* count = mission.Find("ratingCount");
+        if (type != nullptr && *type == "mazeRating" && rating != nullptr && count != nullptr &&
+            r >= Useful::ObjectToFloat(*rating) && c >= Useful::ObjectToInt(*count))
+            MainLogic::MissionCompleted(int32_t(i));
+    }
+}
+
+void NotificationCentral::AddCells(const std::vector<DictPtr>& newMessages)
+{
+    InboxState* state = StateOf(this);
+    if (state == nullptr)
+        return;
+    System::String* readKey = Script::NewString(kInboxReadTimePreference);
+    const int32_t lastRead = ZE::PlayerPrefs::HasKey(readKey) ? ZE::PlayerPrefs::GetInt(readKey) : 0;
+    state->messages.insert(state->messages.end(), newMessages.begin(), newMessages.end());
+    int32_t unread = 0;
+    static const Script::Method* handler = Script::FindMethod(Script::ClassOf<NotificationCentral>(), "IndexedButton", 2);
+    for (std::size_t i = 0; i < state->messages.size(); ++i)
+    {
+        const GSDict& message = *state->messages[i];
+        if (messageCellPrefab == nullptr)
+            break;
+        ZE::GameObject* cellObject = ZE::Object::Instantiate<ZE::GameObject>(messageCellPrefab);
+        NotificationCell* cell = cellObject->GetComponent<NotificationCell>();
+        if (cell == nullptr)
+            continue;
+        if (cell->button != nullptr)
+        {
+            cell->button->handler = static_cast<ButtonHandler*>(Script::CreateDelegate(Script::ClassOf<ButtonHandler>(), this, handler));
+            cell->button->index = int32_t(i);
+        }
+        if (const std::string* title = TextOf(message, "title"))
+            SetText(cell->titleText, *title);
+        if (const GSValue* date = message.Find("date"))
+        {
+            SetText(cell->dateText, Useful::TimestampObjectToString(*date));
+            if (Useful::ObjectToInt(*date) > lastRead)
+                ++unread;
+        }
+        if (const std::string* text = TextOf(message, "messageText"))
+            SetText(cell->messageText, *text);
+        const std::string* action = TextOf(message, "buttonAction");
+        if (action != nullptr && !action->empty())
+            SetText(cell->buttonText, *action);
+        else
+        {
+            if (cell->buttonImage != nullptr)
+                cell->buttonImage->set_color(ZE::Color(1, 1, 1, 0));
+            if (cell->buttonText != nullptr)
+                cell->buttonText->set_color(ZE::Color(1, 1, 1, 0));
+        }
+        table->AddCell(cellObject);
+    }
+    if (unread >= 1)
+    {
+        SetText(unreadLabel, std::to_string(unread) + T::kUnreadSuffix);
+        if (badge != nullptr)
+            badge->hidden = false;
+    }
+    else if (badge != nullptr)
+        badge->hidden = true;
+}
+
+void NotificationCentral::IndexedButton(System::String*, int32_t index)
+{
+    InboxState* state = StateOf(this);
+    if (state == nullptr || index < 0 || std::size_t(index) >= state->messages.size())
+        return;
+    currentIndex = index;
+    const DictPtr m = state->messages[std::size_t(index)];
+    const std::string* action = TextOf(*m, "buttonAction");
+    const std::string* from = TextOf(*m, "fromUserId");
+    const std::string* regarding = TextOf(*m, "regardingId");
+    if (action == nullptr)
+        return;
+    if (from != nullptr && *action == GameEvents::kActionReply)
+    {
+        // the addressee is the message opened now: a reload while the player types replaces the list
+        state->replyTo = *from;
+        static const Script::Method* completion = Script::FindMethod(Script::ClassOf<NotificationCentral>(), "ReplyCompletion", 1);
+        const std::string* title = TextOf(*m, "title");
+        Dialogs::InputDialog(*action, T::kReplyPrompt + (title != nullptr ? *title : std::string()), 80,
+                             static_cast<TextDialogHandler*>(Script::CreateDelegate(Script::ClassOf<TextDialogHandler>(), this, completion)),
+                             true);
+        return;
+    }
+    if (from != nullptr && *action == GameEvents::kActionFollowBack)
+    {
+        DialogActivity* busy = Dialogs::ActivityDialog("", "");
+        GameEventRequest(GameEvents::kFollowPlayer).Set("userId", *from).Send([busy](const LogEventResponse& response) {
+            if (ZE::Object::op_Implicit(busy))
+                busy->Kill();
+            if (response.HasErrors())
+            {
+                ErrorDialog();
+                return;
+            }
+            if (response.ScriptData().ContainsKey("followNote"))
+                Dialogs::Dialog(T::kFollowNoticeTitle, T::kFollowNoticeMessage, T::kErrorButton, nullptr);
+            else
+                Dialogs::Dialog(T::kFollowedTitle, T::kFollowedMessage, T::kFollowedButton, nullptr);
+            PrintConsole("Followed back.\n");
+            if (ZE::GameObject* select = ZE::GameObject::Find(Script::NewString("SelectMazeObject")))
+                select->SendMessage(Script::NewString("ReloadFriends"), nullptr, ZE::kDontRequireReceiver);
+        });
+        return;
+    }
+    if (regarding != nullptr && (*action == GameEvents::kActionWatchReplay || *action == GameEvents::kActionPlayMaze))
+    {
+        MainAudio::PlaySound(kStartPlaySound);
+        MainAudio::FadeOutMenuMusic();
+        SceneManager::Dim(T::kLoading);
+    }
+    if (regarding != nullptr && *action == GameEvents::kActionWatchReplay)
+    {
+        GameEventRequest(GameEvents::kGetReplay).Set("replayId", *regarding).Send([](const LogEventResponse& response) {
+            DictPtr replay = response.HasErrors() ? nullptr : response.ScriptData().GetObject("replay").BaseData();
+            if (replay == nullptr)
+            {
+                SceneManager::Undim();
+                ErrorDialog();
+                return;
+            }
+            MainLogic::currentReplay = replay;
+            const std::string* mazeId = TextOf(*replay, "mazeId");
+            GameEventRequest(GameEvents::kGetMaze).Set("mazeId", mazeId != nullptr ? *mazeId : std::string())
+                .Send([](const LogEventResponse& answer) {
+                    if (answer.HasErrors())
+                    {
+                        SceneManager::Undim();
+                        ErrorDialog();
+                        return;
+                    }
+                    DictPtr maze = MazeOf(answer);
+                    if (maze == nullptr)
+                    {
+                        SceneManager::Undim();
+                        Dialogs::Dialog(T::kMissingTitle, T::kMissingReplayMessage, T::kErrorButton, nullptr);
+                    }
+                    else if (NewerThanTheGame(*maze))
+                    {
+                        SceneManager::Undim();
+                        Dialogs::Dialog(T::kUpdateTitle, T::kUpdateMessage, T::kErrorButton, nullptr);
+                    }
+                    else
+                    {
+                        MainLogic::currentMaze = maze;
+                        SceneManager::Transition(T::kLoading, "Replay");
+                    }
+                });
+        });
+        return;
+    }
+    if (regarding != nullptr && *action == GameEvents::kActionPlayMaze)
+    {
+        GameEventRequest(GameEvents::kGetMaze).Set("mazeId", *regarding).Send([](const LogEventResponse& response) {
+            if (response.HasErrors())
+            {
+                SceneManager::Undim();
+                MainAudio::FadeInMenuMusic();
+                ErrorDialog();
+                return;
+            }
+            DictPtr maze = MazeOf(response);
+            if (maze == nullptr)
+            {
+                SceneManager::Undim();
+                Dialogs::Dialog(T::kMissingTitle, T::kMissingMazeMessage, T::kMissingMazeButton, nullptr);
+            }
+            else if (NewerThanTheGame(*maze))
+            {
+                SceneManager::Undim();
+                Dialogs::Dialog(T::kUpdateTitle, T::kUpdateMessage, T::kErrorButton, nullptr);
+            }
+            else
+            {
+                MainLogic::currentMaze = maze;
+                MainLogic::testing = false;
+                MainLogic::publishing = false;
+                SceneManager::Transition(T::kLoading, "Solve");
+            }
+        });
+    }
+}
+
+void NotificationCentral::ReplyCompletion(System::String* input)
+{
+    InboxState* state = StateOf(this);
+    if (input == nullptr || input->get_Length() == 0 || state == nullptr)
+        return;
+    const std::string text = Script::ToUTF8(input).c_str();
+    GameEventRequest(GameEvents::kSendMessage)
+        .Set("userId", state->replyTo)
+        .Set("title", MainLogic::userDisplayName)
+        .Set("messageText", "\"" + text + "\"")
+        .Set("buttonAction", GameEvents::kActionReply)
+        .Set("fromUserId", MainLogic::userId)
+        .Set("regardingId", "")
+        .Send([](const LogEventResponse& response) {
+            if (response.HasErrors())
+            {
+                ZANTH_LOG_WARNING("The reply could not be sent.");
+                ErrorDialog();
+                return;
+            }
+            PrintConsole("Reply sent.\n");
+            Dialogs::Dialog(T::kSentTitle, T::kSentMessage, T::kFollowedButton, nullptr);
+        });
+}
+
+void NotificationCentral::BarButton()
+{
+    auto* notification = Script::New<ZE::LocalNotification>();
+    notification->Ctor();
+    notification->set_fireDate(System::DateTime::get_Now());
+    notification->set_applicationIconBadgeNumber(-1);
+    notification->set_hasAction(false);
+    ZE::NotificationServices::ScheduleLocalNotification(notification);
+    hidden = !hidden;
+    ZE::PlayerPrefs::SetInt(Script::NewString(kInboxReadTimePreference), Useful::CurrentTimestamp());
+    if (ZE::GameObject* inboxBadge = ChildNamed(get_gameObject(), "InboxBadge"))
+        if (RectTransformDynamics* dynamics = inboxBadge->GetComponent<RectTransformDynamics>())
+            dynamics->hidden = true;
+}
+
+void NotificationCentral::Appear()
+{
+    showTime = 0;
+    startPosition = rectTransform->get_anchoredPosition();
+    appearing = true;
+    hiding = showing = false;
+    oldHidden = hidden;
+    get_gameObject()->SetActive(false);
+    get_gameObject()->SetActive(true);
+}
+
+void NotificationCentral::Show()
+{
+    showTime = 0;
+    startPosition = rectTransform->get_anchoredPosition();
+    hiding = false;
+    showing = true;
+    oldHidden = hidden;
+    get_gameObject()->SetActive(false);
+    get_gameObject()->SetActive(true);
+}
+
+void NotificationCentral::Hide()
+{
+    hideTime = 0;
+    startPosition = rectTransform->get_anchoredPosition();
+    hiding = true;
+    showing = false;
+    oldHidden = hidden;
+}
+
+void NotificationCentral::Slide(float& time, float duration, ZE::Vector2 target, bool& running)
+{
+    time += ZE::Time::get_deltaTime();
+    if (time >= duration)
+    {
+        time = duration;
+        running = false;
+    }
+    const float e = Easing::easeOutBounce(time, 0, 1, duration);
+    rectTransform->set_anchoredPosition(
+        ZE::Vector2(startPosition.x * (1 - e) + target.x * e, startPosition.y * (1 - e) + target.y * e));
+}
+
+void NotificationCentral::Update()
+{
+    if (rectTransform == nullptr)
+        return;
+    if (oldHidden && !hidden)
+        Show();
+    else if (!oldHidden && hidden)
+        Hide();
+    if (appearing)
+        Slide(showTime, showDuration, hiddenPosition, appearing);
+    else if (showing)
+    {
+        Slide(showTime, showDuration, shownPosition, showing);
+        if (scrollRect != nullptr)
+            scrollRect->set_verticalNormalizedPosition(1);
+    }
+    else if (hiding)
+        Slide(hideTime, hideDuration, hiddenPosition, hiding);
+}
+
+ZANTH_REGISTER(NotificationCell)
+{
+    c.Name("Corlith", "NotificationCell").Parent<ZE::ScriptBehaviour>();
+    ZANTH_FIELD(button);
+    ZANTH_FIELD(titleText);
+    ZANTH_FIELD(dateText);
+    ZANTH_FIELD(messageText);
+    ZANTH_FIELD(buttonText);
+    ZANTH_FIELD(buttonImage);
+    ZANTH_METHOD(Start);
+    ZANTH_METHOD(Update);
+}
+ZANTH_REGISTER(NotificationCentral)
+{
+    c.Name("Corlith", "NotificationCentral").Parent<ZE::ScriptBehaviour>();
+    ZANTH_FIELD(scrollRect);
+    ZANTH_FIELD(table);
+    ZANTH_PRIVATE_FIELD(loadingCellPrefab);
+    ZANTH_PRIVATE_FIELD(messageCellPrefab);
+    ZANTH_FIELD(unreadLabel);
+    ZANTH_FIELD(badge);
+    ZANTH_PRIVATE_FIELD(hideDuration);
+    ZANTH_PRIVATE_FIELD(showDuration);
+    ZANTH_FIELD(hidden);
+    ZANTH_PRIVATE_FIELD(oldHidden);
+    ZANTH_PRIVATE_FIELD(currentIndex);
+    ZANTH_PRIVATE_FIELD(rectTransform);
+    ZANTH_PRIVATE_FIELD(offscreenPosition);
+    ZANTH_PRIVATE_FIELD(hiddenPosition);
+    ZANTH_PRIVATE_FIELD(shownPosition);
+    ZANTH_PRIVATE_FIELD(startPosition);
+    ZANTH_PRIVATE_FIELD(hideTime);
+    ZANTH_PRIVATE_FIELD(showTime);
+    ZANTH_PRIVATE_FIELD(hiding);
+    ZANTH_PRIVATE_FIELD(showing);
+    ZANTH_PRIVATE_FIELD(appearing);
+    ZANTH_PRIVATE_FIELD(canvasGroup);
+    ZANTH_PRIVATE_FIELD(loadToken);
+    ZANTH_METHOD_AS(".ctor", &NotificationCentral::Ctor);
+    ZANTH_METHOD(Start);
+    ZANTH_METHOD(OnDestroy);
+    ZANTH_METHOD(Update);
+    ZANTH_METHOD(Refresh);
+    ZANTH_METHOD(Appear);
+    ZANTH_METHOD(BarButton);
+    ZANTH_METHOD(IndexedButton);
+    ZANTH_METHOD(ReplyCompletion);
+}
+
+void RegisterNotificationCentralClasses(Script::Image* image)
+{
+    Script::RegisterClass<NotificationCell>(image);
+    Script::RegisterClass<NotificationCentral>(image);
+}
+} // namespace Corlith

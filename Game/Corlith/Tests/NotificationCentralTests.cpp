@@ -1,0 +1,264 @@
+// The inbox bar on the scene host against the local server: unread counts and the badge, the reply
+// going to the sender of the message opened (even after a reload), the maze and replay actions, a
+// failing list retried every second, overlapping loads, and rating missions from replays.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Services/NotificationCentral.h"
+#include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/SceneManager.h"
+#include "Game/Corlith/Services/Tables.h"
+#include "Game/Corlith/Services/UIParts.h"
+#include "Game/Corlith/Testing/SceneHost.h"
+#include "Game/Backend/GSValue.h"
+#include "Game/GlyphKit/GlyphTextUI.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/EventSystems/EventSystem.h"
+#include "ScriptApi/Resources.h"
+#include "ScriptApi/UI/InputField.h"
+#include "ScriptApi/UIApi.h"
+#include "Tools/BackendServer/BackendServer.h"
+
+namespace
+{
+namespace ZE = ZanthEngine;
+using namespace Corlith;
+using Corlith::Testing::SceneHost;
+
+std::string InboxMessage(const std::string& id, int date, const std::string& from, const std::string& action,
+                         const std::string& regarding = "")
+{
+    return R"({"messageId":")" + id + R"(","data":{"title":"From )" + from + R"(","date":)" + std::to_string(date) +
+           R"(,"messageText":"hello","buttonAction":")" + action + R"(","fromUserId":")" + from + R"(","regardingId":")" +
+           regarding + R"("}})";
+}
+
+struct InboxScene
+{
+    InboxScene()
+    {
+        MainLogic::ResetStatics();
+        ZE::PlayerPrefs::DeleteAll();
+        canvas = host.MakeCanvas();
+        host.NewGameObject("EventSystem")->AddComponent<ZE::EventSystems::EventSystem>();
+        MainLogic::userId = host.UserId();
+        MainLogic::userDisplayName = "Ann";
+        SceneManager::Preload(); // as the game's start-up does
+    }
+    ~InboxScene() { MainLogic::ResetStatics(); }
+    void Add(const std::string& json) { host.Server().AddInboxMessage(host.UserId(), json); }
+    // The bar under the canvas, its first load done.
+    NotificationCentral* Open(std::size_t expectedMessages)
+    {
+        auto* copy = ZE::Object::Instantiate<ZE::GameObject>(ZE::Resources::Load<ZE::GameObject>(Script::NewString("MessageInbox")));
+        copy->get_transform()->SetParent(canvas->get_transform(), false);
+        bar = copy->GetComponent<NotificationCentral>();
+        EXPECT_TRUE(Loaded(expectedMessages));
+        return bar;
+    }
+    bool Loaded(std::size_t messages)
+    {
+        return host.FramesUntil([&] {
+            return bar->Messages().size() == messages && bar->table->CellCount() == int32_t(messages) &&
+                   host.Server().HeldCount() == 0;
+        }, 600);
+    }
+    std::size_t ListRequests()
+    {
+        std::size_t n = 0;
+        for (const auto& frame : host.Server().Received())
+            n += frame.type.find("ListMessageRequest") != std::string::npos;
+        return n;
+    }
+    // The index of the loaded message whose key holds that text.
+    int32_t IndexWith(const char* key, const std::string& value) const
+    {
+        for (std::size_t i = 0; i < bar->Messages().size(); ++i)
+            if (const GSValue* v = bar->Messages()[i]->Find(key); v != nullptr && v->IsString() && v->AsString() == value)
+                return int32_t(i);
+        return -1;
+    }
+    ZE::GameObject* TopDialog() const
+    {
+        ZE::Transform* t = canvas->get_transform();
+        return t->GetChild(t->get_childCount() - 1)->get_gameObject();
+    }
+    static std::string Label(GlyphKit::GlyphTextUI* label)
+    {
+        return label->get_text() != nullptr ? std::string(Script::ToUTF8(label->get_text()).c_str()) : std::string();
+    }
+    SceneHost host{{.backend = true}};
+    ZE::GameObject* canvas;
+    NotificationCentral* bar = nullptr;
+};
+} // namespace
+
+TEST(MessageInbox, CountsMessagesNewerThanTheReadTimeAndShowsTheBadge)
+{
+    InboxScene scene;
+    scene.Add(InboxMessage("m1", 100, "bea", "reply"));
+    scene.Add(InboxMessage("m2", 200, "cal", ""));
+    scene.Add(InboxMessage("m3", 300, "dan", "followBack"));
+    scene.Add(R"({"messageId":"m4"})"); // no data: skipped
+    ZE::PlayerPrefs::SetInt(Script::NewString(kInboxReadTimePreference), 200);
+    NotificationCentral* bar = scene.Open(3);
+    EXPECT_EQ(InboxScene::Label(bar->unreadLabel), std::string("1") + InboxTexts::kUnreadSuffix);
+    EXPECT_FALSE(bar->badge->hidden);
+
+    ZE::PlayerPrefs::SetInt(Script::NewString(kInboxReadTimePreference), 400);
+    bar->Refresh();
+    scene.host.Seconds(0.2f);
+    ASSERT_TRUE(scene.Loaded(3));
+    EXPECT_TRUE(bar->badge->hidden) << "everything older than the read time";
+    // a message without an action has an invisible button; the others are captioned with theirs
+    std::vector<std::string> captions;
+    int invisible = 0;
+    for (int32_t i = 0; i < bar->table->CellCount(); ++i)
+    {
+        NotificationCell* cell = bar->table->CellAt(i)->GetComponent<NotificationCell>();
+        if (cell->buttonImage->get_color().a == 0.0f)
+            ++invisible;
+        else
+            captions.push_back(InboxScene::Label(cell->buttonText));
+    }
+    EXPECT_EQ(invisible, 1);
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ(captions, (std::vector<std::string>{"followBack", "reply"}));
+
+    // toggling stores the read time and hides the tab's badge
+    ZE::PlayerPrefs::DeleteAll();
+    bar->BarButton();
+    EXPECT_FALSE(bar->hidden);
+    EXPECT_TRUE(ZE::PlayerPrefs::HasKey(Script::NewString(kInboxReadTimePreference)));
+    scene.host.Seconds(0.4f);
+    EXPECT_EQ(Script::As<ZE::RectTransform>(bar->get_transform())->get_anchoredPosition().y, 0.0f) << "slid up";
+    bar->BarButton();
+    scene.host.Seconds(0.4f);
+    EXPECT_EQ(Script::As<ZE::RectTransform>(bar->get_transform())->get_anchoredPosition().y, -157.0f) << "and down";
+}
+
+TEST(MessageInbox, AReplyGoesToTheSenderOfTheMessageOpenedEvenAfterAReload)
+{
+    InboxScene scene;
+    scene.Add(InboxMessage("m1", 100, "bea", "reply"));
+    NotificationCentral* bar = scene.Open(1);
+    bar->IndexedButton(nullptr, 0);
+    ZE::GameObject* dialog = scene.TopDialog();
+    ASSERT_NE(dialog->GetComponent<DialogTextInput>(), nullptr);
+    // a push makes the inbox reload while the player types: index 0 is someone else's message now
+    scene.Add(InboxMessage("m0", 150, "eve", "reply"));
+    bar->Refresh();
+    scene.host.Seconds(0.2f);
+    ASSERT_TRUE(scene.Loaded(2));
+    ASSERT_NE(bar->Messages()[0]->Find("fromUserId")->AsString(), "bea");
+
+    ChildNamed(dialog, "EntryField")->GetComponent<ZE::UI::InputField>()->set_text(Script::NewString("hi"));
+    dialog->GetComponent<DialogTextInput>()->Submit();
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("SendMessage").size() == 1; }));
+    const auto sent = scene.host.Events("SendMessage")[0];
+    EXPECT_EQ(sent.Text("userId"), "bea");
+    EXPECT_EQ(sent.Text("messageText"), "\"hi\"");
+    EXPECT_EQ(sent.Text("buttonAction"), "reply");
+    EXPECT_EQ(sent.Text("regardingId"), "");
+    EXPECT_EQ(sent.Text("fromUserId"), scene.host.UserId());
+
+    // only spaces: nothing is sent
+    bar->IndexedButton(nullptr, 0);
+    ZE::GameObject* blank = scene.TopDialog();
+    ChildNamed(blank, "EntryField")->GetComponent<ZE::UI::InputField>()->set_text(Script::NewString("   "));
+    blank->GetComponent<DialogTextInput>()->Submit();
+    scene.host.Frames(30);
+    EXPECT_EQ(scene.host.Events("SendMessage").size(), 1u);
+}
+
+TEST(MessageInbox, PlayingAMazeOpensItUnlessANewerGameMadeIt)
+{
+    InboxScene scene;
+    MainLogic::appVersion = 3;
+    scene.Add(InboxMessage("m1", 100, "bea", "playMaze", "maze9"));
+    scene.Add(InboxMessage("m2", 100, "bea", "reply")); // no use here, but it must not act
+    scene.Add(R"({"messageId":"m3","data":{"buttonAction":"reply"}})"); // a reply without a sender
+    scene.Add(R"({"messageId":"m4","data":{"buttonAction":"dance","regardingId":"x"}})");
+    NotificationCentral* bar = scene.Open(4);
+    const int32_t dialogsBefore = scene.canvas->get_transform()->get_childCount();
+    bar->IndexedButton(nullptr, scene.IndexWith("buttonAction", "dance"));
+    for (std::size_t i = 0; i < bar->Messages().size(); ++i)
+        if (!bar->Messages()[i]->Contains("fromUserId"))
+            bar->IndexedButton(nullptr, int32_t(i)); // the reply without a sender, and the unknown action
+    EXPECT_EQ(scene.canvas->get_transform()->get_childCount(), dialogsBefore) << "no action, nothing happens";
+
+    const int32_t play = scene.IndexWith("regardingId", "maze9");
+    scene.host.AnswerEvent("GetMaze", R"({"maze":{"mazeId":"maze9","appVersion":4}})");
+    bar->IndexedButton(nullptr, play);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("GetMaze").size() == 1; }));
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return LabelOf(ChildNamed(scene.TopDialog(), "MessageLabel")) == InboxTexts::kUpdateMessage; }));
+    EXPECT_EQ(scene.host.Events("GetMaze")[0].Text("mazeId"), "maze9");
+    EXPECT_EQ(MainLogic::currentMaze, nullptr);
+
+    scene.host.AnswerEvent("GetMaze", R"({"maze":{"mazeId":"maze9","appVersion":3}})");
+    MainLogic::testing = MainLogic::publishing = true;
+    bar->IndexedButton(nullptr, play);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }));
+    EXPECT_EQ(scene.host.SceneLoads().back(), "Solve");
+    ASSERT_NE(MainLogic::currentMaze, nullptr);
+    EXPECT_FALSE(MainLogic::testing);
+    EXPECT_FALSE(MainLogic::publishing);
+}
+
+TEST(MessageInbox, AFailingListIsRetriedEverySecondAndOverlappingLoadsDoNotDuplicate)
+{
+    InboxScene scene;
+    scene.Add(InboxMessage("m1", 100, "bea", "reply"));
+    scene.Add(InboxMessage("m2", 100, "cal", "reply"));
+    scene.host.Server().SetAnswerMode(Zanth::BackendServer::AnswerMode::Hold, "ListMessageRequest");
+    auto* copy = ZE::Object::Instantiate<ZE::GameObject>(ZE::Resources::Load<ZE::GameObject>(Script::NewString("MessageInbox")));
+    copy->get_transform()->SetParent(scene.canvas->get_transform(), false);
+    scene.bar = copy->GetComponent<NotificationCentral>();
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.ListRequests() == 1; }));
+    scene.bar->Refresh();
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.ListRequests() == 2; }));
+    scene.host.Server().SetAnswerMode(Zanth::BackendServer::AnswerMode::Answer, "ListMessageRequest");
+    scene.host.Server().ReleaseHeld();
+    ASSERT_TRUE(scene.Loaded(2));
+    scene.host.Frames(30);
+    EXPECT_EQ(scene.bar->table->CellCount(), 2) << "the older answer is dropped, the loading cell went once";
+    EXPECT_EQ(scene.bar->Messages().size(), 2u);
+
+    // a list that fails: the loading cell stays and the load comes again each second
+    scene.host.Server().SetResponder("ListMessageRequest", [](const Zanth::BackendServer::Request&) {
+        return std::string(R"({"error":{"list":"down"}})");
+    });
+    const std::size_t before = scene.ListRequests();
+    const float start = ZE::Time::get_time();
+    scene.bar->Refresh();
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.ListRequests() - before >= 3; }, 1200));
+    EXPECT_GE(ZE::Time::get_time() - start, 2.0f) << "a second between tries";
+    EXPECT_EQ(scene.bar->table->CellCount(), 1) << "the loading cell";
+}
+
+TEST(MessageInbox, ReplaysOfThePlayersMazesCreditRatingMissions)
+{
+    for (int ratingCount : {5, 4})
+    {
+        InboxScene scene;
+        scene.host.LoadCatalogue(R"({"items": {}, "missions": [[{"type": "collectPrizes", "count": 9},
+            {"type": "mazeRating", "rating": 3, "ratingCount": 5}]]})");
+        MainLogic::lvl = 1;
+        MainLogic::missionsCompleted = {0, 0};
+        scene.host.AnswerEvent("GetReplayMaze", R"({"maze":{"rating":3.5,"ratingCount":)" + std::to_string(ratingCount) + "}}");
+        scene.Add(InboxMessage("m1", 100, "bea", "watchReplay", "replay4"));
+        scene.Open(1);
+        ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("GetReplayMaze").size() == 1; }));
+        scene.host.Frames(20);
+        EXPECT_EQ(scene.host.Events("GetReplayMaze")[0].Text("replayId"), "replay4");
+        EXPECT_EQ(MainLogic::missionsCompleted, (std::vector<int32_t>{0, ratingCount == 5 ? 1 : 0})) << ratingCount;
+    }
+}

@@ -24,6 +24,9 @@ const SceneSource kScenes[] = {
     {"Replay", &BuildReplayScene},
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
+    {"Welcome", &BuildWelcomeScene},
+    {"CharacterSelect", &BuildCharacterSelectScene},
+    {"ViewPrizes", &BuildViewPrizesScene},
     {"Build", &BuildBuildScene},
 };
 
@@ -46,6 +49,9 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kDrawing, &BuildDrawingDialog},
     {DialogPrefabs::kBusy, &BuildBusyDialog},
     {"MissionCompleteBanner", &BuildMissionCompleteBanner},
+    {"Atlases/uiAtlas", &BuildUiAtlas},
+    {"CharacterCell", &BuildCharacterCell},
+    {"ItemCellPrefab", &BuildItemCell},
     {DialogPrefabs::kShop, &BuildShopDialog},
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
     {DialogPrefabs::kSageLarge, &BuildSageLarge},

@@ -14,6 +14,7 @@
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/TouchManager.h"
+#include "Game/Corlith/Services/UIExplosion.h"
 #include "Game/Corlith/Services/Useful.h"
 
 namespace Corlith
@@ -35,5 +36,6 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterSagePopoverClasses(image);
     RegisterTableClasses(image);
     RegisterNotificationCentralClasses(image);
+    RegisterUIExplosionClasses(image);
 }
 } // namespace Corlith

@@ -1,6 +1,7 @@
 #include "Game/Corlith/CorlithClasses.h"
 
 #include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Screens/SpriteProcessor.h"
 #include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -33,6 +34,7 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterUsefulClasses(image);
     RegisterSmallBehaviourClasses(image);
     RegisterShopAndMissionsClasses(image);
+    RegisterSpriteProcessorClasses(image);
     RegisterSagePopoverClasses(image);
     RegisterTableClasses(image);
     RegisterNotificationCentralClasses(image);

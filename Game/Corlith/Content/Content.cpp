@@ -2,7 +2,9 @@
 
 #include "Game/Corlith/Content/ProgressContent.h"
 #include "Game/Corlith/Content/GameUIPrefabs.h"
+#include "Game/Corlith/Content/BuildScene.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
+#include "Game/Corlith/PlayModes/BuildUI.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "ScriptApi/EngineObjects.h"
 
@@ -19,6 +21,7 @@ const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
+    {"Build", &BuildBuildScene},
 };
 
 ZanthEngine::GameObject* BuildEmptyPrefab()
@@ -47,6 +50,8 @@ const PrefabSource kPrefabs[] = {
     {"MessageInbox", &BuildMessageInbox},
     {"LoadingCell", &BuildLoadingCell},
     {"MessageCell", &BuildMessageCell},
+    {BuildPrefabs::kItemCell, &BuildItemMenuCell},
+    {BuildPrefabs::kFolderCell, &BuildItemMenuFolderCell},
 };
 } // namespace
 

@@ -193,6 +193,8 @@ TEST(PlayerMissions, TwoLevelUpChecksInFlightRaiseTheLevelOnce)
     MainLogic::missionsCompleted = {1, 1, 1};
     MainLogic::CheckForLvlUp();
     ASSERT_TRUE(scene.AwaitEvents("LevelUp", 2));
+    // the refusal travels back over the socket: wait for it, not for a number of frames
+    ASSERT_TRUE(scene.host.FramesUntil([] { return !MainLogic::levelUpInFlight; }));
     EXPECT_EQ(MainLogic::lvl, 2);
     EXPECT_EQ(MainLogic::missionsCompleted, (std::vector<int32_t>{1, 1, 1}));
     scene.host.AnswerEvent("LevelUp", "{}");

@@ -22,6 +22,7 @@ const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
     {"Solve", &BuildSolveScene},
     {"Replay", &BuildReplayScene},
+    {"Result", &BuildResultScene},
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
     {"Welcome", &BuildWelcomeScene},
@@ -37,6 +38,7 @@ ZanthEngine::GameObject* BuildEmptyPrefab()
 
 const PrefabSource kPrefabs[] = {
     {"Empty", &BuildEmptyPrefab},
+    {"TipCoinPrefab", &BuildTipCoinPrefab},
     {"DimmerPanel", &BuildDimmerPanel},
     {"UndimmerPanel", &BuildUndimmerPanel},
     {"Sounds", &BuildSounds},

@@ -1,6 +1,7 @@
 #include "Game/Corlith/CorlithClasses.h"
 
 #include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Screens/SpriteProcessor.h"
 #include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -21,17 +22,18 @@ namespace Corlith
 void RegisterServicesClasses(Script::Image* image)
 {
     RegisterSpriteClasses(image);
+    RegisterTouchClasses(image);
     RegisterMainLogicClasses(image);
     RegisterAudioClasses(image);
     RegisterShakeClasses(image);
     RegisterRectTransformDynamicsClasses(image);
-    RegisterTouchClasses(image);
     RegisterDialogClasses(image);
     RegisterSceneManagerClasses(image);
     RegisterActivityViewClasses(image);
     RegisterUsefulClasses(image);
     RegisterSmallBehaviourClasses(image);
     RegisterShopAndMissionsClasses(image);
+    RegisterSpriteProcessorClasses(image);
     RegisterSagePopoverClasses(image);
     RegisterTableClasses(image);
     RegisterNotificationCentralClasses(image);

@@ -23,6 +23,14 @@ ActionResolverDoor s_door;
 std::vector<std::unique_ptr<ActionResolver>> s_owned;
 std::vector<ActionResolver*> s_instances;
 std::vector<std::unique_ptr<ActionResolver>> s_finished;
+// How many resolver walks are on the stack; with none, the finished ones can go.
+int s_walking = 0;
+
+struct Walking
+{
+    Walking() { ++s_walking; }
+    ~Walking() { --s_walking; }
+};
 
 const GSValue* FindIn(const DictPtr& dict, std::string_view key) { return dict ? dict->Find(key) : nullptr; }
 
@@ -101,6 +109,7 @@ ActionResolver::Branch ActionResolver::FindBranch(std::string_view key)
 GSList ActionResolver::SelectActions(Item& item, const std::string& actionsType, Item* otherItem)
 {
     GSList result;
+    result.reserve(8);
     // An item that has not taken its first state acts on nothing, and is acted on by nothing.
     if (item.stateData == nullptr || (otherItem != nullptr && otherItem->stateData == nullptr))
         return result;
@@ -149,6 +158,8 @@ void ActionResolver::DoActions(Item& item, const GSList& actions, Item* otherIte
 
 ActionResolver& ActionResolver::Start(Item& item, GSList actions, Item* otherItem)
 {
+    if (s_walking == 0)
+        s_finished.clear();
     s_owned.push_back(std::make_unique<ActionResolver>());
     ActionResolver& resolver = *s_owned.back();
     static uint64_t s_serials = 0;
@@ -179,6 +190,7 @@ void ActionResolver::ContinueActions()
 {
     if (finished || Waiting())
         return;
+    Walking walking;
     const GSList snapshot = actions;
     for (const GSValue& entry : snapshot)
     {
@@ -242,7 +254,9 @@ void ActionResolver::Update(float dt)
 
 void ActionResolver::Frame(Maze& maze, float dt)
 {
-    s_finished.clear();
+    if (s_walking == 0)
+        s_finished.clear();
+    Walking walking;
     const std::vector<ActionResolver*> live = s_instances;
     for (ActionResolver* resolver : live)
         if (!resolver->finished && resolver->item != nullptr && resolver->item->maze == &maze)
@@ -251,7 +265,8 @@ void ActionResolver::Frame(Maze& maze, float dt)
 
 void ActionResolver::MazeGone(Maze& maze)
 {
-    s_finished.clear();
+    if (s_walking == 0)
+        s_finished.clear();
     for (std::size_t i = 0; i < s_owned.size();)
     {
         ActionResolver& resolver = *s_owned[i];
@@ -268,6 +283,7 @@ void ActionResolver::MazeGone(Maze& maze)
 
 void ActionResolver::Uncollide(Item& item, Item&)
 {
+    Walking walking;
     const std::vector<ActionResolver*> live = s_instances;
     for (ActionResolver* resolver : live)
         if (!resolver->finished && resolver->item == &item)
@@ -276,6 +292,7 @@ void ActionResolver::Uncollide(Item& item, Item&)
 
 void ActionResolver::Unneighbour(Item& item, Item&)
 {
+    Walking walking;
     const std::vector<ActionResolver*> live = s_instances;
     for (ActionResolver* resolver : live)
         if (!resolver->finished && resolver->item == &item)

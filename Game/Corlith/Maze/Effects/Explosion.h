@@ -61,6 +61,7 @@ struct Fragment : ZanthEngine::ScriptBehaviour
         float power = 0.09f;
         float lifetime = 1.0f;
         FragmentMotion motion;
+        float angle = 0.0f;
     };
     State* state;
 

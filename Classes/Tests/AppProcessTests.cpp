@@ -189,6 +189,21 @@ TEST_F(PlayerRun, TheDataBuilderTakesNoSwitchForItsFolder)
     EXPECT_NE(RunCommand("test -e " + m_Folder.Path("--help")).exitCode, 0) << "no folder named after the switch";
 }
 
+// The skins command writes three variants of a head sprite and refuses a missing source folder.
+TEST_F(PlayerRun, TheDataBuilderMakesTheCharacterSkins)
+{
+    const std::string heads = m_Folder.Path("Originals/Heads");
+    ASSERT_EQ(RunCommand("mkdir -p " + heads + " && cp " + ZANTH_TEST_DATA_DIR + "/sample-frame10.png " + heads + "/hero.png").exitCode, 0);
+    const std::string skins = std::string(ZANTH_DATABUILDER) + " skins " + m_Folder.Path("Originals") + " " + m_Folder.Path("Packed") +
+                              " " + m_Folder.Path("Unpacked");
+    ChildRun made = RunCommand(skins);
+    EXPECT_EQ(made.exitCode, 0) << made.output;
+    for (const char* variant : {"hero_skin1.png", "hero_skin2.png", "hero_skin3.png"})
+        EXPECT_EQ(RunCommand("test -s " + m_Folder.Path((std::string("Packed/Heads/") + variant).c_str())).exitCode, 0) << variant;
+    EXPECT_NE(RunCommand("test -e " + m_Folder.Path("Packed/Heads/hero.png")).exitCode, 0);
+    EXPECT_EQ(RunCommand(std::string(ZANTH_DATABUILDER) + " skins " + m_Folder.Path("none") + " a b").exitCode, 1);
+}
+
 // SIGTERM ends the frame loop and runs the normal shut-down: the summary is printed and the exit code
 // still tells the signal. The signal is sent once the first level is loaded, read from the output.
 TEST_F(PlayerRun, ATerminationSignalEndsTheRunCleanly)

@@ -61,37 +61,43 @@ DelayedCallManager::~DelayedCallManager() { ClearAll(); }
 
 void DelayedCallManager::Schedule(float time, const Callback& callback)
 {
-    Record record{callback, m_NextSequence++};
+    int id = callback.object.GetInstanceID();
+    ObjectCalls* calls = m_LastCalls != nullptr && m_LastCallsID == id ? m_LastCalls : &m_ByObject[id];
+    m_LastCalls = calls;
+    m_LastCallsID = id;
     // Calls come in runs due at one time (each coroutine yielding null in a frame): the next of a run
     // goes straight after the last one, with no search for the place.
     if (m_LastScheduled != m_Calls.end() && m_LastScheduled->first == time)
     {
         // The last record is found in one step, its successor by a walk up the tree.
         Container::iterator after = std::prev(m_Calls.end()) == m_LastScheduled ? m_Calls.end() : std::next(m_LastScheduled);
-        m_LastScheduled = m_Calls.insert(after, std::make_pair(time, record));
+        m_LastScheduled = m_Calls.emplace_hint(after, time, Record{callback, m_NextSequence++, calls});
     }
     else
-        m_LastScheduled = m_Calls.insert(std::make_pair(time, record));
-    m_ByObject[callback.object.GetInstanceID()].push_back(m_LastScheduled);
+        m_LastScheduled = m_Calls.emplace(time, Record{callback, m_NextSequence++, calls});
+    calls->records.push_back(m_LastScheduled);
 }
 
 void DelayedCallManager::Unindex(Container::iterator it)
 {
-    ObjectIndex::iterator entry = m_ByObject.find(it->second.callback.object.GetInstanceID());
-    if (entry == m_ByObject.end())
-        return;
-    std::vector<Container::iterator>& calls = entry->second;
-    for (size_t i = 0; i < calls.size(); ++i)
-        if (calls[i] == it)
+    ObjectCalls* calls = it->second.calls;
+    std::vector<Container::iterator>& records = calls->records;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i] == it)
         {
-            calls[i] = calls.back();
-            calls.pop_back();
+            records[i] = records.back();
+            records.pop_back();
             break;
         }
+    m_LastCalls = calls;
+    m_LastCallsID = it->second.callback.object.GetInstanceID();
     // An object's empty list stays for its next call (a coroutine's step empties and refills it);
     // once such lists outnumber the calls they are swept.
-    if (calls.empty() && m_ByObject.size() > 2 * m_Calls.size() + 64)
-        std::erase_if(m_ByObject, [](const ObjectIndex::value_type& e) { return e.second.empty(); });
+    if (records.empty() && m_ByObject.size() > 2 * m_Calls.size() + 64)
+    {
+        std::erase_if(m_ByObject, [](const ObjectIndex::value_type& e) { return e.second.records.empty(); });
+        m_LastCalls = nullptr;
+    }
 }
 
 template<class TransferFunction>
@@ -162,7 +168,7 @@ template<class Predicate>
 void DelayedCallManager::CancelWhere(int instanceID, Predicate predicate)
 {
     ObjectIndex::iterator entry = m_ByObject.find(instanceID);
-    if (entry == m_ByObject.end() || entry->second.empty())
+    if (entry == m_ByObject.end() || entry->second.records.empty())
         return;
     struct Match
     {
@@ -171,7 +177,7 @@ void DelayedCallManager::CancelWhere(int instanceID, Predicate predicate)
         uint64_t sequence;
     };
     std::vector<Match> matches;
-    for (Container::iterator it : entry->second)
+    for (Container::iterator it : entry->second.records)
         if (predicate(it->second.callback))
             matches.push_back(Match{it, it->first, it->second.sequence});
     // Cleanups run in time order, equal times in scheduling order: the order of the tree.
@@ -188,7 +194,8 @@ void DelayedCallManager::CancelWhere(int instanceID, Predicate predicate)
             entry = m_ByObject.find(instanceID);
             if (entry == m_ByObject.end())
                 break;
-            if (std::find(entry->second.begin(), entry->second.end(), it) == entry->second.end() ||
+            const std::vector<Container::iterator>& records = entry->second.records;
+            if (std::find(records.begin(), records.end(), it) == records.end() ||
                 it->second.sequence != matches[i].sequence)
                 continue;
         }
@@ -218,6 +225,7 @@ void DelayedCallManager::ClearAll()
         RunCleanup(entry.second.callback);
     m_Calls.clear();
     m_ByObject.clear();
+    m_LastCalls = nullptr;
     m_NextIterator = m_Calls.end();
     m_LastScheduled = m_Calls.end();
 }

@@ -96,14 +96,21 @@ public:
 
 private:
     friend void AddDelayedCall(DelayedCall*, PPtr<Object>, float, void*, float, CleanupUserData*, int);
+    struct ObjectCalls;
     struct Record
     {
         Callback callback;
-        uint64_t sequence; // order of scheduling: among equal due times, the order in the tree
+        uint64_t sequence;  // order of scheduling: among equal due times, the order in the tree
+        ObjectCalls* calls; // the object's list holding this record
     };
     typedef std::multimap<float, Record, std::less<float>, DelayedCallNodeAllocator<std::pair<const float, Record>>> Container;
-    // The records of each object (by instance id), in no order: a cancel touches only its object's.
-    typedef std::unordered_map<int, std::vector<Container::iterator>> ObjectIndex;
+    // The records of one object, in no order: a cancel touches only its object's.
+    struct ObjectCalls
+    {
+        std::vector<Container::iterator> records;
+    };
+    // By instance id; a list stays where it is while it holds records (the map's nodes do not move).
+    typedef std::unordered_map<int, ObjectCalls> ObjectIndex;
 
     // Inserts after every record due at the same time.
     void Schedule(float time, const Callback& callback);
@@ -117,6 +124,9 @@ private:
 
     Container m_Calls;
     ObjectIndex m_ByObject;
+    // The list used last: a coroutine's step drops its record and schedules the next for the same object.
+    ObjectCalls* m_LastCalls = nullptr;
+    int m_LastCallsID = 0;
     uint64_t m_NextSequence = 0;
     Container::iterator m_NextIterator;
     // The record scheduled last (the end when it is gone): the last of those due at its time.

@@ -1,18 +1,44 @@
 // Writes the sample data folder: zanth_databuilder <folder>; give <player folder>/Data for the player
 // to find the built-in resources written with it.
+// Makes the game's character skins: zanth_databuilder skins <Originals> <Packed> <Unpacked> [--delete-first].
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "Classes/AppInfo.h"
 #include "Classes/PlayerModules.h"
+#include "Game/Corlith/Screens/SpriteProcessor.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Tools/DataBuilder/BundleInfo.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
+namespace
+{
+int MakeSkins(int argc, char** argv)
+{
+    const bool deleteFirst = argc == 6 && std::strcmp(argv[5], "--delete-first") == 0;
+    if ((argc != 5 && !deleteFirst) || argv[2][0] == '-' || argv[3][0] == '-' || argv[4][0] == '-')
+    {
+        PrintConsole("usage: zanth_databuilder skins <source folder> <output folder> <not-packed output folder> [--delete-first]\n");
+        return 2;
+    }
+    PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount);
+    InitializeEngineNoGraphics();
+    InitializeEngineGraphics();
+    const int handled = Corlith::SkinTool::RunAll({argv[2], argv[3], argv[4]}, deleteFirst);
+    if (handled >= 0)
+        PrintConsole("Made the skins of %d sprite files in %s\n", handled, argv[3]);
+    CleanupEngine();
+    PlayerShutdownProcess();
+    return handled >= 0 ? 0 : 1;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "skins") == 0)
+        return MakeSkins(argc, argv);
     // One folder and nothing else: a switch it does not know (-h, --help, a typo) is never taken for the folder.
     const bool help = argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0);
     if (argc != 2 || argv[1][0] == '-')

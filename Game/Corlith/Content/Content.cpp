@@ -1,8 +1,11 @@
 #include "Game/Corlith/Content/Content.h"
 
+#include "Game/Corlith/Content/PlayScenes.h"
 #include "Game/Corlith/Content/ProgressContent.h"
 #include "Game/Corlith/Content/GameUIPrefabs.h"
+#include "Game/Corlith/Content/BuildScene.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
+#include "Game/Corlith/PlayModes/BuildUI.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "ScriptApi/EngineObjects.h"
 
@@ -17,8 +20,14 @@ void BuildEmptyScene() {}
 
 const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
+    {"Solve", &BuildSolveScene},
+    {"Replay", &BuildReplayScene},
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
+    {"Welcome", &BuildWelcomeScene},
+    {"CharacterSelect", &BuildCharacterSelectScene},
+    {"ViewPrizes", &BuildViewPrizesScene},
+    {"Build", &BuildBuildScene},
 };
 
 ZanthEngine::GameObject* BuildEmptyPrefab()
@@ -40,6 +49,9 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kDrawing, &BuildDrawingDialog},
     {DialogPrefabs::kBusy, &BuildBusyDialog},
     {"MissionCompleteBanner", &BuildMissionCompleteBanner},
+    {"Atlases/uiAtlas", &BuildUiAtlas},
+    {"CharacterCell", &BuildCharacterCell},
+    {"ItemCellPrefab", &BuildItemCell},
     {DialogPrefabs::kShop, &BuildShopDialog},
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
     {DialogPrefabs::kSageLarge, &BuildSageLarge},
@@ -47,6 +59,8 @@ const PrefabSource kPrefabs[] = {
     {"MessageInbox", &BuildMessageInbox},
     {"LoadingCell", &BuildLoadingCell},
     {"MessageCell", &BuildMessageCell},
+    {BuildPrefabs::kItemCell, &BuildItemMenuCell},
+    {BuildPrefabs::kFolderCell, &BuildItemMenuFolderCell},
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "Game/Corlith/CorlithClasses.h"
 
 #include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Screens/SpriteProcessor.h"
 #include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -14,6 +15,7 @@
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/TouchManager.h"
+#include "Game/Corlith/Services/UIExplosion.h"
 #include "Game/Corlith/Services/Useful.h"
 
 namespace Corlith
@@ -21,19 +23,21 @@ namespace Corlith
 void RegisterServicesClasses(Script::Image* image)
 {
     RegisterSpriteClasses(image);
+    RegisterTouchClasses(image);
     RegisterMainLogicClasses(image);
     RegisterAudioClasses(image);
     RegisterShakeClasses(image);
     RegisterRectTransformDynamicsClasses(image);
-    RegisterTouchClasses(image);
     RegisterDialogClasses(image);
     RegisterSceneManagerClasses(image);
     RegisterActivityViewClasses(image);
     RegisterUsefulClasses(image);
     RegisterSmallBehaviourClasses(image);
     RegisterShopAndMissionsClasses(image);
+    RegisterSpriteProcessorClasses(image);
     RegisterSagePopoverClasses(image);
     RegisterTableClasses(image);
     RegisterNotificationCentralClasses(image);
+    RegisterUIExplosionClasses(image);
 }
 } // namespace Corlith

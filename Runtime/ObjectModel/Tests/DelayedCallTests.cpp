@@ -208,3 +208,43 @@ TEST_F(DelayedCalls, ClearAllRunsEveryCleanupInTimeOrder)
     EXPECT_EQ(log, (Lines{"~a", "~b"}));
     EXPECT_EQ(manager->GetCallCount(), 0u);
 }
+
+namespace
+{
+// A cleanup that cancels the target's remaining calls with the same callback.
+void CancelRestOfTarget(void* userData)
+{
+    gLog->push_back(std::string("~") + static_cast<const char*>(userData));
+    gManager->CancelDelayedCalls(PPtr<Object>(gTarget), &Record);
+}
+} // namespace
+
+TEST_F(DelayedCalls, CancelRunsTheObjectsCleanupsInTreeOrderAndLeavesOtherObjectsAlone)
+{
+    gManager = manager;
+    gTarget = target;
+    // Many objects whose calls come and go, so their emptied lists are swept along the way.
+    std::vector<Object*> others;
+    for (int i = 0; i < 200; ++i)
+    {
+        others.push_back(Object::Produce(CLASS_TestObjectA, 0, kMemBaseObject, kCreateObjectDefault));
+        AddDelayedCall(&Record, PPtr<Object>(others.back()), 0, const_cast<char*>("other"), 0, nullptr, 2);
+    }
+    Add("late", 2, 2);
+    Add("soon1", 1, 2);
+    AddDelayedCall(&Record, PPtr<Object>(target), 1, const_cast<char*>("first"), 0, &CancelRestOfTarget, 2);
+    Add("soon2", 1, 2);
+    for (int i = 0; i < 199; ++i)
+        manager->CancelDelayedCalls(PPtr<Object>(others[i]), &Record);
+    EXPECT_EQ(manager->GetCallCount(), 5u);
+
+    // Time order, equal times in scheduling order; "first"'s cleanup cancels the rest itself.
+    manager->CancelDelayedCalls(PPtr<Object>(target), &Record);
+    EXPECT_EQ(log, (Lines{"~soon1", "~first", "~soon2", "~late"}));
+    EXPECT_EQ(manager->GetCallCount(), 1u);
+    log.clear();
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"other"}));
+    for (Object* other : others)
+        Object::DestroyObject(other);
+}

@@ -23,6 +23,16 @@ ActionResolverDoor s_door;
 std::vector<std::unique_ptr<ActionResolver>> s_owned;
 std::vector<ActionResolver*> s_instances;
 std::vector<std::unique_ptr<ActionResolver>> s_finished;
+// How many resolver walks are on the stack; with none, the finished ones can go.
+int s_walking = 0;
+// Lists that start lists (spawned items meeting, signals, fallbacks) could nest without end.
+constexpr int kMaxNesting = 48;
+
+struct Walking
+{
+    Walking() { ++s_walking; }
+    ~Walking() { --s_walking; }
+};
 
 const GSValue* FindIn(const DictPtr& dict, std::string_view key) { return dict ? dict->Find(key) : nullptr; }
 
@@ -101,6 +111,7 @@ ActionResolver::Branch ActionResolver::FindBranch(std::string_view key)
 GSList ActionResolver::SelectActions(Item& item, const std::string& actionsType, Item* otherItem)
 {
     GSList result;
+    result.reserve(8);
     // An item that has not taken its first state acts on nothing, and is acted on by nothing.
     if (item.stateData == nullptr || (otherItem != nullptr && otherItem->stateData == nullptr))
         return result;
@@ -147,8 +158,15 @@ void ActionResolver::DoActions(Item& item, const GSList& actions, Item* otherIte
         Start(item, GSList(actions), otherItem);
 }
 
-ActionResolver& ActionResolver::Start(Item& item, GSList actions, Item* otherItem)
+ActionResolver* ActionResolver::Start(Item& item, GSList actions, Item* otherItem)
 {
+    if (s_walking == 0)
+        s_finished.clear();
+    if (s_walking >= kMaxNesting)
+    {
+        ZANTH_LOG_ERROR("Item %d's actions start lists %d deep: the chain is stopped here.", item.itemId, kMaxNesting);
+        return nullptr;
+    }
     s_owned.push_back(std::make_unique<ActionResolver>());
     ActionResolver& resolver = *s_owned.back();
     static uint64_t s_serials = 0;
@@ -158,7 +176,7 @@ ActionResolver& ActionResolver::Start(Item& item, GSList actions, Item* otherIte
     resolver.item = &item;
     resolver.otherItem = otherItem;
     resolver.ContinueActions();
-    return resolver;
+    return &resolver;
 }
 
 void ActionResolver::InstanceFinished(ActionResolver& instance)
@@ -179,6 +197,7 @@ void ActionResolver::ContinueActions()
 {
     if (finished || Waiting())
         return;
+    Walking walking;
     const GSList snapshot = actions;
     for (const GSValue& entry : snapshot)
     {
@@ -242,7 +261,9 @@ void ActionResolver::Update(float dt)
 
 void ActionResolver::Frame(Maze& maze, float dt)
 {
-    s_finished.clear();
+    if (s_walking == 0)
+        s_finished.clear();
+    Walking walking;
     const std::vector<ActionResolver*> live = s_instances;
     for (ActionResolver* resolver : live)
         if (!resolver->finished && resolver->item != nullptr && resolver->item->maze == &maze)
@@ -251,7 +272,8 @@ void ActionResolver::Frame(Maze& maze, float dt)
 
 void ActionResolver::MazeGone(Maze& maze)
 {
-    s_finished.clear();
+    if (s_walking == 0)
+        s_finished.clear();
     for (std::size_t i = 0; i < s_owned.size();)
     {
         ActionResolver& resolver = *s_owned[i];
@@ -268,6 +290,7 @@ void ActionResolver::MazeGone(Maze& maze)
 
 void ActionResolver::Uncollide(Item& item, Item&)
 {
+    Walking walking;
     const std::vector<ActionResolver*> live = s_instances;
     for (ActionResolver* resolver : live)
         if (!resolver->finished && resolver->item == &item)
@@ -276,6 +299,7 @@ void ActionResolver::Uncollide(Item& item, Item&)
 
 void ActionResolver::Unneighbour(Item& item, Item&)
 {
+    Walking walking;
     const std::vector<ActionResolver*> live = s_instances;
     for (ActionResolver* resolver : live)
         if (!resolver->finished && resolver->item == &item)

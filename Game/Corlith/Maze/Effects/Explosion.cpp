@@ -4,7 +4,10 @@
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include <cmath>
+
 #include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/Quaternion.h"
 #include "ScriptApi/RenderingApi.h"
 
 namespace Corlith
@@ -32,8 +35,8 @@ FragmentMotion::Step FragmentMotion::Advance(float f, float (*random)(float, flo
     }
     height += verticalSpeed;
     const Step step{f * xSpeed, f * (ySpeed + verticalSpeed), f * ySpeed * 10.0f, f * rotateSpeed};
-    scaleX -= f * decay * (1.01f - scaleX * scaleX) / 10.0f;
-    scaleY -= f * decay * (1.01f - scaleY * scaleY) / 10.0f;
+    scaleX = Shrink(scaleX, f, decay);
+    scaleY = Shrink(scaleY, f, decay);
     return step;
 }
 
@@ -144,12 +147,24 @@ void Fragment::Update()
     if (state == nullptr)
         return;
     const float f = ZE::Time::get_deltaTime() * 60.0f;
+    const float scaleX = state->motion.scaleX, scaleY = state->motion.scaleY;
     const FragmentMotion::Step step = state->motion.Advance(f, &EngineRandom);
+    // A settled fragment mostly stands still: only what changed is written.
     ZE::Transform* transform = get_transform();
-    transform->Translate(ZE::Vector3(step.dx, step.dy, step.dz), ZE::kSpaceWorld);
-    transform->Rotate(0, 0, step.spin);
-    const ZE::Vector3 scale = transform->get_localScale();
-    transform->set_localScale(ZE::Vector3(state->motion.scaleX, state->motion.scaleY, scale.z));
+    if (step.dx != 0 || step.dy != 0 || step.dz != 0)
+    {
+        const ZE::Vector3 at = transform->get_position();
+        transform->set_position(ZE::Vector3(at.x + step.dx, at.y + step.dy, at.z + step.dz));
+    }
+    if (step.spin != 0)
+    {
+        // Only ever turned about z (from no rotation): the angle is kept here.
+        state->angle += step.spin;
+        const float half = state->angle * 3.14159265358979f / 360.0f;
+        transform->set_rotation(ZE::Quaternion(0, 0, std::sin(half), std::cos(half)));
+    }
+    if (state->motion.scaleX != scaleX || state->motion.scaleY != scaleY)
+        transform->set_localScale(ZE::Vector3(state->motion.scaleX, state->motion.scaleY, 1));
     if (state->motion.Done())
         ZE::Object::Destroy(get_gameObject());
 }

@@ -1,0 +1,12 @@
+#include "Game/Corlith/CorlithClasses.h"
+#include "Game/Corlith/PlayModes/ReplayLogic.h"
+#include "Game/Corlith/PlayModes/SolveLogic.h"
+
+namespace Corlith
+{
+void RegisterPlayModesClasses(Script::Image* image)
+{
+    RegisterSolveClasses(image);
+    RegisterReplayClasses(image);
+}
+} // namespace Corlith

@@ -2,6 +2,7 @@
 
 #include "Game/Corlith/Content/ProgressContent.h"
 #include "Game/Corlith/Content/GameUIPrefabs.h"
+#include "Game/Corlith/Content/MenuContent.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "ScriptApi/EngineObjects.h"
@@ -19,6 +20,9 @@ const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
+    {"MainMenu", &BuildMainMenuScene},
+    {"SpriteTool", &BuildSpriteToolScene},
+    {"ReplaySelect", &BuildReplaySelectScene},
 };
 
 ZanthEngine::GameObject* BuildEmptyPrefab()
@@ -42,6 +46,8 @@ const PrefabSource kPrefabs[] = {
     {"MissionCompleteBanner", &BuildMissionCompleteBanner},
     {DialogPrefabs::kShop, &BuildShopDialog},
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
+    {"ReplayTitleCell", &BuildReplayTitleCell},
+    {"ReplayCell", &BuildReplayCell},
     {DialogPrefabs::kSageLarge, &BuildSageLarge},
     {DialogPrefabs::kSageSmall, &BuildSageSmall},
     {"MessageInbox", &BuildMessageInbox},

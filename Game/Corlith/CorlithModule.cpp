@@ -5,6 +5,7 @@
 #include "Game/Corlith/Maze/Effects/BonusCreatures.h"
 #include "Game/Corlith/Maze/Effects/Explosion.h"
 #include "Game/Corlith/Maze/MazeScene.h"
+#include "Game/Corlith/PlayModes/BuildLogic.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/ScriptApiModule.h"
 
@@ -25,6 +26,7 @@ void RegisterCorlithClasses()
     RegisterActionClasses(image);
     RegisterEffectClasses(image);
     RegisterBonusClasses(image);
+    RegisterBuildClasses(image);
     // The maze world reaches the scene through these while the game runs.
     SetIMazeHost(&GetSceneMazeHost());
     SetIMazeView(&GetSceneMazeView());

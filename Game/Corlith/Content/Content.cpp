@@ -3,7 +3,9 @@
 #include "Game/Corlith/Content/ProgressContent.h"
 #include "Game/Corlith/Content/GameUIPrefabs.h"
 #include "Game/Corlith/Content/MenuContent.h"
+#include "Game/Corlith/Content/BuildScene.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
+#include "Game/Corlith/PlayModes/BuildUI.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "ScriptApi/EngineObjects.h"
 
@@ -23,6 +25,7 @@ const SceneSource kScenes[] = {
     {"MainMenu", &BuildMainMenuScene},
     {"SpriteTool", &BuildSpriteToolScene},
     {"ReplaySelect", &BuildReplaySelectScene},
+    {"Build", &BuildBuildScene},
 };
 
 ZanthEngine::GameObject* BuildEmptyPrefab()
@@ -53,6 +56,8 @@ const PrefabSource kPrefabs[] = {
     {"MessageInbox", &BuildMessageInbox},
     {"LoadingCell", &BuildLoadingCell},
     {"MessageCell", &BuildMessageCell},
+    {BuildPrefabs::kItemCell, &BuildItemMenuCell},
+    {BuildPrefabs::kFolderCell, &BuildItemMenuFolderCell},
 };
 } // namespace
 

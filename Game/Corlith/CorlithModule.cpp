@@ -5,6 +5,7 @@
 #include "Game/Corlith/Maze/Effects/BonusCreatures.h"
 #include "Game/Corlith/Maze/Effects/Explosion.h"
 #include "Game/Corlith/Maze/MazeScene.h"
+#include "Game/Corlith/PlayModes/PlayScreenModes.h"
 #include "Game/Corlith/PlayModes/BuildLogic.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/ScriptApiModule.h"
@@ -22,6 +23,7 @@ void RegisterCorlithClasses()
     Script::Image* image = Script::CreateImage(kImageName);
     RegisterServicesClasses(image);
     RegisterMazeClasses(image);
+    RegisterPlayModesClasses(image);
     RegisterScreensClasses(image);
     RegisterActionClasses(image);
     RegisterEffectClasses(image);
@@ -30,7 +32,7 @@ void RegisterCorlithClasses()
     // The maze world reaches the scene through these while the game runs.
     SetIMazeHost(&GetSceneMazeHost());
     SetIMazeView(&GetSceneMazeView());
-    SetIPlayModes(&GetScenePlayModes());
+    SetIPlayModes(&GetPlayScreenModes());
 }
 
 void ShutdownCorlith()

@@ -1,5 +1,6 @@
 #include "Game/Corlith/Content/Content.h"
 
+#include "Game/Corlith/Content/PlayScenes.h"
 #include "Game/Corlith/Content/ProgressContent.h"
 #include "Game/Corlith/Content/GameUIPrefabs.h"
 #include "Game/Corlith/Content/MenuContent.h"
@@ -20,6 +21,7 @@ void BuildEmptyScene() {}
 
 const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
+    {"Solve", &BuildSolveScene},
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
     {"MainMenu", &BuildMainMenuScene},

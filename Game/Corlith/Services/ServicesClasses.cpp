@@ -24,11 +24,11 @@ namespace Corlith
 void RegisterServicesClasses(Script::Image* image)
 {
     RegisterSpriteClasses(image);
+    RegisterTouchClasses(image);
     RegisterMainLogicClasses(image);
     RegisterAudioClasses(image);
     RegisterShakeClasses(image);
     RegisterRectTransformDynamicsClasses(image);
-    RegisterTouchClasses(image);
     RegisterDialogClasses(image);
     RegisterSceneManagerClasses(image);
     RegisterActivityViewClasses(image);

@@ -27,6 +27,9 @@ const SceneSource kScenes[] = {
     {"MainMenu", &BuildMainMenuScene},
     {"SpriteTool", &BuildSpriteToolScene},
     {"ReplaySelect", &BuildReplaySelectScene},
+    {"Welcome", &BuildWelcomeScene},
+    {"CharacterSelect", &BuildCharacterSelectScene},
+    {"ViewPrizes", &BuildViewPrizesScene},
     {"Build", &BuildBuildScene},
 };
 
@@ -49,6 +52,9 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kDrawing, &BuildDrawingDialog},
     {DialogPrefabs::kBusy, &BuildBusyDialog},
     {"MissionCompleteBanner", &BuildMissionCompleteBanner},
+    {"Atlases/uiAtlas", &BuildUiAtlas},
+    {"CharacterCell", &BuildCharacterCell},
+    {"ItemCellPrefab", &BuildItemCell},
     {DialogPrefabs::kShop, &BuildShopDialog},
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
     {"ReplayTitleCell", &BuildReplayTitleCell},

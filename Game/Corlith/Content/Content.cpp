@@ -22,6 +22,7 @@ void BuildEmptyScene() {}
 const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
     {"Solve", &BuildSolveScene},
+    {"Replay", &BuildReplayScene},
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
     {"MainMenu", &BuildMainMenuScene},

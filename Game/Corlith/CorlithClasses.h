@@ -12,6 +12,8 @@ namespace Corlith
 constexpr const char* kImageName = "Corlith.dll";
 
 void RegisterServicesClasses(Script::Image* image);
+// The solve, replay and result screens.
+void RegisterPlayModesClasses(Script::Image* image);
 // The menu screens' controllers, after the services whose types their fields use.
 void RegisterScreensClasses(Script::Image* image);
 } // namespace Corlith

@@ -5,6 +5,8 @@
 #include "Game/Corlith/Maze/Effects/BonusCreatures.h"
 #include "Game/Corlith/Maze/Effects/Explosion.h"
 #include "Game/Corlith/Maze/MazeScene.h"
+#include "Game/Corlith/PlayModes/PlayScreenModes.h"
+#include "Game/Corlith/PlayModes/BuildLogic.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/ScriptApiModule.h"
 
@@ -21,14 +23,16 @@ void RegisterCorlithClasses()
     Script::Image* image = Script::CreateImage(kImageName);
     RegisterServicesClasses(image);
     RegisterMazeClasses(image);
+    RegisterPlayModesClasses(image);
     RegisterScreensClasses(image);
     RegisterActionClasses(image);
     RegisterEffectClasses(image);
     RegisterBonusClasses(image);
+    RegisterBuildClasses(image);
     // The maze world reaches the scene through these while the game runs.
     SetIMazeHost(&GetSceneMazeHost());
     SetIMazeView(&GetSceneMazeView());
-    SetIPlayModes(&GetScenePlayModes());
+    SetIPlayModes(&GetPlayScreenModes());
 }
 
 void ShutdownCorlith()

@@ -1,8 +1,11 @@
 #include "Game/Corlith/Content/Content.h"
 
+#include "Game/Corlith/Content/PlayScenes.h"
 #include "Game/Corlith/Content/ProgressContent.h"
 #include "Game/Corlith/Content/GameUIPrefabs.h"
+#include "Game/Corlith/Content/BuildScene.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
+#include "Game/Corlith/PlayModes/BuildUI.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "ScriptApi/EngineObjects.h"
 
@@ -17,8 +20,10 @@ void BuildEmptyScene() {}
 
 const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
+    {"Solve", &BuildSolveScene},
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
+    {"Build", &BuildBuildScene},
 };
 
 ZanthEngine::GameObject* BuildEmptyPrefab()
@@ -47,6 +52,8 @@ const PrefabSource kPrefabs[] = {
     {"MessageInbox", &BuildMessageInbox},
     {"LoadingCell", &BuildLoadingCell},
     {"MessageCell", &BuildMessageCell},
+    {BuildPrefabs::kItemCell, &BuildItemMenuCell},
+    {BuildPrefabs::kFolderCell, &BuildItemMenuFolderCell},
 };
 } // namespace
 

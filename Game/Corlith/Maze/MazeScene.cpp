@@ -8,6 +8,7 @@
 #include "Game/Corlith/Maze/Effects/Explosion.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/Replay.h"
+#include "Game/Corlith/PlayModes/SolveLogic.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -342,6 +343,33 @@ public:
             return Vector3f::zero;
         const ZE::Vector3 p = camera->get_transform()->get_position();
         return Vector3f(p.x, p.y, p.z);
+    }
+    // The solve screen's own parts: its reward rule, the guide and the item buttons.
+    bool SolveWithoutCoinsAndPrizes() const override
+    {
+        SolveLogic* solve = SolveLogic::Current();
+        return solve != nullptr && solve->noCoinsAndPrizes;
+    }
+    void ShowSage(const std::string& text, float delay) override
+    {
+        if (SolveLogic* solve = SolveLogic::Current())
+            solve->ShowSage(text, delay);
+    }
+    void HideSage() override
+    {
+        if (SolveLogic* solve = SolveLogic::Current())
+            solve->HideSage();
+    }
+    void ShowItemButton(const std::string& position, const std::string& thumb) override
+    {
+        if (SolveLogic* solve = SolveLogic::Current())
+            solve->ShowButton(position, SpriteStore::GetSprite(thumb.c_str()));
+    }
+    void HideItemButtons() override
+    {
+        if (SolveLogic* solve = SolveLogic::Current())
+            for (const char* position : {"topRight", "left", "right", "top", "bottom"})
+                solve->HideButton(position);
     }
     void PlaySound(const std::string& name) override { MainAudio::PlaySound(name.c_str()); }
     void ShakeScreen(float amount, float decay) override { ScreenShake::Shake(amount, decay); }

@@ -159,7 +159,7 @@ void MainLogic::Update()
 
 ZANTH_REGISTER(PlayScreenLogic)
 {
-    c.Name("Corlith", "PlayScreenLogic").Parent<ZE::ScriptBehaviour>();
+    c.Name("Corlith", "PlayScreenLogic").Parent<TouchDelegate>();
     ZANTH_FIELD(paused);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Game/Corlith/Services/Data.h"
+#include "Game/Corlith/Services/TouchManager.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/EngineObjects.h"
@@ -19,8 +20,9 @@ struct DialogActivity;
 struct BuildLogic;
 struct ReplayRecorder;
 
-// The controller of a play scene (solve or replay): the maze world freezes while it is paused.
-struct PlayScreenLogic : ZanthEngine::ScriptBehaviour
+// The controller of a play scene (solve or replay): the maze world freezes while it is paused. The
+// solve screen steers by gestures, so the play screens are touch receivers.
+struct PlayScreenLogic : TouchDelegate
 {
     bool paused;
 

@@ -22,11 +22,11 @@ namespace Corlith
 void RegisterServicesClasses(Script::Image* image)
 {
     RegisterSpriteClasses(image);
+    RegisterTouchClasses(image);
     RegisterMainLogicClasses(image);
     RegisterAudioClasses(image);
     RegisterShakeClasses(image);
     RegisterRectTransformDynamicsClasses(image);
-    RegisterTouchClasses(image);
     RegisterDialogClasses(image);
     RegisterSceneManagerClasses(image);
     RegisterActivityViewClasses(image);

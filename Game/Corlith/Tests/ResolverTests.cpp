@@ -280,6 +280,19 @@ TEST(ActionResolver, MutualSignalsOfChildAndParentStopAtAFixedDepth)
     EXPECT_TRUE(ActionResolver::Instances().empty());
 }
 
+TEST(ActionResolver, ListsThatStartThemselvesStopAtAFixedNesting)
+{
+    ActionWorld w;
+    // Each run of the next trigger runs the next trigger again before it pays.
+    w.SetActions(12, R"({"next": {"always": [{"nextActions": 1}, {"coins": 1}]}})");
+    w.MakeFixture();
+    w.world.host.solve = true;
+    w.ItemAt(12).DoNextActions();
+    EXPECT_GT(w.modes.money, 10);
+    EXPECT_LT(w.modes.money, 100);
+    EXPECT_TRUE(ActionResolver::Instances().empty());
+}
+
 TEST(ActionResolver, SignalsReachTheChildFirstThenTheParentWithTheActorAsOtherItem)
 {
     ActionWorld w;

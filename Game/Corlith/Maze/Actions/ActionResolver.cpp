@@ -25,6 +25,8 @@ std::vector<ActionResolver*> s_instances;
 std::vector<std::unique_ptr<ActionResolver>> s_finished;
 // How many resolver walks are on the stack; with none, the finished ones can go.
 int s_walking = 0;
+// Lists that start lists (spawned items meeting, signals, fallbacks) could nest without end.
+constexpr int kMaxNesting = 48;
 
 struct Walking
 {
@@ -156,10 +158,15 @@ void ActionResolver::DoActions(Item& item, const GSList& actions, Item* otherIte
         Start(item, GSList(actions), otherItem);
 }
 
-ActionResolver& ActionResolver::Start(Item& item, GSList actions, Item* otherItem)
+ActionResolver* ActionResolver::Start(Item& item, GSList actions, Item* otherItem)
 {
     if (s_walking == 0)
         s_finished.clear();
+    if (s_walking >= kMaxNesting)
+    {
+        ZANTH_LOG_ERROR("Item %d's actions start lists %d deep: the chain is stopped here.", item.itemId, kMaxNesting);
+        return nullptr;
+    }
     s_owned.push_back(std::make_unique<ActionResolver>());
     ActionResolver& resolver = *s_owned.back();
     static uint64_t s_serials = 0;
@@ -169,7 +176,7 @@ ActionResolver& ActionResolver::Start(Item& item, GSList actions, Item* otherIte
     resolver.item = &item;
     resolver.otherItem = otherItem;
     resolver.ContinueActions();
-    return resolver;
+    return &resolver;
 }
 
 void ActionResolver::InstanceFinished(ActionResolver& instance)

@@ -131,7 +131,8 @@ public:
     std::string_view currentKey;
 
 private:
-    static ActionResolver& Start(Item& item, GSList actions, Item* otherItem);
+    // Null when lists already nest too deep (logged).
+    static ActionResolver* Start(Item& item, GSList actions, Item* otherItem);
     static void InstanceFinished(ActionResolver& instance);
     bool Waiting() const { return isWaitingForUncollide || isWaitingForUnneighbour || delayCountdown > 0; }
     void RunAnswer(const char* answerKey);

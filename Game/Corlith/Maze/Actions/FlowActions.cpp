@@ -1,6 +1,8 @@
 // The keys that steer the list itself (states, next actions, signals, random picks, waits) and the
 // keys of a solve's outcome and rules; with the argument readers all the families share.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "Game/Corlith/Maze/Actions/Vocabulary.h"
@@ -215,8 +217,8 @@ A Coins(R& r, const GSValue& value)
     if (GetIMazeHost().SolveScreenAlive())
     {
         IPlayModes& modes = GetIPlayModes();
-        const int32_t before = modes.MoneyGained();
-        modes.SetMoneyGained(before + IntArg(value));
+        const int64_t sum = int64_t(modes.MoneyGained()) + IntArg(value);
+        modes.SetMoneyGained(int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
     }
     return A::Done;
 }

@@ -1,6 +1,7 @@
 // The keys that move an item over the grid. What depends on chance, blocking or the other item's
 // motion records a forced move to where the item went, so a replay draws nothing.
 
+#include <algorithm>
 #include <cmath>
 
 #include "Game/Corlith/Maze/Actions/Vocabulary.h"
@@ -105,7 +106,11 @@ A ForceWalkToTile(R& r, const GSValue& value)
     if (r.item->tile == nullptr)
         return A::Done;
     const Coord at = r.item->tile->coord;
-    r.item->ForceWalk(IntArg(Field(d, "x")) - at.x, IntArg(Field(d, "y")) - at.y, FloatArg(Field(d, "speed")));
+    // Far outside the grid is as good as just outside it (and keeps the sums in range).
+    auto delta = [](int32_t to, int32_t from) {
+        return int32_t(std::clamp<int64_t>(int64_t(to) - from, -4 * Maze::kMaxGridSide, 4 * Maze::kMaxGridSide));
+    };
+    r.item->ForceWalk(delta(IntArg(Field(d, "x")), at.x), delta(IntArg(Field(d, "y")), at.y), FloatArg(Field(d, "speed")));
     r.Record(r.currentKey, value);
     return A::Done;
 }
@@ -214,7 +219,9 @@ A RandomJump(R& r, const GSValue& value)
         return A::Done;
     const Coord at = self.tile->coord;
     std::vector<Tile*> candidates;
-    for (int32_t n = 1; n <= IntArg(value); ++n)
+    // Past the grid's longer side no tile is found: a larger distance looks no further.
+    const int32_t reach = std::max(self.maze->gridWidth, self.maze->gridHeight);
+    for (int32_t n = 1; n <= IntArg(value) && n <= reach; ++n)
         for (const Coord c : {Coord(at.x, at.y + n), Coord(at.x, at.y - n), Coord(at.x + n, at.y), Coord(at.x - n, at.y)})
             if (Tile* tile = self.maze->TileAt(c); tile != nullptr && IsFree(*tile, self))
                 candidates.push_back(tile);

@@ -1,0 +1,10 @@
+#include "Game/Corlith/CorlithClasses.h"
+#include "Game/Corlith/PlayModes/SolveLogic.h"
+
+namespace Corlith
+{
+void RegisterPlayModesClasses(Script::Image* image)
+{
+    RegisterSolveClasses(image);
+}
+} // namespace Corlith

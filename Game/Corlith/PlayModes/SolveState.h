@@ -1,0 +1,65 @@
+#pragma once
+
+// The solve and replay screens' native parts and the helpers they share.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Game/Corlith/Maze/MazeWorld.h"
+#include "Game/Corlith/Maze/Replay.h"
+#include "Game/Corlith/Maze/TextLabel.h"
+
+namespace ZanthEngine
+{
+struct Camera;
+}
+
+namespace Corlith
+{
+class Maze;
+class Item;
+class Tile;
+
+struct SolveState
+{
+    std::vector<std::string> prizesGained;
+    std::string currentSageText;
+    MazeObjectPtr bubble;
+    std::unique_ptr<TextLabel> bubbleLabel;
+    std::unique_ptr<TextLabel> textLabel;
+    std::unique_ptr<ReplayRecorder> recorder;
+    int32_t storedCost = 0;
+};
+
+namespace PlayModes
+{
+// The orthographic size the play screens open with: 3.52 over the screen's aspect (width / height);
+// without a screen size, the size of a square screen.
+float OpeningZoom();
+// The main camera, or null.
+ZanthEngine::Camera* MainCamera();
+// Preloads the frames of every animation of the hero's catalogue entry for a look (body prefix, head
+// prefix, skin postfix replacing [1], [2], [3]).
+void LoadHeroSprites(const std::vector<std::string>& replacements);
+std::string ReplacePlaceholders(const std::string& frame, const std::vector<std::string>& replacements);
+// The theme's solve music, or its ambience (music off, or `ambienceOnly`).
+void PlayThemeMusic(bool ambienceOnly);
+// The start cell: the empty tile nearest the origin, then the last `start` item's tile.
+Tile* StartTile(const Maze& maze);
+// A hero of that look on the start cell, appearing after 2 seconds.
+Item& MakeHero(Maze& maze, const std::vector<std::string>& replacements);
+// The speech bubble: invisible, at (0, 1.4, 1).
+MazeObjectPtr MakeBubble();
+// The speech label's text data: x 0, y 3.0, scale 0.07, 9 lines of 20.
+DictPtr SpeechTextData();
+// Moves the camera the fraction dt / 0.25 of its way to the hero.
+void FollowHero(const Item& hero, float dt);
+// The text of a dictionary entry, or "".
+std::string TextOf(const GSDict* dict, std::string_view key);
+// The analytics custom event with no attributes.
+void AnalyticsEvent(const char* name);
+// Fades the solve music out and the menu music in.
+void BackToMenuMusic();
+} // namespace PlayModes
+} // namespace Corlith

@@ -1,0 +1,343 @@
+// The solve screen on the scene host with the real local server: set-up, steering by scripted
+// touches, winning, losing, the item buttons, texts and speech, the pause menu and publishing.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Maze/Item.h"
+#include "Game/Corlith/Maze/Maze.h"
+#include "Game/Corlith/Maze/Replay.h"
+#include "Game/Corlith/PlayModes/SolveLogic.h"
+#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/Data.h"
+#include "Game/Corlith/Services/SpriteStore.h"
+#include "Game/Corlith/Services/TouchManager.h"
+#include "Game/Corlith/Services/Useful.h"
+#include "Game/Corlith/Testing/SceneHost.h"
+#include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/TextureApi.h"
+#include "Runtime/Textures/ScreenManager.h"
+
+namespace SolveTests
+{
+namespace ZE = ZanthEngine;
+using namespace Corlith;
+using Corlith::Testing::SceneHost;
+
+constexpr const char* kSolveCatalogue = R"({
+  "themes": {"forest": {"items": {}, "path": {"floor": [["none"]], "edge": [["none"]], "bottomEdge": [["none"]], "topCorner": [["none"]],
+                                  "bottomCorner": [["none"]], "wallEdge": [["none"]], "wallCorner": [["none"]],
+                                  "leftFootsteps": ["none"], "rightFootsteps": ["none"]}}},
+  "commonItems": {
+    "base": {"initialState": "idle", "cost": 1, "states": {"idle": {"animations": {"idle": ["none"]}}}},
+    "wall": {"parent": "base", "isWall": true, "states": {"idle": {"size": 1, "blocks": ["all"], "animations": {"idle": ["none"]}}}},
+    "coin": {"parent": "base", "cost": 2, "states": {"idle": {"size": 0.6, "actions": {"collide": {"hero": [{"coins": 6}]}}, "animations": {"idle": ["none"]}}}},
+    "finish": {"parent": "base", "states": {"idle": {"size": 0.6, "actions": {"collide": {"hero": [{"win": 1}]}}, "animations": {"idle": ["none"]}}}},
+    "spikes": {"parent": "base", "states": {"idle": {"size": 0.6, "actions": {"collide": {"hero": [{"lose": 1}, {"lose": 1}]}}, "animations": {"idle": ["none"]}}}},
+    "start": {"parent": "base"},
+    "hero": {"parent": "base", "cost": 0,
+             "states": {"idle": {"size": 0.8, "attributes": ["walker", "hero"], "animations": {"idle": [["[1]body"], ["[2]head"]], "walk": [["[1]walk"], ["[2]walk"]]}},
+                        "asleep": {"size": 0.8}}}
+  }
+})";
+
+// A sprite of one colour, w x h pixels at 100 a world unit, centred.
+ZE::Sprite* SolidSprite(const char* name, int w, int h, ZE::Color colour)
+{
+    ZE::Texture2D* texture = ZE::Texture2D::New(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            texture->SetPixel(x, y, colour);
+    texture->Apply();
+    ZE::Sprite* sprite = ZE::Sprite::Create(texture, ZE::Rect(0, 0, float(w), float(h)), ZE::Vector2(0.5f, 0.5f), 100);
+    sprite->set_name(Script::NewString(name));
+    return sprite;
+}
+
+// The theme's atlas and the common one, as the resources hold them.
+void AddSolveAtlases(SceneHost& host)
+{
+    for (const char* atlas : {"forest", "uiAtlas"})
+    {
+        ZE::GameObject* root = Content::NewPrefabRoot(atlas);
+        auto* store = root->AddComponent<AtlasStore>();
+        const std::vector<ZE::Sprite*> sprites = {SolidSprite(std::string(atlas) == "forest" ? "none" : "speechBubble", 4, 4,
+                                                              ZE::Color(0, 0, 0, 0))};
+        store->sprites = Script::NewArray<ZE::Sprite*>(int32_t(sprites.size()));
+        for (std::size_t i = 0; i < sprites.size(); ++i)
+            store->sprites->At<ZE::Sprite*>(int32_t(i)) = sprites[i];
+        host.AddPrefab(std::string("Atlases/") + atlas, root);
+    }
+}
+
+struct Placed
+{
+    int x, y;
+    const char* type;
+};
+
+// A maze dictionary of width x height tiles by another player (or the given author).
+DictPtr MazeDictionary(int width, int height, const std::vector<Placed>& items, const std::string& author = "author-7",
+                       const std::string& mazeId = "maze-5")
+{
+    std::string tiles;
+    int id = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            std::string placed;
+            for (const Placed& item : items)
+                if (item.x == x && item.y == y)
+                    placed += std::string(placed.empty() ? "" : ", ") + "{\"type\": \"" + item.type + "\", \"id\": " +
+                              std::to_string(id++) + "}";
+            tiles += std::string(tiles.empty() ? "" : ", ") + (placed.empty() ? "{}" : "{\"items\": [" + placed + "]}");
+        }
+    return Data::Parse("{\"title\": \"Twisty\", \"mazeId\": \"" + mazeId + "\", \"userId\": \"" + author +
+                       "\", \"userName\": \"Bea\", \"theme\": \"forest\", \"width\": " + std::to_string(width) +
+                       ", \"height\": " + std::to_string(height) + ", \"tiles\": [" + tiles + "]}");
+}
+
+// A solve screen standing on the host, with the test resolver installed.
+struct SolveScene
+{
+    explicit SolveScene(DictPtr maze, bool backend = true, const std::function<void()>& before = {})
+        : host({.backend = backend})
+    {
+        if (before)
+            before();
+        host.LoadCatalogue(kSolveCatalogue);
+        AddSolveAtlases(host);
+        MainLogic::userId = backend ? host.UserId() : "player-1";
+        MainLogic::userDisplayName = "Ann";
+        MainLogic::currentMaze = std::move(maze);
+        host.LoadScene("Solve");
+        host.Frame();
+        solve = SolveLogic::Current();
+    }
+
+    // Frames until the hero has appeared and may walk.
+    void WaitForHero() { host.Seconds(3.0f); }
+    Coord HeroAt() const { return solve->hero->tile ? solve->hero->tile->coord : Coord(-1, -1); }
+    // Between steps (a step that has just begun also reads 0).
+    bool Standing() const { return solve->hero->ratioToNewTile < 0; }
+    // One frame with the first finger at the phase, moved by (dx, dy) since the last frame.
+    void Finger(int phase, float dx = 0, float dy = 0)
+    {
+        fingerX += dx;
+        fingerY += dy;
+        host.SetTouches({{0, fingerX, fingerY, dx, dy, phase}});
+        host.Frame();
+        host.SetTouches({});
+    }
+    // A whole touch that swipes by (dx, dy).
+    void Swipe(float dx, float dy)
+    {
+        Finger(0);
+        Finger(1, dx, dy);
+        Finger(3);
+    }
+    // The recorded actions of that kind ("forceWalk", "speak"), by name.
+    std::vector<std::string> RecordedActions(const std::string& kind) const
+    {
+        std::vector<std::string> names;
+        if (MainLogic::replayRecorder != nullptr)
+            for (const GSValue& action : MainLogic::replayRecorder->Actions())
+            {
+                const std::string& name = action.AsDict().dict->Find("action")->AsDict().dict->begin()->first;
+                if (name.rfind(kind, 0) == 0)
+                    names.push_back(name);
+            }
+        return names;
+    }
+
+    SceneHost host;
+    SolveLogic* solve = nullptr;
+    float fingerX = 100, fingerY = 100;
+};
+
+std::vector<Placed> TwistyMaze()
+{
+    // y up: S start, C coins, W walls, F finish.
+    //   y=2  . . F . .
+    //   y=1  . . . W .
+    //   y=0  S C C W .
+    return {{0, 0, "start"}, {1, 0, "coin"}, {2, 0, "coin"}, {3, 0, "wall"}, {3, 1, "wall"}, {2, 2, "finish"}};
+}
+
+TEST(SolveMode, AnotherPlayersMazeIsSolvedByDragsAndSwipesAndPaysWithinThePurse)
+{
+    SolveScene scene(MazeDictionary(5, 5, TwistyMaze()));
+    ASSERT_NE(scene.solve, nullptr);
+    ASSERT_NE(scene.solve->hero, nullptr);
+    EXPECT_FALSE(scene.solve->noCoinsAndPrizes);
+    ASSERT_NE(MainLogic::replayRecorder, nullptr) << "another player's maze is recorded";
+    EXPECT_EQ(scene.HeroAt().x, 0);
+    MainLogic::money = 990;
+    MainLogic::purseSize = 995;
+    scene.WaitForHero();
+
+    // The touch's one swipe goes left against the grid's edge (refused while standing: not queued);
+    // a held drag of exactly 20 pixels then walks nothing, half a pixel more walks right, and on.
+    scene.Finger(0);
+    scene.Finger(1, -11, 0);
+    EXPECT_EQ(scene.solve->queuedSwipe, 0);
+    scene.Finger(1, 31, 0);
+    scene.host.Frames(30);
+    EXPECT_EQ(scene.HeroAt().x, 0);
+    scene.Finger(1, 0.5f, 0);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.HeroAt().x == 2 && scene.Standing(); }));
+    scene.host.Frames(30);
+    EXPECT_EQ(scene.HeroAt().x, 2) << "the wall stops the held walk";
+    scene.Finger(3);
+    EXPECT_EQ(scene.solve->moneyGained, 12);
+
+    // A swipe up walks a step; a swipe right while the hero moves waits for it to stand, and against
+    // the wall it stays queued.
+    scene.Swipe(0, 11);
+    EXPECT_FALSE(scene.Standing());
+    scene.Swipe(11, 0);
+    EXPECT_EQ(scene.solve->queuedSwipe, 2);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.HeroAt().y == 1 && scene.Standing(); }));
+    scene.host.Frames(20);
+    EXPECT_EQ(scene.HeroAt().x, 2);
+    EXPECT_EQ(scene.solve->queuedSwipe, 2) << "refused steps leave the swipe queued";
+    EXPECT_EQ(scene.RecordedActions("forceWalk"), (std::vector<std::string>{"forceWalkRight", "forceWalkRight", "forceWalkUp"}));
+    for (const GSValue& action : MainLogic::replayRecorder->Actions())
+    {
+        const GSDict& entry = *action.AsDict().dict;
+        if (entry.Find("action")->AsDict().dict->begin()->first.rfind("forceWalk", 0) == 0)
+        {
+            EXPECT_EQ(Useful::ObjectToInt(*entry.Find("id")), -1);
+        }
+    }
+
+    // Up onto the finish: one CompleteMaze, the replay saved, the coins paid within the purse.
+    scene.Swipe(0, 11);
+    EXPECT_EQ(scene.solve->queuedSwipe, 0);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.solve->won; }));
+    scene.solve->Win(); // a second win starts nothing
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }));
+    EXPECT_EQ(scene.host.SceneLoads(), std::vector<std::string>{"Result"});
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("SaveReplay").size() == 1; }));
+    const auto completed = scene.host.Events("CompleteMaze");
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].Text("mazeId"), "maze-5");
+    const auto saved = scene.host.Events("SaveReplay");
+    EXPECT_NE(saved[0].json.find("forceWalkUp"), std::string::npos);
+    EXPECT_NE(saved[0].json.find("\"result\":1"), std::string::npos);
+    EXPECT_EQ(MainLogic::money, 995);
+    EXPECT_EQ(MainLogic::completionCoins, 12);
+    EXPECT_EQ(MainLogic::solveResult, 1);
+    EXPECT_EQ(MainLogic::solveLogic, nullptr);
+    EXPECT_EQ(MainLogic::replayRecorder, nullptr);
+}
+
+TEST(SolveMode, HeldDragsAreClampedAndATieCountsAsVertical)
+{
+    SolveScene scene(MazeDictionary(5, 5, {{0, 0, "start"}}), false);
+    scene.WaitForHero();
+    TouchManager* touches = scene.solve->touchManager;
+    touches->cumDelta0 = ZE::Vector2(120, 70);
+    scene.solve->HeroWalkCheck();
+    EXPECT_FLOAT_EQ(touches->cumDelta0.x, 50);
+    EXPECT_FLOAT_EQ(touches->cumDelta0.y, 0);
+    touches->cumDelta0 = ZE::Vector2(0, 0);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.Standing(); }));
+    EXPECT_EQ(scene.HeroAt().x, 1);
+    // 20 pixels walk nothing, 20.5 walk
+    for (float held : {20.0f, 20.5f})
+    {
+        touches->cumDelta0 = ZE::Vector2(0, held);
+        scene.solve->HeroWalkCheck();
+        touches->cumDelta0 = ZE::Vector2(0, 0);
+        EXPECT_EQ(scene.Standing(), held == 20.0f) << held;
+        ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.Standing(); }));
+    }
+    EXPECT_EQ(scene.HeroAt().y, 1);
+    touches->cumDelta0 = ZE::Vector2(30, 30);
+    scene.solve->HeroWalkCheck();
+    touches->cumDelta0 = ZE::Vector2(0, 0);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.Standing(); }));
+    EXPECT_EQ(scene.HeroAt().x, 1);
+    EXPECT_EQ(scene.HeroAt().y, 2) << "(30, 30) walks up";
+}
+
+TEST(SolveMode, RewardsAreOffForSolvedAndOwnMazesAndOwnMazesAreNotRecorded)
+{
+    struct Case
+    {
+        const char* what;
+        bool own, completed, testing;
+        bool noRewards, recorded;
+    } cases[] = {
+        {"another player's new maze", false, false, false, false, true},
+        {"a maze solved before", false, true, false, true, true},
+        {"one's own maze", true, false, false, true, false},
+        {"one's own maze under test", true, false, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}, c.own ? "player-1" : "author-7"), false, [&] {
+            MainLogic::completedMazes = c.completed ? std::vector<std::string>{"maze-5"} : std::vector<std::string>{};
+            MainLogic::testing = c.testing;
+        });
+        EXPECT_EQ(scene.solve->noCoinsAndPrizes, c.noRewards) << c.what;
+        EXPECT_EQ(MainLogic::replayRecorder != nullptr, c.recorded) << c.what;
+    }
+    MainLogic::completedMazes.clear();
+    MainLogic::testing = false;
+}
+
+TEST(SolveMode, TheOpeningZoomEasesOutAfterASecond)
+{
+    // A plain screen manager of that size when the player made none (tests run alone).
+    bool hadScreen = true;
+    int oldWidth = 0, oldHeight = 0;
+    SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}), false, [&] {
+        hadScreen = GetScreenManagerPtr() != nullptr;
+        if (!hadScreen)
+            SetScreenManager(new ScreenManager());
+        oldWidth = GetScreenManagerPtr()->GetWidth();
+        oldHeight = GetScreenManagerPtr()->GetHeight();
+        GetScreenManagerPtr()->SetWidthHeight(400, 600);
+    });
+    ZE::Camera* camera = ZE::Camera::get_main();
+    ASSERT_NE(camera, nullptr);
+    const float opening = camera->get_orthographicSize();
+    EXPECT_FLOAT_EQ(opening, 5.28f) << "3.52 over a 2:3 screen's aspect";
+    const float begun = ZE::Time::get_time();
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return camera->get_orthographicSize() < opening - 0.01f; }));
+    EXPECT_GE(ZE::Time::get_time() - begun, 0.95f) << "held until the dimmer lifts";
+    EXPECT_LT(camera->get_orthographicSize(), 0.8f) << "zoomed in to 0.5, then easing out";
+    scene.host.Seconds(3);
+    EXPECT_GT(camera->get_orthographicSize(), 5.0f);
+    EXPECT_LE(camera->get_orthographicSize(), 5.5f);
+    if (ScreenManager* now = GetScreenManagerPtr())
+        now->SetWidthHeight(float(oldWidth), float(oldHeight));
+    if (!hadScreen)
+        ReleaseScreenManager();
+}
+
+TEST(SolveMode, ALossEndsTheRecordingAsFailedOnceAndRestarts)
+{
+    SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}, {1, 0, "spikes"}}));
+    scene.WaitForHero();
+    EXPECT_TRUE(scene.solve->TryHeroRight());
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }));
+    scene.solve->Lose(); // a late lose action starts nothing more
+    scene.host.Seconds(2);
+    EXPECT_EQ(scene.host.SceneLoads(), std::vector<std::string>{"Solve"}) << "one lose sequence, restarting the maze";
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("SaveReplay").size() == 1; }));
+    scene.host.Seconds(1);
+    const auto saved = scene.host.Events("SaveReplay");
+    ASSERT_EQ(saved.size(), 1u) << "two lose actions upload one attempt";
+    EXPECT_NE(saved[0].json.find("\"result\":0"), std::string::npos);
+    EXPECT_TRUE(scene.host.Events("CompleteMaze").empty());
+    ASSERT_NE(SolveLogic::Current(), nullptr) << "the restarted solve";
+}
+} // namespace SolveTests

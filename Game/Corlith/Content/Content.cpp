@@ -26,6 +26,8 @@ const SceneSource kScenes[] = {
     {"Welcome", &BuildWelcomeScene},
     {"CharacterSelect", &BuildCharacterSelectScene},
     {"ViewPrizes", &BuildViewPrizesScene},
+    {"FindFriends", &BuildFindFriendsScene},
+    {"FriendDetail", &BuildFriendDetailScene},
     {"Build", &BuildBuildScene},
 };
 
@@ -51,6 +53,11 @@ const PrefabSource kPrefabs[] = {
     {"Atlases/uiAtlas", &BuildUiAtlas},
     {"CharacterCell", &BuildCharacterCell},
     {"ItemCellPrefab", &BuildItemCell},
+    {"SearchCellPrefab", &BuildSearchCell},
+    {"FindFriendsTitleCellPrefab", &BuildFindFriendsTitleCell},
+    {"FindFriendsCellPrefab", &BuildFindFriendsCell},
+    {"FriendTitleCellPrefab", &BuildFriendTitleCell},
+    {"OtherMazeCellPrefab", &BuildOtherMazeCell},
     {DialogPrefabs::kShop, &BuildShopDialog},
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
     {DialogPrefabs::kSageLarge, &BuildSageLarge},

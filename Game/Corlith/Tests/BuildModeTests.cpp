@@ -20,7 +20,9 @@
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SpriteStore.h"
+#include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
+#include "Game/Corlith/Services/Useful.h"
 #include "Game/Corlith/Services/Usage.h"
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Platform/ScriptRuntime/Array.h"
@@ -597,7 +599,7 @@ TEST(BuildMode, TheFirstBubbleComesTwoSecondsAfterSetUpAndTheItemTutorialUnlocks
     EXPECT_FALSE(PanelHidden(scene.ui->cost));
     ASSERT_EQ(BuildBubbles::shown.size(), 2u);
     EXPECT_NE(BuildBubbles::shown[1].find(std::to_string(MainLogic::money)), std::string::npos);
-    ChildNamed(BuildBubbles::Current(), "OkButton")->GetComponent<ZE::UI::Button>()->Press();
+    ChildNamed(BuildBubbles::Current(), "SageButton")->GetComponent<ZE::UI::Button>()->Press();
     scene.host.Seconds(8.9f);
     EXPECT_TRUE(PanelHidden(scene.ui->pauseButton));
     scene.host.Seconds(0.2f);
@@ -619,18 +621,18 @@ TEST(BuildMode, TheItemMenuBrowsesFoldersShowsCostsAndKeepsItsCellsForAQuickReop
 {
     BuildScene scene(SmallMaze());
     scene.ui->ShowItemMenu();
-    EXPECT_EQ(scene.ui->columns, 2);
+    EXPECT_EQ(scene.ui->itemMenuTable->columns, 2);
     EXPECT_EQ(scene.ui->ItemTypesInCells(), (std::vector<std::string>{"walls", "sign", "painting", "gate", "lever", "plank"}));
     EXPECT_TRUE(PanelHidden(scene.ui->addItemButton));
     EXPECT_EQ(LabelOf(ChildNamed(scene.ui->Cell(0), "Description")), "Solid things");
     scene.ui->IndexedButton(nullptr, 0);
-    EXPECT_EQ(scene.ui->columns, 1);
+    EXPECT_EQ(scene.ui->itemMenuTable->columns, 1);
     EXPECT_EQ(scene.ui->ItemTypesInCells(), (std::vector<std::string>{"wall", "stone"}));
     EXPECT_EQ(LabelOf(ChildNamed(scene.ui->Cell(0), "Cost")), "2");
     EXPECT_EQ(LabelOf(ChildNamed(scene.ui->Cell(1), "Cost")), "0") << "no cost in the catalogue";
     EXPECT_FALSE(PanelHidden(scene.ui->itemMenuBackButton));
     scene.ui->ItemMenuBack();
-    EXPECT_EQ(scene.ui->columns, 2);
+    EXPECT_EQ(scene.ui->itemMenuTable->columns, 2);
     EXPECT_TRUE(PanelHidden(scene.ui->itemMenuBackButton));
     EXPECT_EQ(scene.ui->currentItemFolder, nullptr);
 
@@ -660,4 +662,41 @@ TEST(BuildMode, RenamingStoresTheNewTitleAndAnEmptyNameChangesNothing)
     const auto saves = scene.host.Events("SaveMaze");
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_NE(saves[0].json.find(R"("title":"Castle")"), std::string::npos);
+}
+
+TEST(BuildMode, APublishSaveOpensThePublishingSolveAndAYesToANewLayoutCarvesTheSameMazeAnew)
+{
+    BuildScene scene(SmallMaze());
+    scene.ui->ShowPauseMenu();
+    EXPECT_TRUE(PanelHidden(scene.ui->pauseButton));
+    EXPECT_EQ(LabelOf(ChildNamed(NewestDialog(), "TitleLabel")), "Mine");
+    EXPECT_EQ(ChildNamed(NewestDialog(), "Panel")->get_transform()->get_childCount(), 5) << "rename, layout, test, publish, quit";
+
+    scene.host.AnswerEvent("SaveMaze", R"({"maze": {"title": "Stored", "mazeId": "maze-1", "theme": "starterTheme", "width": 5, "height": 5, "tiles": []}})");
+    scene.ui->PublishQuestionCompletion(0);
+    EXPECT_TRUE(scene.host.Events("SaveMaze").empty()) << "no: nothing is sent";
+    scene.ui->PublishQuestionCompletion(1);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }, 600));
+    EXPECT_EQ(scene.host.SceneLoads().back(), "Solve");
+    EXPECT_TRUE(MainLogic::publishing);
+    EXPECT_FALSE(MainLogic::testing);
+    EXPECT_EQ(scene.host.Events("SaveMaze")[0].Text("testOrPublish"), "true");
+    EXPECT_EQ(MainLogic::currentMaze->Find("title")->AsString(), "Stored");
+}
+
+TEST(BuildMode, AYesToTheNewLayoutQuestionCarvesAFreshMazeOfTheSameSizeIdAndTitle)
+{
+    BuildScene scene(SmallMaze());
+    DictPtr before = MainLogic::currentMaze;
+    scene.ui->AutopatternQuestionCompletion(0);
+    EXPECT_EQ(MainLogic::currentMaze, before);
+    scene.ui->AutopatternQuestionCompletion(1);
+    ASSERT_NE(MainLogic::currentMaze, before);
+    const GSDict& carved = *MainLogic::currentMaze;
+    EXPECT_EQ(carved.Find("mazeId")->AsString(), "maze-1");
+    EXPECT_EQ(carved.Find("title")->AsString(), "Mine");
+    EXPECT_EQ(Useful::ObjectToInt(*carved.Find("width")), 5);
+    EXPECT_EQ(Useful::ObjectToInt(*carved.Find("height")), 5);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }, 600));
+    EXPECT_EQ(scene.host.SceneLoads().back(), "Build");
 }

@@ -5,6 +5,7 @@
 #include "Game/Corlith/PlayModes/BuildUI.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/TouchManager.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Runtime/Camera/Camera.h"
@@ -15,6 +16,7 @@
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UI/ScrollRect.h"
 #include "ScriptApi/UIApi.h"
 #include "ScriptApi/EventSystems/EventSystem.h"
 
@@ -76,7 +78,11 @@ ZE::GameObject* Image(const char* name, ZE::GameObject* parent)
 ZE::GameObject* Cell(const char* name, bool withCost)
 {
     ZE::GameObject* root = NewPrefabRoot(name);
-    root->AddComponent<ZE::RectTransform>();
+    Script::As<ZE::RectTransform>(root->AddComponent<ZE::RectTransform>())->set_sizeDelta(ZE::Vector2(300, 140));
+    // Cells slide in, and destroy themselves once the emptied table hides them.
+    auto* dynamics = root->AddComponent<RectTransformDynamics>();
+    dynamics->fade = true;
+    dynamics->destroyWhenHidden = true;
     Image("Thumb", root);
     NewLabelObject("Title", root);
     NewLabelObject("Description", root);
@@ -121,7 +127,17 @@ void BuildBuildScene()
 
     ui->itemMenuDimmer = Panel("ItemMenuDimmer", uiObject, true);
     ui->itemMenu = Panel("ItemMenu", uiObject, true);
-    ui->itemMenuTable = NewUIObject("Table", ui->itemMenu);
+    ZE::GameObject* view = NewUIObject("Table", ui->itemMenu);
+    Script::As<ZE::RectTransform>(view->get_transform())->set_sizeDelta(ZE::Vector2(640, 800));
+    ZE::GameObject* content = NewUIObject("Content", view);
+    Script::As<ZE::RectTransform>(content->get_transform())->set_sizeDelta(ZE::Vector2(640, 0));
+    auto* scroll = view->AddComponent<ZE::UI::ScrollRect>();
+    scroll->m_Content = Script::As<ZE::RectTransform>(content->get_transform());
+    scroll->m_Horizontal = false;
+    scroll->m_Vertical = true;
+    ui->itemMenuTable = view->AddComponent<Table>();
+    ui->itemMenuTable->contentPanel = content;
+    ui->itemMenuTable->contentRectTransform = Script::As<ZE::RectTransform>(content->get_transform());
     ZE::GameObject* close = NewUIObject("CloseButton", ui->itemMenu);
     Wire(Pressable(close), logic, "ItemMenuCloseButton");
     ui->itemMenuBackButton = Panel("ItemMenuBackButton", uiObject, true);

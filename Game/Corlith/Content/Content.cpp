@@ -23,6 +23,9 @@ const SceneSource kScenes[] = {
     {"Solve", &BuildSolveScene},
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
+    {"Welcome", &BuildWelcomeScene},
+    {"CharacterSelect", &BuildCharacterSelectScene},
+    {"ViewPrizes", &BuildViewPrizesScene},
     {"Build", &BuildBuildScene},
 };
 
@@ -45,6 +48,9 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kDrawing, &BuildDrawingDialog},
     {DialogPrefabs::kBusy, &BuildBusyDialog},
     {"MissionCompleteBanner", &BuildMissionCompleteBanner},
+    {"Atlases/uiAtlas", &BuildUiAtlas},
+    {"CharacterCell", &BuildCharacterCell},
+    {"ItemCellPrefab", &BuildItemCell},
     {DialogPrefabs::kShop, &BuildShopDialog},
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
     {DialogPrefabs::kSageLarge, &BuildSageLarge},

@@ -1,14 +1,22 @@
 #include "Game/Corlith/Content/ProgressContent.h"
 
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Screens/MenuScreens.h"
 #include "Game/Corlith/Screens/StartupLogic.h"
 #include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/SpriteStore.h"
+#include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
+#include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UI/ScrollRect.h"
+#include "ScriptApi/Resources.h"
+#include "ScriptApi/TextureApi.h"
 #include "ScriptApi/UIApi.h"
 
 namespace Corlith
@@ -23,6 +31,7 @@ RectTransformDynamics* Sliding(ZE::GameObject* part)
 {
     auto* dynamics = part->AddComponent<RectTransformDynamics>();
     dynamics->startHidden = true;
+    dynamics->hidden = true;
     return dynamics;
 }
 
@@ -32,7 +41,135 @@ ZE::UI::Image* ImagePart(const char* name, ZE::GameObject* parent)
     part->AddComponent<ZE::CanvasRenderer>();
     return part->AddComponent<ZE::UI::Image>();
 }
+
+ZE::RectTransform* RectOfPart(ZE::GameObject* part) { return Script::As<ZE::RectTransform>(part->get_transform()); }
+
+ZE::GameObject* SceneCanvas()
+{
+    ZE::GameObject* canvas = ZE::GameObject::New("Canvas");
+    canvas->AddComponent<ZE::RectTransform>();
+    canvas->AddComponent<ZE::Canvas>();
+    return canvas;
+}
+
+// A sliding panel under the parent.
+RectTransformDynamics* PanelPart(const char* name, ZE::GameObject* parent) { return Sliding(NewUIObject(name, parent)); }
+
+// A horizontal strip of one picture a page, hidden until the screen shows it.
+SidewaysTable* StripPart(const char* name, ZE::GameObject* parent)
+{
+    ZE::GameObject* view = NewUIObject(name, parent);
+    RectOfPart(view)->set_sizeDelta(ZE::Vector2(120, 120));
+    Sliding(view);
+    ZE::GameObject* content = NewUIObject("Content", view);
+    RectOfPart(content)->set_sizeDelta(ZE::Vector2(120, 120));
+    auto* scroll = view->AddComponent<ZE::UI::ScrollRect>();
+    scroll->m_Content = RectOfPart(content);
+    scroll->m_Horizontal = true;
+    scroll->m_Vertical = false;
+    scroll->m_Inertia = false;
+    scroll->m_MovementType = 2;
+    auto* strip = view->AddComponent<SidewaysTable>();
+    strip->contentPanel = content;
+    return strip;
+}
 } // namespace
+
+ZE::GameObject* BuildUiAtlas()
+{
+    // The interface's sprites come with the built data; the recipe holds the store they fill.
+    ZE::GameObject* root = NewPrefabRoot("uiAtlas");
+    root->AddComponent<AtlasStore>()->sprites = Script::NewArray<ZE::Sprite*>(0);
+    return root;
+}
+
+ZE::GameObject* BuildCharacterCell()
+{
+    ZE::GameObject* root = NewPrefabRoot("CharacterCell");
+    root->AddComponent<ZE::RectTransform>();
+    RectOfPart(root)->set_sizeDelta(ZE::Vector2(120, 120));
+    root->AddComponent<ZE::CanvasRenderer>();
+    root->AddComponent<ZE::UI::Image>();
+    root->AddComponent<RectTransformDynamics>();
+    return root;
+}
+
+ZE::GameObject* BuildItemCell()
+{
+    ZE::GameObject* root = NewPrefabRoot("ItemCell");
+    root->AddComponent<ZE::RectTransform>();
+    RectOfPart(root)->set_sizeDelta(ZE::Vector2(100, 80));
+    root->AddComponent<RectTransformDynamics>();
+    ImagePart("Thumb", root);
+    NewLabelObject("Title", root);
+    ZE::GameObject* button = NewUIObject("Button", root);
+    button->AddComponent<ZE::CanvasRenderer>();
+    button->AddComponent<ZE::UI::Button>();
+    button->AddComponent<IndexedButton>();
+    return root;
+}
+
+void BuildWelcomeScene()
+{
+    ZE::GameObject* canvas = SceneCanvas();
+    auto* logic = ZE::GameObject::New("WelcomeController")->AddComponent<WelcomeLogic>();
+    logic->character = PanelPart("Character", canvas);
+    logic->headImage = ImagePart("HeadImage", logic->character->get_gameObject());
+    logic->bodyImage = ImagePart("BodyImage", logic->character->get_gameObject());
+    logic->welcome = PanelPart("Welcome", canvas);
+    logic->nickname = PanelPart("Nickname", canvas);
+    logic->nicknameText = NewLabelObject("NicknameText", logic->nickname->get_gameObject());
+    logic->title = PanelPart("Title", canvas);
+    logic->titleText = NewLabelObject("TitleText", logic->title->get_gameObject());
+    logic->okButton = PanelPart("OkButton", canvas);
+}
+
+void BuildCharacterSelectScene()
+{
+    ZE::GameObject* canvas = SceneCanvas();
+    auto* logic = ZE::GameObject::New("CharacterSelectController")->AddComponent<CharacterSelectLogic>();
+    logic->topBar = BuildTopBarPanel(canvas)->GetComponent<RectTransformDynamics>();
+    logic->firstTimeTopBar = PanelPart("FirstTimeTopBar", canvas);
+    logic->characterPanel = PanelPart("CharacterPanel", canvas);
+    ZE::GameObject* panel = logic->characterPanel->get_gameObject();
+    logic->skinPanel = PanelPart("SkinPanel", canvas);
+    logic->firstTimeOkButton = PanelPart("FirstTimeOkButton", canvas);
+    logic->shareButton = PanelPart("ShareButton", canvas);
+    logic->buyHeadButton = PanelPart("BuyHeadButton", panel);
+    logic->buyHeadButtonText = NewLabelObject("Label", logic->buyHeadButton->get_gameObject());
+    logic->buyBodyButton = PanelPart("BuyBodyButton", panel);
+    logic->buyBodyButtonText = NewLabelObject("Label", logic->buyBodyButton->get_gameObject());
+    logic->headLeftButton = PanelPart("HeadLeft", panel);
+    logic->headRightButton = PanelPart("HeadRight", panel);
+    logic->bodyLeftButton = PanelPart("BodyLeft", panel);
+    logic->bodyRightButton = PanelPart("BodyRight", panel);
+    logic->headLabel = NewLabelObject("HeadLabel", panel);
+    logic->bodyLabel = NewLabelObject("BodyLabel", panel);
+    logic->headSeriesButtonText = NewLabelObject("HeadSeries", panel);
+    logic->bodySeriesButtonText = NewLabelObject("BodySeries", panel);
+    logic->headTable1 = StripPart("HeadTable1", panel);
+    logic->headTable2 = StripPart("HeadTable2", panel);
+    logic->headTable3 = StripPart("HeadTable3", panel);
+    logic->bodyTable1 = StripPart("BodyTable1", panel);
+    logic->bodyTable2 = StripPart("BodyTable2", panel);
+    logic->bodyTable3 = StripPart("BodyTable3", panel);
+    logic->headCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("CharacterCell"));
+    logic->bodyCellPrefab = logic->headCellPrefab;
+}
+
+void BuildViewPrizesScene()
+{
+    ZE::GameObject* canvas = SceneCanvas();
+    BuildTopBarPanel(canvas);
+    ZE::GameObject* view = NewUIObject("PrizeList", canvas);
+    ZE::GameObject* content = NewUIObject("Content", view);
+    RectOfPart(content)->set_sizeDelta(ZE::Vector2(300, 0));
+    auto* table = view->AddComponent<Table>();
+    table->contentPanel = content;
+    table->columns = 3;
+    table->Awake(); // again, now that its content is set
+    ZE::GameObject::New("ViewPrizesController")->AddComponent<ViewPrizesLogic>()->table = table;
+}
 
 ZE::GameObject* BuildMissionCompleteBanner()
 {

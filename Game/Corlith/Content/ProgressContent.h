@@ -1,6 +1,7 @@
 #pragma once
 
-// The recipes of the player-progress screens: the mission banner, the top bar and the start-up scenes.
+// The recipes of the player-progress screens: the mission banner, the top bar, the cells,
+// the start-up, welcome, character and prize scenes.
 
 namespace ZanthEngine
 {
@@ -14,7 +15,13 @@ namespace Content
 ZanthEngine::GameObject* BuildMissionCompleteBanner();
 // The top bar under the parent (the scene's canvas), hidden until the screen shows it.
 ZanthEngine::GameObject* BuildTopBarPanel(ZanthEngine::GameObject* parent);
+ZanthEngine::GameObject* BuildUiAtlas();
+ZanthEngine::GameObject* BuildCharacterCell();
+ZanthEngine::GameObject* BuildItemCell();
 void BuildFirstScene();
 void BuildInitScene();
+void BuildWelcomeScene();
+void BuildCharacterSelectScene();
+void BuildViewPrizesScene();
 } // namespace Content
 } // namespace Corlith

@@ -9,6 +9,7 @@
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/SpriteStore.h"
+#include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -108,16 +109,13 @@ ZE::GameObject* BuildBubbles::Current() { return ObjectAlive(s_bubble) ? s_bubbl
 
 void ShowBuildBubble(const std::string& text, const std::string& buttonText, DialogHandler* completion)
 {
-    HideBuildBubble();
     BuildBubbles::shown.push_back(text);
-    s_bubble = Dialogs::Dialog("", text, buttonText, completion);
+    s_bubble = Dialogs::SagePopover(&text, &buttonText, true, nullptr, completion, 0, 0);
 }
 
 void HideBuildBubble()
 {
-    if (ZE::GameObject* bubble = BuildBubbles::Current())
-        if (DialogBase* dialog = bubble->GetComponent<DialogBase>())
-            dialog->Close();
+    Dialogs::HideSagePopover();
     s_bubble = nullptr;
 }
 
@@ -168,27 +166,14 @@ void BuildUI::UpdateCostNow()
 
 int32_t BuildUI::CellCount() const
 {
-    return ObjectAlive(itemMenuTable) ? itemMenuTable->get_transform()->get_childCount() : 0;
+    return ObjectAlive(reinterpret_cast<ZE::Object*>(itemMenuTable)) ? itemMenuTable->CellCount() : 0;
 }
 
 ZE::GameObject* BuildUI::Cell(int32_t index) const
 {
     if (index < 0 || index >= CellCount())
         return nullptr;
-    return itemMenuTable->get_transform()->GetChild(index)->get_gameObject();
-}
-
-void BuildUI::EmptyTable()
-{
-    if (!ObjectAlive(itemMenuTable))
-        return;
-    ZE::Transform* table = itemMenuTable->get_transform();
-    while (table->get_childCount() > 0)
-    {
-        ZE::GameObject* cell = table->GetChild(table->get_childCount() - 1)->get_gameObject();
-        cell->get_transform()->SetParent(nullptr, false);
-        ZE::Object::Destroy(cell);
-    }
+    return itemMenuTable->CellAt(index);
 }
 
 void BuildUI::ShowItemMenu()
@@ -216,8 +201,8 @@ void BuildUI::HideItemMenu()
 Script::Generator BuildUI::EmptyTableAfterDelay()
 {
     co_yield ZE::WaitForSeconds::New(0.9f);
-    if (PanelHidden(itemMenu))
-        EmptyTable();
+    if (PanelHidden(itemMenu) && ObjectAlive(reinterpret_cast<ZE::Object*>(itemMenuTable)))
+        itemMenuTable->EmptyTable();
 }
 
 void BuildUI::DrillDownItemMenu(const std::string& type)
@@ -252,15 +237,15 @@ void BuildUI::MakeItemCells(const std::vector<DictPtr>& entries) { FillTable(ent
 
 void BuildUI::FillTable(const std::vector<DictPtr>& entries, bool folders)
 {
-    EmptyTable();
-    Types().clear();
-    columns = folders ? 2 : 1;
     ZE::GameObject* prefab = folders ? itemMenuFolderCellPrefab : itemMenuCellPrefab;
-    if (prefab == nullptr || !ObjectAlive(itemMenuTable))
+    if (prefab == nullptr || !ObjectAlive(reinterpret_cast<ZE::Object*>(itemMenuTable)))
     {
         ZANTH_LOG_ERROR("The item menu has no cell prefab or table.");
         return;
     }
+    itemMenuTable->EmptyTable();
+    Types().clear();
+    itemMenuTable->columns = folders ? 2 : 1;
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
         const std::string type = TextOf(entries[i], "key");
@@ -285,7 +270,7 @@ void BuildUI::FillTable(const std::vector<DictPtr>& entries, bool folders)
                 if (auto* widget = buttonObject->GetComponent<ZE::UI::Button>())
                     widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(indexed, "OnClick", 0));
             }
-        cell->get_transform()->SetParent(itemMenuTable->get_transform(), false);
+        itemMenuTable->AddCell(cell);
         Types().push_back(type);
     }
 }
@@ -434,7 +419,6 @@ ZANTH_REGISTER(BuildUI)
     ZANTH_FIELD(itemMenuCellPrefab);
     ZANTH_FIELD(itemMenuFolderCellPrefab);
     ZANTH_FIELD(itemMenuTable);
-    ZANTH_FIELD(columns);
     ZANTH_FIELD(cost);
     ZANTH_FIELD(costLabel);
     ZANTH_FIELD(itemMenu);

@@ -17,6 +17,7 @@
 namespace Corlith
 {
 struct BuildLogic;
+struct Table;
 
 // The resource names of the menu's cell prefabs.
 namespace BuildPrefabs
@@ -35,9 +36,7 @@ struct BuildUI : ZanthEngine::ScriptBehaviour
     BuildLogic* Logic() const;
     ZanthEngine::GameObject* itemMenuCellPrefab;
     ZanthEngine::GameObject* itemMenuFolderCellPrefab;
-    // The item menu's cells are the children of this object, `columns` to a row.
-    ZanthEngine::GameObject* itemMenuTable;
-    int32_t columns;
+    Table* itemMenuTable;
     ZanthEngine::GameObject* cost;
     ZanthEngine::GameObject* costLabel;
     ZanthEngine::GameObject* itemMenu;
@@ -78,7 +77,6 @@ struct BuildUI : ZanthEngine::ScriptBehaviour
     // The cells now in the table.
     int32_t CellCount() const;
     ZanthEngine::GameObject* Cell(int32_t index) const;
-    void EmptyTable();
 
     ZANTH_MANAGED_CLASS(BuildUI);
 
@@ -102,8 +100,9 @@ bool IsSet(const char* key);
 void Set(const char* key);
 } // namespace BuildPrefs
 
-// The guide's bubbles of the tutorials: one at a time, a newer one replacing it; the completion (may
-// be null) runs when its button is pressed. The texts shown, newest last, are kept for the tests.
+// The guide's bubbles of the tutorials (the guide's popover with the dimmer on, bubble type 0, no
+// offset); the completion (may be null) runs when its button is pressed. The texts shown, newest
+// last, are kept for the tests.
 struct DialogHandler;
 void ShowBuildBubble(const std::string& text, const std::string& buttonText, DialogHandler* completion);
 void HideBuildBubble();

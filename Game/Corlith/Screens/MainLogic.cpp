@@ -6,6 +6,7 @@
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GS.h"
+#include "Game/Corlith/Screens/MenuScreens.h"
 #include "Game/Corlith/Screens/StartupLogic.h"
 #include "Game/Corlith/Screens/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
@@ -188,5 +189,6 @@ void RegisterScreensClasses(Script::Image* image)
 {
     RegisterTopBarClasses(image);
     RegisterStartupClasses(image);
+    RegisterMenuScreenClasses(image);
 }
 } // namespace Corlith

@@ -20,6 +20,7 @@
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SpriteStore.h"
+#include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Services/Usage.h"
 #include "Game/Corlith/Testing/SceneHost.h"
@@ -597,7 +598,7 @@ TEST(BuildMode, TheFirstBubbleComesTwoSecondsAfterSetUpAndTheItemTutorialUnlocks
     EXPECT_FALSE(PanelHidden(scene.ui->cost));
     ASSERT_EQ(BuildBubbles::shown.size(), 2u);
     EXPECT_NE(BuildBubbles::shown[1].find(std::to_string(MainLogic::money)), std::string::npos);
-    ChildNamed(BuildBubbles::Current(), "OkButton")->GetComponent<ZE::UI::Button>()->Press();
+    ChildNamed(BuildBubbles::Current(), "SageButton")->GetComponent<ZE::UI::Button>()->Press();
     scene.host.Seconds(8.9f);
     EXPECT_TRUE(PanelHidden(scene.ui->pauseButton));
     scene.host.Seconds(0.2f);
@@ -619,18 +620,18 @@ TEST(BuildMode, TheItemMenuBrowsesFoldersShowsCostsAndKeepsItsCellsForAQuickReop
 {
     BuildScene scene(SmallMaze());
     scene.ui->ShowItemMenu();
-    EXPECT_EQ(scene.ui->columns, 2);
+    EXPECT_EQ(scene.ui->itemMenuTable->columns, 2);
     EXPECT_EQ(scene.ui->ItemTypesInCells(), (std::vector<std::string>{"walls", "sign", "painting", "gate", "lever", "plank"}));
     EXPECT_TRUE(PanelHidden(scene.ui->addItemButton));
     EXPECT_EQ(LabelOf(ChildNamed(scene.ui->Cell(0), "Description")), "Solid things");
     scene.ui->IndexedButton(nullptr, 0);
-    EXPECT_EQ(scene.ui->columns, 1);
+    EXPECT_EQ(scene.ui->itemMenuTable->columns, 1);
     EXPECT_EQ(scene.ui->ItemTypesInCells(), (std::vector<std::string>{"wall", "stone"}));
     EXPECT_EQ(LabelOf(ChildNamed(scene.ui->Cell(0), "Cost")), "2");
     EXPECT_EQ(LabelOf(ChildNamed(scene.ui->Cell(1), "Cost")), "0") << "no cost in the catalogue";
     EXPECT_FALSE(PanelHidden(scene.ui->itemMenuBackButton));
     scene.ui->ItemMenuBack();
-    EXPECT_EQ(scene.ui->columns, 2);
+    EXPECT_EQ(scene.ui->itemMenuTable->columns, 2);
     EXPECT_TRUE(PanelHidden(scene.ui->itemMenuBackButton));
     EXPECT_EQ(scene.ui->currentItemFolder, nullptr);
 

@@ -103,7 +103,7 @@ struct ProgressScene
     bool AwaitEvents(const char* key, std::size_t count)
     {
         const bool reached = host.FramesUntil([&] { return host.Events(key).size() >= count; });
-        host.Frames(10);
+        host.FramesUntil([] { return false; }, 10); // frames with time for the answers
         return reached;
     }
     SceneHost host;
@@ -193,6 +193,7 @@ TEST(PlayerMissions, TwoLevelUpChecksInFlightRaiseTheLevelOnce)
     MainLogic::missionsCompleted = {1, 1, 1};
     MainLogic::CheckForLvlUp();
     ASSERT_TRUE(scene.AwaitEvents("LevelUp", 2));
+    ASSERT_TRUE(scene.host.FramesUntil([] { return !MainLogic::levelUpInFlight; })) << "the refusal arrives";
     EXPECT_EQ(MainLogic::lvl, 2);
     EXPECT_EQ(MainLogic::missionsCompleted, (std::vector<int32_t>{1, 1, 1}));
     scene.host.AnswerEvent("LevelUp", "{}");

@@ -46,6 +46,8 @@ TEST(SceneTransition, LeavingTheCharacterScreenSavesTheCharacterOnceAndLoadsOnce
 {
     SceneHost host({.framesPerSecond = 20, .backend = true});
     host.LoadScene(kCharacterSelectScene);
+    // Only the scene's name matters here: its own controller (which lifts the dimmer) stays out.
+    ZE::Object::DestroyImmediate(SceneHost::Find("CharacterSelectController"));
     host.MakeCanvas();
     SceneManager::Preload();
     MainLogic::head = "knight";

@@ -15,6 +15,7 @@
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/TouchManager.h"
+#include "Game/Corlith/Services/UIExplosion.h"
 #include "Game/Corlith/Services/Useful.h"
 
 namespace Corlith
@@ -37,5 +38,6 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterSagePopoverClasses(image);
     RegisterTableClasses(image);
     RegisterNotificationCentralClasses(image);
+    RegisterUIExplosionClasses(image);
 }
 } // namespace Corlith

@@ -35,8 +35,8 @@ FragmentMotion::Step FragmentMotion::Advance(float f, float (*random)(float, flo
     }
     height += verticalSpeed;
     const Step step{f * xSpeed, f * (ySpeed + verticalSpeed), f * ySpeed * 10.0f, f * rotateSpeed};
-    scaleX -= f * decay * (1.01f - scaleX * scaleX) / 10.0f;
-    scaleY -= f * decay * (1.01f - scaleY * scaleY) / 10.0f;
+    scaleX = Shrink(scaleX, f, decay);
+    scaleY = Shrink(scaleY, f, decay);
     return step;
 }
 

@@ -36,6 +36,8 @@ struct FragmentMotion
     // its x scale is below 0.1.
     Step Advance(float f, float (*random)(float min, float max));
     bool Done() const { return scaleX < 0.1f; }
+    // One frame's shrink of a scale (the world's fragments and the panels' share it).
+    static float Shrink(float scale, float f, float decay) { return scale - f * decay * (1.01f - scale * scale) / 10.0f; }
 };
 
 // What an explosion's data asks for, defaults filled in.

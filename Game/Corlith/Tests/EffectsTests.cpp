@@ -289,7 +289,6 @@ TEST(EffectPixels, TheBackgroundFillsTheViewAtZoomTwoAndTen)
 {
     PlatformScreenState& screen = GetPlatformScreenState();
     const PlatformScreenState before = screen;
-    SetSurfaceSizeAndOrientation(screen, 320, 240, 3);
     // A scene for each zoom (a scale changed after the first drawing is not yet redrawn by the
     // renderer here; the refit itself is shown by the background test above).
     for (float size : {2.0f, 10.0f})
@@ -301,6 +300,8 @@ TEST(EffectPixels, TheBackgroundFillsTheViewAtZoomTwoAndTen)
             GTEST_SKIP() << "no headless OpenGL ES 3 context";
         }
         StandUpPixels(host);
+        SetSurfaceSizeAndOrientation(screen, 320, 240, 3);
+        ASSERT_EQ(ZE::Screen::get_width(), 320);
         host.MakeCamera(2 * size, 3, -2, ZE::Color(0, 0, 0, 1));
         host.AddBehaviour<Background>(host.NewGameObject("Background"));
         host.Frames(2);

@@ -21,6 +21,7 @@ void BuildEmptyScene() {}
 const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
     {"Solve", &BuildSolveScene},
+    {"Replay", &BuildReplayScene},
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
     {"Welcome", &BuildWelcomeScene},

@@ -2,6 +2,7 @@
 
 #include "Game/Corlith/Content/PlayScenes.h"
 
+#include "Game/Corlith/PlayModes/ReplayLogic.h"
 #include "Game/Corlith/PlayModes/SolveLogic.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
@@ -95,6 +96,16 @@ void BuildSolveScene()
     Press(solve->rightButton->get_gameObject(), solve, "RightButton");
     Press(solve->topButton->get_gameObject(), solve, "TopButton");
     Press(solve->bottomButton->get_gameObject(), solve, "BottomButton");
+}
+
+void BuildReplayScene()
+{
+    MainCamera();
+    ZE::GameObject* canvas = Canvas();
+    ZE::GameObject* controller = ZE::GameObject::New("ReplayController");
+    auto* replay = controller->AddComponent<ReplayLogic>();
+    replay->pauseButton = SlidingButton("PauseButton", canvas, false, nullptr)->get_gameObject();
+    Press(replay->pauseButton, replay, "PauseButton");
 }
 } // namespace Content
 } // namespace Corlith

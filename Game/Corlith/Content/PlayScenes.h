@@ -7,5 +7,6 @@ namespace Corlith
 namespace Content
 {
 void BuildSolveScene();
+void BuildReplayScene();
 } // namespace Content
 } // namespace Corlith

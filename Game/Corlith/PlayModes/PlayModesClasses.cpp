@@ -1,4 +1,5 @@
 #include "Game/Corlith/CorlithClasses.h"
+#include "Game/Corlith/PlayModes/ReplayLogic.h"
 #include "Game/Corlith/PlayModes/SolveLogic.h"
 
 namespace Corlith
@@ -6,5 +7,6 @@ namespace Corlith
 void RegisterPlayModesClasses(Script::Image* image)
 {
     RegisterSolveClasses(image);
+    RegisterReplayClasses(image);
 }
 } // namespace Corlith

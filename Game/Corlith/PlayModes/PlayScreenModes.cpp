@@ -3,6 +3,7 @@
 #include "Game/Corlith/Maze/Actions/ActionResolver.h"
 #include "Game/Corlith/Maze/Actions/ScenePlayModes.h"
 #include "Game/Corlith/Maze/Item.h"
+#include "Game/Corlith/PlayModes/ReplayLogic.h"
 #include "Game/Corlith/PlayModes/SolveLogic.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 
@@ -62,6 +63,32 @@ public:
     {
         if (SolveLogic* solve = SolveLogic::Current())
             solve->buttonsDisabled = disabled;
+    }
+
+    Item* ReplayHero() override
+    {
+        ReplayLogic* replay = ReplayLogic::Current();
+        return replay != nullptr && Alive(replay->hero) ? replay->hero : nullptr;
+    }
+    void ReplayWin() override
+    {
+        if (ReplayLogic* replay = ReplayLogic::Current())
+            replay->Win();
+    }
+    void ReplayLose() override
+    {
+        if (ReplayLogic* replay = ReplayLogic::Current())
+            replay->Lose();
+    }
+    void Speak(const std::string& text) override
+    {
+        if (ReplayLogic* replay = ReplayLogic::Current())
+            replay->Speak(text);
+    }
+    void EndSpeak() override
+    {
+        if (ReplayLogic* replay = ReplayLogic::Current())
+            replay->EndSpeak();
     }
 
     float LevelTime() override { return GetScenePlayModes().LevelTime(); }

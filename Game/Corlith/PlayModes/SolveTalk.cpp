@@ -112,7 +112,7 @@ void SolveLogic::Record(const char* action, const GSValue& value)
 
 void SolveLogic::SpeechButton()
 {
-    Record("speak", GSValue(kTypingMarker));
+    Record("speech", GSValue(kTypingMarker));
     Dialogs::InputDialog("Say something", "What does your hero say?", 80,
                          MakeHandler<TextDialogHandler>(this, "SpeakCompletion", 1), true);
 }
@@ -128,7 +128,7 @@ void SolveLogic::Speak(const std::string& input)
     {
         if (state->bubble)
             state->bubble->SetColor(ColorRGBAf(1, 1, 1, 0));
-        Record("speak", GSValue());
+        Record("speech", GSValue());
         return;
     }
     auto label = std::make_unique<TextLabel>();
@@ -139,7 +139,7 @@ void SolveLogic::Speak(const std::string& input)
     state->bubbleLabel = std::move(label);
     if (state->bubble)
         state->bubble->SetColor(ColorRGBAf(1, 1, 1, 1));
-    Record("speak", GSValue(input));
+    Record("speech", GSValue(input));
     hideSpeechBubbleCountdown = 5.0f;
     if (maze != nullptr)
         Useful::SendMessageInBackground(maze->userId, "Your hero in \"" + maze->title + "\" heard: \"" + input + "\"",
@@ -148,7 +148,7 @@ void SolveLogic::Speak(const std::string& input)
 
 void SolveLogic::HideSpeechBubble()
 {
-    Record("speak", GSValue());
+    Record("speech", GSValue());
     if (state == nullptr)
         return;
     state->bubbleLabel.reset();

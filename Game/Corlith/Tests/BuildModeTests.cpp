@@ -22,6 +22,7 @@
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
+#include "Game/Corlith/Services/Useful.h"
 #include "Game/Corlith/Services/Usage.h"
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Platform/ScriptRuntime/Array.h"
@@ -661,4 +662,41 @@ TEST(BuildMode, RenamingStoresTheNewTitleAndAnEmptyNameChangesNothing)
     const auto saves = scene.host.Events("SaveMaze");
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_NE(saves[0].json.find(R"("title":"Castle")"), std::string::npos);
+}
+
+TEST(BuildMode, APublishSaveOpensThePublishingSolveAndAYesToANewLayoutCarvesTheSameMazeAnew)
+{
+    BuildScene scene(SmallMaze());
+    scene.ui->ShowPauseMenu();
+    EXPECT_TRUE(PanelHidden(scene.ui->pauseButton));
+    EXPECT_EQ(LabelOf(ChildNamed(NewestDialog(), "TitleLabel")), "Mine");
+    EXPECT_EQ(ChildNamed(NewestDialog(), "Panel")->get_transform()->get_childCount(), 5) << "rename, layout, test, publish, quit";
+
+    scene.host.AnswerEvent("SaveMaze", R"({"maze": {"title": "Stored", "mazeId": "maze-1", "theme": "starterTheme", "width": 5, "height": 5, "tiles": []}})");
+    scene.ui->PublishQuestionCompletion(0);
+    EXPECT_TRUE(scene.host.Events("SaveMaze").empty()) << "no: nothing is sent";
+    scene.ui->PublishQuestionCompletion(1);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }, 600));
+    EXPECT_EQ(scene.host.SceneLoads().back(), "Solve");
+    EXPECT_TRUE(MainLogic::publishing);
+    EXPECT_FALSE(MainLogic::testing);
+    EXPECT_EQ(scene.host.Events("SaveMaze")[0].Text("testOrPublish"), "true");
+    EXPECT_EQ(MainLogic::currentMaze->Find("title")->AsString(), "Stored");
+}
+
+TEST(BuildMode, AYesToTheNewLayoutQuestionCarvesAFreshMazeOfTheSameSizeIdAndTitle)
+{
+    BuildScene scene(SmallMaze());
+    DictPtr before = MainLogic::currentMaze;
+    scene.ui->AutopatternQuestionCompletion(0);
+    EXPECT_EQ(MainLogic::currentMaze, before);
+    scene.ui->AutopatternQuestionCompletion(1);
+    ASSERT_NE(MainLogic::currentMaze, before);
+    const GSDict& carved = *MainLogic::currentMaze;
+    EXPECT_EQ(carved.Find("mazeId")->AsString(), "maze-1");
+    EXPECT_EQ(carved.Find("title")->AsString(), "Mine");
+    EXPECT_EQ(Useful::ObjectToInt(*carved.Find("width")), 5);
+    EXPECT_EQ(Useful::ObjectToInt(*carved.Find("height")), 5);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }, 600));
+    EXPECT_EQ(scene.host.SceneLoads().back(), "Build");
 }

@@ -9,7 +9,9 @@
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/Replay.h"
+#include "Game/Corlith/PlayModes/ReplayLogic.h"
 #include "Game/Corlith/PlayModes/SolveLogic.h"
+#include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/SpriteStore.h"
@@ -43,7 +45,9 @@ constexpr const char* kSolveCatalogue = R"({
     "hero": {"parent": "base", "cost": 0,
              "states": {"idle": {"size": 0.8, "attributes": ["walker", "hero"], "animations": {"idle": [["[1]body"], ["[2]head"]], "walk": [["[1]walk"], ["[2]walk"]]}},
                         "asleep": {"size": 0.8}}}
-  }
+  },
+  "missions": [[{"type": "watchReplay", "description": "Watch a replay"}, {"type": "mazesSolved"},
+                {"type": "mazesSolved", "count": 3}]]
 })";
 
 // A sprite of one colour, w x h pixels at 100 a world unit, centred.
@@ -141,7 +145,7 @@ struct SolveScene
         Finger(1, dx, dy);
         Finger(3);
     }
-    // The recorded actions of that kind ("forceWalk", "speak"), by name.
+    // The recorded actions of that kind ("forceWalk", "speech"), by name.
     std::vector<std::string> RecordedActions(const std::string& kind) const
     {
         std::vector<std::string> names;
@@ -171,7 +175,8 @@ std::vector<Placed> TwistyMaze()
 
 TEST(SolveMode, AnotherPlayersMazeIsSolvedByDragsAndSwipesAndPaysWithinThePurse)
 {
-    SolveScene scene(MazeDictionary(5, 5, TwistyMaze()));
+    SolveScene scene(MazeDictionary(5, 5, TwistyMaze()), true, [] { MainLogic::lvl = 1; });
+    scene.host.AnswerEvent("CompleteMaze", R"({"mazesSolved": 1})");
     ASSERT_NE(scene.solve, nullptr);
     ASSERT_NE(scene.solve->hero, nullptr);
     EXPECT_FALSE(scene.solve->noCoinsAndPrizes);
@@ -235,6 +240,12 @@ TEST(SolveMode, AnotherPlayersMazeIsSolvedByDragsAndSwipesAndPaysWithinThePurse)
     EXPECT_EQ(MainLogic::solveResult, 1);
     EXPECT_EQ(MainLogic::solveLogic, nullptr);
     EXPECT_EQ(MainLogic::replayRecorder, nullptr);
+    // the first solve completes the solving mission without a count, not the one of three
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.Events("CompleteMission").empty(); }));
+    scene.host.Seconds(0.5f);
+    const auto missions = scene.host.Events("CompleteMission");
+    ASSERT_EQ(missions.size(), 1u);
+    EXPECT_EQ(missions[0].Number("missionNumber"), 1.0);
 }
 
 TEST(SolveMode, HeldDragsAreClampedAndATieCountsAsVertical)
@@ -339,5 +350,73 @@ TEST(SolveMode, ALossEndsTheRecordingAsFailedOnceAndRestarts)
     EXPECT_NE(saved[0].json.find("\"result\":0"), std::string::npos);
     EXPECT_TRUE(scene.host.Events("CompleteMaze").empty());
     ASSERT_NE(SolveLogic::Current(), nullptr) << "the restarted solve";
+}
+int LiveMenus()
+{
+    System::Array* menus = ZE::Object::FindObjectsOfType(Script::TypeOf<DialogMulti>());
+    return menus != nullptr ? menus->get_Length() : 0;
+}
+
+TEST(ReplayMode, ARecordedSolveReplaysToTheSameTilesWithItsSpeechAndEndsInOneMenu)
+{
+    SolveScene scene(MazeDictionary(5, 5, TwistyMaze()), true, [] { MainLogic::lvl = 1; });
+    scene.WaitForHero();
+    auto step = [&](bool (SolveLogic::*walk)()) {
+        ASSERT_TRUE((scene.solve->*walk)());
+        ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.Standing(); }));
+    };
+    step(&SolveLogic::TryHeroRight);
+    step(&SolveLogic::TryHeroRight);
+    scene.solve->Speak("so many coins");
+    step(&SolveLogic::TryHeroUp);
+    step(&SolveLogic::TryHeroUp);
+    ASSERT_TRUE(scene.solve->won);
+    EXPECT_EQ(scene.RecordedActions("speech"), std::vector<std::string>{"speech"});
+    MainLogic::currentReplay = MainLogic::replayRecorder->MakeReplayDictionary(1);
+
+    scene.host.LoadScene("Replay");
+    scene.host.Frame();
+    ReplayLogic* replay = ReplayLogic::Current();
+    ASSERT_NE(replay, nullptr);
+    ASSERT_NE(replay->hero, nullptr);
+    EXPECT_EQ(replay->hero->tile->coord.x, 0) << "a fresh maze";
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return replay->Speaking(); })) << "the recorded speech";
+    EXPECT_EQ(replay->hero->tile->coord.x, 2) << "spoken after the steps right";
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return replay->won; }));
+    EXPECT_EQ(replay->hero->tile->coord.x, 2);
+    EXPECT_EQ(replay->hero->tile->coord.y, 2) << "the recorded steps, to the finish";
+    replay->Win();
+    replay->Lose();
+    scene.host.Seconds(3);
+    EXPECT_TRUE(replay->paused);
+    EXPECT_EQ(LiveMenus(), 1) << "one end, one menu";
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.Events("CompleteMission").empty(); }));
+    scene.host.Seconds(0.5f);
+    const auto missions = scene.host.Events("CompleteMission");
+    ASSERT_EQ(missions.size(), 1u);
+    EXPECT_EQ(missions[0].Number("missionNumber"), 0.0) << "the watchReplay mission";
+}
+
+TEST(ReplayMode, RepeatedLossesEndTheReplayOnceAndTheMenuFollowsTheFollow)
+{
+    SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}), false);
+    MainLogic::currentReplay = Data::Parse(R"({"replayId": "r", "userName": "Cy", "userId": "cy-1", "mazeId": "maze-5",
+      "headPrefix": "", "bodyPrefix": "", "skinPostfix": "", "result": 0, "actions": []})");
+    scene.host.LoadScene("Replay");
+    scene.host.Frame();
+    ReplayLogic* replay = ReplayLogic::Current();
+    ASSERT_NE(replay, nullptr);
+    replay->Lose();
+    replay->Lose();
+    scene.host.Seconds(3);
+    EXPECT_EQ(LiveMenus(), 1) << "two lose actions, one menu";
+    EXPECT_EQ(replay->PauseMenuButtons(), (std::vector<std::string>{"Watch again", "Message Cy", "Follow Cy", "Quit"}));
+    replay->followed = true;
+    EXPECT_EQ(replay->PauseMenuButtons(), (std::vector<std::string>{"Watch again", "Message Cy", "Quit"}));
+    replay->PauseCompletion(3);
+    EXPECT_FALSE(replay->paused) << "no fourth entry once followed: the menu resumes";
+    replay->PauseCompletion(2);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }));
+    EXPECT_EQ(scene.host.SceneLoads(), std::vector<std::string>{"SelectMaze"}) << "index 2 quits once followed";
 }
 } // namespace SolveTests

@@ -67,7 +67,12 @@ System::Type* TypeOf(const Class* klass);
 template<class T>
 inline System::Type* TypeOf()
 {
-    return TypeOf(ClassOf<T>());
+    // Once made, the object is published and read without a call (each GetComponent<T> asks).
+    const Class* klass = ClassOf<T>();
+    if (klass != nullptr)
+        if (System::Type* made = __atomic_load_n(&klass->typeObject, __ATOMIC_ACQUIRE))
+            return made;
+    return TypeOf(klass);
 }
 Class* ClassFromType(const System::Type* type);
 

@@ -48,12 +48,11 @@ ScriptingObjectPtr ConnectScriptingWrapperToObject(ScriptingObjectPtr wrapper, O
     return wrapper;
 }
 
-Object* ScriptingObjectToObject(ScriptingObjectPtr wrapper)
+namespace
 {
-    if (wrapper == nullptr)
-        return nullptr;
-    if (void* cached = ScriptingObjectGetCachedPtr(wrapper))
-        return static_cast<Object*>(cached);
+// A wrapper without a cached pointer: its object by instance id.
+__attribute__((noinline)) Object* ScriptingObjectToObjectByID(ScriptingObjectPtr wrapper)
+{
     int id = ScriptingObjectGetInstanceID(wrapper);
     if (id == 0)
         return nullptr;
@@ -62,9 +61,22 @@ Object* ScriptingObjectToObject(ScriptingObjectPtr wrapper)
     return object != nullptr && !object->IsScriptBehaviour() ? object : nullptr;
 }
 
+// Every call into the engine with an engine object passes here: the cached pointer is read inline.
+inline Object* WrapperToObject(ScriptingObjectPtr wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    if (void* cached = ScriptingObjectGetCachedPtr(wrapper))
+        return static_cast<Object*>(cached);
+    return ScriptingObjectToObjectByID(wrapper);
+}
+} // namespace
+
+Object* ScriptingObjectToObject(ScriptingObjectPtr wrapper) { return WrapperToObject(wrapper); }
+
 Object* ScriptingObjectToObjectOfClass(ScriptingObjectPtr wrapper, int classID)
 {
-    Object* object = ScriptingObjectToObject(wrapper);
+    Object* object = WrapperToObject(wrapper);
     // One bit test, also on the cached path: a wrong-class wrapper must never be used as another class.
     return object != nullptr && Object::IsDerivedFrom(object->GetClassIDBits(), classID) ? object : nullptr;
 }

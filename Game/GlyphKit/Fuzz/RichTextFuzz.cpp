@@ -84,6 +84,7 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
         "{0:2} and {1} and {2:0} then {",
         "<color=#00FF00><color=#0000FF><color=#FFFFFF></color></color></color></color> unknown <tag> <",
     };
+    int number = 0;
     for (const char* text : texts)
     {
         FuzzInputWriter writer;
@@ -91,7 +92,8 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
         writer.Put<uint8_t>(1).Put<uint8_t>(2).Put<uint8_t>(24).Put<uint8_t>(255);
         for (const char* p = text; *p; ++p)
             writer.Put<char16_t>(char16_t(*p));
-        seeds.Add(text, writer.Bytes().data(), writer.Bytes().size());
+        // Named by number: the texts hold slashes, which a file name cannot.
+        seeds.Add("rich-text-" + std::to_string(++number), writer.Bytes().data(), writer.Bytes().size());
     }
 }
 

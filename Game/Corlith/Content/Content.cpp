@@ -3,6 +3,7 @@
 #include "Game/Corlith/Content/PlayScenes.h"
 #include "Game/Corlith/Content/ProgressContent.h"
 #include "Game/Corlith/Content/GameUIPrefabs.h"
+#include "Game/Corlith/Content/MenuContent.h"
 #include "Game/Corlith/Content/BuildScene.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
 #include "Game/Corlith/PlayModes/BuildUI.h"
@@ -24,6 +25,9 @@ const SceneSource kScenes[] = {
     {"Replay", &BuildReplayScene},
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
+    {"MainMenu", &BuildMainMenuScene},
+    {"SpriteTool", &BuildSpriteToolScene},
+    {"ReplaySelect", &BuildReplaySelectScene},
     {"Welcome", &BuildWelcomeScene},
     {"CharacterSelect", &BuildCharacterSelectScene},
     {"ViewPrizes", &BuildViewPrizesScene},
@@ -54,6 +58,8 @@ const PrefabSource kPrefabs[] = {
     {"ItemCellPrefab", &BuildItemCell},
     {DialogPrefabs::kShop, &BuildShopDialog},
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
+    {"ReplayTitleCell", &BuildReplayTitleCell},
+    {"ReplayCell", &BuildReplayCell},
     {DialogPrefabs::kSageLarge, &BuildSageLarge},
     {DialogPrefabs::kSageSmall, &BuildSageSmall},
     {"MessageInbox", &BuildMessageInbox},

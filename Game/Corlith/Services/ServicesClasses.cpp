@@ -1,6 +1,8 @@
 #include "Game/Corlith/CorlithClasses.h"
 
 #include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Screens/MainMenuLogic.h"
+#include "Game/Corlith/Screens/ReplaySelectLogic.h"
 #include "Game/Corlith/Screens/SpriteProcessor.h"
 #include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Dialogs.h"
@@ -34,10 +36,12 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterUsefulClasses(image);
     RegisterSmallBehaviourClasses(image);
     RegisterShopAndMissionsClasses(image);
-    RegisterSpriteProcessorClasses(image);
     RegisterSagePopoverClasses(image);
     RegisterTableClasses(image);
     RegisterNotificationCentralClasses(image);
     RegisterUIExplosionClasses(image);
+    RegisterSpriteProcessorClasses(image);
+    RegisterMainMenuClasses(image);
+    RegisterReplaySelectClasses(image);
 }
 } // namespace Corlith

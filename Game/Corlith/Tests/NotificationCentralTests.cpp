@@ -23,6 +23,7 @@
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/EventSystems/EventSystem.h"
 #include "ScriptApi/Resources.h"
+#include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UIApi.h"
 #include "Tools/BackendServer/BackendServer.h"

@@ -23,6 +23,7 @@ const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
     {"Solve", &BuildSolveScene},
     {"Replay", &BuildReplayScene},
+    {"Result", &BuildResultScene},
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
     {"MainMenu", &BuildMainMenuScene},
@@ -41,6 +42,7 @@ ZanthEngine::GameObject* BuildEmptyPrefab()
 
 const PrefabSource kPrefabs[] = {
     {"Empty", &BuildEmptyPrefab},
+    {"TipCoinPrefab", &BuildTipCoinPrefab},
     {"DimmerPanel", &BuildDimmerPanel},
     {"UndimmerPanel", &BuildUndimmerPanel},
     {"Sounds", &BuildSounds},

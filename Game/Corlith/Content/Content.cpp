@@ -32,6 +32,8 @@ const SceneSource kScenes[] = {
     {"Welcome", &BuildWelcomeScene},
     {"CharacterSelect", &BuildCharacterSelectScene},
     {"ViewPrizes", &BuildViewPrizesScene},
+    {"FindFriends", &BuildFindFriendsScene},
+    {"FriendDetail", &BuildFriendDetailScene},
     {"Build", &BuildBuildScene},
 };
 
@@ -58,6 +60,11 @@ const PrefabSource kPrefabs[] = {
     {"Atlases/uiAtlas", &BuildUiAtlas},
     {"CharacterCell", &BuildCharacterCell},
     {"ItemCellPrefab", &BuildItemCell},
+    {"SearchCellPrefab", &BuildSearchCell},
+    {"FindFriendsTitleCellPrefab", &BuildFindFriendsTitleCell},
+    {"FindFriendsCellPrefab", &BuildFindFriendsCell},
+    {"FriendTitleCellPrefab", &BuildFriendTitleCell},
+    {"OtherMazeCellPrefab", &BuildOtherMazeCell},
     {DialogPrefabs::kShop, &BuildShopDialog},
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
     {"ReplayTitleCell", &BuildReplayTitleCell},

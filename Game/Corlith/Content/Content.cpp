@@ -23,6 +23,7 @@ const SceneSource kScenes[] = {
     {"Empty", &BuildEmptyScene},
     {"Solve", &BuildSolveScene},
     {"Replay", &BuildReplayScene},
+    {"Result", &BuildResultScene},
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
     {"MainMenu", &BuildMainMenuScene},
@@ -32,6 +33,8 @@ const SceneSource kScenes[] = {
     {"Welcome", &BuildWelcomeScene},
     {"CharacterSelect", &BuildCharacterSelectScene},
     {"ViewPrizes", &BuildViewPrizesScene},
+    {"FindFriends", &BuildFindFriendsScene},
+    {"FriendDetail", &BuildFriendDetailScene},
     {"Build", &BuildBuildScene},
 };
 
@@ -42,6 +45,7 @@ ZanthEngine::GameObject* BuildEmptyPrefab()
 
 const PrefabSource kPrefabs[] = {
     {"Empty", &BuildEmptyPrefab},
+    {"TipCoinPrefab", &BuildTipCoinPrefab},
     {"DimmerPanel", &BuildDimmerPanel},
     {"UndimmerPanel", &BuildUndimmerPanel},
     {"Sounds", &BuildSounds},
@@ -57,6 +61,11 @@ const PrefabSource kPrefabs[] = {
     {"Atlases/uiAtlas", &BuildUiAtlas},
     {"CharacterCell", &BuildCharacterCell},
     {"ItemCellPrefab", &BuildItemCell},
+    {"SearchCellPrefab", &BuildSearchCell},
+    {"FindFriendsTitleCellPrefab", &BuildFindFriendsTitleCell},
+    {"FindFriendsCellPrefab", &BuildFindFriendsCell},
+    {"FriendTitleCellPrefab", &BuildFriendTitleCell},
+    {"OtherMazeCellPrefab", &BuildOtherMazeCell},
     {DialogPrefabs::kShop, &BuildShopDialog},
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
     {"ReplayTitleCell", &BuildReplayTitleCell},

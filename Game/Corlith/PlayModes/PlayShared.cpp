@@ -5,7 +5,7 @@
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/PlayModes/SolveState.h"
 #include "Game/Corlith/Screens/MainLogic.h"
-#include "Game/Corlith/Screens/PlayerProgress.h"
+#include "Game/Corlith/Services/Usage.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -162,7 +162,7 @@ std::string TextOf(const GSDict* dict, std::string_view key)
 
 void AnalyticsEvent(const char* name)
 {
-    RecordUsage(name);
+    Usage::Record(name);
 }
 
 void BackToMenuMusic()

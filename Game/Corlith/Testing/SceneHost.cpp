@@ -26,6 +26,7 @@
 #include "Game/Corlith/Services/ScreenShake.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/GameEvents.h"
+#include "Tools/BackendServer/GameEvents.h"
 #include "Game/Corlith/Services/SceneLoading.h"
 #include "Game/GlyphKit/GlyphKitConstants.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -557,11 +558,17 @@ void SceneHost::StartBackend()
     m_Server = std::make_unique<Zanth::BackendServer>(std::move(options));
     std::string error;
     ASSERT_TRUE(m_Server->Start(&error)) << error;
-    // Every game event of the table: recorded, answered with its configured script data.
+    // Every game event of the table: recorded, answered with its configured script data (or by the
+    // game's server scripts).
+    std::map<std::string, Zanth::EventHandler, std::less<>> scripts;
+    if (m_Options.gameServer)
+        for (auto& [key, handler] : Zanth::GameServer::Handlers({}))
+            scripts[key] = std::move(handler);
     for (const GameEvents::Event* event : GameEvents::kAll)
     {
         std::weak_ptr<ServerState> weak = m_ServerState;
-        m_Server->SetEventHandler(std::string(event->key), [weak](const Zanth::EventCall& call) {
+        Zanth::EventHandler script = scripts[std::string(event->key)];
+        m_Server->SetEventHandler(std::string(event->key), [weak, script](const Zanth::EventCall& call) {
             Zanth::BackendJson::Value answer = Zanth::BackendJson::Value::MakeObject();
             std::shared_ptr<ServerState> state = weak.lock();
             if (!state)
@@ -578,6 +585,8 @@ void SceneHost::StartBackend()
                 return answer;
             }
             auto it = state->answers.find(key);
+            if (it == state->answers.end() && script)
+                return script(call);
             auto data = Zanth::BackendJson::Parse(it != state->answers.end() ? it->second : std::string("{}"));
             answer.Set("scriptData", data ? std::move(*data) : Zanth::BackendJson::Value::MakeObject());
             return answer;

@@ -67,6 +67,9 @@ public:
         bool graphics = false;      // the headless OpenGL ES 3 context (64 x 64); skipped when absent
         bool backend = false;       // the local server, a session and a logged-in player
         bool audio = false;         // an audio manager on the capture output, mixed when asked
+        // With backend: the local server's game scripts answer the game's events (still recorded;
+        // an answer set with AnswerEvent or FailEvent takes their place).
+        bool gameServer = false;
     };
 
     explicit SceneHost(Options options);

@@ -15,6 +15,8 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/Resources.h"
+#include "Tools/BackendServer/BackendServer.h"
+#include "Tools/BackendServer/ServerStore.h"
 
 namespace
 {
@@ -175,4 +177,39 @@ TEST(SceneHost, TheCameraDrawsOnTheHeadlessContext)
     const auto pixel = host.ReadPixel(32, 32);
     EXPECT_EQ(pixel.r, 255);
     EXPECT_EQ(pixel.g, 0);
+}
+
+// The game's own client against the local server's game scripts: what the client sends is stored,
+// but the coin count stays within the purse and the maze's author is the session's player.
+TEST(SceneHost, TheGameServerScriptsStoreWhatTheGameSends)
+{
+    SceneHost host({.backend = true, .gameServer = true});
+    ASSERT_FALSE(host.UserId().empty());
+    std::vector<std::string> seen;
+    std::string author;
+    Corlith::GameEventRequest(Corlith::GameEvents::kSaveMoney).Set("money", 5000)
+        .Send([&](const LogEventResponse& r) { seen.push_back(r.HasErrors() ? "money failed" : "money"); });
+    GSRequestData maze;
+    maze.AddString("mazeId", "host-maze").AddString("title", "Mine").AddString("userId", "somebody-else");
+    Corlith::GameEventRequest(Corlith::GameEvents::kSaveMaze).Set("maze", maze).Set("testOrPublish", "")
+        .Send([&](const LogEventResponse& r) {
+            seen.push_back(r.HasErrors() ? "maze failed" : "maze");
+            if (const std::string* id = r.ScriptData().GetObject("maze").GetString("userId"))
+                author = *id;
+        });
+    ASSERT_TRUE(host.FramesUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"money", "maze"}));
+    EXPECT_EQ(author, host.UserId());
+    EXPECT_EQ(host.Events().size(), 2u) << "still recorded";
+    std::string record;
+    std::int64_t mazeAuthor = -1, player = 0;
+    host.Server().WithStore([&](Zanth::ServerStore& store) {
+        std::optional<Zanth::ServerStore::Player> row = store.PlayerByUserId(host.UserId());
+        record = row ? row->scriptData : std::string();
+        player = row ? row->id : 0;
+        if (std::optional<Zanth::ServerStore::Maze> saved = store.MazeById("host-maze"))
+            mazeAuthor = saved->author;
+    });
+    EXPECT_EQ(record, R"({"money":999})");
+    EXPECT_EQ(mazeAuthor, player);
 }

@@ -10,6 +10,9 @@
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/Replay.h"
 #include "Game/Corlith/PlayModes/ReplayLogic.h"
+#include "Game/Corlith/PlayModes/ResultLogic.h"
+#include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/PlayModes/SolveLogic.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Screens/MainLogic.h"
@@ -418,5 +421,100 @@ TEST(ReplayMode, RepeatedLossesEndTheReplayOnceAndTheMenuFollowsTheFollow)
     replay->PauseCompletion(2);
     ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }));
     EXPECT_EQ(scene.host.SceneLoads(), std::vector<std::string>{"SelectMaze"}) << "index 2 quits once followed";
+}
+// The result screen of a solve of Bea's maze, standing on the host.
+struct ResultScene
+{
+    explicit ResultScene(const std::string& mazeId = "maze-5") : host({.backend = true})
+    {
+        host.LoadCatalogue(kSolveCatalogue);
+        AddSolveAtlases(host);
+        MainLogic::userId = host.UserId();
+        MainLogic::currentMaze = MazeDictionary(3, 3, {{0, 0, "start"}}, "author-7", mazeId);
+        MainLogic::completionTime = 125;
+        MainLogic::completionCoins = 12;
+        MainLogic::money = 7;
+        MainLogic::purseSize = 999;
+        host.LoadScene("Result");
+        host.Frame();
+        result = Script::As<ResultLogic>(
+            reinterpret_cast<System::Object*>(SceneHost::Find("ResultController")->GetComponent<ResultLogic>()));
+    }
+    bool Shown(RectTransformDynamics* panel) const { return panel != nullptr && !panel->hidden; }
+    int StarsShown() const
+    {
+        int shown = 0;
+        for (int32_t i = 0; i < result->stars->get_Length(); ++i)
+            shown += Shown(result->stars->At<RectTransformDynamics*>(i)) ? 1 : 0;
+        return shown;
+    }
+    SceneHost host;
+    ResultLogic* result = nullptr;
+};
+
+TEST(ResultScreen, TimesShowWholeMinutesAndSeconds)
+{
+    const std::pair<float, const char*> cases[] = {{59.9f, "0m 59s"}, {125.0f, "2m 5s"}, {0.0f, "0m 0s"}};
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(ResultLogic::TimeText(seconds), text) << seconds;
+}
+
+TEST(ResultScreen, AFirstSolveOpensTheJarAndTipsAtMostFiveCoinsThenTellsTheAuthorWithTheReplay)
+{
+    ResultScene scene;
+    ASSERT_NE(scene.result, nullptr);
+    EXPECT_EQ(LabelOf(scene.result->timeText), "2m 5s");
+    EXPECT_EQ(LabelOf(scene.result->coinsText), "12");
+    scene.host.Seconds(4);
+    EXPECT_TRUE(scene.Shown(scene.result->mazeInfo) && scene.Shown(scene.result->followButton) &&
+                scene.Shown(scene.result->doneButton));
+    scene.result->DoneButton();
+    EXPECT_TRUE(scene.Shown(scene.result->tipPanel)) << "a first solve offers the jar";
+    for (int press = 0; press < 6; ++press)
+        scene.result->TipButton();
+    EXPECT_EQ(MainLogic::money, 2) << "one coin a tip, five at most";
+    EXPECT_EQ(scene.StarsShown(), 5);
+    MainLogic::currentReplayId = "replay-3";
+    scene.result->TipFinishedButton();
+    EXPECT_EQ(MainLogic::completedMazes, std::vector<std::string>{"maze-5"});
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.Events("SendMessage").empty(); }));
+    const auto tipped = scene.host.Events("TipMaze");
+    ASSERT_EQ(tipped.size(), 1u);
+    EXPECT_EQ(tipped[0].Number("rating"), 5.0);
+    const auto told = scene.host.Events("SendMessage");
+    EXPECT_EQ(told[0].Text("userId"), "author-7");
+    EXPECT_EQ(told[0].Text("buttonAction"), "watchReplay") << "the inbox's name for opening a replay";
+    EXPECT_EQ(told[0].Text("regardingId"), "replay-3");
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }));
+    EXPECT_EQ(scene.host.SceneLoads(), std::vector<std::string>{"SelectMaze"});
+}
+
+TEST(ResultScreen, NoTipStillRatesTheMazeAndWithoutASavedReplayTheAuthorHearsNothing)
+{
+    ResultScene scene;
+    MainLogic::currentReplayId.clear();
+    scene.result->DoneButton();
+    scene.result->TipFinishedButton();
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }));
+    const auto tipped = scene.host.Events("TipMaze");
+    ASSERT_EQ(tipped.size(), 1u);
+    EXPECT_EQ(tipped[0].Number("rating"), 0.0);
+    EXPECT_TRUE(scene.host.Events("SendMessage").empty());
+}
+
+TEST(ResultScreen, TheTutorialShowsNoMazeOrSocialButtonsMarksItselfDoneAndLeavesWithoutTheJar)
+{
+    ResultScene scene("tutorial");
+    scene.host.Seconds(4);
+    EXPECT_FALSE(scene.Shown(scene.result->mazeInfo));
+    EXPECT_FALSE(scene.Shown(scene.result->followButton));
+    EXPECT_FALSE(scene.Shown(scene.result->messageButton));
+    EXPECT_FALSE(scene.Shown(scene.result->shareButtons->At<RectTransformDynamics*>(0)));
+    EXPECT_TRUE(scene.Shown(scene.result->doneButton));
+    EXPECT_EQ(ZE::PlayerPrefs::GetInt(Script::NewString("tutorialCompleted")), 1);
+    scene.result->DoneButton();
+    EXPECT_FALSE(scene.Shown(scene.result->tipPanel));
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }));
+    EXPECT_EQ(scene.host.SceneLoads(), std::vector<std::string>{"SelectMaze"});
 }
 } // namespace SolveTests

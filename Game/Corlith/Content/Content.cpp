@@ -73,7 +73,6 @@ const PrefabSource kPrefabs[] = {
     {"LoadingCellPrefab", &BuildMazeLoadingCell},
     {"UnpublishedMazeCellPrefab", &BuildUnpublishedMazeCell},
     {"PublishedMazeCellPrefab", &BuildPublishedMazeCell},
-    {"OtherMazeCellPrefab", &BuildOtherMazeCell},
     {"LoadMoreCellPrefab", &BuildLoadMoreCell},
     {"NewMazeCellPrefab", &BuildNewMazeCell},
     {"GetFriendsCellPrefab", &BuildGetFriendsCell},

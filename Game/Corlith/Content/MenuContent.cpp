@@ -250,25 +250,7 @@ ZE::GameObject* BuildPublishedMazeCell()
     return root;
 }
 
-ZE::GameObject* BuildOtherMazeCell()
-{
-    ZE::GameObject* root = CellRoot("OtherMazeCellPrefab", 80);
-    auto* cell = root->AddComponent<OtherMazeCell>();
-    cell->titleText = CellLabel("TitleText", root);
-    cell->numberText = CellLabel("NumberText", root);
-    cell->solvedDynamics = Sliding(NewUIObject("Solved", root));
-    cell->myMazeDynamics = Sliding(NewUIObject("MyMaze", root));
-    cell->subtextText = CellLabel("SubtextText", root);
-    cell->beTheFirstText = CellLabel("BeTheFirstText", root);
-    SetLabel(cell->beTheFirstText->get_gameObject(), Script::NewString("Be the first to play!"));
-    cell->numPlaysText = CellLabel("NumPlaysText", root);
-    ZE::GameObject* rating = NewUIObject("Rating", root);
-    cell->ratingDynamics = Sliding(rating);
-    cell->filledStarsDynamics = CellStars(rating);
-    cell->playButton = CellIndexed("PlayButton", root, "play");
-    CellSticker(cell, root);
-    return root;
-}
+// The other players' maze cell is the friend page's (ProgressContent).
 
 ZE::GameObject* BuildFriendCell()
 {

@@ -27,7 +27,6 @@ ZanthEngine::GameObject* BuildGetFriendsCell();
 ZanthEngine::GameObject* BuildMazeSearchCell();
 ZanthEngine::GameObject* BuildUnpublishedMazeCell();
 ZanthEngine::GameObject* BuildPublishedMazeCell();
-ZanthEngine::GameObject* BuildOtherMazeCell();
 ZanthEngine::GameObject* BuildFriendCell();
 } // namespace Content
 } // namespace Corlith

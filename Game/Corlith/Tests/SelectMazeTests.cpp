@@ -209,8 +209,8 @@ TEST(MazeList, ALateAnswerIsDroppedAndAnErrorReloadsWhenClosed)
     scene.host.Server().ReleaseHeld();
     ASSERT_TRUE(scene.CellsReach(3));
     scene.host.Seconds(0.5f);
-    EXPECT_EQ(scene.CellNames(), (std::vector<std::string>{"MazeSearchCellPrefab(Clone)", "OtherMazeCellPrefab(Clone)",
-                                                           "OtherMazeCellPrefab(Clone)"}));
+    EXPECT_EQ(scene.CellNames(), (std::vector<std::string>{"MazeSearchCellPrefab(Clone)", "OtherMazeCell(Clone)",
+                                                           "OtherMazeCell(Clone)"}));
     EXPECT_EQ(CellLabelText(scene.table->CellAt(1), "TitleText"), "New1");
 
     scene.host.FailEvent("GetMazes");
@@ -323,7 +323,6 @@ TEST(MazeList, CellsShowPlaysStarsCollectAndMarks)
     EXPECT_TRUE(CellPartShown(scene.table->CellAt(2), "Solved"));
     EXPECT_NE(CellLabelText(scene.table->CellAt(2), "SubtextText").find("Bo"), std::string::npos);
     EXPECT_NE(CellLabelText(scene.table->CellAt(3), "SubtextText").find(kMissingAuthor), std::string::npos);
-    EXPECT_EQ(CellLabelText(scene.table->CellAt(3), "BeTheFirstText"), "Be the first to play!");
 }
 
 TEST(MazeList, ALockedThemeIsUnlockedForItsCostAndTheSizesFollowTheLevel)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Platform/ScriptRuntime/Object.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -126,7 +127,12 @@ ScriptingObjectPtr GetComponentByClass(GameObject& gameObject, ScriptingClassPtr
             Component* component = gameObject.GetComponentPtrAtIndex(i);
             if (component == nullptr)
                 continue;
-            ScriptingClassPtr own = static_cast<ScriptBehaviour*>(component)->GetScriptClass();
+            ScriptBehaviour* behaviour = static_cast<ScriptBehaviour*>(component);
+            // The behaviour's instance is its wrapper: of exactly the class asked for, it is the answer.
+            ScriptingObjectPtr instance = behaviour->GetInstance();
+            if (instance != nullptr && instance->klass == klass)
+                return instance;
+            ScriptingClassPtr own = behaviour->GetScriptClass();
             if (own == klass || (own != nullptr && ScriptingClassIsSubclassOf(own, klass)))
                 return ObjectToScriptingObject(component);
         }

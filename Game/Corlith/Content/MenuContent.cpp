@@ -4,13 +4,18 @@
 #include "Game/Corlith/Content/ProgressContent.h"
 #include "Game/Corlith/Screens/MainMenuLogic.h"
 #include "Game/Corlith/Screens/ReplaySelectLogic.h"
+#include "Game/Corlith/Screens/SelectMazeLogic.h"
 #include "Game/Corlith/Screens/SpriteProcessor.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
+#include "Game/GlyphKit/GlyphTextUI.h"
+#include "Platform/ScriptRuntime/List.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UIApi.h"
 
 namespace Corlith
@@ -139,6 +144,148 @@ void BuildReplaySelectScene()
     NewUIObject("Notifications", canvas);
     Table* table = ScreenTable("ReplayTable", canvas);
     ZE::GameObject::New("ReplaySelectController")->AddComponent<ReplaySelectLogic>()->table = table;
+}
+
+// ---- the maze selection ----
+namespace
+{
+GlyphKit::GlyphTextUI* CellLabel(const char* name, ZE::GameObject* parent)
+{
+    return NewLabelObject(name, parent)->GetComponent<GlyphKit::GlyphTextUI>();
+}
+
+ZE::UI::Image* CellImage(const char* name, ZE::GameObject* parent)
+{
+    ZE::GameObject* object = NewUIObject(name, parent);
+    object->AddComponent<ZE::CanvasRenderer>();
+    return object->AddComponent<ZE::UI::Image>();
+}
+
+Corlith::IndexedButton* CellIndexed(const char* name, ZE::GameObject* parent, const char* type)
+{
+    return CellButton(name, parent, type)->GetComponent<Corlith::IndexedButton>();
+}
+
+template <class Cell>
+void CellSticker(Cell* cell, ZE::GameObject* root)
+{
+    cell->stickerImage = CellImage("Sticker", root);
+    cell->stickerWhite1 = CellImage("StickerWhite1", root);
+    cell->stickerWhite2 = CellImage("StickerWhite2", root);
+    cell->stickerWhite3 = CellImage("StickerWhite3", root);
+    cell->stickerWhite4 = CellImage("StickerWhite4", root);
+}
+
+ObjectList* CellStars(ZE::GameObject* parent)
+{
+    ObjectList* stars = Script::New<ObjectList>();
+    for (int i = 0; i < 5; ++i)
+        stars->Add(Sliding(NewUIObject(("Star" + std::to_string(i + 1)).c_str(), parent)));
+    return stars;
+}
+
+// A cell whose one child `Button` carries the type.
+ZE::GameObject* ButtonCell(const char* name, const char* type)
+{
+    ZE::GameObject* root = CellRoot(name, 50);
+    CellButton("Button", root, type);
+    NewLabelObject("Label", root);
+    return root;
+}
+} // namespace
+
+ZE::GameObject* BuildMazeLoadingCell() { return CellRoot("LoadingCellPrefab", 50); }
+ZE::GameObject* BuildNoMazesCell() { return CellRoot("NoMazesCellPrefab", 50); }
+ZE::GameObject* BuildNoFriendsCell() { return CellRoot("NoFriendsCellPrefab", 50); }
+ZE::GameObject* BuildLoadMoreCell() { return ButtonCell("LoadMoreCellPrefab", "loadMore"); }
+ZE::GameObject* BuildNewMazeCell() { return ButtonCell("NewMazeCellPrefab", "newMaze"); }
+ZE::GameObject* BuildGetFriendsCell() { return ButtonCell("GetFriendsCellPrefab", "getFriends"); }
+
+ZE::GameObject* BuildMazeSearchCell()
+{
+    ZE::GameObject* root = CellRoot("MazeSearchCellPrefab", 50);
+    NewUIObject("SearchField", root)->AddComponent<ZE::UI::InputField>();
+    ZE::GameObject* button = NewUIObject("ShowSolvedButton", root);
+    button->AddComponent<ZE::CanvasRenderer>();
+    button->AddComponent<ZE::UI::Button>();
+    return root;
+}
+
+ZE::GameObject* BuildUnpublishedMazeCell()
+{
+    ZE::GameObject* root = CellRoot("UnpublishedMazeCellPrefab", 80);
+    auto* cell = root->AddComponent<UnpublishedMazeCell>();
+    cell->editButton = CellIndexed("EditButton", root, "edit");
+    cell->deleteButton = CellIndexed("DeleteButton", root, "delete");
+    cell->titleText = CellLabel("TitleText", root);
+    cell->numberText = CellLabel("NumberText", root);
+    CellSticker(cell, root);
+    return root;
+}
+
+ZE::GameObject* BuildPublishedMazeCell()
+{
+    ZE::GameObject* root = CellRoot("PublishedMazeCellPrefab", 80);
+    auto* cell = root->AddComponent<PublishedMazeCell>();
+    cell->unpublishButton = CellIndexed("UnpublishButton", root, "unpublish");
+    cell->noPlaysText = CellLabel("NoPlaysText", root);
+    SetLabel(cell->noPlaysText->get_gameObject(), Script::NewString("No plays yet"));
+    cell->numPlaysText = CellLabel("NumPlaysText", root);
+    ZE::GameObject* rating = NewUIObject("Rating", root);
+    cell->ratingDynamics = Sliding(rating);
+    cell->filledStarsDynamics = CellStars(rating);
+    ZE::GameObject* replay = NewUIObject("ReplayButtonPanel", root);
+    cell->replayButtonDynamics = Sliding(replay);
+    cell->replayButton = CellIndexed("ReplayButton", replay, "replays");
+    ZE::GameObject* collect = NewUIObject("CollectButtonPanel", root);
+    cell->collectButtonDynamics = Sliding(collect);
+    cell->collectButton = CellIndexed("CollectButton", collect, "collect");
+    cell->collectButtonText = CellLabel("CollectButtonText", collect);
+    ZE::GameObject* nudge = NewUIObject("NudgeButtonPanel", root);
+    cell->nudgeButtonDynamics = Sliding(nudge);
+    cell->nudgeButton = CellIndexed("NudgeButton", nudge, "nudge");
+    cell->titleText = CellLabel("TitleText", root);
+    cell->numberText = CellLabel("NumberText", root);
+    CellSticker(cell, root);
+    return root;
+}
+
+// The other players' maze cell is the friend page's (ProgressContent).
+
+ZE::GameObject* BuildFriendCell()
+{
+    ZE::GameObject* root = CellRoot("FriendCellPrefab", 80);
+    auto* cell = root->AddComponent<FriendCell>();
+    cell->goButton = CellIndexed("GoButton", root, "friend");
+    cell->titleText = CellLabel("TitleText", root);
+    cell->nameText = CellLabel("NameText", root);
+    cell->numMazesText = CellLabel("NumMazesText", root);
+    cell->headImage = CellImage("HeadImage", root);
+    cell->bodyImage = CellImage("BodyImage", root);
+    return root;
+}
+
+void BuildSelectMazeScene()
+{
+    ZE::GameObject* canvas = MenuCanvas();
+    BuildTopBarPanel(canvas);
+    NewUIObject("Notifications", canvas);
+    ZE::GameObject* controller = ZE::GameObject::New("SelectMazeController");
+    auto* screen = controller->AddComponent<SelectMazeLogic>();
+    for (const char* tab : {"MyMazesTab", "FriendsTab", "PopularTab", "LatestTab"})
+    {
+        ZE::GameObject* button = MenuButton(tab, canvas, screen,
+                                            std::string(tab) == "MyMazesTab"  ? "MyMazesButton"
+                                            : std::string(tab) == "FriendsTab" ? "FriendsMazesButton"
+                                            : std::string(tab) == "PopularTab" ? "PopularButton"
+                                                                               : "LatestButton");
+        button->AddComponent<ZE::UI::Image>();
+        Sliding(button);
+    }
+    Sliding(NewUIObject("ShowSolvedTick", canvas));
+    for (const char* target : {"GuideTargetA", "GuideTargetB", "GuideTargetC", "GuideTargetD"})
+        NewUIObject(target, canvas);
+    screen->table = ScreenTable("MazeTable", canvas);
 }
 } // namespace Content
 } // namespace Corlith

@@ -17,5 +17,16 @@ void BuildSpriteToolScene();
 void BuildReplaySelectScene();
 ZanthEngine::GameObject* BuildReplayTitleCell();
 ZanthEngine::GameObject* BuildReplayCell();
+void BuildSelectMazeScene();
+ZanthEngine::GameObject* BuildMazeLoadingCell();
+ZanthEngine::GameObject* BuildNoMazesCell();
+ZanthEngine::GameObject* BuildNoFriendsCell();
+ZanthEngine::GameObject* BuildLoadMoreCell();
+ZanthEngine::GameObject* BuildNewMazeCell();
+ZanthEngine::GameObject* BuildGetFriendsCell();
+ZanthEngine::GameObject* BuildMazeSearchCell();
+ZanthEngine::GameObject* BuildUnpublishedMazeCell();
+ZanthEngine::GameObject* BuildPublishedMazeCell();
+ZanthEngine::GameObject* BuildFriendCell();
 } // namespace Content
 } // namespace Corlith

@@ -1,6 +1,7 @@
 #include "Game/Corlith/Content/ProgressContent.h"
 
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Screens/FriendsLogic.h"
 #include "Game/Corlith/Screens/MenuScreens.h"
 #include "Game/Corlith/Screens/StartupLogic.h"
 #include "Game/Corlith/Screens/TopBar.h"
@@ -13,7 +14,10 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/UI/Button.h"
+#include "Game/GlyphKit/GlyphTextUI.h"
 #include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UI/InputField.h"
+#include "ScriptApi/UI/RawImage.h"
 #include "ScriptApi/UI/ScrollRect.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/TextureApi.h"
@@ -107,6 +111,124 @@ ZE::GameObject* BuildItemCell()
     button->AddComponent<ZE::UI::Button>();
     button->AddComponent<IndexedButton>();
     return root;
+}
+
+namespace
+{
+ZE::GameObject* CellRoot(const char* name, float height)
+{
+    ZE::GameObject* root = NewPrefabRoot(name);
+    root->AddComponent<ZE::RectTransform>();
+    RectOfPart(root)->set_sizeDelta(ZE::Vector2(300, height));
+    root->AddComponent<RectTransformDynamics>();
+    return root;
+}
+
+IndexedButton* TypedButton(const char* name, const char* type, ZE::GameObject* parent)
+{
+    ZE::GameObject* button = NewUIObject(name, parent);
+    button->AddComponent<ZE::CanvasRenderer>();
+    button->AddComponent<ZE::UI::Button>();
+    auto* indexed = button->AddComponent<IndexedButton>();
+    indexed->type = Script::NewString(type);
+    return indexed;
+}
+
+GlyphKit::GlyphTextUI* Glyph(const char* name, ZE::GameObject* parent)
+{
+    return NewLabelObject(name, parent)->GetComponent<GlyphKit::GlyphTextUI>();
+}
+
+// A list screen: the canvas, the top bar and a one-column table named "List".
+Table* ListScene()
+{
+    ZE::GameObject* canvas = SceneCanvas();
+    BuildTopBarPanel(canvas);
+    ZE::GameObject* view = NewUIObject("List", canvas);
+    ZE::GameObject* content = NewUIObject("Content", view);
+    RectOfPart(content)->set_sizeDelta(ZE::Vector2(300, 0));
+    auto* table = view->AddComponent<Table>();
+    table->contentPanel = content;
+    table->Awake(); // again, now that its content is set
+    return table;
+}
+} // namespace
+
+ZE::GameObject* BuildSearchCell()
+{
+    ZE::GameObject* root = CellRoot("SearchCell", 80);
+    NewUIObject("SearchField", root)->AddComponent<ZE::UI::InputField>();
+    return root;
+}
+
+ZE::GameObject* BuildFindFriendsTitleCell()
+{
+    ZE::GameObject* root = CellRoot("FindFriendsTitleCell", 80);
+    NewLabelObject("Title", root);
+    return root;
+}
+
+ZE::GameObject* BuildFindFriendsCell()
+{
+    ZE::GameObject* root = CellRoot("FindFriendsCell", 90);
+    NewLabelObject("Name", root);
+    NewLabelObject("Title", root);
+    ImagePart("HeadImage", root);
+    ImagePart("BodyImage", root);
+    TypedButton("FollowButton", "follow", root);
+    NewUIObject("Following", root)->SetActive(false);
+    return root;
+}
+
+ZE::GameObject* BuildFriendTitleCell()
+{
+    ZE::GameObject* root = CellRoot("FriendTitleCell", 120);
+    NewLabelObject("Name", root);
+    NewLabelObject("PlayerTitle", root);
+    ImagePart("HeadImage", root);
+    ImagePart("BodyImage", root);
+    TypedButton("MessageButton", "message", root);
+    TypedButton("UnfollowButton", "unfollow", root);
+    return root;
+}
+
+ZE::GameObject* BuildOtherMazeCell()
+{
+    ZE::GameObject* root = CellRoot("OtherMazeCell", 90);
+    auto* cell = root->AddComponent<OtherMazeCell>();
+    cell->titleText = Glyph("TitleText", root);
+    cell->numberText = Glyph("NumberText", root);
+    ZE::GameObject* thumb = NewUIObject("Thumb", root);
+    thumb->AddComponent<ZE::CanvasRenderer>();
+    cell->thumbRawImage = thumb->AddComponent<ZE::UI::RawImage>();
+    cell->solvedDynamics = Sliding(NewUIObject("Solved", root));
+    cell->myMazeDynamics = Sliding(NewUIObject("MyMaze", root));
+    cell->subtextText = Glyph("SubtextText", root);
+    cell->beTheFirstText = Glyph("BeTheFirstText", root);
+    cell->numPlaysText = Glyph("NumPlaysText", root);
+    cell->ratingDynamics = Sliding(NewUIObject("Rating", root));
+    cell->filledStarsDynamics = Script::New<ObjectList>();
+    for (const char* star : {"Star1", "Star2", "Star3", "Star4", "Star5"})
+        cell->filledStarsDynamics->Add(Sliding(NewUIObject(star, cell->ratingDynamics->get_gameObject())));
+    cell->playButton = TypedButton("PlayButton", "play", root);
+    cell->stickerImage = ImagePart("Sticker", root);
+    cell->stickerWhite1 = ImagePart("StickerWhite1", root);
+    cell->stickerWhite2 = ImagePart("StickerWhite2", root);
+    cell->stickerWhite3 = ImagePart("StickerWhite3", root);
+    cell->stickerWhite4 = ImagePart("StickerWhite4", root);
+    return root;
+}
+
+void BuildFindFriendsScene()
+{
+    Table* table = ListScene();
+    ZE::GameObject::New("FindFriendsController")->AddComponent<FindFriendsLogic>()->table = table;
+}
+
+void BuildFriendDetailScene()
+{
+    Table* table = ListScene();
+    ZE::GameObject::New("FriendDetailController")->AddComponent<FriendDetailLogic>()->table = table;
 }
 
 void BuildWelcomeScene()

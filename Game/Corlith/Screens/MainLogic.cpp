@@ -6,6 +6,7 @@
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GS.h"
+#include "Game/Corlith/Screens/FriendsLogic.h"
 #include "Game/Corlith/Screens/MenuScreens.h"
 #include "Game/Corlith/Screens/StartupLogic.h"
 #include "Game/Corlith/Screens/TopBar.h"
@@ -190,5 +191,6 @@ void RegisterScreensClasses(Script::Image* image)
     RegisterTopBarClasses(image);
     RegisterStartupClasses(image);
     RegisterMenuScreenClasses(image);
+    RegisterFriendsClasses(image);
 }
 } // namespace Corlith

@@ -3,6 +3,7 @@
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Screens/MainMenuLogic.h"
 #include "Game/Corlith/Screens/ReplaySelectLogic.h"
+#include "Game/Corlith/Screens/SelectMazeLogic.h"
 #include "Game/Corlith/Screens/SpriteProcessor.h"
 #include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Dialogs.h"
@@ -43,5 +44,6 @@ void RegisterServicesClasses(Script::Image* image)
     RegisterSpriteProcessorClasses(image);
     RegisterMainMenuClasses(image);
     RegisterReplaySelectClasses(image);
+    RegisterSelectMazeClasses(image);
 }
 } // namespace Corlith

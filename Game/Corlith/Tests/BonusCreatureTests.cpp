@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Game/Corlith/Maze/Effects/BonusCreatures.h"
+#include "Game/Corlith/Maze/Effects/Explosion.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Testing/SceneHost.h"

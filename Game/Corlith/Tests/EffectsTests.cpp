@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,11 @@
 #include "Game/Corlith/Maze/Effects/Explosion.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
+#include "Game/Corlith/Maze/MazeScene.h"
+#include "Game/Corlith/Maze/MazeSerialization.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Testing/SceneHost.h"
@@ -214,5 +221,126 @@ TEST(Backgrounds, ThePictureFillsTheViewAtEveryZoomAndFloatersWrapRightToLeft)
     EXPECT_FLOAT_EQ(floaters[0]->get_transform()->get_localPosition().y, y);
     MainLogic::currentMaze = nullptr;
     screen = before;
+}
+
+// ---- pixels on the headless context
+
+ZE::Sprite* EffectSolid(const char* name, int w, int h, ZE::Color colour)
+{
+    ZE::Texture2D* texture = ZE::Texture2D::New(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            texture->SetPixel(x, y, colour);
+    texture->Apply();
+    ZE::Sprite* sprite = ZE::Sprite::Create(texture, ZE::Rect(0, 0, float(w), float(h)), ZE::Vector2(0.5f, 0.5f), 100);
+    sprite->set_name(Script::NewString(name));
+    return sprite;
+}
+
+constexpr const char* kPixelCatalogue = R"({
+  "themes": {"forest": {"items": {}, "path": {"floor": [["none"]], "edge": [["none"]], "bottomEdge": [["none"]], "topCorner": [["none"]],
+                                  "bottomCorner": [["none"]], "wallEdge": [["none"]], "wallCorner": [["none"]],
+                                  "leftFootsteps": ["none"], "rightFootsteps": ["none"], "defaultFragments": {"fragments": ["magenta"]}},
+                        "background": {"sprites": ["sky"], "floaters": {}}}},
+  "commonItems": {"pillar": {"initialState": "idle", "states": {"idle": {"animations": {"idle": ["green"]}}}}}
+})";
+
+void StandUpPixels(SceneHost& host)
+{
+    host.LoadCatalogue(kPixelCatalogue);
+    ZE::GameObject* root = Content::NewPrefabRoot("effectPixels");
+    auto* store = root->AddComponent<AtlasStore>();
+    const std::vector<ZE::Sprite*> sprites = {EffectSolid("sky", 320, 240, ZE::Color(1, 0, 0, 1)),
+                                              EffectSolid("green", 40, 200, ZE::Color(0, 1, 0, 1)),
+                                              EffectSolid("magenta", 150, 150, ZE::Color(1, 0, 1, 1)),
+                                              EffectSolid("none", 4, 4, ZE::Color(0, 0, 0, 0))};
+    store->sprites = Script::NewArray<ZE::Sprite*>(int32_t(sprites.size()));
+    for (std::size_t i = 0; i < sprites.size(); ++i)
+        store->sprites->At<ZE::Sprite*>(int32_t(i)) = sprites[i];
+    host.AddPrefab("Atlases/effectPixels", root);
+    SpriteStore::LoadAtlas("effectPixels");
+    MainLogic::currentMaze = Data::Parse(R"({"title": "T", "mazeId": "m", "userId": "u", "theme": "forest", "width": 3, "height": 3,
+      "tiles": [{}, {}, {}, {}, {"items": [{"type": "pillar", "id": 0}]}, {}, {}, {}, {}]})");
+}
+
+// The host has no built-in resources: every sprite renderer gets the sprite material by hand.
+void EffectSpriteMaterial()
+{
+    static ::Material* material = [] {
+        std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Sprites-Default.shader", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        auto* shader = static_cast<::Shader*>(Object::Produce(::Shader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        shader->SetScriptText(EngineString(text.str().c_str()));
+        return ::Material::CreateMaterial(*shader, 0);
+    }();
+    auto* managed = reinterpret_cast<ZE::Material*>(ObjectToScriptingObject(material));
+    System::Array* renderers = ZE::Object::FindObjectsOfType(Script::TypeOf<ZE::SpriteRenderer>());
+    for (int32_t i = 0; i < renderers->get_Length(); ++i)
+        renderers->At<ZE::SpriteRenderer*>(i)->set_sharedMaterial(managed);
+}
+
+bool IsColour(const Corlith::Testing::HostPixel& p, int r, int g, int b)
+{
+    return std::abs(p.r - r) < 8 && std::abs(p.g - g) < 8 && std::abs(p.b - b) < 8;
+}
+
+TEST(EffectPixels, TheBackgroundFillsTheViewAtZoomTwoAndTen)
+{
+    PlatformScreenState& screen = GetPlatformScreenState();
+    const PlatformScreenState before = screen;
+    // A scene for each zoom (a scale changed after the first drawing is not yet redrawn by the
+    // renderer here; the refit itself is shown by the background test above).
+    for (float size : {2.0f, 10.0f})
+    {
+        SceneHost host({.graphics = true});
+        if (!host.HasGraphics())
+        {
+            screen = before;
+            GTEST_SKIP() << "no headless OpenGL ES 3 context";
+        }
+        StandUpPixels(host);
+        SetSurfaceSizeAndOrientation(screen, 320, 240, 3);
+        ASSERT_EQ(ZE::Screen::get_width(), 320);
+        host.MakeCamera(2 * size, 3, -2, ZE::Color(0, 0, 0, 1));
+        host.AddBehaviour<Background>(host.NewGameObject("Background"));
+        host.Frames(2);
+        EffectSpriteMaterial();
+        host.Render();
+        for (auto [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}, {32, 32}})
+        {
+            const auto p = host.ReadPixel(x, y);
+            EXPECT_TRUE(IsColour(p, 255, 0, 0)) << "zoom " << size << " at " << x << "," << y << ": " << p.r << " " << p.g << " " << p.b;
+        }
+        MainLogic::currentMaze = nullptr;
+    }
+    screen = before;
+}
+
+TEST(EffectPixels, FragmentsDrawInFrontOfTheItemTheyBurstFrom)
+{
+    SceneHost host({.graphics = true});
+    if (!host.HasGraphics())
+        GTEST_SKIP() << "no headless OpenGL ES 3 context";
+    StandUpPixels(host);
+    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*MainLogic::currentMaze, false);
+    ASSERT_TRUE(read);
+    Maze* maze = read.get();
+    MazeBehaviour::Attach(std::move(read));
+    ZE::Camera* camera = host.MakeCamera(3, 1, 1, ZE::Color(0, 0, 0, 1));
+    camera->get_transform()->set_position(ZE::Vector3(1, 1, -1000));
+    host.Frames(3);
+    EffectSpriteMaterial();
+    host.Render();
+    auto at = [&](float wx, float wy) { return host.ReadPixel(int((wx + 0.5f) * 64 / 3), int((wy + 0.5f) * 64 / 3)); };
+    ASSERT_TRUE(IsColour(at(1.0f, 0.8f), 0, 255, 0)) << "the pillar alone";
+    Item& pillar = *maze->ItemWithId(0);
+    Explosion::MakeAnExplosion(pillar.position.Position(), Data::Parse(R"({"fragmentCount": 1, "power": 0})"), *maze);
+    host.Frame();
+    EffectSpriteMaterial();
+    host.Render();
+    const auto p = at(1.0f, 0.8f);
+    EXPECT_TRUE(IsColour(p, 255, 0, 255)) << p.r << " " << p.g << " " << p.b;
+    MainLogic::currentMaze = nullptr;
 }
 } // namespace EffectsTests

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <tuple>
 
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Maze/Item.h"
@@ -15,6 +17,7 @@
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/PlayModes/SolveLogic.h"
 #include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Services/SagePopover.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/SpriteStore.h"
@@ -26,6 +29,7 @@
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/TextureApi.h"
+#include "ScriptApi/UI/Image.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 namespace SolveTests
@@ -45,12 +49,21 @@ constexpr const char* kSolveCatalogue = R"({
     "finish": {"parent": "base", "states": {"idle": {"size": 0.6, "actions": {"collide": {"hero": [{"win": 1}]}}, "animations": {"idle": ["none"]}}}},
     "spikes": {"parent": "base", "states": {"idle": {"size": 0.6, "actions": {"collide": {"hero": [{"lose": 1}, {"lose": 1}]}}, "animations": {"idle": ["none"]}}}},
     "start": {"parent": "base"},
+    "gem": {"parent": "base", "cost": 20},
+    "pearl": {"parent": "base", "cost": 0},
+    "bomb": {"parent": "base", "cost": 0},
+    "crate": {"parent": "base", "states": {"idle": {"animations": {"idle": ["none"]}},
+              "carried": {"buttons": [{"position": "left", "thumb": "thumbLeft", "actions": [{"coins": 3}]},
+                                      {"position": "top", "thumb": "thumbTop"}],
+                          "animations": {"idle": ["none"]}}}},
     "hero": {"parent": "base", "cost": 0,
              "states": {"idle": {"size": 0.8, "attributes": ["walker", "hero"], "animations": {"idle": [["[1]body"], ["[2]head"]], "walk": [["[1]walk"], ["[2]walk"]]}},
                         "asleep": {"size": 0.8}}}
   },
   "missions": [[{"type": "watchReplay", "description": "Watch a replay"}, {"type": "mazesSolved"},
-                {"type": "mazesSolved", "count": 3}]]
+                {"type": "mazesSolved", "count": 3}],
+               [{"type": "publishWithItems", "requiredItems": ["gem", "gem", ["pearl", "finish"]]},
+                {"type": "publishWithoutItems", "excludedItems": ["bomb"]}, {"type": "mazesPublished"}]]
 })";
 
 // A sprite of one colour, w x h pixels at 100 a world unit, centred.
@@ -73,8 +86,11 @@ void AddSolveAtlases(SceneHost& host)
     {
         ZE::GameObject* root = Content::NewPrefabRoot(atlas);
         auto* store = root->AddComponent<AtlasStore>();
-        const std::vector<ZE::Sprite*> sprites = {SolidSprite(std::string(atlas) == "forest" ? "none" : "speechBubble", 4, 4,
-                                                              ZE::Color(0, 0, 0, 0))};
+        std::vector<ZE::Sprite*> sprites = {SolidSprite(std::string(atlas) == "forest" ? "none" : "speechBubble", 4, 4,
+                                                        ZE::Color(0, 0, 0, 0))};
+        if (std::string(atlas) == "forest") // the content has a common atlas of its own
+            for (const char* thumb : {"thumbLeft", "thumbTop"})
+                sprites.push_back(SolidSprite(thumb, 4, 4, ZE::Color(1, 1, 1, 1)));
         store->sprites = Script::NewArray<ZE::Sprite*>(int32_t(sprites.size()));
         for (std::size_t i = 0; i < sprites.size(); ++i)
             store->sprites->At<ZE::Sprite*>(int32_t(i)) = sprites[i];
@@ -115,12 +131,12 @@ struct SolveScene
     explicit SolveScene(DictPtr maze, bool backend = true, const std::function<void()>& before = {})
         : host({.backend = backend})
     {
-        if (before)
-            before();
         host.LoadCatalogue(kSolveCatalogue);
         AddSolveAtlases(host);
         MainLogic::userId = backend ? host.UserId() : "player-1";
         MainLogic::userDisplayName = "Ann";
+        if (before)
+            before();
         MainLogic::currentMaze = std::move(maze);
         host.LoadScene("Solve");
         host.Frame();
@@ -516,5 +532,259 @@ TEST(ResultScreen, TheTutorialShowsNoMazeOrSocialButtonsMarksItselfDoneAndLeaves
     EXPECT_FALSE(scene.Shown(scene.result->tipPanel));
     ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }));
     EXPECT_EQ(scene.host.SceneLoads(), std::vector<std::string>{"SelectMaze"});
+}
+// ---- item buttons, texts, speech and the guide ----
+
+std::string SpriteName(ZE::UI::Image* image)
+{
+    ZE::Sprite* sprite = image != nullptr ? image->get_sprite() : nullptr;
+    return sprite != nullptr ? Script::ToUTF8(sprite->get_name()).c_str() : "";
+}
+
+TEST(SolveTalk, ACarriedItemShowsItsButtonsWithTheirPicturesAndPressesRunItsActions)
+{
+    SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}, {1, 1, "crate"}}), false);
+    scene.WaitForHero();
+    Item* crate = nullptr;
+    for (Item* item : scene.solve->maze->items)
+        if (item->type == "crate")
+            crate = item;
+    ASSERT_NE(crate, nullptr);
+    scene.solve->hero->Carry(*crate);
+    EXPECT_FALSE(scene.solve->leftButton->hidden);
+    EXPECT_FALSE(scene.solve->topButton->hidden);
+    EXPECT_TRUE(scene.solve->rightButton->hidden && scene.solve->bottomButton->hidden && scene.solve->topRightButton->hidden);
+    EXPECT_EQ(SpriteName(scene.solve->leftButtonImage), "thumbLeft");
+    EXPECT_EQ(SpriteName(scene.solve->topButtonImage), "thumbTop");
+    scene.solve->LeftButton();
+    scene.host.Frame();
+    EXPECT_EQ(scene.solve->moneyGained, 3) << "the item's left actions ran";
+    scene.solve->buttonsDisabled = true;
+    scene.solve->LeftButton();
+    scene.solve->buttonsDisabled = false;
+    scene.solve->hero->Drop();
+    EXPECT_TRUE(scene.solve->leftButton->hidden && scene.solve->topButton->hidden);
+    scene.solve->LeftButton();
+    scene.host.Frame();
+    EXPECT_EQ(scene.solve->moneyGained, 3) << "disabled, then nothing carried: no more actions";
+}
+
+TEST(SolveTalk, AHiddenTextStillShowsWhenItsDelayEnds)
+{
+    SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}), false);
+    scene.solve->ShowText("Beware", Data::Parse(R"({"x": 0, "y": 1, "scale": 0.5, "maxLines": 2, "lineLength": 10})"), 0.1f, 2);
+    scene.solve->HideText();
+    scene.host.Seconds(1.9f);
+    EXPECT_FALSE(scene.solve->HasTextLabel());
+    scene.host.Seconds(0.2f);
+    EXPECT_TRUE(scene.solve->HasTextLabel());
+    scene.solve->HideText();
+    EXPECT_FALSE(scene.solve->HasTextLabel());
+}
+
+TEST(SolveTalk, SpeechIsRecordedTypedAndEndedAndTellsTheAuthor)
+{
+    SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}));
+    scene.WaitForHero();
+    auto spoken = [&] {
+        std::vector<std::string> values;
+        for (const GSValue& action : MainLogic::replayRecorder->Actions())
+            if (const GSValue* speech = action.AsDict().dict->Find("action")->AsDict().dict->Find("speech"))
+                values.push_back(speech->IsString() ? speech->AsString() : "(none)");
+        return values;
+    };
+    scene.solve->SpeechButton();
+    scene.solve->SpeakCompletion(Script::NewString("hello"));
+    scene.host.Seconds(2);
+    scene.solve->SpeechButton();
+    scene.solve->SpeakCompletion(Script::NewString("again"));
+    scene.host.Seconds(4);
+    EXPECT_EQ(spoken(), (std::vector<std::string>{"...", "hello", "...", "again"})) << "the second restarts the 5 seconds";
+    scene.host.Seconds(1.5f);
+    EXPECT_EQ(spoken(), (std::vector<std::string>{"...", "hello", "...", "again", "(none)"}));
+    scene.solve->SpeechButton();
+    scene.solve->SpeakCompletion(Script::NewString(""));
+    EXPECT_EQ(spoken().back(), "(none)") << "an empty line ends the bubble";
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("SendMessage").size() == 2; }));
+    scene.host.Seconds(0.5f);
+    const auto told = scene.host.Events("SendMessage");
+    ASSERT_EQ(told.size(), 2u) << "an empty line sends nothing";
+    EXPECT_EQ(told[0].Text("userId"), "author-7");
+    EXPECT_EQ(told[0].Text("buttonAction"), "reply");
+    EXPECT_NE(told[1].Text("messageText").find("Twisty"), std::string::npos);
+    EXPECT_NE(told[1].Text("messageText").find("again\""), std::string::npos);
+}
+
+int LivePopovers()
+{
+    System::Array* popovers = ZE::Object::FindObjectsOfType(Script::TypeOf<SagePopover>());
+    return popovers != nullptr ? popovers->get_Length() : 0;
+}
+
+TEST(SolveTalk, TheGuideShowsATextOnceUntilHidden)
+{
+    SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}), false);
+    scene.host.Seconds(1.5f);
+    scene.solve->ShowSage("Find the exit", 0);
+    scene.solve->ShowSage("Find the exit", 0);
+    scene.host.Frames(2);
+    EXPECT_EQ(LivePopovers(), 1);
+    scene.solve->HideSage();
+    EXPECT_EQ(scene.solve->CurrentSageText(), "");
+    scene.host.Seconds(1);
+    scene.solve->ShowSage("Find the exit", 0);
+    scene.host.Frames(2);
+    EXPECT_EQ(scene.solve->CurrentSageText(), "Find the exit");
+    EXPECT_GE(LivePopovers(), 1);
+}
+
+// ---- pause, quit and publishing ----
+
+TEST(SolvePause, TheMenuFollowsTheModeAndTheFollowAndCancellingResumes)
+{
+    SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}));
+    EXPECT_EQ(scene.solve->PauseMenuButtons(),
+              (std::vector<std::string>{"Restart", "Follow the author", "Report this maze", "Quit"}));
+    scene.solve->PauseButton();
+    EXPECT_TRUE(scene.solve->paused);
+    scene.solve->PauseCompletion(1);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.solve->followed; }));
+    EXPECT_EQ(scene.host.Events("FollowPlayer")[0].Text("userId"), "author-7");
+    EXPECT_EQ(scene.solve->PauseMenuButtons(), (std::vector<std::string>{"Restart", "Report this maze", "Quit"}));
+    scene.solve->PauseCompletion(1);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.Events("ReportMaze").empty(); })) << "index 1 reports now";
+    EXPECT_EQ(scene.host.Events("ReportMaze")[0].Text("mazeId"), "maze-5");
+    scene.solve->PauseCompletion(-1);
+    EXPECT_FALSE(scene.solve->paused);
+    EXPECT_FALSE(scene.solve->pauseButton->GetComponent<RectTransformDynamics>()->hidden);
+    EXPECT_FALSE(scene.solve->speechButton->GetComponent<RectTransformDynamics>()->hidden);
+    for (auto [testing, publishing, buttons] :
+         {std::tuple{true, false, std::vector<std::string>{"Restart", "Publish", "Back to editing"}},
+          std::tuple{false, true, std::vector<std::string>{"Restart", "Back to editing"}}})
+    {
+        MainLogic::testing = testing;
+        MainLogic::publishing = publishing;
+        EXPECT_EQ(scene.solve->PauseMenuButtons(), buttons);
+        scene.solve->PauseButton();
+        scene.solve->PauseCompletion(-1);
+        EXPECT_TRUE(scene.solve->speechButton->GetComponent<RectTransformDynamics>()->hidden) << "no speech in tests";
+    }
+    MainLogic::testing = MainLogic::publishing = false;
+}
+
+TEST(SolvePause, RestartingUploadsNothingAndQuittingUploadsAFailedAttempt)
+{
+    SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}));
+    scene.solve->PauseButton();
+    scene.solve->PauseCompletion(0);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }));
+    scene.host.Frame();
+    EXPECT_EQ(scene.host.SceneLoads(), std::vector<std::string>{"Solve"});
+    SolveLogic* again = SolveLogic::Current();
+    ASSERT_NE(again, nullptr);
+    again->PauseButton();
+    again->PauseCompletion(3);
+    again->AreYouSureCompletion(1);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.SceneLoads().size() == 2; }));
+    EXPECT_EQ(scene.host.SceneLoads().back(), "SelectMaze");
+    EXPECT_EQ(MainLogic::solveResult, 0);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.Events("SaveReplay").empty(); }));
+    scene.host.Seconds(0.5f);
+    const auto saved = scene.host.Events("SaveReplay");
+    ASSERT_EQ(saved.size(), 1u) << "the restart dropped its recording";
+    EXPECT_NE(saved[0].json.find("\"result\":0"), std::string::npos);
+}
+
+TEST(SolvePause, PublishingMissionsCountStoredItemsWithAlternatives)
+{
+    auto stored = [](const std::vector<Placed>& items) { return MazeDictionary(4, 4, items, "player-1"); };
+    const GSDict required = *Data::Parse(R"({"type": "publishWithItems", "requiredItems": ["A", "A", ["B", "C"]]})");
+    EXPECT_TRUE(PublishingMissionHolds(required, *stored({{0, 0, "A"}, {1, 0, "C"}, {2, 0, "A"}}), 1));
+    EXPECT_FALSE(PublishingMissionHolds(required, *stored({{0, 0, "A"}, {1, 0, "B"}, {2, 0, "C"}}), 1));
+    const GSDict without = *Data::Parse(R"({"type": "publishWithoutItems", "excludedItems": ["B"]})");
+    EXPECT_TRUE(PublishingMissionHolds(without, *stored({{0, 0, "A"}}), 1));
+    EXPECT_FALSE(PublishingMissionHolds(without, *stored({{0, 0, "B"}}), 1));
+    const GSDict count = *Data::Parse(R"({"type": "mazesPublished", "count": 2})");
+    EXPECT_FALSE(PublishingMissionHolds(count, *stored({}), 1));
+    EXPECT_TRUE(PublishingMissionHolds(count, *stored({}), 2));
+    const GSDict themed = *Data::Parse(R"({"type": "publishThemedMaze"})");
+    EXPECT_FALSE(PublishingMissionHolds(themed, *stored({}), 1)) << "a mission missing its key is skipped";
+}
+
+std::string MessageOf(ZE::GameObject* dialog) { return dialog ? LabelOf(ChildNamed(dialog, "MessageLabel")) : ""; }
+
+TEST(SolvePause, ATestIsPublishedAfterItsPublishingSolveChargingTheStoredCost)
+{
+    // Own maze: three gems of 20 coins, a pearl, a bomb the solve blows up, and the finish.
+    const std::vector<Placed> items = {{0, 0, "start"}, {0, 2, "gem"}, {1, 2, "gem"}, {2, 2, "gem"},
+                                       {3, 0, "pearl"}, {3, 3, "bomb"}, {1, 0, "finish"}};
+    SolveScene scene(MazeDictionary(4, 4, items, "player-1"), true, [] {
+        MainLogic::testing = true;
+        MainLogic::lvl = 2;
+        MainLogic::userId = "player-1";
+    });
+    MainLogic::money = 40;
+    MainLogic::purseSize = 999;
+    EXPECT_EQ(MainLogic::replayRecorder, nullptr) << "own mazes are not recorded";
+    scene.solve->PauseButton();
+    scene.solve->PauseCompletion(1);
+    scene.solve->PublishQuestionCompletion(1);
+    EXPECT_TRUE(MainLogic::publishing);
+    EXPECT_FALSE(MainLogic::testing);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }));
+    scene.host.Frame();
+    SolveLogic* solve = SolveLogic::Current();
+    ASSERT_NE(solve, nullptr);
+    EXPECT_FALSE(solve->noCoinsAndPrizes) << "a publishing solve of one's own maze";
+    scene.host.Seconds(3);
+    // The solve spawns an item with a cost and destroys the bomb.
+    Item& spawned = solve->maze->CreateItem();
+    spawned.type = "gem";
+    spawned.maze = solve->maze;
+    spawned.tile = solve->maze->TileAt(2, 1);
+    spawned.itemId = solve->maze->NextItemId();
+    spawned.Init();
+    for (Item* item : std::vector<Item*>(solve->maze->items))
+        if (item->type == "bomb")
+            item->DestroyItem();
+    const int32_t storedCost = 3 * 20 + 2; // the gems, the start and the finish
+    EXPECT_EQ(solve->PublishCost(), storedCost);
+    EXPECT_GT(solve->maze->cost, storedCost) << "the live maze counts the spawned gem";
+
+    scene.host.FailEvent("PublishMaze");
+    ASSERT_TRUE(solve->TryHeroRight());
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return solve->won; }));
+    scene.host.Seconds(3);
+    EXPECT_TRUE(scene.host.Events("CompleteMaze").empty()) << "a publishing win is no solve";
+    ZE::GameObject* question = SceneHost::Find("YesNoDialog(Clone)");
+    ASSERT_NE(question, nullptr);
+    const std::string asked = MessageOf(question);
+    EXPECT_NE(asked.find("62"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("40"), std::string::npos) << asked;
+    solve->GetCoinsCompletion(1);
+    EXPECT_NE(SceneHost::Find("ShopDialog(Clone)"), nullptr) << "the shop detour";
+    MainLogic::money = 100; // bought in the shop, which asks again as it closes
+    solve->PublishSuccess();
+    solve->PublishConfirmation(1);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("PublishMaze").size() == 1; }));
+    scene.host.Frames(5);
+    EXPECT_EQ(MainLogic::money, 100) << "a failed publish charges nothing";
+    scene.host.AnswerEvent("PublishMaze", R"({"mazesPublished": 1})");
+    solve->PublishProblemCompletion(1);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.Events("MessageFollowers").empty(); }));
+    const auto published = scene.host.Events("PublishMaze");
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(published[1].Text("title"), "Twisty") << "a title of its own is not asked for";
+    EXPECT_EQ(MainLogic::money, 100 - storedCost) << "the stored maze's cost, not the live one's";
+    const auto told = scene.host.Events("MessageFollowers");
+    EXPECT_EQ(told[0].Text("buttonAction"), "playMaze");
+    EXPECT_EQ(told[0].Text("regardingId"), "maze-5");
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("CompleteMission").size() == 2; }));
+    scene.host.Seconds(0.5f);
+    std::set<double> done;
+    for (const auto& mission : scene.host.Events("CompleteMission"))
+        done.insert(*mission.Number("missionNumber"));
+    EXPECT_EQ(done, (std::set<double>{0, 2})) << "the bomb blown up in the solve is in the stored maze: no mission without it";
+    MainLogic::publishing = false;
 }
 } // namespace SolveTests

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace Zanth
 {
@@ -62,11 +63,11 @@ protected:
     {
         BackendServer::Options options;
         options.secret = GameSecret;
-        options.log = [this](const std::string& line) { m_log.push_back(line); };
+        options.log = [this](const std::string& line) { std::lock_guard lock(m_logMutex); m_log.push_back(line); };
         m_server = std::make_unique<BackendServer>(std::move(options));
         std::string error;
         ASSERT_TRUE(m_server->Start(&error)) << error;
-        GameServer::Install(*m_server, [this](const std::string& line) { m_log.push_back(line); });
+        GameServer::Install(*m_server, [this](const std::string& line) { std::lock_guard lock(m_logMutex); m_log.push_back(line); });
         ASSERT_TRUE(m_server->SeedMaze("tutorial", R"({"mazeId":"tutorial","title":"Learn","width":5,"height":5})"));
         m_a = Login("device-a", "Ann", m_players.a);
         m_b = Login("device-b", "Bea", m_players.b);
@@ -130,10 +131,25 @@ protected:
         }
     }
 
+    void TearDown() override
+    {
+        // The server logs from its own thread until it stops: stop it before the log goes.
+        m_a.reset();
+        m_b.reset();
+        m_server->Stop();
+    }
+
+    std::vector<std::string> LogLines()
+    {
+        std::lock_guard lock(m_logMutex);
+        return m_log;
+    }
+
+    std::mutex m_logMutex;
+    std::vector<std::string> m_log;
     std::unique_ptr<BackendServer> m_server;
     std::unique_ptr<RawClient> m_a, m_b;
     GamePlayers m_players;
-    std::vector<std::string> m_log;
 };
 
 double NumberAt(const Value& object, std::string_view key)
@@ -357,9 +373,22 @@ TEST_F(GameEventsServerTest, TwoPlayersThroughEveryEvent)
          }},
     });
     bool spoofLogged = false;
-    for (const std::string& line : m_log)
+    for (const std::string& line : LogLines())
         spoofLogged = spoofLogged || line.find("stamped from the session") != std::string::npos;
     EXPECT_TRUE(spoofLogged);
+}
+
+// The record the events fold is what the account details give the game at its next start.
+TEST_F(GameEventsServerTest, TheRecordIsTheAccountsScriptData)
+{
+    Run({{'A', "SaveMoney", R"({"money":300})", {}, {}, nullptr, nullptr},
+         {'A', "SaveCharacter", R"({"head":"owl","body":"fox","skin":1})", {}, {}, nullptr, nullptr},
+         {'A', "AddPrize", R"({"prize":"star"})", {}, {}, nullptr, nullptr}});
+    std::optional<Value> details = m_a->Call("AccountDetailsRequest", "details-a");
+    ASSERT_TRUE(details);
+    const Value* data = details->Find("scriptData");
+    ASSERT_TRUE(data) << BackendJson::Write(*details);
+    EXPECT_EQ(BackendJson::Write(*data), R"({"money":300,"head":"owl","body":"fox","skin":1,"unlockedPrizes":["star"]})");
 }
 
 TEST_F(GameEventsServerTest, TheSeedKeepsAStoredTutorial)

@@ -66,16 +66,17 @@ void Background::Start()
         const std::vector<std::string> pictures = Names(Required(*entry, "sprites"));
         if (pictures.empty())
             throw std::string("a background picture");
-        auto* renderer = get_gameObject()->AddComponent<ZE::SpriteRenderer>();
         ZE::Sprite* sprite = SpriteStore::GetSprite(pictures[std::size_t(ZE::Random::Range(0, int32_t(pictures.size())))].c_str());
-        renderer->set_sprite(sprite);
         if (sprite != nullptr)
         {
             const ZE::Vector3 size = sprite->get_bounds().get_size();
             width = size.x;
             height = size.y;
         }
+        // Fitted before the renderer comes: the engine's sprite renderer keeps the bounds it first had.
         FitToView();
+        auto* renderer = get_gameObject()->AddComponent<ZE::SpriteRenderer>();
+        renderer->set_sprite(sprite);
         const GSValue& floaters = Required(*entry, "floaters");
         if (!floaters.IsDict())
             throw std::string("the floaters dictionary");

@@ -1,0 +1,936 @@
+#include "Game/Corlith/Screens/SelectMazeLogic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Game/Backend/BackendResponses.h"
+#include "Game/Backend/GSData.h"
+#include "Game/Corlith/Maze/MazeSerialization.h"
+#include "Game/Corlith/Maze/MazeWorld.h"
+#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Screens/ReplaySelectLogic.h"
+#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Services/GameEvents.h"
+#include "Game/Corlith/Services/MainAudio.h"
+#include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/SceneManager.h"
+#include "Game/Corlith/Services/SpriteStore.h"
+#include "Game/Corlith/Services/Tables.h"
+#include "Game/Corlith/Services/UIExplosion.h"
+#include "Game/Corlith/Services/UIParts.h"
+#include "Game/Corlith/Services/Usage.h"
+#include "Game/Corlith/Services/Useful.h"
+#include "Game/GlyphKit/GlyphTextUI.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/Resources.h"
+#include "ScriptApi/TextureApi.h"
+#include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UI/InputField.h"
+#include "ScriptApi/YieldInstructions.h"
+
+namespace ZE = ZanthEngine;
+
+namespace Corlith
+{
+namespace
+{
+constexpr const char* kTabs[] = {"MyMazesTab", "FriendsTab", "PopularTab", "LatestTab"};
+constexpr const char* kNo = "No";
+constexpr const char* kYes = "Yes";
+constexpr const char* kConfirm = "OK";
+
+std::string MazeListText(const System::String* s) { return s == nullptr ? std::string() : std::string(Script::ToUTF8(s).c_str()); }
+System::String* S(const std::string& text) { return Script::NewString(text.c_str()); }
+
+const GSValue* Field(const DictPtr& entry, const char* key) { return entry != nullptr ? entry->Find(key) : nullptr; }
+bool Has(const DictPtr& entry, const char* key) { return Field(entry, key) != nullptr; }
+std::string TextOf(const DictPtr& entry, const char* key)
+{
+    const GSValue* value = Field(entry, key);
+    return value != nullptr && value->IsString() ? value->AsString() : std::string();
+}
+int32_t IntOf(const DictPtr& entry, const char* key)
+{
+    const GSValue* value = Field(entry, key);
+    return value != nullptr ? Useful::ObjectToInt(*value) : 0;
+}
+
+int32_t Tab() { return ZE::PlayerPrefs::GetInt(S("mazeListTab")); }
+bool HidingSolved() { return ZE::PlayerPrefs::GetInt(S("hideSolvedMazes")) == 1; }
+
+void Show(RectTransformDynamics* dynamics, bool show)
+{
+    if (dynamics != nullptr)
+        dynamics->hidden = !show;
+}
+void ShowNamed(const char* name, bool show)
+{
+    if (ZE::GameObject* object = ZE::GameObject::Find(S(name)))
+        Show(object->GetComponent<RectTransformDynamics>(), show);
+}
+void SetText(GlyphKit::GlyphTextUI* label, const std::string& text)
+{
+    if (label != nullptr)
+        SetLabel(label->get_gameObject(), S(text));
+}
+
+void ServerFailure(DialogHandler* completion)
+{
+    Dialogs::Dialog("Server problem", "Something went wrong talking to the server. Please try again.", kConfirm, completion);
+}
+
+void Log(const std::string& line) { PrintConsole("Maze list: %s\n", line.c_str()); }
+
+// A button of a cell, reporting to the screen with the entry's index (a copy does not carry the
+// prefab's click listener, so the copy's is connected here).
+void Wire(Corlith::IndexedButton* button, System::Object* screen, int32_t index)
+{
+    if (button == nullptr)
+        return;
+    button->handler = MakeHandler<ButtonHandler>(screen, "IndexedButton", 2);
+    button->index = index;
+    if (ZE::UI::Button* widget = button->get_gameObject()->GetComponent<ZE::UI::Button>())
+        widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(button, "OnClick", 0));
+}
+void WireChild(ZE::GameObject* cell, const char* child, System::Object* screen)
+{
+    if (ZE::GameObject* object = ChildNamed(cell, child))
+        Wire(object->GetComponent<Corlith::IndexedButton>(), screen, 0);
+}
+
+// The sticker of a maze's prize, or none.
+template <class Cell>
+void Sticker(Cell* cell, const DictPtr& entry)
+{
+    if (cell->stickerImage == nullptr)
+        return;
+    if (!Has(entry, "prize"))
+    {
+        cell->stickerImage->get_gameObject()->SetActive(false);
+        return;
+    }
+    ZE::Sprite* sprite = SpriteStore::GetSprite(S(Data::GetItemThumbName(TextOf(entry, "prize"))));
+    for (ZE::UI::Image* image : {cell->stickerImage, cell->stickerWhite1, cell->stickerWhite2, cell->stickerWhite3, cell->stickerWhite4})
+        if (image != nullptr)
+            image->set_sprite(sprite);
+}
+
+template <class Cell>
+void Stars(Cell* cell, const DictPtr& entry)
+{
+    const GSValue* rating = Field(entry, "rating");
+    if (rating == nullptr || cell->ratingDynamics == nullptr)
+        return;
+    // A copy of a cell does not carry the prefab's list of stars (a copy remaps direct references
+    // only): the stars are then this cell's rating children, in order.
+    std::vector<RectTransformDynamics*> stars;
+    ZE::GameObject* ratingObject = cell->ratingDynamics->get_gameObject();
+    if (cell->filledStarsDynamics != nullptr)
+        for (int32_t i = 0; i < cell->filledStarsDynamics->get_Count(); ++i)
+            if (auto* star = static_cast<RectTransformDynamics*>(cell->filledStarsDynamics->get_Item(i)))
+                if (ZE::GameObject* own = ChildNamed(ratingObject, MazeListText(star->get_gameObject()->get_name()).c_str()))
+                    stars.push_back(own->GetComponent<RectTransformDynamics>());
+    if (stars.empty())
+    {
+        ZE::Transform* parent = ratingObject->get_transform();
+        for (int32_t i = 0; i < parent->get_childCount(); ++i)
+            if (auto* star = parent->GetChild(i)->get_gameObject()->GetComponent<RectTransformDynamics>())
+                stars.push_back(star);
+    }
+    const int32_t lit = SelectMazeLogic::LitStars(Useful::ObjectToFloat(*rating), int32_t(stars.size()));
+    for (int32_t i = 0; i < lit; ++i)
+        Show(stars[std::size_t(i)], true);
+}
+
+// Who asked for the entries of a tab's answer, by the token it was sent with.
+SelectMazeLogic* Waiting(SelectMazeLogic* screen, const std::string& token)
+{
+    return ZE::Object::op_Implicit(screen) && MazeListText(screen->currentRequestId) == token ? screen : nullptr;
+}
+} // namespace
+
+int32_t SelectMazeLogic::LitStars(float rating, int32_t stars)
+{
+    int32_t lit = 0;
+    while (lit < stars && float(lit) < rating - 0.5f)
+        ++lit;
+    return lit;
+}
+
+std::string SelectMazeLogic::CollectText(int32_t coins) { return std::to_string(coins) + (coins >= 100 ? kCollectSuffix : ""); }
+
+// ---- start ----
+void SelectMazeLogic::Start()
+{
+    auto load = [](const char* path) { return ZE::Resources::Load<ZE::GameObject>(S(path)); };
+    loadingCellPrefab = load("LoadingCellPrefab");
+    unpublishedCellPrefab = load("UnpublishedMazeCellPrefab");
+    publishedCellPrefab = load("PublishedMazeCellPrefab");
+    otherMazeCellPrefab = load("OtherMazeCellPrefab");
+    loadMoreCellPrefab = load("LoadMoreCellPrefab");
+    newMazeCellPrefab = load("NewMazeCellPrefab");
+    getFriendsCellPrefab = load("GetFriendsCellPrefab");
+    searchCellPrefab = load("MazeSearchCellPrefab");
+    noMazesCellPrefab = load("NoMazesCellPrefab");
+    noFriendsCellPrefab = load("NoFriendsCellPrefab");
+    friendCellPrefab = load("FriendCellPrefab");
+    mazes.clear();
+    searchText.clear();
+    SpriteStore::LoadAtlas("uiAtlas");
+    SceneManager::Undim();
+    StartCoroutine(ShowUICoroutine());
+}
+
+Script::Generator SelectMazeLogic::ShowUICoroutine()
+{
+    co_yield ZE::WaitForSeconds::New(0.6f);
+    ShowNamed("TopBarPanel", true);
+    if (ZE::GameObject* notifications = ZE::GameObject::Find(S("Notifications")))
+        notifications->SendMessage(S("Appear"), nullptr, ZE::kDontRequireReceiver);
+    co_yield ZE::WaitForSeconds::New(0.6f);
+    for (const char* tab : kTabs)
+        ShowNamed(tab, true);
+    // A first visit (no stored tab) opens the popular list.
+    switch (ZE::PlayerPrefs::HasKey(S("mazeListTab")) ? Tab() : 2)
+    {
+    case 0: MyMazesButton(); break;
+    case 1: FriendsMazesButton(); break;
+    case 3: LatestButton(); break;
+    default: PopularButton(); break;
+    }
+    if (ZE::PlayerPrefs::GetInt(S("mazeListGuideSeen")) != 1)
+    {
+        co_yield ZE::WaitForSeconds::New(1.0f);
+        Sage1();
+        CheckForLvlUp();
+        co_yield ZE::WaitForSeconds::New(1.0f);
+        CheckForLvlUp();
+        co_return;
+    }
+    CheckForLvlUp();
+    co_yield ZE::WaitForSeconds::New(1.0f);
+    CheckForLvlUp();
+}
+
+void SelectMazeLogic::CheckForLvlUp() { MainLogic::CheckForLvlUp(); }
+
+// ---- tabs ----
+namespace
+{
+void SelectTab(SelectMazeLogic* screen, int32_t chosen)
+{
+    MainAudio::PlaySound("click");
+    for (int32_t i = 0; i < 4; ++i)
+        if (ZE::GameObject* tab = ZE::GameObject::Find(S(kTabs[i])))
+            if (auto* image = tab->GetComponent<ZE::UI::Image>())
+                image->set_color(i == chosen ? ZE::Color(1, 1, 1, 1) : ZE::Color(0.86f, 0.86f, 0.86f, 1));
+    ZE::PlayerPrefs::SetInt(S("mazeListTab"), chosen);
+    ZE::PlayerPrefs::Save();
+    screen->StartLoadingMazes();
+}
+} // namespace
+
+void SelectMazeLogic::MyMazesButton() { SelectTab(this, 0); }
+void SelectMazeLogic::FriendsMazesButton() { SelectTab(this, 1); }
+void SelectMazeLogic::PopularButton() { SelectTab(this, 2); }
+void SelectMazeLogic::LatestButton() { SelectTab(this, 3); }
+
+ZE::GameObject* SelectMazeLogic::NewCell(ZE::GameObject* prefab)
+{
+    if (prefab == nullptr)
+        return nullptr;
+    ZE::GameObject* cell = ZE::Object::Instantiate<ZE::GameObject>(prefab);
+    table->AddCell(cell);
+    return cell;
+}
+
+void SelectMazeLogic::CancelAnyLoadingInProgress() { currentRequestId = S(""); }
+
+void SelectMazeLogic::StartLoadingMazes()
+{
+    ZE::Resources::UnloadUnusedAssets();
+    CancelAnyLoadingInProgress();
+    mazes.clear();
+    searchText.clear();
+    table->EmptyTable();
+    NewCell(loadingCellPrefab);
+    switch (Tab())
+    {
+    case 1: LoadFriends(); break;
+    case 2: LoadPopular(S("")); break;
+    case 3: LoadLatest(S("")); break;
+    default: LoadMyMazes(); break;
+    }
+}
+
+void SelectMazeLogic::FailLoading() { StartLoadingMazes(); }
+
+void SelectMazeLogic::SendGetMazes(const std::string& userId, const std::string& solverId, bool publishedOnly, bool byPopularity,
+                                   const std::string& search, bool hideSolved, int32_t tab)
+{
+    const std::string token = NewRequestToken();
+    currentRequestId = S(token);
+    SelectMazeLogic* screen = this;
+    GameEventRequest(GameEvents::kGetMazes)
+        .Set("userId", userId)
+        .Set("solverId", solverId)
+        .Set("publishedOnly", publishedOnly ? GameEvents::kFlagOn : GameEvents::kFlagOff)
+        .Set("byPopularity", byPopularity ? GameEvents::kFlagOn : GameEvents::kFlagOff)
+        .Set("search", search)
+        .Set("hideSolved", hideSolved ? std::string(GameEvents::kFlagOn) : std::string())
+        .Set("skip", int32_t(mazes.size()))
+        .Send([screen, token, tab](const LogEventResponse& response) {
+            SelectMazeLogic* waiting = Waiting(screen, token);
+            if (waiting == nullptr)
+                return;
+            if (response.HasErrors())
+            {
+                ServerFailure(MakeHandler<DialogHandler>(waiting, "FailLoading", 0));
+                return;
+            }
+            waiting->table->RemoveLastCell();
+            const std::vector<DictPtr> entries = AnswerEntries(response.ScriptData(), "mazes");
+            if (tab == 0)
+                waiting->AddBuildCells(entries);
+            else
+                waiting->AddSolveCells(entries);
+        });
+}
+
+void SelectMazeLogic::LoadMyMazes()
+{
+    Log("loading the player's mazes after " + std::to_string(mazes.size()));
+    SendGetMazes(MainLogic::userId, "", false, false, "", false, 0);
+}
+
+void SelectMazeLogic::LoadPopular(System::String* search)
+{
+    const bool hiding = HidingSolved();
+    SendGetMazes("", hiding ? MainLogic::userId : "", true, true, MazeListText(search), hiding, 2);
+}
+
+void SelectMazeLogic::LoadLatest(System::String* search)
+{
+    const bool hiding = HidingSolved();
+    SendGetMazes("", hiding ? MainLogic::userId : "", true, false, MazeListText(search), hiding, 3);
+}
+
+void SelectMazeLogic::LoadFriends()
+{
+    const std::string token = NewRequestToken();
+    currentRequestId = S(token);
+    SelectMazeLogic* screen = this;
+    GameEventRequest(GameEvents::kGetFriendList).Send([screen, token](const LogEventResponse& response) {
+        SelectMazeLogic* waiting = Waiting(screen, token);
+        if (waiting == nullptr)
+            return;
+        if (response.HasErrors())
+        {
+            ServerFailure(MakeHandler<DialogHandler>(waiting, "FailLoading", 0));
+            return;
+        }
+        waiting->table->RemoveLastCell();
+        waiting->AddFriendCells(AnswerEntries(response.ScriptData(), "friends"));
+    });
+}
+
+// ---- the cells ----
+void SelectMazeLogic::AddBuildCells(const std::vector<DictPtr>& newMazes)
+{
+    if (mazes.empty())
+        WireChild(NewCell(newMazeCellPrefab), "Button", this);
+    const std::size_t first = mazes.size();
+    mazes.insert(mazes.end(), newMazes.begin(), newMazes.end());
+    bool collectShown = false;
+    if (mazes.empty())
+        NewCell(noMazesCellPrefab);
+    for (std::size_t i = first; i < mazes.size(); ++i)
+    {
+        const DictPtr& entry = mazes[i];
+        if (!Has(entry, "title"))
+            continue;
+        const std::string number = std::to_string(table->CellCount()) + ".";
+        const GSValue* published = Field(entry, "published");
+        if (published != nullptr && Useful::ObjectToBool(*published))
+        {
+            ZE::GameObject* object = NewCell(publishedCellPrefab);
+            auto* cell = object != nullptr ? object->GetComponent<PublishedMazeCell>() : nullptr;
+            if (cell == nullptr)
+                continue;
+            Wire(cell->unpublishButton, this, int32_t(i));
+            const int32_t p = std::max(IntOf(entry, "plays"), 0), l = std::max(IntOf(entry, "losses"), 0);
+            if (p + l < 1)
+            {
+                SetText(cell->numPlaysText, "");
+                Show(cell->nudgeButtonDynamics, true);
+                Wire(cell->nudgeButton, this, int32_t(i));
+            }
+            else
+            {
+                SetText(cell->noPlaysText, "");
+                SetText(cell->numPlaysText, "(" + std::to_string(p) + ")");
+                Show(cell->ratingDynamics, true);
+                Show(cell->replayButtonDynamics, true);
+                Wire(cell->replayButton, this, int32_t(i));
+                const int32_t coins = IntOf(entry, "uncollectedCoins");
+                if (coins > 0)
+                {
+                    SetText(cell->collectButtonText, CollectText(coins));
+                    Show(cell->collectButtonDynamics, true);
+                    Wire(cell->collectButton, this, int32_t(i));
+                    collectShown = true;
+                }
+                Stars(cell, entry);
+            }
+            SetText(cell->titleText, TextOf(entry, "title"));
+            SetText(cell->numberText, number);
+            Sticker(cell, entry);
+        }
+        else
+        {
+            ZE::GameObject* object = NewCell(unpublishedCellPrefab);
+            auto* cell = object != nullptr ? object->GetComponent<UnpublishedMazeCell>() : nullptr;
+            if (cell == nullptr)
+                continue;
+            Wire(cell->editButton, this, int32_t(i));
+            Wire(cell->deleteButton, this, int32_t(i));
+            SetText(cell->titleText, TextOf(entry, "title"));
+            SetText(cell->numberText, number);
+            Sticker(cell, entry);
+        }
+    }
+    if (mazes.size() >= 10)
+        WireChild(NewCell(loadMoreCellPrefab), "Button", this);
+    if (collectShown && ZE::PlayerPrefs::GetInt(S("collectExplained")) != 1)
+    {
+        ZE::PlayerPrefs::SetInt(S("collectExplained"), 1);
+        Dialogs::Dialog("Coins for you", "Players who solve your mazes earn you coins. Tap the coin button to collect them.",
+                        kConfirm, nullptr);
+    }
+    Log(std::to_string(mazes.size()) + " mazes");
+}
+
+void SelectMazeLogic::AddFriendCells(const std::vector<DictPtr>& newMazes)
+{
+    const std::size_t first = mazes.size();
+    mazes.insert(mazes.end(), newMazes.begin(), newMazes.end());
+    WireChild(NewCell(getFriendsCellPrefab), "Button", this);
+    if (mazes.empty())
+    {
+        NewCell(noFriendsCellPrefab);
+        return;
+    }
+    for (std::size_t i = first; i < mazes.size(); ++i)
+    {
+        const DictPtr& entry = mazes[i];
+        ZE::GameObject* object = NewCell(friendCellPrefab);
+        auto* cell = object != nullptr ? object->GetComponent<FriendCell>() : nullptr;
+        if (cell == nullptr)
+            continue;
+        Wire(cell->goButton, this, int32_t(i));
+        SetText(cell->nameText, TextOf(entry, "displayName"));
+        SetText(cell->titleText, TextOf(entry, "title"));
+        const int32_t n = IntOf(entry, "numMazes");
+        SetText(cell->numMazesText, n > 1 ? std::to_string(n) + " mazes" : n == 1 ? "1 maze" : "No mazes yet");
+        const int32_t skin = std::max(IntOf(entry, "skin"), 1);
+        auto part = [&](const char* key, const char* kind) {
+            const std::string path = "Sprites/" + Data::GetCharacterPrefix(TextOf(entry, key)) + kind + std::to_string(skin);
+            return ZE::Resources::Load<ZE::Sprite>(S(path));
+        };
+        if (cell->headImage != nullptr)
+            cell->headImage->set_sprite(part("head", "HeadPartSkin"));
+        if (cell->bodyImage != nullptr)
+            cell->bodyImage->set_sprite(part("body", "BodyPartSkin"));
+    }
+}
+
+void SelectMazeLogic::AddSolveCells(const std::vector<DictPtr>& newMazes)
+{
+    if (table->CellCount() == 0)
+    {
+        ZE::GameObject* search = NewCell(searchCellPrefab);
+        if (search != nullptr)
+        {
+            if (ZE::GameObject* field = ChildNamed(search, "SearchField"))
+                if (auto* input = field->GetComponent<ZE::UI::InputField>())
+                    input->get_onValueChange()->AddListener(MakeHandler<TextDialogHandler>(this, "OnSearchChange", 1));
+            if (ZE::GameObject* button = ChildNamed(search, "ShowSolvedButton"))
+                if (auto* widget = button->GetComponent<ZE::UI::Button>())
+                    widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(this, "OnShowSolvedClick", 0));
+        }
+    }
+    const std::size_t first = mazes.size();
+    mazes.insert(mazes.end(), newMazes.begin(), newMazes.end());
+    for (std::size_t i = first; i < mazes.size(); ++i)
+    {
+        const DictPtr& entry = mazes[i];
+        if (!Has(entry, "title"))
+            continue;
+        const std::string number = std::to_string(table->CellCount()) + ".";
+        ZE::GameObject* object = NewCell(otherMazeCellPrefab);
+        auto* cell = object != nullptr ? object->GetComponent<OtherMazeCell>() : nullptr;
+        if (cell == nullptr)
+            continue;
+        SetText(cell->titleText, TextOf(entry, "title"));
+        const GSValue* date = Field(entry, "date");
+        SetText(cell->subtextText, "by " + (Has(entry, "userName") ? TextOf(entry, "userName") : std::string(kMissingAuthor)) + ", " +
+                                       (date != nullptr ? Useful::TimestampObjectToString(*date) : std::string()));
+        SetText(cell->numberText, number);
+        Sticker(cell, entry);
+        const int32_t plays = IntOf(entry, "plays");
+        if (Has(entry, "plays") && plays > 0)
+        {
+            SetText(cell->beTheFirstText, "");
+            SetText(cell->numPlaysText, "(" + std::to_string(plays) + ")");
+            Show(cell->ratingDynamics, true);
+            Stars(cell, entry);
+        }
+        else
+            SetText(cell->numPlaysText, "");
+        if (Has(entry, "userId") && TextOf(entry, "userId") == MainLogic::userId)
+        {
+            Show(cell->myMazeDynamics, true);
+            SetText(cell->beTheFirstText, "");
+        }
+        else if (std::find(MainLogic::completedMazes.begin(), MainLogic::completedMazes.end(), TextOf(entry, "mazeId")) !=
+                 MainLogic::completedMazes.end())
+            Show(cell->solvedDynamics, true);
+        Wire(cell->playButton, this, int32_t(i));
+    }
+    if (mazes.size() >= 10)
+        WireChild(NewCell(loadMoreCellPrefab), "Button", this);
+    StartCoroutine(ShowSolvedTickIfNeededAfterDelay());
+}
+
+Script::Generator SelectMazeLogic::ShowSolvedTickIfNeededAfterDelay()
+{
+    co_yield ZE::WaitForSeconds::New(0.1f);
+    if (!HidingSolved())
+        ShowNamed("ShowSolvedTick", true);
+}
+
+void SelectMazeLogic::LoadMoreButton()
+{
+    CancelAnyLoadingInProgress();
+    table->RemoveLastCell();
+    NewCell(loadingCellPrefab);
+    // The next page of a search is of the same search (the field still shows it).
+    switch (Tab())
+    {
+    case 1: LoadFriends(); break;
+    case 2: LoadPopular(S(searchText)); break;
+    case 3: LoadLatest(S(searchText)); break;
+    default: LoadMyMazes(); break;
+    }
+}
+
+void SelectMazeLogic::OnSearchChange(System::String* search)
+{
+    CancelAnyLoadingInProgress();
+    mazes.clear();
+    searchText = MazeListText(search);
+    while (table->rowCounter >= 2)
+        table->RemoveLastCell();
+    NewCell(loadingCellPrefab);
+    if (Tab() == 2)
+        LoadPopular(search);
+    else if (Tab() == 3)
+        LoadLatest(search);
+}
+
+void SelectMazeLogic::OnShowSolvedClick()
+{
+    const int32_t hide = HidingSolved() ? 0 : 1;
+    ZE::PlayerPrefs::SetInt(S("hideSolvedMazes"), hide);
+    ShowNamed("ShowSolvedTick", hide == 0);
+    StartLoadingMazes();
+}
+
+void SelectMazeLogic::ReloadFriends()
+{
+    if (Tab() == 1)
+        StartLoadingMazes();
+}
+
+// ---- the actions ----
+void SelectMazeLogic::IndexedButton(System::String* typeText, int32_t index)
+{
+    const std::string type = MazeListText(typeText);
+    const bool entry = index >= 0 && std::size_t(index) < mazes.size();
+    if (type == "loadMore")
+        LoadMoreButton();
+    else if (type == "newMaze")
+    {
+        const std::vector<std::string> names = ThemeNames();
+        std::vector<bool> locked;
+        for (const std::string& name : names)
+            locked.push_back(std::find(MainLogic::unlockedThemes.begin(), MainLogic::unlockedThemes.end(), name) ==
+                             MainLogic::unlockedThemes.end());
+        Dialogs::MultiButtonDialog("Choose a theme", names, MakeHandler<IndexedDialogHandler>(this, "NewThemeSelection", 1), locked, true);
+    }
+    else if (type == "getFriends")
+        Useful::GetFriends();
+    else if (!entry)
+        return;
+    else if (type == "edit" || type == "nudge" || type == "collect" || type == "replays" || type == "play" || type == "friend")
+    {
+        currentIndex = index;
+        if (type == "edit")
+            EditMaze();
+        else if (type == "nudge")
+            Nudge();
+        else if (type == "collect")
+            Collect();
+        else if (type == "replays")
+            WatchReplays();
+        else if (type == "play")
+            PlayMaze();
+        else
+            FriendDetail();
+    }
+    else if (type == "delete" || type == "unpublish")
+    {
+        currentIndex = index;
+        const bool deleting = type == "delete";
+        Dialogs::Dialog(deleting ? "Delete maze" : "Unpublish maze",
+                        deleting ? "Delete this maze for good?" : "Take this maze out of the lists? Its coins are refunded.", kNo, kYes,
+                        MakeHandler<IndexedDialogHandler>(this, deleting ? "DeleteMaze" : "UnpublishMaze", 1));
+    }
+}
+
+void SelectMazeLogic::OpenMaze(const char* scene)
+{
+    const bool playing = std::string(scene) == "Solve";
+    MainAudio::PlaySound("tap");
+    if (playing)
+        MainAudio::FadeOutMenuMusic();
+    SceneManager::Dim(SceneManager::text);
+    SelectMazeLogic* screen = this;
+    const std::string target = scene;
+    GameEventRequest(GameEvents::kGetMaze)
+        .Set("mazeId", TextOf(mazes[std::size_t(currentIndex)], "mazeId"))
+        .Send([screen, target, playing](const LogEventResponse& response) {
+            if (!ZE::Object::op_Implicit(screen))
+                return;
+            if (response.HasErrors())
+            {
+                SceneManager::Undim();
+                ServerFailure(nullptr);
+                if (playing)
+                    MainAudio::FadeInMenuMusic();
+                return;
+            }
+            const GSData maze = response.ScriptData().GetObject("maze");
+            DictPtr dictionary = maze.IsNull() ? nullptr : std::make_shared<GSDict>(*maze.BaseData());
+            const GSValue* version = dictionary != nullptr ? dictionary->Find("version") : nullptr;
+            if (dictionary == nullptr || (version != nullptr && Useful::ObjectToInt(*version) > MainLogic::appVersion))
+            {
+                SceneManager::Undim();
+                Dialogs::Dialog("Update needed",
+                                playing ? "This maze needs a newer version of the game. Please update to play it."
+                                        : "This maze was made with a newer version of the game. Please update first.",
+                                kConfirm, nullptr);
+                return;
+            }
+            MainLogic::currentMaze = dictionary;
+            screen->CancelAnyLoadingInProgress();
+            if (playing)
+                MainLogic::testing = MainLogic::publishing = false;
+            SceneManager::Transition(SceneManager::text, target);
+        });
+}
+
+void SelectMazeLogic::EditMaze() { OpenMaze("Build"); }
+void SelectMazeLogic::PlayMaze() { OpenMaze("Solve"); }
+void SelectMazeLogic::WatchReplays() { OpenMaze("ReplaySelect"); }
+
+void SelectMazeLogic::FriendDetail()
+{
+    MainAudio::PlaySound("tap");
+    MainLogic::currentFriend = mazes[std::size_t(currentIndex)];
+    SceneManager::Transition("", "FriendDetail");
+}
+
+void SelectMazeLogic::Nudge()
+{
+    const DictPtr& entry = mazes[std::size_t(currentIndex)];
+    Useful::Nudge(TextOf(entry, "title"), TextOf(entry, "mazeId"));
+}
+
+void SelectMazeLogic::Collect()
+{
+    const DictPtr entry = mazes[std::size_t(currentIndex)];
+    ZE::GameObject* cell = table->CellCount() > currentIndex + 1 ? table->CellAt(currentIndex + 1) : nullptr;
+    ZE::GameObject* panel = cell != nullptr ? ChildNamed(cell, "CollectButtonPanel") : nullptr;
+    RectTransformDynamics* panelDynamics = panel != nullptr ? panel->GetComponent<RectTransformDynamics>() : nullptr;
+    Show(panelDynamics, false);
+    const int32_t amount = std::min(IntOf(entry, "uncollectedCoins"), 99);
+    const std::string token = NewRequestToken();
+    currentRequestId = S(token);
+    collectActivity = Dialogs::ActivityDialog("", "");
+    SelectMazeLogic* screen = this;
+    GameEventRequest(GameEvents::kCollectCoins)
+        .Set("mazeId", TextOf(entry, "mazeId"))
+        .Send([screen, token, amount, panelDynamics](const LogEventResponse& response) {
+            SelectMazeLogic* waiting = Waiting(screen, token);
+            if (waiting == nullptr)
+                return;
+            if (waiting->collectActivity != nullptr && ZE::Object::op_Implicit(waiting->collectActivity))
+                waiting->collectActivity->Kill();
+            waiting->collectActivity = nullptr;
+            if (response.HasErrors())
+            {
+                Log("the coins could not be collected");
+                if (ZE::Object::op_Implicit(panelDynamics))
+                    Show(panelDynamics, true);
+                ServerFailure(nullptr);
+                return;
+            }
+            Log("collected " + std::to_string(amount));
+            MainAudio::PlaySound("collectCoins");
+            if (ZE::Object::op_Implicit(panelDynamics))
+            {
+                auto burst = std::make_shared<GSDict>();
+                burst->Set("numFragments", GSValue(15));
+                burst->Set("power", GSValue(0.05));
+                burst->Set("lifetime", GSValue(1.1));
+                burst->Set("sizeMultiplier", GSValue(0.4));
+                auto fragments = std::make_shared<GSList>();
+                for (const char* name : {"money", "moneyB", "moneyC"})
+                    fragments->push_back(GSValue(name));
+                burst->Set("fragments", GSValue(GSListRef{fragments}));
+                ZE::Transform* panel = panelDynamics->get_transform();
+                const ZE::Vector3 at = panel->get_localPosition();
+                UIExplosion::MakeAnExplosion(ZE::Vector2(at.x, at.y), burst, panel->get_parent());
+            }
+            MainLogic::IncrementMoney(amount, false);
+            if (ZE::GameObject* bar = ZE::GameObject::Find(S("TopBarPanel")))
+                if (TopBar* top = bar->GetComponent<TopBar>())
+                    top->ReloadMoney();
+        });
+}
+
+void SelectMazeLogic::DeleteMaze(int32_t index)
+{
+    if (index != 1)
+        return;
+    const std::string mazeId = TextOf(mazes[std::size_t(currentIndex)], "mazeId");
+    CancelAnyLoadingInProgress();
+    table->EmptyTable();
+    NewCell(loadingCellPrefab);
+    SelectMazeLogic* screen = this;
+    GameEventRequest(GameEvents::kDeleteMaze).Set("mazeId", mazeId).Send([screen](const LogEventResponse& response) {
+        if (!ZE::Object::op_Implicit(screen))
+            return;
+        if (response.HasErrors())
+            ServerFailure(MakeHandler<DialogHandler>(screen, "FailLoading", 0));
+        else
+            screen->StartLoadingMazes();
+    });
+}
+
+void SelectMazeLogic::UnpublishMaze(int32_t index)
+{
+    if (index != 1)
+        return;
+    const std::string mazeId = TextOf(mazes[std::size_t(currentIndex)], "mazeId");
+    CancelAnyLoadingInProgress();
+    table->EmptyTable();
+    NewCell(loadingCellPrefab);
+    SelectMazeLogic* screen = this;
+    GameEventRequest(GameEvents::kUnpublishMaze)
+        .Set("mazeId", mazeId)
+        .Set("uniqueId", GetIMazeHost().NewGuid())
+        .Send([screen](const LogEventResponse& response) {
+            if (!ZE::Object::op_Implicit(screen))
+                return;
+            if (response.HasErrors())
+            {
+                ServerFailure(MakeHandler<DialogHandler>(screen, "FailLoading", 0));
+                return;
+            }
+            const std::optional<double> refund = response.ScriptData().GetDouble("refund");
+            const int32_t coins = refund ? Useful::ObjectToInt(GSValue(*refund)) : 0;
+            Log("refund " + std::to_string(refund.value_or(0)) + " gives " + std::to_string(coins));
+            MainLogic::IncrementMoney(coins, false);
+            screen->StartLoadingMazes();
+        });
+}
+
+std::vector<std::string> SelectMazeLogic::ThemeNames() const
+{
+    std::vector<std::string> names;
+    const DictPtr themes = Data::GetThemesData();
+    if (themes != nullptr)
+        for (const auto& member : *themes)
+            names.push_back(member.first);
+    return names;
+}
+
+void SelectMazeLogic::NewThemeSelection(int32_t index)
+{
+    const std::vector<std::string> names = ThemeNames();
+    if (index < 0 || std::size_t(index) >= names.size())
+        return;
+    const std::string theme = names[std::size_t(index)];
+    selectedTheme = S(theme);
+    if (std::find(MainLogic::unlockedThemes.begin(), MainLogic::unlockedThemes.end(), theme) != MainLogic::unlockedThemes.end())
+    {
+        ShowThemeSizes();
+        return;
+    }
+    const DictPtr entry = Data::GetThemeData(theme);
+    const int32_t cost = IntOf(entry, "cost");
+    if (MainLogic::money < cost)
+    {
+        Dialogs::Dialog("Not enough coins", "This theme costs " + std::to_string(cost) + " coins. Get more coins?", kNo, kYes,
+                        MakeHandler<IndexedDialogHandler>(this, "GetCoinsCompletion", 1));
+        return;
+    }
+    Dialogs::Dialog("Unlock " + theme, "Unlock " + theme + " for " + std::to_string(cost) + " coins?", kNo, kYes,
+                    MakeHandler<IndexedDialogHandler>(this, "UnlockThemeConfirm", 1));
+}
+
+void SelectMazeLogic::GetCoinsCompletion(int32_t index)
+{
+    if (index == 1)
+        Dialogs::Shop(nullptr);
+}
+
+void SelectMazeLogic::UnlockThemeConfirm(int32_t index)
+{
+    if (index != 1)
+        return;
+    const std::string theme = MazeListText(selectedTheme);
+    const int32_t cost = IntOf(Data::GetThemeData(theme), "cost");
+    DialogActivity* busy = Dialogs::ActivityDialog("", "");
+    SelectMazeLogic* screen = this;
+    GameEventRequest(GameEvents::kUnlockTheme).Set("theme", theme).Send([screen, theme, cost, busy](const LogEventResponse& response) {
+        if (ZE::Object::op_Implicit(busy))
+            busy->Kill();
+        if (response.HasErrors())
+        {
+            Log("the theme could not be unlocked");
+            ServerFailure(nullptr);
+            return;
+        }
+        Log("unlocked " + theme);
+        Usage::Record("ThemeUnlocked");
+        MainLogic::unlockedThemes.push_back(theme);
+        MainLogic::IncrementMoney(-cost, false);
+        if (ZE::Object::op_Implicit(screen))
+            screen->ShowThemeSizes();
+    });
+}
+
+void SelectMazeLogic::ShowThemeSizes()
+{
+    std::vector<std::string> sizes = {"Small", "Big", "Massive"};
+    std::vector<bool> locked = {false, false, false};
+    if (MainLogic::lvl <= 2)
+    {
+        sizes[1] = "Big (level 3)";
+        locked[1] = true;
+    }
+    if (MainLogic::lvl <= 6)
+    {
+        sizes[2] = "Massive (level 7)";
+        locked[2] = true;
+    }
+    Dialogs::MultiButtonDialog("Choose a size", sizes, MakeHandler<IndexedDialogHandler>(this, "NewSizeSelection", 1), locked, false);
+}
+
+void SelectMazeLogic::NewSizeSelection(int32_t index)
+{
+    if (index < 0)
+        return;
+    const int32_t width = index == 0 ? MainLogic::smallWidth : index == 1 ? MainLogic::bigWidth : MainLogic::massiveWidth;
+    const int32_t height = index == 0 ? MainLogic::smallHeight : index == 1 ? MainLogic::bigHeight : MainLogic::massiveHeight;
+    MainLogic::currentMaze = MazeSerialization::NewMazeDictionary(width, height, MazeListText(selectedTheme), nullptr, nullptr, false);
+    CancelAnyLoadingInProgress();
+    SceneManager::Transition(SceneManager::text, "Build");
+}
+
+// ---- the guide ----
+void SelectMazeLogic::Sage(const char* text, const char* button, const std::vector<const char*>& highlights, const char* next)
+{
+    const std::string words = text, caption = button;
+    std::vector<ZE::GameObject*> objects;
+    for (const char* name : highlights)
+        if (ZE::GameObject* object = ZE::GameObject::Find(S(name)))
+            objects.push_back(object);
+    Dialogs::SagePopover(&words, &caption, true, &objects, next != nullptr ? MakeHandler<DialogHandler>(this, next, 0) : nullptr, 0, 0);
+}
+
+void SelectMazeLogic::Sage1() { Sage("Welcome to the maze list! Let me show you around.", "Show me", {}, "Sage2"); }
+void SelectMazeLogic::Sage2() { Sage("These are mazes to play.", kConfirm, {"GuideTargetA"}, "Sage3"); }
+void SelectMazeLogic::Sage3() { Sage("Solve a maze to earn its coins.", kYes, {"GuideTargetB"}, "Sage4"); }
+void SelectMazeLogic::Sage4() { Sage("Stars show how others rated it.", "Nice", {"GuideTargetC"}, "Sage5"); }
+void SelectMazeLogic::Sage5() { Sage("Your coins are up here.", kConfirm, {"GuideTargetD"}, "Sage6"); }
+void SelectMazeLogic::Sage6() { Sage("Build your own mazes here.", "Cool", {"MyMazesTab"}, "Sage7"); }
+void SelectMazeLogic::Sage7() { Sage("Find friends, popular and new mazes here.", "Got it", {"FriendsTab", "PopularTab", "LatestTab"}, "Sage8"); }
+void SelectMazeLogic::Sage8()
+{
+    ZE::PlayerPrefs::SetInt(S("mazeListGuideSeen"), 1);
+    ZE::PlayerPrefs::Save();
+    Sage("Have fun!", "Let's go", {}, nullptr);
+}
+
+ZANTH_REGISTER(SelectMazeLogic)
+{
+    c.Name("Corlith", "SelectMazeLogic").Parent<ZE::ScriptBehaviour>();
+    ZANTH_FIELD(table);
+    ZANTH_FIELD(loadingCellPrefab);
+    ZANTH_FIELD(unpublishedCellPrefab);
+    ZANTH_FIELD(publishedCellPrefab);
+    ZANTH_FIELD(otherMazeCellPrefab);
+    ZANTH_FIELD(loadMoreCellPrefab);
+    ZANTH_FIELD(newMazeCellPrefab);
+    ZANTH_FIELD(getFriendsCellPrefab);
+    ZANTH_FIELD(searchCellPrefab);
+    ZANTH_FIELD(noMazesCellPrefab);
+    ZANTH_FIELD(noFriendsCellPrefab);
+    ZANTH_FIELD(friendCellPrefab);
+    ZANTH_PRIVATE_FIELD(currentRequestId);
+    ZANTH_PRIVATE_FIELD(currentIndex);
+    ZANTH_PRIVATE_FIELD(selectedTheme);
+    ZANTH_FIELD(bg);
+    ZANTH_PRIVATE_FIELD(collectActivity);
+    ZANTH_METHOD(Awake);
+    ZANTH_METHOD(Start);
+    ZANTH_METHOD(Update);
+    ZANTH_METHOD(MyMazesButton);
+    ZANTH_METHOD(FriendsMazesButton);
+    ZANTH_METHOD(PopularButton);
+    ZANTH_METHOD(LatestButton);
+    ZANTH_METHOD(StartLoadingMazes);
+    ZANTH_METHOD(CancelAnyLoadingInProgress);
+    ZANTH_METHOD(LoadMoreButton);
+    ZANTH_METHOD(FailLoading);
+    ZANTH_METHOD(OnSearchChange);
+    ZANTH_METHOD(OnShowSolvedClick);
+    ZANTH_METHOD(ReloadFriends);
+    ZANTH_METHOD(CheckForLvlUp);
+    ZANTH_METHOD(IndexedButton);
+    ZANTH_METHOD(DeleteMaze);
+    ZANTH_METHOD(UnpublishMaze);
+    ZANTH_METHOD(NewThemeSelection);
+    ZANTH_METHOD(UnlockThemeConfirm);
+    ZANTH_METHOD(GetCoinsCompletion);
+    ZANTH_METHOD(NewSizeSelection);
+    ZANTH_METHOD(Sage1);
+    ZANTH_METHOD(Sage2);
+    ZANTH_METHOD(Sage3);
+    ZANTH_METHOD(Sage4);
+    ZANTH_METHOD(Sage5);
+    ZANTH_METHOD(Sage6);
+    ZANTH_METHOD(Sage7);
+    ZANTH_METHOD(Sage8);
+}
+
+void RegisterSelectMazeClasses(Script::Image* image) { Script::RegisterClass<SelectMazeLogic>(image); }
+} // namespace Corlith

@@ -1,0 +1,422 @@
+// The maze selection on the scene host with the real local server answering scripted pages: each
+// tab's request, a late answer dropped, an error reloading, paging with load-more and `skip`, the next
+// page of a search, the cells' stars, plays and collect buttons, and new mazes by theme and size.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Screens/SelectMazeLogic.h"
+#include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/SpriteStore.h"
+#include "Game/Corlith/Services/Tables.h"
+#include "Game/Corlith/Services/UIParts.h"
+#include "Game/Corlith/Testing/SceneHost.h"
+#include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UI/InputField.h"
+#include "Tools/BackendServer/BackendServer.h"
+
+namespace
+{
+namespace ZE = ZanthEngine;
+using namespace Corlith;
+using Corlith::Testing::SceneHost;
+
+constexpr const char* kSelectCatalogue = R"({
+  "commonItems": {
+    "base": {"initialState": "idle", "states": {"idle": {"animations": {"idle": ["base0"]}}}},
+    "wall": {"parent": "base", "isWall": true, "states": {"idle": {"blocks": ["all"]}}},
+    "coin": {"parent": "base"},
+    "start": {"parent": "base"},
+    "finish": {"parent": "base"},
+    "prizes": {"cup": {"parent": "base"}}
+  },
+  "coinRuns": [["coin", "coin"]],
+  "themes": {"starterTheme": {"cost": 0}, "iceTheme": {"cost": 50}}
+})";
+
+// A page of n summaries titled <prefix>1..n.
+std::string MazePage(int n, const std::string& prefix = "Maze")
+{
+    std::string json = R"({"mazes":[)";
+    for (int i = 1; i <= n; ++i)
+        json += std::string(i > 1 ? "," : "") + R"({"title":")" + prefix + std::to_string(i) + R"(","mazeId":"m)" + std::to_string(i) +
+                R"("})";
+    return json + "]}";
+}
+
+std::string SelectName(ZE::GameObject* object) { return std::string(Script::ToUTF8(object->get_name()).c_str()); }
+
+struct SelectScene
+{
+    SelectScene() : host({.backend = true})
+    {
+        host.LoadCatalogue(kSelectCatalogue);
+        host.AddBehaviour<MainLogic>(host.NewGameObject("Main"));
+        host.Frames(2);
+        ZE::GameObject* atlas = Content::NewPrefabRoot("uiAtlas");
+        atlas->AddComponent<AtlasStore>()->sprites = Script::NewArray<ZE::Sprite*>(0);
+        host.AddPrefab("Atlases/uiAtlas", atlas);
+        ZE::PlayerPrefs::DeleteAll();
+        ZE::PlayerPrefs::SetInt(Script::NewString("mazeListGuideSeen"), 1);
+        MainLogic::userId = host.UserId();
+        MainLogic::lvl = 1;
+        MainLogic::money = 100;
+        MainLogic::purseSize = 999;
+        MainLogic::unlockedThemes = {"starterTheme"};
+        MainLogic::unlockedPrizes = {"cup"};
+        MainLogic::completedMazes = {};
+    }
+    // Opens the scene on a tab (-1: none stored) and waits for its first list request.
+    void Open(int tab, const std::string& answer)
+    {
+        if (tab >= 0)
+            ZE::PlayerPrefs::SetInt(Script::NewString("mazeListTab"), tab);
+        host.AnswerEvent(tab == 1 ? "GetFriendList" : "GetMazes", answer);
+        host.LoadScene("SelectMaze");
+        table = SceneHost::Find("MazeTable")->GetComponent<Table>();
+        screen = SceneHost::Find("SelectMazeController")->GetComponent<SelectMazeLogic>();
+    }
+    bool CellsReach(int32_t count) { return host.FramesUntil([&] { return table->CellCount() == count; }, 600); }
+    bool EventsReach(const char* key, std::size_t count)
+    {
+        return host.FramesUntil([&] { return host.Events(key).size() >= count; }, 600);
+    }
+    std::vector<std::string> CellNames() const
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < table->CellCount(); ++i)
+            out.push_back(SelectName(table->CellAt(i)));
+        return out;
+    }
+    void PressCellButton(int32_t cell, const char* child)
+    {
+        ChildNamed(table->CellAt(cell), child)->GetComponent<ZE::UI::Button>()->Press();
+    }
+    SceneHost host;
+    Table* table = nullptr;
+    SelectMazeLogic* screen = nullptr;
+};
+
+std::string CellLabelText(ZE::GameObject* cell, const char* child) { return LabelOf(ChildNamed(cell, child)); }
+bool CellPartShown(ZE::GameObject* cell, const char* child)
+{
+    return !ChildNamed(cell, child)->GetComponent<RectTransformDynamics>()->hidden;
+}
+int LitStarsOf(ZE::GameObject* cell)
+{
+    int lit = 0;
+    ZE::GameObject* rating = ChildNamed(cell, "Rating");
+    for (int i = 1; i <= 5; ++i)
+        lit += CellPartShown(rating, ("Star" + std::to_string(i)).c_str());
+    return lit;
+}
+
+// The newest open dialog of a prefab on the canvas.
+ZE::GameObject* OpenSelectDialog(const char* prefab)
+{
+    ZE::Transform* t = SceneHost::Find("Canvas")->get_transform();
+    for (int32_t i = t->get_childCount() - 1; i >= 0; --i)
+    {
+        ZE::GameObject* child = t->GetChild(i)->get_gameObject();
+        auto* dynamics = child->GetComponent<RectTransformDynamics>();
+        if (SelectName(child) == std::string(prefab) + "(Clone)" && (dynamics == nullptr || !dynamics->hidden))
+            return child;
+    }
+    return nullptr;
+}
+
+// The lines of a button-list dialog: caption, and whether it can be pressed.
+std::vector<std::pair<std::string, bool>> ListLines(ZE::GameObject* dialog)
+{
+    std::vector<std::pair<std::string, bool>> out;
+    ZE::Transform* panel = ChildNamed(dialog, "Panel")->get_transform();
+    for (int32_t i = 0; i < panel->get_childCount(); ++i)
+    {
+        ZE::GameObject* line = panel->GetChild(i)->get_gameObject();
+        if (ChildNamed(line, "LabelText") != nullptr)
+            out.emplace_back(LabelOf(ChildNamed(line, "LabelText")), line->GetComponent<ZE::UI::Button>() != nullptr);
+    }
+    return out;
+}
+
+TEST(MazeList, EachTabAsksWithItsAttributesAndTheFirstVisitOpensPopular)
+{
+    SelectScene scene;
+    scene.Open(-1, MazePage(1));
+    ASSERT_TRUE(scene.EventsReach("GetMazes", 1));
+    EXPECT_EQ(ZE::PlayerPrefs::GetInt(Script::NewString("mazeListTab")), 2);
+    EXPECT_EQ(SceneHost::Find("PopularTab")->GetComponent<ZE::UI::Image>()->get_color().r, 1.0f);
+    EXPECT_LT(SceneHost::Find("LatestTab")->GetComponent<ZE::UI::Image>()->get_color().r, 0.9f);
+    struct Row
+    {
+        const char* tab;
+        const char* userId; // "me": the player's id
+        const char* publishedOnly;
+        const char* byPopularity;
+    };
+    for (const Row& row : {Row{"PopularTab", "", "1", "1"}, Row{"MyMazesTab", "me", "0", "0"}, Row{"LatestTab", "", "1", "0"}})
+    {
+        SCOPED_TRACE(row.tab);
+        const std::size_t before = scene.host.Events("GetMazes").size();
+        if (std::string(row.tab) != "PopularTab")
+            SceneHost::Find(row.tab)->GetComponent<ZE::UI::Button>()->Press();
+        ASSERT_TRUE(scene.EventsReach("GetMazes", std::string(row.tab) == "PopularTab" ? 1 : before + 1));
+        const auto sent = scene.host.Events("GetMazes").back();
+        EXPECT_EQ(sent.Text("userId"), std::string(row.userId) == "me" ? scene.host.UserId() : "");
+        EXPECT_EQ(sent.Text("solverId"), "");
+        EXPECT_EQ(sent.Text("publishedOnly"), row.publishedOnly);
+        EXPECT_EQ(sent.Text("byPopularity"), row.byPopularity);
+        EXPECT_EQ(sent.Text("search"), "");
+        EXPECT_EQ(sent.Text("hideSolved"), "");
+        EXPECT_EQ(sent.Number("skip"), 0);
+    }
+    SceneHost::Find("FriendsTab")->GetComponent<ZE::UI::Button>()->Press();
+    EXPECT_TRUE(scene.EventsReach("GetFriendList", 1));
+
+    // the show-solved switch turned off: stored, the tick hidden, and the player's id sent
+    SceneHost::Find("PopularTab")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.CellsReach(2));
+    scene.host.Seconds(0.3f);
+    EXPECT_FALSE(SceneHost::Find("ShowSolvedTick")->GetComponent<RectTransformDynamics>()->hidden);
+    const std::size_t before = scene.host.Events("GetMazes").size();
+    ChildNamed(scene.table->CellAt(0), "ShowSolvedButton")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.EventsReach("GetMazes", before + 1));
+    EXPECT_EQ(ZE::PlayerPrefs::GetInt(Script::NewString("hideSolvedMazes")), 1);
+    EXPECT_TRUE(SceneHost::Find("ShowSolvedTick")->GetComponent<RectTransformDynamics>()->hidden);
+    EXPECT_EQ(scene.host.Events("GetMazes").back().Text("solverId"), scene.host.UserId());
+    EXPECT_EQ(scene.host.Events("GetMazes").back().Text("hideSolved"), "1");
+}
+
+TEST(MazeList, ALateAnswerIsDroppedAndAnErrorReloadsWhenClosed)
+{
+    SelectScene scene;
+    scene.host.Server().SetAnswerMode(Zanth::BackendServer::AnswerMode::Hold, "LogEventRequest");
+    scene.Open(0, MazePage(3, "Old"));
+    ASSERT_TRUE(scene.EventsReach("GetMazes", 1));
+    scene.host.AnswerEvent("GetMazes", MazePage(2, "New"));
+    SceneHost::Find("LatestTab")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.EventsReach("GetMazes", 2));
+    scene.host.Server().SetAnswerMode(Zanth::BackendServer::AnswerMode::Answer, "LogEventRequest");
+    scene.host.Server().ReleaseHeld();
+    ASSERT_TRUE(scene.CellsReach(3));
+    scene.host.Seconds(0.5f);
+    EXPECT_EQ(scene.CellNames(), (std::vector<std::string>{"MazeSearchCellPrefab(Clone)", "OtherMazeCell(Clone)",
+                                                           "OtherMazeCell(Clone)"}));
+    EXPECT_EQ(CellLabelText(scene.table->CellAt(1), "TitleText"), "New1");
+
+    scene.host.FailEvent("GetMazes");
+    SceneHost::Find("MyMazesTab")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.host.FramesUntil([] { return OpenSelectDialog(DialogPrefabs::kMessage) != nullptr; }, 600));
+    scene.host.AnswerEvent("GetMazes", MazePage(0));
+    const std::size_t before = scene.host.Events("GetMazes").size();
+    ChildNamed(OpenSelectDialog(DialogPrefabs::kMessage), "OkButton")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.EventsReach("GetMazes", before + 1));
+    ASSERT_TRUE(scene.CellsReach(2));
+    EXPECT_EQ(scene.CellNames(), (std::vector<std::string>{"NewMazeCellPrefab(Clone)", "NoMazesCellPrefab(Clone)"}));
+}
+
+TEST(MazeList, TenEntriesEndWithLoadMoreAndTheNextPageSkipsThemAndKeepsTheSearch)
+{
+    SelectScene scene;
+    scene.Open(0, MazePage(10));
+    ASSERT_TRUE(scene.CellsReach(12)); // new maze, ten, load more
+    EXPECT_EQ(SelectName(scene.table->CellAt(11)), "LoadMoreCellPrefab(Clone)");
+    EXPECT_EQ(CellLabelText(scene.table->CellAt(1), "NumberText"), "1.");
+    scene.host.AnswerEvent("GetMazes", MazePage(0));
+    for (int round = 0; round < 2; ++round)
+    {
+        const std::size_t before = scene.host.Events("GetMazes").size();
+        scene.PressCellButton(11, "Button");
+        ASSERT_TRUE(scene.EventsReach("GetMazes", before + 1));
+        EXPECT_EQ(scene.host.Events("GetMazes").back().Number("skip"), 10);
+        scene.host.Frames(30);
+        ASSERT_EQ(scene.table->CellCount(), 12) << "an empty page leaves ten and brings load-more back";
+        EXPECT_EQ(SelectName(scene.table->CellAt(11)), "LoadMoreCellPrefab(Clone)");
+    }
+
+    // a search, then its next page: the search text goes with it
+    scene.host.AnswerEvent("GetMazes", MazePage(10));
+    SceneHost::Find("PopularTab")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.table->CellCount() == 12 && SelectName(scene.table->CellAt(0)) ==
+                                                                                          "MazeSearchCellPrefab(Clone)"; },
+                                       600));
+    const std::size_t before = scene.host.Events("GetMazes").size();
+    ChildNamed(scene.table->CellAt(0), "SearchField")->GetComponent<ZE::UI::InputField>()->set_text(Script::NewString("ab"));
+    ASSERT_TRUE(scene.EventsReach("GetMazes", before + 1));
+    EXPECT_EQ(scene.host.Events("GetMazes").back().Text("search"), "ab");
+    EXPECT_EQ(scene.host.Events("GetMazes").back().Number("skip"), 0);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.table->CellCount() == 12 && !scene.host.Events("GetMazes").empty(); }, 600));
+    scene.host.Frames(10);
+    scene.PressCellButton(11, "Button");
+    ASSERT_TRUE(scene.EventsReach("GetMazes", before + 2));
+    EXPECT_EQ(scene.host.Events("GetMazes").back().Text("search"), "ab");
+    EXPECT_EQ(scene.host.Events("GetMazes").back().Number("skip"), 10);
+}
+
+TEST(MazeList, CellsShowPlaysStarsCollectAndMarks)
+{
+    SelectScene scene;
+    scene.Open(0, R"({"mazes":[
+        {"title":"A","mazeId":"a","published":true,"plays":0,"losses":2,"rating":3.5,"uncollectedCoins":99},
+        {"title":"B","mazeId":"b","published":true,"plays":5,"rating":3.6,"uncollectedCoins":150},
+        {"title":"C","mazeId":"c","published":true},
+        {"title":"D","mazeId":"d","published":true,"plays":3,"rating":0.4,"uncollectedCoins":0},
+        {"mazeId":"untitled"},
+        {"title":"E","mazeId":"e"}]})");
+    ASSERT_TRUE(scene.CellsReach(6)); // new maze and five titled
+    struct Row
+    {
+        int cell;
+        const char* plays;
+        int stars;
+        bool collect;
+        const char* collectText;
+        bool nudge;
+    };
+    for (const Row& row : {Row{1, "(0)", 3, true, "99", false}, Row{2, "(5)", 4, true, "150+", false}, Row{3, "", 0, false, "", true},
+                           Row{4, "(3)", 0, false, "", false}})
+    {
+        SCOPED_TRACE(row.cell);
+        ZE::GameObject* cell = scene.table->CellAt(row.cell);
+        EXPECT_EQ(CellLabelText(cell, "NumPlaysText"), row.plays);
+        EXPECT_EQ(LitStarsOf(cell), row.stars);
+        EXPECT_EQ(CellPartShown(cell, "CollectButtonPanel"), row.collect);
+        EXPECT_EQ(CellLabelText(ChildNamed(cell, "CollectButtonPanel"), "CollectButtonText"), row.collectText);
+        EXPECT_EQ(CellPartShown(cell, "NudgeButtonPanel"), row.nudge);
+        EXPECT_EQ(CellPartShown(cell, "ReplayButtonPanel"), !row.nudge);
+    }
+    EXPECT_EQ(SelectName(scene.table->CellAt(5)), "UnpublishedMazeCellPrefab(Clone)");
+    EXPECT_EQ(CellLabelText(scene.table->CellAt(5), "NumberText"), "5.");
+    // the collect explanation, once
+    EXPECT_NE(OpenSelectDialog(DialogPrefabs::kMessage), nullptr);
+    EXPECT_EQ(ZE::PlayerPrefs::GetInt(Script::NewString("collectExplained")), 1);
+
+    // collecting 150 pays 99
+    ChildNamed(OpenSelectDialog(DialogPrefabs::kMessage), "OkButton")->GetComponent<ZE::UI::Button>()->Press();
+    ChildNamed(ChildNamed(scene.table->CellAt(2), "CollectButtonPanel"), "CollectButton")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.EventsReach("CollectCoins", 1));
+    EXPECT_EQ(scene.host.Events("CollectCoins")[0].Text("mazeId"), "b");
+    ASSERT_TRUE(scene.host.FramesUntil([] { return MainLogic::money == 199; }, 600));
+    EXPECT_FALSE(CellPartShown(scene.table->CellAt(2), "CollectButtonPanel"));
+
+    // the popular list: the player's own maze shows its mark and no invitation, a solved one its mark
+    MainLogic::completedMazes = {"s"};
+    scene.host.AnswerEvent("GetMazes", R"({"mazes":[{"title":"Mine","mazeId":"x","userId":")" + scene.host.UserId() +
+                                           R"("},{"title":"Done","mazeId":"s","userId":"other","userName":"Bo"},{"title":"Anon","mazeId":"n"}]})");
+    SceneHost::Find("PopularTab")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.table->CellCount() == 4 && SelectName(scene.table->CellAt(0)) ==
+                                                                                         "MazeSearchCellPrefab(Clone)"; },
+                                       600));
+    ZE::GameObject* mine = scene.table->CellAt(1);
+    EXPECT_TRUE(CellPartShown(mine, "MyMaze"));
+    EXPECT_FALSE(CellPartShown(mine, "Solved"));
+    EXPECT_EQ(CellLabelText(mine, "BeTheFirstText"), "");
+    EXPECT_TRUE(CellPartShown(scene.table->CellAt(2), "Solved"));
+    EXPECT_NE(CellLabelText(scene.table->CellAt(2), "SubtextText").find("Bo"), std::string::npos);
+    EXPECT_NE(CellLabelText(scene.table->CellAt(3), "SubtextText").find(kMissingAuthor), std::string::npos);
+}
+
+TEST(MazeList, ALockedThemeIsUnlockedForItsCostAndTheSizesFollowTheLevel)
+{
+    SelectScene scene;
+    scene.Open(0, MazePage(0));
+    ASSERT_TRUE(scene.CellsReach(2));
+    struct Row
+    {
+        int level;
+        bool big, massive;
+    };
+    for (const Row& row : {Row{2, false, false}, Row{3, true, false}, Row{7, true, true}})
+    {
+        SCOPED_TRACE(row.level);
+        MainLogic::lvl = row.level;
+        scene.PressCellButton(0, "Button");
+        ZE::GameObject* themes = OpenSelectDialog(DialogPrefabs::kButtonList);
+        ASSERT_NE(themes, nullptr);
+        EXPECT_EQ(ListLines(themes), (std::vector<std::pair<std::string, bool>>{{"starterTheme", true}, {"iceTheme", true}}));
+        themes->GetComponent<DialogMulti>()->IndexedButton(0);
+        scene.host.Frames(2);
+        ZE::GameObject* sizes = OpenSelectDialog(DialogPrefabs::kButtonList);
+        ASSERT_NE(sizes, nullptr);
+        const auto lines = ListLines(sizes);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_TRUE(lines[0].second);
+        EXPECT_EQ(lines[1].second, row.big) << lines[1].first;
+        EXPECT_EQ(lines[2].second, row.massive) << lines[2].first;
+        sizes->GetComponent<DialogMulti>()->CancelButton();
+        scene.host.Seconds(0.5f);
+    }
+
+    // too few coins: the shop is offered
+    MainLogic::money = 10;
+    scene.PressCellButton(0, "Button");
+    OpenSelectDialog(DialogPrefabs::kButtonList)->GetComponent<DialogMulti>()->IndexedButton(1);
+    scene.host.Frames(2);
+    ASSERT_NE(OpenSelectDialog(DialogPrefabs::kYesNo), nullptr);
+    EXPECT_NE(LabelOf(ChildNamed(OpenSelectDialog(DialogPrefabs::kYesNo), "MessageLabel")).find("50"), std::string::npos);
+    ChildNamed(OpenSelectDialog(DialogPrefabs::kYesNo), "YesButton")->GetComponent<ZE::UI::Button>()->Press();
+    scene.host.Frames(2);
+    EXPECT_NE(OpenSelectDialog(DialogPrefabs::kShop), nullptr);
+    EXPECT_TRUE(scene.host.Events("UnlockTheme").empty());
+
+    // exactly its cost: unlocked, paid, and the sizes open for it; Build opens on a new maze
+    MainLogic::money = 50;
+    scene.screen->NewThemeSelection(1);
+    scene.host.Frames(2);
+    ChildNamed(OpenSelectDialog(DialogPrefabs::kYesNo), "YesButton")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.EventsReach("UnlockTheme", 1));
+    EXPECT_EQ(scene.host.Events("UnlockTheme")[0].Text("theme"), "iceTheme");
+    ASSERT_TRUE(scene.host.FramesUntil([] { return OpenSelectDialog(DialogPrefabs::kButtonList) != nullptr; }, 600));
+    EXPECT_EQ(MainLogic::money, 0);
+    EXPECT_EQ(MainLogic::unlockedThemes.back(), "iceTheme");
+    OpenSelectDialog(DialogPrefabs::kButtonList)->GetComponent<DialogMulti>()->IndexedButton(0);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.SceneName() == "Build"; }, 600));
+    ASSERT_NE(MainLogic::currentMaze, nullptr);
+    EXPECT_EQ(MainLogic::currentMaze->Find("theme")->AsString(), "iceTheme");
+}
+
+TEST(MazeList, TheGuideRunsItsEightBubblesAndStartsAgainUntilTheEighthHasOpened)
+{
+    SelectScene scene;
+    ZE::PlayerPrefs::DeleteAll();
+    // Runs the guide from its first bubble to `bubbles`, pressing on; the texts seen.
+    auto run = [&](int bubbles) {
+        std::vector<std::string> texts;
+        scene.Open(0, MazePage(0));
+        for (int i = 0; i < bubbles; ++i)
+        {
+            if (!scene.host.FramesUntil([] { return OpenSelectDialog(DialogPrefabs::kSageLarge) != nullptr; }, 600))
+                break;
+            ZE::GameObject* sage = OpenSelectDialog(DialogPrefabs::kSageLarge);
+            texts.push_back(LabelOf(ChildNamed(sage, "SageText")));
+            EXPECT_EQ(ZE::PlayerPrefs::GetInt(Script::NewString("mazeListGuideSeen")), i == 7 ? 1 : 0) << i;
+            if (i + 1 < bubbles)
+            {
+                ChildNamed(sage, "SageButton")->GetComponent<ZE::UI::Button>()->Press();
+                scene.host.Frames(1);
+            }
+        }
+        scene.host.LoadScene("Empty");
+        scene.host.Frames(2);
+        return texts;
+    };
+    const std::vector<std::string> left = run(3); // the player leaves at the third bubble
+    ASSERT_EQ(left.size(), 3u);
+    const std::vector<std::string> whole = run(8); // the next visit starts again from the first
+    ASSERT_EQ(whole.size(), 8u);
+    EXPECT_EQ(whole[0], left[0]);
+    EXPECT_EQ(whole.back(), "Have fun!");
+    scene.Open(0, MazePage(0));
+    scene.host.Seconds(3);
+    EXPECT_EQ(OpenSelectDialog(DialogPrefabs::kSageLarge), nullptr) << "seen to the end: never again";
+}
+} // namespace

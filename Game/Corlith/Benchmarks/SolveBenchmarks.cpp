@@ -1,0 +1,197 @@
+// One frame of the solve screen on a 16 x 16 maze with the hero walking, updated and drawn headless,
+// against the same sprites drawn with no game behaviours.
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Maze/Item.h"
+#include "Game/Corlith/Maze/Maze.h"
+#include "Game/Corlith/PlayModes/SolveLogic.h"
+#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/Data.h"
+#include "Game/Corlith/Services/SpriteStore.h"
+#include "Game/Corlith/Services/TouchManager.h"
+#include "Game/Corlith/Testing/SceneHost.h"
+#include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/TextureApi.h"
+
+namespace
+{
+namespace ZE = ZanthEngine;
+using Corlith::Testing::SceneHost;
+
+constexpr const char* kSolveBenchCatalogue = R"({
+  "themes": {"forest": {"items": {}, "path": {"floor": [["tile"]], "edge": [["tile"]], "bottomEdge": [["tile"]], "topCorner": [["tile"]],
+                                  "bottomCorner": [["tile"]], "wallEdge": [["tile"]], "wallCorner": [["tile"]],
+                                  "leftFootsteps": ["tile"], "rightFootsteps": ["tile"]}}},
+  "commonItems": {
+    "base": {"initialState": "idle", "states": {"idle": {"animations": {"idle": ["tile"]}}}},
+    "stone": {"parent": "base", "states": {"idle": {"size": 0.6, "animations": {"idle": ["tile"]}}}},
+    "start": {"parent": "base"},
+    "hero": {"parent": "base", "states": {"idle": {"size": 0.8, "attributes": ["walker", "hero"],
+             "animations": {"idle": [["tile"], ["tile"]], "walk": [["tile", "tile"], ["tile", "tile"]]}}}}
+  }
+})";
+
+// 16 x 16: the start at the bottom left, a stone on every tile of the odd rows but the first column.
+Corlith::DictPtr SolveBenchMaze()
+{
+    std::string tiles;
+    int id = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const char* type = (x == 0 && y == 0) ? "start" : (y % 2 == 1 && x > 0) ? "stone" : nullptr;
+            std::string tile = type ? std::string("{\"items\": [{\"type\": \"") + type + "\", \"id\": " + std::to_string(id++) + "}]}" : "{}";
+            tiles += (tiles.empty() ? "" : ", ") + tile;
+        }
+    return Corlith::Data::Parse(R"({"title": "Bench", "mazeId": "bench", "userId": "someone", "theme": "forest",
+      "width": 16, "height": 16, "tiles": [)" + tiles + "]}");
+}
+
+ZE::Sprite* BenchSprite()
+{
+    ZE::Texture2D* texture = ZE::Texture2D::New(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            texture->SetPixel(x, y, ZE::Color(0.2f, 0.6f, 0.3f, 1));
+    texture->Apply();
+    ZE::Sprite* sprite = ZE::Sprite::Create(texture, ZE::Rect(0, 0, 32, 32), ZE::Vector2(0.5f, 0.5f), 32);
+    sprite->set_name(Script::NewString("tile"));
+    return sprite;
+}
+
+// The player gives sprite renderers the built-in sprite material; the host has no built-in resources
+// file, so both scenes give every sprite renderer that material themselves.
+void UseBenchSpriteMaterial()
+{
+    static ::Material* material = [] {
+        std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Sprites-Default.shader", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        auto* shader = static_cast<::Shader*>(Object::Produce(::Shader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        shader->SetScriptText(EngineString(text.str().c_str()));
+        return ::Material::CreateMaterial(*shader, 0);
+    }();
+    auto* managed = reinterpret_cast<ZE::Material*>(ObjectToScriptingObject(material));
+    System::Array* renderers = ZE::Object::FindObjectsOfType(Script::TypeOf<ZE::SpriteRenderer>());
+    for (int32_t i = 0; renderers != nullptr && i < renderers->get_Length(); ++i)
+        renderers->At<ZE::SpriteRenderer*>(i)->set_sharedMaterial(managed);
+}
+
+void AddBenchAtlas(SceneHost& host)
+{
+    ZE::GameObject* root = Corlith::Content::NewPrefabRoot("forest");
+    auto* store = root->AddComponent<Corlith::AtlasStore>();
+    store->sprites = Script::NewArray<ZE::Sprite*>(1);
+    store->sprites->At<ZE::Sprite*>(0) = BenchSprite();
+    host.AddPrefab("Atlases/forest", root);
+}
+
+// What the solve screen drew, for the plain scene to draw the same: each sprite renderer's place and
+// sprite, and the camera.
+struct DrawnPiece
+{
+    ZE::Vector3 position;
+    ZE::Vector3 scale;
+};
+std::vector<DrawnPiece> g_solvePieces;
+ZE::Vector3 g_cameraAt(7.5f, 7.5f, -10);
+float g_cameraSize = 5.5f;
+
+void CaptureSolveScene()
+{
+    g_solvePieces.clear();
+    System::Array* renderers = ZE::Object::FindObjectsOfType(Script::TypeOf<ZE::SpriteRenderer>());
+    for (int32_t i = 0; renderers != nullptr && i < renderers->get_Length(); ++i)
+    {
+        ZE::SpriteRenderer* renderer = renderers->At<ZE::SpriteRenderer*>(i);
+        ZE::Transform* transform = renderer->get_transform();
+        g_solvePieces.push_back({transform->get_position(), transform->get_lossyScale()});
+    }
+    if (ZE::Camera* camera = ZE::Camera::get_main())
+    {
+        g_cameraAt = camera->get_transform()->get_position();
+        g_cameraSize = camera->get_orthographicSize();
+    }
+}
+
+void BM_SolveFrameWithTheHeroWalking(benchmark::State& state)
+{
+    SceneHost host({.graphics = true});
+    host.LoadCatalogue(kSolveBenchCatalogue);
+    AddBenchAtlas(host);
+    Corlith::MainLogic::userId = "player";
+    Corlith::MainLogic::currentMaze = SolveBenchMaze();
+    host.LoadScene("Solve");
+    host.Seconds(3);
+    Corlith::SolveLogic* solve = Corlith::SolveLogic::Current();
+    if (solve == nullptr || solve->hero == nullptr)
+    {
+        state.SkipWithError("no solve screen");
+        return;
+    }
+    UseBenchSpriteMaterial();
+    int turns = 0;
+    for (auto _ : state)
+    {
+        // back and forth along the bottom row, the finger held
+        const int x = solve->hero->tile ? solve->hero->tile->coord.x : 0;
+        const float held = solve->touchManager->cumDelta0.x;
+        if (x >= 15 && held >= 0)
+        {
+            solve->touchManager->cumDelta0 = ZE::Vector2(-30, 0);
+            ++turns;
+        }
+        else if (x <= 0 && held <= 0)
+        {
+            solve->touchManager->cumDelta0 = ZE::Vector2(30, 0);
+            ++turns;
+        }
+        host.Frame();
+        host.Render();
+    }
+    CaptureSolveScene();
+    state.counters["turns"] = double(turns);
+    state.counters["drawn"] = host.HasGraphics() ? 1 : 0;
+    state.counters["sprites"] = double(g_solvePieces.size());
+    Corlith::MainLogic::currentMaze = nullptr;
+}
+BENCHMARK(BM_SolveFrameWithTheHeroWalking)->Unit(benchmark::kMicrosecond);
+
+void BM_TheSameSpritesWithoutGameBehaviours(benchmark::State& state)
+{
+    SceneHost host({.graphics = true});
+    ZE::Camera* camera = host.MakeCamera(2 * g_cameraSize, g_cameraAt.x, g_cameraAt.y);
+    camera->get_transform()->set_position(g_cameraAt);
+    ZE::Sprite* sprite = BenchSprite();
+    for (const DrawnPiece& drawn : g_solvePieces)
+    {
+        ZE::GameObject* piece = host.NewGameObject("piece");
+        piece->get_transform()->set_position(drawn.position);
+        piece->get_transform()->set_localScale(drawn.scale);
+        auto* renderer = piece->AddComponent<ZE::SpriteRenderer>();
+        renderer->set_sprite(sprite);
+    }
+    const double count = double(g_solvePieces.size());
+    UseBenchSpriteMaterial();
+    host.Frame();
+    for (auto _ : state)
+    {
+        host.Frame();
+        host.Render();
+    }
+    state.counters["sprites"] = count;
+}
+BENCHMARK(BM_TheSameSpritesWithoutGameBehaviours)->Unit(benchmark::kMicrosecond);
+} // namespace

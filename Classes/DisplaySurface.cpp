@@ -3,6 +3,7 @@
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/PlatformLayer/PlatformLayer.h"
 
 namespace
@@ -305,11 +306,29 @@ void PreparePresentGLES(ZanthDisplaySurfaceGLES& surface, void (*screenshot)(voi
     }
     if (surface.targetTexture != 0)
     {
-        gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, surface.targetFB);
-        gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, surface.systemFB);
-        gGL.glBlitFramebuffer(0, 0, width, height, 0, 0, GLint(surface.systemWidth), GLint(surface.systemHeight),
-                              GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        ZANTH_CHECK_GL();
+        // The target is drawn over the system buffer through the engine's copy shader; a frame-buffer blit
+        // stands in where the engine has none (no data loaded).
+        bool drawn = false;
+        if (surface.systemColorBuffer != nullptr && surface.systemDepthBuffer != nullptr)
+        {
+            // Whatever the engine draws into next (the main display's buffers) is its back buffer again after.
+            GfxDevice& device = GetGfxDevice();
+            RenderSurfaceBase* color = device.GetBackBufferColorSurface();
+            RenderSurfaceBase* depth = device.GetBackBufferDepthSurface();
+            ZanthSetGLESBackBuffer(surface.api, surface.systemColorBuffer, surface.systemDepthBuffer);
+            drawn = ZanthBlitToDisplayGLES(surface.targetTexture, width, height, GLint(surface.systemWidth),
+                                           GLint(surface.systemHeight));
+            if (color != nullptr)
+                device.SetBackBufferSurfaces(color, depth);
+        }
+        if (!drawn)
+        {
+            gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, surface.targetFB);
+            gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, surface.systemFB);
+            gGL.glBlitFramebuffer(0, 0, width, height, 0, 0, GLint(surface.systemWidth),
+                                  GLint(surface.systemHeight), GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            ZANTH_CHECK_GL();
+        }
     }
     const GLenum all[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
     if (surface.msaaFB != 0)

@@ -2,15 +2,22 @@
 // not the main one; a resolution applied after a present keeps the camera's surfaces (taken over at the
 // new size); disconnecting the screen sends the camera back to the back buffer.
 
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Classes/DisplayManager.h"
 #include "Classes/Tests/RenderingApiTestSupport.h"
 #include "Platform/EGL/EGLDisplayContext.h"
+#include "Platform/EGL/GLCallTrace.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -144,4 +151,51 @@ TEST_F(ExternalScreenPixels, TheMainSurfacesEngineBuffersAreTheBackBuffer)
     EXPECT_EQ(device->GetBackBufferColorSurface()->backBuffer, 1);
     EXPECT_EQ(gGL.glGetError(), GLenum(GL_NO_ERROR));
     GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
+}
+
+// With the engine's copy shader (as the built-in data gives it), a screen's lower-resolution target is
+// drawn over the screen's buffer through the engine, not copied by a frame-buffer blit.
+TEST_F(ExternalScreenPixels, ALowerResolutionTargetReachesTheScreenThroughTheCopyShader)
+{
+    std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Internal-BlitCopy.shader", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    Shader* copy = static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(copy);
+    copy->SetScriptText(EngineString(text.str().c_str()));
+    ScriptMapper* previous = GetScriptMapperPtr();
+    ScriptMapper* mapper =
+        static_cast<ScriptMapper*>(Object::Produce(ClassID(ScriptMapper), 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(mapper);
+    mapper->AddShader(*copy, EngineString("Hidden/BlitCopy"));
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+
+    const int screen = m_Displays.Connect(32, 16);
+    m_Displays.SetDisplayRenderingResolution(screen, 16, 8);
+    void* color = nullptr;
+    void* depth = nullptr;
+    m_Displays.GetDisplayRenderingBuffers(screen, &color, &depth);
+    ::Camera& camera = MakeCamera(ColorRGBAf(0, 0, 1, 1));
+    RenderSurfaceBase* colors[] = {static_cast<RenderSurfaceBase*>(color)};
+    camera.SetTargetBuffersMulti(nullptr, 1, colors, static_cast<RenderSurfaceBase*>(depth), nullptr);
+    Frame();
+    Frame();
+    const ZanthDisplaySurfaceGLES& surface = *m_Displays.Find(screen)->surface;
+    ASSERT_NE(surface.targetTexture, 0u);
+    device->BeginFrame();
+    camera.SetBackgroundColor(ColorRGBAf(1, 1, 0, 1));
+    GetRenderManager().RenderCameras();
+    device->EndFrame();
+    while (gGL.glGetError() != GL_NO_ERROR)
+    {
+    }
+    GLCallTrace trace;
+    m_Displays.Present();
+    EXPECT_EQ(gGL.glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(trace.Count("glBlitFramebuffer"), 0) << trace.Describe();
+    EXPECT_EQ(PixelsOtherThan(surface, 255, 255, 0), 0) << "the new frame, scaled over all of the screen";
+
+    m_Displays.Disconnect(screen);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, previous);
+    Object::DestroyObject(mapper);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/PlatformLayer/PlatformLayer.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -231,6 +232,31 @@ void ZanthSetGLESBackBuffer(int api, void* color, void* depth)
         return;
     SetGfxSurfaceSize(surface->width, surface->height);
     GetGfxDevice().SetBackBufferSurfaces(surface, static_cast<RenderSurfaceBase*>(depth));
+}
+
+bool ZanthBlitToDisplayGLES(unsigned texture, int width, int height, int displayWidth, int displayHeight)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr || texture == 0 || width <= 0 || height <= 0)
+        return false;
+    RenderManager* manager = GetRenderManagerPtr();
+    const Rectf window = manager != nullptr ? manager->GetWindowRect() : Rectf();
+    if (manager != nullptr)
+        manager->SetWindowRect(Rectf(0, 0, float(displayWidth), float(displayHeight)));
+    // The screen manager's blit texture stands for the display's target in the device's texture table.
+    LowerResBlitTexture* blit = screen->GetLowerResBlitTexture();
+    blit->m_Width = width;
+    blit->m_Height = height;
+    blit->SetTexelSize(1.0f / float(width), 1.0f / float(height));
+    GfxDevice& device = GetGfxDevice();
+    device.RegisterNativeTexture(blit->GetTextureID(), intptr_t(texture));
+    device.SetViewport(0, 0, displayWidth, displayHeight);
+    const float clear[4] = {0, 0, 0, 0};
+    device.Clear(kGfxClearColor, clear, 1.0f, 0);
+    const bool drawn = BlitCopy(blit, nullptr);
+    if (manager != nullptr)
+        manager->SetWindowRect(window);
+    return drawn;
 }
 
 void ZanthSetGLESBackBufferFramebuffer(int api, unsigned framebuffer, int width, int height)

@@ -66,6 +66,10 @@ void ZanthCaptureScreenshot();
 // Makes the registered colour and depth pair (a display surface's engine surfaces) the device's back
 // buffer, at the colour surface's size. The API is the surface's (2 or 3).
 void ZanthSetGLESBackBuffer(int api, void* color, void* depth);
+// Draws a display's target texture (a GL texture name of width x height) over the whole bound back buffer
+// of the display's size, through the engine's copy shader. False when the engine has none (no data);
+// the caller then copies another way.
+bool ZanthBlitToDisplayGLES(unsigned texture, int width, int height, int displayWidth, int displayHeight);
 // The same for a device that makes no display surfaces: the frame buffer and its size.
 void ZanthSetGLESBackBufferFramebuffer(int api, unsigned framebuffer, int width, int height);
 

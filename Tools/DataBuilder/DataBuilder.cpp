@@ -728,7 +728,8 @@ bool BuildSampleData(const std::string& folder)
     {
         int32_t fileID;
         const char* name;
-    } builtinShaders[] = {{17, "Internal-ErrorShader.shader"},        {68, "Internal-Clear.shader"},
+    } builtinShaders[] = {{17, "Internal-ErrorShader.shader"},        {66, "Internal-BlitCopy.shader"},
+                          {68, "Internal-Clear.shader"},
                           {9000, "Internal-GUITextureClip.shader"},    {9001, "Internal-GUITextureClipText.shader"},
                           {9002, "Internal-GUITexture.shader"},        {10101, "Font.shader"},
                           {10753, "Sprites-Default.shader"},          {10770, "UI-Default.shader"},
@@ -750,6 +751,9 @@ bool BuildSampleData(const std::string& folder)
             spriteShader = shader;
         if (std::strcmp(entry.name, "Font.shader") == 0)
             fontShader = shader;
+        // The displays' copy of a lower-resolution target finds its shader by name.
+        if (std::strcmp(entry.name, "Internal-BlitCopy.shader") == 0)
+            mapper->AddShader(*shader, EngineString("Hidden/BlitCopy"));
         if (std::strcmp(entry.name, "UI-Default.shader") == 0)
             mapper->AddShader(*shader, EngineString("UI/Default"));
         if (std::strcmp(entry.name, "UI-DefaultFont.shader") == 0)

@@ -10,6 +10,7 @@
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
+#include "Game/Corlith/Services/NotificationCentral.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/SpriteStore.h"
@@ -163,8 +164,9 @@ Script::Generator FindFriendsLogic::ShowUICoroutine()
     if (ZE::GameObject* bar = ZE::GameObject::Find(Managed("TopBarPanel")))
         if (auto* dynamics = bar->GetComponent<RectTransformDynamics>())
             dynamics->hidden = false;
-    if (ZE::GameObject* inbox = ZE::GameObject::Find(Managed("Notifications")))
-        inbox->SendMessage(Managed("Appear"), nullptr, 1);
+    if (ZE::GameObject* bar = ZE::GameObject::Find(Managed("Notifications")))
+        if (auto* inbox = bar->GetComponent<NotificationCentral>())
+            inbox->Appear();
     if (table == nullptr || searchCellPrefab == nullptr || findFriendsTitleCellPrefab == nullptr)
     {
         ZANTH_LOG_ERROR("The friend finder has no list or cell prefabs.");
@@ -275,8 +277,9 @@ Script::Generator FriendDetailLogic::ShowUICoroutine()
     if (ZE::GameObject* bar = ZE::GameObject::Find(Managed("TopBarPanel")))
         if (auto* dynamics = bar->GetComponent<RectTransformDynamics>())
             dynamics->hidden = false;
-    if (ZE::GameObject* inbox = ZE::GameObject::Find(Managed("Notifications")))
-        inbox->SendMessage(Managed("Appear"), nullptr, 1);
+    if (ZE::GameObject* bar = ZE::GameObject::Find(Managed("Notifications")))
+        if (auto* inbox = bar->GetComponent<NotificationCentral>())
+            inbox->Appear();
     StartLoadingMazes();
 }
 

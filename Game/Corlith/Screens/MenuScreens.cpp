@@ -16,7 +16,9 @@
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/Tables.h"
+#include "Game/Corlith/Services/UIExplosion.h"
 #include "Game/Corlith/Services/UIParts.h"
+#include "Game/Corlith/Services/NotificationCentral.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -111,6 +113,29 @@ void SetImageSprite(ZE::GameObject* cell, ZE::Sprite* sprite)
 CharacterSelectLogic* g_characterSelect = nullptr;
 DialogActivity* g_characterBusy = nullptr;
 
+// The purchase and welcome burst: 15 (or 30) fragments of the four purchase pieces.
+DictPtr BurstData(int32_t fragments)
+{
+    return Data::Parse(R"({"numFragments": )" + std::to_string(fragments) +
+                       R"(, "power": 0.09, "lifetime": 1.1, "sizeMultiplier": 2, "fragments": ["purchaseFragment1",
+                          "purchaseFragment2", "purchaseFragment3", "purchaseFragment4"]})");
+}
+
+void BurstAt(RectTransformDynamics* at, ZE::Transform* parent, int32_t fragments)
+{
+    if (at == nullptr || parent == nullptr)
+        return;
+    const ZE::Vector3 p = at->get_transform()->get_position();
+    UIExplosion::MakeAnExplosion(ZE::Vector2(p.x, p.y), BurstData(fragments), parent);
+}
+
+void InboxCall(bool appear)
+{
+    if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString("Notifications")))
+        if (auto* inbox = bar->GetComponent<NotificationCentral>())
+            appear ? inbox->Appear() : inbox->Refresh();
+}
+
 CharacterSelectLogic* LiveCharacterSelect()
 {
     return g_characterSelect != nullptr && ZE::Object::op_Implicit(g_characterSelect) ? g_characterSelect : nullptr;
@@ -191,6 +216,8 @@ void WelcomeLogic::Start()
 Script::Generator WelcomeLogic::ShowUI()
 {
     co_yield ZE::WaitForSeconds::New(1.0f);
+    if (character != nullptr)
+        BurstAt(character, character->get_transform(), 15);
     MainAudio::PlaySound("buy");
     Show(character, true);
     co_yield ZE::WaitForSeconds::New(0.4f);
@@ -261,8 +288,7 @@ Script::Generator CharacterSelectLogic::ShowUICoroutine()
     else
     {
         Show(topBar, true);
-        if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString("Notifications")))
-            bar->SendMessage(Script::NewString("Appear"), nullptr, 1);
+        InboxCall(true);
         RecordUsage("ViewCharacterSelect");
     }
     co_yield ZE::WaitForSeconds::New(0.6f);
@@ -581,7 +607,12 @@ void CharacterSelectLogic::Buy(bool head)
             RecordUsage("BodyBought", {{"body", name}});
         CharacterSelectLogic* screen = LiveCharacterSelect();
         if (screen != nullptr)
-            Show(head ? screen->buyHeadButton : screen->buyBodyButton, false);
+        {
+            RectTransformDynamics* button = head ? screen->buyHeadButton : screen->buyBodyButton;
+            Show(button, false);
+            if (screen->characterPanel != nullptr)
+                BurstAt(button, screen->characterPanel->get_transform(), head ? 15 : 30);
+        }
         MainAudio::PlaySound("buy");
         (head ? MainLogic::head : MainLogic::body) = name;
         if (screen != nullptr)
@@ -687,8 +718,7 @@ Script::Generator ViewPrizesLogic::ShowUICoroutine()
     if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString("TopBarPanel")))
         if (auto* dynamics = bar->GetComponent<RectTransformDynamics>())
             dynamics->hidden = false;
-    if (ZE::GameObject* inbox = ZE::GameObject::Find(Script::NewString("Notifications")))
-        inbox->SendMessage(Script::NewString("Appear"), nullptr, 1);
+    InboxCall(true);
     co_yield ZE::WaitForSeconds::New(0.6f);
     prizeNames.clear();
     imageNames.clear();

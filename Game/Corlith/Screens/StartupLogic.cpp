@@ -8,6 +8,7 @@
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
+#include "Game/Corlith/Services/NotificationCentral.h"
 #include "Game/Corlith/Services/SceneLoading.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/Useful.h"
@@ -82,7 +83,8 @@ std::vector<std::string> StringList(const GSData& record, const char* key, bool&
 void RefreshInboxOnMessage(const GSMessage&)
 {
     if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString("Notifications")))
-        bar->SendMessage(Script::NewString("Refresh"), nullptr, 1);
+        if (auto* inbox = bar->GetComponent<NotificationCentral>())
+            inbox->Refresh();
 }
 } // namespace
 

@@ -419,4 +419,64 @@ TEST(MazeList, TheGuideRunsItsEightBubblesAndStartsAgainUntilTheEighthHasOpened)
     scene.host.Seconds(3);
     EXPECT_EQ(OpenSelectDialog(DialogPrefabs::kSageLarge), nullptr) << "seen to the end: never again";
 }
+
+TEST(MazeList, AMazeOfANewerVersionIsRefused)
+{
+    SelectScene scene;
+    scene.Open(2, R"({"mazes":[{"title":"New","mazeId":"n"},{"title":"Same","mazeId":"s"}]})");
+    ASSERT_TRUE(scene.CellsReach(3));
+    scene.host.AnswerEvent("GetMaze", R"({"maze":{"mazeId":"n","version":2}})");
+    scene.PressCellButton(1, "PlayButton");
+    ASSERT_TRUE(scene.host.FramesUntil([] { return OpenSelectDialog(DialogPrefabs::kMessage) != nullptr; }, 600));
+    EXPECT_EQ(scene.host.Events("GetMaze").at(0).Text("mazeId"), "n");
+    scene.host.Seconds(1);
+    EXPECT_EQ(scene.host.SceneName(), "SelectMaze") << "a newer maze is never opened";
+    ChildNamed(OpenSelectDialog(DialogPrefabs::kMessage), "OkButton")->GetComponent<ZE::UI::Button>()->Press();
+    MainLogic::testing = true;
+    scene.host.AnswerEvent("GetMaze", R"({"maze":{"mazeId":"s","version":1}})");
+    scene.PressCellButton(2, "PlayButton");
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.SceneName() == "Solve"; }, 600));
+    EXPECT_FALSE(MainLogic::testing);
+    EXPECT_EQ(MainLogic::currentMaze->Find("mazeId")->AsString(), "s");
+}
+
+// The player's own published maze: a no sends nothing, a yes pays the refund cut to whole coins.
+TEST(MazeList, AnUnpublishRefundIsCutToWholeCoins)
+{
+    SelectScene own;
+    own.Open(0, R"({"mazes":[{"title":"Mine","mazeId":"p","published":true}]})");
+    ASSERT_TRUE(own.CellsReach(2));
+    own.host.AnswerEvent("UnpublishMaze", R"({"refund":12.9})");
+    own.PressCellButton(1, "UnpublishButton");
+    ChildNamed(OpenSelectDialog(DialogPrefabs::kYesNo), "NoButton")->GetComponent<ZE::UI::Button>()->Press();
+    own.host.Frames(30);
+    EXPECT_TRUE(own.host.Events("UnpublishMaze").empty());
+    EXPECT_EQ(own.table->CellCount(), 2);
+    own.host.Seconds(0.5f);
+    own.PressCellButton(1, "UnpublishButton");
+    ChildNamed(OpenSelectDialog(DialogPrefabs::kYesNo), "YesButton")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(own.EventsReach("UnpublishMaze", 1));
+    EXPECT_EQ(own.host.Events("UnpublishMaze")[0].Text("mazeId"), "p");
+    EXPECT_EQ(own.host.Events("UnpublishMaze")[0].Text("uniqueId").size(), 36u);
+    ASSERT_TRUE(own.host.FramesUntil([] { return MainLogic::money == 112; }, 600));
+    EXPECT_TRUE(own.EventsReach("GetMazes", 2)) << "the tab reloads";
+}
+
+TEST(MazeList, TheFriendsTabListsFollowedPlayersWithTheirMazeCounts)
+{
+    SelectScene scene;
+    scene.Open(1, R"({"friends":[{"displayName":"Ann","title":"Explorer","numMazes":1,"skin":0},
+        {"displayName":"Bo","numMazes":0},{"displayName":"Cy","numMazes":3}]})");
+    ASSERT_TRUE(scene.CellsReach(4));
+    EXPECT_EQ(SelectName(scene.table->CellAt(0)), "GetFriendsCellPrefab(Clone)");
+    const char* counts[] = {"1 maze", "No mazes yet", "3 mazes"};
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(CellLabelText(scene.table->CellAt(i + 1), "NumMazesText"), counts[i]);
+    EXPECT_EQ(CellLabelText(scene.table->CellAt(1), "NameText"), "Ann");
+    EXPECT_EQ(CellLabelText(scene.table->CellAt(1), "TitleText"), "Explorer");
+    // a followed player opens the player page
+    scene.PressCellButton(3, "GoButton");
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.SceneName() == "FriendDetail"; }, 600));
+    EXPECT_EQ(MainLogic::currentFriend->Find("displayName")->AsString(), "Cy");
+}
 } // namespace

@@ -113,7 +113,9 @@ void StartPlayerEngineOnce()
         SetApplicationFolderRoot(HostRoot().string());
         if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))
             return false;
-        return InitializeEngineNoGraphics();
+        // The graphics half as the player runs it: without it the post-initialize steps, the message
+        // tables (no component hears a transform change) and the built-in resources are missing.
+        return InitializeEngineNoGraphics() && InitializeEngineGraphics();
     }();
     ASSERT_TRUE(started) << "the player's engine did not start";
 }

@@ -251,9 +251,7 @@ TEST(BuildMode, TapsBuildWallsBlowThemUpSpareTheIndestructibleAndPlaceOnFloorTil
         const char* topAfter; // "" for an empty tile
         int r, g, b;          // the tile's centre on screen, after the tap has settled (-1: not read)
     } cases[] = {
-        // (a sprite made after the scene's first frame keeps its first bounds and is culled: its
-        // pixels are not read)
-        {"an empty cell gets a wall", 1, 1, "wall", -1, -1, -1},
+        {"an empty cell gets a wall", 1, 1, "wall", 0, 255, 0},
         {"a wall is blown up", 2, 2, "", 255, 0, 0},
         {"an indestructible stone stays", 3, 3, "stone", 255, 255, 0},
         {"a floor tile is blown up when not placing", 1, 3, "", 255, 0, 0},

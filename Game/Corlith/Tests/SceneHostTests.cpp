@@ -14,7 +14,9 @@
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/Resources.h"
+#include "ScriptApi/TextureApi.h"
 #include "Tools/BackendServer/BackendServer.h"
 #include "Tools/BackendServer/ServerStore.h"
 
@@ -177,6 +179,30 @@ TEST(SceneHost, TheCameraDrawsOnTheHeadlessContext)
     const auto pixel = host.ReadPixel(32, 32);
     EXPECT_EQ(pixel.r, 255);
     EXPECT_EQ(pixel.g, 0);
+}
+
+// Made after a frame, parented, then grown and moved by its father once it is drawn: the renderer hears
+// every change, as the player's engine tells its components.
+TEST(SceneHost, ASpriteMadeDuringPlayFollowsItsTransform)
+{
+    SceneHost host;
+    host.Frame();
+    ZE::GameObject* root = host.NewGameObject("root");
+    ZE::GameObject* piece = host.NewGameObject("piece");
+    auto* renderer = piece->AddComponent<ZE::SpriteRenderer>();
+    renderer->set_sprite(ZE::Sprite::Create(ZE::Texture2D::New(100, 50), ZE::Rect(0, 0, 100, 50),
+                                            ZE::Vector2(0.5f, 0.5f), 100));
+    piece->get_transform()->SetParent(root->get_transform(), false);
+    piece->get_transform()->set_localScale(ZE::Vector3(0, 0, 0));
+    host.Frame();
+    piece->get_transform()->set_localScale(ZE::Vector3(2, 2, 1));
+    root->get_transform()->set_position(ZE::Vector3(3, 4, 0));
+    host.Frame();
+    const ZE::Bounds bounds = renderer->get_bounds();
+    EXPECT_FLOAT_EQ(bounds.get_center().x, 3);
+    EXPECT_FLOAT_EQ(bounds.get_center().y, 4);
+    EXPECT_FLOAT_EQ(bounds.get_extents().x, 1);
+    EXPECT_FLOAT_EQ(bounds.get_extents().y, 0.5f);
 }
 
 // The game's own client against the local server's game scripts: what the client sends is stored,

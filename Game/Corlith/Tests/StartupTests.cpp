@@ -342,3 +342,31 @@ TEST(TutorialOpener, OpensAMazeOfThisVersionAndRefusesANewerOrMissingOne)
         }
     }
 }
+
+TEST(Startup, AValidFacebookSessionComesBeforeASignedInTwitterAccount)
+{
+    StartupScene scene;
+    SceneHost& host = scene.host;
+    auto& facebook = SocialKit::Facebook::Get();
+    facebook.Script(SocialKit::LoginOutcome::kSucceeds, "FBTOKEN");
+    facebook.Login();
+    auto& twitter = SocialKit::Twitter::Get();
+    twitter.Init("key", "secret");
+    twitter.Script(SocialKit::LoginOutcome::kSucceeds, "oauth_token=T&oauth_token_secret=S");
+    twitter.ShowLoginDialog();
+    host.Frame();
+    const std::string accepted = scene.Accepted();
+    std::mutex mutex;
+    std::string seen;
+    host.Server().SetResponder("FacebookConnectRequest", [&](const Zanth::BackendServer::Request& request) {
+        std::lock_guard<std::mutex> lock(mutex);
+        seen = request.text;
+        return accepted;
+    });
+    scene.Launch();
+    ASSERT_TRUE(scene.ReachScene("CharacterSelect"));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_NE(seen.find(R"("accessToken":"FBTOKEN")"), std::string::npos) << seen;
+    EXPECT_EQ(StartupFramesOfType(host, ".TwitterConnectRequest"), 0);
+    EXPECT_EQ(StartupFramesOfType(host, ".DeviceAuthenticationRequest"), 1) << "only the host's own login";
+}

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/Lighting/Light.h"
@@ -180,6 +181,46 @@ TEST_F(SpritePixels, TintedSpritesOverlapBySortingOrderInOneDynamicBatch)
     EXPECT_EQ(batch.batches, 1);
     EXPECT_EQ(batch.batchedCalls, 3);
     EXPECT_EQ(batch.batchedTriangles, 6);
+}
+
+TEST_F(SpritePixels, ASpriteMadeAfterAFrameAndParentedIsBoundedAndDrawnWhereItStands)
+{
+    Material* material = SpriteMaterial();
+    Sprite* sprite = GreySprite();
+    GameObject& root = MakeObject("root", Vector3f(1, 0, 0));
+    MakeCamera();
+    Renderer::UpdatePendingRenderers();
+    GetRenderManager().RenderCameras();
+    Renderer::UpdatePendingRenderers();
+
+    // Made during play as the game makes its pieces: the renderer first, then the father, sprite and place.
+    GameObject& piece = MakeObject("piece", Vector3f::zero);
+    auto* renderer = static_cast<SpriteRenderer*>(AddComponent(piece, ClassID(SpriteRenderer), nullptr, nullptr));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material, 0);
+    renderer->SetColor(ColorRGBAf(1, 0, 0, 1));
+    piece.GetTransform().SetParent(&root.GetTransform(), Transform::kLocalPositionStays);
+    GetRenderManager().RenderCameras();
+    Renderer::UpdatePendingRenderers();
+    renderer->SetSprite(sprite);
+    piece.GetTransform().SetLocalScale(Vector3f::zero);
+    piece.GetTransform().SetLocalPosition(Vector3f(0, 4, 0));
+    GetRenderManager().RenderCameras();
+    Renderer::UpdatePendingRenderers();
+    ASSERT_TRUE(renderer->IsInScene());
+
+    // It grows and falls into place once it stands in the scene, as a new piece appears.
+    piece.GetTransform().SetLocalScale(Vector3f::one);
+    piece.GetTransform().SetLocalPosition(Vector3f(-1.5f, 0.5f, 0));
+    GetRenderManager().RenderCameras();
+
+    const AABB& bounds = GetScene().GetBounds(renderer->GetSceneHandle());
+    EXPECT_NEAR(bounds.m_Center.x, -0.5f, 1e-4f);
+    EXPECT_NEAR(bounds.m_Center.y, 0.5f, 1e-4f);
+    EXPECT_NEAR(bounds.m_Extent.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(bounds.m_Extent.y, 0.5f, 1e-4f);
+    ExpectColor(At(-0.5f, 0.5f), 128, 0, 0, "the piece");
+    ExpectColor(At(1.0f, 0.0f), 0, 0, 0, "where it was made");
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "Game/Corlith/PlayModes/ResultLogic.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/UIParts.h"
+#include "Game/Corlith/Services/Usage.h"
 #include "Game/Corlith/PlayModes/SolveLogic.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/SagePopover.h"
@@ -299,6 +301,53 @@ TEST(SolveMode, TheWinningHeroStandsDrawnOnTheFinishTile)
     ZE::Camera* camera = ZE::Camera::get_main();
     ASSERT_NE(camera, nullptr);
     EXPECT_NEAR(camera->get_transform()->get_position().x, 1.0f, 0.05f) << "the camera followed the hero";
+}
+
+TEST(SolveMode, AWinGoesOnByModeAndOnlyRealSolvesAreReported)
+{
+    struct Case
+    {
+        const char* what;
+        bool own, testing;
+        const char* next;
+        bool reported;
+    } cases[] = {
+        {"a test", true, true, "Solve", false},
+        {"one's own maze", true, false, "SelectMaze", true},
+    };
+    for (const Case& c : cases)
+    {
+        SolveScene scene(MazeDictionary(3, 1, {{0, 0, "start"}, {1, 0, "finish"}}, "player-1"), true, [&] {
+            MainLogic::userId = "player-1";
+            MainLogic::testing = c.testing;
+            MainLogic::solveResult = 7;
+            MainLogic::purseSize = 999;
+        });
+        scene.solve->moneyGained = 4;
+        scene.solve->Win();
+        ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); })) << c.what;
+        EXPECT_EQ(scene.host.SceneLoads().front(), c.next) << c.what;
+        EXPECT_EQ(MainLogic::testing, c.testing) << c.what << ": a test restarts as a test";
+        EXPECT_EQ(MainLogic::solveResult, 7) << c.what << ": no hand-over values";
+        EXPECT_EQ(MainLogic::money, 0) << c.what << ": nothing paid";
+        scene.host.Seconds(0.5f);
+        EXPECT_EQ(scene.host.Events("CompleteMaze").size(), c.reported ? 1u : 0u) << c.what;
+    }
+    MainLogic::testing = false;
+}
+
+TEST(SolveMode, TheTutorialHidesPauseAndSpeechAndIsCountedApart)
+{
+    for (const char* mazeId : {"tutorial", "maze-5"})
+    {
+        SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}, "author-7", mazeId), false, [] { Usage::Clear(); });
+        const bool tutorial = std::string(mazeId) == "tutorial";
+        EXPECT_EQ(scene.solve->pauseButton->GetComponent<RectTransformDynamics>()->hidden, tutorial) << mazeId;
+        EXPECT_EQ(scene.solve->speechButton->GetComponent<RectTransformDynamics>()->hidden, tutorial) << mazeId;
+        const auto& recorded = Usage::Recorded();
+        EXPECT_NE(std::find(recorded.begin(), recorded.end(), tutorial ? "TutorialStarted" : "MazeStarted"), recorded.end())
+            << mazeId;
+    }
 }
 
 TEST(SolveMode, HeldDragsAreClampedAndATieCountsAsVertical)

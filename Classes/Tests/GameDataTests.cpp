@@ -5,14 +5,19 @@
 
 #include "Classes/Tests/BuiltFileObjects.h"
 #include "Classes/Tests/PlayerEngineOnce.h"
+#include "Game/Backend/GemStackSettings.h"
+#include "Game/Backend/GemStackZanth.h"
 #include "Game/GlyphKit/GlyphKitConstants.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Foundation/Testing/ChildProcess.h"
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/ObjectModel/TextAsset.h"
+#include "Platform/ScriptRuntime/Metadata.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Tools/DataBuilder/Corlith/CorlithData.h"
 
 namespace
@@ -32,7 +37,8 @@ TEST(GameData, TheBuiltGameContentReadsBackByName)
 {
     StartPlayerEngineOnce();
     TemporaryFolder folder;
-    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + folder.Path());
+    const ChildRun built =
+        RunCommand("ZANTH_BACKEND_API_KEY=key-of-the-test " + std::string(ZANTH_DATABUILDER) + " " + folder.Path());
     ASSERT_EQ(built.exitCode, 0) << built.output;
     const bool ownManager = GetPersistentManagerPtr() == nullptr;
     if (ownManager)
@@ -40,6 +46,12 @@ TEST(GameData, TheBuiltGameContentReadsBackByName)
     // Files name each other by their data folder names.
     GetPersistentManager().SetPathRemap("resources.assets", folder.Path("resources.assets").c_str());
     GetPersistentManager().SetPathRemap("sharedassets0.assets", folder.Path("sharedassets0.assets").c_str());
+    // The settings asset's class lives in the backend's image.
+    auto* scripts = static_cast<ScriptClassManager*>(
+        Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
+    scripts->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
+    scripts->GetAssemblyNames().push_back(EngineString(GemStackBinding::kImageName));
+    scripts->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
     {
         BuiltFileObjects objects;
         ResourceManager* resources = nullptr;
@@ -64,6 +76,14 @@ TEST(GameData, TheBuiltGameContentReadsBackByName)
             EXPECT_GE(clip->GetAudioData().size(), CorlithData::MakeClip(recipe.name).size() * 2);
         }
 
+        // The backend settings asset, its key from the builder's environment.
+        auto* settings = ObjectCast<ScriptBehaviour>(GameDataResourceNamed(*resources, "GemStackSettings"));
+        ASSERT_NE(settings, nullptr);
+        auto* instance = static_cast<System::Object*>(settings->GetInstance());
+        ASSERT_NE(instance, nullptr);
+        ASSERT_TRUE(Script::IsSubclassOf(instance->GetClass(), Script::ClassOf<GemStackSettingsObject>()));
+        EXPECT_EQ(static_cast<GemStackSettingsObject*>(instance)->ToSettings()->apiKey, "key-of-the-test");
+
         // The labels' font is the distance-field font under its own name, and so is its material.
         const ResourceManager::Range label = resources->GetPathRange(EngineString("LabelFont"));
         ASSERT_NE(label.first, label.second);
@@ -74,6 +94,7 @@ TEST(GameData, TheBuiltGameContentReadsBackByName)
         ASSERT_NE(material, nullptr);
         EXPECT_STREQ(material->GetName(), GlyphKit::defaultFontMaterialName);
     }
+    Object::DestroyObject(scripts);
     GetPersistentManager().SetPathRemap("resources.assets", nullptr);
     GetPersistentManager().SetPathRemap("sharedassets0.assets", nullptr);
 

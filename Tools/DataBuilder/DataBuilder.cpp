@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -65,6 +66,8 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/ScriptBehaviourWriter.h"
 #include "Tools/DataBuilder/Corlith/CorlithData.h"
+#include "Game/Backend/GemStackSettings.h"
+#include "Game/Backend/GemStackZanth.h"
 #include "ScriptApi/IMGUI/GUISkinApi.h"
 #include "ScriptApi/IMGUI/GameSkin.h"
 #include "ScriptApi/TextApi.h"
@@ -553,6 +556,33 @@ bool AddGameContent(Scene& scene, DataFile& file, ResourceManager& resources)
         asset->SetScriptText(EngineString(text.c_str()));
         add(std::string(name), *asset);
     };
+    // The backend settings: deployment data, taken from the builder's environment and never logged.
+    {
+        const int32_t scriptID = file.NextID();
+        ScriptAsset* script = AddScriptAsset(file.Writer(), scriptID, Script::ClassOf<GemStackSettingsObject>());
+        if (script == nullptr)
+            return false;
+        scene.Keep(script);
+        file.Record(scriptID, *script);
+        auto setting = [](const char* variable) {
+            const char* value = std::getenv(variable);
+            return Script::NewString(value != nullptr ? value : "");
+        };
+        const int32_t settingsID = file.NextID();
+        ScriptBehaviour* settings = AddScriptableObject(
+            file.Writer(), settingsID, *script, GemStackSettings::gemstackSettingsAssetName, [&](ScriptingObjectPtr instance) {
+                auto* fields = static_cast<GemStackSettingsObject*>(instance);
+                fields->apiKey = setting("ZANTH_BACKEND_API_KEY");
+                fields->apiSecret = setting("ZANTH_BACKEND_SECRET");
+                fields->previewServiceUrlTemplate = setting("ZANTH_BACKEND_URL");
+            });
+        if (settings == nullptr)
+            return false;
+        scene.Keep(settings);
+        file.Record(settingsID, *settings);
+        resources.m_Container.insert(
+            {ToLower(EngineString(GemStackSettings::gemstackSettingsAssetName)), PPtr<Object>(settings)});
+    }
     const std::optional<std::string> catalogue = CorlithData::CatalogueText();
     if (!catalogue)
         return false;
@@ -828,6 +858,8 @@ bool BuildSampleData(const std::string& folder, DataContent content)
     scripts->GetAssemblyNames().push_back("ZanthEngine.dll");
     scripts->GetAssemblyNames().push_back(Sample::kImageName);
     scripts->GetAssemblyNames().push_back(GlyphKit::kImageName);
+    if (game)
+        scripts->GetAssemblyNames().push_back(GemStackBinding::kImageName);
     scripts->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
     if (!AddGameSkin(scene, resources, *arial, skinPictures))
         return false;

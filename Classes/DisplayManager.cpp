@@ -1,5 +1,10 @@
 #include "Classes/DisplayManager.h"
 
+#include <string>
+
+#include "Platform/EGL/EGLDisplayContext.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/PlatformLayer/DeferredScriptEvents.h"
 #include "Runtime/PlatformLayer/PlatformLayer.h"
@@ -17,6 +22,12 @@ int DisplayManager::Connect(int width, int height)
     connection->handle = m_NextHandle++;
     connection->screenWidth = float(width);
     connection->screenHeight = float(height);
+    // A windowed run shows the screen in a window of its own from the start; it stays black until the
+    // engine draws to the screen.
+    const std::string title = "Corlith screen " + std::to_string(connection->handle);
+    connection->window = CreateScreenWindow(width, height, title.c_str());
+    if (connection->window != 0)
+        PrintConsole("External screen %d shown in a window (%dx%d)\n", connection->handle, width, height);
     m_Connections.push_back(std::move(connection));
     return m_Connections.back()->handle;
 }
@@ -41,6 +52,8 @@ void DisplayManager::Disconnect(int handle)
             ZanthScreenDidDisconnect(connection.surface->engineColorBuffer, connection.surface->engineDepthBuffer);
             DestroySurfaceGLES(*connection.surface);
         }
+        if (connection.window != 0)
+            DestroyScreenWindow(connection.window);
         m_Connections.erase(m_Connections.begin() + long(i));
         ZanthUpdateDisplayList();
         return;
@@ -126,6 +139,8 @@ void DisplayManager::Present()
         ZanthDisplaySurfaceGLES& surface = *connection->surface;
         // Only the main screen takes screenshots; an external screen has no window of its own here.
         PreparePresentGLES(surface, nullptr, nullptr);
+        if (connection->window != 0)
+            PresentScreenWindow(connection->window, surface.systemFB, int(surface.systemWidth), int(surface.systemHeight));
         if (!connection->needRecreateSurface)
             continue;
         RenderingSurfaceParams params;
@@ -144,7 +159,11 @@ void DisplayManager::Present()
 void DisplayManager::DestroyAll()
 {
     for (const std::unique_ptr<DisplayConnection>& connection : m_Connections)
+    {
         if (connection->surface)
             DestroySurfaceGLES(*connection->surface);
+        if (connection->window != 0)
+            DestroyScreenWindow(connection->window);
+    }
     m_Connections.clear();
 }

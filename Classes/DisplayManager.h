@@ -1,7 +1,8 @@
 #pragma once
 
 // The screens beside the main one: each external screen has a connection with its own surface record,
-// made the first time the engine asks for the screen (its size, buffers or resolution). Screens come
+// made the first time the engine asks for the screen (its size, buffers or resolution); in a windowed
+// run it also gets a window of its own, which shows what the screen presents. Screens come
 // from the "-screens WxH,..." switch and from tests; handle 0 is the main screen, which the application
 // controller's own record serves.
 
@@ -20,6 +21,8 @@ struct DisplayConnection
     float requestedWidth = -1;
     float requestedHeight = -1;
     std::unique_ptr<ZanthDisplaySurfaceGLES> surface;
+    // Its own window in a windowed run (0: none, the screen stays off-screen).
+    int window = 0;
 };
 
 class DisplayManager

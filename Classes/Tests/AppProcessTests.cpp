@@ -106,7 +106,7 @@ protected:
         ASSERT_EQ(laidOut.exitCode, 0) << laidOut.output;
         m_Player = app + "/corlith";
         m_Data = app + "/Data";
-        ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + m_Data);
+        ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + m_Data);
         ASSERT_EQ(built.exitCode, 0) << built.output;
     }
     std::string Player(const std::string& arguments) const
@@ -414,6 +414,22 @@ bool CloseCorlithWindows(const std::string& display)
     }
     XCloseDisplay(x);
     return closed;
+}
+
+// An external screen of a windowed run has a window of its own; a headless run keeps it off-screen.
+TEST_F(PlayerRun, UnderXvfbAnExternalScreenGetsAWindowOfItsOwn)
+{
+    XServer server;
+    if (!server.Installed())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const std::string display = "DISPLAY=" + server.Display() + " ";
+    ChildRun windowed = RunCommand(display + Player("-frames 3 -width 64 -height 48 -screens 40x30"));
+    ASSERT_EQ(windowed.exitCode, 0) << windowed.output;
+    EXPECT_TRUE(Contains(windowed.output, "External screen 1 shown in a window (40x30)")) << windowed.output;
+    ChildRun headless = RunCommand(display + Player("-batchmode -frames 1 -width 16 -height 16 -screens 40x30"));
+    ASSERT_EQ(headless.exitCode, 0) << headless.output;
+    EXPECT_FALSE(Contains(headless.output, "shown in a window")) << headless.output;
 }
 
 TEST_F(PlayerRun, WithADisplayItOpensAWindowAndRunsUntilItsFramesAreDoneOrItIsClosed)

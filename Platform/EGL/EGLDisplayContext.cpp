@@ -60,9 +60,20 @@ struct MainContext
     int presents = 0;
     PresentHook hook = nullptr;
     void* hookUser = nullptr;
+    EGLConfig config = nullptr;
+};
+
+// External screens' windows, by handle.
+struct ScreenWindow
+{
+    int handle = 0;
+    Window xWindow = 0;
+    EGLSurface surface = EGL_NO_SURFACE;
 };
 
 MainContext gMain;
+std::vector<ScreenWindow> gScreenWindows;
+int gNextScreenWindow = 1;
 std::string gFailure;
 IWindowStateListener* gStateListener = nullptr;
 std::vector<IWindowInputListener*> gInputListeners;
@@ -250,6 +261,7 @@ bool CreateMainEGLContext(const EGLContextSettings& settings)
 
     const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, settings.majorVersion,
                                         EGL_CONTEXT_MINOR_VERSION, settings.minorVersion, EGL_NONE};
+    gMain.config = config;
     gMain.context = eglCreateContext(gMain.display, config, EGL_NO_CONTEXT, contextAttributes);
     if (gMain.context == EGL_NO_CONTEXT)
         return Fail("the OpenGL ES context could not be created");
@@ -284,6 +296,8 @@ bool CreateMainEGLContext(const EGLContextSettings& settings)
 
 void DestroyMainEGLContext()
 {
+    while (!gScreenWindows.empty())
+        DestroyScreenWindow(gScreenWindows.back().handle);
     if (gMain.display != EGL_NO_DISPLAY)
     {
         if (gMain.context != EGL_NO_CONTEXT && MakeMainEGLContextCurrent())
@@ -543,3 +557,76 @@ void* GetCheckedGLExtensionProc(const char* name)
     void* address = LookupGLEntryPoint(name);
     return address ? address : reinterpret_cast<void*>(eglGetProcAddress(name));
 }
+
+int CreateScreenWindow(int width, int height, const char* title)
+{
+    if (gMain.kind != EGLSurfaceKind::kWindow || gMain.xDisplay == nullptr || width <= 0 || height <= 0)
+        return 0;
+    const int screen = DefaultScreen(gMain.xDisplay);
+    ScreenWindow window;
+    window.xWindow = XCreateSimpleWindow(gMain.xDisplay, RootWindow(gMain.xDisplay, screen), 0, 0, unsigned(width),
+                                         unsigned(height), 0, BlackPixel(gMain.xDisplay, screen),
+                                         BlackPixel(gMain.xDisplay, screen));
+    XStoreName(gMain.xDisplay, window.xWindow, title != nullptr ? title : "");
+    XMapWindow(gMain.xDisplay, window.xWindow);
+    XFlush(gMain.xDisplay);
+    window.surface = eglCreateWindowSurface(gMain.display, gMain.config,
+                                            static_cast<EGLNativeWindowType>(window.xWindow), nullptr);
+    if (window.surface == EGL_NO_SURFACE)
+    {
+        ZANTH_LOG_WARNING("EGL: the window of an external screen could not be made; it stays off-screen");
+        XDestroyWindow(gMain.xDisplay, window.xWindow);
+        return 0;
+    }
+    window.handle = gNextScreenWindow++;
+    gScreenWindows.push_back(window);
+    return window.handle;
+}
+
+void PresentScreenWindow(int handle, unsigned framebuffer, int width, int height)
+{
+    for (const ScreenWindow& window : gScreenWindows)
+    {
+        if (window.handle != handle)
+            continue;
+        if (!eglMakeCurrent(gMain.display, window.surface, window.surface, gMain.context))
+            return;
+        GLint previousRead = 0, previousDraw = 0;
+        gGL.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+        gGL.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+        gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gGL.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        eglSwapBuffers(gMain.display, window.surface);
+        gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+        gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
+        MakeMainEGLContextCurrent();
+        return;
+    }
+}
+
+void DestroyScreenWindow(int handle)
+{
+    for (size_t i = 0; i < gScreenWindows.size(); ++i)
+    {
+        const ScreenWindow window = gScreenWindows[i];
+        if (window.handle != handle)
+            continue;
+        gScreenWindows.erase(gScreenWindows.begin() + long(i));
+        // The window's surface may be current: the main one takes over first.
+        MakeMainEGLContextCurrent();
+        eglDestroySurface(gMain.display, window.surface);
+        if (gMain.xDisplay != nullptr)
+        {
+            XDestroyWindow(gMain.xDisplay, window.xWindow);
+            XFlush(gMain.xDisplay);
+        }
+        return;
+    }
+}
+
+int GetScreenWindowCount()
+{
+    return int(gScreenWindows.size());
+}
+

@@ -26,6 +26,15 @@ enum class EGLSurfaceKind
     kWindow,
 };
 
+// A window of its own for an external screen, in a run whose main surface is a window (0 otherwise, or
+// when it cannot be made): its surface shares the main context. Presenting shows the frame buffer's
+// pixels (width x height) in it and leaves the main surface current.
+int CreateScreenWindow(int width, int height, const char* title);
+void PresentScreenWindow(int window, unsigned framebuffer, int width, int height);
+void DestroyScreenWindow(int window);
+// The screen windows open now, for tests.
+int GetScreenWindowCount();
+
 // Called by PresentMainSurface with the main frame buffer bound for reading and the surface's current
 // size, before the frame is shown; false keeps the frame from the screen (a window does not swap).
 typedef bool (*PresentHook)(void* user, int width, int height);

@@ -33,11 +33,12 @@ namespace ZE = ZanthEngine;
 
 namespace
 {
-// The scene's main camera: orthographic, looking along z from -10, clearing to black.
+// The scene's main camera: orthographic, looking along z, clearing to black.
 void MainCamera()
 {
     ::GameObject& eye = CreateGameObjectWithHideFlags("Main Camera", 1, 0, "Transform", nullptr);
-    eye.GetTransform().SetPosition(Vector3f(0, 0, -10));
+    // in front of every depth the maze draws at (all below -500)
+    eye.GetTransform().SetPosition(Vector3f(0, 0, -1000));
     eye.SetTag(5); // the main camera's tag
     EngineString error;
     auto* camera = static_cast<::Camera*>(AddComponent(eye, ClassID(Camera), nullptr, &error));

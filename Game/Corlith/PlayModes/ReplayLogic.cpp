@@ -1,6 +1,7 @@
 #include "Game/Corlith/PlayModes/ReplayLogic.h"
 
 #include "Game/Backend/BackendResponses.h"
+#include "Game/Corlith/Maze/Effects/Background.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/MazeScene.h"
@@ -91,7 +92,7 @@ void ReplayLogic::OnDestroy()
 
 void ReplayLogic::ResourceLoadingFinished()
 {
-    ZE::GameObject::New("Background");
+    ZE::GameObject::New("Background")->AddComponent<Background>();
     if (!MainLogic::currentMaze)
     {
         ZANTH_LOG_ERROR("The replay screen opened without a maze.");

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Game/Backend/BackendResponses.h"
+#include "Game/Corlith/Maze/Effects/Background.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/MazeScene.h"
@@ -126,7 +127,7 @@ void SolveLogic::LoadHeroAnimation(const GSValue& framesForAllSubSprites)
 
 void SolveLogic::ResourceLoadingFinished()
 {
-    ZE::GameObject::New("Background");
+    ZE::GameObject::New("Background")->AddComponent<Background>();
     if (!MainLogic::currentMaze)
     {
         ZANTH_LOG_ERROR("The solve screen opened without a maze.");

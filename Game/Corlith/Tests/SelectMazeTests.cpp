@@ -461,4 +461,22 @@ TEST(MazeList, AnUnpublishRefundIsCutToWholeCoins)
     ASSERT_TRUE(own.host.FramesUntil([] { return MainLogic::money == 112; }, 600));
     EXPECT_TRUE(own.EventsReach("GetMazes", 2)) << "the tab reloads";
 }
+
+TEST(MazeList, TheFriendsTabListsFollowedPlayersWithTheirMazeCounts)
+{
+    SelectScene scene;
+    scene.Open(1, R"({"friends":[{"displayName":"Ann","title":"Explorer","numMazes":1,"skin":0},
+        {"displayName":"Bo","numMazes":0},{"displayName":"Cy","numMazes":3}]})");
+    ASSERT_TRUE(scene.CellsReach(4));
+    EXPECT_EQ(SelectName(scene.table->CellAt(0)), "GetFriendsCellPrefab(Clone)");
+    const char* counts[] = {"1 maze", "No mazes yet", "3 mazes"};
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(CellLabelText(scene.table->CellAt(i + 1), "NumMazesText"), counts[i]);
+    EXPECT_EQ(CellLabelText(scene.table->CellAt(1), "NameText"), "Ann");
+    EXPECT_EQ(CellLabelText(scene.table->CellAt(1), "TitleText"), "Explorer");
+    // a followed player opens the player page
+    scene.PressCellButton(3, "GoButton");
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.SceneName() == "FriendDetail"; }, 600));
+    EXPECT_EQ(MainLogic::currentFriend->Find("displayName")->AsString(), "Cy");
+}
 } // namespace

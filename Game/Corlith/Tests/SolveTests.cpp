@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "Game/Corlith/PlayModes/ResultLogic.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/UIParts.h"
+#include "Game/Corlith/Services/Usage.h"
 #include "Game/Corlith/PlayModes/SolveLogic.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/SagePopover.h"
@@ -89,8 +91,13 @@ void AddSolveAtlases(SceneHost& host)
         std::vector<ZE::Sprite*> sprites = {SolidSprite(std::string(atlas) == "forest" ? "none" : "speechBubble", 4, 4,
                                                         ZE::Color(0, 0, 0, 0))};
         if (std::string(atlas) == "forest") // the content has a common atlas of its own
+        {
             for (const char* thumb : {"thumbLeft", "thumbTop"})
                 sprites.push_back(SolidSprite(thumb, 4, 4, ZE::Color(1, 1, 1, 1)));
+            // the hero's frames in the default look: red, one tile wide
+            for (const char* frame : {"BodyPartbody", "HeadParthead", "BodyPartwalk", "HeadPartwalk"})
+                sprites.push_back(SolidSprite(frame, 60, 60, ZE::Color(1, 0, 0, 1)));
+        }
         store->sprites = Script::NewArray<ZE::Sprite*>(int32_t(sprites.size()));
         for (std::size_t i = 0; i < sprites.size(); ++i)
             store->sprites->At<ZE::Sprite*>(int32_t(i)) = sprites[i];
@@ -265,6 +272,82 @@ TEST(SolveMode, AnotherPlayersMazeIsSolvedByDragsAndSwipesAndPaysWithinThePurse)
     const auto missions = scene.host.Events("CompleteMission");
     ASSERT_EQ(missions.size(), 1u);
     EXPECT_EQ(missions[0].Number("missionNumber"), 1.0);
+}
+
+TEST(SolveMode, TheWinningHeroStandsDrawnOnTheFinishTile)
+{
+    SolveScene scene(MazeDictionary(3, 1, {{0, 0, "start"}, {1, 0, "finish"}}), false);
+    scene.WaitForHero();
+    scene.Swipe(11, 0);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.solve->won; }));
+    scene.host.Seconds(1.5f);
+    EXPECT_EQ(scene.HeroAt().x, 1);
+    // the hero's frames, in the player's look, on the finish tile's place
+    System::Array* renderers = ZE::Object::FindObjectsOfType(Script::TypeOf<ZE::SpriteRenderer>());
+    int heroFrames = 0;
+    for (int32_t i = 0; i < renderers->get_Length(); ++i)
+    {
+        auto* renderer = renderers->At<ZE::SpriteRenderer*>(i);
+        ZE::Sprite* sprite = renderer->get_sprite();
+        const std::string name = sprite != nullptr ? Script::ToUTF8(sprite->get_name()).c_str() : "";
+        if (name != "BodyPartbody" && name != "HeadParthead")
+            continue;
+        ++heroFrames;
+        const ZE::Vector3 at = renderer->get_transform()->get_position();
+        EXPECT_NEAR(at.x, 1.0f, 0.05f) << name;
+        EXPECT_NEAR(at.y, 0.0f, 0.05f) << name;
+    }
+    EXPECT_EQ(heroFrames, 2);
+    ZE::Camera* camera = ZE::Camera::get_main();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_NEAR(camera->get_transform()->get_position().x, 1.0f, 0.05f) << "the camera followed the hero";
+}
+
+TEST(SolveMode, AWinGoesOnByModeAndOnlyRealSolvesAreReported)
+{
+    struct Case
+    {
+        const char* what;
+        bool own, testing;
+        const char* next;
+        bool reported;
+    } cases[] = {
+        {"a test", true, true, "Solve", false},
+        {"one's own maze", true, false, "SelectMaze", true},
+    };
+    for (const Case& c : cases)
+    {
+        SolveScene scene(MazeDictionary(3, 1, {{0, 0, "start"}, {1, 0, "finish"}}, "player-1"), true, [&] {
+            MainLogic::userId = "player-1";
+            MainLogic::testing = c.testing;
+            MainLogic::solveResult = 7;
+            MainLogic::purseSize = 999;
+        });
+        scene.solve->moneyGained = 4;
+        scene.solve->Win();
+        ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); })) << c.what;
+        EXPECT_EQ(scene.host.SceneLoads().front(), c.next) << c.what;
+        EXPECT_EQ(MainLogic::testing, c.testing) << c.what << ": a test restarts as a test";
+        EXPECT_EQ(MainLogic::solveResult, 7) << c.what << ": no hand-over values";
+        EXPECT_EQ(MainLogic::money, 0) << c.what << ": nothing paid";
+        scene.host.Seconds(0.5f);
+        EXPECT_EQ(scene.host.Events("CompleteMaze").size(), c.reported ? 1u : 0u) << c.what;
+    }
+    MainLogic::testing = false;
+}
+
+TEST(SolveMode, TheTutorialHidesPauseAndSpeechAndIsCountedApart)
+{
+    for (const char* mazeId : {"tutorial", "maze-5"})
+    {
+        SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}, "author-7", mazeId), false, [] { Usage::Clear(); });
+        const bool tutorial = std::string(mazeId) == "tutorial";
+        EXPECT_EQ(scene.solve->pauseButton->GetComponent<RectTransformDynamics>()->hidden, tutorial) << mazeId;
+        EXPECT_EQ(scene.solve->speechButton->GetComponent<RectTransformDynamics>()->hidden, tutorial) << mazeId;
+        const auto& recorded = Usage::Recorded();
+        EXPECT_NE(std::find(recorded.begin(), recorded.end(), tutorial ? "TutorialStarted" : "MazeStarted"), recorded.end())
+            << mazeId;
+    }
 }
 
 TEST(SolveMode, HeldDragsAreClampedAndATieCountsAsVertical)

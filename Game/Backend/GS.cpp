@@ -311,6 +311,7 @@ void GS::Trace(const std::string& text)
 
 void GS::Send(const std::shared_ptr<GSRequest>& request)
 {
+    request->EnterFlight();
     if (request->CancelTicks == 0)
         request->CancelTicks = GSTicks::FromNow(RequestTimeoutSeconds());
     request->WaitForResponseTicks = GSTicks::FromNow(RequestTimeoutSeconds());
@@ -515,7 +516,10 @@ void GS::CancelQueued(const std::shared_ptr<GSRequest>& request)
     std::shared_ptr<IGSPlatform> platform = GSPlatform();
     GSObject response = MakeTimeoutResponse(*request);
     if (!platform)
+    {
+        request->LeaveFlight();
         return;
+    }
     platform->ExecuteOnMainThread([platform, request, response] {
         try
         {
@@ -526,6 +530,8 @@ void GS::CancelQueued(const std::shared_ptr<GSRequest>& request)
             platform->DebugMsg(e.what());
         }
     });
+    // Its time-out answer is posted: nothing more to wait for.
+    request->LeaveFlight();
 }
 
 void GS::WebSocketClient_OnError(const std::string& errorMessage, const std::shared_ptr<GSConnection>& connection)

@@ -9,6 +9,11 @@
 #include <chrono>
 #include <string>
 
+namespace
+{
+std::atomic<std::size_t> g_requestsInFlight{0};
+} // namespace
+
 namespace GSTicks
 {
 std::int64_t Now()
@@ -133,8 +138,28 @@ GSObject GSRequest::Response() const
     return m_response;
 }
 
+void GSRequest::EnterFlight()
+{
+    if (!m_inFlight.exchange(true))
+        ++g_requestsInFlight;
+}
+
+void GSRequest::LeaveFlight()
+{
+    if (m_inFlight.exchange(false))
+        --g_requestsInFlight;
+}
+
+std::size_t GSRequest::InFlightCount() { return g_requestsInFlight.load(); }
+
 void GSRequest::Complete(GSObject response)
 {
+    // Leaves the flight on every road out, after the callbacks are posted.
+    struct Leave
+    {
+        GSRequest& request;
+        ~Leave() { request.LeaveFlight(); }
+    } leave{*this};
     GSCallback callback, errorCallback, completer;
     {
         std::lock_guard lock(m_mutex);

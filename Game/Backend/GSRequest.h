@@ -56,6 +56,14 @@ public:
     // The last response (a null object until the first completion).
     GSObject Response() const;
 
+    // In-flight bookkeeping (by the session): a request enters when it is sent through the session
+    // and leaves once its answer (or time-out) has completed it and its callbacks are posted to the
+    // main thread. Entering or leaving twice counts once.
+    void EnterFlight();
+    void LeaveFlight();
+    // The requests in flight in the process, so a host can hold a frame until every answer is in.
+    static std::size_t InFlightCount();
+
 private:
     GSRequest() = default;
 
@@ -66,6 +74,7 @@ private:
     GSCallback m_callback;
     GSCallback m_errorCallback;
     GSCallback m_completer;
+    std::atomic<bool> m_inFlight{false};
 };
 
 namespace GSTicks

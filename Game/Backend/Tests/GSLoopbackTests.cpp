@@ -3,6 +3,7 @@
 
 #include "Game/Backend/GS.h"
 #include "Game/Backend/GSProtocol.h"
+#include "Game/Backend/GSRequest.h"
 #include "Game/Backend/GSTypedRequest.h"
 #include "Game/Backend/Testing/StandInServer.h"
 #include "Game/Backend/Tests/TestPlatform.h"
@@ -103,17 +104,23 @@ TEST_F(GSLoopbackTest, ASilentServerGivesTheTimeoutAndTheLateAnswerIsIgnored)
     server->HoldAnswers(true);
     int calls = 0;
     GSObject answer = GSObject::Null();
+    const std::size_t inFlight = GSRequest::InFlightCount();
     CustomRequest("EchoRequest").Send([&](CustomResponse r) {
         ++calls;
         answer = GSObject::CopyOf(r.BaseData());
     });
+    EXPECT_EQ(GSRequest::InFlightCount(), inFlight + 1);
     ASSERT_TRUE(platform->PumpUntil([&] { return calls == 1; }));
     EXPECT_EQ(*answer.Type(), GSProtocol::kClientTimeoutResponse);
     EXPECT_NE(answer.GetString(GSProtocol::kRequestId), nullptr);
+    // The flight ends just after the callbacks are posted, so it may trail them a moment.
+    EXPECT_TRUE(platform->PumpUntil([&] { return GSRequest::InFlightCount() == inFlight; })) << "a time-out ends the flight";
     server->HoldAnswers(false);
     server->ReleaseHeld();
     Roundtrip("EchoRequest"); // answered after the late one on the same socket
     EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(platform->PumpUntil([&] { return GSRequest::InFlightCount() == inFlight; }))
+        << "the late answer counts nothing";
 }
 
 TEST_F(GSLoopbackTest, AnAbruptDropReconnectsAndMalformedFramesAreDropped)

@@ -15,6 +15,7 @@
 #include "Classes/PlayerModules.h"
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GS.h"
+#include "Game/Backend/GSRequest.h"
 #include "Game/Backend/GemStackSettings.h"
 #include "Game/Backend/GemStackZanth.h"
 #include "Game/Corlith/CorlithClasses.h"
@@ -364,9 +365,33 @@ Script::Image* SceneHost::TestImage()
 // ---- frames ----
 void SceneHost::Frame()
 {
+    // Before too: the test's own requests, sent between frames, land in this one.
+    if (m_Server)
+        HoldForAnswers();
     if (m_HasPendingScene && !m_HoldLoads)
         DoPendingSceneLoad();
     PlayerLoop(true, true);
+    if (m_Server)
+        HoldForAnswers();
+}
+
+void SceneHost::HoldForAnswers()
+{
+    // Every request sent so far is answered and its callbacks are queued before the next frame, so
+    // answers land in the same frame however loaded the machine is; answers the test has the server
+    // hold are not waited for. The bound only turns a lost answer into a failure instead of a hang.
+    constexpr auto kBound = std::chrono::seconds(120);
+    const auto start = std::chrono::steady_clock::now();
+    while (GSRequest::InFlightCount() > m_Server->HeldCount())
+    {
+        if (std::chrono::steady_clock::now() - start > kBound)
+        {
+            ADD_FAILURE() << "the frame held " << kBound.count() << " s and " << GSRequest::InFlightCount()
+                          << " backend request(s) are still unanswered";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 void SceneHost::Frames(int count)
@@ -651,7 +676,14 @@ void SceneHost::StartBackend()
     ZanthEngine::GameObject* backend = NewGameObject("Backend");
     ZanthEngine::Object::DontDestroyOnLoad(backend);
     AddBehaviourOfClass(backend, Script::ClassOf<GemStackZanth>());
-    ASSERT_TRUE(FramesUntil([] { return GS::Available(); })) << "no backend session";
+    // The behaviour starts the session in its first frame; the handshake is awaited outside frames,
+    // so the session always begins after the same frames however long it takes.
+    Frame();
+    const auto start = std::chrono::steady_clock::now();
+    while (!GS::Available() && std::chrono::steady_clock::now() - start < std::chrono::seconds(120))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(GS::Available()) << "no backend session after 120 s";
+    Frame();
     std::optional<AuthenticationResponse> login;
     DeviceAuthenticationRequest().Send([&](AuthenticationResponse response) { login.emplace(response); });
     ASSERT_TRUE(FramesUntil([&] { return login.has_value(); })) << "no login answer";

@@ -86,12 +86,14 @@ public:
 
     // ---- frames ----
     // One frame of the player loop at the fixed frame time (scene changes asked for meanwhile are
-    // carried out first).
+    // carried out first). With the backend the frame holds, before and after, until every request
+    // sent so far is answered (answers the server is told to hold excepted), so a request's
+    // callbacks run in the frame after the one that sent it.
     void Frame();
     void Frames(int count);
     // Frames until at least that many game seconds have passed since the call.
     void Seconds(float seconds);
-    // Frames until the condition holds; between frames the server's thread may work. False after
+    // Frames until the condition holds; between frames other threads may work. False after
     // maxFrames.
     bool FramesUntil(const std::function<bool()>& condition, int maxFrames = 4000);
     float FrameTime() const { return 1.0f / float(m_Options.framesPerSecond); }
@@ -179,6 +181,7 @@ public:
 private:
     System::Object* AddBehaviourOfClass(ZanthEngine::GameObject* gameObject, Script::Class* klass);
     void StartBackend();
+    void HoldForAnswers();
     void DoPendingSceneLoad();
     void UnloadScene();
 

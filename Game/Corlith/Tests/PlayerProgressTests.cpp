@@ -98,12 +98,12 @@ struct ProgressScene
         MainLogic::userId = host.UserId();
         MainLogic::unlockedPrizesSet = true;
     }
-    // Frames until the server has that many events of the key, then a few more so that any extra
-    // one would have arrived too.
+    // Frames until the server has that many events of the key, then a few more so that the answers
+    // land and any extra event they would lead to has arrived too.
     bool AwaitEvents(const char* key, std::size_t count)
     {
         const bool reached = host.FramesUntil([&] { return host.Events(key).size() >= count; });
-        host.FramesUntil([] { return false; }, 10); // frames with time for the answers
+        host.Frames(10);
         return reached;
     }
     SceneHost host;

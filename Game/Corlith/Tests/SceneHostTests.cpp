@@ -170,6 +170,28 @@ TEST(SceneHost, TheServerAnswersTheGamesEventsByKey)
     EXPECT_EQ(host.Events().size(), 3u);
 }
 
+TEST(SceneHost, EachAnswerLandsInTheFrameAfterItsRequestAndAHeldAnswerIsNotWaitedFor)
+{
+    SceneHost host({.backend = true});
+    host.Server().SetAnswerMode(Zanth::BackendServer::AnswerMode::Hold, "LogEventRequest");
+    std::vector<std::string> seen;
+    Corlith::GameEventRequest(Corlith::GameEvents::kSaveMoney).Set("money", 1).Send([&](const LogEventResponse&) {
+        seen.push_back("first");
+        Corlith::GameEventRequest(Corlith::GameEvents::kSaveMoney).Set("money", 2).Send([&](const LogEventResponse&) {
+            seen.push_back("second");
+        });
+    });
+    host.Frames(3);
+    EXPECT_TRUE(seen.empty()) << "held by the server";
+
+    host.Server().SetAnswerMode(Zanth::BackendServer::AnswerMode::Answer, "LogEventRequest");
+    host.Server().ReleaseHeld();
+    host.Frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"first"}));
+    host.Frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"})) << "sent in a frame, answered in the next";
+}
+
 TEST(SceneHost, TheCameraDrawsOnTheHeadlessContext)
 {
     SceneHost host({.graphics = true});

@@ -82,7 +82,7 @@ struct GlyphDrawScene
         // and a canvas must hear that its transform moved.
         GameObject::InitializeMessageHandlers();
         folder = std::make_unique<TemporaryFolder>();
-        const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + folder->Path());
+        const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder->Path());
         if (built.exitCode != 0)
             return Fail("the data builder failed");
         if (GetPersistentManagerPtr() == nullptr)

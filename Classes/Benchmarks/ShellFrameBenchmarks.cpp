@@ -22,7 +22,7 @@ struct SampleData
     SampleData()
     {
         data = folder.Path("Data");
-        built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + data).exitCode == 0;
+        built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + data).exitCode == 0;
     }
 };
 

@@ -106,7 +106,7 @@ protected:
         ASSERT_EQ(laidOut.exitCode, 0) << laidOut.output;
         m_Player = app + "/corlith";
         m_Data = app + "/Data";
-        ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + m_Data);
+        ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + m_Data);
         ASSERT_EQ(built.exitCode, 0) << built.output;
     }
     std::string Player(const std::string& arguments) const

@@ -73,7 +73,7 @@ TEST(BuiltinGUIResources, TheClipShadersAndTheSkinPicturesAreWrittenUnderTheirNa
 {
     StartPlayerEngineOnce();
     TemporaryFolder folder;
-    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + folder.Path());
+    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder.Path());
     ASSERT_EQ(built.exitCode, 0) << built.output;
     const bool ownManager = GetPersistentManagerPtr() == nullptr;
     if (ownManager)

@@ -37,7 +37,7 @@ TEST(CanvasShaders, TheScriptMapperFindsTheBuiltUIShaders)
 {
     StartPlayerEngineOnce();
     TemporaryFolder folder;
-    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + folder.Path());
+    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder.Path());
     ASSERT_EQ(built.exitCode, 0) << built.output;
     const bool ownManager = GetPersistentManagerPtr() == nullptr;
     if (ownManager)

@@ -52,7 +52,7 @@ void BuiltFontTest::SetUpTestSuite()
     }();
     (void)tables;
     s_folder = std::make_unique<TemporaryFolder>();
-    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + s_folder->Path());
+    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + s_folder->Path());
     s_built = built.exitCode == 0;
     s_output = s_built ? std::string() : built.output;
     s_ownManager = GetPersistentManagerPtr() == nullptr;

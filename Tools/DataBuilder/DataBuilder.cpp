@@ -1,9 +1,12 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 
 #include <map>
+#include <optional>
+#include <string_view>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -62,6 +65,9 @@
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/ScriptBehaviourWriter.h"
+#include "Tools/DataBuilder/Corlith/CorlithData.h"
+#include "Game/Backend/GemStackSettings.h"
+#include "Game/Backend/GemStackZanth.h"
 #include "ScriptApi/IMGUI/GUISkinApi.h"
 #include "ScriptApi/IMGUI/GameSkin.h"
 #include "ScriptApi/TextApi.h"
@@ -403,7 +409,7 @@ bool AddGameSkin(Scene& scene, DataFile& resources, Font& font, const std::map<s
 // The text kit's font at its resource path: DejaVu Sans at 48 pixels (ASCII, Latin-1, the ellipsis) as
 // FreeType's distance field with a spread of 5 in an Alpha8 atlas, its material on the kit's shader, and
 // the two line-breaking texts, all in the file at the kit's local ids, listed by the resource manager.
-bool AddGlyphKitFont(Scene& scene, DataFile& file, ResourceManager& resources)
+bool AddGlyphKitFont(Scene& scene, DataFile& file, ResourceManager& resources, bool asLabelFont)
 {
     const int kPixelSize = GlyphKit::defaultFontPointSize, kSpread = GlyphKit::defaultFontSpread;
     std::vector<uint32_t> codes;
@@ -528,6 +534,70 @@ bool AddGlyphKitFont(Scene& scene, DataFile& file, ResourceManager& resources)
     scene.Keep(font);
     file.Record(fontID, *font);
     resources.m_Container.insert({ToLower(EngineString(GlyphKit::defaultFontAssetPath)), PPtr<Object>(font)});
+    // The game's maze labels find the same font and material by their own names.
+    if (asLabelFont)
+    {
+        resources.m_Container.insert({ToLower(EngineString("LabelFont")), PPtr<Object>(font)});
+        resources.m_Container.insert({ToLower(EngineString("LabelFontMaterial")), PPtr<Object>(material)});
+    }
+    return true;
+}
+
+// The game's content in its own file, each object under its resource name.
+bool AddGameContent(Scene& scene, DataFile& file, ResourceManager& resources)
+{
+    auto add = [&](const std::string& name, Object& object) {
+        file.Add(object);
+        resources.m_Container.insert({ToLower(EngineString(name.c_str())), PPtr<Object>(&object)});
+    };
+    auto addText = [&](std::string_view name, const std::string& text) {
+        TextAsset* asset = scene.Keep(Make<TextAsset>());
+        asset->SetName(std::string(name).c_str());
+        asset->SetScriptText(EngineString(text.c_str()));
+        add(std::string(name), *asset);
+    };
+    // The backend settings: deployment data, taken from the builder's environment and never logged.
+    {
+        const int32_t scriptID = file.NextID();
+        ScriptAsset* script = AddScriptAsset(file.Writer(), scriptID, Script::ClassOf<GemStackSettingsObject>());
+        if (script == nullptr)
+            return false;
+        scene.Keep(script);
+        file.Record(scriptID, *script);
+        auto setting = [](const char* variable) {
+            const char* value = std::getenv(variable);
+            return Script::NewString(value != nullptr ? value : "");
+        };
+        const int32_t settingsID = file.NextID();
+        ScriptBehaviour* settings = AddScriptableObject(
+            file.Writer(), settingsID, *script, GemStackSettings::gemstackSettingsAssetName, [&](ScriptingObjectPtr instance) {
+                auto* fields = static_cast<GemStackSettingsObject*>(instance);
+                fields->apiKey = setting("ZANTH_BACKEND_API_KEY");
+                fields->apiSecret = setting("ZANTH_BACKEND_SECRET");
+                fields->previewServiceUrlTemplate = setting("ZANTH_BACKEND_URL");
+            });
+        if (settings == nullptr)
+            return false;
+        scene.Keep(settings);
+        file.Record(settingsID, *settings);
+        resources.m_Container.insert(
+            {ToLower(EngineString(GemStackSettings::gemstackSettingsAssetName)), PPtr<Object>(settings)});
+    }
+    const std::optional<std::string> catalogue = CorlithData::CatalogueText();
+    if (!catalogue)
+        return false;
+    addText(CorlithData::kCatalogueAssetName, *catalogue);
+    addText(CorlithData::kTutorialMazeId, CorlithData::TutorialMazeJson());
+    for (const CorlithData::ClipRecipe& recipe : CorlithData::Clips())
+    {
+        const std::vector<float> samples = CorlithData::MakeClip(recipe.name);
+        std::vector<uint8_t> wav = AudioKit::EncodeWAV16(samples.data(), samples.size(), 1, CorlithData::kClipRate);
+        AudioClip* clip = scene.Keep(Make<AudioClip>());
+        const std::string name(recipe.name);
+        clip->SetName(name.c_str());
+        clip->SetAudioData(wav.data(), wav.size(), AudioKit::kSoundTypeWAV, 0, false);
+        add(name, *clip);
+    }
     return true;
 }
 
@@ -712,8 +782,9 @@ bool BuildSecondLevel(Scene& scene, DataFile& level, const SampleAssets& assets)
 }
 } // namespace
 
-bool BuildSampleData(const std::string& folder)
+bool BuildSampleData(const std::string& folder, DataContent content)
 {
+    const bool game = content == DataContent::Game;
     CreateDirectory(folder);
     Scene scene;
     DataFile resources("Library/zanth default resources", "zanth default resources");
@@ -721,6 +792,7 @@ bool BuildSampleData(const std::string& folder)
     DataFile shared0("sharedassets0.assets", "sharedassets0.assets");
     DataFile level1("level0", "level0");
     DataFile shared1("sharedassets1.assets", "sharedassets1.assets");
+    DataFile gameResources("resources.assets", "resources.assets");
 
     // The engine's own shaders, at the local ids the built-in resource table names them by, and the
     // sprites' default material.
@@ -786,6 +858,8 @@ bool BuildSampleData(const std::string& folder)
     scripts->GetAssemblyNames().push_back("ZanthEngine.dll");
     scripts->GetAssemblyNames().push_back(Sample::kImageName);
     scripts->GetAssemblyNames().push_back(GlyphKit::kImageName);
+    if (game)
+        scripts->GetAssemblyNames().push_back(GemStackBinding::kImageName);
     scripts->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
     if (!AddGameSkin(scene, resources, *arial, skinPictures))
         return false;
@@ -867,7 +941,7 @@ bool BuildSampleData(const std::string& folder)
         shared0.Add(*asset);
         preload0->m_Assets.push_back(PPtr<Object>(asset));
     }
-    if (!AddGlyphKitFont(scene, shared0, *resourceManager))
+    if (!AddGlyphKitFont(scene, shared0, *resourceManager, game))
         return false;
     if (!AddGlyphKitSprites(scene, shared0, *resourceManager))
         return false;
@@ -888,12 +962,18 @@ bool BuildSampleData(const std::string& folder)
     if (!BuildFirstLevel(scene, mainData, assets) || !BuildSecondLevel(scene, level1, assets))
         return false;
 
+    if (game && !AddGameContent(scene, gameResources, *resourceManager))
+        return false;
+    if (game)
+        mainData.ReferTo(gameResources);
     for (DataFile* file : {&mainData, &level1, &shared1})
     {
         file->ReferTo(shared0);
         file->ReferTo(resources);
     }
     shared0.ReferTo(resources);
+    if (game && !gameResources.Write(folder))
+        return false;
     return read && resources.Write(folder) && shared0.Write(folder) && mainData.Write(folder) && shared1.Write(folder) &&
            level1.Write(folder);
 }

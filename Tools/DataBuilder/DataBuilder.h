@@ -15,5 +15,15 @@
 // beside it, so the folder to give is <player folder>/Data for those to be found. The engine's object
 // system must be running (InitializeEngineNoGraphics and InitializeEngineGraphics). False when a file
 // could not be written.
-bool BuildSampleData(const std::string& folder);
+//
+// With the game's content (the default of the tool) it also writes "resources.assets", every object
+// in it found by name through the resource manager: the catalogue (the text asset "data"), the
+// tutorial maze dictionary ("tutorial"), each of the game's clips under its own name, and the
+// distance-field DejaVu Sans again as "LabelFont" with its material as "LabelFontMaterial".
+enum class DataContent
+{
+    Sample, // the sample alone, what the engine's tests run on
+    Game,   // the sample's scenes with the game's content
+};
+bool BuildSampleData(const std::string& folder, DataContent content = DataContent::Sample);
 

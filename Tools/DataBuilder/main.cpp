@@ -1,5 +1,6 @@
-// Writes the sample data folder: zanth_databuilder <folder>; give <player folder>/Data for the player
-// to find the built-in resources written with it.
+// Writes the data folder: zanth_databuilder [--sample] <folder>; give <player folder>/Data for the
+// player to find the built-in resources written with it. It holds the game's content unless --sample
+// asks for the sample alone.
 // Makes the game's character skins: zanth_databuilder skins <Originals> <Packed> <Unpacked> [--delete-first].
 #include <cstring>
 #include <filesystem>
@@ -41,19 +42,22 @@ int main(int argc, char** argv)
         return MakeSkins(argc, argv);
     // One folder and nothing else: a switch it does not know (-h, --help, a typo) is never taken for the folder.
     const bool help = argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0);
-    if (argc != 2 || argv[1][0] == '-')
+    const bool sample = argc == 3 && std::strcmp(argv[1], "--sample") == 0;
+    if ((argc != 2 && !sample) || argv[argc - 1][0] == '-')
     {
-        PrintConsole("usage: zanth_databuilder <data folder> (the player finds the built-in resources in <player folder>/Data)\n");
+        PrintConsole("usage: zanth_databuilder [--sample] <data folder> (the player finds the built-in resources in "
+                     "<player folder>/Data; --sample leaves the game's content out)\n");
         return help ? 0 : 2;
     }
+    const char* folderArgument = argv[argc - 1];
     PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount);
     InitializeEngineNoGraphics();
     InitializeEngineGraphics();
-    bool written = BuildSampleData(argv[1]);
+    bool written = BuildSampleData(folderArgument, sample ? DataContent::Sample : DataContent::Game);
     if (written)
     {
         // The application's settings beside its Data folder.
-        std::filesystem::path folder = std::filesystem::path(argv[1]).lexically_normal();
+        std::filesystem::path folder = std::filesystem::path(folderArgument).lexically_normal();
         if (!folder.has_filename())
             folder = folder.parent_path();
         std::ofstream info(folder.parent_path() / "Info.json", std::ios::binary | std::ios::trunc);
@@ -62,7 +66,7 @@ int main(int argc, char** argv)
         plist << SampleInfoPlist();
         written = bool(info.flush()) && bool(plist.flush());
     }
-    PrintConsole(written ? "Wrote the sample data to %s\n" : "Could not write the sample data to %s\n", argv[1]);
+    PrintConsole(written ? "Wrote the data to %s\n" : "Could not write the data to %s\n", folderArgument);
     CleanupEngine();
     PlayerShutdownProcess();
     return written ? 0 : 1;

@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
 #include "Runtime/ScriptBehaviours/ScriptTypeTreeNodes.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -223,7 +224,23 @@ void ReadObjectReferenceArray(const TransferCommandPayload& payload, TransferCom
             ReferenceForField(ids[i], transfer.GetFlags(), payload.valueClass);
 }
 
-void WriteObjectReferenceArray(const TransferCommandPayload&, TransferCommandContext& context)
+// A list of plain objects may hold anything: only its engine objects have an id to store.
+bool HoldsEngineObject(const TransferCommandPayload& payload, ScriptingObjectPtr element)
+{
+    if (element == nullptr)
+        return false;
+    ScriptingClassPtr engineObject = GetCommonScriptingClasses().engineObject;
+    if (payload.valueClass != nullptr && ScriptingClassIsSubclassOf(payload.valueClass, engineObject))
+        return true;
+    return ScriptingClassIsSubclassOf(ScriptingObjectGetClass(element), engineObject);
+}
+
+InstanceID ElementInstanceID(const TransferCommandPayload& payload, ScriptingObjectPtr element)
+{
+    return HoldsEngineObject(payload, element) ? ScriptingObjectGetInstanceID(element) : 0;
+}
+
+void WriteObjectReferenceArray(const TransferCommandPayload& payload, TransferCommandContext& context)
 {
     BinaryWriteTransfer& transfer = Writer(context);
     const ScriptArrayView& view = *context.arrayView;
@@ -231,7 +248,7 @@ void WriteObjectReferenceArray(const TransferCommandPayload&, TransferCommandCon
     transfer.GetCachedWriter().Write(count);
     for (int i = 0; i < count; ++i)
     {
-        InstanceID id = ScriptingObjectGetInstanceID(*static_cast<ScriptingObjectPtr*>(ElementAt(view, i, kReferenceSize)));
+        InstanceID id = ElementInstanceID(payload, *static_cast<ScriptingObjectPtr*>(ElementAt(view, i, kReferenceSize)));
         TransferPPtrInstanceID(id, transfer);
     }
 }
@@ -243,15 +260,22 @@ void RemapObjectReferenceArray(const TransferCommandPayload& payload, TransferCo
     int count = view.count < 0 ? 0 : view.count;
     DynamicArray<InstanceID> ids(kMemTempAlloc);
     ids.resize(size_t(count));
+    DynamicArray<bool> engine(kMemTempAlloc);
+    engine.resize(size_t(count));
     for (int i = 0; i < count; ++i)
-        ids[i] = ScriptingObjectGetInstanceID(*static_cast<ScriptingObjectPtr*>(ElementAt(view, i, kReferenceSize)));
+    {
+        ScriptingObjectPtr element = *static_cast<ScriptingObjectPtr*>(ElementAt(view, i, kReferenceSize));
+        engine[i] = HoldsEngineObject(payload, element);
+        ids[i] = engine[i] ? ScriptingObjectGetInstanceID(element) : 0;
+    }
     transfer.PushMetaFlag(payload.metaFlags);
     for (InstanceID& id : ids)
         transfer.TransferInstanceID(id);
     transfer.PopMetaFlag();
     for (int i = 0; i < count; ++i)
-        *static_cast<ScriptingObjectPtr*>(ElementAt(view, i, kReferenceSize)) =
-            ReferenceForField(ids[i], transfer.GetFlags(), payload.valueClass);
+        if (engine[i])
+            *static_cast<ScriptingObjectPtr*>(ElementAt(view, i, kReferenceSize)) =
+                ReferenceForField(ids[i], transfer.GetFlags(), payload.valueClass);
 }
 
 // ----- type tree -----
@@ -478,6 +502,9 @@ void EmitArrayFieldCommand(ScriptFieldInfo& info, TransferCommandList& list, voi
     command.payload.valueTypeCode = element.typeCode;
 
     ScriptFieldKind elementKind = ClassifyScriptField(element, true);
+    // A list or array of plain objects is how scripts hold references of several classes.
+    if (elementKind == kFieldKindNone && elementClass == info.common->systemObject)
+        elementKind = kFieldKindObjectReference;
     if (elementKind != kFieldKindNone)
     {
         command.payload.elementCallback = SelectArrayElementCallback(info.kind, elementKind);

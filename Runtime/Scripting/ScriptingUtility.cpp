@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Platform/ScriptRuntime/List.h"
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Reflection.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -293,7 +294,11 @@ ScriptingMethodPtr FindScriptingMethod(ScriptingClassPtr klass, const char* name
 
 bool IsGenericListClass(ScriptingClassPtr klass)
 {
-    return klass != nullptr && strcmp(klass->name, "List`1") == 0 && klass->image == GetCorlibImage();
+    if (klass == nullptr || strcmp(klass->name, "List`1") != 0)
+        return false;
+    // Modules register the instantiations they use in their own images.
+    return klass->image == GetCorlibImage() ||
+           (klass->genericDefinition != nullptr && klass->genericDefinition == Script::GetListDefinition());
 }
 
 ScriptingFieldPtr GetGenericListItemsField(ScriptingClassPtr klass)

@@ -84,6 +84,6 @@ ScriptingMethodPtr FindScriptingMethodWithFlags(ScriptingClassPtr klass, const c
 ScriptingMethodPtr FindScriptingMethod(ScriptingClassPtr klass, const char* name, int parameterCount);
 
 // Helpers of script field serialization.
-bool IsGenericListClass(ScriptingClassPtr klass); // "List`1" of the core library
+bool IsGenericListClass(ScriptingClassPtr klass); // an instantiation of the core library's "List`1", in any image
 ScriptingFieldPtr GetGenericListItemsField(ScriptingClassPtr klass);
 EngineString FormatUnsupportedEnumFieldMessage(ScriptingFieldPtr field);

@@ -20,10 +20,12 @@ int g_UserMaxAniso = 16;
 constexpr int kForcedMinAniso = 9;
 constexpr int kMaxAniso = 16;
 
+// Never destroyed: textures still alive at exit (the built-in ones) leave it from the exit handler,
+// which runs after the statics made since it was registered are gone.
 std::map<TextureID, Texture*>& TextureByIDMap()
 {
-    static std::map<TextureID, Texture*> map;
-    return map;
+    static auto* map = new std::map<TextureID, Texture*>;
+    return *map;
 }
 } // namespace
 

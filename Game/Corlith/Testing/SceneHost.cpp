@@ -4,7 +4,9 @@
 #include <cmath>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -64,7 +66,11 @@
 #include "Runtime/Scripting/ApplicationBindings.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/UI/Canvas.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/UIApi.h"
 #include "Tools/BackendServer/BackendServer.h"
@@ -102,6 +108,36 @@ fs::path HostRoot()
 {
     static const fs::path root = fs::temp_directory_path() / ("corlith-scenes-" + std::to_string(::getpid()));
     return root;
+}
+
+// Kept through the scenes' unloading of unused assets: these live for the whole process.
+constexpr int kHostDontUnload = 4;
+
+Shader* BuiltinShaderSource(const char* fileName)
+{
+    std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/" + fileName, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    auto* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(shader);
+    shader->SetHideFlags(kHostDontUnload);
+    shader->SetScriptText(EngineString(text.str().c_str()));
+    return shader;
+}
+
+// One for the process: the hosts empty the manager context, so each host with graphics installs it again.
+ScriptMapper* HostUIShaders()
+{
+    static ScriptMapper* mapper = [] {
+        auto* made = static_cast<ScriptMapper*>(
+            Object::Produce(ClassID(ScriptMapper), 0, kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(made);
+        made->SetHideFlags(kHostDontUnload);
+        made->AddShader(*BuiltinShaderSource("UI-Default.shader"), EngineString("UI/Default"));
+        made->AddShader(*BuiltinShaderSource("UI-DefaultFont.shader"), EngineString("UI/Default Font"));
+        return made;
+    }();
+    return mapper;
 }
 
 void StartPlayerEngineOnce()
@@ -275,6 +311,11 @@ SceneHost::SceneHost(Options options) : m_Options(options)
             RenderTexture::SetActive(nullptr);
             device->SetViewport(0, 0, kTestWidth, kTestHeight);
             GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
+            // The engine started before there was a device, so its built-in textures (the UI's white
+            // one among them) are made now; without a data folder the canvases find their shaders
+            // through a mapper of the built-in shader sources.
+            InitBuiltinTextures();
+            SetManagerPtrInContext(ManagerContext::kScriptMapper, HostUIShaders());
         }
     }
     if (m_Options.backend)
@@ -393,7 +434,10 @@ ZanthEngine::GameObject* SceneHost::MakeCanvas()
 {
     ZanthEngine::GameObject* canvas = NewGameObject("Canvas");
     canvas->AddComponent<ZanthEngine::RectTransform>();
-    canvas->AddComponent<ZanthEngine::Canvas>();
+    // A canvas made from code starts in world space; this one is the overlay over the host's screen.
+    ::Canvas* native = ScriptingObjectTo<::Canvas>(canvas->AddComponent<ZanthEngine::Canvas>());
+    native->SetRenderMode(::Canvas::kScreenSpaceOverlay);
+    native->UpdateCanvasRectTransform(true);
     return canvas;
 }
 

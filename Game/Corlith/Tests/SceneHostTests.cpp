@@ -17,6 +17,8 @@
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/TextureApi.h"
+#include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UIApi.h"
 #include "Tools/BackendServer/BackendServer.h"
 #include "Tools/BackendServer/ServerStore.h"
 
@@ -198,6 +200,38 @@ TEST(SceneHost, TheCameraDrawsOnTheHeadlessContext)
     const auto pixel = host.ReadPixel(32, 32);
     EXPECT_EQ(pixel.r, 255);
     EXPECT_EQ(pixel.g, 0);
+}
+
+// An image on the host's overlay canvas draws over what the camera drew, at screen pixels.
+TEST(SceneHost, AnImageOnTheOverlayCanvasDrawsOverTheCamera)
+{
+    SceneHost host({.graphics = true});
+    if (!host.HasGraphics())
+        GTEST_SKIP() << "no headless OpenGL ES 3 context";
+    ASSERT_NE(host.MakeCamera(4, 0, 0, ZE::Color(0, 0, 1, 1)), nullptr);
+    ZE::GameObject* canvas = host.MakeCanvas();
+    ZE::GameObject* element = host.NewGameObject("red");
+    auto* rect = element->AddComponent<ZE::RectTransform>();
+    rect->SetParent(canvas->get_transform(), false);
+    rect->set_anchorMin(ZE::Vector2(0, 0));
+    rect->set_anchorMax(ZE::Vector2(0, 0));
+    rect->set_pivot(ZE::Vector2(0, 0));
+    rect->set_anchoredPosition(ZE::Vector2(8, 8));
+    rect->set_sizeDelta(ZE::Vector2(16, 16));
+    element->AddComponent<ZE::CanvasRenderer>();
+    element->AddComponent<ZE::UI::Image>()->set_color(ZE::Color(1, 0, 0, 1));
+    host.Frame();
+    host.Render();
+    struct Case
+    {
+        int x, y, r, b;
+    } cases[] = {{16, 16, 255, 0}, {9, 23, 255, 0}, {40, 40, 0, 255}, {7, 16, 0, 255}, {24, 16, 0, 255}};
+    for (const Case& c : cases)
+    {
+        const auto pixel = host.ReadPixel(c.x, c.y);
+        EXPECT_EQ(pixel.r, c.r) << c.x << ", " << c.y;
+        EXPECT_EQ(pixel.b, c.b) << c.x << ", " << c.y;
+    }
 }
 
 // Made after a frame, parented, then grown and moved by its father once it is drawn: the renderer hears

@@ -358,25 +358,28 @@ void MemoryManager::ThreadInitialize(size_t size)
     }
     // Before activation (or after clean-up) there is nothing to attach to; a thread that has its stack
     // keeps it, since its live blocks would otherwise be orphaned.
-    if (m_ThreadTempAllocator == nullptr || m_ThreadTempAllocator->IsAssigned())
+    // Read once: a thread that starts while the process exits races the main thread's clean-up, which
+    // forgets the temporary allocator (it stays in its arena).
+    TLSAllocator<StackAllocator>* temp = __atomic_load_n(&m_ThreadTempAllocator, __ATOMIC_ACQUIRE);
+    if (temp == nullptr || temp->IsAssigned())
         return;
     void* memory = Allocate(sizeof(StackAllocator), 16, kMemManager, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory == nullptr)
         return;
     StackAllocator* stack = new (memory) StackAllocator(size != 0 ? size : defaultSize, "ALLOC_TEMP_THREAD");
-    m_ThreadTempAllocator->ThreadInitialize(stack);
+    temp->ThreadInitialize(stack);
 }
 
 void MemoryManager::ThreadCleanup()
 {
     for (int i = 0; i < m_NumAllocators; ++i)
         m_Allocators[i]->ThreadCleanup();
-    if (m_ThreadTempAllocator != nullptr)
-        m_ThreadTempAllocator->ThreadCleanup();
+    if (TLSAllocator<StackAllocator>* temp = __atomic_load_n(&m_ThreadTempAllocator, __ATOMIC_ACQUIRE))
+        temp->ThreadCleanup();
 
     if (!CurrentThreadIsMainThread())
         return;
-    m_ThreadTempAllocator = nullptr;
+    __atomic_store_n(&m_ThreadTempAllocator, nullptr, __ATOMIC_RELEASE);
     __atomic_store_n(&m_IsActive, false, __ATOMIC_RELEASE);
     for (DefaultHeap*& entry : m_DefaultHeapMap)
         entry = nullptr;

@@ -189,6 +189,65 @@ TEST_F(ObjectApiTest, InstantiateClonesTheHierarchyWithCloneNamesAndRefusesNull)
     EXPECT_NE(plain, posed) << "the two overloads say different things";
 }
 
+TEST_F(ObjectApiTest, InstantiateRetargetsListsAndArraysOfReferencesToTheCopysOwnObjects)
+{
+    using System::Collections::Generic::List;
+    GameObject* row = Made("Row");
+    GameObject* outside = Made("Outside");
+    std::vector<GameObject*> cells;
+    for (const char* name : {"A", "B", "C"})
+    {
+        cells.push_back(Made(name));
+        cells.back()->get_transform()->SetParent(row->get_transform());
+    }
+    auto* script = Script::Cast<Tests::CellRow>(row->AddComponent(Script::TypeOf<Tests::CellRow>()));
+    script->m_Cells = Script::New<List<Transform*>>();
+    script->m_Loose = Script::New<List<System::Object*>>();
+    // Out of child order, with an outside reference among them.
+    for (GameObject* each : {cells[2], cells[0], outside, cells[1]})
+        script->m_Cells->Add(each->get_transform());
+    for (GameObject* each : {cells[1], outside, cells[2]})
+        script->m_Loose->Add(each);
+    script->m_Marks = Script::NewArray(Script::ClassOf<GameObject>(), 3);
+    script->m_Marks->Elements<GameObject*>()[0] = cells[0];
+    script->m_Marks->Elements<GameObject*>()[2] = outside;
+
+    GameObject* copy = Script::Cast<GameObject>(Object::Instantiate(row));
+    ASSERT_NE(copy, nullptr);
+    m_Made.push_back(copy->GetInstanceID());
+    auto* copied = copy->GetComponent<Tests::CellRow>();
+    ASSERT_NE(copied, nullptr);
+    Transform* root = copy->get_transform();
+    ASSERT_EQ(root->get_childCount(), 3);
+    Transform* a = root->GetChild(0);
+    Transform* b = root->GetChild(1);
+    Transform* c = root->GetChild(2);
+
+    ASSERT_NE(copied->m_Cells, nullptr);
+    ASSERT_NE(copied->m_Cells, script->m_Cells) << "the copy has a list of its own";
+    ASSERT_EQ(copied->m_Cells->get_Count(), 4);
+    EXPECT_EQ(copied->m_Cells->get_Item(0), c);
+    EXPECT_EQ(copied->m_Cells->get_Item(1), a);
+    EXPECT_EQ(copied->m_Cells->get_Item(2), outside->get_transform());
+    EXPECT_EQ(copied->m_Cells->get_Item(3), b);
+
+    ASSERT_NE(copied->m_Loose, nullptr);
+    ASSERT_EQ(copied->m_Loose->get_Count(), 3);
+    EXPECT_EQ(copied->m_Loose->get_Item(0), b->get_gameObject());
+    EXPECT_EQ(copied->m_Loose->get_Item(1), outside);
+    EXPECT_EQ(copied->m_Loose->get_Item(2), c->get_gameObject());
+
+    ASSERT_NE(copied->m_Marks, nullptr);
+    ASSERT_EQ(copied->m_Marks->get_Length(), 3);
+    EXPECT_EQ(copied->m_Marks->Elements<GameObject*>()[0], a->get_gameObject());
+    EXPECT_EQ(copied->m_Marks->Elements<GameObject*>()[1], nullptr);
+    EXPECT_EQ(copied->m_Marks->Elements<GameObject*>()[2], outside);
+
+    // The original is left as it was.
+    EXPECT_EQ(script->m_Cells->get_Item(0), cells[2]->get_transform());
+    EXPECT_EQ(script->m_Loose->get_Item(0), cells[1]);
+}
+
 TEST_F(ObjectApiTest, FindObjectsOfTypeSortsByIdAndLeavesOutInactiveAndDontSaveObjects)
 {
     // More wrappers than a stack buffer of 2000 bytes holds at one pointer each.

@@ -1,6 +1,7 @@
 #include "ScriptApi/Tests/Behaviours/TestScripts.h"
 
 #include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/ListRegistration.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/ObjectModel/Object.h"
@@ -234,6 +235,13 @@ void RegisterTestScripts()
         c.Name("Tests", "CoroutineStart").Parent<ZanthEngine::ScriptBehaviour>();
         ZANTH_METHOD(Start);
         ZANTH_METHOD(Update);
+    });
+    Script::RegisterList<ZanthEngine::Transform*>(Script::GetCorlibImage());
+    Script::RegisterClass<CellRow>(s_Image, [](ClassBuilder<CellRow>& c) {
+        c.Name("Tests", "CellRow").Parent<ZanthEngine::ScriptBehaviour>();
+        ZANTH_FIELD(m_Cells);
+        ZANTH_FIELD(m_Loose);
+        c.ArrayField<ZanthEngine::GameObject*>("m_Marks", &CellRow::m_Marks);
     });
     Script::RegisterClass<BaseScript>(s_Image, [](ClassBuilder<BaseScript>& c) {
         c.Name("Tests", "BaseScript").Parent<ZanthEngine::ScriptBehaviour>();

@@ -3,6 +3,7 @@
 // C++ script classes of the tests, registered in the image "Tests.dll" under namespace "Tests".
 
 #include "Platform/ScriptRuntime/Enumerator.h"
+#include "Platform/ScriptRuntime/List.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/YieldInstructions.h"
 
@@ -72,6 +73,14 @@ struct CoroutineStart : ZanthEngine::ScriptBehaviour
 {
     Script::Generator Start();
     void Update() {}
+};
+
+// Lists and arrays of references, as a row of cells refers to its cells.
+struct CellRow : ZanthEngine::ScriptBehaviour
+{
+    System::Collections::Generic::List<ZanthEngine::Transform*>* m_Cells;
+    System::Collections::Generic::List<System::Object*>* m_Loose; // references held as plain objects
+    System::Array* m_Marks;                                        // GameObject[]
 };
 
 struct BaseScript : ZanthEngine::ScriptBehaviour

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Platform/ScriptRuntime/String.h"
@@ -148,5 +149,36 @@ TEST_F(WidgetStorageFixture, EveryWidgetKeepsItsSettings)
     EXPECT_FLOAT_EQ(fieldCopy->get_caretBlinkRate(), 2);
     EXPECT_EQ(Script::ToUTF8(fieldCopy->get_text()), "1234");
     EXPECT_EQ(fieldCopy->get_selectionColor(), field->get_selectionColor());
+}
+
+TEST_F(WidgetStorageFixture, AnInstantiatedButtonCallsTheCopysListenersAndStillTheOutsideOnes)
+{
+    ZanthEngine::GameObject* panel = Rect("Panel", 0, 0, 100, 100)->get_gameObject();
+    UITests::WidgetListener* inside = Add<UITests::WidgetListener>(panel);
+    UITests::WidgetListener* outside = Listener("Outside");
+    UI::Button* button = Add<UI::Button>(Rect("Ok", 0, 0, 60, 40, panel)->get_gameObject());
+    button->get_onClick()->AddPersistentCall(inside, "OnClick", ZanthEngine::Events::kModeVoid);
+    button->get_onClick()->AddPersistentCall(outside, "OnClick", ZanthEngine::Events::kModeVoid);
+
+    auto* copy = Script::Cast<ZanthEngine::GameObject>(ZanthEngine::Object::Instantiate(panel));
+    ASSERT_NE(copy, nullptr);
+    made.push_back(copy->GetInstanceID());
+    auto* copiedButton = copy->get_transform()->GetChild(0)->GetComponent<UI::Button>();
+    auto* copiedInside = copy->GetComponent<UITests::WidgetListener>();
+    ASSERT_NE(copiedButton, nullptr);
+    ASSERT_NE(copiedInside, nullptr);
+    ASSERT_NE(copiedButton->get_onClick(), button->get_onClick()) << "the copy has an event of its own";
+    auto* calls = copiedButton->get_onClick()->m_PersistentCalls->m_Calls;
+    ASSERT_EQ(calls->get_Count(), 2);
+    EXPECT_EQ(calls->get_Item(0)->get_target(), copiedInside);
+    EXPECT_EQ(calls->get_Item(1)->get_target(), outside);
+    EXPECT_EQ(Script::ToUTF8(calls->get_Item(0)->get_methodName()), "OnClick");
+
+    ScriptLog().clear();
+    copiedButton->get_onClick()->Invoke();
+    EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"Panel(Clone):click", "Outside:click"}));
+    ScriptLog().clear();
+    button->get_onClick()->Invoke();
+    EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"Panel:click", "Outside:click"}));
 }
 } // namespace

@@ -111,7 +111,9 @@ TEST(UsefulHelpers, AFollowerReminderClosesItsBusyDialogAndSaysHowManyWereReache
         EXPECT_EQ(sent[0].Text("buttonAction"), "playMaze");
         EXPECT_EQ(sent[0].Text("regardingId"), "maze7");
         EXPECT_EQ(sent[0].Text("fromUserId"), scene.host.UserId());
-        EXPECT_TRUE(busy->GetComponent<RectTransformDynamics>()->hidden) << "the busy dialog closes";
+        // an answer in its first frame closes it before it showed, and that removes it
+        EXPECT_TRUE(!ZE::Object::op_Implicit(busy) || busy->GetComponent<RectTransformDynamics>()->hidden)
+            << "the busy dialog closes";
         ZE::GameObject* told = HelpersScene::TopDialog();
         EXPECT_EQ(LabelOf(ChildNamed(told, "MessageLabel")), message) << count;
 

@@ -235,8 +235,16 @@ void InitLogic::RestorePlayer(const AccountDetailsResponse& response)
     MainLogic::head = head ? *head : first;
     MainLogic::body = body ? *body : first;
     MainLogic::skin = number("skin", MainLogic::kRecordSkin);
-    const std::optional<int32_t> serverLevel = record ? record.GetInt("lvl") : std::nullopt;
-    MainLogic::lvl = serverLevel.value_or(MainLogic::kRecordLvl);
+    // a plain flag and value: GCC cannot follow an optional through the branches below
+    bool hasServerLevel = false;
+    int32_t serverLevel = MainLogic::kRecordLvl;
+    if (record)
+        if (const std::optional<int32_t> level = record.GetInt("lvl"))
+        {
+            hasServerLevel = true;
+            serverLevel = *level;
+        }
+    MainLogic::lvl = serverLevel;
     MainLogic::money = number("money", MainLogic::kRecordMoney);
     MainLogic::purseSize = number("purseSize", MainLogic::kRecordPurseSize);
     std::vector<std::string> prizes = StringList(record, "unlockedPrizes", present);
@@ -260,9 +268,9 @@ void InitLogic::RestorePlayer(const AccountDetailsResponse& response)
     const std::vector<int32_t> localFlags = {Pref("missionCompleted0"), Pref("missionCompleted1"),
                                              Pref("missionCompleted2")};
     const std::optional<std::vector<int32_t>> recordFlags = record ? record.GetIntList("missionsCompleted") : std::nullopt;
-    if (serverLevel)
+    if (hasServerLevel)
     {
-        const int32_t s = *serverLevel;
+        const int32_t s = serverLevel;
         const int32_t l = Pref("lvl");
         if (s > l)
         {

@@ -109,6 +109,8 @@ PanelTween::FrameResult PanelTween::Update(float dt, PanelState& state, bool des
     }
     else if (!m_oldHidden && hidden)
         Begin(state, false);
+    else if (hidden && destroyWhenHidden && !m_showing && !m_hiding)
+        result.destroy = true; // started hidden and hidden again before its show began: nothing to slide away
 
     float x = m_originalScaleX, y = m_originalScaleY;
     if (m_showing || m_hiding)

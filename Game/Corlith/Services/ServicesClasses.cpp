@@ -23,15 +23,16 @@
 
 namespace Corlith
 {
+// A class goes after the classes its members use: a member's type is resolved as it is added.
 void RegisterServicesClasses(Script::Image* image)
 {
     RegisterSpriteClasses(image);
     RegisterTouchClasses(image);
-    RegisterMainLogicClasses(image);
     RegisterAudioClasses(image);
     RegisterShakeClasses(image);
     RegisterRectTransformDynamicsClasses(image);
     RegisterDialogClasses(image);
+    RegisterMainLogicClasses(image); // its busy dialog is a DialogActivity
     RegisterSceneManagerClasses(image);
     RegisterActivityViewClasses(image);
     RegisterUsefulClasses(image);

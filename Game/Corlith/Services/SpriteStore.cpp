@@ -41,15 +41,21 @@ constexpr Substitution kSubstitutions[] = {{"altA1", "baseA"}, {"altA2", "baseA"
 void SpriteStore::LoadAtlas(System::String* name)
 {
     CreateTables();
-    ZE::Object* resource = ZE::Resources::Load(System::String::Concat(S("Atlases/"), name));
-    auto* atlas = Script::Cast<ZE::GameObject>(ZE::Object::Instantiate(resource));
+    // a missing or broken atlas is bad content: logged, and its sprites are simply absent
+    const std::string atlasName = name != nullptr ? Script::ToUTF8(name).c_str() : "";
+    auto* prefab = name != nullptr ? ZE::Resources::Load<ZE::GameObject>(System::String::Concat(S("Atlases/"), name)) : nullptr;
+    auto* atlas = prefab != nullptr ? ZE::Object::Instantiate<ZE::GameObject>(prefab) : nullptr;
     if (atlas == nullptr)
-        Script::ThrowNew<System::NullReferenceException>("Object reference not set to an instance of an object");
+    {
+        ZANTH_LOG_ERROR("No atlas is named %s.", atlasName.c_str());
+        return;
+    }
     AtlasStore* store = atlas->GetComponent<AtlasStore>();
     if (store == nullptr || store->sprites == nullptr)
     {
+        ZANTH_LOG_ERROR("The atlas %s lists no sprites.", atlasName.c_str());
         ZE::Object::Destroy(atlas);
-        Script::ThrowNew<System::NullReferenceException>("Object reference not set to an instance of an object");
+        return;
     }
     for (int32_t i = 0; i < store->sprites->get_Length(); ++i)
         if (auto* sprite = store->sprites->At<ZE::Sprite*>(i))

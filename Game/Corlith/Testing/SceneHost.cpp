@@ -459,7 +459,11 @@ ZanthEngine::Camera* SceneHost::MakeCamera(float height, float x, float y, Zanth
 void SceneHost::AddResource(const std::string& path, Object* object)
 {
     m_Assets.push_back(object->GetInstanceID());
-    GetResourceManager()->m_Container.insert(std::make_pair(EngineString(Lowered(path).c_str()), PPtr<Object>(object)));
+    // a test's resource stands in for the content's under the same path (the old one is freed with the host)
+    const EngineString key(Lowered(path).c_str());
+    ResourceManager::Container& container = GetResourceManager()->m_Container;
+    container.erase(key);
+    container.insert(std::make_pair(key, PPtr<Object>(object)));
 }
 
 void SceneHost::AddResource(const std::string& path, ZanthEngine::Object* object)

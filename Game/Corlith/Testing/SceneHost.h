@@ -119,7 +119,7 @@ public:
                                     ZanthEngine::Color background = ZanthEngine::Color(0, 0, 0, 1));
 
     // ---- resources ----
-    // Resources.Load finds it under the path (any case).
+    // Resources.Load finds it under the path (any case), in place of whatever was there (the content's).
     void AddResource(const std::string& path, Object* object);
     void AddResource(const std::string& path, ZanthEngine::Object* object);
     // A prefab built under an inactive root: it becomes an asset (asleep, not in the scene) under the

@@ -69,6 +69,19 @@ ZE::GameObject* ButtonAt(ZE::GameObject* dialog, int index)
     return ChildNamed(dialog, "Panel")->get_transform()->GetChild(index)->get_gameObject();
 }
 
+// Ends the busy state when it starts.
+struct BusyDialogKiller : ZE::ScriptBehaviour
+{
+    void Start() { MainLogic::Activity(false); }
+    ZANTH_MANAGED_CLASS(BusyDialogKiller);
+};
+
+ZANTH_REGISTER(BusyDialogKiller)
+{
+    c.Name("CorlithTests", "BusyDialogKiller").Parent<ZE::ScriptBehaviour>();
+    ZANTH_METHOD(Start);
+}
+
 bool Hiding(ZE::GameObject* part) { return part->GetComponent<RectTransformDynamics>()->hidden; }
 } // namespace
 
@@ -200,4 +213,27 @@ TEST(Dialogs, TwoQuestionsStackAndEachAnswersItsOwnCompletion)
     ChildNamed(second, "OkButton")->GetComponent<ZE::UI::Button>()->Press();
     ChildNamed(first, "NoButton")->GetComponent<ZE::UI::Button>()->Press();
     EXPECT_EQ(g_dialogAnswers, (std::vector<std::string>{"done", "index 0"}));
+}
+
+TEST(Dialogs, ABusyDialogKilledInTheFrameItWasMadeGoes)
+{
+    static const bool registered = (Script::RegisterClass<BusyDialogKiller>(SceneHost::TestImage()), true);
+    (void)registered;
+    DialogScene scene;
+    // killed before its first frame, and killed in its first frame after its panels started (as an ad
+    // kit's answer arrives), with and without its panel
+    MainLogic::Activity(true);
+    DialogActivity* early = MainLogic::activityDialog;
+    MainLogic::Activity(false);
+    DialogActivity* bare = Dialogs::ActivityDialog("", "");
+    bare->Kill();
+    scene.host.Frame();
+    MainLogic::Activity(true);
+    DialogActivity* late = MainLogic::activityDialog;
+    scene.host.NewGameObject("killer")->AddComponent<BusyDialogKiller>(); // starts after the dialog
+    scene.host.Seconds(0.5f);
+    for (DialogActivity* busy : {early, bare, late})
+        EXPECT_FALSE(ZE::Object::op_Implicit(busy));
+    EXPECT_EQ(SceneHost::Find("Canvas")->get_transform()->get_childCount(), 0) << "nothing is left on screen";
+    MainLogic::activityDialog = nullptr;
 }

@@ -127,3 +127,18 @@ TEST(PanelTween, CurvesEndOnTheTargetAndAStartHiddenPanelSlidesIn)
     RunTweenFrames(t, s, 4, 0.05f);
     EXPECT_NEAR(s.pose.position.y, 20.0f, 1e-4f);
 }
+
+TEST(PanelTween, AStartHiddenPanelHiddenAgainBeforeItsShowBeganIsOverAtOnce)
+{
+    for (bool destroyWhenHidden : {true, false})
+    {
+        PanelTween t;
+        t.startHidden = true;
+        PanelState s = CentredPanelForTween();
+        t.Start(s);
+        t.hidden = true; // asked to go before its first frame showed it
+        EXPECT_EQ(t.Update(0.05f, s, destroyWhenHidden).destroy, destroyWhenHidden);
+        EXPECT_FALSE(t.Showing());
+        EXPECT_FALSE(t.Hiding());
+    }
+}

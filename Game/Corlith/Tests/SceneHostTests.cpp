@@ -126,6 +126,25 @@ TEST(SceneHost, APrefabIsAnAssetAsleepAndItsCopiesLive)
     EXPECT_NE(SceneHost::Find("Probed(Clone)"), nullptr);
 }
 
+TEST(SceneHost, AResourceAddedUnderATakenPathReplacesTheOldOne)
+{
+    SceneHost host;
+    auto load = [] { return ZE::Resources::Load<ZE::GameObject>(Script::NewString("Atlases/uiAtlas")); };
+    ZE::GameObject* content = load();
+    ASSERT_NE(content, nullptr) << "the content has this atlas";
+    for (const char* path : {"Atlases/uiAtlas", "ATLASES/UIATLAS"}) // any case is the same path
+    {
+        ZE::GameObject* mine = Corlith::Content::NewPrefabRoot(path);
+        host.AddPrefab(path, mine);
+        EXPECT_EQ(load(), mine) << path;
+    }
+    host.AddTextAsset("notes", "first");
+    host.AddTextAsset("notes", "second");
+    auto* notes = ZE::Resources::Load<ZE::TextAsset>(Script::NewString("notes"));
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(std::string(Script::ToUTF8(notes->get_text()).c_str()), "second");
+}
+
 TEST(SceneHost, TheGamesSceneChangesBuildContentScenesAndKeepKeptObjects)
 {
     RegisterHostProbe();

@@ -128,3 +128,21 @@ TEST(SpriteAnimation, StepsByTheFrameTimeWrapsToTheFirstFrameAndCallsBackOnArriv
     EXPECT_EQ(animation->currentIndex, 0);
     EXPECT_EQ(counter->m_Calls, 1);
 }
+
+TEST(SpriteStore, AMissingOrEmptyAtlasIsLoggedAndAddsNoSprites)
+{
+    SceneHost host;
+    AddAtlas(host, "kept", {NamedSprite("kept")});
+    host.AddPrefab("Atlases/bare", Corlith::Content::NewPrefabRoot("bare")); // no sprite list
+    SpriteStore::LoadAtlas("kept");
+    for (const char* name : {"absent", "bare"})
+    {
+        LogCapture log;
+        SpriteStore::LoadAtlas(name);
+        EXPECT_TRUE(log.Contains(name)) << name << ": " << log.Console();
+    }
+    host.Frame();
+    EXPECT_EQ(SpriteStore::sprites->get_Count(), 1) << "the atlases that are there stay loaded";
+    ASSERT_NE(SpriteStore::GetSprite("kept"), nullptr);
+    EXPECT_EQ(NameOf(SpriteStore::GetSprite("kept")), "kept");
+}

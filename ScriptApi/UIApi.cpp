@@ -263,6 +263,12 @@ RenderMode Canvas::get_renderMode()
     ZANTH_INTERNAL_CALL(RenderMode (*)(Canvas*), "ZanthEngine.Canvas::get_renderMode()", this);
 }
 
+void Canvas::set_renderMode(RenderMode value)
+{
+    ZANTH_INTERNAL_CALL(void (*)(Canvas*, RenderMode), "ZanthEngine.Canvas::set_renderMode(ZanthEngine.RenderMode)",
+                        this, value);
+}
+
 bool Canvas::get_isRootCanvas() { ZANTH_INTERNAL_CALL(bool (*)(Canvas*), "ZanthEngine.Canvas::get_isRootCanvas()", this); }
 
 Camera* Canvas::get_worldCamera()

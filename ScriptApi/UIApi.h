@@ -119,6 +119,8 @@ struct Canvas : Behaviour
     static WillRenderCanvases* willRenderCanvases;
 
     RenderMode get_renderMode();
+    // Sets this canvas's own mode; only a root canvas's mode is read.
+    void set_renderMode(RenderMode value);
     bool get_isRootCanvas();
     Camera* get_worldCamera();
     float get_scaleFactor();

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Material.h"
@@ -363,8 +364,26 @@ void Canvas::CheckConsistency()
 
 void Canvas::SetRenderMode(int mode)
 {
+    if (mode < kScreenSpaceOverlay || mode > kWorldSpace)
+    {
+        LogMessage("Canvas render mode must be 0 (overlay), 1 (camera) or 2 (world); the mode is kept.", 0, __FILE__,
+                   __LINE__, kLogModeError, GetInstanceID());
+        return;
+    }
     m_RenderMode = mode;
     SetBatchesDirty();
+}
+
+void Canvas::ChangeRenderMode(int mode)
+{
+    const int before = m_RenderMode;
+    SetRenderMode(mode);
+    if (m_RenderMode == before || !IsRootCanvas() || !IsAddedToManager() || gCanvasManager == nullptr)
+        return;
+    // Re-entered so an overlay takes its place by sorting order among the overlays; the others keep theirs.
+    gCanvasManager->RemoveRoot(this);
+    gCanvasManager->AddCanvas(this);
+    UpdateCanvasRectTransform(true);
 }
 
 Camera* Canvas::GetCamera() const { return m_Camera; }

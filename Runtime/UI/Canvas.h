@@ -45,7 +45,11 @@ public:
     // The root's mode; a camera root without a camera counts as overlay.
     int GetRenderMode() const;
     int GetOwnRenderMode() const { return m_RenderMode; }
+    // An unknown mode is logged and ignored.
     void SetRenderMode(int mode);
+    // The scripts' setter: a live root also moves among the roots and fits its screen at once, not
+    // only at the next frame's canvas update.
+    void ChangeRenderMode(int mode);
     Camera* GetCamera() const;
     void SetCamera(Camera* camera);
     Canvas* GetParentCanvas() const { return m_ParentCanvas; }

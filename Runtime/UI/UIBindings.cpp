@@ -33,6 +33,7 @@ CanvasRenderer& RendererOf(Ref self) { return *ScriptingObjectToOrThrow<CanvasRe
 // ----- Canvas -----
 
 int32_t Canvas_get_renderMode(Ref self) { return CanvasOf(self).GetRenderMode(); }
+void Canvas_set_renderMode(Ref self, int32_t value) { CanvasOf(self).ChangeRenderMode(value); }
 bool Canvas_get_isRootCanvas(Ref self) { return CanvasOf(self).IsRootCanvas(); }
 Ref Canvas_get_worldCamera(Ref self) { return ObjectToScriptingObject(CanvasOf(self).GetRootCanvas().GetCamera()); }
 float Canvas_get_scaleFactor(Ref self) { return CanvasOf(self).GetScaleFactor(); }
@@ -138,6 +139,7 @@ int32_t CanvasRenderer_get_absoluteDepth(Ref self) { return RendererOf(self).Get
 void RegisterUIInternalCalls()
 {
     RegisterInternalCall("ZanthEngine.Canvas::get_renderMode", &Canvas_get_renderMode);
+    RegisterInternalCall("ZanthEngine.Canvas::set_renderMode", &Canvas_set_renderMode);
     RegisterInternalCall("ZanthEngine.Canvas::get_isRootCanvas", &Canvas_get_isRootCanvas);
     RegisterInternalCall("ZanthEngine.Canvas::get_worldCamera", &Canvas_get_worldCamera);
     RegisterInternalCall("ZanthEngine.Canvas::get_scaleFactor", &Canvas_get_scaleFactor);

@@ -101,9 +101,7 @@ ZE::GameObject* BuildItemMenuFolderCell() { return Cell(BuildPrefabs::kFolderCel
 void BuildBuildScene()
 {
     MainCamera();
-    ZE::GameObject* canvas = ZE::GameObject::New("Canvas");
-    canvas->AddComponent<ZE::RectTransform>();
-    canvas->AddComponent<ZE::Canvas>();
+    ZE::GameObject* canvas = NewScreenCanvas();
     ZE::GameObject::New("EventSystem")->AddComponent<ZE::EventSystems::EventSystem>();
 
     ZE::GameObject* controller = ZE::GameObject::New("BuildLogic");

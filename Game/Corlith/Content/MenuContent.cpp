@@ -26,13 +26,7 @@ namespace ZE = ZanthEngine;
 
 namespace
 {
-ZE::GameObject* MenuCanvas()
-{
-    ZE::GameObject* canvas = ZE::GameObject::New("Canvas");
-    canvas->AddComponent<ZE::RectTransform>();
-    canvas->AddComponent<ZE::Canvas>();
-    return canvas;
-}
+ZE::GameObject* MenuCanvas() { return NewScreenCanvas(); }
 
 RectTransformDynamics* Sliding(ZE::GameObject* part)
 {

@@ -50,9 +50,7 @@ void MainCamera()
 
 ZE::GameObject* Canvas()
 {
-    ZE::GameObject* canvas = ZE::GameObject::New("Canvas");
-    canvas->AddComponent<ZE::RectTransform>();
-    canvas->AddComponent<ZE::Canvas>();
+    ZE::GameObject* canvas = NewScreenCanvas();
     ZE::GameObject::New("EventSystem")->AddComponent<ZE::EventSystems::EventSystem>();
     return canvas;
 }

@@ -48,13 +48,7 @@ ZE::UI::Image* ImagePart(const char* name, ZE::GameObject* parent)
 
 ZE::RectTransform* RectOfPart(ZE::GameObject* part) { return Script::As<ZE::RectTransform>(part->get_transform()); }
 
-ZE::GameObject* SceneCanvas()
-{
-    ZE::GameObject* canvas = ZE::GameObject::New("Canvas");
-    canvas->AddComponent<ZE::RectTransform>();
-    canvas->AddComponent<ZE::Canvas>();
-    return canvas;
-}
+ZE::GameObject* SceneCanvas() { return NewScreenCanvas(); }
 
 // A sliding panel under the parent.
 RectTransformDynamics* PanelPart(const char* name, ZE::GameObject* parent) { return Sliding(NewUIObject(name, parent)); }
@@ -322,9 +316,7 @@ void BuildFirstScene() { ZE::GameObject::New("FirstController")->AddComponent<Fi
 
 void BuildInitScene()
 {
-    ZE::GameObject* canvas = ZE::GameObject::New("Canvas");
-    canvas->AddComponent<ZE::RectTransform>();
-    canvas->AddComponent<ZE::Canvas>();
+    NewScreenCanvas();
     ZE::GameObject::New("InitController")->AddComponent<InitLogic>();
 }
 } // namespace Content

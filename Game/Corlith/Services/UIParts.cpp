@@ -51,6 +51,14 @@ ZE::Color LabelColorOf(ZE::GameObject* labelObject)
     return label != nullptr ? label->get_color() : ZE::Color(0, 0, 0, 0);
 }
 
+ZE::GameObject* NewScreenCanvas()
+{
+    ZE::GameObject* canvas = ZE::GameObject::New("Canvas");
+    canvas->AddComponent<ZE::RectTransform>();
+    canvas->AddComponent<ZE::Canvas>()->set_renderMode(ZE::RenderMode::ScreenSpaceOverlay);
+    return canvas;
+}
+
 ZE::GameObject* NewUIObject(const char* name, ZE::GameObject* parent)
 {
     ZE::GameObject* made = ZE::GameObject::New(name);

@@ -162,6 +162,30 @@ TEST(SceneHost, TheGamesSceneChangesBuildContentScenesAndKeepKeptObjects)
     EXPECT_NE(SceneHost::Find("Kept"), nullptr);
 }
 
+// The game's screens build their canvases from code, which starts a canvas in world space: every scene's
+// "Canvas" must be the overlay over the screen, as the host's own is.
+TEST(SceneHost, EveryContentScenesCanvasIsTheOverlayOverTheScreen)
+{
+    SceneHost host;
+    const ZE::Vector2 screen = host.MakeCanvas()->GetComponent<ZE::RectTransform>()->get_sizeDelta();
+    ASSERT_GT(screen.x, 0);
+    int canvases = 0;
+    for (const Corlith::Content::SceneSource& scene : Corlith::Content::Scenes())
+    {
+        const std::string name(scene.name);
+        host.LoadScene(name);
+        ZE::GameObject* canvas = SceneHost::Find("Canvas");
+        if (canvas == nullptr)
+            continue;
+        ++canvases;
+        EXPECT_EQ(canvas->GetComponent<ZE::Canvas>()->get_renderMode(), ZE::RenderMode::ScreenSpaceOverlay) << name;
+        const ZE::Vector2 size = canvas->GetComponent<ZE::RectTransform>()->get_sizeDelta();
+        EXPECT_EQ(size.x, screen.x) << name;
+        EXPECT_EQ(size.y, screen.y) << name;
+    }
+    EXPECT_GE(canvases, 10);
+}
+
 TEST(SceneHost, TheServerAnswersTheGamesEventsByKey)
 {
     SceneHost host({.backend = true});

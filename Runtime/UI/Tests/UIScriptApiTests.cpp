@@ -6,6 +6,7 @@
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/InternalCalls.h"
 #include "Platform/ScriptRuntime/Metadata.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Foundation/Utilities/FramePhase.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
@@ -66,6 +67,8 @@ TEST_F(UIScriptApiTest, NullReceiversRaiseAndNullArgumentsAreNeutral)
 {
     typedef System::Object* Ref;
     EXPECT_THROW(UICall<int32_t (*)(Ref)>("ZanthEngine.Canvas::get_renderMode")(nullptr), System::Exception*);
+    auto setRenderMode = UICall<void (*)(Ref, int32_t)>("ZanthEngine.Canvas::set_renderMode");
+    EXPECT_THROW(setRenderMode(nullptr, 0), System::Exception*);
     EXPECT_THROW(UICall<float (*)(Ref)>("ZanthEngine.CanvasGroup::get_alpha")(nullptr), System::Exception*);
     EXPECT_THROW(UICall<ColorRGBAf (*)(Ref)>("ZanthEngine.CanvasRenderer::GetColor")(nullptr), System::Exception*);
     Rectf rect;
@@ -244,6 +247,39 @@ TEST_F(UIScriptApiTest, CanvasMembersReadTheRoot)
     EXPECT_FLOAT_EQ(Managed<ZanthEngine::Canvas>(root)->get_referencePixelsPerUnit(), 0.0001f);
     EXPECT_EQ(Managed<ZanthEngine::Canvas>(root)->get_renderOrder(), 0);
     EXPECT_EQ(managed->get_renderOrder(), 1) << "a nested canvas is not in the root vector";
+}
+
+// A canvas made from code starts in world space; a script turning it into the overlay must see it fit the
+// screen and join the overlay roots at once, and a mode outside the enum leaves it as it was.
+TEST_F(UIScriptApiTest, RenderModeSetterFitsTheScreenAndRegroupsTheRoots)
+{
+    const Rectf window = GetRenderManager().GetWindowRect();
+    GetRenderManager().SetWindowRect(Rectf(0, 0, 120, 80));
+    Canvas& overlay = world.MakeCanvas("overlay");
+    overlay.SetSortingOrder(5);
+    Canvas& made = world.MakeCanvas("made", Canvas::kWorldSpace);
+    made.SetSortingOrder(2);
+    GetCanvasManager().SortCanvases();
+    auto* managed = Managed<ZanthEngine::Canvas>(made);
+    ASSERT_EQ(managed->get_renderMode(), ZanthEngine::RenderMode::WorldSpace);
+    EXPECT_NE(world.Rect(made.GetGameObject()).GetSizeDelta().x, 120);
+
+    managed->set_renderMode(ZanthEngine::RenderMode::ScreenSpaceOverlay);
+    EXPECT_EQ(managed->get_renderMode(), ZanthEngine::RenderMode::ScreenSpaceOverlay);
+    RectTransform& rect = world.Rect(made.GetGameObject());
+    EXPECT_EQ(rect.GetSizeDelta().x, 120);
+    EXPECT_EQ(rect.GetSizeDelta().y, 80);
+    EXPECT_EQ(rect.GetAnchoredPosition().x, 60);
+    const std::vector<Canvas*> byOrder = {&made, &overlay};
+    EXPECT_EQ(GetCanvasManager().GetRoots(), byOrder);
+
+    {
+        LogCapture log;
+        managed->set_renderMode(ZanthEngine::RenderMode(7));
+        EXPECT_EQ(log.CountContaining("render mode"), 1u);
+    }
+    EXPECT_EQ(made.GetOwnRenderMode(), Canvas::kScreenSpaceOverlay);
+    GetRenderManager().SetWindowRect(window);
 }
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "Platform/EGL/GLCallTrace.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/Materials/ScriptMapper.h"
@@ -198,4 +199,6 @@ TEST_F(ExternalScreenPixels, ALowerResolutionTargetReachesTheScreenThroughTheCop
     m_Displays.Disconnect(screen);
     SetManagerPtrInContext(ManagerContext::kScriptMapper, previous);
     Object::DestroyObject(mapper);
+    ReleaseBlitCopyMaterial();
+    Object::DestroyObject(copy);
 }

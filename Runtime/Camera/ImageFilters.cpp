@@ -39,6 +39,13 @@ int MainTexID()
 }
 } // namespace
 
+void ReleaseBlitCopyMaterial()
+{
+    if (Material* material = gBlitCopyMaterial)
+        Object::DestroyObject(material);
+    gBlitCopyMaterial = PPtr<Material>();
+}
+
 bool BlitCopy(Texture* source, RenderTexture* destination)
 {
     Material* material = source != nullptr ? BlitCopyMaterial() : nullptr;

@@ -10,6 +10,7 @@
 #include "Game/GlyphKit/GlyphKitEvents.h"
 #include "Game/GlyphKit/GlyphTextArrays.h"
 #include "Game/GlyphKit/GlyphTextCore.h"
+#include "Game/GlyphKit/TextSettingsCopy.h"
 #include "Game/GlyphKit/GlyphTextFont.h"
 #include "Game/GlyphKit/InlineGraphics.h"
 #include "Game/GlyphKit/MaterialManager.h"
@@ -391,34 +392,10 @@ GlyphTextCore* GlyphTextUI::Core() const
 void GlyphTextUI::CopySettingsToCore()
 {
     GlyphTextCore& core = m_native->core;
-    core.m_fontAsset = m_fontAsset;
-    core.m_fontSize = m_fontSize;
-    core.m_fontSizeMin = m_fontSizeMin;
-    core.m_fontSizeMax = m_fontSizeMax;
-    core.m_fontStyle = m_fontStyle;
-    core.m_fontColor = m_fontColor;
-    core.m_enableVertexGradient = m_enableVertexGradient;
-    core.m_fontColorGradient = m_fontColorGradient;
-    core.m_characterSpacing = m_characterSpacing;
-    core.m_lineSpacing = m_lineSpacing;
-    core.m_paragraphSpacing = m_paragraphSpacing;
-    core.m_textAlignment = TextAlignmentOptions(m_textAlignment);
-    core.m_enableKerning = m_enableKerning;
-    core.m_overrideHtmlColors = m_overrideHtmlColors;
-    core.m_enableExtraPadding = m_enableExtraPadding;
-    core.m_enableWordWrapping = m_enableWordWrapping;
-    core.m_enableAutoSizing = m_enableAutoSizing;
-    core.m_overflowMode = TextOverflowModes(m_overflowMode);
+    CopyCommonTextSettings(*this, core);
     core.m_wordWrappingRatios = m_wordWrappingRatios;
-    core.m_horizontalMapping = TextureMappingOptions(m_horizontalMapping);
-    core.m_verticalMapping = TextureMappingOptions(m_verticalMapping);
     core.m_uvOffset = m_uvOffset;
     core.m_uvLineOffset = m_uvLineOffset;
-    core.m_isRichText = m_isRichText;
-    core.m_isOrthographic = m_isOrthographic;
-    core.m_maxVisibleCharacters = m_maxVisibleCharacters;
-    core.m_maxVisibleLines = m_maxVisibleLines;
-    core.m_pageToDisplay = m_pageToDisplay;
     core.m_renderMode = TextRenderFlags(m_renderMode);
     core.IsRectTransformDriven = IsRectTransformDriven;
     core.m_isMaskingEnabled = m_isMaskingEnabled;

@@ -38,6 +38,13 @@ void SetComponent2(Vector2& v, int32_t axis, float value)
     (axis == 0 ? v.x : v.y) = value;
 }
 
+// Under automatic navigation a widget keeps the moves along its own axis (they change its value).
+template<class W>
+bool KeepsMovesAlong(W& widget, int32_t axis)
+{
+    return widget.m_Navigation.m_Mode == Navigation::Automatic && widget.get_axis() == axis;
+}
+
 // Arrow keys change the value along the widget's axis unless a neighbour takes them.
 template<class W>
 void MoveValue(W* widget, EventSystems::AxisEventData* eventData)
@@ -319,30 +326,22 @@ void Slider::OnMove(EventSystems::AxisEventData* eventData)
 
 Selectable* Slider::FindSelectableOnLeft()
 {
-    if (m_Navigation.m_Mode == Navigation::Automatic && get_axis() == 0)
-        return nullptr;
-    return Selectable::FindSelectableOnLeft();
+    return KeepsMovesAlong(*this, 0) ? nullptr : Selectable::FindSelectableOnLeft();
 }
 
 Selectable* Slider::FindSelectableOnRight()
 {
-    if (m_Navigation.m_Mode == Navigation::Automatic && get_axis() == 0)
-        return nullptr;
-    return Selectable::FindSelectableOnRight();
+    return KeepsMovesAlong(*this, 0) ? nullptr : Selectable::FindSelectableOnRight();
 }
 
 Selectable* Slider::FindSelectableOnUp()
 {
-    if (m_Navigation.m_Mode == Navigation::Automatic && get_axis() == 1)
-        return nullptr;
-    return Selectable::FindSelectableOnUp();
+    return KeepsMovesAlong(*this, 1) ? nullptr : Selectable::FindSelectableOnUp();
 }
 
 Selectable* Slider::FindSelectableOnDown()
 {
-    if (m_Navigation.m_Mode == Navigation::Automatic && get_axis() == 1)
-        return nullptr;
-    return Selectable::FindSelectableOnDown();
+    return KeepsMovesAlong(*this, 1) ? nullptr : Selectable::FindSelectableOnDown();
 }
 
 // ----- Scrollbar ---------------------------------------------------------------------------------------
@@ -569,30 +568,22 @@ void Scrollbar::OnMove(EventSystems::AxisEventData* eventData)
 
 Selectable* Scrollbar::FindSelectableOnLeft()
 {
-    if (m_Navigation.m_Mode == Navigation::Automatic && get_axis() == 0)
-        return nullptr;
-    return Selectable::FindSelectableOnLeft();
+    return KeepsMovesAlong(*this, 0) ? nullptr : Selectable::FindSelectableOnLeft();
 }
 
 Selectable* Scrollbar::FindSelectableOnRight()
 {
-    if (m_Navigation.m_Mode == Navigation::Automatic && get_axis() == 0)
-        return nullptr;
-    return Selectable::FindSelectableOnRight();
+    return KeepsMovesAlong(*this, 0) ? nullptr : Selectable::FindSelectableOnRight();
 }
 
 Selectable* Scrollbar::FindSelectableOnUp()
 {
-    if (m_Navigation.m_Mode == Navigation::Automatic && get_axis() == 1)
-        return nullptr;
-    return Selectable::FindSelectableOnUp();
+    return KeepsMovesAlong(*this, 1) ? nullptr : Selectable::FindSelectableOnUp();
 }
 
 Selectable* Scrollbar::FindSelectableOnDown()
 {
-    if (m_Navigation.m_Mode == Navigation::Automatic && get_axis() == 1)
-        return nullptr;
-    return Selectable::FindSelectableOnDown();
+    return KeepsMovesAlong(*this, 1) ? nullptr : Selectable::FindSelectableOnDown();
 }
 
 // ----- registration ------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResources.h"
+#include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -110,6 +111,11 @@ void StartupPlayer()
 void ShutdownPlayer()
 {
     DestroyBuiltinResourceTable();
+    // The level state is a global: its memory goes back now, while the engine's heaps still take it.
+    LoadedLevelState& level = GetLoadedLevelState();
+    level.keptObjects.clear_dealloc();
+    EngineString().swap(level.loadedLevelName);
+    EngineString().swap(level.pendingLevelName);
     if (&GetIDelayedCallClock() == &gTimeManagerClock)
         SetIDelayedCallClock(nullptr);
     if (&GetIManagerFiles() == &gPlayerManagerFiles)

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -134,8 +135,22 @@ ScriptMapper* HostUIShaders()
             Object::Produce(ClassID(ScriptMapper), 0, kMemBaseObject, kCreateObjectDefault));
         Object::AllocateAndAssignInstanceID(made);
         made->SetHideFlags(kHostDontUnload);
-        made->AddShader(*BuiltinShaderSource("UI-Default.shader"), EngineString("UI/Default"));
-        made->AddShader(*BuiltinShaderSource("UI-DefaultFont.shader"), EngineString("UI/Default Font"));
+        static Shader* shaders[2] = {BuiltinShaderSource("UI-Default.shader"),
+                                     BuiltinShaderSource("UI-DefaultFont.shader")};
+        made->AddShader(*shaders[0], EngineString("UI/Default"));
+        made->AddShader(*shaders[1], EngineString("UI/Default Font"));
+        // Kept from every sweep, so they go before the engine's own exit clean-up (registered earlier,
+        // run later), while the memory they hold can still be given back.
+        std::atexit([] {
+            for (Shader*& shader : shaders)
+            {
+                Object::DestroyObject(shader);
+                shader = nullptr;
+            }
+            if (GetManagerPtrFromContext(ManagerContext::kScriptMapper) == mapper)
+                SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+            Object::DestroyObject(mapper);
+        });
         return made;
     }();
     return mapper;

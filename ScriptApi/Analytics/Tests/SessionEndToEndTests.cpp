@@ -145,7 +145,9 @@ protected:
     }
     int64_t StoredSessionId() const
     {
-        const Value* id = StoredValues().GetItem(Texts::kSessionId);
+        // The values are kept while the id is read from them.
+        const SessionValues values = StoredValues();
+        const Value* id = values.GetItem(Texts::kSessionId);
         return id && id->AsInteger() ? *id->AsInteger() : 0;
     }
     size_t ArchiveFolders() const

@@ -237,12 +237,14 @@ void BuildLogic::OnDestroy()
     if (m_state != nullptr)
     {
         *m_state->alive = false;
-        // Creatures still about must not reach into the roster once it is gone.
+        // Creatures still about must not reach into the roster once it is gone. A creature on the
+        // roster has not left it yet, so its set-up is there even while its object is being destroyed
+        // with the scene (its own OnDestroy may still come after this one).
         for (BonusFlier* flier : m_state->bonus.fliers)
-            if (ObjectAlive(reinterpret_cast<ZE::Object*>(flier)) && flier->setup)
+            if (flier->setup)
                 flier->setup->roster = nullptr;
         for (BonusUndergrounder* undergrounder : m_state->bonus.undergrounders)
-            if (ObjectAlive(reinterpret_cast<ZE::Object*>(undergrounder)) && undergrounder->setup)
+            if (undergrounder->setup)
                 undergrounder->setup->roster = nullptr;
         delete m_state;
         m_state = nullptr;

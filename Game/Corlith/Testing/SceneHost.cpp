@@ -68,6 +68,7 @@
 #include "Runtime/Scripting/ApplicationBindings.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -154,6 +155,21 @@ ScriptMapper* HostUIShaders()
         return made;
     }();
     return mapper;
+}
+
+::Material* HostSpriteMaterial()
+{
+    static ::Material* material = [] {
+        static Shader* shader = BuiltinShaderSource("Sprites-Default.shader");
+        ::Material* made = ::Material::CreateMaterial(*shader, kHostDontUnload);
+        // Like the UI shaders: gone before the engine's own exit clean-up.
+        std::atexit([] {
+            Object::DestroyObject(material);
+            Object::DestroyObject(shader);
+        });
+        return made;
+    }();
+    return material;
 }
 
 void StartPlayerEngineOnce()
@@ -375,6 +391,14 @@ Script::Image* SceneHost::TestImage()
     StartPlayerEngineOnce();
     static Script::Image* image = Script::CreateImage(kTestImageName);
     return image;
+}
+
+void SceneHost::UseSpriteMaterialOnEverySprite()
+{
+    auto* managed = reinterpret_cast<ZanthEngine::Material*>(ObjectToScriptingObject(HostSpriteMaterial()));
+    System::Array* renderers = ZanthEngine::Object::FindObjectsOfType(Script::TypeOf<ZanthEngine::SpriteRenderer>());
+    for (int32_t i = 0; i < renderers->get_Length(); ++i)
+        renderers->At<ZanthEngine::SpriteRenderer*>(i)->set_sharedMaterial(managed);
 }
 
 // ---- frames ----

@@ -83,6 +83,9 @@ public:
     // The image kTestImageName (the engine started first), for the tests to register their classes
     // into before they stand up a host.
     static Script::Image* TestImage();
+    // The host has no built-in resources: gives every sprite renderer there is the sprite material
+    // (built once from the built-in shader's source, kept for the process).
+    static void UseSpriteMaterialOnEverySprite();
 
     // ---- frames ----
     // One frame of the player loop at the fixed frame time (scene changes asked for meanwhile are

@@ -93,18 +93,7 @@ ZE::Sprite* BuildSolid(const char* name, int w, int h, ZE::Color colour)
 
 void BuildSpriteMaterial()
 {
-    static ::Material* material = [] {
-        std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Sprites-Default.shader", std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        auto* shader = static_cast<::Shader*>(Object::Produce(::Shader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        shader->SetScriptText(EngineString(text.str().c_str()));
-        return ::Material::CreateMaterial(*shader, 0);
-    }();
-    auto* managed = reinterpret_cast<ZE::Material*>(ObjectToScriptingObject(material));
-    System::Array* renderers = ZE::Object::FindObjectsOfType(Script::TypeOf<ZE::SpriteRenderer>());
-    for (int32_t i = 0; i < renderers->get_Length(); ++i)
-        renderers->At<ZE::SpriteRenderer*>(i)->set_sharedMaterial(managed);
+    SceneHost::UseSpriteMaterialOnEverySprite();
 }
 
 void SetPref(const char* key, int value) { ZE::PlayerPrefs::SetInt(Script::NewString(key), value); }

@@ -79,18 +79,7 @@ void LoadMazeSprites(SceneHost& host)
 // resources file, so the test gives every sprite renderer of the scene that material itself.
 void UseSpriteMaterial()
 {
-    static ::Material* material = [] {
-        std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Sprites-Default.shader", std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        auto* shader = static_cast<::Shader*>(Object::Produce(::Shader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        shader->SetScriptText(EngineString(text.str().c_str()));
-        return ::Material::CreateMaterial(*shader, 0);
-    }();
-    auto* managed = reinterpret_cast<ZE::Material*>(ObjectToScriptingObject(material));
-    System::Array* renderers = ZE::Object::FindObjectsOfType(Script::TypeOf<ZE::SpriteRenderer>());
-    for (int32_t i = 0; i < renderers->get_Length(); ++i)
-        renderers->At<ZE::SpriteRenderer*>(i)->set_sharedMaterial(managed);
+    SceneHost::UseSpriteMaterialOnEverySprite();
 }
 
 DictPtr SceneMazeDictionary()

@@ -67,10 +67,13 @@ void Explode(const GSDict& d, std::string_view key, const ZE::Vector3& at, Maze*
     Explosion::MakeAnExplosion(Vector2f(at.x, at.y), data->IsDict() ? data->AsDict().dict : nullptr, *maze);
 }
 
-template <class T>
-void Leave(std::vector<T*>& list, T* creature)
+// Off the roster for good: the creature forgets it too, since the roster may go before the creature's
+// own destruction does (a dying creature outlives the build screen that listed it).
+template <class T, class Setup>
+void Leave(std::vector<T*>& list, T* creature, Setup& setup)
 {
     std::erase(list, creature);
+    setup.roster = nullptr;
 }
 
 void Tint(ZE::SpriteRenderer* renderer, float alpha)
@@ -167,7 +170,7 @@ void BonusFlier::Update()
     if (!falling && transform->get_position().x > lastX + 1)
     {
         if (setup->roster)
-            Leave(setup->roster->fliers, this);
+            Leave(setup->roster->fliers, this, *setup);
         fading = true;
     }
     if (falling)
@@ -212,7 +215,7 @@ int32_t BonusFlier::KillForMoney()
         const GSDict& d = *setup->data;
         GetIMazeHost().PlaySound(NeedText(d, "killSound"));
         if (setup->roster)
-            Leave(setup->roster->fliers, this);
+            Leave(setup->roster->fliers, this, *setup);
         paid = PayCoins(d, get_transform()->get_position(), setup->maze);
         if (spriteAnimation != nullptr)
             spriteAnimation->SetAnimation(Frames(d, "deathFrames"), false);
@@ -228,7 +231,7 @@ int32_t BonusFlier::KillForMoney()
 void BonusFlier::OnDestroy()
 {
     if (setup && setup->roster)
-        Leave(setup->roster->fliers, this);
+        Leave(setup->roster->fliers, this, *setup);
     delete setup;
     setup = nullptr;
 }
@@ -295,7 +298,7 @@ void BonusUndergrounder::AnimationFinished()
             LogMissing("bonus undergrounder", MissingKey{"disappearSound"});
     }
     if (setup->roster)
-        Leave(setup->roster->undergrounders, this);
+        Leave(setup->roster->undergrounders, this, *setup);
     if (setup->data && setup->tile)
         Explode(*setup->data, "disappearExplosion", get_transform()->get_position(), setup->tile->maze);
     ZE::Object::Destroy(get_gameObject());
@@ -311,7 +314,7 @@ int32_t BonusUndergrounder::KillForMoney()
         const GSDict& d = *setup->data;
         GetIMazeHost().PlaySound(NeedText(d, "killSound"));
         if (setup->roster)
-            Leave(setup->roster->undergrounders, this);
+            Leave(setup->roster->undergrounders, this, *setup);
         Maze* maze = setup->tile ? setup->tile->maze : nullptr;
         paid = PayCoins(d, get_transform()->get_position(), maze);
         Explode(d, "deathExplosion", get_transform()->get_position(), maze);
@@ -328,7 +331,7 @@ int32_t BonusUndergrounder::KillForMoney()
 void BonusUndergrounder::OnDestroy()
 {
     if (setup && setup->roster)
-        Leave(setup->roster->undergrounders, this);
+        Leave(setup->roster->undergrounders, this, *setup);
     delete setup;
     setup = nullptr;
 }

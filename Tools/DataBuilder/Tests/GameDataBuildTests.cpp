@@ -53,9 +53,11 @@ class BuiltGame
 public:
     static BuiltGame& Get()
     {
-        static BuiltGame* game = new BuiltGame(); // lives as long as the engine started on it
-        return *game;
+        if (s_Game == nullptr)
+            s_Game = new BuiltGame(); // lives as long as the engine started on it
+        return *s_Game;
     }
+    static bool StartedHere() { return s_Game != nullptr && s_Game->m_Started; }
     bool Started() const { return m_Started; }
     const std::string& Output() const { return m_Output; }
 
@@ -79,6 +81,7 @@ private:
         if (m_Started)
             PlayerLoadFirstLevel();
     }
+    static inline BuiltGame* s_Game = nullptr;
     TemporaryFolder m_Folder;
     std::string m_Output;
     bool m_Started = false;
@@ -90,7 +93,7 @@ class BuiltGameEnvironment : public ::testing::Environment
 public:
     void TearDown() override
     {
-        if (BuiltGame::Get().Started())
+        if (BuiltGame::StartedHere())
             PlayerCleanup(true, true);
     }
 };

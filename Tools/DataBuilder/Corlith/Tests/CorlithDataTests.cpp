@@ -10,6 +10,7 @@
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Services/Data.h"
+#include "Game/Corlith/Services/Useful.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,13 @@ std::string TextAt(const GSDict* dict, std::string_view key)
 {
     const GSValue* value = dict ? dict->Find(key) : nullptr;
     return value && value->IsString() ? value->AsString() : std::string();
+}
+
+bool IsNumber(const GSValue* value)
+{
+    using K = GSValue::Kind;
+    const K kind = value != nullptr ? value->kind() : K::Null;
+    return kind == K::Double || kind == K::Int32 || kind == K::Int64 || kind == K::UInt64 || kind == K::Float;
 }
 
 std::vector<std::string> Keys(const GSDict& dict)
@@ -294,7 +302,7 @@ TEST_F(CorlithCatalogueTest, SectionsStandInTheirWrittenOrderAndTheReadersFindWh
         {
             ++characters;
             EXPECT_FALSE(TextAt(character.get(), "prefix").empty()) << TextAt(character.get(), "key");
-            EXPECT_TRUE(character->Find("cost") && !character->Find("cost")->IsString()) << TextAt(character.get(), "key");
+            EXPECT_TRUE(IsNumber(character->Find("cost"))) << TextAt(character.get(), "key");
         }
     EXPECT_EQ(Data::GetFirstCharacter(), "mole");
     for (const std::string& free : Data::GetFreeCharacterNames())
@@ -324,6 +332,112 @@ TEST_F(CorlithCatalogueTest, SectionsStandInTheirWrittenOrderAndTheReadersFindWh
     for (const GSValue& entry : *Data::GetSwearReplacements().AsList().list)
     {
         EXPECT_EQ(Strings(entry.IsList() ? entry.AsList().list.get() : nullptr).size(), 2u);
+    }
+}
+
+// Every explosion's data in the catalogue, by where it stands.
+void CollectExplosions(const GSValue& value, const std::string& where, std::vector<std::pair<std::string, const GSValue*>>& found)
+{
+    static const std::set<std::string> keys = {"explosion", "appearExplosion", "disappearExplosion", "deathExplosion"};
+    if (value.IsList())
+        for (const GSValue& element : *value.AsList().list)
+            CollectExplosions(element, where, found);
+    if (!value.IsDict())
+        return;
+    for (const auto& [key, inner] : *value.AsDict().dict)
+    {
+        if (keys.count(key))
+            found.emplace_back(where + " " + key, &inner);
+        CollectExplosions(inner, where + " " + key, found);
+    }
+}
+
+// The theme effects are read by engine-bound behaviours (background, bonus creatures, tile edges,
+// fragments) that take their keys without a presence test: each key they read is there, of its kind.
+TEST_F(CorlithCatalogueTest, ThemeEffectsCarryEveryKeyTheirReadersTake)
+{
+    const std::vector<std::string> pieces = {"minTens", "maxTens", "minFives", "maxFives", "minOnes", "maxOnes"};
+    const std::vector<std::string> floaterNumbers = {"minCount", "maxCount", "minScale", "maxScale", "minAlpha", "maxAlpha",
+                                                     "directionX", "directionY", "minSpeed", "maxSpeed"};
+    struct Creatures
+    {
+        const char* list;
+        std::vector<std::string> frames, sounds;
+    };
+    const Creatures creatures[] = {{"bonusFliers", {"flyFrames", "deathFrames"}, {"killSound"}},
+                                   {"bonusUndergrounders", {"animateOnce"}, {"appearSound", "disappearSound", "killSound"}}};
+    for (const char* theme : kThemes)
+    {
+        const DictPtr data = Data::GetThemeData(theme);
+        const GSDict* background = DictAt(data.get(), "background");
+        EXPECT_FALSE(Strings(ListAt(background, "sprites")).empty()) << theme;
+        const GSDict* floaters = DictAt(background, "floaters");
+        ASSERT_TRUE(floaters) << theme;
+        for (const auto& [kind, floater] : *floaters)
+        {
+            const GSDict* f = floater.IsDict() ? floater.AsDict().dict.get() : nullptr;
+            EXPECT_FALSE(Strings(ListAt(f, "sprites")).empty()) << theme << " " << kind;
+            for (const std::string& key : floaterNumbers)
+            {
+                EXPECT_TRUE(IsNumber(f ? f->Find(key) : nullptr)) << theme << " " << kind << " " << key;
+            }
+        }
+        for (const Creatures& kind : creatures)
+            for (const GSValue& entry : *ListAt(data.get(), kind.list))
+            {
+                const GSDict* c = entry.IsDict() ? entry.AsDict().dict.get() : nullptr;
+                ASSERT_TRUE(c) << theme << " " << kind.list << " holds something other than a creature";
+                for (const std::string& key : kind.frames)
+                {
+                    EXPECT_FALSE(Strings(ListAt(c, key)).empty()) << theme << " " << kind.list << " " << key;
+                }
+                for (const std::string& key : kind.sounds)
+                {
+                    EXPECT_FALSE(TextAt(c, key).empty()) << theme << " " << kind.list << " " << key;
+                }
+                const GSDict* offset = DictAt(c, "spriteOffset");
+                EXPECT_TRUE(offset && IsNumber(offset->Find("x")) && IsNumber(offset->Find("y"))) << theme << " " << kind.list;
+                if (std::string(kind.list) == "bonusFliers")
+                {
+                    EXPECT_FALSE(TextAt(c, "shadowSprite").empty()) << theme;
+                }
+                for (std::size_t i = 0; i < pieces.size(); i += 2)
+                {
+                    ASSERT_TRUE(IsNumber(c->Find(pieces[i])) && IsNumber(c->Find(pieces[i + 1]))) << theme << " " << pieces[i];
+                    EXPECT_LE(Useful::ObjectToInt(*c->Find(pieces[i])), Useful::ObjectToInt(*c->Find(pieces[i + 1]))) << theme << " " << pieces[i];
+                }
+            }
+        // Tiles draw a random variant of each: a list of lists of sprite names.
+        const GSDict* path = DictAt(data.get(), "path");
+        for (const char* key : {"floor", "edge", "bottomEdge", "topCorner", "bottomCorner", "wallEdge", "wallCorner"})
+        {
+            const GSList* variants = ListAt(path, key);
+            ASSERT_TRUE(variants && !variants->empty()) << theme << " " << key;
+            for (const GSValue& variant : *variants)
+            {
+                EXPECT_FALSE(Strings(variant.IsList() ? variant.AsList().list.get() : nullptr).empty()) << theme << " " << key;
+            }
+        }
+        EXPECT_FALSE(Strings(ListAt(DictAt(path, "defaultFragments"), "fragments")).empty()) << theme;
+    }
+    // An explosion takes only its four keys, each optional, each of its kind.
+    std::vector<std::pair<std::string, const GSValue*>> explosions;
+    CollectExplosions(GSValue(GSDictRef{m_catalogue, false}), "", explosions);
+    EXPECT_GE(explosions.size(), 5u);
+    for (const auto& [where, value] : explosions)
+    {
+        ASSERT_TRUE(value->IsDict()) << where;
+        for (const auto& [key, inner] : *value->AsDict().dict)
+        {
+            if (key == "fragments")
+            {
+                EXPECT_FALSE(Strings(inner.IsList() ? inner.AsList().list.get() : nullptr).empty()) << where;
+            }
+            else
+            {
+                EXPECT_TRUE((key == "fragmentCount" || key == "power" || key == "lifetime") && IsNumber(&inner)) << where << " " << key;
+            }
+        }
     }
 }
 

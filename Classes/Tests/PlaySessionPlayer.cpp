@@ -22,6 +22,7 @@
 #include "Classes/ShellRunLoop.h"
 #include "Classes/Tests/PlaySessionScript.h"
 #include "Game/Backend/GSRequest.h"
+#include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Utilities/AppFolders.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
@@ -33,7 +34,11 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Screenshots.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Scripting/ApplicationBindings.h"
+#include "Runtime/UI/RectTransform.h"
+#include "ScriptApi/EngineObjects.h"
 
 namespace
 {
@@ -82,6 +87,20 @@ public:
         return Frame();
     }
 
+    bool TapObject(const std::string& name) override
+    {
+        RectTransform* rect = RectOf(name);
+        if (rect == nullptr)
+            return false;
+        // An overlay canvas lays its elements out in screen pixels, y from the bottom.
+        const Rectf& local = rect->GetRect();
+        const Vector3f middle = rect->GetLocalToWorldMatrix().MultiplyPoint3(
+            Vector3f(local.x + local.width / 2, local.y + local.height / 2, 0));
+        return Tap(middle.x, float(kHeight) - middle.y);
+    }
+
+    bool Shows(const std::string& name) const override { return RectOf(name) != nullptr; }
+
     bool Type(const std::string& text) override
     {
         OnScreenKeyboardModel& keyboard = GetOnScreenKeyboard();
@@ -110,6 +129,13 @@ public:
     bool Lost() const { return m_Lost; }
 
 private:
+    static RectTransform* RectOf(const std::string& name)
+    {
+        ZanthEngine::GameObject* found = ZanthEngine::GameObject::Find(Script::NewString(name.c_str()));
+        auto* native = found != nullptr ? static_cast<GameObject*>(ScriptingObjectToObject(found)) : nullptr;
+        return native != nullptr ? native->QueryComponent<RectTransform>() : nullptr;
+    }
+
     // The answers of every request sent so far are in before the frame runs; the bound only turns a
     // lost answer into a failure instead of a hang.
     bool HoldForAnswers()

@@ -309,11 +309,9 @@ TEST_F(CorlithCatalogueTest, SectionsStandInTheirWrittenOrderAndTheReadersFindWh
     // Characters: two series, the free ones in the first, every look priced and prefixed.
     const std::vector<DictPtr> series = Data::GetCharactersDataOrdered();
     ASSERT_EQ(series.size(), 2u);
-    std::size_t characters = 0;
     for (const DictPtr& one : series)
         for (const DictPtr& character : Data::GetCharactersDataOrdered(TextAt(one.get(), "key")))
         {
-            ++characters;
             EXPECT_FALSE(TextAt(character.get(), "prefix").empty()) << TextAt(character.get(), "key");
             EXPECT_TRUE(IsNumber(character->Find("cost"))) << TextAt(character.get(), "key");
         }

@@ -300,6 +300,8 @@ TEST_F(CorlithCatalogueTest, SectionsStandInTheirWrittenOrderAndTheReadersFindWh
             EXPECT_FALSE(Data::GetItemThumbName(TextAt(entry.get(), "key")).empty()) << TextAt(entry.get(), "key");
             if (entry->Contains("folder"))
             {
+                // A folder's cell shows its description.
+                EXPECT_FALSE(TextAt(entry.get(), "description").empty()) << TextAt(entry.get(), "key");
                 EXPECT_FALSE(Data::GetFolderItemsDataOrdered(TextAt(entry.get(), "key")).empty()) << TextAt(entry.get(), "key");
             }
         }

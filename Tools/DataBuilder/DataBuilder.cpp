@@ -66,6 +66,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/DataFile.h"
 #include "Tools/DataBuilder/GameLevels.h"
+#include "Tools/DataBuilder/GamePictures.h"
 #include "Game/Corlith/CorlithClasses.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -167,29 +168,6 @@ enum SampleSprite
     kBrickSprite,
     kSampleSpriteCount
 };
-
-// The packer makes ARGB32 atlases, which the OpenGL ES device cannot sample and converts at every upload;
-// the sample's atlas is stored as RGBA32, the same pixels in the order the device takes.
-bool StoreAtlasAsRGBA32(Texture2D& atlas)
-{
-    if (atlas.GetTextureFormat() == RGBA32)
-        return true;
-    const int width = atlas.GetWidth(), height = atlas.GetHeight();
-    const bool mipMaps = atlas.HasMipMaps();
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-    if (!atlas.CopyLevelToRGBA32(0, pixels.data()) ||
-        !atlas.InitTexture(width, height, RGBA32, mipMaps ? Texture2D::kMipMapFlag : 0, 1))
-        return false;
-    ImageReference image;
-    if (!atlas.GetImageReference(&image, 0, 0))
-        return false;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(image.GetImageData() + size_t(y) * size_t(image.GetRowBytes()), pixels.data() + size_t(y) * width * 4,
-                    size_t(width) * 4);
-    if (mipMaps)
-        atlas.RebuildMipMap();
-    return true;
-}
 
 std::vector<Texture2D*> MakeSpriteImages(Scene& scene)
 {
@@ -961,7 +939,9 @@ bool BuildSampleData(const std::string& folder, DataContent content)
     if (!AddGameContent(scene, gameResources, *resourceManager, clips))
         return false;
     GameLevels levels(scene, gameResources, *resourceManager);
-    if (!levels.AddPrefabs() || !FillSoundStore(levels, clips) || !levels.AddStartupLevel(mainData))
+    if (!levels.AddPrefabs() || !FillSoundStore(levels, clips) ||
+        !AddGamePictures(scene, gameResources, *resourceManager, levels, CollectGameSpriteNames(*Corlith::Data::get_data())) ||
+        !levels.AddStartupLevel(mainData))
         return false;
     if (!levels.WriteOtherLevels(folder, {&gameResources, &shared0, &resources}))
         return false;

@@ -151,22 +151,25 @@ bool GameLevels::AddPrefabs()
             complete = false;
             continue;
         }
-        const std::vector<GameObject*> made = MadeSince(before);
-        // Assets, not scene objects: switched on without waking, as a loaded prefab is.
-        for (GameObject* gameObject : made)
-        {
-            gameObject->SetIsPersistent(true);
-            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-                if (Component* component = gameObject->GetComponentPtrAtIndex(i))
-                    component->SetIsPersistent(true);
-        }
-        root->SetActive(true);
-        complete &= AddObjects(m_Resources, made);
-        const std::string path(source.path);
-        m_Prefabs[path] = root;
-        m_ResourceManager.m_Container.insert({ToLower(EngineString(path.c_str())), PPtr<Object>(root)});
+        complete &= AddAsPrefab(std::string(source.path), *root, MadeSince(before));
     }
     return complete;
+}
+
+bool GameLevels::AddAsPrefab(const std::string& path, GameObject& root, const std::vector<GameObject*>& objects)
+{
+    // Assets, not scene objects: switched on without waking, as a loaded prefab is.
+    for (GameObject* gameObject : objects)
+    {
+        gameObject->SetIsPersistent(true);
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            if (Component* component = gameObject->GetComponentPtrAtIndex(i))
+                component->SetIsPersistent(true);
+    }
+    root.SetActive(true);
+    m_Prefabs[path] = &root;
+    m_ResourceManager.m_Container.insert({ToLower(EngineString(path.c_str())), PPtr<Object>(&root)});
+    return AddObjects(m_Resources, objects);
 }
 
 GameObject* GameLevels::Prefab(const std::string& path) const
@@ -219,7 +222,7 @@ bool GameLevels::WriteOtherLevels(const std::string& folder, const std::vector<c
     return true;
 }
 
-void GameLevels::AddPrefab(const std::string& path, GameObject& root)
+bool GameLevels::AddPrefab(const std::string& path, GameObject& root)
 {
     std::vector<GameObject*> objects{&root};
     for (size_t i = 0; i < objects.size(); ++i)
@@ -227,7 +230,5 @@ void GameLevels::AddPrefab(const std::string& path, GameObject& root)
             for (int child = 0; child < transform->GetChildCount(); ++child)
                 if (GameObject* childObject = transform->GetChildPtr(child)->GetGameObjectPtr())
                     objects.push_back(childObject);
-    AddObjects(m_Resources, objects);
-    m_Prefabs[path] = &root;
-    m_ResourceManager.m_Container.insert({ToLower(EngineString(path.c_str())), PPtr<Object>(&root)});
+    return AddAsPrefab(path, root, objects);
 }

@@ -32,8 +32,9 @@ public:
     // Builds every prefab into the resources file and lists it by path; the prefab roots by path.
     bool AddPrefabs();
     GameObject* Prefab(const std::string& path) const;
-    // A prefab the builder makes itself (an atlas of a theme), written and listed like the content's.
-    void AddPrefab(const std::string& path, GameObject& root);
+    // A prefab the builder makes itself (an atlas of a theme) under an inactive root, written and listed
+    // like the content's.
+    bool AddPrefab(const std::string& path, GameObject& root);
 
     // Level 0 into the file (kept until it is written).
     bool AddStartupLevel(DataFile& mainData);
@@ -44,6 +45,7 @@ public:
     ScriptAsset* ScriptFor(ScriptingClassPtr klass);
 
 private:
+    bool AddAsPrefab(const std::string& path, GameObject& root, const std::vector<GameObject*>& objects);
     // The objects made since the snapshot, each game object with its components, into the file.
     bool AddObjects(DataFile& file, const std::vector<GameObject*>& objects);
 

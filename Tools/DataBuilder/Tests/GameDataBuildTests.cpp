@@ -2,11 +2,26 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <png.h>
+
 #include "Classes/PlayerModules.h"
+#include "Game/Corlith/Services/Data.h"
+#include "Platform/EGL/EGLDisplayContext.h"
+#include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tools/DataBuilder/GameSpriteNames.h"
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Screens/MainMenuLogic.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -34,6 +49,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "ScriptApi/ApplicationServices.h"
@@ -46,6 +62,8 @@ namespace ZE = ZanthEngine;
 
 namespace
 {
+constexpr int kFrameWidth = 320, kFrameHeight = 480;
+
 // The game's data built by the tool into a folder laid out as a player's, and the player's engine
 // started on it in this process, as the player starts it.
 class BuiltGame
@@ -70,16 +88,28 @@ private:
         if (built.exitCode != 0)
             return;
         SetApplicationFolderRoot(m_Folder.Path("user"));
+        SetTestGLContextSize(kFrameWidth, kFrameHeight);
         m_Started = PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount) &&
                     PlayerInitEngineNoGraphics(EngineString(data.c_str()), EngineString(m_Folder.Path().c_str()));
         if (m_Started)
         {
+            // The headless context stands for the screen: the canvases take its size.
             if (GfxDeviceGLES30* device = EnsureGLES30Device())
+            {
                 SetGfxDevice(device);
+                device->SetViewport(0, 0, kFrameWidth, kFrameHeight);
+                GetRenderManager().SetWindowRect(Rectf(0, 0, float(kFrameWidth), float(kFrameHeight)));
+            }
             m_Started = PlayerInitEngineGraphics();
         }
-        if (m_Started)
-            PlayerLoadFirstLevel();
+        if (!m_Started)
+            return;
+        PlayerLoadFirstLevel();
+        // A fixed frame time; the start-up scene's first frame hands over to the game's first scene,
+        // after which the tests load the scenes they look at.
+        GetTimeManager().SetCaptureFrameRate(30);
+        for (int frame = 0; frame < 10 && GetLoadedLevelName() == EngineString("Main"); ++frame)
+            PlayerLoop(true, true);
     }
     static inline BuiltGame* s_Game = nullptr;
     TemporaryFolder m_Folder;
@@ -290,5 +320,183 @@ TEST_F(GameData, ButtonsFieldsAndPrefabsKeepWhatTheyReferTo)
             clipNames.insert(Script::ToUTF8(clip->get_name()).c_str());
     for (const CorlithData::ClipRecipe& recipe : CorlithData::Clips())
         EXPECT_EQ(clipNames.count(std::string(recipe.name)), 1u) << recipe.name;
+}
+
+// The sprites of the catalogue's names, as the tool collects them from the catalogue the data holds.
+GameSpriteNames CatalogueSpriteNames()
+{
+    const Corlith::DictPtr& catalogue = Corlith::Data::get_data();
+    return catalogue != nullptr ? CollectGameSpriteNames(*catalogue) : GameSpriteNames{};
+}
+
+// Pixels of the sprite's rectangle that are not fully transparent.
+int OpaquePixels(::Sprite& sprite)
+{
+    Texture2D* texture = sprite.GetRenderData().texture;
+    if (texture == nullptr)
+        return 0;
+    const Rectf rect = sprite.GetRect();
+    auto* managed = reinterpret_cast<ZE::Texture2D*>(ObjectToScriptingObject(texture));
+    int opaque = 0;
+    for (int y = int(rect.y); y < int(rect.y + rect.height); ++y)
+        for (int x = int(rect.x); x < int(rect.x + rect.width); ++x)
+            opaque += managed->GetPixel(x, y).a > 0.01f ? 1 : 0;
+    return opaque;
+}
+
+TEST_F(GameData, EveryAtlasListsTheSpritesTheCatalogueNamesWithTheirPictures)
+{
+    const GameSpriteNames names = CatalogueSpriteNames();
+    ASSERT_GE(names.atlases.size(), 2u); // the interface's and at least one theme's
+    ASSERT_TRUE(names.atlases.count("uiAtlas"));
+    for (const auto& [atlas, expected] : names.atlases)
+    {
+        SCOPED_TRACE(atlas);
+        ZE::GameObject* prefab = LoadPrefab("Atlases/" + atlas);
+        ASSERT_NE(prefab, nullptr);
+        auto* store = prefab->GetComponent<Corlith::AtlasStore>();
+        ASSERT_NE(store, nullptr);
+        ASSERT_NE(store->sprites, nullptr);
+        std::set<std::string> listed;
+        for (int32_t i = 0; i < store->sprites->get_Length(); ++i)
+        {
+            auto* sprite = static_cast<::Sprite*>(ScriptingObjectToObject(store->sprites->At<ZE::Sprite*>(i)));
+            ASSERT_NE(sprite, nullptr);
+            listed.insert(sprite->GetName());
+            EXPECT_GT(OpaquePixels(*sprite), 0) << sprite->GetName();
+        }
+        EXPECT_EQ(listed, expected);
+    }
+}
+
+// Every name the screens and the play modes look up is found: the thumbnails through the catalogue's
+// own reader, the hero's frames and the look pictures under "Sprites/", each skin its own colours.
+TEST_F(GameData, EverySpriteTheGameAsksForIsInTheData)
+{
+    const GameSpriteNames names = CatalogueSpriteNames();
+    LogCapture log;
+    Corlith::SpriteStore::UnloadAll();
+    for (const auto& [atlas, sprites] : names.atlases)
+        Corlith::SpriteStore::LoadAtlas(atlas.c_str());
+    for (const auto& [atlas, sprites] : names.atlases)
+        for (const std::string& sprite : sprites)
+            EXPECT_NE(Corlith::SpriteStore::GetSprite(sprite.c_str()), nullptr) << sprite;
+    for (const Corlith::DictPtr& item : Corlith::Data::GetItemsDataFlattenedWithFolders())
+    {
+        const std::string thumb = Corlith::Data::GetItemThumbName(item->Find("key")->AsString());
+        if (!thumb.empty())
+            Corlith::SpriteStore::GetSprite(thumb.c_str());
+    }
+    EXPECT_EQ(log.CountContaining("No sprite is named"), 0u);
+    for (const std::string& path : names.singles)
+        EXPECT_NE(ZE::Resources::Load<ZE::Sprite>(Script::NewString(path.c_str())), nullptr) << path;
+    Corlith::SpriteStore::UnloadAll();
+
+    // The look of the first character in its three skins: the same shape, other skin tones.
+    const std::string prefix = Corlith::Data::GetCharacterPrefix(Corlith::Data::GetFirstCharacter());
+    std::vector<ZE::Texture2D*> skins;
+    for (int skin = 1; skin <= kGameSkinCount; ++skin)
+    {
+        ZE::Sprite* sprite = ZE::Resources::Load<ZE::Sprite>(
+            Script::NewString(("Sprites/" + prefix + "HeadPartSkin" + std::to_string(skin)).c_str()));
+        ASSERT_NE(sprite, nullptr);
+        skins.push_back(sprite->get_texture());
+    }
+    int recoloured = 0, shapeChanged = 0;
+    for (int y = 0; y < skins[0]->get_height(); ++y)
+        for (int x = 0; x < skins[0]->get_width(); ++x)
+        {
+            const ZE::Color a = skins[0]->GetPixel(x, y), b = skins[1]->GetPixel(x, y), c = skins[2]->GetPixel(x, y);
+            shapeChanged += (a.a != b.a || a.a != c.a) ? 1 : 0;
+            recoloured += (a.a > 0 && (a.r != b.r || b.r != c.r)) ? 1 : 0;
+        }
+    EXPECT_EQ(shapeChanged, 0);
+    EXPECT_GT(recoloured, 100);
+}
+
+// ---- the main menu's frame ----
+struct Frame
+{
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba; // rows from the top
+};
+
+Frame RenderFrame()
+{
+    Frame frame{kFrameWidth, kFrameHeight, std::vector<std::uint8_t>(size_t(kFrameWidth) * kFrameHeight * 4)};
+    GfxDevice& device = GetGfxDevice();
+    device.InvalidateState();
+    RenderTexture::SetActive(nullptr);
+    device.SetViewport(0, 0, kFrameWidth, kFrameHeight);
+    GetRenderManager().SetWindowRect(Rectf(0, 0, float(kFrameWidth), float(kFrameHeight)));
+    device.BeginFrame();
+    RunFramePhase(FramePhase::kCameras);
+    RunFramePhase(FramePhase::kOverlayCanvases);
+    device.EndFrame();
+    std::vector<std::uint8_t> rows(frame.rgba.size());
+    gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, GetMainFramebufferName());
+    gGL.glReadPixels(0, 0, kFrameWidth, kFrameHeight, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    const size_t stride = size_t(kFrameWidth) * 4;
+    for (int y = 0; y < kFrameHeight; ++y)
+        std::memcpy(frame.rgba.data() + size_t(y) * stride, rows.data() + size_t(kFrameHeight - 1 - y) * stride, stride);
+    return frame;
+}
+
+bool WritePNG(const std::string& path, const Frame& frame)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(frame.width);
+    image.height = png_uint_32(frame.height);
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, frame.rgba.data(), 0, nullptr) != 0;
+}
+
+Frame ReadPNG(const std::string& path)
+{
+    Frame frame;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return frame;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        frame = Frame{int(image.width), int(image.height), std::move(pixels)};
+    png_image_free(&image);
+    return frame;
+}
+
+// The main menu after its panels came in, drawn at 320 x 480 on Mesa's rasteriser, against
+// Tests/Data/main-menu.png (ZANTH_UPDATE_REFERENCE=1 writes it again; look at it before committing).
+TEST_F(GameData, TheMainMenuDrawsItsFrame)
+{
+    LoadByName("MainMenu");
+    for (int i = 0; i < 60; ++i)
+        PlayerLoop(true, true);
+    const Frame shown = RenderFrame();
+    int lit = 0;
+    for (size_t i = 0; i + 3 < shown.rgba.size(); i += 4)
+        lit += (shown.rgba[i] + shown.rgba[i + 1] + shown.rgba[i + 2]) > 60 ? 1 : 0;
+    EXPECT_GT(lit, kFrameWidth * kFrameHeight / 200) << "the menu drew nothing";
+
+    const std::string reference = std::string(ZANTH_GAMEDATA_TEST_DATA_DIR) + "/main-menu.png";
+    if (std::getenv("ZANTH_UPDATE_REFERENCE") != nullptr)
+    {
+        ASSERT_TRUE(WritePNG(reference, shown));
+    }
+    const Frame expected = ReadPNG(reference);
+    ASSERT_EQ(expected.width, kFrameWidth) << "no reference picture at " << reference;
+    ASSERT_EQ(expected.height, kFrameHeight);
+    int different = 0;
+    for (size_t i = 0; i + 3 < shown.rgba.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(shown.rgba[i + c]) - int(expected.rgba[i + c])) > 8)
+            {
+                ++different;
+                break;
+            }
+    // Rasterisers may round an edge differently: a few pixels off.
+    EXPECT_LE(different, kFrameWidth * kFrameHeight / 200);
 }
 } // namespace

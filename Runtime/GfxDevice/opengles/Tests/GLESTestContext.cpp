@@ -11,6 +11,18 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 
+namespace
+{
+int gTestContextWidth = kTestWidth;
+int gTestContextHeight = kTestHeight;
+} // namespace
+
+void SetTestGLContextSize(int width, int height)
+{
+    gTestContextWidth = width;
+    gTestContextHeight = height;
+}
+
 bool EnsureTestGLContext()
 {
     EnsureEngineMemoryInitialized();
@@ -26,10 +38,10 @@ bool EnsureTestGLContext()
             });
         }
         EGLContextSettings settings;
-        settings.width = kTestWidth;
-        settings.height = kTestHeight;
+        settings.width = gTestContextWidth;
+        settings.height = gTestContextHeight;
         SetMainGLContextSettings(settings);
-        SetGfxSurfaceSize(kTestWidth, kTestHeight);
+        SetGfxSurfaceSize(gTestContextWidth, gTestContextHeight);
         return InitializeMainGLContext();
     }();
     if (!created)

@@ -15,6 +15,8 @@ enum
 
 // True when the context exists and is current; the reason is logged otherwise.
 bool EnsureTestGLContext();
+// A test binary that draws whole screens asks for a larger context before its first use.
+void SetTestGLContextSize(int width, int height);
 
 class GLContextTest : public ::testing::Test
 {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace
 {
@@ -97,6 +98,10 @@ struct ActionWalk
     std::set<std::string> used, sounds, specials, spawned;
     std::vector<std::string> unknown;
     bool dialog = false;
+    // The item whose lists are walked, and the names its lists use: (item, action key or
+    // `condition`, name).
+    std::string owner;
+    std::vector<std::tuple<std::string, std::string, std::string>> names;
 
     void List(const GSValue& value, const std::string& where)
     {
@@ -139,6 +144,10 @@ struct ActionWalk
                 List(*argument.AsDict().dict->Find("actions"), at);
             if (key == "randomAction")
                 List(argument, at);
+            static const std::set<std::string> naming = {"setState", "animateOnce", "setAnimation", "animateCarriedOnce",
+                                                         "waitForUncollide", "waitForUnneighbour", "uncollideWith"};
+            if (naming.count(key) && argument.IsString())
+                names.emplace_back(owner, key, argument.AsString());
         }
         if (!recognised)
             unknown.push_back(where + ": no key of the vocabulary");
@@ -156,12 +165,16 @@ struct ActionWalk
                 continue;
             }
             for (const auto& [word, list] : *conditions.AsDict().dict)
+            {
+                names.emplace_back(owner, "condition", word);
                 List(list, where + " " + trigger + " " + word);
+            }
         }
     }
     // Every list of a resolved item: base lists, each state's own, its carrier's and its buttons'.
     void Entry(const GSDict& item, const std::string& type)
     {
+        owner = type;
         Table(DictAt(&item, "baseActions"), type + " base");
         if (const GSDict* states = DictAt(&item, "states"))
             for (const auto& [name, state] : *states)
@@ -287,6 +300,8 @@ TEST_F(CorlithCatalogueTest, SectionsStandInTheirWrittenOrderAndTheReadersFindWh
             EXPECT_FALSE(Data::GetItemThumbName(TextAt(entry.get(), "key")).empty()) << TextAt(entry.get(), "key");
             if (entry->Contains("folder"))
             {
+                // A folder's cell shows its description.
+                EXPECT_FALSE(TextAt(entry.get(), "description").empty()) << TextAt(entry.get(), "key");
                 EXPECT_FALSE(Data::GetFolderItemsDataOrdered(TextAt(entry.get(), "key")).empty()) << TextAt(entry.get(), "key");
             }
         }
@@ -296,11 +311,9 @@ TEST_F(CorlithCatalogueTest, SectionsStandInTheirWrittenOrderAndTheReadersFindWh
     // Characters: two series, the free ones in the first, every look priced and prefixed.
     const std::vector<DictPtr> series = Data::GetCharactersDataOrdered();
     ASSERT_EQ(series.size(), 2u);
-    std::size_t characters = 0;
     for (const DictPtr& one : series)
         for (const DictPtr& character : Data::GetCharactersDataOrdered(TextAt(one.get(), "key")))
         {
-            ++characters;
             EXPECT_FALSE(TextAt(character.get(), "prefix").empty()) << TextAt(character.get(), "key");
             EXPECT_TRUE(IsNumber(character->Find("cost"))) << TextAt(character.get(), "key");
         }
@@ -509,6 +522,72 @@ TEST_F(CorlithCatalogueTest, EveryActionIsOfTheVocabularyAndTheItemsUseEveryFami
     {
         EXPECT_TRUE(Data::GetItemData(type)) << "spawns the unknown type '" << type << "'";
     }
+}
+
+// A name that nothing defines makes a list that never runs, an animation that never plays or a wait
+// that never ends, all in silence.
+TEST_F(CorlithCatalogueTest, EveryStateAnimationAndAttributeTheListsAndRulesNameIsDefined)
+{
+    const std::map<std::string, DictPtr> items = ResolvedItems();
+    std::set<std::string> attributes = {"always",       "canWalkLeft",   "cannotWalkLeft",  "canWalkRight",  "cannotWalkRight",
+                                        "canWalkUp",    "cannotWalkUp",  "canWalkDown",     "cannotWalkDown"};
+    std::map<std::string, std::set<std::string>> states, animations;
+    std::set<std::string> carriedAnimations;
+    for (const auto& [type, item] : items)
+    {
+        for (const std::string& word : Strings(ListAt(item.get(), "baseAttributes")))
+            attributes.insert(word);
+        for (const auto& [name, state] : *DictAt(item.get(), "states"))
+        {
+            const GSDict* s = state.AsDict().dict.get();
+            states[type].insert(name);
+            for (const char* key : {"attributes", "carrierAttributes"})
+                for (const std::string& word : Strings(ListAt(s, key)))
+                    attributes.insert(word);
+            if (const GSDict* own = DictAt(s, "animations"))
+                for (const std::string& animation : Keys(*own))
+                {
+                    animations[type].insert(animation);
+                    if (name == "carried")
+                        carriedAnimations.insert(animation);
+                }
+        }
+    }
+    ActionWalk walk;
+    for (const auto& [type, item] : items)
+    {
+        walk.Entry(*item, type);
+        if (item->Contains("childItem"))
+        {
+            EXPECT_TRUE(items.count(TextAt(item.get(), "childItem"))) << type << "'s child is no item type";
+        }
+        for (const auto& [name, state] : *DictAt(item.get(), "states"))
+            for (const char* rule : {"blocks", "halfBlocks", "pushableBy"})
+                for (const std::string& word : Strings(ListAt(state.AsDict().dict.get(), rule)))
+                {
+                    EXPECT_TRUE(word == "all" || attributes.count(word)) << type << " " << name << " " << rule << " names " << word;
+                }
+    }
+    for (const auto& [owner, key, name] : walk.names)
+    {
+        if (key == "setState")
+        {
+            EXPECT_TRUE(states[owner].count(name)) << owner << " goes to the unknown state " << name;
+        }
+        else if (key == "animateOnce" || key == "setAnimation")
+        {
+            EXPECT_TRUE(animations[owner].count(name)) << owner << " plays the unknown animation " << name;
+        }
+        else if (key == "animateCarriedOnce")
+        {
+            EXPECT_TRUE(carriedAnimations.count(name)) << owner << " plays " << name << ", which nothing carried has";
+        }
+        else
+        {
+            EXPECT_TRUE(attributes.count(name)) << owner << " " << key << " names " << name << ", which no item has";
+        }
+    }
+    EXPECT_FALSE(walk.names.empty());
 }
 
 // The solve screen as the actions reach it: a hero, the catalogue's missions, every dialog kept for

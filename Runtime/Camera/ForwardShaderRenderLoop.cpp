@@ -688,23 +688,15 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
     ForwardPassList list(objects.size());
     PrepareState state;
     for (size_t i = 0; i < objects.size(); ++i)
-    {
-        if (i + kRendererPrefetchDistance < objects.size())
-            PrefetchRenderer(objects[i + kRendererPrefetchDistance].node->renderer);
         PrepareObject(list, state, i, objects[i], *loop.cullRecord, lights, settings);
-    }
     SortPassItems(list.items, objects, opaque);
 
     RenderTexture* target = loop.camera->GetCurrentRenderTarget();
     const bool srgbWrite = linear && (target == nullptr || target->GetSRGB());
     ForwardDrawer drawer(loop, GetGfxDevice(), settings, noDynamicBatching);
     drawer.Begin(srgbWrite, clearFirst);
-    const size_t itemCount = list.items.size();
-    for (size_t k = 0; k < itemCount; ++k)
+    for (const ForwardPassItem& item : list.items)
     {
-        if (k + kRendererPrefetchDistance < itemCount)
-            PrefetchRenderer(objects[size_t(list.items[k + kRendererPrefetchDistance].objectIndex)].node->renderer);
-        const ForwardPassItem& item = list.items[k];
         const ObjectRecord& rec = list.records[size_t(item.objectIndex)];
         drawer.Draw(item, objects[size_t(item.objectIndex)], rec,
                     GetLightBlock<ForwardLightBlock>(list.blocks, size_t(rec.lightBlockOffset)));

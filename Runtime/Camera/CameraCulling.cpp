@@ -270,8 +270,6 @@ void ComputePerObjectLights(const SceneCullingParameters& params, CameraCullReco
     record.perObjectLightOffsets.resize(count + 1);
     for (size_t i = 0; i < count; ++i)
     {
-        if (i + kRendererPrefetchDistance < count)
-            PrefetchRenderer(record.visibleNodes[i + kRendererPrefetchDistance].renderer);
         const VisibleNode& node = record.visibleNodes[i];
         record.perObjectLightOffsets[i] = int32_t(record.perObjectLightIndices.size());
         BaseRenderer& renderer = *node.renderer;
@@ -407,8 +405,6 @@ void CullScene(SceneCullingParameters& params, CameraCullRecord& record)
         const CullingNodeList& nodes = params.nodeLists[kind];
         for (int i = 0; i < list.count; ++i)
         {
-            if (size_t(i) + kRendererPrefetchDistance < size_t(list.count))
-                PrefetchRenderer(nodes.nodes[list.indices[size_t(i) + kRendererPrefetchDistance]].renderer);
             const SceneNode& sceneNode = nodes.nodes[list.indices[i]];
             VisibleNode& visible = record.visibleNodes.emplace_back();
             visible.renderer = sceneNode.renderer;

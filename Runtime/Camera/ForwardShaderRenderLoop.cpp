@@ -270,20 +270,49 @@ ForwardFrameSettings GatherFrameSettings(bool linear)
     return settings;
 }
 
-// Per object: its record and light block; per usable pass: one item.
+} // namespace
+
+struct ForwardLoopScratch
+{
+    DynamicArray<ObjectRecord> records{kMemRenderer};
+    LightBlockBuffer blocks{kMemRenderer};
+    DynamicArray<ForwardPassItem> items{kMemRenderer};
+};
+
+namespace
+{
+ForwardLoopScratch& GetScratch(RenderLoop& loop)
+{
+    if (loop.forwardScratch == nullptr)
+        loop.forwardScratch = ZANTH_NEW(ForwardLoopScratch, kMemRenderer)();
+    return *loop.forwardScratch;
+}
+} // namespace
+
+RenderLoop::~RenderLoop()
+{
+    if (forwardScratch != nullptr)
+        ZANTH_DELETE(forwardScratch, kMemRenderer);
+}
+
+namespace
+{
+// Per object: its record and light block; per usable pass: one item. The arrays are the loop's, emptied
+// for this call.
 struct ForwardPassList
 {
-    explicit ForwardPassList(size_t count)
-        : records(kMemTempAlloc), blocks(kMemTempAlloc), items(kMemTempAlloc)
+    ForwardPassList(RenderLoop& loop, size_t count)
+        : records(GetScratch(loop).records), blocks(GetScratch(loop).blocks), items(GetScratch(loop).items)
     {
         records.resize_uninitialized(count);
-        blocks.reserve(count * (sizeof(ForwardLightBlock) + 3 * sizeof(void*)));
+        blocks.clear();
+        items.clear();
         items.reserve(count * 2);
     }
 
-    DynamicArray<ObjectRecord> records;
-    LightBlockBuffer blocks;
-    DynamicArray<ForwardPassItem> items;
+    DynamicArray<ObjectRecord>& records;
+    LightBlockBuffer& blocks;
+    DynamicArray<ForwardPassItem>& items;
 };
 
 // The subshader the object draws with, or -1: its own choice, else the forward one, else the vertex-lit one
@@ -685,26 +714,18 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
     const ActiveLights& lights = activeLights ? *activeLights : noLights;
     const ForwardFrameSettings settings = GatherFrameSettings(linear);
 
-    ForwardPassList list(objects.size());
+    ForwardPassList list(loop, objects.size());
     PrepareState state;
     for (size_t i = 0; i < objects.size(); ++i)
-    {
-        if (i + kRendererPrefetchDistance < objects.size())
-            PrefetchRenderer(objects[i + kRendererPrefetchDistance].node->renderer);
         PrepareObject(list, state, i, objects[i], *loop.cullRecord, lights, settings);
-    }
     SortPassItems(list.items, objects, opaque);
 
     RenderTexture* target = loop.camera->GetCurrentRenderTarget();
     const bool srgbWrite = linear && (target == nullptr || target->GetSRGB());
     ForwardDrawer drawer(loop, GetGfxDevice(), settings, noDynamicBatching);
     drawer.Begin(srgbWrite, clearFirst);
-    const size_t itemCount = list.items.size();
-    for (size_t k = 0; k < itemCount; ++k)
+    for (const ForwardPassItem& item : list.items)
     {
-        if (k + kRendererPrefetchDistance < itemCount)
-            PrefetchRenderer(objects[size_t(list.items[k + kRendererPrefetchDistance].objectIndex)].node->renderer);
-        const ForwardPassItem& item = list.items[k];
         const ObjectRecord& rec = list.records[size_t(item.objectIndex)];
         drawer.Draw(item, objects[size_t(item.objectIndex)], rec,
                     GetLightBlock<ForwardLightBlock>(list.blocks, size_t(rec.lightBlockOffset)));

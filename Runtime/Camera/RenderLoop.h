@@ -13,6 +13,7 @@ class Material;
 class RenderTexture;
 class Shader;
 struct CameraCullRecord;
+struct ForwardLoopScratch;
 struct ShadowCullData;
 struct VisibleNode;
 
@@ -125,6 +126,14 @@ struct RenderLoop
     int tempBufferCount = 0;
     // The forward loop's queued batch entries, kept between frames.
     DynamicArray<BatchInstanceData> batchInstances{kMemRenderer};
+    // The forward loop's per-object records, light blocks and pass items, kept between frames so that a
+    // frame of thousands of objects allocates none of them again.
+    ForwardLoopScratch* forwardScratch = nullptr;
+
+    RenderLoop() = default;
+    RenderLoop(const RenderLoop&) = delete;
+    RenderLoop& operator=(const RenderLoop&) = delete;
+    ~RenderLoop();
 
     void PrepareForCamera(bool skipCameraRenderables, bool hasReplacementShader);
     // Records a pool texture to give back at the end of the camera's render; refused beyond eight.

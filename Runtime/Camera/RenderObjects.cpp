@@ -201,12 +201,8 @@ void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord)
     const ReplacementShaderInfo& replacement = cullRecord.replacement;
     const Matrix4x4f& view = loop.viewMatrix;
     SlotMaterial slot;
-    const size_t nodeCount = cullRecord.visibleNodes.size();
-    for (size_t n = 0; n < nodeCount; ++n)
+    for (VisibleNode& node : cullRecord.visibleNodes)
     {
-        if (n + kRendererPrefetchDistance < nodeCount)
-            PrefetchRenderer(cullRecord.visibleNodes[n + kRendererPrefetchDistance].renderer);
-        VisibleNode& node = cullRecord.visibleNodes[n];
         if (!IsFiniteFloat(node.invScale))
             continue;
         BaseRenderer* renderer = node.renderer;

@@ -160,7 +160,14 @@ bool CallScriptingMethodNoArgsInto(ScriptingMethodPtr method, ScriptingObjectPtr
 {
     try
     {
-        Script::InvokeRaw(method, object, nullptr, result);
+        // A method with a body on a live object (a coroutine's step): straight to its invoker.
+        if (method != nullptr && method->invoker != nullptr && object != nullptr)
+        {
+            Script::FrameScope frame(method);
+            method->invoker(method, object, nullptr, result);
+        }
+        else
+            Script::InvokeRaw(method, object, nullptr, result);
         return true;
     }
     catch (...)

@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Object.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
+#include "Runtime/Scripting/ScriptingInvocationInline.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
@@ -103,17 +104,14 @@ void AdjustArgumentsToMethod(ScriptingInvocation& invocation)
         invocation.arguments.count = parameters;
 }
 
-// Called from inside a catch handler: takes over the thrown managed exception and logs it.
-static void LogCaughtScriptingException(int logContext)
+void LogCaughtScriptingException(int logContext)
 {
     ScriptingExceptionPtr exception = Script::CurrentExceptionAsManaged();
     Script::ReleaseThrownException(exception);
     LogScriptingException(exception, logContext, "");
 }
 
-// A method with a result, or one that must be resolved or checked first: the general path.
-__attribute__((noinline)) static bool CallScriptingMethodNoArgsGeneral(ScriptingMethodPtr method, ScriptingObjectPtr object,
-                                                                       int logContext)
+bool CallScriptingMethodNoArgsGeneral(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext)
 {
     const Script::Class* returnType = method->returnType;
     if (returnType != nullptr && returnType->type.code != Script::kTypeVoid)
@@ -138,22 +136,7 @@ __attribute__((noinline)) static bool CallScriptingMethodNoArgsGeneral(Scripting
 
 bool CallScriptingMethodNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext)
 {
-    const Script::Class* returnType = method->returnType;
-    bool returnsVoid = returnType == nullptr || returnType->type.code == Script::kTypeVoid;
-    if (!returnsVoid || method->invoker == nullptr || object == nullptr)
-        return CallScriptingMethodNoArgsGeneral(method, object, logContext);
-    // An instance method with a body on a live object: straight to its invoker.
-    try
-    {
-        Script::FrameScope frame(method);
-        method->invoker(method, object, nullptr, nullptr);
-        return true;
-    }
-    catch (...)
-    {
-        LogCaughtScriptingException(logContext);
-        return false;
-    }
+    return CallScriptingMethodNoArgsInline(method, object, logContext);
 }
 
 bool CallScriptingMethodNoArgsInto(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext, void* result)

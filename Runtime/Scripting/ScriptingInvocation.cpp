@@ -22,21 +22,18 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::Finish(ScriptingObjectPtr result, 
 ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke(ScriptingExceptionPtr* exceptionOut)
 {
     *exceptionOut = nullptr;
-    // No argument list: a method that takes parameters fails as an empty list would make it fail.
-    if (method != nullptr && !method->parameters.empty())
-    {
-        *exceptionOut = Script::NewException<System::Reflection::TargetParameterCountException>("Parameter count mismatch.");
-        return Finish(nullptr, exceptionOut);
-    }
-    const Script::Class* returnType = method != nullptr ? method->returnType : nullptr;
+    if (method == nullptr)
+        return Finish(Script::Invoke(method, object, nullptr, exceptionOut, false), exceptionOut);
+    const Script::Class* returnType = method->returnType;
     bool returnsVoid = returnType == nullptr || returnType->type.code == Script::kTypeVoid;
-    if (method != nullptr && returnsVoid && method->invoker != nullptr && object != nullptr)
+    if (returnsVoid && method->invoker != nullptr && object != nullptr && method->parameters.empty()) [[likely]]
     {
         // The per-frame message: an instance method with a body, straight to its invoker.
         try
         {
             Script::FrameScope frame(method);
             method->invoker(method, object, nullptr, nullptr);
+            return nullptr;
         }
         catch (...)
         {
@@ -45,8 +42,13 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke(ScriptingExceptionPtr* exce
         }
         return Finish(nullptr, exceptionOut);
     }
-    ScriptingObjectPtr result = Script::Invoke(method, object, nullptr, exceptionOut, false);
-    return Finish(result, exceptionOut);
+    // No argument list: a method that takes parameters fails as an empty list would make it fail.
+    if (!method->parameters.empty())
+    {
+        *exceptionOut = Script::NewException<System::Reflection::TargetParameterCountException>("Parameter count mismatch.");
+        return Finish(nullptr, exceptionOut);
+    }
+    return Finish(Script::Invoke(method, object, nullptr, exceptionOut, false), exceptionOut);
 }
 
 ScriptingInvocation::ScriptingInvocation(const char* assemblyName, const char* nameSpace, const char* className,
@@ -72,12 +74,6 @@ ScriptingObjectPtr ScriptingInvocation::Invoke(ScriptingExceptionPtr* exceptionO
 bool ScriptingInvocation::Check() const
 {
     return method != nullptr && ScriptingMethodGetParameterCount(method) == arguments.count;
-}
-
-ScriptingObjectPtr CallScriptingInvocation(ScriptingInvocationNoArgs& invocation)
-{
-    ScriptingExceptionPtr exception = nullptr;
-    return invocation.Invoke(&exception);
 }
 
 ScriptingObjectPtr CallScriptingInvocationChecked(ScriptingInvocationNoArgs& invocation)

@@ -4,13 +4,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <png.h>
 #include <string>
 #include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "Classes/Tests/TestPictures.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Foundation/Testing/ChildProcess.h"
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
@@ -34,32 +34,6 @@ bool AppHasSoundCard()
 bool Contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
-}
-
-struct Picture
-{
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-Picture ReadPNG(const std::string& path)
-{
-    Picture picture;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return picture;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-    {
-        picture.width = int(image.width);
-        picture.height = int(image.height);
-        picture.rgb = std::move(pixels);
-    }
-    png_image_free(&image);
-    return picture;
 }
 
 // Pixels further than the tolerance from the colour.
@@ -259,22 +233,6 @@ TEST_F(PlayerRun, WithoutADisplayOrAWorkingEGLItSaysSoAndExits)
 // The sample as tests render it: small, with the game clock stepping 1/30 s a frame, so that frame N
 // shows the same picture on every run.
 constexpr const char* kSampleRun = "-batchmode -width 160 -height 120 -captureFramerate 30";
-
-// Pixels where the pictures differ by more than the tolerance in any channel.
-int CountDifferent(const Picture& a, const Picture& b, int tolerance)
-{
-    if (a.width != b.width || a.height != b.height)
-        return -1;
-    int different = 0;
-    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(a.rgb[i + c] - b.rgb[i + c]) > tolerance)
-            {
-                ++different;
-                break;
-            }
-    return different;
-}
 
 class SampleRun : public PlayerRun
 {

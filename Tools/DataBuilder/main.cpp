@@ -1,6 +1,7 @@
 // Writes the data folder: zanth_databuilder [--sample] <folder>; give <player folder>/Data for the
 // player to find the built-in resources written with it. It holds the game's content unless --sample
-// asks for the sample alone.
+// asks for the sample alone; with the game's content, tutorial.json beside the folder holds the
+// tutorial maze for the local backend server.
 // Makes the game's character skins: zanth_databuilder skins <Originals> <Packed> <Unpacked> [--delete-first].
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Tools/DataBuilder/BundleInfo.h"
+#include "Tools/DataBuilder/Corlith/CorlithData.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 namespace
@@ -65,6 +67,13 @@ int main(int argc, char** argv)
         std::ofstream plist(folder.parent_path() / "Info.plist", std::ios::binary | std::ios::trunc);
         plist << SampleInfoPlist();
         written = bool(info.flush()) && bool(plist.flush());
+        // The tutorial maze for the local backend server to store (zanth-backend-server --tutorial).
+        if (!sample && written)
+        {
+            std::ofstream tutorial(folder.parent_path() / "tutorial.json", std::ios::binary | std::ios::trunc);
+            tutorial << CorlithData::TutorialMazeJson();
+            written = bool(tutorial.flush());
+        }
     }
     PrintConsole(written ? "Wrote the data to %s\n" : "Could not write the data to %s\n", folderArgument);
     CleanupEngine();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -646,53 +647,144 @@ TEST(BackendServerStart, TwoServersGetTheirOwnFreePortsAndStopCleanly)
     EXPECT_FALSE(error.empty());
 }
 
+// The server program as a child process: its output read up to the ready line, stopped by SIGTERM.
+class ServerProgram
+{
+public:
+    explicit ServerProgram(std::vector<std::string> arguments)
+    {
+        int toParent[2];
+        if (pipe(toParent) != 0)
+            return;
+        m_child = fork();
+        if (m_child == 0)
+        {
+            dup2(toParent[1], STDOUT_FILENO);
+            dup2(toParent[1], STDERR_FILENO);
+            close(toParent[0]);
+            std::vector<char*> argv{const_cast<char*>(ZANTH_BACKEND_SERVER_EXE)};
+            for (std::string& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(ZANTH_BACKEND_SERVER_EXE, argv.data());
+            _exit(127);
+        }
+        close(toParent[1]);
+        m_stream = fdopen(toParent[0], "r");
+        char line[512];
+        while (std::fgets(line, sizeof line, m_stream))
+        {
+            m_printed += line;
+            if (std::string(line).starts_with("ready "))
+                break;
+        }
+        const std::size_t at = m_printed.find("ready ");
+        if (at == std::string::npos)
+            return;
+        std::istringstream ready(m_printed.substr(at));
+        std::string word;
+        ready >> word >> m_url;
+        if (m_url.starts_with("ws://127.0.0.1:"))
+            m_port = std::uint16_t(std::stoi(m_url.substr(15)));
+    }
+    ~ServerProgram() { Stop(); }
+
+    std::uint16_t Port() const { return m_port; }
+    const std::string& Url() const { return m_url; }
+    // Everything it printed so far (all of it once stopped).
+    const std::string& Printed() const { return m_printed; }
+
+    // SIGTERM, then its exit status (-1 when it was not running or did not exit normally).
+    int Stop()
+    {
+        if (m_child <= 0)
+            return -1;
+        kill(m_child, SIGTERM);
+        int status = 0;
+        const bool waited = waitpid(m_child, &status, 0) == m_child;
+        m_child = -1;
+        char line[512];
+        while (std::fgets(line, sizeof line, m_stream))
+            m_printed += line;
+        std::fclose(m_stream);
+        return waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_child = -1;
+    FILE* m_stream = nullptr;
+    std::string m_printed;
+    std::string m_url;
+    std::uint16_t m_port = 0;
+};
+
 TEST(BackendServerProgram, ServesUntilTerminatedAndNeverPrintsTheSecret)
 {
     TempFolder folder;
     const std::string secretFile = folder.Path() + "/secret";
     std::ofstream(secretFile) << Secret << "\n";
-    int toParent[2];
-    ASSERT_EQ(pipe(toParent), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        dup2(toParent[1], STDOUT_FILENO);
-        dup2(toParent[1], STDERR_FILENO);
-        close(toParent[0]);
-        execl(ZANTH_BACKEND_SERVER_EXE, ZANTH_BACKEND_SERVER_EXE, "--secret-file", secretFile.c_str(), "--database",
-              (folder.Path() + "/db.sqlite").c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(toParent[1]);
-    FILE* stream = fdopen(toParent[0], "r");
-    std::string printed;
-    char line[512];
-    while (std::fgets(line, sizeof line, stream))
-    {
-        printed += line;
-        if (std::string(line).starts_with("ready "))
-            break;
-    }
-    std::istringstream ready(printed.substr(printed.find("ready ")));
-    std::string word, url, fileUrl;
-    ready >> word >> url >> fileUrl;
-    ASSERT_TRUE(url.starts_with("ws://127.0.0.1:")) << printed;
-    const std::uint16_t port = std::uint16_t(std::stoi(url.substr(15)));
+    ServerProgram program({"--secret-file", secretFile, "--database", folder.Path() + "/db.sqlite"});
+    ASSERT_TRUE(program.Url().starts_with("ws://127.0.0.1:")) << program.Printed();
 
     RawClient client;
-    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(client.Connect(program.Port()));
     std::optional<Value> done = client.Handshake(Secret);
     ASSERT_TRUE(done && done->Find(P::SessionId));
 
-    kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    while (std::fgets(line, sizeof line, stream))
-        printed += line;
-    std::fclose(stream);
-    EXPECT_EQ(printed.find(Secret), std::string::npos) << printed;
+    EXPECT_EQ(program.Stop(), 0);
+    EXPECT_EQ(program.Printed().find(Secret), std::string::npos) << program.Printed();
+}
+
+// What a local run relies on: the tutorial given as a file is stored, and a player's record outlives
+// the program in its database file; a tutorial that is no JSON object is named and left out.
+TEST(BackendServerProgram, SeedsTheTutorialAndKeepsTheRecordAcrossRestarts)
+{
+    TempFolder folder;
+    const std::string secretFile = folder.Path() + "/secret";
+    std::ofstream(secretFile) << Secret << "\n";
+    const std::string tutorial = folder.Path() + "/tutorial.json";
+    std::ofstream(tutorial) << R"({"mazeId":"tutorial","title":"Learn","width":3,"height":3})";
+    const std::string database = folder.Path() + "/db.sqlite";
+    auto login = [](RawClient& client, std::uint16_t port) {
+        EXPECT_TRUE(client.Connect(port));
+        EXPECT_TRUE(client.Handshake(Secret));
+        std::optional<Value> answer =
+            client.Call("DeviceAuthenticationRequest", "login", Attributes({{"deviceId", Value("device-of-the-run")}}));
+        return answer ? answer->GetString("userId") : std::string();
+    };
+    auto event = [](RawClient& client, const char* key, Value attributes) {
+        attributes.Set("eventKey", Value(key));
+        std::optional<Value> answer = client.Call("LogEventRequest", std::string("e-") + key, attributes);
+        return answer ? *answer : Value();
+    };
+    std::string userId;
+    {
+        ServerProgram program({"--secret-file", secretFile, "--database", database, "--tutorial", tutorial});
+        ASSERT_NE(program.Port(), 0) << program.Printed();
+        RawClient client;
+        userId = login(client, program.Port());
+        ASSERT_FALSE(userId.empty());
+        const Value maze = event(client, "GetMaze", Attributes({{"mazeId", Value("tutorial")}}));
+        const Value* data = maze.Find("scriptData");
+        ASSERT_TRUE(data && data->Find("maze")) << BackendJson::Write(maze);
+        EXPECT_EQ(data->Find("maze")->GetString("title"), "Learn");
+        EXPECT_FALSE(event(client, "SaveMoney", Attributes({{"money", Value(300)}})).Find("error"));
+        client.Close();
+        EXPECT_EQ(program.Stop(), 0);
+    }
+    std::ofstream(tutorial, std::ios::trunc) << "[1, 2]";
+    ServerProgram again({"--secret-file", secretFile, "--database", database, "--tutorial", tutorial});
+    ASSERT_NE(again.Port(), 0) << again.Printed();
+    EXPECT_NE(again.Printed().find("not seeded"), std::string::npos) << again.Printed();
+    RawClient client;
+    EXPECT_EQ(login(client, again.Port()), userId) << "the same device is the same player";
+    std::optional<Value> details = client.Call("AccountDetailsRequest", "details");
+    ASSERT_TRUE(details && details->Find("scriptData")) << (details ? BackendJson::Write(*details) : "no answer");
+    const Value* money = details->Find("scriptData")->Find("money");
+    ASSERT_TRUE(money && money->IsNumber());
+    EXPECT_EQ(money->AsNumber(), 300);
+    const Value maze = event(client, "GetMaze", Attributes({{"mazeId", Value("tutorial")}}));
+    ASSERT_TRUE(maze.Find("scriptData") && maze.Find("scriptData")->Find("maze")) << "the stored tutorial stays";
 }
 
 } // namespace

@@ -1,0 +1,215 @@
+// corlith_playsession: the player on built data, headless, driven by one part of the scripted play
+// session instead of a person. The modules start from the player's own list; the frames run at a
+// fixed frame time with the engine's generator seeded, touches come from the scripted touch source,
+// and every frame waits until each backend request sent so far is answered, so the session is the
+// same every run. It must sit beside a Data folder with the built-in resources, as the player does.
+//   corlith_playsession <data folder> <user folder> <part> <frames folder>
+//   corlith_playsession <data folder> <user folder> frames <count>
+// A part prints one line "step <name>" for each named step it reaches and writes that frame to
+// <frames folder>/<name>.png; "blocked <step>: <reason>" and exit code 3 when a step cannot be
+// reached. "frames" runs that many frames untouched and prints the mean frame time.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Classes/AppController.h"
+#include "Classes/PlayerModules.h"
+#include "Classes/ShellRunLoop.h"
+#include "Classes/Tests/PlaySessionScript.h"
+#include "Game/Backend/GSRequest.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Utilities/AppFolders.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/FilePreferenceStore.h"
+#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Runtime/PlatformLayer/OnScreenKeyboard.h"
+#include "Runtime/PlatformLayer/Testing/ScriptedTouchSource.h"
+#include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Screenshots.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Scripting/ApplicationBindings.h"
+
+namespace
+{
+using PlaySessionScript::kFramesPerSecond;
+using PlaySessionScript::kHeight;
+using PlaySessionScript::kSeed;
+using PlaySessionScript::kWidth;
+
+class Driver final : public PlaySessionScript::Session
+{
+public:
+    Driver(ZanthAppController& controller, std::string framesFolder)
+        : m_Controller(controller), m_FramesFolder(std::move(framesFolder))
+    {
+    }
+
+    bool Frames(int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            if (!Frame())
+                return false;
+        return true;
+    }
+
+    bool FramesUntil(const std::function<bool()>& condition, int maxFrames) override
+    {
+        for (int i = 0; i < maxFrames; ++i)
+        {
+            if (condition())
+                return true;
+            if (!Frame())
+                return false;
+        }
+        return condition();
+    }
+
+    std::string SceneName() const override { return GetLoadedLevelName().c_str(); }
+
+    // A finger down at the point in one frame and up in the next (y from the top of the screen).
+    bool Tap(float x, float y) override
+    {
+        m_Touches->Post({ScriptedTouch{1, kTouchBegan, x, y, 1}});
+        if (!Frame())
+            return false;
+        m_Touches->Post({ScriptedTouch{1, kTouchEnded, x, y, 1}});
+        return Frame();
+    }
+
+    bool Type(const std::string& text) override
+    {
+        OnScreenKeyboardModel& keyboard = GetOnScreenKeyboard();
+        if (!keyboard.IsActive())
+            return false;
+        for (unsigned char c : text)
+            keyboard.Type(c);
+        keyboard.Type(13);
+        return Frame();
+    }
+
+    bool Capture(const std::string& step) override
+    {
+        int width = 0, height = 0;
+        const std::vector<uint8_t>& pixels = m_Controller.GetKeptFrame(width, height);
+        const std::string path = m_FramesFolder + "/" + step + ".png";
+        if (pixels.empty() || !WriteScreenshotPNG(path.c_str(), pixels.data(), width, height))
+            return false;
+        std::printf("step %s\n", step.c_str());
+        std::fflush(stdout);
+        return true;
+    }
+
+    void Start() { m_Touches = std::make_unique<ScriptedTouchSource>(float(kWidth), float(kHeight)); }
+    double FrameMilliseconds() const { return m_Frames > 0 ? m_FrameSeconds * 1000.0 / m_Frames : 0; }
+    bool Lost() const { return m_Lost; }
+
+private:
+    // The answers of every request sent so far are in before the frame runs; the bound only turns a
+    // lost answer into a failure instead of a hang.
+    bool HoldForAnswers()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (GSRequest::InFlightCount() > 0)
+        {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120))
+            {
+                std::printf("lost %zu backend request(s) unanswered\n", GSRequest::InFlightCount());
+                m_Lost = true;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+
+    bool Frame()
+    {
+        if (m_Lost || !HoldForAnswers())
+            return false;
+        const auto start = std::chrono::steady_clock::now();
+        m_Controller.RunFrame(false);
+        m_FrameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++m_Frames;
+        return !m_Controller.GetRunLoop().IsStopped();
+    }
+
+    ZanthAppController& m_Controller;
+    std::string m_FramesFolder;
+    std::unique_ptr<ScriptedTouchSource> m_Touches;
+    double m_FrameSeconds = 0;
+    int m_Frames = 0;
+    bool m_Lost = false;
+};
+
+int RunSession(const std::string& data, const std::string& part, const std::string& framesFolder, int frames)
+{
+    FilePreferenceStore preferences{FilePreferenceStore::DefaultPath()};
+    PlayerPrefs::SetStore(&preferences);
+    AppLaunchSettings launch;
+    launch.dataFolder = data.c_str();
+    launch.applicationFolder = GetApplicationBundlePath();
+    launch.width = kWidth;
+    launch.height = kHeight;
+    launch.frames = -1;
+    // Steps read the frame just drawn; a frame-time run keeps none.
+    launch.keepLastFrame = frames == 0;
+    launch.levelLoaded = [] { GetTimeManager().SetCaptureFrameRate(kFramesPerSecond); };
+    int exitCode = 0;
+    {
+        ZanthAppController controller(std::move(launch));
+        if (!controller.DidFinishLaunching())
+            return 1;
+        SeedScriptRandom(kSeed);
+        Driver driver(controller, framesFolder);
+        controller.StartZanth();
+        driver.Start();
+        if (frames > 0)
+        {
+            driver.Frames(frames);
+            std::printf("Frame time: %.3f ms over %d frames\n", driver.FrameMilliseconds(), frames);
+        }
+        else
+        {
+            std::string blocked;
+            if (!PlaySessionScript::RunPart(part, driver, blocked))
+            {
+                std::printf("blocked %s%s\n", blocked.c_str(), driver.Lost() ? " (a backend answer was lost)" : "");
+                exitCode = 3;
+            }
+        }
+        std::fflush(stdout);
+        controller.WillTerminate();
+    }
+    PlayerPrefs::SetStore(nullptr);
+    return exitCode;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5)
+    {
+        std::fprintf(stderr, "usage: corlith_playsession <data folder> <user folder> <part> <frames folder>\n"
+                             "       corlith_playsession <data folder> <user folder> frames <count>\n");
+        return 2;
+    }
+    const bool timing = std::strcmp(argv[3], "frames") == 0;
+    const int frames = timing ? std::atoi(argv[4]) : 0;
+    if (timing && frames <= 0)
+        return 2;
+    if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))
+        return 1;
+    const char* const engineArguments[] = {argv[0], "-batchmode", nullptr};
+    SetupArgv(2, engineArguments);
+    SetApplicationFolderRoot(argv[2]);
+    const int exitCode = RunSession(argv[1], argv[3], timing ? std::string() : argv[4], frames);
+    PlayerShutdownProcess();
+    ShutdownApplicationGraphics();
+    return exitCode;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// The scripted play session: what each part does on the screen, step by step. The session program
+// (PlaySessionPlayer.cpp) runs one part in a player of its own; the test (PlaySessionTests.cpp) runs
+// the parts in order against one local server and checks the frames and the store at the steps.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace PlaySessionScript
+{
+inline constexpr int kWidth = 320;
+inline constexpr int kHeight = 480;
+inline constexpr int kFramesPerSecond = 30;
+inline constexpr std::uint32_t kSeed = 20261217;
+
+// What a part can do with the running player. Each call runs frames; false once the player stopped
+// or a backend answer was lost.
+class Session
+{
+public:
+    virtual ~Session() = default;
+    virtual bool Frames(int count) = 0;
+    // Frames until the condition holds (tested before each frame); false after maxFrames.
+    virtual bool FramesUntil(const std::function<bool()>& condition, int maxFrames) = 0;
+    virtual std::string SceneName() const = 0;
+    // A one-finger tap at screen pixels, y from the top.
+    virtual bool Tap(float x, float y) = 0;
+    // Types the text into the on-screen keyboard and finishes it; false when no keyboard is up.
+    virtual bool Type(const std::string& text) = 0;
+    // Writes the frame just drawn as the step's picture.
+    virtual bool Capture(const std::string& step) = 0;
+};
+
+// The parts, in the order the test runs them: A on a new device, B in another user folder, A again.
+inline constexpr std::string_view kParts[] = {"author", "player", "inbox"};
+
+// Runs one part; false with the step that could not be reached and why in `blocked`.
+bool RunPart(std::string_view part, Session& session, std::string& blocked);
+} // namespace PlaySessionScript

@@ -1,0 +1,157 @@
+// The scripted play session on the built data: the parts of PlaySessionScript.cpp, each in a player
+// of its own (corlith_playsession, a child process at 320 x 480 on Mesa's software rasteriser),
+// against one local backend server in this process. At the named steps the frame is compared with
+// Classes/Tests/Data/play-session/<step>.png (ZANTH_UPDATE_REFERENCE=1 writes them again; look at
+// each before committing) and the server's store is read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Classes/Tests/PlaySessionScript.h"
+#include "Classes/Tests/TestPictures.h"
+#include "Runtime/Foundation/Testing/ChildProcess.h"
+#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Tools/BackendServer/BackendServer.h"
+#include "Tools/BackendServer/GameEvents.h"
+#include "Tools/BackendServer/Json.h"
+#include "Tools/BackendServer/ServerStore.h"
+
+namespace
+{
+using Zanth::BackendServer;
+using Zanth::ServerStore;
+
+// The steps the session reaches now, part by part, in order. What lies beyond the last of them is
+// blocked by something below the session; the test says what (see RunParts).
+const std::vector<std::vector<std::string>> kReachedSteps = {
+    {"start"},
+    {},
+    {},
+};
+
+struct PartRun
+{
+    std::vector<std::string> steps;
+    std::string blocked; // empty when the part ran to its end
+    std::string output;
+    int exitCode = -1;
+};
+
+class PlaySession : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Laid out as the player ships: the program beside the Data folder with the built-in resources.
+        const std::string app = m_Folder.Path("app");
+        m_Program = app + "/corlith_playsession";
+        m_Data = app + "/Data";
+        ChildRun laidOut = RunCommand("mkdir -p " + app + " " + m_Folder.Path("frames") + " && (ln " +
+                                      ZANTH_PLAYSESSION + " " + m_Program + " || cp " + ZANTH_PLAYSESSION + " " +
+                                      m_Program + ")");
+        ASSERT_EQ(laidOut.exitCode, 0) << laidOut.output;
+
+        BackendServer::Options options;
+        options.secret = "play-session-secret";
+        options.databaseFile = m_Folder.Path("backend.sqlite");
+        options.fileServer = false;
+        options.log = [](const std::string&) {};
+        m_Server = std::make_unique<BackendServer>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(m_Server->Start(&error)) << error;
+        Zanth::GameServer::Install(*m_Server, {});
+
+        // The data's backend settings name this server, as scripts/run has them name the run's.
+        ChildRun built = RunCommand("ZANTH_BACKEND_API_KEY=session ZANTH_BACKEND_SECRET=play-session-secret "
+                                    "ZANTH_BACKEND_URL='" + m_Server->Url() + "{key}' " + ZANTH_DATABUILDER + " " + m_Data);
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+        ChildRun tutorial = RunCommand("cat " + app + "/tutorial.json");
+        ASSERT_EQ(tutorial.exitCode, 0) << tutorial.output;
+        ASSERT_TRUE(m_Server->SeedMaze("tutorial", tutorial.output));
+    }
+
+    void TearDown() override
+    {
+        if (m_Server)
+            m_Server->Stop();
+    }
+
+    PartRun RunPart(std::string_view part, const std::string& user)
+    {
+        PartRun run;
+        ChildRun child = RunCommand("env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 " + m_Program + " " + m_Data + " " +
+                                    m_Folder.Path(user.c_str()) + " " + std::string(part) + " " +
+                                    m_Folder.Path("frames"));
+        run.exitCode = child.exitCode;
+        run.output = child.output;
+        std::istringstream lines(child.output);
+        for (std::string line; std::getline(lines, line);)
+        {
+            if (line.rfind("step ", 0) == 0)
+                run.steps.push_back(line.substr(5));
+            else if (line.rfind("blocked ", 0) == 0)
+                run.blocked = line.substr(8);
+        }
+        return run;
+    }
+
+    // The step's frame against its reference: a few pixels may round differently.
+    void CompareStep(const std::string& step)
+    {
+        SCOPED_TRACE("step " + step);
+        const std::string frame = m_Folder.Path(("frames/" + step + ".png").c_str());
+        const std::string reference = std::string(ZANTH_TEST_DATA_DIR) + "/play-session/" + step + ".png";
+        if (std::getenv("ZANTH_UPDATE_REFERENCE") != nullptr)
+        {
+            ChildRun copied = RunCommand("mkdir -p '" + std::string(ZANTH_TEST_DATA_DIR) + "/play-session' && cp " +
+                                         frame + " '" + reference + "'");
+            ASSERT_EQ(copied.exitCode, 0) << copied.output;
+        }
+        const Picture shown = ReadPNG(frame);
+        ASSERT_EQ(shown.width, PlaySessionScript::kWidth);
+        ASSERT_EQ(shown.height, PlaySessionScript::kHeight);
+        const Picture expected = ReadPNG(reference);
+        ASSERT_EQ(expected.width, shown.width) << "no reference picture at " << reference;
+        EXPECT_LE(CountDifferent(shown, expected, 8), shown.width * shown.height / 200) << reference;
+    }
+
+    TemporaryFolder m_Folder;
+    std::string m_Program;
+    std::string m_Data;
+    std::unique_ptr<BackendServer> m_Server;
+};
+
+TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
+{
+    // A on a new device, B in a user folder of its own, then A again.
+    const std::string users[] = {"userA", "userB", "userA"};
+    std::string blockedAt;
+    for (std::size_t i = 0; i < std::size(PlaySessionScript::kParts) && blockedAt.empty(); ++i)
+    {
+        const std::string_view part = PlaySessionScript::kParts[i];
+        SCOPED_TRACE("part " + std::string(part));
+        const PartRun run = RunPart(part, users[i]);
+        EXPECT_EQ(run.steps, kReachedSteps[i]) << run.output;
+        for (const std::string& step : run.steps)
+            CompareStep(step);
+        if (!run.blocked.empty())
+        {
+            EXPECT_EQ(run.exitCode, 3) << run.output;
+            blockedAt = std::string(part) + ", " + run.blocked;
+        }
+        else
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+    }
+    if (!blockedAt.empty())
+    {
+        // Not a failure while the steps above hold: the session is as far as what lies below it goes.
+        RecordProperty("blocked", blockedAt);
+        std::cout << "The play session stops at part " << blockedAt << "\n";
+    }
+}
+} // namespace

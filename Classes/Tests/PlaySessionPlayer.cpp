@@ -7,7 +7,9 @@
 //   corlith_playsession <data folder> <user folder> frames <count>
 // A part prints one line "step <name>" for each named step it reaches and writes that frame to
 // <frames folder>/<name>.png; "blocked <step>: <reason>" and exit code 3 when a step cannot be
-// reached. "frames" runs that many frames untouched and prints the mean frame time.
+// reached. "frames" runs that many frames untouched and prints the mean frame time. With
+// PLAY_SESSION_DUMP set, each step also lists the active UI objects with their screen rectangles
+// (for writing the script's taps).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "Classes/ShellRunLoop.h"
 #include "Classes/Tests/PlaySessionScript.h"
 #include "Game/Backend/GSRequest.h"
+#include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Utilities/AppFolders.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
@@ -33,7 +36,12 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Screenshots.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Scripting/ApplicationBindings.h"
+#include "Runtime/UI/RectTransform.h"
+#include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/UI/Button.h"
 
 namespace
 {
@@ -82,6 +90,33 @@ public:
         return Frame();
     }
 
+    bool TapObject(const std::string& name) override
+    {
+        RectTransform* rect = RectOf(name);
+        if (rect == nullptr)
+            return false;
+        // An overlay canvas lays its elements out in screen pixels, y from the bottom.
+        const Rectf& local = rect->GetRect();
+        const Vector3f middle = rect->GetLocalToWorldMatrix().MultiplyPoint3(
+            Vector3f(local.x + local.width / 2, local.y + local.height / 2, 0));
+        return Tap(middle.x, float(kHeight) - middle.y);
+    }
+
+    bool Shows(const std::string& name) const override { return RectOf(name) != nullptr; }
+
+    std::string WhyNotPressable(const std::string& name) const override
+    {
+        ZanthEngine::GameObject* found = ZanthEngine::GameObject::Find(Script::NewString(name.c_str()));
+        if (found == nullptr)
+            return name + " is not shown";
+        auto* button = found->GetComponent<ZanthEngine::UI::Button>();
+        if (button == nullptr)
+            return name + " is no button (the scene places it without a Button component)";
+        if (!button->IsInteractable())
+            return name + " is not interactable";
+        return {};
+    }
+
     bool Type(const std::string& text) override
     {
         OnScreenKeyboardModel& keyboard = GetOnScreenKeyboard();
@@ -101,6 +136,8 @@ public:
         if (pixels.empty() || !WriteScreenshotPNG(path.c_str(), pixels.data(), width, height))
             return false;
         std::printf("step %s\n", step.c_str());
+        if (std::getenv("PLAY_SESSION_DUMP") != nullptr)
+            DumpInterface();
         std::fflush(stdout);
         return true;
     }
@@ -110,6 +147,34 @@ public:
     bool Lost() const { return m_Lost; }
 
 private:
+    static void DumpInterface()
+    {
+        DynamicArray<Object*, alignof(Object*)> rects;
+        Object::FindObjectsOfType(ClassID(RectTransform), &rects, true);
+        for (Object* object : rects)
+        {
+            auto* rect = static_cast<RectTransform*>(object);
+            GameObject& owner = rect->GetGameObject();
+            if (!owner.IsActive())
+                continue;
+            std::string path = owner.GetName();
+            for (Transform* up = rect->GetParent(); up != nullptr; up = up->GetParent())
+                path = std::string(up->GetGameObject().GetName()) + "/" + path;
+            const Rectf& local = rect->GetRect();
+            const Matrix4x4f world = rect->GetLocalToWorldMatrix();
+            const Vector3f a = world.MultiplyPoint3(Vector3f(local.x, local.y, 0));
+            const Vector3f b = world.MultiplyPoint3(Vector3f(local.x + local.width, local.y + local.height, 0));
+            std::printf("  ui %s [%.0f,%.0f - %.0f,%.0f]\n", path.c_str(), a.x, float(kHeight) - b.y, b.x, float(kHeight) - a.y);
+        }
+    }
+
+    static RectTransform* RectOf(const std::string& name)
+    {
+        ZanthEngine::GameObject* found = ZanthEngine::GameObject::Find(Script::NewString(name.c_str()));
+        auto* native = found != nullptr ? static_cast<GameObject*>(ScriptingObjectToObject(found)) : nullptr;
+        return native != nullptr ? native->QueryComponent<RectTransform>() : nullptr;
+    }
+
     // The answers of every request sent so far are in before the frame runs; the bound only turns a
     // lost answer into a failure instead of a hang.
     bool HoldForAnswers()

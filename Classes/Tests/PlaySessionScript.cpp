@@ -32,6 +32,15 @@ public:
         return m_Session.Capture(step) || Block(step, "the frame could not be written");
     }
 
+    // A tap on the button of that name, which must be there and pressable.
+    bool Press(const std::string& step, const std::string& button)
+    {
+        const std::string why = m_Session.WhyNotPressable(button);
+        if (!why.empty())
+            return Block(step, why);
+        return m_Session.TapObject(button) || Block(step, "the tap on " + button + " did not run");
+    }
+
     Session& session() { return m_Session; }
 
 private:
@@ -39,16 +48,23 @@ private:
     std::string& m_Blocked;
 };
 
-// A, on a new device: the game starts and greets a player without a name with the character screen.
+// A, on a new device: the game starts, logs in by the device and greets a player without a name with
+// the character screen; A picks the next head and body and chooses a nickname.
 bool Author(Road& road)
 {
     Session& s = road.session();
     if (!s.Frames(10) || !road.Capture("start"))
         return road.Block("start", "the player stopped");
-    if (s.SceneName() != "First" && s.SceneName() != "Init")
-        return road.Block("first-start", "the built data opens scene \"" + s.SceneName() +
-                                              "\", not the game's start-up (the game's scenes are not in the data)");
-    return road.Scene("character", "CharacterSelect") && road.Capture("character");
+    if (!road.Scene("character", "CharacterSelect") || !s.Frames(2 * kFramesPerSecond) || !road.Capture("character"))
+        return false;
+    if (!road.Press("look", "Canvas/CharacterPanel/HeadRight") || !road.Press("look", "Canvas/CharacterPanel/BodyRight") ||
+        !s.Frames(kFramesPerSecond) || !road.Capture("look"))
+        return false;
+    if (!road.Press("nickname", "Canvas/FirstTimeOkButton") || !s.Frames(kFramesPerSecond))
+        return false;
+    if (!s.Type("Ann"))
+        return road.Block("nickname", "the nickname dialog opened no keyboard");
+    return road.Scene("welcome", "Welcome") && s.Frames(kFramesPerSecond) && road.Capture("welcome");
 }
 
 // B, in another user folder, plays A's maze from the latest list.

@@ -28,6 +28,13 @@ public:
     virtual std::string SceneName() const = 0;
     // A one-finger tap at screen pixels, y from the top.
     virtual bool Tap(float x, float y) = 0;
+    // A tap on the middle of the active UI object of that name (a path with slashes walks down);
+    // false when there is none.
+    virtual bool TapObject(const std::string& name) = 0;
+    // Whether an active object of that name is there.
+    virtual bool Shows(const std::string& name) const = 0;
+    // Why a tap on the object cannot press it (not there, no button, not interactable); empty when it can.
+    virtual std::string WhyNotPressable(const std::string& name) const = 0;
     // Types the text into the on-screen keyboard and finishes it; false when no keyboard is up.
     virtual bool Type(const std::string& text) = 0;
     // Writes the frame just drawn as the step's picture.

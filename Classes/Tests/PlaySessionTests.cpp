@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -33,6 +34,45 @@ const std::vector<std::vector<std::string>> kReachedSteps = {
     {},
     {},
 };
+
+using Zanth::BackendJson::Value;
+
+Value Parsed(const std::string& text)
+{
+    std::optional<Value> value = Zanth::BackendJson::Parse(text);
+    return value && value->IsObject() ? *value : Value::MakeObject();
+}
+
+std::size_t ListSize(const Value& object, std::string_view key)
+{
+    const Value* list = object.Find(key);
+    return list && list->IsArray() ? list->Elements().size() : 0;
+}
+
+// What the store holds when a part ends after that step (its last, or the last before it was
+// blocked); steps without an entry check their frame only.
+void CheckStore(const std::string& step, ServerStore& store)
+{
+    if (step == "character")
+    {
+        // A logged in by its new device: one account without a name yet, its first title and prize
+        // in its record, and the welcome it sent itself in its inbox, stamped with its own id.
+        std::optional<ServerStore::Player> a = store.PlayerById(1);
+        ASSERT_TRUE(a);
+        EXPECT_FALSE(store.PlayerById(2));
+        EXPECT_EQ(a->displayName, "");
+        const Value record = Parsed(a->scriptData);
+        EXPECT_EQ(record.GetString("title").rfind("Level 1 ", 0), 0u) << a->scriptData;
+        EXPECT_EQ(ListSize(record, "unlockedPrizes"), 1u) << a->scriptData;
+        const std::vector<std::string> inbox = store.Messages(a->id, 0, 10);
+        ASSERT_EQ(inbox.size(), 1u);
+        const Value message = Parsed(inbox[0]);
+        const Value* data = message.Find("data");
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->GetString("fromUserId"), a->userId);
+        EXPECT_EQ(data->GetString("buttonAction"), "");
+    }
+}
 
 struct PartRun
 {
@@ -139,6 +179,8 @@ TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
         EXPECT_EQ(run.steps, kReachedSteps[i]) << run.output;
         for (const std::string& step : run.steps)
             CompareStep(step);
+        if (!run.steps.empty())
+            m_Server->WithStore([&](ServerStore& store) { CheckStore(run.steps.back(), store); });
         if (!run.blocked.empty())
         {
             EXPECT_EQ(run.exitCode, 3) << run.output;

@@ -26,15 +26,20 @@ const std::vector<ClipRecipe>& Clips()
 {
     using K = ClipKind;
     static const std::vector<ClipRecipe> clips = {
-        // dialogs and buttons
+        // dialogs, buttons and the guide
         {"dialogOpen", K::Tone}, {"tap", K::Tone}, {"close", K::Tone}, {"click", K::Tone}, {"buy", K::Tone},
+        {"sageOk", K::Tone}, {"startPlay", K::Tone}, {"coinLand", K::Tone}, {"missionComplete", K::Tone},
         // play
         {"win", K::Tone}, {"lose", K::Tone}, {"coin", K::Tone}, {"collectCoins", K::Tone}, {"pop", K::Tone},
-        {"missionComplete", K::Tone}, {"appearWhoosh", K::Noise}, {"appearBoom", K::Noise}, {"destroy", K::Noise},
-        {"land", K::Noise}, {"step", K::Noise}, {"stepStone", K::Noise},
+        {"bell", K::Tone}, {"chime", K::Tone}, {"alarm", K::Tone}, {"boing", K::Tone}, {"squeak", K::Tone},
+        {"baa", K::Tone}, {"bonusKill", K::Tone},
+        {"appearWhoosh", K::Noise}, {"appearBoom", K::Noise}, {"destroy", K::Noise}, {"land", K::Noise},
+        {"whoosh", K::Noise}, {"dig", K::Noise}, {"squelch", K::Noise},
+        // footsteps
+        {"stepLeft", K::Noise}, {"stepRight", K::Noise}, {"stepGrass", K::Noise}, {"stepStone", K::Noise}, {"iceStep", K::Noise},
         // musics and ambiences
         {"menuTheme", K::Loop}, {"menuStroll", K::Loop}, {"meadowSolve", K::Loop}, {"caveSolve", K::Loop},
-        {"birds", K::Loop}, {"drips", K::Loop},
+        {"WinMusic", K::Loop}, {"birds", K::Loop}, {"drips", K::Loop},
     };
     return clips;
 }
@@ -142,12 +147,12 @@ std::string TutorialMazeJson()
     cell[std::size_t(path.back().first + path.back().second * kSide)] = "finish";
     for (std::size_t i = 4; i + 4 < path.size(); i += 7)
         cell[std::size_t(path[i].first + path[i].second * kSide)] = i % 2 ? "coinPile" : "coin";
-    // The prize sits in a nook beside the second row.
-    cell[std::size_t(6 + 5 * kSide)] = "crown";
+    // The prize sits in a nook beside the second row: one the player owns, drawn when the maze is read.
+    cell[std::size_t(6 + 5 * kSide)] = "randomPrize";
 
     std::ostringstream json;
     json << R"({"version":1,"title":"Tutorial","cost":0,"mazeId":"tutorial","userId":"","userName":"",)"
-         << R"("appVersion":1,"theme":"starterTheme","prize":"crown","width":14,"height":14,"plays":0,"rating":0,"tiles":[)";
+         << R"("appVersion":1,"theme":"starterTheme","prize":"randomPrize","width":14,"height":14,"plays":0,"rating":0,"tiles":[)";
     int id = 0;
     for (std::size_t i = 0; i < cell.size(); ++i)
     {

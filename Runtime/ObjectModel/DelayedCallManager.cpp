@@ -70,7 +70,7 @@ DelayedCallManager::~DelayedCallManager()
     }
 }
 
-void DelayedCallManager::LinkByTime(Record* record)
+inline void DelayedCallManager::LinkByTime(Record* record)
 {
     float time = record->time;
     RunMap::iterator run = m_LastRun;
@@ -98,7 +98,7 @@ void DelayedCallManager::LinkByTime(Record* record)
     (after != nullptr ? after->next : m_First) = record;
 }
 
-void DelayedCallManager::UnlinkByTime(Record* record)
+inline void DelayedCallManager::UnlinkByTime(Record* record)
 {
     TimeRun& records = record->run->second;
     if (records.first == record && records.last == record)
@@ -135,7 +135,7 @@ void DelayedCallManager::Schedule(float time, const Callback& callback)
     ++m_Count;
 }
 
-void DelayedCallManager::Unindex(Record* record)
+inline void DelayedCallManager::Unindex(Record* record)
 {
     ObjectCalls* calls = record->calls;
     (record->previousOfObject != nullptr ? record->previousOfObject->nextOfObject : calls->first) = record->nextOfObject;

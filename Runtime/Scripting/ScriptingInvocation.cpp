@@ -137,21 +137,5 @@ bool CallScriptingMethodNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr obj
 
 bool CallScriptingMethodNoArgsInto(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext, void* result)
 {
-    try
-    {
-        // A method with a body on a live object (a coroutine's step): straight to its invoker.
-        if (method != nullptr && method->invoker != nullptr && object != nullptr)
-        {
-            Script::FrameScope frame(method);
-            method->invoker(method, object, nullptr, result);
-        }
-        else
-            Script::InvokeRaw(method, object, nullptr, result);
-        return true;
-    }
-    catch (...)
-    {
-        LogCaughtScriptingException(logContext);
-        return false;
-    }
+    return CallScriptingMethodNoArgsIntoInline(method, object, logContext, result);
 }

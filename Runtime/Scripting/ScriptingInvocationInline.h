@@ -1,7 +1,8 @@
 #pragma once
 
-// The per-frame call without arguments, inline for the loops that make it thousands of times a frame
-// (the behaviours' Update). Everything else calls CallScriptingMethodNoArgs.
+// The per-frame calls without arguments, inline for the loops that make them thousands of times a
+// frame (the behaviours' Update, the coroutines' steps). Everything else calls the functions of
+// ScriptingInvocation.h.
 
 #include "Platform/ScriptRuntime/Invocation.h"
 #include "Platform/ScriptRuntime/Metadata.h"
@@ -23,6 +24,28 @@ inline bool CallScriptingMethodNoArgsInline(ScriptingMethodPtr method, Scripting
     {
         Script::FrameScope frame(method);
         method->invoker(method, object, nullptr, nullptr);
+        return true;
+    }
+    catch (...)
+    {
+        LogCaughtScriptingException(logContext);
+        return false;
+    }
+}
+
+inline bool CallScriptingMethodNoArgsIntoInline(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext,
+                                                void* result)
+{
+    try
+    {
+        // A method with a body on a live object: straight to its invoker.
+        if (method != nullptr && method->invoker != nullptr && object != nullptr) [[likely]]
+        {
+            Script::FrameScope frame(method);
+            method->invoker(method, object, nullptr, result);
+        }
+        else
+            Script::InvokeRaw(method, object, nullptr, result);
         return true;
     }
     catch (...)

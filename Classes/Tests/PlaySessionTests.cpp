@@ -30,7 +30,7 @@ using Zanth::ServerStore;
 // The steps the session reaches now, part by part, in order. What lies beyond the last of them is
 // blocked by something below the session; the test says what (see RunParts).
 const std::vector<std::vector<std::string>> kReachedSteps = {
-    {"start"},
+    {"start", "character"},
     {},
     {},
 };

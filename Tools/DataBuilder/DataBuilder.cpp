@@ -64,6 +64,12 @@
 #include "Runtime/Text/SystemFontTable.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Tools/DataBuilder/DataFile.h"
+#include "Tools/DataBuilder/GameLevels.h"
+#include "Game/Corlith/CorlithClasses.h"
+#include "Game/Corlith/Services/Data.h"
+#include "Game/Corlith/Services/MainAudio.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
 #include "Tools/DataBuilder/ScriptBehaviourWriter.h"
 #include "Tools/DataBuilder/Corlith/CorlithData.h"
 #include "Game/Backend/GemStackSettings.h"
@@ -74,93 +80,6 @@
 
 namespace
 {
-template<class T>
-T* Make()
-{
-    return static_cast<T*>(Object::Produce(T::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-}
-
-// One data file: its writer and the objects added under their local ids, so that other files can
-// refer to them.
-class DataFile
-{
-public:
-    // The path other files name this one by, and the file name it is written to in the data folder.
-    DataFile(const char* referencePath, const char* fileName) : m_ReferencePath(referencePath), m_FileName(fileName) {}
-
-    int32_t Add(Object& object)
-    {
-        const int32_t localID = m_NextID++;
-        AddAt(localID, object);
-        return localID;
-    }
-    void AddAt(int32_t localID, Object& object)
-    {
-        m_Writer.AddObject(localID, object);
-        Record(localID, object);
-    }
-    // An object the writer got from elsewhere (the script writers).
-    void Record(int32_t localID, Object& object) { m_Added.emplace_back(object.GetInstanceID(), localID); }
-    int32_t NextID() { return m_NextID++; }
-
-    // Pointers to the other file's objects are written as references into it.
-    void ReferTo(const DataFile& other)
-    {
-        const int32_t file = m_Writer.AddExternalReference(other.m_ReferencePath);
-        for (const auto& [instanceID, localID] : other.m_Added)
-            m_Writer.MapInstanceID(instanceID, file, localID);
-    }
-    bool Write(const std::string& folder) { return m_Writer.WriteToFile((folder + "/" + m_FileName).c_str()); }
-    SerializedFileWriter& Writer() { return m_Writer; }
-
-private:
-    const char* m_ReferencePath;
-    const char* m_FileName;
-    SerializedFileWriter m_Writer;
-    std::vector<std::pair<InstanceID, int32_t>> m_Added;
-    int32_t m_NextID = 1;
-};
-
-// Objects made for the files; destroyed when the data is written.
-class Scene
-{
-public:
-    ~Scene()
-    {
-        for (GameObject* root : m_Roots)
-            DestroyObjectImmediate(root);
-        for (Object* object : m_Objects)
-            Object::DestroyObject(object);
-    }
-    template<class T>
-    T* Keep(T* object)
-    {
-        m_Objects.push_back(object);
-        return object;
-    }
-    // A root game object with a transform at the position, both added to the file.
-    GameObject& AddGameObject(DataFile& file, const char* name, const Vector3f& position)
-    {
-        GameObject& gameObject = CreateGameObject(name, "Transform", nullptr);
-        gameObject.GetTransform().SetPosition(position);
-        m_Roots.push_back(&gameObject);
-        file.Add(gameObject);
-        file.Add(gameObject.GetTransform());
-        return gameObject;
-    }
-    template<class T>
-    T& AddComponent(DataFile& file, GameObject& gameObject)
-    {
-        T* component = static_cast<T*>(::AddComponent(gameObject, T::kClassID, nullptr, nullptr));
-        file.Add(*component);
-        return *component;
-    }
-
-private:
-    std::vector<Object*> m_Objects;
-    std::vector<GameObject*> m_Roots;
-};
-
 bool ReadText(const std::string& path, EngineString& text)
 {
     if (ReadStringFromFile(&text, path))
@@ -543,8 +462,9 @@ bool AddGlyphKitFont(Scene& scene, DataFile& file, ResourceManager& resources, b
     return true;
 }
 
-// The game's content in its own file, each object under its resource name.
-bool AddGameContent(Scene& scene, DataFile& file, ResourceManager& resources)
+// The game's content in its own file, each object under its resource name; the catalogue parsed for
+// the recipes, and the clips made.
+bool AddGameContent(Scene& scene, DataFile& file, ResourceManager& resources, std::vector<AudioClip*>& clips)
 {
     auto add = [&](const std::string& name, Object& object) {
         file.Add(object);
@@ -587,6 +507,12 @@ bool AddGameContent(Scene& scene, DataFile& file, ResourceManager& resources)
     if (!catalogue)
         return false;
     addText(CorlithData::kCatalogueAssetName, *catalogue);
+    Corlith::Data::set_data(Corlith::Data::Parse(*catalogue));
+    if (Corlith::Data::get_data() == nullptr)
+    {
+        ZANTH_LOG_ERROR("The catalogue is no JSON object");
+        return false;
+    }
     addText(CorlithData::kTutorialMazeId, CorlithData::TutorialMazeJson());
     for (const CorlithData::ClipRecipe& recipe : CorlithData::Clips())
     {
@@ -597,9 +523,47 @@ bool AddGameContent(Scene& scene, DataFile& file, ResourceManager& resources)
         clip->SetName(name.c_str());
         clip->SetAudioData(wav.data(), wav.size(), AudioKit::kSoundTypeWAV, 0, false);
         add(name, *clip);
+        clips.push_back(clip);
     }
     return true;
 }
+
+// The sound store prefab lists every clip.
+bool FillSoundStore(GameLevels& levels, const std::vector<AudioClip*>& clips)
+{
+    GameObject* prefab = levels.Prefab("Sounds");
+    auto* managed = prefab != nullptr ? reinterpret_cast<ZanthEngine::GameObject*>(ObjectToScriptingObject(prefab)) : nullptr;
+    Corlith::SoundStore* store = managed != nullptr ? managed->GetComponent<Corlith::SoundStore>() : nullptr;
+    if (store == nullptr)
+    {
+        ZANTH_LOG_ERROR("The content has no sound store");
+        return false;
+    }
+    store->clips = Script::NewArray<ZanthEngine::AudioClip*>(int32_t(clips.size()));
+    for (size_t i = 0; i < clips.size(); ++i)
+        store->clips->At<ZanthEngine::AudioClip*>(int32_t(i)) =
+            reinterpret_cast<ZanthEngine::AudioClip*>(ObjectToScriptingObject(clips[i]));
+    return true;
+}
+
+// The managers the recipes reach through the context while the game's scenes are made; the context
+// is emptied again after.
+class ManagersInContext
+{
+public:
+    ManagersInContext(ResourceManager& resources, TimeManager& time, DelayedCallManager& delayed)
+    {
+        SetManagerPtrInContext(ManagerContext::kResourceManager, &resources);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, &time);
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, &delayed);
+    }
+    ~ManagersInContext()
+    {
+        for (int slot : {ManagerContext::kResourceManager, ManagerContext::kTimeManager, ManagerContext::kDelayedCallManager})
+            SetManagerPtrInContext(slot, nullptr);
+        Corlith::Data::set_data(nullptr);
+    }
+};
 
 // The pictures inline sprite tags show by default: a 64 x 32 sheet of two 32 x 32 pictures drawn here
 // (a green square and a magenta diamond, each inside a transparent border of 2 pixels), and the sprite
@@ -780,103 +744,15 @@ bool BuildSecondLevel(Scene& scene, DataFile& level, const SampleAssets& assets)
     AddGem(scene, level, assets, assets.mazeGemMaterial, Vector3f(1.0f, 0.0f, 0), 1.3f);
     return AddDirector(scene, level, assets);
 }
-} // namespace
 
-bool BuildSampleData(const std::string& folder, DataContent content)
+// The sample's two levels over their shared assets.
+bool WriteSampleLevels(Scene& scene, const std::string& folder, DataFile& resources, DataFile& mainData, DataFile& shared0,
+                       PreloadData& preload0Ref, Material* spriteMaterial)
 {
-    const bool game = content == DataContent::Game;
-    CreateDirectory(folder);
-    Scene scene;
-    DataFile resources("Library/zanth default resources", "zanth default resources");
-    DataFile mainData("mainData", "mainData");
-    DataFile shared0("sharedassets0.assets", "sharedassets0.assets");
+    PreloadData* preload0 = &preload0Ref;
     DataFile level1("level0", "level0");
     DataFile shared1("sharedassets1.assets", "sharedassets1.assets");
-    DataFile gameResources("resources.assets", "resources.assets");
-
-    // The engine's own shaders, at the local ids the built-in resource table names them by, and the
-    // sprites' default material.
-    const struct
-    {
-        int32_t fileID;
-        const char* name;
-    } builtinShaders[] = {{17, "Internal-ErrorShader.shader"},        {66, "Internal-BlitCopy.shader"},
-                          {68, "Internal-Clear.shader"},
-                          {9000, "Internal-GUITextureClip.shader"},    {9001, "Internal-GUITextureClipText.shader"},
-                          {9002, "Internal-GUITexture.shader"},        {10101, "Font.shader"},
-                          {10753, "Sprites-Default.shader"},          {10770, "UI-Default.shader"},
-                          {10771, "UI-DefaultFont.shader"}};
     bool read = true;
-    Shader* spriteShader = nullptr;
-    Shader* fontShader = nullptr;
-    // The canvases find their default shaders by name through the script mapper.
-    ScriptMapper* mapper = scene.Keep(Make<ScriptMapper>());
-    for (const auto& entry : builtinShaders)
-    {
-        EngineString text;
-        read &= ReadText(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/" + entry.name, text);
-        Shader* shader = scene.Keep(Make<Shader>());
-        shader->SetText(text);
-        shader->SetName(entry.name);
-        resources.AddAt(entry.fileID, *shader);
-        if (std::strcmp(entry.name, "Sprites-Default.shader") == 0)
-            spriteShader = shader;
-        if (std::strcmp(entry.name, "Font.shader") == 0)
-            fontShader = shader;
-        // The displays' copy of a lower-resolution target finds its shader by name.
-        if (std::strcmp(entry.name, "Internal-BlitCopy.shader") == 0)
-            mapper->AddShader(*shader, EngineString("Hidden/BlitCopy"));
-        if (std::strcmp(entry.name, "UI-Default.shader") == 0)
-            mapper->AddShader(*shader, EngineString("UI/Default"));
-        if (std::strcmp(entry.name, "UI-DefaultFont.shader") == 0)
-            mapper->AddShader(*shader, EngineString("UI/Default Font"));
-    }
-    Material* spriteMaterial = scene.Keep(Make<Material>());
-    spriteMaterial->SetName("Sprites-Default");
-    spriteMaterial->SetShader(spriteShader);
-    resources.AddAt(10754, *spriteMaterial);
-    Font* arial = nullptr;
-    if (!AddBuiltinFont(scene, resources, *fontShader, arial))
-        return false;
-    std::map<std::string, int32_t> skinPictures;
-    for (int i = 0; i < kGameSkinImageCount; ++i)
-    {
-        Texture2D* picture = MakeGameSkinImage(scene, GetGameSkinImageName(i));
-        resources.AddAt(kGameSkinFirstFileID + i, *picture);
-        skinPictures[GetGameSkinImageName(i)] = picture->GetInstanceID();
-    }
-    resources.AddAt(10411, *MakeWarningSign(scene));
-
-    // The global managers; the script manager opens the engine API's image and the sample's.
-    PlayerSettings* player = scene.Keep(Make<PlayerSettings>());
-    player->productName = "Corlith";
-    BuildSettings* build = scene.Keep(Make<BuildSettings>());
-    build->levels = {"Assets/Scenes/Menu.scene", "Assets/Scenes/Maze.scene"};
-    build->usesOnMouseEvents = false;
-    RegisterDefaultTagsAndLayers();
-    ScriptClassManager* scripts = scene.Keep(Make<ScriptClassManager>());
-    scripts->GetAssemblyNames().push_back("ZanthEngine.dll");
-    scripts->GetAssemblyNames().push_back(Sample::kImageName);
-    scripts->GetAssemblyNames().push_back(GlyphKit::kImageName);
-    if (game)
-        scripts->GetAssemblyNames().push_back(GemStackBinding::kImageName);
-    scripts->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
-    if (!AddGameSkin(scene, resources, *arial, skinPictures))
-        return false;
-    ResourceManager* resourceManager = scene.Keep(Make<ResourceManager>());
-    for (Object* manager : std::initializer_list<Object*>{player, scene.Keep(Make<TimeManager>()), build,
-                                                          scene.Keep(Make<QualitySettings>()), scene.Keep(Make<TagManager>()),
-                                                          resourceManager, scene.Keep(Make<DelayedCallManager>()),
-                                                          mapper, scripts,
-                                                          scene.Keep(Make<GraphicsSettings>()), scene.Keep(Make<InputManager>()),
-                                                          scene.Keep(Make<Physics2DSettings>()),
-                                                          scene.Keep(Make<AudioManager>())})
-        mainData.Add(*manager);
-
-    // Level 0's shared assets: the preload list first, the sprite atlas with its sprites, the gem's
-    // mesh, shader and materials, and the director's script.
-    PreloadData* preload0 = scene.Keep(Make<PreloadData>());
-    shared0.Add(*preload0);
     // A short click for the sample, kept as the WAV bytes the player's clip decodes on load.
     {
         std::vector<float> click(2205, 0.0f);
@@ -941,10 +817,6 @@ bool BuildSampleData(const std::string& folder, DataContent content)
         shared0.Add(*asset);
         preload0->m_Assets.push_back(PPtr<Object>(asset));
     }
-    if (!AddGlyphKitFont(scene, shared0, *resourceManager, game))
-        return false;
-    if (!AddGlyphKitSprites(scene, shared0, *resourceManager))
-        return false;
     const int32_t directorID = shared0.NextID();
     assets.director = AddScriptAsset(shared0.Writer(), directorID, Script::ClassOf<Sample::SampleDirector>());
     if (assets.director == nullptr)
@@ -962,18 +834,140 @@ bool BuildSampleData(const std::string& folder, DataContent content)
     if (!BuildFirstLevel(scene, mainData, assets) || !BuildSecondLevel(scene, level1, assets))
         return false;
 
-    if (game && !AddGameContent(scene, gameResources, *resourceManager))
-        return false;
-    if (game)
-        mainData.ReferTo(gameResources);
     for (DataFile* file : {&mainData, &level1, &shared1})
     {
         file->ReferTo(shared0);
         file->ReferTo(resources);
     }
     shared0.ReferTo(resources);
-    if (game && !gameResources.Write(folder))
-        return false;
     return read && resources.Write(folder) && shared0.Write(folder) && mainData.Write(folder) && shared1.Write(folder) &&
            level1.Write(folder);
+}
+} // namespace
+
+bool BuildSampleData(const std::string& folder, DataContent content)
+{
+    const bool game = content == DataContent::Game;
+    CreateDirectory(folder);
+    Scene scene;
+    DataFile resources("Library/zanth default resources", "zanth default resources");
+    DataFile mainData("mainData", "mainData");
+    DataFile shared0("sharedassets0.assets", "sharedassets0.assets");
+
+    // The engine's own shaders, at the local ids the built-in resource table names them by, and the
+    // sprites' default material.
+    const struct
+    {
+        int32_t fileID;
+        const char* name;
+    } builtinShaders[] = {{17, "Internal-ErrorShader.shader"},        {66, "Internal-BlitCopy.shader"},
+                          {68, "Internal-Clear.shader"},
+                          {9000, "Internal-GUITextureClip.shader"},    {9001, "Internal-GUITextureClipText.shader"},
+                          {9002, "Internal-GUITexture.shader"},        {10101, "Font.shader"},
+                          {10753, "Sprites-Default.shader"},          {10770, "UI-Default.shader"},
+                          {10771, "UI-DefaultFont.shader"}};
+    bool read = true;
+    Shader* spriteShader = nullptr;
+    Shader* fontShader = nullptr;
+    // The canvases find their default shaders by name through the script mapper.
+    ScriptMapper* mapper = scene.Keep(Make<ScriptMapper>());
+    for (const auto& entry : builtinShaders)
+    {
+        EngineString text;
+        read &= ReadText(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/" + entry.name, text);
+        Shader* shader = scene.Keep(Make<Shader>());
+        shader->SetText(text);
+        shader->SetName(entry.name);
+        resources.AddAt(entry.fileID, *shader);
+        if (std::strcmp(entry.name, "Sprites-Default.shader") == 0)
+            spriteShader = shader;
+        if (std::strcmp(entry.name, "Font.shader") == 0)
+            fontShader = shader;
+        // The displays' copy of a lower-resolution target finds its shader by name.
+        if (std::strcmp(entry.name, "Internal-BlitCopy.shader") == 0)
+            mapper->AddShader(*shader, EngineString("Hidden/BlitCopy"));
+        if (std::strcmp(entry.name, "UI-Default.shader") == 0)
+            mapper->AddShader(*shader, EngineString("UI/Default"));
+        if (std::strcmp(entry.name, "UI-DefaultFont.shader") == 0)
+            mapper->AddShader(*shader, EngineString("UI/Default Font"));
+    }
+    Material* spriteMaterial = scene.Keep(Make<Material>());
+    spriteMaterial->SetName("Sprites-Default");
+    spriteMaterial->SetShader(spriteShader);
+    resources.AddAt(10754, *spriteMaterial);
+    Font* arial = nullptr;
+    if (!AddBuiltinFont(scene, resources, *fontShader, arial))
+        return false;
+    std::map<std::string, int32_t> skinPictures;
+    for (int i = 0; i < kGameSkinImageCount; ++i)
+    {
+        Texture2D* picture = MakeGameSkinImage(scene, GetGameSkinImageName(i));
+        resources.AddAt(kGameSkinFirstFileID + i, *picture);
+        skinPictures[GetGameSkinImageName(i)] = picture->GetInstanceID();
+    }
+    resources.AddAt(10411, *MakeWarningSign(scene));
+
+    // The global managers; the script manager opens the engine API's image and the sample's (the
+    // game's too with its content).
+    PlayerSettings* player = scene.Keep(Make<PlayerSettings>());
+    player->productName = "Corlith";
+    BuildSettings* build = scene.Keep(Make<BuildSettings>());
+    if (game)
+        for (const std::string& path : GameLevels::LevelPaths())
+            build->levels.push_back(EngineString(path.c_str()));
+    else
+        build->levels = {"Assets/Scenes/Menu.scene", "Assets/Scenes/Maze.scene"};
+    build->usesOnMouseEvents = false;
+    RegisterDefaultTagsAndLayers();
+    ScriptClassManager* scripts = scene.Keep(Make<ScriptClassManager>());
+    scripts->GetAssemblyNames().push_back("ZanthEngine.dll");
+    scripts->GetAssemblyNames().push_back(Sample::kImageName);
+    scripts->GetAssemblyNames().push_back(GlyphKit::kImageName);
+    if (game)
+    {
+        scripts->GetAssemblyNames().push_back(GemStackBinding::kImageName);
+        scripts->GetAssemblyNames().push_back(Corlith::kImageName);
+    }
+    scripts->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    if (!AddGameSkin(scene, resources, *arial, skinPictures))
+        return false;
+    ResourceManager* resourceManager = scene.Keep(Make<ResourceManager>());
+    TimeManager* time = scene.Keep(Make<TimeManager>());
+    DelayedCallManager* delayed = scene.Keep(Make<DelayedCallManager>());
+    for (Object* manager : std::initializer_list<Object*>{player, time, build,
+                                                          scene.Keep(Make<QualitySettings>()), scene.Keep(Make<TagManager>()),
+                                                          resourceManager, delayed,
+                                                          mapper, scripts,
+                                                          scene.Keep(Make<GraphicsSettings>()), scene.Keep(Make<InputManager>()),
+                                                          scene.Keep(Make<Physics2DSettings>()),
+                                                          scene.Keep(Make<AudioManager>())})
+        mainData.Add(*manager);
+
+    // Level 0's shared assets: the preload list first, then the sample's or the text kit's alone.
+    PreloadData* preload0 = scene.Keep(Make<PreloadData>());
+    shared0.Add(*preload0);
+    if (!AddGlyphKitFont(scene, shared0, *resourceManager, game))
+        return false;
+    if (!AddGlyphKitSprites(scene, shared0, *resourceManager))
+        return false;
+    if (!game)
+        return read && WriteSampleLevels(scene, folder, resources, mainData, shared0, *preload0, spriteMaterial);
+
+    // The game's content, its prefabs and its scenes: the recipes run in the engine as the player
+    // runs them, finding the prefabs through the resource manager and the catalogue in place.
+    DataFile gameResources("resources.assets", "resources.assets");
+    ManagersInContext context(*resourceManager, *time, *delayed);
+    std::vector<AudioClip*> clips;
+    if (!AddGameContent(scene, gameResources, *resourceManager, clips))
+        return false;
+    GameLevels levels(scene, gameResources, *resourceManager);
+    if (!levels.AddPrefabs() || !FillSoundStore(levels, clips) || !levels.AddStartupLevel(mainData))
+        return false;
+    if (!levels.WriteOtherLevels(folder, {&gameResources, &shared0, &resources}))
+        return false;
+    mainData.ReferTo(gameResources);
+    mainData.ReferTo(shared0);
+    mainData.ReferTo(resources);
+    shared0.ReferTo(resources);
+    return read && gameResources.Write(folder) && resources.Write(folder) && shared0.Write(folder) && mainData.Write(folder);
 }

@@ -16,14 +16,15 @@
 // system must be running (InitializeEngineNoGraphics and InitializeEngineGraphics). False when a file
 // could not be written.
 //
-// With the game's content (the default of the tool) it also writes "resources.assets", every object
-// in it found by name through the resource manager: the catalogue (the text asset "data"), the
-// tutorial maze dictionary ("tutorial"), each of the game's clips under its own name, and the
+// With the game's content (the default of the tool) the game's levels stand in for the sample's (see
+// GameLevels.h) and "resources.assets" holds, each found by name through the resource manager, the
+// game's prefabs under their paths, the catalogue (the text asset "data"), the tutorial maze dictionary
+// ("tutorial"), each of the game's clips under its own name, the backend settings, and the
 // distance-field DejaVu Sans again as "LabelFont" with its material as "LabelFontMaterial".
 enum class DataContent
 {
     Sample, // the sample alone, what the engine's tests run on
-    Game,   // the sample's scenes with the game's content
+    Game,   // the game's scenes and content
 };
 bool BuildSampleData(const std::string& folder, DataContent content = DataContent::Sample);
 

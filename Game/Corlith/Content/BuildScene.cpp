@@ -62,7 +62,7 @@ ZE::UI::Button* Pressable(ZE::GameObject* object)
 
 void Wire(ZE::UI::Button* button, System::Object* target, const char* method)
 {
-    button->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(target, method, 0));
+    WireClick(button, target, method);
 }
 
 ZE::GameObject* Image(const char* name, ZE::GameObject* parent)

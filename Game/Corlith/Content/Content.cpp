@@ -9,6 +9,8 @@
 #include "Game/Corlith/PlayModes/BuildUI.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/UI/Button.h"
+#include "ScriptApi/ZanthEvents.h"
 
 namespace Corlith
 {
@@ -24,6 +26,7 @@ const SceneSource kScenes[] = {
     {"Solve", &BuildSolveScene},
     {"Replay", &BuildReplayScene},
     {"Result", &BuildResultScene},
+    {"Main", &BuildMainScene},
     {"First", &BuildFirstScene},
     {"Init", &BuildInitScene},
     {"MainMenu", &BuildMainMenuScene},
@@ -106,6 +109,13 @@ ZanthEngine::GameObject* NewPrefabRoot(const char* name)
     ZanthEngine::GameObject* root = ZanthEngine::GameObject::New(name);
     root->SetActive(false);
     return root;
+}
+
+void WireClick(ZanthEngine::UI::Button* button, System::Object* target, const char* method)
+{
+    ZanthEngine::UI::Button::ButtonClickedEvent* clicked = button->get_onClick();
+    clicked->AddPersistentCall(Script::As<ZanthEngine::Object>(target), method, ZanthEngine::Events::kModeVoid);
+    clicked->DirtyPersistentCalls();
 }
 } // namespace Content
 } // namespace Corlith

@@ -6,6 +6,14 @@
 namespace ZanthEngine
 {
 struct GameObject;
+namespace UI
+{
+struct Button;
+}
+} // namespace ZanthEngine
+namespace System
+{
+struct Object;
 }
 
 // The game's scenes and prefabs, built in code: the tests use them in memory, the data builder
@@ -28,11 +36,17 @@ struct PrefabSource
     ZanthEngine::GameObject* (*build)();
 };
 
+// The scene the game starts in, the build's first.
+inline constexpr std::string_view kStartupScene = "Main";
+
 std::span<const SceneSource> Scenes();
 std::span<const PrefabSource> Prefabs();
 const SceneSource* FindScene(std::string_view name);
 
 // An inactive root for a prefab: its behaviours stay asleep until a copy is made.
 ZanthEngine::GameObject* NewPrefabRoot(const char* name);
+// The button calls the target's method (no arguments) when pressed: a stored call, so the wiring is
+// written with the scene and read back with it.
+void WireClick(ZanthEngine::UI::Button* button, System::Object* target, const char* method);
 } // namespace Content
 } // namespace Corlith

@@ -43,7 +43,7 @@ ZE::GameObject* MenuButton(const char* name, ZE::GameObject* parent, System::Obj
     ZE::GameObject* button = NewUIObject(name, parent);
     button->AddComponent<ZE::CanvasRenderer>();
     auto* widget = button->AddComponent<ZE::UI::Button>();
-    widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(target, method, 0));
+    WireClick(widget, target, method);
     return button;
 }
 } // namespace

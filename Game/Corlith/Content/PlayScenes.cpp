@@ -73,7 +73,7 @@ RectTransformDynamics* SlidingButton(const char* name, ZE::GameObject* canvas, b
 
 void Press(ZE::GameObject* button, System::Object* target, const char* method)
 {
-    button->GetComponent<ZE::UI::Button>()->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(target, method, 0));
+    WireClick(button->GetComponent<ZE::UI::Button>(), target, method);
 }
 
 // A panel that slides in when shown, hidden at first.

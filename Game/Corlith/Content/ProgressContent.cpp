@@ -1,7 +1,17 @@
 #include "Game/Corlith/Content/ProgressContent.h"
 
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Backend/GemStackZanth.h"
 #include "Game/Corlith/Screens/FriendsLogic.h"
+#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/MainAudio.h"
+#include "Game/Corlith/Services/SmallBehaviours.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "ScriptApi/EventSystems/EventSystem.h"
+#include "ScriptApi/EventSystems/InputModules.h"
 #include "Game/Corlith/Screens/MenuScreens.h"
 #include "Game/Corlith/Screens/StartupLogic.h"
 #include "Game/Corlith/Screens/TopBar.h"
@@ -310,6 +320,20 @@ ZE::GameObject* BuildTopBarPanel(ZE::GameObject* parent)
     bar->prizesText = NewLabelObject("PrizesText", panel);
     bar->achievementsText = NewLabelObject("AchievementsText", panel);
     return panel;
+}
+
+void BuildMainScene()
+{
+    ZE::GameObject::New("MainLogic")->AddComponent<MainLogic>();
+    ZE::GameObject::New("PersistentObjectA")->AddComponent<GemStackZanth>();
+    ZE::GameObject* input = ZE::GameObject::New("PersistentObjectB");
+    input->AddComponent<ZE::EventSystems::EventSystem>();
+    input->AddComponent<ZE::EventSystems::TouchInputModule>();
+    ZE::GameObject* listener = ZE::GameObject::New("AudioListener");
+    EngineString error;
+    AddComponentByName(*static_cast<::GameObject*>(ScriptingObjectToObject(listener)), "AudioListener", &error);
+    ZE::GameObject::New("MainAudio")->AddComponent<MainAudio>()->audioListener = listener;
+    ZE::GameObject::New("ZanthAnalyticsIntegration")->AddComponent<ZanthAnalyticsIntegration>();
 }
 
 void BuildFirstScene() { ZE::GameObject::New("FirstController")->AddComponent<FirstLogic>(); }

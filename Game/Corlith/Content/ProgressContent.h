@@ -25,6 +25,9 @@ ZanthEngine::GameObject* BuildFriendTitleCell();
 ZanthEngine::GameObject* BuildOtherMazeCell();
 void BuildFindFriendsScene();
 void BuildFriendDetailScene();
+// The start-up scene (the build's first): the player state, the backend binding, the input for every
+// screen, the sound service with its listener and the analytics, all kept across scene loads.
+void BuildMainScene();
 void BuildFirstScene();
 void BuildInitScene();
 void BuildWelcomeScene();

@@ -142,7 +142,7 @@ bool BuildSample(benchmark::State& state)
     const std::string layOut = "mkdir -p " + kSampleApp + " && rm -f " + kSampleApp + "/corlith && (ln " + ZANTH_CORLITH +
                                " " + kSampleApp + "/corlith || cp " + ZANTH_CORLITH + " " + kSampleApp + "/corlith)";
     if (std::system(layOut.c_str()) == 0 &&
-        std::system((std::string(ZANTH_DATABUILDER) + " " + kSampleData + " > /dev/null").c_str()) == 0)
+        std::system((std::string(ZANTH_DATABUILDER) + " --sample " + kSampleData + " > /dev/null").c_str()) == 0)
         return true;
     state.SkipWithError("the data builder failed");
     return false;

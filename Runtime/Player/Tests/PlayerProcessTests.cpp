@@ -11,7 +11,7 @@ TEST(PlayerProcess, TheSampleDataStartsRunsItsFramesAndShutsDownCleanly)
 {
     TemporaryFolder folder;
     std::string data = folder.Path("Data");
-    ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + data);
+    ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + data);
     ASSERT_EQ(built.exitCode, 0) << built.output;
 
     ChildRun player = RunCommand(std::string(ZANTH_CORLITH) + " " + data + " -batchmode -frames 3 -userdata " + folder.Path("user"));
@@ -47,7 +47,7 @@ TEST(PlayerProcess, TheBuiltInShadersAreReadFromTheDataFolderBesideThePlayer)
                                       ZANTH_CORLITH + " " + to + "/corlith)");
         ASSERT_EQ(laidOut.exitCode, 0) << laidOut.output;
     }
-    ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " " + app + "/Data");
+    ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + app + "/Data");
     ASSERT_EQ(built.exitCode, 0) << built.output;
 
     const char* missing = "The resource Internal-ErrorShader.shader could not be loaded";

@@ -432,6 +432,12 @@ void ZanthAppController::RunFrame(bool lastFrame)
     const int presentsBefore = m_Times.presents;
     const bool quit = lastFrame ? ZanthPlayerLoopNoPauseCheck() : ZanthPlayerLoop();
     m_LastFrameEnd = GetAbsoluteTime();
+    const uint64_t work = AbsoluteTimeToNanoseconds(m_LastFrameEnd - start);
+    if (work > m_Times.longestFrameNanoseconds)
+    {
+        m_Times.longestFrameNanoseconds = work;
+        m_Times.longestFrame = m_FramesRun;
+    }
     if (m_Times.presents != presentsBefore)
     {
         const PlayerFrameStats& presented = GetLastPresentedFrameStats();

@@ -69,6 +69,10 @@ struct AppFrameTimes
     // rendering and presenting (both summed over the frames).
     uint64_t frameNanoseconds = 0;
     uint64_t renderingNanoseconds = 0;
+    // The frame whose work (the pacing wait left out) took longest, and how long: a level load that
+    // stalls shows here.
+    uint64_t longestFrameNanoseconds = 0;
+    int longestFrame = -1;
 };
 
 struct AppLaunchSettings

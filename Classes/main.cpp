@@ -86,6 +86,9 @@ void PrintFrameTimes(const AppFrameTimes& times, int frames)
     PrintConsole("Frame time: %.3f ms (%.1f frames per second), rendering %.1f%% of the frame\n", frameMs,
                  1000.0 / frameMs, renderingShare);
     PrintConsole("Start-up to the first presented frame: %.1f ms\n", double(times.startupNanoseconds) / 1e6);
+    if (times.longestFrame >= 0)
+        PrintConsole("Longest frame: %.1f ms (frame %d)\n", double(times.longestFrameNanoseconds) / 1e6,
+                     times.longestFrame);
 }
 
 bool WriteKeptFrame(const ZanthAppController& controller, const EngineString& path)

@@ -218,7 +218,9 @@ void PersistentManager::WaitForIntegration()
             if (m_ThreadedFirst == nullptr)
                 break;
         }
-        Thread::Sleep(0.1);
+        // The main thread integrates within its frame; a long nap here held a level load back by its
+        // whole length after the last object was woken.
+        Thread::Sleep(0.001);
     }
     m_IntegrationRequested = false;
 }

@@ -126,6 +126,18 @@ protected:
     uint32_t m_SortingKey = 0;
 };
 
+// Asks the processor for a renderer's memory (its fields here and a component's that follow them) ahead
+// of use. The frame's passes over thousands of renderers otherwise wait on each renderer in turn.
+inline void PrefetchRenderer(const BaseRenderer* renderer)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(renderer);
+    for (uintptr_t offset = 0; offset < 384; offset += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(address + offset));
+}
+
+// How many items ahead the frame's loops prefetch.
+inline constexpr size_t kRendererPrefetchDistance = 8;
+
 // The per-draw scale vector (0, 0, LOD fade, scale) and the LOD fade keyword, cleared for a fade of
 // exactly 0.999.
 void SetupObjectScaleAndLODFade(GfxDevice& device, float lodFade, float scale);

@@ -59,6 +59,21 @@ CameraCullRecord::~CameraCullRecord()
 
 // ----- node kernels -----
 
+int GetVisibleNodeLayer(const VisibleNode& node)
+{
+    if (node.sceneHandle != kInvalidSceneHandle)
+    {
+        Scene& scene = GetScene();
+        if (node.sceneHandle < scene.GetNodeCount())
+        {
+            const SceneNode& sceneNode = scene.GetNode(node.sceneHandle);
+            if (sceneNode.renderer == node.renderer)
+                return sceneNode.layer;
+        }
+    }
+    return node.renderer->GetLayer();
+}
+
 bool IsNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& params)
 {
     if ((params.cullingMask & (1u << node.layer)) == 0 || node.renderer == nullptr || node.disabled)
@@ -100,11 +115,9 @@ void CullSceneNodes(const SceneCullingParameters& params, CullingOutput& output)
     {
         const CullingNodeList& nodes = params.nodeLists[kind];
         VisibleList& list = output.visible[kind];
-        int count = 0;
-        for (int i = 0; i < nodes.count; ++i)
-            if (IntersectAABBPlaneBounds(nodes.bounds[i], params.cullingPlanes, params.cullingPlaneCount))
-                list.indices[count++] = i;
-        list.count = count;
+        list.count = nodes.count > 0 ? CullAABBsByPlanes(nodes.bounds, nodes.count, params.cullingPlanes,
+                                                         params.cullingPlaneCount, list.indices)
+                                     : 0;
         FilterVisibleNodes(list, nodes.nodes, nodes.bounds, params);
     }
 }
@@ -257,6 +270,8 @@ void ComputePerObjectLights(const SceneCullingParameters& params, CameraCullReco
     record.perObjectLightOffsets.resize(count + 1);
     for (size_t i = 0; i < count; ++i)
     {
+        if (i + kRendererPrefetchDistance < count)
+            PrefetchRenderer(record.visibleNodes[i + kRendererPrefetchDistance].renderer);
         const VisibleNode& node = record.visibleNodes[i];
         record.perObjectLightOffsets[i] = int32_t(record.perObjectLightIndices.size());
         BaseRenderer& renderer = *node.renderer;
@@ -269,7 +284,7 @@ void ComputePerObjectLights(const SceneCullingParameters& params, CameraCullReco
         const bool exclude = renderer.IsLightmappedForRendering() ||
                              (params.renderPath != 0 && usesProbes && probesExist && lightmapsMode != 1);
         GetLightsAffectingNode(record.activeLights, node.worldAABB, node.localAABB, node.worldMatrix, node.invScale,
-                               kind, 1u << renderer.GetLayer(), exclude, dual, record.perObjectLightIndices);
+                               kind, 1u << GetVisibleNodeLayer(node), exclude, dual, record.perObjectLightIndices);
     }
     record.perObjectLightOffsets[count] = int32_t(record.perObjectLightIndices.size());
 }
@@ -392,6 +407,8 @@ void CullScene(SceneCullingParameters& params, CameraCullRecord& record)
         const CullingNodeList& nodes = params.nodeLists[kind];
         for (int i = 0; i < list.count; ++i)
         {
+            if (size_t(i) + kRendererPrefetchDistance < size_t(list.count))
+                PrefetchRenderer(nodes.nodes[list.indices[size_t(i) + kRendererPrefetchDistance]].renderer);
             const SceneNode& sceneNode = nodes.nodes[list.indices[i]];
             VisibleNode& visible = record.visibleNodes.emplace_back();
             visible.renderer = sceneNode.renderer;
@@ -407,17 +424,20 @@ void CullScene(SceneCullingParameters& params, CameraCullRecord& record)
     }
     if (params.cullShadowCasters && record.shadowCullData != nullptr)
     {
+        // Light culling runs no script: the nodes copied above are still current.
         CullCameraLights(params, *record.shadowCullData, *record.shadowCullData->camera, record.output, record.activeLights);
-        UpdateVisibleNodes(record);
         if (params.needsPerObjectLights)
             ComputePerObjectLights(params, record);
         QualitySettings* quality = GetQualitySettingsPtr();
         if (quality != nullptr && !quality->m_QualitySettings.empty() && quality->GetCurrent().shadows != 0)
             CollectShadowedLights(record);
     }
-    GetScene().MarkVisible(record.output);
+    // Became-visible calls and OnWillRenderObject may move, change or remove renderers; without any
+    // call the copies stay current.
+    const int becameVisibleCalls = GetScene().MarkVisible(record.output);
     SendOnWillRenderObject(callbacks);
-    UpdateVisibleNodes(record);
+    if (becameVisibleCalls > 0 || !callbacks.empty())
+        UpdateVisibleNodes(record);
 }
 } // namespace
 

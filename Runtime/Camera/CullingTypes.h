@@ -52,6 +52,10 @@ struct VisibleNode : TransformInfo
     SceneHandle sceneHandle = kInvalidSceneHandle;
 };
 
+// The renderer's layer: its scene node keeps it in step with the game object, and reading it there
+// spares a visit to the game object of every visible renderer.
+int GetVisibleNodeLayer(const VisibleNode& node);
+
 struct ReplacementShaderInfo
 {
     Shader* replacementShader = nullptr;

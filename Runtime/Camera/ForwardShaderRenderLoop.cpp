@@ -45,6 +45,9 @@ namespace
 {
 bool LightBlocksEqual(const ForwardLightBlock& a, const ForwardLightBlock& b)
 {
+    // Objects with the same lights share one block.
+    if (&a == &b)
+        return true;
     if (a.mainLight != b.mainLight || a.additiveLightCount != b.additiveLightCount ||
         a.vertexLightCount != b.vertexLightCount)
         return false;
@@ -186,7 +189,7 @@ LightNodeInfo MakeLightNodeInfo(const VisibleNode& node)
     info.worldAABB = node.worldAABB;
     info.localAABB = node.localAABB;
     info.inverseScale = node.invScale;
-    info.layer = node.renderer->GetLayer();
+    info.layer = GetVisibleNodeLayer(node);
     info.rendererKind = node.renderer->GetRendererType();
     return info;
 }
@@ -217,15 +220,24 @@ public:
         {
             CameraRenderable* renderable = m_Next->second;
             ++m_Next;
+            ++m_Ran;
             renderable->RenderRenderable(m_Camera);
         }
     }
+    // How many have run so far.
+    uint32_t GetRunCount() const { return m_Ran; }
 
 private:
     Camera& m_Camera;
     bool m_Skip;
+    uint32_t m_Ran = 0;
     RenderManager::Renderables::const_iterator m_Next, m_End;
 };
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
 } // namespace
 
 namespace
@@ -291,10 +303,61 @@ int ChooseSubShader(const RenderObjectData& ro, const ParsedShader& parsed, bool
     return subShaderIndex >= 0 && subShaderIndex < int(parsed.subShaders.size()) ? subShaderIndex : -1;
 }
 
-// One item per pass the object can draw; the first is marked, and all are multi-pass when two or more are.
-void AddPassItems(ForwardPassList& list, size_t objectIndex, SubShader& subShader, const ForwardFrameSettings& settings,
-                  bool lightmapped, bool vertexLit, bool hasAdditiveLights)
+// The pass words of one subshader under one set of conditions: the first is marked, and all are
+// multi-pass when two or more passes are usable.
+struct PassWords
 {
+    static const int kCapacity = 16;
+    const SubShader* subShader = nullptr;
+    bool lightmapped = false, vertexLit = false, hasAdditiveLights = false;
+    int count = -1; // -1: not cached (too many usable passes)
+    uint32_t words[kCapacity];
+};
+
+void ComputePassWords(PassWords& out, SubShader& subShader, const ForwardFrameSettings& settings, bool lightmapped,
+                      bool vertexLit, bool hasAdditiveLights)
+{
+    out.subShader = &subShader;
+    out.lightmapped = lightmapped, out.vertexLit = vertexLit, out.hasAdditiveLights = hasAdditiveLights;
+    out.count = 0;
+    const int passCount = subShader.GetPassCount();
+    int usableIndices[PassWords::kCapacity];
+    int usableModes[PassWords::kCapacity];
+    int usable = 0;
+    for (int j = 0; j < passCount; ++j)
+    {
+        const int lightMode = subShader.GetPass(j)->GetLightMode();
+        if (!CanUseForwardPass(settings.qualityOptions, PassRequirements(subShader, j), lightMode, lightmapped,
+                               settings.preferRGBMLightmaps, vertexLit, hasAdditiveLights))
+            continue;
+        if (usable == PassWords::kCapacity)
+        {
+            out.count = -1;
+            return;
+        }
+        usableIndices[usable] = j;
+        usableModes[usable] = lightMode;
+        ++usable;
+    }
+    for (int k = 0; k < usable; ++k)
+        out.words[k] = MakeForwardPassWord(usableIndices[k], usableModes[k], k == 0, usable >= 2);
+    out.count = usable;
+}
+
+// One item per pass the object can draw. Consecutive objects mostly share their subshader: its words
+// are worked out once (a pass's light mode is a tag lookup and a parse).
+void AddPassItems(ForwardPassList& list, PassWords& cache, size_t objectIndex, SubShader& subShader,
+                  const ForwardFrameSettings& settings, bool lightmapped, bool vertexLit, bool hasAdditiveLights)
+{
+    if (cache.subShader != &subShader || cache.lightmapped != lightmapped || cache.vertexLit != vertexLit ||
+        cache.hasAdditiveLights != hasAdditiveLights)
+        ComputePassWords(cache, subShader, settings, lightmapped, vertexLit, hasAdditiveLights);
+    if (cache.count >= 0)
+    {
+        for (int k = 0; k < cache.count; ++k)
+            list.items.push_back({int32_t(objectIndex), cache.words[k]});
+        return;
+    }
     const int passCount = subShader.GetPassCount();
     int usable = 0;
     for (int j = 0; j < passCount && usable < 2; ++j)
@@ -313,9 +376,32 @@ void AddPassItems(ForwardPassList& list, size_t objectIndex, SubShader& subShade
     }
 }
 
+bool LightBlocksIdentical(const LightBlockBuffer& blocks, size_t a, size_t b, size_t size)
+{
+    const ForwardLightBlock& x = GetLightBlock<ForwardLightBlock>(blocks, a);
+    const ForwardLightBlock& y = GetLightBlock<ForwardLightBlock>(blocks, b);
+    if (x.mainLight != y.mainLight || x.additiveLightCount != y.additiveLightCount ||
+        x.vertexLightCount != y.vertexLightCount || std::memcmp(x.sh, y.sh, sizeof(x.sh)) != 0 ||
+        std::memcmp(&x.lastAdditiveFade, &y.lastAdditiveFade, sizeof(float)) != 0 ||
+        std::memcmp(&x.lastVertexFade, &y.lastVertexFade, sizeof(float)) != 0)
+        return false;
+    const size_t lights = size - sizeof(ForwardLightBlock);
+    return lights == 0 || std::memcmp(&x + 1, &y + 1, lights) == 0;
+}
+
+// What PrepareObject carries from one object to the next.
+struct PrepareState
+{
+    PassWords passWords;
+    size_t lastBlockOffset = SIZE_MAX;
+    size_t lastBlockSize = 0;
+};
+
 // The record, light block and pass items of one object; an object without a usable subshader gets none.
-void PrepareObject(ForwardPassList& list, size_t objectIndex, RenderObjectData& ro, const CameraCullRecord& record,
-                   const ActiveLights& lights, const ForwardFrameSettings& settings)
+// A block equal in every byte of meaning to the previous object's is dropped for that one, so the draw
+// loop sees one block and compares no lights.
+void PrepareObject(ForwardPassList& list, PrepareState& state, size_t objectIndex, RenderObjectData& ro,
+                   const CameraCullRecord& record, const ActiveLights& lights, const ForwardFrameSettings& settings)
 {
     VisibleNode& node = *ro.node;
     BaseRenderer* renderer = node.renderer;
@@ -343,10 +429,23 @@ void PrepareObject(ForwardPassList& list, size_t objectIndex, RenderObjectData& 
                            settings.dualLightmaps, rec.vertexLit, settings.pixelLightCount, allLightsInBasePass,
                            settings.ambient);
     // Shadows are not rendered in this engine yet: no receivers, no shadowed lights.
+    const size_t offset = size_t(rec.lightBlockOffset);
+    const size_t size = list.blocks.size() - offset;
+    if (state.lastBlockOffset != SIZE_MAX && state.lastBlockSize == size &&
+        LightBlocksIdentical(list.blocks, state.lastBlockOffset, offset, size))
+    {
+        list.blocks.resize_uninitialized(offset);
+        rec.lightBlockOffset = int32_t(state.lastBlockOffset);
+    }
+    else
+    {
+        state.lastBlockOffset = offset;
+        state.lastBlockSize = size;
+    }
 
     const bool hasAdditiveLights =
         GetLightBlock<ForwardLightBlock>(list.blocks, size_t(rec.lightBlockOffset)).additiveLightCount > 0;
-    AddPassItems(list, objectIndex, subShader, settings, lightmapped, rec.vertexLit, hasAdditiveLights);
+    AddPassItems(list, state.passWords, objectIndex, subShader, settings, lightmapped, rec.vertexLit, hasAdditiveLights);
 }
 
 // Frames of a still scene cull into the order they draw in: a linear check spares the sort.
@@ -408,6 +507,9 @@ private:
     void DrawAdditiveLights(const RenderObjectData& ro, const ObjectRecord& rec, const ForwardLightBlock& block,
                             int passIndex);
     void ApplyLighting(int lightMode, const RenderObjectData& ro, const ForwardLightBlock& block, const Vector4f& st);
+    // The ambient and the object's scale and LOD fade; an item repeats the previous item's values only
+    // when something may have changed them since (a draw, a camera renderable, a pass set-up).
+    void SetupObjectState(const ObjectRecord& rec, bool stateChanged);
 
     RenderLoop& m_Loop;
     GfxDevice& m_Device;
@@ -422,7 +524,26 @@ private:
     int m_ScissorWasEnabled = 0;
     int m_SavedScissor[4] = {};
     int m_Viewport[4] = {};
+    bool m_ObjectStateValid = false;
+    uint32_t m_ObjectStateDraws = 0, m_ObjectStateRenderables = 0;
+    float m_ObjectStateLodFade = 0, m_ObjectStateInvScale = 0;
 };
+
+void ForwardDrawer::SetupObjectState(const ObjectRecord& rec, bool stateChanged)
+{
+    if (!stateChanged && m_ObjectStateValid && m_ObjectStateDraws == m_Batcher.GetDrawCount() &&
+        m_ObjectStateRenderables == m_Renderables.GetRunCount() && SameBits(m_ObjectStateLodFade, rec.lodFade) &&
+        SameBits(m_ObjectStateInvScale, rec.invScale))
+        return;
+    if (m_Settings.renderSettings)
+        m_Settings.renderSettings->SetupAmbient();
+    SetupObjectScaleAndLODFade(m_Device, rec.lodFade, rec.invScale);
+    m_ObjectStateValid = true;
+    m_ObjectStateDraws = m_Batcher.GetDrawCount();
+    m_ObjectStateRenderables = m_Renderables.GetRunCount();
+    m_ObjectStateLodFade = rec.lodFade;
+    m_ObjectStateInvScale = rec.invScale;
+}
 
 bool ForwardDrawer::ChangeState(const ForwardPassItem& item, const RenderObjectData& ro, const ObjectRecord& rec,
                                 const ForwardLightBlock& block, const Vector4f& st)
@@ -527,10 +648,7 @@ void ForwardDrawer::Draw(const ForwardPassItem& item, const RenderObjectData& ro
     const int passIndex = item.GetPassIndex();
     const Vector4f st = ro.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : renderer->GetLightmapST();
     const bool stateChanged = ChangeState(item, ro, rec, block, st);
-
-    if (m_Settings.renderSettings)
-        m_Settings.renderSettings->SetupAmbient();
-    SetupObjectScaleAndLODFade(m_Device, rec.lodFade, rec.invScale);
+    SetupObjectState(rec, stateChanged);
     Material* material = ro.material;
     if (material == nullptr || ro.shader == nullptr)
         return;
@@ -541,12 +659,14 @@ void ForwardDrawer::Draw(const ForwardPassItem& item, const RenderObjectData& ro
     if (lightMode == kLightModeForwardAdd)
     {
         DrawAdditiveLights(ro, rec, block, passIndex);
+        m_ObjectStateValid = false;
         return;
     }
     if (stateChanged)
     {
         ApplyLighting(lightMode, ro, block, st);
         m_Channels = material->SetPassWithShader(passIndex, ro.shader, rec.subShaderIndex);
+        m_ObjectStateValid = false;
     }
     if (m_Channels)
         m_Batcher.Add(renderer, ro.subsetIndex, m_Channels, node.worldMatrix.GetPtr(),
@@ -566,16 +686,25 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
     const ForwardFrameSettings settings = GatherFrameSettings(linear);
 
     ForwardPassList list(objects.size());
+    PrepareState state;
     for (size_t i = 0; i < objects.size(); ++i)
-        PrepareObject(list, i, objects[i], *loop.cullRecord, lights, settings);
+    {
+        if (i + kRendererPrefetchDistance < objects.size())
+            PrefetchRenderer(objects[i + kRendererPrefetchDistance].node->renderer);
+        PrepareObject(list, state, i, objects[i], *loop.cullRecord, lights, settings);
+    }
     SortPassItems(list.items, objects, opaque);
 
     RenderTexture* target = loop.camera->GetCurrentRenderTarget();
     const bool srgbWrite = linear && (target == nullptr || target->GetSRGB());
     ForwardDrawer drawer(loop, GetGfxDevice(), settings, noDynamicBatching);
     drawer.Begin(srgbWrite, clearFirst);
-    for (const ForwardPassItem& item : list.items)
+    const size_t itemCount = list.items.size();
+    for (size_t k = 0; k < itemCount; ++k)
     {
+        if (k + kRendererPrefetchDistance < itemCount)
+            PrefetchRenderer(objects[size_t(list.items[k + kRendererPrefetchDistance].objectIndex)].node->renderer);
+        const ForwardPassItem& item = list.items[k];
         const ObjectRecord& rec = list.records[size_t(item.objectIndex)];
         drawer.Draw(item, objects[size_t(item.objectIndex)], rec,
                     GetLightBlock<ForwardLightBlock>(list.blocks, size_t(rec.lightBlockOffset)));

@@ -158,13 +158,55 @@ int ShaderQueue(Shader* shader, int subShader)
 }
 } // namespace
 
+namespace
+{
+// What a material slot resolves to: its material, shader, subshader and queue. Neighbouring renderers
+// mostly share their material, so the last slot's answer is kept for the next one with the same id.
+struct SlotMaterial
+{
+    InstanceID id = 0;
+    bool valid = false;
+    bool drawn = false; // false: the replacement shader leaves the slot out
+    Material* material = nullptr;
+    Shader* shader = nullptr;
+    int subShader = -1;
+    int queue = 0;
+};
+
+void ResolveSlotMaterial(SlotMaterial& slot, PPtr<Material> reference, const ReplacementShaderInfo& replacement)
+{
+    Shader* replacementShader = replacement.replacementShader;
+    slot.id = reference.GetInstanceID();
+    slot.valid = true;
+    Material* material = reference;
+    if (material == nullptr)
+        material = Material::GetDefaultMaterial();
+    Shader* shader = material ? material->GetShader() : Shader::GetErrorShader();
+    slot.material = material;
+    slot.shader = replacementShader ? replacementShader : shader;
+    slot.drawn = ChooseReplacementSubShader(replacement, shader, slot.subShader);
+    if (!slot.drawn)
+        return;
+    if (material && material->GetCustomRenderQueue() >= 0)
+        slot.queue = material->GetCustomRenderQueue();
+    else if (replacementShader)
+        slot.queue = ShaderQueue(replacementShader, slot.subShader);
+    else
+        slot.queue = ShaderQueue(shader, -1);
+}
+} // namespace
+
 void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord)
 {
     const ReplacementShaderInfo& replacement = cullRecord.replacement;
-    Shader* replacementShader = replacement.replacementShader;
     const Matrix4x4f& view = loop.viewMatrix;
-    for (VisibleNode& node : cullRecord.visibleNodes)
+    SlotMaterial slot;
+    const size_t nodeCount = cullRecord.visibleNodes.size();
+    for (size_t n = 0; n < nodeCount; ++n)
     {
+        if (n + kRendererPrefetchDistance < nodeCount)
+            PrefetchRenderer(cullRecord.visibleNodes[n + kRendererPrefetchDistance].renderer);
+        VisibleNode& node = cullRecord.visibleNodes[n];
         if (!IsFiniteFloat(node.invScale))
             continue;
         BaseRenderer* renderer = node.renderer;
@@ -186,27 +228,18 @@ void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord)
         const int materialCount = renderer->GetMaterialCount();
         for (int i = 0; i < materialCount; ++i)
         {
-            Material* material = renderer->GetMaterial(i);
-            if (material == nullptr)
-                material = Material::GetDefaultMaterial();
-            Shader* shader = material ? material->GetShader() : Shader::GetErrorShader();
-            int subShader = -1;
-            if (!ChooseReplacementSubShader(replacement, shader, subShader))
+            const PPtr<Material> reference = renderer->GetMaterial(i);
+            if (!slot.valid || slot.id != reference.GetInstanceID())
+                ResolveSlotMaterial(slot, reference, replacement);
+            if (!slot.drawn)
                 continue;
-
-            int queue;
-            if (material && material->GetCustomRenderQueue() >= 0)
-                queue = material->GetCustomRenderQueue();
-            else if (replacementShader)
-                queue = ShaderQueue(replacementShader, subShader);
-            else
-                queue = ShaderQueue(shader, -1);
+            const int queue = slot.queue;
 
             RenderObjectData data;
-            data.material = material;
+            data.material = slot.material;
             data.queue = int16_t(queue);
             data.subsetIndex = int16_t(renderer->GetSubsetIndex(i));
-            data.subShaderIndex = int16_t(subShader);
+            data.subShaderIndex = int16_t(slot.subShader);
             data.materialIndex = int16_t(i);
             data.lightmapIndex = renderer->GetLightmapIndex();
             data.renderQueueTag = renderer->GetRenderQueueTag();
@@ -214,7 +247,7 @@ void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord)
             data.sortDistance = sortDistance;
             data.viewDepth = -z;
             data.node = &node;
-            data.shader = replacementShader ? replacementShader : shader;
+            data.shader = slot.shader;
             data.sortingLayerValue = int16_t(sortingKey & 0xFFFFu);
             data.sortingOrder = int16_t(sortingKey >> 16);
             (queue <= kQueueOpaqueLast ? loop.opaqueObjects : loop.transparentObjects).push_back(data);

@@ -140,7 +140,7 @@ void Scene::RecalculateDirtyBounds()
     m_DirtyAABBList.clear();
 }
 
-void Scene::MarkVisible(const CullingOutput& output)
+int Scene::MarkVisible(const CullingOutput& output)
 {
     const VisibleList& statics = output.visible[kStaticRenderers];
     for (int i = 0; i < statics.count; ++i)
@@ -151,15 +151,20 @@ void Scene::MarkVisible(const CullingOutput& output)
 
     AdjustRefuseChanges(true);
     // Removals during the calls only disable nodes, so the arrays keep their size.
+    int calls = 0;
     for (int i = 0; i < GetNodeCount(); ++i)
     {
         if (m_Visibility[i] != 1)
             continue;
         m_Visibility[i] |= 4;
         if (BaseRenderer* renderer = m_Nodes[i].renderer)
+        {
             renderer->RendererBecameVisible();
+            ++calls;
+        }
     }
     AdjustRefuseChanges(false);
+    return calls;
 }
 
 void Scene::NotifyVisibilityChanges()

@@ -39,8 +39,8 @@ public:
     // The node's renderer, or none for an invalid handle (logged).
     BaseRenderer* RemoveRenderer(SceneHandle handle);
     void RecalculateDirtyBounds();
-    // Became-visible calls for nodes first seen this frame.
-    void MarkVisible(const CullingOutput& output);
+    // Became-visible calls for nodes first seen this frame; returns how many were made.
+    int MarkVisible(const CullingOutput& output);
     // Became-invisible calls for nodes seen last frame and not in this one; then the frame turns over.
     void NotifyVisibilityChanges();
     void BeginCameraRender();

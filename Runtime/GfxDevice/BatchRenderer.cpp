@@ -31,14 +31,12 @@ BatchRenderer::BatchRenderer(DynamicArray<BatchInstanceData>& storage)
     m_BatchInstances.clear();
 }
 
-namespace
+void BatchRenderer::RenderOne(BaseRenderer* renderer, int subsetIndex, const ChannelBindings& channels,
+                              const float matrix[16], uint32_t transformType)
 {
-void RenderOne(BaseRenderer* renderer, int subsetIndex, const ChannelBindings& channels, const float matrix[16],
-               uint32_t transformType)
-{
+    ++m_DrawCount;
     gBatchRendering->SetupObjectMatrix(matrix, transformType);
     gBatchRendering->Render(renderer, subsetIndex, channels);
-}
 }
 
 void BatchRenderer::Add(BaseRenderer* renderer, int subsetIndex, const ChannelBindings* channels, const float matrix[16],
@@ -85,7 +83,10 @@ void BatchRenderer::Flush()
         RenderOne(one.renderer, one.subsetIndex, m_ActiveChannels, one.matrix, uint32_t(one.transformType));
     }
     else if (count > 1)
+    {
+        ++m_DrawCount;
         gBatchRendering->RenderBatch(m_ActiveType, m_BatchInstances.data(), count, m_ActiveChannels);
+    }
     m_BatchInstances.clear();
     m_HasActiveChannels = false;
     m_ActiveChannels = ChannelBindings();

@@ -79,8 +79,15 @@ public:
     void Flush();
 
     size_t GetQueuedCount() const { return m_BatchInstances.size(); }
+    // How many draws (single or batched) this batcher has made: a caller that set device state before
+    // an Add knows the state still stands while the count stays.
+    uint32_t GetDrawCount() const { return m_DrawCount; }
 
 private:
+    void RenderOne(BaseRenderer* renderer, int subsetIndex, const ChannelBindings& channels, const float matrix[16],
+                   uint32_t transformType);
+
+    uint32_t m_DrawCount = 0;
     DynamicArray<BatchInstanceData> m_OwnInstances;
     DynamicArray<BatchInstanceData>& m_BatchInstances;
     ChannelBindings m_ActiveChannels;

@@ -178,6 +178,44 @@ bool IntersectAABBPlaneBounds(const AABB& box, const Plane* planes, int count)
     return true;
 }
 
+int CullAABBsByPlanes(const AABB* boxes, int count, const Plane* planes, int planeCount, int32_t* outIndices)
+{
+    // The same sums in the same order as OutsidePlane, so both keep exactly the same boxes.
+    constexpr int kMaxPlanes = 12;
+    if (planeCount > kMaxPlanes)
+    {
+        int kept = 0;
+        for (int i = 0; i < count; ++i)
+            if (IntersectAABBPlaneBounds(boxes[i], planes, planeCount))
+                outIndices[kept++] = i;
+        return kept;
+    }
+    float n[kMaxPlanes][7];
+    for (int p = 0; p < planeCount; ++p)
+    {
+        n[p][0] = planes[p].normal.x, n[p][1] = planes[p].normal.y, n[p][2] = planes[p].normal.z;
+        n[p][3] = planes[p].distance;
+        n[p][4] = std::fabs(planes[p].normal.x), n[p][5] = std::fabs(planes[p].normal.y);
+        n[p][6] = std::fabs(planes[p].normal.z);
+    }
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const Vector3f& c = boxes[i].m_Center;
+        const Vector3f& e = boxes[i].m_Extent;
+        bool inside = true;
+        for (int p = 0; p < planeCount && inside; ++p)
+        {
+            const float d = n[p][0] * c.x + n[p][1] * c.y + n[p][2] * c.z + n[p][3];
+            const float r = n[p][4] * e.x + n[p][5] * e.y + n[p][6] * e.z;
+            inside = !(d + r < 0.0f);
+        }
+        if (inside)
+            outIndices[kept++] = i;
+    }
+    return kept;
+}
+
 bool IntersectAABBPlaneMask(const AABB& box, const Plane* planes, uint32_t mask)
 {
     for (int i = 0; mask != 0; ++i, mask >>= 1)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "Runtime/Math/AABB.h"
@@ -41,6 +42,9 @@ bool IntersectAABBSphere(const AABB& box, const Sphere& sphere);
 // False as soon as the box lies wholly outside one of the planes.
 bool IntersectAABBPlaneBounds(const AABB& box, const Plane* planes, int count);
 inline bool IntersectAABBFrustum(const AABB& box, const Plane planes[6]) { return IntersectAABBPlaneBounds(box, planes, 6); }
+// The indices of the boxes that IntersectAABBPlaneBounds keeps, in order, into outIndices (room for
+// count); returns how many. The planes' absolute normals are taken once for the whole array.
+int CullAABBsByPlanes(const AABB* boxes, int count, const Plane* planes, int planeCount, int32_t* outIndices);
 // As above for the planes whose bit is set in the mask (bit 0 = plane 0).
 bool IntersectAABBPlaneMask(const AABB& box, const Plane* planes, uint32_t mask);
 // The smallest distance outside any plane the point lies outside of; 0 inside all.

@@ -182,8 +182,9 @@ void PreloadManager::WaitForAllAsyncOperationsToComplete()
     {
         UpdatePreloadingSingleStep(true);
         PersistentManager* persistent = GetPersistentManagerPtr();
+        // The frame waits for the load: a short nap lets the loading thread's next step in soon.
         if (persistent == nullptr || !persistent->HasThreadedObjectsToIntegrate())
-            Thread::Sleep(0.02);
+            Thread::Sleep(0.001);
     }
     ProcessFinished();
 }

@@ -236,6 +236,8 @@ void SpriteRenderer::RenderMultiple(const BatchInstanceData* entries, size_t cou
     vertexCounts.resize_uninitialized(count);
     for (size_t i = 0; i < count; ++i)
     {
+        if (i + kRendererPrefetchDistance < count)
+            PrefetchRenderer(entries[i + kRendererPrefetchDistance].renderer);
         Sprite* sprite = static_cast<SpriteRenderer*>(entries[i].renderer)->m_Sprite;
         SpriteRenderData* rd = sprite ? &sprite->GetRenderData() : nullptr;
         if (rd != nullptr && rd->indices.empty())

@@ -54,6 +54,7 @@ Class* GetArrayClass(Class* elementClass)
         klass->vtable = klass->parent->vtable;
         klass->interfaces = klass->parent->interfaces;
     }
+    CompleteClassChain(klass);
     elementClass->arrayClass = klass;
     return klass;
 }

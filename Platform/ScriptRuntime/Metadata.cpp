@@ -82,10 +82,11 @@ Class* FindClassInAllImages(const char* nameSpace, const char* name)
     return nullptr;
 }
 
-bool IsSubclassOf(const Class* klass, const Class* parent)
+namespace
 {
-    if (klass == nullptr || parent == nullptr)
-        return false;
+// The walk the tables stand for, for records that were never completed.
+bool IsSubclassOfByWalk(const Class* klass, const Class* parent)
+{
     bool interface = (parent->flags & kClassInterface) != 0;
     for (const Class* c = klass; c != nullptr; c = c->parent)
     {
@@ -97,6 +98,49 @@ bool IsSubclassOf(const Class* klass, const Class* parent)
                     return true;
     }
     return false;
+}
+} // namespace
+
+bool IsSubclassOf(const Class* klass, const Class* parent)
+{
+    if (klass == nullptr || parent == nullptr)
+        return false;
+    size_t depth = parent->ancestors.size();
+    size_t ownDepth = klass->ancestors.size();
+    if (depth == 0 || ownDepth == 0)
+        return IsSubclassOfByWalk(klass, parent);
+    // A parent at depth d is the d-th entry of every class below it.
+    if (depth <= ownDepth && klass->ancestors[depth - 1] == parent)
+        return true;
+    if (!(parent->flags & kClassInterface))
+        return false;
+    for (const Class* implemented : klass->allInterfaces)
+        if (implemented == parent)
+            return true;
+    return false;
+}
+
+void CompleteClassChain(Class* klass)
+{
+    klass->ancestors.clear();
+    klass->allInterfaces.clear();
+    int depth = 0;
+    for (const Class* c = klass; c != nullptr; c = c->parent)
+        ++depth;
+    klass->ancestors.resize_uninitialized(size_t(depth));
+    int at = depth;
+    for (const Class* c = klass; c != nullptr; c = c->parent)
+    {
+        klass->ancestors[size_t(--at)] = c;
+        for (const Class* implemented : c->interfaces)
+        {
+            bool known = implemented == nullptr;
+            for (const Class* seen : klass->allInterfaces)
+                known = known || seen == implemented;
+            if (!known)
+                klass->allInterfaces.push_back(implemented);
+        }
+    }
 }
 
 bool IsReferenceClass(const Class* klass)

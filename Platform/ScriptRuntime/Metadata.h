@@ -159,6 +159,11 @@ struct Class
     DynamicArray<AttributeRecord> attributes{kMemScriptRuntime};
     DynamicArray<const Method*> vtable{kMemScriptRuntime};
     DynamicArray<InterfaceMap*> interfaceMaps{kMemScriptRuntime};
+    // The classes from the root down to this one, itself last, and every interface this class and its
+    // parents implement: made once the class is complete (CompleteClassChain), so a subclass test is
+    // one look-up instead of a walk up the parents. Empty for a record not completed.
+    DynamicArray<const Class*> ancestors{kMemScriptRuntime};
+    DynamicArray<const Class*> allInterfaces{kMemScriptRuntime};
     Finalizer finalizer = nullptr;
     Class* arrayClass = nullptr;   // the one-dimensional array of this class, made on first use
     uint32_t typeObjectHandle = 0; // handle of the System.Type object, made on first use
@@ -187,6 +192,10 @@ Class* FindClassInAllImages(const char* nameSpace, const char* name);
 
 // True when klass is parent, derives from it, or implements it (parent an interface).
 bool IsSubclassOf(const Class* klass, const Class* parent);
+// Fills the class's ancestor and interface tables from its parent chain. Registration calls it once a
+// class is complete, and so does every other maker of class records (arrays, generic instances); the
+// parent chain and interfaces of a completed class never change afterwards.
+void CompleteClassChain(Class* klass);
 bool IsReferenceClass(const Class* klass);
 // Bytes per element of an array of the class: the value size for value types, a pointer otherwise.
 uint32_t ElementSizeOf(const Class* klass);

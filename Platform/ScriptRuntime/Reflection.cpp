@@ -148,11 +148,6 @@ System::Type* TypeOf(const Class* klass)
     return type;
 }
 
-Class* ClassFromType(const System::Type* type)
-{
-    return type ? type->m_Class : nullptr;
-}
-
 EngineString GetFullName(const Class* klass)
 {
     EngineString out;
@@ -368,6 +363,7 @@ Class* MakeGenericClass(Class* definition, Class* const* arguments, int count)
     instance->arrayClass = nullptr;
     instance->typeObjectHandle = 0;
     instance->typeObject = nullptr;
+    CompleteClassChain(instance); // the copied tables end in the shared record
     GenericInstances().push_back(instance);
     return instance;
 }

@@ -74,7 +74,10 @@ inline System::Type* TypeOf()
             return made;
     return TypeOf(klass);
 }
-Class* ClassFromType(const System::Type* type);
+inline Class* ClassFromType(const System::Type* type)
+{
+    return type ? type->m_Class : nullptr;
+}
 
 // "Namespace.Name, Assembly" (generic arguments in double brackets, arrays with "[]").
 EngineString GetAssemblyQualifiedName(const Class* klass);

@@ -122,6 +122,7 @@ void EndClass(Class* klass)
             if (interface != nullptr)
                 AddInterfaceMap(klass, interface);
     }
+    CompleteClassChain(klass);
     for (Field* field : klass->fields)
         if (field->flags & kFieldStatic)
             RegisterStaticField(field);

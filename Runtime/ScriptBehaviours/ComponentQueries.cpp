@@ -108,36 +108,10 @@ T& FieldOf(ScriptingObjectPtr object, ScriptingFieldPtr field)
 {
     return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field));
 }
-} // namespace
 
-ScriptingObjectPtr GetComponentByClass(GameObject& gameObject, ScriptingClassPtr klass)
+// The first match of an engine class on the object.
+__attribute__((noinline)) ScriptingObjectPtr FirstComponentOfEngineClass(GameObject& gameObject, const SearchKey& key)
 {
-    // The first match needs no collector.
-    SearchKey key = KeyFor(klass);
-    if (key.classID < 0)
-    {
-        // A script class: only script behaviours can match, and most queries name the component's own
-        // class, which needs no walk up its parents.
-        if (klass == nullptr)
-            return nullptr;
-        for (int i = 0, count = gameObject.GetComponentCount(); i < count; ++i)
-        {
-            if (gameObject.GetComponentClassIDAtIndex(i) != ClassID(ScriptBehaviour))
-                continue;
-            Component* component = gameObject.GetComponentPtrAtIndex(i);
-            if (component == nullptr)
-                continue;
-            ScriptBehaviour* behaviour = static_cast<ScriptBehaviour*>(component);
-            // The behaviour's instance is its wrapper: of exactly the class asked for, it is the answer.
-            ScriptingObjectPtr instance = behaviour->GetInstance();
-            if (instance != nullptr && instance->klass == klass)
-                return instance;
-            ScriptingClassPtr own = behaviour->GetScriptClass();
-            if (own == klass || (own != nullptr && ScriptingClassIsSubclassOf(own, klass)))
-                return ObjectToScriptingObject(component);
-        }
-        return nullptr;
-    }
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
         Component* component = gameObject.GetComponentPtrAtIndex(i);
@@ -147,11 +121,65 @@ ScriptingObjectPtr GetComponentByClass(GameObject& gameObject, ScriptingClassPtr
     return nullptr;
 }
 
+// A behaviour whose script class derives from the one asked for.
+__attribute__((noinline)) bool DerivesFrom(ScriptBehaviour* behaviour, ScriptingClassPtr klass)
+{
+    ScriptingClassPtr own = behaviour->GetScriptClass();
+    return own == klass || (own != nullptr && ScriptingClassIsSubclassOf(own, klass));
+}
+
+// The first match on the object; inline in both entries, a query by type being one call less.
+inline ScriptingObjectPtr FirstComponentOfClass(GameObject& gameObject, ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    // Most queries name the class of the object's first script behaviour: its instance is the answer
+    // without the class-id look-up. An instance is of a script class (ScriptBehaviour or below), which
+    // no engine component before it can match.
+    for (int i = 0, count = gameObject.GetComponentCount(); i < count; ++i)
+    {
+        if (gameObject.GetComponentClassIDAtIndex(i) != ClassID(ScriptBehaviour))
+            continue;
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        ScriptingObjectPtr instance = component != nullptr ? static_cast<ScriptBehaviour*>(component)->GetInstance() : nullptr;
+        if (instance != nullptr && instance->klass == klass)
+            return instance;
+        break;
+    }
+    SearchKey key = KeyFor(klass);
+    if (key.classID >= 0)
+        return FirstComponentOfEngineClass(gameObject, key);
+    // A script class: only script behaviours can match, and most queries name the component's own
+    // class, which needs no walk up its parents.
+    for (int i = 0, count = gameObject.GetComponentCount(); i < count; ++i)
+    {
+        if (gameObject.GetComponentClassIDAtIndex(i) != ClassID(ScriptBehaviour))
+            continue;
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr)
+            continue;
+        ScriptBehaviour* behaviour = static_cast<ScriptBehaviour*>(component);
+        // The behaviour's instance is its wrapper: of exactly the class asked for, it is the answer.
+        ScriptingObjectPtr instance = behaviour->GetInstance();
+        if (instance != nullptr && instance->klass == klass)
+            return instance;
+        if (DerivesFrom(behaviour, klass))
+            return ObjectToScriptingObject(component);
+    }
+    return nullptr;
+}
+} // namespace
+
+ScriptingObjectPtr GetComponentByClass(GameObject& gameObject, ScriptingClassPtr klass)
+{
+    return FirstComponentOfClass(gameObject, klass);
+}
+
 ScriptingObjectPtr GetComponentByType(GameObject& gameObject, ScriptingSystemTypeObjectPtr type)
 {
     if (type == nullptr)
         RaiseArgumentException("Type cannot be null.");
-    return GetComponentByClass(gameObject, ScriptingClassFromTypeObject(type));
+    return FirstComponentOfClass(gameObject, ScriptingClassFromTypeObject(type));
 }
 
 ScriptingArrayPtr GetComponentsByType(GameObject& gameObject, ScriptingSystemTypeObjectPtr type, bool isGenericTypeArray,

@@ -24,11 +24,6 @@ ScriptingManager::~ScriptingManager()
     m_Caches.clear();
 }
 
-size_t ScriptingManager::ClassSlot(ScriptingClassPtr klass, size_t slots)
-{
-    return size_t((uint64_t(reinterpret_cast<uintptr_t>(klass)) * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
-}
-
 int ScriptingManager::GetBaseClassID(int classID) const
 {
     return classID == 0 ? -1 : Object::GetSuperClassID(classID);
@@ -100,23 +95,6 @@ void ScriptingManager::RebuildClassIDToScriptingClass()
 ScriptingClassPtr ScriptingManager::GetClassForClassID(int classID) const
 {
     return classID >= 0 && size_t(classID) < m_ClassIDToClass.size() ? m_ClassIDToClass[classID] : nullptr;
-}
-
-int ScriptingManager::GetClassIDForScriptingClassExact(ScriptingClassPtr klass) const
-{
-    if (klass == nullptr)
-        return -1;
-    size_t slots = m_ClassToIDTable.size();
-    if (slots == 0)
-        return -1;
-    for (size_t at = ClassSlot(klass, slots);; at = (at + 1) & (slots - 1))
-    {
-        const ClassAndID& entry = m_ClassToIDTable[at];
-        if (entry.klass == klass)
-            return entry.classID;
-        if (entry.klass == nullptr)
-            return -1;
-    }
 }
 
 ScriptingObjectPtr ScriptingManager::CreateScriptingObject(ScriptingClassPtr klass) const

@@ -29,8 +29,22 @@ public:
 
     // Entry of the class-id table: the class's own managed class or that of its nearest base; null.
     ScriptingClassPtr GetClassForClassID(int classID) const override;
-    // The native class id of a managed class that has its own entry; -1 otherwise.
-    int GetClassIDForScriptingClassExact(ScriptingClassPtr klass) const;
+    // The native class id of a managed class that has its own entry; -1 otherwise. Inline: every
+    // component query by class asks it first.
+    int GetClassIDForScriptingClassExact(ScriptingClassPtr klass) const
+    {
+        size_t slots = m_ClassToIDTable.size();
+        if (klass == nullptr || slots == 0)
+            return -1;
+        for (size_t at = ClassSlot(klass, slots);; at = (at + 1) & (slots - 1))
+        {
+            const ClassAndID& entry = m_ClassToIDTable[at];
+            if (entry.klass == klass)
+                return entry.classID;
+            if (entry.klass == nullptr)
+                return -1;
+        }
+    }
     // An object of the class (no constructor); null for a null class.
     ScriptingObjectPtr CreateScriptingObject(ScriptingClassPtr klass) const;
 
@@ -68,7 +82,10 @@ protected:
     // The same entries in an open-addressed table (a power of two, at most a quarter full, so that a
     // game script's class, which has no entry, is told in one or two probes) for the queries.
     DynamicArray<ClassAndID> m_ClassToIDTable{kMemScriptManager};
-    static size_t ClassSlot(ScriptingClassPtr klass, size_t slots);
+    static size_t ClassSlot(ScriptingClassPtr klass, size_t slots)
+    {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(klass)) * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
+    }
     std::mutex m_CacheMutex;
     std::map<uint32_t, ScriptAssetCache*, std::less<uint32_t>,
              StlAllocator<std::pair<const uint32_t, ScriptAssetCache*>, kMemScriptManager>>

@@ -485,6 +485,8 @@ const TransferCommandList* GetCachedTransferCommands(ScriptAssetCache* scriptCac
             TransferCommandCache::Slot& entry = built->slots[built->used++];
             entry.kind = each;
             entry.list.commands = list.commands;
+            entry.list.wholeRunOffset = list.wholeRunOffset;
+            entry.list.wholeRunBytes = list.wholeRunBytes;
             if (list.reported)
                 reported = true;
         }
@@ -523,6 +525,9 @@ void RunEntry(void* transfer, ScriptingObjectPtr instance, ScriptingClassPtr kla
     if (const TransferCommandList* list = installed != nullptr ? FindTransferCommandList(installed, kind)
                                                                : GetCachedTransferCommands(cache, kind, reported))
     {
+        if constexpr (kind == kScriptTransferRead)
+            if (list->wholeRunBytes > 0 && ReadWholeRun(*list, transfer, instance))
+                return;
         ExecuteTransferCommands(*list, transfer, instance, klass);
         return;
     }

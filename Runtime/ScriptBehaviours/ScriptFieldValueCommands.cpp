@@ -473,6 +473,25 @@ ScriptingObjectPtr ReferenceForField(int instanceID, uint32_t transferFlags, Scr
 void JoinPlainReadRuns(TransferCommandList& list)
 {
     JoinPlainReadRange(list.commands.begin(), list.commands.end());
+    list.wholeRunOffset = list.wholeRunBytes = 0;
+    if (list.commands.empty())
+        return;
+    const TransferCommand& first = list.commands[0];
+    if (first.callback == &ReadPlainRun && first.payload.runContiguous && size_t(first.payload.runCount) == list.Size())
+    {
+        list.wholeRunOffset = first.payload.fieldOffset;
+        list.wholeRunBytes = first.payload.runBytes;
+    }
+}
+
+bool ReadWholeRun(const TransferCommandList& list, void* transfer, ScriptingObjectPtr instance)
+{
+    CachedBlockReader& reader = static_cast<BinaryReadTransfer*>(transfer)->GetCachedReader();
+    size_t size = size_t(list.wholeRunBytes);
+    if (reader.GetRemainingBytes() < size)
+        return false;
+    reader.ReadInline(reinterpret_cast<char*>(instance) + list.wholeRunOffset, size);
+    return true;
 }
 
 void EmitReadFieldCommand(ScriptFieldInfo& info, TransferCommandList& list, void* user)

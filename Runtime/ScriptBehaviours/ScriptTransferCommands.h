@@ -133,6 +133,10 @@ public:
 
     DynamicArray<TransferCommand> commands;
     bool reported = false; // the depth-limit message was logged for this list
+    // A read list that is one run of plain fields lying in memory as in the stream (a class of plain
+    // values): the run's offset and bytes, read with one copy and no command; 0 bytes for any other.
+    int wholeRunOffset = 0;
+    int wholeRunBytes = 0;
 };
 
 struct TransferCommandCursor
@@ -218,6 +222,9 @@ void RunTransferCommandRange(TransferCommandCursor& cursor, void* transfer, cons
 // Joins consecutive plain fields of a finished read list into runs read with one bounds check and one
 // call; nested groups are joined inside, never across their ends. Run once per list.
 void JoinPlainReadRuns(TransferCommandList& list);
+// Reads a list that is one whole run (wholeRunBytes > 0) into the object; false when the data runs
+// short, for the commands to read field by field.
+bool ReadWholeRun(const TransferCommandList& list, void* transfer, ScriptingObjectPtr instance);
 
 // Stream helpers shared by single fields and arrays.
 class BinaryReadTransfer;

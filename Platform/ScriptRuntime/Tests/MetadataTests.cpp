@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/List.h"
 #include "Platform/ScriptRuntime/Metadata.h"
+#include "Platform/ScriptRuntime/Reflection.h"
 #include "Platform/ScriptRuntime/Tests/TestClasses.h"
 
 using namespace Script;
@@ -60,15 +63,88 @@ TEST(Metadata, KindsAndFlagsOfTheTestFamily)
     EXPECT_EQ(base->instanceSize, sizeof(Tests::Base));
 }
 
-TEST(Metadata, SubclassTestCoversSelfParentsAndInterfaces)
+namespace
 {
+struct SubclassCase
+{
+    const char* name;
+    const Class* klass;
+    const Class* parent;
+    bool expected;
+};
+
+void ExpectSubclassCases(std::initializer_list<SubclassCase> cases)
+{
+    for (const SubclassCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsSubclassOf(c.klass, c.parent), c.expected);
+    }
+}
+
+// Made after the test family and queried only once the others were.
+struct ILate : System::Object
+{
+};
+struct Late : Tests::Derived
+{
+};
+} // namespace
+
+TEST(Metadata, SubclassTestCoversSelfParentsInterfacesArraysAndGenerics)
+{
+    Class* object = ClassOf<System::Object>();
+    Class* base = ClassOf<Tests::Base>();
     Class* derived = ClassOf<Tests::Derived>();
-    EXPECT_TRUE(IsSubclassOf(derived, derived));
-    EXPECT_TRUE(IsSubclassOf(derived, ClassOf<Tests::Base>()));
-    EXPECT_TRUE(IsSubclassOf(derived, ClassOf<System::Object>()));
-    EXPECT_TRUE(IsSubclassOf(derived, ClassOf<Tests::IShape>()));
-    EXPECT_FALSE(IsSubclassOf(ClassOf<Tests::Base>(), ClassOf<Tests::IShape>()));
-    EXPECT_FALSE(IsSubclassOf(ClassOf<Tests::Base>(), derived));
+    Class* shape = ClassOf<Tests::IShape>();
+    Class* bigger = ClassOf<Tests::BiggerShape>();
+    Class* baseArray = GetArrayClass(base);
+    Class* definition = FindClass(GetCorlibImage(), "System.Collections.Generic", "List`1");
+    Class* bases[] = {base};
+    Class* listOfBase = MakeGenericClass(definition, bases, 1); // a record made at run time
+    Class* listOfObjects = ClassOf<System::Collections::Generic::List<System::Object*>>();
+    ASSERT_NE(listOfBase, nullptr);
+    ExpectSubclassCases({
+        {"self", derived, derived, true},
+        {"parent", derived, base, true},
+        {"root", derived, object, true},
+        {"interface", derived, shape, true},
+        {"interface of a parent", bigger, shape, true},
+        {"interface itself", shape, shape, true},
+        {"interface not implemented", base, shape, false},
+        {"child", base, derived, false},
+        {"unrelated", base, bigger, false},
+        {"value type", ClassOf<Tests::Vector2>(), object, true},
+        {"value type and a class", ClassOf<Tests::Vector2>(), base, false},
+        {"null class", nullptr, base, false},
+        {"null parent", base, nullptr, false},
+        {"array", baseArray, ClassOf<System::Array>(), true},
+        {"array and its element", baseArray, base, false},
+        {"run-time generic self", listOfBase, listOfBase, true},
+        {"run-time generic root", listOfBase, object, true},
+        {"run-time generic and its shared record", listOfBase, listOfObjects, false},
+        {"shared record and the run-time generic", listOfObjects, listOfBase, false},
+    });
+
+    Image* image = Tests::TestImage();
+    Class* late = RegisterClass<ILate>(image, [](ClassBuilder<ILate>& c) { c.Name("Tests", "ILate").Interface(); });
+    auto fillLate = [](ClassBuilder<Late>& c) { c.Name("Tests", "Late").Parent<Tests::Derived>().Implements<ILate>(); };
+    Class* lateClass = RegisterClass<Late>(image, fillLate);
+    // Registered again, the type's entry is a new record; the old one keeps its own answers.
+    Class* replaced = RegisterClass<Late>(image, fillLate);
+    ASSERT_EQ(ClassOf<Late>(), replaced);
+    ExpectSubclassCases({
+        {"late self", lateClass, lateClass, true},
+        {"late to a parent", lateClass, base, true},
+        {"late to an inherited interface", lateClass, shape, true},
+        {"late to its own interface", lateClass, late, true},
+        {"parent to the late class", derived, lateClass, false},
+        {"parent to the late interface", derived, late, false},
+        {"replaced self", replaced, replaced, true},
+        {"replaced to a parent", replaced, base, true},
+        {"replaced to its interface", replaced, late, true},
+        {"replaced to the old record", replaced, lateClass, false},
+    });
 }
 
 TEST(Metadata, FieldsInDeclarationOrderWithOffsetsTypesAndFlags)

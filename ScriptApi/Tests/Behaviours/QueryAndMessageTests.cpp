@@ -14,6 +14,7 @@
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ScriptBehaviours/ComponentQueries.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 #include "ScriptApi/Tests/Behaviours/TestScripts.h"
 
@@ -39,6 +40,13 @@ TEST_F(QueryTest, GetComponentFindsScriptsByTheirBaseClassAndEngineClassesByDeri
     EXPECT_EQ(GetComponentByType(object, TypeOf(Script::ClassOf<ZanthEngine::Behaviour>())), instance);
     EXPECT_EQ(GetComponentByType(object, TypeOf(Script::ClassOf<Tests::LifeCycle>())), nullptr);
     EXPECT_THROW(GetComponentByType(object, nullptr), System::Exception*);
+
+    // Behind the first script another of its base class: the first match in component order wins.
+    world.AddScript(object, Script::ClassOf<Tests::BaseScript>());
+    EXPECT_EQ(GetComponentByType(object, TypeOf(Script::ClassOf<Tests::BaseScript>())), instance);
+    EXPECT_EQ(GetComponentByType(object, TypeOf(Script::ClassOf<Tests::DerivedScript>())), instance);
+    EXPECT_EQ(GetComponentByType(object, TypeOf(Script::ClassOf<ZanthEngine::Component>())),
+              ObjectToScriptingObject(&object.GetTransform()));
 }
 
 TEST_F(QueryTest, ComponentListsWalkChildrenOrParentsAndSkipInactiveObjectsWhenAsked)

@@ -718,6 +718,53 @@ TEST_F(ScriptFields, PlainFieldsReadTheSameInRunsAcrossBlocksAndFromShortData)
     }
 }
 
+// A class of plain values only is one run read with one copy: whole, across block ends and from short
+// data it reads as field by field.
+TEST_F(ScriptFields, AClassOfPlainValuesReadsAsOneRun)
+{
+    ScriptBehaviour* behaviour = Make(Script::ClassOf<Dozen>());
+    Dozen* d = Instance<Dozen>(behaviour);
+    d->a = 1;
+    d->f = 6;
+    d->j = 10.5f;
+    d->k = {11, 12, 13};
+    d->l = {0.25f, 0.5f, 0.75f, 1};
+    ByteVector bytes = WriteFields(d, behaviour->GetCache());
+    ASSERT_EQ(68u, bytes.size());
+    auto check = [&](Dozen* read, size_t validBytes) {
+        EXPECT_EQ(validBytes >= 4 ? 1 : 0, read->a);
+        EXPECT_EQ(validBytes >= 24 ? 6 : 0, read->f);
+        EXPECT_EQ(validBytes >= 40 ? 10.5f : 0.f, read->j);
+        EXPECT_EQ(validBytes >= 52 ? 13.f : 0.f, read->k.z);
+        EXPECT_EQ(validBytes >= 68 ? 1.f : 0.f, read->l.a);
+    };
+    for (size_t blockSize : {size_t(68), size_t(8)})
+    {
+        SCOPED_TRACE(blockSize);
+        Dozen* read = Instance<Dozen>(Make(Script::ClassOf<Dozen>()));
+        ByteVector padded = bytes;
+        padded.resize(bytes.size() + 8);
+        std::vector<uint8_t*> blocks;
+        for (size_t at = 0; at < padded.size(); at += blockSize)
+            blocks.push_back(padded.data() + at);
+        MemoryCacherReadBlocks cacher(blocks.data(), padded.size(), blockSize);
+        BinaryReadTransfer transfer;
+        transfer.GetCachedReader().InitRead(cacher, 0, bytes.size());
+        TransferScriptInstanceRead(transfer, read, read->klass, behaviour->GetCache());
+        EXPECT_EQ(bytes.size(), transfer.GetCachedReader().EndReadGetPosition());
+        check(read, bytes.size());
+    }
+    for (size_t cut : {size_t(2), size_t(24), size_t(50)})
+    {
+        SCOPED_TRACE(cut);
+        Dozen* read = Instance<Dozen>(Make(Script::ClassOf<Dozen>()));
+        LogCapture log;
+        ReadFields(read, ByteVector(bytes.begin(), bytes.begin() + long(cut)), behaviour->GetCache());
+        check(read, cut);
+        EXPECT_EQ(1u, log.CountContaining("corrupted"));
+    }
+}
+
 // ----- threads -----------------------------------------------------------------------------------------
 
 TEST_F(ScriptFields, TwoThreadsBuildingTheFirstCacheGetIdenticalResults)

@@ -132,11 +132,28 @@ public:
             {
                 // The read fills every byte (zeros when it fails): no need to clear them first.
                 if constexpr (requires { data.resize_uninitialized(count); })
+                {
                     data.resize_uninitialized(count);
+                    if (count > 0)
+                        m_Cache.Read(data.data(), count * sizeof(Element));
+                }
+                else if constexpr (sizeof(Element) == 1)
+                {
+                    // Appended straight from the blocks, with no room cleared first.
+                    data.reserve(count);
+                    auto append = [&data](const uint8_t* bytes, size_t length) {
+                        const Element* first = reinterpret_cast<const Element*>(bytes);
+                        data.insert(data.end(), first, first + length);
+                    };
+                    if (!m_Cache.ReadPieces(count, append))
+                        data.resize(count);
+                }
                 else
+                {
                     data.resize(count);
-                if (count > 0)
-                    m_Cache.Read(data.data(), count * sizeof(Element));
+                    if (count > 0)
+                        m_Cache.Read(data.data(), count * sizeof(Element));
+                }
             }
             else
             {

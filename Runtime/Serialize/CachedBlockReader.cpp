@@ -151,6 +151,16 @@ void CachedBlockReader::ReadInsideBlock(uint8_t* out, size_t position, size_t si
     m_Current = m_Begin + (position - block * m_BlockSize) + size;
 }
 
+const uint8_t* CachedBlockReader::LockPiece(size_t position, size_t size, size_t& length)
+{
+    size_t block = position / m_BlockSize;
+    LockBlock(block);
+    size_t offset = position - block * m_BlockSize;
+    length = std::min(size, m_BlockSize - offset);
+    m_Current = m_Begin + offset + length;
+    return m_Begin + offset;
+}
+
 const uint8_t* CachedBlockReader::FetchResourceImageData(size_t offset, size_t size)
 {
     if (m_ActiveImage == nullptr || m_ActiveImage->GetData() == nullptr)

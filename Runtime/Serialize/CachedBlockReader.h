@@ -59,6 +59,26 @@ public:
         else
             Read(destination, size);
     }
+    // Hands the next size bytes to sink(bytes, count) piece by piece, straight from the blocks that
+    // hold them, so that a caller can append them without clearing room first; false, with nothing
+    // handed, when the range is refused.
+    template<class Sink>
+    bool ReadPieces(size_t size, Sink&& sink)
+    {
+        size_t position = GetAbsolutePosition();
+        if (size == 0 || !CheckRange(position, size))
+            return size == 0;
+        while (size > 0)
+        {
+            size_t length;
+            const uint8_t* piece = LockPiece(position, size, length);
+            sink(piece, length);
+            position += length;
+            size -= length;
+        }
+        MoveInsideLockedBlock(position);
+        return true;
+    }
     // Moves forward by size bytes.
     void Skip(size_t size)
     {
@@ -135,6 +155,9 @@ private:
     void MoveInsideLockedBlock(size_t position);
     // Copies size bytes at position, all inside one block.
     void ReadInsideBlock(uint8_t* out, size_t position, size_t size);
+    // Locks the block of position and gives the address of position there and the length of the
+    // piece (at most size bytes) the block holds from it.
+    const uint8_t* LockPiece(size_t position, size_t size, size_t& length);
 
     uint8_t* m_Current = nullptr;
     uint8_t* m_Begin = nullptr;

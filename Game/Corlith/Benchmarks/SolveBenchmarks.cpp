@@ -18,6 +18,7 @@
 #include "Game/Corlith/Services/TouchManager.h"
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
@@ -194,4 +195,50 @@ void BM_TheSameSpritesWithoutGameBehaviours(benchmark::State& state)
     state.counters["sprites"] = count;
 }
 BENCHMARK(BM_TheSameSpritesWithoutGameBehaviours)->Unit(benchmark::kMicrosecond);
+// The game's largest level: a massive (16 x 16) maze of the starter theme on the solve screen, with
+// the game's own catalogue loaded; walls on every odd row but one gap, coins on the even rows.
+Corlith::DictPtr MassiveLevelMaze()
+{
+    std::string tiles;
+    int id = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const char* type = (x == 0 && y == 0)     ? "start"
+                               : (x == 15 && y == 15) ? "finish"
+                               : y % 2 == 1           ? (x == (y % 4 == 1 ? 15 : 0) ? nullptr : "wall")
+                               : x % 3 == 1           ? "coin"
+                                                      : nullptr;
+            std::string tile = type ? std::string("{\"items\": [{\"type\": \"") + type + "\", \"id\": " + std::to_string(id++) + "}]}" : "{}";
+            tiles += (tiles.empty() ? "" : ", ") + tile;
+        }
+    return Corlith::Data::Parse(R"({"title": "Massive", "mazeId": "massive", "userId": "someone", "theme": "starterTheme",
+      "width": 16, "height": 16, "tiles": [)" + tiles + "]}");
+}
+
+// A full collection with what that level keeps live after three seconds of play. heapMB is the
+// figure the collector's mode is chosen from (Platform/ScriptRuntime/ScriptRuntime.cpp).
+void BM_CollectWithTheMassiveLevelLive(benchmark::State& state)
+{
+    SceneHost host;
+    std::ifstream file(ZANTH_GAME_CATALOGUE, std::ios::binary);
+    std::stringstream catalogue;
+    catalogue << file.rdbuf();
+    host.LoadCatalogue(catalogue.str());
+    Corlith::MainLogic::userId = "player";
+    Corlith::MainLogic::currentMaze = MassiveLevelMaze();
+    host.LoadScene("Solve");
+    host.Seconds(3);
+    if (Corlith::SolveLogic::Current() == nullptr)
+    {
+        state.SkipWithError("no solve screen");
+        return;
+    }
+    for (auto _ : state)
+        Script::Collect();
+    state.counters["heapMB"] = double(Script::GetHeapSize()) / (1024 * 1024);
+    state.counters["usedMB"] = double(Script::GetUsedHeapSize()) / (1024 * 1024);
+    Corlith::MainLogic::currentMaze = nullptr;
+}
+BENCHMARK(BM_CollectWithTheMassiveLevelLive)->Unit(benchmark::kMillisecond);
 } // namespace

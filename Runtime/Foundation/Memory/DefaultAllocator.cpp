@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Memory/DefaultAllocator.h"
 
 #include <cstring>
+#include <pthread.h>
 
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 
@@ -137,6 +138,54 @@ void AllocationPointerTable::Release(const void* p, size_t& overheadDelta)
         FreeLeaf(*slot, overheadDelta);
 }
 
+__thread SmallBlockCache::State SmallBlockCache::t_State;
+
+namespace
+{
+pthread_key_t g_CacheKey;
+bool g_CacheKeyMade = false;
+pthread_once_t g_CacheKeyOnce = PTHREAD_ONCE_INIT;
+
+void ReleaseCacheAtThreadEnd(void*) { SmallBlockCache::Release(true); }
+void MakeCacheKey() { g_CacheKeyMade = pthread_key_create(&g_CacheKey, &ReleaseCacheAtThreadEnd) == 0; }
+}
+
+void SmallBlockCache::GiveSlow(void* block)
+{
+    State& state = t_State;
+    size_t n = LowLevelAllocator::GetSize(block);
+    if (kEnabled && n - 1 < kMaxRaw && state.budget == 0 && !state.stopped)
+    {
+        // The thread's first block: its blocks go back when it ends (the key's value must not be null).
+        pthread_once(&g_CacheKeyOnce, &MakeCacheKey);
+        if (g_CacheKeyMade && pthread_setspecific(g_CacheKey, &state) == 0)
+        {
+            state.budget = kBudget;
+            Give(block);
+            return;
+        }
+    }
+    LowLevelAllocator::Free(block);
+}
+
+void SmallBlockCache::Release(bool stop)
+{
+    State& state = t_State;
+    for (void*& head : state.heads)
+        while (head != nullptr)
+        {
+            void* next = *static_cast<void**>(head);
+            LowLevelAllocator::Free(head);
+            head = next;
+        }
+    state.bytes = 0;
+    if (stop)
+    {
+        state.stopped = true;
+        state.budget = 0;
+    }
+}
+
 template<class LLAlloc>
 ZanthDefaultAllocator<LLAlloc>::ZanthDefaultAllocator(const char* name) : BaseAllocator(name)
 {
@@ -144,6 +193,38 @@ ZanthDefaultAllocator<LLAlloc>::ZanthDefaultAllocator(const char* name) : BaseAl
 
 template<class LLAlloc>
 ZanthDefaultAllocator<LLAlloc>::~ZanthDefaultAllocator() = default;
+
+template<class LLAlloc>
+void* ZanthDefaultAllocator<LLAlloc>::RecordSlow(void* raw, void* p, size_t size, bool taken)
+{
+    size_t tableBytes;
+    bool recorded = m_Table.Insert(p, tableBytes);
+    m_OverheadBytes += tableBytes;
+    if (recorded)
+        RegisterBlock(size);
+    m_Lock.Unlock(taken);
+    if (!recorded)
+    {
+        LLAlloc::Free(raw);
+        return nullptr;
+    }
+    return p;
+}
+
+template<class LLAlloc>
+bool ZanthDefaultAllocator<LLAlloc>::TryDeallocateSlow(void* p, bool taken)
+{
+    size_t tableBytes;
+    if (!m_Table.Remove(p, tableBytes))
+    {
+        m_Lock.Unlock(taken);
+        return false;
+    }
+    UnregisterBlock(HeapBlockHeader::Size(p), tableBytes);
+    m_Lock.Unlock(taken);
+    GiveRaw(HeapBlockHeader::Raw(p));
+    return true;
+}
 
 template<class LLAlloc>
 void ZanthDefaultAllocator<LLAlloc>::Deallocate(void* p)
@@ -154,12 +235,10 @@ void ZanthDefaultAllocator<LLAlloc>::Deallocate(void* p)
         HeapLockGuard lock(m_Lock);
         size_t tableBytes = 0;
         m_Table.Remove(p, tableBytes);
-        size_t size = HeapBlockHeader::Size(p);
-        RegisterDeallocation(size, HeapBlockHeader::kOverhead + tableBytes);
-        m_ReservedBytes -= size + HeapBlockHeader::kOverhead;
+        UnregisterBlock(HeapBlockHeader::Size(p), tableBytes);
     }
     // The bit is gone before the system can hand the address out again.
-    LLAlloc::Free(HeapBlockHeader::Raw(p));
+    GiveRaw(HeapBlockHeader::Raw(p));
 }
 
 template<class LLAlloc>
@@ -215,15 +294,9 @@ void* ZanthDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align
             }
         }
         if (recorded)
-        {
             RegisterResize(oldSize, size);
-            m_ReservedBytes += size - oldSize;
-        }
         else
-        {
             RegisterDeallocation(oldSize, HeapBlockHeader::kOverhead);
-            m_ReservedBytes -= oldSize + HeapBlockHeader::kOverhead;
-        }
     }
     if (!recorded)
     {

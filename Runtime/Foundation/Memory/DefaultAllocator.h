@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/HeapLock.h"
@@ -53,6 +54,37 @@ public:
         if (--leaf->count == 0)
             FreeLeaf(m_CachedLow->leaves[LeafIndex(a)], overheadDelta);
         return true;
+    }
+    // Insert and Remove for an address under the low table reached last, with no table taken or freed:
+    // false (nothing changed) when the address needs the full operation.
+    bool InsertCached(const void* p)
+    {
+        uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        Leaf* leaf = CachedLeaf(a);
+        if (__builtin_expect(leaf == nullptr, 0))
+            return false;
+        uint64_t& word = leaf->words[WordIndex(a)];
+        uint64_t bit = Bit(a);
+        leaf->count += (word & bit) == 0;
+        word |= bit;
+        return true;
+    }
+    // The answer of Remove when known without freeing a table: 1 removed, 0 not set; -1 otherwise.
+    int RemoveCached(const void* p)
+    {
+        uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        Leaf* leaf = CachedLeaf(a);
+        if (__builtin_expect(leaf == nullptr, 0))
+            return -1;
+        uint64_t& word = leaf->words[WordIndex(a)];
+        uint64_t bit = Bit(a);
+        if ((word & bit) == 0)
+            return 0;
+        if (__builtin_expect(leaf->count == 1, 0))
+            return -1;
+        word &= ~bit;
+        --leaf->count;
+        return 1;
     }
     // Whether the bit of an address is set.
     bool Contains(const void* p) const
@@ -121,9 +153,87 @@ private:
     mutable Low* m_CachedLow = nullptr;
 };
 
+// Small raw blocks that the default heaps gave back, kept by the thread that freed them for its next
+// request of about the same size: taking and giving back a block then costs a few instructions instead
+// of the system allocator's work. Blocks are sorted by their raw size in steps of 16 bytes, a list per
+// step linked through the blocks; a block serves a request when its raw size is at least the one
+// needed. A thread keeps at most kBudget bytes and gives them back to the system when it ends. Builds
+// that check memory use keep nothing, so that every free reaches the checker.
+class SmallBlockCache
+{
+public:
+    // Largest raw size kept: a 256-byte block at the default alignment.
+    static constexpr size_t kMaxRaw = 256 + 16 + 3;
+    static constexpr size_t kBudget = 64 * 1024;
+    static constexpr size_t kLists = (kMaxRaw - 1) / 16 + 1;
+    // False in builds that check memory use.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr bool kEnabled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+    static constexpr bool kEnabled = false;
+#else
+    static constexpr bool kEnabled = true;
+#endif
+#else
+    static constexpr bool kEnabled = true;
+#endif
+
+    // A kept block of at least n raw bytes (of the size list of n), or null.
+    static void* Take(size_t n)
+    {
+        if (!kEnabled || n - 1 >= kMaxRaw)
+            return nullptr;
+        State& state = t_State;
+        void*& head = state.heads[(n - 1) >> 4];
+        void* block = head;
+        if (block == nullptr)
+            return nullptr;
+        size_t kept = LowLevelAllocator::GetSize(block);
+        if (kept < n)
+            return nullptr;
+        head = *static_cast<void**>(block);
+        state.bytes -= kept;
+        return block;
+    }
+    // Keeps a block of LowLevelAllocator, or gives it back to the system.
+    static void Give(void* block)
+    {
+        size_t n = LowLevelAllocator::GetSize(block);
+        State& state = t_State;
+        if (kEnabled && n - 1 < kMaxRaw && state.bytes + n <= state.budget)
+        {
+            void*& head = state.heads[(n - 1) >> 4];
+            *static_cast<void**>(block) = head;
+            head = block;
+            state.bytes += n;
+            return;
+        }
+        GiveSlow(block);
+    }
+    // Gives the calling thread's blocks back to the system; with stop, it keeps none after.
+    static void Release(bool stop);
+    // Raw bytes the calling thread keeps.
+    static size_t KeptBytes() { return t_State.bytes; }
+
+private:
+    struct State
+    {
+        void* heads[kLists];
+        size_t bytes;
+        // 0 until the thread's first block is kept (and again once it stopped keeping).
+        size_t budget;
+        bool stopped;
+    };
+    // A block that did not fit: the thread's first (its end is then watched for), or one over budget.
+    __attribute__((noinline)) static void GiveSlow(void* block);
+
+    static __thread State t_State;
+};
+
 // General heap: every block comes from LLAlloc with the heap block header in front; a pointer table
 // makes Contains a few lookups. Every operation takes the heap's lock for its bookkeeping; the system
-// allocator is called outside it.
+// allocator is called outside it. Small blocks go through the freeing thread's SmallBlockCache.
 template<class LLAlloc>
 class ZanthDefaultAllocator final : public BaseAllocator
 {
@@ -139,6 +249,11 @@ public:
     bool TryDeallocate(void* p) override { return TryDeallocateBlock(p); }
     size_t GetPtrSize(const void* p) const override;
     void* GetAllocationHeader(const void* p) const override;
+    // Every live block reserves its size and the fixed overhead.
+    size_t GetReservedMemorySize() const override
+    {
+        return m_AllocatedBytes + m_NumAllocations * HeapBlockHeader::kOverhead;
+    }
 
     // Allocate and TryDeallocate without the virtual call, for the memory manager's routing.
     void* AllocateBlock(size_t size, int alignment)
@@ -146,46 +261,70 @@ public:
         // The header word holds the size in 31 bits.
         if (size > HeapBlockHeader::kMaxSize)
             return nullptr;
-        void* raw = LLAlloc::Malloc(HeapBlockHeader::RawSize(size, alignment));
-        if (raw == nullptr)
+        size_t rawSize = HeapBlockHeader::RawSize(size, alignment);
+        void* raw = TakeRaw(rawSize);
+        if (__builtin_expect(raw == nullptr, 0))
             return nullptr;
         void* p = HeapBlockHeader::Place(raw, size, alignment);
-        bool recorded;
-        {
-            HeapLockGuard lock(m_Lock);
-            size_t tableBytes;
-            recorded = m_Table.Insert(p, tableBytes);
-            m_OverheadBytes += tableBytes;
-            if (recorded)
-            {
-                RegisterAllocation(size, HeapBlockHeader::kOverhead);
-                m_ReservedBytes += size + HeapBlockHeader::kOverhead;
-            }
-        }
-        if (__builtin_expect(!recorded, 0))
-        {
-            LLAlloc::Free(raw);
-            return nullptr;
-        }
+        bool taken = m_Lock.Lock();
+        if (__builtin_expect(!m_Table.InsertCached(p), 0))
+            return RecordSlow(raw, p, size, taken);
+        RegisterBlock(size);
+        m_Lock.Unlock(taken);
         return p;
     }
     bool TryDeallocateBlock(void* p)
     {
+        bool taken = m_Lock.Lock();
+        int removed = m_Table.RemoveCached(p);
+        if (__builtin_expect(removed < 0, 0))
+            return TryDeallocateSlow(p, taken);
+        if (removed == 0)
         {
-            HeapLockGuard lock(m_Lock);
-            size_t tableBytes;
-            if (!m_Table.Remove(p, tableBytes))
-                return false;
-            size_t size = HeapBlockHeader::Size(p);
-            RegisterDeallocation(size, HeapBlockHeader::kOverhead + tableBytes);
-            m_ReservedBytes -= size + HeapBlockHeader::kOverhead;
+            m_Lock.Unlock(taken);
+            return false;
         }
+        UnregisterBlock(HeapBlockHeader::Size(p), 0);
+        m_Lock.Unlock(taken);
         // The bit is gone before the system can hand the address out again.
-        LLAlloc::Free(HeapBlockHeader::Raw(p));
+        GiveRaw(HeapBlockHeader::Raw(p));
         return true;
     }
 
 private:
+    static constexpr bool kCached = std::is_same_v<LLAlloc, LowLevelAllocator>;
+
+    static void* TakeRaw(size_t n)
+    {
+        if constexpr (kCached)
+            if (void* raw = SmallBlockCache::Take(n))
+                return raw;
+        return LLAlloc::Malloc(n);
+    }
+    static void GiveRaw(void* raw)
+    {
+        if constexpr (kCached)
+            SmallBlockCache::Give(raw);
+        else
+            LLAlloc::Free(raw);
+    }
+    void RegisterBlock(size_t size)
+    {
+        m_AllocatedBytes += size;
+        m_OverheadBytes += HeapBlockHeader::kOverhead;
+        m_NumAllocations++;
+        if (m_AllocatedBytes > m_PeakAllocatedBytes)
+            m_PeakAllocatedBytes = m_AllocatedBytes;
+    }
+    void UnregisterBlock(size_t size, size_t tableBytes)
+    {
+        RegisterDeallocation(size, HeapBlockHeader::kOverhead + tableBytes);
+    }
+    // The rest of AllocateBlock when the table needs a level (the lock is held as taken says).
+    __attribute__((noinline)) void* RecordSlow(void* raw, void* p, size_t size, bool taken);
+    // The rest of TryDeallocateBlock when the table may free a leaf (the lock is held as taken says).
+    __attribute__((noinline)) bool TryDeallocateSlow(void* p, bool taken);
+
     AllocationPointerTable m_Table;
     HeapLock m_Lock;
 };

@@ -372,6 +372,7 @@ void MemoryManager::ThreadInitialize(size_t size)
 
 void MemoryManager::ThreadCleanup()
 {
+    SmallBlockCache::Release(false);
     for (int i = 0; i < m_NumAllocators; ++i)
         m_Allocators[i]->ThreadCleanup();
     if (TLSAllocator<StackAllocator>* temp = __atomic_load_n(&m_ThreadTempAllocator, __ATOMIC_ACQUIRE))

@@ -52,6 +52,8 @@ protected:
 
 TEST(DefaultHeap, BlockLayoutHasGapHeaderAndRequestedSize)
 {
+    // A block this thread kept could be larger than the request: the block comes from the system.
+    SmallBlockCache::Release(false);
     DefaultHeap heap("TEST_DEFAULT");
     void* p = heap.Allocate(100, 16);
     ASSERT_NE(p, nullptr);
@@ -78,6 +80,48 @@ TEST(DefaultHeap, BlockLayoutHasGapHeaderAndRequestedSize)
     EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
     EXPECT_EQ(heap.GetPeakAllocatedMemorySize(), 100u);
     EXPECT_EQ(heap.GetNumberOfAllocations(), 0u);
+}
+
+TEST(DefaultHeap, SmallFreedBlocksServeTheThreadsNextRequestsWithinABudget)
+{
+    if (!SmallBlockCache::kEnabled)
+        GTEST_SKIP() << "this build keeps no blocks";
+    SmallBlockCache::Release(false);
+    DefaultHeap heap("TEST_DEFAULT");
+    DefaultHeap other("TEST_OTHER");
+    void* p = heap.Allocate(64, 16);
+    void* big = heap.Allocate(257, 16);
+    heap.Deallocate(p);
+    heap.Deallocate(big);
+    EXPECT_EQ(SmallBlockCache::KeptBytes(), 64u + 19) << "a block above 256 bytes goes back to the system";
+    EXPECT_FALSE(heap.Contains(p));
+
+    // The kept block serves the next request of its size in any heap, recorded there as a new block.
+    void* q = other.Allocate(64, 16);
+    EXPECT_EQ(q, p);
+    EXPECT_TRUE(other.Contains(q));
+    EXPECT_FALSE(heap.Contains(q));
+    EXPECT_EQ(other.GetPtrSize(q), 64u);
+    EXPECT_EQ(other.GetReservedMemorySize(), 64u + 19);
+    EXPECT_EQ(SmallBlockCache::KeptBytes(), 0u);
+
+    // A block of the same size list that is too small for the request is left for later.
+    other.Deallocate(q);
+    void* r = heap.Allocate(76, 16);
+    EXPECT_NE(r, q);
+    EXPECT_EQ(SmallBlockCache::KeptBytes(), 64u + 19);
+    heap.Deallocate(r);
+
+    std::vector<void*> blocks;
+    for (size_t kept = 0; kept < 2 * SmallBlockCache::kBudget; kept += 256 + 19)
+        blocks.push_back(heap.Allocate(256, 16));
+    for (void* block : blocks)
+        heap.Deallocate(block);
+    EXPECT_LE(SmallBlockCache::KeptBytes(), SmallBlockCache::kBudget);
+    EXPECT_GT(SmallBlockCache::KeptBytes(), SmallBlockCache::kBudget - (256 + 19));
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0u);
+    SmallBlockCache::Release(false);
+    EXPECT_EQ(SmallBlockCache::KeptBytes(), 0u);
 }
 
 TEST(DefaultHeap, ContainsExactlyItsLiveBlockStarts)

@@ -68,6 +68,17 @@ TEST_F(FileReaderTest, ReadsAcrossBlockBoundariesMatchTheFile)
         EXPECT_FALSE(reader.HasError());
         EXPECT_EQ(reader.EndReadGetPosition(), c.start + c.size);
         EXPECT_LE(cacher.GetCachedBlockCount(), 2u);
+
+        // The same bytes handed over piece by piece, straight from the blocks.
+        CachedBlockReader pieces;
+        pieces.InitRead(cacher, c.start, c.size);
+        std::vector<uint8_t> appended;
+        size_t first2 = c.size / 3;
+        auto append = [&](const uint8_t* bytes, size_t length) { appended.insert(appended.end(), bytes, bytes + length); };
+        EXPECT_TRUE(pieces.ReadPieces(first2, append));
+        EXPECT_TRUE(pieces.ReadPieces(c.size - first2, append));
+        EXPECT_EQ(appended, data);
+        EXPECT_EQ(pieces.EndReadGetPosition(), c.start + c.size);
     }
 }
 
@@ -132,6 +143,9 @@ TEST_F(FileReaderTest, ReadPastTheObjectEndIsReportedOnceAndYieldsZeros)
     reader.InitRead(cacher, 100, 20); // [100, 120)
     uint8_t head[16];
     reader.Read(head, sizeof(head));
+    bool handed = false;
+    EXPECT_FALSE(reader.ReadPieces(8, [&](const uint8_t*, size_t) { handed = true; }));
+    EXPECT_FALSE(handed) << "a refused range hands nothing";
     uint8_t tail[8];
     std::memset(tail, 0xAB, sizeof(tail));
     reader.Read(tail, sizeof(tail)); // 8 bytes at 4 before the end

@@ -25,6 +25,25 @@ BaseBehaviourManager::~BaseBehaviourManager()
     m_Lists.clear();
 }
 
+namespace
+{
+// The passes running now, innermost first. A pass walks its live list with a cursor on the next node
+// to call; taking a node out of the lists first moves every cursor on it to the node after.
+struct PassCursor
+{
+    ListNode* next;
+    PassCursor* outer;
+};
+PassCursor* gPasses = nullptr;
+
+void StepCursorsOff(ListNode& node)
+{
+    for (PassCursor* pass = gPasses; pass != nullptr; pass = pass->outer)
+        if (pass->next == &node)
+            pass->next = node.next;
+}
+} // namespace
+
 void BaseBehaviourManager::AddBehaviour(ListNode& node, int order)
 {
     Queue*& queue = m_Lists[order];
@@ -34,7 +53,17 @@ void BaseBehaviourManager::AddBehaviour(ListNode& node, int order)
         queue->live.MakeHead();
         queue->pending.MakeHead();
     }
+    if (node.IsInList())
+        StepCursorsOff(node);
     node.InsertAtEnd(queue->pending);
+}
+
+void BaseBehaviourManager::RemoveBehaviour(ListNode& node)
+{
+    if (!node.IsInList())
+        return;
+    StepCursorsOff(node);
+    node.RemoveFromList();
 }
 
 size_t BaseBehaviourManager::CountBehaviours() const
@@ -56,27 +85,48 @@ void BaseBehaviourManager::CommonUpdate()
     for (auto& entry : m_Lists)
     {
         ListNode& live = entry.second->live;
-        // The step's own list: a node removed before its turn leaves it and is not called.
-        ListNode pass;
-        pass.MakeHead();
-        pass.SpliceAtEnd(live);
+        auto& visited = entry.second->visited;
+        // The pass walks the live list as it was at its start: a node taken out before its turn is
+        // not called, one added goes to the pending list.
+        PassCursor pass{live.next, gPasses};
+        gPasses = &pass;
         try
         {
-            while (!pass.IsEmptyHead())
+            // The list is walked one node after the other; the last pass's order lets the loads of
+            // the behaviours a few turns ahead start now, as a plain array's would.
+            constexpr size_t kAhead = 8;
+            size_t turn = 0;
+            while (pass.next != &live)
             {
                 ListNode* node = pass.next;
-                node->InsertAtEnd(live);
-                (node->data->*Slot)();
+                pass.next = node->next;
+                if (turn + kAhead < visited.size())
+                {
+                    const Visited& ahead = visited[turn + kAhead];
+                    __builtin_prefetch(ahead.node);
+                    __builtin_prefetch(ahead.behaviour);
+                    __builtin_prefetch(ahead.scriptInstance);
+                }
+                Behaviour* behaviour = node->data;
+                if (turn >= visited.size())
+                    visited.push_back(Visited{node, behaviour, behaviour->GetCachedScriptingObject()});
+                else if (visited[turn].node != node) [[unlikely]]
+                    visited[turn] = Visited{node, behaviour, behaviour->GetCachedScriptingObject()};
+                ++turn;
+                (behaviour->*Slot)();
             }
+            if (turn < visited.size())
+                visited.resize(turn);
         }
         catch (...)
         {
-            while (!pass.IsEmptyHead())
-                pass.next->RemoveFromList();
-            pass.previous = nullptr;
+            // The behaviours not yet called drop out of the lists.
+            while (pass.next != &live)
+                RemoveBehaviour(*pass.next);
+            gPasses = pass.outer;
             throw;
         }
-        pass.previous = nullptr; // the head is empty; keep its destructor from touching anything
+        gPasses = pass.outer;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/ObjectModel/ListNode.h"
@@ -21,16 +22,26 @@ public:
 
     // Unlinks the node and appends it to the pending list of the key's queue.
     void AddBehaviour(ListNode& node, int order);
-    // Unlinks the node from whatever list holds it.
-    static void RemoveBehaviour(ListNode& node) { node.RemoveFromList(); }
+    // Unlinks the node from whatever list holds it. A behaviour's nodes leave the lists only through
+    // here (or AddBehaviour): a running pass keeps its place by them.
+    static void RemoveBehaviour(ListNode& node);
     // Behaviours linked (live and pending); for tests and statistics.
     size_t CountBehaviours() const;
 
 protected:
+    // Where the pass found a behaviour: the next pass loads these ahead of their turn (a stale entry
+    // costs a wasted load and nothing else, the lists decide who is called).
+    struct Visited
+    {
+        const void* node;
+        const void* behaviour;
+        const void* scriptInstance;
+    };
     struct Queue
     {
         ListNode live;
         ListNode pending;
+        std::vector<Visited, StlAllocator<Visited, kMemManager>> visited;
     };
     typedef std::map<int, Queue*, std::less<int>, StlAllocator<std::pair<const int, Queue*>, kMemManager>> QueueMap;
 

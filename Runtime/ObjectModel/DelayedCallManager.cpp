@@ -1,6 +1,8 @@
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/PoolAllocator.h"
@@ -53,11 +55,65 @@ void DelayedCallManager::RegisterClass() { RegisterObjectClass<DelayedCallManage
 DelayedCallManager::DelayedCallManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode)
 {
-    m_NextIterator = m_Calls.end();
-    m_LastScheduled = m_Calls.end();
+    m_LastRun = m_Runs.end();
 }
 
-DelayedCallManager::~DelayedCallManager() { ClearAll(); }
+DelayedCallManager::~DelayedCallManager()
+{
+    ClearAll();
+    // Calls that the cleanups scheduled go without running anything.
+    for (Record* record = DetachAll(); record != nullptr;)
+    {
+        Record* next = record->next;
+        FreeDelayedCallNode(record, sizeof(Record));
+        record = next;
+    }
+}
+
+inline void DelayedCallManager::LinkByTime(Record* record)
+{
+    float time = record->time;
+    RunMap::iterator run = m_LastRun;
+    if (run == m_Runs.end() || run->first != time)
+    {
+        run = m_Runs.lower_bound(time);
+        if (run == m_Runs.end() || run->first != time)
+            run = m_Runs.emplace_hint(run, time, TimeRun());
+        m_LastRun = run;
+    }
+    TimeRun& records = run->second;
+    Record* after = records.last;
+    if (after == nullptr)
+    {
+        // A new run goes before the first record of the next later run.
+        RunMap::iterator later = std::next(run);
+        after = later == m_Runs.end() ? m_Last : later->second.first->previous;
+        records.first = record;
+    }
+    records.last = record;
+    record->run = run;
+    record->previous = after;
+    record->next = after != nullptr ? after->next : m_First;
+    (record->next != nullptr ? record->next->previous : m_Last) = record;
+    (after != nullptr ? after->next : m_First) = record;
+}
+
+inline void DelayedCallManager::UnlinkByTime(Record* record)
+{
+    TimeRun& records = record->run->second;
+    if (records.first == record && records.last == record)
+    {
+        if (m_LastRun == record->run)
+            m_LastRun = m_Runs.end();
+        m_Runs.erase(record->run);
+    }
+    else if (records.first == record)
+        records.first = record->next;
+    else if (records.last == record)
+        records.last = record->previous;
+    (record->previous != nullptr ? record->previous->next : m_First) = record->next;
+    (record->next != nullptr ? record->next->previous : m_Last) = record->previous;
+}
 
 void DelayedCallManager::Schedule(float time, const Callback& callback)
 {
@@ -65,37 +121,32 @@ void DelayedCallManager::Schedule(float time, const Callback& callback)
     ObjectCalls* calls = m_LastCalls != nullptr && m_LastCallsID == id ? m_LastCalls : &m_ByObject[id];
     m_LastCalls = calls;
     m_LastCallsID = id;
-    // Calls come in runs due at one time (each coroutine yielding null in a frame): the next of a run
-    // goes straight after the last one, with no search for the place.
-    if (m_LastScheduled != m_Calls.end() && m_LastScheduled->first == time)
-    {
-        // The last record is found in one step, its successor by a walk up the tree.
-        Container::iterator after = std::prev(m_Calls.end()) == m_LastScheduled ? m_Calls.end() : std::next(m_LastScheduled);
-        m_LastScheduled = m_Calls.emplace_hint(after, time, Record{callback, m_NextSequence++, calls});
-    }
-    else
-        m_LastScheduled = m_Calls.emplace(time, Record{callback, m_NextSequence++, calls});
-    calls->records.push_back(m_LastScheduled);
+    // The record's block first: it sizes the pool that the run map's nodes share.
+    Record* record = new (AllocateDelayedCallNode(sizeof(Record))) Record;
+    record->callback = callback;
+    record->time = time;
+    record->sequence = m_NextSequence++;
+    LinkByTime(record);
+    record->calls = calls;
+    record->previousOfObject = calls->last;
+    record->nextOfObject = nullptr;
+    (calls->last != nullptr ? calls->last->nextOfObject : calls->first) = record;
+    calls->last = record;
+    ++m_Count;
 }
 
-void DelayedCallManager::Unindex(Container::iterator it)
+inline void DelayedCallManager::Unindex(Record* record)
 {
-    ObjectCalls* calls = it->second.calls;
-    std::vector<Container::iterator>& records = calls->records;
-    for (size_t i = 0; i < records.size(); ++i)
-        if (records[i] == it)
-        {
-            records[i] = records.back();
-            records.pop_back();
-            break;
-        }
+    ObjectCalls* calls = record->calls;
+    (record->previousOfObject != nullptr ? record->previousOfObject->nextOfObject : calls->first) = record->nextOfObject;
+    (record->nextOfObject != nullptr ? record->nextOfObject->previousOfObject : calls->last) = record->previousOfObject;
     m_LastCalls = calls;
-    m_LastCallsID = it->second.callback.object.GetInstanceID();
+    m_LastCallsID = record->callback.object.GetInstanceID();
     // An object's empty list stays for its next call (a coroutine's step empties and refills it);
     // once such lists outnumber the calls they are swept.
-    if (records.empty() && m_ByObject.size() > 2 * m_Calls.size() + 64)
+    if (calls->first == nullptr && m_ByObject.size() > 2 * m_Count + 64)
     {
-        std::erase_if(m_ByObject, [](const ObjectIndex::value_type& e) { return e.second.records.empty(); });
+        std::erase_if(m_ByObject, [](const ObjectIndex::value_type& e) { return e.second.first == nullptr; });
         m_LastCalls = nullptr;
     }
 }
@@ -108,14 +159,14 @@ void DelayedCallManager::Transfer(TransferFunction& transfer)
 
 ZANTH_IMPLEMENT_OBJECT_TRANSFER(DelayedCallManager)
 
-void DelayedCallManager::Erase(Container::iterator it)
+void DelayedCallManager::Erase(Record* record)
 {
-    if (it == m_NextIterator)
-        ++m_NextIterator;
-    if (it == m_LastScheduled)
-        m_LastScheduled = m_Calls.end();
-    Unindex(it);
-    m_Calls.erase(it);
+    if (record == m_NextRecord)
+        m_NextRecord = record->next;
+    UnlinkByTime(record);
+    --m_Count;
+    Unindex(record);
+    FreeDelayedCallNode(record, sizeof(Record));
 }
 
 void DelayedCallManager::Update(int modeMask)
@@ -124,12 +175,11 @@ void DelayedCallManager::Update(int modeMask)
     int frame = gClock->GetFrameCount();
     ++m_UpdateCounter;
 
-    Container::iterator it = m_Calls.begin();
-    while (it != m_Calls.end() && it->first <= now)
+    Record* record = m_First;
+    while (record != nullptr && record->time <= now)
     {
-        m_NextIterator = it;
-        ++m_NextIterator;
-        Callback& callback = it->second.callback;
+        m_NextRecord = record->next;
+        Callback& callback = record->callback;
         bool runs = (callback.mode & modeMask) != 0 && callback.timeStamp != m_UpdateCounter && callback.frame <= frame;
         if (runs)
         {
@@ -138,69 +188,73 @@ void DelayedCallManager::Update(int modeMask)
             {
                 // The object is gone: the call is dropped with its user data.
                 Callback dropped = callback;
-                Erase(it);
+                Erase(record);
                 RunCleanup(dropped);
             }
             else if (callback.repeat)
             {
-                Callback copy = callback;
-                float time = it->first + copy.repeatRate;
-                if (copy.mode & kWaitForNextFrame)
-                    copy.frame = gClock->GetFrameCount() + 1;
-                Schedule(time, copy);
-                Erase(it);
-                copy.call(object, copy.userData);
+                // The record moves to its next time, behind every record due then, as a new one would.
+                if (callback.mode & kWaitForNextFrame)
+                    callback.frame = gClock->GetFrameCount() + 1;
+                DelayedCall* call = callback.call;
+                void* userData = callback.userData;
+                UnlinkByTime(record);
+                record->time += callback.repeatRate;
+                record->sequence = m_NextSequence++;
+                LinkByTime(record);
+                call(object, userData);
             }
             else
             {
                 Callback once = callback;
-                Erase(it);
+                Erase(record);
                 once.call(object, once.userData);
                 RunCleanup(once);
             }
         }
-        it = m_NextIterator;
+        record = m_NextRecord;
     }
-    m_NextIterator = m_Calls.end();
+    m_NextRecord = nullptr;
 }
 
 template<class Predicate>
 void DelayedCallManager::CancelWhere(int instanceID, Predicate predicate)
 {
     ObjectIndex::iterator entry = m_ByObject.find(instanceID);
-    if (entry == m_ByObject.end() || entry->second.records.empty())
+    if (entry == m_ByObject.end() || entry->second.first == nullptr)
         return;
     struct Match
     {
-        Container::iterator it;
+        Record* record;
         float time;
         uint64_t sequence;
     };
     std::vector<Match> matches;
-    for (Container::iterator it : entry->second.records)
-        if (predicate(it->second.callback))
-            matches.push_back(Match{it, it->first, it->second.sequence});
-    // Cleanups run in time order, equal times in scheduling order: the order of the tree.
+    for (Record* record = entry->second.first; record != nullptr; record = record->nextOfObject)
+        if (predicate(record->callback))
+            matches.push_back(Match{record, record->time, record->sequence});
+    // Cleanups run in time order, equal times in scheduling order: the order of the list.
     if (matches.size() > 1)
         std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
             return a.time < b.time || (a.time == b.time && a.sequence < b.sequence);
         });
     for (size_t i = 0; i < matches.size(); ++i)
     {
-        Container::iterator it = matches[i].it;
-        // An earlier cleanup may have cancelled this record itself (and its node may hold a newer one).
+        Record* record = matches[i].record;
+        // An earlier cleanup may have cancelled this record itself (and its block may hold a newer one).
         if (i > 0)
         {
             entry = m_ByObject.find(instanceID);
             if (entry == m_ByObject.end())
                 break;
-            const std::vector<Container::iterator>& records = entry->second.records;
-            if (std::find(records.begin(), records.end(), it) == records.end() ||
-                it->second.sequence != matches[i].sequence)
+            Record* held = entry->second.first;
+            while (held != nullptr && held != record)
+                held = held->nextOfObject;
+            if (held == nullptr || held->sequence != matches[i].sequence)
                 continue;
         }
-        Callback removed = it->second.callback;
-        Erase(it);
+        Callback removed = record->callback;
+        Erase(record);
         RunCleanup(removed);
     }
 }
@@ -219,15 +273,33 @@ void DelayedCallManager::CancelDelayedCallsWithCallbacks(PPtr<Object> object, De
     CancelWhere(object.GetInstanceID(), [&](const Callback& c) { return c.call == callbackA || c.call == callbackB; });
 }
 
-void DelayedCallManager::ClearAll()
+DelayedCallManager::Record* DelayedCallManager::DetachAll()
 {
-    for (const auto& entry : m_Calls)
-        RunCleanup(entry.second.callback);
-    m_Calls.clear();
+    Record* first = m_First;
+    m_First = nullptr;
+    m_Last = nullptr;
+    m_Count = 0;
+    m_Runs.clear();
+    m_LastRun = m_Runs.end();
     m_ByObject.clear();
     m_LastCalls = nullptr;
-    m_NextIterator = m_Calls.end();
-    m_LastScheduled = m_Calls.end();
+    m_NextRecord = nullptr;
+    return first;
+}
+
+void DelayedCallManager::ClearAll()
+{
+    // The manager is empty before any cleanup runs: a cleanup that cancels or schedules finds only
+    // what came after the clear.
+    Record* first = DetachAll();
+    for (Record* record = first; record != nullptr; record = record->next)
+        RunCleanup(record->callback);
+    for (Record* record = first; record != nullptr;)
+    {
+        Record* next = record->next;
+        FreeDelayedCallNode(record, sizeof(Record));
+        record = next;
+    }
 }
 
 DelayedCallManager& GetDelayedCallManager()

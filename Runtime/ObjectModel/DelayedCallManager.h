@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <unordered_map>
-#include <vector>
 
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/PPtr.h"
@@ -79,7 +78,7 @@ public:
     void ClearAll();
 
     // Number of scheduled calls.
-    size_t GetCallCount() const { return m_Calls.size(); }
+    size_t GetCallCount() const { return m_Count; }
 
     struct Callback
     {
@@ -96,41 +95,64 @@ public:
 
 private:
     friend void AddDelayedCall(DelayedCall*, PPtr<Object>, float, void*, float, CleanupUserData*, int);
-    struct ObjectCalls;
-    struct Record
+    struct Record;
+    // The records due at one time: a stretch of the time-ordered list, first to last.
+    struct TimeRun
     {
-        Callback callback;
-        uint64_t sequence;  // order of scheduling: among equal due times, the order in the tree
-        ObjectCalls* calls; // the object's list holding this record
+        Record* first = nullptr;
+        Record* last = nullptr;
     };
-    typedef std::multimap<float, Record, std::less<float>, DelayedCallNodeAllocator<std::pair<const float, Record>>> Container;
-    // The records of one object, in no order: a cancel touches only its object's.
+    typedef std::map<float, TimeRun, std::less<float>, DelayedCallNodeAllocator<std::pair<const float, TimeRun>>> RunMap;
+    // The records of one object, in scheduling order: a cancel touches only its object's.
     struct ObjectCalls
     {
-        std::vector<Container::iterator> records;
+        Record* first = nullptr;
+        Record* last = nullptr;
     };
     // By instance id; a list stays where it is while it holds records (the map's nodes do not move).
     typedef std::unordered_map<int, ObjectCalls> ObjectIndex;
+    // One pool block: the call, its place in the time order and in its object's list.
+    struct Record
+    {
+        Callback callback;
+        float time;
+        uint64_t sequence;  // order of scheduling: among equal due times, the order of the list
+        Record* previous;   // every record, by due time then sequence
+        Record* next;
+        RunMap::iterator run;
+        ObjectCalls* calls;
+        Record* previousOfObject;
+        Record* nextOfObject;
+    };
 
-    // Inserts after every record due at the same time.
+    // Appends a new record after every record due at the same time.
     void Schedule(float time, const Callback& callback);
+    // Links the record into the time order after every record due at its time.
+    void LinkByTime(Record* record);
+    // Takes the record out of the time order (its run goes when it empties).
+    void UnlinkByTime(Record* record);
     // Erases one record, first moving the running update's cursor past it.
-    void Erase(Container::iterator it);
+    void Erase(Record* record);
     // Removes the object's records for which the predicate answers true, running the cleanups.
     template<class Predicate> void CancelWhere(int instanceID, Predicate predicate);
-
     // Drops the record from its object's list (and the empty lists once they pile up).
-    void Unindex(Container::iterator it);
+    void Unindex(Record* record);
+    // Empties the manager; the records, in time order, are the caller's to free.
+    Record* DetachAll();
 
-    Container m_Calls;
+    Record* m_First = nullptr;
+    Record* m_Last = nullptr;
+    size_t m_Count = 0;
+    RunMap m_Runs;
+    // The run scheduled into last: a run of calls due at one time (each coroutine yielding null in a
+    // frame) finds its place without a search.
+    RunMap::iterator m_LastRun;
     ObjectIndex m_ByObject;
     // The list used last: a coroutine's step drops its record and schedules the next for the same object.
     ObjectCalls* m_LastCalls = nullptr;
     int m_LastCallsID = 0;
     uint64_t m_NextSequence = 0;
-    Container::iterator m_NextIterator;
-    // The record scheduled last (the end when it is gone): the last of those due at its time.
-    Container::iterator m_LastScheduled;
+    Record* m_NextRecord = nullptr; // the running update's cursor
     int m_UpdateCounter = 0;
 };
 

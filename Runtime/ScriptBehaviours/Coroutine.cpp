@@ -10,6 +10,7 @@
 #include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingInvocationInline.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
@@ -58,7 +59,7 @@ ScriptingObjectPtr Coroutine::GetEnumerator() const
 bool Coroutine::MoveNext(bool& raised)
 {
     bool more = false;
-    raised = !CallScriptingMethodNoArgsInto(m_MoveNext, GetEnumerator(),
+    raised = !CallScriptingMethodNoArgsIntoInline(m_MoveNext, GetEnumerator(),
                                             m_Behaviour != nullptr ? m_Behaviour->GetInstanceID() : 0, &more);
     return !raised && more;
 }
@@ -99,7 +100,7 @@ void Coroutine::ScheduleContinue(float delay, int mode)
 void Coroutine::ProcessCurrent()
 {
     ScriptingObjectPtr value = nullptr;
-    if (!CallScriptingMethodNoArgsInto(m_Current, GetEnumerator(), m_Behaviour->GetInstanceID(), &value))
+    if (!CallScriptingMethodNoArgsIntoInline(m_Current, GetEnumerator(), m_Behaviour->GetInstanceID(), &value))
         return;
     if (value == nullptr)
     {

@@ -20,6 +20,7 @@
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingInvocationInline.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
@@ -87,11 +88,16 @@ ScriptBehaviour::~ScriptBehaviour()
     if (m_AudioCustomFilter != nullptr)
         GetIAudio().DestroyScriptFilter(m_AudioCustomFilter);
     m_AudioCustomFilter = nullptr;
-    m_UpdateNode.RemoveFromList();
-    m_FixedUpdateNode.RemoveFromList();
-    m_LateUpdateNode.RemoveFromList();
+    LeaveUpdateLists();
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
+}
+
+void ScriptBehaviour::LeaveUpdateLists()
+{
+    BaseBehaviourManager::RemoveBehaviour(m_UpdateNode);
+    BaseBehaviourManager::RemoveBehaviour(m_FixedUpdateNode);
+    BaseBehaviourManager::RemoveBehaviour(m_LateUpdateNode);
 }
 
 void ScriptBehaviour::ReleaseCache()
@@ -103,9 +109,7 @@ void ScriptBehaviour::ReleaseCache()
 
 void ScriptBehaviour::MainThreadCleanup()
 {
-    m_UpdateNode.RemoveFromList();
-    m_FixedUpdateNode.RemoveFromList();
-    m_LateUpdateNode.RemoveFromList();
+    LeaveUpdateLists();
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
     if (m_AudioCustomFilter != nullptr)
@@ -371,9 +375,7 @@ void ScriptBehaviour::AddToManager()
 
 void ScriptBehaviour::RemoveFromManager()
 {
-    m_UpdateNode.RemoveFromList();
-    m_FixedUpdateNode.RemoveFromList();
-    m_LateUpdateNode.RemoveFromList();
+    LeaveUpdateLists();
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
     ScriptingObjectPtr instance = GetInstance();
@@ -396,16 +398,13 @@ void ScriptBehaviour::RemoveFromManager()
         SetAudioFilterBypass(true);
 }
 
-void ScriptBehaviour::Update() { CallUpdateMethod(kScriptUpdate); }
-void ScriptBehaviour::LateUpdate() { CallUpdateMethod(kScriptLateUpdate); }
-void ScriptBehaviour::FixedUpdate() { CallUpdateMethod(kScriptFixedUpdate); }
-
-void ScriptBehaviour::CallUpdateMethod(int which)
+// Inline in the three slots: the per-frame passes call them for every behaviour.
+inline void ScriptBehaviour::CallUpdateMethod(int which)
 {
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr)
         return;
-    if (!m_DidStart)
+    if (!m_DidStart) [[unlikely]]
     {
         CallStart();
         if (!Alive(instance))
@@ -415,8 +414,12 @@ void ScriptBehaviour::CallUpdateMethod(int which)
     // that test without reaching the game object.
     ScriptingMethodPtr method = m_Methods[which];
     if (method != nullptr && (IsAddedToManager() || IsActive()))
-        CallScriptingMethodNoArgs(method, instance, GetInstanceID());
+        CallScriptingMethodNoArgsInline(method, instance, GetInstanceID());
 }
+
+void ScriptBehaviour::Update() { CallUpdateMethod(kScriptUpdate); }
+void ScriptBehaviour::LateUpdate() { CallUpdateMethod(kScriptLateUpdate); }
+void ScriptBehaviour::FixedUpdate() { CallUpdateMethod(kScriptFixedUpdate); }
 
 void ScriptBehaviour::CallStart()
 {

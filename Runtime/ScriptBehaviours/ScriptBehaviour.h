@@ -118,6 +118,7 @@ public:
 
 private:
     void CallUpdateMethod(int which); // a ScriptMethodIndex
+    void LeaveUpdateLists();
     void ReleaseCache();
     Component* FindCamera() const;
 

@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Object.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
+#include "Runtime/Scripting/ScriptingInvocationInline.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
@@ -21,21 +22,18 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::Finish(ScriptingObjectPtr result, 
 ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke(ScriptingExceptionPtr* exceptionOut)
 {
     *exceptionOut = nullptr;
-    // No argument list: a method that takes parameters fails as an empty list would make it fail.
-    if (method != nullptr && !method->parameters.empty())
-    {
-        *exceptionOut = Script::NewException<System::Reflection::TargetParameterCountException>("Parameter count mismatch.");
-        return Finish(nullptr, exceptionOut);
-    }
-    const Script::Class* returnType = method != nullptr ? method->returnType : nullptr;
+    if (method == nullptr)
+        return Finish(Script::Invoke(method, object, nullptr, exceptionOut, false), exceptionOut);
+    const Script::Class* returnType = method->returnType;
     bool returnsVoid = returnType == nullptr || returnType->type.code == Script::kTypeVoid;
-    if (method != nullptr && returnsVoid && method->invoker != nullptr && object != nullptr)
+    if (returnsVoid && method->invoker != nullptr && object != nullptr && method->parameters.empty()) [[likely]]
     {
         // The per-frame message: an instance method with a body, straight to its invoker.
         try
         {
             Script::FrameScope frame(method);
             method->invoker(method, object, nullptr, nullptr);
+            return nullptr;
         }
         catch (...)
         {
@@ -44,8 +42,13 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke(ScriptingExceptionPtr* exce
         }
         return Finish(nullptr, exceptionOut);
     }
-    ScriptingObjectPtr result = Script::Invoke(method, object, nullptr, exceptionOut, false);
-    return Finish(result, exceptionOut);
+    // No argument list: a method that takes parameters fails as an empty list would make it fail.
+    if (!method->parameters.empty())
+    {
+        *exceptionOut = Script::NewException<System::Reflection::TargetParameterCountException>("Parameter count mismatch.");
+        return Finish(nullptr, exceptionOut);
+    }
+    return Finish(Script::Invoke(method, object, nullptr, exceptionOut, false), exceptionOut);
 }
 
 ScriptingInvocation::ScriptingInvocation(const char* assemblyName, const char* nameSpace, const char* className,
@@ -73,12 +76,6 @@ bool ScriptingInvocation::Check() const
     return method != nullptr && ScriptingMethodGetParameterCount(method) == arguments.count;
 }
 
-ScriptingObjectPtr CallScriptingInvocation(ScriptingInvocationNoArgs& invocation)
-{
-    ScriptingExceptionPtr exception = nullptr;
-    return invocation.Invoke(&exception);
-}
-
 ScriptingObjectPtr CallScriptingInvocationChecked(ScriptingInvocationNoArgs& invocation)
 {
     if (!invocation.Check())
@@ -103,17 +100,14 @@ void AdjustArgumentsToMethod(ScriptingInvocation& invocation)
         invocation.arguments.count = parameters;
 }
 
-// Called from inside a catch handler: takes over the thrown managed exception and logs it.
-static void LogCaughtScriptingException(int logContext)
+void LogCaughtScriptingException(int logContext)
 {
     ScriptingExceptionPtr exception = Script::CurrentExceptionAsManaged();
     Script::ReleaseThrownException(exception);
     LogScriptingException(exception, logContext, "");
 }
 
-// A method with a result, or one that must be resolved or checked first: the general path.
-__attribute__((noinline)) static bool CallScriptingMethodNoArgsGeneral(ScriptingMethodPtr method, ScriptingObjectPtr object,
-                                                                       int logContext)
+bool CallScriptingMethodNoArgsGeneral(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext)
 {
     const Script::Class* returnType = method->returnType;
     if (returnType != nullptr && returnType->type.code != Script::kTypeVoid)
@@ -138,34 +132,10 @@ __attribute__((noinline)) static bool CallScriptingMethodNoArgsGeneral(Scripting
 
 bool CallScriptingMethodNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext)
 {
-    const Script::Class* returnType = method->returnType;
-    bool returnsVoid = returnType == nullptr || returnType->type.code == Script::kTypeVoid;
-    if (!returnsVoid || method->invoker == nullptr || object == nullptr)
-        return CallScriptingMethodNoArgsGeneral(method, object, logContext);
-    // An instance method with a body on a live object: straight to its invoker.
-    try
-    {
-        Script::FrameScope frame(method);
-        method->invoker(method, object, nullptr, nullptr);
-        return true;
-    }
-    catch (...)
-    {
-        LogCaughtScriptingException(logContext);
-        return false;
-    }
+    return CallScriptingMethodNoArgsInline(method, object, logContext);
 }
 
 bool CallScriptingMethodNoArgsInto(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext, void* result)
 {
-    try
-    {
-        Script::InvokeRaw(method, object, nullptr, result);
-        return true;
-    }
-    catch (...)
-    {
-        LogCaughtScriptingException(logContext);
-        return false;
-    }
+    return CallScriptingMethodNoArgsIntoInline(method, object, logContext, result);
 }

@@ -49,8 +49,13 @@ public:
     bool Check() const override;
 };
 
-// Invoke with a local exception slot.
-ScriptingObjectPtr CallScriptingInvocation(ScriptingInvocationNoArgs& invocation);
+// Invoke with a local exception slot (inline: an invocation built on the caller's stack is then
+// called without a virtual dispatch).
+inline ScriptingObjectPtr CallScriptingInvocation(ScriptingInvocationNoArgs& invocation)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    return invocation.Invoke(&exception);
+}
 // Null without calling when Check fails.
 ScriptingObjectPtr CallScriptingInvocationChecked(ScriptingInvocationNoArgs& invocation);
 // True only when nothing escaped and the result is a boxed true.

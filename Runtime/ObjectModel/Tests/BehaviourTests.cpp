@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Tests/SceneTestSetup.h"
 
 namespace
@@ -82,6 +83,35 @@ TEST_F(BehaviourTest, ChangesDuringAPassFollowThePassRules)
     Pass();
     // Added during the last pass: both from this pass on, in the order they were added.
     EXPECT_EQ(Updates(), (Log{"update:first", "update:late", "update:third"}));
+}
+
+TEST_F(BehaviourTest, BehavioursDueNextThatLeaveDuringATurnAreSkipped)
+{
+    // The running behaviour takes out the one due next by destroying its game object, then the one
+    // after by disabling and enabling it again.
+    GameObject& doomed = MakeObject("doomed");
+    doomed.Activate();
+    SceneRecorder& first = Add("first");
+    SceneRecorder& gone = AddRecorder(doomed, "gone");
+    gone.UpdateManagerMembership(false);
+    gone.UpdateManagerMembership(true);
+    SceneRecorder& again = Add("again");
+    Add("last");
+    first.other = &again;
+    static GameObject* s_Doomed = nullptr;
+    s_Doomed = &doomed;
+    first.onUpdate = [](SceneRecorder& self) {
+        DestroyObjectImmediate(s_Doomed);
+        self.other->SetEnabled(false);
+        self.other->SetEnabled(true);
+    };
+    Pass();
+    EXPECT_EQ(Updates(), (Log{"update:first", "update:last"}));
+
+    first.onUpdate = nullptr;
+    Pass();
+    EXPECT_EQ(Updates(), (Log{"update:first", "update:last", "update:again"}));
+    EXPECT_EQ(GetBehaviourManager().CountBehaviours(), 3u);
 }
 
 TEST_F(BehaviourTest, MembershipFollowsEnabledAndActive)

@@ -110,6 +110,36 @@ TEST_F(DelayedCalls, EqualDueTimesKeepSchedulingOrderWhateverIsScheduledOrCancel
     EXPECT_EQ(log, (Lines{"later1", "~later1", "later2", "~later2", "later4", "~later4"}));
 }
 
+TEST_F(DelayedCalls, EqualTimesStayInSchedulingOrderAsTheirRunEmptiesAndRefills)
+{
+    Add("b1", 2, 2);
+    Add("a1", 1, 2);
+    Add("b2", 2, 2);
+    Add("a2", 1, 2);
+    manager->CancelDelayedCalls(PPtr<Object>(target), &Record, &IsLabel, const_cast<char*>("a1"));
+    manager->CancelDelayedCalls(PPtr<Object>(target), &Record, &IsLabel, const_cast<char*>("a2"));
+    Add("a3", 1, 2); // the emptied time again: before the later calls
+    Add("c1", 3, 2);
+    Add("a4", 1, 2);
+    Add("b3", 2, 2);
+    log.clear();
+    gNow = 13;
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"a3", "~a3", "a4", "~a4", "b1", "~b1", "b2", "~b2", "b3", "~b3", "c1", "~c1"}));
+}
+
+TEST_F(DelayedCalls, RepeatingCallGoesBehindTheCallsAlreadyDueAtItsNextTime)
+{
+    Add("tick", 1, 2, 1.0f); // 11, 12, 13, ...
+    Add("x", 2, 2);          // 12
+    gNow = 11;
+    manager->Update(2);
+    Add("y", 1, 2);          // 12, after the tick's move
+    gNow = 12;
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"tick", "x", "~x", "tick", "y", "~y"}));
+}
+
 namespace
 {
 DelayedCallManager* gManager = nullptr;

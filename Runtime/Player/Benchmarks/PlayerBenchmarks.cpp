@@ -36,7 +36,7 @@ public:
     {
     }
     void AddToManager() override { GetBehaviourManager().AddBehaviour(m_Update, 0); }
-    void RemoveFromManager() override { m_Update.RemoveFromList(); }
+    void RemoveFromManager() override { BaseBehaviourManager::RemoveBehaviour(m_Update); }
 
 private:
     ListNode m_Update;

@@ -29,9 +29,9 @@ void FrameRecorder::AddToManager()
 
 void FrameRecorder::RemoveFromManager()
 {
-    m_Update.RemoveFromList();
-    m_Fixed.RemoveFromList();
-    m_Late.RemoveFromList();
+    BaseBehaviourManager::RemoveBehaviour(m_Update);
+    BaseBehaviourManager::RemoveBehaviour(m_Fixed);
+    BaseBehaviourManager::RemoveBehaviour(m_Late);
 }
 
 namespace

@@ -11,6 +11,7 @@
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/PlatformLayer/Tests/LoopbackHttpServer.h"
+#include "ScriptApi/Benchmarks/Behaviours/BehaviourBenchmarkWorld.h"
 #include "ScriptApi/DownloadsApi.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 
@@ -29,7 +30,8 @@ LoopbackHttpServer& DownloadBenchServer()
 
 void BM_TwentyDownloadsThroughManagedWWW(benchmark::State& state)
 {
-    ScriptWorld world;
+    ScriptWorld& world = BehaviourBenchmarkWorld();
+    const int firstFrame = world.frame;
     System::String* url = Script::NewString(DownloadBenchServer().Url("/body").c_str());
     for (auto _ : state)
     {
@@ -54,7 +56,8 @@ void BM_TwentyDownloadsThroughManagedWWW(benchmark::State& state)
         }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kDownloads * int64_t(kDownloadBodySize));
-    state.counters["frames"] = benchmark::Counter(double(world.frame), benchmark::Counter::kAvgIterations);
+    state.counters["frames"] = benchmark::Counter(double(world.frame - firstFrame), benchmark::Counter::kAvgIterations);
+    ScriptLog().clear();
 }
 BENCHMARK(BM_TwentyDownloadsThroughManagedWWW)->Unit(benchmark::kMillisecond);
 
@@ -99,7 +102,7 @@ ZanthEngine::WWWForm* FormOfManyFields()
 
 void BM_MultipartDataOf200Fields(benchmark::State& state)
 {
-    ScriptWorld world;
+    BehaviourBenchmarkWorld();
     ZanthEngine::WWWForm* form = FormOfManyFields();
     size_t bytes = 0;
     for (auto _ : state)
@@ -115,7 +118,7 @@ BENCHMARK(BM_MultipartDataOf200Fields);
 // The same bytes, piece by piece (boundary line, headers, value) into one buffer.
 void BM_AppendTheSameBytesToOneBuffer(benchmark::State& state)
 {
-    ScriptWorld world;
+    BehaviourBenchmarkWorld();
     ZanthEngine::WWWForm* form = FormOfManyFields();
     System::Array* data = form->get_data();
     const std::string body(static_cast<const char*>(data->Data()), size_t(data->get_Length()));

@@ -49,38 +49,47 @@ struct OtherPlainBehaviour : PlainBehaviour
     void Update() override { count += 2; }
 };
 
+// The benchmark's objects in the shared world, destroyed with it; the delayed calls run on the
+// benchmark's clock meanwhile.
 struct Scene
 {
-    Scene() : world(BehaviourBenchmarkWorld())
+    Scene() : world(BehaviourBenchmarkWorld()), previousClock(&GetIDelayedCallClock())
     {
         for (int o = 0; o < kCount / 100; ++o)
         {
             GameObject& object = world.MakeObject("counters", nullptr);
+            objects.push_back(&object);
             for (int i = 0; i < 100; ++i)
                 behaviours.push_back(world.AddScript(object, Script::ClassOf<Tests::Counter>()));
         }
         // A game object with 10 components, the queried one last.
         GameObject& ten = world.MakeObject("ten", nullptr);
+        objects.push_back(&ten);
         for (int i = 0; i < 8; ++i)
             world.AddScript(ten, Script::ClassOf<Tests::LifeCycle>());
         world.AddScript(ten, Script::ClassOf<Tests::DerivedScript>());
         tenComponents = &ten;
         SetIDelayedCallClock(&gBenchmarkClock);
     }
+    ~Scene()
+    {
+        for (GameObject* object : objects)
+            DestroyObjectImmediate(object);
+        SetIDelayedCallClock(previousClock);
+    }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
     ScriptWorld& world;
+    IDelayedCallClock* previousClock;
+    std::vector<GameObject*> objects;
     std::vector<ScriptBehaviour*> behaviours;
     GameObject* tenComponents = nullptr;
 };
 
-Scene& GetScene()
-{
-    static Scene scene;
-    return scene;
-}
-
 void BM_ScriptUpdateOver10000Behaviours(benchmark::State& state)
 {
-    GetScene();
+    Scene scene;
     for (auto _ : state)
         GetBehaviourManager().Update();
     state.SetItemsProcessed(state.iterations() * kCount);
@@ -103,7 +112,7 @@ BENCHMARK(BM_PlainVirtualUpdateOver10000Objects);
 // 1,000 coroutines yielding null, resumed once a frame by the delayed calls after Update.
 void BM_CoroutineResumePerYield(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    Scene scene;
     constexpr int kRoutines = 1000;
     for (int i = 0; i < kRoutines; ++i)
     {
@@ -123,7 +132,7 @@ BENCHMARK(BM_CoroutineResumePerYield);
 
 void BM_DirectCoroutineResumePerYield(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    Scene scene;
     constexpr int kRoutines = 1000;
     std::vector<Script::GeneratorEnumerator*> routines;
     for (int i = 0; i < kRoutines; ++i)
@@ -137,7 +146,7 @@ BENCHMARK(BM_DirectCoroutineResumePerYield);
 
 void BM_GetComponentOnAGameObjectWithTenComponents(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    Scene scene;
     auto* wrapper = reinterpret_cast<ZanthEngine::GameObject*>(ObjectToScriptingObject(scene.tenComponents));
     for (auto _ : state)
         benchmark::DoNotOptimize(wrapper->GetComponent<Tests::DerivedScript>());
@@ -146,7 +155,7 @@ BENCHMARK(BM_GetComponentOnAGameObjectWithTenComponents);
 
 void BM_NativeQueryOnAGameObjectWithTenComponents(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    Scene scene;
     for (auto _ : state)
         benchmark::DoNotOptimize(scene.tenComponents->FindComponentDerivedFrom(ClassID(ScriptBehaviour)));
 }

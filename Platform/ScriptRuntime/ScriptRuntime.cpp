@@ -120,8 +120,8 @@ bool Initialize()
 #endif
     GC_set_finalize_on_demand(1);
     GC_set_warn_proc(&IgnoreWarning);
-    // Stop-the-world collections, not the incremental mode: the game's largest level keeps about 2.2 MB
-    // live, whose full collection pauses about 1 ms (BM_CollectWithTheMassiveLevelLive,
+    // Stop-the-world collections, not the incremental mode: the game's largest level keeps about 4.6 MB
+    // live, whose full collection pauses about 1.4 ms (BM_CollectWithTheMassiveLevelLive,
     // CollectWithALevelsHeap), far inside a frame. The incremental mode with a 5 ms limit only pays off
     // from tens of megabytes live (about 30 ms a full pause at 100 MB), and it makes every allocation
     // 3 to 4 times slower.

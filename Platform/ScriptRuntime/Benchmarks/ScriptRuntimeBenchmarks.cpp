@@ -98,8 +98,8 @@ void CollectWithLive(benchmark::State& state, int chunks, int perChunk)
 // About 100 MB live: 100 chunks of 1 MB, 24576 objects of 24 bytes (rounded to 32) and their array.
 void CollectWith100MBLive(benchmark::State& state) { CollectWithLive(state, 100, 24576); }
 // What the game's largest level keeps live (BM_CollectWithTheMassiveLevelLive in the game's
-// benchmarks): about 2.2 MB, 2 chunks of 28000 objects and their arrays.
-void CollectWithALevelsHeap(benchmark::State& state) { CollectWithLive(state, 2, 28000); }
+// benchmarks): about 4.6 MB, 2 chunks of 58000 objects and their arrays.
+void CollectWithALevelsHeap(benchmark::State& state) { CollectWithLive(state, 2, 58000); }
 BENCHMARK(CollectWithALevelsHeap)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(CollectWith100MBLive)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -147,6 +147,25 @@ protected:
     }
 };
 
+// The object's components by their class names (a script by its script class), sorted, each after a space.
+std::string ComponentNames(::GameObject& gameObject)
+{
+    std::vector<std::string> components;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (Component* component = gameObject.GetComponentPtrAtIndex(i))
+        {
+            auto* behaviour = ObjectCast<ScriptBehaviour>(component);
+            components.push_back(behaviour != nullptr && behaviour->GetScriptClass() != nullptr
+                                     ? ScriptingClassGetName(behaviour->GetScriptClass())
+                                     : component->GetClassName());
+        }
+    std::sort(components.begin(), components.end());
+    std::string names;
+    for (const std::string& component : components)
+        names += " " + component;
+    return names;
+}
+
 // Every game object of the scene as "parent/child: Component, Component...", the behaviours by their
 // script class.
 std::multiset<std::string> SceneObjects(const std::set<InstanceID>& leaveOut = {})
@@ -162,19 +181,7 @@ std::multiset<std::string> SceneObjects(const std::set<InstanceID>& leaveOut = {
         std::string path = gameObject->GetName();
         for (Transform* parent = gameObject->GetTransform().GetParent(); parent != nullptr; parent = parent->GetParent())
             path = std::string(parent->GetGameObject().GetName()) + "/" + path;
-        std::vector<std::string> components;
-        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-            if (Component* component = gameObject->GetComponentPtrAtIndex(i))
-            {
-                auto* behaviour = ObjectCast<ScriptBehaviour>(component);
-                components.push_back(behaviour != nullptr && behaviour->GetScriptClass() != nullptr
-                                         ? ScriptingClassGetName(behaviour->GetScriptClass())
-                                         : component->GetClassName());
-            }
-        std::sort(components.begin(), components.end());
-        for (const std::string& component : components)
-            path += " " + component;
-        described.insert(path);
+        described.insert(path + ComponentNames(*gameObject));
     }
     return described;
 }
@@ -227,20 +234,7 @@ TEST_F(GameData, EveryContentSceneLoadsByNameWithTheObjectsOfItsRecipe)
 std::multiset<std::string> HierarchyOf(::GameObject& root, const std::string& prefix = "")
 {
     std::multiset<std::string> described;
-    std::string line = prefix + root.GetName();
-    std::vector<std::string> components;
-    for (int i = 0; i < root.GetComponentCount(); ++i)
-        if (Component* component = root.GetComponentPtrAtIndex(i))
-        {
-            auto* behaviour = ObjectCast<ScriptBehaviour>(component);
-            components.push_back(behaviour != nullptr && behaviour->GetScriptClass() != nullptr
-                                     ? ScriptingClassGetName(behaviour->GetScriptClass())
-                                     : component->GetClassName());
-        }
-    std::sort(components.begin(), components.end());
-    for (const std::string& component : components)
-        line += " " + component;
-    described.insert(line);
+    described.insert(prefix + root.GetName() + ComponentNames(root));
     Transform& transform = root.GetTransform();
     for (int i = 0; i < transform.GetChildCount(); ++i)
         described.merge(HierarchyOf(transform.GetChildPtr(i)->GetGameObject(), prefix + root.GetName() + "/"));

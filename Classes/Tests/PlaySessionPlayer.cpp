@@ -90,6 +90,23 @@ public:
         return Frame();
     }
 
+    // Down, two moves and up in four frames: far and fast enough for a swipe, too short to hold a drag.
+    bool Swipe(float dx, float dy) override
+    {
+        const float x = kWidth / 2.0f, y = kHeight / 2.0f;
+        const ScriptedTouch strokes[] = {{1, kTouchBegan, x, y, 1},
+                                         {1, kTouchMoved, x + dx / 2, y + dy / 2, 1},
+                                         {1, kTouchMoved, x + dx, y + dy, 1},
+                                         {1, kTouchEnded, x + dx, y + dy, 1}};
+        for (const ScriptedTouch& touch : strokes)
+        {
+            m_Touches->Post({touch});
+            if (!Frame())
+                return false;
+        }
+        return true;
+    }
+
     bool TapObject(const std::string& name) override
     {
         RectTransform* rect = RectOf(name);
@@ -106,7 +123,7 @@ public:
 
     std::string WhyNotPressable(const std::string& name) const override
     {
-        ZanthEngine::GameObject* found = ZanthEngine::GameObject::Find(Script::NewString(name.c_str()));
+        ZanthEngine::GameObject* found = FindShown(name);
         if (found == nullptr)
             return name + " is not shown";
         auto* button = found->GetComponent<ZanthEngine::UI::Button>();
@@ -168,9 +185,40 @@ private:
         }
     }
 
+    // The active object at the path; a step "Name[n]" takes the n-th active child of that name (copies
+    // of one prefab share their name), counted from 0 in the order of the children.
+    static ZanthEngine::GameObject* FindShown(const std::string& path)
+    {
+        if (path.find('[') == std::string::npos)
+            return ZanthEngine::GameObject::Find(Script::NewString(path.c_str()));
+        const std::size_t first = path.find('/');
+        ZanthEngine::GameObject* at = ZanthEngine::GameObject::Find(Script::NewString(path.substr(0, first).c_str()));
+        for (std::size_t begin = first; at != nullptr && begin != std::string::npos;)
+        {
+            const std::size_t end = path.find('/', begin + 1);
+            std::string step = path.substr(begin + 1, end == std::string::npos ? std::string::npos : end - begin - 1);
+            int wanted = 0;
+            if (const std::size_t open = step.find('['); open != std::string::npos)
+            {
+                wanted = std::atoi(step.c_str() + open + 1);
+                step.resize(open);
+            }
+            ZanthEngine::Transform* parent = at->get_transform();
+            at = nullptr;
+            for (int32_t i = 0; i < parent->get_childCount() && at == nullptr; ++i)
+            {
+                ZanthEngine::GameObject* child = parent->GetChild(i)->get_gameObject();
+                if (child->get_activeInHierarchy() && std::string(Script::ToUTF8(child->get_name()).c_str()) == step && wanted-- == 0)
+                    at = child;
+            }
+            begin = end;
+        }
+        return at;
+    }
+
     static RectTransform* RectOf(const std::string& name)
     {
-        ZanthEngine::GameObject* found = ZanthEngine::GameObject::Find(Script::NewString(name.c_str()));
+        ZanthEngine::GameObject* found = FindShown(name);
         auto* native = found != nullptr ? static_cast<GameObject*>(ScriptingObjectToObject(found)) : nullptr;
         return native != nullptr ? native->QueryComponent<RectTransform>() : nullptr;
     }

@@ -6,6 +6,8 @@ namespace
 {
 // Ten seconds of frames: more than any screen change or answer of the session takes.
 constexpr int kPatience = 10 * kFramesPerSecond;
+// The guide's bubble button.
+const std::string kGuideButton = "Canvas/SageLarge(Clone)/SageButton";
 
 // One part's road: each step either is reached or names why not, and the first one missed ends it.
 class Road
@@ -67,16 +69,108 @@ bool Author(Road& road)
     return road.Scene("welcome", "Welcome") && s.Frames(kFramesPerSecond) && road.Capture("welcome");
 }
 
+// Frames until the login is through and the first screen of the account is up: the character screen
+// for a new device, the tutorial, or the main menu.
+bool LoggedIn(Road& road, const std::string& step)
+{
+    Session& s = road.session();
+    const auto arrived = [&] {
+        const std::string scene = s.SceneName();
+        return scene == "CharacterSelect" || scene == "Solve" || scene == "MainMenu";
+    };
+    if (s.FramesUntil(arrived, kPatience))
+        return true;
+    return road.Block(step, "the login led nowhere (the player shows \"" + s.SceneName() + "\")");
+}
+
+// The guide's bubbles on a first visit: each is passed by its button until none is left.
+bool PassGuide(Road& road, const std::string& step)
+{
+    Session& s = road.session();
+    for (int bubble = 0; bubble < 12; ++bubble)
+    {
+        if (!s.FramesUntil([&] { return s.Shows(kGuideButton); }, kFramesPerSecond * 2))
+            return true;
+        // a bubble that was on its way out has gone by now
+        if (!s.Frames(kFramesPerSecond / 2))
+            return false;
+        if (s.Shows(kGuideButton) && !road.Press(step, kGuideButton))
+            return false;
+    }
+    return road.Block(step, "the guide never ends");
+}
+
+// The hero's way through the author's maze, one swipe a letter (Right, Left, Up, Down).
+constexpr std::string_view kAuthorRoute = "RRRRR";
+// The play button of the first maze of a list (the search cell stands above it).
+const std::string kFirstMazePlay = "Canvas/MazeTable/Content/OtherMazeCell(Clone)/PlayButton";
+
+// Swipes the hero along the route, each step once the last one is walked.
+bool Walk(Road& road, const std::string& step, std::string_view route)
+{
+    Session& s = road.session();
+    for (char direction : route)
+    {
+        const float swipe = 40;
+        const float dx = direction == 'R' ? swipe : direction == 'L' ? -swipe : 0;
+        const float dy = direction == 'D' ? swipe : direction == 'U' ? -swipe : 0;
+        if (!s.Swipe(dx, dy) || !s.Frames(kFramesPerSecond * 2 / 3))
+            return road.Block(step, "the player stopped while the hero walked");
+    }
+    return true;
+}
+
+// The action button of the newest message in the inbox.
+const std::string kNewestMessageButton = "Canvas/Notifications/MessageList/Content/MessageCell(Clone)[0]/ActionButton";
+
 // B, in another user folder, plays A's maze from the latest list.
 bool Player(Road& road)
 {
-    return road.Block("player", "the author's part did not publish a maze");
+    Session& s = road.session();
+    if (!LoggedIn(road, "player"))
+        return false;
+    if (s.SceneName() != "MainMenu")
+        return road.Block("player", "a new device's look, nickname and tutorial are not shared by the author's part yet");
+    if (!s.Frames(2 * kFramesPerSecond) || !road.Press("latest", "Canvas/MainMenuPanelA/BeginButton"))
+        return false;
+    if (!road.Scene("latest", "SelectMaze") || !s.Frames(2 * kFramesPerSecond) || !PassGuide(road, "latest"))
+        return false;
+    if (!road.Press("latest", "Canvas/LatestTab") || !s.Frames(2 * kFramesPerSecond) || !road.Capture("latest"))
+        return false;
+    if (!road.Press("play", kFirstMazePlay) || !road.Scene("play", "Solve") || !s.Frames(4 * kFramesPerSecond) ||
+        !road.Capture("play"))
+        return false;
+    if (!Walk(road, "won", kAuthorRoute) || !road.Scene("won", "Result") || !s.Frames(4 * kFramesPerSecond) ||
+        !road.Capture("won"))
+        return false;
+    // a first solve: done opens the tip jar
+    if (!road.Press("tip", "Canvas/DoneButton") || !s.Frames(kFramesPerSecond))
+        return false;
+    for (int coin = 0; coin < 3; ++coin)
+        if (!road.Press("tip", "Canvas/TipPanel/TipButton") || !s.Frames(kFramesPerSecond / 2))
+            return false;
+    if (!s.Frames(kFramesPerSecond) || !road.Capture("tip") || !road.Press("tipped", "Canvas/TipPanel/TipFinishedButton"))
+        return false;
+    return road.Scene("tipped", "SelectMaze") && s.Frames(2 * kFramesPerSecond) && road.Capture("tipped");
 }
 
 // A again: the inbox holds B's message; its button plays B's replay.
 bool Inbox(Road& road)
 {
-    return road.Block("inbox", "the player's part did not send a message");
+    Session& s = road.session();
+    if (!LoggedIn(road, "inbox"))
+        return false;
+    if (s.SceneName() != "MainMenu")
+        return road.Block("inbox", "the author's account opened on " + s.SceneName() + ", not on the main menu");
+    // the bar comes in with the menu and loads the messages, newest first
+    if (!s.Frames(2 * kFramesPerSecond) || !road.Press("inbox", "Canvas/Notifications/BarButton") ||
+        !s.Frames(kFramesPerSecond) || !road.Capture("inbox"))
+        return false;
+    if (!road.Press("replay", kNewestMessageButton) || !road.Scene("replay", "Replay") ||
+        !s.Frames(4 * kFramesPerSecond) || !road.Capture("replay"))
+        return false;
+    // to its end, where the replay's menu opens
+    return s.Frames(12 * kFramesPerSecond) && road.Capture("watched");
 }
 } // namespace
 

@@ -28,8 +28,10 @@ public:
     virtual std::string SceneName() const = 0;
     // A one-finger tap at screen pixels, y from the top.
     virtual bool Tap(float x, float y) = 0;
-    // A tap on the middle of the active UI object of that name (a path with slashes walks down);
-    // false when there is none.
+    // A quick one-finger stroke from the middle of the screen by (dx, dy) pixels, y downwards: a swipe.
+    virtual bool Swipe(float dx, float dy) = 0;
+    // A tap on the middle of the active UI object of that name (a path with slashes walks down, and a
+    // step "Name[n]" takes the n-th child of that name); false when there is none.
     virtual bool TapObject(const std::string& name) = 0;
     // Whether an active object of that name is there.
     virtual bool Shows(const std::string& name) const = 0;

@@ -49,10 +49,14 @@ std::size_t ListSize(const Value& object, std::string_view key)
     return list && list->IsArray() ? list->Elements().size() : 0;
 }
 
+void CheckTipped(ServerStore& store);
+
 // What the store holds when a part ends after that step (its last, or the last before it was
 // blocked); steps without an entry check their frame only.
 void CheckStore(const std::string& step, ServerStore& store)
 {
+    if (step == "tipped")
+        CheckTipped(store);
     if (step == "character")
     {
         // A logged in by its new device: one account without a name yet, its first title and prize
@@ -72,6 +76,53 @@ void CheckStore(const std::string& step, ServerStore& store)
         EXPECT_EQ(data->GetString("fromUserId"), a->userId);
         EXPECT_EQ(data->GetString("buttonAction"), "");
     }
+}
+
+
+// Money of the account, as its record holds it.
+std::int64_t MoneyOf(ServerStore& store, std::int64_t player)
+{
+    std::optional<ServerStore::Player> found = store.PlayerById(player);
+    const Value* money = found ? Parsed(found->scriptData).Find("money") : nullptr;
+    return money != nullptr && money->IsNumber() ? std::int64_t(money->AsNumber()) : -1;
+}
+
+// After B's tip: A's maze counts B's play and holds the tip for A to collect, B's solve is recorded
+// as won, A's inbox holds B's note with the replay's button (stamped with B as the sender), and B
+// paid three of its coins.
+void CheckTipped(ServerStore& store)
+{
+    std::optional<ServerStore::Player> a = store.PlayerById(1), b = store.PlayerById(2);
+    ASSERT_TRUE(a && b);
+    ServerStore::MazeQuery query;
+    query.author = a->id;
+    query.publishedOnly = true;
+    query.count = 10;
+    const std::vector<ServerStore::Maze> mazes = store.Mazes(query);
+    ASSERT_EQ(mazes.size(), 1u);
+    EXPECT_EQ(mazes[0].plays, 1);
+    EXPECT_EQ(mazes[0].uncollectedCoins, 3);
+    const std::vector<ServerStore::Replay> replays = store.Replays(mazes[0].mazeId, 10);
+    ASSERT_EQ(replays.size(), 1u);
+    EXPECT_EQ(replays[0].player, b->id);
+    EXPECT_EQ(replays[0].result, 1);
+    const std::vector<std::string> inbox = store.Messages(a->id, 0, 10);
+    ASSERT_FALSE(inbox.empty());
+    const Value note = Parsed(inbox[0]);
+    const Value* data = note.Find("data");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->GetString("buttonAction"), "watchReplay");
+    EXPECT_EQ(data->GetString("fromUserId"), b->userId);
+    EXPECT_EQ(data->GetString("title"), b->displayName);
+    EXPECT_EQ(data->GetString("regardingId"), replays[0].replayId);
+    // the maze's coin came in, then three coins went into the jar, one a press
+    const std::vector<ServerStore::MoneyChange> paid = store.MoneyLog(b->id);
+    ASSERT_GE(paid.size(), 4u);
+    const std::size_t coin = paid.size() - 4;
+    EXPECT_EQ(paid[coin].after, paid[coin].before + 1);
+    for (std::size_t i = coin + 1; i < paid.size(); ++i)
+        EXPECT_EQ(paid[i].after, paid[i].before - 1);
+    EXPECT_EQ(MoneyOf(store, b->id), paid.back().after);
 }
 
 struct PartRun
@@ -129,6 +180,7 @@ protected:
                                     m_Folder.Path("frames"));
         run.exitCode = child.exitCode;
         run.output = child.output;
+
         std::istringstream lines(child.output);
         for (std::string line; std::getline(lines, line);)
         {
@@ -186,6 +238,7 @@ TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
             EXPECT_EQ(run.exitCode, 3) << run.output;
             blockedAt = std::string(part) + ", " + run.blocked;
         }
+
         else
             EXPECT_EQ(run.exitCode, 0) << run.output;
     }

@@ -1,6 +1,7 @@
 #include "Game/Corlith/Content/GameUIPrefabs.h"
 
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Content/ScreenParts.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/NotificationCentral.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
@@ -92,6 +93,7 @@ namespace
 ZE::GameObject* Sage(const char* name, ZE::Vector2 bubbleSize)
 {
     ZE::GameObject* root = Root(name);
+    Fill(root);
     root->AddComponent<SagePopover>();
     ZE::GameObject* shade = NewUIObject("SageShade", root);
     auto* rect = Script::As<ZE::RectTransform>(shade->get_transform());
@@ -101,13 +103,23 @@ ZE::GameObject* Sage(const char* name, ZE::Vector2 bubbleSize)
     shade->AddComponent<ZE::CanvasRenderer>();
     shade->AddComponent<ZE::UI::Image>()->set_color(ZE::Color(0, 0, 0, 0.6f));
     Sliding(shade, true)->destroyWhenHidden = true;
-    Sliding(NewUIObject("SageFigure", root), true)->destroyWhenHidden = true;
+    // the guide sits at the bubble's lower left, the bubble holds the text and the button
+    const float bubbleY = -120;
+    ZE::GameObject* figure = NewUIObject("SageFigure", root);
+    Place(figure, kMiddle, -bubbleSize.x / 2 + 10, bubbleY - bubbleSize.y / 2 - 50, 90, 120);
+    Paint(figure, kArrowColor);
+    Sliding(figure, true)->destroyWhenHidden = true;
     ZE::GameObject* bubble = NewUIObject("SageBubble", root);
-    Script::As<ZE::RectTransform>(bubble->get_transform())->set_sizeDelta(bubbleSize);
+    Place(bubble, kMiddle, 0, bubbleY, bubbleSize.x, bubbleSize.y);
+    Paint(bubble, ZE::Color(0.97f, 0.96f, 0.9f, 1));
     Sliding(bubble, true)->destroyWhenHidden = true;
-    NewLabelObject("SageText", root);
-    Button("SageButton", root);
-    NewLabelObject("SageButtonLabel", root);
+    PlacedLabel("SageText", root, kMiddle, 0, bubbleY + 25, bubbleSize.x - 40, bubbleSize.y - 90, 28, nullptr, true, kDarkText);
+    const float buttonY = bubbleY - bubbleSize.y / 2 + 40;
+    ZE::GameObject* button = NewUIObject("SageButton", root);
+    Place(button, kMiddle, bubbleSize.x / 2 - 110, buttonY, 180, 60);
+    Paint(button, kOkColor);
+    button->AddComponent<ZE::UI::Button>();
+    PlacedLabel("SageButtonLabel", root, kMiddle, bubbleSize.x / 2 - 110, buttonY, 180, 60, 28, nullptr);
     return root;
 }
 } // namespace
@@ -115,50 +127,83 @@ ZE::GameObject* Sage(const char* name, ZE::Vector2 bubbleSize)
 ZE::GameObject* BuildLoadingCell()
 {
     ZE::GameObject* root = NewPrefabRoot("LoadingCell");
-    Script::As<ZE::RectTransform>(root->AddComponent<ZE::RectTransform>())->set_sizeDelta(ZE::Vector2(300, 60));
+    root->AddComponent<ZE::RectTransform>();
+    CellPlate(root, kCellWidth, 110, kCellColor);
     Sliding(root, true);
-    NewLabelObject("LabelText", root);
+    PlacedLabel("LabelText", root, kMiddle, 0, 0, kCellWidth - 40, 90, 30, "Loading messages...");
     return root;
 }
 
 ZE::GameObject* BuildMessageCell()
 {
     ZE::GameObject* root = NewPrefabRoot("MessageCell");
-    Script::As<ZE::RectTransform>(root->AddComponent<ZE::RectTransform>())->set_sizeDelta(ZE::Vector2(300, 80));
+    root->AddComponent<ZE::RectTransform>();
+    CellPlate(root, kCellWidth, 140, kCellColor);
     Sliding(root, true);
     NotificationCell* cell = root->AddComponent<NotificationCell>();
-    cell->titleText = NewLabelObject("TitleText", root)->GetComponent<GlyphKit::GlyphTextUI>();
-    cell->dateText = NewLabelObject("DateText", root)->GetComponent<GlyphKit::GlyphTextUI>();
-    cell->messageText = NewLabelObject("MessageText", root)->GetComponent<GlyphKit::GlyphTextUI>();
-    ZE::GameObject* button = Button("ActionButton", root);
-    cell->buttonImage = button->AddComponent<ZE::UI::Image>();
+    const auto text = [&](const char* name, float x, float y, float width, float height, float size) {
+        return PlacedLabel(name, root, kMiddle, x, y, width, height, size, nullptr, false)->GetComponent<GlyphKit::GlyphTextUI>();
+    };
+    cell->titleText = text("TitleText", -120, 42, 340, 44, 30);
+    cell->dateText = text("DateText", 170, 42, 220, 36, 22);
+    cell->messageText = text("MessageText", -90, -22, 400, 80, 24);
+    ZE::GameObject* button = NewUIObject("ActionButton", root);
+    Place(button, kMiddle, 210, -30, 160, 60);
+    cell->buttonImage = Paint(button, kOkColor);
+    button->AddComponent<ZE::UI::Button>();
     cell->button = button->AddComponent<IndexedButton>();
-    cell->buttonText = NewLabelObject("ButtonText", button)->GetComponent<GlyphKit::GlyphTextUI>();
+    ZE::GameObject* caption = NewLabelObject("ButtonText", button);
+    Fill(caption);
+    Caption(caption, 24);
+    cell->buttonText = caption->GetComponent<GlyphKit::GlyphTextUI>();
     return root;
 }
+
+namespace
+{
+// The inbox bar's parts under its root: the tab with its button and unread badge over the message
+// list. The bar is anchored at the bottom of the screen; closed, only the tab shows.
+void InboxParts(ZE::GameObject* root)
+{
+    auto* rect = Script::As<ZE::RectTransform>(root->get_transform());
+    rect->set_anchorMin(ZE::Vector2(0.5f, 0));
+    rect->set_anchorMax(ZE::Vector2(0.5f, 0));
+    rect->set_pivot(ZE::Vector2(0.5f, 0));
+    rect->set_sizeDelta(ZE::Vector2(kLayoutWidth, 200));
+    NotificationCentral* bar = root->AddComponent<NotificationCentral>();
+    Paint(root, kBarColor);
+    ZE::GameObject* tab = PlacedButton("BarButton", root, kTop, 0, -22, kLayoutWidth, 44, kPanelColor, "Messages", bar,
+                                       "BarButton");
+    Caption(ChildNamed(tab, "Label"), 26);
+    ZE::GameObject* badge = NewUIObject("InboxBadge", root);
+    Place(badge, kTopRight, -90, -22, 120, 36);
+    Paint(badge, ZE::Color(0.85f, 0.2f, 0.2f, 1));
+    bar->badge = Sliding(badge, true);
+    bar->badge->hidden = true;
+    ZE::GameObject* unread = NewLabelObject("UnreadLabel", badge);
+    Fill(unread);
+    Caption(unread, 22);
+    bar->unreadLabel = unread->GetComponent<GlyphKit::GlyphTextUI>();
+    Table* table = ScrollingTable("MessageList", root, kBottom, 0, 157.0f / 2, kLayoutWidth, 157);
+    table->cellPadding = 8;
+    bar->table = table;
+    bar->scrollRect = table->GetComponent<ZE::UI::ScrollRect>();
+}
+} // namespace
 
 ZE::GameObject* BuildMessageInbox()
 {
     ZE::GameObject* root = NewPrefabRoot("MessageInbox");
-    Script::As<ZE::RectTransform>(root->AddComponent<ZE::RectTransform>())->set_sizeDelta(ZE::Vector2(320, 200));
-    NotificationCentral* bar = root->AddComponent<NotificationCentral>();
-    Button("BarButton", root);
-    ZE::GameObject* badge = NewUIObject("InboxBadge", root);
-    bar->badge = Sliding(badge, true);
-    bar->badge->hidden = true;
-    bar->unreadLabel = NewLabelObject("UnreadLabel", badge)->GetComponent<GlyphKit::GlyphTextUI>();
-    ZE::GameObject* view = NewUIObject("MessageList", root);
-    Script::As<ZE::RectTransform>(view->get_transform())->set_sizeDelta(ZE::Vector2(320, 160));
-    ZE::GameObject* content = NewUIObject("Content", view);
-    Script::As<ZE::RectTransform>(content->get_transform())->set_sizeDelta(ZE::Vector2(320, 0));
-    auto* scroll = view->AddComponent<ZE::UI::ScrollRect>();
-    scroll->m_Content = Script::As<ZE::RectTransform>(content->get_transform());
-    scroll->m_Horizontal = false;
-    scroll->m_Vertical = true;
-    bar->scrollRect = scroll;
-    bar->table = view->AddComponent<Table>();
-    bar->table->contentPanel = content;
+    root->AddComponent<ZE::RectTransform>();
+    InboxParts(root);
     return root;
+}
+
+ZE::GameObject* BuildInboxBar(ZE::GameObject* canvas)
+{
+    ZE::GameObject* bar = NewUIObject("Notifications", canvas);
+    InboxParts(bar);
+    return bar;
 }
 
 ZE::GameObject* BuildSageLarge() { return Sage(DialogPrefabs::kSageLarge, ZE::Vector2(300, 160)); }

@@ -17,6 +17,8 @@ ZanthEngine::GameObject* BuildSageLarge();
 ZanthEngine::GameObject* BuildSageSmall();
 // The inbox bar (the menu screens hold one under their canvas) and its two cells.
 ZanthEngine::GameObject* BuildMessageInbox();
+// The scene object "Notifications" under the canvas: the inbox bar, built in place.
+ZanthEngine::GameObject* BuildInboxBar(ZanthEngine::GameObject* canvas);
 ZanthEngine::GameObject* BuildLoadingCell();
 ZanthEngine::GameObject* BuildMessageCell();
 } // namespace Content

@@ -1,7 +1,13 @@
 #include "Game/Corlith/Content/MenuContent.h"
 
+#include <iterator>
+#include <string>
+#include <tuple>
+
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Content/ProgressContent.h"
+#include "Game/Corlith/Content/ScreenParts.h"
+#include "Game/Corlith/Content/GameUIPrefabs.h"
 #include "Game/Corlith/Screens/MainMenuLogic.h"
 #include "Game/Corlith/Screens/ReplaySelectLogic.h"
 #include "Game/Corlith/Screens/SelectMazeLogic.h"
@@ -54,21 +60,61 @@ void BuildMainMenuScene()
     ZE::GameObject* controller = ZE::GameObject::New("MainMenuController");
     auto* menu = controller->AddComponent<MainMenuLogic>();
     ZE::GameObject::New("PersistentObjectSource");
-    NewUIObject("Notifications", canvas);
+    // The game's name over the greeting, the big begin button, the account links and the music switch.
+    ZE::GameObject* panelC = NewUIObject("MainMenuPanelC", canvas);
+    Place(panelC, kTop, 0, -190, 600, 160);
+    Caption(NewLabelObject("Label", panelC), 110, "Corlith", true, ZE::Color(0.95f, 0.75f, 0.2f, 1));
+    Fill(ChildNamed(panelC, "Label"));
+    Sliding(panelC);
+    ZE::GameObject* name = NewLabelObject("PlayerNameLabel", canvas);
+    Place(name, kTop, 0, -320, 600, 60);
+    Caption(name, 32);
+    Sliding(name);
     ZE::GameObject* panelA = NewUIObject("MainMenuPanelA", canvas);
+    Place(panelA, kMiddle, 0, 20, 400, 140);
     Sliding(panelA);
-    MenuButton("BeginButton", panelA, menu, "BeginButton");
+    ZE::GameObject* begin = MenuButton("BeginButton", panelA, menu, "BeginButton");
+    Fill(begin);
+    Paint(begin, kOkColor);
+    Caption(NewLabelObject("Label", begin), 60, "Play");
+    Fill(ChildNamed(begin, "Label"));
     ZE::GameObject* panelB = NewUIObject("MainMenuPanelB", canvas);
+    Place(panelB, kBottom, 0, 260, 560, 200);
     Sliding(panelB);
-    NewLabelObject("FacebookButtonLabel", MenuButton("FacebookButton", panelB, menu, "FacebookButton"));
-    NewLabelObject("TwitterButtonLabel", MenuButton("TwitterButton", panelB, menu, "TwitterButton"));
-    Sliding(NewLabelObject("PlayerNameLabel", canvas));
-    Sliding(NewUIObject("MainMenuPanelC", canvas));
-    Sliding(NewUIObject("MainMenuPanelD", canvas));
-    Sliding(MenuButton("MusicOnButton", canvas, menu, "MusicButton"));
-    Sliding(MenuButton("MusicOffButton", canvas, menu, "MusicButton"));
-    Sliding(MenuButton("CheatButton", canvas, menu, "ResetPlayerButton"));
-    Sliding(MenuButton("StaffButton", canvas, menu, "EditTutorialButton"));
+    for (auto [button, label, method, y] : {std::tuple{"FacebookButton", "FacebookButtonLabel", "FacebookButton", 50.0f},
+                                           std::tuple{"TwitterButton", "TwitterButtonLabel", "TwitterButton", -50.0f}})
+    {
+        ZE::GameObject* link = MenuButton(button, panelB, menu, method);
+        Place(link, kMiddle, 0, y, 460, 80);
+        Paint(link, kButtonColor);
+        ZE::GameObject* caption = NewLabelObject(label, link);
+        Fill(caption);
+        Caption(caption, 34);
+    }
+    ZE::GameObject* panelD = NewUIObject("MainMenuPanelD", canvas);
+    Place(panelD, kBottom, 0, 60, 600, 40);
+    Caption(NewLabelObject("Label", panelD), 22, "Blow a path through the walls, hide the coins, share the maze.", true,
+            ZE::Color(0.7f, 0.75f, 0.85f, 1));
+    Fill(ChildNamed(panelD, "Label"));
+    Sliding(panelD);
+    for (auto [button, caption] : {std::pair{"MusicOnButton", "Music on"}, std::pair{"MusicOffButton", "Music off"}})
+    {
+        ZE::GameObject* music = MenuButton(button, canvas, menu, "MusicButton");
+        Place(music, kTopRight, -90, -50, 160, 60);
+        Paint(music, kBarColor);
+        Caption(NewLabelObject("Label", music), 24, caption);
+        Fill(ChildNamed(music, "Label"));
+        Sliding(music);
+    }
+    for (auto [button, method, x] : {std::tuple{"CheatButton", "ResetPlayerButton", 90.0f},
+                                     std::tuple{"StaffButton", "EditTutorialButton", 260.0f}})
+    {
+        ZE::GameObject* staff = MenuButton(button, canvas, menu, method);
+        Place(staff, kTopLeft, x, -50, 160, 60);
+        Paint(staff, kBarColor);
+        Sliding(staff);
+    }
+    BuildInboxBar(canvas);
 }
 
 void BuildSpriteToolScene()
@@ -82,52 +128,48 @@ namespace
 ZE::GameObject* CellRoot(const char* name, float height)
 {
     ZE::GameObject* root = NewPrefabRoot(name);
-    auto* rect = root->AddComponent<ZE::RectTransform>();
-    rect->set_sizeDelta(ZE::Vector2(300, height));
+    root->AddComponent<ZE::RectTransform>();
+    CellPlate(root, kCellWidth, height, kCellColor);
     root->AddComponent<RectTransformDynamics>();
     return root;
 }
 
 // An indexed button of a cell; its type comes with the prefab.
-ZE::GameObject* CellButton(const char* name, ZE::GameObject* parent, const char* type)
+ZE::GameObject* CellButton(const char* name, ZE::GameObject* parent, const char* type, float x, float y, float width,
+                           float height, ZE::Color color, const char* caption)
 {
-    ZE::GameObject* button = NewUIObject(name, parent);
-    button->AddComponent<ZE::CanvasRenderer>();
-    button->AddComponent<ZE::UI::Button>();
+    ZE::GameObject* button = PlacedButton(name, parent, kMiddle, x, y, width, height, color, caption);
     button->AddComponent<IndexedButton>()->type = Script::NewString(type);
     return button;
 }
 
-// A one-column scrolling table under the canvas.
-Table* ScreenTable(const char* name, ZE::GameObject* canvas)
+// The list of a menu screen: under the top bar (and the tabs, when there are any), above the inbox's tab.
+Table* ScreenTable(const char* name, ZE::GameObject* canvas, float top)
 {
-    ZE::GameObject* view = NewUIObject(name, canvas);
-    ZE::GameObject* content = NewUIObject("Content", view);
-    Script::As<ZE::RectTransform>(content->get_transform())->set_sizeDelta(ZE::Vector2(320, 0));
-    Table* table = view->AddComponent<Table>();
-    table->contentPanel = content;
-    table->columns = 1;
-    table->Awake(); // again, now that its content is set
-    return table;
+    const float bottom = 50;
+    return ScrollingTable(name, canvas, kTop, 0, -top - (kLayoutHeight - top - bottom) / 2, kLayoutWidth,
+                          kLayoutHeight - top - bottom);
 }
+
+constexpr float kUnderTopBar = 110;
 } // namespace
 
 ZE::GameObject* BuildReplayTitleCell()
 {
-    ZE::GameObject* root = CellRoot("ReplayTitleCell", 60);
-    NewLabelObject("Title", root);
-    CellButton("NudgeButton", root, "nudge");
+    ZE::GameObject* root = CellRoot("ReplayTitleCell", 130);
+    PlacedLabel("Title", root, kMiddle, -90, 0, 400, 110, 34, nullptr, false);
+    CellButton("NudgeButton", root, "nudge", 210, 0, 160, 80, kButtonColor, "Remind");
     return root;
 }
 
 ZE::GameObject* BuildReplayCell()
 {
-    ZE::GameObject* root = CellRoot("ReplayCell", 40);
-    CellButton("WatchButton", root, "replayCell");
-    NewLabelObject("NameLabel", root);
-    NewLabelObject("DateLabel", root);
-    NewUIObject("Failed", root);
-    NewUIObject("Solved", root);
+    ZE::GameObject* root = CellRoot("ReplayCell", 100);
+    CellButton("WatchButton", root, "replayCell", 220, 0, 140, 70, kOkColor, "Watch");
+    PlacedLabel("NameLabel", root, kMiddle, -80, 16, 400, 44, 30, nullptr, false);
+    PlacedLabel("DateLabel", root, kMiddle, -80, -24, 400, 36, 22, nullptr, false);
+    Paint(PlacedLabel("Failed", root, kMiddle, 110, 0, 60, 60, 36, "x"), ZE::Color(0.8f, 0.2f, 0.2f, 1));
+    Paint(PlacedLabel("Solved", root, kMiddle, 110, 0, 60, 60, 36, "ok"), kOkColor);
     return root;
 }
 
@@ -135,112 +177,138 @@ void BuildReplaySelectScene()
 {
     ZE::GameObject* canvas = MenuCanvas();
     BuildTopBarPanel(canvas);
-    NewUIObject("Notifications", canvas);
-    Table* table = ScreenTable("ReplayTable", canvas);
+    Table* table = ScreenTable("ReplayTable", canvas, kUnderTopBar);
+    BuildInboxBar(canvas);
     ZE::GameObject::New("ReplaySelectController")->AddComponent<ReplaySelectLogic>()->table = table;
 }
 
 // ---- the maze selection ----
 namespace
 {
-GlyphKit::GlyphTextUI* CellLabel(const char* name, ZE::GameObject* parent)
+GlyphKit::GlyphTextUI* CellLabel(const char* name, ZE::GameObject* parent, float x, float y, float width, float height,
+                                 float size, bool centred = false)
 {
-    return NewLabelObject(name, parent)->GetComponent<GlyphKit::GlyphTextUI>();
+    return PlacedLabel(name, parent, kMiddle, x, y, width, height, size, nullptr, centred)
+        ->GetComponent<GlyphKit::GlyphTextUI>();
 }
 
-ZE::UI::Image* CellImage(const char* name, ZE::GameObject* parent)
+ZE::UI::Image* CellImage(const char* name, ZE::GameObject* parent, float x, float y, float size)
 {
     ZE::GameObject* object = NewUIObject(name, parent);
-    object->AddComponent<ZE::CanvasRenderer>();
-    return object->AddComponent<ZE::UI::Image>();
+    Place(object, kMiddle, x, y, size, size);
+    // blank until the cell's data gives it a sprite
+    return Paint(object, ZE::Color(1, 1, 1, 0));
 }
 
-Corlith::IndexedButton* CellIndexed(const char* name, ZE::GameObject* parent, const char* type)
+Corlith::IndexedButton* CellIndexed(const char* name, ZE::GameObject* parent, const char* type, float x, float y,
+                                    float width, float height, ZE::Color color, const char* caption)
 {
-    return CellButton(name, parent, type)->GetComponent<Corlith::IndexedButton>();
+    return CellButton(name, parent, type, x, y, width, height, color, caption)->GetComponent<Corlith::IndexedButton>();
 }
 
 template <class Cell>
 void CellSticker(Cell* cell, ZE::GameObject* root)
 {
-    cell->stickerImage = CellImage("Sticker", root);
-    cell->stickerWhite1 = CellImage("StickerWhite1", root);
-    cell->stickerWhite2 = CellImage("StickerWhite2", root);
-    cell->stickerWhite3 = CellImage("StickerWhite3", root);
-    cell->stickerWhite4 = CellImage("StickerWhite4", root);
+    // the outline copies sit a little off the sticker on every side
+    cell->stickerWhite1 = CellImage("StickerWhite1", root, -232, 2, 70);
+    cell->stickerWhite2 = CellImage("StickerWhite2", root, -228, 2, 70);
+    cell->stickerWhite3 = CellImage("StickerWhite3", root, -230, 4, 70);
+    cell->stickerWhite4 = CellImage("StickerWhite4", root, -230, 0, 70);
+    cell->stickerImage = CellImage("Sticker", root, -230, 2, 70);
+}
+
+// A sliding part of a cell, placed.
+RectTransformDynamics* CellPanel(const char* name, ZE::GameObject* parent, float x, float y, float width, float height)
+{
+    ZE::GameObject* part = NewUIObject(name, parent);
+    Place(part, kMiddle, x, y, width, height);
+    return Sliding(part);
 }
 
 ObjectList* CellStars(ZE::GameObject* parent)
 {
     ObjectList* stars = Script::New<ObjectList>();
     for (int i = 0; i < 5; ++i)
-        stars->Add(Sliding(NewUIObject(("Star" + std::to_string(i + 1)).c_str(), parent)));
+    {
+        ZE::GameObject* star = NewUIObject(("Star" + std::to_string(i + 1)).c_str(), parent);
+        Place(star, kMiddle, -56 + 28 * float(i), 0, 22, 22);
+        Paint(star, kArrowColor);
+        stars->Add(Sliding(star));
+    }
     return stars;
 }
 
 // A cell whose one child `Button` carries the type.
-ZE::GameObject* ButtonCell(const char* name, const char* type)
+ZE::GameObject* ButtonCell(const char* name, const char* type, const char* caption)
 {
-    ZE::GameObject* root = CellRoot(name, 50);
-    CellButton("Button", root, type);
+    ZE::GameObject* root = CellRoot(name, 110);
+    Fill(CellButton("Button", root, type, 0, 0, kCellWidth, 110, kButtonColor, caption));
     NewLabelObject("Label", root);
+    return root;
+}
+
+ZE::GameObject* TextCell(const char* name, const char* text)
+{
+    ZE::GameObject* root = CellRoot(name, 110);
+    PlacedLabel("Label", root, kMiddle, 0, 0, kCellWidth - 40, 90, 30, text);
     return root;
 }
 } // namespace
 
-ZE::GameObject* BuildMazeLoadingCell() { return CellRoot("LoadingCellPrefab", 50); }
-ZE::GameObject* BuildNoMazesCell() { return CellRoot("NoMazesCellPrefab", 50); }
-ZE::GameObject* BuildNoFriendsCell() { return CellRoot("NoFriendsCellPrefab", 50); }
-ZE::GameObject* BuildLoadMoreCell() { return ButtonCell("LoadMoreCellPrefab", "loadMore"); }
-ZE::GameObject* BuildNewMazeCell() { return ButtonCell("NewMazeCellPrefab", "newMaze"); }
-ZE::GameObject* BuildGetFriendsCell() { return ButtonCell("GetFriendsCellPrefab", "getFriends"); }
+ZE::GameObject* BuildMazeLoadingCell() { return TextCell("LoadingCellPrefab", "Loading..."); }
+ZE::GameObject* BuildNoMazesCell() { return TextCell("NoMazesCellPrefab", "No mazes yet: make your first one!"); }
+ZE::GameObject* BuildNoFriendsCell() { return TextCell("NoFriendsCellPrefab", "You follow nobody yet."); }
+ZE::GameObject* BuildLoadMoreCell() { return ButtonCell("LoadMoreCellPrefab", "loadMore", "More mazes"); }
+ZE::GameObject* BuildNewMazeCell() { return ButtonCell("NewMazeCellPrefab", "newMaze", "Make a new maze"); }
+ZE::GameObject* BuildGetFriendsCell() { return ButtonCell("GetFriendsCellPrefab", "getFriends", "Find friends"); }
 
 ZE::GameObject* BuildMazeSearchCell()
 {
-    ZE::GameObject* root = CellRoot("MazeSearchCellPrefab", 50);
-    NewUIObject("SearchField", root)->AddComponent<ZE::UI::InputField>();
-    ZE::GameObject* button = NewUIObject("ShowSolvedButton", root);
-    button->AddComponent<ZE::CanvasRenderer>();
-    button->AddComponent<ZE::UI::Button>();
+    ZE::GameObject* root = CellRoot("MazeSearchCellPrefab", 100);
+    ZE::GameObject* field = NewUIObject("SearchField", root);
+    Place(field, kMiddle, -90, 0, 380, 70);
+    Paint(field, ZE::Color(0.92f, 0.93f, 0.96f, 1));
+    field->AddComponent<ZE::UI::InputField>();
+    PlacedLabel("Placeholder", field, kMiddle, 0, 0, 360, 60, 28, "Search titles", false, ZE::Color(0.45f, 0.47f, 0.55f, 1));
+    PlacedButton("ShowSolvedButton", root, kMiddle, 200, 0, 170, 70, kBarColor, "Solved too");
     return root;
 }
 
 ZE::GameObject* BuildUnpublishedMazeCell()
 {
-    ZE::GameObject* root = CellRoot("UnpublishedMazeCellPrefab", 80);
+    ZE::GameObject* root = CellRoot("UnpublishedMazeCellPrefab", 150);
     auto* cell = root->AddComponent<UnpublishedMazeCell>();
-    cell->editButton = CellIndexed("EditButton", root, "edit");
-    cell->deleteButton = CellIndexed("DeleteButton", root, "delete");
-    cell->titleText = CellLabel("TitleText", root);
-    cell->numberText = CellLabel("NumberText", root);
+    cell->numberText = CellLabel("NumberText", root, -275, 30, 50, 40, 26);
     CellSticker(cell, root);
+    cell->titleText = CellLabel("TitleText", root, -40, 35, 320, 50, 32);
+    cell->editButton = CellIndexed("EditButton", root, "edit", -60, -35, 180, 60, kButtonColor, "Edit");
+    cell->deleteButton = CellIndexed("DeleteButton", root, "delete", 200, -35, 150, 60, kBarColor, "Delete");
     return root;
 }
 
 ZE::GameObject* BuildPublishedMazeCell()
 {
-    ZE::GameObject* root = CellRoot("PublishedMazeCellPrefab", 80);
+    ZE::GameObject* root = CellRoot("PublishedMazeCellPrefab", 150);
     auto* cell = root->AddComponent<PublishedMazeCell>();
-    cell->unpublishButton = CellIndexed("UnpublishButton", root, "unpublish");
-    cell->noPlaysText = CellLabel("NoPlaysText", root);
-    SetLabel(cell->noPlaysText->get_gameObject(), Script::NewString("No plays yet"));
-    cell->numPlaysText = CellLabel("NumPlaysText", root);
-    ZE::GameObject* rating = NewUIObject("Rating", root);
-    cell->ratingDynamics = Sliding(rating);
-    cell->filledStarsDynamics = CellStars(rating);
-    ZE::GameObject* replay = NewUIObject("ReplayButtonPanel", root);
-    cell->replayButtonDynamics = Sliding(replay);
-    cell->replayButton = CellIndexed("ReplayButton", replay, "replays");
-    ZE::GameObject* collect = NewUIObject("CollectButtonPanel", root);
-    cell->collectButtonDynamics = Sliding(collect);
-    cell->collectButton = CellIndexed("CollectButton", collect, "collect");
-    cell->collectButtonText = CellLabel("CollectButtonText", collect);
-    ZE::GameObject* nudge = NewUIObject("NudgeButtonPanel", root);
-    cell->nudgeButtonDynamics = Sliding(nudge);
-    cell->nudgeButton = CellIndexed("NudgeButton", nudge, "nudge");
-    cell->titleText = CellLabel("TitleText", root);
-    cell->numberText = CellLabel("NumberText", root);
+    cell->numberText = CellLabel("NumberText", root, -275, 30, 50, 40, 26);
     CellSticker(cell, root);
+    cell->titleText = CellLabel("TitleText", root, -40, 40, 320, 50, 32);
+    cell->noPlaysText = CellLabel("NoPlaysText", root, -40, 0, 220, 36, 24);
+    SetLabel(cell->noPlaysText->get_gameObject(), Script::NewString("No plays yet"));
+    cell->numPlaysText = CellLabel("NumPlaysText", root, 130, 40, 100, 40, 26);
+    cell->ratingDynamics = CellPanel("Rating", root, -100, 0, 150, 30);
+    cell->filledStarsDynamics = CellStars(cell->ratingDynamics->get_gameObject());
+    RectTransformDynamics* replay = CellPanel("ReplayButtonPanel", root, -90, -45, 170, 56);
+    cell->replayButtonDynamics = replay;
+    cell->replayButton = CellIndexed("ReplayButton", replay->get_gameObject(), "replays", 0, 0, 170, 56, kOkColor, "Replays");
+    RectTransformDynamics* collect = CellPanel("CollectButtonPanel", root, 80, -45, 150, 56);
+    cell->collectButtonDynamics = collect;
+    cell->collectButton = CellIndexed("CollectButton", collect->get_gameObject(), "collect", 0, 0, 150, 56, kArrowColor, nullptr);
+    cell->collectButtonText = CellLabel("CollectButtonText", collect->get_gameObject(), 0, 0, 140, 50, 26, true);
+    RectTransformDynamics* nudge = CellPanel("NudgeButtonPanel", root, -90, -45, 170, 56);
+    cell->nudgeButtonDynamics = nudge;
+    cell->nudgeButton = CellIndexed("NudgeButton", nudge->get_gameObject(), "nudge", 0, 0, 170, 56, kButtonColor, "Remind");
+    cell->unpublishButton = CellIndexed("UnpublishButton", root, "unpublish", 230, -45, 120, 56, kBarColor, "Take off");
     return root;
 }
 
@@ -248,14 +316,14 @@ ZE::GameObject* BuildPublishedMazeCell()
 
 ZE::GameObject* BuildFriendCell()
 {
-    ZE::GameObject* root = CellRoot("FriendCellPrefab", 80);
+    ZE::GameObject* root = CellRoot("FriendCellPrefab", 150);
     auto* cell = root->AddComponent<FriendCell>();
-    cell->goButton = CellIndexed("GoButton", root, "friend");
-    cell->titleText = CellLabel("TitleText", root);
-    cell->nameText = CellLabel("NameText", root);
-    cell->numMazesText = CellLabel("NumMazesText", root);
-    cell->headImage = CellImage("HeadImage", root);
-    cell->bodyImage = CellImage("BodyImage", root);
+    cell->bodyImage = CellImage("BodyImage", root, -240, -15, 80);
+    cell->headImage = CellImage("HeadImage", root, -240, 30, 80);
+    cell->nameText = CellLabel("NameText", root, -30, 35, 340, 50, 32);
+    cell->titleText = CellLabel("TitleText", root, -30, -5, 340, 36, 24);
+    cell->numMazesText = CellLabel("NumMazesText", root, -30, -45, 340, 36, 24);
+    cell->goButton = CellIndexed("GoButton", root, "friend", 220, 0, 130, 70, kOkColor, "Visit");
     return root;
 }
 
@@ -263,23 +331,43 @@ void BuildSelectMazeScene()
 {
     ZE::GameObject* canvas = MenuCanvas();
     BuildTopBarPanel(canvas);
-    NewUIObject("Notifications", canvas);
     ZE::GameObject* controller = ZE::GameObject::New("SelectMazeController");
     auto* screen = controller->AddComponent<SelectMazeLogic>();
-    for (const char* tab : {"MyMazesTab", "FriendsTab", "PopularTab", "LatestTab"})
+    const struct
     {
-        ZE::GameObject* button = MenuButton(tab, canvas, screen,
-                                            std::string(tab) == "MyMazesTab"  ? "MyMazesButton"
-                                            : std::string(tab) == "FriendsTab" ? "FriendsMazesButton"
-                                            : std::string(tab) == "PopularTab" ? "PopularButton"
-                                                                               : "LatestButton");
-        button->AddComponent<ZE::UI::Image>();
-        Sliding(button);
+        const char* name;
+        const char* method;
+        const char* caption;
+    } tabs[] = {{"MyMazesTab", "MyMazesButton", "Mine"},
+                {"FriendsTab", "FriendsMazesButton", "Friends"},
+                {"PopularTab", "PopularButton", "Popular"},
+                {"LatestTab", "LatestButton", "Latest"}};
+    for (std::size_t i = 0; i < std::size(tabs); ++i)
+    {
+        // the screen colours the chosen tab white and the others grey
+        ZE::GameObject* tab = PlacedButton(tabs[i].name, canvas, kTop, -240 + 160 * float(i), -kUnderTopBar - 40, 154, 72,
+                                           ZE::Color(1, 1, 1, 1), tabs[i].caption, screen, tabs[i].method);
+        Caption(ChildNamed(tab, "Label"), 30, nullptr, true, kDarkText);
+        Sliding(tab);
     }
-    Sliding(NewUIObject("ShowSolvedTick", canvas));
-    for (const char* target : {"GuideTargetA", "GuideTargetB", "GuideTargetC", "GuideTargetD"})
-        NewUIObject(target, canvas);
-    screen->table = ScreenTable("MazeTable", canvas);
+    ZE::GameObject* tick = NewUIObject("ShowSolvedTick", canvas);
+    Place(tick, kTop, 290, -kUnderTopBar - 135, 24, 24);
+    Paint(tick, kOkColor);
+    Sliding(tick);
+    screen->table = ScreenTable("MazeTable", canvas, kUnderTopBar + 85);
+    // what the guide's bubbles point at: the list, the top bar's coins, the tabs, the inbox
+    const struct
+    {
+        const char* name;
+        Anchor anchor;
+        float x, y, width, height;
+    } targets[] = {{"GuideTargetA", kTop, 0, -330, 600, 150},
+                   {"GuideTargetB", kTopRight, -120, -55, 200, 90},
+                   {"GuideTargetC", kTop, 0, -kUnderTopBar - 40, 640, 72},
+                   {"GuideTargetD", kBottom, 0, 25, 640, 50}};
+    for (const auto& target : targets)
+        Place(NewUIObject(target.name, canvas), target.anchor, target.x, target.y, target.width, target.height);
+    BuildInboxBar(canvas);
 }
 } // namespace Content
 } // namespace Corlith

@@ -2,7 +2,11 @@
 
 #include "Game/Corlith/Content/PlayScenes.h"
 
+#include <tuple>
+#include <vector>
+
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Content/ScreenParts.h"
 #include "Game/Corlith/PlayModes/ReplayLogic.h"
 #include "Game/Corlith/PlayModes/ResultLogic.h"
 #include "Game/Corlith/Services/SmallBehaviours.h"
@@ -135,6 +139,28 @@ void BuildSolveScene()
     solve->rightButton = SlidingButton("RightButton", canvas, true, &solve->rightButtonImage);
     solve->topButton = SlidingButton("TopButton", canvas, true, &solve->topButtonImage);
     solve->bottomButton = SlidingButton("BottomButton", canvas, true, &solve->bottomButtonImage);
+    // pause and speech in the top corners, the item buttons around the maze's edges
+    const struct
+    {
+        ZE::GameObject* part;
+        Anchor anchor;
+        float x, y, width, height;
+        ZE::Color color;
+        const char* caption;
+    } places[] = {{solve->pauseButton, kTopRight, -60, -60, 90, 90, kBarColor, "II"},
+                  {solve->speechButton, kTopLeft, 60, -60, 90, 90, kBarColor, "..."},
+                  {solve->topRightButton->get_gameObject(), kTopRight, -60, -170, 90, 90, kButtonColor, nullptr},
+                  {solve->leftButton->get_gameObject(), kMiddle, -270, 0, 90, 90, kButtonColor, nullptr},
+                  {solve->rightButton->get_gameObject(), kMiddle, 270, 0, 90, 90, kButtonColor, nullptr},
+                  {solve->topButton->get_gameObject(), kTop, 0, -60, 90, 90, kButtonColor, nullptr},
+                  {solve->bottomButton->get_gameObject(), kBottom, 0, 60, 90, 90, kButtonColor, nullptr}};
+    for (const auto& place : places)
+    {
+        Place(place.part, place.anchor, place.x, place.y, place.width, place.height);
+        Paint(place.part, place.color);
+        if (place.caption != nullptr)
+            Fill(PlacedLabel("Label", place.part, kMiddle, 0, 0, place.width, place.height, 36, place.caption));
+    }
     Press(solve->topRightButton->get_gameObject(), solve, "TopRightButton");
     Press(solve->leftButton->get_gameObject(), solve, "LeftButton");
     Press(solve->rightButton->get_gameObject(), solve, "RightButton");
@@ -150,22 +176,25 @@ void BuildReplayScene()
     auto* replay = controller->AddComponent<ReplayLogic>();
     replay->pauseButton = SlidingButton("PauseButton", canvas, false, nullptr)->get_gameObject();
     Press(replay->pauseButton, replay, "PauseButton");
+    Place(replay->pauseButton, kTopRight, -60, -60, 90, 90);
+    Paint(replay->pauseButton, kBarColor);
+    Fill(PlacedLabel("Label", replay->pauseButton, kMiddle, 0, 0, 90, 90, 36, "II"));
 }
 
 ZE::GameObject* BuildTipCoinPrefab()
 {
     ZE::GameObject* root = NewPrefabRoot("TipCoin");
     auto* rect = root->AddComponent<ZE::RectTransform>();
-    root->AddComponent<ZE::CanvasRenderer>();
-    root->AddComponent<ZE::UI::Image>();
+    rect->set_sizeDelta(ZE::Vector2(50, 50));
+    Paint(root, ZE::Color(0.98f, 0.8f, 0.2f, 1));
     ZE::GameObject* shadow = NewUIObject("Shadow", root);
-    shadow->AddComponent<ZE::CanvasRenderer>();
-    shadow->AddComponent<ZE::UI::Image>();
+    Place(shadow, kMiddle, 0, -30, 50, 12);
+    Paint(shadow, ZE::Color(0, 0, 0, 0.4f));
     auto* coin = root->AddComponent<TipCoin>();
     coin->rectTransform = rect;
     coin->shadowRectTransform = Script::As<ZE::RectTransform>(shadow->get_transform());
     // dropped from above the jar's mouth onto its bottom
-    coin->bottomOfJar = -120;
+    coin->bottomOfJar = -130;
     coin->height = 260;
     coin->gravity = 0.8f;
     return root;
@@ -176,48 +205,93 @@ void BuildResultScene()
     ZE::GameObject* canvas = Canvas();
     ZE::GameObject* controller = ZE::GameObject::New("ResultController");
     auto* result = controller->AddComponent<ResultLogic>();
-    result->character = Panel("Character", canvas);
-    result->headImage = ImageObject("HeadImage", result->character->get_gameObject());
+    // a panel of the screen, placed, hidden until the screen shows it
+    const auto panel = [&](const char* name, ZE::GameObject* parent, Anchor anchor, float x, float y, float width,
+                           float height) {
+        RectTransformDynamics* made = Panel(name, parent);
+        Place(made->get_gameObject(), anchor, x, y, width, height);
+        return made;
+    };
+    const auto button = [&](const char* name, ZE::GameObject* parent, const char* method, float x, float y, float width,
+                            float height, ZE::Color color, const char* caption, RectTransformDynamics** dynamics) {
+        ZE::GameObject* made = PanelButton(name, parent, result, method, dynamics);
+        Place(made, kMiddle, x, y, width, height);
+        Paint(made, color);
+        ZE::GameObject* label = NewLabelObject("LabelText", made);
+        Fill(label);
+        Caption(label, height > 70 ? 34 : width < 200 ? 20 : 26, caption);
+        return label;
+    };
+    // the player's character over the banner, the maze's title, the solve's numbers, then the buttons
+    result->character = panel("Character", canvas, kTop, 0, -150, 200, 230);
     result->bodyImage = ImageObject("BodyImage", result->character->get_gameObject());
-    result->win = Panel("WinBanner", canvas);
-    result->mazeInfo = Panel("MazeInfo", canvas);
-    result->mazeInfoText = NewLabelObject("MazeInfoText", result->mazeInfo->get_gameObject());
-    result->followButtonText =
-        NewLabelObject("LabelText", PanelButton("FollowButton", canvas, result, "FollowButton", &result->followButton));
-    result->messageButtonText =
-        NewLabelObject("LabelText", PanelButton("MessageButton", canvas, result, "MessageButton", &result->messageButton));
-    RectTransformDynamics *facebook, *twitter, *more, *madeUp;
-    PanelButton("FacebookButton", canvas, result, "FacebookButton", &facebook);
-    PanelButton("TwitterButton", canvas, result, "TwitterButton", &twitter);
-    PanelButton("MoreButton", canvas, result, "MoreButton", &more);
-    result->madeUpShareButtonText =
-        NewLabelObject("LabelText", PanelButton("MadeUpButton", canvas, result, "MadeUpButton", &madeUp));
-    result->shareButtons = Panels({facebook, twitter, more, madeUp});
-    result->statsBG = Panel("StatsBackground", canvas);
-    RectTransformDynamics* rows[] = {Panel("TimeStat", canvas), Panel("CoinsStat", canvas), Panel("PrizesStat", canvas),
-                                     Panel("MadeUpStat", canvas)};
-    result->timeText = NewLabelObject("ValueText", rows[0]->get_gameObject());
-    result->coinsText = NewLabelObject("ValueText", rows[1]->get_gameObject());
-    result->prizesText = NewLabelObject("ValueText", rows[2]->get_gameObject());
-    result->madeUpText = NewLabelObject("ValueText", rows[3]->get_gameObject());
-    result->madeUpLabelText = NewLabelObject("LabelText", rows[3]->get_gameObject());
-    result->stats = Panels({rows[0], rows[1], rows[2], rows[3]});
-    PanelButton("DoneButton", canvas, result, "DoneButton", &result->doneButton);
-    result->tipPanel = Panel("TipPanel", canvas);
-    ZE::GameObject* jar = result->tipPanel->get_gameObject();
-    result->tipSubtitleText = NewLabelObject("TipSubtitleText", jar);
-    std::vector<RectTransformDynamics*> stars;
-    for (const char* name : {"Star1", "Star2", "Star3", "Star4", "Star5"})
-        stars.push_back(Panel(name, jar));
-    result->stars = Panels(stars);
-    for (auto [name, method] : {std::pair{"TipButton", "TipButton"}, std::pair{"TipFinishedButton", "TipFinishedButton"}})
+    Place(result->bodyImage->get_gameObject(), kMiddle, 0, -40, 150, 150);
+    result->headImage = ImageObject("HeadImage", result->character->get_gameObject());
+    Place(result->headImage->get_gameObject(), kMiddle, 0, 50, 150, 150);
+    result->win = panel("WinBanner", canvas, kTop, 0, -300, 520, 80);
+    Paint(result->win->get_gameObject(), kArrowColor);
+    PlacedLabel("Label", result->win->get_gameObject(), kMiddle, 0, 0, 520, 80, 50, "Solved!");
+    result->mazeInfo = panel("MazeInfo", canvas, kTop, 0, -370, 620, 50);
+    result->mazeInfoText = PlacedLabel("MazeInfoText", result->mazeInfo->get_gameObject(), kMiddle, 0, 0, 620, 50, 30, nullptr);
+    result->statsBG = panel("StatsBackground", canvas, kMiddle, 0, -10, 560, 200);
+    Paint(result->statsBG->get_gameObject(), kPanelColor);
+    const char* const statNames[] = {"TimeStat", "CoinsStat", "PrizesStat", "MadeUpStat"};
+    const char* const statLabels[] = {"Time", "Coins", "Prizes", nullptr};
+    RectTransformDynamics* rows[4];
+    for (int i = 0; i < 4; ++i)
     {
-        RectTransformDynamics* button = nullptr;
-        PanelButton(name, jar, result, method, &button);
-        button->startHidden = false; // shown with the jar
-        button->hidden = false;
+        rows[i] = panel(statNames[i], canvas, kMiddle, 0, 60 - 46 * float(i), 520, 44);
+        ZE::GameObject* row = rows[i]->get_gameObject();
+        ZE::GameObject* name = PlacedLabel("LabelText", row, kMiddle, -120, 0, 280, 44, 28, statLabels[i], false);
+        ZE::GameObject* value = PlacedLabel("ValueText", row, kMiddle, 170, 0, 180, 44, 28, nullptr, false);
+        if (i == 3)
+            result->madeUpLabelText = name;
+        (i == 0 ? result->timeText : i == 1 ? result->coinsText : i == 2 ? result->prizesText : result->madeUpText) = value;
     }
-    result->tipJarFront = NewUIObject("TipJarFront", jar)->get_transform();
+    result->stats = Panels({rows[0], rows[1], rows[2], rows[3]});
+    result->followButtonText =
+        button("FollowButton", canvas, "FollowButton", -150, -150, 280, 70, kButtonColor, nullptr, &result->followButton);
+    result->messageButtonText =
+        button("MessageButton", canvas, "MessageButton", 150, -150, 280, 70, kButtonColor, nullptr, &result->messageButton);
+    RectTransformDynamics *facebook, *twitter, *more, *madeUp;
+    button("FacebookButton", canvas, "FacebookButton", -225, -230, 140, 60, kBarColor, "Facebook", &facebook);
+    button("TwitterButton", canvas, "TwitterButton", -75, -230, 140, 60, kBarColor, "Twitter", &twitter);
+    button("MoreButton", canvas, "MoreButton", 75, -230, 140, 60, kBarColor, "Share", &more);
+    result->madeUpShareButtonText = button("MadeUpButton", canvas, "MadeUpButton", 225, -230, 140, 60, kBarColor, nullptr, &madeUp);
+    result->shareButtons = Panels({facebook, twitter, more, madeUp});
+    button("DoneButton", canvas, "DoneButton", 0, -350, 320, 90, kOkColor, "Done", &result->doneButton);
+    // the tip jar lies over the whole screen
+    result->tipPanel = panel("TipPanel", canvas, kMiddle, 0, 0, kLayoutWidth, kLayoutHeight);
+    ZE::GameObject* jar = result->tipPanel->get_gameObject();
+    Paint(jar, kPanelColor);
+    PlacedLabel("TipTitle", jar, kMiddle, 0, 330, 600, 70, 46, "Tip jar");
+    result->tipSubtitleText = PlacedLabel("TipSubtitleText", jar, kMiddle, 0, 270, 600, 50, 30, nullptr);
+    std::vector<RectTransformDynamics*> stars;
+    const char* const starNames[] = {"Star1", "Star2", "Star3", "Star4", "Star5"};
+    for (int i = 0; i < 5; ++i)
+    {
+        RectTransformDynamics* star = panel(starNames[i], jar, kMiddle, -200 + 100 * float(i), 180, 70, 70);
+        Paint(star->get_gameObject(), kArrowColor);
+        stars.push_back(star);
+    }
+    result->stars = Panels(stars);
+    ZE::GameObject* glass = NewUIObject("TipJar", jar);
+    Place(glass, kMiddle, 0, -20, 240, 280);
+    Paint(glass, ZE::Color(0.75f, 0.85f, 0.95f, 0.35f));
+    for (auto [name, method, x, color, caption] :
+         {std::tuple{"TipButton", "TipButton", -140.0f, kArrowColor, "Tip a coin"},
+          std::tuple{"TipFinishedButton", "TipFinishedButton", 140.0f, kOkColor, "Finish"}})
+    {
+        RectTransformDynamics* dynamics = nullptr;
+        button(name, jar, method, x, -300, 240, 90, color, caption, &dynamics);
+        dynamics->startHidden = false; // shown with the jar
+        dynamics->hidden = false;
+    }
+    // the front glass, drawn over the coins dropped in
+    ZE::GameObject* front = NewUIObject("TipJarFront", jar);
+    Place(front, kMiddle, 0, -90, 240, 140);
+    Paint(front, ZE::Color(0.75f, 0.85f, 0.95f, 0.3f));
+    result->tipJarFront = front->get_transform();
     result->coinPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("TipCoinPrefab"));
 }
 } // namespace Content

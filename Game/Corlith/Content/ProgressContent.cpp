@@ -1,6 +1,7 @@
 #include "Game/Corlith/Content/ProgressContent.h"
 
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Content/ScreenParts.h"
 #include "Game/Backend/GemStackZanth.h"
 #include "Game/Corlith/Screens/FriendsLogic.h"
 #include "Game/Corlith/Screens/MainLogic.h"
@@ -138,11 +139,6 @@ IndexedButton* TypedButton(const char* name, const char* type, ZE::GameObject* p
     return indexed;
 }
 
-GlyphKit::GlyphTextUI* Glyph(const char* name, ZE::GameObject* parent)
-{
-    return NewLabelObject(name, parent)->GetComponent<GlyphKit::GlyphTextUI>();
-}
-
 // A list screen: the canvas, the top bar and a one-column table named "List".
 Table* ListScene()
 {
@@ -198,28 +194,71 @@ ZE::GameObject* BuildFriendTitleCell()
 
 ZE::GameObject* BuildOtherMazeCell()
 {
-    ZE::GameObject* root = CellRoot("OtherMazeCell", 90);
+    ZE::GameObject* root = NewPrefabRoot("OtherMazeCell");
+    root->AddComponent<ZE::RectTransform>();
+    CellPlate(root, kCellWidth, 150, kCellColor);
+    root->AddComponent<RectTransformDynamics>();
     auto* cell = root->AddComponent<OtherMazeCell>();
-    cell->titleText = Glyph("TitleText", root);
-    cell->numberText = Glyph("NumberText", root);
+    // the cell's marks fade in where they stand
+    const auto Faded = [](ZE::GameObject* part) {
+        RectTransformDynamics* dynamics = Sliding(part);
+        dynamics->fade = true;
+        return dynamics;
+    };
+    const auto text = [&](const char* name, float x, float y, float width, float height, float size) {
+        return PlacedLabel(name, root, kMiddle, x, y, width, height, size, nullptr, false)->GetComponent<GlyphKit::GlyphTextUI>();
+    };
+    const auto mark = [&](const char* name, float x, float y, float width, float height, ZE::Color color, const char* caption) {
+        ZE::GameObject* part = NewUIObject(name, root);
+        Place(part, kMiddle, x, y, width, height);
+        Paint(part, color);
+        ZE::GameObject* label = NewLabelObject("Label", part);
+        Fill(label);
+        Caption(label, 20, caption);
+        return Faded(part);
+    };
+    cell->numberText = text("NumberText", -275, 40, 50, 40, 26);
     ZE::GameObject* thumb = NewUIObject("Thumb", root);
+    Place(thumb, kMiddle, -230, 0, 80, 80);
     thumb->AddComponent<ZE::CanvasRenderer>();
     cell->thumbRawImage = thumb->AddComponent<ZE::UI::RawImage>();
-    cell->solvedDynamics = Sliding(NewUIObject("Solved", root));
-    cell->myMazeDynamics = Sliding(NewUIObject("MyMaze", root));
-    cell->subtextText = Glyph("SubtextText", root);
-    cell->beTheFirstText = Glyph("BeTheFirstText", root);
-    cell->numPlaysText = Glyph("NumPlaysText", root);
-    cell->ratingDynamics = Sliding(NewUIObject("Rating", root));
+    cell->thumbRawImage->set_color(ZE::Color(1, 1, 1, 0));
+    cell->titleText = text("TitleText", -30, 40, 330, 50, 32);
+    cell->subtextText = text("SubtextText", -30, 2, 330, 34, 22);
+    cell->beTheFirstText = text("BeTheFirstText", -30, -38, 330, 34, 22);
+    SetLabel(cell->beTheFirstText->get_gameObject(), Script::NewString("Be the first to solve it!"));
+    cell->numPlaysText = text("NumPlaysText", 80, -38, 100, 34, 22);
+    cell->ratingDynamics = Faded(NewUIObject("Rating", root));
+    Place(cell->ratingDynamics->get_gameObject(), kMiddle, -100, -38, 150, 30);
     cell->filledStarsDynamics = Script::New<ObjectList>();
-    for (const char* star : {"Star1", "Star2", "Star3", "Star4", "Star5"})
-        cell->filledStarsDynamics->Add(Sliding(NewUIObject(star, cell->ratingDynamics->get_gameObject())));
-    cell->playButton = TypedButton("PlayButton", "play", root);
-    cell->stickerImage = ImagePart("Sticker", root);
+    int i = 0;
+    for (const char* name : {"Star1", "Star2", "Star3", "Star4", "Star5"})
+    {
+        ZE::GameObject* star = NewUIObject(name, cell->ratingDynamics->get_gameObject());
+        Place(star, kMiddle, -56 + 28 * float(i++), 0, 22, 22);
+        Paint(star, kArrowColor);
+        cell->filledStarsDynamics->Add(Faded(star));
+    }
+    cell->solvedDynamics = mark("Solved", 150, 45, 100, 34, kOkColor, "Solved");
+    cell->myMazeDynamics = mark("MyMaze", 150, 45, 100, 34, kButtonColor, "Yours");
+    ZE::GameObject* play = PlacedButton("PlayButton", root, kMiddle, 225, -20, 130, 80, kOkColor, "Play");
+    cell->playButton = play->AddComponent<IndexedButton>();
+    cell->playButton->type = Script::NewString("play");
     cell->stickerWhite1 = ImagePart("StickerWhite1", root);
     cell->stickerWhite2 = ImagePart("StickerWhite2", root);
     cell->stickerWhite3 = ImagePart("StickerWhite3", root);
     cell->stickerWhite4 = ImagePart("StickerWhite4", root);
+    cell->stickerImage = ImagePart("Sticker", root);
+    int corner = 0;
+    for (ZE::UI::Image* sticker : {cell->stickerWhite1, cell->stickerWhite2, cell->stickerWhite3, cell->stickerWhite4,
+                                   cell->stickerImage})
+    {
+        const float nudge = corner < 4 ? 2.0f : 0.0f;
+        Place(sticker->get_gameObject(), kMiddle, -190 + (corner % 2 ? nudge : -nudge), 30 + (corner / 2 % 2 ? nudge : -nudge),
+              56, 56);
+        sticker->set_color(ZE::Color(1, 1, 1, corner < 4 ? 0.0f : 1.0f)); // outlines unseen on these plates
+        ++corner;
+    }
     return root;
 }
 

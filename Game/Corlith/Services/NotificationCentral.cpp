@@ -22,6 +22,7 @@
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/NotificationsApi.h"
 #include "ScriptApi/Resources.h"
+#include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/ScrollRect.h"
 #include "ScriptApi/UIApi.h"
@@ -217,6 +218,9 @@ void NotificationCentral::AddCells(const std::vector<DictPtr>& newMessages)
         {
             cell->button->handler = static_cast<ButtonHandler*>(Script::CreateDelegate(Script::ClassOf<ButtonHandler>(), this, handler));
             cell->button->index = int32_t(i);
+            // a copy does not carry the prefab's click listener: its button is connected here
+            if (ZE::UI::Button* widget = cell->button->get_gameObject()->GetComponent<ZE::UI::Button>())
+                widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(cell->button, "OnClick", 0));
         }
         if (const std::string* title = TextOf(message, "title"))
             SetText(cell->titleText, *title);

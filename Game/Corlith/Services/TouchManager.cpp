@@ -57,6 +57,10 @@ void TouchDelegate::CallSwipe(const char* which)
 
 void TouchManager::Update()
 {
+    if (touchDelegate == nullptr)
+        touchDelegate = GetComponent<TouchDelegate>();
+    if (touchDelegate == nullptr)
+        return; // nobody to tell: the touches are not counted either
     const int32_t count = ZE::Input::get_touchCount();
     for (int32_t i = 0; i < count; ++i)
     {

@@ -40,6 +40,7 @@ struct TouchManager : ZanthEngine::ScriptBehaviour
 {
     static constexpr float kSwipeDistance = 10;
 
+    // The receiver; when the scene leaves it empty, the touch delegate on this manager's own object.
     TouchDelegate* touchDelegate;
     bool allowUI;
     float tapThreshold;

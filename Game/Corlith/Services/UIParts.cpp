@@ -2,6 +2,8 @@
 
 #include "Game/GlyphKit/GlyphTextUI.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/UI/CanvasScaler.h"
+#include "ScriptApi/UI/Graphic.h"
 #include "ScriptApi/UIApi.h"
 
 namespace Corlith
@@ -56,6 +58,14 @@ ZE::GameObject* NewScreenCanvas()
     ZE::GameObject* canvas = ZE::GameObject::New("Canvas");
     canvas->AddComponent<ZE::RectTransform>();
     canvas->AddComponent<ZE::Canvas>()->set_renderMode(ZE::RenderMode::ScreenSpaceOverlay);
+    // The layout is drawn for 640 x 960 and scaled to the screen's width.
+    auto* scaler = canvas->AddComponent<ZE::UI::CanvasScaler>();
+    scaler->set_uiScaleMode(ZE::UI::CanvasScaler::ScaleWithScreenSize);
+    scaler->set_referenceResolution(ZE::Vector2(640, 960));
+    scaler->set_screenMatchMode(ZE::UI::CanvasScaler::MatchWidthOrHeight);
+    scaler->set_matchWidthOrHeight(0);
+    // Taps reach the canvas's buttons through its pictures.
+    canvas->AddComponent<ZE::UI::GraphicRaycaster>();
     return canvas;
 }
 

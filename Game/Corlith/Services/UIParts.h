@@ -22,7 +22,8 @@ std::string LabelOf(ZanthEngine::GameObject* labelObject);
 void SetLabelColor(ZanthEngine::GameObject* labelObject, ZanthEngine::Color color);
 
 // Builders of the stand-in parts for the content prefabs.
-// The scene object "Canvas": a root canvas drawn over the screen (one made from code starts in world space).
+// The scene object "Canvas": a root canvas drawn over the screen (one made from code starts in world
+// space), its 640 x 960 layout scaled to the screen, taps raycast against its pictures.
 ZanthEngine::GameObject* NewScreenCanvas();
 ZanthEngine::GameObject* NewUIObject(const char* name, ZanthEngine::GameObject* parent);
 ZanthEngine::GameObject* NewLabelObject(const char* name, ZanthEngine::GameObject* parent);

@@ -363,7 +363,8 @@ ZANTH_REGISTER(FingerSevenOverUI)
 
 struct TouchScene
 {
-    TouchScene()
+    // wired: the scene sets the receiver; otherwise the manager finds it (or, without one, nobody).
+    explicit TouchScene(bool wired = true, bool receiver = true)
     {
         static const bool registered = [] {
             Script::RegisterClass<RecordingTouches>(SceneHost::TestImage());
@@ -377,7 +378,9 @@ struct TouchScene
         events->AddComponent<FingerSevenOverUI>();
         ZE::GameObject* holder = host.NewGameObject("touch");
         manager = holder->AddComponent<TouchManager>();
-        manager->touchDelegate = holder->AddComponent<RecordingTouches>();
+        TouchDelegate* touches = receiver ? holder->AddComponent<RecordingTouches>() : nullptr;
+        if (wired)
+            manager->touchDelegate = touches;
         host.Frame();
         g_touchCalls.clear();
     }
@@ -392,6 +395,21 @@ struct TouchScene
     TouchManager* manager;
 };
 } // namespace
+
+TEST(TouchManager, AnUnwiredManagerTellsTheDelegateBesideItAndWithoutOneIgnoresTouches)
+{
+    {
+        TouchScene scene(false);
+        scene.Touch({{0, 0, 0, 0, 0, 0}});
+        scene.Touch({{0, 11, 0, 11, 0, 1}});
+        EXPECT_EQ(g_touchCalls, (std::vector<std::string>{"down 0,0", "right", "drag 11,0"}));
+    }
+    TouchScene alone(false, false);
+    alone.Touch({{0, 0, 0, 0, 0, 0}});
+    alone.Touch({{0, 0, 0, 0, 0, 3}});
+    EXPECT_TRUE(g_touchCalls.empty());
+    EXPECT_EQ(alone.manager->touches, 0);
+}
 
 TEST(TouchManager, TapsBelowTheThresholdAtTheTrackedPosition)
 {

@@ -1,0 +1,82 @@
+#include "Game/Corlith/Content/ScreenParts.h"
+
+#include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Services/Tables.h"
+#include "Game/Corlith/Services/UIParts.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UI/Mask.h"
+#include "ScriptApi/UI/ScrollRect.h"
+#include "ScriptApi/UIApi.h"
+
+namespace Corlith
+{
+namespace Content
+{
+namespace ZE = ZanthEngine;
+
+namespace
+{
+ZE::RectTransform* RectOf(ZE::GameObject* part) { return Script::As<ZE::RectTransform>(part->get_transform()); }
+} // namespace
+
+ZE::GameObject* PlacedLabel(const char* name, ZE::GameObject* parent, Anchor anchor, float x, float y, float width,
+                            float height, float size, const char* text, bool centred, ZE::Color color)
+{
+    ZE::GameObject* label = NewLabelObject(name, parent);
+    Place(label, anchor, x, y, width, height);
+    Caption(label, size, text, centred, color);
+    return label;
+}
+
+ZE::GameObject* PlacedButton(const char* name, ZE::GameObject* parent, Anchor anchor, float x, float y, float width,
+                             float height, ZE::Color color, const char* caption, System::Object* target, const char* method)
+{
+    ZE::GameObject* button = NewUIObject(name, parent);
+    Place(button, anchor, x, y, width, height);
+    Paint(button, color);
+    auto* widget = button->AddComponent<ZE::UI::Button>();
+    if (target != nullptr)
+        WireClick(widget, target, method);
+    ZE::GameObject* label = NewLabelObject("Label", button);
+    Fill(label);
+    Caption(label, height > 70 ? 36 : 28, caption);
+    return button;
+}
+
+Table* ScrollingTable(const char* name, ZE::GameObject* parent, Anchor anchor, float x, float y, float width, float height)
+{
+    ZE::GameObject* view = NewUIObject(name, parent);
+    Place(view, anchor, x, y, width, height);
+    // the mask's picture catches the drags that scroll the list; it is not drawn
+    Paint(view, ZE::Color(1, 1, 1, 1));
+    view->AddComponent<ZE::UI::Mask>()->set_showMaskGraphic(false);
+    ZE::GameObject* content = NewUIObject("Content", view);
+    ZE::RectTransform* rect = RectOf(content);
+    rect->set_anchorMin(ZE::Vector2(0.5f, 1));
+    rect->set_anchorMax(ZE::Vector2(0.5f, 1));
+    rect->set_pivot(ZE::Vector2(0.5f, 1));
+    rect->set_sizeDelta(ZE::Vector2(width, 0));
+    auto* scroll = view->AddComponent<ZE::UI::ScrollRect>();
+    scroll->m_Content = rect;
+    scroll->m_Horizontal = false;
+    scroll->m_Vertical = true;
+    Table* table = view->AddComponent<Table>();
+    table->contentPanel = content;
+    table->columns = 1;
+    table->Awake(); // again, now that its content is set
+    return table;
+}
+
+void CellPlate(ZE::GameObject* root, float width, float height, ZE::Color color)
+{
+    ZE::RectTransform* rect = RectOf(root);
+    rect->set_anchorMin(ZE::Vector2(0.5f, 1));
+    rect->set_anchorMax(ZE::Vector2(0.5f, 1));
+    rect->set_pivot(ZE::Vector2(0.5f, 0.5f));
+    rect->set_sizeDelta(ZE::Vector2(width, height));
+    Paint(root, color);
+}
+} // namespace Content
+} // namespace Corlith

@@ -116,7 +116,10 @@ public:
     virtual bool IsUsingSourceVertices() const { return false; }
     virtual bool IsUsingSourceIndices() const { return false; }
     virtual void UnloadSourceVertices() {}
-    virtual void SetNoClientCopy(bool) {}
+    // The owner keeps the vertices and fills the buffer again when it reports itself lost: static streams
+    // need no processor copy. Read at the next UpdateVertexData.
+    void SetNoClientCopy(bool value) { m_NoClientCopy = value; }
+    bool GetNoClientCopy() const { return m_NoClientCopy; }
     virtual void SetVertexStreamMode(unsigned stream, StreamMode mode) { m_StreamModes[stream] = mode; }
     virtual void SetIndicesDynamic(bool dynamic) { m_IndicesDynamic = dynamic; }
     virtual int GetRuntimeMemorySize() const = 0;
@@ -133,6 +136,7 @@ public:
     uint8_t m_StreamModes[kMaxVertexStreams];
     uint8_t m_IsStreamMapped[kMaxVertexStreams];
     bool m_IndicesDynamic;
+    bool m_NoClientCopy = false;
 };
 
 // A VBO that keeps a processor-side copy of its vertex data: one block, each stream 16-byte aligned.

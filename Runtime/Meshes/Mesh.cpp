@@ -493,14 +493,15 @@ VBO* Mesh::GetSharedVBO(uint32_t channelMask)
         channelMask = 1u << kVertexChannelPosition;
     if (!m_IsReadable && !m_KeepVertices && m_VBO != nullptr)
         return m_VBO;
-    if (m_Dynamic && m_VBO != nullptr && m_VBO->IsVertexBufferLost())
+    // The mesh keeps its vertices: a buffer that lost its own with the context is filled again from them.
+    if (m_VBO != nullptr && m_VBO->IsVertexBufferLost())
         m_VertexDataDirty = true;
     if ((channelMask & ~m_VBOChannels) != 0 || m_VertexDataDirty || m_IndicesDirty)
-        UpdateVertexBuffer(channelMask);
+        UpdateVertexBuffer(channelMask, m_IsReadable || (m_KeepVertices && m_KeepIndices));
     return m_VBO;
 }
 
-void Mesh::UpdateVertexBuffer(uint32_t channelMask)
+void Mesh::UpdateVertexBuffer(uint32_t channelMask, bool keepsVertices)
 {
     // Batch mode keeps no buffers: a buffer of the null device would be useless to a real one.
     if (!HasGfxDevice())
@@ -519,11 +520,12 @@ void Mesh::UpdateVertexBuffer(uint32_t channelMask)
         m_VBO = device.CreateVBO();
         if (m_VBO == nullptr)
             return;
-        m_VBO->SetNoClientCopy(m_VertexBufferHint);
         m_VBOChannels = 0;
     }
     if (m_VertexDataDirty || (channelMask & ~m_VBOChannels) != 0)
     {
+        // A mesh that keeps its vertices refills a lost buffer (GetSharedVBO): the buffer needs no copy.
+        m_VBO->SetNoClientCopy(keepsVertices);
         if (m_Dynamic)
             m_VBO->SetVertexStreamMode(0, VBO::kStreamModeDynamic);
         VertexBufferData data;
@@ -597,7 +599,8 @@ void Mesh::UploadMeshData(bool markNotReadable)
     if (markNotReadable)
     {
         const uint32_t channels = GetAvailableChannels() | (m_KeepVertices ? 0u : 1u << kVertexChannelColor);
-        UpdateVertexBuffer(channels);
+        // Only a mesh that keeps its indices too can fill a lost buffer again.
+        UpdateVertexBuffer(channels, m_KeepVertices && m_KeepIndices);
         if (m_VBO != nullptr && !m_KeepVertices && !m_VBO->IsUsingSourceVertices())
         {
             m_VertexData.Clear();
@@ -607,7 +610,7 @@ void Mesh::UploadMeshData(bool markNotReadable)
             std::vector<uint8_t>().swap(m_IndexBuffer);
     }
     else
-        UpdateVertexBuffer(GetAvailableChannels());
+        UpdateVertexBuffer(GetAvailableChannels(), true);
 }
 
 Mesh* NewMeshObject()

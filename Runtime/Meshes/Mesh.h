@@ -222,7 +222,8 @@ private:
 
     friend class MeshUserNode;
     void ReleaseResources();
-    void UpdateVertexBuffer(uint32_t channelMask);
+    // keepsVertices: the mesh holds on to its vertex data after the upload.
+    void UpdateVertexBuffer(uint32_t channelMask, bool keepsVertices);
     void SendToObjectUsers(const MessageIdentifier& message);
     void ClearSkinCaches();
     void NotifyBoundsChanged();

@@ -101,12 +101,17 @@ public:
 
     void UpdateVertexData(const VertexBufferData& buffer) override
     {
-        BufferAllVertices(buffer);
+        // Nothing reads a static stream back from this device: without a client copy only mappable
+        // streams are kept.
+        if (m_NoClientCopy)
+            BufferMappableVertices(buffer);
+        else
+            BufferAllVertices(buffer);
+        m_Lost = false;
         m_Device.Record("VBO::UpdateVertexData", Args(int(buffer.vertexCount), int(buffer.bufferSize)));
     }
     void UpdateIndexData(const IndexBufferData& buffer) override
     {
-        m_Indices.assign(buffer.indices, buffer.indices ? buffer.indices + buffer.count : buffer.indices);
         m_Device.Record("VBO::UpdateIndexData", Args(int(buffer.count)));
     }
     void DrawVBO(const ChannelBindings& channels, uint32_t firstIndexByte, uint32_t indexCount,
@@ -130,6 +135,7 @@ public:
                                                       ", [" + list + "]");
     }
     bool IsVertexBufferLost() const override { return m_Lost; }
+    bool IsUsingSourceVertices() const override { return m_NoClientCopy; }
     void MarkBuffersLost() override
     {
         m_Lost = true;
@@ -137,13 +143,13 @@ public:
     }
     void Recreate() override
     {
-        m_Lost = false;
+        // Without a client copy the owner must fill the buffer again.
+        m_Lost = m_NoClientCopy;
         m_Device.Record("VBO::Recreate", "");
     }
 
 private:
     RecordingGfxDevice& m_Device;
-    std::vector<uint16_t> m_Indices;
     bool m_Lost = false;
 };
 

@@ -154,6 +154,12 @@ void GLES3VBO::UpdateVertexData(const VertexBufferData& buffer)
         DataBufferGLES30* gl = pool.AcquireBuffer(int(size), StreamUsage(s));
         gl->Recreate(int(size), hasBytes ? buffer.buffer + info.offset : nullptr);
         stream.buffers[0] = gl;
+        if (m_NoClientCopy && m_StreamModes[s] == kStreamModeStatic)
+        {
+            // The owner fills a lost static stream again: no copy is kept for it.
+            stream.data.shrink_to_fit();
+            continue;
+        }
         stream.data.resize(size_t(size));
         if (hasBytes)
             std::memcpy(stream.data.data(), buffer.buffer + info.offset, size_t(size));
@@ -213,7 +219,8 @@ void GLES3VBO::BuildAttributeSetup(const ChannelBindings& channels, VertexAttrib
 void GLES3VBO::DrawIndexed(DataBufferGLES30* indices, const ChannelBindings& channels, GfxPrimitiveType topology,
                            uint32_t indexCount, uintptr_t offset, uint32_t statsVertexCount)
 {
-    if (!indices || indexCount == 0)
+    // A lost stream has no buffer to point at until its owner fills it again.
+    if (!indices || indexCount == 0 || IsVertexBufferLost())
         return;
     m_Device.SetVertexColorPresent(channels.GetSourceForTarget(kVertexCompColor) == kShaderChannelColor);
     m_Device.BeforeDrawCall(false);
@@ -339,6 +346,14 @@ void GLES3VBO::UnmapVertexStream(unsigned s)
             buffer->Recreate(int(m_VertexCount * stream.stride), stream.data.data());
     }
     m_IsStreamMapped[s] = 0;
+}
+
+bool GLES3VBO::IsVertexBufferLost() const
+{
+    for (const Stream& stream : m_StreamData)
+        if (stream.channelMask != 0 && stream.buffers[stream.ring] == nullptr)
+            return true;
+    return false;
 }
 
 int GLES3VBO::GetRuntimeMemorySize() const

@@ -21,8 +21,9 @@ struct VertexAttributeSetupGLES30
 // Enables, binds and points the attributes; redundant enables and binds are skipped.
 void SetupVertexAttributesGLES30(GfxDeviceGLES30& device, const VertexAttributeSetupGLES30& setup);
 
-// A mesh buffer: a processor copy of every stream and of the indices, three GL buffers per stream rotated
-// when the current one may still be read by the GPU.
+// A mesh buffer: a processor copy of every stream (static ones only when the owner keeps no vertices of
+// its own) and of the indices, three GL buffers per stream rotated when the current one may still be read
+// by the GPU.
 class GLES3VBO : public VBO
 {
 public:
@@ -39,7 +40,9 @@ public:
     void Recreate() override;
     bool MapVertexStream(VertexStreamData& outData, unsigned stream) override;
     void UnmapVertexStream(unsigned stream) override;
-    bool IsVertexBufferLost() const override { return false; }
+    // A stream without a buffer: a static stream kept no copy to rebuild it from after a lost context.
+    bool IsVertexBufferLost() const override;
+    bool IsUsingSourceVertices() const override { return m_NoClientCopy; }
     bool IsUsingSourceIndices() const override { return true; }
     int GetRuntimeMemorySize() const override;
 

@@ -257,6 +257,45 @@ TEST_F(MeshTest, DeviceBufferPresentsColoursAndSecondUVSet)
     EXPECT_EQ(1u, device.CountCalls("DeleteVBO"));
 }
 
+// A mesh that keeps its vertices and indices fills its buffer again after a lost context, and the buffer
+// keeps no copy of its own; a mesh that gave either up leaves a buffer with a copy to recover from alone.
+TEST_F(MeshTest, LostBuffersAreFilledAgainByTheMeshesThatKeepTheirData)
+{
+    struct Case
+    {
+        bool readable, keepVertices, keepIndices;
+        bool meshFillsAgain;
+        uint32_t verticesKept;
+    } cases[] = {{true, false, false, true, 3},
+                 {false, true, true, true, 3},
+                 {false, true, false, false, 3},
+                 {false, false, false, false, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.readable << c.keepVertices << c.keepIndices);
+        Mesh& mesh = *MakeMesh();
+        const std::vector<Vector3f> positions = Grid(3);
+        mesh.SetVertices(positions.data(), 3);
+        SetTriangles(mesh, {0, 1, 2});
+        mesh.SetIsReadable(c.readable);
+        mesh.SetKeepVertices(c.keepVertices);
+        mesh.SetKeepIndices(c.keepIndices);
+        mesh.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        VBO* vbo = mesh.GetSharedVBO(1);
+        ASSERT_NE(nullptr, vbo);
+        EXPECT_EQ(c.meshFillsAgain, vbo->GetNoClientCopy());
+        EXPECT_EQ(c.verticesKept, mesh.GetVertexCount());
+
+        device.MarkAllVBOsLost();
+        device.ReloadResources();
+        EXPECT_EQ(c.meshFillsAgain, vbo->IsVertexBufferLost());
+        device.ClearCalls();
+        EXPECT_EQ(vbo, mesh.GetSharedVBO(1));
+        EXPECT_EQ(c.meshFillsAgain ? 1u : 0u, device.CountCalls("VBO::UpdateVertexData"));
+        EXPECT_FALSE(vbo->IsVertexBufferLost());
+    }
+}
+
 // Full-precision data of a mesh marked for stream compression keeps its normals, UVs and tangents when
 // laid out in halves or bytes for a device that takes them.
 TEST_F(MeshTest, FullPrecisionDataConvertsToCompressedStreams)

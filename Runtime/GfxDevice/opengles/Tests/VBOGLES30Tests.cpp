@@ -38,9 +38,20 @@ protected:
     void TearDown() override { device->DeleteTextureCombiners(untextured); }
 
     // Uploads the vertices (position and colour in stream 0) and the indices.
-    VBO* MakeVBO(const std::vector<ColoredVertex>& vertices, const std::vector<uint16_t>& indices)
+    VBO* MakeVBO(const std::vector<ColoredVertex>& vertices, const std::vector<uint16_t>& indices,
+                 bool noClientCopy = false)
     {
         VBO* vbo = device->CreateVBO();
+        vbo->SetNoClientCopy(noClientCopy);
+        FillVertices(*vbo, vertices);
+        IndexBufferData index;
+        index.indices = indices.data();
+        index.count = uint32_t(indices.size());
+        vbo->UpdateIndexData(index);
+        return vbo;
+    }
+    void FillVertices(VBO& vbo, const std::vector<ColoredVertex>& vertices)
+    {
         VertexBufferData data;
         data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
         data.channels[kShaderChannelColor] = {0, 12, kChannelFormatColor, 1};
@@ -51,12 +62,7 @@ protected:
         data.buffer = bytes.data();
         data.bufferSize = uint32_t(bytes.size());
         data.vertexCount = uint32_t(vertices.size());
-        vbo->UpdateVertexData(data);
-        IndexBufferData index;
-        index.indices = indices.data();
-        index.count = uint32_t(indices.size());
-        vbo->UpdateIndexData(index);
-        return vbo;
+        vbo.UpdateVertexData(data);
     }
     static void AddQuad(std::vector<ColoredVertex>& v, float x0, float x1, uint8_t r, uint8_t g, uint8_t b)
     {
@@ -144,6 +150,34 @@ TEST_F(VBOGLES30Test, MappingAStreamInFlightMovesToTheNextBuffer)
     vbo->DrawVBO(bindings, 0, 6, kPrimitiveTriangles, 0, 4);
     ExpectPixel(kTestWidth / 2, kTestHeight / 2, 0, 0, 255);
     device->DeleteVBO(vbo);
+}
+
+// After a lost context a buffer rebuilds its streams from its copy; a static stream kept without a copy
+// stays lost (drawing nothing) until its owner fills it again.
+TEST_F(VBOGLES30Test, LostBuffersRebuildFromTheirCopyOrWaitForTheirOwner)
+{
+    for (bool noClientCopy : {false, true})
+    {
+        SCOPED_TRACE(noClientCopy);
+        std::vector<ColoredVertex> vertices;
+        AddQuad(vertices, -1, 1, 0, 255, 0);
+        VBO* vbo = MakeVBO(vertices, {0, 1, 2, 0, 2, 3}, noClientCopy);
+        EXPECT_EQ(noClientCopy, vbo->IsUsingSourceVertices());
+        vbo->Recreate();
+        EXPECT_EQ(noClientCopy, vbo->IsVertexBufferLost());
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearAll, black, 1.0f, 0);
+        vbo->DrawVBO(bindings, 0, 6, kPrimitiveTriangles, 0, 4);
+        ExpectPixel(kTestWidth / 2, kTestHeight / 2, 0, noClientCopy ? 0 : 255, 0);
+        if (noClientCopy)
+        {
+            FillVertices(*vbo, vertices);
+            EXPECT_FALSE(vbo->IsVertexBufferLost());
+            vbo->DrawVBO(bindings, 0, 6, kPrimitiveTriangles, 0, 4);
+            ExpectPixel(kTestWidth / 2, kTestHeight / 2, 0, 255, 0);
+        }
+        device->DeleteVBO(vbo);
+    }
 }
 
 TEST_F(VBOGLES30Test, SmallChunksDrawFromProcessorMemoryLargeOnesFromBuffers)

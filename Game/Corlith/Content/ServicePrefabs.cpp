@@ -1,6 +1,7 @@
 #include "Game/Corlith/Content/ServicePrefabs.h"
 
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Content/ScreenParts.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
@@ -11,6 +12,9 @@
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UI/RawImage.h"
+#include "ScriptApi/UI/Text.h"
+#include "ScriptApi/Resources.h"
+#include "ScriptApi/TextApi.h"
 #include "ScriptApi/UIApi.h"
 
 namespace Corlith
@@ -140,13 +144,46 @@ ZE::GameObject* BuildButtonListDialog()
 ZE::GameObject* BuildButtonListButton() { return ListButton(DialogPrefabs::kButtonListButton); }
 ZE::GameObject* BuildSmallButtonListButton() { return ListButton(DialogPrefabs::kSmallButtonListButton); }
 
+namespace
+{
+// The shade over the whole screen and the dialog's plate, with the title at the plate's top: the
+// dialog stands in the upper half, clear of the on-screen keyboard.
+void DialogPlate(ZE::GameObject* root, float height)
+{
+    ZE::GameObject* backdrop = ChildNamed(root, "Backdrop");
+    Place(backdrop, kMiddle, 0, 0, 2000, 2000);
+    Paint(backdrop, kShadeColor);
+    ZE::GameObject* panel = ChildNamed(root, "Panel");
+    Place(panel, kMiddle, 0, 180, 580, height);
+    Paint(panel, kPanelColor);
+    ZE::GameObject* title = ChildNamed(root, "TitleLabel");
+    Place(title, kMiddle, 0, 180 + height / 2 - 50, 540, 60);
+    Caption(title, 38);
+}
+} // namespace
+
 ZE::GameObject* BuildTextInputDialog()
 {
     ZE::GameObject* root = DialogFrame(DialogPrefabs::kTextInput);
     root->AddComponent<DialogTextInput>();
-    DialogButton("SubmitButton", root);
-    NewLabelObject("MessageLabel", root);
-    NewUIObject("EntryField", root)->AddComponent<ZE::UI::InputField>();
+    DialogPlate(root, 380);
+    PlacedButton("SubmitButton", root, kMiddle, 0, 50, 260, 80, kOkColor, "OK");
+    PlacedLabel("MessageLabel", root, kMiddle, 0, 250, 540, 60, 28, nullptr);
+    // the typed text shows in the engine's built-in font, which the keyboard's field needs
+    ZE::GameObject* entry = NewUIObject("EntryField", root);
+    Place(entry, kMiddle, 0, 160, 480, 80);
+    Paint(entry, ZE::Color(0.92f, 0.93f, 0.96f, 1));
+    auto* field = entry->AddComponent<ZE::UI::InputField>();
+    ZE::GameObject* typed = NewUIObject("Text", entry);
+    Fill(typed, 12);
+    typed->AddComponent<ZE::CanvasRenderer>();
+    auto* text = typed->AddComponent<ZE::UI::Text>();
+    text->set_font(ZE::Resources::Load<ZE::Font>(Script::NewString("Arial.ttf")));
+    text->set_fontSize(40);
+    text->set_alignment(ZE::TextAnchor::MiddleCenter);
+    text->set_color(kDarkText);
+    text->set_supportRichText(false);
+    field->set_textComponent(text);
     return root;
 }
 
@@ -168,7 +205,8 @@ ZE::GameObject* BuildBusyDialog()
 {
     ZE::GameObject* root = DialogFrame(DialogPrefabs::kBusy);
     root->AddComponent<DialogActivity>();
-    NewLabelObject("MessageLabel", root);
+    DialogPlate(root, 220);
+    PlacedLabel("MessageLabel", root, kMiddle, 0, 150, 540, 80, 28, nullptr);
     return root;
 }
 } // namespace Content

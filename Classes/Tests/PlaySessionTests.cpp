@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Classes/Tests/PlaySessionScript.h"
-#include "Classes/Tests/TestPictures.h"
+#include "Runtime/Textures/Testing/PictureFiles.h"
 #include "Runtime/Foundation/Testing/ChildProcess.h"
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
 #include "Tools/BackendServer/BackendServer.h"

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Classes/Tests/TestPictures.h"
+#include "Runtime/Textures/Testing/PictureFiles.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Foundation/Testing/ChildProcess.h"
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
@@ -40,9 +40,9 @@ bool Contains(const std::string& text, const char* part)
 int CountOff(const Picture& picture, int r, int g, int b, int tolerance = 2)
 {
     int off = 0;
-    for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
-        if (std::abs(picture.rgb[i] - r) > tolerance || std::abs(picture.rgb[i + 1] - g) > tolerance ||
-            std::abs(picture.rgb[i + 2] - b) > tolerance)
+    for (size_t i = 0; i + 2 < picture.pixels.size(); i += 3)
+        if (std::abs(picture.pixels[i] - r) > tolerance || std::abs(picture.pixels[i + 1] - g) > tolerance ||
+            std::abs(picture.pixels[i + 2] - b) > tolerance)
             ++off;
     return off;
 }
@@ -53,7 +53,7 @@ struct Pixel
 };
 Pixel At(const Picture& picture, int x, int y)
 {
-    const uint8_t* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+    const uint8_t* p = &picture.pixels[(size_t(y) * picture.width + x) * 3];
     return {p[0], p[1], p[2]};
 }
 

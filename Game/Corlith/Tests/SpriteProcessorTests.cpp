@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Game/Corlith/Screens/SpriteProcessor.h"
+#include "Runtime/Textures/Testing/PictureFiles.h"
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Platform/ScriptRuntime/String.h"
 
@@ -56,17 +57,12 @@ void WriteSkinRow(const fs::path& path, const std::vector<SkinPx>& row)
 
 std::vector<SkinPx> ReadSkinRow(const fs::path& path)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return {};
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr) || image.height != 1)
+    const Picture picture = ReadPNG(path.string(), 4);
+    if (picture.height != 1)
         return {};
     std::vector<SkinPx> row;
-    for (std::size_t i = 0; i + 3 < bytes.size(); i += 4)
-        row.push_back({bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]});
+    for (std::size_t i = 0; i + 3 < picture.pixels.size(); i += 4)
+        row.push_back({picture.pixels[i], picture.pixels[i + 1], picture.pixels[i + 2], picture.pixels[i + 3]});
     return row;
 }
 

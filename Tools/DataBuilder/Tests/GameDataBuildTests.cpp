@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <png.h>
+#include "Runtime/Textures/Testing/PictureFiles.h"
 
 #include "Classes/PlayerModules.h"
 #include "Game/Corlith/Services/Data.h"
@@ -409,15 +409,9 @@ TEST_F(GameData, EverySpriteTheGameAsksForIsInTheData)
 }
 
 // ---- the main menu's frame ----
-struct Frame
+Picture RenderFrame()
 {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba; // rows from the top
-};
-
-Frame RenderFrame()
-{
-    Frame frame{kFrameWidth, kFrameHeight, std::vector<std::uint8_t>(size_t(kFrameWidth) * kFrameHeight * 4)};
+    Picture frame{kFrameWidth, kFrameHeight, 4, std::vector<std::uint8_t>(size_t(kFrameWidth) * kFrameHeight * 4)};
     GfxDevice& device = GetGfxDevice();
     device.InvalidateState();
     RenderTexture::SetActive(nullptr);
@@ -427,37 +421,12 @@ Frame RenderFrame()
     RunFramePhase(FramePhase::kCameras);
     RunFramePhase(FramePhase::kOverlayCanvases);
     device.EndFrame();
-    std::vector<std::uint8_t> rows(frame.rgba.size());
+    std::vector<std::uint8_t> rows(frame.pixels.size());
     gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, GetMainFramebufferName());
     gGL.glReadPixels(0, 0, kFrameWidth, kFrameHeight, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     const size_t stride = size_t(kFrameWidth) * 4;
     for (int y = 0; y < kFrameHeight; ++y)
-        std::memcpy(frame.rgba.data() + size_t(y) * stride, rows.data() + size_t(kFrameHeight - 1 - y) * stride, stride);
-    return frame;
-}
-
-bool WritePNG(const std::string& path, const Frame& frame)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(frame.width);
-    image.height = png_uint_32(frame.height);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, frame.rgba.data(), 0, nullptr) != 0;
-}
-
-Frame ReadPNG(const std::string& path)
-{
-    Frame frame;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return frame;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        frame = Frame{int(image.width), int(image.height), std::move(pixels)};
-    png_image_free(&image);
+        std::memcpy(frame.pixels.data() + size_t(y) * stride, rows.data() + size_t(kFrameHeight - 1 - y) * stride, stride);
     return frame;
 }
 
@@ -468,10 +437,10 @@ TEST_F(GameData, TheMainMenuDrawsItsFrame)
     LoadByName("MainMenu");
     for (int i = 0; i < 60; ++i)
         PlayerLoop(true, true);
-    const Frame shown = RenderFrame();
+    const Picture shown = RenderFrame();
     int lit = 0;
-    for (size_t i = 0; i + 3 < shown.rgba.size(); i += 4)
-        lit += (shown.rgba[i] + shown.rgba[i + 1] + shown.rgba[i + 2]) > 60 ? 1 : 0;
+    for (size_t i = 0; i + 3 < shown.pixels.size(); i += 4)
+        lit += (shown.pixels[i] + shown.pixels[i + 1] + shown.pixels[i + 2]) > 60 ? 1 : 0;
     EXPECT_GT(lit, kFrameWidth * kFrameHeight / 200) << "the menu drew nothing";
 
     const std::string reference = std::string(ZANTH_GAMEDATA_TEST_DATA_DIR) + "/main-menu.png";
@@ -479,18 +448,12 @@ TEST_F(GameData, TheMainMenuDrawsItsFrame)
     {
         ASSERT_TRUE(WritePNG(reference, shown));
     }
-    const Frame expected = ReadPNG(reference);
+    const Picture expected = ReadPNG(reference, 4);
     ASSERT_EQ(expected.width, kFrameWidth) << "no reference picture at " << reference;
     ASSERT_EQ(expected.height, kFrameHeight);
-    int different = 0;
-    for (size_t i = 0; i + 3 < shown.rgba.size(); i += 4)
-        for (size_t c = 0; c < 3; ++c)
-            if (std::abs(int(shown.rgba[i + c]) - int(expected.rgba[i + c])) > 8)
-            {
-                ++different;
-                break;
-            }
+    const int different = CountDifferent(shown, expected, 8);
     // Rasterisers may round an edge differently: a few pixels off.
+    EXPECT_GE(different, 0);
     EXPECT_LE(different, kFrameWidth * kFrameHeight / 200);
 }
 } // namespace

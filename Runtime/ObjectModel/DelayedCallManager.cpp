@@ -144,29 +144,6 @@ inline void DelayedCallManager::Schedule(float time, int frame, bool dueAtOnce, 
 {
     int id = object.GetInstanceID();
     bool toLane = mode == kNextFrameMode && repeatRate == 0.0f && dueAtOnce && FitsLane(time, frame);
-    if (toLane && m_RunningCall != nullptr)
-    {
-        // The running call again: its record, still in its object's list, goes back to the lane.
-        RunningCall& running = *m_RunningCall;
-        Record* record = running.record;
-        const Callback& before = record->callback;
-        if (running.state == RunningCall::kRunningStill && before.call == call && before.userData == userData &&
-            before.cleanup == cleanup && before.object.GetInstanceID() == id)
-        {
-            running.state = RunningCall::kScheduledAgain;
-            record->callback.frame = frame;
-            record->callback.timeStamp = m_UpdateCounter;
-            record->time = time;
-            record->sequence = m_NextSequence++;
-            record->place = kInLane;
-            record->previous = m_LaneLast;
-            record->next = nullptr;
-            (m_LaneLast != nullptr ? m_LaneLast->next : m_LaneFirst) = record;
-            m_LaneLast = record;
-            ++m_Count;
-            return;
-        }
-    }
     ObjectCalls* calls = m_LastCalls != nullptr && m_LastCallsID == id ? m_LastCalls : &m_ByObject[id];
     m_LastCalls = calls;
     m_LastCallsID = id;
@@ -201,6 +178,30 @@ inline void DelayedCallManager::Schedule(float time, int frame, bool dueAtOnce, 
     (calls->last != nullptr ? calls->last->nextOfObject : calls->first) = record;
     calls->last = record;
     ++m_Count;
+}
+
+inline bool DelayedCallManager::ScheduleAgain(float time, int frame, DelayedCall* call, PPtr<Object> object,
+                                              void* userData, CleanupUserData* cleanup)
+{
+    RunningCall& running = *m_RunningCall;
+    Record* record = running.record;
+    const Callback& before = record->callback;
+    if (running.state != RunningCall::kRunningStill || before.call != call || before.userData != userData ||
+        before.cleanup != cleanup || before.object.GetInstanceID() != object.GetInstanceID() || !FitsLane(time, frame))
+        return false;
+    // Its record, still in its object's list, goes back to the lane.
+    running.state = RunningCall::kScheduledAgain;
+    record->callback.frame = frame;
+    record->callback.timeStamp = m_UpdateCounter;
+    record->time = time;
+    record->sequence = m_NextSequence++;
+    record->place = kInLane;
+    record->previous = m_LaneLast;
+    record->next = nullptr;
+    (m_LaneLast != nullptr ? m_LaneLast->next : m_LaneFirst) = record;
+    m_LaneLast = record;
+    ++m_Count;
+    return true;
 }
 
 inline void DelayedCallManager::Unindex(Record* record)
@@ -465,5 +466,9 @@ void AddDelayedCall(DelayedCall* callback, PPtr<Object> object, float delay, voi
         delay = -1.0f;
     float time = float(gClock->GetCurrentTime() + double(delay));
     int frame = (mode & kWaitForNextFrame) ? gClock->GetFrameCount() + 1 : -1;
+    // A running next-frame call that schedules itself again (a coroutine's next `yield null`).
+    if (manager.m_RunningCall != nullptr && mode == DelayedCallManager::kNextFrameMode && repeatRate == 0.0f &&
+        dueAtOnce && manager.ScheduleAgain(time, frame, callback, object, userData, cleanup))
+        return;
     manager.Schedule(time, frame, dueAtOnce, callback, object, userData, repeatRate, cleanup, mode);
 }

@@ -154,6 +154,9 @@ private:
     // positive.
     void Schedule(float time, int frame, bool dueAtOnce, DelayedCall* call, PPtr<Object> object, void* userData,
                   float repeatRate, CleanupUserData* cleanup, int mode);
+    // The running next-frame call schedules itself again: true when its record took the call.
+    bool ScheduleAgain(float time, int frame, DelayedCall* call, PPtr<Object> object, void* userData,
+                       CleanupUserData* cleanup);
     // Runs a record of the next-frame list: erases it, then calls it (when its object lives) and
     // cleans up.
     void RunFromLane(Record* record);

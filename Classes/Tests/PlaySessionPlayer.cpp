@@ -25,6 +25,8 @@
 #include "Classes/Tests/PlaySessionScript.h"
 #include "Game/Backend/GSRequest.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Utilities/AppFolders.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
@@ -139,8 +141,13 @@ public:
         OnScreenKeyboardModel& keyboard = GetOnScreenKeyboard();
         if (!keyboard.IsActive())
             return false;
+        // a key a frame, as fingers type: the field reads the keyboard's text once a frame
         for (unsigned char c : text)
+        {
             keyboard.Type(c);
+            if (!Frame())
+                return false;
+        }
         keyboard.Type(13);
         return Frame();
     }
@@ -241,12 +248,26 @@ private:
         return true;
     }
 
+    // The sound plays by the game clock: one frame's worth is mixed after each frame, so a clip ends
+    // (and the music picks its next one) at the same frame every run.
+    void MixFrameOfSound()
+    {
+        AudioManager* audio = GetAudioManagerPtr();
+        AudioKit::System* kit = audio != nullptr ? audio->GetKitSystem() : nullptr;
+        if (kit == nullptr)
+            return;
+        constexpr uint32_t kFrames = AudioKit::kOutputRate / kFramesPerSecond;
+        m_Mixed.resize(std::size_t(kFrames) * 8);
+        kit->mixCapture(m_Mixed.data(), kFrames);
+    }
+
     bool Frame()
     {
         if (m_Lost || !HoldForAnswers())
             return false;
         const auto start = std::chrono::steady_clock::now();
         m_Controller.RunFrame(false);
+        MixFrameOfSound();
         m_FrameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++m_Frames;
         return !m_Controller.GetRunLoop().IsStopped();
@@ -255,6 +276,7 @@ private:
     ZanthAppController& m_Controller;
     std::string m_FramesFolder;
     std::unique_ptr<ScriptedTouchSource> m_Touches;
+    std::vector<float> m_Mixed;
     double m_FrameSeconds = 0;
     int m_Frames = 0;
     bool m_Lost = false;
@@ -262,6 +284,8 @@ private:
 
 int RunSession(const std::string& data, const std::string& part, const std::string& framesFolder, int frames)
 {
+    // No real-time mixing: the session mixes the sound itself, frame by frame.
+    AudioManager::SetOutputOverride(AudioKit::kOutputCapture);
     FilePreferenceStore preferences{FilePreferenceStore::DefaultPath()};
     PlayerPrefs::SetStore(&preferences);
     AppLaunchSettings launch;

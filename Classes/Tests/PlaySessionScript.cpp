@@ -31,8 +31,13 @@ public:
 
     bool Capture(const std::string& step)
     {
+        if (m_Unrecorded)
+            return true;
         return m_Session.Capture(step) || Block(step, "the frame could not be written");
     }
+
+    // While set, steps keep no frames: a second account walks the same new-device screens as the first.
+    void SetUnrecorded(bool unrecorded) { m_Unrecorded = unrecorded; }
 
     // A tap on the button of that name, which must be there and pressable.
     bool Press(const std::string& step, const std::string& button)
@@ -48,26 +53,8 @@ public:
 private:
     Session& m_Session;
     std::string& m_Blocked;
+    bool m_Unrecorded = false;
 };
-
-// A, on a new device: the game starts, logs in by the device and greets a player without a name with
-// the character screen; A picks the next head and body and chooses a nickname.
-bool Author(Road& road)
-{
-    Session& s = road.session();
-    if (!s.Frames(10) || !road.Capture("start"))
-        return road.Block("start", "the player stopped");
-    if (!road.Scene("character", "CharacterSelect") || !s.Frames(2 * kFramesPerSecond) || !road.Capture("character"))
-        return false;
-    if (!road.Press("look", "Canvas/CharacterPanel/HeadRight") || !road.Press("look", "Canvas/CharacterPanel/BodyRight") ||
-        !s.Frames(kFramesPerSecond) || !road.Capture("look"))
-        return false;
-    if (!road.Press("nickname", "Canvas/FirstTimeOkButton") || !s.Frames(kFramesPerSecond))
-        return false;
-    if (!s.Type("Ann"))
-        return road.Block("nickname", "the nickname dialog opened no keyboard");
-    return road.Scene("welcome", "Welcome") && s.Frames(kFramesPerSecond) && road.Capture("welcome");
-}
 
 // Frames until the login is through and the first screen of the account is up: the character screen
 // for a new device, the tutorial, or the main menu.
@@ -120,6 +107,66 @@ bool Walk(Road& road, const std::string& step, std::string_view route)
     return true;
 }
 
+// The tutorial maze's way from its start to its finish: along the bottom row, up the right end, back
+// along the next row, and so on to the fourth row's far end.
+constexpr std::string_view kTutorialRoute = "RRRRRRRRRRRUUULLLLLLLLLLLUUURRRRRRRRRRRUUULLLLLLLLLLL";
+
+// The welcome's button opens the tutorial maze; solved, the result screen's done leads to the maze
+// list, whose back button leads to the main menu.
+bool Tutorial(Road& road)
+{
+    Session& s = road.session();
+    // the camera zooms out while the hero appears
+    if (!road.Press("tutorial", "Canvas/OkButton") || !road.Scene("tutorial", "Solve") || !s.Frames(4 * kFramesPerSecond) ||
+        !road.Capture("tutorial"))
+        return false;
+    if (!Walk(road, "solved", kTutorialRoute) || !road.Scene("solved", "Result") || !s.Frames(4 * kFramesPerSecond) ||
+        !road.Capture("solved"))
+        return false;
+    if (!road.Press("menu", "Canvas/DoneButton") || !road.Scene("menu", "SelectMaze") || !s.Frames(2 * kFramesPerSecond) ||
+        !PassGuide(road, "menu"))
+        return false;
+    if (!road.Press("menu", "Canvas/TopBarPanel/BackButton") || !road.Scene("menu", "MainMenu"))
+        return false;
+    return s.Frames(2 * kFramesPerSecond) && road.Capture("menu");
+}
+
+// A new device's first screens, once the character screen is up: the next head and body with the
+// arrows, the nickname typed into the dialog the OK button opens, the welcome and the tutorial, to the
+// main menu.
+bool NewPlayer(Road& road, const std::string& nickname)
+{
+    Session& s = road.session();
+    // the screen's parts come in over about three seconds, the arrows last
+    if (!s.Frames(4 * kFramesPerSecond) || !road.Capture("character"))
+        return false;
+    if (!road.Press("look", "Canvas/CharacterPanel/HeadRight") || !road.Press("look", "Canvas/CharacterPanel/BodyRight") ||
+        !s.Frames(kFramesPerSecond) || !road.Capture("look"))
+        return false;
+    // the dialog's field takes the keyboard a moment after it opens
+    if (!road.Press("nickname", "Canvas/FirstTimeOkButton") || !s.Frames(2 * kFramesPerSecond))
+        return false;
+    if (!s.Type(nickname))
+        return road.Block("nickname", "the nickname dialog opened no keyboard");
+    if (!s.Frames(kFramesPerSecond / 2) || !road.Capture("nickname") ||
+        !road.Press("nickname", "Canvas/TextInputDialog(Clone)/SubmitButton"))
+        return false;
+    // the greeting comes in over three seconds
+    if (!road.Scene("welcome", "Welcome") || !s.Frames(4 * kFramesPerSecond) || !road.Capture("welcome"))
+        return false;
+    return Tutorial(road);
+}
+
+// A, on a new device: the game starts, logs in by the device and greets a player without a name with
+// the character screen; A dresses the hero and chooses a nickname.
+bool Author(Road& road)
+{
+    Session& s = road.session();
+    if (!s.Frames(10) || !road.Capture("start"))
+        return road.Block("start", "the player stopped");
+    return road.Scene("character", "CharacterSelect") && NewPlayer(road, "Ann");
+}
+
 // The action button of the newest message in the inbox.
 const std::string kNewestMessageButton = "Canvas/Notifications/MessageList/Content/MessageCell(Clone)[0]/ActionButton";
 
@@ -129,8 +176,17 @@ bool Player(Road& road)
     Session& s = road.session();
     if (!LoggedIn(road, "player"))
         return false;
+    // a new device: B dresses the hero, is named and solves the tutorial as A did, on frames of A's
+    if (s.SceneName() == "CharacterSelect")
+    {
+        road.SetUnrecorded(true);
+        const bool named = NewPlayer(road, "Bob");
+        road.SetUnrecorded(false);
+        if (!named)
+            return false;
+    }
     if (s.SceneName() != "MainMenu")
-        return road.Block("player", "a new device's look, nickname and tutorial are not shared by the author's part yet");
+        return road.Block("player", "B's account opened on " + s.SceneName() + ", not on the main menu");
     if (!s.Frames(2 * kFramesPerSecond) || !road.Press("latest", "Canvas/MainMenuPanelA/BeginButton"))
         return false;
     if (!road.Scene("latest", "SelectMaze") || !s.Frames(2 * kFramesPerSecond) || !PassGuide(road, "latest"))

@@ -17,6 +17,7 @@
 #include "Runtime/Textures/Testing/PictureFiles.h"
 #include "Runtime/Foundation/Testing/ChildProcess.h"
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Runtime/Foundation/Utilities/FilePreferenceStore.h"
 #include "Tools/BackendServer/BackendServer.h"
 #include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"
@@ -30,8 +31,8 @@ using Zanth::ServerStore;
 // The steps the session reaches now, part by part, in order. What lies beyond the last of them is
 // blocked by something below the session; the test says what (see RunParts).
 const std::vector<std::vector<std::string>> kReachedSteps = {
-    {"start", "character"},
-    {},
+    {"start", "character", "look", "nickname", "welcome", "tutorial", "solved", "menu"},
+    {"latest"},
     {},
 };
 
@@ -50,6 +51,19 @@ std::size_t ListSize(const Value& object, std::string_view key)
 }
 
 void CheckTipped(ServerStore& store);
+void CheckTutorialSolved(ServerStore& store, std::int64_t player, const std::string& nickname, std::int64_t plays);
+
+// A new player's look and nickname on the server once the character screen is left: the next head
+// and body of the first series (both free) in the record, and the name the backend checked.
+void CheckDressedAndNamed(ServerStore& store, std::int64_t player, const std::string& nickname)
+{
+    std::optional<ServerStore::Player> found = store.PlayerById(player);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->displayName, nickname);
+    const Value record = Parsed(found->scriptData);
+    EXPECT_EQ(record.GetString("head"), "fox") << found->scriptData;
+    EXPECT_EQ(record.GetString("body"), "fox") << found->scriptData;
+}
 
 // What the store holds when a part ends after that step (its last, or the last before it was
 // blocked); steps without an entry check their frame only.
@@ -57,10 +71,13 @@ void CheckStore(const std::string& step, ServerStore& store)
 {
     if (step == "tipped")
         CheckTipped(store);
-    if (step == "character")
+    if (step == "welcome")
+        CheckDressedAndNamed(store, 1, "Ann");
+    if (step == "character" || step == "look")
     {
         // A logged in by its new device: one account without a name yet, its first title and prize
-        // in its record, and the welcome it sent itself in its inbox, stamped with its own id.
+        // in its record, and the welcome it sent itself in its inbox, stamped with its own id (the look
+        // is sent when the screen is left).
         std::optional<ServerStore::Player> a = store.PlayerById(1);
         ASSERT_TRUE(a);
         EXPECT_FALSE(store.PlayerById(2));
@@ -78,6 +95,32 @@ void CheckStore(const std::string& step, ServerStore& store)
     }
 }
 
+
+// After a new player's tutorial, and from then on: the look and name stay, the tutorial maze counts
+// as solved in the record and as played by one more player, the solve's replay is kept as won, and
+// the account's first pay-out was the tutorial's coins.
+void CheckTutorialSolved(ServerStore& store, std::int64_t player, const std::string& nickname, std::int64_t plays)
+{
+    CheckDressedAndNamed(store, player, nickname);
+    std::optional<ServerStore::Player> found = store.PlayerById(player);
+    ASSERT_TRUE(found);
+    const Value record = Parsed(found->scriptData);
+    const Value* solved = record.Find("completedMazes");
+    ASSERT_TRUE(solved && solved->IsArray()) << found->scriptData;
+    ASSERT_FALSE(solved->Elements().empty()) << found->scriptData;
+    EXPECT_EQ(solved->Elements()[0].AsString(), "tutorial");
+    std::optional<ServerStore::Maze> tutorial = store.MazeById("tutorial");
+    ASSERT_TRUE(tutorial);
+    EXPECT_EQ(tutorial->plays, plays);
+    const std::vector<ServerStore::Replay> replays = store.Replays("tutorial", 10);
+    const auto own = std::find_if(replays.begin(), replays.end(),
+                                  [&](const ServerStore::Replay& replay) { return replay.player == player; });
+    ASSERT_NE(own, replays.end());
+    EXPECT_EQ(own->result, 1);
+    const std::vector<ServerStore::MoneyChange> paid = store.MoneyLog(player);
+    ASSERT_FALSE(paid.empty());
+    EXPECT_GT(paid.front().after, paid.front().before) << "the tutorial's coins";
+}
 
 // Money of the account, as its record holds it.
 std::int64_t MoneyOf(ServerStore& store, std::int64_t player)
@@ -192,6 +235,17 @@ protected:
         return run;
     }
 
+    // The device preference of the user folder as the player left it; -1 when it is not there.
+    int DevicePreference(const std::string& user, const char* key)
+    {
+        ChildRun found = RunCommand("find " + m_Folder.Path(user.c_str()) + " -name preferences.txt");
+        const std::string path = found.output.substr(0, found.output.find('\n'));
+        int32_t value = -1;
+        if (!path.empty())
+            FilePreferenceStore(path).GetInt(EngineString(key), value);
+        return value;
+    }
+
     // The step's frame against its reference: a few pixels may round differently.
     void CompareStep(const std::string& step)
     {
@@ -228,11 +282,27 @@ TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
         const std::string_view part = PlaySessionScript::kParts[i];
         SCOPED_TRACE("part " + std::string(part));
         const PartRun run = RunPart(part, users[i]);
+        if (std::getenv("PLAY_SESSION_DUMP") != nullptr)
+            std::cout << run.output;
         EXPECT_EQ(run.steps, kReachedSteps[i]) << run.output;
+        // every picture the screens ask for is in the built data
+        EXPECT_EQ(run.output.find("No sprite is named"), std::string::npos) << run.output;
         for (const std::string& step : run.steps)
             CompareStep(step);
         if (!run.steps.empty())
             m_Server->WithStore([&](ServerStore& store) { CheckStore(run.steps.back(), store); });
+        // A new device's steps leave their mark whatever the part goes on to; the solved tutorial is
+        // also kept on the device, so the next start skips it. B's first frame comes after them.
+        const bool newDevice = part == "author" ? std::find(run.steps.begin(), run.steps.end(), "menu") != run.steps.end()
+                                                : part == "player" && !run.steps.empty();
+        if (newDevice)
+        {
+            const std::int64_t player = part == "author" ? 1 : 2;
+            m_Server->WithStore([&](ServerStore& store) {
+                CheckTutorialSolved(store, player, part == "author" ? "Ann" : "Bob", player);
+            });
+            EXPECT_EQ(DevicePreference(users[i], "tutorialCompleted"), 1);
+        }
         if (!run.blocked.empty())
         {
             EXPECT_EQ(run.exitCode, 3) << run.output;

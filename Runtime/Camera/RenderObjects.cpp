@@ -208,6 +208,9 @@ void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord)
         BaseRenderer* renderer = node.renderer;
         if (renderer == nullptr)
             continue;
+        node.lightmapST = renderer->GetLightmapST();
+        node.customPropertiesHash = renderer->GetCustomPropertiesHash();
+        node.rendererType = renderer->GetRendererType();
         const Vector3f c = node.worldAABB.m_Center;
         const float z = view.Get(2, 0) * c.x + view.Get(2, 1) * c.y + view.Get(2, 2) * c.z + view.Get(2, 3);
         float distance;
@@ -246,6 +249,8 @@ void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord)
             data.shader = slot.shader;
             data.sortingLayerValue = int16_t(sortingKey & 0xFFFFu);
             data.sortingOrder = int16_t(sortingKey >> 16);
+            data.invScale = node.invScale;
+            data.lodFade = node.lodFade;
             (queue <= kQueueOpaqueLast ? loop.opaqueObjects : loop.transparentObjects).push_back(data);
         }
     }

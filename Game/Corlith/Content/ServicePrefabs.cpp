@@ -1,6 +1,8 @@
 #include "Game/Corlith/Content/ServicePrefabs.h"
 
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Content/Layout.h"
+#include "Game/Corlith/Content/ScreenParts.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
@@ -11,6 +13,9 @@
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UI/RawImage.h"
+#include "ScriptApi/UI/Text.h"
+#include "ScriptApi/Resources.h"
+#include "ScriptApi/TextApi.h"
 #include "ScriptApi/UIApi.h"
 
 namespace Corlith
@@ -38,23 +43,61 @@ RectTransformDynamics* Animated(ZE::GameObject* part)
     return dynamics;
 }
 
-// Root, backdrop and panel, animated, with the title label.
-ZE::GameObject* DialogFrame(const char* name)
+// Where a dialog's panel and title sit (layout units from the middle of the screen).
+constexpr float kPanelWidth = 560, kPanelHeight = 420, kTitleY = 150;
+
+// Root, backdrop and panel, animated, with the title label. The root covers the screen and the
+// backdrop shades it, so taps meant for the screen behind stop at the dialog.
+ZE::GameObject* DialogFrame(const char* name, float panelHeight = kPanelHeight)
 {
     ZE::GameObject* root = UIRoot(name);
+    Fill(root);
     Animated(root);
-    Animated(NewUIObject("Backdrop", root));
-    Animated(NewUIObject("Panel", root));
-    NewLabelObject("TitleLabel", root);
+    ZE::GameObject* backdrop = NewUIObject("Backdrop", root);
+    Animated(backdrop);
+    Fill(backdrop);
+    Paint(backdrop, kShadeColor);
+    ZE::GameObject* panel = NewUIObject("Panel", root);
+    Animated(panel);
+    Place(panel, kMiddle, 0, 0, kPanelWidth, panelHeight);
+    Paint(panel, kPanelColor);
+    ZE::GameObject* title = NewLabelObject("TitleLabel", root);
+    Place(title, kMiddle, 0, panelHeight / 2 - 60, kPanelWidth - 40, 60);
+    Caption(title, 34);
     return root;
 }
 
+// A label in the dialog that lets taps through to the button under it.
+ZE::GameObject* ButtonCaption(const char* name, ZE::GameObject* root, float x, float y, float width, float height)
+{
+    ZE::GameObject* label = NewLabelObject(name, root);
+    Place(label, kMiddle, x, y, width, height);
+    Caption(label, 30);
+    label->AddComponent<ZE::CanvasGroup>()->set_blocksRaycasts(false);
+    return label;
+}
+
+// The dialog's message, under its title.
+ZE::GameObject* MessageLabel(ZE::GameObject* root, float y = 20)
+{
+    ZE::GameObject* message = NewLabelObject("MessageLabel", root);
+    Place(message, kMiddle, 0, y, kPanelWidth - 60, 160);
+    Caption(message, 28);
+    return message;
+}
+
 // A button of the dialog; the factory connects its click to the dialog's behaviour.
-ZE::GameObject* DialogButton(const char* name, ZE::GameObject* parent)
+ZE::GameObject* DialogButton(const char* name, ZE::GameObject* parent, float x = 0, float y = 0, float width = 0,
+                             float height = 0, ZE::Color color = kButtonColor)
 {
     ZE::GameObject* button = NewUIObject(name, parent);
     button->AddComponent<ZE::CanvasRenderer>();
     button->AddComponent<ZE::UI::Button>();
+    if (width > 0)
+    {
+        Place(button, kMiddle, x, y, width, height);
+        Paint(button, color);
+    }
     return button;
 }
 
@@ -73,13 +116,17 @@ ZE::GameObject* Overlay(const char* name)
     return root;
 }
 
-ZE::GameObject* ListButton(const char* name)
+// A line of the button list: the dialog stacks them from the top of its panel.
+ZE::GameObject* ListButton(const char* name, float width)
 {
     ZE::GameObject* root = UIRoot(name);
-    root->AddComponent<ZE::CanvasRenderer>();
+    Place(root, kTop, 0, 0, width, 70);
+    Paint(root, kButtonColor);
     root->AddComponent<ZE::UI::Button>();
     root->AddComponent<IndexedButton>();
-    NewLabelObject("LabelText", root);
+    ZE::GameObject* label = NewLabelObject("LabelText", root);
+    Fill(label);
+    Caption(label, 30);
     NewUIObject("LockIcon", root);
     NewUIObject("UnlockIcon", root);
     return root;
@@ -111,9 +158,9 @@ ZE::GameObject* BuildMessageDialog()
 {
     ZE::GameObject* root = DialogFrame(DialogPrefabs::kMessage);
     root->AddComponent<Dialog>();
-    DialogButton("OkButton", root);
-    NewLabelObject("MessageLabel", root);
-    NewLabelObject("ButtonLabel", root);
+    DialogButton("OkButton", root, 0, -140, 260, 80, kOkColor);
+    MessageLabel(root);
+    ButtonCaption("ButtonLabel", root, 0, -140, 260, 80);
     return root;
 }
 
@@ -121,11 +168,11 @@ ZE::GameObject* BuildYesNoDialog()
 {
     ZE::GameObject* root = DialogFrame(DialogPrefabs::kYesNo);
     root->AddComponent<DialogYesNo>();
-    DialogButton("NoButton", root);
-    DialogButton("YesButton", root);
-    NewLabelObject("MessageLabel", root);
-    NewLabelObject("YesLabel", root);
-    NewLabelObject("NoLabel", root);
+    DialogButton("NoButton", root, -135, -140, 240, 80);
+    DialogButton("YesButton", root, 135, -140, 240, 80, kOkColor);
+    MessageLabel(root);
+    ButtonCaption("YesLabel", root, 135, -140, 240, 80);
+    ButtonCaption("NoLabel", root, -135, -140, 240, 80);
     return root;
 }
 
@@ -133,20 +180,48 @@ ZE::GameObject* BuildButtonListDialog()
 {
     ZE::GameObject* root = DialogFrame(DialogPrefabs::kButtonList);
     root->AddComponent<DialogMulti>();
-    DialogButton("CancelButton", root);
+    // The dialog sets the panel's height for its lines: it grows downwards from a fixed top, under
+    // the title and the close button.
+    constexpr float top = 330;
+    auto* panel = Script::As<ZE::RectTransform>(ChildNamed(root, "Panel")->get_transform());
+    panel->set_pivot(ZE::Vector2(0.5f, 1));
+    panel->set_anchoredPosition(ZE::Vector2(0, top));
+    Place(ChildNamed(root, "TitleLabel"), kMiddle, -30, top - 70, kPanelWidth - 120, 60);
+    ZE::GameObject* cancel = DialogButton("CancelButton", root, kPanelWidth / 2 - 50, top - 50, 70, 70, kBarColor);
+    Fill(NewLabelObject("Label", cancel));
+    Caption(ChildNamed(cancel, "Label"), 34, "X");
     return root;
 }
 
-ZE::GameObject* BuildButtonListButton() { return ListButton(DialogPrefabs::kButtonListButton); }
-ZE::GameObject* BuildSmallButtonListButton() { return ListButton(DialogPrefabs::kSmallButtonListButton); }
+ZE::GameObject* BuildButtonListButton() { return ListButton(DialogPrefabs::kButtonListButton, kPanelWidth - 80); }
+ZE::GameObject* BuildSmallButtonListButton()
+{
+    return ListButton(DialogPrefabs::kSmallButtonListButton, 190);
+}
 
 ZE::GameObject* BuildTextInputDialog()
 {
     ZE::GameObject* root = DialogFrame(DialogPrefabs::kTextInput);
     root->AddComponent<DialogTextInput>();
-    DialogButton("SubmitButton", root);
-    NewLabelObject("MessageLabel", root);
-    NewUIObject("EntryField", root)->AddComponent<ZE::UI::InputField>();
+    ZE::GameObject* submit = DialogButton("SubmitButton", root, 0, -150, 260, 80, kOkColor);
+    Fill(NewLabelObject("Label", submit));
+    Caption(ChildNamed(submit, "Label"), 30, "OK");
+    MessageLabel(root, 70);
+    ZE::GameObject* entry = NewUIObject("EntryField", root);
+    Place(entry, kMiddle, 0, -40, kPanelWidth - 80, 70);
+    Paint(entry, ZE::Color(1, 1, 1, 1));
+    auto* field = entry->AddComponent<ZE::UI::InputField>();
+    // the typed text, in the engine's built-in font: the field takes no keyboard without one
+    ZE::GameObject* typed = NewUIObject("Text", entry);
+    Fill(typed, 10);
+    typed->AddComponent<ZE::CanvasRenderer>();
+    auto* text = typed->AddComponent<ZE::UI::Text>();
+    text->set_font(ZE::Resources::Load<ZE::Font>(Script::NewString("Arial.ttf")));
+    text->set_fontSize(36);
+    text->set_alignment(ZE::TextAnchor::MiddleCenter);
+    text->set_color(kDarkText);
+    text->set_supportRichText(false);
+    field->set_textComponent(text);
     return root;
 }
 
@@ -166,9 +241,9 @@ ZE::GameObject* BuildDrawingDialog()
 
 ZE::GameObject* BuildBusyDialog()
 {
-    ZE::GameObject* root = DialogFrame(DialogPrefabs::kBusy);
+    ZE::GameObject* root = DialogFrame(DialogPrefabs::kBusy, 260);
     root->AddComponent<DialogActivity>();
-    NewLabelObject("MessageLabel", root);
+    MessageLabel(root, -20);
     return root;
 }
 } // namespace Content

@@ -850,7 +850,10 @@ void SelectMazeLogic::NewSizeSelection(int32_t index)
         return;
     const int32_t width = index == 0 ? MainLogic::smallWidth : index == 1 ? MainLogic::bigWidth : MainLogic::massiveWidth;
     const int32_t height = index == 0 ? MainLogic::smallHeight : index == 1 ? MainLogic::bigHeight : MainLogic::massiveHeight;
-    MainLogic::currentMaze = MazeSerialization::NewMazeDictionary(width, height, MazeListText(selectedTheme), nullptr, nullptr, false);
+    // an empty title takes the default one; a null title would leave the maze unreadable
+    const std::string emptyTitle;
+    MainLogic::currentMaze =
+        MazeSerialization::NewMazeDictionary(width, height, MazeListText(selectedTheme), &emptyTitle, nullptr, false);
     CancelAnyLoadingInProgress();
     SceneManager::Transition(SceneManager::text, "Build");
 }

@@ -382,6 +382,9 @@ TEST(MazeList, ALockedThemeIsUnlockedForItsCostAndTheSizesFollowTheLevel)
     ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.SceneName() == "Build"; }, 600));
     ASSERT_NE(MainLogic::currentMaze, nullptr);
     EXPECT_EQ(MainLogic::currentMaze->Find("theme")->AsString(), "iceTheme");
+    ASSERT_TRUE(MainLogic::currentMaze->Find("title")->IsString());
+    EXPECT_EQ(MainLogic::currentMaze->Find("title")->AsString(), MainLogic::defaultMazeTitle);
+    EXPECT_EQ(MainLogic::currentMaze->Find("mazeId")->AsString().size(), 36u);
 }
 
 TEST(MazeList, TheGuideRunsItsEightBubblesAndStartsAgainUntilTheEighthHasOpened)

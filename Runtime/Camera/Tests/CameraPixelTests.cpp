@@ -57,6 +57,8 @@ TEST_F(CameraPixels, AnOffscreenAndAHalfViewportCameraClearTheirTargets)
 {
     GfxDeviceGLES30* device = EnsureGLES30Device();
     ASSERT_NE(device, nullptr);
+    // The cameras draw through the current device: an earlier test may have left another one current.
+    SetGfxDevice(device);
     device->InvalidateState();
     const float black[4] = {0, 0, 0, 1};
     RenderTexture::SetActive(nullptr);
@@ -101,5 +103,6 @@ TEST_F(CameraPixels, AnOffscreenAndAHalfViewportCameraClearTheirTargets)
     Object::DestroyObject(texture);
     Shader::SetBuiltinShaders(nullptr, nullptr);
     Object::DestroyObject(clear);
+    SetGfxDevice(nullptr);
 }
 } // namespace

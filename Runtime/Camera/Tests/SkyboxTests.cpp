@@ -38,11 +38,15 @@ protected:
     {
         CameraTest::SetUp();
         device = EnsureGLES30Device();
+        // The sky draws through the current device: an earlier test may have left another one current.
+        if (device != nullptr)
+            SetGfxDevice(device);
     }
     void TearDown() override
     {
         for (Object* object : created)
             Object::DestroyObject(object);
+        SetGfxDevice(nullptr);
         CameraTest::TearDown();
     }
     Material* SkyMaterial(const std::string& passes)

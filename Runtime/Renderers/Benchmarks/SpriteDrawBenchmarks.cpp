@@ -224,6 +224,62 @@ Scene& GetBenchScene()
     return scene;
 }
 
+// Writes every sprite's quad at its position into the raw program's buffer, as a frame of moving sprites must.
+void WriteRawVertices(Scene& s)
+{
+    s.scratch.clear();
+    for (int i = 0; i < kSpriteCount; ++i)
+    {
+        const Vector3f p = SpritePosition(i);
+        const uint32_t color = s.colors[size_t(i)];
+        for (const SpriteVertex& v : s.spriteData[size_t(i)]->vertices)
+            s.scratch.push_back({v.pos.x + p.x, v.pos.y + p.y, v.pos.z + p.z, color, v.uv.x, v.uv.y});
+    }
+    gGL.glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
+    gGL.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.scratch.size() * sizeof(RawVertex)), s.scratch.data(),
+                     GL_STREAM_DRAW);
+    gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// One frame of the raw program, finished.
+void DrawRawFrame(Scene& scene, bool writeEachFrame)
+{
+    // The camera's view and orthographic projection (size 5, square target).
+    const float mvp[16] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 0.002f, 0, 0, 0, -1, 1};
+    if (writeEachFrame)
+        WriteRawVertices(scene);
+    // The framebuffer the engine draws the screen into stays bound.
+    gGL.glViewport(0, 0, kSize, kSize);
+    gGL.glClearColor(0, 0, 0, 1);
+    gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gGL.glDisable(GL_DEPTH_TEST);
+    gGL.glDisable(GL_CULL_FACE);
+    gGL.glEnable(GL_BLEND);
+    gGL.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gGL.glUseProgram(scene.program);
+    gGL.glUniformMatrix4fv(scene.mvpLocation, 1, GL_FALSE, mvp);
+    gGL.glActiveTexture(GL_TEXTURE0);
+    gGL.glBindTexture(GL_TEXTURE_2D, scene.texture);
+    gGL.glBindVertexArray(scene.vertexArray);
+    gGL.glDrawElements(GL_TRIANGLES, kSpriteCount * 6, GL_UNSIGNED_SHORT, nullptr);
+    gGL.glBindVertexArray(0);
+    gGL.glFinish();
+}
+
+// The raw program's picture, drawn once from its filled buffer: the render loop must draw exactly it.
+const std::vector<unsigned char>& RawPicture(Scene& scene)
+{
+    static std::vector<unsigned char> picture;
+    if (picture.empty())
+    {
+        DrawRawFrame(scene, false);
+        picture = ReadPicture();
+        // The engine's device caches GL state: it must look at the context afresh afterwards.
+        scene.device->InvalidateState();
+    }
+    return picture;
+}
+
 void BM_TenThousandSpritesThroughTheRenderLoop(benchmark::State& state)
 {
     Scene& scene = GetBenchScene();
@@ -246,24 +302,9 @@ void BM_TenThousandSpritesThroughTheRenderLoop(benchmark::State& state)
     state.counters["batches"] = batches;
     EnginePicture() = ReadPicture();
     state.counters["pictureSum"] = PictureSum(EnginePicture());
+    if (DifferingChannels(EnginePicture(), RawPicture(scene)) != 0)
+        state.SkipWithError("the render loop drew another picture than the raw program");
     state.SetItemsProcessed(int64_t(state.iterations()) * kSpriteCount);
-}
-
-// Writes every sprite's quad at its position into the raw program's buffer, as a frame of moving sprites must.
-void WriteRawVertices(Scene& s)
-{
-    s.scratch.clear();
-    for (int i = 0; i < kSpriteCount; ++i)
-    {
-        const Vector3f p = SpritePosition(i);
-        const uint32_t color = s.colors[size_t(i)];
-        for (const SpriteVertex& v : s.spriteData[size_t(i)]->vertices)
-            s.scratch.push_back({v.pos.x + p.x, v.pos.y + p.y, v.pos.z + p.z, color, v.uv.x, v.uv.y});
-    }
-    gGL.glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
-    gGL.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.scratch.size() * sizeof(RawVertex)), s.scratch.data(),
-                     GL_STREAM_DRAW);
-    gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void RunRawProgram(benchmark::State& state, bool writeEachFrame)
@@ -274,29 +315,8 @@ void RunRawProgram(benchmark::State& state, bool writeEachFrame)
         state.SkipWithError("no OpenGL ES 3 device");
         return;
     }
-    // The camera's view and orthographic projection (size 5, square target).
-    const float mvp[16] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 0.002f, 0, 0, 0, -1, 1};
     for (auto _ : state)
-    {
-        if (writeEachFrame)
-            WriteRawVertices(scene);
-        // The framebuffer the engine draws the screen into stays bound.
-        gGL.glViewport(0, 0, kSize, kSize);
-        gGL.glClearColor(0, 0, 0, 1);
-        gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        gGL.glDisable(GL_DEPTH_TEST);
-        gGL.glDisable(GL_CULL_FACE);
-        gGL.glEnable(GL_BLEND);
-        gGL.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        gGL.glUseProgram(scene.program);
-        gGL.glUniformMatrix4fv(scene.mvpLocation, 1, GL_FALSE, mvp);
-        gGL.glActiveTexture(GL_TEXTURE0);
-        gGL.glBindTexture(GL_TEXTURE_2D, scene.texture);
-        gGL.glBindVertexArray(scene.vertexArray);
-        gGL.glDrawElements(GL_TRIANGLES, kSpriteCount * 6, GL_UNSIGNED_SHORT, nullptr);
-        gGL.glBindVertexArray(0);
-        gGL.glFinish();
-    }
+        DrawRawFrame(scene, writeEachFrame);
     const std::vector<unsigned char> picture = ReadPicture();
     state.counters["pictureSum"] = PictureSum(picture);
     state.counters["glError"] = double(gGL.glGetError());

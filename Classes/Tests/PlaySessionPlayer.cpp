@@ -1,8 +1,9 @@
 // corlith_playsession: the player on built data, headless, driven by one part of the scripted play
 // session instead of a person. The modules start from the player's own list; the frames run at a
-// fixed frame time with the engine's generator seeded, touches come from the scripted touch source,
-// and every frame waits until each backend request sent so far is answered, so the session is the
-// same every run. It must sit beside a Data folder with the built-in resources, as the player does.
+// fixed frame time with the engine's generator seeded and the sound mixed on the same clock, touches
+// come from the scripted touch source, and every frame waits until each backend request sent so far
+// is answered, so the session is the same every run. It must sit beside a Data folder with the
+// built-in resources, as the player does.
 //   corlith_playsession <data folder> <user folder> <part> <frames folder>
 //   corlith_playsession <data folder> <user folder> frames <count>
 // A part prints one line "step <name>" for each named step it reaches and writes that frame to
@@ -24,7 +25,9 @@
 #include "Classes/ShellRunLoop.h"
 #include "Classes/Tests/PlaySessionScript.h"
 #include "Game/Backend/GSRequest.h"
+#include "Platform/AudioKit/AudioKit.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Utilities/AppFolders.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
@@ -247,6 +250,10 @@ private:
             return false;
         const auto start = std::chrono::steady_clock::now();
         m_Controller.RunFrame(false);
+        // The sound plays on the game's clock too: a frame's worth of it is mixed after each frame,
+        // so a music track ends (and the next is drawn) at the same frame every run.
+        if (AudioKit::System* audio = GetAudioManager().GetKitSystem())
+            audio->mixCapture(nullptr, uint32_t(AudioKit::kOutputRate / kFramesPerSecond));
         m_FrameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++m_Frames;
         return !m_Controller.GetRunLoop().IsStopped();
@@ -316,6 +323,7 @@ int main(int argc, char** argv)
     const int frames = timing ? std::atoi(argv[4]) : 0;
     if (timing && frames <= 0)
         return 2;
+    AudioManager::SetOutputOverride(AudioKit::kOutputCapture);
     if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))
         return 1;
     const char* const engineArguments[] = {argv[0], "-batchmode", nullptr};

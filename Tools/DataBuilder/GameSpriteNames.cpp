@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Game/Backend/GSValue.h"
+#include "Game/Corlith/Services/SpriteStore.h"
 
 namespace
 {
@@ -98,6 +99,9 @@ GameSpriteNames CollectGameSpriteNames(const GSDict& catalogue)
         for (const auto& [theme, data] : *value.AsDict().dict)
             CollectNames(data, false, names.atlases[theme], templates);
     }
+
+    for (const char* name : Corlith::kCodeSpriteNames)
+        interface.insert(name);
 
     std::vector<std::string> characters;
     if (const GSValue* series = catalogue.Find("characters"); series != nullptr && series->IsDict())

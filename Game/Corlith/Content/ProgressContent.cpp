@@ -448,16 +448,40 @@ ZE::GameObject* BuildMissionCompleteBanner()
 
 ZE::GameObject* BuildTopBarPanel(ZE::GameObject* parent)
 {
+    // A strip across the top of the screen, 110 high: back, the hero over its level, then the
+    // prizes, the missions and the coins, each a button with its count under a small heading.
     ZE::GameObject* panel = NewUIObject("TopBarPanel", parent);
-    Sliding(panel);
+    Place(panel, kTop, 0, -55, kLayoutWidth, 110);
+    Paint(panel, kBarColor);
+    Sliding(panel)->direction = int32_t(HideShowDirection::up);
     auto* bar = panel->AddComponent<TopBar>();
-    bar->headImage = ImagePart("HeadImage", panel);
-    bar->bodyImage = ImagePart("BodyImage", panel);
-    bar->lvlText = NewLabelObject("LvlText", panel);
-    bar->moneyText = NewLabelObject("MoneyText", panel);
-    bar->moneyMax = Sliding(NewUIObject("MoneyMax", panel));
-    bar->prizesText = NewLabelObject("PrizesText", panel);
-    bar->achievementsText = NewLabelObject("AchievementsText", panel);
+    PlacedButton("BackButton", panel, kMiddle, -270, 0, 80, 80, kPanelColor, "<", bar, "BackButton");
+    ZE::GameObject* hero = PlacedButton("CharacterButton", panel, kMiddle, -170, 0, 100, 104, ZE::Color(1, 1, 1, 0),
+                                        nullptr, bar, "CharacterButton");
+    bar->bodyImage = ImagePart("BodyImage", hero);
+    Place(bar->bodyImage->get_gameObject(), kMiddle, 0, -19, 64, 64);
+    bar->headImage = ImagePart("HeadImage", hero);
+    Place(bar->headImage->get_gameObject(), kMiddle, 0, 19, 64, 64);
+    bar->lvlText = PlacedLabel("LvlText", panel, kMiddle, -70, 0, 90, 50, 28, nullptr);
+    const auto count = [&](const char* name, const char* method, float x, float width, const char* heading) {
+        ZE::GameObject* button = PlacedButton(name, panel, kMiddle, x, 0, width, 90, kPanelColor, nullptr, bar, method);
+        PlacedLabel("Heading", button, kMiddle, 0, 24, width, 30, 18, heading, true, ZE::Color(0.7f, 0.75f, 0.85f, 1));
+        ZE::GameObject* value = ChildNamed(button, "Label");
+        Place(value, kMiddle, 0, -12, width, 44);
+        Caption(value, 30);
+        return button;
+    };
+    bar->prizesText = ChildNamed(count("PrizesButton", "PrizesButton", 45, 110, "Prizes"), "Label");
+    bar->achievementsText = ChildNamed(count("AchievementsButton", "AchievementsButton", 160, 100, "Missions"), "Label");
+    ZE::GameObject* coins = count("MoneyButton", "MoneyButton", 267, 96, "Coins");
+    bar->moneyText = ChildNamed(coins, "Label");
+    // the purse-full mark over the coins' corner
+    ZE::GameObject* full = NewUIObject("MoneyMax", coins);
+    Place(full, kTopRight, -14, -4, 56, 24);
+    Paint(full, kArrowColor);
+    PlacedLabel("Label", full, kMiddle, 0, 0, 56, 24, 16, "full");
+    bar->moneyMax = Sliding(full);
+    bar->moneyMax->fade = true;
     return panel;
 }
 

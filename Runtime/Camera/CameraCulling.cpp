@@ -74,7 +74,12 @@ int GetVisibleNodeLayer(const VisibleNode& node)
     return node.renderer->GetLayer();
 }
 
-bool IsNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& params)
+namespace
+{
+// farPlanePassed: the box is known to be inside the culling planes by the same sums as
+// IntersectAABBPlaneBounds, so a layer's far plane equal to the frustum's own need not be tested again.
+bool IsNodeVisibleAfterPlanes(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& params,
+                              bool farPlanePassed)
 {
     if ((params.cullingMask & (1u << node.layer)) == 0 || node.renderer == nullptr || node.disabled)
         return false;
@@ -91,22 +96,38 @@ bool IsNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCulling
     }
     if (params.layerCull == kLayerCullPlanar)
     {
-        Plane far(params.cullingPlanes[kPlaneFrustumFar].normal, params.layerFarCullDistances[node.layer]);
+        const Plane& frustumFar = params.cullingPlanes[kPlaneFrustumFar];
+        const float distance = params.layerFarCullDistances[node.layer];
+        if (farPlanePassed && params.cullingPlaneCount > kPlaneFrustumFar && distance == frustumFar.distance)
+            return true;
+        Plane far(frustumFar.normal, distance);
         return IntersectAABBPlaneBounds(bounds, &far, 1);
     }
     return true;
 }
 
-void FilterVisibleNodes(VisibleList& list, const SceneNode* nodes, const AABB* bounds, const SceneCullingParameters& params)
+void FilterNodes(VisibleList& list, const SceneNode* nodes, const AABB* bounds, const SceneCullingParameters& params,
+                 bool farPlanePassed)
 {
     int kept = 0;
     for (int i = 0; i < list.count; ++i)
     {
         int index = list.indices[i];
-        if (IsNodeVisible(nodes[index], bounds[index], params))
+        if (IsNodeVisibleAfterPlanes(nodes[index], bounds[index], params, farPlanePassed))
             list.indices[kept++] = index;
     }
     list.count = kept;
+}
+} // namespace
+
+bool IsNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& params)
+{
+    return IsNodeVisibleAfterPlanes(node, bounds, params, false);
+}
+
+void FilterVisibleNodes(VisibleList& list, const SceneNode* nodes, const AABB* bounds, const SceneCullingParameters& params)
+{
+    FilterNodes(list, nodes, bounds, params, false);
 }
 
 void CullSceneNodes(const SceneCullingParameters& params, CullingOutput& output)
@@ -118,7 +139,7 @@ void CullSceneNodes(const SceneCullingParameters& params, CullingOutput& output)
         list.count = nodes.count > 0 ? CullAABBsByPlanes(nodes.bounds, nodes.count, params.cullingPlanes,
                                                          params.cullingPlaneCount, list.indices)
                                      : 0;
-        FilterVisibleNodes(list, nodes.nodes, nodes.bounds, params);
+        FilterNodes(list, nodes.nodes, nodes.bounds, params, true);
     }
 }
 
@@ -152,7 +173,7 @@ void CullSceneNodesWithOcclusion(SceneCullingParameters& params, CullingOutput& 
                 list.indices[count++] = i;
         }
         list.count = count;
-        FilterVisibleNodes(list, nodes.nodes, nodes.bounds, params);
+        FilterNodes(list, nodes.nodes, nodes.bounds, params, true);
     }
 }
 
@@ -266,8 +287,14 @@ void ComputePerObjectLights(const SceneCullingParameters& params, CameraCullReco
     const bool probesExist = SceneHasLightProbes();
     const size_t count = record.visibleNodes.size();
     record.perObjectLightIndices.clear();
-    record.perObjectLightIndices.reserve(count * 3);
     record.perObjectLightOffsets.resize(count + 1);
+    if (record.activeLights.lights.empty())
+    {
+        // No light reaches anything: every list is empty, and no renderer need be visited for it.
+        std::fill(record.perObjectLightOffsets.begin(), record.perObjectLightOffsets.end(), 0);
+        return;
+    }
+    record.perObjectLightIndices.reserve(count * 3);
     for (size_t i = 0; i < count; ++i)
     {
         const VisibleNode& node = record.visibleNodes[i];
@@ -398,7 +425,11 @@ void CullScene(SceneCullingParameters& params, CameraCullRecord& record)
     size_t visibleCount = record.visibleNodes.size();
     for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
         visibleCount += size_t(record.output.visible[kind].count);
-    record.visibleNodes.reserve(visibleCount);
+    // Every field of each new node is written below: the array grows without clearing its memory
+    // first (an extra pass of writes over thousands of nodes).
+    size_t next = record.visibleNodes.size();
+    record.visibleNodes.resize_uninitialized(visibleCount);
+    const SceneHandle staticCount = GetScene().GetStaticCount();
     for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
     {
         const VisibleList& list = record.output.visible[kind];
@@ -406,14 +437,16 @@ void CullScene(SceneCullingParameters& params, CameraCullRecord& record)
         for (int i = 0; i < list.count; ++i)
         {
             const SceneNode& sceneNode = nodes.nodes[list.indices[i]];
-            VisibleNode& visible = record.visibleNodes.emplace_back();
+            VisibleNode& visible = record.visibleNodes[next++];
+            static_cast<TransformInfo&>(visible) = sceneNode.renderer->GetTransformInfo();
             visible.renderer = sceneNode.renderer;
             visible.lodFade = 0.0f;
-            if (kind == kStaticRenderers)
-                visible.sceneHandle = list.indices[i];
-            else if (kind == kDynamicRenderers)
-                visible.sceneHandle = GetScene().GetStaticCount() + list.indices[i];
-            static_cast<TransformInfo&>(visible) = sceneNode.renderer->GetTransformInfo();
+            visible.sceneHandle = kind == kStaticRenderers    ? list.indices[i]
+                                  : kind == kDynamicRenderers ? staticCount + list.indices[i]
+                                                              : kInvalidSceneHandle;
+            visible.lightmapST = Vector4f(1, 1, 0, 0);
+            visible.customPropertiesHash = 0;
+            visible.rendererType = kRendererUnknown;
             if (sceneNode.needsCullCallback && kind <= kDynamicRenderers)
                 callbacks.push_back(static_cast<Renderer*>(sceneNode.renderer));
         }

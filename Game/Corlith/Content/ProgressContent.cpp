@@ -463,18 +463,21 @@ ZE::GameObject* BuildTopBarPanel(ZE::GameObject* parent)
     bar->headImage = ImagePart("HeadImage", hero);
     Place(bar->headImage->get_gameObject(), kMiddle, 0, 19, 64, 64);
     bar->lvlText = PlacedLabel("LvlText", panel, kMiddle, -70, 0, 90, 50, 28, nullptr);
-    const auto count = [&](const char* name, const char* method, float x, float width, const char* heading) {
+    // a button whose caption, named after the count it shows, sits under a small heading
+    const auto count = [&](const char* name, const char* method, float x, float width, const char* heading,
+                           const char* valueName) {
         ZE::GameObject* button = PlacedButton(name, panel, kMiddle, x, 0, width, 90, kPanelColor, nullptr, bar, method);
         PlacedLabel("Heading", button, kMiddle, 0, 24, width, 30, 18, heading, true, ZE::Color(0.7f, 0.75f, 0.85f, 1));
         ZE::GameObject* value = ChildNamed(button, "Label");
+        value->set_name(Script::NewString(valueName));
         Place(value, kMiddle, 0, -12, width, 44);
         Caption(value, 30);
-        return button;
+        return value;
     };
-    bar->prizesText = ChildNamed(count("PrizesButton", "PrizesButton", 45, 110, "Prizes"), "Label");
-    bar->achievementsText = ChildNamed(count("AchievementsButton", "AchievementsButton", 160, 100, "Missions"), "Label");
-    ZE::GameObject* coins = count("MoneyButton", "MoneyButton", 267, 96, "Coins");
-    bar->moneyText = ChildNamed(coins, "Label");
+    bar->prizesText = count("PrizesButton", "PrizesButton", 45, 110, "Prizes", "PrizesText");
+    bar->achievementsText = count("AchievementsButton", "AchievementsButton", 160, 100, "Missions", "AchievementsText");
+    bar->moneyText = count("MoneyButton", "MoneyButton", 267, 96, "Coins", "MoneyText");
+    ZE::GameObject* coins = bar->moneyText->get_transform()->get_parent()->get_gameObject();
     // the purse-full mark over the coins' corner
     ZE::GameObject* full = NewUIObject("MoneyMax", coins);
     Place(full, kTopRight, -14, -4, 56, 24);

@@ -1,9 +1,8 @@
 // corlith_playsession: the player on built data, headless, driven by one part of the scripted play
 // session instead of a person. The modules start from the player's own list; the frames run at a
-// fixed frame time with the engine's generator seeded and the sound mixed on the same clock, touches
-// come from the scripted touch source, and every frame waits until each backend request sent so far
-// is answered, so the session is the same every run. It must sit beside a Data folder with the
-// built-in resources, as the player does.
+// fixed frame time with the engine's generator seeded, touches come from the scripted touch source,
+// and every frame waits until each backend request sent so far is answered, so the session is the
+// same every run. It must sit beside a Data folder with the built-in resources, as the player does.
 //   corlith_playsession <data folder> <user folder> <part> <frames folder>
 //   corlith_playsession <data folder> <user folder> frames <count>
 // A part prints one line "step <name>" for each named step it reaches and writes that frame to
@@ -25,8 +24,8 @@
 #include "Classes/ShellRunLoop.h"
 #include "Classes/Tests/PlaySessionScript.h"
 #include "Game/Backend/GSRequest.h"
-#include "Platform/AudioKit/AudioKit.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Utilities/AppFolders.h"
@@ -249,16 +248,26 @@ private:
         return true;
     }
 
+    // The sound plays by the game clock: one frame's worth is mixed after each frame, so a clip ends
+    // (and the music picks its next one) at the same frame every run.
+    void MixFrameOfSound()
+    {
+        AudioManager* audio = GetAudioManagerPtr();
+        AudioKit::System* kit = audio != nullptr ? audio->GetKitSystem() : nullptr;
+        if (kit == nullptr)
+            return;
+        constexpr uint32_t kFrames = AudioKit::kOutputRate / kFramesPerSecond;
+        m_Mixed.resize(std::size_t(kFrames) * 8);
+        kit->mixCapture(m_Mixed.data(), kFrames);
+    }
+
     bool Frame()
     {
         if (m_Lost || !HoldForAnswers())
             return false;
         const auto start = std::chrono::steady_clock::now();
         m_Controller.RunFrame(false);
-        // The sound plays on the game's clock too: a frame's worth of it is mixed after each frame,
-        // so a music track ends (and the next is drawn) at the same frame every run.
-        if (AudioKit::System* audio = GetAudioManager().GetKitSystem())
-            audio->mixCapture(nullptr, uint32_t(AudioKit::kOutputRate / kFramesPerSecond));
+        MixFrameOfSound();
         m_FrameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++m_Frames;
         return !m_Controller.GetRunLoop().IsStopped();
@@ -267,6 +276,7 @@ private:
     ZanthAppController& m_Controller;
     std::string m_FramesFolder;
     std::unique_ptr<ScriptedTouchSource> m_Touches;
+    std::vector<float> m_Mixed;
     double m_FrameSeconds = 0;
     int m_Frames = 0;
     bool m_Lost = false;
@@ -274,6 +284,8 @@ private:
 
 int RunSession(const std::string& data, const std::string& part, const std::string& framesFolder, int frames)
 {
+    // No real-time mixing: the session mixes the sound itself, frame by frame.
+    AudioManager::SetOutputOverride(AudioKit::kOutputCapture);
     FilePreferenceStore preferences{FilePreferenceStore::DefaultPath()};
     PlayerPrefs::SetStore(&preferences);
     AppLaunchSettings launch;
@@ -328,7 +340,6 @@ int main(int argc, char** argv)
     const int frames = timing ? std::atoi(argv[4]) : 0;
     if (timing && frames <= 0)
         return 2;
-    AudioManager::SetOutputOverride(AudioKit::kOutputCapture);
     if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))
         return 1;
     const char* const engineArguments[] = {argv[0], "-batchmode", nullptr};

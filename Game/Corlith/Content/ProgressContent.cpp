@@ -448,43 +448,38 @@ ZE::GameObject* BuildMissionCompleteBanner()
 
 ZE::GameObject* BuildTopBarPanel(ZE::GameObject* parent)
 {
-    // A strip across the top of the screen, 110 high: back, the hero over its level, then the
-    // prizes, the missions and the coins, each a button with its count under a small heading.
+    // A strip across the top: back, the hero (the character screen), the level, the coins (the shop),
+    // the prizes and the missions, left to right.
     ZE::GameObject* panel = NewUIObject("TopBarPanel", parent);
     Place(panel, kTop, 0, -55, kLayoutWidth, 110);
     Paint(panel, kBarColor);
-    Sliding(panel)->direction = int32_t(HideShowDirection::up);
+    Sliding(panel);
     auto* bar = panel->AddComponent<TopBar>();
-    PlacedButton("BackButton", panel, kMiddle, -270, 0, 80, 80, kPanelColor, "<", bar, "BackButton");
-    ZE::GameObject* hero = PlacedButton("CharacterButton", panel, kMiddle, -170, 0, 100, 104, ZE::Color(1, 1, 1, 0),
-                                        nullptr, bar, "CharacterButton");
-    bar->bodyImage = ImagePart("BodyImage", hero);
-    Place(bar->bodyImage->get_gameObject(), kMiddle, 0, -19, 64, 64);
-    bar->headImage = ImagePart("HeadImage", hero);
-    Place(bar->headImage->get_gameObject(), kMiddle, 0, 19, 64, 64);
-    bar->lvlText = PlacedLabel("LvlText", panel, kMiddle, -70, 0, 90, 50, 28, nullptr);
-    // a button whose caption, named after the count it shows, sits under a small heading
-    const auto count = [&](const char* name, const char* method, float x, float width, const char* heading,
-                           const char* valueName) {
-        ZE::GameObject* button = PlacedButton(name, panel, kMiddle, x, 0, width, 90, kPanelColor, nullptr, bar, method);
-        PlacedLabel("Heading", button, kMiddle, 0, 24, width, 30, 18, heading, true, ZE::Color(0.7f, 0.75f, 0.85f, 1));
-        ZE::GameObject* value = ChildNamed(button, "Label");
-        value->set_name(Script::NewString(valueName));
-        Place(value, kMiddle, 0, -12, width, 44);
-        Caption(value, 30);
-        return value;
+    const auto button = [&](const char* name, float x, float width, const char* method) {
+        ZE::GameObject* made = NewUIObject(name, panel);
+        Place(made, kMiddle, x, 0, width, 90);
+        Paint(made, kPanelColor);
+        WireClick(made->AddComponent<ZE::UI::Button>(), bar, method);
+        return made;
     };
-    bar->prizesText = count("PrizesButton", "PrizesButton", 45, 110, "Prizes", "PrizesText");
-    bar->achievementsText = count("AchievementsButton", "AchievementsButton", 160, 100, "Missions", "AchievementsText");
-    bar->moneyText = count("MoneyButton", "MoneyButton", 267, 96, "Coins", "MoneyText");
-    ZE::GameObject* coins = bar->moneyText->get_transform()->get_parent()->get_gameObject();
-    // the purse-full mark over the coins' corner
-    ZE::GameObject* full = NewUIObject("MoneyMax", coins);
-    Place(full, kTopRight, -14, -4, 56, 24);
-    Paint(full, kArrowColor);
-    PlacedLabel("Label", full, kMiddle, 0, 0, 56, 24, 16, "full");
-    bar->moneyMax = Sliding(full);
-    bar->moneyMax->fade = true;
+    const auto text = [](const char* name, ZE::GameObject* in, float size, const char* caption = nullptr) {
+        ZE::GameObject* label = NewLabelObject(name, in);
+        Fill(label);
+        Caption(label, size, caption);
+        return label;
+    };
+    text("Label", button("BackButton", -268, 90, "BackButton"), 36, "<");
+    HeroPictures(button("CharacterButton", -166, 100, "CharacterButton"), 64, bar->headImage, bar->bodyImage);
+    bar->lvlText = PlacedLabel("LvlText", panel, kMiddle, -60, 0, 108, 60, 26, nullptr);
+    ZE::GameObject* money = button("MoneyButton", 62, 124, "MoneyButton");
+    bar->moneyText = text("MoneyText", money, 30);
+    bar->moneyMax = Sliding(NewUIObject("MoneyMax", money));
+    bar->moneyMax->fade = true; // hidden, the mark is gone: it neither moves nor shrinks
+    Place(bar->moneyMax->get_gameObject(), kBottom, 0, 12, 110, 20);
+    Paint(bar->moneyMax->get_gameObject(), kArrowColor);
+    PlacedLabel("Label", bar->moneyMax->get_gameObject(), kMiddle, 0, 0, 110, 20, 16, "purse full", true, kDarkText);
+    bar->prizesText = text("PrizesText", button("PrizesButton", 184, 104, "PrizesButton"), 28);
+    bar->achievementsText = text("AchievementsText", button("AchievementsButton", 280, 72, "AchievementsButton"), 26);
     return panel;
 }
 

@@ -285,6 +285,8 @@ TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
         if (std::getenv("PLAY_SESSION_DUMP") != nullptr)
             std::cout << run.output;
         EXPECT_EQ(run.steps, kReachedSteps[i]) << run.output;
+        // every picture the screens ask for is in the built data
+        EXPECT_EQ(run.output.find("No sprite is named"), std::string::npos) << run.output;
         for (const std::string& step : run.steps)
             CompareStep(step);
         if (!run.steps.empty())

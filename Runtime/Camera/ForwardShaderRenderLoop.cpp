@@ -115,6 +115,7 @@ namespace
 class RendererBatching : public IBatchRendering
 {
 public:
+    // The kind follows from the renderer's type alone: the forward loop asks once per run of one type.
     int GetKind(BaseRenderer* renderer) override
     {
         switch (renderer->GetRendererType())
@@ -449,8 +450,8 @@ void PrepareObject(ForwardPassList& list, PrepareState& state, size_t objectInde
         return;
     SubShader& subShader = *parsed->subShaders[size_t(subShaderIndex)];
     const bool allLightsInBasePass = !subShader.HasForwardAdd();
-    rec.invScale = node.invScale;
-    rec.lodFade = node.lodFade;
+    rec.invScale = ro.invScale;
+    rec.lodFade = ro.lodFade;
     rec.subShaderIndex = subShaderIndex;
     rec.lightBlockOffset = int32_t(list.blocks.size());
 
@@ -571,6 +572,10 @@ private:
     bool m_ObjectStateValid = false;
     uint32_t m_ObjectStateDraws = 0, m_ObjectStateRenderables = 0;
     float m_ObjectStateLodFade = 0, m_ObjectStateInvScale = 0;
+    // The batch kind of the last renderer type seen: the camera module's kinds follow the renderer type
+    // (RendererBatching::GetKind), so a run of one type asks once instead of visiting every renderer.
+    int m_KindRendererType = -1;
+    int m_Kind = kBatchKindNone;
 };
 
 void ForwardDrawer::SetupObjectState(const ObjectRecord& rec, bool stateChanged)
@@ -712,8 +717,14 @@ void ForwardDrawer::Draw(const ForwardPassItem& item, const RenderObjectData& ro
         m_ObjectStateValid = false;
     }
     if (m_Channels)
-        m_Batcher.Add(renderer, ro.subsetIndex, m_Channels, node.worldMatrix.GetPtr(),
-                      node.transformType);
+    {
+        if (node.rendererType != m_KindRendererType)
+        {
+            m_Kind = GetIBatchRendering().GetKind(renderer);
+            m_KindRendererType = node.rendererType;
+        }
+        m_Batcher.AddOfKind(renderer, m_Kind, ro.subsetIndex, m_Channels, node.worldMatrix.GetPtr(), node.transformType);
+    }
 }
 } // namespace
 

@@ -493,20 +493,31 @@ void PrepareObject(ForwardPassList& list, PrepareState& state, size_t objectInde
     AddPassItems(list, state.passWords, objectIndex, subShader, settings, lightmapped, rec.vertexLit, hasAdditiveLights);
 }
 
-// Frames of a still scene cull into the order they draw in: a linear check spares the sort.
+// Frames of a still scene cull into the order they draw in: the order is checked as the items are made,
+// while their objects are still in the cache, and the sort is spared when it holds.
 template<class Sorter>
-void SortItems(DynamicArray<ForwardPassItem>& items, const Sorter& sorter)
+bool ItemsInOrderFrom(const DynamicArray<ForwardPassItem>& items, size_t first, const Sorter& sorter)
 {
-    if (!std::is_sorted(items.begin(), items.end(), sorter))
-        std::sort(items.begin(), items.end(), sorter);
+    for (size_t k = first > 0 ? first : 1; k < items.size(); ++k)
+        if (sorter(items[k], items[k - 1]))
+            return false;
+    return true;
 }
 
-void SortPassItems(DynamicArray<ForwardPassItem>& items, RenderObjectDataList& objects, bool opaque)
+template<class Sorter>
+void PrepareAndSort(ForwardPassList& list, RenderObjectDataList& objects, const CameraCullRecord& record,
+                    const ActiveLights& lights, const ForwardFrameSettings& settings, const Sorter& sorter)
 {
-    if (opaque)
-        SortItems(items, ForwardOpaqueSorter{objects.data()});
-    else
-        SortItems(items, ForwardTransparentSorter{objects.data()});
+    PrepareState state;
+    bool inOrder = true;
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const size_t first = list.items.size();
+        PrepareObject(list, state, i, objects[i], record, lights, settings);
+        inOrder = inOrder && ItemsInOrderFrom(list.items, first, sorter);
+    }
+    if (!inOrder)
+        std::sort(list.items.begin(), list.items.end(), sorter);
 }
 
 // Draws the sorted items: reuses the applied pass while the batch key stays, batches what it can, draws
@@ -740,10 +751,10 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
     const ForwardFrameSettings settings = GatherFrameSettings(linear);
 
     ForwardPassList list(loop, objects.size());
-    PrepareState state;
-    for (size_t i = 0; i < objects.size(); ++i)
-        PrepareObject(list, state, i, objects[i], *loop.cullRecord, lights, settings);
-    SortPassItems(list.items, objects, opaque);
+    if (opaque)
+        PrepareAndSort(list, objects, *loop.cullRecord, lights, settings, ForwardOpaqueSorter{objects.data()});
+    else
+        PrepareAndSort(list, objects, *loop.cullRecord, lights, settings, ForwardTransparentSorter{objects.data()});
 
     RenderTexture* target = loop.camera->GetCurrentRenderTarget();
     const bool srgbWrite = linear && (target == nullptr || target->GetSRGB());

@@ -7,8 +7,9 @@
 //   corlith_playsession <data folder> <user folder> frames <count>
 // A part prints one line "step <name>" for each named step it reaches and writes that frame to
 // <frames folder>/<name>.png; "blocked <step>: <reason>" and exit code 3 when a step cannot be
-// reached. "frames" runs that many frames untouched and prints the mean frame time. With
-// PLAY_SESSION_DUMP set, each step also lists the active UI objects with their screen rectangles
+// reached. Sound is mixed a frame's worth at a time rather than against the wall clock, so music
+// ends (and the next track is drawn) on the same frame every run. "frames" runs that many frames
+// untouched and prints the mean frame time. With PLAY_SESSION_DUMP set, each step also lists the active UI objects with their screen rectangles
 // (for writing the script's taps).
 #include <chrono>
 #include <cstdio>
@@ -24,7 +25,9 @@
 #include "Classes/ShellRunLoop.h"
 #include "Classes/Tests/PlaySessionScript.h"
 #include "Game/Backend/GSRequest.h"
+#include "Platform/AudioKit/AudioKit.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Utilities/AppFolders.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
@@ -37,6 +40,7 @@
 #include "Runtime/Player/Screenshots.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Scripting/ApplicationBindings.h"
 #include "Runtime/UI/RectTransform.h"
@@ -241,12 +245,23 @@ private:
         return true;
     }
 
+    // One frame's time of sound, mixed into nothing.
+    static void MixFrameOfSound()
+    {
+        auto* audio = static_cast<AudioManager*>(GetManagerPtrFromContext(ManagerContext::kAudioManager));
+        if (audio == nullptr || audio->GetKitSystem() == nullptr)
+            return;
+        static std::vector<float> mixed(std::size_t(AudioKit::kOutputRate / kFramesPerSecond) * 2);
+        audio->GetKitSystem()->mixCapture(mixed.data(), AudioKit::kOutputRate / kFramesPerSecond);
+    }
+
     bool Frame()
     {
         if (m_Lost || !HoldForAnswers())
             return false;
         const auto start = std::chrono::steady_clock::now();
         m_Controller.RunFrame(false);
+        MixFrameOfSound();
         m_FrameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++m_Frames;
         return !m_Controller.GetRunLoop().IsStopped();
@@ -316,6 +331,7 @@ int main(int argc, char** argv)
     const int frames = timing ? std::atoi(argv[4]) : 0;
     if (timing && frames <= 0)
         return 2;
+    AudioManager::SetOutputOverride(AudioKit::kOutputCapture);
     if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))
         return 1;
     const char* const engineArguments[] = {argv[0], "-batchmode", nullptr};

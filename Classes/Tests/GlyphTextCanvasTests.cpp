@@ -439,6 +439,22 @@ TEST_F(GlyphTextCanvasMasks, TwoTextsUnderOneMaskShareACopyAndLeaveItOneByOne)
     EXPECT_EQ(one->m_sharedMaterial, base);
 }
 
+TEST_F(GlyphTextCanvasMasks, ATextUnderAMaskIsDrawnAgainWhenTheMaskIsSwitchedOffAndOn)
+{
+    GLYPHTEXT_CANVAS_NEEDS_CONTEXT();
+    // Switched on, the mask tells the texts below it before they are enabled themselves.
+    ZE::GameObject* mask = MaskElement(canvas, 200, 100);
+    Text("Hello", mask);
+    ASSERT_TRUE(DrawWithMasks());
+    ASSERT_TRUE(Ink().Any());
+    mask->SetActive(false);
+    ASSERT_TRUE(DrawWithMasks());
+    EXPECT_FALSE(Ink().Any());
+    mask->SetActive(true);
+    ASSERT_TRUE(DrawWithMasks());
+    EXPECT_TRUE(Ink().Any());
+}
+
 TEST_F(GlyphTextCanvas, MaterialOperationsKeepTheRendererPaddingAndExtentInLine)
 {
     GlyphTextUI* text = Text("Hello");

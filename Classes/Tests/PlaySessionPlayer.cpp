@@ -143,8 +143,13 @@ public:
         OnScreenKeyboardModel& keyboard = GetOnScreenKeyboard();
         if (!keyboard.IsActive())
             return false;
+        // a key a frame, as fingers type: the field reads the keyboard's text once a frame
         for (unsigned char c : text)
+        {
             keyboard.Type(c);
+            if (!Frame())
+                return false;
+        }
         keyboard.Type(13);
         return Frame();
     }

@@ -50,23 +50,42 @@ private:
     std::string& m_Blocked;
 };
 
+// A new device's first screens, once the character screen is up: the next head and body with the
+// arrows, the nickname typed into the dialog the OK button opens, and the welcome.
+bool NewPlayer(Road& road, const std::string& nickname)
+{
+    Session& s = road.session();
+    // the arrows come in with the strips and take taps once they have faded in
+    if (!s.FramesUntil([&] { return s.WhyNotPressable("Canvas/CharacterPanel/HeadRight").empty(); }, kPatience))
+        return road.Block("look", s.WhyNotPressable("Canvas/CharacterPanel/HeadRight"));
+    if (!s.Frames(kFramesPerSecond / 2))
+        return road.Block("look", "the player stopped");
+    if (!road.Press("look", "Canvas/CharacterPanel/HeadRight") || !road.Press("look", "Canvas/CharacterPanel/BodyRight") ||
+        !s.Frames(kFramesPerSecond) || !road.Capture("look"))
+        return false;
+    // the dialog's field takes the keyboard a moment after it opens
+    if (!road.Press("nickname", "Canvas/FirstTimeOkButton") || !s.Frames(2 * kFramesPerSecond))
+        return false;
+    if (!s.Type(nickname))
+        return road.Block("nickname", "the nickname dialog opened no keyboard");
+    if (!s.Frames(kFramesPerSecond / 2) || !road.Capture("nickname") ||
+        !road.Press("nickname", "Canvas/TextInputDialog(Clone)/SubmitButton"))
+        return false;
+    // the greeting comes in over three seconds
+    return road.Scene("welcome", "Welcome") && s.Frames(4 * kFramesPerSecond) && road.Capture("welcome");
+}
+
 // A, on a new device: the game starts, logs in by the device and greets a player without a name with
-// the character screen; A picks the next head and body and chooses a nickname.
+// the character screen; A dresses the hero and chooses a nickname.
 bool Author(Road& road)
 {
     Session& s = road.session();
     if (!s.Frames(10) || !road.Capture("start"))
         return road.Block("start", "the player stopped");
-    if (!road.Scene("character", "CharacterSelect") || !s.Frames(2 * kFramesPerSecond) || !road.Capture("character"))
+    // the screen's parts come in over about three seconds
+    if (!road.Scene("character", "CharacterSelect") || !s.Frames(4 * kFramesPerSecond) || !road.Capture("character"))
         return false;
-    if (!road.Press("look", "Canvas/CharacterPanel/HeadRight") || !road.Press("look", "Canvas/CharacterPanel/BodyRight") ||
-        !s.Frames(kFramesPerSecond) || !road.Capture("look"))
-        return false;
-    if (!road.Press("nickname", "Canvas/FirstTimeOkButton") || !s.Frames(kFramesPerSecond))
-        return false;
-    if (!s.Type("Ann"))
-        return road.Block("nickname", "the nickname dialog opened no keyboard");
-    return road.Scene("welcome", "Welcome") && s.Frames(kFramesPerSecond) && road.Capture("welcome");
+    return NewPlayer(road, "Ann");
 }
 
 // Frames until the login is through and the first screen of the account is up: the character screen

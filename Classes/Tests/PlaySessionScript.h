@@ -37,7 +37,7 @@ public:
     virtual bool Shows(const std::string& name) const = 0;
     // Why a tap on the object cannot press it (not there, no button, not interactable); empty when it can.
     virtual std::string WhyNotPressable(const std::string& name) const = 0;
-    // Types the text into the on-screen keyboard and finishes it; false when no keyboard is up.
+    // Types the text into the on-screen keyboard a key a frame and finishes it; false when no keyboard is up.
     virtual bool Type(const std::string& text) = 0;
     // Writes the frame just drawn as the step's picture.
     virtual bool Capture(const std::string& step) = 0;

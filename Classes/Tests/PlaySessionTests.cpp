@@ -30,7 +30,7 @@ using Zanth::ServerStore;
 // The steps the session reaches now, part by part, in order. What lies beyond the last of them is
 // blocked by something below the session; the test says what (see RunParts).
 const std::vector<std::vector<std::string>> kReachedSteps = {
-    {"start", "character"},
+    {"start", "character", "look", "nickname", "welcome"},
     {},
     {},
 };
@@ -51,16 +51,31 @@ std::size_t ListSize(const Value& object, std::string_view key)
 
 void CheckTipped(ServerStore& store);
 
+// A new player's look and nickname on the server once the character screen is left: the next head
+// and body of the first series (both free) in the record, and the name the backend checked.
+void CheckDressedAndNamed(ServerStore& store, std::int64_t player, const std::string& nickname)
+{
+    std::optional<ServerStore::Player> found = store.PlayerById(player);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->displayName, nickname);
+    const Value record = Parsed(found->scriptData);
+    EXPECT_EQ(record.GetString("head"), "fox") << found->scriptData;
+    EXPECT_EQ(record.GetString("body"), "fox") << found->scriptData;
+}
+
 // What the store holds when a part ends after that step (its last, or the last before it was
 // blocked); steps without an entry check their frame only.
 void CheckStore(const std::string& step, ServerStore& store)
 {
     if (step == "tipped")
         CheckTipped(store);
-    if (step == "character")
+    if (step == "welcome")
+        CheckDressedAndNamed(store, 1, "Ann");
+    if (step == "character" || step == "look")
     {
         // A logged in by its new device: one account without a name yet, its first title and prize
-        // in its record, and the welcome it sent itself in its inbox, stamped with its own id.
+        // in its record, and the welcome it sent itself in its inbox, stamped with its own id (the look
+        // is sent when the screen is left).
         std::optional<ServerStore::Player> a = store.PlayerById(1);
         ASSERT_TRUE(a);
         EXPECT_FALSE(store.PlayerById(2));
@@ -228,6 +243,8 @@ TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
         const std::string_view part = PlaySessionScript::kParts[i];
         SCOPED_TRACE("part " + std::string(part));
         const PartRun run = RunPart(part, users[i]);
+        if (std::getenv("PLAY_SESSION_DUMP") != nullptr)
+            std::cout << run.output;
         EXPECT_EQ(run.steps, kReachedSteps[i]) << run.output;
         for (const std::string& step : run.steps)
             CompareStep(step);

@@ -319,6 +319,9 @@ void GlyphTextUI::OnDisable()
         ZE::Canvas::remove_willRenderCanvases(static_cast<ZE::Canvas::WillRenderCanvases*>(m_willRender));
     if (!Missing(m_uiRenderer))
         m_uiRenderer->Clear();
+    // The mesh is gone with the renderer's: it is made again once enabled, also when a mask above,
+    // switched on with this text, hands the renderer its material back first.
+    havePropertiesChanged = true;
     ZE::UI::LayoutRebuilder::MarkLayoutForRebuild(m_rectTransform);
 }
 

@@ -266,8 +266,14 @@ void ComputePerObjectLights(const SceneCullingParameters& params, CameraCullReco
     const bool probesExist = SceneHasLightProbes();
     const size_t count = record.visibleNodes.size();
     record.perObjectLightIndices.clear();
-    record.perObjectLightIndices.reserve(count * 3);
     record.perObjectLightOffsets.resize(count + 1);
+    if (record.activeLights.lights.empty())
+    {
+        // No light reaches anything: every list is empty, and no renderer need be visited for it.
+        std::fill(record.perObjectLightOffsets.begin(), record.perObjectLightOffsets.end(), 0);
+        return;
+    }
+    record.perObjectLightIndices.reserve(count * 3);
     for (size_t i = 0; i < count; ++i)
     {
         const VisibleNode& node = record.visibleNodes[i];
@@ -398,7 +404,11 @@ void CullScene(SceneCullingParameters& params, CameraCullRecord& record)
     size_t visibleCount = record.visibleNodes.size();
     for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
         visibleCount += size_t(record.output.visible[kind].count);
-    record.visibleNodes.reserve(visibleCount);
+    // Every field of each new node is written below: the array grows without clearing its memory
+    // first (an extra pass of writes over thousands of nodes).
+    size_t next = record.visibleNodes.size();
+    record.visibleNodes.resize_uninitialized(visibleCount);
+    const SceneHandle staticCount = GetScene().GetStaticCount();
     for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
     {
         const VisibleList& list = record.output.visible[kind];
@@ -406,14 +416,16 @@ void CullScene(SceneCullingParameters& params, CameraCullRecord& record)
         for (int i = 0; i < list.count; ++i)
         {
             const SceneNode& sceneNode = nodes.nodes[list.indices[i]];
-            VisibleNode& visible = record.visibleNodes.emplace_back();
+            VisibleNode& visible = record.visibleNodes[next++];
+            static_cast<TransformInfo&>(visible) = sceneNode.renderer->GetTransformInfo();
             visible.renderer = sceneNode.renderer;
             visible.lodFade = 0.0f;
-            if (kind == kStaticRenderers)
-                visible.sceneHandle = list.indices[i];
-            else if (kind == kDynamicRenderers)
-                visible.sceneHandle = GetScene().GetStaticCount() + list.indices[i];
-            static_cast<TransformInfo&>(visible) = sceneNode.renderer->GetTransformInfo();
+            visible.sceneHandle = kind == kStaticRenderers    ? list.indices[i]
+                                  : kind == kDynamicRenderers ? staticCount + list.indices[i]
+                                                              : kInvalidSceneHandle;
+            visible.lightmapST = Vector4f(1, 1, 0, 0);
+            visible.customPropertiesHash = 0;
+            visible.rendererType = kRendererUnknown;
             if (sceneNode.needsCullCallback && kind <= kDynamicRenderers)
                 callbacks.push_back(static_cast<Renderer*>(sceneNode.renderer));
         }

@@ -50,6 +50,11 @@ struct VisibleNode : TransformInfo
     float lodFade = 0.0f;
     // Scene node the renderer came from (kinds 0 and 1), -1 otherwise.
     SceneHandle sceneHandle = kInvalidSceneHandle;
+    // The renderer's draw state, copied when the render loop builds its objects: the loop's later
+    // passes over thousands of nodes read it here instead of visiting each renderer again.
+    Vector4f lightmapST = Vector4f(1, 1, 0, 0);
+    uint32_t customPropertiesHash = 0;
+    uint8_t rendererType = kRendererUnknown;
 };
 
 // The renderer's layer: its scene node keeps it in step with the game object, and reading it there

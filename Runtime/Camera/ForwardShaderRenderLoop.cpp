@@ -190,7 +190,7 @@ LightNodeInfo MakeLightNodeInfo(const VisibleNode& node)
     info.localAABB = node.localAABB;
     info.inverseScale = node.invScale;
     info.layer = GetVisibleNodeLayer(node);
-    info.rendererKind = node.renderer->GetRendererType();
+    info.rendererKind = node.rendererType;
     return info;
 }
 
@@ -424,6 +424,9 @@ struct PrepareState
     PassWords passWords;
     size_t lastBlockOffset = SIZE_MAX;
     size_t lastBlockSize = 0;
+    // The last block is what an object without lights gets when no light is active: 0 or 1 for the
+    // vertex-lit flag it was built with, -1 when it is not such a block.
+    int lastBlockUnlit = -1;
 };
 
 // The record, light block and pass items of one object; an object without a usable subshader gets none.
@@ -433,8 +436,8 @@ void PrepareObject(ForwardPassList& list, PrepareState& state, size_t objectInde
                    const CameraCullRecord& record, const ActiveLights& lights, const ForwardFrameSettings& settings)
 {
     VisibleNode& node = *ro.node;
-    BaseRenderer* renderer = node.renderer;
-    const bool lightmapped = renderer->IsLightmappedForRendering();
+    // The renderer's lightmap index as the object was built (below 254: lightmapped).
+    const bool lightmapped = ro.lightmapIndex < 254;
     ParsedShader* parsed = ro.shader ? ro.shader->GetParsedForm() : nullptr;
     ObjectRecord& rec = list.records[objectIndex];
     rec.vertexLit = false;
@@ -454,22 +457,34 @@ void PrepareObject(ForwardPassList& list, PrepareState& state, size_t objectInde
     const int* lightIndices;
     int lightCount;
     GetNodeLights(record, size_t(&node - record.visibleNodes.data()), lightIndices, lightCount);
-    BuildForwardLightBlock(list.blocks, lightIndices, lightCount, lights, MakeLightNodeInfo(node), lightmapped,
-                           settings.dualLightmaps, rec.vertexLit, settings.pixelLightCount, allLightsInBasePass,
-                           settings.ambient);
-    // Shadows are not rendered in this engine yet: no receivers, no shadowed lights.
-    const size_t offset = size_t(rec.lightBlockOffset);
-    const size_t size = list.blocks.size() - offset;
-    if (state.lastBlockOffset != SIZE_MAX && state.lastBlockSize == size &&
-        LightBlocksIdentical(list.blocks, state.lastBlockOffset, offset, size))
-    {
-        list.blocks.resize_uninitialized(offset);
+    // Without any active light an object's block holds only the ambient, the same for every object of
+    // the call with the same vertex-lit flag: the previous one is reused without building it again.
+    const int unlit = lightCount == 0 && lights.lights.empty() ? int(rec.vertexLit) : -1;
+    if (unlit >= 0 && state.lastBlockUnlit == unlit)
         rec.lightBlockOffset = int32_t(state.lastBlockOffset);
-    }
     else
     {
-        state.lastBlockOffset = offset;
-        state.lastBlockSize = size;
+        BuildForwardLightBlock(list.blocks, lightIndices, lightCount, lights, MakeLightNodeInfo(node), lightmapped,
+                               settings.dualLightmaps, rec.vertexLit, settings.pixelLightCount, allLightsInBasePass,
+                               settings.ambient);
+        // Shadows are not rendered in this engine yet: no receivers, no shadowed lights.
+        const size_t offset = size_t(rec.lightBlockOffset);
+        const size_t size = list.blocks.size() - offset;
+        if (state.lastBlockOffset != SIZE_MAX && state.lastBlockSize == size &&
+            LightBlocksIdentical(list.blocks, state.lastBlockOffset, offset, size))
+        {
+            list.blocks.resize_uninitialized(offset);
+            rec.lightBlockOffset = int32_t(state.lastBlockOffset);
+            // The kept block has the same bytes: it serves unlit objects too when this one is.
+            if (unlit >= 0)
+                state.lastBlockUnlit = unlit;
+        }
+        else
+        {
+            state.lastBlockOffset = offset;
+            state.lastBlockSize = size;
+            state.lastBlockUnlit = unlit;
+        }
     }
 
     const bool hasAdditiveLights =
@@ -578,10 +593,9 @@ bool ForwardDrawer::ChangeState(const ForwardPassItem& item, const RenderObjectD
                                 const ForwardLightBlock& block, const Vector4f& st)
 {
     const VisibleNode& node = *ro.node;
-    BaseRenderer* renderer = node.renderer;
     const int lightMode = item.GetLightMode();
     ForwardBatchKey& current = m_Current;
-    current.rendererType = renderer->GetRendererType();
+    current.rendererType = node.rendererType;
     current.transformType = int32_t(node.transformType);
     current.inverseScale = rec.invScale;
     current.lodFade = rec.lodFade;
@@ -595,7 +609,7 @@ bool ForwardDrawer::ChangeState(const ForwardPassItem& item, const RenderObjectD
     current.lightmapIndex = ro.lightmapIndex;
     current.lightmapST[0] = st.x, current.lightmapST[1] = st.y, current.lightmapST[2] = st.z,
     current.lightmapST[3] = st.w;
-    current.customPropertiesHash = renderer->GetCustomPropertiesHash();
+    current.customPropertiesHash = node.customPropertiesHash;
 
     const bool noBatch = ro.staticBatchIndex == 0 && (m_NoDynamicBatching || item.IsMultiPass());
     if (lightMode != kLightModeForwardAdd && ForwardBatchKeysEqual(current, m_Previous))
@@ -675,7 +689,7 @@ void ForwardDrawer::Draw(const ForwardPassItem& item, const RenderObjectData& ro
     }
     const int lightMode = item.GetLightMode();
     const int passIndex = item.GetPassIndex();
-    const Vector4f st = ro.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : renderer->GetLightmapST();
+    const Vector4f st = ro.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : node.lightmapST;
     const bool stateChanged = ChangeState(item, ro, rec, block, st);
     SetupObjectState(rec, stateChanged);
     Material* material = ro.material;

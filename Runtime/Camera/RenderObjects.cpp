@@ -208,6 +208,9 @@ void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord)
         BaseRenderer* renderer = node.renderer;
         if (renderer == nullptr)
             continue;
+        node.lightmapST = renderer->GetLightmapST();
+        node.customPropertiesHash = renderer->GetCustomPropertiesHash();
+        node.rendererType = renderer->GetRendererType();
         const Vector3f c = node.worldAABB.m_Center;
         const float z = view.Get(2, 0) * c.x + view.Get(2, 1) * c.y + view.Get(2, 2) * c.z + view.Get(2, 3);
         float distance;

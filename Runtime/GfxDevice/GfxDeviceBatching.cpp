@@ -1,6 +1,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -128,20 +132,38 @@ void TransformSpriteVertices(const float matrix[16], const uint8_t* source, int 
 {
     // Column-major: the point transform written out, so that the loop keeps the matrix in registers.
     const float m0 = matrix[0], m1 = matrix[1], m2 = matrix[2];
-    const float m4 = matrix[4], m5 = matrix[5], m6 = matrix[6];
     const float m8 = matrix[8], m9 = matrix[9], m10 = matrix[10];
-    const float m12 = matrix[12], m13 = matrix[13], m14 = matrix[14];
     const float normal[3] = {-m8, -m9, -m10};
     const float tangent[4] = {m0, m1, m2, -1.0f};
+#if defined(__SSE2__)
+    // The three sums in one register, each lane in the scalar order, so the positions are the same bit
+    // for bit.
+    const __m128 c0 = _mm_loadu_ps(matrix), c1 = _mm_loadu_ps(matrix + 4), c2 = _mm_loadu_ps(matrix + 8),
+                 c3 = _mm_loadu_ps(matrix + 12);
+#else
+    const float m4 = matrix[4], m5 = matrix[5], m6 = matrix[6];
+    const float m12 = matrix[12], m13 = matrix[13], m14 = matrix[14];
+#endif
     for (int v = 0; v < vertexCount; ++v)
     {
         const uint8_t* src = source + size_t(v) * kSpriteSourceVertexSize;
         uint8_t* dst = destination + size_t(v) * stride;
         float in[5];
         std::memcpy(in, src, sizeof(in));
+#if defined(__SSE2__)
+        const __m128 xyzu = _mm_loadu_ps(in);
+        const __m128 p = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(xyzu, xyzu, _MM_SHUFFLE(0, 0, 0, 0))),
+                                  _mm_mul_ps(c1, _mm_shuffle_ps(xyzu, xyzu, _MM_SHUFFLE(1, 1, 1, 1)))),
+                       _mm_mul_ps(c2, _mm_shuffle_ps(xyzu, xyzu, _MM_SHUFFLE(2, 2, 2, 2)))),
+            c3);
+        // Four floats stored: the fourth lands where the normal or the colour is written next.
+        _mm_storeu_ps(reinterpret_cast<float*>(dst), p);
+#else
         const float p[3] = {m0 * in[0] + m4 * in[1] + m8 * in[2] + m12, m1 * in[0] + m5 * in[1] + m9 * in[2] + m13,
                             m2 * in[0] + m6 * in[1] + m10 * in[2] + m14};
         std::memcpy(dst, p, 12);
+#endif
         dst += 12;
         if (hasNormal)
         {

@@ -6,6 +6,10 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 Vector4f Row(const Matrix4x4f& m, int r) { return Vector4f(m.Get(r, 0), m.Get(r, 1), m.Get(r, 2), m.Get(r, 3)); }
@@ -199,6 +203,44 @@ int CullAABBsByPlanes(const AABB* boxes, int count, const Plane* planes, int pla
         n[p][6] = std::fabs(planes[p].normal.z);
     }
     int kept = 0;
+#if defined(__SSE2__)
+    // Four planes a register, each lane with the scalar sums in their order, so the kept boxes are the
+    // same bit for bit. Spare lanes hold a plane of zeros, which rejects nothing (0 < 0 is false).
+    constexpr int kMaxGroups = kMaxPlanes / 4;
+    __m128 g[kMaxGroups][7];
+    const int groups = (planeCount + 3) / 4;
+    for (int group = 0; group < groups; ++group)
+        for (int k = 0; k < 7; ++k)
+        {
+            float lanes[4];
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const int p = group * 4 + lane;
+                lanes[lane] = p < planeCount ? n[p][k] : 0.0f;
+            }
+            g[group][k] = _mm_loadu_ps(lanes);
+        }
+    const __m128 zero = _mm_setzero_ps();
+    for (int i = 0; i < count; ++i)
+    {
+        const Vector3f& c = boxes[i].m_Center;
+        const Vector3f& e = boxes[i].m_Extent;
+        const __m128 cx = _mm_set1_ps(c.x), cy = _mm_set1_ps(c.y), cz = _mm_set1_ps(c.z);
+        const __m128 ex = _mm_set1_ps(e.x), ey = _mm_set1_ps(e.y), ez = _mm_set1_ps(e.z);
+        __m128 outside = zero;
+        for (int group = 0; group < groups; ++group)
+        {
+            const __m128* q = g[group];
+            const __m128 d = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(q[0], cx), _mm_mul_ps(q[1], cy)), _mm_mul_ps(q[2], cz)), q[3]);
+            const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(q[4], ex), _mm_mul_ps(q[5], ey)), _mm_mul_ps(q[6], ez));
+            outside = _mm_or_ps(outside, _mm_cmplt_ps(_mm_add_ps(d, r), zero));
+        }
+        if (_mm_movemask_ps(outside) == 0)
+            outIndices[kept++] = i;
+    }
+    return kept;
+#endif
     for (int i = 0; i < count; ++i)
     {
         const Vector3f& c = boxes[i].m_Center;

@@ -217,6 +217,8 @@ Value InboxMessage(const EventCall& call, std::string_view sender)
     data.Set("buttonAction", Value(TextAttribute(call, "buttonAction")));
     data.Set("fromUserId", Value(call.userId));
     data.Set("regardingId", Value(TextAttribute(call, "regardingId")));
+    // The inbox shows the message's age and counts it unread by this time.
+    data.Set("date", Value(Now()));
     Value message = Object();
     message.Set("type", Value("scriptMessage"));
     message.Set("messageId", Value(BackendCrypto::RandomHex(12)));

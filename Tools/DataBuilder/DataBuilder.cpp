@@ -935,6 +935,9 @@ bool BuildSampleData(const std::string& folder, DataContent content)
     // runs them, finding the prefabs through the resource manager and the catalogue in place.
     DataFile gameResources("resources.assets", "resources.assets");
     ManagersInContext context(*resourceManager, *time, *delayed);
+    // The content's typed text (an input field's) is drawn in the built-in font, which its recipes
+    // load by name as they load the prefabs; the font stays in the built-in resources.
+    resourceManager->m_Container.insert({ToLower(EngineString("Arial.ttf")), PPtr<Object>(arial)});
     std::vector<AudioClip*> clips;
     if (!AddGameContent(scene, gameResources, *resourceManager, clips))
         return false;
@@ -945,6 +948,7 @@ bool BuildSampleData(const std::string& folder, DataContent content)
         return false;
     if (!levels.WriteOtherLevels(folder, {&gameResources, &shared0, &resources}))
         return false;
+    gameResources.ReferTo(resources);
     mainData.ReferTo(gameResources);
     mainData.ReferTo(shared0);
     mainData.ReferTo(resources);

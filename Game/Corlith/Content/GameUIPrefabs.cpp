@@ -151,6 +151,8 @@ ZE::GameObject* BuildMessageCell()
     cell->titleText = text("TitleText", -120, 42, 340, 44, 30);
     cell->dateText = text("DateText", 170, 42, 220, 36, 22);
     cell->messageText = text("MessageText", -90, -22, 400, 80, 24);
+    // a note runs over two or three lines beside the button
+    cell->messageText->set_enableWordWrapping(true);
     ZE::GameObject* button = NewUIObject("ActionButton", root);
     Place(button, kMiddle, 210, -30, 160, 60);
     cell->buttonImage = Paint(button, kOkColor);

@@ -28,6 +28,7 @@
 #include "Game/GlyphKit/GlyphTextUI.h"
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/InputField.h"
+#include "ScriptApi/UI/Mask.h"
 #include "ScriptApi/UI/RawImage.h"
 #include "ScriptApi/UI/ScrollRect.h"
 #include "ScriptApi/Resources.h"
@@ -47,6 +48,7 @@ RectTransformDynamics* Sliding(ZE::GameObject* part)
     auto* dynamics = part->AddComponent<RectTransformDynamics>();
     dynamics->startHidden = true;
     dynamics->hidden = true;
+    dynamics->fade = true;
     return dynamics;
 }
 
@@ -70,8 +72,16 @@ SidewaysTable* StripPart(const char* name, ZE::GameObject* parent)
     ZE::GameObject* view = NewUIObject(name, parent);
     RectOfPart(view)->set_sizeDelta(ZE::Vector2(120, 120));
     Sliding(view);
+    // one page shows at a time; the mask's picture is not drawn
+    Paint(view, ZE::Color(1, 1, 1, 1));
+    view->AddComponent<ZE::UI::Mask>()->set_showMaskGraphic(false);
+    // the pages stand side by side from the content's left edge
     ZE::GameObject* content = NewUIObject("Content", view);
-    RectOfPart(content)->set_sizeDelta(ZE::Vector2(120, 120));
+    ZE::RectTransform* rect = RectOfPart(content);
+    rect->set_anchorMin(ZE::Vector2(0, 0.5f));
+    rect->set_anchorMax(ZE::Vector2(0, 0.5f));
+    rect->set_pivot(ZE::Vector2(0, 0.5f));
+    rect->set_sizeDelta(ZE::Vector2(120, 120));
     auto* scroll = view->AddComponent<ZE::UI::ScrollRect>();
     scroll->m_Content = RectOfPart(content);
     scroll->m_Horizontal = true;
@@ -96,7 +106,8 @@ ZE::GameObject* BuildCharacterCell()
 {
     ZE::GameObject* root = NewPrefabRoot("CharacterCell");
     root->AddComponent<ZE::RectTransform>();
-    RectOfPart(root)->set_sizeDelta(ZE::Vector2(120, 120));
+    // a page of its strip, placed from the strip content's left edge
+    Place(root, Anchor{0, 0.5f}, 0, 0, 180, 180);
     root->AddComponent<ZE::CanvasRenderer>();
     root->AddComponent<ZE::UI::Image>();
     root->AddComponent<RectTransformDynamics>();
@@ -274,19 +285,107 @@ void BuildFriendDetailScene()
     ZE::GameObject::New("FriendDetailController")->AddComponent<FriendDetailLogic>()->table = table;
 }
 
+namespace
+{
+// A sliding panel placed in its parent.
+RectTransformDynamics* PlacedPanel(const char* name, ZE::GameObject* parent, Anchor anchor, float x, float y, float width,
+                                   float height)
+{
+    RectTransformDynamics* panel = PanelPart(name, parent);
+    Place(panel->get_gameObject(), anchor, x, y, width, height);
+    return panel;
+}
+
+// A sliding button that calls the controller's method; its caption is the child "Label".
+RectTransformDynamics* SlidingButton(const char* name, ZE::GameObject* parent, Anchor anchor, float x, float y,
+                                     float width, float height, ZE::Color color, const char* caption,
+                                     System::Object* target, const char* method)
+{
+    return Sliding(PlacedButton(name, parent, anchor, x, y, width, height, color, caption, target, method));
+}
+
+// The hero as the look shows it: the body, and the head drawn over its top.
+void HeroPictures(ZE::GameObject* parent, float size, ZE::UI::Image*& head, ZE::UI::Image*& body)
+{
+    body = ImagePart("BodyImage", parent);
+    Place(body->get_gameObject(), kMiddle, 0, -size * 0.27f, size, size);
+    head = ImagePart("HeadImage", parent);
+    Place(head->get_gameObject(), kMiddle, 0, size * 0.33f, size, size);
+}
+
+// One side of the look (heads or bodies) in the character panel, centred at height y: the series
+// button over the strips with an arrow on either side, the name and the buy button under them.
+struct LookSide
+{
+    const char* series;
+    const char* seriesMethod;
+    const char* tables[3];
+    const char* left;
+    const char* leftMethod;
+    const char* right;
+    const char* rightMethod;
+    const char* label;
+    const char* buy;
+    const char* buyMethod;
+};
+
+constexpr float kStripSide = 180;
+
+void BuildLookSide(CharacterSelectLogic* logic, ZE::GameObject* panel, const LookSide& side, float y, bool head)
+{
+    ZE::GameObject* series = PlacedButton(side.series, panel, kMiddle, 0, y + 132, 320, 56, kBarColor, nullptr, logic,
+                                          side.seriesMethod);
+    Caption(ChildNamed(series, "Label"), 28);
+    SidewaysTable* strips[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        strips[i] = StripPart(side.tables[i], panel);
+        Place(strips[i]->get_gameObject(), kMiddle, 0, y, kStripSide, kStripSide);
+    }
+    RectTransformDynamics* left = SlidingButton(side.left, panel, kMiddle, -190, y, 90, 110, kArrowColor, "<", logic,
+                                                side.leftMethod);
+    RectTransformDynamics* right = SlidingButton(side.right, panel, kMiddle, 190, y, 90, 110, kArrowColor, ">", logic,
+                                                 side.rightMethod);
+    ZE::GameObject* label = PlacedLabel(side.label, panel, kMiddle, 0, y - 118, 260, 50, 32, nullptr);
+    RectTransformDynamics* buy = SlidingButton(side.buy, panel, kMiddle, 225, y - 118, 170, 56, kOkColor, nullptr, logic,
+                                               side.buyMethod);
+    ZE::GameObject* price = ChildNamed(buy->get_gameObject(), "Label");
+    Caption(price, 26);
+    if (head)
+    {
+        logic->headSeriesButtonText = ChildNamed(series, "Label");
+        logic->headTable1 = strips[0], logic->headTable2 = strips[1], logic->headTable3 = strips[2];
+        logic->headLeftButton = left, logic->headRightButton = right;
+        logic->headLabel = label;
+        logic->buyHeadButton = buy, logic->buyHeadButtonText = price;
+    }
+    else
+    {
+        logic->bodySeriesButtonText = ChildNamed(series, "Label");
+        logic->bodyTable1 = strips[0], logic->bodyTable2 = strips[1], logic->bodyTable3 = strips[2];
+        logic->bodyLeftButton = left, logic->bodyRightButton = right;
+        logic->bodyLabel = label;
+        logic->buyBodyButton = buy, logic->buyBodyButtonText = price;
+    }
+}
+} // namespace
+
 void BuildWelcomeScene()
 {
     ZE::GameObject* canvas = SceneCanvas();
     auto* logic = ZE::GameObject::New("WelcomeController")->AddComponent<WelcomeLogic>();
-    logic->character = PanelPart("Character", canvas);
-    logic->headImage = ImagePart("HeadImage", logic->character->get_gameObject());
-    logic->bodyImage = ImagePart("BodyImage", logic->character->get_gameObject());
-    logic->welcome = PanelPart("Welcome", canvas);
-    logic->nickname = PanelPart("Nickname", canvas);
-    logic->nicknameText = NewLabelObject("NicknameText", logic->nickname->get_gameObject());
-    logic->title = PanelPart("Title", canvas);
-    logic->titleText = NewLabelObject("TitleText", logic->title->get_gameObject());
-    logic->okButton = PanelPart("OkButton", canvas);
+    // the hero, the greeting, the nickname and the title one under the other, the button at the bottom
+    logic->character = PlacedPanel("Character", canvas, kTop, 0, -270, 260, 300);
+    HeroPictures(logic->character->get_gameObject(), 200, logic->headImage, logic->bodyImage);
+    logic->welcome = PlacedPanel("Welcome", canvas, kMiddle, 0, 20, 600, 80);
+    PlacedLabel("Label", logic->welcome->get_gameObject(), kMiddle, 0, 0, 600, 80, 50, "Welcome to Corlith!", true,
+                ZE::Color(0.95f, 0.75f, 0.2f, 1));
+    logic->nickname = PlacedPanel("Nickname", canvas, kMiddle, 0, -60, 600, 64);
+    logic->nicknameText = PlacedLabel("NicknameText", logic->nickname->get_gameObject(), kMiddle, 0, 0, 600, 64, 44, nullptr);
+    logic->title = PlacedPanel("Title", canvas, kMiddle, 0, -125, 600, 50);
+    logic->titleText = PlacedLabel("TitleText", logic->title->get_gameObject(), kMiddle, 0, 0, 600, 50, 30, nullptr, true,
+                                   ZE::Color(0.7f, 0.75f, 0.85f, 1));
+    logic->okButton = SlidingButton("OkButton", canvas, kBottom, 0, 170, 360, 100, kOkColor, "Let's go!", logic, "OkButton");
 }
 
 void BuildCharacterSelectScene()
@@ -294,30 +393,25 @@ void BuildCharacterSelectScene()
     ZE::GameObject* canvas = SceneCanvas();
     auto* logic = ZE::GameObject::New("CharacterSelectController")->AddComponent<CharacterSelectLogic>();
     logic->topBar = BuildTopBarPanel(canvas)->GetComponent<RectTransformDynamics>();
-    logic->firstTimeTopBar = PanelPart("FirstTimeTopBar", canvas);
-    logic->characterPanel = PanelPart("CharacterPanel", canvas);
+    // a new player's bar says what the screen is for; a returning player has the top bar instead
+    logic->firstTimeTopBar = PlacedPanel("FirstTimeTopBar", canvas, kTop, 0, -55, kLayoutWidth, 110);
+    Paint(logic->firstTimeTopBar->get_gameObject(), kBarColor);
+    PlacedLabel("Label", logic->firstTimeTopBar->get_gameObject(), kMiddle, 0, 0, 600, 110, 40, "Dress your hero");
+    logic->characterPanel = PlacedPanel("CharacterPanel", canvas, kMiddle, 0, 70, kLayoutWidth, 600);
     ZE::GameObject* panel = logic->characterPanel->get_gameObject();
-    logic->skinPanel = PanelPart("SkinPanel", canvas);
-    logic->firstTimeOkButton = PanelPart("FirstTimeOkButton", canvas);
-    logic->shareButton = PanelPart("ShareButton", canvas);
-    logic->buyHeadButton = PanelPart("BuyHeadButton", panel);
-    logic->buyHeadButtonText = NewLabelObject("Label", logic->buyHeadButton->get_gameObject());
-    logic->buyBodyButton = PanelPart("BuyBodyButton", panel);
-    logic->buyBodyButtonText = NewLabelObject("Label", logic->buyBodyButton->get_gameObject());
-    logic->headLeftButton = PanelPart("HeadLeft", panel);
-    logic->headRightButton = PanelPart("HeadRight", panel);
-    logic->bodyLeftButton = PanelPart("BodyLeft", panel);
-    logic->bodyRightButton = PanelPart("BodyRight", panel);
-    logic->headLabel = NewLabelObject("HeadLabel", panel);
-    logic->bodyLabel = NewLabelObject("BodyLabel", panel);
-    logic->headSeriesButtonText = NewLabelObject("HeadSeries", panel);
-    logic->bodySeriesButtonText = NewLabelObject("BodySeries", panel);
-    logic->headTable1 = StripPart("HeadTable1", panel);
-    logic->headTable2 = StripPart("HeadTable2", panel);
-    logic->headTable3 = StripPart("HeadTable3", panel);
-    logic->bodyTable1 = StripPart("BodyTable1", panel);
-    logic->bodyTable2 = StripPart("BodyTable2", panel);
-    logic->bodyTable3 = StripPart("BodyTable3", panel);
+    BuildLookSide(logic, panel,
+                  {"HeadSeriesButton", "HeadSeriesButton", {"HeadTable1", "HeadTable2", "HeadTable3"}, "HeadLeft", "HeadLeft",
+                   "HeadRight", "HeadRight", "HeadLabel", "BuyHeadButton", "BuyHead"},
+                  140, true);
+    BuildLookSide(logic, panel,
+                  {"BodySeriesButton", "BodySeriesButton", {"BodyTable1", "BodyTable2", "BodyTable3"}, "BodyLeft", "BodyLeft",
+                   "BodyRight", "BodyRight", "BodyLabel", "BuyBodyButton", "BuyBody"},
+                  -160, false);
+    logic->skinPanel = PlacedPanel("SkinPanel", canvas, kBottom, 0, 250, 520, 70);
+    logic->firstTimeOkButton = SlidingButton("FirstTimeOkButton", canvas, kBottom, 0, 130, 360, 100, kOkColor, "OK", logic,
+                                             "FirstTimeOkButton");
+    logic->shareButton = SlidingButton("ShareButton", canvas, kBottom, 0, 130, 360, 100, kButtonColor, "Share", logic,
+                                       "ShareButton");
     logic->headCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("CharacterCell"));
     logic->bodyCellPrefab = logic->headCellPrefab;
 }
@@ -340,9 +434,15 @@ ZE::GameObject* BuildMissionCompleteBanner()
 {
     ZE::GameObject* root = NewPrefabRoot("MissionCompleteBanner");
     root->AddComponent<ZE::RectTransform>();
+    // a strip across the upper screen, under the bars, with the mission's words and the level badge
+    Place(root, kTop, 0, -190, kLayoutWidth, 110);
+    Paint(root, kArrowColor);
     Sliding(root)->destroyWhenHidden = false;
-    NewLabelObject("MessageText", root);
-    Sliding(NewUIObject("LevelUpBadge", root));
+    PlacedLabel("MessageText", root, kMiddle, -40, 0, 500, 100, 32, nullptr, true, kDarkText);
+    RectTransformDynamics* badge = Sliding(NewUIObject("LevelUpBadge", root));
+    Place(badge->get_gameObject(), kMiddle, 250, 0, 100, 80);
+    Paint(badge->get_gameObject(), kOkColor);
+    PlacedLabel("Label", badge->get_gameObject(), kMiddle, 0, 0, 100, 80, 26, "Level up!");
     return root;
 }
 

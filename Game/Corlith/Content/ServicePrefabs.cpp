@@ -2,6 +2,7 @@
 
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Content/Layout.h"
+#include "Game/Corlith/Content/ScreenParts.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
@@ -13,6 +14,9 @@
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UI/RawImage.h"
+#include "ScriptApi/UI/Text.h"
+#include "ScriptApi/Resources.h"
+#include "ScriptApi/TextApi.h"
 #include "ScriptApi/UIApi.h"
 
 namespace Corlith
@@ -208,7 +212,18 @@ ZE::GameObject* BuildTextInputDialog()
     ZE::GameObject* entry = NewUIObject("EntryField", root);
     Place(entry, kMiddle, 0, -40, kPanelWidth - 80, 70);
     Paint(entry, ZE::Color(1, 1, 1, 1));
-    entry->AddComponent<ZE::UI::InputField>();
+    auto* field = entry->AddComponent<ZE::UI::InputField>();
+    // the typed text, in the engine's built-in font: the field takes no keyboard without one
+    ZE::GameObject* typed = NewUIObject("Text", entry);
+    Fill(typed, 10);
+    typed->AddComponent<ZE::CanvasRenderer>();
+    auto* text = typed->AddComponent<ZE::UI::Text>();
+    text->set_font(ZE::Resources::Load<ZE::Font>(Script::NewString("Arial.ttf")));
+    text->set_fontSize(36);
+    text->set_alignment(ZE::TextAnchor::MiddleCenter);
+    text->set_color(kDarkText);
+    text->set_supportRichText(false);
+    field->set_textComponent(text);
     return root;
 }
 

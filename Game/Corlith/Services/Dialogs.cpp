@@ -212,7 +212,10 @@ void DialogMulti::CancelButton()
     Close();
 }
 
-void DialogTextInput::Start() { StartCoroutine(GetFocus()); }
+// The focus is asked for whenever the dialog is enabled, not only at its start: the root's slide-in
+// runs the enable handling again on its first frame, which stops the coroutines of the root's
+// behaviours, and a focus started before that would never come.
+void DialogTextInput::OnEnable() { StartCoroutine(GetFocus()); }
 
 Script::Generator DialogTextInput::GetFocus()
 {
@@ -523,7 +526,7 @@ ZANTH_REGISTER(DialogTextInput)
     c.Name("Corlith", "DialogTextInput").Parent<DialogBase>();
     ZANTH_FIELD(completion);
     ZANTH_FIELD(allowEmpty);
-    ZANTH_METHOD(Start);
+    ZANTH_METHOD(OnEnable);
     ZANTH_METHOD(Submit);
 }
 ZANTH_REGISTER(DoodleCanvas)

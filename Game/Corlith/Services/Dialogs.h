@@ -98,7 +98,7 @@ struct DialogTextInput : DialogBase
 {
     TextDialogHandler* completion;
     bool allowEmpty;
-    void Start();
+    void OnEnable();
     Script::Generator GetFocus();
     void Submit();
     // Every occurrence of findMe, matched literally and without regard to case, replaced by newValue

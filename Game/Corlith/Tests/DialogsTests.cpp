@@ -138,6 +138,19 @@ TEST(Dialogs, TwoColumnsCountOnlyCompletedRowsAndLocksFollowTheUnlockableFlag)
     EXPECT_TRUE(Hiding(dialog));
 }
 
+TEST(Dialogs, TheInputDialogSelectsItsFieldAboutASecondAfterItSlidesIn)
+{
+    // The root's show runs its enable handling again on the first frame; the focus must outlive that.
+    DialogScene scene;
+    ZE::GameObject* dialog =
+        Dialogs::InputDialog("Name", "Type", 12, MakeHandler<TextDialogHandler>(scene.answers, "Text", 1), false);
+    ZE::GameObject* field = ChildNamed(dialog, "EntryField");
+    scene.host.Seconds(0.9f);
+    EXPECT_NE(ZE::EventSystems::EventSystem::get_current()->get_currentSelectedGameObject(), field);
+    scene.host.Seconds(0.4f);
+    EXPECT_EQ(ZE::EventSystems::EventSystem::get_current()->get_currentSelectedGameObject(), field);
+}
+
 TEST(Dialogs, TheWordFilterIsLiteralAndCaseBlindAndBlankInputFollowsAllowEmpty)
 {
     const std::u16string cases[][4] = {

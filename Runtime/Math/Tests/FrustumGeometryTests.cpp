@@ -116,6 +116,47 @@ TEST(FrustumGeometry, BoxesAgainstAPerspectiveFrustum)
     EXPECT_EQ(DistanceOutsidePlanes(Vector3f(0, 0, 50), planes, 0), 0.0f);
 }
 
+// The array cull must keep exactly the boxes the single-box test keeps, whatever the number of planes
+// (it takes them four at a time), for boxes touching a plane and for boxes of infinities and NaNs.
+TEST(FrustumGeometry, CullingAnArrayKeepsExactlyWhatTheSingleBoxTestKeeps)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+    };
+    std::vector<Plane> planes;
+    for (int i = 0; i < 13; ++i)
+    {
+        Plane p(Vector3f(next(), next(), next()), next() * 4.0f);
+        p.NormalizeRobust();
+        planes.push_back(p);
+    }
+    // The first plane is x >= 1: a unit box at the origin touches it (d + r == 0, kept).
+    planes[0] = Plane(Vector3f(1, 0, 0), -1.0f);
+    const float inf = INFINITY, nan = NAN;
+    std::vector<AABB> boxes = {AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), AABB(Vector3f(-0.001f, 0, 0), Vector3f(1, 1, 1)),
+                               AABB(Vector3f(nan, 0, 0), Vector3f(1, 1, 1)), AABB(Vector3f(0, 0, 0), Vector3f(nan, 1, 1)),
+                               AABB(Vector3f(inf, 0, 0), Vector3f(1, 1, 1)), AABB(Vector3f(-inf, 0, 0), Vector3f(1, 1, 1)),
+                               AABB(Vector3f(0, 0, 0), Vector3f(inf, inf, inf))};
+    for (int i = 0; i < 400; ++i)
+        boxes.push_back(AABB(Vector3f(next() * 6, next() * 6, next() * 6), Vector3f(std::fabs(next()), std::fabs(next()), 0.5f)));
+    for (int planeCount : {0, 1, 3, 4, 5, 6, 8, 9, 12, 13})
+    {
+        std::vector<int32_t> expected, kept(boxes.size());
+        for (size_t i = 0; i < boxes.size(); ++i)
+            if (IntersectAABBPlaneBounds(boxes[i], planes.data(), planeCount))
+                expected.push_back(int32_t(i));
+        kept.resize(size_t(CullAABBsByPlanes(boxes.data(), int(boxes.size()), planes.data(), planeCount, kept.data())));
+        EXPECT_EQ(kept, expected) << planeCount << " planes";
+        // Mixed outcomes: every count but none keeps some boxes and drops others.
+        if (planeCount > 0)
+        {
+            EXPECT_LT(expected.size(), boxes.size()) << planeCount << " planes";
+        }
+    }
+}
+
 TEST(FrustumGeometry, CornersSlicesAndTheirSphere)
 {
     Matrix4x4f projection, inverse;

@@ -307,6 +307,9 @@ TEST_F(GameEventsServerTest, TwoPlayersThroughEveryEvent)
              EXPECT_EQ(data->GetString("title"), "Bea");
              EXPECT_EQ(data->GetString("buttonAction"), "watchReplay");
              EXPECT_EQ(data->GetString("regardingId"), "r1");
+             const Value* date = data->Find("date");
+             ASSERT_TRUE(date && date->IsNumber()) << "stamped by the server";
+             EXPECT_GT(date->AsNumber(), 1.7e9) << "seconds since 1970";
          }},
         {'B', "SendMessage", R"({"userId":"nobody","messageText":"x"})", {}, {}, "userId", nullptr},
         {'A', "MessageFollowers",

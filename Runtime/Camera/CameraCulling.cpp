@@ -74,7 +74,12 @@ int GetVisibleNodeLayer(const VisibleNode& node)
     return node.renderer->GetLayer();
 }
 
-bool IsNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& params)
+namespace
+{
+// farPlanePassed: the box is known to be inside the culling planes by the same sums as
+// IntersectAABBPlaneBounds, so a layer's far plane equal to the frustum's own need not be tested again.
+bool IsNodeVisibleAfterPlanes(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& params,
+                              bool farPlanePassed)
 {
     if ((params.cullingMask & (1u << node.layer)) == 0 || node.renderer == nullptr || node.disabled)
         return false;
@@ -91,22 +96,38 @@ bool IsNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCulling
     }
     if (params.layerCull == kLayerCullPlanar)
     {
-        Plane far(params.cullingPlanes[kPlaneFrustumFar].normal, params.layerFarCullDistances[node.layer]);
+        const Plane& frustumFar = params.cullingPlanes[kPlaneFrustumFar];
+        const float distance = params.layerFarCullDistances[node.layer];
+        if (farPlanePassed && params.cullingPlaneCount > kPlaneFrustumFar && distance == frustumFar.distance)
+            return true;
+        Plane far(frustumFar.normal, distance);
         return IntersectAABBPlaneBounds(bounds, &far, 1);
     }
     return true;
 }
 
-void FilterVisibleNodes(VisibleList& list, const SceneNode* nodes, const AABB* bounds, const SceneCullingParameters& params)
+void FilterNodes(VisibleList& list, const SceneNode* nodes, const AABB* bounds, const SceneCullingParameters& params,
+                 bool farPlanePassed)
 {
     int kept = 0;
     for (int i = 0; i < list.count; ++i)
     {
         int index = list.indices[i];
-        if (IsNodeVisible(nodes[index], bounds[index], params))
+        if (IsNodeVisibleAfterPlanes(nodes[index], bounds[index], params, farPlanePassed))
             list.indices[kept++] = index;
     }
     list.count = kept;
+}
+} // namespace
+
+bool IsNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& params)
+{
+    return IsNodeVisibleAfterPlanes(node, bounds, params, false);
+}
+
+void FilterVisibleNodes(VisibleList& list, const SceneNode* nodes, const AABB* bounds, const SceneCullingParameters& params)
+{
+    FilterNodes(list, nodes, bounds, params, false);
 }
 
 void CullSceneNodes(const SceneCullingParameters& params, CullingOutput& output)
@@ -118,7 +139,7 @@ void CullSceneNodes(const SceneCullingParameters& params, CullingOutput& output)
         list.count = nodes.count > 0 ? CullAABBsByPlanes(nodes.bounds, nodes.count, params.cullingPlanes,
                                                          params.cullingPlaneCount, list.indices)
                                      : 0;
-        FilterVisibleNodes(list, nodes.nodes, nodes.bounds, params);
+        FilterNodes(list, nodes.nodes, nodes.bounds, params, true);
     }
 }
 
@@ -152,7 +173,7 @@ void CullSceneNodesWithOcclusion(SceneCullingParameters& params, CullingOutput& 
                 list.indices[count++] = i;
         }
         list.count = count;
-        FilterVisibleNodes(list, nodes.nodes, nodes.bounds, params);
+        FilterNodes(list, nodes.nodes, nodes.bounds, params, true);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <vector>
 
+#include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/PoolAllocator.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -22,6 +24,23 @@ void RunCleanup(const DelayedCallManager::Callback& callback)
 {
     if (callback.cleanup != nullptr && callback.userData != nullptr)
         callback.cleanup(callback.userData);
+}
+
+// The order of the walk: due time, then scheduling.
+template<class A, class B>
+inline bool IsBefore(const A* a, const B* b)
+{
+    return a->time < b->time || (a->time == b->time && a->sequence < b->sequence);
+}
+template<class R>
+inline void FreeRecords(R* record)
+{
+    while (record != nullptr)
+    {
+        R* next = record->next;
+        FreeDelayedCallNode(record, sizeof(R));
+        record = next;
+    }
 }
 } // namespace
 
@@ -62,12 +81,11 @@ DelayedCallManager::~DelayedCallManager()
 {
     ClearAll();
     // Calls that the cleanups scheduled go without running anything.
-    for (Record* record = DetachAll(); record != nullptr;)
-    {
-        Record* next = record->next;
-        FreeDelayedCallNode(record, sizeof(Record));
-        record = next;
-    }
+    Record* first = nullptr;
+    Record* lane = nullptr;
+    DetachAll(first, lane);
+    FreeRecords(first);
+    FreeRecords(lane);
 }
 
 inline void DelayedCallManager::LinkByTime(Record* record)
@@ -115,18 +133,38 @@ inline void DelayedCallManager::UnlinkByTime(Record* record)
     (record->next != nullptr ? record->next->previous : m_Last) = record->previous;
 }
 
-void DelayedCallManager::Schedule(float time, const Callback& callback)
+inline void DelayedCallManager::Schedule(float time, int frame, bool dueAtOnce, DelayedCall* call, PPtr<Object> object,
+                                         void* userData, float repeatRate, CleanupUserData* cleanup, int mode)
 {
-    int id = callback.object.GetInstanceID();
+    int id = object.GetInstanceID();
     ObjectCalls* calls = m_LastCalls != nullptr && m_LastCallsID == id ? m_LastCalls : &m_ByObject[id];
     m_LastCalls = calls;
     m_LastCallsID = id;
     // The record's block first: it sizes the pool that the run map's nodes share.
     Record* record = new (AllocateDelayedCallNode(sizeof(Record))) Record;
-    record->callback = callback;
+    Callback& callback = record->callback;
+    callback.frame = frame;
+    callback.repeatRate = repeatRate;
+    callback.repeat = repeatRate != 0.0f;
+    callback.userData = userData;
+    callback.call = call;
+    callback.cleanup = cleanup;
+    callback.object = object;
+    callback.mode = mode;
+    callback.timeStamp = m_UpdateCounter;
     record->time = time;
     record->sequence = m_NextSequence++;
-    LinkByTime(record);
+    record->inLane = mode == kNextFrameMode && !callback.repeat && dueAtOnce && FitsLane(time, frame);
+    if (record->inLane)
+    {
+        // Appended: nothing in the list is due later or in a later frame.
+        record->previous = m_LaneLast;
+        record->next = nullptr;
+        (m_LaneLast != nullptr ? m_LaneLast->next : m_LaneFirst) = record;
+        m_LaneLast = record;
+    }
+    else
+        LinkByTime(record);
     record->calls = calls;
     record->previousOfObject = calls->last;
     record->nextOfObject = nullptr;
@@ -163,10 +201,30 @@ void DelayedCallManager::Erase(Record* record)
 {
     if (record == m_NextRecord)
         m_NextRecord = record->next;
-    UnlinkByTime(record);
+    if (record->inLane)
+    {
+        (record->previous != nullptr ? record->previous->next : m_LaneFirst) = record->next;
+        (record->next != nullptr ? record->next->previous : m_LaneLast) = record->previous;
+    }
+    else
+        UnlinkByTime(record);
     --m_Count;
     Unindex(record);
     FreeDelayedCallNode(record, sizeof(Record));
+}
+
+inline void DelayedCallManager::RunFromLane(Record* record)
+{
+    DelayedCall* call = record->callback.call;
+    void* userData = record->callback.userData;
+    CleanupUserData* cleanup = record->callback.cleanup;
+    // A call whose object is gone is dropped with its user data.
+    Object* object = Object::IDToPointerNoLock(record->callback.object.GetInstanceID());
+    Erase(record);
+    if (object != nullptr)
+        call(object, userData);
+    if (cleanup != nullptr && userData != nullptr)
+        cleanup(userData);
 }
 
 void DelayedCallManager::Update(int modeMask)
@@ -174,45 +232,76 @@ void DelayedCallManager::Update(int modeMask)
     float now = float(gClock->GetCurrentTime());
     int frame = gClock->GetFrameCount();
     ++m_UpdateCounter;
+    // The next-frame list shares one mode and runs in due time and frame order, and what is scheduled
+    // during this update goes to its end with this update's stamp: when its first call may not run in
+    // this step, none after it may.
+    bool laneRuns = (kNextFrameMode & modeMask) != 0;
 
-    Record* record = m_First;
-    while (record != nullptr && record->time <= now)
+    m_NextRecord = m_First;
+    for (;;)
     {
+        Record* record = m_NextRecord;
+        if (record != nullptr && !(record->time <= now))
+            record = nullptr; // the rest of the time order is later too
+        Record* lane = laneRuns ? m_LaneFirst : nullptr;
+        if (lane != nullptr && lane->time <= now && lane->callback.timeStamp != m_UpdateCounter &&
+            lane->callback.frame <= frame && (record == nullptr || IsBefore(lane, record)))
+        {
+            RunFromLane(lane);
+            continue;
+        }
+        if (record == nullptr)
+            break;
         m_NextRecord = record->next;
         Callback& callback = record->callback;
         bool runs = (callback.mode & modeMask) != 0 && callback.timeStamp != m_UpdateCounter && callback.frame <= frame;
-        if (runs)
+        if (!runs)
+            continue;
+        Object* object = Object::IDToPointerNoLock(callback.object.GetInstanceID());
+        if (object == nullptr)
         {
-            Object* object = Object::IDToPointerNoLock(callback.object.GetInstanceID());
-            if (object == nullptr)
-            {
-                // The object is gone: the call is dropped with its user data.
-                Callback dropped = callback;
-                Erase(record);
-                RunCleanup(dropped);
-            }
-            else if (callback.repeat)
-            {
-                // The record moves to its next time, behind every record due then, as a new one would.
-                if (callback.mode & kWaitForNextFrame)
-                    callback.frame = gClock->GetFrameCount() + 1;
-                DelayedCall* call = callback.call;
-                void* userData = callback.userData;
-                UnlinkByTime(record);
-                record->time += callback.repeatRate;
-                record->sequence = m_NextSequence++;
-                LinkByTime(record);
-                call(object, userData);
-            }
-            else
-            {
-                Callback once = callback;
-                Erase(record);
-                once.call(object, once.userData);
-                RunCleanup(once);
-            }
+            // The object is gone: the call is dropped with its user data.
+            Callback dropped = callback;
+            Erase(record);
+            RunCleanup(dropped);
         }
-        record = m_NextRecord;
+        else if (callback.repeat)
+        {
+            // The record moves to its next time, behind every record due then, as a new one would.
+            if (callback.mode & kWaitForNextFrame)
+                callback.frame = gClock->GetFrameCount() + 1;
+            DelayedCall* call = callback.call;
+            void* userData = callback.userData;
+            struct
+            {
+                float time;
+                uint64_t sequence;
+            } previousPlace{record->time, record->sequence};
+            UnlinkByTime(record);
+            record->time += callback.repeatRate;
+            record->sequence = m_NextSequence++;
+            LinkByTime(record);
+            // Where the record now lies before the cursor, one list would still bring the walk to it
+            // when a call of the next-frame list lies between its old place and its new one: the walk
+            // goes on from the record.
+            if (record->time <= now && m_LaneFirst != nullptr &&
+                (m_NextRecord == nullptr || IsBefore(record, m_NextRecord)))
+            {
+                Record* lane = m_LaneLast;
+                while (lane != nullptr && IsBefore(record, lane))
+                    lane = lane->previous;
+                if (lane != nullptr && IsBefore(&previousPlace, lane))
+                    m_NextRecord = record;
+            }
+            call(object, userData);
+        }
+        else
+        {
+            Callback once = callback;
+            Erase(record);
+            once.call(object, once.userData);
+            RunCleanup(once);
+        }
     }
     m_NextRecord = nullptr;
 }
@@ -273,33 +362,39 @@ void DelayedCallManager::CancelDelayedCallsWithCallbacks(PPtr<Object> object, De
     CancelWhere(object.GetInstanceID(), [&](const Callback& c) { return c.call == callbackA || c.call == callbackB; });
 }
 
-DelayedCallManager::Record* DelayedCallManager::DetachAll()
+void DelayedCallManager::DetachAll(Record*& first, Record*& lane)
 {
-    Record* first = m_First;
+    first = m_First;
+    lane = m_LaneFirst;
     m_First = nullptr;
     m_Last = nullptr;
+    m_LaneFirst = nullptr;
+    m_LaneLast = nullptr;
     m_Count = 0;
     m_Runs.clear();
     m_LastRun = m_Runs.end();
     m_ByObject.clear();
     m_LastCalls = nullptr;
     m_NextRecord = nullptr;
-    return first;
 }
 
 void DelayedCallManager::ClearAll()
 {
     // The manager is empty before any cleanup runs: a cleanup that cancels or schedules finds only
     // what came after the clear.
-    Record* first = DetachAll();
-    for (Record* record = first; record != nullptr; record = record->next)
-        RunCleanup(record->callback);
-    for (Record* record = first; record != nullptr;)
+    Record* first = nullptr;
+    Record* lane = nullptr;
+    DetachAll(first, lane);
+    // Both lists in the order of one: by due time, then scheduling.
+    for (Record *a = first, *b = lane; a != nullptr || b != nullptr;)
     {
-        Record* next = record->next;
-        FreeDelayedCallNode(record, sizeof(Record));
-        record = next;
+        Record*& next = b == nullptr || (a != nullptr && IsBefore(a, b)) ? a : b;
+        Record* record = next;
+        next = record->next;
+        RunCleanup(record->callback);
     }
+    FreeRecords(first);
+    FreeRecords(lane);
 }
 
 DelayedCallManager& GetDelayedCallManager()
@@ -310,19 +405,18 @@ DelayedCallManager& GetDelayedCallManager()
 void AddDelayedCall(DelayedCall* callback, PPtr<Object> object, float delay, void* userData, float repeatRate,
                     CleanupUserData* cleanup, int mode)
 {
+    if (std::isnan(delay)) [[unlikely]]
+    {
+        // Such a time would stop every walk at it and break the order of the due times.
+        LogMessage("The delay of a delayed call is not a number; it counts as 0", 0, __FILE__, __LINE__, kLogModeError,
+                   object.GetInstanceID());
+        delay = 0.0f;
+    }
     DelayedCallManager& manager = GetDelayedCallManager();
+    bool dueAtOnce = delay <= 0.0f;
     if (delay == 0.0f)
         delay = -1.0f;
     float time = float(gClock->GetCurrentTime() + double(delay));
-    DelayedCallManager::Callback record;
-    record.frame = (mode & kWaitForNextFrame) ? gClock->GetFrameCount() + 1 : -1;
-    record.repeatRate = repeatRate;
-    record.repeat = repeatRate != 0.0f;
-    record.userData = userData;
-    record.call = callback;
-    record.cleanup = cleanup;
-    record.object = object;
-    record.mode = mode;
-    record.timeStamp = manager.m_UpdateCounter;
-    manager.Schedule(time, record);
+    int frame = (mode & kWaitForNextFrame) ? gClock->GetFrameCount() + 1 : -1;
+    manager.Schedule(time, frame, dueAtOnce, callback, object, userData, repeatRate, cleanup, mode);
 }

@@ -95,6 +95,9 @@ public:
 
 private:
     friend void AddDelayedCall(DelayedCall*, PPtr<Object>, float, void*, float, CleanupUserData*, int);
+    // The mode of the calls that wait for the next frame's first step after Update (a coroutine's
+    // `yield null`).
+    static constexpr int kNextFrameMode = kRunDynamicFrameRate | kWaitForNextFrame;
     struct Record;
     // The records due at one time: a stretch of the time-ordered list, first to last.
     struct TimeRun
@@ -116,8 +119,9 @@ private:
     {
         Callback callback;
         float time;
+        bool inLane;        // in the next-frame list rather than the time-ordered one
         uint64_t sequence;  // order of scheduling: among equal due times, the order of the list
-        Record* previous;   // every record, by due time then sequence
+        Record* previous;   // every record of its list, by due time then sequence
         Record* next;
         RunMap::iterator run;
         ObjectCalls* calls;
@@ -125,8 +129,18 @@ private:
         Record* nextOfObject;
     };
 
-    // Appends a new record after every record due at the same time.
-    void Schedule(float time, const Callback& callback);
+    // Appends a new record after every record due at the same time; dueAtOnce: its delay was not
+    // positive.
+    void Schedule(float time, int frame, bool dueAtOnce, DelayedCall* call, PPtr<Object> object, void* userData,
+                  float repeatRate, CleanupUserData* cleanup, int mode);
+    // Runs a record of the next-frame list: erases it, then calls it (when its object lives) and
+    // cleans up.
+    void RunFromLane(Record* record);
+    // Whether a record due at the given time in the given frame may follow the next-frame list's last.
+    bool FitsLane(float time, int frame) const
+    {
+        return m_LaneLast == nullptr || (time >= m_LaneLast->time && frame >= m_LaneLast->callback.frame);
+    }
     // Links the record into the time order after every record due at its time.
     void LinkByTime(Record* record);
     // Takes the record out of the time order (its run goes when it empties).
@@ -137,11 +151,18 @@ private:
     template<class Predicate> void CancelWhere(int instanceID, Predicate predicate);
     // Drops the record from its object's list (and the empty lists once they pile up).
     void Unindex(Record* record);
-    // Empties the manager; the records, in time order, are the caller's to free.
-    Record* DetachAll();
+    // Empties the manager; the records of both lists, each in time order, are the caller's to free.
+    void DetachAll(Record*& first, Record*& lane);
 
     Record* m_First = nullptr;
     Record* m_Last = nullptr;
+    // The calls due at once with the next-frame mode and no repeat (each coroutine's `yield null`), in
+    // scheduling order, apart from the time-ordered list: a call goes here only when its due time and
+    // frame are not before the last one's, so this list is in time order as well and every call in it
+    // may run in a step exactly when all those before it may. The update walks both lists, taking the
+    // next call by due time and then scheduling order, which is the order one list would have.
+    Record* m_LaneFirst = nullptr;
+    Record* m_LaneLast = nullptr;
     size_t m_Count = 0;
     RunMap m_Runs;
     // The run scheduled into last: a run of calls due at one time (each coroutine yielding null in a
@@ -160,6 +181,7 @@ private:
 DelayedCallManager& GetDelayedCallManager();
 
 // Schedules a call on the context's manager: due at now + delay (a delay of exactly 0 counts as -1,
-// due at once), repeating every repeatRate seconds unless it is 0.
+// due at once; one that is not a number is logged and counts as 0), repeating every repeatRate seconds
+// unless it is 0.
 void AddDelayedCall(DelayedCall* callback, PPtr<Object> object, float delay, void* userData, float repeatRate,
                     CleanupUserData* cleanup, int mode);

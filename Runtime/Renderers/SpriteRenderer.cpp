@@ -228,46 +228,68 @@ void SpriteRenderer::Render(int, const ChannelBindings& channels)
 
 void SpriteRenderer::RenderMultiple(const BatchInstanceData* entries, size_t count, const ChannelBindings& channels)
 {
-    // Each sprite is resolved once; entries whose sprite is gone count for nothing and are passed over.
+    // Each sprite is resolved and its tint packed once, in one visit of each renderer; entries whose
+    // sprite is gone count for nothing and are passed over.
     DynamicArray<SpriteRenderData*> data(kMemTempAlloc);
-    DynamicArray<uint32_t> indexCounts(kMemTempAlloc), vertexCounts(kMemTempAlloc);
+    DynamicArray<uint32_t> indexCounts(kMemTempAlloc), vertexCounts(kMemTempAlloc), colors(kMemTempAlloc);
     data.resize_uninitialized(count);
     indexCounts.resize_uninitialized(count);
     vertexCounts.resize_uninitialized(count);
+    colors.resize_uninitialized(count);
+    const bool linear = IsActiveColorSpaceLinear();
+    // Each renderer's sprite and tint are a cache miss of their own: asked for a few entries ahead, the
+    // misses overlap instead of following one another.
+    constexpr size_t kAhead = 8;
+    auto prefetch = [entries](size_t i) {
+        const SpriteRenderer* renderer = static_cast<const SpriteRenderer*>(entries[i].renderer);
+        __builtin_prefetch(&renderer->m_Sprite);
+        __builtin_prefetch(&renderer->m_Color.a);
+    };
+    for (size_t i = 0; i < count && i < kAhead; ++i)
+        prefetch(i);
     for (size_t i = 0; i < count; ++i)
     {
-        Sprite* sprite = static_cast<SpriteRenderer*>(entries[i].renderer)->m_Sprite;
+        if (i + kAhead < count)
+            prefetch(i + kAhead);
+        const SpriteRenderer* renderer = static_cast<SpriteRenderer*>(entries[i].renderer);
+        Sprite* sprite = renderer->m_Sprite;
         SpriteRenderData* rd = sprite ? &sprite->GetRenderData() : nullptr;
         if (rd != nullptr && rd->indices.empty())
             rd = nullptr;
         data[i] = rd;
         indexCounts[i] = rd ? uint32_t(rd->indices.size()) : 0u;
         vertexCounts[i] = rd ? uint32_t(rd->vertices.size()) : 0u;
+        colors[i] = rd ? PackSpriteVertexColor(renderer->m_Color, linear) : 0u;
     }
     DynamicArray<SpriteBatchRun> runs(kMemTempAlloc);
     runs.resize_uninitialized(count);
     const size_t runCount = SplitSpriteBatches(indexCounts.data(), vertexCounts.data(), count, runs.data());
     for (size_t r = 0; r < runCount; ++r)
         if (runs[r].indexCount > 0)
-            DrawBatch(entries + runs[r].first, data.data() + runs[r].first, runs[r].count, runs[r].indexCount,
-                      runs[r].vertexCount, channels);
+            DrawBatch(entries + runs[r].first, data.data() + runs[r].first, colors.data() + runs[r].first,
+                      runs[r].count, runs[r].indexCount, runs[r].vertexCount, channels);
 }
 
 void SpriteRenderer::RenderBatch(const BatchInstanceData* entries, size_t count, uint32_t indexCount,
                                  uint32_t vertexCount, const ChannelBindings& channels)
 {
     DynamicArray<SpriteRenderData*> data(kMemTempAlloc);
+    DynamicArray<uint32_t> colors(kMemTempAlloc);
     data.resize_uninitialized(count);
+    colors.resize_uninitialized(count);
+    const bool linear = IsActiveColorSpaceLinear();
     for (size_t i = 0; i < count; ++i)
     {
-        Sprite* sprite = static_cast<SpriteRenderer*>(entries[i].renderer)->m_Sprite;
+        const SpriteRenderer* renderer = static_cast<SpriteRenderer*>(entries[i].renderer);
+        Sprite* sprite = renderer->m_Sprite;
         data[i] = sprite && !sprite->GetRenderData().indices.empty() ? &sprite->GetRenderData() : nullptr;
+        colors[i] = data[i] ? PackSpriteVertexColor(renderer->m_Color, linear) : 0u;
     }
-    DrawBatch(entries, data.data(), count, indexCount, vertexCount, channels);
+    DrawBatch(entries, data.data(), colors.data(), count, indexCount, vertexCount, channels);
 }
 
-void SpriteRenderer::DrawBatch(const BatchInstanceData* entries, SpriteRenderData* const* data, size_t count,
-                               uint32_t indexCount, uint32_t vertexCount, const ChannelBindings& channels)
+void SpriteRenderer::DrawBatch(const BatchInstanceData* entries, SpriteRenderData* const* data, const uint32_t* colors,
+                               size_t count, uint32_t indexCount, uint32_t vertexCount, const ChannelBindings& channels)
 {
     GfxDevice& device = GetGfxDevice();
     // One batch shares one property hash, so the first block stands for all (the shared texture).
@@ -279,7 +301,6 @@ void SpriteRenderer::DrawBatch(const BatchInstanceData* entries, SpriteRenderDat
     const uint32_t fence = device.GetNextCPUFence();
     if (!device.BeginDynamicBatching(channels, mask, vertexCount, indexCount, kPrimitiveTriangles))
         return;
-    const bool linear = IsActiveColorSpaceLinear();
     for (size_t i = 0; i < count; ++i)
     {
         SpriteRenderData* rd = data[i];
@@ -287,10 +308,8 @@ void SpriteRenderer::DrawBatch(const BatchInstanceData* entries, SpriteRenderDat
             continue;
         rd->cpuFence = fence;
         rd->fencePending = true;
-        const SpriteRenderer* renderer = static_cast<const SpriteRenderer*>(entries[i].renderer);
         device.DynamicBatchSprite(entries[i].matrix, reinterpret_cast<const uint8_t*>(rd->vertices.data()),
-                                  int(rd->vertices.size()), rd->indices.data(), int(rd->indices.size()),
-                                  PackSpriteVertexColor(renderer->m_Color, linear));
+                                  int(rd->vertices.size()), rd->indices.data(), int(rd->indices.size()), colors[i]);
     }
     device.SetInverseScale(1.0f);
     device.EndDynamicBatching(0);

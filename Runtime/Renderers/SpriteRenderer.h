@@ -59,9 +59,10 @@ public:
     void UpdateTextureProperties();
 
 private:
-    // The batch draw over sprites already resolved (null for one that draws nothing).
-    static void DrawBatch(const BatchInstanceData* entries, SpriteRenderData* const* data, size_t count,
-                          uint32_t indexCount, uint32_t vertexCount, const ChannelBindings& channels);
+    // The batch draw over sprites already resolved (null for one that draws nothing) with their packed
+    // tints.
+    static void DrawBatch(const BatchInstanceData* entries, SpriteRenderData* const* data, const uint32_t* colors,
+                          size_t count, uint32_t indexCount, uint32_t vertexCount, const ChannelBindings& channels);
 
     PPtr<Sprite> m_Sprite;
     ColorRGBAf m_Color{1, 1, 1, 1};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -9,29 +10,50 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/ClassTable.h"
 #include "Runtime/ObjectModel/NamedObject.h"
+#include "Runtime/ObjectModel/Tests/SceneTestSetup.h"
 #include "Runtime/ObjectModel/Tests/TestObjects.h"
 
 namespace
 {
+// The classes this binary's test module registers at ids the table leaves free.
+const ClassTableEntry kTestClasses[] = {
+    {CLASS_TestObjectA, "TestObjectA", 18, false},
+    {CLASS_TestObjectB, "TestObjectB", CLASS_TestObjectA, false},
+    {CLASS_SceneRecorder, "SceneRecorder", 8, false},
+    {CLASS_SceneLinker, "SceneLinker", 2, false},
+};
+
+const ClassTableEntry* FindEntry(int classID)
+{
+    for (const ClassTableEntry& entry : kTestClasses)
+        if (entry.classID == classID)
+            return &entry;
+    return FindClassTableEntry(classID);
+}
+
 // Ancestry as the fixed table states it, walked independently of the registry.
 bool TableDerives(int derived, int base)
 {
-    for (const ClassTableEntry* entry = FindClassTableEntry(derived); entry != nullptr;
-         entry = FindClassTableEntry(entry->baseClassID))
+    for (const ClassTableEntry* entry = FindEntry(derived); entry != nullptr; entry = FindEntry(entry->baseClassID))
         if (entry->classID == base)
             return true;
     return false;
 }
 
+// Every registered class by ascending id: the table's and the test module's.
 std::vector<int> TableDerivedClasses(int base, bool onlyNonAbstract)
 {
-    std::vector<int> out;
+    std::vector<const ClassTableEntry*> entries;
     for (int i = 0; i < GetClassTableSize(); ++i)
-    {
-        const ClassTableEntry& entry = GetClassTable()[i];
-        if (TableDerives(entry.classID, base) && !(onlyNonAbstract && entry.isAbstract))
-            out.push_back(entry.classID);
-    }
+        entries.push_back(&GetClassTable()[i]);
+    for (const ClassTableEntry& entry : kTestClasses)
+        entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(),
+              [](const ClassTableEntry* a, const ClassTableEntry* b) { return a->classID < b->classID; });
+    std::vector<int> out;
+    for (const ClassTableEntry* entry : entries)
+        if (TableDerives(entry->classID, base) && !(onlyNonAbstract && entry->isAbstract))
+            out.push_back(entry->classID);
     return out;
 }
 } // namespace

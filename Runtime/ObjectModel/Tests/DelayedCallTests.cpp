@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/Tests/TestObjects.h"
@@ -48,9 +50,10 @@ protected:
         SetIDelayedCallClock(nullptr);
         gLog = nullptr;
     }
-    void Add(const char* label, float delay, int mode, float repeatRate = 0)
+    void Add(const char* label, float delay, int mode, float repeatRate = 0, Object* object = nullptr)
     {
-        AddDelayedCall(&Record, PPtr<Object>(target), delay, const_cast<char*>(label), repeatRate, &Cleanup, mode);
+        AddDelayedCall(&Record, PPtr<Object>(object != nullptr ? object : target), delay, const_cast<char*>(label),
+                       repeatRate, &Cleanup, mode);
     }
 
     std::vector<std::string> log;
@@ -277,4 +280,109 @@ TEST_F(DelayedCalls, CancelRunsTheObjectsCleanupsInTreeOrderAndLeavesOtherObject
     EXPECT_EQ(log, (Lines{"other"}));
     for (Object* other : others)
         Object::DestroyObject(other);
+}
+
+// Waits for the next frame (mode 10, due at once) are the calls scheduled most often; whatever the
+// clock does, they run in due time and scheduling order among all the others.
+TEST_F(DelayedCalls, NextFrameWaitsKeepTheOrderOfDueTimeAndSchedulingAmongTheOtherCalls)
+{
+    // Frame 1 at 10 s: waits due at 9 s among calls due then, a later wait and a repeating call.
+    Add("n1", 0, 10);
+    Add("s1", -1, 2);
+    Add("n2", 0, 10);
+    Add("w", 1.5f, 10);
+    Add("n3", -1, 10);
+    Add("tick", 0.05f, 2, 0.3f); // 10.05 s, 10.35 s, ...
+    Add("late", 2, 2);
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"s1", "~s1"}));
+    log.clear();
+    // Later in the frame; a wait scheduled while the clock is set back falls before the others.
+    gNow = 11.4;
+    Add("n4", 0, 10); // 10.4 s
+    gNow = 9.5;
+    Add("back", 0, 10); // 8.5 s
+    gNow = 11.4;
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"tick"})); // its next time lies before the walk's place
+    log.clear();
+    // Frame 2: the tick moves past a wait to a time before the walk's place, so the walk still comes to
+    // it; a wait scheduled meanwhile is for frame 3.
+    gFrame = 2;
+    Add("n5", 0, 10);
+    Add("s2", -1.4f, 2); // 10 s
+    manager->Update(4);
+    EXPECT_TRUE(log.empty());
+    gNow = 11.45;
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"back", "~back", "n1", "~n1", "n2", "~n2", "n3", "~n3", "s2", "~s2", "tick", "n4", "~n4", "tick"}));
+    log.clear();
+    gFrame = 3;
+    gNow = 11.5;
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"n5", "~n5", "tick", "w", "~w"}));
+}
+
+namespace
+{
+// Cancels the target's calls with Record, first scheduling a wait of its own.
+void WaitThenCancel(Object*, void*)
+{
+    gLog->push_back("cancel");
+    AddDelayedCall(&Record, PPtr<Object>(gTarget), 0, const_cast<char*>("fresh"), 0, &Cleanup, 10);
+    gManager->CancelDelayedCalls(PPtr<Object>(gTarget), &Record);
+}
+} // namespace
+
+TEST_F(DelayedCalls, NextFrameWaitsAreCancelledDroppedAndClearedInTheOrderOfTheRest)
+{
+    gManager = manager;
+    gTarget = target;
+    Object* other = Object::Produce(CLASS_TestObjectA, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* doomed = Object::Produce(CLASS_TestObjectA, 0, kMemBaseObject, kCreateObjectDefault);
+    Add("a", 0, 10);
+    AddDelayedCall(&WaitThenCancel, PPtr<Object>(target), 0, nullptr, 0, nullptr, 10);
+    Add("b", 0, 10);
+    Add("c", 0, 2);
+    Add("gone", 0, 10, 0, doomed);
+    Add("kept", 0, 10, 0, other);
+    Add("d", 1, 10);
+    Object::DestroyObject(doomed);
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"c", "~c"}));
+    log.clear();
+    gFrame = 2;
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"a", "~a", "cancel", "~b", "~fresh", "~d", "~gone", "kept", "~kept"}));
+    log.clear();
+
+    Add("e", 0, 10);
+    Add("f", -1, 2);
+    Add("g", 0.5f, 2);
+    gNow = 9;
+    Add("h", 0, 10); // before e
+    Add("i", 0, 10, 0, other);
+    manager->ClearAll();
+    EXPECT_EQ(log, (Lines{"~h", "~i", "~e", "~f", "~g"}));
+    EXPECT_EQ(manager->GetCallCount(), 0u);
+    Object::DestroyObject(other);
+}
+
+TEST_F(DelayedCalls, ADelayThatIsNotANumberIsLoggedAndCountsAsZero)
+{
+    LogCapture capture;
+    Add("nan", NAN, 2);
+    Add("now", 0, 2);
+    Add("later", 0.5f, 2);
+    Add("nanWait", -NAN, 10); // a coroutine waiting that many seconds
+    Add("soon", 0.2f, 2);
+    EXPECT_EQ(capture.CountContaining("The delay of a delayed call is not a number; it counts as 0"), 2u);
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"nan", "~nan", "now", "~now"}));
+    log.clear();
+    gFrame = 2;
+    gNow = 10.5;
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"nanWait", "~nanWait", "soon", "~soon", "later", "~later"}));
+    EXPECT_EQ(manager->GetCallCount(), 0u);
 }

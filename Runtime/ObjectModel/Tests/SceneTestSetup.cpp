@@ -71,25 +71,11 @@ void RecordUser(Object* receiver, int, MessageData&)
     if (recorder.leaveOnUserMessage != nullptr)
         recorder.leaveOnUserMessage->Clear();
 }
-
-void StartSceneClasses()
-{
-    static const bool started = [] {
-        StartObjectModelForTests();
-        Object::RegisterClassCallbacks(CLASS_SceneRecorder, &SceneRecorder::RegisterClass, nullptr, nullptr, nullptr);
-        Object::RegisterClassCallbacks(CLASS_SceneLinker, &SceneLinker::RegisterClass, nullptr, nullptr, nullptr);
-        Object::InitializeAllClasses(); // the derivation matrix again, with the test classes
-        GameObject::InitializeClass();
-        CreateBehaviourManagers();
-        return true;
-    }();
-    (void)started;
-}
 } // namespace
 
 void SceneTest::SetUp()
 {
-    StartSceneClasses();
+    StartObjectModelForTests();
     GameObject::RegisterMessageHandler(CLASS_SceneRecorder, kOnTransformChanged, &RecordTransformChanged, kMessageParamInt);
     GameObject::RegisterMessageHandler(CLASS_SceneRecorder, kOnTransformParentChanged, &RecordParentChanged, 0);
     GameObject::RegisterMessageHandler(CLASS_SceneRecorder, kOnLayersChanged, &RecordLayers, 0);

@@ -76,8 +76,9 @@ public:
     int m_Value = 0;
 };
 
-// Starts the object model once, adds the scene test classes and (again before each test, since other
-// tests may replace the dispatcher's tables) the scene handlers; clears the log.
+// Starts the object model once (the binary's test module registers the scene test classes) and adds
+// (again before each test, since other tests may replace the dispatcher's tables) the scene handlers;
+// clears the log.
 class SceneTest : public ::testing::Test
 {
 protected:

@@ -54,6 +54,18 @@ TEST_F(CoroutineTest, EachYieldResumesAtItsPointOfTheFrame)
         << "null: the next frame, after Update";
 }
 
+// The waits for the next frame keep their place among each other and among the calls by name and the
+// timed waits due in the same step.
+TEST_F(CoroutineTest, WaitsOfOneFrameResumeInTheOrderTheyWereMadeAmongCallsByName)
+{
+    EXPECT_EQ(Run(10, 4), (Log{"frame 1", "r:Start", "r:null-0", "r:zero-0", "r:short-0", "r:null2-0", "r:Tick", "r:Update",
+                               "r:LateUpdate",
+                               "frame 2", "r:Tock", "r:Update", "r:null-1", "r:zero-1", "r:null2-1", "r:after-null",
+                               "r:short-1", "r:LateUpdate",
+                               "frame 3", "r:Update", "r:null-2", "r:zero-2", "r:null2-2", "r:short-2", "r:LateUpdate",
+                               "frame 4", "r:Update", "r:LateUpdate"}));
+}
+
 TEST_F(CoroutineTest, WaitForSecondsCountsGameTime)
 {
     // Started at 0.02 s (the first frame's time), due at 0.07 s: the frame at 0.08 s.

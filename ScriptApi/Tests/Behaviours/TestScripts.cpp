@@ -92,6 +92,17 @@ Script::Generator Routines::Start()
     case 9:
         co_yield StartCoroutine(Ticker());
         break;
+    case 10:
+        // Waits of several kinds started in one frame, with calls by name among them.
+        StartCoroutine(Steps(nullptr, "null"));
+        Invoke(Script::NewString("Tick"), 0.0f);
+        StartCoroutine(Steps(ZanthEngine::WaitForSeconds::New(0.0f), "zero"));
+        StartCoroutine(Steps(ZanthEngine::WaitForSeconds::New(0.02f), "short"));
+        Invoke(Script::NewString("Tock"), 0.02f);
+        StartCoroutine(Steps(nullptr, "null2"));
+        co_yield nullptr;
+        Log("after-null");
+        break;
     default:
         break;
     }
@@ -102,6 +113,15 @@ Script::Generator Routines::Waiter(System::Object* what, const char* name)
     Log((std::string(name) + "-wait").c_str());
     co_yield what;
     Log((std::string(name) + "-resumed").c_str());
+}
+
+Script::Generator Routines::Steps(System::Object* what, const char* name)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        Log((std::string(name) + "-" + std::to_string(i)).c_str());
+        co_yield what;
+    }
 }
 
 Script::Generator Routines::Child()
@@ -215,6 +235,8 @@ void RegisterTestScripts()
         c.Name("Tests", "Routines").Parent<ZanthEngine::ScriptBehaviour>();
         ZANTH_METHOD(Update);
         ZANTH_METHOD(LateUpdate);
+        ZANTH_METHOD(Tick);
+        ZANTH_METHOD(Tock);
         ZANTH_METHOD(Start);
         ZANTH_METHOD(Ticker);
         ZANTH_METHOD(Child);

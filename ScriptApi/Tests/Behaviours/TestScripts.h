@@ -47,9 +47,13 @@ struct Routines : ZanthEngine::ScriptBehaviour
     void Log(const char* what) { LogFor(this, what); }
     void Update() { Log("Update"); }
     void LateUpdate() { Log("LateUpdate"); }
+    void Tick() { Log("Tick"); }
+    void Tock() { Log("Tock"); }
     Script::Generator Start();
     Script::Generator Ticker();
     Script::Generator Waiter(System::Object* what, const char* name);
+    // Logs "name-0" to "name-2", yielding what after each.
+    Script::Generator Steps(System::Object* what, const char* name);
     Script::Generator Child();
     Script::Generator Quick();
     static ZanthEngine::Coroutine* s_Handle;

@@ -156,9 +156,13 @@ void CheckPublished(ServerStore& store)
         const std::vector<std::string> items = ItemsAt(maze, x, y);
         EXPECT_EQ(std::count(items.begin(), items.end(), "wall"), 0);
         if (int(i) + 1 == PlaySessionScript::kAuthorCoinStep)
+        {
             EXPECT_EQ(items, std::vector<std::string>{"coin"});
+        }
         if (i + 1 == route.size())
+        {
             EXPECT_EQ(items, std::vector<std::string>{"finish"});
+        }
     }
 }
 

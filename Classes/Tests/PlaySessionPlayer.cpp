@@ -7,9 +7,8 @@
 //   corlith_playsession <data folder> <user folder> frames <count>
 // A part prints one line "step <name>" for each named step it reaches and writes that frame to
 // <frames folder>/<name>.png; "blocked <step>: <reason>" and exit code 3 when a step cannot be
-// reached. Sound is mixed a frame's worth at a time rather than against the wall clock, so music
-// ends (and the next track is drawn) on the same frame every run. "frames" runs that many frames
-// untouched and prints the mean frame time. With PLAY_SESSION_DUMP set, each step also lists the active UI objects with their screen rectangles
+// reached. "frames" runs that many frames untouched and prints the mean frame time. With
+// PLAY_SESSION_DUMP set, each step also lists the active UI objects with their screen rectangles
 // (for writing the script's taps).
 #include <chrono>
 #include <cstdio>
@@ -25,8 +24,8 @@
 #include "Classes/ShellRunLoop.h"
 #include "Classes/Tests/PlaySessionScript.h"
 #include "Game/Backend/GSRequest.h"
-#include "Platform/AudioKit/AudioKit.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Utilities/AppFolders.h"
@@ -40,7 +39,6 @@
 #include "Runtime/Player/Screenshots.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
-#include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Scripting/ApplicationBindings.h"
 #include "Runtime/UI/RectTransform.h"
@@ -250,14 +248,17 @@ private:
         return true;
     }
 
-    // One frame's time of sound, mixed into nothing.
-    static void MixFrameOfSound()
+    // The sound plays by the game clock: one frame's worth is mixed after each frame, so a clip ends
+    // (and the music picks its next one) at the same frame every run.
+    void MixFrameOfSound()
     {
-        auto* audio = static_cast<AudioManager*>(GetManagerPtrFromContext(ManagerContext::kAudioManager));
-        if (audio == nullptr || audio->GetKitSystem() == nullptr)
+        AudioManager* audio = GetAudioManagerPtr();
+        AudioKit::System* kit = audio != nullptr ? audio->GetKitSystem() : nullptr;
+        if (kit == nullptr)
             return;
-        static std::vector<float> mixed(std::size_t(AudioKit::kOutputRate / kFramesPerSecond) * 2);
-        audio->GetKitSystem()->mixCapture(mixed.data(), AudioKit::kOutputRate / kFramesPerSecond);
+        constexpr uint32_t kFrames = AudioKit::kOutputRate / kFramesPerSecond;
+        m_Mixed.resize(std::size_t(kFrames) * 8);
+        kit->mixCapture(m_Mixed.data(), kFrames);
     }
 
     bool Frame()
@@ -275,6 +276,7 @@ private:
     ZanthAppController& m_Controller;
     std::string m_FramesFolder;
     std::unique_ptr<ScriptedTouchSource> m_Touches;
+    std::vector<float> m_Mixed;
     double m_FrameSeconds = 0;
     int m_Frames = 0;
     bool m_Lost = false;
@@ -282,6 +284,8 @@ private:
 
 int RunSession(const std::string& data, const std::string& part, const std::string& framesFolder, int frames)
 {
+    // No real-time mixing: the session mixes the sound itself, frame by frame.
+    AudioManager::SetOutputOverride(AudioKit::kOutputCapture);
     FilePreferenceStore preferences{FilePreferenceStore::DefaultPath()};
     PlayerPrefs::SetStore(&preferences);
     AppLaunchSettings launch;
@@ -336,7 +340,6 @@ int main(int argc, char** argv)
     const int frames = timing ? std::atoi(argv[4]) : 0;
     if (timing && frames <= 0)
         return 2;
-    AudioManager::SetOutputOverride(AudioKit::kOutputCapture);
     if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))
         return 1;
     const char* const engineArguments[] = {argv[0], "-batchmode", nullptr};

@@ -52,46 +52,6 @@ private:
     std::string& m_Blocked;
 };
 
-// A new device's first screens, once the character screen is up: the next head and body with the
-// arrows, the nickname typed into the dialog the OK button opens, and the welcome.
-bool NewPlayer(Road& road, const std::string& nickname)
-{
-    Session& s = road.session();
-    // the arrows come in with the strips and take taps once they have faded in
-    if (!s.FramesUntil([&] { return s.WhyNotPressable("Canvas/CharacterPanel/HeadRight").empty(); }, kPatience))
-        return road.Block("look", s.WhyNotPressable("Canvas/CharacterPanel/HeadRight"));
-    if (!s.Frames(kFramesPerSecond / 2))
-        return road.Block("look", "the player stopped");
-    if (!road.Press("look", "Canvas/CharacterPanel/HeadRight") || !road.Press("look", "Canvas/CharacterPanel/BodyRight") ||
-        !s.Frames(kFramesPerSecond) || !road.Capture("look"))
-        return false;
-    // the dialog's field takes the keyboard a moment after it opens
-    if (!road.Press("nickname", "Canvas/FirstTimeOkButton") || !s.Frames(2 * kFramesPerSecond))
-        return false;
-    if (!s.Type(nickname))
-        return road.Block("nickname", "the nickname dialog opened no keyboard");
-    if (!s.Frames(kFramesPerSecond / 2) || !road.Capture("nickname") ||
-        !road.Press("nickname", "Canvas/TextInputDialog(Clone)/SubmitButton"))
-        return false;
-    // the greeting comes in over three seconds
-    return road.Scene("welcome", "Welcome") && s.Frames(4 * kFramesPerSecond) && road.Capture("welcome");
-}
-
-bool BuildAndPublish(Road& road);
-
-// A, on a new device: the game starts, logs in by the device and greets a player without a name with
-// the character screen; A dresses the hero and chooses a nickname.
-bool Author(Road& road)
-{
-    Session& s = road.session();
-    if (!s.Frames(10) || !road.Capture("start"))
-        return road.Block("start", "the player stopped");
-    // the screen's parts come in over about three seconds
-    if (!road.Scene("character", "CharacterSelect") || !s.Frames(4 * kFramesPerSecond) || !road.Capture("character"))
-        return false;
-    return NewPlayer(road, "Ann") && BuildAndPublish(road);
-}
-
 // Frames until the login is through and the first screen of the account is up: the character screen
 // for a new device, the tutorial, or the main menu.
 bool LoggedIn(Road& road, const std::string& step)
@@ -141,8 +101,29 @@ bool Walk(Road& road, const std::string& step, std::string_view route)
     return true;
 }
 
-// The action button of the newest message in the inbox.
-const std::string kNewestMessageButton = "Canvas/Notifications/MessageList/Content/MessageCell(Clone)[0]/ActionButton";
+// The tutorial maze's way from its start to its finish: along the bottom row, up the right end, back
+// along the next row, and so on to the fourth row's far end.
+constexpr std::string_view kTutorialRoute = "RRRRRRRRRRRUUULLLLLLLLLLLUUURRRRRRRRRRRUUULLLLLLLLLLL";
+
+// The welcome's button opens the tutorial maze; solved, the result screen's done leads to the maze
+// list, whose back button leads to the main menu.
+bool Tutorial(Road& road)
+{
+    Session& s = road.session();
+    // the camera zooms out while the hero appears
+    if (!road.Press("tutorial", "Canvas/OkButton") || !road.Scene("tutorial", "Solve") || !s.Frames(4 * kFramesPerSecond) ||
+        !road.Capture("tutorial"))
+        return false;
+    if (!Walk(road, "solved", kTutorialRoute) || !road.Scene("solved", "Result") || !s.Frames(4 * kFramesPerSecond) ||
+        !road.Capture("solved"))
+        return false;
+    if (!road.Press("menu", "Canvas/DoneButton") || !road.Scene("menu", "SelectMaze") || !s.Frames(2 * kFramesPerSecond) ||
+        !PassGuide(road, "menu"))
+        return false;
+    if (!road.Press("menu", "Canvas/TopBarPanel/BackButton") || !road.Scene("menu", "MainMenu"))
+        return false;
+    return s.Frames(2 * kFramesPerSecond) && road.Capture("menu");
+}
 
 // A line of a list dialog (the theme, the size, a pause menu), counted from 0.
 std::string ListLine(int line)
@@ -207,14 +188,10 @@ private:
 // The coin's cell in the build menu's top level (the wall comes first).
 const std::string kCoinCell = "Canvas/BuildUI/ItemMenu/Table/Content/ItemMenuFolderCell(Clone)[1]/Button";
 
-// A, from the main menu: a new 10 x 10 maze, a path through its walls, a coin, a test and publishing.
+// A, on the main menu: a new 10 x 10 maze, a path through its walls, a coin, a test and publishing.
 bool BuildAndPublish(Road& road)
 {
     Session& s = road.session();
-    if (!s.FramesUntil([&] { return s.SceneName() == "MainMenu"; }, kPatience))
-        return road.Block("menu", "the author is on " + s.SceneName() + ", not on the main menu (the tutorial is not walked yet)");
-    if (!s.Frames(2 * kFramesPerSecond) || !road.Capture("menu"))
-        return false;
     if (!road.Press("mymazes", "Canvas/MainMenuPanelA/BeginButton"))
         return false;
     if (!road.Scene("mymazes", "SelectMaze") || !s.Frames(2 * kFramesPerSecond) || !PassGuide(road, "mymazes"))
@@ -272,6 +249,49 @@ bool BuildAndPublish(Road& road)
     return road.Press("mine", "Canvas/MessageDialog(Clone)/OkButton") && road.Scene("mine", "SelectMaze") &&
            s.Frames(3 * kFramesPerSecond) && road.Capture("mine");
 }
+
+// A new device's first screens, once the character screen is up: the next head and body with the
+// arrows, the nickname typed into the dialog the OK button opens, and the welcome.
+bool NewPlayer(Road& road, const std::string& nickname)
+{
+    Session& s = road.session();
+    // the arrows come in with the strips and take taps once they have faded in
+    if (!s.FramesUntil([&] { return s.WhyNotPressable("Canvas/CharacterPanel/HeadRight").empty(); }, kPatience))
+        return road.Block("look", s.WhyNotPressable("Canvas/CharacterPanel/HeadRight"));
+    if (!s.Frames(kFramesPerSecond / 2))
+        return road.Block("look", "the player stopped");
+    if (!road.Press("look", "Canvas/CharacterPanel/HeadRight") || !road.Press("look", "Canvas/CharacterPanel/BodyRight") ||
+        !s.Frames(kFramesPerSecond) || !road.Capture("look"))
+        return false;
+    // the dialog's field takes the keyboard a moment after it opens
+    if (!road.Press("nickname", "Canvas/FirstTimeOkButton") || !s.Frames(2 * kFramesPerSecond))
+        return false;
+    if (!s.Type(nickname))
+        return road.Block("nickname", "the nickname dialog opened no keyboard");
+    if (!s.Frames(kFramesPerSecond / 2) || !road.Capture("nickname") ||
+        !road.Press("nickname", "Canvas/TextInputDialog(Clone)/SubmitButton"))
+        return false;
+    // the greeting comes in over three seconds
+    if (!road.Scene("welcome", "Welcome") || !s.Frames(4 * kFramesPerSecond) || !road.Capture("welcome"))
+        return false;
+    return Tutorial(road);
+}
+
+// A, on a new device: the game starts, logs in by the device and greets a player without a name with
+// the character screen; A dresses the hero and chooses a nickname.
+bool Author(Road& road)
+{
+    Session& s = road.session();
+    if (!s.Frames(10) || !road.Capture("start"))
+        return road.Block("start", "the player stopped");
+    // the screen's parts come in over about three seconds
+    if (!road.Scene("character", "CharacterSelect") || !s.Frames(4 * kFramesPerSecond) || !road.Capture("character"))
+        return false;
+    return NewPlayer(road, "Ann") && BuildAndPublish(road);
+}
+
+// The action button of the newest message in the inbox.
+const std::string kNewestMessageButton = "Canvas/Notifications/MessageList/Content/MessageCell(Clone)[0]/ActionButton";
 
 // B, in another user folder, plays A's maze from the latest list.
 bool Player(Road& road)

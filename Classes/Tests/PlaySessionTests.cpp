@@ -17,6 +17,7 @@
 #include "Runtime/Textures/Testing/PictureFiles.h"
 #include "Runtime/Foundation/Testing/ChildProcess.h"
 #include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Runtime/Foundation/Utilities/FilePreferenceStore.h"
 #include "Tools/BackendServer/BackendServer.h"
 #include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"
@@ -30,7 +31,7 @@ using Zanth::ServerStore;
 // The steps the session reaches now, part by part, in order. What lies beyond the last of them is
 // blocked by something below the session; the test says what (see RunParts).
 const std::vector<std::vector<std::string>> kReachedSteps = {
-    {"start", "character", "look", "nickname", "welcome"},
+    {"start", "character", "look", "nickname", "welcome", "tutorial", "solved", "menu"},
     {},
     {},
 };
@@ -51,6 +52,7 @@ std::size_t ListSize(const Value& object, std::string_view key)
 
 void CheckTipped(ServerStore& store);
 void CheckPublished(ServerStore& store);
+void CheckTutorialSolved(ServerStore& store, std::int64_t player, const std::string& nickname, std::int64_t plays);
 
 // A new player's look and nickname on the server once the character screen is left: the next head
 // and body of the first series (both free) in the record, and the name the backend checked.
@@ -74,6 +76,8 @@ void CheckStore(const std::string& step, ServerStore& store)
         CheckPublished(store);
     if (step == "welcome")
         CheckDressedAndNamed(store, 1, "Ann");
+    if (step == "menu")
+        CheckTutorialSolved(store, 1, "Ann", 1);
     if (step == "character" || step == "look")
     {
         // A logged in by its new device: one account without a name yet, its first title and prize
@@ -164,6 +168,30 @@ void CheckPublished(ServerStore& store)
             EXPECT_EQ(items, std::vector<std::string>{"finish"});
         }
     }
+}
+
+// After a new player's tutorial: the look and name stay, the tutorial maze counts as solved in the
+// record and as played once more, the solve's replay is kept as won, and its coins were paid in.
+void CheckTutorialSolved(ServerStore& store, std::int64_t player, const std::string& nickname, std::int64_t plays)
+{
+    CheckDressedAndNamed(store, player, nickname);
+    std::optional<ServerStore::Player> found = store.PlayerById(player);
+    ASSERT_TRUE(found);
+    const Value record = Parsed(found->scriptData);
+    const Value* solved = record.Find("completedMazes");
+    ASSERT_TRUE(solved && solved->IsArray()) << found->scriptData;
+    ASSERT_EQ(solved->Elements().size(), 1u) << found->scriptData;
+    EXPECT_EQ(solved->Elements()[0].AsString(), "tutorial");
+    std::optional<ServerStore::Maze> tutorial = store.MazeById("tutorial");
+    ASSERT_TRUE(tutorial);
+    EXPECT_EQ(tutorial->plays, plays);
+    const std::vector<ServerStore::Replay> replays = store.Replays("tutorial", 10);
+    ASSERT_FALSE(replays.empty());
+    EXPECT_EQ(replays[0].player, player);
+    EXPECT_EQ(replays[0].result, 1);
+    const std::vector<ServerStore::MoneyChange> paid = store.MoneyLog(player);
+    ASSERT_FALSE(paid.empty());
+    EXPECT_GT(paid.back().after, paid.back().before) << "the tutorial's coins";
 }
 
 // Money of the account, as its record holds it.
@@ -279,6 +307,17 @@ protected:
         return run;
     }
 
+    // The device preference of the user folder as the player left it; -1 when it is not there.
+    int DevicePreference(const std::string& user, const char* key)
+    {
+        ChildRun found = RunCommand("find " + m_Folder.Path(user.c_str()) + " -name preferences.txt");
+        const std::string path = found.output.substr(0, found.output.find('\n'));
+        int32_t value = -1;
+        if (!path.empty())
+            FilePreferenceStore(path).GetInt(EngineString(key), value);
+        return value;
+    }
+
     // The step's frame against its reference: a few pixels may round differently.
     void CompareStep(const std::string& step)
     {
@@ -322,6 +361,9 @@ TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
             CompareStep(step);
         if (!run.steps.empty())
             m_Server->WithStore([&](ServerStore& store) { CheckStore(run.steps.back(), store); });
+        // the solved tutorial is kept on the device, so the next start skips it
+        if (!run.steps.empty() && run.steps.back() == "menu")
+            EXPECT_EQ(DevicePreference(users[i], "tutorialCompleted"), 1);
         if (!run.blocked.empty())
         {
             EXPECT_EQ(run.exitCode, 3) << run.output;

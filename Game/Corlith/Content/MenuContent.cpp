@@ -67,8 +67,10 @@ void BuildMainMenuScene()
     Fill(ChildNamed(panelC, "Label"));
     Sliding(panelC);
     ZE::GameObject* name = NewLabelObject("PlayerNameLabel", canvas);
-    Place(name, kTop, 0, -320, 600, 60);
-    Caption(name, 32);
+    // a long title takes a second line rather than running off the screen
+    Place(name, kTop, 0, -330, 600, 90);
+    Caption(name, 30);
+    name->GetComponent<GlyphKit::GlyphTextUI>()->set_enableWordWrapping(true);
     Sliding(name);
     ZE::GameObject* panelA = NewUIObject("MainMenuPanelA", canvas);
     Place(panelA, kMiddle, 0, 20, 400, 140);
@@ -92,10 +94,11 @@ void BuildMainMenuScene()
         Caption(caption, 34);
     }
     ZE::GameObject* panelD = NewUIObject("MainMenuPanelD", canvas);
-    Place(panelD, kBottom, 0, 60, 600, 40);
+    Place(panelD, kBottom, 0, 84, 560, 60);
     Caption(NewLabelObject("Label", panelD), 22, "Blow a path through the walls, hide the coins, share the maze.", true,
             ZE::Color(0.7f, 0.75f, 0.85f, 1));
     Fill(ChildNamed(panelD, "Label"));
+    ChildNamed(panelD, "Label")->GetComponent<GlyphKit::GlyphTextUI>()->set_enableWordWrapping(true);
     Sliding(panelD);
     for (auto [button, caption] : {std::pair{"MusicOnButton", "Music on"}, std::pair{"MusicOffButton", "Music off"}})
     {

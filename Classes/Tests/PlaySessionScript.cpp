@@ -165,7 +165,8 @@ private:
     bool TapTile(const std::string& step, int x, int y)
     {
         Session& s = m_Road.session();
-        if (!PassGuide(m_Road, step))
+        // a bubble of the guide shades the maze until it is passed
+        if (s.Shows(kGuideButton) && !PassGuide(m_Road, step))
             return false;
         // a drag moves the maze with the finger: keep the tile well inside the screen
         if (std::abs(x - m_X) > 2 || std::abs(y - m_Y) > 3)
@@ -192,14 +193,14 @@ const std::string kCoinCell = "Canvas/BuildUI/ItemMenu/Table/Content/ItemMenuFol
 bool BuildAndPublish(Road& road)
 {
     Session& s = road.session();
-    if (!road.Press("mymazes", "Canvas/MainMenuPanelA/BeginButton"))
+    // the maze list's own tab, its new-maze cell, the first theme and the small size
+    if (!road.Press("size", "Canvas/MainMenuPanelA/BeginButton"))
         return false;
-    if (!road.Scene("mymazes", "SelectMaze") || !s.Frames(2 * kFramesPerSecond) || !PassGuide(road, "mymazes"))
+    if (!road.Scene("size", "SelectMaze") || !s.Frames(2 * kFramesPerSecond) || !PassGuide(road, "size"))
         return false;
-    if (!road.Press("mymazes", "Canvas/MyMazesTab") || !s.Frames(2 * kFramesPerSecond) || !road.Capture("mymazes"))
+    if (!road.Press("size", "Canvas/MyMazesTab") || !s.Frames(2 * kFramesPerSecond))
         return false;
-    if (!road.Press("theme", "Canvas/MazeTable/Content/NewMazeCellPrefab(Clone)/Button") || !s.Frames(kFramesPerSecond) ||
-        !road.Capture("theme"))
+    if (!road.Press("size", "Canvas/MazeTable/Content/NewMazeCellPrefab(Clone)/Button") || !s.Frames(kFramesPerSecond))
         return false;
     if (!road.Press("size", kFirstListLine) || !s.Frames(kFramesPerSecond) || !road.Capture("size"))
         return false;
@@ -209,27 +210,28 @@ bool BuildAndPublish(Road& road)
     BuildView view(road);
     if (!view.BlowPath("path", kAuthorRoute) || !s.Frames(kFramesPerSecond) || !road.Capture("path"))
         return false;
-    if (!PassGuide(road, "coin") || !road.Press("coin", "Canvas/BuildUI/AddItemButton") || !s.Frames(kFramesPerSecond) ||
-        !road.Capture("items"))
+    if (!PassGuide(road, "coin") || !road.Press("coin", "Canvas/BuildUI/AddItemButton") || !s.Frames(kFramesPerSecond))
         return false;
     if (!road.Press("coin", kCoinCell) || !s.Frames(kFramesPerSecond) || !view.TapOnRoute("coin", kAuthorRoute, kAuthorCoinStep) ||
-        !s.Frames(2 * kFramesPerSecond) || !road.Capture("coin"))
+        !s.Frames(2 * kFramesPerSecond))
         return false;
-    // the item's bubble, then the pause button comes and its bubble after it
-    if (!PassGuide(road, "coin") || !s.Frames(12 * kFramesPerSecond) || !PassGuide(road, "coin"))
+    // the first item's bubble tells of the cost; the pause button comes later, with a bubble of its own
+    if (!PassGuide(road, "coin") || !s.Frames(kFramesPerSecond) || !road.Capture("coin"))
         return false;
-    if (!road.Press("test", "Canvas/BuildUI/PauseButton") || !s.Frames(kFramesPerSecond) || !road.Capture("buildmenu"))
+    if (!s.Frames(11 * kFramesPerSecond) || !PassGuide(road, "tested"))
         return false;
-    if (!road.Press("test", ListLine(2)) || !road.Scene("test", "Solve") || !s.Frames(4 * kFramesPerSecond) ||
-        !road.Capture("test"))
+    // the pause menu's test saves the maze and plays it
+    if (!road.Press("tested", "Canvas/BuildUI/PauseButton") || !s.Frames(kFramesPerSecond))
+        return false;
+    if (!road.Press("tested", ListLine(2)) || !road.Scene("tested", "Solve") || !s.Frames(4 * kFramesPerSecond))
         return false;
     // a won test starts the maze again as a test; its pause menu offers publishing
     if (!Walk(road, "tested", kAuthorRoute) || !s.Frames(kFramesPerSecond) || !road.Capture("tested"))
         return false;
-    if (!s.Frames(5 * kFramesPerSecond) || !road.Press("publish", "Canvas/PauseButton") || !s.Frames(kFramesPerSecond) ||
-        !road.Press("publish", ListLine(1)) || !s.Frames(kFramesPerSecond) || !road.Capture("publish"))
+    if (!s.Frames(5 * kFramesPerSecond) || !road.Press("publishing", "Canvas/PauseButton") || !s.Frames(kFramesPerSecond) ||
+        !road.Press("publishing", ListLine(1)) || !s.Frames(kFramesPerSecond))
         return false;
-    // publishing needs one more win
+    // publishing needs one more win; then the cost is asked and the maze named
     if (!road.Press("publishing", "Canvas/YesNoDialog(Clone)/YesButton") || !s.Frames(5 * kFramesPerSecond) ||
         !Walk(road, "publishing", kAuthorRoute) || !s.Frames(4 * kFramesPerSecond))
         return false;
@@ -238,11 +240,11 @@ bool BuildAndPublish(Road& road)
         return road.Block("publishing", "the hero's way " + std::string(kAuthorRoute) + " did not win the maze");
     if (!road.Capture("publishing"))
         return false;
-    if (!road.Press("named", "Canvas/YesNoDialog(Clone)/YesButton") || !s.Frames(2 * kFramesPerSecond))
+    if (!road.Press("published", "Canvas/YesNoDialog(Clone)/YesButton") || !s.Frames(2 * kFramesPerSecond))
         return false;
     if (!s.Type(std::string(kAuthorMazeTitle)))
-        return road.Block("named", "the maze's name dialog opened no keyboard");
-    if (!s.Frames(kFramesPerSecond / 2) || !road.Capture("named") ||
+        return road.Block("published", "the maze's name dialog opened no keyboard");
+    if (!s.Frames(kFramesPerSecond / 2) ||
         !road.Press("published", "Canvas/TextInputDialog(Clone)/SubmitButton") || !s.Frames(2 * kFramesPerSecond) ||
         !road.Capture("published"))
         return false;

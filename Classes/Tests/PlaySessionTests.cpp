@@ -31,7 +31,8 @@ using Zanth::ServerStore;
 // The steps the session reaches now, part by part, in order. What lies beyond the last of them is
 // blocked by something below the session; the test says what (see RunParts).
 const std::vector<std::vector<std::string>> kReachedSteps = {
-    {"start", "character", "look", "nickname", "welcome", "tutorial", "solved", "menu"},
+    {"start", "character", "look", "nickname", "welcome", "tutorial", "solved", "menu", "size", "newmaze", "path", "coin",
+     "tested", "publishing", "published", "mine"},
     {},
     {},
 };
@@ -125,6 +126,7 @@ std::vector<std::string> ItemsAt(const Value& maze, std::int64_t x, std::int64_t
 // on it and the finish ends it.
 void CheckPublished(ServerStore& store)
 {
+    CheckDressedAndNamed(store, 1, "Ann");
     std::optional<ServerStore::Player> a = store.PlayerById(1);
     ASSERT_TRUE(a);
     ServerStore::MazeQuery mine;
@@ -362,8 +364,10 @@ TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
         if (!run.steps.empty())
             m_Server->WithStore([&](ServerStore& store) { CheckStore(run.steps.back(), store); });
         // the solved tutorial is kept on the device, so the next start skips it
-        if (!run.steps.empty() && run.steps.back() == "menu")
+        if (std::find(run.steps.begin(), run.steps.end(), "menu") != run.steps.end())
+        {
             EXPECT_EQ(DevicePreference(users[i], "tutorialCompleted"), 1);
+        }
         if (!run.blocked.empty())
         {
             EXPECT_EQ(run.exitCode, 3) << run.output;

@@ -33,8 +33,13 @@ public:
 
     bool Capture(const std::string& step)
     {
+        if (m_Unrecorded)
+            return true;
         return m_Session.Capture(step) || Block(step, "the frame could not be written");
     }
+
+    // While set, steps keep no frames: a second account walks the same new-device screens as the first.
+    void SetUnrecorded(bool unrecorded) { m_Unrecorded = unrecorded; }
 
     // A tap on the button of that name, which must be there and pressable.
     bool Press(const std::string& step, const std::string& button)
@@ -50,6 +55,7 @@ public:
 private:
     Session& m_Session;
     std::string& m_Blocked;
+    bool m_Unrecorded = false;
 };
 
 // Frames until the login is through and the first screen of the account is up: the character screen
@@ -253,15 +259,14 @@ bool BuildAndPublish(Road& road)
 }
 
 // A new device's first screens, once the character screen is up: the next head and body with the
-// arrows, the nickname typed into the dialog the OK button opens, and the welcome.
+// arrows, the nickname typed into the dialog the OK button opens, the welcome and the tutorial, to the
+// main menu.
 bool NewPlayer(Road& road, const std::string& nickname)
 {
     Session& s = road.session();
-    // the arrows come in with the strips and take taps once they have faded in
-    if (!s.FramesUntil([&] { return s.WhyNotPressable("Canvas/CharacterPanel/HeadRight").empty(); }, kPatience))
-        return road.Block("look", s.WhyNotPressable("Canvas/CharacterPanel/HeadRight"));
-    if (!s.Frames(kFramesPerSecond / 2))
-        return road.Block("look", "the player stopped");
+    // the screen's parts come in over about three seconds, the arrows last
+    if (!s.Frames(4 * kFramesPerSecond) || !road.Capture("character"))
+        return false;
     if (!road.Press("look", "Canvas/CharacterPanel/HeadRight") || !road.Press("look", "Canvas/CharacterPanel/BodyRight") ||
         !s.Frames(kFramesPerSecond) || !road.Capture("look"))
         return false;
@@ -286,10 +291,7 @@ bool Author(Road& road)
     Session& s = road.session();
     if (!s.Frames(10) || !road.Capture("start"))
         return road.Block("start", "the player stopped");
-    // the screen's parts come in over about three seconds
-    if (!road.Scene("character", "CharacterSelect") || !s.Frames(4 * kFramesPerSecond) || !road.Capture("character"))
-        return false;
-    return NewPlayer(road, "Ann") && BuildAndPublish(road);
+    return road.Scene("character", "CharacterSelect") && NewPlayer(road, "Ann") && BuildAndPublish(road);
 }
 
 // The action button of the newest message in the inbox.
@@ -301,8 +303,17 @@ bool Player(Road& road)
     Session& s = road.session();
     if (!LoggedIn(road, "player"))
         return false;
+    // a new device: B dresses the hero, is named and solves the tutorial as A did, on frames of A's
+    if (s.SceneName() == "CharacterSelect")
+    {
+        road.SetUnrecorded(true);
+        const bool named = NewPlayer(road, "Bob");
+        road.SetUnrecorded(false);
+        if (!named)
+            return false;
+    }
     if (s.SceneName() != "MainMenu")
-        return road.Block("player", "a new device's look, nickname and tutorial are not shared by the author's part yet");
+        return road.Block("player", "B's account opened on " + s.SceneName() + ", not on the main menu");
     if (!s.Frames(2 * kFramesPerSecond) || !road.Press("latest", "Canvas/MainMenuPanelA/BeginButton"))
         return false;
     if (!road.Scene("latest", "SelectMaze") || !s.Frames(2 * kFramesPerSecond) || !PassGuide(road, "latest"))

@@ -33,7 +33,7 @@ using Zanth::ServerStore;
 const std::vector<std::vector<std::string>> kReachedSteps = {
     {"start", "character", "look", "nickname", "welcome", "tutorial", "solved", "menu", "size", "newmaze", "path", "coin",
      "tested", "publishing", "published", "mine"},
-    {},
+    {"latest"},
     {},
 };
 
@@ -77,8 +77,6 @@ void CheckStore(const std::string& step, ServerStore& store)
         CheckPublished(store);
     if (step == "welcome")
         CheckDressedAndNamed(store, 1, "Ann");
-    if (step == "menu")
-        CheckTutorialSolved(store, 1, "Ann", 1);
     if (step == "character" || step == "look")
     {
         // A logged in by its new device: one account without a name yet, its first title and prize
@@ -172,8 +170,9 @@ void CheckPublished(ServerStore& store)
     }
 }
 
-// After a new player's tutorial: the look and name stay, the tutorial maze counts as solved in the
-// record and as played once more, the solve's replay is kept as won, and its coins were paid in.
+// After a new player's tutorial, and from then on: the look and name stay, the tutorial maze counts
+// as solved in the record and as played by one more player, the solve's replay is kept as won, and
+// the account's first pay-out was the tutorial's coins.
 void CheckTutorialSolved(ServerStore& store, std::int64_t player, const std::string& nickname, std::int64_t plays)
 {
     CheckDressedAndNamed(store, player, nickname);
@@ -182,18 +181,19 @@ void CheckTutorialSolved(ServerStore& store, std::int64_t player, const std::str
     const Value record = Parsed(found->scriptData);
     const Value* solved = record.Find("completedMazes");
     ASSERT_TRUE(solved && solved->IsArray()) << found->scriptData;
-    ASSERT_EQ(solved->Elements().size(), 1u) << found->scriptData;
+    ASSERT_FALSE(solved->Elements().empty()) << found->scriptData;
     EXPECT_EQ(solved->Elements()[0].AsString(), "tutorial");
     std::optional<ServerStore::Maze> tutorial = store.MazeById("tutorial");
     ASSERT_TRUE(tutorial);
     EXPECT_EQ(tutorial->plays, plays);
     const std::vector<ServerStore::Replay> replays = store.Replays("tutorial", 10);
-    ASSERT_FALSE(replays.empty());
-    EXPECT_EQ(replays[0].player, player);
-    EXPECT_EQ(replays[0].result, 1);
+    const auto own = std::find_if(replays.begin(), replays.end(),
+                                  [&](const ServerStore::Replay& replay) { return replay.player == player; });
+    ASSERT_NE(own, replays.end());
+    EXPECT_EQ(own->result, 1);
     const std::vector<ServerStore::MoneyChange> paid = store.MoneyLog(player);
     ASSERT_FALSE(paid.empty());
-    EXPECT_GT(paid.back().after, paid.back().before) << "the tutorial's coins";
+    EXPECT_GT(paid.front().after, paid.front().before) << "the tutorial's coins";
 }
 
 // Money of the account, as its record holds it.
@@ -359,13 +359,22 @@ TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
         if (std::getenv("PLAY_SESSION_DUMP") != nullptr)
             std::cout << run.output;
         EXPECT_EQ(run.steps, kReachedSteps[i]) << run.output;
+        // every picture the screens ask for is in the built data
+        EXPECT_EQ(run.output.find("No sprite is named"), std::string::npos) << run.output;
         for (const std::string& step : run.steps)
             CompareStep(step);
         if (!run.steps.empty())
             m_Server->WithStore([&](ServerStore& store) { CheckStore(run.steps.back(), store); });
-        // the solved tutorial is kept on the device, so the next start skips it
-        if (std::find(run.steps.begin(), run.steps.end(), "menu") != run.steps.end())
+        // A new device's steps leave their mark whatever the part goes on to; the solved tutorial is
+        // also kept on the device, so the next start skips it. B's first frame comes after them.
+        const bool newDevice = part == "author" ? std::find(run.steps.begin(), run.steps.end(), "menu") != run.steps.end()
+                                                : part == "player" && !run.steps.empty();
+        if (newDevice)
         {
+            const std::int64_t player = part == "author" ? 1 : 2;
+            m_Server->WithStore([&](ServerStore& store) {
+                CheckTutorialSolved(store, player, part == "author" ? "Ann" : "Bob", player);
+            });
             EXPECT_EQ(DevicePreference(users[i], "tutorialCompleted"), 1);
         }
         if (!run.blocked.empty())

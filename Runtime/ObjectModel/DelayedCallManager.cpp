@@ -116,6 +116,12 @@ inline void DelayedCallManager::LinkByTime(Record* record)
     (after != nullptr ? after->next : m_First) = record;
 }
 
+inline void DelayedCallManager::UnlinkFromLane(Record* record)
+{
+    (record->previous != nullptr ? record->previous->next : m_LaneFirst) = record->next;
+    (record->next != nullptr ? record->next->previous : m_LaneLast) = record->previous;
+}
+
 inline void DelayedCallManager::UnlinkByTime(Record* record)
 {
     TimeRun& records = record->run->second;
@@ -137,6 +143,7 @@ inline void DelayedCallManager::Schedule(float time, int frame, bool dueAtOnce, 
                                          void* userData, float repeatRate, CleanupUserData* cleanup, int mode)
 {
     int id = object.GetInstanceID();
+    bool toLane = mode == kNextFrameMode && repeatRate == 0.0f && dueAtOnce && FitsLane(time, frame);
     ObjectCalls* calls = m_LastCalls != nullptr && m_LastCallsID == id ? m_LastCalls : &m_ByObject[id];
     m_LastCalls = calls;
     m_LastCallsID = id;
@@ -154,8 +161,8 @@ inline void DelayedCallManager::Schedule(float time, int frame, bool dueAtOnce, 
     callback.timeStamp = m_UpdateCounter;
     record->time = time;
     record->sequence = m_NextSequence++;
-    record->inLane = mode == kNextFrameMode && !callback.repeat && dueAtOnce && FitsLane(time, frame);
-    if (record->inLane)
+    record->place = toLane ? kInLane : kInTimeOrder;
+    if (toLane)
     {
         // Appended: nothing in the list is due later or in a later frame.
         record->previous = m_LaneLast;
@@ -171,6 +178,30 @@ inline void DelayedCallManager::Schedule(float time, int frame, bool dueAtOnce, 
     (calls->last != nullptr ? calls->last->nextOfObject : calls->first) = record;
     calls->last = record;
     ++m_Count;
+}
+
+inline bool DelayedCallManager::ScheduleAgain(float time, int frame, DelayedCall* call, PPtr<Object> object,
+                                              void* userData, CleanupUserData* cleanup)
+{
+    RunningCall& running = *m_RunningCall;
+    Record* record = running.record;
+    const Callback& before = record->callback;
+    if (running.state != RunningCall::kRunningStill || before.call != call || before.userData != userData ||
+        before.cleanup != cleanup || before.object.GetInstanceID() != object.GetInstanceID() || !FitsLane(time, frame))
+        return false;
+    // Its record, still in its object's list, goes back to the lane.
+    running.state = RunningCall::kScheduledAgain;
+    record->callback.frame = frame;
+    record->callback.timeStamp = m_UpdateCounter;
+    record->time = time;
+    record->sequence = m_NextSequence++;
+    record->place = kInLane;
+    record->previous = m_LaneLast;
+    record->next = nullptr;
+    (m_LaneLast != nullptr ? m_LaneLast->next : m_LaneFirst) = record;
+    m_LaneLast = record;
+    ++m_Count;
+    return true;
 }
 
 inline void DelayedCallManager::Unindex(Record* record)
@@ -201,11 +232,8 @@ void DelayedCallManager::Erase(Record* record)
 {
     if (record == m_NextRecord)
         m_NextRecord = record->next;
-    if (record->inLane)
-    {
-        (record->previous != nullptr ? record->previous->next : m_LaneFirst) = record->next;
-        (record->next != nullptr ? record->next->previous : m_LaneLast) = record->previous;
-    }
+    if (record->place == kInLane)
+        UnlinkFromLane(record);
     else
         UnlinkByTime(record);
     --m_Count;
@@ -220,9 +248,25 @@ inline void DelayedCallManager::RunFromLane(Record* record)
     CleanupUserData* cleanup = record->callback.cleanup;
     // A call whose object is gone is dropped with its user data.
     Object* object = Object::IDToPointerNoLock(record->callback.object.GetInstanceID());
-    Erase(record);
-    if (object != nullptr)
-        call(object, userData);
+    if (object == nullptr)
+    {
+        Erase(record);
+        if (cleanup != nullptr && userData != nullptr)
+            cleanup(userData);
+        return;
+    }
+    // Erased but for its object's list, where cancels pass it by, until the call has run.
+    UnlinkFromLane(record);
+    --m_Count;
+    record->place = kRunning;
+    RunningCall running{record, RunningCall::kRunningStill, m_RunningCall};
+    m_RunningCall = &running;
+    call(object, userData);
+    m_RunningCall = running.outer;
+    if (running.state == RunningCall::kRunningStill)
+        Unindex(record);
+    if (running.state != RunningCall::kScheduledAgain)
+        FreeDelayedCallNode(record, sizeof(Record));
     if (cleanup != nullptr && userData != nullptr)
         cleanup(userData);
 }
@@ -320,7 +364,7 @@ void DelayedCallManager::CancelWhere(int instanceID, Predicate predicate)
     };
     std::vector<Match> matches;
     for (Record* record = entry->second.first; record != nullptr; record = record->nextOfObject)
-        if (predicate(record->callback))
+        if (record->place != kRunning && predicate(record->callback))
             matches.push_back(Match{record, record->time, record->sequence});
     // Cleanups run in time order, equal times in scheduling order: the order of the list.
     if (matches.size() > 1)
@@ -370,6 +414,10 @@ void DelayedCallManager::DetachAll(Record*& first, Record*& lane)
     m_Last = nullptr;
     m_LaneFirst = nullptr;
     m_LaneLast = nullptr;
+    // The running calls' records were in the object lists just cleared: they are only freed.
+    for (RunningCall* running = m_RunningCall; running != nullptr; running = running->outer)
+        if (running->state == RunningCall::kRunningStill)
+            running->state = RunningCall::kCleared;
     m_Count = 0;
     m_Runs.clear();
     m_LastRun = m_Runs.end();
@@ -418,5 +466,9 @@ void AddDelayedCall(DelayedCall* callback, PPtr<Object> object, float delay, voi
         delay = -1.0f;
     float time = float(gClock->GetCurrentTime() + double(delay));
     int frame = (mode & kWaitForNextFrame) ? gClock->GetFrameCount() + 1 : -1;
+    // A running next-frame call that schedules itself again (a coroutine's next `yield null`).
+    if (manager.m_RunningCall != nullptr && mode == DelayedCallManager::kNextFrameMode && repeatRate == 0.0f &&
+        dueAtOnce && manager.ScheduleAgain(time, frame, callback, object, userData, cleanup))
+        return;
     manager.Schedule(time, frame, dueAtOnce, callback, object, userData, repeatRate, cleanup, mode);
 }

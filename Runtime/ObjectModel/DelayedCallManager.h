@@ -99,6 +99,27 @@ private:
     // `yield null`).
     static constexpr int kNextFrameMode = kRunDynamicFrameRate | kWaitForNextFrame;
     struct Record;
+    // Where a record is: in the time-ordered list, in the next-frame list, or out of both while its
+    // call runs (still in its object's list, which cancels pass by).
+    enum Place : uint8_t
+    {
+        kInTimeOrder,
+        kInLane,
+        kRunning,
+    };
+    // A next-frame call running now: the block of its record is reused when the call schedules itself
+    // again (a coroutine's next `yield null`).
+    struct RunningCall
+    {
+        Record* record;
+        enum
+        {
+            kRunningStill,
+            kScheduledAgain,
+            kCleared, // the manager was emptied meanwhile
+        } state;
+        RunningCall* outer;
+    };
     // The records due at one time: a stretch of the time-ordered list, first to last.
     struct TimeRun
     {
@@ -119,7 +140,7 @@ private:
     {
         Callback callback;
         float time;
-        bool inLane;        // in the next-frame list rather than the time-ordered one
+        uint8_t place;      // a Place
         uint64_t sequence;  // order of scheduling: among equal due times, the order of the list
         Record* previous;   // every record of its list, by due time then sequence
         Record* next;
@@ -133,6 +154,9 @@ private:
     // positive.
     void Schedule(float time, int frame, bool dueAtOnce, DelayedCall* call, PPtr<Object> object, void* userData,
                   float repeatRate, CleanupUserData* cleanup, int mode);
+    // The running next-frame call schedules itself again: true when its record took the call.
+    bool ScheduleAgain(float time, int frame, DelayedCall* call, PPtr<Object> object, void* userData,
+                       CleanupUserData* cleanup);
     // Runs a record of the next-frame list: erases it, then calls it (when its object lives) and
     // cleans up.
     void RunFromLane(Record* record);
@@ -143,6 +167,8 @@ private:
     }
     // Links the record into the time order after every record due at its time.
     void LinkByTime(Record* record);
+    // Takes the record out of the next-frame list.
+    void UnlinkFromLane(Record* record);
     // Takes the record out of the time order (its run goes when it empties).
     void UnlinkByTime(Record* record);
     // Erases one record, first moving the running update's cursor past it.
@@ -163,6 +189,7 @@ private:
     // next call by due time and then scheduling order, which is the order one list would have.
     Record* m_LaneFirst = nullptr;
     Record* m_LaneLast = nullptr;
+    RunningCall* m_RunningCall = nullptr; // innermost first
     size_t m_Count = 0;
     RunMap m_Runs;
     // The run scheduled into last: a run of calls due at one time (each coroutine yielding null in a

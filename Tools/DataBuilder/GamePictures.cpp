@@ -148,7 +148,8 @@ Shape ShapeOf(const std::string& lower)
                    {"door", Shape::Door},        {"finish", Shape::Flag},        {"teleporter", Shape::Ring},  {"bomb", Shape::Bomb},          {"lever", Shape::Lever},
                    {"dirt", Shape::Blob},        {"pebble", Shape::Blob},        {"dust", Shape::Blob},
                    {"leaf", Shape::Wing},        {"butterfly", Shape::Wing},     {"bat", Shape::Wing},
-                   {"thumb", Shape::Badge}};
+                   {"thumb", Shape::Badge},      {"sparkle", Shape::Star},       {"fragment", Shape::Diamond},
+                   {"bubble", Shape::Ellipse},     {"floor", Shape::Tile}};
     for (const auto& entry : kShapes)
         if (Has(lower, entry.word))
             return entry.shape;
@@ -335,7 +336,8 @@ Texture2D* DrawPicture(Scene& made, const std::string& name, int& pixelsPerUnit)
     const bool look = shape == Shape::Head || shape == Shape::Body;
     const int frame = look && !Has(lower, "walk") ? 0 : std::max(0, TrailingDigit(name));
     const int size = shape == Shape::Gradient ? 256 : 64;
-    pixelsPerUnit = shape == Shape::Gradient ? 32 : 64;
+    // a sparkle glints on a corner of its item, a third of a tile across
+    pixelsPerUnit = shape == Shape::Gradient ? 32 : Has(lower, "sparkle") ? 192 : 64;
     Texture2D* texture = made.Keep(NewTexture2DObject());
     texture->SetName(name.c_str());
     texture->InitTexture(size, size, RGBA32, 0, 1);

@@ -134,6 +134,11 @@ GameSpriteNames CollectGameSpriteNames(const GSDict& catalogue)
             }
     names.singles.insert("ShareFrame");
     names.singles.insert("ShareBackground");
+    // Pictures the game's code asks for by name: a reward's sparkle, the bursts of a purchase, a
+    // welcome and a tip, and the hero's speech bubble.
+    for (const char* name : {"sparkleFrame1", "sparkleFrame2", "sparkleFrame3", "purchaseFragment1", "purchaseFragment2",
+                             "purchaseFragment3", "purchaseFragment4", "speechBubble"})
+        interface.insert(name);
     return names;
 }
 

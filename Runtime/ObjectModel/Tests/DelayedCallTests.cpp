@@ -368,6 +368,58 @@ TEST_F(DelayedCalls, NextFrameWaitsAreCancelledDroppedAndClearedInTheOrderOfTheR
     Object::DestroyObject(other);
 }
 
+namespace
+{
+const char* Label(void* userData) { return static_cast<const char*>(userData); }
+// Next-frame calls that schedule themselves again, cancel or clear while they run.
+void Again(Object* object, void* userData)
+{
+    gLog->push_back(Label(userData));
+    AddDelayedCall(&Again, PPtr<Object>(object), 0, userData, 0, &Cleanup, 10);
+}
+void AgainThenCancel(Object* object, void* userData)
+{
+    gLog->push_back(Label(userData));
+    AddDelayedCall(&AgainThenCancel, PPtr<Object>(object), 0, userData, 0, &Cleanup, 10);
+    gManager->CancelDelayedCalls(PPtr<Object>(object), &AgainThenCancel);
+}
+void CancelOwn(Object* object, void* userData)
+{
+    gLog->push_back(Label(userData));
+    gManager->CancelDelayedCalls(PPtr<Object>(object), &CancelOwn);
+}
+void AgainThenClear(Object* object, void* userData)
+{
+    gLog->push_back(Label(userData));
+    AddDelayedCall(&AgainThenClear, PPtr<Object>(object), 0, userData, 0, &Cleanup, 10);
+    gManager->ClearAll();
+}
+} // namespace
+
+TEST_F(DelayedCalls, ANextFrameCallMayScheduleItselfAgainCancelOrClearWhileItRuns)
+{
+    gManager = manager;
+    Object* other = Object::Produce(CLASS_TestObjectA, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* third = Object::Produce(CLASS_TestObjectA, 0, kMemBaseObject, kCreateObjectDefault);
+    AddDelayedCall(&Again, PPtr<Object>(target), 0, const_cast<char*>("again"), 0, &Cleanup, 10);
+    AddDelayedCall(&AgainThenCancel, PPtr<Object>(other), 0, const_cast<char*>("cancel"), 0, &Cleanup, 10);
+    AddDelayedCall(&CancelOwn, PPtr<Object>(third), 0, const_cast<char*>("own1"), 0, &Cleanup, 10);
+    AddDelayedCall(&CancelOwn, PPtr<Object>(third), 0, const_cast<char*>("own2"), 0, &Cleanup, 10);
+    gFrame = 2;
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"again", "~again", "cancel", "~cancel", "~cancel", "own1", "~own2", "~own1"}));
+    EXPECT_EQ(manager->GetCallCount(), 1u);
+    log.clear();
+    AddDelayedCall(&AgainThenClear, PPtr<Object>(other), 0, const_cast<char*>("clear"), 0, &Cleanup, 10);
+    Add("x", 0, 10);
+    gFrame = 3;
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"again", "~again", "clear", "~x", "~again", "~clear", "~clear"}));
+    EXPECT_EQ(manager->GetCallCount(), 0u);
+    Object::DestroyObject(other);
+    Object::DestroyObject(third);
+}
+
 TEST_F(DelayedCalls, ADelayThatIsNotANumberIsLoggedAndCountsAsZero)
 {
     LogCapture capture;

@@ -48,8 +48,8 @@ public:
 // tile of the way (after that many letters) that gets the coin; the name it is published under. The
 // start and the finish are drawn when the maze is made, so a change to the steps before it moves
 // them and the way must follow.
-inline constexpr std::string_view kAuthorRoute = "LLLLDDDDDDD";
-inline constexpr int kAuthorCoinStep = 6;
+inline constexpr std::string_view kAuthorRoute = "DDLUUUUUU";
+inline constexpr int kAuthorCoinStep = 5;
 inline constexpr std::string_view kAuthorMazeTitle = "Ann's Maze";
 
 // The parts, in the order the test runs them: A on a new device, B in another user folder, A again.

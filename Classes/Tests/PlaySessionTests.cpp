@@ -33,8 +33,8 @@ using Zanth::ServerStore;
 const std::vector<std::vector<std::string>> kReachedSteps = {
     {"start", "character", "look", "nickname", "welcome", "tutorial", "solved", "menu", "size", "newmaze", "path", "coin",
      "tested", "publishing", "published", "mine"},
-    {"latest"},
-    {},
+    {"latest", "play", "won", "tip", "tipped"},
+    {"inbox", "replay", "watched"},
 };
 
 using Zanth::BackendJson::Value;

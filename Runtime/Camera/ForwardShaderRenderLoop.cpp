@@ -115,6 +115,7 @@ namespace
 class RendererBatching : public IBatchRendering
 {
 public:
+    // The kind follows from the renderer's type alone: the forward loop asks once per run of one type.
     int GetKind(BaseRenderer* renderer) override
     {
         switch (renderer->GetRendererType())
@@ -449,8 +450,8 @@ void PrepareObject(ForwardPassList& list, PrepareState& state, size_t objectInde
         return;
     SubShader& subShader = *parsed->subShaders[size_t(subShaderIndex)];
     const bool allLightsInBasePass = !subShader.HasForwardAdd();
-    rec.invScale = node.invScale;
-    rec.lodFade = node.lodFade;
+    rec.invScale = ro.invScale;
+    rec.lodFade = ro.lodFade;
     rec.subShaderIndex = subShaderIndex;
     rec.lightBlockOffset = int32_t(list.blocks.size());
 
@@ -492,20 +493,31 @@ void PrepareObject(ForwardPassList& list, PrepareState& state, size_t objectInde
     AddPassItems(list, state.passWords, objectIndex, subShader, settings, lightmapped, rec.vertexLit, hasAdditiveLights);
 }
 
-// Frames of a still scene cull into the order they draw in: a linear check spares the sort.
+// Frames of a still scene cull into the order they draw in: the order is checked as the items are made,
+// while their objects are still in the cache, and the sort is spared when it holds.
 template<class Sorter>
-void SortItems(DynamicArray<ForwardPassItem>& items, const Sorter& sorter)
+bool ItemsInOrderFrom(const DynamicArray<ForwardPassItem>& items, size_t first, const Sorter& sorter)
 {
-    if (!std::is_sorted(items.begin(), items.end(), sorter))
-        std::sort(items.begin(), items.end(), sorter);
+    for (size_t k = first > 0 ? first : 1; k < items.size(); ++k)
+        if (sorter(items[k], items[k - 1]))
+            return false;
+    return true;
 }
 
-void SortPassItems(DynamicArray<ForwardPassItem>& items, RenderObjectDataList& objects, bool opaque)
+template<class Sorter>
+void PrepareAndSort(ForwardPassList& list, RenderObjectDataList& objects, const CameraCullRecord& record,
+                    const ActiveLights& lights, const ForwardFrameSettings& settings, const Sorter& sorter)
 {
-    if (opaque)
-        SortItems(items, ForwardOpaqueSorter{objects.data()});
-    else
-        SortItems(items, ForwardTransparentSorter{objects.data()});
+    PrepareState state;
+    bool inOrder = true;
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const size_t first = list.items.size();
+        PrepareObject(list, state, i, objects[i], record, lights, settings);
+        inOrder = inOrder && ItemsInOrderFrom(list.items, first, sorter);
+    }
+    if (!inOrder)
+        std::sort(list.items.begin(), list.items.end(), sorter);
 }
 
 // Draws the sorted items: reuses the applied pass while the batch key stays, batches what it can, draws
@@ -571,6 +583,10 @@ private:
     bool m_ObjectStateValid = false;
     uint32_t m_ObjectStateDraws = 0, m_ObjectStateRenderables = 0;
     float m_ObjectStateLodFade = 0, m_ObjectStateInvScale = 0;
+    // The batch kind of the last renderer type seen: the camera module's kinds follow the renderer type
+    // (RendererBatching::GetKind), so a run of one type asks once instead of visiting every renderer.
+    int m_KindRendererType = -1;
+    int m_Kind = kBatchKindNone;
 };
 
 void ForwardDrawer::SetupObjectState(const ObjectRecord& rec, bool stateChanged)
@@ -712,8 +728,14 @@ void ForwardDrawer::Draw(const ForwardPassItem& item, const RenderObjectData& ro
         m_ObjectStateValid = false;
     }
     if (m_Channels)
-        m_Batcher.Add(renderer, ro.subsetIndex, m_Channels, node.worldMatrix.GetPtr(),
-                      node.transformType);
+    {
+        if (node.rendererType != m_KindRendererType)
+        {
+            m_Kind = GetIBatchRendering().GetKind(renderer);
+            m_KindRendererType = node.rendererType;
+        }
+        m_Batcher.AddOfKind(renderer, m_Kind, ro.subsetIndex, m_Channels, node.worldMatrix.GetPtr(), node.transformType);
+    }
 }
 } // namespace
 
@@ -729,10 +751,10 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
     const ForwardFrameSettings settings = GatherFrameSettings(linear);
 
     ForwardPassList list(loop, objects.size());
-    PrepareState state;
-    for (size_t i = 0; i < objects.size(); ++i)
-        PrepareObject(list, state, i, objects[i], *loop.cullRecord, lights, settings);
-    SortPassItems(list.items, objects, opaque);
+    if (opaque)
+        PrepareAndSort(list, objects, *loop.cullRecord, lights, settings, ForwardOpaqueSorter{objects.data()});
+    else
+        PrepareAndSort(list, objects, *loop.cullRecord, lights, settings, ForwardTransparentSorter{objects.data()});
 
     RenderTexture* target = loop.camera->GetCurrentRenderTarget();
     const bool srgbWrite = linear && (target == nullptr || target->GetSRGB());

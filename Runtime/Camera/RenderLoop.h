@@ -63,6 +63,9 @@ struct RenderObjectData
     Shader* shader;
     int16_t sortingLayerValue;
     int16_t sortingOrder;
+    // The node's, copied here: the forward loop's per-object pass then reads no node.
+    float invScale;
+    float lodFade;
 };
 
 typedef DynamicArray<RenderObjectData> RenderObjectDataList;

@@ -249,6 +249,8 @@ void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord)
             data.shader = slot.shader;
             data.sortingLayerValue = int16_t(sortingKey & 0xFFFFu);
             data.sortingOrder = int16_t(sortingKey >> 16);
+            data.invScale = node.invScale;
+            data.lodFade = node.lodFade;
             (queue <= kQueueOpaqueLast ? loop.opaqueObjects : loop.transparentObjects).push_back(data);
         }
     }

@@ -42,7 +42,12 @@ void BatchRenderer::RenderOne(BaseRenderer* renderer, int subsetIndex, const Cha
 void BatchRenderer::Add(BaseRenderer* renderer, int subsetIndex, const ChannelBindings* channels, const float matrix[16],
                         uint32_t transformType)
 {
-    int kind = gBatchRendering->GetKind(renderer);
+    AddOfKind(renderer, gBatchRendering->GetKind(renderer), subsetIndex, channels, matrix, transformType);
+}
+
+void BatchRenderer::AddOfKind(BaseRenderer* renderer, int kind, int subsetIndex, const ChannelBindings* channels,
+                              const float matrix[16], uint32_t transformType)
+{
     bool sameChannels = m_HasActiveChannels && channels && *channels == m_ActiveChannels;
     if (!sameChannels || kind != m_ActiveType)
     {

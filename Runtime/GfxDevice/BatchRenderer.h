@@ -75,6 +75,9 @@ public:
     // it cannot be batched.
     void Add(BaseRenderer* renderer, int subsetIndex, const ChannelBindings* channels, const float matrix[16],
              uint32_t transformType);
+    // The same for a renderer whose kind the caller has already asked of GetIBatchRendering().
+    void AddOfKind(BaseRenderer* renderer, int kind, int subsetIndex, const ChannelBindings* channels,
+                   const float matrix[16], uint32_t transformType);
     // Draws what is queued: one entry by itself, more through the batch draw of their kind.
     void Flush();
 

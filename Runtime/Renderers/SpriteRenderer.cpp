@@ -51,26 +51,33 @@ uint32_t PackSpriteVertexColor(const ColorRGBAf& color, bool linear)
            uint32_t(PackComponent(color.a)) << 24;
 }
 
+bool SpriteBatchRunBuilder::Add(size_t index, uint32_t indexCount, uint32_t vertexCount, SpriteBatchRun& closed)
+{
+    bool closedRun = false;
+    if (current.count > 0 && current.indexCount + indexCount > SpriteRenderer::kMaxBatchIndices)
+    {
+        closed = current;
+        closedRun = true;
+        current = {index, 0, 0, 0};
+    }
+    if (current.count == 0)
+        current.first = index;
+    ++current.count;
+    current.indexCount += indexCount;
+    current.vertexCount += vertexCount;
+    return closedRun;
+}
+
 size_t SplitSpriteBatches(const uint32_t* indexCounts, const uint32_t* vertexCounts, size_t count,
                           SpriteBatchRun* outRuns)
 {
     size_t runs = 0;
-    SpriteBatchRun current = {0, 0, 0, 0};
+    SpriteBatchRunBuilder builder;
     for (size_t i = 0; i < count; ++i)
-    {
-        if (current.count > 0 && current.indexCount + indexCounts[i] > SpriteRenderer::kMaxBatchIndices)
-        {
-            outRuns[runs++] = current;
-            current = {i, 0, 0, 0};
-        }
-        if (current.count == 0)
-            current.first = i;
-        ++current.count;
-        current.indexCount += indexCounts[i];
-        current.vertexCount += vertexCounts[i];
-    }
-    if (current.count > 0)
-        outRuns[runs++] = current;
+        if (builder.Add(i, indexCounts[i], vertexCounts[i], outRuns[runs]))
+            ++runs;
+    if (builder.HasOpenRun())
+        outRuns[runs++] = builder.current;
     return runs;
 }
 
@@ -229,14 +236,18 @@ void SpriteRenderer::Render(int, const ChannelBindings& channels)
 void SpriteRenderer::RenderMultiple(const BatchInstanceData* entries, size_t count, const ChannelBindings& channels)
 {
     // Each sprite is resolved and its tint packed once, in one visit of each renderer; entries whose
-    // sprite is gone count for nothing and are passed over.
+    // sprite is gone count for nothing and are passed over. A run is drawn as soon as it closes, while
+    // its entries are still in the cache.
     DynamicArray<SpriteRenderData*> data(kMemTempAlloc);
-    DynamicArray<uint32_t> indexCounts(kMemTempAlloc), vertexCounts(kMemTempAlloc), colors(kMemTempAlloc);
+    DynamicArray<uint32_t> colors(kMemTempAlloc);
     data.resize_uninitialized(count);
-    indexCounts.resize_uninitialized(count);
-    vertexCounts.resize_uninitialized(count);
     colors.resize_uninitialized(count);
     const bool linear = IsActiveColorSpaceLinear();
+    auto draw = [&](const SpriteBatchRun& run) {
+        if (run.indexCount > 0)
+            DrawBatch(entries + run.first, data.data() + run.first, colors.data() + run.first, run.count,
+                      run.indexCount, run.vertexCount, channels);
+    };
     // Each renderer's sprite and tint are a cache miss of their own: asked for a few entries ahead, the
     // misses overlap instead of following one another.
     constexpr size_t kAhead = 8;
@@ -247,6 +258,8 @@ void SpriteRenderer::RenderMultiple(const BatchInstanceData* entries, size_t cou
     };
     for (size_t i = 0; i < count && i < kAhead; ++i)
         prefetch(i);
+    SpriteBatchRunBuilder runs;
+    SpriteBatchRun closed;
     for (size_t i = 0; i < count; ++i)
     {
         if (i + kAhead < count)
@@ -257,17 +270,12 @@ void SpriteRenderer::RenderMultiple(const BatchInstanceData* entries, size_t cou
         if (rd != nullptr && rd->indices.empty())
             rd = nullptr;
         data[i] = rd;
-        indexCounts[i] = rd ? uint32_t(rd->indices.size()) : 0u;
-        vertexCounts[i] = rd ? uint32_t(rd->vertices.size()) : 0u;
         colors[i] = rd ? PackSpriteVertexColor(renderer->m_Color, linear) : 0u;
+        if (runs.Add(i, rd ? uint32_t(rd->indices.size()) : 0u, rd ? uint32_t(rd->vertices.size()) : 0u, closed))
+            draw(closed);
     }
-    DynamicArray<SpriteBatchRun> runs(kMemTempAlloc);
-    runs.resize_uninitialized(count);
-    const size_t runCount = SplitSpriteBatches(indexCounts.data(), vertexCounts.data(), count, runs.data());
-    for (size_t r = 0; r < runCount; ++r)
-        if (runs[r].indexCount > 0)
-            DrawBatch(entries + runs[r].first, data.data() + runs[r].first, colors.data() + runs[r].first,
-                      runs[r].count, runs[r].indexCount, runs[r].vertexCount, channels);
+    if (runs.HasOpenRun())
+        draw(runs.current);
 }
 
 void SpriteRenderer::RenderBatch(const BatchInstanceData* entries, size_t count, uint32_t indexCount,

@@ -22,7 +22,7 @@ namespace
 {
 void CheckBuiltGUIResources(const std::string& resources)
 {
-    BuiltFileObjects objects;
+    BuiltFileObjects objects(resources.substr(0, resources.rfind('/')));
     const struct
     {
         int32_t id;

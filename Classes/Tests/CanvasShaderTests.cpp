@@ -15,7 +15,7 @@ namespace
 {
 void CheckCanvasShadersFound(const std::string& resources, const std::string& mainData)
 {
-    BuiltFileObjects objects;
+    BuiltFileObjects objects(mainData.substr(0, mainData.rfind('/')));
     auto* plain = ObjectCast<Shader>(objects.Load(resources, 10770));
     auto* font = ObjectCast<Shader>(objects.Load(resources, 10771));
     ASSERT_NE(plain, nullptr);

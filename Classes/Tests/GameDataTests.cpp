@@ -53,7 +53,7 @@ TEST(GameData, TheBuiltGameContentReadsBackByName)
     scripts->GetAssemblyNames().push_back(EngineString(GemStackBinding::kImageName));
     scripts->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
     {
-        BuiltFileObjects objects;
+        BuiltFileObjects objects(folder.Path());
         ResourceManager* resources = nullptr;
         for (int32_t local = 1; local < 64 && resources == nullptr; ++local)
             resources = ObjectCast<ResourceManager>(objects.Load(folder.Path("mainData"), local));

@@ -90,7 +90,7 @@ bool ReadText(const std::string& path, EngineString& text)
 }
 
 // An RGBA32 texture whose pixels come from the function of (x, y).
-Texture2D* MakeImage(Scene& scene, const char* name, int width, int height,
+Texture2D* MakeImage(MadeObjects& scene, const char* name, int width, int height,
                      const std::function<ColorRGBA32(int x, int y)>& pixel)
 {
     Texture2D* texture = scene.Keep(NewTexture2DObject());
@@ -109,7 +109,7 @@ Texture2D* MakeImage(Scene& scene, const char* name, int width, int height,
 // The default GUI skin's pictures, drawn here: a frame around a fill whose shade says the state (hover
 // lighter, active darker, "on" bluer); toggles carry a check when on, thumbs are solid knobs, tracks
 // thin bars. Names and order are the built-in table's.
-Texture2D* MakeGameSkinImage(Scene& scene, const char* path)
+Texture2D* MakeGameSkinImage(MadeObjects& scene, const char* path)
 {
     const std::string name(path);
     auto has = [&name](const char* word) { return name.find(word) != std::string::npos; };
@@ -169,7 +169,7 @@ enum SampleSprite
     kSampleSpriteCount
 };
 
-std::vector<Texture2D*> MakeSpriteImages(Scene& scene)
+std::vector<Texture2D*> MakeSpriteImages(MadeObjects& scene)
 {
     const ColorRGBA32 white(255, 255, 255, 255), frame(150, 150, 150, 255), clear(0, 0, 0, 0), dark(20, 20, 30, 255);
     std::vector<Texture2D*> images(kSampleSpriteCount);
@@ -191,7 +191,7 @@ std::vector<Texture2D*> MakeSpriteImages(Scene& scene)
 }
 
 // The gem: a hexagon with a white centre and rim colours around it.
-Mesh* MakeGemMesh(Scene& scene)
+Mesh* MakeGemMesh(MadeObjects& scene)
 {
     Mesh* mesh = scene.Keep(Make<Mesh>());
     mesh->SetName("Gem");
@@ -215,7 +215,7 @@ Mesh* MakeGemMesh(Scene& scene)
 
 // The built-in dynamic font "Arial.ttf": the bytes of the platform's "DejaVu Sans", its alpha texture and
 // its material on the font shader.
-bool AddBuiltinFont(Scene& scene, DataFile& resources, Shader& fontShader, Font*& added)
+bool AddBuiltinFont(MadeObjects& scene, DataFile& resources, Shader& fontShader, Font*& added)
 {
     const std::string path = FindFontFileOfFamily("DejaVu Sans");
     std::vector<char> bytes;
@@ -264,7 +264,7 @@ bool AddBuiltinFont(Scene& scene, DataFile& resources, Shader& fontShader, Font*
 }
 
 // The authorization dialog's warning sign: a yellow triangle with a dark exclamation mark.
-Texture2D* MakeWarningSign(Scene& scene)
+Texture2D* MakeWarningSign(MadeObjects& scene)
 {
     const int size = 32;
     return MakeImage(scene, "WarningSign.psd", size, size, [](int x, int y) {
@@ -280,7 +280,7 @@ Texture2D* MakeWarningSign(Scene& scene)
 
 // The default GUI skin, "GameSkin/GameSkin.guiskin": the engine's GUISkin class over the skin pictures
 // and the built-in font.
-bool AddGameSkin(Scene& scene, DataFile& resources, Font& font, const std::map<std::string, int32_t>& pictures)
+bool AddGameSkin(MadeObjects& scene, DataFile& resources, Font& font, const std::map<std::string, int32_t>& pictures)
 {
     const int32_t scriptID = 12001, skinID = 11000;
     ScriptAsset* script = AddScriptAsset(resources.Writer(), scriptID, Script::ClassOf<ZanthEngine::GUISkin>());
@@ -306,7 +306,7 @@ bool AddGameSkin(Scene& scene, DataFile& resources, Font& font, const std::map<s
 // The text kit's font at its resource path: DejaVu Sans at 48 pixels (ASCII, Latin-1, the ellipsis) as
 // FreeType's distance field with a spread of 5 in an Alpha8 atlas, its material on the kit's shader, and
 // the two line-breaking texts, all in the file at the kit's local ids, listed by the resource manager.
-bool AddGlyphKitFont(Scene& scene, DataFile& file, ResourceManager& resources, bool asLabelFont)
+bool AddGlyphKitFont(MadeObjects& scene, DataFile& file, ResourceManager& resources, bool asLabelFont)
 {
     const int kPixelSize = GlyphKit::defaultFontPointSize, kSpread = GlyphKit::defaultFontSpread;
     std::vector<uint32_t> codes;
@@ -442,7 +442,7 @@ bool AddGlyphKitFont(Scene& scene, DataFile& file, ResourceManager& resources, b
 
 // The game's content in its own file, each object under its resource name; the catalogue parsed for
 // the recipes, and the clips made.
-bool AddGameContent(Scene& scene, DataFile& file, ResourceManager& resources, std::vector<AudioClip*>& clips)
+bool AddGameContent(MadeObjects& scene, DataFile& file, ResourceManager& resources, std::vector<AudioClip*>& clips)
 {
     auto add = [&](const std::string& name, Object& object) {
         file.Add(object);
@@ -546,7 +546,7 @@ public:
 // The pictures inline sprite tags show by default: a 64 x 32 sheet of two 32 x 32 pictures drawn here
 // (a green square and a magenta diamond, each inside a transparent border of 2 pixels), and the sprite
 // asset listing them at its resource path.
-bool AddGlyphKitSprites(Scene& scene, DataFile& file, ResourceManager& resources)
+bool AddGlyphKitSprites(MadeObjects& scene, DataFile& file, ResourceManager& resources)
 {
     constexpr int kWidth = 64, kHeight = 32, kCell = 32;
     Texture2D* sheet = scene.Keep(NewTexture2DObject());
@@ -627,7 +627,7 @@ struct SampleAssets
     ScriptAsset* director = nullptr;
 };
 
-GameObject& AddCamera(Scene& scene, DataFile& level, const ColorRGBAf& background)
+GameObject& AddCamera(MadeObjects& scene, DataFile& level, const ColorRGBAf& background)
 {
     GameObject& object = scene.AddGameObject(level, "Main Camera", Vector3f(0, 0, -10));
     Camera& camera = scene.AddComponent<Camera>(level, object);
@@ -639,7 +639,7 @@ GameObject& AddCamera(Scene& scene, DataFile& level, const ColorRGBAf& backgroun
 }
 
 // The menu's title: a screen-space text in the built-in font, drawn by the camera's GUI layer.
-void AddTitle(Scene& scene, DataFile& level, GameObject& camera)
+void AddTitle(MadeObjects& scene, DataFile& level, GameObject& camera)
 {
     scene.AddComponent<GUILayer>(level, camera);
     GameObject& object = scene.AddGameObject(level, "Title", Vector3f(0.5f, 0.97f, 0));
@@ -650,7 +650,7 @@ void AddTitle(Scene& scene, DataFile& level, GameObject& camera)
     title.SetColor(ColorRGBA32(255, 235, 160, 255));
 }
 
-void AddSprite(Scene& scene, DataFile& level, const SampleAssets& assets, const char* name, SampleSprite sprite,
+void AddSprite(MadeObjects& scene, DataFile& level, const SampleAssets& assets, const char* name, SampleSprite sprite,
                const Vector3f& position, const ColorRGBAf& tint, int16_t sortingOrder)
 {
     GameObject& object = scene.AddGameObject(level, name, position);
@@ -662,7 +662,7 @@ void AddSprite(Scene& scene, DataFile& level, const SampleAssets& assets, const 
     renderer.SetSortingOrder(sortingOrder);
 }
 
-void AddGem(Scene& scene, DataFile& level, const SampleAssets& assets, Material* material, const Vector3f& position,
+void AddGem(MadeObjects& scene, DataFile& level, const SampleAssets& assets, Material* material, const Vector3f& position,
             float scale)
 {
     GameObject& object = scene.AddGameObject(level, "Gem", position);
@@ -673,7 +673,7 @@ void AddGem(Scene& scene, DataFile& level, const SampleAssets& assets, Material*
     renderer.SetMaterial(material, 0);
 }
 
-bool AddDirector(Scene& scene, DataFile& level, const SampleAssets& assets)
+bool AddDirector(MadeObjects& scene, DataFile& level, const SampleAssets& assets)
 {
     GameObject& object = scene.AddGameObject(level, "Director", Vector3f(0, 0, 0));
     const int32_t localID = level.NextID();
@@ -685,7 +685,7 @@ bool AddDirector(Scene& scene, DataFile& level, const SampleAssets& assets)
 
 // Level 0: a row of floor tiles, the hero the director walks to the right, coins (one drawn over the
 // hero by its sorting order) and the turning gem, under a night-blue orthographic camera.
-bool BuildFirstLevel(Scene& scene, DataFile& level, const SampleAssets& assets)
+bool BuildFirstLevel(MadeObjects& scene, DataFile& level, const SampleAssets& assets)
 {
     AddTitle(scene, level, AddCamera(scene, level, ColorRGBAf(0.10f, 0.12f, 0.22f, 1.0f)));
     const ColorRGBAf floorTints[2] = {ColorRGBAf(0.55f, 0.75f, 1.0f, 1.0f), ColorRGBAf(0.55f, 0.95f, 0.6f, 1.0f)};
@@ -702,7 +702,7 @@ bool BuildFirstLevel(Scene& scene, DataFile& level, const SampleAssets& assets)
 }
 
 // Level 1: a green maze of wall bricks around the larger gem, which the director keeps turning.
-bool BuildSecondLevel(Scene& scene, DataFile& level, const SampleAssets& assets)
+bool BuildSecondLevel(MadeObjects& scene, DataFile& level, const SampleAssets& assets)
 {
     AddCamera(scene, level, ColorRGBAf(0.06f, 0.20f, 0.10f, 1.0f));
     static const char* const kMaze[] = {
@@ -724,7 +724,7 @@ bool BuildSecondLevel(Scene& scene, DataFile& level, const SampleAssets& assets)
 }
 
 // The sample's two levels over their shared assets.
-bool WriteSampleLevels(Scene& scene, const std::string& folder, DataFile& resources, DataFile& mainData, DataFile& shared0,
+bool WriteSampleLevels(MadeObjects& scene, const std::string& folder, DataFile& resources, DataFile& mainData, DataFile& shared0,
                        PreloadData& preload0Ref, Material* spriteMaterial)
 {
     PreloadData* preload0 = &preload0Ref;
@@ -827,7 +827,7 @@ bool BuildSampleData(const std::string& folder, DataContent content)
 {
     const bool game = content == DataContent::Game;
     CreateDirectory(folder);
-    Scene scene;
+    MadeObjects scene;
     DataFile resources("Library/zanth default resources", "zanth default resources");
     DataFile mainData("mainData", "mainData");
     DataFile shared0("sharedassets0.assets", "sharedassets0.assets");

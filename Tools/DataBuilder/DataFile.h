@@ -63,11 +63,12 @@ private:
     int32_t m_NextID = 1;
 };
 
-// Objects made for the files; destroyed when the data is written.
-class Scene
+// Objects made for the files; destroyed when the data is written. Not named after the camera's Scene:
+// two classes of one name in one program take each other's destructor.
+class MadeObjects
 {
 public:
-    ~Scene()
+    ~MadeObjects()
     {
         for (GameObject* root : m_Roots)
             DestroyObjectImmediate(root);

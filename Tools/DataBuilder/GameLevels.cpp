@@ -70,7 +70,7 @@ std::vector<const Content::SceneSource*> OtherScenes()
 std::string ScenePath(std::string_view name) { return "Assets/Scenes/" + std::string(name) + ".scene"; }
 } // namespace
 
-GameLevels::GameLevels(Scene& made, DataFile& resources, ResourceManager& resourceManager)
+GameLevels::GameLevels(MadeObjects& made, DataFile& resources, ResourceManager& resourceManager)
     : m_Made(made), m_Resources(resources), m_ResourceManager(resourceManager)
 {
 }

@@ -10,7 +10,7 @@ class DataFile;
 class GameObject;
 class Object;
 class ResourceManager;
-class Scene;
+class MadeObjects;
 class ScriptAsset;
 
 // The game's scenes and prefabs, built from the content recipes in the engine and written with the
@@ -23,7 +23,7 @@ class ScriptAsset;
 class GameLevels
 {
 public:
-    GameLevels(Scene& made, DataFile& resources, ResourceManager& resourceManager);
+    GameLevels(MadeObjects& made, DataFile& resources, ResourceManager& resourceManager);
     ~GameLevels();
 
     // The build settings' scene paths, level 0 first.
@@ -49,7 +49,7 @@ private:
     // The objects made since the snapshot, each game object with its components, into the file.
     bool AddObjects(DataFile& file, const std::vector<GameObject*>& objects);
 
-    Scene& m_Made;
+    MadeObjects& m_Made;
     DataFile& m_Resources;
     ResourceManager& m_ResourceManager;
     std::map<ScriptingClassPtr, ScriptAsset*> m_Scripts;

@@ -319,7 +319,7 @@ RGBA PaintAt(Shape shape, RGBA colour, int frame, float u, float v)
 std::uint8_t Byte(float v) { return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 // The picture of the name: 64 x 64 (a background 256 x 256), RGBA32, readable.
-Texture2D* DrawPicture(Scene& made, const std::string& name, int& pixelsPerUnit)
+Texture2D* DrawPicture(MadeObjects& made, const std::string& name, int& pixelsPerUnit)
 {
     std::string lower = name;
     for (char& c : lower)
@@ -381,14 +381,14 @@ void Recolour(Texture2D& texture, int skin)
                                                              : Corlith::SpriteProcessor::GetSkin3Colours());
 }
 
-Texture2D* DrawGamePicture(Scene& made, const std::string& name, int& pixelsPerUnit)
+Texture2D* DrawGamePicture(MadeObjects& made, const std::string& name, int& pixelsPerUnit)
 {
     Texture2D* texture = DrawPicture(made, name, pixelsPerUnit);
     Recolour(*texture, SkinOf(name));
     return texture;
 }
 
-Sprite* MakeSprite(Scene& made, const std::string& name, Texture2D& texture, const Rectf& pixels, int pixelsPerUnit)
+Sprite* MakeSprite(MadeObjects& made, const std::string& name, Texture2D& texture, const Rectf& pixels, int pixelsPerUnit)
 {
     Sprite* sprite = made.Keep(Make<Sprite>());
     sprite->Reset();
@@ -434,7 +434,7 @@ bool StoreAtlasAsRGBA32(Texture2D& atlas)
     return true;
 }
 
-bool AddGamePictures(Scene& made, DataFile& resources, ResourceManager& resourceManager, GameLevels& levels,
+bool AddGamePictures(MadeObjects& made, DataFile& resources, ResourceManager& resourceManager, GameLevels& levels,
                      const GameSpriteNames& names)
 {
     for (const auto& [atlasName, spriteNames] : names.atlases)

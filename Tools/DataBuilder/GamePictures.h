@@ -5,7 +5,7 @@
 class DataFile;
 class GameLevels;
 class ResourceManager;
-class Scene;
+class MadeObjects;
 class Texture2D;
 
 // The game's pictures, drawn in code: every sprite name the catalogue and the screens ask for, with
@@ -16,7 +16,7 @@ class Texture2D;
 // prefab's store (the content's uiAtlas prefab, a new prefab per theme), each single as a sprite of its
 // own texture under its path. Heads and bodies are drawn in the first skin's tones and recoloured to
 // the others by the skin tool's code. False when an atlas does not fit.
-bool AddGamePictures(Scene& made, DataFile& resources, ResourceManager& resourceManager, GameLevels& levels,
+bool AddGamePictures(MadeObjects& made, DataFile& resources, ResourceManager& resourceManager, GameLevels& levels,
                      const GameSpriteNames& names);
 
 // Packed atlases come as ARGB32, which the OpenGL ES device cannot sample; stored as RGBA32, the same

@@ -672,6 +672,8 @@ enum class Runner
 void RunList(SolveStandIn& screen, const std::string& theme, const std::string& type, const std::string& state,
              const GSList& list, Runner runner, int answer)
 {
+    // the last run's hero went with its maze: the new maze's first actions must not find it
+    screen.hero = nullptr;
     std::unique_ptr<Maze> maze = MazeSerialization::Deserialize(*MazeHolding(theme, type), false);
     ASSERT_TRUE(maze);
     maze->Start();

@@ -3,76 +3,75 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 
+UpdateListNode::~UpdateListNode() { BaseBehaviourManager::RemoveBehaviour(*this); }
+
+void UpdateRun::Append(UpdateListNode& node)
+{
+    node.run = this;
+    node.index = entries.size();
+    entries.push_back(Entry{&node, node.data});
+}
+
+void UpdateRun::Remove(UpdateListNode& node)
+{
+    // A pass walking the run finds the hole and skips it; the entries keep their places until no pass
+    // walks the run.
+    entries[node.index] = Entry{nullptr, nullptr};
+    node.run = nullptr;
+    ++holes;
+    if (passes == 0 && holes * 2 > entries.size())
+        Compact();
+}
+
+void UpdateRun::Compact()
+{
+    size_t kept = 0;
+    for (const Entry& entry : entries)
+    {
+        if (entry.node == nullptr)
+            continue;
+        entry.node->index = kept;
+        entries[kept++] = entry;
+    }
+    entries.resize(kept);
+    holes = 0;
+}
+
 BaseBehaviourManager::~BaseBehaviourManager()
 {
     for (auto& entry : m_Lists)
     {
-        // Nodes still linked belong to live behaviours; they are left in no list, so that their later
-        // removal does not write into the freed heads.
-        for (ListNode* head : {&entry.second->live, &entry.second->pending})
-        {
-            for (ListNode* node = head->next; node != head;)
-            {
-                ListNode* next = node->next;
-                node->previous = nullptr;
-                node->next = nullptr;
-                node = next;
-            }
-            head->previous = nullptr;
-        }
+        // Nodes still listed belong to live behaviours; they are left in no list, so that their later
+        // removal does not write into the freed runs.
+        for (UpdateRun* run : {&entry.second->live, &entry.second->pending})
+            for (const UpdateRun::Entry& listed : run->entries)
+                if (listed.node != nullptr)
+                    listed.node->run = nullptr;
         ZANTH_DELETE(entry.second, kMemManager);
     }
     m_Lists.clear();
 }
 
-namespace
-{
-// The passes running now, innermost first. A pass walks its live list with a cursor on the next node
-// to call; taking a node out of the lists first moves every cursor on it to the node after.
-struct PassCursor
-{
-    ListNode* next;
-    PassCursor* outer;
-};
-PassCursor* gPasses = nullptr;
-
-void StepCursorsOff(ListNode& node)
-{
-    for (PassCursor* pass = gPasses; pass != nullptr; pass = pass->outer)
-        if (pass->next == &node)
-            pass->next = node.next;
-}
-} // namespace
-
-void BaseBehaviourManager::AddBehaviour(ListNode& node, int order)
+void BaseBehaviourManager::AddBehaviour(UpdateListNode& node, int order)
 {
     Queue*& queue = m_Lists[order];
     if (queue == nullptr)
-    {
         queue = ZANTH_NEW(Queue, kMemManager)();
-        queue->live.MakeHead();
-        queue->pending.MakeHead();
-    }
-    if (node.IsInList())
-        StepCursorsOff(node);
-    node.InsertAtEnd(queue->pending);
+    RemoveBehaviour(node);
+    queue->pending.Append(node);
 }
 
-void BaseBehaviourManager::RemoveBehaviour(ListNode& node)
+void BaseBehaviourManager::RemoveBehaviour(UpdateListNode& node)
 {
-    if (!node.IsInList())
-        return;
-    StepCursorsOff(node);
-    node.RemoveFromList();
+    if (node.run != nullptr)
+        node.run->Remove(node);
 }
 
 size_t BaseBehaviourManager::CountBehaviours() const
 {
     size_t count = 0;
     for (const auto& entry : m_Lists)
-        for (const ListNode* head : {&entry.second->live, &entry.second->pending})
-            for (const ListNode* n = head->next; n != head; n = n->next)
-                ++count;
+        count += entry.second->live.Count() + entry.second->pending.Count();
     return count;
 }
 
@@ -80,53 +79,49 @@ template<void (Behaviour::*Slot)()>
 void BaseBehaviourManager::CommonUpdate()
 {
     for (auto& entry : m_Lists)
-        entry.second->live.SpliceAtEnd(entry.second->pending);
+    {
+        UpdateRun& live = entry.second->live;
+        UpdateRun& pending = entry.second->pending;
+        if (live.holes != 0 && live.passes == 0)
+            live.Compact();
+        for (const UpdateRun::Entry& waiting : pending.entries)
+            if (waiting.node != nullptr)
+                live.Append(*waiting.node);
+        pending.entries.clear();
+        pending.holes = 0;
+    }
 
     for (auto& entry : m_Lists)
     {
-        ListNode& live = entry.second->live;
-        auto& visited = entry.second->visited;
-        // The pass walks the live list as it was at its start: a node taken out before its turn is
-        // not called, one added goes to the pending list.
-        PassCursor pass{live.next, gPasses};
-        gPasses = &pass;
+        UpdateRun& live = entry.second->live;
+        // The pass walks the run by place: a behaviour taken out before its turn leaves a hole, one
+        // added goes to the pending run; the run only grows while it is walked (a nested pass appends
+        // what was pending), so the places stay.
+        ++live.passes;
+        size_t turn = 0;
         try
         {
-            // The list is walked one node after the other; the last pass's order lets the loads of
-            // the behaviours a few turns ahead start now, as a plain array's would.
-            constexpr size_t kAhead = 8;
-            size_t turn = 0;
-            while (pass.next != &live)
+            for (; turn < live.entries.size(); ++turn)
             {
-                ListNode* node = pass.next;
-                pass.next = node->next;
-                if (turn + kAhead < visited.size())
-                {
-                    const Visited& ahead = visited[turn + kAhead];
-                    __builtin_prefetch(ahead.node);
-                    __builtin_prefetch(ahead.behaviour);
-                    __builtin_prefetch(ahead.scriptInstance);
-                }
-                Behaviour* behaviour = node->data;
-                if (turn >= visited.size())
-                    visited.push_back(Visited{node, behaviour, behaviour->GetCachedScriptingObject()});
-                else if (visited[turn].node != node) [[unlikely]]
-                    visited[turn] = Visited{node, behaviour, behaviour->GetCachedScriptingObject()};
-                ++turn;
-                (behaviour->*Slot)();
+                // The behaviours are apart in memory: their loads start a few turns ahead.
+                constexpr size_t kAhead = 8;
+                if (turn + kAhead < live.entries.size())
+                    __builtin_prefetch(live.entries[turn + kAhead].behaviour);
+                Behaviour* behaviour = live.entries[turn].behaviour;
+                if (behaviour != nullptr)
+                    (behaviour->*Slot)();
             }
-            if (turn < visited.size())
-                visited.resize(turn);
         }
         catch (...)
         {
             // The behaviours not yet called drop out of the lists.
-            while (pass.next != &live)
-                RemoveBehaviour(*pass.next);
-            gPasses = pass.outer;
+            for (size_t rest = turn + 1; rest < live.entries.size(); ++rest)
+                if (live.entries[rest].node != nullptr)
+                    live.Remove(*live.entries[rest].node);
+            --live.passes;
             throw;
         }
-        gPasses = pass.outer;
+        --live.passes;
     }
 }
 

@@ -4,48 +4,57 @@
 #include <vector>
 
 #include "Runtime/Foundation/Memory/StlAllocator.h"
-#include "Runtime/ObjectModel/ListNode.h"
+#include "Runtime/ObjectModel/UpdateListNode.h"
 
 class Behaviour;
 
+// The behaviours of one list in the order they run, with the holes removals left; the holes are closed
+// when no pass is walking the run.
+struct UpdateRun
+{
+    struct Entry
+    {
+        UpdateListNode* node;
+        Behaviour* behaviour;
+    };
+    std::vector<Entry, StlAllocator<Entry, kMemManager>> entries;
+    size_t holes = 0;
+    int passes = 0;
+
+    void Append(UpdateListNode& node);
+    void Remove(UpdateListNode& node);
+    void Compact();
+    size_t Count() const { return entries.size() - holes; }
+};
+
 // An update list: behaviours by ascending order key, within a key in the order they were added. Safe
-// against adding and removing from inside an update: additions wait in a pending list until the next
+// against adding and removing from inside an update: additions wait in a pending run until the next
 // pass, removals before a behaviour's turn keep it from being called.
 class BaseBehaviourManager
 {
 public:
     BaseBehaviourManager() = default;
-    // Frees every queue's heads; nodes still linked are left in no list.
+    // Frees every queue; nodes still listed are left in no list.
     virtual ~BaseBehaviourManager();
     // Runs the behaviours once.
     virtual void Update() = 0;
 
-    // Unlinks the node and appends it to the pending list of the key's queue.
-    void AddBehaviour(ListNode& node, int order);
-    // Unlinks the node from whatever list holds it. A behaviour's nodes leave the lists only through
-    // here (or AddBehaviour): a running pass keeps its place by them.
-    static void RemoveBehaviour(ListNode& node);
-    // Behaviours linked (live and pending); for tests and statistics.
+    // Takes the node out of its list and appends it to the pending run of the key's queue.
+    void AddBehaviour(UpdateListNode& node, int order);
+    // Takes the node out of whatever list holds it; nothing when it is in none.
+    static void RemoveBehaviour(UpdateListNode& node);
+    // Behaviours listed (live and pending); for tests and statistics.
     size_t CountBehaviours() const;
 
 protected:
-    // Where the pass found a behaviour: the next pass loads these ahead of their turn (a stale entry
-    // costs a wasted load and nothing else, the lists decide who is called).
-    struct Visited
-    {
-        const void* node;
-        const void* behaviour;
-        const void* scriptInstance;
-    };
     struct Queue
     {
-        ListNode live;
-        ListNode pending;
-        std::vector<Visited, StlAllocator<Visited, kMemManager>> visited;
+        UpdateRun live;
+        UpdateRun pending;
     };
     typedef std::map<int, Queue*, std::less<int>, StlAllocator<std::pair<const int, Queue*>, kMemManager>> QueueMap;
 
-    // The pass: integrate every pending list, then for every key call the slot of each live behaviour.
+    // The pass: integrate every pending run, then for every key call the slot of each live behaviour.
     template<void (Behaviour::*Slot)()>
     void CommonUpdate();
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Node of an intrusive circular doubly linked list; previous is null while the node is in no list. A
-// head is a node without data, and its list is empty when it points at itself. Behaviours own one node
-// per update step they take part in; game objects one in the active lists.
+// head is a node without data, and its list is empty when it points at itself. Game objects own one in
+// the active lists.
 template<class T>
 struct ListNodeOf
 {

@@ -398,13 +398,14 @@ void ScriptBehaviour::RemoveFromManager()
         SetAudioFilterBypass(true);
 }
 
-// Inline in the three slots: the per-frame passes call them for every behaviour.
-inline void ScriptBehaviour::CallUpdateMethod(int which)
+// The three slots, for behaviours not yet started, not in the lists or whose method needs more than
+// its invoker.
+void ScriptBehaviour::CallUpdateMethodSlowly(int which)
 {
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr)
         return;
-    if (!m_DidStart) [[unlikely]]
+    if (!m_DidStart)
     {
         CallStart();
         if (!Alive(instance))
@@ -415,6 +416,33 @@ inline void ScriptBehaviour::CallUpdateMethod(int which)
     ScriptingMethodPtr method = m_Methods[which];
     if (method != nullptr && (IsAddedToManager() || IsActive()))
         CallScriptingMethodNoArgsInline(method, instance, GetInstanceID());
+}
+
+// Inline in the three slots: the per-frame passes call them for every behaviour. The usual case, a
+// started behaviour in the lists with a void method that has a body, goes straight to the invoker;
+// the slow path asks the same questions again and answers each the long way.
+inline void ScriptBehaviour::CallUpdateMethod(int which)
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance != nullptr && m_DidStart != 0 && IsAddedToManager()) [[likely]]
+    {
+        ScriptingMethodPtr method = m_Methods[which];
+        if (method != nullptr && method->invoker != nullptr &&
+            (method->returnType == nullptr || method->returnType->type.code == Script::kTypeVoid)) [[likely]]
+        {
+            try
+            {
+                Script::FrameScope frame(method);
+                method->invoker(method, instance, nullptr, nullptr);
+            }
+            catch (...)
+            {
+                LogCaughtScriptingException(GetInstanceID());
+            }
+            return;
+        }
+    }
+    CallUpdateMethodSlowly(which);
 }
 
 void ScriptBehaviour::Update() { CallUpdateMethod(kScriptUpdate); }

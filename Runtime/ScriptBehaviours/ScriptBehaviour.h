@@ -6,6 +6,7 @@
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ListNode.h"
 #include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/ObjectModel/UpdateListNode.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
@@ -118,6 +119,7 @@ public:
 
 private:
     void CallUpdateMethod(int which); // a ScriptMethodIndex
+    void CallUpdateMethodSlowly(int which);
     void LeaveUpdateLists();
     void ReleaseCache();
     Component* FindCamera() const;
@@ -129,9 +131,9 @@ private:
     uint8_t m_UseGUILayout = 1;
     uint8_t m_WillDestroy = 0;
     PPtr<ScriptAsset> m_Script;
-    ListNode m_UpdateNode;
-    ListNode m_FixedUpdateNode;
-    ListNode m_LateUpdateNode;
+    UpdateListNode m_UpdateNode;
+    UpdateListNode m_FixedUpdateNode;
+    UpdateListNode m_LateUpdateNode;
     ScriptAssetCache* m_Cache = nullptr;
     EngineString m_Name;
     CoroutineListNode m_Coroutines;

@@ -37,7 +37,7 @@ public:
     void RemoveFromManager() override { BaseBehaviourManager::RemoveBehaviour(m_Node); }
 
 private:
-    ListNode m_Node;
+    UpdateListNode m_Node;
 };
 
 // A component that handles OnLayersChanged; the plain form is a virtual call on it.

@@ -114,6 +114,41 @@ TEST_F(BehaviourTest, BehavioursDueNextThatLeaveDuringATurnAreSkipped)
     EXPECT_EQ(GetBehaviourManager().CountBehaviours(), 3u);
 }
 
+TEST_F(BehaviourTest, OrderHoldsAcrossRemovalsAndReAdds)
+{
+    SceneRecorder& a = Add("a");
+    SceneRecorder& b = Add("b");
+    SceneRecorder& c = Add("c");
+    SceneRecorder& d = Add("d");
+    SceneRecorder& e = Add("e");
+    Add("f");
+    // b takes out a, already called, and adds it again; c takes out e before its turn.
+    b.other = &a;
+    b.onUpdate = [](SceneRecorder& self) {
+        self.other->SetEnabled(false);
+        self.other->SetEnabled(true);
+    };
+    c.other = &e;
+    c.onUpdate = [](SceneRecorder& self) { self.other->SetEnabled(false); };
+    Pass();
+    EXPECT_EQ(Updates(), (Log{"update:a", "update:b", "update:c", "update:d", "update:f"}));
+
+    b.onUpdate = nullptr;
+    c.onUpdate = nullptr;
+    Pass();
+    EXPECT_EQ(Updates(), (Log{"update:b", "update:c", "update:d", "update:f", "update:a"}));
+
+    // Most of the list leaves between passes; those left keep their order, those back come last.
+    b.SetEnabled(false);
+    c.SetEnabled(false);
+    d.SetEnabled(false);
+    e.SetEnabled(true);
+    c.SetEnabled(true);
+    EXPECT_EQ(GetBehaviourManager().CountBehaviours(), 4u);
+    Pass();
+    EXPECT_EQ(Updates(), (Log{"update:f", "update:a", "update:e", "update:c"}));
+}
+
 TEST_F(BehaviourTest, MembershipFollowsEnabledAndActive)
 {
     SceneRecorder& recorder = Add("r");
@@ -153,8 +188,8 @@ namespace
 {
 TEST(BehaviourManagerLifetime, NodesOutliveTheirManagerSafely)
 {
-    ListNode first(nullptr);
-    ListNode second(nullptr);
+    UpdateListNode first(nullptr);
+    UpdateListNode second(nullptr);
     {
         BehaviourManager manager;
         manager.AddBehaviour(first, 0);

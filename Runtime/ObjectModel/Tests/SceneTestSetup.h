@@ -62,7 +62,7 @@ public:
 
 private:
     int m_ID;
-    ListNode m_Node;
+    UpdateListNode m_Node;
 };
 
 // A component holding one persistent reference and a value, for cloning and transfer tests.

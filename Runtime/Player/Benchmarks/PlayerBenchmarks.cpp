@@ -39,7 +39,7 @@ public:
     void RemoveFromManager() override { BaseBehaviourManager::RemoveBehaviour(m_Update); }
 
 private:
-    ListNode m_Update;
+    UpdateListNode m_Update;
 };
 } // namespace
 

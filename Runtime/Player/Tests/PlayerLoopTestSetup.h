@@ -35,9 +35,9 @@ public:
     bool cancelQuit = false;
 
 private:
-    ListNode m_Update;
-    ListNode m_Fixed;
-    ListNode m_Late;
+    UpdateListNode m_Update;
+    UpdateListNode m_Fixed;
+    UpdateListNode m_Late;
 };
 
 class AssetHolder : public Component

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Game/Backend/GSValue.h"
+#include "Game/Corlith/Services/SpriteStore.h"
 
 namespace
 {
@@ -99,6 +100,9 @@ GameSpriteNames CollectGameSpriteNames(const GSDict& catalogue)
             CollectNames(data, false, names.atlases[theme], templates);
     }
 
+    for (const char* name : Corlith::kCodeSpriteNames)
+        interface.insert(name);
+
     std::vector<std::string> characters;
     if (const GSValue* series = catalogue.Find("characters"); series != nullptr && series->IsDict())
         for (const auto& [seriesName, members] : *series->AsDict().dict)
@@ -134,11 +138,6 @@ GameSpriteNames CollectGameSpriteNames(const GSDict& catalogue)
             }
     names.singles.insert("ShareFrame");
     names.singles.insert("ShareBackground");
-    // Pictures the game's code asks for by name: a reward's sparkle, the bursts of a purchase, a
-    // welcome and a tip, and the hero's speech bubble.
-    for (const char* name : {"sparkleFrame1", "sparkleFrame2", "sparkleFrame3", "purchaseFragment1", "purchaseFragment2",
-                             "purchaseFragment3", "purchaseFragment4", "speechBubble"})
-        interface.insert(name);
     return names;
 }
 

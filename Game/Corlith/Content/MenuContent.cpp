@@ -273,7 +273,11 @@ ZE::GameObject* BuildMazeSearchCell()
     Paint(field, ZE::Color(0.92f, 0.93f, 0.96f, 1));
     field->AddComponent<ZE::UI::InputField>();
     PlacedLabel("Placeholder", field, kMiddle, 0, 0, 360, 60, 28, "Search titles", false, ZE::Color(0.45f, 0.47f, 0.55f, 1));
-    PlacedButton("ShowSolvedButton", root, kMiddle, 200, 0, 170, 70, kBarColor, "Solved too");
+    ZE::GameObject* showSolved = PlacedButton("ShowSolvedButton", root, kMiddle, 200, 0, 170, 70, kBarColor, "Solved too");
+    // the caption leaves room on the left for the screen's tick
+    ZE::GameObject* caption = ChildNamed(showSolved, "Label");
+    Place(caption, kMiddle, 14, 0, 140, 70);
+    Caption(caption, 25);
     return root;
 }
 
@@ -353,11 +357,12 @@ void BuildSelectMazeScene()
         Caption(ChildNamed(tab, "Label"), 30, nullptr, true, kDarkText);
         Sliding(tab);
     }
+    screen->table = ScreenTable("MazeTable", canvas, kUnderTopBar + 85);
+    // on the left of the search cell's show-solved button, drawn over the list
     ZE::GameObject* tick = NewUIObject("ShowSolvedTick", canvas);
-    Place(tick, kTop, 290, -kUnderTopBar - 135, 24, 24);
+    Place(tick, kTop, 136, -kUnderTopBar - 148, 24, 24);
     Paint(tick, kOkColor);
     Sliding(tick);
-    screen->table = ScreenTable("MazeTable", canvas, kUnderTopBar + 85);
     // what the guide's bubbles point at: the list, the top bar's coins, the tabs, the inbox
     const struct
     {
@@ -365,7 +370,7 @@ void BuildSelectMazeScene()
         Anchor anchor;
         float x, y, width, height;
     } targets[] = {{"GuideTargetA", kTop, 0, -330, 600, 150},
-                   {"GuideTargetB", kTopRight, -120, -55, 200, 90},
+                   {"GuideTargetB", kTop, 62, -55, 124, 100},
                    {"GuideTargetC", kTop, 0, -kUnderTopBar - 40, 640, 72},
                    {"GuideTargetD", kBottom, 0, 25, 640, 50}};
     for (const auto& target : targets)

@@ -18,6 +18,7 @@
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/TouchManager.h"
 #include "Game/Corlith/Services/UIParts.h"
+#include "Game/GlyphKit/GlyphTextUI.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -183,15 +184,18 @@ void BuildReplayScene()
 
 ZE::GameObject* BuildTipCoinPrefab()
 {
+    // The coin and its shadow move apart (the coin falls and spins, the shadow stays on the jar's
+    // floor), so both sit in the jar's space under a root that stays put, the shadow drawn first.
     ZE::GameObject* root = NewPrefabRoot("TipCoin");
-    auto* rect = root->AddComponent<ZE::RectTransform>();
-    rect->set_sizeDelta(ZE::Vector2(50, 50));
-    Paint(root, ZE::Color(0.98f, 0.8f, 0.2f, 1));
+    root->AddComponent<ZE::RectTransform>()->set_sizeDelta(ZE::Vector2(0, 0));
     ZE::GameObject* shadow = NewUIObject("Shadow", root);
-    Place(shadow, kMiddle, 0, -30, 50, 12);
+    Place(shadow, kMiddle, 0, 0, 50, 12);
     Paint(shadow, ZE::Color(0, 0, 0, 0.4f));
+    ZE::GameObject* face = NewUIObject("Coin", root);
+    Place(face, kMiddle, 0, 0, 50, 50);
     auto* coin = root->AddComponent<TipCoin>();
-    coin->rectTransform = rect;
+    coin->coinImage = Paint(face, ZE::Color(0.98f, 0.8f, 0.2f, 1));
+    coin->rectTransform = Script::As<ZE::RectTransform>(face->get_transform());
     coin->shadowRectTransform = Script::As<ZE::RectTransform>(shadow->get_transform());
     // dropped from above the jar's mouth onto its bottom
     coin->bottomOfJar = -130;
@@ -220,6 +224,8 @@ void BuildResultScene()
         ZE::GameObject* label = NewLabelObject("LabelText", made);
         Fill(label);
         Caption(label, height > 70 ? 34 : width < 200 ? 20 : 26, caption);
+        // a share entry's caption may take two lines of a small button
+        label->GetComponent<GlyphKit::GlyphTextUI>()->set_enableWordWrapping(true);
         return label;
     };
     // the player's character over the banner, the maze's title, the solve's numbers, then the buttons

@@ -474,6 +474,7 @@ ZE::GameObject* BuildTopBarPanel(ZE::GameObject* parent)
     ZE::GameObject* money = button("MoneyButton", 62, 124, "MoneyButton");
     bar->moneyText = text("MoneyText", money, 30);
     bar->moneyMax = Sliding(NewUIObject("MoneyMax", money));
+    bar->moneyMax->fade = true; // hidden, the mark is gone: it neither moves nor shrinks
     Place(bar->moneyMax->get_gameObject(), kBottom, 0, 12, 110, 20);
     Paint(bar->moneyMax->get_gameObject(), kArrowColor);
     PlacedLabel("Label", bar->moneyMax->get_gameObject(), kMiddle, 0, 0, 110, 20, 16, "purse full", true, kDarkText);

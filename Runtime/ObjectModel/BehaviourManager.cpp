@@ -8,32 +8,37 @@ UpdateListNode::~UpdateListNode() { BaseBehaviourManager::RemoveBehaviour(*this)
 void UpdateRun::Append(UpdateListNode& node)
 {
     node.run = this;
-    node.index = entries.size();
-    entries.push_back(Entry{&node, node.data});
+    node.index = behaviours.size();
+    behaviours.push_back(node.data);
+    nodes.push_back(&node);
 }
 
 void UpdateRun::Remove(UpdateListNode& node)
 {
-    // A pass walking the run finds the hole and skips it; the entries keep their places until no pass
+    // A pass walking the run finds the hole and skips it; the others keep their places until no pass
     // walks the run.
-    entries[node.index] = Entry{nullptr, nullptr};
+    behaviours[node.index] = nullptr;
+    nodes[node.index] = nullptr;
     node.run = nullptr;
     ++holes;
-    if (passes == 0 && holes * 2 > entries.size())
+    if (passes == 0 && holes * 2 > behaviours.size())
         Compact();
 }
 
 void UpdateRun::Compact()
 {
     size_t kept = 0;
-    for (const Entry& entry : entries)
+    for (size_t place = 0; place < nodes.size(); ++place)
     {
-        if (entry.node == nullptr)
+        UpdateListNode* node = nodes[place];
+        if (node == nullptr)
             continue;
-        entry.node->index = kept;
-        entries[kept++] = entry;
+        node->index = kept;
+        behaviours[kept] = behaviours[place];
+        nodes[kept++] = node;
     }
-    entries.resize(kept);
+    behaviours.resize(kept);
+    nodes.resize(kept);
     holes = 0;
 }
 
@@ -44,9 +49,9 @@ BaseBehaviourManager::~BaseBehaviourManager()
         // Nodes still listed belong to live behaviours; they are left in no list, so that their later
         // removal does not write into the freed runs.
         for (UpdateRun* run : {&entry.second->live, &entry.second->pending})
-            for (const UpdateRun::Entry& listed : run->entries)
-                if (listed.node != nullptr)
-                    listed.node->run = nullptr;
+            for (UpdateListNode* node : run->nodes)
+                if (node != nullptr)
+                    node->run = nullptr;
         ZANTH_DELETE(entry.second, kMemManager);
     }
     m_Lists.clear();
@@ -84,10 +89,11 @@ void BaseBehaviourManager::CommonUpdate()
         UpdateRun& pending = entry.second->pending;
         if (live.holes != 0 && live.passes == 0)
             live.Compact();
-        for (const UpdateRun::Entry& waiting : pending.entries)
-            if (waiting.node != nullptr)
-                live.Append(*waiting.node);
-        pending.entries.clear();
+        for (UpdateListNode* node : pending.nodes)
+            if (node != nullptr)
+                live.Append(*node);
+        pending.behaviours.clear();
+        pending.nodes.clear();
         pending.holes = 0;
     }
 
@@ -101,13 +107,13 @@ void BaseBehaviourManager::CommonUpdate()
         size_t turn = 0;
         try
         {
-            for (; turn < live.entries.size(); ++turn)
+            for (; turn < live.behaviours.size(); ++turn)
             {
                 // The behaviours are apart in memory: their loads start a few turns ahead.
                 constexpr size_t kAhead = 8;
-                if (turn + kAhead < live.entries.size())
-                    __builtin_prefetch(live.entries[turn + kAhead].behaviour);
-                Behaviour* behaviour = live.entries[turn].behaviour;
+                if (turn + kAhead < live.behaviours.size())
+                    __builtin_prefetch(live.behaviours[turn + kAhead]);
+                Behaviour* behaviour = live.behaviours[turn];
                 if (behaviour != nullptr)
                     (behaviour->*Slot)();
             }
@@ -115,9 +121,9 @@ void BaseBehaviourManager::CommonUpdate()
         catch (...)
         {
             // The behaviours not yet called drop out of the lists.
-            for (size_t rest = turn + 1; rest < live.entries.size(); ++rest)
-                if (live.entries[rest].node != nullptr)
-                    live.Remove(*live.entries[rest].node);
+            for (size_t rest = turn + 1; rest < live.nodes.size(); ++rest)
+                if (live.nodes[rest] != nullptr)
+                    live.Remove(*live.nodes[rest]);
             --live.passes;
             throw;
         }

@@ -12,19 +12,16 @@ class Behaviour;
 // when no pass is walking the run.
 struct UpdateRun
 {
-    struct Entry
-    {
-        UpdateListNode* node;
-        Behaviour* behaviour;
-    };
-    std::vector<Entry, StlAllocator<Entry, kMemManager>> entries;
+    // Side by side: the behaviours, null in a hole, which the pass reads, and their nodes.
+    std::vector<Behaviour*, StlAllocator<Behaviour*, kMemManager>> behaviours;
+    std::vector<UpdateListNode*, StlAllocator<UpdateListNode*, kMemManager>> nodes;
     size_t holes = 0;
     int passes = 0;
 
     void Append(UpdateListNode& node);
     void Remove(UpdateListNode& node);
     void Compact();
-    size_t Count() const { return entries.size() - holes; }
+    size_t Count() const { return behaviours.size() - holes; }
 };
 
 // An update list: behaviours by ascending order key, within a key in the order they were added. Safe

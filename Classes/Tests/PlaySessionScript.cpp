@@ -294,6 +294,8 @@ bool Author(Road& road)
     return road.Scene("character", "CharacterSelect") && NewPlayer(road, "Ann") && BuildAndPublish(road);
 }
 
+// The menu a finished replay opens.
+const std::string kReplayMenu = "Canvas/ButtonListDialog(Clone)";
 // The action button of the newest message in the inbox.
 const std::string kNewestMessageButton = "Canvas/Notifications/MessageList/Content/MessageCell(Clone)[0]/ActionButton";
 
@@ -353,7 +355,9 @@ bool Inbox(Road& road)
         !s.Frames(4 * kFramesPerSecond) || !road.Capture("replay"))
         return false;
     // to its end, where the replay's menu opens
-    return s.Frames(12 * kFramesPerSecond) && road.Capture("watched");
+    if (!s.FramesUntil([&] { return s.Shows(kReplayMenu); }, 3 * kPatience))
+        return road.Block("watched", "the replay never reached its end menu (the player shows \"" + s.SceneName() + "\")");
+    return s.Frames(kFramesPerSecond) && road.Capture("watched");
 }
 } // namespace
 

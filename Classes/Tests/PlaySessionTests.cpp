@@ -51,7 +51,16 @@ std::size_t ListSize(const Value& object, std::string_view key)
     return list && list->IsArray() ? list->Elements().size() : 0;
 }
 
-void CheckTipped(ServerStore& store);
+// How long each account's money log was when the part before ended (A is account 1, B account 2).
+struct MoneyLogs
+{
+    std::size_t a = 0, b = 0;
+};
+
+MoneyLogs MoneyLogsOf(ServerStore& store) { return {store.MoneyLog(1).size(), store.MoneyLog(2).size()}; }
+
+void CheckTipped(ServerStore& store, const MoneyLogs& before);
+void CheckWatched(ServerStore& store, const MoneyLogs& before);
 void CheckPublished(ServerStore& store);
 void CheckTutorialSolved(ServerStore& store, std::int64_t player, const std::string& nickname, std::int64_t plays);
 
@@ -68,11 +77,14 @@ void CheckDressedAndNamed(ServerStore& store, std::int64_t player, const std::st
 }
 
 // What the store holds when a part ends after that step (its last, or the last before it was
-// blocked); steps without an entry check their frame only.
-void CheckStore(const std::string& step, ServerStore& store)
+// blocked); steps without an entry check their frame only. `before` holds the money logs as the part
+// before left them.
+void CheckStore(const std::string& step, ServerStore& store, const MoneyLogs& before = {})
 {
     if (step == "tipped")
-        CheckTipped(store);
+        CheckTipped(store, before);
+    if (step == "watched")
+        CheckWatched(store, before);
     if (step == "mine")
         CheckPublished(store);
     if (step == "welcome")
@@ -204,22 +216,30 @@ std::int64_t MoneyOf(ServerStore& store, std::int64_t player)
     return money != nullptr && money->IsNumber() ? std::int64_t(money->AsNumber()) : -1;
 }
 
-// After B's tip: A's maze counts B's play and holds the tip for A to collect, B's solve is recorded
-// as won, A's inbox holds B's note with the replay's button (stamped with B as the sender), and B
-// paid three of its coins.
-void CheckTipped(ServerStore& store)
+// A's one published maze.
+std::optional<ServerStore::Maze> PublishedMazeOf(ServerStore& store, std::int64_t author)
 {
-    std::optional<ServerStore::Player> a = store.PlayerById(1), b = store.PlayerById(2);
-    ASSERT_TRUE(a && b);
     ServerStore::MazeQuery query;
-    query.author = a->id;
+    query.author = author;
     query.publishedOnly = true;
     query.count = 10;
     const std::vector<ServerStore::Maze> mazes = store.Mazes(query);
-    ASSERT_EQ(mazes.size(), 1u);
-    EXPECT_EQ(mazes[0].plays, 1);
-    EXPECT_EQ(mazes[0].uncollectedCoins, 3);
-    const std::vector<ServerStore::Replay> replays = store.Replays(mazes[0].mazeId, 10);
+    EXPECT_EQ(mazes.size(), 1u);
+    return mazes.empty() ? std::nullopt : std::optional<ServerStore::Maze>(mazes[0]);
+}
+
+// After B's tip: A's maze counts B's play and holds the tip for A to collect, B's solve is recorded
+// as won, A's inbox holds B's note with the replay's button (stamped with B as the sender), and B
+// paid three of its coins while A's coins stayed as they were.
+void CheckTipped(ServerStore& store, const MoneyLogs& before)
+{
+    std::optional<ServerStore::Player> a = store.PlayerById(1), b = store.PlayerById(2);
+    ASSERT_TRUE(a && b);
+    const std::optional<ServerStore::Maze> maze = PublishedMazeOf(store, a->id);
+    ASSERT_TRUE(maze);
+    EXPECT_EQ(maze->plays, 1);
+    EXPECT_EQ(maze->uncollectedCoins, 3);
+    const std::vector<ServerStore::Replay> replays = store.Replays(maze->mazeId, 10);
     ASSERT_EQ(replays.size(), 1u);
     EXPECT_EQ(replays[0].player, b->id);
     EXPECT_EQ(replays[0].result, 1);
@@ -240,6 +260,32 @@ void CheckTipped(ServerStore& store)
     for (std::size_t i = coin + 1; i < paid.size(); ++i)
         EXPECT_EQ(paid[i].after, paid[i].before - 1);
     EXPECT_EQ(MoneyOf(store, b->id), paid.back().after);
+    EXPECT_EQ(store.MoneyLog(a->id).size(), before.a) << "the tip waits on the maze, not in A's purse";
+}
+
+// After A watched B's replay: watching records no solve of A's and pays nothing. A's maze still holds
+// B's one replay (A's own solves of it, its test included, recorded none) and the tip A has not
+// collected; neither account's coins moved since B tipped.
+void CheckWatched(ServerStore& store, const MoneyLogs& before)
+{
+    std::optional<ServerStore::Player> a = store.PlayerById(1), b = store.PlayerById(2);
+    ASSERT_TRUE(a && b);
+    const std::optional<ServerStore::Maze> maze = PublishedMazeOf(store, a->id);
+    ASSERT_TRUE(maze);
+    EXPECT_EQ(maze->uncollectedCoins, 3);
+    const std::vector<ServerStore::Replay> replays = store.Replays(maze->mazeId, 10);
+    ASSERT_EQ(replays.size(), 1u);
+    EXPECT_EQ(replays[0].player, b->id);
+    EXPECT_EQ(store.MoneyLog(a->id).size(), before.a);
+    EXPECT_EQ(store.MoneyLog(b->id).size(), before.b);
+    for (const ServerStore::Player& player : {*a, *b})
+    {
+        const std::vector<ServerStore::MoneyChange> log = store.MoneyLog(player.id);
+        if (!log.empty())
+        {
+            EXPECT_EQ(MoneyOf(store, player.id), log.back().after) << player.displayName;
+        }
+    }
 }
 
 struct PartRun
@@ -351,6 +397,7 @@ TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
     // A on a new device, B in a user folder of its own, then A again.
     const std::string users[] = {"userA", "userB", "userA"};
     std::string blockedAt;
+    MoneyLogs moneyLogs;
     for (std::size_t i = 0; i < std::size(PlaySessionScript::kParts) && blockedAt.empty(); ++i)
     {
         const std::string_view part = PlaySessionScript::kParts[i];
@@ -363,8 +410,11 @@ TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
         EXPECT_EQ(run.output.find("No sprite is named"), std::string::npos) << run.output;
         for (const std::string& step : run.steps)
             CompareStep(step);
-        if (!run.steps.empty())
-            m_Server->WithStore([&](ServerStore& store) { CheckStore(run.steps.back(), store); });
+        m_Server->WithStore([&](ServerStore& store) {
+            if (!run.steps.empty())
+                CheckStore(run.steps.back(), store, moneyLogs);
+            moneyLogs = MoneyLogsOf(store);
+        });
         // A new device's steps leave their mark whatever the part goes on to; the solved tutorial is
         // also kept on the device, so the next start skips it. B's first frame comes after them.
         const bool newDevice = part == "author" ? std::find(run.steps.begin(), run.steps.end(), "menu") != run.steps.end()

@@ -58,7 +58,16 @@ Object* PersistentManager::ReadObjectThreadedFromFile(int fileIndex, int32_t loc
         m_BeingRead.insert(id);
     }
 
+    // Made and filed before its fields are read: an object it pulls in that refers back to it (a
+    // slider whose call targets the behaviour holding the slider) then finds it instead of nothing.
     Object* object = nullptr;
+    if (file->IsAvailable(localID))
+        object = Object::Produce(file->GetClassID(localID), id, kMemBaseObject, kCreateObjectFromNonMainThread);
+    if (object != nullptr)
+    {
+        MutexLock lock(m_IntegrationMutex);
+        record->object = object;
+    }
     bool changed = false;
     file->ReadObject(localID, id, kCreateObjectFromNonMainThread, persistent, &changed, object);
     if (object != nullptr)

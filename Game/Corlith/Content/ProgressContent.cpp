@@ -31,6 +31,7 @@
 #include "ScriptApi/UI/Mask.h"
 #include "ScriptApi/UI/RawImage.h"
 #include "ScriptApi/UI/ScrollRect.h"
+#include "ScriptApi/UI/Slider.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/UIApi.h"
@@ -368,6 +369,39 @@ void BuildLookSide(CharacterSelectLogic* logic, ZE::GameObject* panel, const Loo
         logic->buyBodyButton = buy, logic->buyBodyButtonText = price;
     }
 }
+// The skin colour slider across its panel: a track, a fill up to the handle, and the handle. Its whole
+// values 1 to 3 are the skin colours; every change calls the screen's SkinSliderChanged.
+ZE::UI::Slider* SkinSlider(ZE::GameObject* panel, CharacterSelectLogic* logic)
+{
+    ZE::GameObject* root = NewUIObject("SkinSlider", panel);
+    Place(root, kMiddle, 0, 0, 440, 36);
+    Paint(root, kBarColor); // the track, which also takes the taps
+    ZE::GameObject* fillArea = NewUIObject("FillArea", root);
+    Fill(fillArea);
+    ZE::GameObject* fill = NewUIObject("Fill", fillArea);
+    Fill(fill);
+    Paint(fill, kButtonColor);
+    // the handle's middle runs from end to end of the track, inset by half the handle
+    ZE::GameObject* handleArea = NewUIObject("HandleSlideArea", root);
+    Fill(handleArea);
+    RectOfPart(handleArea)->set_sizeDelta(ZE::Vector2(-56, 0));
+    ZE::GameObject* handle = NewUIObject("Handle", handleArea);
+    Fill(handle);
+    RectOfPart(handle)->set_sizeDelta(ZE::Vector2(56, 10));
+    ZE::UI::Image* knob = Paint(handle, kArrowColor);
+    auto* slider = root->AddComponent<ZE::UI::Slider>();
+    slider->set_targetGraphic(knob);
+    slider->set_fillRect(RectOfPart(fill));
+    slider->set_handleRect(RectOfPart(handle));
+    slider->set_minValue(1);
+    slider->set_maxValue(3);
+    slider->set_wholeNumbers(true);
+    slider->Set(2, false); // the screen sets the player's skin when it starts
+    ZE::Events::ZanthEventBase* changed = slider->get_onValueChanged();
+    changed->AddPersistentCall(Script::As<ZE::Object>(logic), "SkinSliderChanged", ZE::Events::kModeVoid);
+    changed->DirtyPersistentCalls();
+    return slider;
+}
 } // namespace
 
 void BuildWelcomeScene()
@@ -407,7 +441,8 @@ void BuildCharacterSelectScene()
                   {"BodySeriesButton", "BodySeriesButton", {"BodyTable1", "BodyTable2", "BodyTable3"}, "BodyLeft", "BodyLeft",
                    "BodyRight", "BodyRight", "BodyLabel", "BuyBodyButton", "BuyBody"},
                   -160, false);
-    logic->skinPanel = PlacedPanel("SkinPanel", canvas, kBottom, 0, 250, 520, 70);
+    logic->skinPanel = PlacedPanel("SkinPanel", canvas, kBottom, 0, 214, 520, 60);
+    logic->skinSlider = SkinSlider(logic->skinPanel->get_gameObject(), logic);
     logic->firstTimeOkButton = SlidingButton("FirstTimeOkButton", canvas, kBottom, 0, 130, 360, 100, kOkColor, "OK", logic,
                                              "FirstTimeOkButton");
     logic->shareButton = SlidingButton("ShareButton", canvas, kBottom, 0, 130, 360, 100, kButtonColor, "Share", logic,

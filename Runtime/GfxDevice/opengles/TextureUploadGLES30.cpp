@@ -69,6 +69,8 @@ struct FormatTable
         Compressed(11, kGLCompressedRGBADXT3, kGLCompressedSRGBADXT3);
         Compressed(12, kGLCompressedRGBADXT5, kGLCompressedSRGBADXT5);
         Plain(13, GL_RGBA4, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4);
+        // BGRA is no core ES 3 format and its extension is optional: swizzled to RGBA, it loads anywhere
+        rows[14] = {kTexFormatConverted, 0, 0, 0, 0, RGBA32};
         Compressed(30, kGLCompressedRGBPVRTC2);
         Compressed(31, kGLCompressedRGBAPVRTC2);
         Compressed(32, kGLCompressedRGBPVRTC4);

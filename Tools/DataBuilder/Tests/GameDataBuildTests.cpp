@@ -56,6 +56,7 @@
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UI/Slider.h"
 #include "ScriptApi/ZanthEvents.h"
 
 namespace ZE = ZanthEngine;
@@ -292,6 +293,14 @@ TEST_F(GameData, ButtonsFieldsAndPrefabsKeepWhatTheyReferTo)
     EXPECT_EQ(select->headCellPrefab, LoadPrefab("CharacterCell"));
     ASSERT_NE(select->characterPanel, nullptr);
     EXPECT_EQ(std::string(Script::ToUTF8(select->characterPanel->get_gameObject()->get_name()).c_str()), "CharacterPanel");
+    // a slider's stored call keeps its target as a button's does
+    ASSERT_NE(select->skinSlider, nullptr);
+    ZE::Events::ZanthEventBase* changed = select->skinSlider->get_onValueChanged();
+    ASSERT_EQ(changed->GetPersistentEventCount(), 1);
+    ZE::Events::PersistentCall* skinCall = changed->m_PersistentCalls->m_Calls->get_Item(0);
+    EXPECT_EQ(skinCall->get_target(), static_cast<ZE::Object*>(select));
+    EXPECT_EQ(std::string(Script::ToUTF8(skinCall->get_methodName()).c_str()), "SkinSliderChanged");
+    EXPECT_NE(changed->FindMethod(skinCall), nullptr);
 
     LoadByName("ViewPrizes");
     auto* table = ZE::GameObject::Find(Script::NewString("PrizeList"))->GetComponent<Corlith::Table>();

@@ -176,6 +176,23 @@ TEST_F(TextureUploadGLES30, ARGB32IsConvertedWithAWarning)
     ExpectTexel(FetchTexel2D(Name(texture), 0, 0, 1), 10, 20, 30, 255, 0);
 }
 
+// Blank sprites and other 32-bit BGRA pictures load with their channels put in RGBA order.
+TEST_F(TextureUploadGLES30, BGRA32IsConvertedToRGBA)
+{
+    const uint8_t bgra[4 * 4] = {30, 20, 10, 255, 3, 2, 1, 128, 0, 0, 0, 0, 60, 50, 40, 7};
+    const TextureID texture = NewTexture();
+    LogCapture log;
+    device->UploadTexture2D(texture, kTexDim2D, bgra, sizeof(bgra), 2, 2, BGRA32, 1, 0, 0, 0, 0);
+    EXPECT_FALSE(log.Contains("cannot be uploaded"));
+    ExpectTexel(FetchTexel2D(Name(texture), 0, 0, 0), 10, 20, 30, 255, 0);
+    ExpectTexel(FetchTexel2D(Name(texture), 0, 1, 0), 1, 2, 3, 128, 0);
+    ExpectTexel(FetchTexel2D(Name(texture), 0, 1, 1), 40, 50, 60, 7, 0);
+
+    const uint8_t patch[4] = {90, 80, 70, 200};
+    device->UploadTextureSubData2D(texture, patch, 4, 0, 0, 1, 1, 1, BGRA32, 0);
+    ExpectTexel(FetchTexel2D(Name(texture), 0, 0, 1), 70, 80, 90, 200, 0);
+}
+
 TEST_F(TextureUploadGLES30, SubDataOfAnUnsupportedCompressedFormatIsDecompressed)
 {
     std::vector<uint8_t> rgba(8 * 8 * 4, 0);

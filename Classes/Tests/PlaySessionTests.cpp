@@ -228,20 +228,40 @@ std::optional<ServerStore::Maze> PublishedMazeOf(ServerStore& store, std::int64_
     return mazes.empty() ? std::nullopt : std::optional<ServerStore::Maze>(mazes[0]);
 }
 
+// A and B, A's published maze with the tip for A to collect, and the one replay on it, B's.
+struct TippedMaze
+{
+    ServerStore::Player a, b;
+    ServerStore::Maze maze;
+    std::vector<ServerStore::Replay> replays;
+};
+
+std::optional<TippedMaze> TippedMazeOf(ServerStore& store)
+{
+    std::optional<ServerStore::Player> a = store.PlayerById(1), b = store.PlayerById(2);
+    EXPECT_TRUE(a && b);
+    const std::optional<ServerStore::Maze> maze = a ? PublishedMazeOf(store, a->id) : std::nullopt;
+    if (!a || !b || !maze)
+        return std::nullopt;
+    EXPECT_EQ(maze->uncollectedCoins, 3);
+    std::vector<ServerStore::Replay> replays = store.Replays(maze->mazeId, 10);
+    EXPECT_EQ(replays.size(), 1u);
+    if (replays.size() != 1)
+        return std::nullopt;
+    EXPECT_EQ(replays[0].player, b->id);
+    return TippedMaze{*a, *b, *maze, std::move(replays)};
+}
+
 // After B's tip: A's maze counts B's play and holds the tip for A to collect, B's solve is recorded
 // as won, A's inbox holds B's note with the replay's button (stamped with B as the sender), and B
 // paid three of its coins while A's coins stayed as they were.
 void CheckTipped(ServerStore& store, const MoneyLogs& before)
 {
-    std::optional<ServerStore::Player> a = store.PlayerById(1), b = store.PlayerById(2);
-    ASSERT_TRUE(a && b);
-    const std::optional<ServerStore::Maze> maze = PublishedMazeOf(store, a->id);
-    ASSERT_TRUE(maze);
-    EXPECT_EQ(maze->plays, 1);
-    EXPECT_EQ(maze->uncollectedCoins, 3);
-    const std::vector<ServerStore::Replay> replays = store.Replays(maze->mazeId, 10);
-    ASSERT_EQ(replays.size(), 1u);
-    EXPECT_EQ(replays[0].player, b->id);
+    const std::optional<TippedMaze> tipped = TippedMazeOf(store);
+    ASSERT_TRUE(tipped);
+    const ServerStore::Player *a = &tipped->a, *b = &tipped->b;
+    const std::vector<ServerStore::Replay>& replays = tipped->replays;
+    EXPECT_EQ(tipped->maze.plays, 1);
     EXPECT_EQ(replays[0].result, 1);
     const std::vector<std::string> inbox = store.Messages(a->id, 0, 10);
     ASSERT_FALSE(inbox.empty());
@@ -268,14 +288,9 @@ void CheckTipped(ServerStore& store, const MoneyLogs& before)
 // collected; neither account's coins moved since B tipped.
 void CheckWatched(ServerStore& store, const MoneyLogs& before)
 {
-    std::optional<ServerStore::Player> a = store.PlayerById(1), b = store.PlayerById(2);
-    ASSERT_TRUE(a && b);
-    const std::optional<ServerStore::Maze> maze = PublishedMazeOf(store, a->id);
-    ASSERT_TRUE(maze);
-    EXPECT_EQ(maze->uncollectedCoins, 3);
-    const std::vector<ServerStore::Replay> replays = store.Replays(maze->mazeId, 10);
-    ASSERT_EQ(replays.size(), 1u);
-    EXPECT_EQ(replays[0].player, b->id);
+    const std::optional<TippedMaze> tipped = TippedMazeOf(store);
+    ASSERT_TRUE(tipped);
+    const ServerStore::Player *a = &tipped->a, *b = &tipped->b;
     EXPECT_EQ(store.MoneyLog(a->id).size(), before.a);
     EXPECT_EQ(store.MoneyLog(b->id).size(), before.b);
     for (const ServerStore::Player& player : {*a, *b})

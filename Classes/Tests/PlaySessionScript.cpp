@@ -1,5 +1,7 @@
 #include "Classes/Tests/PlaySessionScript.h"
 
+#include <cstdlib>
+
 namespace PlaySessionScript
 {
 namespace
@@ -87,8 +89,6 @@ bool PassGuide(Road& road, const std::string& step)
     return road.Block(step, "the guide never ends");
 }
 
-// The hero's way through the author's maze, one swipe a letter (Right, Left, Up, Down).
-constexpr std::string_view kAuthorRoute = "RRRRR";
 // The play button of the first maze of a list (the search cell stands above it).
 const std::string kFirstMazePlay = "Canvas/MazeTable/Content/OtherMazeCell(Clone)/PlayButton";
 
@@ -131,6 +131,133 @@ bool Tutorial(Road& road)
     return s.Frames(2 * kFramesPerSecond) && road.Capture("menu");
 }
 
+// A line of a list dialog (the theme, the size, a pause menu), counted from 0.
+std::string ListLine(int line)
+{
+    return "Canvas/ButtonListDialog(Clone)/Panel/ButtonListButton(Clone)[" + std::to_string(line) + "]";
+}
+const std::string kFirstListLine = ListLine(0);
+
+// The build screen's camera over the maze: it opens centred on the start tile, 48 pixels a tile
+// (ten tiles high), and follows a one-finger drag. Tiles are counted from the start tile, x to the
+// right and y upwards.
+class BuildView
+{
+public:
+    explicit BuildView(Road& road) : m_Road(road) {}
+
+    // Taps every tile of the route but its last (the finish): a tap blows up the wall or item there.
+    bool BlowPath(const std::string& step, std::string_view route)
+    {
+        for (std::size_t i = 1; i < route.size(); ++i)
+            if (!TapOnRoute(step, route, int(i)))
+                return false;
+        return true;
+    }
+
+    // Taps the tile the route reaches after that many of its steps.
+    bool TapOnRoute(const std::string& step, std::string_view route, int steps)
+    {
+        int x = 0, y = 0;
+        for (char direction : route.substr(0, std::size_t(steps)))
+        {
+            x += direction == 'R' ? 1 : direction == 'L' ? -1 : 0;
+            y += direction == 'U' ? 1 : direction == 'D' ? -1 : 0;
+        }
+        return TapTile(step, x, y);
+    }
+
+private:
+    bool TapTile(const std::string& step, int x, int y)
+    {
+        Session& s = m_Road.session();
+        // a bubble of the guide shades the maze until it is passed
+        if (s.Shows(kGuideButton) && !PassGuide(m_Road, step))
+            return false;
+        // a drag moves the maze with the finger: keep the tile well inside the screen
+        if (std::abs(x - m_X) > 2 || std::abs(y - m_Y) > 3)
+        {
+            if (!s.Swipe(-kTile * float(x - m_X), kTile * float(y - m_Y)) || !s.Frames(kFramesPerSecond / 2))
+                return m_Road.Block(step, "the player stopped while the maze was dragged");
+            m_X = x, m_Y = y;
+        }
+        if (!s.Tap(kWidth / 2.0f + kTile * float(x - m_X), kHeight / 2.0f - kTile * float(y - m_Y)) ||
+            !s.Frames(kFramesPerSecond / 3))
+            return m_Road.Block(step, "the player stopped while the maze was built");
+        return true;
+    }
+
+    static constexpr float kTile = 48;
+    Road& m_Road;
+    int m_X = 0, m_Y = 0;
+};
+
+// The coin's cell in the build menu's top level (the wall comes first).
+const std::string kCoinCell = "Canvas/BuildUI/ItemMenu/Table/Content/ItemMenuFolderCell(Clone)[1]/Button";
+
+// A, on the main menu: a new 10 x 10 maze, a path through its walls, a coin, a test and publishing.
+bool BuildAndPublish(Road& road)
+{
+    Session& s = road.session();
+    // the maze list's own tab, its new-maze cell, the first theme and the small size
+    if (!road.Press("size", "Canvas/MainMenuPanelA/BeginButton"))
+        return false;
+    if (!road.Scene("size", "SelectMaze") || !s.Frames(2 * kFramesPerSecond) || !PassGuide(road, "size"))
+        return false;
+    if (!road.Press("size", "Canvas/MyMazesTab") || !s.Frames(2 * kFramesPerSecond))
+        return false;
+    if (!road.Press("size", "Canvas/MazeTable/Content/NewMazeCellPrefab(Clone)/Button") || !s.Frames(kFramesPerSecond))
+        return false;
+    if (!road.Press("size", kFirstListLine) || !s.Frames(kFramesPerSecond) || !road.Capture("size"))
+        return false;
+    if (!road.Press("newmaze", kFirstListLine) || !road.Scene("newmaze", "Build") || !s.Frames(4 * kFramesPerSecond) ||
+        !road.Capture("newmaze"))
+        return false;
+    BuildView view(road);
+    if (!view.BlowPath("path", kAuthorRoute) || !s.Frames(kFramesPerSecond) || !road.Capture("path"))
+        return false;
+    if (!PassGuide(road, "coin") || !road.Press("coin", "Canvas/BuildUI/AddItemButton") || !s.Frames(kFramesPerSecond))
+        return false;
+    if (!road.Press("coin", kCoinCell) || !s.Frames(kFramesPerSecond) || !view.TapOnRoute("coin", kAuthorRoute, kAuthorCoinStep) ||
+        !s.Frames(2 * kFramesPerSecond))
+        return false;
+    // the first item's bubble tells of the cost; the pause button comes later, with a bubble of its own
+    if (!PassGuide(road, "coin") || !s.Frames(kFramesPerSecond) || !road.Capture("coin"))
+        return false;
+    if (!s.Frames(11 * kFramesPerSecond) || !PassGuide(road, "tested"))
+        return false;
+    // the pause menu's test saves the maze and plays it
+    if (!road.Press("tested", "Canvas/BuildUI/PauseButton") || !s.Frames(kFramesPerSecond))
+        return false;
+    if (!road.Press("tested", ListLine(2)) || !road.Scene("tested", "Solve") || !s.Frames(4 * kFramesPerSecond))
+        return false;
+    // a won test starts the maze again as a test; its pause menu offers publishing
+    if (!Walk(road, "tested", kAuthorRoute) || !s.Frames(kFramesPerSecond) || !road.Capture("tested"))
+        return false;
+    if (!s.Frames(5 * kFramesPerSecond) || !road.Press("publishing", "Canvas/PauseButton") || !s.Frames(kFramesPerSecond) ||
+        !road.Press("publishing", ListLine(1)) || !s.Frames(kFramesPerSecond))
+        return false;
+    // publishing needs one more win; then the cost is asked and the maze named
+    if (!road.Press("publishing", "Canvas/YesNoDialog(Clone)/YesButton") || !s.Frames(5 * kFramesPerSecond) ||
+        !Walk(road, "publishing", kAuthorRoute) || !s.Frames(4 * kFramesPerSecond))
+        return false;
+    // the win asks for the maze's cost
+    if (!s.Shows("Canvas/YesNoDialog(Clone)/YesButton"))
+        return road.Block("publishing", "the hero's way " + std::string(kAuthorRoute) + " did not win the maze");
+    if (!road.Capture("publishing"))
+        return false;
+    if (!road.Press("published", "Canvas/YesNoDialog(Clone)/YesButton") || !s.Frames(2 * kFramesPerSecond))
+        return false;
+    if (!s.Type(std::string(kAuthorMazeTitle)))
+        return road.Block("published", "the maze's name dialog opened no keyboard");
+    if (!s.Frames(kFramesPerSecond / 2) ||
+        !road.Press("published", "Canvas/TextInputDialog(Clone)/SubmitButton") || !s.Frames(2 * kFramesPerSecond) ||
+        !road.Capture("published"))
+        return false;
+    return road.Press("mine", "Canvas/MessageDialog(Clone)/OkButton") && road.Scene("mine", "SelectMaze") &&
+           s.Frames(3 * kFramesPerSecond) && road.Capture("mine");
+}
+
 // A new device's first screens, once the character screen is up: the next head and body with the
 // arrows, the nickname typed into the dialog the OK button opens, the welcome and the tutorial, to the
 // main menu.
@@ -164,7 +291,7 @@ bool Author(Road& road)
     Session& s = road.session();
     if (!s.Frames(10) || !road.Capture("start"))
         return road.Block("start", "the player stopped");
-    return road.Scene("character", "CharacterSelect") && NewPlayer(road, "Ann");
+    return road.Scene("character", "CharacterSelect") && NewPlayer(road, "Ann") && BuildAndPublish(road);
 }
 
 // The menu a finished replay opens.

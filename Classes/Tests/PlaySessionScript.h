@@ -43,6 +43,15 @@ public:
     virtual bool Capture(const std::string& step) = 0;
 };
 
+// The author's maze, as the session builds it: the hero's way from the start to the finish, one
+// letter a tile (Right, Left, Up, Down), blown through the walls and walked by both accounts; the
+// tile of the way (after that many letters) that gets the coin; the name it is published under. The
+// start and the finish are drawn when the maze is made, so a change to the steps before it moves
+// them and the way must follow.
+inline constexpr std::string_view kAuthorRoute = "DDLUUUUUU";
+inline constexpr int kAuthorCoinStep = 5;
+inline constexpr std::string_view kAuthorMazeTitle = "Ann's Maze";
+
 // The parts, in the order the test runs them: A on a new device, B in another user folder, A again.
 inline constexpr std::string_view kParts[] = {"author", "player", "inbox"};
 

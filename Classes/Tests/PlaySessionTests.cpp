@@ -31,9 +31,10 @@ using Zanth::ServerStore;
 // The steps the session reaches now, part by part, in order. What lies beyond the last of them is
 // blocked by something below the session; the test says what (see RunParts).
 const std::vector<std::vector<std::string>> kReachedSteps = {
-    {"start", "character", "look", "nickname", "welcome", "tutorial", "solved", "menu"},
-    {"latest"},
-    {},
+    {"start", "character", "look", "nickname", "welcome", "tutorial", "solved", "menu", "size", "newmaze", "path", "coin",
+     "tested", "publishing", "published", "mine"},
+    {"latest", "play", "won", "tip", "tipped"},
+    {"inbox", "replay", "watched"},
 };
 
 using Zanth::BackendJson::Value;
@@ -60,6 +61,7 @@ MoneyLogs MoneyLogsOf(ServerStore& store) { return {store.MoneyLog(1).size(), st
 
 void CheckTipped(ServerStore& store, const MoneyLogs& before);
 void CheckWatched(ServerStore& store, const MoneyLogs& before);
+void CheckPublished(ServerStore& store);
 void CheckTutorialSolved(ServerStore& store, std::int64_t player, const std::string& nickname, std::int64_t plays);
 
 // A new player's look and nickname on the server once the character screen is left: the next head
@@ -83,6 +85,8 @@ void CheckStore(const std::string& step, ServerStore& store, const MoneyLogs& be
         CheckTipped(store, before);
     if (step == "watched")
         CheckWatched(store, before);
+    if (step == "mine")
+        CheckPublished(store);
     if (step == "welcome")
         CheckDressedAndNamed(store, 1, "Ann");
     if (step == "character" || step == "look")
@@ -107,6 +111,76 @@ void CheckStore(const std::string& step, ServerStore& store, const MoneyLogs& be
     }
 }
 
+
+// The item types on the tile at (x, y) of a stored maze dictionary (tiles row by row from the bottom).
+std::vector<std::string> ItemsAt(const Value& maze, std::int64_t x, std::int64_t y)
+{
+    std::vector<std::string> types;
+    const Value* width = maze.Find("width");
+    const Value* tiles = maze.Find("tiles");
+    if (width == nullptr || !width->IsNumber() || tiles == nullptr || !tiles->IsArray())
+        return types;
+    const std::int64_t w = std::int64_t(width->AsNumber());
+    const std::int64_t at = y * w + x;
+    if (x < 0 || x >= w || y < 0 || at >= std::int64_t(tiles->Elements().size()))
+        return types;
+    const Value* items = tiles->Elements()[std::size_t(at)].Find("items");
+    if (items != nullptr && items->IsArray())
+        for (const Value& item : items->Elements())
+            types.push_back(item.GetString("type"));
+    return types;
+}
+
+// After A published: one maze of A's, published under its name and unplayed, and the only one of
+// A's in the latest list; as stored, the hero's way from the start runs over no wall, the coin lies
+// on it and the finish ends it.
+void CheckPublished(ServerStore& store)
+{
+    CheckDressedAndNamed(store, 1, "Ann");
+    std::optional<ServerStore::Player> a = store.PlayerById(1);
+    ASSERT_TRUE(a);
+    ServerStore::MazeQuery mine;
+    mine.author = a->id;
+    mine.count = 10;
+    const std::vector<ServerStore::Maze> mazes = store.Mazes(mine);
+    ASSERT_EQ(mazes.size(), 1u);
+    EXPECT_TRUE(mazes[0].published);
+    EXPECT_EQ(mazes[0].title, PlaySessionScript::kAuthorMazeTitle);
+    EXPECT_EQ(mazes[0].plays, 0);
+    ServerStore::MazeQuery latest;
+    latest.publishedOnly = true;
+    latest.count = 20;
+    std::size_t ofA = 0;
+    for (const ServerStore::Maze& maze : store.Mazes(latest))
+        ofA += maze.author == a->id;
+    EXPECT_EQ(ofA, 1u);
+
+    const Value maze = Parsed(mazes[0].json);
+    std::int64_t x = -1, y = -1;
+    for (std::int64_t ty = 0; ty < 64 && x < 0; ++ty)
+        for (std::int64_t tx = 0; tx < 64 && x < 0; ++tx)
+            for (const std::string& type : ItemsAt(maze, tx, ty))
+                if (type == "start")
+                    x = tx, y = ty;
+    ASSERT_GE(x, 0) << mazes[0].json;
+    const std::string_view route = PlaySessionScript::kAuthorRoute;
+    for (std::size_t i = 0; i < route.size(); ++i)
+    {
+        x += route[i] == 'R' ? 1 : route[i] == 'L' ? -1 : 0;
+        y += route[i] == 'U' ? 1 : route[i] == 'D' ? -1 : 0;
+        SCOPED_TRACE("tile " + std::to_string(x) + "," + std::to_string(y));
+        const std::vector<std::string> items = ItemsAt(maze, x, y);
+        EXPECT_EQ(std::count(items.begin(), items.end(), "wall"), 0);
+        if (int(i) + 1 == PlaySessionScript::kAuthorCoinStep)
+        {
+            EXPECT_EQ(items, std::vector<std::string>{"coin"});
+        }
+        if (i + 1 == route.size())
+        {
+            EXPECT_EQ(items, std::vector<std::string>{"finish"});
+        }
+    }
+}
 
 // After a new player's tutorial, and from then on: the look and name stay, the tutorial maze counts
 // as solved in the record and as played by one more player, the solve's replay is kept as won, and

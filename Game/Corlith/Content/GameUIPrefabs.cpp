@@ -113,13 +113,17 @@ ZE::GameObject* Sage(const char* name, ZE::Vector2 bubbleSize)
     Place(bubble, kMiddle, 0, bubbleY, bubbleSize.x, bubbleSize.y);
     Paint(bubble, ZE::Color(0.97f, 0.96f, 0.9f, 1));
     Sliding(bubble, true)->destroyWhenHidden = true;
-    PlacedLabel("SageText", root, kMiddle, 0, bubbleY + 25, bubbleSize.x - 40, bubbleSize.y - 90, 28, nullptr, true, kDarkText);
+    ZE::GameObject* text =
+        PlacedLabel("SageText", root, kMiddle, 0, bubbleY + 25, bubbleSize.x - 40, bubbleSize.y - 90, 28, nullptr, true, kDarkText);
+    text->GetComponent<GlyphKit::GlyphTextUI>()->set_enableWordWrapping(true);
     const float buttonY = bubbleY - bubbleSize.y / 2 + 40;
     ZE::GameObject* button = NewUIObject("SageButton", root);
     Place(button, kMiddle, bubbleSize.x / 2 - 110, buttonY, 180, 60);
     Paint(button, kOkColor);
     button->AddComponent<ZE::UI::Button>();
-    PlacedLabel("SageButtonLabel", root, kMiddle, bubbleSize.x / 2 - 110, buttonY, 180, 60, 28, nullptr);
+    PlacedLabel("SageButtonLabel", root, kMiddle, bubbleSize.x / 2 - 110, buttonY, 180, 60, 28, nullptr)
+        ->AddComponent<ZE::CanvasGroup>()
+        ->set_blocksRaycasts(false);
     return root;
 }
 } // namespace
@@ -208,7 +212,7 @@ ZE::GameObject* BuildInboxBar(ZE::GameObject* canvas)
     return bar;
 }
 
-ZE::GameObject* BuildSageLarge() { return Sage(DialogPrefabs::kSageLarge, ZE::Vector2(300, 160)); }
+ZE::GameObject* BuildSageLarge() { return Sage(DialogPrefabs::kSageLarge, ZE::Vector2(520, 280)); }
 ZE::GameObject* BuildSageSmall() { return Sage(DialogPrefabs::kSageSmall, ZE::Vector2(200, 90)); }
 } // namespace Content
 } // namespace Corlith

@@ -8,6 +8,7 @@
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/UIParts.h"
+#include "Game/GlyphKit/GlyphTextUI.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/Image.h"
@@ -83,6 +84,7 @@ ZE::GameObject* MessageLabel(ZE::GameObject* root, float y = 20)
     ZE::GameObject* message = NewLabelObject("MessageLabel", root);
     Place(message, kMiddle, 0, y, kPanelWidth - 60, 160);
     Caption(message, 28);
+    message->GetComponent<GlyphKit::GlyphTextUI>()->set_enableWordWrapping(true);
     return message;
 }
 

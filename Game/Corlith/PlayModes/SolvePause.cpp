@@ -357,6 +357,9 @@ void SolveLogic::PublishAnswered(const LogEventResponse& response, const std::st
         return;
     }
     ZANTH_LOG_INFO("The maze is published.");
+    // the wait is over: the notice replaces the busy dialog rather than standing over it
+    if (IsAlive(MainLogic::activityDialog))
+        MainLogic::activityDialog->Kill();
     MainLogic::IncrementMoney(-PublishCost(), false);
     Dialogs::Dialog("Published", "Your maze is out there now!", "Great", MakeHandler<DialogHandler>(this, "PublishSuccessCompletion", 0));
     const std::string mazeId = PlayModes::TextOf(MainLogic::currentMaze.get(), "mazeId");

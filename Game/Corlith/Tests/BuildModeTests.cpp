@@ -249,6 +249,8 @@ TEST(BuildMode, TapsBuildWallsBlowThemUpSpareTheIndestructibleAndPlaceOnFloorTil
         scene.TapTile(c.x, c.y);
     scene.host.Seconds(2);
     BuildSpriteMaterial();
+    // the tiles are read, not the menu that stands over the maze's edges on this small screen
+    SceneHost::Find("BuildUI")->SetActive(false);
     scene.host.Render();
     const ZE::Vector3 camera = scene.Camera()->get_transform()->get_position();
     for (const Case& c : cases)

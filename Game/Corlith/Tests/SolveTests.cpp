@@ -868,6 +868,9 @@ TEST(SolvePause, ATestIsPublishedAfterItsPublishingSolveChargingTheStoredCost)
     for (const auto& mission : scene.host.Events("CompleteMission"))
         done.insert(*mission.Number("missionNumber"));
     EXPECT_EQ(done, (std::set<double>{0, 2})) << "the bomb blown up in the solve is in the stored maze: no mission without it";
+    scene.host.Seconds(1);
+    EXPECT_FALSE(MainLogic::activityDialog != nullptr && ZE::Object::op_Implicit(MainLogic::activityDialog))
+        << "the busy dialog goes when the answer comes";
     MainLogic::publishing = false;
 }
 } // namespace SolveTests

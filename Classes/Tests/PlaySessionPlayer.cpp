@@ -25,6 +25,7 @@
 #include "Classes/Tests/PlaySessionScript.h"
 #include "Game/Backend/GSRequest.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "Platform/ScriptRuntime/TextLibrary.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -52,13 +53,31 @@ using PlaySessionScript::kHeight;
 using PlaySessionScript::kSeed;
 using PlaySessionScript::kWidth;
 
+// The wall clock from the session's date, a game frame at a time.
+class SessionClock final : public System::IWallClock
+{
+public:
+    explicit SessionClock(const int& frames) : m_Frames(frames) {}
+    int64_t UtcTicks() const override
+    {
+        using System::DateTime;
+        return DateTime::kUnixEpochTicks + PlaySessionScript::kEpochSeconds * DateTime::kTicksPerSecond +
+               int64_t(m_Frames) * DateTime::kTicksPerSecond / kFramesPerSecond;
+    }
+
+private:
+    const int& m_Frames;
+};
+
 class Driver final : public PlaySessionScript::Session
 {
 public:
     Driver(ZanthAppController& controller, std::string framesFolder)
         : m_Controller(controller), m_FramesFolder(std::move(framesFolder))
     {
+        System::SetWallClock(&m_Clock);
     }
+    ~Driver() override { System::SetWallClock(nullptr); }
 
     bool Frames(int count) override
     {
@@ -279,6 +298,7 @@ private:
     std::vector<float> m_Mixed;
     double m_FrameSeconds = 0;
     int m_Frames = 0;
+    SessionClock m_Clock{m_Frames};
     bool m_Lost = false;
 };
 

@@ -15,6 +15,10 @@ inline constexpr int kWidth = 320;
 inline constexpr int kHeight = 480;
 inline constexpr int kFramesPerSecond = 30;
 inline constexpr std::uint32_t kSeed = 20261217;
+// The session's date (2026-12-17 00:00 UTC, seconds since 1970): the server stamps every event with it,
+// and the player's wall clock starts there and runs by the game clock, so the ages the screens show are
+// the same every run.
+inline constexpr std::int64_t kEpochSeconds = 1797465600;
 
 // What a part can do with the running player. Each call runs frames; false once the player stopped
 // or a backend answer was lost.

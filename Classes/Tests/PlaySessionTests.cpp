@@ -315,6 +315,7 @@ protected:
         options.databaseFile = m_Folder.Path("backend.sqlite");
         options.fileServer = false;
         options.log = [](const std::string&) {};
+        options.clock = [] { return PlaySessionScript::kEpochSeconds; };
         m_Server = std::make_unique<BackendServer>(std::move(options));
         std::string error;
         ASSERT_TRUE(m_Server->Start(&error)) << error;

@@ -341,12 +341,23 @@ DateTime DateTime::FromDate(int32_t year, int32_t month, int32_t day, int32_t ho
     return Make(days * kTicksPerDay + (int64_t(hour) * 3600 + minute * 60 + second) * kTicksPerSecond, kind);
 }
 
-DateTime DateTime::get_UtcNow()
+namespace
+{
+IWallClock s_systemClock;
+IWallClock* s_wallClock = &s_systemClock;
+} // namespace
+
+int64_t IWallClock::UtcTicks() const
 {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    return Make(kUnixEpochTicks + int64_t(now.tv_sec) * kTicksPerSecond + now.tv_nsec / 100, DateTimeKind::Utc);
+    return DateTime::kUnixEpochTicks + int64_t(now.tv_sec) * DateTime::kTicksPerSecond + now.tv_nsec / 100;
 }
+
+IWallClock& GetWallClock() { return *s_wallClock; }
+void SetWallClock(IWallClock* clock) { s_wallClock = clock != nullptr ? clock : &s_systemClock; }
+
+DateTime DateTime::get_UtcNow() { return Make(GetWallClock().UtcTicks(), DateTimeKind::Utc); }
 
 DateTime DateTime::get_Now() { return get_UtcNow().ToLocalTime(); }
 

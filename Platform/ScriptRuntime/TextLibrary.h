@@ -98,6 +98,19 @@ enum class DateTimeKind : int32_t
     Local = 2,
 };
 
+// The wall clock `DateTime.UtcNow` reads: the system's, unless something that must run the same every
+// time (a scripted play session) gives its own.
+class IWallClock
+{
+public:
+    virtual ~IWallClock() = default;
+    // Ticks of 100 ns since 0001-01-01, UTC.
+    virtual int64_t UtcTicks() const;
+};
+IWallClock& GetWallClock();
+// Null: the system's clock again.
+void SetWallClock(IWallClock* clock);
+
 // Ticks of 100 ns since 0001-01-01 and a kind; the kind travels in the two top bits of one word.
 struct DateTime
 {
@@ -114,6 +127,8 @@ struct DateTime
                              DateTimeKind kind);
     static DateTime get_Now();
     static DateTime get_UtcNow();
+    // Whole seconds since 1970-01-01 of a UTC value.
+    int64_t ToUnixSeconds() const { return (get_Ticks() - kUnixEpochTicks) / kTicksPerSecond; }
     int64_t get_Ticks() const { return int64_t(dateData & 0x3fffffffffffffffull); }
     DateTimeKind get_Kind() const { return DateTimeKind(dateData >> 62); }
     int32_t get_Year() const;

@@ -160,7 +160,7 @@ class HttpSession;
 class BackendServer::Impl
 {
 public:
-    explicit Impl(Options o) : options(std::move(o)) {}
+    explicit Impl(Options o) : options(std::move(o)) { customEvents.SetClock(options.clock); }
 
     // Declared first so that it goes last: handlers it still holds refer to the members below.
     net::io_context ioc{1};

@@ -54,6 +54,8 @@ public:
         std::uint16_t filePort = 0;
         // Log lines of the server (no secret, password or token is ever in them); stderr when unset.
         std::function<void(const std::string&)> log;
+        // Seconds since 1970 that the game's events are stamped with; the system clock when unset.
+        std::function<std::int64_t()> clock;
     };
 
     // What a connection sent, in arrival order over all connections.

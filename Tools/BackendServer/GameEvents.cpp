@@ -36,8 +36,6 @@ Value Refuse(std::string_view key, std::string_view reason)
     return answer;
 }
 
-std::int64_t Now() { return std::int64_t(std::time(nullptr)); }
-
 // A JSON number as a whole number: truncated, NaN and non-numbers 0, clamped to the 32-bit range the
 // game's integers have.
 std::int64_t WholeNumber(const Value* value)
@@ -218,7 +216,7 @@ Value InboxMessage(const EventCall& call, std::string_view sender)
     data.Set("fromUserId", Value(call.userId));
     data.Set("regardingId", Value(TextAttribute(call, "regardingId")));
     // The inbox shows the message's age and counts it unread by this time.
-    data.Set("date", Value(Now()));
+    data.Set("date", Value(call.now));
     Value message = Object();
     message.Set("type", Value("scriptMessage"));
     message.Set("messageId", Value(BackendCrypto::RandomHex(12)));
@@ -343,7 +341,7 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         // The author is the session's player, whatever the dictionary names.
         maze.Set("userId", Value(call.userId));
         maze.Set("userName", Value(DisplayNameOf(call.store, call.player)));
-        if (!call.store.SaveMaze(mazeId, call.player, BackendJson::Write(maze), maze.GetString("title"), Now()))
+        if (!call.store.SaveMaze(mazeId, call.player, BackendJson::Write(maze), maze.GetString("title"), call.now))
             return Refuse("maze", "not stored");
         Value data = Object();
         data.Set("maze", MazeObject(*call.store.MazeById(mazeId)));
@@ -406,7 +404,7 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         }
         call.store.SetMazePublished(maze->mazeId, true);
         call.store.SaveMaze(maze->mazeId, call.player, call.store.MazeById(maze->mazeId)->json,
-                            title.empty() ? maze->title : title, Now());
+                            title.empty() ? maze->title : title, call.now);
         Value data = Object();
         data.Set("mazesPublished", Value(call.store.CountMazes(call.player, true)));
         return Answer(std::move(data));
@@ -490,7 +488,7 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         replay.Set("userName", Value(DisplayNameOf(call.store, call.player)));
         row.player = call.player;
         row.result = WholeNumber(replay.Find("result"));
-        row.date = Now();
+        row.date = call.now;
         replay.Set("date", Value(row.date));
         row.json = BackendJson::Write(replay);
         call.store.SaveReplay(row);

@@ -1,5 +1,7 @@
 #include "Tools/BackendServer/ServerEvents.h"
 
+#include <ctime>
+
 #include "Tools/BackendServer/BackendProtocol.h"
 
 namespace Zanth
@@ -35,7 +37,8 @@ Value ServerEvents::Dispatch(std::string_view requestType, const Value& request,
         answer.Set(P::Error, std::move(error));
         return answer;
     }
-    Value answer = handler(EventCall{requestType, eventKey, userId, player, request, store});
+    const std::int64_t now = m_clock ? m_clock() : std::int64_t(std::time(nullptr));
+    Value answer = handler(EventCall{requestType, eventKey, userId, player, request, store, now});
     return answer.IsObject() ? std::move(answer) : Value::MakeObject();
 }
 } // namespace Zanth

@@ -24,6 +24,7 @@ struct EventCall
     std::int64_t player = 0;      // the store's id of that player
     const BackendJson::Value& request; // the whole request: the attributes sit beside eventKey
     ServerStore& store;
+    std::int64_t now = 0; // seconds since 1970 when the server took the event
 };
 
 // Returns the answer's members (`scriptData`, or `error`); the server adds `type` and `requestId`.
@@ -35,6 +36,8 @@ class ServerEvents
 public:
     // Registers (or, with an empty handler, removes) the handler of one event key. Any thread.
     void Set(std::string eventKey, EventHandler handler);
+    // The clock events are stamped with (seconds since 1970); empty: the system clock. Before serving.
+    void SetClock(std::function<std::int64_t()> clock) { m_clock = std::move(clock); }
     // The handler's answer; an unknown or missing key answers an error under `eventKey`.
     BackendJson::Value Dispatch(std::string_view requestType, const BackendJson::Value& request, std::string_view userId,
                                 std::int64_t player, ServerStore& store) const;
@@ -42,5 +45,6 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::map<std::string, EventHandler, std::less<>> m_handlers;
+    std::function<std::int64_t()> m_clock;
 };
 } // namespace Zanth

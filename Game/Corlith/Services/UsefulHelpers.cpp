@@ -15,6 +15,7 @@
 #include "Game/Corlith/Services/Usage.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Platform/ScriptRuntime/Delegate.h"
+#include "Platform/ScriptRuntime/TextLibrary.h"
 #include "Platform/SocialKit/SocialKit.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -57,11 +58,7 @@ void NotLinked(const char* service, const char* message)
 }
 } // namespace
 
-int32_t Useful::CurrentTimestamp()
-{
-    using namespace std::chrono;
-    return int32_t(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
-}
+int32_t Useful::CurrentTimestamp() { return int32_t(System::DateTime::get_UtcNow().ToUnixSeconds()); }
 
 const char* Useful::AgePhrase(int64_t age)
 {

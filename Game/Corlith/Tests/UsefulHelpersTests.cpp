@@ -14,6 +14,7 @@
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Game/Corlith/Testing/SceneHost.h"
+#include "Platform/ScriptRuntime/TextLibrary.h"
 #include "Platform/ShareKit/ShareKit.h"
 #include "Platform/SocialKit/SocialKit.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
@@ -73,6 +74,23 @@ TEST(UsefulHelpers, AgePhrasesFollowTheTenThresholdsWithTheLastStepAt108Seconds)
     EXPECT_EQ(Useful::TimestampObjectToString(SecondsAgo(110)), Useful::kAgePhrases[8]);
     EXPECT_EQ(Useful::TimestampObjectToString(GSValue(double(Useful::CurrentTimestamp() - 121))), Useful::kAgePhrases[7]);
     EXPECT_EQ(Useful::TimestampObjectToString(SecondsAgo(-3600)), Useful::kAgePhrases[9]) << "a stamp in the future";
+}
+
+TEST(UsefulHelpers, AgesAreReadOffTheRuntimesWallClock)
+{
+    struct FixedClock final : System::IWallClock
+    {
+        int64_t UtcTicks() const override
+        {
+            return System::DateTime::kUnixEpochTicks + int64_t(1797465600) * System::DateTime::kTicksPerSecond;
+        }
+    } clock;
+    System::SetWallClock(&clock);
+    EXPECT_EQ(Useful::CurrentTimestamp(), 1797465600);
+    EXPECT_EQ(Useful::TimestampObjectToString(GSValue(int64_t(1797465600 - 108))), Useful::kAgePhrases[9]);
+    EXPECT_EQ(Useful::TimestampObjectToString(GSValue(int64_t(1797465600 - 109))), Useful::kAgePhrases[8]);
+    System::SetWallClock(nullptr);
+    EXPECT_GT(Useful::CurrentTimestamp(), 1797465600 - 86400 * 365) << "the system's clock again";
 }
 
 TEST(UsefulHelpers, SortablePrefixesAndTitles)

@@ -56,6 +56,9 @@ struct GameEventCase
     std::function<void(ServerStore&, const GamePlayers&, const Value& scriptData)> check;
 };
 
+// The server's clock in these tests: events are stamped with it, not with the system's.
+constexpr std::int64_t kServerNow = 1797465600;
+
 class GameEventsServerTest : public ::testing::Test
 {
 protected:
@@ -64,6 +67,7 @@ protected:
         BackendServer::Options options;
         options.secret = GameSecret;
         options.log = [this](const std::string& line) { std::lock_guard lock(m_logMutex); m_log.push_back(line); };
+        options.clock = [] { return kServerNow; };
         m_server = std::make_unique<BackendServer>(std::move(options));
         std::string error;
         ASSERT_TRUE(m_server->Start(&error)) << error;
@@ -221,6 +225,7 @@ TEST_F(GameEventsServerTest, TwoPlayersThroughEveryEvent)
              std::optional<S::Maze> maze = s.MazeById("m1");
              ASSERT_TRUE(maze);
              EXPECT_EQ(maze->author, p.aRow);
+             EXPECT_EQ(maze->date, kServerNow);
              EXPECT_FALSE(maze->published);
              EXPECT_EQ(data.Find("maze")->GetString("userId"), p.a);
              EXPECT_EQ(data.Find("maze")->GetString("userName"), "Ann");
@@ -309,7 +314,7 @@ TEST_F(GameEventsServerTest, TwoPlayersThroughEveryEvent)
              EXPECT_EQ(data->GetString("regardingId"), "r1");
              const Value* date = data->Find("date");
              ASSERT_TRUE(date && date->IsNumber()) << "stamped by the server";
-             EXPECT_GT(date->AsNumber(), 1.7e9) << "seconds since 1970";
+             EXPECT_EQ(date->AsNumber(), double(kServerNow)) << "by the server's clock";
          }},
         {'B', "SendMessage", R"({"userId":"nobody","messageText":"x"})", {}, {}, "userId", nullptr},
         {'A', "MessageFollowers",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,7 +74,14 @@ public:
     static BuiltGame& Get()
     {
         if (s_Game == nullptr)
+        {
             s_Game = new BuiltGame(); // lives as long as the engine started on it
+            // its folder does not: nothing else would delete the built game at exit
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(s_Game->m_Folder.Path(), ignored);
+            });
+        }
         return *s_Game;
     }
     static bool StartedHere() { return s_Game != nullptr && s_Game->m_Started; }

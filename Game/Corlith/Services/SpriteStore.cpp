@@ -1,7 +1,5 @@
 #include "Game/Corlith/Services/SpriteStore.h"
 
-#include <set>
-
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/CollectionsRegistration.h"
@@ -38,13 +36,6 @@ struct Substitution
     const char* base;
 };
 constexpr Substitution kSubstitutions[] = {{"altA1", "baseA"}, {"altA2", "baseA"}, {"altB1", "baseB"}, {"altB2", "baseB"}};
-
-// Missing names already reported since the store was filled: a part that asks every frame logs once.
-std::set<std::string>& ReportedMissing()
-{
-    static std::set<std::string> names;
-    return names;
-}
 } // namespace
 
 void SpriteStore::LoadAtlas(System::String* name)
@@ -94,9 +85,7 @@ ZE::Sprite* SpriteStore::GetSprite(System::String* name)
         if (name->Contains(fragment))
             return GetSprite(name->Replace(fragment, S(s.base)));
     }
-    const std::string missing = Script::ToUTF8(name).c_str();
-    if (ReportedMissing().insert(missing).second)
-        ZANTH_LOG_ERROR("No sprite is named %s.", missing.c_str());
+    ZANTH_LOG_ERROR("No sprite is named %s.", Script::ToUTF8(name).c_str());
     ZE::Texture2D* blank = ZE::Texture2D::New(4, 4, ZE::TextureFormat::BGRA32, true);
     return ZE::Sprite::Create(blank, ZE::Rect(0, 0, 4, 4), ZE::Vector2(0, 0), 100);
 }
@@ -105,7 +94,6 @@ void SpriteStore::UnloadAll()
 {
     if (sprites == nullptr)
         return;
-    ReportedMissing().clear();
     sprites->Clear();
     sprites = nullptr;
     if (notPackedSprites != nullptr)

@@ -48,8 +48,7 @@ struct SpriteStore : ZanthEngine::ScriptBehaviour
     static void LoadSprite(System::String* name);
     static void LoadSprite(const char* name) { LoadSprite(Script::NewString(name)); }
     // Null while the store is empty; a name no table holds is retried with its alternate fragment
-    // replaced, then answered with a new blank 4 x 4 sprite; each missing name is logged once until the
-    // store is emptied.
+    // replaced, then logged and answered with a new blank 4 x 4 sprite.
     static ZanthEngine::Sprite* GetSprite(System::String* name);
     static ZanthEngine::Sprite* GetSprite(const char* name) { return GetSprite(Script::NewString(name)); }
     static void UnloadAll();

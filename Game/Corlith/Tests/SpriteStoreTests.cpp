@@ -93,15 +93,9 @@ TEST(SpriteStore, LooksUpAtlasesFirstThenSinglesThenTheAlternateNameThenABlank)
     EXPECT_EQ(blank->get_rect().get_width(), 4);
     EXPECT_TRUE(log.Contains("door_baseB")) << "the log names the substituted name";
     EXPECT_NE(SpriteStore::GetSprite("door_altB1"), blank) << "a blank is never filed";
-    EXPECT_EQ(log.CountContaining("No sprite is named"), 1u) << "a name asked for again is not logged again";
 
     SpriteStore::UnloadAll();
     EXPECT_EQ(SpriteStore::GetSprite("hero"), nullptr);
-    // the store filled again reports its missing names afresh
-    SpriteStore::LoadAtlas("ui");
-    SpriteStore::GetSprite("door_altB1");
-    EXPECT_EQ(log.CountContaining("No sprite is named door_baseB"), 2u);
-    SpriteStore::UnloadAll();
 }
 
 TEST(SpriteAnimation, StepsByTheFrameTimeWrapsToTheFirstFrameAndCallsBackOnArrival)

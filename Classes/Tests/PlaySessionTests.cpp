@@ -212,7 +212,8 @@ void CheckTutorialSolved(ServerStore& store, std::int64_t player, const std::str
 std::int64_t MoneyOf(ServerStore& store, std::int64_t player)
 {
     std::optional<ServerStore::Player> found = store.PlayerById(player);
-    const Value* money = found ? Parsed(found->scriptData).Find("money") : nullptr;
+    const Value record = found ? Parsed(found->scriptData) : Value::MakeObject();
+    const Value* money = record.Find("money");
     return money != nullptr && money->IsNumber() ? std::int64_t(money->AsNumber()) : -1;
 }
 

@@ -12,10 +12,7 @@ namespace Content
 {
 namespace ZE = ZanthEngine;
 
-namespace
-{
 ZE::RectTransform* RectOf(ZE::GameObject* part) { return Script::As<ZE::RectTransform>(part->get_transform()); }
-} // namespace
 
 void Place(ZE::GameObject* part, Anchor anchor, float x, float y, float width, float height)
 {

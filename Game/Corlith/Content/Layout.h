@@ -8,6 +8,7 @@
 namespace ZanthEngine
 {
 struct GameObject;
+struct RectTransform;
 namespace UI
 {
 struct Image;
@@ -29,6 +30,8 @@ struct Anchor
 inline constexpr Anchor kTop{0.5f, 1}, kMiddle{0.5f, 0.5f}, kBottom{0.5f, 0}, kTopLeft{0, 1}, kTopRight{1, 1},
     kBottomLeft{0, 0}, kBottomRight{1, 0};
 
+// The part's rectangle.
+ZanthEngine::RectTransform* RectOf(ZanthEngine::GameObject* part);
 // The part's middle sits (x, y) off the anchor point of its parent, and it is width × height big.
 void Place(ZanthEngine::GameObject* part, Anchor anchor, float x, float y, float width, float height);
 // The part covers its parent, inset by the margin on every side.

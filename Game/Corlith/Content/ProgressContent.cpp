@@ -60,8 +60,6 @@ ZE::UI::Image* ImagePart(const char* name, ZE::GameObject* parent)
     return part->AddComponent<ZE::UI::Image>();
 }
 
-ZE::RectTransform* RectOfPart(ZE::GameObject* part) { return Script::As<ZE::RectTransform>(part->get_transform()); }
-
 ZE::GameObject* SceneCanvas() { return NewScreenCanvas(); }
 
 // A sliding panel under the parent.
@@ -71,22 +69,11 @@ RectTransformDynamics* PanelPart(const char* name, ZE::GameObject* parent) { ret
 SidewaysTable* StripPart(const char* name, ZE::GameObject* parent)
 {
     ZE::GameObject* view = NewUIObject(name, parent);
-    RectOfPart(view)->set_sizeDelta(ZE::Vector2(120, 120));
+    RectOf(view)->set_sizeDelta(ZE::Vector2(120, 120));
     Sliding(view);
-    // one page shows at a time; the mask's picture is not drawn
-    Paint(view, ZE::Color(1, 1, 1, 1));
-    view->AddComponent<ZE::UI::Mask>()->set_showMaskGraphic(false);
-    // the pages stand side by side from the content's left edge
-    ZE::GameObject* content = NewUIObject("Content", view);
-    ZE::RectTransform* rect = RectOfPart(content);
-    rect->set_anchorMin(ZE::Vector2(0, 0.5f));
-    rect->set_anchorMax(ZE::Vector2(0, 0.5f));
-    rect->set_pivot(ZE::Vector2(0, 0.5f));
-    rect->set_sizeDelta(ZE::Vector2(120, 120));
-    auto* scroll = view->AddComponent<ZE::UI::ScrollRect>();
-    scroll->m_Content = RectOfPart(content);
-    scroll->m_Horizontal = true;
-    scroll->m_Vertical = false;
+    // one page shows at a time; the pages stand side by side from the content's left edge
+    ZE::UI::ScrollRect* scroll = MaskedScrollView(view, Anchor{0, 0.5f}, 120, 120, true);
+    ZE::GameObject* content = scroll->m_Content->get_gameObject();
     scroll->m_Inertia = false;
     scroll->m_MovementType = 2;
     auto* strip = view->AddComponent<SidewaysTable>();
@@ -119,7 +106,7 @@ ZE::GameObject* BuildItemCell()
 {
     ZE::GameObject* root = NewPrefabRoot("ItemCell");
     root->AddComponent<ZE::RectTransform>();
-    RectOfPart(root)->set_sizeDelta(ZE::Vector2(100, 80));
+    RectOf(root)->set_sizeDelta(ZE::Vector2(100, 80));
     root->AddComponent<RectTransformDynamics>();
     ImagePart("Thumb", root);
     NewLabelObject("Title", root);
@@ -136,7 +123,7 @@ ZE::GameObject* CellRoot(const char* name, float height)
 {
     ZE::GameObject* root = NewPrefabRoot(name);
     root->AddComponent<ZE::RectTransform>();
-    RectOfPart(root)->set_sizeDelta(ZE::Vector2(300, height));
+    RectOf(root)->set_sizeDelta(ZE::Vector2(300, height));
     root->AddComponent<RectTransformDynamics>();
     return root;
 }
@@ -158,7 +145,7 @@ Table* ListScene()
     BuildTopBarPanel(canvas);
     ZE::GameObject* view = NewUIObject("List", canvas);
     ZE::GameObject* content = NewUIObject("Content", view);
-    RectOfPart(content)->set_sizeDelta(ZE::Vector2(300, 0));
+    RectOf(content)->set_sizeDelta(ZE::Vector2(300, 0));
     auto* table = view->AddComponent<Table>();
     table->contentPanel = content;
     table->Awake(); // again, now that its content is set
@@ -384,15 +371,15 @@ ZE::UI::Slider* SkinSlider(ZE::GameObject* panel, CharacterSelectLogic* logic)
     // the handle's middle runs from end to end of the track, inset by half the handle
     ZE::GameObject* handleArea = NewUIObject("HandleSlideArea", root);
     Fill(handleArea);
-    RectOfPart(handleArea)->set_sizeDelta(ZE::Vector2(-56, 0));
+    RectOf(handleArea)->set_sizeDelta(ZE::Vector2(-56, 0));
     ZE::GameObject* handle = NewUIObject("Handle", handleArea);
     Fill(handle);
-    RectOfPart(handle)->set_sizeDelta(ZE::Vector2(56, 10));
+    RectOf(handle)->set_sizeDelta(ZE::Vector2(56, 10));
     ZE::UI::Image* knob = Paint(handle, kArrowColor);
     auto* slider = root->AddComponent<ZE::UI::Slider>();
     slider->set_targetGraphic(knob);
-    slider->set_fillRect(RectOfPart(fill));
-    slider->set_handleRect(RectOfPart(handle));
+    slider->set_fillRect(RectOf(fill));
+    slider->set_handleRect(RectOf(handle));
     slider->set_minValue(1);
     slider->set_maxValue(3);
     slider->set_wholeNumbers(true);
@@ -457,7 +444,7 @@ void BuildViewPrizesScene()
     BuildTopBarPanel(canvas);
     ZE::GameObject* view = NewUIObject("PrizeList", canvas);
     ZE::GameObject* content = NewUIObject("Content", view);
-    RectOfPart(content)->set_sizeDelta(ZE::Vector2(300, 0));
+    RectOf(content)->set_sizeDelta(ZE::Vector2(300, 0));
     auto* table = view->AddComponent<Table>();
     table->contentPanel = content;
     table->columns = 3;

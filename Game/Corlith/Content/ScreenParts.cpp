@@ -16,11 +16,6 @@ namespace Content
 {
 namespace ZE = ZanthEngine;
 
-namespace
-{
-ZE::RectTransform* RectOf(ZE::GameObject* part) { return Script::As<ZE::RectTransform>(part->get_transform()); }
-} // namespace
-
 ZE::GameObject* PlacedLabel(const char* name, ZE::GameObject* parent, Anchor anchor, float x, float y, float width,
                             float height, float size, const char* text, bool centred, ZE::Color color)
 {
@@ -45,23 +40,31 @@ ZE::GameObject* PlacedButton(const char* name, ZE::GameObject* parent, Anchor an
     return button;
 }
 
-Table* ScrollingTable(const char* name, ZE::GameObject* parent, Anchor anchor, float x, float y, float width, float height)
+ZE::UI::ScrollRect* MaskedScrollView(ZE::GameObject* view, Anchor contentAnchor, float contentWidth, float contentHeight,
+                                     bool horizontal)
 {
-    ZE::GameObject* view = NewUIObject(name, parent);
-    Place(view, anchor, x, y, width, height);
-    // the mask's picture catches the drags that scroll the list; it is not drawn
+    // the mask's picture catches the drags that scroll the view; it is not drawn
     Paint(view, ZE::Color(1, 1, 1, 1));
     view->AddComponent<ZE::UI::Mask>()->set_showMaskGraphic(false);
     ZE::GameObject* content = NewUIObject("Content", view);
     ZE::RectTransform* rect = RectOf(content);
-    rect->set_anchorMin(ZE::Vector2(0.5f, 1));
-    rect->set_anchorMax(ZE::Vector2(0.5f, 1));
-    rect->set_pivot(ZE::Vector2(0.5f, 1));
-    rect->set_sizeDelta(ZE::Vector2(width, 0));
+    rect->set_anchorMin(ZE::Vector2(contentAnchor.x, contentAnchor.y));
+    rect->set_anchorMax(ZE::Vector2(contentAnchor.x, contentAnchor.y));
+    rect->set_pivot(ZE::Vector2(contentAnchor.x, contentAnchor.y));
+    rect->set_sizeDelta(ZE::Vector2(contentWidth, contentHeight));
     auto* scroll = view->AddComponent<ZE::UI::ScrollRect>();
     scroll->m_Content = rect;
-    scroll->m_Horizontal = false;
-    scroll->m_Vertical = true;
+    scroll->m_Horizontal = horizontal;
+    scroll->m_Vertical = !horizontal;
+    return scroll;
+}
+
+Table* ScrollingTable(const char* name, ZE::GameObject* parent, Anchor anchor, float x, float y, float width, float height)
+{
+    ZE::GameObject* view = NewUIObject(name, parent);
+    Place(view, anchor, x, y, width, height);
+    // rows stack down from the content's top edge
+    ZE::GameObject* content = MaskedScrollView(view, kTop, width, 0, false)->m_Content->get_gameObject();
     Table* table = view->AddComponent<Table>();
     table->contentPanel = content;
     table->columns = 1;

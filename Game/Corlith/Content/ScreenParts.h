@@ -9,6 +9,10 @@ namespace System
 {
 struct Object;
 }
+namespace ZanthEngine::UI
+{
+struct ScrollRect;
+}
 
 namespace Corlith
 {
@@ -24,6 +28,10 @@ ZanthEngine::GameObject* PlacedLabel(const char* name, ZanthEngine::GameObject* 
 ZanthEngine::GameObject* PlacedButton(const char* name, ZanthEngine::GameObject* parent, Anchor anchor, float x, float y,
                                       float width, float height, ZanthEngine::Color color, const char* caption,
                                       System::Object* target = nullptr, const char* method = nullptr);
+// The view shows its "Content" child through a mask and scrolls it along one axis; the content is
+// anchored and pivoted at the anchor, contentWidth × contentHeight big.
+ZanthEngine::UI::ScrollRect* MaskedScrollView(ZanthEngine::GameObject* view, Anchor contentAnchor, float contentWidth,
+                                              float contentHeight, bool horizontal);
 // A vertical scrolling list, clipped to its place, whose cells stack from its top.
 Table* ScrollingTable(const char* name, ZanthEngine::GameObject* parent, Anchor anchor, float x, float y, float width,
                       float height);

@@ -398,8 +398,7 @@ void ScriptBehaviour::RemoveFromManager()
         SetAudioFilterBypass(true);
 }
 
-// The three slots, for behaviours not yet started, not in the lists or whose method needs more than
-// its invoker.
+// The three slots, for behaviours not yet started or not in the lists.
 void ScriptBehaviour::CallUpdateMethodSlowly(int which)
 {
     ScriptingObjectPtr instance = GetInstance();
@@ -419,28 +418,16 @@ void ScriptBehaviour::CallUpdateMethodSlowly(int which)
 }
 
 // Inline in the three slots: the per-frame passes call them for every behaviour. The usual case, a
-// started behaviour in the lists with a void method that has a body, goes straight to the invoker;
-// the slow path asks the same questions again and answers each the long way.
+// started behaviour in the lists, goes straight to the inline call; the slow path starts the behaviour
+// first or checks that it is active.
 inline void ScriptBehaviour::CallUpdateMethod(int which)
 {
     ScriptingObjectPtr instance = GetInstance();
     if (instance != nullptr && m_DidStart != 0 && IsAddedToManager()) [[likely]]
     {
-        ScriptingMethodPtr method = m_Methods[which];
-        if (method != nullptr && method->invoker != nullptr &&
-            (method->returnType == nullptr || method->returnType->type.code == Script::kTypeVoid)) [[likely]]
-        {
-            try
-            {
-                Script::FrameScope frame(method);
-                method->invoker(method, instance, nullptr, nullptr);
-            }
-            catch (...)
-            {
-                LogCaughtScriptingException(GetInstanceID());
-            }
-            return;
-        }
+        if (ScriptingMethodPtr method = m_Methods[which])
+            CallScriptingMethodNoArgsInline(method, instance, GetInstanceID());
+        return;
     }
     CallUpdateMethodSlowly(which);
 }

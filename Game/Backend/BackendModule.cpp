@@ -5,6 +5,7 @@
 #include "Game/Backend/GemStackTestUI.h"
 #include "Game/Backend/GemStackSettings.h"
 #include "Game/Backend/GemStackZanth.h"
+#include "Runtime/Foundation/Utilities/FramePhase.h"
 
 namespace
 {
@@ -32,7 +33,13 @@ void BackendShutdown()
     GemStackSettings::SetLoader(nullptr);
     SetConsoleGui(nullptr);
 }
+
+// Answers that arrived before the frame began are the ones its update runs.
+const FrameWork kBackendFrameWork[] = {{FramePhase::kStreamingUpdate, &GS::BeginFrame}};
 } // namespace
 
-const EngineModule kBackendModule = {.name = "Backend", .registerInternalCalls = &BackendInternalCalls,
-                                     .startup = &BackendStartup, .shutdown = &BackendShutdown};
+const EngineModule kBackendModule = {.name = "Backend",
+                                     .registerInternalCalls = &BackendInternalCalls,
+                                     .startup = &BackendStartup,
+                                     .shutdown = &BackendShutdown,
+                                     .frameWork = kBackendFrameWork};

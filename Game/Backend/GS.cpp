@@ -103,6 +103,12 @@ std::shared_ptr<IGSPlatform> GS::GSPlatform()
     return S().platform;
 }
 
+void GS::BeginFrame()
+{
+    if (std::shared_ptr<IGSPlatform> p = GSPlatform())
+        p->BeginFrame();
+}
+
 void GS::ForgetPlatform(const IGSPlatform* platform)
 {
     std::lock_guard lock(S().mutex);

@@ -31,6 +31,8 @@ public:
     static std::shared_ptr<IGSPlatform> GSPlatform();
     // Forgets the platform when it is this one (its owner is deleting it), so nothing reaches it later.
     static void ForgetPlatform(const IGSPlatform* platform);
+    // The engine's frame begins: the platform takes the actions posted so far (main thread).
+    static void BeginFrame();
     // A session is established on the current connection.
     static bool Available();
     static bool Authenticated();

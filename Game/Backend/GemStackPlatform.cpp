@@ -47,13 +47,24 @@ bool GemStackPlatform::Start()
     return true;
 }
 
+void GemStackPlatform::BeginFrame()
+{
+    std::lock_guard lock(m_actionsLock);
+    if (m_arrived.empty())
+        m_arrived.swap(m_actions);
+    else
+    {
+        // A frame whose update did not run (the behaviour was off) keeps its batch first.
+        for (auto& action : m_actions)
+            m_arrived.push_back(std::move(action));
+        m_actions.clear();
+    }
+}
+
 void GemStackPlatform::Update()
 {
     std::vector<std::function<void()>> batch;
-    {
-        std::lock_guard lock(m_actionsLock);
-        batch.swap(m_actions);
-    }
+    batch.swap(m_arrived);
     for (auto& action : batch)
     {
         // One failing action must not drop the rest of the batch.

@@ -49,9 +49,11 @@ public:
     // The start-up road: device data, the stored token, the settings, then the session. Without a
     // settings asset it reports and does not connect (false).
     bool Start();
-    // Runs the actions posted since the last call, in order; one that throws is reported and the
-    // rest of the batch still runs.
+    // Runs the actions taken at the start of the frame, in order; one that throws is reported and
+    // the rest of the batch still runs. Actions posted later wait for the next frame, whatever the
+    // speed of the thread that posts them, so a frame's answers do not depend on the server's speed.
     void Update();
+    void BeginFrame() override;
     void OnApplicationPause(bool paused);
     void OnDestroy();
 
@@ -90,4 +92,6 @@ private:
     std::string m_authToken;
     std::mutex m_actionsLock;
     std::vector<std::function<void()>> m_actions;
+    // Main thread only.
+    std::vector<std::function<void()>> m_arrived;
 };

@@ -30,4 +30,7 @@ public:
     virtual void DebugMsg(const std::string& message) = 0;
     // Queues an action for the main thread, run in queue order.
     virtual void ExecuteOnMainThread(std::function<void()> action) = 0;
+    // The engine's frame begins (main thread). A platform that runs its actions in its own update
+    // takes here the ones posted so far, so an answer never runs in the frame that asked for it.
+    virtual void BeginFrame() {}
 };

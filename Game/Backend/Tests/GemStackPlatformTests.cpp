@@ -101,7 +101,7 @@ TEST_F(GemStackPlatformTest, FirstStartHasTheEmptyTokenAndThePreviewAddress)
     EXPECT_EQ(p.get_AuthToken(), "");
 }
 
-TEST_F(GemStackPlatformTest, PostedActionsRunOnceInOrderAndAFailingOneDoesNotDropTheBatch)
+TEST_F(GemStackPlatformTest, PostedActionsRunOnceInOrderInTheFrameAfterTheyArriveAndAFailingOneDoesNotDropTheBatch)
 {
     GemStackPlatform p(engine.Services());
     std::vector<int> ran;
@@ -119,6 +119,9 @@ TEST_F(GemStackPlatformTest, PostedActionsRunOnceInOrderAndAFailingOneDoesNotDro
         ran.push_back(-1);
         p.ExecuteOnMainThread([&] { ran.push_back(-2); });
     });
+    p.BeginFrame();
+    // Posted after the frame began: an answer the server gave quickly still waits for the next frame.
+    p.ExecuteOnMainThread([&] { ran.push_back(-3); });
     p.Update();
     ASSERT_EQ(ran.size(), 301u);
     EXPECT_EQ(ran.back(), -1);
@@ -134,8 +137,20 @@ TEST_F(GemStackPlatformTest, PostedActionsRunOnceInOrderAndAFailingOneDoesNotDro
         EXPECT_EQ(last, 99);
     }
     EXPECT_NE(engine.log.back().find("boom"), std::string::npos);
+    p.BeginFrame();
     p.Update();
-    EXPECT_EQ(ran.back(), -2);
+    ASSERT_EQ(ran.size(), 303u);
+    EXPECT_EQ(ran[301], -3);
+    EXPECT_EQ(ran[302], -2);
+    // A frame whose update did not run keeps its actions, ahead of the next frame's.
+    p.ExecuteOnMainThread([&] { ran.push_back(-4); });
+    p.BeginFrame();
+    p.ExecuteOnMainThread([&] { ran.push_back(-5); });
+    p.BeginFrame();
+    p.Update();
+    ASSERT_EQ(ran.size(), 305u);
+    EXPECT_EQ(ran[303], -4);
+    EXPECT_EQ(ran[304], -5);
 }
 
 TEST_F(GemStackPlatformTest, TraceLinesAreMaskedCutAndOnlyWrittenWithTheDebugSwitch)

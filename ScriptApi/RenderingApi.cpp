@@ -444,6 +444,9 @@ void RegisterRenderingApi(Script::Image* image)
         ZANTH_METHOD(set_sprite);
         ZANTH_METHOD(set_color);
     });
+    Script::RegisterClass<MeshRenderer>(image, [](ClassBuilder<MeshRenderer>& c) {
+        c.Name("ZanthEngine", "MeshRenderer").Parent<Renderer>().Sealed();
+    });
     Script::RegisterClass<MeshFilter>(image, [](ClassBuilder<MeshFilter>& c) {
         c.Name("ZanthEngine", "MeshFilter").Parent<Component>().Sealed();
         ZANTH_METHOD(set_mesh);

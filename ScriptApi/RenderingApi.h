@@ -95,6 +95,11 @@ struct SpriteRenderer : Renderer
     void INTERNAL_set_color(Color& value);
 };
 
+// Draws its object's mesh filter's mesh; everything it offers scripts is the Renderer's.
+struct MeshRenderer : Renderer
+{
+};
+
 struct MeshFilter : Component
 {
     void set_mesh(Mesh* value);

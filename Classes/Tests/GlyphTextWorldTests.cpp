@@ -55,12 +55,15 @@ protected:
         camera->SetClearFlags(::Camera::kSolidColor);
         camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
     }
-    // An item with a mesh filter, a mesh renderer and the text, the built font set on it.
-    GlyphText* MakeItem(GameObject*& item)
+    // An item with a mesh filter, a mesh renderer (unless bare) and the text, the built font set on it.
+    GlyphText* MakeItem(GameObject*& item, bool bare = false)
     {
         item = &MakeGameObject("item");
-        filter = AddComponentTo<::MeshFilter>(*item);
-        AddComponentTo<::MeshRenderer>(*item);
+        if (!bare)
+        {
+            AddComponentTo<::MeshFilter>(*item);
+            AddComponentTo<::MeshRenderer>(*item);
+        }
         Script::Class* klass = Script::ClassOf<GlyphText>();
         Keep(CreateScriptAssetForClass(klass));
         EngineString error;
@@ -72,6 +75,7 @@ protected:
         EXPECT_NE(behaviour, nullptr) << error.c_str();
         if (behaviour == nullptr)
             return nullptr;
+        filter = item->QueryComponent<::MeshFilter>();
         GlyphText* text = reinterpret_cast<GlyphText*>(ObjectToScriptingObject(behaviour));
         text->set_font(LoadFont());
         text->set_fontSize(20);
@@ -139,6 +143,29 @@ TEST_F(GlyphTextWorld, TwelveOnAnItemIsDrawnWhenRenderedAndOnlyThen)
     text->set_text(Script::NewString("1"));
     text->ForceMeshUpdate();
     EXPECT_EQ(ItemMesh()->GetVertexCount(), 4u);
+}
+
+// A text put on an object with nothing to draw it brings its mesh filter and a mesh renderer.
+TEST_F(GlyphTextWorld, ATextOnABareObjectAddsWhatDrawsIt)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no headless OpenGL ES 3 context";
+    MakeCamera();
+    GameObject* item = nullptr;
+    GlyphText* text = MakeItem(item, true);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(item->QueryComponent<::MeshRenderer>(), nullptr);
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(ItemMesh(), nullptr);
+    text->set_text(Script::NewString("8"));
+    RenderFrame();
+    EXPECT_EQ(ItemMesh()->GetVertexCount(), 4u);
+    int most = 0;
+    for (int y = 24; y < 40; ++y)
+        for (int x = 24; x < 40; ++x)
+            most = std::max(most, int(ReadTestPixel(x, y).r));
+    EXPECT_GT(most, 200) << "drawn at the origin";
+    device->EndFrame();
 }
 
 TEST_F(GlyphTextWorld, SettersFlagOnlyRealChanges)

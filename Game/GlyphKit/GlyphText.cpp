@@ -145,6 +145,9 @@ void GlyphText::Awake()
     if (m_textContainer == nullptr)
         m_textContainer = get_gameObject()->AddComponent<TextContainer>();
     m_renderer = GetComponent<ZanthEngine::Renderer>();
+    // A text with nothing to draw its mesh gets a mesh renderer, which draws the filter's mesh.
+    if (m_renderer == nullptr)
+        m_renderer = get_gameObject()->AddComponent<ZanthEngine::MeshRenderer>();
     m_meshFilter = GetComponent<ZanthEngine::MeshFilter>();
     if (m_meshFilter == nullptr)
         m_meshFilter = get_gameObject()->AddComponent<ZanthEngine::MeshFilter>();

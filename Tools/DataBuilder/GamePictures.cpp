@@ -337,8 +337,9 @@ Texture2D* DrawPicture(MadeObjects& made, const std::string& name, int& pixelsPe
     const bool look = shape == Shape::Head || shape == Shape::Body;
     const int frame = look && !Has(lower, "walk") ? 0 : std::max(0, TrailingDigit(name));
     const int size = shape == Shape::Gradient ? 256 : 64;
-    // a sparkle glints on a corner of its item, a third of a tile across
-    pixelsPerUnit = shape == Shape::Gradient ? 32 : Has(lower, "sparkle") ? 192 : 64;
+    // a sparkle glints on a corner of its item, a third of a tile across; the speech bubble holds a
+    // few lines of the hero's speech, nearly three tiles across
+    pixelsPerUnit = shape == Shape::Gradient ? 32 : Has(lower, "sparkle") ? 192 : Has(lower, "bubble") ? 14 : 64;
     Texture2D* texture = made.Keep(NewTexture2DObject());
     texture->SetName(name.c_str());
     texture->InitTexture(size, size, RGBA32, 0, 1);

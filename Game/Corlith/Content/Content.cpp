@@ -49,6 +49,7 @@ ZanthEngine::GameObject* BuildEmptyPrefab()
 const PrefabSource kPrefabs[] = {
     {"Empty", &BuildEmptyPrefab},
     {"TipCoinPrefab", &BuildTipCoinPrefab},
+    {"TextLabelPrefab", &BuildTextLabelPrefab},
     {"DimmerPanel", &BuildDimmerPanel},
     {"UndimmerPanel", &BuildUndimmerPanel},
     {"Sounds", &BuildSounds},

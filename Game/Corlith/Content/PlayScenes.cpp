@@ -18,13 +18,16 @@
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/TouchManager.h"
 #include "Game/Corlith/Services/UIParts.h"
+#include "Game/GlyphKit/GlyphText.h"
 #include "Game/GlyphKit/GlyphTextUI.h"
+#include "Game/GlyphKit/TextContainer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "ScriptApi/EventSystems/EventSystem.h"
+#include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UIApi.h"
@@ -201,6 +204,24 @@ ZE::GameObject* BuildTipCoinPrefab()
     coin->bottomOfJar = -130;
     coin->height = 260;
     coin->gravity = 0.8f;
+    return root;
+}
+
+ZE::GameObject* BuildTextLabelPrefab()
+{
+    // The label's text comes composed in lines, padded with line breaks to sit in the middle of its
+    // maxLines: the lines hang from the label's place, centred on it, unwrapped and unbounded. The
+    // font and its material are set by the label code; the renderer draws the text's mesh.
+    ZE::GameObject* root = NewPrefabRoot("TextLabel");
+    root->AddComponent<ZE::MeshFilter>();
+    root->AddComponent<ZE::MeshRenderer>();
+    root->AddComponent<GlyphKit::TextContainer>();
+    auto* text = root->AddComponent<GlyphKit::GlyphText>();
+    text->m_textAlignment = int32_t(GlyphKit::TextAlignmentOptions::Top);
+    text->m_enableWordWrapping = false;
+    // dark ink, read on the speech bubble and over the maze's floor
+    text->m_fontColor = ZE::Color(0.2f, 0.16f, 0.12f, 1);
+    text->m_fontColor32 = ZE::Color32(51, 41, 31, 255);
     return root;
 }
 

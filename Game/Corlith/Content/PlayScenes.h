@@ -15,5 +15,7 @@ void BuildSolveScene();
 void BuildReplayScene();
 void BuildResultScene();
 ZanthEngine::GameObject* BuildTipCoinPrefab();
+// The 3D text the maze's labels and speech are made from.
+ZanthEngine::GameObject* BuildTextLabelPrefab();
 } // namespace Content
 } // namespace Corlith

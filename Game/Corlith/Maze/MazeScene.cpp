@@ -202,6 +202,9 @@ public:
     SceneTextObject(ZE::GameObject* gameObject, GlyphKit::GlyphText* text)
         : m_gameObject(gameObject), m_transform(gameObject->get_transform()), m_text(text)
     {
+        // A label that sets no colour of its own keeps the prefab's.
+        const ZE::Color c = text->get_color();
+        color = ColorRGBAf(c.r, c.g, c.b, c.a);
     }
     ~SceneTextObject() override
     {

@@ -143,7 +143,7 @@ TEST(MazeScene, AnItemsTextIsAThreeDimensionalLabelThatFollowsIt)
     Item& sign = *read->items[0];
     MazeBehaviour::Attach(std::move(read));
     host.Frames(3);
-    ZE::GameObject* label = SceneHost::Find("TextLabel");
+    ZE::GameObject* label = SceneHost::Find("TextLabel(Clone)");
     ASSERT_NE(label, nullptr);
     auto* text = label->GetComponent<GlyphKit::GlyphText>();
     ASSERT_NE(text, nullptr);

@@ -24,6 +24,10 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/GameSpriteNames.h"
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Maze/TextLabel.h"
+#include "Game/GlyphKit/GlyphText.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Game/Corlith/Screens/MainMenuLogic.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/SpriteStore.h"
@@ -426,7 +430,7 @@ TEST_F(GameData, EverySpriteTheGameAsksForIsInTheData)
 }
 
 // ---- the main menu's frame ----
-Picture RenderFrame()
+Picture RenderFrame(bool overlays = true)
 {
     Picture frame{kFrameWidth, kFrameHeight, 4, std::vector<std::uint8_t>(size_t(kFrameWidth) * kFrameHeight * 4)};
     GfxDevice& device = GetGfxDevice();
@@ -436,7 +440,8 @@ Picture RenderFrame()
     GetRenderManager().SetWindowRect(Rectf(0, 0, float(kFrameWidth), float(kFrameHeight)));
     device.BeginFrame();
     RunFramePhase(FramePhase::kCameras);
-    RunFramePhase(FramePhase::kOverlayCanvases);
+    if (overlays)
+        RunFramePhase(FramePhase::kOverlayCanvases);
     device.EndFrame();
     std::vector<std::uint8_t> rows(frame.pixels.size());
     gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, GetMainFramebufferName());
@@ -472,5 +477,56 @@ TEST_F(GameData, TheMainMenuDrawsItsFrame)
     // Rasterisers may round an edge differently: a few pixels off.
     EXPECT_GE(different, 0);
     EXPECT_LE(different, kFrameWidth * kFrameHeight / 200);
+}
+
+// Pixels of the frame's rows [top, bottom) darker than the label's light background.
+int InkedPixels(const Picture& frame, int top, int bottom)
+{
+    int inked = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, frame.height); ++y)
+        for (int x = 0; x < frame.width; ++x)
+        {
+            const std::uint8_t* p = &frame.pixels[(size_t(y) * frame.width + x) * 4];
+            inked += p[0] + p[1] + p[2] < 450 ? 1 : 0;
+        }
+    return inked;
+}
+
+// A label made by the game's label code from the built prefab, following a camera as the solve
+// screen's texts do: invisible when it starts, its text drawn in the prefab's dark ink where the label
+// is once it faded in.
+TEST_F(GameData, TheLabelPrefabDrawsItsTextWhereTheLabelIs)
+{
+    LoadByName("Welcome");
+    ::GameObject& eye = CreateGameObject("Label Camera", "Transform", "Camera", nullptr);
+    eye.SetTag(5); // the main camera, which a label without an item follows
+    eye.GetTransform().SetPosition(Vector3f(0, 0, -1000));
+    auto* camera = eye.QueryComponent<::Camera>();
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(5.5f);
+    camera->SetClearFlags(::Camera::kSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(1, 1, 1, 1));
+    camera->SetDepth(100);
+
+    Corlith::TextLabel label;
+    label.text = "Mind the gap";
+    label.textData = Corlith::Data::Parse(R"({"x": 0, "y": 2, "scale": 0.07, "maxLines": 3, "lineLength": 14})");
+    label.Start();
+    ::GameObject* made = Find("TextLabel(Clone)");
+    ASSERT_NE(made, nullptr) << "the label is a copy of the prefab";
+    EXPECT_NE(made->QueryComponent<::MeshRenderer>(), nullptr);
+
+    // 480 / 11 pixels a unit: the label's top two units above the middle, its lines below that.
+    const int top = kFrameHeight / 2 - 2 * kFrameHeight / 11;
+    PlayerLoop(true, true); // the new renderer joins the scene
+    EXPECT_EQ(InkedPixels(RenderFrame(false), 0, kFrameHeight), 0) << "shown before it faded in";
+    label.Update();
+    label.Update();
+    const Picture shown = RenderFrame(false);
+    EXPECT_GT(InkedPixels(shown, top, top + 40), 150) << "no text where the label is";
+    EXPECT_EQ(InkedPixels(shown, 0, top - 4) + InkedPixels(shown, top + 60, kFrameHeight), 0) << "text away from the label";
+
+    label.textObject.reset();
+    DestroyObjectImmediate(&eye);
 }
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Object.h"
+#include "Platform/ScriptRuntime/ShadowStack.h"
 
 namespace Script
 {
@@ -47,30 +48,6 @@ inline R CallVirtual(System::Object* self, const Method* method, A... args)
     }
 }
 
-// The shadow stack: the managed methods being run on this thread, outermost first. Frames past the
-// capacity are counted but not kept. Here so that a frame costs two stores on the per-frame paths.
-struct ShadowStack
-{
-    static constexpr int kMaxFrames = 256;
-    const Method* frames[kMaxFrames] = {};
-    int depth = 0;
-};
-extern constinit thread_local ShadowStack t_ShadowStack;
-
-// One managed frame of the shadow stack.
-struct FrameScope
-{
-    explicit FrameScope(const Method* method)
-    {
-        ShadowStack& stack = t_ShadowStack;
-        if (stack.depth < ShadowStack::kMaxFrames)
-            stack.frames[stack.depth] = method;
-        ++stack.depth;
-    }
-    ~FrameScope() { --t_ShadowStack.depth; }
-    FrameScope(const FrameScope&) = delete;
-    FrameScope& operator=(const FrameScope&) = delete;
-};
 // The calling thread's managed frames, the innermost first; returns the number written (at most
 // capacity), skipping the skip innermost frames.
 int CaptureFrames(const Method** frames, int capacity, int skip = 0);

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
+#include "Platform/ScriptRuntime/ShadowStack.h"
 #include "Runtime/Foundation/Utilities/DynamicArray.h"
 
 namespace System
@@ -117,6 +119,8 @@ struct Field
 
 struct Method
 {
+    // First, for GetPlainInvoker: set by registration beside invoker for a void method without parameters.
+    PlainInvoker plainInvoker = nullptr;
     const char* name = "";
     Class* klass = nullptr;
     Class* returnType = nullptr;
@@ -127,6 +131,8 @@ struct Method
     MethodInvoker invoker = nullptr;
     DynamicArray<AttributeRecord> attributes{kMemScriptRuntime};
 };
+static_assert(std::is_standard_layout_v<Method> && offsetof(Method, plainInvoker) == 0,
+              "GetPlainInvoker reads the first member of a Method");
 
 // An interface that a class implements and the class's method for each interface method.
 struct InterfaceMap

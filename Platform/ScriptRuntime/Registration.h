@@ -143,6 +143,20 @@ void InvokerOf(const Method*, void* self, void** args, void* result)
     CallNative<F>(self, args, result, std::make_index_sequence<std::tuple_size_v<typename T::Arguments>>{});
 }
 
+// The plain invoker of a void F without parameters: self goes straight to the body.
+template<auto F>
+void PlainInvokerOf(void* self)
+{
+    typedef FunctionTraits<decltype(F)> T;
+    if constexpr (T::kStatic)
+    {
+        (void)self;
+        F();
+    }
+    else
+        (SelfFrom<typename T::Owner>(self)->*F)();
+}
+
 template<class Tuple, size_t... I>
 inline void AppendParameterClasses(DynamicArray<Class*>& out, std::index_sequence<I...>)
 {
@@ -328,6 +342,8 @@ private:
             flags |= kMethodStatic;
         Class* returnType = TypeClassOf<typename Traits::Return>();
         Script::Method* method = Detail::AddMethod(m_Class, name, returnType, flags, &Detail::InvokerOf<F>);
+        if constexpr (std::is_void_v<typename Traits::Return> && std::tuple_size_v<typename Traits::Arguments> == 0)
+            method->plainInvoker = &Detail::PlainInvokerOf<F>;
         Detail::AppendParameterClasses<typename Traits::Arguments>(
             method->parameters, std::make_index_sequence<std::tuple_size_v<typename Traits::Arguments>>{});
         for (Class* parameter : method->parameters)

@@ -19,20 +19,25 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::Finish(ScriptingObjectPtr result, 
     return nullptr;
 }
 
+void ScriptingInvocationNoArgs::KeepCaughtException()
+{
+    ScriptingExceptionPtr caught = Script::CurrentExceptionAsManaged();
+    Script::ReleaseThrownException(caught);
+    Finish(nullptr, &caught);
+}
+
 ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke(ScriptingExceptionPtr* exceptionOut)
 {
     *exceptionOut = nullptr;
     if (method == nullptr)
         return Finish(Script::Invoke(method, object, nullptr, exceptionOut, false), exceptionOut);
-    const Script::Class* returnType = method->returnType;
-    bool returnsVoid = returnType == nullptr || returnType->type.code == Script::kTypeVoid;
-    if (returnsVoid && method->invoker != nullptr && object != nullptr && method->parameters.empty()) [[likely]]
+    if (Script::PlainInvoker plain = method->plainInvoker; plain != nullptr && object != nullptr) [[likely]]
     {
-        // The per-frame message: an instance method with a body, straight to its invoker.
+        // The per-frame message: a void method without parameters on an object, straight to its body.
         try
         {
             Script::FrameScope frame(method);
-            method->invoker(method, object, nullptr, nullptr);
+            plain(object);
             return nullptr;
         }
         catch (...)

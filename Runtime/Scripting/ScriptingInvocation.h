@@ -5,6 +5,7 @@
 // escaping the method is caught, logged (unless logException is false) with the engine object named
 // by logContext, and kept in the invocation; the call returns null and the engine goes on.
 
+#include "Platform/ScriptRuntime/ShadowStack.h"
 #include "Runtime/Scripting/ScriptingArguments.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
@@ -26,6 +27,9 @@ public:
     // Whether the call may be made.
     virtual bool Check() const { return true; }
     virtual ~ScriptingInvocationNoArgs() = default;
+
+    // Called from inside a catch handler: keeps the thrown managed exception and logs it as Invoke does.
+    void KeepCaughtException();
 
 protected:
     ScriptingObjectPtr Finish(ScriptingObjectPtr result, ScriptingExceptionPtr* exceptionOut);
@@ -49,10 +53,26 @@ public:
     bool Check() const override;
 };
 
-// Invoke with a local exception slot (inline: an invocation built on the caller's stack is then
-// called without a virtual dispatch).
+// Invoke with a local exception slot. A void method without parameters on an object is called here,
+// straight through its plain invoker, as every Invoke would call it (an argument list changes nothing
+// for it); any other call goes through Invoke.
 inline ScriptingObjectPtr CallScriptingInvocation(ScriptingInvocationNoArgs& invocation)
 {
+    ScriptingMethodPtr method = invocation.method;
+    Script::PlainInvoker plain = method != nullptr ? Script::GetPlainInvoker(method) : nullptr;
+    if (plain != nullptr && invocation.object != nullptr) [[likely]]
+    {
+        try
+        {
+            Script::FrameScope frame(method);
+            plain(invocation.object);
+        }
+        catch (...)
+        {
+            invocation.KeepCaughtException();
+        }
+        return nullptr;
+    }
     ScriptingExceptionPtr exception = nullptr;
     return invocation.Invoke(&exception);
 }

@@ -16,15 +16,14 @@ bool CallScriptingMethodNoArgsGeneral(ScriptingMethodPtr method, ScriptingObject
 
 inline bool CallScriptingMethodNoArgsInline(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext)
 {
-    const Script::Class* returnType = method->returnType;
-    bool returnsVoid = returnType == nullptr || returnType->type.code == Script::kTypeVoid;
-    if (!returnsVoid || method->invoker == nullptr || object == nullptr) [[unlikely]]
+    Script::PlainInvoker plain = method->plainInvoker;
+    if (plain == nullptr || object == nullptr) [[unlikely]]
         return CallScriptingMethodNoArgsGeneral(method, object, logContext);
-    // An instance method with a body on a live object: straight to its invoker.
+    // A void method without parameters on a live object: straight to its body.
     try
     {
         Script::FrameScope frame(method);
-        method->invoker(method, object, nullptr, nullptr);
+        plain(object);
         return true;
     }
     catch (...)

@@ -105,6 +105,100 @@ TEST(Invocation, VirtualAndInterfaceCallsDispatchToTheOverride)
 
 namespace
 {
+int g_Touches = 0;
+int g_FramesAtBottom = 0;
+int g_FramesCapturedAtBottom = 0;
+
+// A value type, a static method and a recursion through the invoker, beside the shared test classes.
+struct Tally
+{
+    int32_t count;
+    void Bump() { ++count; }
+};
+struct Nest : System::Object
+{
+    int32_t m_Left;
+    static void Touch() { ++g_Touches; }
+    void Descend()
+    {
+        if (m_Left-- == 0)
+        {
+            g_FramesAtBottom = ShadowStackDepth();
+            const Method* frames[ShadowStack::kMaxFrames + 1];
+            g_FramesCapturedAtBottom = CaptureFrames(frames, ShadowStack::kMaxFrames + 1);
+            Script::ThrowNew<System::InvalidOperationException>("bottom");
+        }
+        InvokeRaw(FindMethod(ClassOf<Nest>(), "Descend", 0), this, nullptr, nullptr);
+    }
+    static int ShadowStackDepth() { return t_ShadowStack.depth; }
+};
+
+void RegisterPlainCallClasses()
+{
+    static bool registered = [] {
+        Image* image = CreateImage("PlainCalls.dll");
+        RegisterClass<Tally>(image, [](ClassBuilder<Tally>& c) {
+            c.Name("Tests", "Tally");
+            ZANTH_FIELD(count);
+            ZANTH_METHOD(Bump);
+        });
+        RegisterClass<Nest>(image, [](ClassBuilder<Nest>& c) {
+            c.Name("Tests", "Nest");
+            ZANTH_FIELD(m_Left);
+            ZANTH_METHOD(Touch);
+            ZANTH_METHOD(Descend);
+        });
+        return true;
+    }();
+    (void)registered;
+}
+} // namespace
+
+TEST(Invocation, APlainInvokerRunsTheBodyTheInvokerRuns)
+{
+    RegisterPlainCallClasses();
+    // Only a void method without parameters has one.
+    EXPECT_EQ(BaseMethod("GetValue")->plainInvoker, nullptr);
+    EXPECT_EQ(FindMethod(ClassOf<Tests::Derived>(), "Update", 1)->plainInvoker, nullptr);
+    EXPECT_EQ(FindMethod(ClassOf<Tests::IShape>(), "Area", 0)->plainInvoker, nullptr);
+
+    Tests::Base* base = New<Tests::Base>();
+    base->m_Count = 0;
+    const Method* update = BaseMethod("Update", 0);
+    ASSERT_EQ(GetPlainInvoker(update), update->plainInvoker);
+    ASSERT_NE(update->plainInvoker, nullptr);
+    update->plainInvoker(base);
+    EXPECT_EQ(base->m_Count, 1);
+
+    // A value type's method takes the boxed value, past the header.
+    System::Object* tally = Box(Tally{5});
+    FindMethod(ClassOf<Tally>(), "Bump", 0)->plainInvoker(tally);
+    EXPECT_EQ(Unbox<Tally>(tally).count, 6);
+
+    // A static method ignores self.
+    g_Touches = 0;
+    FindMethod(ClassOf<Nest>(), "Touch", 0)->plainInvoker(nullptr);
+    EXPECT_EQ(g_Touches, 1);
+}
+
+TEST(Invocation, FramesPastTheShadowStackAreCountedAndAThrowUnwindsEveryOne)
+{
+    RegisterPlainCallClasses();
+    Nest* nest = New<Nest>();
+    nest->m_Left = ShadowStack::kMaxFrames + 40;
+    int before = Nest::ShadowStackDepth();
+    System::Exception* exception = nullptr;
+    Invoke(FindMethod(ClassOf<Nest>(), "Descend", 0), nest, nullptr, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(g_FramesAtBottom, before + ShadowStack::kMaxFrames + 41);
+    EXPECT_EQ(g_FramesCapturedAtBottom, ShadowStack::kMaxFrames); // only as many as the stack holds
+    EXPECT_EQ(Nest::ShadowStackDepth(), before);
+    const Method* frames[1];
+    EXPECT_EQ(CaptureFrames(frames, 1), before == 0 ? 0 : 1);
+}
+
+namespace
+{
 int32_t NativeAdd(int32_t a, int32_t b)
 {
     return a + b;

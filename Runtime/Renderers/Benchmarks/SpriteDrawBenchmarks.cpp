@@ -2,6 +2,7 @@
 
 #include "Runtime/Renderers/Benchmarks/RenderersBenchmarkEngine.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -41,9 +42,11 @@
 
 // 10,000 sprites of one 64x64 atlas (sixteen 16x16 cells) drawn every frame by an orthographic camera
 // through the render loop with the built-in sprite material, against a raw OpenGL ES program drawing the
-// same quads with one call, on the same headless context. The raw program runs twice: once from a buffer
-// filled up front, once writing the buffer from the sprites' positions every frame as the engine must
-// (sprites may move). Each round is a device frame, finished on the device.
+// same quads with one call, on the same headless context. The raw program runs three times: once from a
+// buffer filled up front, once writing the buffer from the sprites' positions every frame as the engine
+// must (sprites may move), and once from the filled buffer in the runs the sprite batches are cut into
+// (at most SpriteRenderer::kMaxBatchIndices indices, one draw each), which is the least the driver
+// must do for the render loop's draws. Each round is a device frame, finished on the device.
 
 namespace
 {
@@ -242,7 +245,7 @@ void WriteRawVertices(Scene& s)
 }
 
 // One frame of the raw program, finished.
-void DrawRawFrame(Scene& scene, bool writeEachFrame)
+void DrawRawFrame(Scene& scene, bool writeEachFrame, bool inBatchRuns = false)
 {
     // The camera's view and orthographic projection (size 5, square target).
     const float mvp[16] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 0.002f, 0, 0, 0, -1, 1};
@@ -261,7 +264,16 @@ void DrawRawFrame(Scene& scene, bool writeEachFrame)
     gGL.glActiveTexture(GL_TEXTURE0);
     gGL.glBindTexture(GL_TEXTURE_2D, scene.texture);
     gGL.glBindVertexArray(scene.vertexArray);
-    gGL.glDrawElements(GL_TRIANGLES, kSpriteCount * 6, GL_UNSIGNED_SHORT, nullptr);
+    if (inBatchRuns)
+    {
+        // Every sprite has 6 indices: a run holds as many whole sprites as fit.
+        const int runIndices = int(SpriteRenderer::kMaxBatchIndices) / 6 * 6;
+        for (int first = 0; first < kSpriteCount * 6; first += runIndices)
+            gGL.glDrawElements(GL_TRIANGLES, std::min(runIndices, kSpriteCount * 6 - first), GL_UNSIGNED_SHORT,
+                               reinterpret_cast<const void*>(uintptr_t(first) * 2));
+    }
+    else
+        gGL.glDrawElements(GL_TRIANGLES, kSpriteCount * 6, GL_UNSIGNED_SHORT, nullptr);
     gGL.glBindVertexArray(0);
     gGL.glFinish();
 }
@@ -307,7 +319,7 @@ void BM_TenThousandSpritesThroughTheRenderLoop(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kSpriteCount);
 }
 
-void RunRawProgram(benchmark::State& state, bool writeEachFrame)
+void RunRawProgram(benchmark::State& state, bool writeEachFrame, bool inBatchRuns = false)
 {
     Scene& scene = GetBenchScene();
     if (scene.device == nullptr)
@@ -316,7 +328,7 @@ void RunRawProgram(benchmark::State& state, bool writeEachFrame)
         return;
     }
     for (auto _ : state)
-        DrawRawFrame(scene, writeEachFrame);
+        DrawRawFrame(scene, writeEachFrame, inBatchRuns);
     const std::vector<unsigned char> picture = ReadPicture();
     state.counters["pictureSum"] = PictureSum(picture);
     state.counters["glError"] = double(gGL.glGetError());
@@ -339,8 +351,10 @@ void RunRawProgram(benchmark::State& state, bool writeEachFrame)
 
 void BM_TenThousandSpritesRawProgramOneBuffer(benchmark::State& state) { RunRawProgram(state, false); }
 void BM_TenThousandSpritesRawProgramWritingItsBufferEachFrame(benchmark::State& state) { RunRawProgram(state, true); }
+void BM_TenThousandSpritesRawProgramInBatchRuns(benchmark::State& state) { RunRawProgram(state, false, true); }
 
 BENCHMARK(BM_TenThousandSpritesThroughTheRenderLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenThousandSpritesRawProgramOneBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenThousandSpritesRawProgramWritingItsBufferEachFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenThousandSpritesRawProgramInBatchRuns)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -50,6 +50,14 @@ public:
         return m_Session.TapObject(button) || Block(step, "the tap on " + button + " did not run");
     }
 
+    // A tap on a part that is no button (a text field), which must be there.
+    bool Touch(const std::string& step, const std::string& part)
+    {
+        if (!m_Session.Shows(part))
+            return Block(step, part + " is not there");
+        return m_Session.TapObject(part) || Block(step, "the tap on " + part + " did not run");
+    }
+
     Session& session() { return m_Session; }
 
 private:
@@ -108,8 +116,9 @@ bool Walk(Road& road, const std::string& step, std::string_view route)
 }
 
 // The tutorial maze's way from its start to its finish: along the bottom row, up the right end, back
-// along the next row, and so on to the fourth row's far end.
-constexpr std::string_view kTutorialRoute = "RRRRRRRRRRRUUULLLLLLLLLLLUUURRRRRRRRRRRUUULLLLLLLLLLL";
+// along the next row (into the prize's nook above its middle and out again), and so on to the fourth
+// row's far end.
+constexpr std::string_view kTutorialRoute = "RRRRRRRRRRRUUULLLLLLUDLLLLLUUURRRRRRRRRRRUUULLLLLLLLLLL";
 
 // The welcome's button opens the tutorial maze; solved, the result screen's done leads to the maze
 // list, whose back button leads to the main menu.
@@ -359,6 +368,106 @@ bool Inbox(Road& road)
         return road.Block("watched", "the replay never reached its end menu (the player shows \"" + s.SceneName() + "\")");
     return s.Frames(kFramesPerSecond) && road.Capture("watched");
 }
+// The top bar's buttons, on every menu screen.
+const std::string kTopBar = "Canvas/TopBarPanel/";
+// A one-button dialog's button.
+const std::string kMessageOk = "Canvas/MessageDialog(Clone)/OkButton";
+// The maze selection's list and its cells.
+const std::string kMazeList = "Canvas/MazeTable/Content/";
+
+// Presses the top bar's back button and waits for the scene it leads to.
+bool Back(Road& road, const std::string& step, const std::string& scene)
+{
+    return road.Press(step, kTopBar + "BackButton") && road.Scene(step, scene) && road.session().Frames(2 * kFramesPerSecond);
+}
+
+// A's prizes, missions, coins and look, all from the top bar of the maze selection.
+bool TopBarScreens(Road& road)
+{
+    Session& s = road.session();
+    if (!road.Press("prizes", kTopBar + "PrizesButton") || !road.Scene("prizes", "ViewPrizes") ||
+        !s.Frames(3 * kFramesPerSecond) || !road.Capture("prizes") || !Back(road, "prizes", "SelectMaze"))
+        return false;
+    if (!road.Press("missions", kTopBar + "AchievementsButton") || !s.Frames(2 * kFramesPerSecond) ||
+        !road.Capture("missions") || !road.Press("missions", "Canvas/MissionsDialog(Clone)/MissionsPanel/CloseButton") ||
+        !s.Frames(kFramesPerSecond))
+        return false;
+    if (!road.Press("shop", kTopBar + "MoneyButton") || !s.Frames(2 * kFramesPerSecond) || !road.Capture("shop") ||
+        !road.Press("shop", "Canvas/ShopDialog(Clone)/ShopPanel/CloseButton") || !s.Frames(kFramesPerSecond))
+        return false;
+    // a returning player's character screen: the top bar instead of the first-time bar, a share button
+    return road.Press("hero", kTopBar + "CharacterButton") && road.Scene("hero", "CharacterSelect") &&
+           s.Frames(4 * kFramesPerSecond) && road.Capture("hero") && Back(road, "hero", "SelectMaze");
+}
+
+// A finds B by name and follows, visits B's page from the friends list and sends B a message.
+bool Friends(Road& road)
+{
+    Session& s = road.session();
+    if (!road.Press("friends", "Canvas/FriendsTab") || !s.Frames(2 * kFramesPerSecond) || !road.Capture("friends"))
+        return false;
+    // the ways to find friends; the third searches the game's players
+    if (!road.Press("findfriends", kMazeList + "GetFriendsCellPrefab(Clone)/Button") || !s.Frames(kFramesPerSecond) ||
+        !road.Press("findfriends", ListLine(2)) || !road.Scene("findfriends", "FindFriends") ||
+        !s.Frames(3 * kFramesPerSecond) || !road.Capture("findfriends"))
+        return false;
+    const std::string list = "Canvas/FriendsList/Content/";
+    if (!road.Touch("found", list + "SearchCell(Clone)/SearchField") || !s.Frames(kFramesPerSecond / 2))
+        return false;
+    if (!s.Type("Bob"))
+        return road.Block("found", "the search field opened no keyboard");
+    if (!s.Frames(2 * kFramesPerSecond) || !road.Capture("found"))
+        return false;
+    if (!road.Press("followed", list + "FindFriendsCell(Clone)/FollowButton") || !s.Frames(2 * kFramesPerSecond) ||
+        !road.Capture("followed") || !road.Press("followed", kMessageOk) || !s.Frames(kFramesPerSecond))
+        return false;
+    // the friends tab, remembered, now lists B
+    if (!Back(road, "friendlist", "SelectMaze") || !s.Frames(kFramesPerSecond) || !road.Capture("friendlist"))
+        return false;
+    if (!road.Press("friend", kMazeList + "FriendCellPrefab(Clone)/GoButton") || !road.Scene("friend", "FriendDetail") ||
+        !s.Frames(3 * kFramesPerSecond) || !road.Capture("friend"))
+        return false;
+    if (!road.Press("messaged", list + "FriendTitleCell(Clone)/MessageButton") || !s.Frames(2 * kFramesPerSecond))
+        return false;
+    if (!s.Type(std::string(kFriendMessage)))
+        return road.Block("messaged", "the message dialog opened no keyboard");
+    if (!s.Frames(kFramesPerSecond / 2) || !road.Press("messaged", "Canvas/TextInputDialog(Clone)/SubmitButton") ||
+        !s.Frames(2 * kFramesPerSecond) || !road.Capture("messaged") || !road.Press("messaged", kMessageOk) ||
+        !s.Frames(kFramesPerSecond))
+        return false;
+    return Back(road, "messaged", "SelectMaze");
+}
+
+// A, once more on the main menu, opens the screens the other parts pass by, each with taps from the
+// maze selection, and comes back: the prizes, the missions, the shop, the look, the replays of A's
+// maze, finding and following B, B's page and a message to B.
+bool Screens(Road& road)
+{
+    Session& s = road.session();
+    if (!LoggedIn(road, "prizes"))
+        return false;
+    if (s.SceneName() != "MainMenu")
+        return road.Block("prizes", "the author's account opened on " + s.SceneName() + ", not on the main menu");
+    // the third start of an unlinked game asks first whether to link an account; no goes on
+    if (!s.Frames(2 * kFramesPerSecond) || !road.Press("link", "Canvas/MainMenuPanelA/BeginButton") ||
+        !s.Frames(kFramesPerSecond) || !road.Capture("link"))
+        return false;
+    // A's own list (the tab A chose last) shows the tip to collect, and the first time a word on it
+    if (!road.Press("collect", "Canvas/YesNoDialog(Clone)/NoButton") || !road.Scene("collect", "SelectMaze") ||
+        !s.Frames(3 * kFramesPerSecond) || !road.Capture("collect") || !road.Press("collect", kMessageOk) ||
+        !s.Frames(kFramesPerSecond))
+        return false;
+    if (!TopBarScreens(road))
+        return false;
+    // back on A's own list, the published maze has B's replay
+    if (!road.Press("replays", kMazeList + "PublishedMazeCellPrefab(Clone)/ReplayButtonPanel/ReplayButton") ||
+        !road.Scene("replays", "ReplaySelect") || !s.Frames(3 * kFramesPerSecond) || !road.Capture("replays") ||
+        !Back(road, "replays", "SelectMaze"))
+        return false;
+    if (!Friends(road))
+        return false;
+    return Back(road, "home", "MainMenu") && road.Capture("home");
+}
 } // namespace
 
 bool RunPart(std::string_view part, Session& session, std::string& blocked)
@@ -370,6 +479,8 @@ bool RunPart(std::string_view part, Session& session, std::string& blocked)
         return Player(road);
     if (part == "inbox")
         return Inbox(road);
+    if (part == "screens")
+        return Screens(road);
     return road.Block(std::string(part), "no such part");
 }
 } // namespace PlaySessionScript

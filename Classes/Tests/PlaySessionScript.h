@@ -52,12 +52,16 @@ public:
 // tile of the way (after that many letters) that gets the coin; the name it is published under. The
 // start and the finish are drawn when the maze is made, so a change to the steps before it moves
 // them and the way must follow.
-inline constexpr std::string_view kAuthorRoute = "DDLUUUUUU";
+inline constexpr std::string_view kAuthorRoute = "DDDDRRRRR";
 inline constexpr int kAuthorCoinStep = 5;
 inline constexpr std::string_view kAuthorMazeTitle = "Ann's Maze";
 
-// The parts, in the order the test runs them: A on a new device, B in another user folder, A again.
-inline constexpr std::string_view kParts[] = {"author", "player", "inbox"};
+// What A sends B from B's page.
+inline constexpr std::string_view kFriendMessage = "Hi Bob";
+
+// The parts, in the order the test runs them: A on a new device, B in another user folder, A again
+// (the inbox), and A once more (the other screens).
+inline constexpr std::string_view kParts[] = {"author", "player", "inbox", "screens"};
 
 // Runs one part; false with the step that could not be reached and why in `blocked`.
 bool RunPart(std::string_view part, Session& session, std::string& blocked);

@@ -35,6 +35,8 @@ const std::vector<std::vector<std::string>> kReachedSteps = {
      "tested", "publishing", "published", "mine"},
     {"latest", "play", "won", "tip", "tipped"},
     {"inbox", "replay", "watched"},
+    {"link", "collect", "prizes", "missions", "shop", "hero", "replays", "friends", "findfriends", "found", "followed", "friendlist", "friend",
+     "messaged", "home"},
 };
 
 using Zanth::BackendJson::Value;
@@ -61,6 +63,7 @@ MoneyLogs MoneyLogsOf(ServerStore& store) { return {store.MoneyLog(1).size(), st
 
 void CheckTipped(ServerStore& store, const MoneyLogs& before);
 void CheckWatched(ServerStore& store, const MoneyLogs& before);
+void CheckFollowedAndMessaged(ServerStore& store);
 void CheckPublished(ServerStore& store);
 void CheckTutorialSolved(ServerStore& store, std::int64_t player, const std::string& nickname, std::int64_t plays);
 
@@ -85,6 +88,8 @@ void CheckStore(const std::string& step, ServerStore& store, const MoneyLogs& be
         CheckTipped(store, before);
     if (step == "watched")
         CheckWatched(store, before);
+    if (step == "home")
+        CheckFollowedAndMessaged(store);
     if (step == "mine")
         CheckPublished(store);
     if (step == "welcome")
@@ -304,6 +309,27 @@ void CheckWatched(ServerStore& store, const MoneyLogs& before)
     }
 }
 
+// After A's round of the other screens: A follows B (and B nobody), and B's inbox holds A's message
+// in quotes with a reply button, stamped with A as the sender.
+void CheckFollowedAndMessaged(ServerStore& store)
+{
+    std::optional<ServerStore::Player> a = store.PlayerById(1), b = store.PlayerById(2);
+    ASSERT_TRUE(a && b);
+    const std::vector<ServerStore::Player> followed = store.Following(a->id);
+    ASSERT_EQ(followed.size(), 1u);
+    EXPECT_EQ(followed[0].id, b->id);
+    EXPECT_TRUE(store.Following(b->id).empty());
+    const std::vector<std::string> inbox = store.Messages(b->id, 0, 10);
+    ASSERT_FALSE(inbox.empty());
+    const Value note = Parsed(inbox[0]);
+    const Value* data = note.Find("data");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->GetString("messageText"), "\"" + std::string(PlaySessionScript::kFriendMessage) + "\"");
+    EXPECT_EQ(data->GetString("buttonAction"), "reply");
+    EXPECT_EQ(data->GetString("fromUserId"), a->userId);
+    EXPECT_EQ(data->GetString("title"), a->displayName);
+}
+
 struct PartRun
 {
     std::vector<std::string> steps;
@@ -411,8 +437,8 @@ protected:
 
 TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
 {
-    // A on a new device, B in a user folder of its own, then A again.
-    const std::string users[] = {"userA", "userB", "userA"};
+    // A on a new device, B in a user folder of its own, then A again, twice.
+    const std::string users[] = {"userA", "userB", "userA", "userA"};
     std::string blockedAt;
     MoneyLogs moneyLogs;
     for (std::size_t i = 0; i < std::size(PlaySessionScript::kParts) && blockedAt.empty(); ++i)

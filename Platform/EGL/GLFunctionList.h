@@ -48,6 +48,8 @@
     X(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count)) \
     X(void, glDrawBuffers, (GLsizei n, const GLenum* bufs), (n, bufs)) \
     X(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices), (mode, count, type, indices)) \
+    X(void, glDrawRangeElements, (GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const void* indices), \
+      (mode, start, end, count, type, indices)) \
     X(void, glEnable, (GLenum cap), (cap)) \
     X(void, glEnableVertexAttribArray, (GLuint index), (index)) \
     X(void, glEndTransformFeedback, (void), ()) \

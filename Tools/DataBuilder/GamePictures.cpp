@@ -89,7 +89,9 @@ RGBA ColourOf(const std::string& lower, const std::string& stem)
     {
         const char* word;
         RGBA colour;
-    } kColours[] = {{"coin", {0.98f, 0.82f, 0.18f, 1}},  {"money", {0.98f, 0.82f, 0.18f, 1}}, {"sparkle", {1.0f, 1.0f, 0.85f, 1}},
+    } kColours[] = {// the ground the mazes' paths show: a meadow's grass, a cave's dusty rock
+                    {"meadowfloor", {0.42f, 0.68f, 0.3f, 1}}, {"cavefloor", {0.38f, 0.34f, 0.32f, 1}},
+                    {"coin", {0.98f, 0.82f, 0.18f, 1}},  {"money", {0.98f, 0.82f, 0.18f, 1}}, {"sparkle", {1.0f, 1.0f, 0.85f, 1}},
                     {"fragment", {1.0f, 0.85f, 0.3f, 1}}, {"bubble", {1, 1, 1, 1}},  {"crown", {1.0f, 0.8f, 0.1f, 1}},  {"star", {1.0f, 0.92f, 0.3f, 1}},
                     {"gem", {0.3f, 0.85f, 0.95f, 1}},    {"crystal", {0.6f, 0.5f, 1.0f, 1}}, {"grass", {0.35f, 0.7f, 0.3f, 1}},
                     {"stone", {0.55f, 0.55f, 0.6f, 1}},  {"rock", {0.4f, 0.38f, 0.42f, 1}},   {"wall", {0.62f, 0.45f, 0.3f, 1}},

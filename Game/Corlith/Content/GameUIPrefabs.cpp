@@ -16,6 +16,9 @@
 #include "ScriptApi/UI/ScrollRect.h"
 #include "ScriptApi/UIApi.h"
 
+#include <string>
+#include <utility>
+
 namespace Corlith
 {
 namespace Content
@@ -49,18 +52,59 @@ ZE::GameObject* Button(const char* name, ZE::GameObject* parent)
 }
 } // namespace
 
+namespace
+{
+// A dialog of its own behaviour over the whole screen: the shade (which stops taps meant for the
+// screen behind) and the panel in the middle, each sliding in.
+ZE::GameObject* OwnDialogPanel(ZE::GameObject* root, const char* background, const char* panelName, float height)
+{
+    Fill(root);
+    ZE::GameObject* shade = NewUIObject(background, root);
+    Fill(shade);
+    Paint(shade, kShadeColor);
+    Sliding(shade, true);
+    ZE::GameObject* panel = NewUIObject(panelName, root);
+    Place(panel, kMiddle, 0, 0, 580, height);
+    Paint(panel, kPanelColor);
+    Sliding(panel, true);
+    return panel;
+}
+
+ZE::GameObject* CloseButton(ZE::GameObject* panel, float y)
+{
+    ZE::GameObject* close = Button("CloseButton", panel);
+    Place(close, kMiddle, 0, y, 260, 80);
+    Paint(close, kButtonColor);
+    Fill(PlacedLabel("Label", close, kMiddle, 0, 0, 260, 80, 32, "Close"));
+    return close;
+}
+} // namespace
+
 ZE::GameObject* BuildShopDialog()
 {
     ZE::GameObject* root = Root(DialogPrefabs::kShop);
     root->AddComponent<Shop>();
-    Sliding(NewUIObject("ShopBackground", root), true);
-    ZE::GameObject* panel = NewUIObject("ShopPanel", root);
-    Sliding(panel, true);
-    Button("AdButton", panel);
-    Button("CloseButton", panel);
-    // kept hidden until the shop shows them in cheat mode
-    for (const char* cheat : {"CheatButtonA", "CheatButtonB"})
-        Sliding(Button(cheat, panel), true)->hidden = true;
+    ZE::GameObject* panel = OwnDialogPanel(root, "ShopBackground", "ShopPanel", 520);
+    PlacedLabel("TitleLabel", panel, kMiddle, 0, 200, 540, 60, 40, "More coins");
+    PlacedLabel("MessageLabel", panel, kMiddle, 0, 105, 500, 110, 28, "Watch a short video and earn coins for your purse.")
+        ->GetComponent<GlyphKit::GlyphTextUI>()
+        ->set_enableWordWrapping(true);
+    ZE::GameObject* ad = Button("AdButton", panel);
+    Place(ad, kMiddle, 0, -25, 420, 100);
+    Paint(ad, kOkColor);
+    Fill(PlacedLabel("Label", ad, kMiddle, 0, 0, 420, 100, 36, "Watch a video"));
+    CloseButton(panel, -175);
+    // kept hidden until the shop shows them in cheat mode: plus and minus in the panel's lower corners
+    float x = -230;
+    for (auto [cheat, caption] : {std::pair{"CheatButtonA", "+100"}, std::pair{"CheatButtonB", "0"}})
+    {
+        ZE::GameObject* button = Button(cheat, panel);
+        Place(button, kMiddle, x, -175, 90, 70);
+        Paint(button, kBarColor);
+        Fill(PlacedLabel("Label", button, kMiddle, 0, 0, 90, 70, 26, caption));
+        Sliding(button, true)->hidden = true;
+        x = -x;
+    }
     return root;
 }
 
@@ -68,22 +112,33 @@ ZE::GameObject* BuildMissionsDialog()
 {
     ZE::GameObject* root = Root(DialogPrefabs::kMissions);
     Missions* missions = root->AddComponent<Missions>();
-    Sliding(NewUIObject("MissionsBackground", root), true);
-    ZE::GameObject* panel = NewUIObject("MissionsPanel", root);
-    Sliding(panel, true);
-    missions->title = NewLabelObject("TitleLabel", panel)->GetComponent<GlyphKit::GlyphTextUI>();
-    missions->subTitle = NewLabelObject("SubTitleLabel", panel)->GetComponent<GlyphKit::GlyphTextUI>();
+    ZE::GameObject* panel = OwnDialogPanel(root, "MissionsBackground", "MissionsPanel", 700);
+    missions->title = PlacedLabel("TitleLabel", panel, kMiddle, 0, 300, 540, 60, 40, nullptr)->GetComponent<GlyphKit::GlyphTextUI>();
+    missions->subTitle =
+        PlacedLabel("SubTitleLabel", panel, kMiddle, 0, 245, 540, 44, 26, nullptr)->GetComponent<GlyphKit::GlyphTextUI>();
     missions->missionCells = Script::NewArray<ZE::GameObject*>(3);
     for (int32_t i = 0; i < 3; ++i)
     {
+        // the mission's words over the level line, the tick on the right when it is done
         ZE::GameObject* cell = NewUIObject(("MissionCell" + std::to_string(i + 1)).c_str(), panel);
-        NewLabelObject("Label", cell);
-        NewLabelObject("SubLabel", cell);
-        Sliding(NewUIObject("Tick", cell), true);
+        Place(cell, kMiddle, 0, 150 - 140 * float(i), 540, 126);
+        Paint(cell, kCellColor);
+        PlacedLabel("Label", cell, kMiddle, -40, 16, 440, 80, 26, nullptr, false)
+            ->GetComponent<GlyphKit::GlyphTextUI>()
+            ->set_enableWordWrapping(true);
+        PlacedLabel("SubLabel", cell, kMiddle, -40, -40, 440, 34, 20, nullptr, false, ZE::Color(0.7f, 0.75f, 0.85f, 1));
+        ZE::GameObject* tick = NewUIObject("Tick", cell);
+        Place(tick, kMiddle, 225, 0, 64, 64);
+        Paint(tick, kOkColor);
+        PlacedLabel("TickLabel", tick, kMiddle, 0, 0, 64, 64, 30, "OK");
+        Sliding(tick, true);
         missions->missionCells->At<ZE::GameObject*>(i) = cell;
-        Button(("CheatButton" + std::to_string(i + 1)).c_str(), cell);
+        // the cheat mode's completion: an unseen button over the tick's place, doing nothing otherwise
+        ZE::GameObject* cheat = Button(("CheatButton" + std::to_string(i + 1)).c_str(), cell);
+        Place(cheat, kMiddle, 225, 0, 64, 64);
+        Paint(cheat, ZE::Color(1, 1, 1, 0));
     }
-    Button("CloseButton", panel);
+    CloseButton(panel, -280);
     return root;
 }
 namespace

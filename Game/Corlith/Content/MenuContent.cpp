@@ -146,15 +146,6 @@ ZE::GameObject* CellButton(const char* name, ZE::GameObject* parent, const char*
     return button;
 }
 
-// The list of a menu screen: under the top bar (and the tabs, when there are any), above the inbox's tab.
-Table* ScreenTable(const char* name, ZE::GameObject* canvas, float top)
-{
-    const float bottom = 50;
-    return ScrollingTable(name, canvas, kTop, 0, -top - (kLayoutHeight - top - bottom) / 2, kLayoutWidth,
-                          kLayoutHeight - top - bottom);
-}
-
-constexpr float kUnderTopBar = 110;
 } // namespace
 
 ZE::GameObject* BuildReplayTitleCell()
@@ -169,10 +160,17 @@ ZE::GameObject* BuildReplayCell()
 {
     ZE::GameObject* root = CellRoot("ReplayCell", 100);
     CellButton("WatchButton", root, "replayCell", 220, 0, 140, 70, kOkColor, "Watch");
-    PlacedLabel("NameLabel", root, kMiddle, -80, 16, 400, 44, 30, nullptr, false);
-    PlacedLabel("DateLabel", root, kMiddle, -80, -24, 400, 36, 22, nullptr, false);
-    Paint(PlacedLabel("Failed", root, kMiddle, 110, 0, 60, 60, 36, "x"), ZE::Color(0.8f, 0.2f, 0.2f, 1));
-    Paint(PlacedLabel("Solved", root, kMiddle, 110, 0, 60, 60, 36, "ok"), kOkColor);
+    PlacedLabel("NameLabel", root, kMiddle, -135, 16, 290, 44, 30, nullptr, false);
+    PlacedLabel("DateLabel", root, kMiddle, -135, -24, 290, 36, 22, nullptr, false);
+    // the solve's outcome beside the button: a plate with its word (the list keeps one of the two)
+    for (auto [name, caption, color] : {std::tuple{"Failed", "Lost", ZE::Color(0.8f, 0.2f, 0.2f, 1)},
+                                       std::tuple{"Solved", "Solved", kOkColor}})
+    {
+        ZE::GameObject* marker = NewUIObject(name, root);
+        Place(marker, kMiddle, 80, 0, 110, 44);
+        Paint(marker, color);
+        Fill(PlacedLabel("Label", marker, kMiddle, 0, 0, 110, 44, 24, caption));
+    }
     return root;
 }
 
@@ -218,6 +216,9 @@ void CellSticker(Cell* cell, ZE::GameObject* root)
     cell->stickerWhite3 = CellImage("StickerWhite3", root, -230, 4, 70);
     cell->stickerWhite4 = CellImage("StickerWhite4", root, -230, 0, 70);
     cell->stickerImage = CellImage("Sticker", root, -230, 2, 70);
+    // the sticker itself shows its prize (the list hides it for a maze without one); its outline
+    // copies stay unseen on these plates
+    cell->stickerImage->set_color(ZE::Color(1, 1, 1, 1));
 }
 
 // A sliding part of a cell, placed.
@@ -287,7 +288,7 @@ ZE::GameObject* BuildUnpublishedMazeCell()
     auto* cell = root->AddComponent<UnpublishedMazeCell>();
     cell->numberText = CellLabel("NumberText", root, -275, 30, 50, 40, 26);
     CellSticker(cell, root);
-    cell->titleText = CellLabel("TitleText", root, -40, 35, 320, 50, 32);
+    cell->titleText = CellLabel("TitleText", root, -35, 35, 300, 50, 32);
     cell->editButton = CellIndexed("EditButton", root, "edit", -60, -35, 180, 60, kButtonColor, "Edit");
     cell->deleteButton = CellIndexed("DeleteButton", root, "delete", 200, -35, 150, 60, kBarColor, "Delete");
     return root;
@@ -299,7 +300,7 @@ ZE::GameObject* BuildPublishedMazeCell()
     auto* cell = root->AddComponent<PublishedMazeCell>();
     cell->numberText = CellLabel("NumberText", root, -275, 30, 50, 40, 26);
     CellSticker(cell, root);
-    cell->titleText = CellLabel("TitleText", root, -40, 40, 320, 50, 32);
+    cell->titleText = CellLabel("TitleText", root, -35, 40, 300, 50, 32);
     cell->noPlaysText = CellLabel("NoPlaysText", root, -40, 0, 220, 36, 24);
     SetLabel(cell->noPlaysText->get_gameObject(), Script::NewString("No plays yet"));
     cell->numPlaysText = CellLabel("NumPlaysText", root, 130, 40, 100, 40, 26);
@@ -325,8 +326,11 @@ ZE::GameObject* BuildFriendCell()
 {
     ZE::GameObject* root = CellRoot("FriendCellPrefab", 150);
     auto* cell = root->AddComponent<FriendCell>();
-    cell->bodyImage = CellImage("BodyImage", root, -240, -15, 80);
-    cell->headImage = CellImage("HeadImage", root, -240, 30, 80);
+    // the hero's pictures always come with the entry: drawn as they are, untinted
+    cell->bodyImage = CellImage("BodyImage", root, -240, -22, 80);
+    cell->headImage = CellImage("HeadImage", root, -240, 26, 80);
+    cell->bodyImage->set_color(ZE::Color(1, 1, 1, 1));
+    cell->headImage->set_color(ZE::Color(1, 1, 1, 1));
     cell->nameText = CellLabel("NameText", root, -30, 35, 340, 50, 32);
     cell->titleText = CellLabel("TitleText", root, -30, -5, 340, 36, 24);
     cell->numMazesText = CellLabel("NumMazesText", root, -30, -45, 340, 36, 24);

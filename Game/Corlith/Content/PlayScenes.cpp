@@ -260,17 +260,19 @@ void BuildResultScene()
     PlacedLabel("Label", result->win->get_gameObject(), kMiddle, 0, 0, 520, 80, 50, "Solved!");
     result->mazeInfo = panel("MazeInfo", canvas, kTop, 0, -370, 620, 50);
     result->mazeInfoText = PlacedLabel("MazeInfoText", result->mazeInfo->get_gameObject(), kMiddle, 0, 0, 620, 50, 30, nullptr);
-    result->statsBG = panel("StatsBackground", canvas, kMiddle, 0, -10, 560, 200);
+    result->statsBG = panel("StatsBackground", canvas, kMiddle, 0, -10, 600, 200);
     Paint(result->statsBG->get_gameObject(), kPanelColor);
     const char* const statNames[] = {"TimeStat", "CoinsStat", "PrizesStat", "MadeUpStat"};
     const char* const statLabels[] = {"Time", "Coins", "Prizes", nullptr};
     RectTransformDynamics* rows[4];
     for (int i = 0; i < 4; ++i)
     {
-        rows[i] = panel(statNames[i], canvas, kMiddle, 0, 60 - 46 * float(i), 520, 44);
+        // the catalogue's made-up stats have long names ("Times faster than a snail"): the name takes
+        // the row's left two thirds, the value the rest
+        rows[i] = panel(statNames[i], canvas, kMiddle, 0, 60 - 46 * float(i), 570, 44);
         ZE::GameObject* row = rows[i]->get_gameObject();
-        ZE::GameObject* name = PlacedLabel("LabelText", row, kMiddle, -120, 0, 280, 44, 28, statLabels[i], false);
-        ZE::GameObject* value = PlacedLabel("ValueText", row, kMiddle, 170, 0, 180, 44, 28, nullptr, false);
+        ZE::GameObject* name = PlacedLabel("LabelText", row, kMiddle, -90, 0, 390, 44, 26, statLabels[i], false);
+        ZE::GameObject* value = PlacedLabel("ValueText", row, kMiddle, 205, 0, 160, 44, 26, nullptr, false);
         if (i == 3)
             result->madeUpLabelText = name;
         (i == 0 ? result->timeText : i == 1 ? result->coinsText : i == 2 ? result->prizesText : result->madeUpText) = value;

@@ -1,6 +1,7 @@
 #include "Game/Corlith/Content/ProgressContent.h"
 
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Content/GameUIPrefabs.h"
 #include "Game/Corlith/Content/ScreenParts.h"
 #include "Game/Backend/GemStackZanth.h"
 #include "Game/Corlith/Screens/FriendsLogic.h"
@@ -104,14 +105,17 @@ ZE::GameObject* BuildCharacterCell()
 
 ZE::GameObject* BuildItemCell()
 {
+    // a prize of the prize screen, three to a row: the picture over its name, the whole cell the button
     ZE::GameObject* root = NewPrefabRoot("ItemCell");
     root->AddComponent<ZE::RectTransform>();
-    RectOf(root)->set_sizeDelta(ZE::Vector2(100, 80));
+    CellPlate(root, 180, 210, kCellColor);
     root->AddComponent<RectTransformDynamics>();
-    ImagePart("Thumb", root);
-    NewLabelObject("Title", root);
+    ZE::UI::Image* thumb = ImagePart("Thumb", root);
+    Place(thumb->get_gameObject(), kMiddle, 0, 22, 140, 140);
+    PlacedLabel("Title", root, kMiddle, 0, -76, 170, 50, 22, nullptr)->GetComponent<GlyphKit::GlyphTextUI>()->set_enableWordWrapping(true);
     ZE::GameObject* button = NewUIObject("Button", root);
-    button->AddComponent<ZE::CanvasRenderer>();
+    Fill(button);
+    Paint(button, ZE::Color(1, 1, 1, 0));
     button->AddComponent<ZE::UI::Button>();
     button->AddComponent<IndexedButton>();
     return root;
@@ -123,71 +127,84 @@ ZE::GameObject* CellRoot(const char* name, float height)
 {
     ZE::GameObject* root = NewPrefabRoot(name);
     root->AddComponent<ZE::RectTransform>();
-    RectOf(root)->set_sizeDelta(ZE::Vector2(300, height));
+    CellPlate(root, kCellWidth, height, kCellColor);
     root->AddComponent<RectTransformDynamics>();
     return root;
 }
 
-IndexedButton* TypedButton(const char* name, const char* type, ZE::GameObject* parent)
+IndexedButton* TypedButton(const char* name, const char* type, ZE::GameObject* parent, float x, float y, float width,
+                           float height, ZE::Color color, const char* caption)
 {
-    ZE::GameObject* button = NewUIObject(name, parent);
-    button->AddComponent<ZE::CanvasRenderer>();
-    button->AddComponent<ZE::UI::Button>();
+    ZE::GameObject* button = PlacedButton(name, parent, kMiddle, x, y, width, height, color, caption);
     auto* indexed = button->AddComponent<IndexedButton>();
     indexed->type = Script::NewString(type);
     return indexed;
 }
 
-// A list screen: the canvas, the top bar and a one-column table named "List".
+// A player's hero on a cell, body under head, side × side; the cell's data gives the pictures.
+void CellHero(ZE::GameObject* cell, float x, float y, float side)
+{
+    ZE::UI::Image *head, *body;
+    body = ImagePart("BodyImage", cell);
+    Place(body->get_gameObject(), kMiddle, x, y - side * 0.27f, side, side);
+    head = ImagePart("HeadImage", cell);
+    Place(head->get_gameObject(), kMiddle, x, y + side * 0.33f, side, side);
+}
+
+// A friends screen: the canvas, the top bar, the list under it down to the inbox's tab, the inbox.
 Table* ListScene()
 {
     ZE::GameObject* canvas = SceneCanvas();
     BuildTopBarPanel(canvas);
-    ZE::GameObject* view = NewUIObject("List", canvas);
-    ZE::GameObject* content = NewUIObject("Content", view);
-    RectOf(content)->set_sizeDelta(ZE::Vector2(300, 0));
-    auto* table = view->AddComponent<Table>();
-    table->contentPanel = content;
-    table->Awake(); // again, now that its content is set
+    Table* table = ScreenTable("FriendsList", canvas, kUnderTopBar + 10);
+    BuildInboxBar(canvas);
     return table;
 }
 } // namespace
 
 ZE::GameObject* BuildSearchCell()
 {
-    ZE::GameObject* root = CellRoot("SearchCell", 80);
-    NewUIObject("SearchField", root)->AddComponent<ZE::UI::InputField>();
+    ZE::GameObject* root = CellRoot("SearchCell", 100);
+    PlacedTextField("SearchField", root, kMiddle, 0, 0, 560, 70, "Type a nickname");
     return root;
 }
 
 ZE::GameObject* BuildFindFriendsTitleCell()
 {
-    ZE::GameObject* root = CellRoot("FindFriendsTitleCell", 80);
-    NewLabelObject("Title", root);
+    ZE::GameObject* root = CellRoot("FindFriendsTitleCell", 90);
+    PlacedLabel("Title", root, kMiddle, 0, 0, 560, 80, 32, "Find players by their nickname");
     return root;
 }
 
 ZE::GameObject* BuildFindFriendsCell()
 {
-    ZE::GameObject* root = CellRoot("FindFriendsCell", 90);
-    NewLabelObject("Name", root);
-    NewLabelObject("Title", root);
-    ImagePart("HeadImage", root);
-    ImagePart("BodyImage", root);
-    TypedButton("FollowButton", "follow", root);
-    NewUIObject("Following", root)->SetActive(false);
+    // the hero on the left, the name over the title, the follow button (or the mark once followed)
+    ZE::GameObject* root = CellRoot("FindFriendsCell", 130);
+    CellHero(root, -245, 0, 80);
+    PlacedLabel("Name", root, kMiddle, -30, 22, 330, 50, 32, nullptr, false);
+    PlacedLabel("Title", root, kMiddle, -30, -24, 330, 40, 22, nullptr, false, ZE::Color(0.7f, 0.75f, 0.85f, 1))
+        ->GetComponent<GlyphKit::GlyphTextUI>()
+        ->set_enableWordWrapping(true);
+    TypedButton("FollowButton", "follow", root, 220, 0, 140, 70, kOkColor, "Follow");
+    ZE::GameObject* following = NewUIObject("Following", root);
+    Place(following, kMiddle, 220, 0, 140, 50);
+    Paint(following, kBarColor);
+    Fill(PlacedLabel("Label", following, kMiddle, 0, 0, 140, 50, 24, "Following"));
+    following->SetActive(false);
     return root;
 }
 
 ZE::GameObject* BuildFriendTitleCell()
 {
-    ZE::GameObject* root = CellRoot("FriendTitleCell", 120);
-    NewLabelObject("Name", root);
-    NewLabelObject("PlayerTitle", root);
-    ImagePart("HeadImage", root);
-    ImagePart("BodyImage", root);
-    TypedButton("MessageButton", "message", root);
-    TypedButton("UnfollowButton", "unfollow", root);
+    // the followed player's hero, name and title, and under them the message and unfollow buttons
+    ZE::GameObject* root = CellRoot("FriendTitleCell", 200);
+    CellHero(root, -230, 10, 110);
+    PlacedLabel("Name", root, kMiddle, 50, 60, 390, 56, 38, nullptr, false);
+    PlacedLabel("PlayerTitle", root, kMiddle, 50, 10, 390, 44, 24, nullptr, false, ZE::Color(0.7f, 0.75f, 0.85f, 1))
+        ->GetComponent<GlyphKit::GlyphTextUI>()
+        ->set_enableWordWrapping(true);
+    TypedButton("MessageButton", "message", root, -40, -55, 200, 70, kButtonColor, "Message");
+    TypedButton("UnfollowButton", "unfollow", root, 180, -55, 200, 70, kBarColor, "Unfollow");
     return root;
 }
 
@@ -216,19 +233,21 @@ ZE::GameObject* BuildOtherMazeCell()
         Caption(label, 20, caption);
         return Faded(part);
     };
-    cell->numberText = text("NumberText", -275, 40, 50, 40, 26);
+    // left to right: the number, the thumbnail with the prize sticker on its corner, the texts, the
+    // marks over the play button
+    cell->numberText = text("NumberText", -278, 45, 44, 40, 26);
     ZE::GameObject* thumb = NewUIObject("Thumb", root);
-    Place(thumb, kMiddle, -230, 0, 80, 80);
+    Place(thumb, kMiddle, -215, -10, 80, 80);
     thumb->AddComponent<ZE::CanvasRenderer>();
     cell->thumbRawImage = thumb->AddComponent<ZE::UI::RawImage>();
     cell->thumbRawImage->set_color(ZE::Color(1, 1, 1, 0));
-    cell->titleText = text("TitleText", -30, 40, 330, 50, 32);
-    cell->subtextText = text("SubtextText", -30, 2, 330, 34, 22);
-    cell->beTheFirstText = text("BeTheFirstText", -30, -38, 330, 34, 22);
+    cell->titleText = text("TitleText", 2, 40, 295, 50, 32);
+    cell->subtextText = text("SubtextText", 2, 2, 295, 34, 22);
+    cell->beTheFirstText = text("BeTheFirstText", 2, -38, 295, 34, 22);
     SetLabel(cell->beTheFirstText->get_gameObject(), Script::NewString("Be the first to solve it!"));
-    cell->numPlaysText = text("NumPlaysText", 80, -38, 100, 34, 22);
+    cell->numPlaysText = text("NumPlaysText", 70, -38, 120, 34, 22);
     cell->ratingDynamics = Faded(NewUIObject("Rating", root));
-    Place(cell->ratingDynamics->get_gameObject(), kMiddle, -100, -38, 150, 30);
+    Place(cell->ratingDynamics->get_gameObject(), kMiddle, -70, -38, 150, 30);
     cell->filledStarsDynamics = Script::New<ObjectList>();
     int i = 0;
     for (const char* name : {"Star1", "Star2", "Star3", "Star4", "Star5"})
@@ -238,8 +257,8 @@ ZE::GameObject* BuildOtherMazeCell()
         Paint(star, kArrowColor);
         cell->filledStarsDynamics->Add(Faded(star));
     }
-    cell->solvedDynamics = mark("Solved", 150, 45, 100, 34, kOkColor, "Solved");
-    cell->myMazeDynamics = mark("MyMaze", 150, 45, 100, 34, kButtonColor, "Yours");
+    cell->solvedDynamics = mark("Solved", 225, 45, 130, 34, kOkColor, "Solved");
+    cell->myMazeDynamics = mark("MyMaze", 225, 45, 130, 34, kButtonColor, "Yours");
     ZE::GameObject* play = PlacedButton("PlayButton", root, kMiddle, 225, -20, 130, 80, kOkColor, "Play");
     cell->playButton = play->AddComponent<IndexedButton>();
     cell->playButton->type = Script::NewString("play");
@@ -253,8 +272,8 @@ ZE::GameObject* BuildOtherMazeCell()
                                    cell->stickerImage})
     {
         const float nudge = corner < 4 ? 2.0f : 0.0f;
-        Place(sticker->get_gameObject(), kMiddle, -190 + (corner % 2 ? nudge : -nudge), 30 + (corner / 2 % 2 ? nudge : -nudge),
-              56, 56);
+        Place(sticker->get_gameObject(), kMiddle, -180 + (corner % 2 ? nudge : -nudge), 30 + (corner / 2 % 2 ? nudge : -nudge),
+              50, 50);
         sticker->set_color(ZE::Color(1, 1, 1, corner < 4 ? 0.0f : 1.0f)); // outlines unseen on these plates
         ++corner;
     }
@@ -442,13 +461,11 @@ void BuildViewPrizesScene()
 {
     ZE::GameObject* canvas = SceneCanvas();
     BuildTopBarPanel(canvas);
-    ZE::GameObject* view = NewUIObject("PrizeList", canvas);
-    ZE::GameObject* content = NewUIObject("Content", view);
-    RectOf(content)->set_sizeDelta(ZE::Vector2(300, 0));
-    auto* table = view->AddComponent<Table>();
-    table->contentPanel = content;
+    PlacedLabel("Heading", canvas, kTop, 0, -kUnderTopBar - 40, 600, 60, 34, "Your prizes");
+    Table* table = ScreenTable("PrizeList", canvas, kUnderTopBar + 75);
     table->columns = 3;
-    table->Awake(); // again, now that its content is set
+    table->cellPadding = 12;
+    BuildInboxBar(canvas);
     ZE::GameObject::New("ViewPrizesController")->AddComponent<ViewPrizesLogic>()->table = table;
 }
 

@@ -6,6 +6,11 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UI/InputField.h"
+#include "ScriptApi/UI/Text.h"
+#include "ScriptApi/Resources.h"
+#include "ScriptApi/TextApi.h"
+#include "Game/GlyphKit/GlyphTextUI.h"
 #include "ScriptApi/UI/Mask.h"
 #include "ScriptApi/UI/ScrollRect.h"
 #include "ScriptApi/UIApi.h"
@@ -70,6 +75,37 @@ Table* ScrollingTable(const char* name, ZE::GameObject* parent, Anchor anchor, f
     table->columns = 1;
     table->Awake(); // again, now that its content is set
     return table;
+}
+
+ZE::GameObject* PlacedTextField(const char* name, ZE::GameObject* parent, Anchor anchor, float x, float y, float width,
+                                float height, const char* placeholder)
+{
+    ZE::GameObject* field = NewUIObject(name, parent);
+    Place(field, anchor, x, y, width, height);
+    Paint(field, ZE::Color(0.92f, 0.93f, 0.96f, 1));
+    auto* input = field->AddComponent<ZE::UI::InputField>();
+    ZE::GameObject* typed = NewUIObject("Text", field);
+    Fill(typed, 10);
+    typed->AddComponent<ZE::CanvasRenderer>();
+    auto* text = typed->AddComponent<ZE::UI::Text>();
+    text->set_font(ZE::Resources::Load<ZE::Font>(Script::NewString("Arial.ttf")));
+    text->set_fontSize(int32_t(height / 2));
+    text->set_alignment(ZE::TextAnchor::MiddleLeft);
+    text->set_color(kDarkText);
+    text->set_supportRichText(false);
+    input->set_textComponent(text);
+    ZE::GameObject* hint = PlacedLabel("Placeholder", field, kMiddle, 0, 0, width - 20, height - 10, height * 0.4f, placeholder,
+                                       false, ZE::Color(0.45f, 0.47f, 0.55f, 1));
+    if (auto* graphic = hint->GetComponent<GlyphKit::GlyphTextUI>())
+        input->set_placeholder(graphic);
+    return field;
+}
+
+Table* ScreenTable(const char* name, ZE::GameObject* canvas, float top)
+{
+    const float bottom = 50;
+    return ScrollingTable(name, canvas, kTop, 0, -top - (kLayoutHeight - top - bottom) / 2, kLayoutWidth,
+                          kLayoutHeight - top - bottom);
 }
 
 void CellPlate(ZE::GameObject* root, float width, float height, ZE::Color color)

@@ -35,10 +35,19 @@ ZanthEngine::UI::ScrollRect* MaskedScrollView(ZanthEngine::GameObject* view, Anc
 // A vertical scrolling list, clipped to its place, whose cells stack from its top.
 Table* ScrollingTable(const char* name, ZanthEngine::GameObject* parent, Anchor anchor, float x, float y, float width,
                       float height);
+// A text field on a light plate: the typed text in the built-in font (the field takes no keyboard
+// without it) and a grey placeholder while it is empty.
+ZanthEngine::GameObject* PlacedTextField(const char* name, ZanthEngine::GameObject* parent, Anchor anchor, float x, float y,
+                                         float width, float height, const char* placeholder);
+// The list of a menu screen: from `top` below the screen's top edge (under the top bar, and the tabs
+// when there are any) down to the inbox's tab.
+Table* ScreenTable(const char* name, ZanthEngine::GameObject* canvas, float top);
 // A list cell's root: width × height, stacked from the top of its list by the table, on a plate of the colour.
 void CellPlate(ZanthEngine::GameObject* root, float width, float height, ZanthEngine::Color color);
 
 inline constexpr float kCellWidth = 600;
+// The height of the menu screens' top bar.
+inline constexpr float kUnderTopBar = 110;
 inline constexpr ZanthEngine::Color kCellColor{0.2f, 0.24f, 0.36f, 0.9f};
 inline constexpr ZanthEngine::Color kDarkText{0.1f, 0.1f, 0.15f, 1};
 } // namespace Content

@@ -214,6 +214,7 @@ void FindFriendsLogic::OnSearchChange(System::String* text)
             {
                 follow->handler = MakeHandler<ButtonHandler>(screen, "IndexedButton", 2);
                 follow->index = int32_t(i);
+                follow->ListenToClicks();
             }
             screen->table->AddCell(cell);
         }
@@ -304,7 +305,10 @@ void FriendDetailLogic::StartLoadingMazes()
     DrawHero(title, TextField(friendRecord, "head"), TextField(friendRecord, "body"), skin ? Useful::ObjectToInt(*skin) : 0);
     for (const char* name : {"MessageButton", "UnfollowButton"})
         if (Corlith::IndexedButton* button = ButtonOf(title, name))
+        {
             button->handler = MakeHandler<ButtonHandler>(this, "IndexedButton", 2);
+            button->ListenToClicks();
+        }
     table->AddCell(title);
 
     const std::string id = NewRequestId();
@@ -411,6 +415,7 @@ Script::Generator FriendDetailLogic::AddCells(std::vector<DictPtr> newMazes)
         {
             cell->playButton->handler = MakeHandler<ButtonHandler>(this, "IndexedButton", 2);
             cell->playButton->index = int32_t(i);
+            cell->playButton->ListenToClicks();
         }
         table->AddCell(object);
     }

@@ -335,6 +335,12 @@ void DialogDoodleInput::ClearButton()
     canvas->Clear();
 }
 
+void IndexedButton::ListenToClicks()
+{
+    if (ZE::UI::Button* widget = get_gameObject()->GetComponent<ZE::UI::Button>())
+        widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(this, "OnClick", 0));
+}
+
 void IndexedButton::OnClick()
 {
     if (handler != nullptr)

@@ -149,6 +149,9 @@ struct IndexedButton : ZanthEngine::ScriptBehaviour
     System::String* type;
     int32_t index;
     void OnClick();
+    // Connects the clicks of the Button beside it to OnClick: a copy of a prefab does not carry the
+    // prefab's click listener, so a screen connects each fresh cell's buttons as it fills the cell.
+    void ListenToClicks();
     ZANTH_MANAGED_CLASS(IndexedButton);
 };
 

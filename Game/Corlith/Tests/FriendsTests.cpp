@@ -56,7 +56,7 @@ struct FriendsScene
         host.LoadScene(scene);
         host.Seconds(0.7f);
     }
-    Table* List() { return SceneHost::Find("List")->GetComponent<Table>(); }
+    Table* List() { return SceneHost::Find("FriendsList")->GetComponent<Table>(); }
     int FindPlayersReceived()
     {
         int count = 0;

@@ -567,6 +567,9 @@ void DynamicGLES3VBO::DrawChunk(const ChannelBindings& channels)
     else
         gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     const GLsizei count = GLsizei(m_IndexCount);
+    // The chunk's indices address only its own vertices: told the range, the driver need not scan the
+    // freshly written indices for it before every draw.
+    const GLuint last = m_VertexCount - 1;
     int primitives = 0;
     bool triangles = true;
     switch (m_Mode)
@@ -585,21 +588,21 @@ void DynamicGLES3VBO::DrawChunk(const ChannelBindings& channels)
         break;
     }
     case kDrawIndexedTriangleStrip:
-        gGL.glDrawElements(GL_TRIANGLE_STRIP, count, GL_UNSIGNED_SHORT, indices);
+        gGL.glDrawRangeElements(GL_TRIANGLE_STRIP, 0, last, count, GL_UNSIGNED_SHORT, indices);
         primitives = count < 3 ? 0 : count - 2;
         break;
     case kDrawIndexedLines:
-        gGL.glDrawElements(GL_LINES, count, GL_UNSIGNED_SHORT, indices);
+        gGL.glDrawRangeElements(GL_LINES, 0, last, count, GL_UNSIGNED_SHORT, indices);
         primitives = count;
         triangles = false;
         break;
     case kDrawIndexedPoints:
-        gGL.glDrawElements(GL_POINTS, count, GL_UNSIGNED_SHORT, indices);
+        gGL.glDrawRangeElements(GL_POINTS, 0, last, count, GL_UNSIGNED_SHORT, indices);
         primitives = count * 2;
         triangles = false;
         break;
     default:
-        gGL.glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, indices);
+        gGL.glDrawRangeElements(GL_TRIANGLES, 0, last, count, GL_UNSIGNED_SHORT, indices);
         primitives = count / 3;
         break;
     }

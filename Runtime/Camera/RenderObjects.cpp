@@ -224,10 +224,11 @@ void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord)
         const float sortDistance = distance - renderer->GetSortingFudge();
         const uint32_t sortingKey = renderer->GetSortingKey();
 
-        const int materialCount = renderer->GetMaterialCount();
+        // The first slot is kept beside the fields above; the others stay with the renderer.
+        const int materialCount = renderer->GetMaterialCountForDraw();
         for (int i = 0; i < materialCount; ++i)
         {
-            const PPtr<Material> reference = renderer->GetMaterial(i);
+            const PPtr<Material> reference = i == 0 ? renderer->GetFirstMaterialForDraw() : renderer->GetMaterial(i);
             if (!slot.valid || slot.id != reference.GetInstanceID())
                 ResolveSlotMaterial(slot, reference, replacement);
             if (!slot.drawn)
@@ -237,7 +238,7 @@ void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord)
             RenderObjectData data;
             data.material = slot.material;
             data.queue = int16_t(queue);
-            data.subsetIndex = int16_t(renderer->GetSubsetIndex(i));
+            data.subsetIndex = int16_t(i == 0 ? renderer->GetFirstSubsetIndexForDraw() : renderer->GetSubsetIndex(i));
             data.subShaderIndex = int16_t(slot.subShader);
             data.materialIndex = int16_t(i);
             data.lightmapIndex = renderer->GetLightmapIndex();

@@ -205,6 +205,8 @@ void Renderer::Transfer(TransferFunction& transfer)
     transfer.Align();
     if constexpr (TransferFunction::kIsReading)
         m_SortingLayerValue = int16_t(GetSortingLayerValueFromUniqueID(m_SortingLayerID));
+    // Reading and remapping write the materials and subset indices.
+    UpdateDrawMaterialSlot();
 }
 
 ZANTH_IMPLEMENT_OBJECT_TRANSFER(Renderer)
@@ -311,6 +313,13 @@ int Renderer::GetSubsetIndex(int index) const
     return m_SubsetIndices.empty() ? index : int(m_SubsetIndices[size_t(index)]);
 }
 
+void Renderer::UpdateDrawMaterialSlot()
+{
+    m_DrawMaterialCount = int32_t(m_Materials.size());
+    m_DrawFirstMaterial = m_Materials.empty() ? PPtr<Material>() : m_Materials[0];
+    m_DrawFirstSubsetIndex = m_Materials.empty() ? 0 : Renderer::GetSubsetIndex(0);
+}
+
 void Renderer::SetSubsetIndex(int index, int value)
 {
     if (m_SubsetIndices.empty())
@@ -318,6 +327,7 @@ void Renderer::SetSubsetIndex(int index, int value)
             m_SubsetIndices.push_back(uint32_t(i));
     if (index >= 0 && index < int(m_SubsetIndices.size()))
         m_SubsetIndices[size_t(index)] = uint32_t(value);
+    UpdateDrawMaterialSlot();
     TransformChanged();
 }
 
@@ -448,10 +458,15 @@ void Renderer::SetMaterialCount(int count)
         return;
     m_Materials.resize(size_t(count), PPtr<Material>());
     SyncSubsetIndices();
+    UpdateDrawMaterialSlot();
     TransformChanged();
 }
 
-void Renderer::SetMaterial(PPtr<Material> material, int index) { m_Materials[size_t(index)] = material; }
+void Renderer::SetMaterial(PPtr<Material> material, int index)
+{
+    m_Materials[size_t(index)] = material;
+    UpdateDrawMaterialSlot();
+}
 
 Material* Renderer::GetInstantiatedMaterial(int index)
 {
@@ -462,6 +477,7 @@ Material* Renderer::GetInstantiatedMaterial(int index)
     if (GetMaterialCount() < index + 1)
         SetMaterialCount(index + 1);
     m_Materials[size_t(index)] = instance;
+    UpdateDrawMaterialSlot();
     return instance;
 }
 
@@ -473,12 +489,14 @@ void Renderer::SyncSubsetIndices()
     m_SubsetIndices.resize(size_t(GetMaterialCount()));
     for (size_t i = old; i < m_SubsetIndices.size(); ++i)
         m_SubsetIndices[i] = uint32_t(i);
+    UpdateDrawMaterialSlot();
     TransformChanged();
 }
 
 void Renderer::ClearSubsetIndices()
 {
     m_SubsetIndices.clear_dealloc();
+    UpdateDrawMaterialSlot();
     TransformChanged();
 }
 

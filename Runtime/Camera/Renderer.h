@@ -101,6 +101,9 @@ protected:
     void UpdateSceneNodeLOD();
     void SyncSubsetIndices();
     void RecalculateSortingKey();
+    // Copies the material count, the first material and its subset index for the render loop; every
+    // change of the materials or the subset indices ends with it.
+    void UpdateDrawMaterialSlot();
 
     SceneHandle m_SceneHandle = kInvalidSceneHandle;
     ListNodeOf<Renderer> m_PendingNode;

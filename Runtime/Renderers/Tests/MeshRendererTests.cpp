@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -120,4 +123,46 @@ TEST_F(MeshRendererTest, ANewMeshClearsStaticBatchSubsets)
     renderer.GetGameObject().QueryComponent<MeshFilter>()->SetSharedMeshObject(&own);
     EXPECT_TRUE(renderer.GetSubsetIndices().empty());
     EXPECT_EQ(renderer.GetStaticBatchIndex(), 0);
+}
+
+TEST_F(MeshRendererTest, TheRenderLoopsCopyOfTheFirstMaterialSlotFollowsEveryChange)
+{
+    Mesh& mesh = MakeMesh(4);
+    MeshRenderer& renderer = MakeMeshRenderer(&mesh);
+    MeshRenderer& other = MakeMeshRenderer(&mesh);
+    const PPtr<Material> first(InstanceID(1000)), second(InstanceID(1002));
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"two slots", [&] { renderer.SetMaterialCount(2); }},
+        {"the first slot set", [&] { renderer.SetMaterial(first, 0); }},
+        {"the second slot set", [&] { renderer.SetMaterial(second, 1); }},
+        {"a subset index", [&] { renderer.SetSubsetIndex(0, 1); }},
+        {"more slots keep the subsets in step", [&] { renderer.SetMaterialCount(3); }},
+        {"the subsets cleared", [&] { renderer.ClearSubsetIndices(); }},
+        {"the first slot replaced", [&] { renderer.SetMaterial(second, 0); }},
+        {"no slot", [&] { renderer.SetMaterialCount(0); }},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.change();
+        ASSERT_EQ(renderer.GetMaterialCountForDraw(), renderer.GetMaterialCount());
+        if (renderer.GetMaterialCount() > 0)
+        {
+            EXPECT_EQ(renderer.GetFirstMaterialForDraw(), renderer.GetMaterial(0));
+            EXPECT_EQ(renderer.GetFirstSubsetIndexForDraw(), renderer.GetSubsetIndex(0));
+        }
+    }
+
+    // Read from a file form: the copy is the one read.
+    renderer.SetMaterialCount(2);
+    renderer.SetMaterial(first, 0);
+    renderer.SetSubsetIndex(0, 1);
+    ReadObject(other, WriteObject(renderer));
+    EXPECT_EQ(other.GetMaterialCountForDraw(), 2);
+    EXPECT_EQ(other.GetFirstMaterialForDraw(), first);
+    EXPECT_EQ(other.GetFirstSubsetIndexForDraw(), 1);
 }

@@ -71,6 +71,14 @@ Generator Generator::promise_type::get_return_object()
     return Generator(enumerator);
 }
 
+bool AreGeneratorSteps(const Method* moveNext, const Method* current)
+{
+    // The class is sealed: a method of it is its own.
+    const Class* generator = ClassOf<GeneratorEnumerator>();
+    return moveNext != nullptr && current != nullptr && moveNext->klass == generator && current->klass == generator &&
+           std::strcmp(moveNext->name, "MoveNext") == 0 && std::strcmp(current->name, "get_Current") == 0;
+}
+
 bool GeneratorEnumerator::MoveNext()
 {
     if (m_Frame == nullptr)

@@ -40,6 +40,8 @@ struct IDisposable : Object
 
 namespace Script
 {
+struct Method;
+
 void* AllocateCoroutineFrame(size_t size);
 void FreeCoroutineFrame(void* frame);
 
@@ -54,6 +56,9 @@ struct GeneratorEnumerator : System::Object
     void Reset(); // throws NotSupportedException
     void Finalize();
 };
+// Whether the methods are GeneratorEnumerator's MoveNext and get_Current: a caller holding them may
+// call MoveNext itself and read m_Current for get_Current, which does nothing more.
+bool AreGeneratorSteps(const Method* moveNext, const Method* current);
 
 class Generator
 {

@@ -172,6 +172,7 @@ inline void DelayedCallManager::Schedule(float time, int frame, bool dueAtOnce, 
     }
     else
         LinkByTime(record);
+    record->objectErasures = 0;
     record->calls = calls;
     record->previousOfObject = calls->last;
     record->nextOfObject = nullptr;
@@ -180,17 +181,32 @@ inline void DelayedCallManager::Schedule(float time, int frame, bool dueAtOnce, 
     ++m_Count;
 }
 
+inline bool DelayedCallManager::IsRunningStill(DelayedCall* call, PPtr<Object> object, void* userData,
+                                               CleanupUserData* cleanup) const
+{
+    const RunningCall& running = *m_RunningCall;
+    const Callback& before = running.record->callback;
+    return running.state == RunningCall::kRunningStill && before.call == call && before.userData == userData &&
+           before.cleanup == cleanup && before.object.GetInstanceID() == object.GetInstanceID();
+}
+
 inline bool DelayedCallManager::ScheduleAgain(float time, int frame, DelayedCall* call, PPtr<Object> object,
                                               void* userData, CleanupUserData* cleanup)
 {
+    if (!IsRunningStill(call, object, userData, cleanup) || !FitsLane(time, frame))
+        return false;
+    m_RunningCall->state = RunningCall::kScheduledAgain;
+    RequeueRunning(time, frame);
+    return true;
+}
+
+inline void DelayedCallManager::RequeueRunning(float time, int frame)
+{
+    // Its record, still in its object's list, goes back to the lane, with the object its call was given.
     RunningCall& running = *m_RunningCall;
     Record* record = running.record;
-    const Callback& before = record->callback;
-    if (running.state != RunningCall::kRunningStill || before.call != call || before.userData != userData ||
-        before.cleanup != cleanup || before.object.GetInstanceID() != object.GetInstanceID() || !FitsLane(time, frame))
-        return false;
-    // Its record, still in its object's list, goes back to the lane.
-    running.state = RunningCall::kScheduledAgain;
+    record->object = running.object;
+    record->objectErasures = running.objectErasures;
     record->callback.frame = frame;
     record->callback.timeStamp = m_UpdateCounter;
     record->time = time;
@@ -201,7 +217,6 @@ inline bool DelayedCallManager::ScheduleAgain(float time, int frame, DelayedCall
     (m_LaneLast != nullptr ? m_LaneLast->next : m_LaneFirst) = record;
     m_LaneLast = record;
     ++m_Count;
-    return true;
 }
 
 inline void DelayedCallManager::Unindex(Record* record)
@@ -246,8 +261,11 @@ inline void DelayedCallManager::RunFromLane(Record* record)
     DelayedCall* call = record->callback.call;
     void* userData = record->callback.userData;
     CleanupUserData* cleanup = record->callback.cleanup;
-    // A call whose object is gone is dropped with its user data.
-    Object* object = Object::IDToPointerNoLock(record->callback.object.GetInstanceID());
+    // A call whose object is gone is dropped with its user data. While nothing has left the id map, the
+    // object of a call that scheduled itself again is the one it was given.
+    uint64_t erasures = Object::GetIDMapEraseCount();
+    Object* object = record->objectErasures == erasures ? record->object
+                                                        : Object::IDToPointerNoLock(record->callback.object.GetInstanceID());
     if (object == nullptr)
     {
         Erase(record);
@@ -259,14 +277,24 @@ inline void DelayedCallManager::RunFromLane(Record* record)
     UnlinkFromLane(record);
     --m_Count;
     record->place = kRunning;
-    RunningCall running{record, RunningCall::kRunningStill, m_RunningCall};
+    RunningCall running{record, RunningCall::kRunningStill, m_RunningCall, object, erasures};
     m_RunningCall = &running;
     call(object, userData);
     m_RunningCall = running.outer;
-    if (running.state == RunningCall::kRunningStill)
+    switch (running.state)
+    {
+    case RunningCall::kScheduledAgainWithItsUserData:
+        return;
+    case RunningCall::kScheduledAgain:
+        break;
+    case RunningCall::kRunningStill:
         Unindex(record);
-    if (running.state != RunningCall::kScheduledAgain)
         FreeDelayedCallNode(record, sizeof(Record));
+        break;
+    case RunningCall::kCleared:
+        FreeDelayedCallNode(record, sizeof(Record));
+        break;
+    }
     if (cleanup != nullptr && userData != nullptr)
         cleanup(userData);
 }
@@ -471,4 +499,20 @@ void AddDelayedCall(DelayedCall* callback, PPtr<Object> object, float delay, voi
         dueAtOnce && manager.ScheduleAgain(time, frame, callback, object, userData, cleanup))
         return;
     manager.Schedule(time, frame, dueAtOnce, callback, object, userData, repeatRate, cleanup, mode);
+}
+
+bool AddDelayedCallAgainForNextFrame(DelayedCall* callback, PPtr<Object> object, void* userData,
+                                     CleanupUserData* cleanup)
+{
+    DelayedCallManager& manager = GetDelayedCallManager();
+    if (manager.m_RunningCall == nullptr || !manager.IsRunningStill(callback, object, userData, cleanup))
+        return false;
+    // The due time and frame AddDelayedCall gives a call with no delay.
+    float time = float(gClock->GetCurrentTime() + -1.0);
+    int frame = gClock->GetFrameCount() + 1;
+    if (!manager.FitsLane(time, frame))
+        return false;
+    manager.m_RunningCall->state = DelayedCallManager::RunningCall::kScheduledAgainWithItsUserData;
+    manager.RequeueRunning(time, frame);
+    return true;
 }

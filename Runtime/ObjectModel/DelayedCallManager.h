@@ -95,6 +95,7 @@ public:
 
 private:
     friend void AddDelayedCall(DelayedCall*, PPtr<Object>, float, void*, float, CleanupUserData*, int);
+    friend bool AddDelayedCallAgainForNextFrame(DelayedCall*, PPtr<Object>, void*, CleanupUserData*);
     // The mode of the calls that wait for the next frame's first step after Update (a coroutine's
     // `yield null`).
     static constexpr int kNextFrameMode = kRunDynamicFrameRate | kWaitForNextFrame;
@@ -116,9 +117,12 @@ private:
         {
             kRunningStill,
             kScheduledAgain,
+            kScheduledAgainWithItsUserData, // the new call holds what the user data stands for: no cleanup
             kCleared, // the manager was emptied meanwhile
         } state;
         RunningCall* outer;
+        Object* object;          // what the call was given
+        uint64_t objectErasures; // the id map's erase count when the object was looked up
     };
     // The records due at one time: a stretch of the time-ordered list, first to last.
     struct TimeRun
@@ -148,15 +152,24 @@ private:
         ObjectCalls* calls;
         Record* previousOfObject;
         Record* nextOfObject;
+        // The object last found for the call: still its object while the id map's erase count is the
+        // one noted (0 for none).
+        Object* object;
+        uint64_t objectErasures;
     };
 
     // Appends a new record after every record due at the same time; dueAtOnce: its delay was not
     // positive.
     void Schedule(float time, int frame, bool dueAtOnce, DelayedCall* call, PPtr<Object> object, void* userData,
                   float repeatRate, CleanupUserData* cleanup, int mode);
+    // Whether the innermost running call is a next-frame call with these arguments that is still
+    // running, so that it may schedule itself again.
+    bool IsRunningStill(DelayedCall* call, PPtr<Object> object, void* userData, CleanupUserData* cleanup) const;
     // The running next-frame call schedules itself again: true when its record took the call.
     bool ScheduleAgain(float time, int frame, DelayedCall* call, PPtr<Object> object, void* userData,
                        CleanupUserData* cleanup);
+    // Puts the running call's record back in the next-frame list, due at the time in the frame.
+    void RequeueRunning(float time, int frame);
     // Runs a record of the next-frame list: erases it, then calls it (when its object lives) and
     // cleans up.
     void RunFromLane(Record* record);
@@ -212,3 +225,10 @@ DelayedCallManager& GetDelayedCallManager();
 // unless it is 0.
 void AddDelayedCall(DelayedCall* callback, PPtr<Object> object, float delay, void* userData, float repeatRate,
                     CleanupUserData* cleanup, int mode);
+// The running call of the next-frame mode schedules itself again with no delay, as AddDelayedCall with
+// the same callback, object, user data and cleanup would, except that what the user data stands for
+// passes to the new call: the running call's cleanup does not run. False, with nothing scheduled and
+// nothing passed, when the innermost running call is another (or cannot keep its record); then
+// schedule through AddDelayedCall. A coroutine's next `yield null`.
+bool AddDelayedCallAgainForNextFrame(DelayedCall* callback, PPtr<Object> object, void* userData,
+                                     CleanupUserData* cleanup);

@@ -13,6 +13,7 @@
 #include "Runtime/ObjectModel/ScriptingObjectHooks.h"
 
 InstanceIDMap* Object::s_IDMap = nullptr;
+uint64_t Object::s_IDMapErasures = 1;
 
 namespace
 {
@@ -364,7 +365,10 @@ void Object::UnregisterObject(Object* object)
     {
         // Only the entry of this object: a stale id must not take another object's entry with it.
         if (s_IDMap->Find(object->m_InstanceID) == object)
+        {
             s_IDMap->Erase(object->m_InstanceID);
+            ++s_IDMapErasures;
+        }
     }
     object->m_InstanceID = 0;
 }
@@ -452,6 +456,7 @@ void Object::StaticDestroy()
     ObjectRegistryDestroy();
     ZANTH_DELETE(s_IDMap, kMemBaseObject);
     s_IDMap = nullptr;
+    ++s_IDMapErasures;
     ZANTH_DELETE(gEventPool, kMemManager);
     gEventPool = nullptr;
 }

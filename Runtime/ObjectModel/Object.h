@@ -226,6 +226,9 @@ public:
     static void LowerInstanceIDCounter();
     // Id-map look-up only; never loads.
     static Object* IDToPointerNoLock(InstanceID id) { return id == 0 || s_IDMap == nullptr ? nullptr : s_IDMap->Find(id); }
+    // Counts the entries ever taken out of the id map: while it stays the same, every id keeps the
+    // object a look-up found for it (an entry is never replaced in place).
+    static uint64_t GetIDMapEraseCount() { return s_IDMapErasures; }
     static Object* IDToPointerLocked(InstanceID id);
     // Main thread: the persistent-pointer dereference; other threads: a locked look-up, else a read.
     static Object* IDToPointerThreadSafe(InstanceID id);
@@ -261,6 +264,7 @@ private:
     static const uint32_t* s_DerivationBits;
     static uint32_t s_ClassIDLimit;
     static InstanceIDMap* s_IDMap;
+    static uint64_t s_IDMapErasures;
 };
 
 // The object mutex: guards the id map and the run-time id counter. Recursive. It is taken after the

@@ -59,8 +59,12 @@ ScriptingObjectPtr Coroutine::GetEnumerator() const
 bool Coroutine::MoveNext(bool& raised)
 {
     bool more = false;
-    raised = !CallScriptingMethodNoArgsIntoInline(m_MoveNext, GetEnumerator(),
-                                            m_Behaviour != nullptr ? m_Behaviour->GetInstanceID() : 0, &more);
+    int logContext = m_Behaviour != nullptr ? m_Behaviour->GetInstanceID() : 0;
+    ScriptingObjectPtr enumerator = GetEnumerator();
+    if (m_IsGenerator && enumerator != nullptr)
+        raised = !CallScriptingGeneratorMoveNextInline(m_MoveNext, enumerator, logContext, &more);
+    else
+        raised = !CallScriptingMethodNoArgsIntoInline(m_MoveNext, enumerator, logContext, &more);
     return !raised && more;
 }
 
@@ -97,14 +101,24 @@ void Coroutine::ScheduleContinue(float delay, int mode)
     AddDelayedCall(&ContinueCoroutine, PPtr<Object>(m_Behaviour), delay, this, 0.0f, &Coroutine::Release, mode);
 }
 
+void Coroutine::ScheduleNextFrame()
+{
+    if (AddDelayedCallAgainForNextFrame(&ContinueCoroutine, PPtr<Object>(m_Behaviour), this, &Coroutine::Release))
+        return;
+    ScheduleContinue(0.0f, kRunDynamicFrameRate | kWaitForNextFrame);
+}
+
 void Coroutine::ProcessCurrent()
 {
     ScriptingObjectPtr value = nullptr;
-    if (!CallScriptingMethodNoArgsIntoInline(m_Current, GetEnumerator(), m_Behaviour->GetInstanceID(), &value))
+    ScriptingObjectPtr enumerator = GetEnumerator();
+    if (m_IsGenerator && enumerator != nullptr)
+        value = ScriptingGeneratorCurrent(enumerator);
+    else if (!CallScriptingMethodNoArgsIntoInline(m_Current, enumerator, m_Behaviour->GetInstanceID(), &value))
         return;
     if (value == nullptr)
     {
-        ScheduleContinue(0.0f, kRunDynamicFrameRate | kWaitForNextFrame);
+        ScheduleNextFrame();
         return;
     }
     HandleYield(value);
@@ -167,7 +181,7 @@ void Coroutine::HandleYield(ScriptingObjectPtr value)
         {
             if (operation->IsDone())
             {
-                ScheduleContinue(0.0f, kRunDynamicFrameRate | kWaitForNextFrame);
+                ScheduleNextFrame();
                 return;
             }
             if (!operation->HasCompletionCallback())
@@ -181,18 +195,15 @@ void Coroutine::HandleYield(ScriptingObjectPtr value)
             LogCoroutineError("This asynchronous operation is already being yielded from another coroutine. An "
                               "asynchronous operation can only be yielded once.",
                               kLogModeError, m_Behaviour);
-            ScheduleContinue(0.0f, kRunDynamicFrameRate | kWaitForNextFrame);
+            ScheduleNextFrame();
             return;
         }
     }
-    ScheduleContinue(0.0f, kRunDynamicFrameRate | kWaitForNextFrame);
+    ScheduleNextFrame();
 }
 
-void Coroutine::Release(void* record)
+void Coroutine::End(Coroutine* self)
 {
-    Coroutine* self = static_cast<Coroutine*>(record);
-    if (--self->m_RefCount > 0)
-        return;
     self->m_Done = true;
     if (Coroutine* waiting = self->m_WaitingCoroutine)
     {
@@ -245,6 +256,7 @@ Coroutine* CreateCoroutine(ScriptBehaviour* behaviour, ScriptingObjectPtr enumer
     record->m_Method = method;
     record->m_MoveNext = moveNext;
     record->m_Current = current;
+    record->m_IsGenerator = ScriptingMethodsAreGeneratorSteps(moveNext, current);
     record->m_Behaviour = behaviour;
     record->m_Node.InsertAtEnd(behaviour->GetCoroutines());
     record->Run();

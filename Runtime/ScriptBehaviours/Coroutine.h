@@ -21,7 +21,12 @@ public:
     // Adds or drops a reference; the last one ends the coroutine (it leaves its behaviour's list, stops
     // waiting) and deletes the record unless a managed handle holds it.
     void Retain() { ++m_RefCount; }
-    static void Release(void* record);
+    static void Release(void* record)
+    {
+        Coroutine* self = static_cast<Coroutine*>(record);
+        if (--self->m_RefCount <= 0)
+            End(self);
+    }
 
     ScriptBehaviour* GetBehaviour() const { return m_Behaviour; }
     ScriptingObjectPtr GetEnumerator() const;
@@ -46,10 +51,15 @@ public:
     ~Coroutine();
 
 private:
+    // The last reference went.
+    static void End(Coroutine* self);
     bool MoveNext(bool& raised);
     void ProcessCurrent();
     void HandleYield(ScriptingObjectPtr value);
     void ScheduleContinue(float delay, int mode);
+    // The next step after Update in the next frame; a step running from such a wait passes that wait's
+    // reference on.
+    void ScheduleNextFrame();
 
     ListNodeOf<Coroutine> m_Node;
     ScriptingGCHandle m_EnumeratorHandle = 0; // keeps the enumerator alive; 0 once released
@@ -61,6 +71,7 @@ private:
     int32_t m_RefCount = 1;
     bool m_IsReferencedByManaged = false;
     bool m_Done = false;
+    bool m_IsGenerator = false; // the runtime's coroutine enumerator: stepped without its invokers
     Coroutine* m_WaitingCoroutine = nullptr;
     Coroutine* m_WaitingFor = nullptr;
     AsyncOperation* m_AsyncOperation = nullptr;

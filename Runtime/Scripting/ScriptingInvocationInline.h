@@ -4,6 +4,7 @@
 // frame (the behaviours' Update, the coroutines' steps). Everything else calls the functions of
 // ScriptingInvocation.h.
 
+#include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Invocation.h"
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -30,6 +31,35 @@ inline bool CallScriptingMethodNoArgsInline(ScriptingMethodPtr method, Scripting
         LogCaughtScriptingException(logContext);
         return false;
     }
+}
+
+// Whether an enumerator's resolved MoveNext and get_Current are those of the runtime's own coroutine
+// enumerator, which CallScriptingGeneratorMoveNextInline and ScriptingGeneratorCurrent step.
+inline bool ScriptingMethodsAreGeneratorSteps(ScriptingMethodPtr moveNext, ScriptingMethodPtr current)
+{
+    return Script::AreGeneratorSteps(moveNext, current);
+}
+// Such an enumerator's MoveNext, called as CallScriptingMethodNoArgsIntoInline calls it (under its
+// managed frame, an exception logged) but without its invoker.
+inline bool CallScriptingGeneratorMoveNextInline(ScriptingMethodPtr moveNext, ScriptingObjectPtr enumerator,
+                                                 int logContext, bool* more)
+{
+    try
+    {
+        Script::FrameScope frame(moveNext);
+        *more = static_cast<Script::GeneratorEnumerator*>(enumerator)->MoveNext();
+        return true;
+    }
+    catch (...)
+    {
+        LogCaughtScriptingException(logContext);
+        return false;
+    }
+}
+// Such an enumerator's Current: its get_Current only reads the field.
+inline ScriptingObjectPtr ScriptingGeneratorCurrent(ScriptingObjectPtr enumerator)
+{
+    return static_cast<Script::GeneratorEnumerator*>(enumerator)->m_Current;
 }
 
 inline bool CallScriptingMethodNoArgsIntoInline(ScriptingMethodPtr method, ScriptingObjectPtr object, int logContext,

@@ -420,6 +420,56 @@ TEST_F(DelayedCalls, ANextFrameCallMayScheduleItselfAgainCancelOrClearWhileItRun
     Object::DestroyObject(third);
 }
 
+namespace
+{
+// A next-frame call that schedules itself again, passing its user data on when it can.
+void AgainPassing(Object* object, void* userData)
+{
+    gLog->push_back(Label(userData));
+    if (!AddDelayedCallAgainForNextFrame(&AgainPassing, PPtr<Object>(object), userData, &Cleanup))
+    {
+        gLog->push_back("not passed");
+        AddDelayedCall(&AgainPassing, PPtr<Object>(object), 0, userData, 0, &Cleanup, 10);
+    }
+}
+// Schedules the target's AgainPassing call itself while running as another call.
+void PassForTarget(Object*, void* userData)
+{
+    gLog->push_back(Label(userData));
+    bool passed = AddDelayedCallAgainForNextFrame(&AgainPassing, PPtr<Object>(gTarget), userData, &Cleanup);
+    gLog->push_back(passed ? "passed" : "not passed");
+}
+} // namespace
+
+// A call that schedules itself again keeps its object until that object goes, and one that passes its
+// user data on runs no cleanup until the last of its calls goes.
+TEST_F(DelayedCalls, ACallThatSchedulesItselfAgainIsDroppedWithItsObjectAndPassesItsUserDataOn)
+{
+    gTarget = target;
+    Object* doomed = Object::Produce(CLASS_TestObjectA, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* other = Object::Produce(CLASS_TestObjectA, 0, kMemBaseObject, kCreateObjectDefault);
+    AddDelayedCall(&Again, PPtr<Object>(doomed), 0, const_cast<char*>("doomed"), 0, &Cleanup, 10);
+    AddDelayedCall(&AgainPassing, PPtr<Object>(target), 0, const_cast<char*>("passing"), 0, &Cleanup, 10);
+    EXPECT_FALSE(AddDelayedCallAgainForNextFrame(&AgainPassing, PPtr<Object>(target), const_cast<char*>("passing"),
+                                                 &Cleanup)) << "no call runs";
+    AddDelayedCall(&PassForTarget, PPtr<Object>(other), 0, const_cast<char*>("other"), 0, &Cleanup, 10);
+    gFrame = 2;
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"doomed", "~doomed", "passing", "other", "not passed", "~other"}));
+    log.clear();
+    Object::DestroyObject(doomed);
+    Object::DestroyObject(other);
+    gFrame = 3;
+    manager->Update(2);
+    gFrame = 4;
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"~doomed", "passing", "passing"}));
+    EXPECT_EQ(manager->GetCallCount(), 1u);
+    log.clear();
+    manager->CancelDelayedCalls(PPtr<Object>(target), &AgainPassing);
+    EXPECT_EQ(log, (Lines{"~passing"}));
+}
+
 TEST_F(DelayedCalls, ADelayThatIsNotANumberIsLoggedAndCountsAsZero)
 {
     LogCapture capture;

@@ -96,6 +96,29 @@ TEST_F(CoroutineTest, AYieldedCoroutineResumesItsWaiterWhenItFinishesOrAtOnceWhe
     EXPECT_EQ(*(at + 1), "r:resumed-ended") << "an ended coroutine resumes its waiter within the same step";
 }
 
+// A step resumed by its wait that raises: logged once with the enumerator's frame in the trace, and the
+// coroutine ends there, its record given back.
+TEST_F(CoroutineTest, AnExceptionInAResumedStepIsLoggedWithItsFramesAndEndsTheCoroutine)
+{
+    LogCapture capture;
+    int live = ::Coroutine::GetLiveCount();
+    EXPECT_EQ(Run(11, 4), (Log{"frame 1", "r:Start", "r:Update", "r:LateUpdate",
+                               "frame 2", "r:Update", "r:throws", "r:LateUpdate",
+                               "frame 3", "r:Update", "r:LateUpdate", "frame 4", "r:Update", "r:LateUpdate"}));
+    std::vector<LogCapture::Entry> errors;
+    for (const LogCapture::Entry& entry : capture.Entries())
+        if (entry.message.find("routine failed") != std::string::npos)
+            errors.push_back(entry);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, "InvalidOperationException: routine failed");
+    // The trace: the enumerator's MoveNext, the one managed frame of the step.
+    EXPECT_NE(capture.Console().find("routine failed\nSystem.Runtime.CompilerServices.GeneratorEnumerator:MoveNext()\n \n"),
+              std::string::npos)
+        << capture.Console();
+    EXPECT_TRUE(object->QueryComponent<ScriptBehaviour>()->GetCoroutines().IsEmptyHead());
+    EXPECT_EQ(::Coroutine::GetLiveCount(), live);
+}
+
 TEST_F(CoroutineTest, ASecondWaiterOnOneCoroutineLogsAndNeverResumes)
 {
     LogCapture capture;

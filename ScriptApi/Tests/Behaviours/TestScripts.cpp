@@ -103,6 +103,13 @@ Script::Generator Routines::Start()
         co_yield nullptr;
         Log("after-null");
         break;
+    case 11:
+        co_yield nullptr;
+        Log("throws");
+        Script::ThrowNew<System::InvalidOperationException>("routine failed");
+        co_yield nullptr;
+        Log("after-throw");
+        break;
     default:
         break;
     }

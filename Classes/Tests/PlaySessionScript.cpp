@@ -452,10 +452,13 @@ bool Screens(Road& road)
     if (!s.Frames(2 * kFramesPerSecond) || !road.Press("link", "Canvas/MainMenuPanelA/BeginButton") ||
         !s.Frames(kFramesPerSecond) || !road.Capture("link"))
         return false;
-    // A's own list (the tab A chose last) shows the tip to collect, and the first time a word on it
-    if (!road.Press("collect", "Canvas/YesNoDialog(Clone)/NoButton") || !road.Scene("collect", "SelectMaze") ||
-        !s.Frames(3 * kFramesPerSecond) || !road.Capture("collect") || !road.Press("collect", kMessageOk) ||
+    // A's own list (the tab A chose last) shows the tip to collect, and the first time a word on it;
+    // the level A reached on the main menu is greeted over it
+    if (!road.Press("levelup", "Canvas/YesNoDialog(Clone)/NoButton") || !road.Scene("levelup", "SelectMaze") ||
+        !s.Frames(3 * kFramesPerSecond) || !road.Capture("levelup") || !road.Press("levelup", kMessageOk) ||
         !s.Frames(kFramesPerSecond))
+        return false;
+    if (!road.Capture("collect") || !road.Press("collect", kMessageOk) || !s.Frames(kFramesPerSecond))
         return false;
     if (!TopBarScreens(road))
         return false;

@@ -35,7 +35,7 @@ const std::vector<std::vector<std::string>> kReachedSteps = {
      "tested", "publishing", "published", "mine"},
     {"latest", "play", "won", "tip", "tipped"},
     {"inbox", "replay", "watched"},
-    {"link", "collect", "prizes", "missions", "shop", "hero", "replays", "friends", "findfriends", "found", "followed", "friendlist", "friend",
+    {"link", "levelup", "collect", "prizes", "missions", "shop", "hero", "replays", "friends", "findfriends", "found", "followed", "friendlist", "friend",
      "messaged", "home"},
 };
 

@@ -8,6 +8,7 @@
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/Maze/MazeWorld.h"
 #include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Screens/PlayerProgress.h"
 #include "Game/Corlith/Screens/ReplaySelectLogic.h"
 #include "Game/Corlith/Screens/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
@@ -202,21 +203,22 @@ Script::Generator SelectMazeLogic::ShowUICoroutine()
     case 3: LatestButton(); break;
     default: PopularButton(); break;
     }
+    // a level-up whose answer failed is asked again, then a level raised off this screen gets its dialog
     if (ZE::PlayerPrefs::GetInt(S("mazeListGuideSeen")) != 1)
     {
         co_yield ZE::WaitForSeconds::New(1.0f);
         Sage1();
-        CheckForLvlUp();
+        MainLogic::CheckForLvlUp();
         co_yield ZE::WaitForSeconds::New(1.0f);
         CheckForLvlUp();
         co_return;
     }
-    CheckForLvlUp();
+    MainLogic::CheckForLvlUp();
     co_yield ZE::WaitForSeconds::New(1.0f);
     CheckForLvlUp();
 }
 
-void SelectMazeLogic::CheckForLvlUp() { MainLogic::CheckForLvlUp(); }
+void SelectMazeLogic::CheckForLvlUp() { SelectMazeCheckForLvlUp(); }
 
 // ---- tabs ----
 namespace

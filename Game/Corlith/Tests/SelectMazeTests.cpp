@@ -423,6 +423,20 @@ TEST(MazeList, TheGuideRunsItsEightBubblesAndStartsAgainUntilTheEighthHasOpened)
     EXPECT_EQ(OpenSelectDialog(DialogPrefabs::kSageLarge), nullptr) << "seen to the end: never again";
 }
 
+// A level raised while the player was on another screen: the list's first showing greets it.
+TEST(MazeList, ALevelRaisedElsewhereGetsItsDialogWhenTheListShows)
+{
+    SelectScene scene;
+    MainLogic::lvl = 2;
+    MainLogic::userTitle = "Level 2 Quick Fox";
+    scene.Open(0, R"({"mazes":[]})");
+    ASSERT_TRUE(scene.host.FramesUntil([] { return OpenSelectDialog(DialogPrefabs::kMessage) != nullptr; }, 600));
+    EXPECT_NE(LabelOf(ChildNamed(OpenSelectDialog(DialogPrefabs::kMessage), "MessageLabel")).find("Level 2 Quick Fox"),
+              std::string::npos);
+    EXPECT_EQ(ZE::PlayerPrefs::GetInt(Script::NewString("lastLevelUpShown")), 2);
+    EXPECT_TRUE(scene.host.Events("LevelUp").empty()) << "no mission of the level is done";
+}
+
 TEST(MazeList, AMazeOfANewerVersionIsRefused)
 {
     SelectScene scene;

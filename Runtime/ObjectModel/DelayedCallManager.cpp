@@ -256,7 +256,7 @@ void DelayedCallManager::Erase(Record* record)
     FreeDelayedCallNode(record, sizeof(Record));
 }
 
-inline void DelayedCallManager::RunFromLane(Record* record)
+__attribute__((always_inline)) inline void DelayedCallManager::RunFromLane(Record* record)
 {
     DelayedCall* call = record->callback.call;
     void* userData = record->callback.userData;
@@ -501,18 +501,17 @@ void AddDelayedCall(DelayedCall* callback, PPtr<Object> object, float delay, voi
     manager.Schedule(time, frame, dueAtOnce, callback, object, userData, repeatRate, cleanup, mode);
 }
 
-bool AddDelayedCallAgainForNextFrame(DelayedCall* callback, PPtr<Object> object, void* userData,
-                                     CleanupUserData* cleanup)
+bool DelayedCallManager::ScheduleAgainForNextFrame(DelayedCall* callback, PPtr<Object> object, void* userData,
+                                                   CleanupUserData* cleanup)
 {
-    DelayedCallManager& manager = GetDelayedCallManager();
-    if (manager.m_RunningCall == nullptr || !manager.IsRunningStill(callback, object, userData, cleanup))
+    if (m_RunningCall == nullptr || !IsRunningStill(callback, object, userData, cleanup))
         return false;
     // The due time and frame AddDelayedCall gives a call with no delay.
     float time = float(gClock->GetCurrentTime() + -1.0);
     int frame = gClock->GetFrameCount() + 1;
-    if (!manager.FitsLane(time, frame))
+    if (!FitsLane(time, frame))
         return false;
-    manager.m_RunningCall->state = DelayedCallManager::RunningCall::kScheduledAgainWithItsUserData;
-    manager.RequeueRunning(time, frame);
+    m_RunningCall->state = RunningCall::kScheduledAgainWithItsUserData;
+    RequeueRunning(time, frame);
     return true;
 }

@@ -77,6 +77,14 @@ public:
     // Runs every cleanup in time order, then frees every call.
     void ClearAll();
 
+    // The running call of the next-frame mode schedules itself again with no delay, as AddDelayedCall
+    // with the same callback, object, user data and cleanup would, except that what the user data
+    // stands for passes to the new call: the running call's cleanup does not run. False, with nothing
+    // scheduled and nothing passed, when the innermost running call is another (or cannot keep its
+    // record); then schedule through AddDelayedCall. A coroutine's next `yield null`.
+    bool ScheduleAgainForNextFrame(DelayedCall* callback, PPtr<Object> object, void* userData,
+                                   CleanupUserData* cleanup);
+
     // Number of scheduled calls.
     size_t GetCallCount() const { return m_Count; }
 
@@ -95,7 +103,6 @@ public:
 
 private:
     friend void AddDelayedCall(DelayedCall*, PPtr<Object>, float, void*, float, CleanupUserData*, int);
-    friend bool AddDelayedCallAgainForNextFrame(DelayedCall*, PPtr<Object>, void*, CleanupUserData*);
     // The mode of the calls that wait for the next frame's first step after Update (a coroutine's
     // `yield null`).
     static constexpr int kNextFrameMode = kRunDynamicFrameRate | kWaitForNextFrame;
@@ -225,10 +232,4 @@ DelayedCallManager& GetDelayedCallManager();
 // unless it is 0.
 void AddDelayedCall(DelayedCall* callback, PPtr<Object> object, float delay, void* userData, float repeatRate,
                     CleanupUserData* cleanup, int mode);
-// The running call of the next-frame mode schedules itself again with no delay, as AddDelayedCall with
-// the same callback, object, user data and cleanup would, except that what the user data stands for
-// passes to the new call: the running call's cleanup does not run. False, with nothing scheduled and
-// nothing passed, when the innermost running call is another (or cannot keep its record); then
-// schedule through AddDelayedCall. A coroutine's next `yield null`.
-bool AddDelayedCallAgainForNextFrame(DelayedCall* callback, PPtr<Object> object, void* userData,
-                                     CleanupUserData* cleanup);
+

@@ -56,7 +56,9 @@ ScriptingObjectPtr Coroutine::GetEnumerator() const
     return m_Enumerator;
 }
 
-bool Coroutine::MoveNext(bool& raised)
+// The per-frame step (MoveNext, Current, the next wait) is kept in one function; the rarer branches are
+// calls out of it.
+__attribute__((always_inline)) inline bool Coroutine::MoveNext(bool& raised)
 {
     bool more = false;
     int logContext = m_Behaviour != nullptr ? m_Behaviour->GetInstanceID() : 0;
@@ -68,51 +70,25 @@ bool Coroutine::MoveNext(bool& raised)
     return !raised && more;
 }
 
-void Coroutine::Run()
-{
-    Retain();
-    bool raised = false;
-    bool more = MoveNext(raised);
-    int count = m_RefCount;
-    Release(this);
-    // Stopped during the step (only this step's reference was left), or ended by an exception: the
-    // record is in the hands of its last holder.
-    if (count == 1 || raised)
-        return;
-    if (!more)
-    {
-        if (Coroutine* waiting = m_WaitingCoroutine)
-        {
-            waiting->m_WaitingFor = nullptr;
-            m_WaitingCoroutine = nullptr;
-            if (waiting->m_Behaviour != nullptr)
-                waiting->Run();
-            Release(waiting);
-        }
-        return;
-    }
-    if (m_Behaviour != nullptr)
-        ProcessCurrent();
-}
-
 void Coroutine::ScheduleContinue(float delay, int mode)
 {
     Retain();
     AddDelayedCall(&ContinueCoroutine, PPtr<Object>(m_Behaviour), delay, this, 0.0f, &Coroutine::Release, mode);
 }
 
-void Coroutine::ScheduleNextFrame()
+__attribute__((always_inline)) inline void Coroutine::ScheduleNextFrame()
 {
-    if (AddDelayedCallAgainForNextFrame(&ContinueCoroutine, PPtr<Object>(m_Behaviour), this, &Coroutine::Release))
+    if (GetDelayedCallManager().ScheduleAgainForNextFrame(&ContinueCoroutine, PPtr<Object>(m_Behaviour), this,
+                                                          &Coroutine::Release))
         return;
     ScheduleContinue(0.0f, kRunDynamicFrameRate | kWaitForNextFrame);
 }
 
-void Coroutine::ProcessCurrent()
+__attribute__((always_inline)) inline void Coroutine::ProcessCurrent()
 {
     ScriptingObjectPtr value = nullptr;
     ScriptingObjectPtr enumerator = GetEnumerator();
-    if (m_IsGenerator && enumerator != nullptr)
+    if (m_IsGenerator && enumerator != nullptr) [[likely]]
         value = ScriptingGeneratorCurrent(enumerator);
     else if (!CallScriptingMethodNoArgsIntoInline(m_Current, enumerator, m_Behaviour->GetInstanceID(), &value))
         return;
@@ -122,6 +98,43 @@ void Coroutine::ProcessCurrent()
         return;
     }
     HandleYield(value);
+}
+
+void Coroutine::Run()
+{
+    Step();
+}
+
+__attribute__((always_inline)) inline void Coroutine::Step()
+{
+    Retain();
+    bool raised = false;
+    bool more = MoveNext(raised);
+    int count = m_RefCount;
+    Release(this);
+    // Stopped during the step (only this step's reference was left), or ended by an exception: the
+    // record is in the hands of its last holder.
+    if (count == 1 || raised) [[unlikely]]
+        return;
+    if (!more) [[unlikely]]
+    {
+        ResumeWaiter();
+        return;
+    }
+    if (m_Behaviour != nullptr)
+        ProcessCurrent();
+}
+
+void Coroutine::ResumeWaiter()
+{
+    if (Coroutine* waiting = m_WaitingCoroutine)
+    {
+        waiting->m_WaitingFor = nullptr;
+        m_WaitingCoroutine = nullptr;
+        if (waiting->m_Behaviour != nullptr)
+            waiting->Run();
+        Release(waiting);
+    }
 }
 
 void Coroutine::HandleYield(ScriptingObjectPtr value)
@@ -268,8 +281,8 @@ Coroutine* CreateCoroutine(ScriptBehaviour* behaviour, ScriptingObjectPtr enumer
 void ContinueCoroutine(Object* object, void* userData)
 {
     Coroutine* record = static_cast<Coroutine*>(userData);
-    if (object != nullptr && object == record->GetBehaviour())
-        record->Run();
+    if (object != nullptr && object == record->GetBehaviour()) [[likely]]
+        record->Step();
     else
         LogMessage("Coroutine continue failure", 0, __FILE__, __LINE__, kLogModeError);
 }

@@ -43,6 +43,7 @@ private:
     friend Coroutine* CreateCoroutine(ScriptBehaviour*, ScriptingObjectPtr, ScriptingMethodPtr);
     friend class ScriptBehaviour;
     friend void ReleaseCoroutineFromManaged(Coroutine*);
+    friend void ContinueCoroutine(Object*, void*);
     template<class T, class... A> friend T* MakeRecord(A&&...);
     Coroutine();
 
@@ -53,8 +54,12 @@ public:
 private:
     // The last reference went.
     static void End(Coroutine* self);
+    // Run's body, inline in the continuation the waits call.
+    void Step();
     bool MoveNext(bool& raised);
     void ProcessCurrent();
+    // The step ended the coroutine: the coroutine waiting for it runs.
+    void ResumeWaiter();
     void HandleYield(ScriptingObjectPtr value);
     void ScheduleContinue(float delay, int mode);
     // The next step after Update in the next frame; a step running from such a wait passes that wait's

@@ -426,7 +426,7 @@ namespace
 void AgainPassing(Object* object, void* userData)
 {
     gLog->push_back(Label(userData));
-    if (!AddDelayedCallAgainForNextFrame(&AgainPassing, PPtr<Object>(object), userData, &Cleanup))
+    if (!gManager->ScheduleAgainForNextFrame(&AgainPassing, PPtr<Object>(object), userData, &Cleanup))
     {
         gLog->push_back("not passed");
         AddDelayedCall(&AgainPassing, PPtr<Object>(object), 0, userData, 0, &Cleanup, 10);
@@ -436,7 +436,7 @@ void AgainPassing(Object* object, void* userData)
 void PassForTarget(Object*, void* userData)
 {
     gLog->push_back(Label(userData));
-    bool passed = AddDelayedCallAgainForNextFrame(&AgainPassing, PPtr<Object>(gTarget), userData, &Cleanup);
+    bool passed = gManager->ScheduleAgainForNextFrame(&AgainPassing, PPtr<Object>(gTarget), userData, &Cleanup);
     gLog->push_back(passed ? "passed" : "not passed");
 }
 } // namespace
@@ -445,13 +445,15 @@ void PassForTarget(Object*, void* userData)
 // user data on runs no cleanup until the last of its calls goes.
 TEST_F(DelayedCalls, ACallThatSchedulesItselfAgainIsDroppedWithItsObjectAndPassesItsUserDataOn)
 {
+    gManager = manager;
     gTarget = target;
     Object* doomed = Object::Produce(CLASS_TestObjectA, 0, kMemBaseObject, kCreateObjectDefault);
     Object* other = Object::Produce(CLASS_TestObjectA, 0, kMemBaseObject, kCreateObjectDefault);
     AddDelayedCall(&Again, PPtr<Object>(doomed), 0, const_cast<char*>("doomed"), 0, &Cleanup, 10);
     AddDelayedCall(&AgainPassing, PPtr<Object>(target), 0, const_cast<char*>("passing"), 0, &Cleanup, 10);
-    EXPECT_FALSE(AddDelayedCallAgainForNextFrame(&AgainPassing, PPtr<Object>(target), const_cast<char*>("passing"),
-                                                 &Cleanup)) << "no call runs";
+    EXPECT_FALSE(manager->ScheduleAgainForNextFrame(&AgainPassing, PPtr<Object>(target), const_cast<char*>("passing"),
+                                                    &Cleanup))
+        << "no call runs";
     AddDelayedCall(&PassForTarget, PPtr<Object>(other), 0, const_cast<char*>("other"), 0, &Cleanup, 10);
     gFrame = 2;
     manager->Update(2);

@@ -444,7 +444,7 @@ bool Friends(Road& road)
 
 // A, once more on the main menu, opens the screens the other parts pass by, each with taps from the
 // maze selection, and comes back: the prizes, the missions, the shop, the look, the replays of A's
-// maze, finding and following B, B's page and a message to B.
+// maze, finding and following B, B's page and a message to B, and a search of the latest mazes.
 bool Screens(Road& road)
 {
     Session& s = road.session();
@@ -472,6 +472,14 @@ bool Screens(Road& road)
         !Back(road, "replays", "SelectMaze"))
         return false;
     if (!Friends(road))
+        return false;
+    // the latest list's search keeps the mazes whose titles hold the typed text
+    if (!road.Press("search", "Canvas/LatestTab") || !s.Frames(2 * kFramesPerSecond) ||
+        !road.Touch("search", kMazeList + "MazeSearchCellPrefab(Clone)/SearchField") || !s.Frames(kFramesPerSecond / 2))
+        return false;
+    if (!s.Type("Ann"))
+        return road.Block("search", "the maze search opened no keyboard");
+    if (!s.Frames(2 * kFramesPerSecond) || !road.Capture("search"))
         return false;
     return Back(road, "home", "MainMenu") && road.Capture("home");
 }

@@ -36,7 +36,7 @@ const std::vector<std::vector<std::string>> kReachedSteps = {
     {"latest", "play", "won", "tip", "tipped"},
     {"inbox", "replay", "watched"},
     {"link", "levelup", "collect", "prizes", "missions", "shop", "hero", "replays", "friends", "ways", "findfriends",
-     "found", "followed", "friendlist", "friend", "message", "messaged", "home"},
+     "found", "followed", "friendlist", "friend", "message", "messaged", "search", "home"},
 };
 
 using Zanth::BackendJson::Value;

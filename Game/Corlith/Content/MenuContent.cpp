@@ -269,11 +269,7 @@ ZE::GameObject* BuildGetFriendsCell() { return ButtonCell("GetFriendsCellPrefab"
 ZE::GameObject* BuildMazeSearchCell()
 {
     ZE::GameObject* root = CellRoot("MazeSearchCellPrefab", 100);
-    ZE::GameObject* field = NewUIObject("SearchField", root);
-    Place(field, kMiddle, -90, 0, 380, 70);
-    Paint(field, ZE::Color(0.92f, 0.93f, 0.96f, 1));
-    field->AddComponent<ZE::UI::InputField>();
-    PlacedLabel("Placeholder", field, kMiddle, 0, 0, 360, 60, 28, "Search titles", false, ZE::Color(0.45f, 0.47f, 0.55f, 1));
+    PlacedTextField("SearchField", root, kMiddle, -90, 0, 380, 70, "Search titles");
     ZE::GameObject* showSolved = PlacedButton("ShowSolvedButton", root, kMiddle, 200, 0, 170, 70, kBarColor, "Solved too");
     // the caption leaves room on the left for the screen's tick
     ZE::GameObject* caption = ChildNamed(showSolved, "Label");

@@ -41,6 +41,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/Foundation/Testing/LogCapture.h"
 #include "Runtime/Foundation/Utilities/EngineModules.h"
 #include "Runtime/Foundation/Utilities/FramePhase.h"
@@ -324,6 +325,13 @@ SceneHost::SceneHost(Options options) : m_Options(options)
     ZanthEngine::PlayerPrefs::DeleteAll();
     Data::set_data(nullptr);
     ResetGameStatics();
+
+    // The built-in font the content's text fields name, as the player's built-in resources hold it
+    // (a field takes no keyboard without its text, and the scene changes look at every text's font).
+    auto* font = Produce<Font>();
+    font->Reset();
+    font->SetName("Arial");
+    AddResource("Arial.ttf", font);
 
     // The content prefabs, as the build places them among the resources.
     for (const Content::PrefabSource& prefab : Content::Prefabs())

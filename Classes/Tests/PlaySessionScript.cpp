@@ -407,8 +407,10 @@ bool Friends(Road& road)
     if (!road.Press("friends", "Canvas/FriendsTab") || !s.Frames(2 * kFramesPerSecond) || !road.Capture("friends"))
         return false;
     // the ways to find friends; the third searches the game's players
-    if (!road.Press("findfriends", kMazeList + "GetFriendsCellPrefab(Clone)/Button") || !s.Frames(kFramesPerSecond) ||
-        !road.Press("findfriends", ListLine(2)) || !road.Scene("findfriends", "FindFriends") ||
+    if (!road.Press("ways", kMazeList + "GetFriendsCellPrefab(Clone)/Button") || !s.Frames(kFramesPerSecond) ||
+        !road.Capture("ways"))
+        return false;
+    if (!road.Press("findfriends", ListLine(2)) || !road.Scene("findfriends", "FindFriends") ||
         !s.Frames(3 * kFramesPerSecond) || !road.Capture("findfriends"))
         return false;
     const std::string list = "Canvas/FriendsList/Content/";
@@ -427,11 +429,13 @@ bool Friends(Road& road)
     if (!road.Press("friend", kMazeList + "FriendCellPrefab(Clone)/GoButton") || !road.Scene("friend", "FriendDetail") ||
         !s.Frames(3 * kFramesPerSecond) || !road.Capture("friend"))
         return false;
-    if (!road.Press("messaged", list + "FriendTitleCell(Clone)/MessageButton") || !s.Frames(2 * kFramesPerSecond))
+    if (!road.Press("message", list + "FriendTitleCell(Clone)/MessageButton") || !s.Frames(2 * kFramesPerSecond))
         return false;
     if (!s.Type(std::string(kFriendMessage)))
-        return road.Block("messaged", "the message dialog opened no keyboard");
-    if (!s.Frames(kFramesPerSecond / 2) || !road.Press("messaged", "Canvas/TextInputDialog(Clone)/SubmitButton") ||
+        return road.Block("message", "the message dialog opened no keyboard");
+    if (!s.Frames(kFramesPerSecond / 2) || !road.Capture("message"))
+        return false;
+    if (!road.Press("messaged", "Canvas/TextInputDialog(Clone)/SubmitButton") ||
         !s.Frames(2 * kFramesPerSecond) || !road.Capture("messaged") || !road.Press("messaged", kMessageOk) ||
         !s.Frames(kFramesPerSecond))
         return false;

@@ -35,8 +35,8 @@ const std::vector<std::vector<std::string>> kReachedSteps = {
      "tested", "publishing", "published", "mine"},
     {"latest", "play", "won", "tip", "tipped"},
     {"inbox", "replay", "watched"},
-    {"link", "levelup", "collect", "prizes", "missions", "shop", "hero", "replays", "friends", "findfriends", "found", "followed", "friendlist", "friend",
-     "messaged", "home"},
+    {"link", "levelup", "collect", "prizes", "missions", "shop", "hero", "replays", "friends", "ways", "findfriends",
+     "found", "followed", "friendlist", "friend", "message", "messaged", "home"},
 };
 
 using Zanth::BackendJson::Value;

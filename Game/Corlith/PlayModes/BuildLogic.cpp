@@ -180,10 +180,6 @@ void BuildLogic::Start()
     State& s = S();
     Usage::Record("BuildOpened");
     MainLogic::buildLogic = this;
-    // The menu's reference to its controller does not survive the scene being written and read
-    // back (references to touch delegates come back empty), so the controller names itself.
-    if (ObjectAlive(reinterpret_cast<ZE::Object*>(ui)))
-        ui->buildLogic = this;
     bonusCountdown = ZE::Random::Range(minBonusTime, maxBonusTime);
     s.bonus.undergrounders.clear();
     s.bonus.fliers.clear();

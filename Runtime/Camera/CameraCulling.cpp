@@ -438,7 +438,9 @@ void CullScene(SceneCullingParameters& params, CameraCullRecord& record)
         {
             const SceneNode& sceneNode = nodes.nodes[list.indices[i]];
             VisibleNode& visible = record.visibleNodes[next++];
-            static_cast<TransformInfo&>(visible) = sceneNode.renderer->GetTransformInfo();
+            static_cast<TransformInfo&>(visible) = nodes.transformRecords != nullptr
+                                                       ? nodes.transformRecords[list.indices[i]]
+                                                       : sceneNode.renderer->GetTransformInfo();
             visible.renderer = sceneNode.renderer;
             visible.lodFade = 0.0f;
             visible.sceneHandle = kind == kStaticRenderers    ? list.indices[i]
@@ -495,8 +497,10 @@ void Camera::CustomCull(int cullFlags, CameraCullRecord& record)
     SceneCullingParameters& params = record.sceneCullParameters;
     params.cullRecord = &record;
     bool useOcclusion = (cullFlags & kCullFlagOcclusionCull) && scene.GetOcclusionData() != nullptr;
-    params.nodeLists[kStaticRenderers] = {scene.GetStaticBounds(), scene.GetStaticNodes(), scene.GetStaticCount()};
-    params.nodeLists[kDynamicRenderers] = {scene.GetDynamicBounds(), scene.GetDynamicNodes(), scene.GetDynamicCount()};
+    params.nodeLists[kStaticRenderers] = {scene.GetStaticBounds(), scene.GetStaticNodes(), scene.GetStaticCount(),
+                                          scene.GetStaticTransformRecords()};
+    params.nodeLists[kDynamicRenderers] = {scene.GetDynamicBounds(), scene.GetDynamicNodes(), scene.GetDynamicCount(),
+                                           scene.GetDynamicTransformRecords()};
     const IntermediateRenderers& shared = GetSceneIntermediateRenderers();
     const IntermediateRenderers& own = GetIntermediateRenderers();
     params.nodeLists[kSceneIntermediates] = {shared.GetBoundingBoxes(), shared.GetSceneNodes(), int32_t(shared.size())};

@@ -74,6 +74,9 @@ struct CullingNodeList
     const AABB* bounds = nullptr;
     const SceneNode* nodes = nullptr;
     int32_t count = 0;
+    // The nodes' matrix and bounds records, for the scene registry's lists; without them each visible
+    // node's renderer is asked.
+    const TransformInfo* transformRecords = nullptr;
 };
 
 enum LayerCullMode

@@ -407,7 +407,7 @@ void Renderer::UpdateSceneNode()
     if (m_SceneHandle == kInvalidSceneHandle)
         return;
     Scene& scene = GetScene();
-    GetWorldAABB(scene.GetBounds(m_SceneHandle));
+    scene.RefreshNodeTransform(m_SceneHandle);
     SceneNode& node = scene.GetNode(m_SceneHandle);
     node.dirtyAABB = false;
     node.needsCullCallback = (GetGameObject().GetSupportedMessages() & kWillRenderObjectMessageBit) != 0;

@@ -37,8 +37,8 @@ void CleanupScene()
 }
 
 Scene::Scene()
-    : m_PendingRemovals(kSceneLabel), m_Nodes(kSceneLabel), m_Bounds(kSceneLabel), m_Visibility(kSceneLabel),
-      m_DirtyAABBList(kSceneLabel)
+    : m_PendingRemovals(kSceneLabel), m_Nodes(kSceneLabel), m_Bounds(kSceneLabel), m_TransformRecords(kSceneLabel),
+      m_Visibility(kSceneLabel), m_DirtyAABBList(kSceneLabel)
 {
 }
 
@@ -48,18 +48,17 @@ SceneHandle Scene::AddRenderer(Renderer& renderer)
 {
     if (m_RefuseChanges > 0)
         return kInvalidSceneHandle;
-    AABB bounds;
-    renderer.GetWorldAABB(bounds);
-    return AddRendererInternal(&renderer, renderer.GetLayer(), bounds);
+    return AddRendererInternal(&renderer, renderer.GetLayer(), renderer.GetTransformInfo());
 }
 
-SceneHandle Scene::AddRendererInternal(BaseRenderer* renderer, int layer, const AABB& bounds)
+SceneHandle Scene::AddRendererInternal(BaseRenderer* renderer, int layer, const TransformInfo& info)
 {
     SceneNode node;
     node.renderer = renderer;
     node.layer = layer;
     m_Nodes.push_back(node);
-    m_Bounds.push_back(bounds);
+    m_Bounds.push_back(info.worldAABB);
+    m_TransformRecords.push_back(info);
     m_Visibility.push_back(0);
     return SceneHandle(m_Nodes.size() - 1);
 }
@@ -104,6 +103,7 @@ void Scene::RemoveNode(SceneHandle handle)
     {
         m_Nodes[handle] = m_Nodes[last];
         m_Bounds[handle] = m_Bounds[last];
+        m_TransformRecords[handle] = m_TransformRecords[last];
         m_Visibility[handle] = m_Visibility[last];
         if (m_Nodes[handle].dirtyAABB)
             m_DirtyAABBList.push_back(handle);
@@ -112,6 +112,7 @@ void Scene::RemoveNode(SceneHandle handle)
     }
     m_Nodes.pop_back();
     m_Bounds.pop_back();
+    m_TransformRecords.pop_back();
     m_Visibility.pop_back();
 }
 
@@ -134,10 +135,17 @@ void Scene::RecalculateDirtyBounds()
         if (!node.dirtyAABB)
             continue;
         if (node.renderer != nullptr)
-            node.renderer->GetWorldAABB(m_Bounds[handle]);
+            RefreshNodeTransform(handle);
         node.dirtyAABB = false;
     }
     m_DirtyAABBList.clear();
+}
+
+void Scene::RefreshNodeTransform(SceneHandle handle)
+{
+    const TransformInfo& info = m_Nodes[handle].renderer->GetTransformInfo();
+    m_TransformRecords[handle] = info;
+    m_Bounds[handle] = info.worldAABB;
 }
 
 int Scene::MarkVisible(const CullingOutput& output)
@@ -238,6 +246,7 @@ void Scene::SwapNodes(int a, int b)
 {
     std::swap(m_Nodes[a], m_Nodes[b]);
     std::swap(m_Bounds[a], m_Bounds[b]);
+    std::swap(m_TransformRecords[a], m_TransformRecords[b]);
     std::swap(m_Visibility[a], m_Visibility[b]);
     if (m_Nodes[a].renderer != nullptr)
         m_Nodes[a].renderer->SetSceneHandle(a);
@@ -266,7 +275,12 @@ void Scene::RebuildOcclusion()
             m_Nodes[renderer->GetSceneHandle()].rebuildIndex = i;
         else
         {
-            SceneHandle handle = AddRendererInternal(nullptr, 0, AABB(Vector3f::zero, Vector3f::zero));
+            TransformInfo empty;
+            empty.worldMatrix.SetIdentity();
+            empty.worldAABB = empty.localAABB = AABB(Vector3f::zero, Vector3f::zero);
+            empty.invScale = 1.0f;
+            empty.transformType = 0;
+            SceneHandle handle = AddRendererInternal(nullptr, 0, empty);
             m_Nodes[handle].rebuildIndex = i;
         }
     }

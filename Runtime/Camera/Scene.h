@@ -24,10 +24,11 @@ struct SceneNode
     bool disabled = false;
 };
 
-// Everything cameras can see: one node per renderer with parallel arrays of world bounds and
-// visibility bytes. The renderers the level's occlusion data knows sit in a fixed prefix (their handle is
-// their occlusion object index); the others follow. Removals requested while the registry refuses
-// changes (became-visible calls, OnWillRenderObject) wait until the camera has rendered.
+// Everything cameras can see: one node per renderer with parallel arrays of world bounds, matrix and
+// bounds records and visibility bytes. The renderers the level's occlusion data knows sit in a fixed
+// prefix (their handle is their occlusion object index); the others follow. Removals requested while
+// the registry refuses changes (became-visible calls, OnWillRenderObject) wait until the camera has
+// rendered.
 class Scene
 {
 public:
@@ -55,22 +56,29 @@ public:
     bool IsRefusingChanges() const { return m_RefuseChanges > 0; }
     // Puts a node's handle on the dirty list once.
     void SetDirtyAABB(SceneHandle handle);
+    // Copies the node's renderer's current matrix and bounds into its record and its bounds.
+    void RefreshNodeTransform(SceneHandle handle);
 
     int GetNodeCount() const { return int(m_Nodes.size()); }
     int GetStaticCount() const { return m_StaticCount; }
     int GetDynamicCount() const { return GetNodeCount() - m_StaticCount; }
     SceneNode& GetNode(SceneHandle handle) { return m_Nodes[handle]; }
-    AABB& GetBounds(SceneHandle handle) { return m_Bounds[handle]; }
+    const AABB& GetBounds(SceneHandle handle) const { return m_Bounds[handle]; }
+    // The renderer's matrix and bounds as of its node's last refresh (current once the dirty bounds are
+    // recalculated): culling copies them from here instead of visiting every visible renderer.
+    const TransformInfo& GetTransformRecord(SceneHandle handle) const { return m_TransformRecords[handle]; }
     uint8_t GetVisibility(SceneHandle handle) const { return m_Visibility[handle]; }
     const SceneNode* GetStaticNodes() const { return m_Nodes.data(); }
     const AABB* GetStaticBounds() const { return m_Bounds.data(); }
     const SceneNode* GetDynamicNodes() const { return m_Nodes.data() + m_StaticCount; }
     const AABB* GetDynamicBounds() const { return m_Bounds.data() + m_StaticCount; }
+    const TransformInfo* GetStaticTransformRecords() const { return m_TransformRecords.data(); }
+    const TransformInfo* GetDynamicTransformRecords() const { return m_TransformRecords.data() + m_StaticCount; }
     const OcclusionData* GetOcclusionData() const { return m_OcclusionData; }
     OcclusionPortalState* GetPortalState() const { return m_PortalState; }
 
 private:
-    SceneHandle AddRendererInternal(BaseRenderer* renderer, int layer, const AABB& bounds);
+    SceneHandle AddRendererInternal(BaseRenderer* renderer, int layer, const TransformInfo& info);
     void RemoveNode(SceneHandle handle);
     void SwapNodes(int a, int b);
     void RebuildOcclusion();
@@ -78,6 +86,7 @@ private:
     DynamicArray<int32_t> m_PendingRemovals;
     DynamicArray<SceneNode> m_Nodes;
     DynamicArray<AABB> m_Bounds;
+    DynamicArray<TransformInfo> m_TransformRecords;
     DynamicArray<uint8_t> m_Visibility;
     DynamicArray<int32_t> m_DirtyAABBList;
     OcclusionPortalState* m_PortalState = nullptr;

@@ -77,23 +77,29 @@ Table* ScrollingTable(const char* name, ZE::GameObject* parent, Anchor anchor, f
     return table;
 }
 
-ZE::GameObject* PlacedTextField(const char* name, ZE::GameObject* parent, Anchor anchor, float x, float y, float width,
-                                float height, const char* placeholder)
+ZE::UI::InputField* AddTypedText(ZE::GameObject* field, int32_t fontSize, ZE::TextAnchor alignment)
 {
-    ZE::GameObject* field = NewUIObject(name, parent);
-    Place(field, anchor, x, y, width, height);
-    Paint(field, ZE::Color(0.92f, 0.93f, 0.96f, 1));
     auto* input = field->AddComponent<ZE::UI::InputField>();
     ZE::GameObject* typed = NewUIObject("Text", field);
     Fill(typed, 10);
     typed->AddComponent<ZE::CanvasRenderer>();
     auto* text = typed->AddComponent<ZE::UI::Text>();
     text->set_font(ZE::Resources::Load<ZE::Font>(Script::NewString("Arial.ttf")));
-    text->set_fontSize(int32_t(height / 2));
-    text->set_alignment(ZE::TextAnchor::MiddleLeft);
+    text->set_fontSize(fontSize);
+    text->set_alignment(alignment);
     text->set_color(kDarkText);
     text->set_supportRichText(false);
     input->set_textComponent(text);
+    return input;
+}
+
+ZE::GameObject* PlacedTextField(const char* name, ZE::GameObject* parent, Anchor anchor, float x, float y, float width,
+                                float height, const char* placeholder)
+{
+    ZE::GameObject* field = NewUIObject(name, parent);
+    Place(field, anchor, x, y, width, height);
+    Paint(field, ZE::Color(0.92f, 0.93f, 0.96f, 1));
+    ZE::UI::InputField* input = AddTypedText(field, int32_t(height / 2), ZE::TextAnchor::MiddleLeft);
     ZE::GameObject* hint = PlacedLabel("Placeholder", field, kMiddle, 0, 0, width - 20, height - 10, height * 0.4f, placeholder,
                                        false, ZE::Color(0.45f, 0.47f, 0.55f, 1));
     if (auto* graphic = hint->GetComponent<GlyphKit::GlyphTextUI>())

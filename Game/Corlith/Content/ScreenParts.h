@@ -9,9 +9,14 @@ namespace System
 {
 struct Object;
 }
+namespace ZanthEngine
+{
+enum class TextAnchor : int32_t;
+}
 namespace ZanthEngine::UI
 {
 struct ScrollRect;
+struct InputField;
 }
 
 namespace Corlith
@@ -35,8 +40,9 @@ ZanthEngine::UI::ScrollRect* MaskedScrollView(ZanthEngine::GameObject* view, Anc
 // A vertical scrolling list, clipped to its place, whose cells stack from its top.
 Table* ScrollingTable(const char* name, ZanthEngine::GameObject* parent, Anchor anchor, float x, float y, float width,
                       float height);
-// A text field on a light plate: the typed text in the built-in font (the field takes no keyboard
-// without it) and a grey placeholder while it is empty.
+// The field's typed text in the built-in font (the field takes no keyboard without it), dark and plain.
+ZanthEngine::UI::InputField* AddTypedText(ZanthEngine::GameObject* field, int32_t fontSize, ZanthEngine::TextAnchor alignment);
+// A text field on a light plate: the typed text and a grey placeholder while it is empty.
 ZanthEngine::GameObject* PlacedTextField(const char* name, ZanthEngine::GameObject* parent, Anchor anchor, float x, float y,
                                          float width, float height, const char* placeholder);
 // The list of a menu screen: from `top` below the screen's top edge (under the top bar, and the tabs

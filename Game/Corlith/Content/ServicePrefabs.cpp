@@ -212,18 +212,7 @@ ZE::GameObject* BuildTextInputDialog()
     ZE::GameObject* entry = NewUIObject("EntryField", root);
     Place(entry, kMiddle, 0, -40, kPanelWidth - 80, 70);
     Paint(entry, ZE::Color(1, 1, 1, 1));
-    auto* field = entry->AddComponent<ZE::UI::InputField>();
-    // the typed text, in the engine's built-in font: the field takes no keyboard without one
-    ZE::GameObject* typed = NewUIObject("Text", entry);
-    Fill(typed, 10);
-    typed->AddComponent<ZE::CanvasRenderer>();
-    auto* text = typed->AddComponent<ZE::UI::Text>();
-    text->set_font(ZE::Resources::Load<ZE::Font>(Script::NewString("Arial.ttf")));
-    text->set_fontSize(36);
-    text->set_alignment(ZE::TextAnchor::MiddleCenter);
-    text->set_color(kDarkText);
-    text->set_supportRichText(false);
-    field->set_textComponent(text);
+    AddTypedText(entry, 36, ZE::TextAnchor::MiddleCenter);
     return root;
 }
 

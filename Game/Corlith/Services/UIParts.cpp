@@ -58,12 +58,12 @@ ZE::GameObject* NewScreenCanvas()
     ZE::GameObject* canvas = ZE::GameObject::New("Canvas");
     canvas->AddComponent<ZE::RectTransform>();
     canvas->AddComponent<ZE::Canvas>()->set_renderMode(ZE::RenderMode::ScreenSpaceOverlay);
-    // The layout is drawn for 640 x 960 and scaled to the screen's width.
+    // The layout is drawn for 640 x 960 and scaled so the whole of it fits the screen: on a phone's
+    // portrait screen that is its width; a wider window (a desktop's) shows it all at its height.
     auto* scaler = canvas->AddComponent<ZE::UI::CanvasScaler>();
     scaler->set_uiScaleMode(ZE::UI::CanvasScaler::ScaleWithScreenSize);
     scaler->set_referenceResolution(ZE::Vector2(640, 960));
-    scaler->set_screenMatchMode(ZE::UI::CanvasScaler::MatchWidthOrHeight);
-    scaler->set_matchWidthOrHeight(0);
+    scaler->set_screenMatchMode(ZE::UI::CanvasScaler::Expand);
     // Taps reach the canvas's buttons through its pictures.
     canvas->AddComponent<ZE::UI::GraphicRaycaster>();
     return canvas;

@@ -232,4 +232,3 @@ DelayedCallManager& GetDelayedCallManager();
 // unless it is 0.
 void AddDelayedCall(DelayedCall* callback, PPtr<Object> object, float delay, void* userData, float repeatRate,
                     CleanupUserData* cleanup, int mode);
-

@@ -233,6 +233,13 @@ void SpriteRenderer::Render(int, const ChannelBindings& channels)
     vbo.DrawChunk(channels);
 }
 
+SpriteRenderData* SpriteRenderer::DrawnRenderData() const
+{
+    Sprite* sprite = m_Sprite;
+    SpriteRenderData* rd = sprite != nullptr ? &sprite->GetRenderData() : nullptr;
+    return rd != nullptr && !rd->indices.empty() ? rd : nullptr;
+}
+
 void SpriteRenderer::RenderMultiple(const BatchInstanceData* entries, size_t count, const ChannelBindings& channels)
 {
     // Each sprite is resolved and its tint packed once, in one visit of each renderer; entries whose
@@ -265,10 +272,7 @@ void SpriteRenderer::RenderMultiple(const BatchInstanceData* entries, size_t cou
         if (i + kAhead < count)
             prefetch(i + kAhead);
         const SpriteRenderer* renderer = static_cast<SpriteRenderer*>(entries[i].renderer);
-        Sprite* sprite = renderer->m_Sprite;
-        SpriteRenderData* rd = sprite ? &sprite->GetRenderData() : nullptr;
-        if (rd != nullptr && rd->indices.empty())
-            rd = nullptr;
+        SpriteRenderData* rd = renderer->DrawnRenderData();
         data[i] = rd;
         colors[i] = rd ? PackSpriteVertexColor(renderer->m_Color, linear) : 0u;
         if (runs.Add(i, rd ? uint32_t(rd->indices.size()) : 0u, rd ? uint32_t(rd->vertices.size()) : 0u, closed))
@@ -289,8 +293,7 @@ void SpriteRenderer::RenderBatch(const BatchInstanceData* entries, size_t count,
     for (size_t i = 0; i < count; ++i)
     {
         const SpriteRenderer* renderer = static_cast<SpriteRenderer*>(entries[i].renderer);
-        Sprite* sprite = renderer->m_Sprite;
-        data[i] = sprite && !sprite->GetRenderData().indices.empty() ? &sprite->GetRenderData() : nullptr;
+        data[i] = renderer->DrawnRenderData();
         colors[i] = data[i] ? PackSpriteVertexColor(renderer->m_Color, linear) : 0u;
     }
     DrawBatch(entries, data.data(), colors.data(), count, indexCount, vertexCount, channels);

@@ -59,6 +59,8 @@ public:
     void UpdateTextureProperties();
 
 private:
+    // The sprite's data when it has something to draw, else null.
+    SpriteRenderData* DrawnRenderData() const;
     // The batch draw over sprites already resolved (null for one that draws nothing) with their packed
     // tints.
     static void DrawBatch(const BatchInstanceData* entries, SpriteRenderData* const* data, const uint32_t* colors,

@@ -267,8 +267,7 @@ void BuildUI::FillTable(const std::vector<DictPtr>& entries, bool folders)
             {
                 indexed->handler = MakeHandler<ButtonHandler>(this, "IndexedButton", 2);
                 indexed->index = int32_t(i);
-                if (auto* widget = buttonObject->GetComponent<ZE::UI::Button>())
-                    widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(indexed, "OnClick", 0));
+                indexed->ListenToClicks();
             }
         itemMenuTable->AddCell(cell);
         Types().push_back(type);

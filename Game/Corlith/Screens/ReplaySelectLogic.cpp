@@ -46,8 +46,7 @@ void WireReplayButton(ZE::GameObject* cell, const char* child, System::Object* s
         return;
     indexed->handler = MakeHandler<ButtonHandler>(screen, "IndexedButton", 2);
     indexed->index = index;
-    if (ZE::UI::Button* widget = object->GetComponent<ZE::UI::Button>())
-        widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(indexed, "OnClick", 0));
+    indexed->ListenToClicks();
 }
 
 void ServerFailureDialog(DialogHandler* completion)

@@ -86,16 +86,14 @@ void ServerFailure(DialogHandler* completion)
 
 void Log(const std::string& line) { PrintConsole("Maze list: %s\n", line.c_str()); }
 
-// A button of a cell, reporting to the screen with the entry's index (a copy does not carry the
-// prefab's click listener, so the copy's is connected here).
+// A button of a cell, reporting to the screen with the entry's index.
 void Wire(Corlith::IndexedButton* button, System::Object* screen, int32_t index)
 {
     if (button == nullptr)
         return;
     button->handler = MakeHandler<ButtonHandler>(screen, "IndexedButton", 2);
     button->index = index;
-    if (ZE::UI::Button* widget = button->get_gameObject()->GetComponent<ZE::UI::Button>())
-        widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(button, "OnClick", 0));
+    button->ListenToClicks();
 }
 void WireChild(ZE::GameObject* cell, const char* child, System::Object* screen)
 {

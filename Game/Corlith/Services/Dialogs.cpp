@@ -120,8 +120,7 @@ ZE::GameObject* AddListButton(ZE::GameObject* prefab, ZE::GameObject* panel, con
     if (IndexedButton* indexed = button->GetComponent<IndexedButton>())
     {
         indexed->index = index;
-        if (ZE::UI::Button* widget = button->GetComponent<ZE::UI::Button>())
-            widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(indexed, "OnClick", 0));
+        indexed->ListenToClicks();
     }
     return button;
 }

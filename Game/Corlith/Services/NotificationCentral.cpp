@@ -218,9 +218,7 @@ void NotificationCentral::AddCells(const std::vector<DictPtr>& newMessages)
         {
             cell->button->handler = static_cast<ButtonHandler*>(Script::CreateDelegate(Script::ClassOf<ButtonHandler>(), this, handler));
             cell->button->index = int32_t(i);
-            // a copy does not carry the prefab's click listener: its button is connected here
-            if (ZE::UI::Button* widget = cell->button->get_gameObject()->GetComponent<ZE::UI::Button>())
-                widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(cell->button, "OnClick", 0));
+            cell->button->ListenToClicks();
         }
         if (const std::string* title = TextOf(message, "title"))
             SetText(cell->titleText, *title);

@@ -38,7 +38,7 @@ void CleanupScene()
 
 Scene::Scene()
     : m_PendingRemovals(kSceneLabel), m_Nodes(kSceneLabel), m_Bounds(kSceneLabel), m_TransformRecords(kSceneLabel),
-      m_Visibility(kSceneLabel), m_DirtyAABBList(kSceneLabel)
+      m_DrawRecords(kSceneLabel), m_Visibility(kSceneLabel), m_DirtyAABBList(kSceneLabel), m_FirstSeen(kSceneLabel)
 {
 }
 
@@ -59,8 +59,11 @@ SceneHandle Scene::AddRendererInternal(BaseRenderer* renderer, int layer, const 
     m_Nodes.push_back(node);
     m_Bounds.push_back(info.worldAABB);
     m_TransformRecords.push_back(info);
+    m_DrawRecords.push_back(RendererDrawState());
     m_Visibility.push_back(0);
-    return SceneHandle(m_Nodes.size() - 1);
+    const SceneHandle handle = SceneHandle(m_Nodes.size() - 1);
+    RefreshDrawRecord(handle);
+    return handle;
 }
 
 BaseRenderer* Scene::RemoveRenderer(SceneHandle handle)
@@ -104,6 +107,7 @@ void Scene::RemoveNode(SceneHandle handle)
         m_Nodes[handle] = m_Nodes[last];
         m_Bounds[handle] = m_Bounds[last];
         m_TransformRecords[handle] = m_TransformRecords[last];
+        m_DrawRecords[handle] = m_DrawRecords[last];
         m_Visibility[handle] = m_Visibility[last];
         if (m_Nodes[handle].dirtyAABB)
             m_DirtyAABBList.push_back(handle);
@@ -113,6 +117,7 @@ void Scene::RemoveNode(SceneHandle handle)
     m_Nodes.pop_back();
     m_Bounds.pop_back();
     m_TransformRecords.pop_back();
+    m_DrawRecords.pop_back();
     m_Visibility.pop_back();
 }
 
@@ -148,30 +153,70 @@ void Scene::RefreshNodeTransform(SceneHandle handle)
     m_Bounds[handle] = info.worldAABB;
 }
 
+namespace
+{
+// Marks the listed nodes seen; a node first seen this frame (0 before: not seen last frame nor by an
+// earlier camera) gets the became-visible bit too and its handle joins firstSeen.
+void MarkListVisible(uint8_t* visibility, const int32_t* indices, int count, SceneHandle base,
+                     DynamicArray<int32_t>& firstSeen)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        uint8_t& byte = visibility[base + indices[i]];
+        if (byte == 0)
+        {
+            byte = 5;
+            firstSeen.push_back(base + indices[i]);
+        }
+        else
+            byte |= 1;
+    }
+}
+} // namespace
+
+void Scene::RefreshDrawRecord(SceneHandle handle)
+{
+    // Scene nodes hold renderer components only.
+    const Renderer* renderer = static_cast<const Renderer*>(m_Nodes[handle].renderer);
+    RendererDrawState& record = m_DrawRecords[handle];
+    if (renderer == nullptr)
+    {
+        record = RendererDrawState();
+        return;
+    }
+    renderer->GetDrawState(record);
+    record.askStaticBatchIndex = !renderer->GetSubsetIndices().empty();
+}
+
 int Scene::MarkVisible(const CullingOutput& output)
 {
+    // Taken out while in use: a became-visible call may cull with another camera and come back here.
+    DynamicArray<int32_t> firstSeen(kSceneLabel);
+    firstSeen.swap(m_FirstSeen);
+    firstSeen.clear();
     const VisibleList& statics = output.visible[kStaticRenderers];
-    for (int i = 0; i < statics.count; ++i)
-        m_Visibility[statics.indices[i]] |= 1;
+    MarkListVisible(m_Visibility.data(), statics.indices, statics.count, 0, firstSeen);
     const VisibleList& dynamics = output.visible[kDynamicRenderers];
-    for (int i = 0; i < dynamics.count; ++i)
-        m_Visibility[m_StaticCount + dynamics.indices[i]] |= 1;
-
-    AdjustRefuseChanges(true);
-    // Removals during the calls only disable nodes, so the arrays keep their size.
+    MarkListVisible(m_Visibility.data(), dynamics.indices, dynamics.count, m_StaticCount, firstSeen);
     int calls = 0;
-    for (int i = 0; i < GetNodeCount(); ++i)
+    if (!firstSeen.empty())
     {
-        if (m_Visibility[i] != 1)
-            continue;
-        m_Visibility[i] |= 4;
-        if (BaseRenderer* renderer = m_Nodes[i].renderer)
+        // The calls go in node order; the occlusion road may list the statics in any order.
+        if (!std::is_sorted(firstSeen.begin(), firstSeen.end()))
+            std::sort(firstSeen.begin(), firstSeen.end());
+        AdjustRefuseChanges(true);
+        // Removals during the calls only disable nodes, so the arrays keep their size.
+        for (int32_t handle : firstSeen)
         {
-            renderer->RendererBecameVisible();
-            ++calls;
+            if (BaseRenderer* renderer = m_Nodes[handle].renderer)
+            {
+                renderer->RendererBecameVisible();
+                ++calls;
+            }
         }
+        AdjustRefuseChanges(false);
     }
-    AdjustRefuseChanges(false);
+    m_FirstSeen.swap(firstSeen);
     return calls;
 }
 
@@ -247,6 +292,7 @@ void Scene::SwapNodes(int a, int b)
     std::swap(m_Nodes[a], m_Nodes[b]);
     std::swap(m_Bounds[a], m_Bounds[b]);
     std::swap(m_TransformRecords[a], m_TransformRecords[b]);
+    std::swap(m_DrawRecords[a], m_DrawRecords[b]);
     std::swap(m_Visibility[a], m_Visibility[b]);
     if (m_Nodes[a].renderer != nullptr)
         m_Nodes[a].renderer->SetSceneHandle(a);

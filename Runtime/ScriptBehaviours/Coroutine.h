@@ -44,6 +44,7 @@ private:
     friend class ScriptBehaviour;
     friend void ReleaseCoroutineFromManaged(Coroutine*);
     friend void ContinueCoroutine(Object*, void*);
+    friend bool StepCoroutine(Object*, void*);
     template<class T, class... A> friend T* MakeRecord(A&&...);
     Coroutine();
 
@@ -54,16 +55,20 @@ public:
 private:
     // The last reference went.
     static void End(Coroutine* self);
-    // Run's body, inline in the continuation the waits call.
-    void Step();
-    bool MoveNext(bool& raised);
-    void ProcessCurrent();
+    // Run's body, inline in the continuations the waits call: true when the coroutine waits for the
+    // next frame (for the caller to schedule). Held: the caller holds a reference all step long (a
+    // delayed call until its cleanup), so the step needs no guard of its own.
+    bool Step(bool held);
+    // The runtime's own enumerator (generator) is stepped without its invokers; the enumerator stays
+    // while the step runs.
+    bool MoveNext(bool generator, ScriptingObjectPtr enumerator, bool& raised);
+    // Current decides the next step: true for the next frame, else it is scheduled or waited for here.
+    bool ProcessCurrent(bool generator, ScriptingObjectPtr enumerator);
+    bool HandleYield(ScriptingObjectPtr value);
     // The step ended the coroutine: the coroutine waiting for it runs.
     void ResumeWaiter();
-    void HandleYield(ScriptingObjectPtr value);
     void ScheduleContinue(float delay, int mode);
-    // The next step after Update in the next frame; a step running from such a wait passes that wait's
-    // reference on.
+    // The next step after Update in the next frame.
     void ScheduleNextFrame();
 
     ListNodeOf<Coroutine> m_Node;
@@ -87,5 +92,8 @@ private:
 Coroutine* CreateCoroutine(ScriptBehaviour* behaviour, ScriptingObjectPtr enumerator, ScriptingMethodPtr method);
 // The continuation that delayed calls, downloads and asynchronous operations run.
 void ContinueCoroutine(Object* object, void* record);
+// The step that a wait for the next frame runs (named ContinueCoroutine for the cancels): true when
+// the coroutine waits for the next frame again.
+bool StepCoroutine(Object* object, void* record);
 // The managed handle lets go of its record.
 void ReleaseCoroutineFromManaged(Coroutine* record);

@@ -197,14 +197,11 @@ inline bool DelayedCallManager::ScheduleAgain(float time, int frame, DelayedCall
 {
     if (!IsRunningStill(call, object, userData, cleanup) || !FitsLane(time, frame))
         return false;
-    // Its record, still in its object's list, goes back to the lane as the plain call it now is, with
-    // the object its call was given.
+    // Its record, still in its object's list, goes back to the lane as the plain call it now is.
     RunningCall& running = *m_RunningCall;
     running.state = RunningCall::kScheduledAgain;
     Record* record = running.record;
     record->callback.step = nullptr;
-    record->object = running.object;
-    record->objectErasures = running.objectErasures;
     Requeue(record, time, frame);
     return true;
 }
@@ -271,51 +268,48 @@ void DelayedCallManager::Erase(Record* record)
 __attribute__((always_inline)) inline void DelayedCallManager::RunFromLane(Record* record, float againTime,
                                                                            int againFrame)
 {
-    DelayedCall* call = record->callback.call;
-    DelayedStep* step = record->callback.step;
     void* userData = record->callback.userData;
-    CleanupUserData* cleanup = record->callback.cleanup;
     // A call whose object is gone is dropped with its user data. While nothing has left the id map, the
-    // object of a call that scheduled itself again is the one it was given.
+    // object last found for the record is still its object.
+    Object* object = record->object;
     uint64_t erasures = Object::GetIDMapEraseCount();
-    Object* object = record->objectErasures == erasures ? record->object
-                                                        : Object::IDToPointerNoLock(record->callback.object.GetInstanceID());
-    if (object == nullptr)
+    if (record->objectErasures != erasures) [[unlikely]]
     {
-        Erase(record);
-        if (cleanup != nullptr && userData != nullptr)
-            cleanup(userData);
-        return;
+        object = Object::IDToPointerNoLock(record->callback.object.GetInstanceID());
+        if (object == nullptr)
+        {
+            CleanupUserData* cleanup = record->callback.cleanup;
+            Erase(record);
+            if (cleanup != nullptr && userData != nullptr)
+                cleanup(userData);
+            return;
+        }
+        record->object = object;
+        record->objectErasures = erasures;
     }
     // Erased but for its object's list, where cancels pass it by, until the call has run.
     UnlinkFromLane(record);
     --m_Count;
     record->place = kRunning;
-    RunningCall running{record, RunningCall::kRunningStill, m_RunningCall, object, erasures};
+    DelayedStep* step = record->callback.step;
+    RunningCall running{record, RunningCall::kRunningStill, m_RunningCall};
     m_RunningCall = &running;
     bool again = false;
     if (step != nullptr) [[likely]]
         again = step(object, userData);
     else
-        call(object, userData);
+        record->callback.call(object, userData);
     m_RunningCall = running.outer;
-    if (again) [[likely]]
+    if (again && running.state == RunningCall::kRunningStill) [[likely]]
     {
-        // The record waits again, with the object its step was given.
-        if (running.state == RunningCall::kRunningStill) [[likely]]
-        {
-            record->object = object;
-            record->objectErasures = erasures;
-            Requeue(record, againTime, againFrame);
-            return;
-        }
-        // The record went with a clear, or to a call the step scheduled: a new one holds the user data.
-        PPtr<Object> owner = record->callback.object;
-        if (running.state == RunningCall::kCleared)
-            FreeDelayedCallNode(record, sizeof(Record));
-        ScheduleStep(step, call, owner, userData, cleanup);
+        // The record waits again.
+        Requeue(record, againTime, againFrame);
         return;
     }
+    // The record's call, user data and cleanup are the ones it ran with, whatever happened meanwhile.
+    DelayedCall* call = record->callback.call;
+    CleanupUserData* cleanup = record->callback.cleanup;
+    PPtr<Object> owner = record->callback.object;
     switch (running.state)
     {
     case RunningCall::kScheduledAgain:
@@ -328,7 +322,11 @@ __attribute__((always_inline)) inline void DelayedCallManager::RunFromLane(Recor
         FreeDelayedCallNode(record, sizeof(Record));
         break;
     }
-    if (cleanup != nullptr && userData != nullptr)
+    // A step that waits again after its record went (with a clear, or to a call it scheduled): a new
+    // record holds the user data.
+    if (again)
+        ScheduleStep(step, call, owner, userData, cleanup);
+    else if (cleanup != nullptr && userData != nullptr)
         cleanup(userData);
 }
 
@@ -347,21 +345,24 @@ void DelayedCallManager::Update(int modeMask)
     // this step, none after it may.
     bool laneRuns = (kNextFrameMode & modeMask) != 0;
 
+    auto laneDue = [&](const Record* lane) {
+        return lane->time <= now && lane->callback.timeStamp != m_UpdateCounter && lane->callback.frame <= frame;
+    };
+
     m_NextRecord = m_First;
     for (;;)
     {
         Record* record = m_NextRecord;
-        if (record != nullptr && !(record->time <= now))
-            record = nullptr; // the rest of the time order is later too
+        // The rest of the time order is later too, and stays so: the cursor only moves on, and what the
+        // calls schedule waits for the next update.
+        if (record == nullptr || !(record->time <= now))
+            break;
         Record* lane = laneRuns ? m_LaneFirst : nullptr;
-        if (lane != nullptr && lane->time <= now && lane->callback.timeStamp != m_UpdateCounter &&
-            lane->callback.frame <= frame && (record == nullptr || IsBefore(lane, record)))
+        if (lane != nullptr && laneDue(lane) && IsBefore(lane, record))
         {
             RunFromLane(lane, againTime, againFrame);
             continue;
         }
-        if (record == nullptr)
-            break;
         m_NextRecord = record->next;
         Callback& callback = record->callback;
         bool runs = (callback.mode & modeMask) != 0 && callback.timeStamp != m_UpdateCounter && callback.frame <= frame;
@@ -419,6 +420,10 @@ void DelayedCallManager::Update(int modeMask)
             RunCleanup(once);
         }
     }
+    // What is left of the next-frame list's due calls.
+    if (laneRuns)
+        while (m_LaneFirst != nullptr && laneDue(m_LaneFirst))
+            RunFromLane(m_LaneFirst, againTime, againFrame);
     m_NextRecord = nullptr;
 }
 

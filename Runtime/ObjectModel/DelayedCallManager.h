@@ -125,8 +125,6 @@ private:
             kCleared, // the manager was emptied meanwhile
         } state;
         RunningCall* outer;
-        Object* object;          // what the call was given
-        uint64_t objectErasures; // the id map's erase count when the object was looked up
     };
     // The records due at one time: a stretch of the time-ordered list, first to last.
     struct TimeRun

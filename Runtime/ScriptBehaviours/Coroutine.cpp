@@ -58,15 +58,17 @@ ScriptingObjectPtr Coroutine::GetEnumerator() const
 
 // The per-frame step (MoveNext, Current, the next wait) is kept in one function; the rarer branches are
 // calls out of it.
-__attribute__((always_inline)) inline bool Coroutine::MoveNext(bool& raised)
+__attribute__((always_inline)) inline bool Coroutine::MoveNext(bool generator, ScriptingObjectPtr enumerator,
+                                                              bool& raised)
 {
     bool more = false;
-    int logContext = m_Behaviour != nullptr ? m_Behaviour->GetInstanceID() : 0;
-    ScriptingObjectPtr enumerator = GetEnumerator();
-    if (m_IsGenerator && enumerator != nullptr)
+    // An exception is logged for the behaviour the step began with.
+    const ScriptBehaviour* behaviour = m_Behaviour;
+    auto logContext = [behaviour] { return behaviour != nullptr ? behaviour->GetInstanceID() : 0; };
+    if (generator) [[likely]]
         raised = !CallScriptingGeneratorMoveNextInline(m_MoveNext, enumerator, logContext, &more);
     else
-        raised = !CallScriptingMethodNoArgsIntoInline(m_MoveNext, enumerator, logContext, &more);
+        raised = !CallScriptingMethodNoArgsIntoInline(m_MoveNext, enumerator, logContext(), &more);
     return !raised && more;
 }
 
@@ -82,11 +84,10 @@ void Coroutine::ScheduleNextFrame()
     AddDelayedStep(&StepCoroutine, &ContinueCoroutine, PPtr<Object>(m_Behaviour), this, &Coroutine::Release);
 }
 
-__attribute__((always_inline)) inline bool Coroutine::ProcessCurrent()
+__attribute__((always_inline)) inline bool Coroutine::ProcessCurrent(bool generator, ScriptingObjectPtr enumerator)
 {
     ScriptingObjectPtr value = nullptr;
-    ScriptingObjectPtr enumerator = GetEnumerator();
-    if (m_IsGenerator && enumerator != nullptr) [[likely]]
+    if (generator) [[likely]]
         value = ScriptingGeneratorCurrent(enumerator);
     else if (!CallScriptingMethodNoArgsIntoInline(m_Current, enumerator, m_Behaviour->GetInstanceID(), &value))
         return false;
@@ -103,8 +104,10 @@ __attribute__((always_inline)) inline bool Coroutine::Step(bool held)
 {
     if (!held)
         Retain();
+    ScriptingObjectPtr enumerator = GetEnumerator();
+    bool generator = m_IsGenerator && enumerator != nullptr;
     bool raised = false;
-    bool more = MoveNext(raised);
+    bool more = MoveNext(generator, enumerator, raised);
     if (!held)
     {
         int count = m_RefCount;
@@ -122,7 +125,7 @@ __attribute__((always_inline)) inline bool Coroutine::Step(bool held)
         ResumeWaiter();
         return false;
     }
-    return m_Behaviour != nullptr && ProcessCurrent();
+    return m_Behaviour != nullptr && ProcessCurrent(generator, enumerator);
 }
 
 void Coroutine::ResumeWaiter()

@@ -59,9 +59,11 @@ private:
     // next frame (for the caller to schedule). Held: the caller holds a reference all step long (a
     // delayed call until its cleanup), so the step needs no guard of its own.
     bool Step(bool held);
-    bool MoveNext(bool& raised);
+    // The runtime's own enumerator (generator) is stepped without its invokers; the enumerator stays
+    // while the step runs.
+    bool MoveNext(bool generator, ScriptingObjectPtr enumerator, bool& raised);
     // Current decides the next step: true for the next frame, else it is scheduled or waited for here.
-    bool ProcessCurrent();
+    bool ProcessCurrent(bool generator, ScriptingObjectPtr enumerator);
     bool HandleYield(ScriptingObjectPtr value);
     // The step ended the coroutine: the coroutine waiting for it runs.
     void ResumeWaiter();

@@ -204,40 +204,62 @@ namespace
 struct ObjectListWriter
 {
     RenderObjectDataList& list;
+    RenderObjectData* objects;
     size_t count;
 
-    explicit ObjectListWriter(RenderObjectDataList& target) : list(target), count(target.size()) {}
+    explicit ObjectListWriter(RenderObjectDataList& target)
+        : list(target), objects(target.data()), count(target.size())
+    {
+    }
     // Room for at least `slots` more objects.
     void Reserve(size_t slots)
     {
         if (count + slots > list.size())
             list.resize_uninitialized(std::max(list.size() * 2, count + slots));
+        objects = list.data();
     }
-    RenderObjectData& Next() { return list[count++]; }
+    RenderObjectData& Next() { return objects[count++]; }
     void Finish() { list.resize_uninitialized(count); }
 };
-} // namespace
 
-namespace
+// What a node's render objects share.
+struct NodeObjectFields
 {
-// The render object of the slot of a node whose shared fields proto holds.
-void WriteSlotObject(RenderObjectData& data, const RenderObjectData& proto, const SlotMaterial& slot, int slotIndex,
-                     int subsetIndex)
+    VisibleNode* node;
+    const RendererDrawState* state;
+    int32_t staticBatchIndex;
+    float sortDistance;
+    float viewDepth;
+};
+
+void WriteObject(RenderObjectData& data, const NodeObjectFields& fields, const SlotMaterial& slot, int slotIndex,
+                 int subsetIndex)
 {
-    data = proto;
+    const RendererDrawState& state = *fields.state;
     data.material = slot.material;
-    data.shader = slot.shader;
     data.queue = int16_t(slot.queue);
     data.subsetIndex = int16_t(subsetIndex);
     data.subShaderIndex = int16_t(slot.subShader);
     data.materialIndex = int16_t(slotIndex);
+    data.lightmapIndex = state.lightmapIndex;
+    data.renderQueueTag = state.renderQueueTag;
+    data.staticBatchIndex = fields.staticBatchIndex;
+    data.sortDistance = fields.sortDistance;
+    data.viewDepth = fields.viewDepth;
+    data.node = fields.node;
+    data.shader = slot.shader;
+    data.sortingLayerValue = int16_t(state.sortingKey & 0xFFFFu);
+    data.sortingOrder = int16_t(state.sortingKey >> 16);
+    data.invScale = fields.node->invScale;
+    data.lodFade = fields.node->lodFade;
 }
 
 // Every slot of a node other than the plain case of one slot with the last slot's material.
 void WriteNodeSlots(ObjectListWriter& opaque, ObjectListWriter& transparent, size_t nodesLeft, SlotMaterial& slot,
-                    const RenderObjectData& proto, const RendererDrawState& state, const BaseRenderer& renderer,
+                    const NodeObjectFields& fields, const BaseRenderer& renderer,
                     const ReplacementShaderInfo& replacement)
 {
+    const RendererDrawState& state = *fields.state;
     const int materialCount = state.materialCount;
     if (materialCount > 1)
     {
@@ -252,7 +274,7 @@ void WriteNodeSlots(ObjectListWriter& opaque, ObjectListWriter& transparent, siz
         if (!slot.drawn)
             continue;
         RenderObjectData& data = slot.queue <= kQueueOpaqueLast ? opaque.Next() : transparent.Next();
-        WriteSlotObject(data, proto, slot, i, i == 0 ? state.firstSubsetIndex : renderer.GetSubsetIndex(i));
+        WriteObject(data, fields, slot, i, i == 0 ? state.firstSubsetIndex : renderer.GetSubsetIndex(i));
     }
 }
 } // namespace
@@ -302,28 +324,22 @@ void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord)
             const Vector3f d = c - cameraPosition;
             distance = -(d.x * d.x + d.y * d.y + d.z * d.z);
         }
-
-        RenderObjectData proto;
-        proto.lightmapIndex = state->lightmapIndex;
-        proto.renderQueueTag = state->renderQueueTag;
-        proto.staticBatchIndex = state->askStaticBatchIndex ? renderer->GetStaticBatchIndex() : 0;
-        proto.sortDistance = distance - state->sortingFudge;
-        proto.viewDepth = -z;
-        proto.node = &node;
-        proto.sortingLayerValue = int16_t(state->sortingKey & 0xFFFFu);
-        proto.sortingOrder = int16_t(state->sortingKey >> 16);
-        proto.invScale = node.invScale;
-        proto.lodFade = node.lodFade;
+        NodeObjectFields fields;
+        fields.node = &node;
+        fields.state = state;
+        fields.staticBatchIndex = state->askStaticBatchIndex ? renderer->GetStaticBatchIndex() : 0;
+        fields.sortDistance = distance - state->sortingFudge;
+        fields.viewDepth = -z;
         // Mostly one slot with the material of the node before: written here, with the room made
         // ahead. The first slot is kept in the draw state; the others stay with the renderer.
         if (state->materialCount == 1 && slot.valid && slot.id == state->firstMaterial.GetInstanceID())
         {
             if (slot.drawn)
-                WriteSlotObject(slot.queue <= kQueueOpaqueLast ? opaque.Next() : transparent.Next(), proto, slot, 0,
-                                state->firstSubsetIndex);
+                WriteObject(slot.queue <= kQueueOpaqueLast ? opaque.Next() : transparent.Next(), fields, slot, 0,
+                            state->firstSubsetIndex);
         }
         else
-            WriteNodeSlots(opaque, transparent, nodeCount - k - 1, slot, proto, *state, *renderer, replacement);
+            WriteNodeSlots(opaque, transparent, nodeCount - k - 1, slot, fields, *renderer, replacement);
     }
     opaque.Finish();
     transparent.Finish();

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/OcclusionKit.h"
 #include "Runtime/Camera/OcclusionPortal.h"
@@ -155,22 +159,77 @@ void Scene::RefreshNodeTransform(SceneHandle handle)
 
 namespace
 {
-// Marks the listed nodes seen; a node first seen this frame (0 before: not seen last frame nor by an
-// earlier camera) gets the became-visible bit too and its handle joins firstSeen.
+// The visibility byte of a node seen: 0 (not seen last frame nor by an earlier camera) becomes 5, seen
+// with its became-visible call due; anything else gets the seen bit.
+inline bool MarkByteSeen(uint8_t& byte)
+{
+    if (byte == 0)
+    {
+        byte = 5;
+        return true;
+    }
+    byte |= 1;
+    return false;
+}
+
+// Whether the indices are first, first + 1, ... (a camera that sees every node of a range).
+bool IsIndexRun(const int32_t* indices, int count)
+{
+    const int32_t first = indices[0];
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i step = _mm_set1_epi32(4);
+    __m128i expected = _mm_add_epi32(_mm_set1_epi32(first), _mm_setr_epi32(0, 1, 2, 3));
+    __m128i differs = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+        differs = _mm_or_si128(differs, _mm_xor_si128(v, expected));
+        expected = _mm_add_epi32(expected, step);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(differs, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+#endif
+    for (; i < count; ++i)
+        if (indices[i] != first + i)
+            return false;
+    return true;
+}
+
+// Marks the listed nodes seen; the handles of those first seen join firstSeen. A run of consecutive
+// nodes is one streaming pass over its bytes.
 void MarkListVisible(uint8_t* visibility, const int32_t* indices, int count, SceneHandle base,
                      DynamicArray<int32_t>& firstSeen)
 {
-    for (int i = 0; i < count; ++i)
+    if (count == 0)
+        return;
+    if (!IsIndexRun(indices, count))
     {
-        uint8_t& byte = visibility[base + indices[i]];
-        if (byte == 0)
-        {
-            byte = 5;
-            firstSeen.push_back(base + indices[i]);
-        }
-        else
-            byte |= 1;
+        for (int i = 0; i < count; ++i)
+            if (MarkByteSeen(visibility[base + indices[i]]))
+                firstSeen.push_back(base + indices[i]);
+        return;
     }
+    const SceneHandle start = base + indices[0];
+    uint8_t* bytes = visibility + start;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), seen = _mm_set1_epi8(1);
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm_or_si128(v, seen));
+        for (int zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)); zeros != 0; zeros &= zeros - 1)
+        {
+            const int lane = __builtin_ctz(unsigned(zeros));
+            bytes[i + lane] = 5;
+            firstSeen.push_back(start + i + lane);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        if (MarkByteSeen(bytes[i]))
+            firstSeen.push_back(start + i);
 }
 } // namespace
 

@@ -44,6 +44,25 @@ struct TransformInfo
     uint32_t transformType;
 };
 
+// What the render loop reads of a renderer to make its render objects, every visible renderer every
+// frame. A renderer in the scene keeps a copy in its node's record, refreshed whenever any of it
+// changes, so that the loop need not visit the renderer.
+struct RendererDrawState
+{
+    Vector4f lightmapST;
+    PPtr<Material> firstMaterial;
+    int32_t materialCount;
+    int32_t firstSubsetIndex;
+    uint32_t sortingKey;
+    uint32_t customPropertiesHash;
+    float sortingFudge;
+    uint16_t renderQueueTag;
+    uint8_t lightmapIndex;
+    uint8_t rendererType;
+    // Whether the static batch index must be asked of the renderer; 0 otherwise.
+    bool askStaticBatchIndex;
+};
+
 // The one interface through which cameras, render loops, shadows and lights reach whatever they draw:
 // renderer components and the one-frame intermediate renderers.
 class BaseRenderer
@@ -59,12 +78,14 @@ public:
     virtual void RendererBecameVisible() { m_IsVisibleInScene = true; }
     virtual void RendererBecameInvisible() { m_IsVisibleInScene = false; }
     virtual int GetLayer() const = 0;
-    // Subtracted from the camera distance when sorting.
+    // Subtracted from the camera distance when sorting. This and the render queue tag stay the same
+    // while a renderer is in the scene: its node's draw record keeps them.
     virtual float GetSortingFudge() const { return 0.0f; }
     virtual int GetMaterialCount() const = 0;
     virtual PPtr<Material> GetMaterial(int index) const = 0;
     virtual int GetSubsetIndex(int materialIndex) const { return materialIndex; }
-    // Non-zero key of the static batch the renderer belongs to.
+    // Non-zero key of the static batch the renderer belongs to; a renderer in the scene without subset
+    // indices belongs to none.
     virtual int GetStaticBatchIndex() const { return 0; }
     // Small id of the drawn mesh, in the high bits of forward sort keys.
     virtual uint32_t GetMeshIDSmall() const { return 0; }
@@ -92,7 +113,7 @@ public:
     bool IsLightmappedForRendering() const { return m_LightmapIndex < 254; }
     bool HasLightmapIndex() const { return m_LightmapIndex != 255; }
     const Vector4f& GetLightmapST() const { return m_LightmapTilingOffset; }
-    void SetLightmapST(const Vector4f& st) { m_LightmapTilingOffset = st; }
+    void SetLightmapST(const Vector4f& st);
     bool GetCastShadows() const { return m_CastShadows; }
     void SetCastShadows(bool value) { m_CastShadows = value; }
     bool GetReceiveShadows() const { return m_ReceiveShadows; }
@@ -109,6 +130,9 @@ public:
     PPtr<Material> GetFirstMaterialForDraw() const { return m_DrawFirstMaterial; }
     int GetFirstSubsetIndexForDraw() const { return m_DrawFirstSubsetIndex; }
 
+    // The draw state from the renderer itself (the static batch index always asked).
+    void GetDrawState(RendererDrawState& out) const;
+
     MaterialPropertyBlock* GetCustomProperties() const { return m_CustomProperties; }
     uint32_t GetCustomPropertiesHash() const { return m_CustomPropertiesHash; }
     // MurmurHash2A of the block's values (seed 0x9747b28c), 0 without a block; writers of the block call it.
@@ -118,6 +142,9 @@ public:
     void ApplyCustomPropertiesToMaterial(Material& material, const Shader& shader, int passIndex) const;
 
 protected:
+    // Every change of the draw state ends here; a renderer in the scene refreshes its node's record.
+    virtual void DrawStateChanged() {}
+
     Vector4f m_LightmapTilingOffset{1, 1, 0, 0};
     RendererType m_RendererType;
     uint8_t m_LightmapIndex = 255;

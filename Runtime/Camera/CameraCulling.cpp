@@ -106,15 +106,51 @@ bool IsNodeVisibleAfterPlanes(const SceneNode& node, const AABB& bounds, const S
     return true;
 }
 
+// The layers whose distance test passes whatever the box: no layer culling, a spherical distance of
+// zero, or a planar distance equal to the far plane the box has already passed.
+uint32_t LayersPassingDistance(const SceneCullingParameters& params, bool farPlanePassed)
+{
+    uint32_t mask = 0;
+    if (params.layerCull == kLayerCullSpherical)
+    {
+        for (int layer = 0; layer < 32; ++layer)
+            if (params.layerFarCullDistances[layer] == 0.0f)
+                mask |= 1u << layer;
+        return mask;
+    }
+    if (params.layerCull == kLayerCullPlanar)
+    {
+        if (!farPlanePassed || params.cullingPlaneCount <= kPlaneFrustumFar)
+            return 0;
+        const float far = params.cullingPlanes[kPlaneFrustumFar].distance;
+        for (int layer = 0; layer < 32; ++layer)
+            if (params.layerFarCullDistances[layer] == far)
+                mask |= 1u << layer;
+        return mask;
+    }
+    return ~0u;
+}
+
 void FilterNodes(VisibleList& list, const SceneNode* nodes, const AABB* bounds, const SceneCullingParameters& params,
                  bool farPlanePassed)
 {
+    // A plain node (present, enabled, in no LOD) on such a layer is decided by its layer bit alone; the
+    // others take the whole test.
+    const uint32_t quickLayers = params.cullingMask & LayersPassingDistance(params, farPlanePassed);
+    // Locals throughout: the index writes could otherwise alias the list's count and be reread.
+    int32_t* const indices = list.indices;
+    const int count = list.count;
     int kept = 0;
-    for (int i = 0; i < list.count; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        int index = list.indices[i];
-        if (IsNodeVisibleAfterPlanes(nodes[index], bounds[index], params, farPlanePassed))
-            list.indices[kept++] = index;
+        const int index = indices[i];
+        const SceneNode& node = nodes[index];
+        const bool plain = node.renderer != nullptr && !node.disabled && node.lodMask == 0;
+        const bool visible = plain && (quickLayers & (1u << node.layer)) != 0
+                                 ? true
+                                 : IsNodeVisibleAfterPlanes(node, bounds[index], params, farPlanePassed);
+        indices[kept] = index;
+        kept += visible ? 1 : 0;
     }
     list.count = kept;
 }
@@ -414,6 +450,35 @@ void UpdateVisibleNodes(CameraCullRecord& record)
     }
 }
 
+// The listed nodes as visible nodes into out; kInScene: the scene registry's lists, whose nodes get
+// their handle (handleBase + index) and may ask for OnWillRenderObject.
+template<bool kInScene>
+void CopyVisibleNodes(const VisibleList& list, const CullingNodeList& nodes, SceneHandle handleBase, VisibleNode* out,
+                      DynamicArray<Renderer*>& callbacks)
+{
+    // Locals throughout: the node writes could otherwise alias the lists and have them reread.
+    const int32_t* const indices = list.indices;
+    const int count = list.count;
+    const SceneNode* const sceneNodes = nodes.nodes;
+    const TransformInfo* const records = nodes.transformRecords;
+    for (int i = 0; i < count; ++i)
+    {
+        const int32_t index = indices[i];
+        const SceneNode& sceneNode = sceneNodes[index];
+        VisibleNode& visible = out[i];
+        static_cast<TransformInfo&>(visible) =
+            records != nullptr ? records[index] : sceneNode.renderer->GetTransformInfo();
+        visible.renderer = sceneNode.renderer;
+        visible.lodFade = 0.0f;
+        visible.sceneHandle = kInScene ? handleBase + index : kInvalidSceneHandle;
+        visible.lightmapST = Vector4f(1, 1, 0, 0);
+        visible.customPropertiesHash = 0;
+        visible.rendererType = kRendererUnknown;
+        if (kInScene && sceneNode.needsCullCallback)
+            callbacks.push_back(static_cast<Renderer*>(sceneNode.renderer));
+    }
+}
+
 void CullScene(SceneCullingParameters& params, CameraCullRecord& record)
 {
     if (params.useOcclusionCulling)
@@ -434,24 +499,12 @@ void CullScene(SceneCullingParameters& params, CameraCullRecord& record)
     {
         const VisibleList& list = record.output.visible[kind];
         const CullingNodeList& nodes = params.nodeLists[kind];
-        for (int i = 0; i < list.count; ++i)
-        {
-            const SceneNode& sceneNode = nodes.nodes[list.indices[i]];
-            VisibleNode& visible = record.visibleNodes[next++];
-            static_cast<TransformInfo&>(visible) = nodes.transformRecords != nullptr
-                                                       ? nodes.transformRecords[list.indices[i]]
-                                                       : sceneNode.renderer->GetTransformInfo();
-            visible.renderer = sceneNode.renderer;
-            visible.lodFade = 0.0f;
-            visible.sceneHandle = kind == kStaticRenderers    ? list.indices[i]
-                                  : kind == kDynamicRenderers ? staticCount + list.indices[i]
-                                                              : kInvalidSceneHandle;
-            visible.lightmapST = Vector4f(1, 1, 0, 0);
-            visible.customPropertiesHash = 0;
-            visible.rendererType = kRendererUnknown;
-            if (sceneNode.needsCullCallback && kind <= kDynamicRenderers)
-                callbacks.push_back(static_cast<Renderer*>(sceneNode.renderer));
-        }
+        VisibleNode* out = record.visibleNodes.data() + next;
+        next += size_t(list.count);
+        if (kind <= kDynamicRenderers)
+            CopyVisibleNodes<true>(list, nodes, kind == kStaticRenderers ? 0 : staticCount, out, callbacks);
+        else
+            CopyVisibleNodes<false>(list, nodes, kInvalidSceneHandle, out, callbacks);
     }
     if (params.cullShadowCasters && record.shadowCullData != nullptr)
     {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -327,63 +328,150 @@ void ResolveSlotMaterial(SlotMaterial& slot, PPtr<Material> reference, const Rep
 }
 } // namespace
 
+namespace
+{
+// One of the loop's two lists, grown ahead and cut to size at the end, so that each render object is
+// written in place with no capacity test.
+struct ObjectListWriter
+{
+    RenderObjectDataList& list;
+    RenderObjectData* objects;
+    size_t count;
+
+    explicit ObjectListWriter(RenderObjectDataList& target)
+        : list(target), objects(target.data()), count(target.size())
+    {
+    }
+    // Room for at least `slots` more objects.
+    void Reserve(size_t slots)
+    {
+        if (count + slots > list.size())
+            list.resize_uninitialized(std::max(list.size() * 2, count + slots));
+        objects = list.data();
+    }
+    RenderObjectData& Next() { return objects[count++]; }
+    void Finish() { list.resize_uninitialized(count); }
+};
+
+// What a node's render objects share.
+struct NodeObjectFields
+{
+    VisibleNode* node;
+    const RendererDrawState* state;
+    int32_t staticBatchIndex;
+    float sortDistance;
+    float viewDepth;
+};
+
+void WriteObject(RenderObjectData& data, const NodeObjectFields& fields, const SlotMaterial& slot, int slotIndex,
+                 int subsetIndex)
+{
+    const RendererDrawState& state = *fields.state;
+    data.material = slot.material;
+    data.queue = int16_t(slot.queue);
+    data.subsetIndex = int16_t(subsetIndex);
+    data.subShaderIndex = int16_t(slot.subShader);
+    data.materialIndex = int16_t(slotIndex);
+    data.lightmapIndex = state.lightmapIndex;
+    data.renderQueueTag = state.renderQueueTag;
+    data.staticBatchIndex = fields.staticBatchIndex;
+    data.sortDistance = fields.sortDistance;
+    data.viewDepth = fields.viewDepth;
+    data.node = fields.node;
+    data.shader = slot.shader;
+    data.sortingLayerValue = int16_t(state.sortingKey & 0xFFFFu);
+    data.sortingOrder = int16_t(state.sortingKey >> 16);
+    data.invScale = fields.node->invScale;
+    data.lodFade = fields.node->lodFade;
+}
+
+// Every slot of a node other than the plain case of one slot with the last slot's material.
+void WriteNodeSlots(ObjectListWriter& opaque, ObjectListWriter& transparent, size_t nodesLeft, SlotMaterial& slot,
+                    const NodeObjectFields& fields, const BaseRenderer& renderer,
+                    const ReplacementShaderInfo& replacement)
+{
+    const RendererDrawState& state = *fields.state;
+    const int materialCount = state.materialCount;
+    if (materialCount > 1)
+    {
+        opaque.Reserve(size_t(materialCount) + nodesLeft);
+        transparent.Reserve(size_t(materialCount) + nodesLeft);
+    }
+    for (int i = 0; i < materialCount; ++i)
+    {
+        const PPtr<Material> reference = i == 0 ? state.firstMaterial : renderer.GetMaterial(i);
+        if (!slot.valid || slot.id != reference.GetInstanceID())
+            ResolveSlotMaterial(slot, reference, replacement);
+        if (!slot.drawn)
+            continue;
+        RenderObjectData& data = slot.queue <= kQueueOpaqueLast ? opaque.Next() : transparent.Next();
+        WriteObject(data, fields, slot, i, i == 0 ? state.firstSubsetIndex : renderer.GetSubsetIndex(i));
+    }
+}
+} // namespace
+
 void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord)
 {
     const ReplacementShaderInfo& replacement = cullRecord.replacement;
     const Matrix4x4f& view = loop.viewMatrix;
+    const float viewZx = view.Get(2, 0), viewZy = view.Get(2, 1), viewZz = view.Get(2, 2), viewZw = view.Get(2, 3);
+    const Vector3f cameraPosition = loop.cameraPosition;
+    const bool sortOrthographic = loop.sortOrthographic;
+    VisibleNode* const nodes = cullRecord.visibleNodes.data();
+    const size_t nodeCount = cullRecord.visibleNodes.size();
+    const Scene* scene = nodeCount > 0 ? &GetScene() : nullptr;
+    // Before node k each list has room for the nodes from k on with one slot each; a node of more
+    // slots makes room for its others.
+    ObjectListWriter opaque(loop.opaqueObjects), transparent(loop.transparentObjects);
+    opaque.Reserve(nodeCount);
+    transparent.Reserve(nodeCount);
     SlotMaterial slot;
-    for (VisibleNode& node : cullRecord.visibleNodes)
+    for (size_t k = 0; k < nodeCount; ++k)
     {
+        VisibleNode& node = nodes[k];
         if (!IsFiniteFloat(node.invScale))
             continue;
         BaseRenderer* renderer = node.renderer;
         if (renderer == nullptr)
             continue;
-        node.lightmapST = renderer->GetLightmapST();
-        node.customPropertiesHash = renderer->GetCustomPropertiesHash();
-        node.rendererType = renderer->GetRendererType();
+        // A scene renderer's state comes from its node's record; the others are asked.
+        RendererDrawState own;
+        const RendererDrawState* state = scene->FindDrawRecord(node.sceneHandle, renderer);
+        if (state == nullptr)
+        {
+            renderer->GetDrawState(own);
+            state = &own;
+        }
+        node.lightmapST = state->lightmapST;
+        node.customPropertiesHash = state->customPropertiesHash;
+        node.rendererType = state->rendererType;
         const Vector3f c = node.worldAABB.m_Center;
-        const float z = view.Get(2, 0) * c.x + view.Get(2, 1) * c.y + view.Get(2, 2) * c.z + view.Get(2, 3);
+        const float z = viewZx * c.x + viewZy * c.y + viewZz * c.z + viewZw;
         float distance;
-        if (loop.sortOrthographic)
+        if (sortOrthographic)
             distance = z;
         else
         {
-            const Vector3f d = c - loop.cameraPosition;
+            const Vector3f d = c - cameraPosition;
             distance = -(d.x * d.x + d.y * d.y + d.z * d.z);
         }
-        const float sortDistance = distance - renderer->GetSortingFudge();
-        const uint32_t sortingKey = renderer->GetSortingKey();
-
-        // The first slot is kept beside the fields above; the others stay with the renderer.
-        const int materialCount = renderer->GetMaterialCountForDraw();
-        for (int i = 0; i < materialCount; ++i)
+        NodeObjectFields fields;
+        fields.node = &node;
+        fields.state = state;
+        fields.staticBatchIndex = state->askStaticBatchIndex ? renderer->GetStaticBatchIndex() : 0;
+        fields.sortDistance = distance - state->sortingFudge;
+        fields.viewDepth = -z;
+        // Mostly one slot with the material of the node before: written here, with the room made
+        // ahead. The first slot is kept in the draw state; the others stay with the renderer.
+        if (state->materialCount == 1 && slot.valid && slot.id == state->firstMaterial.GetInstanceID())
         {
-            const PPtr<Material> reference = i == 0 ? renderer->GetFirstMaterialForDraw() : renderer->GetMaterial(i);
-            if (!slot.valid || slot.id != reference.GetInstanceID())
-                ResolveSlotMaterial(slot, reference, replacement);
-            if (!slot.drawn)
-                continue;
-            const int queue = slot.queue;
-
-            RenderObjectData data;
-            data.material = slot.material;
-            data.queue = int16_t(queue);
-            data.subsetIndex = int16_t(i == 0 ? renderer->GetFirstSubsetIndexForDraw() : renderer->GetSubsetIndex(i));
-            data.subShaderIndex = int16_t(slot.subShader);
-            data.materialIndex = int16_t(i);
-            data.lightmapIndex = renderer->GetLightmapIndex();
-            data.renderQueueTag = renderer->GetRenderQueueTag();
-            data.staticBatchIndex = renderer->GetStaticBatchIndex();
-            data.sortDistance = sortDistance;
-            data.viewDepth = -z;
-            data.node = &node;
-            data.shader = slot.shader;
-            data.sortingLayerValue = int16_t(sortingKey & 0xFFFFu);
-            data.sortingOrder = int16_t(sortingKey >> 16);
-            data.invScale = node.invScale;
-            data.lodFade = node.lodFade;
-            (queue <= kQueueOpaqueLast ? loop.opaqueObjects : loop.transparentObjects).push_back(data);
+            if (slot.drawn)
+                WriteObject(slot.queue <= kQueueOpaqueLast ? opaque.Next() : transparent.Next(), fields, slot, 0,
+                            state->firstSubsetIndex);
         }
+        else
+            WriteNodeSlots(opaque, transparent, nodeCount - k - 1, slot, fields, *renderer, replacement);
     }
+    opaque.Finish();
+    transparent.Finish();
 }

@@ -74,6 +74,27 @@ const TransformInfo& BaseRenderer::GetTransformInfo()
 
 void BaseRenderer::GetWorldAABB(AABB& out) { out = GetTransformInfo().worldAABB; }
 
+void BaseRenderer::SetLightmapST(const Vector4f& st)
+{
+    m_LightmapTilingOffset = st;
+    DrawStateChanged();
+}
+
+void BaseRenderer::GetDrawState(RendererDrawState& out) const
+{
+    out.lightmapST = m_LightmapTilingOffset;
+    out.firstMaterial = m_DrawFirstMaterial;
+    out.materialCount = m_DrawMaterialCount;
+    out.firstSubsetIndex = m_DrawFirstSubsetIndex;
+    out.sortingKey = m_SortingKey;
+    out.customPropertiesHash = m_CustomPropertiesHash;
+    out.sortingFudge = GetSortingFudge();
+    out.renderQueueTag = GetRenderQueueTag();
+    out.lightmapIndex = m_LightmapIndex;
+    out.rendererType = m_RendererType;
+    out.askStaticBatchIndex = true;
+}
+
 void BaseRenderer::SetLightmapIndex(int index)
 {
     if (index == -1)
@@ -85,6 +106,7 @@ void BaseRenderer::SetLightmapIndex(int index)
         ZANTH_LOG_ERROR("Lightmap index must be less than 256");
         m_LightmapIndex = 255;
     }
+    DrawStateChanged();
 }
 
 uint32_t BaseRenderer::ComputeCustomPropertiesHash()
@@ -93,6 +115,7 @@ uint32_t BaseRenderer::ComputeCustomPropertiesHash()
     if (m_CustomProperties != nullptr)
         m_CustomPropertiesHash = MurmurHash2A(m_CustomProperties->GetValues().data(),
                                               int(m_CustomProperties->GetValues().size() * 4), 0x9747b28c);
+    DrawStateChanged();
     return m_CustomPropertiesHash;
 }
 
@@ -318,6 +341,13 @@ void Renderer::UpdateDrawMaterialSlot()
     m_DrawMaterialCount = int32_t(m_Materials.size());
     m_DrawFirstMaterial = m_Materials.empty() ? PPtr<Material>() : m_Materials[0];
     m_DrawFirstSubsetIndex = m_Materials.empty() ? 0 : Renderer::GetSubsetIndex(0);
+    DrawStateChanged();
+}
+
+void Renderer::DrawStateChanged()
+{
+    if (IsInScene())
+        GetScene().RefreshDrawRecord(m_SceneHandle);
 }
 
 void Renderer::SetSubsetIndex(int index, int value)
@@ -408,6 +438,7 @@ void Renderer::UpdateSceneNode()
         return;
     Scene& scene = GetScene();
     scene.RefreshNodeTransform(m_SceneHandle);
+    scene.RefreshDrawRecord(m_SceneHandle);
     SceneNode& node = scene.GetNode(m_SceneHandle);
     node.dirtyAABB = false;
     node.needsCullCallback = (GetGameObject().GetSupportedMessages() & kWillRenderObjectMessageBit) != 0;
@@ -541,4 +572,5 @@ void Renderer::SetSortingOrder(int16_t order)
 void Renderer::RecalculateSortingKey()
 {
     m_SortingKey = (uint32_t(uint16_t(m_SortingOrder)) << 16) | uint32_t(uint16_t(m_SortingLayerValue));
+    DrawStateChanged();
 }

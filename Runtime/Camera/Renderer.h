@@ -104,6 +104,7 @@ protected:
     // Copies the material count, the first material and its subset index for the render loop; every
     // change of the materials or the subset indices ends with it.
     void UpdateDrawMaterialSlot();
+    void DrawStateChanged() override;
 
     SceneHandle m_SceneHandle = kInvalidSceneHandle;
     ListNodeOf<Renderer> m_PendingNode;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/OcclusionKit.h"
 #include "Runtime/Camera/OcclusionPortal.h"
@@ -38,7 +42,7 @@ void CleanupScene()
 
 Scene::Scene()
     : m_PendingRemovals(kSceneLabel), m_Nodes(kSceneLabel), m_Bounds(kSceneLabel), m_TransformRecords(kSceneLabel),
-      m_Visibility(kSceneLabel), m_DirtyAABBList(kSceneLabel)
+      m_DrawRecords(kSceneLabel), m_Visibility(kSceneLabel), m_DirtyAABBList(kSceneLabel), m_FirstSeen(kSceneLabel)
 {
 }
 
@@ -59,8 +63,11 @@ SceneHandle Scene::AddRendererInternal(BaseRenderer* renderer, int layer, const 
     m_Nodes.push_back(node);
     m_Bounds.push_back(info.worldAABB);
     m_TransformRecords.push_back(info);
+    m_DrawRecords.push_back(RendererDrawState());
     m_Visibility.push_back(0);
-    return SceneHandle(m_Nodes.size() - 1);
+    const SceneHandle handle = SceneHandle(m_Nodes.size() - 1);
+    RefreshDrawRecord(handle);
+    return handle;
 }
 
 BaseRenderer* Scene::RemoveRenderer(SceneHandle handle)
@@ -104,6 +111,7 @@ void Scene::RemoveNode(SceneHandle handle)
         m_Nodes[handle] = m_Nodes[last];
         m_Bounds[handle] = m_Bounds[last];
         m_TransformRecords[handle] = m_TransformRecords[last];
+        m_DrawRecords[handle] = m_DrawRecords[last];
         m_Visibility[handle] = m_Visibility[last];
         if (m_Nodes[handle].dirtyAABB)
             m_DirtyAABBList.push_back(handle);
@@ -113,6 +121,7 @@ void Scene::RemoveNode(SceneHandle handle)
     m_Nodes.pop_back();
     m_Bounds.pop_back();
     m_TransformRecords.pop_back();
+    m_DrawRecords.pop_back();
     m_Visibility.pop_back();
 }
 
@@ -148,30 +157,125 @@ void Scene::RefreshNodeTransform(SceneHandle handle)
     m_Bounds[handle] = info.worldAABB;
 }
 
-int Scene::MarkVisible(const CullingOutput& output)
+namespace
 {
-    const VisibleList& statics = output.visible[kStaticRenderers];
-    for (int i = 0; i < statics.count; ++i)
-        m_Visibility[statics.indices[i]] |= 1;
-    const VisibleList& dynamics = output.visible[kDynamicRenderers];
-    for (int i = 0; i < dynamics.count; ++i)
-        m_Visibility[m_StaticCount + dynamics.indices[i]] |= 1;
-
-    AdjustRefuseChanges(true);
-    // Removals during the calls only disable nodes, so the arrays keep their size.
-    int calls = 0;
-    for (int i = 0; i < GetNodeCount(); ++i)
+// The visibility byte of a node seen: 0 (not seen last frame nor by an earlier camera) becomes 5, seen
+// with its became-visible call due; anything else gets the seen bit.
+inline bool MarkByteSeen(uint8_t& byte)
+{
+    if (byte == 0)
     {
-        if (m_Visibility[i] != 1)
-            continue;
-        m_Visibility[i] |= 4;
-        if (BaseRenderer* renderer = m_Nodes[i].renderer)
+        byte = 5;
+        return true;
+    }
+    byte |= 1;
+    return false;
+}
+
+// Whether the indices are first, first + 1, ... (a camera that sees every node of a range).
+bool IsIndexRun(const int32_t* indices, int count)
+{
+    const int32_t first = indices[0];
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i step = _mm_set1_epi32(4);
+    __m128i expected = _mm_add_epi32(_mm_set1_epi32(first), _mm_setr_epi32(0, 1, 2, 3));
+    __m128i differs = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+        differs = _mm_or_si128(differs, _mm_xor_si128(v, expected));
+        expected = _mm_add_epi32(expected, step);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(differs, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+#endif
+    for (; i < count; ++i)
+        if (indices[i] != first + i)
+            return false;
+    return true;
+}
+
+// Marks the listed nodes seen; the handles of those first seen join firstSeen. A run of consecutive
+// nodes is one streaming pass over its bytes.
+void MarkListVisible(uint8_t* visibility, const int32_t* indices, int count, SceneHandle base,
+                     DynamicArray<int32_t>& firstSeen)
+{
+    if (count == 0)
+        return;
+    if (!IsIndexRun(indices, count))
+    {
+        for (int i = 0; i < count; ++i)
+            if (MarkByteSeen(visibility[base + indices[i]]))
+                firstSeen.push_back(base + indices[i]);
+        return;
+    }
+    const SceneHandle start = base + indices[0];
+    uint8_t* bytes = visibility + start;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), seen = _mm_set1_epi8(1);
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm_or_si128(v, seen));
+        for (int zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)); zeros != 0; zeros &= zeros - 1)
         {
-            renderer->RendererBecameVisible();
-            ++calls;
+            const int lane = __builtin_ctz(unsigned(zeros));
+            bytes[i + lane] = 5;
+            firstSeen.push_back(start + i + lane);
         }
     }
-    AdjustRefuseChanges(false);
+#endif
+    for (; i < count; ++i)
+        if (MarkByteSeen(bytes[i]))
+            firstSeen.push_back(start + i);
+}
+} // namespace
+
+void Scene::RefreshDrawRecord(SceneHandle handle)
+{
+    // Scene nodes hold renderer components only.
+    const Renderer* renderer = static_cast<const Renderer*>(m_Nodes[handle].renderer);
+    RendererDrawState& record = m_DrawRecords[handle];
+    if (renderer == nullptr)
+    {
+        record = RendererDrawState();
+        return;
+    }
+    renderer->GetDrawState(record);
+    record.askStaticBatchIndex = !renderer->GetSubsetIndices().empty();
+}
+
+int Scene::MarkVisible(const CullingOutput& output)
+{
+    // Taken out while in use: a became-visible call may cull with another camera and come back here.
+    DynamicArray<int32_t> firstSeen(kSceneLabel);
+    firstSeen.swap(m_FirstSeen);
+    firstSeen.clear();
+    const VisibleList& statics = output.visible[kStaticRenderers];
+    MarkListVisible(m_Visibility.data(), statics.indices, statics.count, 0, firstSeen);
+    const VisibleList& dynamics = output.visible[kDynamicRenderers];
+    MarkListVisible(m_Visibility.data(), dynamics.indices, dynamics.count, m_StaticCount, firstSeen);
+    int calls = 0;
+    if (!firstSeen.empty())
+    {
+        // The calls go in node order; the occlusion road may list the statics in any order.
+        if (!std::is_sorted(firstSeen.begin(), firstSeen.end()))
+            std::sort(firstSeen.begin(), firstSeen.end());
+        AdjustRefuseChanges(true);
+        // Removals during the calls only disable nodes, so the arrays keep their size.
+        for (int32_t handle : firstSeen)
+        {
+            if (BaseRenderer* renderer = m_Nodes[handle].renderer)
+            {
+                renderer->RendererBecameVisible();
+                ++calls;
+            }
+        }
+        AdjustRefuseChanges(false);
+    }
+    m_FirstSeen.swap(firstSeen);
     return calls;
 }
 
@@ -247,6 +351,7 @@ void Scene::SwapNodes(int a, int b)
     std::swap(m_Nodes[a], m_Nodes[b]);
     std::swap(m_Bounds[a], m_Bounds[b]);
     std::swap(m_TransformRecords[a], m_TransformRecords[b]);
+    std::swap(m_DrawRecords[a], m_DrawRecords[b]);
     std::swap(m_Visibility[a], m_Visibility[b]);
     if (m_Nodes[a].renderer != nullptr)
         m_Nodes[a].renderer->SetSceneHandle(a);

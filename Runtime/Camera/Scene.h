@@ -25,7 +25,7 @@ struct SceneNode
 };
 
 // Everything cameras can see: one node per renderer with parallel arrays of world bounds, matrix and
-// bounds records and visibility bytes. The renderers the level's occlusion data knows sit in a fixed
+// bounds records, draw records and visibility bytes. The renderers the level's occlusion data knows sit in a fixed
 // prefix (their handle is their occlusion object index); the others follow. Removals requested while
 // the registry refuses changes (became-visible calls, OnWillRenderObject) wait until the camera has
 // rendered.
@@ -58,6 +58,8 @@ public:
     void SetDirtyAABB(SceneHandle handle);
     // Copies the node's renderer's current matrix and bounds into its record and its bounds.
     void RefreshNodeTransform(SceneHandle handle);
+    // Copies the node's renderer's current draw state into its draw record.
+    void RefreshDrawRecord(SceneHandle handle);
 
     int GetNodeCount() const { return int(m_Nodes.size()); }
     int GetStaticCount() const { return m_StaticCount; }
@@ -67,6 +69,13 @@ public:
     // The renderer's matrix and bounds as of its node's last refresh (current once the dirty bounds are
     // recalculated): culling copies them from here instead of visiting every visible renderer.
     const TransformInfo& GetTransformRecord(SceneHandle handle) const { return m_TransformRecords[handle]; }
+    // The renderer's draw state as of its last change, or none when the handle is not the renderer's
+    // node (the renderer left the scene): the render loop reads it here instead of visiting the renderer.
+    const RendererDrawState* FindDrawRecord(SceneHandle handle, const BaseRenderer* renderer) const
+    {
+        return handle >= 0 && handle < GetNodeCount() && m_Nodes[handle].renderer == renderer ? &m_DrawRecords[handle]
+                                                                                              : nullptr;
+    }
     uint8_t GetVisibility(SceneHandle handle) const { return m_Visibility[handle]; }
     const SceneNode* GetStaticNodes() const { return m_Nodes.data(); }
     const AABB* GetStaticBounds() const { return m_Bounds.data(); }
@@ -87,8 +96,11 @@ private:
     DynamicArray<SceneNode> m_Nodes;
     DynamicArray<AABB> m_Bounds;
     DynamicArray<TransformInfo> m_TransformRecords;
+    DynamicArray<RendererDrawState> m_DrawRecords;
     DynamicArray<uint8_t> m_Visibility;
     DynamicArray<int32_t> m_DirtyAABBList;
+    // MarkVisible's nodes first seen this frame, kept between calls.
+    DynamicArray<int32_t> m_FirstSeen;
     OcclusionPortalState* m_PortalState = nullptr;
     const OcclusionData* m_OcclusionData = nullptr;
     int m_StaticCount = 0;

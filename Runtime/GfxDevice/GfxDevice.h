@@ -71,6 +71,18 @@ void SetIGfxSkinning(IGfxSkinning* skinning);
 void TransformSpriteVertices(const float matrix[16], const uint8_t* source, int vertexCount, uint8_t* destination,
                              uint32_t stride, uint32_t color, bool hasNormal, bool hasTangent);
 
+// One sprite of a dynamic batch: its source vertices (20 bytes each: position, uv), its indices into
+// them, the world matrix (column-major) and the packed tint.
+struct DynamicBatchSpriteSource
+{
+    const float* matrix;
+    const uint8_t* vertices;
+    const uint16_t* indices;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint32_t color;
+};
+
 // Native rendering callbacks run by GfxDevice::RunNativeRenderCallbacks with the event id.
 typedef void (*NativeRenderCallback)(int eventID);
 void RegisterNativeRenderCallback(NativeRenderCallback callback);
@@ -209,8 +221,8 @@ public:
                                   uint32_t vertexCount, const BatchIndexData& indices, uint32_t firstIndexByte,
                                   uint32_t indexCount);
     virtual void EndDynamicBatching(uint32_t transformType);
-    virtual void DynamicBatchSprite(const float matrix[16], const uint8_t* spriteVertices, int vertexCount,
-                                    const uint16_t* indices, int indexCount, uint32_t color);
+    // Appends sprites to the open dynamic batch, each transformed by its matrix and tinted by its colour.
+    virtual void DynamicBatchSprites(const DynamicBatchSpriteSource* sprites, size_t count);
     virtual void AddBatchingStats(int batchedTris, int batchedVerts, int batchedCalls);
     // Null when GPU skinning is unsupported.
     virtual GPUSkinningInfo* CreateGPUSkinningInfo() = 0;

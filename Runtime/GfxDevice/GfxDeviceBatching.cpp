@@ -118,6 +118,76 @@ void TransformBatchVertices(const float matrix[16], const BatchVertexData& sourc
 }
 }
 
+namespace
+{
+#if defined(__SSE2__)
+// One vertex of TransformSpriteVertices in the layout without normal and tangent (position, colour, uv:
+// 24 bytes), with the same sums in the same order.
+__attribute__((always_inline)) inline void WritePlainSpriteVertex(__m128 c0, __m128 c1, __m128 c2, __m128 c3,
+                                                                  const uint8_t* src, uint8_t* dst, uint32_t color)
+{
+    const __m128 xyzu = _mm_loadu_ps(reinterpret_cast<const float*>(src));
+    const __m128 p = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(xyzu, xyzu, _MM_SHUFFLE(0, 0, 0, 0))),
+                              _mm_mul_ps(c1, _mm_shuffle_ps(xyzu, xyzu, _MM_SHUFFLE(1, 1, 1, 1)))),
+                   _mm_mul_ps(c2, _mm_shuffle_ps(xyzu, xyzu, _MM_SHUFFLE(2, 2, 2, 2)))),
+        c3);
+    // The fourth lane lands where the colour goes next.
+    _mm_storeu_ps(reinterpret_cast<float*>(dst), p);
+    std::memcpy(dst + 12, &color, 4);
+    std::memcpy(dst + 16, src + 12, 8);
+}
+
+void WritePlainSpriteVertices(const float* matrix, const uint8_t* source, uint32_t vertexCount, uint8_t* destination,
+                              uint32_t color)
+{
+    const __m128 c0 = _mm_loadu_ps(matrix), c1 = _mm_loadu_ps(matrix + 4), c2 = _mm_loadu_ps(matrix + 8),
+                 c3 = _mm_loadu_ps(matrix + 12);
+    if (vertexCount == 4)
+    {
+        // A quad, the common sprite, without a loop.
+        WritePlainSpriteVertex(c0, c1, c2, c3, source, destination, color);
+        WritePlainSpriteVertex(c0, c1, c2, c3, source + 20, destination + 24, color);
+        WritePlainSpriteVertex(c0, c1, c2, c3, source + 40, destination + 48, color);
+        WritePlainSpriteVertex(c0, c1, c2, c3, source + 60, destination + 72, color);
+        return;
+    }
+    for (uint32_t v = 0; v < vertexCount; ++v)
+        WritePlainSpriteVertex(c0, c1, c2, c3, source + size_t(v) * kSpriteSourceVertexSize,
+                               destination + size_t(v) * 24, color);
+}
+#endif
+
+// dst[i] = src[i] + base, wrapping at 16 bits like each index on its own.
+__attribute__((always_inline)) inline void RebaseSpriteIndices(const uint16_t* src, uint32_t count, uint16_t* dst,
+                                                              uint32_t base)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i offset = _mm_set1_epi16(int16_t(uint16_t(base)));
+    if (count == 6)
+    {
+        // A quad's two triangles: four indices in one go, then two.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst),
+                         _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)), offset));
+        uint32_t last;
+        std::memcpy(&last, src + 4, 4);
+        last = uint32_t(_mm_cvtsi128_si32(_mm_add_epi16(_mm_cvtsi32_si128(int(last)), offset)));
+        std::memcpy(dst + 4, &last, 4);
+        return;
+    }
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), offset));
+    for (; i + 4 <= count; i += 4)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)), offset));
+#endif
+    for (; i < count; ++i)
+        dst[i] = uint16_t(src[i] + base);
+}
+} // namespace
+
 void ReleaseStaticBatchScratch()
 {
     if (gStatic.scratch)
@@ -339,18 +409,37 @@ void GfxDevice::DynamicBatchMesh(const float matrix[16], const BatchVertexData& 
     ++gDynamic.mergedDraws;
 }
 
-void GfxDevice::DynamicBatchSprite(const float matrix[16], const uint8_t* spriteVertices, int vertexCount,
-                                   const uint16_t* indices, int indexCount, uint32_t color)
+void GfxDevice::DynamicBatchSprites(const DynamicBatchSpriteSource* sprites, size_t count)
 {
-    TransformSpriteVertices(matrix, spriteVertices, vertexCount, gDynamic.vertexWrite, gDynamic.stride, color,
-                            (gDynamic.channelMask & 2u) != 0, (gDynamic.channelMask & 32u) != 0);
-    for (int i = 0; i < indexCount; ++i)
-        gDynamic.indexWrite[i] = uint16_t(indices[i] + gDynamic.vertices);
-    gDynamic.vertexWrite += size_t(vertexCount) * gDynamic.stride;
-    gDynamic.indexWrite += indexCount;
-    gDynamic.vertices += uint32_t(vertexCount);
-    gDynamic.indices += uint32_t(indexCount);
-    ++gDynamic.mergedDraws;
+    uint8_t* vertexWrite = gDynamic.vertexWrite;
+    uint16_t* indexWrite = gDynamic.indexWrite;
+    uint32_t vertices = gDynamic.vertices;
+    uint32_t indices = gDynamic.indices;
+    const uint32_t stride = gDynamic.stride;
+    const bool hasNormal = (gDynamic.channelMask & 2u) != 0;
+    const bool hasTangent = (gDynamic.channelMask & 32u) != 0;
+    [[maybe_unused]] const bool plain = !hasNormal && !hasTangent;
+    for (size_t s = 0; s < count; ++s)
+    {
+        const DynamicBatchSpriteSource& sprite = sprites[s];
+#if defined(__SSE2__)
+        if (plain)
+            WritePlainSpriteVertices(sprite.matrix, sprite.vertices, sprite.vertexCount, vertexWrite, sprite.color);
+        else
+#endif
+            TransformSpriteVertices(sprite.matrix, sprite.vertices, int(sprite.vertexCount), vertexWrite, stride,
+                                    sprite.color, hasNormal, hasTangent);
+        RebaseSpriteIndices(sprite.indices, sprite.indexCount, indexWrite, vertices);
+        vertexWrite += size_t(sprite.vertexCount) * stride;
+        indexWrite += sprite.indexCount;
+        vertices += sprite.vertexCount;
+        indices += sprite.indexCount;
+    }
+    gDynamic.vertexWrite = vertexWrite;
+    gDynamic.indexWrite = indexWrite;
+    gDynamic.vertices = vertices;
+    gDynamic.indices = indices;
+    gDynamic.mergedDraws += int(count);
 }
 
 void GfxDevice::EndDynamicBatching(uint32_t transformType)

@@ -172,6 +172,64 @@ inline bool OutsidePlane(const AABB& box, const Plane& p)
               std::fabs(p.normal.z) * box.m_Extent.z;
     return d + r < 0.0f;
 }
+#if defined(__SSE2__)
+// Boxes four at a time, one lane a box, with the scalar sums in their order, so the kept boxes are the
+// same bit for bit. A group of four all kept is written at once; otherwise every index is written and
+// the count moves past the kept ones only, so the indices stay in order with no branch. kPlanes fixes
+// the plane count (0: planeCount). Returns the first box not taken.
+template<int kPlanes>
+int CullFourBoxesAtATime(const AABB* boxes, int count, const __m128 (*q)[7], int planeCount, int32_t* outIndices,
+                         int& kept)
+{
+    static_assert(sizeof(AABB) == 24, "six floats a box");
+    const int planesUsed = kPlanes > 0 ? kPlanes : planeCount;
+    const __m128 zero = _mm_setzero_ps();
+    const __m128i steps = _mm_setr_epi32(0, 1, 2, 3);
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        // Four boxes are six registers: centre x y z, extent x / extent y z, ... for each box in turn.
+        const float* f = &boxes[i].m_Center.x;
+        const __m128 r0 = _mm_loadu_ps(f), r1 = _mm_loadu_ps(f + 4), r2 = _mm_loadu_ps(f + 8);
+        const __m128 r3 = _mm_loadu_ps(f + 12), r4 = _mm_loadu_ps(f + 16), r5 = _mm_loadu_ps(f + 20);
+        __m128 cx = r0;                                            // box 0: cx cy cz ex
+        __m128 cy = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(1, 0, 3, 2)); // box 1
+        __m128 cz = r3;                                            // box 2
+        __m128 ex = _mm_shuffle_ps(r4, r5, _MM_SHUFFLE(1, 0, 3, 2)); // box 3
+        _MM_TRANSPOSE4_PS(cx, cy, cz, ex);
+        const __m128 yz01 = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(3, 2, 1, 0)); // e0y e0z e1y e1z
+        const __m128 yz23 = _mm_shuffle_ps(r4, r5, _MM_SHUFFLE(3, 2, 1, 0)); // e2y e2z e3y e3z
+        const __m128 ey = _mm_shuffle_ps(yz01, yz23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 ez = _mm_shuffle_ps(yz01, yz23, _MM_SHUFFLE(3, 1, 3, 1));
+        __m128 outside = zero;
+        for (int p = 0; p < planesUsed; ++p)
+        {
+            const __m128* c = q[p];
+            const __m128 d = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], cx), _mm_mul_ps(c[1], cy)), _mm_mul_ps(c[2], cz)), c[3]);
+            const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[4], ex), _mm_mul_ps(c[5], ey)), _mm_mul_ps(c[6], ez));
+            outside = _mm_or_ps(outside, _mm_cmplt_ps(_mm_add_ps(d, r), zero));
+        }
+        const int inside = ~_mm_movemask_ps(outside) & 15;
+        if (inside == 15)
+        {
+            // Neighbouring boxes mostly share their answer: all four kept in one write.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(outIndices + kept), _mm_add_epi32(_mm_set1_epi32(i), steps));
+            kept += 4;
+            continue;
+        }
+        outIndices[kept] = i;
+        kept += inside & 1;
+        outIndices[kept] = i + 1;
+        kept += (inside >> 1) & 1;
+        outIndices[kept] = i + 2;
+        kept += (inside >> 2) & 1;
+        outIndices[kept] = i + 3;
+        kept += (inside >> 3) & 1;
+    }
+    return i;
+}
+#endif
 } // namespace
 
 bool IntersectAABBPlaneBounds(const AABB& box, const Plane* planes, int count)
@@ -203,45 +261,16 @@ int CullAABBsByPlanes(const AABB* boxes, int count, const Plane* planes, int pla
         n[p][6] = std::fabs(planes[p].normal.z);
     }
     int kept = 0;
+    int i = 0;
 #if defined(__SSE2__)
-    // Four planes a register, each lane with the scalar sums in their order, so the kept boxes are the
-    // same bit for bit. Spare lanes hold a plane of zeros, which rejects nothing (0 < 0 is false).
-    constexpr int kMaxGroups = kMaxPlanes / 4;
-    __m128 g[kMaxGroups][7];
-    const int groups = (planeCount + 3) / 4;
-    for (int group = 0; group < groups; ++group)
+    __m128 q[kMaxPlanes][7];
+    for (int p = 0; p < planeCount; ++p)
         for (int k = 0; k < 7; ++k)
-        {
-            float lanes[4];
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                const int p = group * 4 + lane;
-                lanes[lane] = p < planeCount ? n[p][k] : 0.0f;
-            }
-            g[group][k] = _mm_loadu_ps(lanes);
-        }
-    const __m128 zero = _mm_setzero_ps();
-    for (int i = 0; i < count; ++i)
-    {
-        const Vector3f& c = boxes[i].m_Center;
-        const Vector3f& e = boxes[i].m_Extent;
-        const __m128 cx = _mm_set1_ps(c.x), cy = _mm_set1_ps(c.y), cz = _mm_set1_ps(c.z);
-        const __m128 ex = _mm_set1_ps(e.x), ey = _mm_set1_ps(e.y), ez = _mm_set1_ps(e.z);
-        __m128 outside = zero;
-        for (int group = 0; group < groups; ++group)
-        {
-            const __m128* q = g[group];
-            const __m128 d = _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(q[0], cx), _mm_mul_ps(q[1], cy)), _mm_mul_ps(q[2], cz)), q[3]);
-            const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(q[4], ex), _mm_mul_ps(q[5], ey)), _mm_mul_ps(q[6], ez));
-            outside = _mm_or_ps(outside, _mm_cmplt_ps(_mm_add_ps(d, r), zero));
-        }
-        if (_mm_movemask_ps(outside) == 0)
-            outIndices[kept++] = i;
-    }
-    return kept;
+            q[p][k] = _mm_set1_ps(n[p][k]);
+    i = planeCount == 6 ? CullFourBoxesAtATime<6>(boxes, count, q, 6, outIndices, kept)
+                        : CullFourBoxesAtATime<0>(boxes, count, q, planeCount, outIndices, kept);
 #endif
-    for (int i = 0; i < count; ++i)
+    for (; i < count; ++i)
     {
         const Vector3f& c = boxes[i].m_Center;
         const Vector3f& e = boxes[i].m_Extent;

@@ -139,8 +139,9 @@ inline void DelayedCallManager::UnlinkByTime(Record* record)
     (record->next != nullptr ? record->next->previous : m_Last) = record->previous;
 }
 
-inline void DelayedCallManager::Schedule(float time, int frame, bool dueAtOnce, DelayedCall* call, PPtr<Object> object,
-                                         void* userData, float repeatRate, CleanupUserData* cleanup, int mode)
+inline void DelayedCallManager::Schedule(float time, int frame, bool dueAtOnce, DelayedCall* call, DelayedStep* step,
+                                         PPtr<Object> object, void* userData, float repeatRate,
+                                         CleanupUserData* cleanup, int mode)
 {
     int id = object.GetInstanceID();
     bool toLane = mode == kNextFrameMode && repeatRate == 0.0f && dueAtOnce && FitsLane(time, frame);
@@ -155,6 +156,7 @@ inline void DelayedCallManager::Schedule(float time, int frame, bool dueAtOnce, 
     callback.repeat = repeatRate != 0.0f;
     callback.userData = userData;
     callback.call = call;
+    callback.step = step;
     callback.cleanup = cleanup;
     callback.object = object;
     callback.mode = mode;
@@ -195,27 +197,34 @@ inline bool DelayedCallManager::ScheduleAgain(float time, int frame, DelayedCall
 {
     if (!IsRunningStill(call, object, userData, cleanup) || !FitsLane(time, frame))
         return false;
-    m_RunningCall->state = RunningCall::kScheduledAgain;
-    RequeueRunning(time, frame);
+    // Its record, still in its object's list, goes back to the lane as the plain call it now is.
+    RunningCall& running = *m_RunningCall;
+    running.state = RunningCall::kScheduledAgain;
+    Record* record = running.record;
+    record->callback.step = nullptr;
+    Requeue(record, time, frame);
     return true;
 }
 
-inline void DelayedCallManager::RequeueRunning(float time, int frame)
+inline void DelayedCallManager::Requeue(Record* record, float time, int frame)
 {
-    // Its record, still in its object's list, goes back to the lane, with the object its call was given.
-    RunningCall& running = *m_RunningCall;
-    Record* record = running.record;
-    record->object = running.object;
-    record->objectErasures = running.objectErasures;
     record->callback.frame = frame;
     record->callback.timeStamp = m_UpdateCounter;
     record->time = time;
     record->sequence = m_NextSequence++;
-    record->place = kInLane;
-    record->previous = m_LaneLast;
-    record->next = nullptr;
-    (m_LaneLast != nullptr ? m_LaneLast->next : m_LaneFirst) = record;
-    m_LaneLast = record;
+    if (FitsLane(time, frame)) [[likely]]
+    {
+        record->place = kInLane;
+        record->previous = m_LaneLast;
+        record->next = nullptr;
+        (m_LaneLast != nullptr ? m_LaneLast->next : m_LaneFirst) = record;
+        m_LaneLast = record;
+    }
+    else
+    {
+        record->place = kInTimeOrder;
+        LinkByTime(record);
+    }
     ++m_Count;
 }
 
@@ -256,35 +265,53 @@ void DelayedCallManager::Erase(Record* record)
     FreeDelayedCallNode(record, sizeof(Record));
 }
 
-__attribute__((always_inline)) inline void DelayedCallManager::RunFromLane(Record* record)
+__attribute__((always_inline)) inline void DelayedCallManager::RunFromLane(Record* record, float againTime,
+                                                                           int againFrame)
 {
-    DelayedCall* call = record->callback.call;
     void* userData = record->callback.userData;
-    CleanupUserData* cleanup = record->callback.cleanup;
     // A call whose object is gone is dropped with its user data. While nothing has left the id map, the
-    // object of a call that scheduled itself again is the one it was given.
+    // object last found for the record is still its object.
+    Object* object = record->object;
     uint64_t erasures = Object::GetIDMapEraseCount();
-    Object* object = record->objectErasures == erasures ? record->object
-                                                        : Object::IDToPointerNoLock(record->callback.object.GetInstanceID());
-    if (object == nullptr)
+    if (record->objectErasures != erasures) [[unlikely]]
     {
-        Erase(record);
-        if (cleanup != nullptr && userData != nullptr)
-            cleanup(userData);
-        return;
+        object = Object::IDToPointerNoLock(record->callback.object.GetInstanceID());
+        if (object == nullptr)
+        {
+            CleanupUserData* cleanup = record->callback.cleanup;
+            Erase(record);
+            if (cleanup != nullptr && userData != nullptr)
+                cleanup(userData);
+            return;
+        }
+        record->object = object;
+        record->objectErasures = erasures;
     }
     // Erased but for its object's list, where cancels pass it by, until the call has run.
     UnlinkFromLane(record);
     --m_Count;
     record->place = kRunning;
-    RunningCall running{record, RunningCall::kRunningStill, m_RunningCall, object, erasures};
+    DelayedStep* step = record->callback.step;
+    RunningCall running{record, RunningCall::kRunningStill, m_RunningCall};
     m_RunningCall = &running;
-    call(object, userData);
+    bool again = false;
+    if (step != nullptr) [[likely]]
+        again = step(object, userData);
+    else
+        record->callback.call(object, userData);
     m_RunningCall = running.outer;
+    if (again && running.state == RunningCall::kRunningStill) [[likely]]
+    {
+        // The record waits again.
+        Requeue(record, againTime, againFrame);
+        return;
+    }
+    // The record's call, user data and cleanup are the ones it ran with, whatever happened meanwhile.
+    DelayedCall* call = record->callback.call;
+    CleanupUserData* cleanup = record->callback.cleanup;
+    PPtr<Object> owner = record->callback.object;
     switch (running.state)
     {
-    case RunningCall::kScheduledAgainWithItsUserData:
-        return;
     case RunningCall::kScheduledAgain:
         break;
     case RunningCall::kRunningStill:
@@ -295,35 +322,47 @@ __attribute__((always_inline)) inline void DelayedCallManager::RunFromLane(Recor
         FreeDelayedCallNode(record, sizeof(Record));
         break;
     }
-    if (cleanup != nullptr && userData != nullptr)
+    // A step that waits again after its record went (with a clear, or to a call it scheduled): a new
+    // record holds the user data.
+    if (again)
+        ScheduleStep(step, call, owner, userData, cleanup);
+    else if (cleanup != nullptr && userData != nullptr)
         cleanup(userData);
 }
 
 void DelayedCallManager::Update(int modeMask)
 {
-    float now = float(gClock->GetCurrentTime());
+    double clockTime = gClock->GetCurrentTime();
+    float now = float(clockTime);
     int frame = gClock->GetFrameCount();
+    // A step that waits again is due when AddDelayedStep would make it due in this update: the clock
+    // stands still while the calls run.
+    float againTime = float(clockTime + -1.0);
+    int againFrame = frame + 1;
     ++m_UpdateCounter;
     // The next-frame list shares one mode and runs in due time and frame order, and what is scheduled
     // during this update goes to its end with this update's stamp: when its first call may not run in
     // this step, none after it may.
     bool laneRuns = (kNextFrameMode & modeMask) != 0;
 
+    auto laneDue = [&](const Record* lane) {
+        return lane->time <= now && lane->callback.timeStamp != m_UpdateCounter && lane->callback.frame <= frame;
+    };
+
     m_NextRecord = m_First;
     for (;;)
     {
         Record* record = m_NextRecord;
-        if (record != nullptr && !(record->time <= now))
-            record = nullptr; // the rest of the time order is later too
+        // The rest of the time order is later too, and stays so: the cursor only moves on, and what the
+        // calls schedule waits for the next update.
+        if (record == nullptr || !(record->time <= now))
+            break;
         Record* lane = laneRuns ? m_LaneFirst : nullptr;
-        if (lane != nullptr && lane->time <= now && lane->callback.timeStamp != m_UpdateCounter &&
-            lane->callback.frame <= frame && (record == nullptr || IsBefore(lane, record)))
+        if (lane != nullptr && laneDue(lane) && IsBefore(lane, record))
         {
-            RunFromLane(lane);
+            RunFromLane(lane, againTime, againFrame);
             continue;
         }
-        if (record == nullptr)
-            break;
         m_NextRecord = record->next;
         Callback& callback = record->callback;
         bool runs = (callback.mode & modeMask) != 0 && callback.timeStamp != m_UpdateCounter && callback.frame <= frame;
@@ -371,10 +410,20 @@ void DelayedCallManager::Update(int modeMask)
         {
             Callback once = callback;
             Erase(record);
-            once.call(object, once.userData);
+            if (once.step == nullptr)
+                once.call(object, once.userData);
+            else if (once.step(object, once.userData))
+            {
+                ScheduleStep(once.step, once.call, once.object, once.userData, once.cleanup);
+                continue;
+            }
             RunCleanup(once);
         }
     }
+    // What is left of the next-frame list's due calls.
+    if (laneRuns)
+        while (m_LaneFirst != nullptr && laneDue(m_LaneFirst))
+            RunFromLane(m_LaneFirst, againTime, againFrame);
     m_NextRecord = nullptr;
 }
 
@@ -494,24 +543,24 @@ void AddDelayedCall(DelayedCall* callback, PPtr<Object> object, float delay, voi
         delay = -1.0f;
     float time = float(gClock->GetCurrentTime() + double(delay));
     int frame = (mode & kWaitForNextFrame) ? gClock->GetFrameCount() + 1 : -1;
-    // A running next-frame call that schedules itself again (a coroutine's next `yield null`).
+    // A running next-frame call that schedules itself again keeps its record.
     if (manager.m_RunningCall != nullptr && mode == DelayedCallManager::kNextFrameMode && repeatRate == 0.0f &&
         dueAtOnce && manager.ScheduleAgain(time, frame, callback, object, userData, cleanup))
         return;
-    manager.Schedule(time, frame, dueAtOnce, callback, object, userData, repeatRate, cleanup, mode);
+    manager.Schedule(time, frame, dueAtOnce, callback, nullptr, object, userData, repeatRate, cleanup, mode);
 }
 
-bool DelayedCallManager::ScheduleAgainForNextFrame(DelayedCall* callback, PPtr<Object> object, void* userData,
-                                                   CleanupUserData* cleanup)
+void DelayedCallManager::ScheduleStep(DelayedStep* step, DelayedCall* call, PPtr<Object> object, void* userData,
+                                      CleanupUserData* cleanup)
 {
-    if (m_RunningCall == nullptr || !IsRunningStill(callback, object, userData, cleanup))
-        return false;
     // The due time and frame AddDelayedCall gives a call with no delay.
     float time = float(gClock->GetCurrentTime() + -1.0);
     int frame = gClock->GetFrameCount() + 1;
-    if (!FitsLane(time, frame))
-        return false;
-    m_RunningCall->state = RunningCall::kScheduledAgainWithItsUserData;
-    RequeueRunning(time, frame);
-    return true;
+    Schedule(time, frame, true, call, step, object, userData, 0.0f, cleanup, kNextFrameMode);
+}
+
+void AddDelayedStep(DelayedStep* step, DelayedCall* callback, PPtr<Object> object, void* userData,
+                    CleanupUserData* cleanup)
+{
+    GetDelayedCallManager().ScheduleStep(step, callback, object, userData, cleanup);
 }

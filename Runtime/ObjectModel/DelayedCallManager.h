@@ -13,6 +13,9 @@
 typedef void DelayedCall(Object* object, void* userData);
 typedef void CleanupUserData(void* userData);
 typedef bool ShouldCancelCall(void* userData, void* cancelUserData);
+// A call that answers, once it has run, whether it waits for the next frame again (a coroutine's
+// `yield null`).
+typedef bool DelayedStep(Object* object, void* userData);
 
 // Mode bits: the steps of the frame in which a call may run.
 enum DelayedCallMode
@@ -26,7 +29,8 @@ enum DelayedCallMode
 };
 
 // The clock the calls are timed by: the player module installs the time manager's; until then time
-// and frame are 0.
+// and frame are 0. An update reads it once for the steps that wait again, so it must stand still
+// while an update runs its calls (the time manager's moves only between the steps of the frame).
 class IDelayedCallClock
 {
 public:
@@ -77,14 +81,6 @@ public:
     // Runs every cleanup in time order, then frees every call.
     void ClearAll();
 
-    // The running call of the next-frame mode schedules itself again with no delay, as AddDelayedCall
-    // with the same callback, object, user data and cleanup would, except that what the user data
-    // stands for passes to the new call: the running call's cleanup does not run. False, with nothing
-    // scheduled and nothing passed, when the innermost running call is another (or cannot keep its
-    // record); then schedule through AddDelayedCall. A coroutine's next `yield null`.
-    bool ScheduleAgainForNextFrame(DelayedCall* callback, PPtr<Object> object, void* userData,
-                                   CleanupUserData* cleanup);
-
     // Number of scheduled calls.
     size_t GetCallCount() const { return m_Count; }
 
@@ -94,7 +90,8 @@ public:
         float repeatRate;      // seconds added after each run
         bool repeat;
         void* userData;
-        DelayedCall* call;
+        DelayedCall* call;     // what runs, or the step's name for the cancels
+        DelayedStep* step;     // null, or what runs in place of the call
         CleanupUserData* cleanup;
         PPtr<Object> object;
         int mode;
@@ -103,6 +100,7 @@ public:
 
 private:
     friend void AddDelayedCall(DelayedCall*, PPtr<Object>, float, void*, float, CleanupUserData*, int);
+    friend void AddDelayedStep(DelayedStep*, DelayedCall*, PPtr<Object>, void*, CleanupUserData*);
     // The mode of the calls that wait for the next frame's first step after Update (a coroutine's
     // `yield null`).
     static constexpr int kNextFrameMode = kRunDynamicFrameRate | kWaitForNextFrame;
@@ -116,7 +114,7 @@ private:
         kRunning,
     };
     // A next-frame call running now: the block of its record is reused when the call schedules itself
-    // again (a coroutine's next `yield null`).
+    // again, or when its step answers that it waits again (a coroutine's next `yield null`).
     struct RunningCall
     {
         Record* record;
@@ -124,12 +122,9 @@ private:
         {
             kRunningStill,
             kScheduledAgain,
-            kScheduledAgainWithItsUserData, // the new call holds what the user data stands for: no cleanup
             kCleared, // the manager was emptied meanwhile
         } state;
         RunningCall* outer;
-        Object* object;          // what the call was given
-        uint64_t objectErasures; // the id map's erase count when the object was looked up
     };
     // The records due at one time: a stretch of the time-ordered list, first to last.
     struct TimeRun
@@ -167,19 +162,23 @@ private:
 
     // Appends a new record after every record due at the same time; dueAtOnce: its delay was not
     // positive.
-    void Schedule(float time, int frame, bool dueAtOnce, DelayedCall* call, PPtr<Object> object, void* userData,
-                  float repeatRate, CleanupUserData* cleanup, int mode);
+    void Schedule(float time, int frame, bool dueAtOnce, DelayedCall* call, DelayedStep* step, PPtr<Object> object,
+                  void* userData, float repeatRate, CleanupUserData* cleanup, int mode);
+    // Schedules a step's wait for the next frame, as AddDelayedStep does.
+    void ScheduleStep(DelayedStep* step, DelayedCall* call, PPtr<Object> object, void* userData,
+                      CleanupUserData* cleanup);
     // Whether the innermost running call is a next-frame call with these arguments that is still
     // running, so that it may schedule itself again.
     bool IsRunningStill(DelayedCall* call, PPtr<Object> object, void* userData, CleanupUserData* cleanup) const;
     // The running next-frame call schedules itself again: true when its record took the call.
     bool ScheduleAgain(float time, int frame, DelayedCall* call, PPtr<Object> object, void* userData,
                        CleanupUserData* cleanup);
-    // Puts the running call's record back in the next-frame list, due at the time in the frame.
-    void RequeueRunning(float time, int frame);
+    // Puts the record of a running call back, due at the time in the frame with a new sequence: at the
+    // end of the next-frame list when it fits there, else in the time order.
+    void Requeue(Record* record, float time, int frame);
     // Runs a record of the next-frame list: erases it, then calls it (when its object lives) and
-    // cleans up.
-    void RunFromLane(Record* record);
+    // cleans up; a step that waits again keeps the record, due at the given time in the given frame.
+    void RunFromLane(Record* record, float againTime, int againFrame);
     // Whether a record due at the given time in the given frame may follow the next-frame list's last.
     bool FitsLane(float time, int frame) const
     {
@@ -232,3 +231,9 @@ DelayedCallManager& GetDelayedCallManager();
 // unless it is 0.
 void AddDelayedCall(DelayedCall* callback, PPtr<Object> object, float delay, void* userData, float repeatRate,
                     CleanupUserData* cleanup, int mode);
+// Schedules a wait for the next frame, as AddDelayedCall with no delay, no repeat and the mode
+// kRunDynamicFrameRate | kWaitForNextFrame would, that runs the step in place of the callback (which
+// names it for the cancels). When the step answers true it waits so again, as if scheduled anew then
+// with the same arguments, except that what the user data stands for passes on: no cleanup runs.
+void AddDelayedStep(DelayedStep* step, DelayedCall* callback, PPtr<Object> object, void* userData,
+                    CleanupUserData* cleanup);

@@ -85,7 +85,8 @@ static_assert(sizeof(SpriteVertex) == 20, "the device's sprite writer reads 20-b
 
 void SpriteRenderer::RegisterClass() { RegisterObjectClass<SpriteRenderer>(kConcreteClass); }
 
-SpriteRenderer::SpriteRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(kRendererSprite, label, mode)
+SpriteRenderer::SpriteRenderer(MemoryLabel label, ObjectCreationMode mode)
+    : Renderer(kRendererSprite, label, mode), m_SpriteUser(this, this)
 {
     m_CastShadows = false;
     m_ReceiveShadows = false;
@@ -100,6 +101,8 @@ void SpriteRenderer::Transfer(TransferFunction& transfer)
     TRANSFER(m_Sprite);
     TRANSFER(m_Color);
     transfer.Align();
+    // A colour read from a stream is packed again at the next draw.
+    m_PackedColorSpace = -1;
 }
 
 ZANTH_IMPLEMENT_OBJECT_TRANSFER(SpriteRenderer)
@@ -148,6 +151,53 @@ void SpriteRenderer::SetSprite(PPtr<Sprite> sprite)
 }
 
 Sprite* SpriteRenderer::GetSprite() const { return m_Sprite; }
+
+void SpriteRenderer::SetColor(const ColorRGBAf& color)
+{
+    m_Color = color;
+    m_PackedColorSpace = -1;
+}
+
+void SpriteRenderer::OnUserListObjectDeleted()
+{
+    // The sprite is going: the next draw resolves the pointer again (to nothing, or to what is loaded then).
+    m_DrawnData = nullptr;
+    m_DrawnSpriteID = 0;
+}
+
+SpriteRenderData* SpriteRenderer::ResolveSprite()
+{
+    Sprite* sprite = m_Sprite.GetInstanceID() != 0 ? static_cast<Sprite*>(m_Sprite) : nullptr;
+    if (sprite == nullptr)
+    {
+        m_SpriteUser.Clear();
+        m_DrawnData = nullptr;
+        m_DrawnSpriteID = 0;
+        return nullptr;
+    }
+    sprite->GetUserList().AddUser(m_SpriteUser);
+    m_DrawnData = &sprite->GetRenderData();
+    m_DrawnSpriteID = m_Sprite.GetInstanceID();
+    return m_DrawnData;
+}
+
+inline SpriteRenderData* SpriteRenderer::DrawnRenderData()
+{
+    SpriteRenderData* rd = m_DrawnData;
+    if (rd == nullptr || m_DrawnSpriteID != m_Sprite.GetInstanceID())
+        rd = ResolveSprite();
+    return rd != nullptr && !rd->indices.empty() ? rd : nullptr;
+}
+
+inline uint32_t SpriteRenderer::PackedColor(bool linear)
+{
+    if (m_PackedColorSpace != int8_t(linear))
+    {
+        m_PackedColor = PackSpriteVertexColor(m_Color, linear);
+        m_PackedColorSpace = int8_t(linear);
+    }
+    return m_PackedColor;
+}
 
 void SpriteRenderer::UpdateTextureProperties()
 {
@@ -208,11 +258,11 @@ void SpriteRenderer::GetMeshCounts(uint32_t& indexCount, uint32_t& vertexCount) 
 
 void SpriteRenderer::Render(int, const ChannelBindings& channels)
 {
-    Sprite* sprite = m_Sprite;
-    uint32_t indexCount, vertexCount;
-    GetMeshCounts(indexCount, vertexCount);
-    if (sprite == nullptr || indexCount == 0)
+    const SpriteRenderData* data = DrawnRenderData();
+    if (data == nullptr)
         return;
+    const uint32_t indexCount = uint32_t(data->indices.size());
+    const uint32_t vertexCount = uint32_t(data->vertices.size());
     GfxDevice& device = GetGfxDevice();
     const uint32_t mask = GetSpriteAvailableChannels(channels.GetSourceMask());
     DynamicVBO& vbo = device.GetDynamicVBO();
@@ -220,91 +270,113 @@ void SpriteRenderer::Render(int, const ChannelBindings& channels)
     void* indices = nullptr;
     if (!vbo.GetChunk(mask, vertexCount, indexCount, DynamicVBO::kDrawIndexedTriangles, &vertices, &indices))
         return;
-    const SpriteRenderData& data = sprite->GetRenderData();
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    TransformSpriteVertices(identity, reinterpret_cast<const uint8_t*>(data.vertices.data()), int(vertexCount),
+    TransformSpriteVertices(identity, reinterpret_cast<const uint8_t*>(data->vertices.data()), int(vertexCount),
                             static_cast<uint8_t*>(vertices), GetDefaultVertexStride(mask),
-                            PackSpriteVertexColor(m_Color, IsActiveColorSpaceLinear()), (mask & 2u) != 0,
-                            (mask & 32u) != 0);
-    std::memcpy(indices, data.indices.data(), indexCount * sizeof(uint16_t));
+                            PackedColor(IsActiveColorSpaceLinear()), (mask & 2u) != 0, (mask & 32u) != 0);
+    std::memcpy(indices, data->indices.data(), indexCount * sizeof(uint16_t));
     vbo.ReleaseChunk(vertexCount, indexCount);
     if (m_CustomProperties)
         device.SetMaterialProperties(*m_CustomProperties);
     vbo.DrawChunk(channels);
 }
 
-SpriteRenderData* SpriteRenderer::DrawnRenderData() const
+namespace
 {
-    Sprite* sprite = m_Sprite;
-    SpriteRenderData* rd = sprite != nullptr ? &sprite->GetRenderData() : nullptr;
-    return rd != nullptr && !rd->indices.empty() ? rd : nullptr;
+// Batch entries always hold a renderer.
+inline SpriteRenderer* AsSpriteRenderer(BaseRenderer* renderer)
+{
+    if (renderer == nullptr)
+        __builtin_unreachable();
+    return static_cast<SpriteRenderer*>(renderer);
+}
+} // namespace
+
+inline void SpriteRenderer::PrefetchDrawRecord(BaseRenderer* base)
+{
+    const SpriteRenderer* renderer = AsSpriteRenderer(base);
+    __builtin_prefetch(&renderer->m_Sprite);
+    __builtin_prefetch(&renderer->m_PackedColorSpace);
 }
 
 void SpriteRenderer::RenderMultiple(const BatchInstanceData* entries, size_t count, const ChannelBindings& channels)
 {
-    // Each sprite is resolved and its tint packed once, in one visit of each renderer; entries whose
-    // sprite is gone count for nothing and are passed over. A run is drawn as soon as it closes, while
-    // its entries are still in the cache.
+    // Run by run, one visit of each renderer reads its resolved sprite and packed tint into the list the
+    // device writes from, and the run is drawn as soon as it closes, while its sprites are still in the
+    // cache. A run takes entries until the next would take it past kMaxBatchIndices (SpriteBatchRunBuilder's
+    // rule); entries whose sprite is gone count for nothing and are passed over.
+    DynamicArray<DynamicBatchSpriteSource> sprites(kMemTempAlloc);
     DynamicArray<SpriteRenderData*> data(kMemTempAlloc);
-    DynamicArray<uint32_t> colors(kMemTempAlloc);
+    sprites.resize_uninitialized(count);
     data.resize_uninitialized(count);
-    colors.resize_uninitialized(count);
     const bool linear = IsActiveColorSpaceLinear();
-    auto draw = [&](const SpriteBatchRun& run) {
-        if (run.indexCount > 0)
-            DrawBatch(entries + run.first, data.data() + run.first, colors.data() + run.first, run.count,
-                      run.indexCount, run.vertexCount, channels);
-    };
-    // Each renderer's sprite and tint are a cache miss of their own: asked for a few entries ahead, the
-    // misses overlap instead of following one another.
+    // Each renderer is a cache miss of its own: asked for a few entries ahead, the misses overlap
+    // instead of following one another.
     constexpr size_t kAhead = 8;
-    auto prefetch = [entries](size_t i) {
-        const SpriteRenderer* renderer = static_cast<const SpriteRenderer*>(entries[i].renderer);
-        __builtin_prefetch(&renderer->m_Sprite);
-        __builtin_prefetch(&renderer->m_Color.a);
-    };
     for (size_t i = 0; i < count && i < kAhead; ++i)
-        prefetch(i);
-    SpriteBatchRunBuilder runs;
-    SpriteBatchRun closed;
-    for (size_t i = 0; i < count; ++i)
+        PrefetchDrawRecord(entries[i].renderer);
+    size_t i = 0;
+    while (i < count)
     {
-        if (i + kAhead < count)
-            prefetch(i + kAhead);
-        const SpriteRenderer* renderer = static_cast<SpriteRenderer*>(entries[i].renderer);
-        SpriteRenderData* rd = renderer->DrawnRenderData();
-        data[i] = rd;
-        colors[i] = rd ? PackSpriteVertexColor(renderer->m_Color, linear) : 0u;
-        if (runs.Add(i, rd ? uint32_t(rd->indices.size()) : 0u, rd ? uint32_t(rd->vertices.size()) : 0u, closed))
-            draw(closed);
+        const size_t runFirst = i;
+        DynamicBatchSpriteSource* out = sprites.data();
+        SpriteRenderData** outData = data.data();
+        uint32_t runIndices = 0, runVertices = 0;
+        for (; i < count; ++i)
+        {
+            if (i + kAhead < count)
+                PrefetchDrawRecord(entries[i + kAhead].renderer);
+            SpriteRenderer* renderer = AsSpriteRenderer(entries[i].renderer);
+            SpriteRenderData* rd = renderer->DrawnRenderData();
+            const uint32_t indexCount = rd ? uint32_t(rd->indices.size()) : 0u;
+            const uint32_t vertexCount = rd ? uint32_t(rd->vertices.size()) : 0u;
+            if (i > runFirst && runIndices + indexCount > kMaxBatchIndices)
+                break;
+            runIndices += indexCount;
+            runVertices += vertexCount;
+            if (rd == nullptr)
+                continue;
+            *out++ = {entries[i].matrix, reinterpret_cast<const uint8_t*>(rd->vertices.data()), rd->indices.data(),
+                      vertexCount, indexCount, renderer->PackedColor(linear)};
+            *outData++ = rd;
+        }
+        if (runIndices > 0)
+            DrawBatch(AsSpriteRenderer(entries[runFirst].renderer), sprites.data(), data.data(),
+                      size_t(out - sprites.data()), runIndices, runVertices, channels);
     }
-    if (runs.HasOpenRun())
-        draw(runs.current);
 }
 
 void SpriteRenderer::RenderBatch(const BatchInstanceData* entries, size_t count, uint32_t indexCount,
                                  uint32_t vertexCount, const ChannelBindings& channels)
 {
+    DynamicArray<DynamicBatchSpriteSource> sprites(kMemTempAlloc);
     DynamicArray<SpriteRenderData*> data(kMemTempAlloc);
-    DynamicArray<uint32_t> colors(kMemTempAlloc);
+    sprites.resize_uninitialized(count);
     data.resize_uninitialized(count);
-    colors.resize_uninitialized(count);
     const bool linear = IsActiveColorSpaceLinear();
+    size_t written = 0;
     for (size_t i = 0; i < count; ++i)
     {
-        const SpriteRenderer* renderer = static_cast<SpriteRenderer*>(entries[i].renderer);
-        data[i] = renderer->DrawnRenderData();
-        colors[i] = data[i] ? PackSpriteVertexColor(renderer->m_Color, linear) : 0u;
+        SpriteRenderer* renderer = static_cast<SpriteRenderer*>(entries[i].renderer);
+        SpriteRenderData* rd = renderer->DrawnRenderData();
+        if (rd == nullptr)
+            continue;
+        sprites[written] = {entries[i].matrix, reinterpret_cast<const uint8_t*>(rd->vertices.data()),
+                            rd->indices.data(), uint32_t(rd->vertices.size()), uint32_t(rd->indices.size()),
+                            renderer->PackedColor(linear)};
+        data[written++] = rd;
     }
-    DrawBatch(entries, data.data(), colors.data(), count, indexCount, vertexCount, channels);
+    if (count > 0)
+        DrawBatch(static_cast<SpriteRenderer*>(entries[0].renderer), sprites.data(), data.data(), written, indexCount,
+                  vertexCount, channels);
 }
 
-void SpriteRenderer::DrawBatch(const BatchInstanceData* entries, SpriteRenderData* const* data, const uint32_t* colors,
-                               size_t count, uint32_t indexCount, uint32_t vertexCount, const ChannelBindings& channels)
+void SpriteRenderer::DrawBatch(SpriteRenderer* first, const DynamicBatchSpriteSource* sprites,
+                               SpriteRenderData* const* data, size_t count, uint32_t indexCount, uint32_t vertexCount,
+                               const ChannelBindings& channels)
 {
     GfxDevice& device = GetGfxDevice();
     // One batch shares one property hash, so the first block stands for all (the shared texture).
-    SpriteRenderer* first = static_cast<SpriteRenderer*>(entries[0].renderer);
     if (first->GetCustomProperties())
         device.SetMaterialProperties(*first->GetCustomProperties());
     const uint32_t mask = GetSpriteAvailableChannels(channels.GetSourceMask());
@@ -314,14 +386,10 @@ void SpriteRenderer::DrawBatch(const BatchInstanceData* entries, SpriteRenderDat
         return;
     for (size_t i = 0; i < count; ++i)
     {
-        SpriteRenderData* rd = data[i];
-        if (rd == nullptr)
-            continue;
-        rd->cpuFence = fence;
-        rd->fencePending = true;
-        device.DynamicBatchSprite(entries[i].matrix, reinterpret_cast<const uint8_t*>(rd->vertices.data()),
-                                  int(rd->vertices.size()), rd->indices.data(), int(rd->indices.size()), colors[i]);
+        data[i]->cpuFence = fence;
+        data[i]->fencePending = true;
     }
+    device.DynamicBatchSprites(sprites, count);
     device.SetInverseScale(1.0f);
     device.EndDynamicBatching(0);
     device.InsertCPUFence();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Foundation/Utilities/UserList.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
@@ -11,11 +12,14 @@ class Sprite;
 struct SpriteRenderData;
 class Texture2D;
 struct BatchInstanceData;
+struct DynamicBatchSpriteSource;
 
 // Draws one sprite tinted by a colour. The sprite's small mesh is copied into the device's dynamic
 // buffer at every draw with the tint as vertex colour; its texture reaches the shader through the
 // renderer's property block, so that every sprite renderer can share one material and batch.
-class SpriteRenderer : public Renderer
+// The sprite is resolved once after it changes (the renderer is one of its users, told when it goes) and
+// the tint packed once after it or the colour space changes, so a draw reads them from the renderer.
+class SpriteRenderer : public Renderer, public UserListListener
 {
     ZANTH_DECLARE_OBJECT_CLASS(SpriteRenderer, Renderer)
     ZANTH_DECLARE_OBJECT_TRANSFER()
@@ -45,7 +49,7 @@ public:
     void SetSprite(PPtr<Sprite> sprite);
     Sprite* GetSprite() const;
     PPtr<Sprite> GetSpritePPtr() const { return m_Sprite; }
-    void SetColor(const ColorRGBAf& color) { m_Color = color; }
+    void SetColor(const ColorRGBAf& color);
     const ColorRGBAf& GetColor() const { return m_Color; }
 
     // Index and vertex counts of the sprite's mesh; both 0 without a sprite or indices.
@@ -58,16 +62,31 @@ public:
 
     void UpdateTextureProperties();
 
+    void OnUserListObjectDeleted() override;
+    void OnUserListObjectModified() override {}
+
 private:
     // The sprite's data when it has something to draw, else null.
-    SpriteRenderData* DrawnRenderData() const;
-    // The batch draw over sprites already resolved (null for one that draws nothing) with their packed
-    // tints.
-    static void DrawBatch(const BatchInstanceData* entries, SpriteRenderData* const* data, const uint32_t* colors,
+    SpriteRenderData* DrawnRenderData();
+    SpriteRenderData* ResolveSprite();
+    uint32_t PackedColor(bool linear);
+    // Asks for the renderer's fields that a batch reads.
+    static void PrefetchDrawRecord(BaseRenderer* renderer);
+    // The batch draw of resolved sprites: `data` is each one's render data (it takes the batch's fence);
+    // the first renderer's property block stands for the batch's.
+    static void DrawBatch(SpriteRenderer* first, const DynamicBatchSpriteSource* sprites, SpriteRenderData* const* data,
                           size_t count, uint32_t indexCount, uint32_t vertexCount, const ChannelBindings& channels);
 
     PPtr<Sprite> m_Sprite;
     ColorRGBAf m_Color{1, 1, 1, 1};
+    // What a draw reads, beside the fields it comes from: the resolved sprite's data (null until
+    // resolved), the sprite it was resolved from, and the packed tint with the colour space it was
+    // packed for (-1: not packed).
+    SpriteRenderData* m_DrawnData = nullptr;
+    InstanceID m_DrawnSpriteID = 0;
+    uint32_t m_PackedColor = 0;
+    int8_t m_PackedColorSpace = -1;
+    UserListNode m_SpriteUser;
 };
 
 // The tint as the vertex stream carries it: linear in a linear project, each component clamped and

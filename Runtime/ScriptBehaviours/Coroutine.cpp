@@ -58,15 +58,16 @@ ScriptingObjectPtr Coroutine::GetEnumerator() const
 
 // The per-frame step (MoveNext, Current, the next wait) is kept in one function; the rarer branches are
 // calls out of it.
-__attribute__((always_inline)) inline bool Coroutine::MoveNext(bool& raised)
+__attribute__((always_inline)) inline bool Coroutine::MoveNext(ScriptingObjectPtr generator, bool& raised)
 {
     bool more = false;
-    int logContext = m_Behaviour != nullptr ? m_Behaviour->GetInstanceID() : 0;
-    ScriptingObjectPtr enumerator = GetEnumerator();
-    if (m_IsGenerator && enumerator != nullptr)
-        raised = !CallScriptingGeneratorMoveNextInline(m_MoveNext, enumerator, logContext, &more);
+    // An exception is logged for the behaviour the step began with.
+    const ScriptBehaviour* behaviour = m_Behaviour;
+    auto logContext = [behaviour] { return behaviour != nullptr ? behaviour->GetInstanceID() : 0; };
+    if (generator != nullptr) [[likely]]
+        raised = !CallScriptingGeneratorMoveNextInline(m_MoveNext, generator, logContext, &more);
     else
-        raised = !CallScriptingMethodNoArgsIntoInline(m_MoveNext, enumerator, logContext, &more);
+        raised = !CallScriptingMethodNoArgsIntoInline(m_MoveNext, GetEnumerator(), logContext(), &more);
     return !raised && more;
 }
 
@@ -76,53 +77,53 @@ void Coroutine::ScheduleContinue(float delay, int mode)
     AddDelayedCall(&ContinueCoroutine, PPtr<Object>(m_Behaviour), delay, this, 0.0f, &Coroutine::Release, mode);
 }
 
-__attribute__((always_inline)) inline void Coroutine::ScheduleNextFrame()
+void Coroutine::ScheduleNextFrame()
 {
-    if (GetDelayedCallManager().ScheduleAgainForNextFrame(&ContinueCoroutine, PPtr<Object>(m_Behaviour), this,
-                                                          &Coroutine::Release))
-        return;
-    ScheduleContinue(0.0f, kRunDynamicFrameRate | kWaitForNextFrame);
+    Retain();
+    AddDelayedStep(&StepCoroutine, &ContinueCoroutine, PPtr<Object>(m_Behaviour), this, &Coroutine::Release);
 }
 
-__attribute__((always_inline)) inline void Coroutine::ProcessCurrent()
+__attribute__((always_inline)) inline bool Coroutine::ProcessCurrent(ScriptingObjectPtr generator)
 {
     ScriptingObjectPtr value = nullptr;
-    ScriptingObjectPtr enumerator = GetEnumerator();
-    if (m_IsGenerator && enumerator != nullptr) [[likely]]
-        value = ScriptingGeneratorCurrent(enumerator);
-    else if (!CallScriptingMethodNoArgsIntoInline(m_Current, enumerator, m_Behaviour->GetInstanceID(), &value))
-        return;
-    if (value == nullptr)
-    {
-        ScheduleNextFrame();
-        return;
-    }
-    HandleYield(value);
+    if (generator != nullptr) [[likely]]
+        value = ScriptingGeneratorCurrent(generator);
+    else if (!CallScriptingMethodNoArgsIntoInline(m_Current, GetEnumerator(), m_Behaviour->GetInstanceID(), &value))
+        return false;
+    return value == nullptr || HandleYield(value);
 }
 
 void Coroutine::Run()
 {
-    Step();
+    if (Step(false))
+        ScheduleNextFrame();
 }
 
-__attribute__((always_inline)) inline void Coroutine::Step()
+__attribute__((always_inline)) inline bool Coroutine::Step(bool held)
 {
-    Retain();
+    if (!held)
+        Retain();
+    ScriptingObjectPtr generator = m_Generator;
     bool raised = false;
-    bool more = MoveNext(raised);
-    int count = m_RefCount;
-    Release(this);
-    // Stopped during the step (only this step's reference was left), or ended by an exception: the
-    // record is in the hands of its last holder.
-    if (count == 1 || raised) [[unlikely]]
-        return;
+    bool more = MoveNext(generator, raised);
+    if (!held)
+    {
+        int count = m_RefCount;
+        Release(this);
+        // Stopped during the step (only this step's reference was left): the record is in the hands
+        // of its last holder.
+        if (count == 1) [[unlikely]]
+            return false;
+    }
+    // Ended by an exception: the record is in the hands of its last holder.
+    if (raised) [[unlikely]]
+        return false;
     if (!more) [[unlikely]]
     {
         ResumeWaiter();
-        return;
+        return false;
     }
-    if (m_Behaviour != nullptr)
-        ProcessCurrent();
+    return m_Behaviour != nullptr && ProcessCurrent(generator);
 }
 
 void Coroutine::ResumeWaiter()
@@ -137,7 +138,7 @@ void Coroutine::ResumeWaiter()
     }
 }
 
-void Coroutine::HandleYield(ScriptingObjectPtr value)
+bool Coroutine::HandleYield(ScriptingObjectPtr value)
 {
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
     ScriptingClassPtr klass = ScriptingObjectGetClass(value);
@@ -147,17 +148,17 @@ void Coroutine::HandleYield(ScriptingObjectPtr value)
     if (is(common.waitForSeconds) && common.waitForSecondsSeconds >= 0)
     {
         ScheduleContinue(FieldAt<float>(value, common.waitForSecondsSeconds), kRunDynamicFrameRate | kWaitForNextFrame);
-        return;
+        return false;
     }
     if (is(common.waitForFixedUpdate))
     {
         ScheduleContinue(0.0f, kRunFixedFrameRate);
-        return;
+        return false;
     }
     if (is(common.waitForEndOfFrame))
     {
         ScheduleContinue(-1.0f, kEndOfFrame);
-        return;
+        return false;
     }
     if (is(common.coroutine) && common.coroutinePtr >= 0)
     {
@@ -165,19 +166,19 @@ void Coroutine::HandleYield(ScriptingObjectPtr value)
         if (other == nullptr || other->m_Done)
         {
             ContinueCoroutine(m_Behaviour, this);
-            return;
+            return false;
         }
         if (other->m_WaitingCoroutine != nullptr)
         {
             LogCoroutineError("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine "
                               "can wait for another coroutine!",
                               kLogModeLog, m_Behaviour);
-            return;
+            return false;
         }
         Retain();
         other->m_WaitingCoroutine = this;
         m_WaitingFor = other;
-        return;
+        return false;
     }
     if (is(common.www))
     {
@@ -185,7 +186,7 @@ void Coroutine::HandleYield(ScriptingObjectPtr value)
         void* download = *reinterpret_cast<void**>(reinterpret_cast<char*>(value) + sizeof(void*));
         Retain();
         if (GetIPlatform().CallWhenDownloadDone(download, &ContinueCoroutine, m_Behaviour, this, &Coroutine::Release))
-            return;
+            return false;
         Release(this);
     }
     if (is(common.asyncOperation) && common.asyncOperationPtr >= 0)
@@ -193,26 +194,22 @@ void Coroutine::HandleYield(ScriptingObjectPtr value)
         if (AsyncOperation* operation = FieldAt<AsyncOperation*>(value, common.asyncOperationPtr))
         {
             if (operation->IsDone())
-            {
-                ScheduleNextFrame();
-                return;
-            }
+                return true;
             if (!operation->HasCompletionCallback())
             {
                 Retain();
                 operation->SetCompletionCallback(&ContinueCoroutine, m_Behaviour, this, &Coroutine::Release);
                 m_AsyncOperation = operation;
                 operation->Retain();
-                return;
+                return false;
             }
             LogCoroutineError("This asynchronous operation is already being yielded from another coroutine. An "
                               "asynchronous operation can only be yielded once.",
                               kLogModeError, m_Behaviour);
-            ScheduleNextFrame();
-            return;
+            return true;
         }
     }
-    ScheduleNextFrame();
+    return true;
 }
 
 void Coroutine::End(Coroutine* self)
@@ -241,6 +238,7 @@ void Coroutine::End(Coroutine* self)
         ScriptingGCHandleFree(self->m_EnumeratorHandle);
         self->m_EnumeratorHandle = 0;
         self->m_Enumerator = nullptr;
+        self->m_Generator = nullptr;
     }
     if (!self->m_IsReferencedByManaged)
         ZANTH_DELETE(self, kMemScriptManager);
@@ -269,7 +267,8 @@ Coroutine* CreateCoroutine(ScriptBehaviour* behaviour, ScriptingObjectPtr enumer
     record->m_Method = method;
     record->m_MoveNext = moveNext;
     record->m_Current = current;
-    record->m_IsGenerator = ScriptingMethodsAreGeneratorSteps(moveNext, current);
+    if (ScriptingMethodsAreGeneratorSteps(moveNext, current))
+        record->m_Generator = enumerator;
     record->m_Behaviour = behaviour;
     record->m_Node.InsertAtEnd(behaviour->GetCoroutines());
     record->Run();
@@ -282,9 +281,22 @@ void ContinueCoroutine(Object* object, void* userData)
 {
     Coroutine* record = static_cast<Coroutine*>(userData);
     if (object != nullptr && object == record->GetBehaviour()) [[likely]]
-        record->Step();
+    {
+        if (record->Step(false))
+            record->ScheduleNextFrame();
+    }
     else
         LogMessage("Coroutine continue failure", 0, __FILE__, __LINE__, kLogModeError);
+}
+
+bool StepCoroutine(Object* object, void* userData)
+{
+    // The delayed call gives a live object and holds its reference until it has run.
+    Coroutine* record = static_cast<Coroutine*>(userData);
+    if (object == record->GetBehaviour()) [[likely]]
+        return record->Step(true);
+    LogMessage("Coroutine continue failure", 0, __FILE__, __LINE__, kLogModeError);
+    return false;
 }
 
 void ReleaseCoroutineFromManaged(Coroutine* record)

@@ -44,6 +44,7 @@ private:
     friend class ScriptBehaviour;
     friend void ReleaseCoroutineFromManaged(Coroutine*);
     friend void ContinueCoroutine(Object*, void*);
+    friend bool StepCoroutine(Object*, void*);
     template<class T, class... A> friend T* MakeRecord(A&&...);
     Coroutine();
 
@@ -54,21 +55,27 @@ public:
 private:
     // The last reference went.
     static void End(Coroutine* self);
-    // Run's body, inline in the continuation the waits call.
-    void Step();
-    bool MoveNext(bool& raised);
-    void ProcessCurrent();
+    // Run's body, inline in the continuations the waits call: true when the coroutine waits for the
+    // next frame (for the caller to schedule). Held: the caller holds a reference all step long (a
+    // delayed call until its cleanup), so the step needs no guard of its own.
+    bool Step(bool held);
+    // The generator (m_Generator as the step began: it stays while the step runs) is stepped without
+    // the invokers; without one, the enumerator's methods are called.
+    bool MoveNext(ScriptingObjectPtr generator, bool& raised);
+    // Current decides the next step: true for the next frame, else it is scheduled or waited for here.
+    bool ProcessCurrent(ScriptingObjectPtr generator);
+    bool HandleYield(ScriptingObjectPtr value);
     // The step ended the coroutine: the coroutine waiting for it runs.
     void ResumeWaiter();
-    void HandleYield(ScriptingObjectPtr value);
     void ScheduleContinue(float delay, int mode);
-    // The next step after Update in the next frame; a step running from such a wait passes that wait's
-    // reference on.
+    // The next step after Update in the next frame.
     void ScheduleNextFrame();
 
     ListNodeOf<Coroutine> m_Node;
     ScriptingGCHandle m_EnumeratorHandle = 0; // keeps the enumerator alive; 0 once released
     ScriptingObjectPtr m_Enumerator = nullptr;  // the handle's object (the heap does not move), null once released
+    // The same when it is the runtime's own coroutine enumerator, stepped without its invokers; else null.
+    ScriptingObjectPtr m_Generator = nullptr;
     ScriptingMethodPtr m_Method = nullptr;
     ScriptingMethodPtr m_MoveNext = nullptr;
     ScriptingMethodPtr m_Current = nullptr;
@@ -76,7 +83,6 @@ private:
     int32_t m_RefCount = 1;
     bool m_IsReferencedByManaged = false;
     bool m_Done = false;
-    bool m_IsGenerator = false; // the runtime's coroutine enumerator: stepped without its invokers
     Coroutine* m_WaitingCoroutine = nullptr;
     Coroutine* m_WaitingFor = nullptr;
     AsyncOperation* m_AsyncOperation = nullptr;
@@ -87,5 +93,8 @@ private:
 Coroutine* CreateCoroutine(ScriptBehaviour* behaviour, ScriptingObjectPtr enumerator, ScriptingMethodPtr method);
 // The continuation that delayed calls, downloads and asynchronous operations run.
 void ContinueCoroutine(Object* object, void* record);
+// The step that a wait for the next frame runs (named ContinueCoroutine for the cancels): true when
+// the coroutine waits for the next frame again.
+bool StepCoroutine(Object* object, void* record);
 // The managed handle lets go of its record.
 void ReleaseCoroutineFromManaged(Coroutine* record);

@@ -40,9 +40,10 @@ inline bool ScriptingMethodsAreGeneratorSteps(ScriptingMethodPtr moveNext, Scrip
     return Script::AreGeneratorSteps(moveNext, current);
 }
 // Such an enumerator's MoveNext, called as CallScriptingMethodNoArgsIntoInline calls it (under its
-// managed frame, an exception logged) but without its invoker.
+// managed frame, an exception logged with the context logContext() gives) but without its invoker.
+template<class LogContext>
 inline bool CallScriptingGeneratorMoveNextInline(ScriptingMethodPtr moveNext, ScriptingObjectPtr enumerator,
-                                                 int logContext, bool* more)
+                                                 LogContext logContext, bool* more)
 {
     try
     {
@@ -52,7 +53,7 @@ inline bool CallScriptingGeneratorMoveNextInline(ScriptingMethodPtr moveNext, Sc
     }
     catch (...)
     {
-        LogCaughtScriptingException(logContext);
+        LogCaughtScriptingException(logContext());
         return false;
     }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/Scene.h"
@@ -137,6 +140,43 @@ TEST_F(SceneRegistry, OneBecameVisiblePerFrameAndBecameInvisibleWhenNoCameraSawI
     EXPECT_EQ(Log(), std::vector<std::string>{"b:OnBecameInvisible"});
     EXPECT_TRUE(a.IsVisibleInScene());
     EXPECT_FALSE(b.IsVisibleInScene());
+}
+
+// A camera that sees a whole run of nodes marks them in one pass of 16 at a time: the calls still come
+// once each, in node order, for the nodes first seen, wherever they sit in the run.
+TEST_F(SceneRegistry, ARunOfNodesSeenTogetherGetsItsCallsOnceInNodeOrder)
+{
+    Scene& scene = GetScene();
+    std::vector<std::string> names;
+    std::vector<const Renderer*> all;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("r" + std::to_string(i));
+    for (const std::string& name : names)
+        all.push_back(&MakeRenderer(name.c_str()));
+    auto calls = [&](const char* message, int from, int to, std::initializer_list<int> skipped) {
+        std::vector<std::string> expected;
+        for (int i = from; i < to; ++i)
+            if (std::find(skipped.begin(), skipped.end(), i) == skipped.end())
+                expected.push_back(names[size_t(i)] + ":" + message);
+        return expected;
+    };
+    // Frame 1: one camera sees r5 and r20, another all forty.
+    scene.MarkVisible(SeenBy({all[5], all[20]}).output);
+    MessageLog().clear();
+    scene.MarkVisible(SeenBy(all).output);
+    EXPECT_EQ(Log(), calls("OnBecameVisible", 0, 40, {5, 20}));
+    MessageLog().clear();
+    // Frame 2: the first thirty only; the last ten turn invisible when frame 3 starts.
+    scene.NotifyVisibilityChanges();
+    scene.MarkVisible(SeenBy(std::vector<const Renderer*>(all.begin(), all.begin() + 30)).output);
+    EXPECT_TRUE(Log().empty());
+    scene.NotifyVisibilityChanges();
+    EXPECT_EQ(Log(), calls("OnBecameInvisible", 30, 40, {}));
+    MessageLog().clear();
+    // Frame 3: all forty again, seen by two cameras.
+    scene.MarkVisible(SeenBy(all).output);
+    scene.MarkVisible(SeenBy(all).output);
+    EXPECT_EQ(Log(), calls("OnBecameVisible", 30, 40, {}));
 }
 
 TEST_F(SceneRegistry, RenderersDisabledFromBecameVisibleLeaveAfterTheCamera)

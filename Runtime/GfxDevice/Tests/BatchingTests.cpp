@@ -197,3 +197,59 @@ TEST_F(BatchFixture, TexGenReadingPositionsDrawsAtOnce)
     EXPECT_EQ(gDraws, (std::vector<std::string>{"matrix", "one 5"}));
     EXPECT_EQ(batch.GetQueuedCount(), 0u);
 }
+
+TEST(DynamicBatching, SpritesAreWrittenAsEachSpriteAloneWouldBe)
+{
+    // Sprites of 4, 5 and 3 vertices (6, 9 and 3 indices), each with its own matrix and tint, appended in
+    // one call: the chunk holds each one's vertices as the single-sprite writer writes them, bit for bit,
+    // and its indices moved past the vertices before it, in every layout a pass may ask for.
+    const float quad[4 * 5] = {-0.5f, -0.5f, 0, 0, 0, 0.5f, -0.5f, 0, 1, 0, -0.5f, 0.5f, 0, 0, 1, 0.5f, 0.5f, 0, 1, 1};
+    const float five[5 * 5] = {0, 0, 0.25f, 0.5f, 0.5f, 1, 0, -1, 1, 0.5f, 1, 1, 0, 1, 1, 0, 1, 3, 0, 1, -2, 0.5f, 0, 0.1f, 0.9f};
+    const float three[3 * 5] = {0.1f, 0.2f, 0, 0.3f, 0.4f, 7, 8, 0, 0.6f, 0.7f, -3, 2, 0, 0.8f, 0.2f};
+    const uint16_t quadIndices[] = {0, 1, 2, 2, 1, 3};
+    const uint16_t fiveIndices[] = {0, 1, 2, 0, 2, 3, 0, 3, 4};
+    const uint16_t threeIndices[] = {2, 1, 0};
+    const float moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3.5f, -2.25f, 0.5f, 1};
+    const float turned[16] = {0.8f, 0.6f, 0.1f, 0, -0.6f, 0.8f, 0.2f, 0, 0.3f, -0.1f, 1.5f, 0, 4, -3, 7, 1};
+    const float mirrored[16] = {-1.5f, 0, 0, 0, 0, 2, 0, 0, 0, 0, -1, 0, -0.0f, 1e-3f, 0, 1};
+    const DynamicBatchSpriteSource sprites[] = {
+        {moved, reinterpret_cast<const uint8_t*>(quad), quadIndices, 4, 6, 0xFF102030u},
+        {turned, reinterpret_cast<const uint8_t*>(five), fiveIndices, 5, 9, 0x80808080u},
+        {mirrored, reinterpret_cast<const uint8_t*>(three), threeIndices, 3, 3, 0x01020304u},
+        {turned, reinterpret_cast<const uint8_t*>(quad), quadIndices, 4, 6, 0x7F00FF00u},
+    };
+    const uint32_t vertexTotal = 4 + 5 + 3 + 4, indexTotal = 6 + 9 + 3 + 6;
+
+    // Position, colour, uv; with normal; with tangent; with both.
+    for (uint32_t mask : {13u, 15u, 45u, 47u})
+    {
+        SCOPED_TRACE("channel mask " + std::to_string(mask));
+        RecordingGfxDevice device;
+        ChannelBindings channels;
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        const uint32_t stride = GetDefaultVertexStride(mask);
+        ASSERT_TRUE(device.BeginDynamicBatching(channels, mask, vertexTotal, indexTotal, kPrimitiveTriangles));
+        device.DynamicBatchSprites(sprites, 2);
+        device.DynamicBatchSprites(sprites + 2, 2);
+        device.EndDynamicBatching(0);
+
+        std::vector<uint8_t> expected(size_t(vertexTotal) * stride, 0);
+        std::string indices;
+        uint32_t base = 0;
+        for (const DynamicBatchSpriteSource& sprite : sprites)
+        {
+            TransformSpriteVertices(sprite.matrix, sprite.vertices, int(sprite.vertexCount),
+                                    expected.data() + size_t(base) * stride, stride, sprite.color, (mask & 2u) != 0,
+                                    (mask & 32u) != 0);
+            for (uint32_t i = 0; i < sprite.indexCount; ++i)
+                indices += (indices.empty() ? "" : " ") + std::to_string(sprite.indices[i] + base);
+            base += sprite.vertexCount;
+        }
+        const std::vector<uint8_t> chunk = device.GetLastChunkVertices();
+        ASSERT_EQ(chunk.size(), expected.size());
+        EXPECT_EQ(std::memcmp(chunk.data(), expected.data(), expected.size()), 0);
+        EXPECT_EQ(LastArgs(device, "DynamicVBO::DrawChunk"),
+                  "1, 0, " + std::to_string(vertexTotal) + ", " + std::to_string(indexTotal) + ", [" + indices + "]");
+        EXPECT_EQ(device.GetFrameStats().GetBatch().batchedCalls, 4);
+    }
+}

@@ -422,42 +422,44 @@ TEST_F(DelayedCalls, ANextFrameCallMayScheduleItselfAgainCancelOrClearWhileItRun
 
 namespace
 {
-// A next-frame call that schedules itself again, passing its user data on when it can.
-void AgainPassing(Object* object, void* userData)
+// Steps that wait for the next frame again, stop waiting, or empty the manager and wait again.
+bool AgainPassing(Object*, void* userData)
 {
     gLog->push_back(Label(userData));
-    if (!gManager->ScheduleAgainForNextFrame(&AgainPassing, PPtr<Object>(object), userData, &Cleanup))
-    {
-        gLog->push_back("not passed");
-        AddDelayedCall(&AgainPassing, PPtr<Object>(object), 0, userData, 0, &Cleanup, 10);
-    }
+    return true;
 }
-// Schedules the target's AgainPassing call itself while running as another call.
-void PassForTarget(Object*, void* userData)
+bool Once(Object*, void* userData)
 {
     gLog->push_back(Label(userData));
-    bool passed = gManager->ScheduleAgainForNextFrame(&AgainPassing, PPtr<Object>(gTarget), userData, &Cleanup);
-    gLog->push_back(passed ? "passed" : "not passed");
+    return false;
+}
+bool ClearThenAgain(Object*, void* userData)
+{
+    gLog->push_back(Label(userData));
+    gManager->ClearAll();
+    return true;
+}
+void AddStep(DelayedStep* step, Object* object, const char* label)
+{
+    AddDelayedStep(step, &Record, PPtr<Object>(object), const_cast<char*>(label), &Cleanup);
 }
 } // namespace
 
-// A call that schedules itself again keeps its object until that object goes, and one that passes its
-// user data on runs no cleanup until the last of its calls goes.
-TEST_F(DelayedCalls, ACallThatSchedulesItselfAgainIsDroppedWithItsObjectAndPassesItsUserDataOn)
+// A call that schedules itself again keeps its object until that object goes, and a step that waits
+// again passes its user data on: no cleanup runs until the last of its calls goes.
+TEST_F(DelayedCalls, ACallThatSchedulesItselfAgainIsDroppedWithItsObjectAndAStepPassesItsUserDataOn)
 {
     gManager = manager;
-    gTarget = target;
     Object* doomed = Object::Produce(CLASS_TestObjectA, 0, kMemBaseObject, kCreateObjectDefault);
     Object* other = Object::Produce(CLASS_TestObjectA, 0, kMemBaseObject, kCreateObjectDefault);
     AddDelayedCall(&Again, PPtr<Object>(doomed), 0, const_cast<char*>("doomed"), 0, &Cleanup, 10);
-    AddDelayedCall(&AgainPassing, PPtr<Object>(target), 0, const_cast<char*>("passing"), 0, &Cleanup, 10);
-    EXPECT_FALSE(manager->ScheduleAgainForNextFrame(&AgainPassing, PPtr<Object>(target), const_cast<char*>("passing"),
-                                                    &Cleanup))
-        << "no call runs";
-    AddDelayedCall(&PassForTarget, PPtr<Object>(other), 0, const_cast<char*>("other"), 0, &Cleanup, 10);
+    AddStep(&AgainPassing, target, "passing");
+    AddStep(&Once, other, "other");
+    manager->Update(2);
+    EXPECT_TRUE(log.empty()) << "not in the frame of scheduling";
     gFrame = 2;
     manager->Update(2);
-    EXPECT_EQ(log, (Lines{"doomed", "~doomed", "passing", "other", "not passed", "~other"}));
+    EXPECT_EQ(log, (Lines{"doomed", "~doomed", "passing", "other", "~other"}));
     log.clear();
     Object::DestroyObject(doomed);
     Object::DestroyObject(other);
@@ -468,8 +470,57 @@ TEST_F(DelayedCalls, ACallThatSchedulesItselfAgainIsDroppedWithItsObjectAndPasse
     EXPECT_EQ(log, (Lines{"~doomed", "passing", "passing"}));
     EXPECT_EQ(manager->GetCallCount(), 1u);
     log.clear();
-    manager->CancelDelayedCalls(PPtr<Object>(target), &AgainPassing);
+    manager->CancelDelayedCalls(PPtr<Object>(target), &Record); // the callback names the step
     EXPECT_EQ(log, (Lines{"~passing"}));
+    log.clear();
+
+    AddStep(&ClearThenAgain, target, "clear");
+    Add("x", 0, 10);
+    gFrame = 5;
+    manager->Update(2);
+    gFrame = 6;
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"clear", "~x", "clear"}));
+    EXPECT_EQ(manager->GetCallCount(), 1u);
+}
+
+namespace
+{
+// A step that schedules what a script's step may (an invoke, waits for the next frame and for
+// seconds) and waits again.
+bool ScheduleAround(Object* object, void* userData)
+{
+    gLog->push_back(Label(userData));
+    AddDelayedCall(&Record, PPtr<Object>(object), -1, const_cast<char*>("invoke"), 0, &Cleanup, 2);
+    AddDelayedCall(&Record, PPtr<Object>(object), 0, const_cast<char*>("wait"), 0, &Cleanup, 10);
+    AddDelayedCall(&Record, PPtr<Object>(object), -0.5f, const_cast<char*>("later"), 0, &Cleanup, 10);
+    AddDelayedCall(&Record, PPtr<Object>(object), -1.5f, const_cast<char*>("sooner"), 0, &Cleanup, 10);
+    return true;
+}
+} // namespace
+
+// A step that waits again is due as a wait for the next frame scheduled at that moment would be: by
+// due time, then in scheduling order among the calls scheduled in the same update.
+TEST_F(DelayedCalls, StepsThatWaitAgainKeepTheOrderOfTheCallsScheduledInTheSameUpdate)
+{
+    gManager = manager;
+    AddStep(&AgainPassing, target, "a");
+    AddStep(&ScheduleAround, target, "b");
+    AddStep(&AgainPassing, target, "c");
+    gFrame = 2;
+    gNow = 11;
+    manager->Update(2);
+    EXPECT_EQ(log, (Lines{"a", "b", "c"}));
+    for (int frame = 3; frame <= 4; ++frame)
+    {
+        log.clear();
+        gFrame = frame;
+        gNow += 1;
+        manager->Update(2);
+        EXPECT_EQ(log, (Lines{"sooner", "~sooner", "a", "invoke", "~invoke", "wait", "~wait", "b", "c", "later",
+                              "~later"}))
+            << "frame " << frame;
+    }
 }
 
 TEST_F(DelayedCalls, ADelayThatIsNotANumberIsLoggedAndCountsAsZero)

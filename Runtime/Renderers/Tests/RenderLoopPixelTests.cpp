@@ -183,6 +183,68 @@ TEST_F(SpritePixels, TintedSpritesOverlapBySortingOrderInOneDynamicBatch)
     EXPECT_EQ(batch.batchedTriangles, 6);
 }
 
+TEST_F(SpritePixels, EachChangeOfARenderersSpriteTintOrPlaceShowsInTheNextFrame)
+{
+    // The batch keeps what it resolved of each renderer between frames: every change must still reach
+    // the picture. One texture, grey on its left half and white on its right, with a sprite of each
+    // half, so that both renderers stay in one batch whichever they show.
+    Material* material = SpriteMaterial();
+    Texture2D* texture = Make<Texture2D>();
+    texture->InitTexture(8, 4, RGBA32, 0, 1);
+    std::vector<ColorRGBAf> texels(32);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = i % 8 < 4 ? ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f) : ColorRGBAf(1, 1, 1, 1);
+    texture->SetPixels(0, 0, 8, 4, int(texels.size()), texels.data());
+    texture->GetSettings().m_FilterMode = 0;
+    texture->Apply(false, false);
+    auto half = [&](float x) {
+        Sprite* sprite = Make<Sprite>();
+        sprite->Initialize(texture, Rectf(x, 0, 4, 4), Vector2f(0.5f, 0.5f), 4, 0, kSpriteMeshTypeFullRect,
+                           Vector4f(0, 0, 0, 0));
+        sprite->AwakeFromLoad(kAwakeFromLoadCreatedFromCode); // computes the uvs
+        return sprite;
+    };
+    Sprite* grey = half(0);
+    Sprite* white = half(4);
+    SpriteRenderer& left = MakeSprite(grey, material, Vector3f(-1, 0, 0), ColorRGBAf(1, 0, 0, 1), 0);
+    SpriteRenderer& right = MakeSprite(grey, material, Vector3f(1, 0, 0), ColorRGBAf(1, 0, 0, 1), 0);
+    MakeCamera();
+    auto frame = [&] {
+        Renderer::UpdatePendingRenderers();
+        device->ResetFrameStats();
+        GetRenderManager().RenderCameras();
+    };
+    frame();
+    ExpectColor(At(-1, 0), 128, 0, 0, "left, grey");
+    ExpectColor(At(1, 0), 128, 0, 0, "right, grey");
+    EXPECT_EQ(device->GetFrameStats().GetBatch().batchedCalls, 2);
+
+    left.SetSprite(white);
+    frame();
+    ExpectColor(At(-1, 0), 255, 0, 0, "left, white");
+    ExpectColor(At(1, 0), 128, 0, 0, "right unchanged");
+    EXPECT_EQ(device->GetFrameStats().GetBatch().batchedCalls, 2);
+
+    right.SetColor(ColorRGBAf(0, 1, 0, 1));
+    frame();
+    ExpectColor(At(1, 0), 0, 128, 0, "right, green");
+    ExpectColor(At(-1, 0), 255, 0, 0, "left unchanged");
+
+    left.GetGameObject().GetTransform().SetPosition(Vector3f(-1, 1, 0));
+    frame();
+    ExpectColor(At(-1, 1), 255, 0, 0, "left, moved up");
+    ExpectColor(At(-1, 0), 0, 0, 0, "where left was");
+
+    // A destroyed sprite draws nothing; a sprite given afterwards draws again.
+    DestroyObjectImmediate(white);
+    frame();
+    ExpectColor(At(-1, 1), 0, 0, 0, "left without its sprite");
+    ExpectColor(At(1, 0), 0, 128, 0, "right still drawn");
+    left.SetSprite(grey);
+    frame();
+    ExpectColor(At(-1, 1), 128, 0, 0, "left, grey again");
+}
+
 TEST_F(SpritePixels, ASpriteMadeAfterAFrameAndParentedIsBoundedAndDrawnWhereItStands)
 {
     Material* material = SpriteMaterial();

@@ -6,10 +6,12 @@
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/Renderers/Tests/RenderersTestEnvironment.h"
+#include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Sprites/Sprite.h"
 
 namespace
@@ -216,5 +218,53 @@ TEST_F(SpriteFenceTest, EachSpriteOfABatchCarriesTheFenceInsertedAfterItsDraw)
     EXPECT_EQ(big.GetRenderData().cpuFence, 6u);
     EXPECT_EQ(a.GetRenderData().cpuFence, 7u);
     EXPECT_EQ(b.GetRenderData().cpuFence, 5u);
+}
+class LinearProject : public IColorSpace
+{
+public:
+    int GetActiveColorSpace() override { return kShaderLinearColorSpace; }
+};
+
+// The tint of each vertex of the last batch (layout without normal: colour at 12 of 24 bytes).
+std::vector<uint32_t> BatchTints(const RecordingGfxDevice& device, size_t vertices)
+{
+    const std::vector<uint8_t> bytes = device.GetLastChunkVertices();
+    std::vector<uint32_t> tints(vertices);
+    for (size_t v = 0; v < vertices && 24 * v + 16 <= bytes.size(); ++v)
+        std::memcpy(&tints[v], bytes.data() + 24 * v + 12, 4);
+    return tints;
+}
+
+TEST_F(SpriteFenceTest, ATintReadFromAStreamOrInAnotherColourSpaceIsPackedAgain)
+{
+    // The packed tint is kept between draws: a colour read into the renderer and a change of the
+    // project's colour space must both reach the vertices.
+    Sprite& sprite = MakeSprite(1);
+    const BatchInstanceData entries[] = {Entry(&sprite), Entry(&sprite)};
+    auto* first = static_cast<SpriteRenderer*>(entries[0].renderer);
+    auto* second = static_cast<SpriteRenderer*>(entries[1].renderer);
+    const ColorRGBAf half(0.5f, 0.5f, 0.5f, 1), red(1, 0, 0, 1), green(0, 0.5f, 0, 0.5f);
+    first->SetColor(half);
+    second->SetColor(red);
+    auto expect = [&](const ColorRGBAf& a, const ColorRGBAf& b, bool linear) {
+        SpriteRenderer::RenderMultiple(entries, 2, MakeBindings(1));
+        const uint32_t pa = PackSpriteVertexColor(a, linear), pb = PackSpriteVertexColor(b, linear);
+        EXPECT_EQ(BatchTints(fencing, 8), std::vector<uint32_t>({pa, pa, pa, pa, pb, pb, pb, pb}));
+    };
+    expect(half, red, false);
+
+    BatchInstanceData sourceEntry = Entry(&sprite);
+    auto* source = static_cast<SpriteRenderer*>(sourceEntry.renderer);
+    source->SetColor(green);
+    GameObject* owner = first->GetGameObjectPtr();
+    ReadObject(*first, WriteObject(*source));
+    first->SetGameObjectInternal(owner);
+    expect(green, red, false);
+
+    LinearProject linear;
+    SetIColorSpace(&linear);
+    expect(green, red, true);
+    SetIColorSpace(nullptr);
+    expect(green, red, false);
 }
 } // namespace

@@ -58,17 +58,16 @@ ScriptingObjectPtr Coroutine::GetEnumerator() const
 
 // The per-frame step (MoveNext, Current, the next wait) is kept in one function; the rarer branches are
 // calls out of it.
-__attribute__((always_inline)) inline bool Coroutine::MoveNext(bool generator, ScriptingObjectPtr enumerator,
-                                                              bool& raised)
+__attribute__((always_inline)) inline bool Coroutine::MoveNext(ScriptingObjectPtr generator, bool& raised)
 {
     bool more = false;
     // An exception is logged for the behaviour the step began with.
     const ScriptBehaviour* behaviour = m_Behaviour;
     auto logContext = [behaviour] { return behaviour != nullptr ? behaviour->GetInstanceID() : 0; };
-    if (generator) [[likely]]
-        raised = !CallScriptingGeneratorMoveNextInline(m_MoveNext, enumerator, logContext, &more);
+    if (generator != nullptr) [[likely]]
+        raised = !CallScriptingGeneratorMoveNextInline(m_MoveNext, generator, logContext, &more);
     else
-        raised = !CallScriptingMethodNoArgsIntoInline(m_MoveNext, enumerator, logContext(), &more);
+        raised = !CallScriptingMethodNoArgsIntoInline(m_MoveNext, GetEnumerator(), logContext(), &more);
     return !raised && more;
 }
 
@@ -84,12 +83,12 @@ void Coroutine::ScheduleNextFrame()
     AddDelayedStep(&StepCoroutine, &ContinueCoroutine, PPtr<Object>(m_Behaviour), this, &Coroutine::Release);
 }
 
-__attribute__((always_inline)) inline bool Coroutine::ProcessCurrent(bool generator, ScriptingObjectPtr enumerator)
+__attribute__((always_inline)) inline bool Coroutine::ProcessCurrent(ScriptingObjectPtr generator)
 {
     ScriptingObjectPtr value = nullptr;
-    if (generator) [[likely]]
-        value = ScriptingGeneratorCurrent(enumerator);
-    else if (!CallScriptingMethodNoArgsIntoInline(m_Current, enumerator, m_Behaviour->GetInstanceID(), &value))
+    if (generator != nullptr) [[likely]]
+        value = ScriptingGeneratorCurrent(generator);
+    else if (!CallScriptingMethodNoArgsIntoInline(m_Current, GetEnumerator(), m_Behaviour->GetInstanceID(), &value))
         return false;
     return value == nullptr || HandleYield(value);
 }
@@ -104,10 +103,9 @@ __attribute__((always_inline)) inline bool Coroutine::Step(bool held)
 {
     if (!held)
         Retain();
-    ScriptingObjectPtr enumerator = GetEnumerator();
-    bool generator = m_IsGenerator && enumerator != nullptr;
+    ScriptingObjectPtr generator = m_Generator;
     bool raised = false;
-    bool more = MoveNext(generator, enumerator, raised);
+    bool more = MoveNext(generator, raised);
     if (!held)
     {
         int count = m_RefCount;
@@ -125,7 +123,7 @@ __attribute__((always_inline)) inline bool Coroutine::Step(bool held)
         ResumeWaiter();
         return false;
     }
-    return m_Behaviour != nullptr && ProcessCurrent(generator, enumerator);
+    return m_Behaviour != nullptr && ProcessCurrent(generator);
 }
 
 void Coroutine::ResumeWaiter()
@@ -240,6 +238,7 @@ void Coroutine::End(Coroutine* self)
         ScriptingGCHandleFree(self->m_EnumeratorHandle);
         self->m_EnumeratorHandle = 0;
         self->m_Enumerator = nullptr;
+        self->m_Generator = nullptr;
     }
     if (!self->m_IsReferencedByManaged)
         ZANTH_DELETE(self, kMemScriptManager);
@@ -268,7 +267,8 @@ Coroutine* CreateCoroutine(ScriptBehaviour* behaviour, ScriptingObjectPtr enumer
     record->m_Method = method;
     record->m_MoveNext = moveNext;
     record->m_Current = current;
-    record->m_IsGenerator = ScriptingMethodsAreGeneratorSteps(moveNext, current);
+    if (ScriptingMethodsAreGeneratorSteps(moveNext, current))
+        record->m_Generator = enumerator;
     record->m_Behaviour = behaviour;
     record->m_Node.InsertAtEnd(behaviour->GetCoroutines());
     record->Run();

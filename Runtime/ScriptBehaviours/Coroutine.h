@@ -59,11 +59,11 @@ private:
     // next frame (for the caller to schedule). Held: the caller holds a reference all step long (a
     // delayed call until its cleanup), so the step needs no guard of its own.
     bool Step(bool held);
-    // The runtime's own enumerator (generator) is stepped without its invokers; the enumerator stays
-    // while the step runs.
-    bool MoveNext(bool generator, ScriptingObjectPtr enumerator, bool& raised);
+    // The generator (m_Generator as the step began: it stays while the step runs) is stepped without
+    // the invokers; without one, the enumerator's methods are called.
+    bool MoveNext(ScriptingObjectPtr generator, bool& raised);
     // Current decides the next step: true for the next frame, else it is scheduled or waited for here.
-    bool ProcessCurrent(bool generator, ScriptingObjectPtr enumerator);
+    bool ProcessCurrent(ScriptingObjectPtr generator);
     bool HandleYield(ScriptingObjectPtr value);
     // The step ended the coroutine: the coroutine waiting for it runs.
     void ResumeWaiter();
@@ -74,6 +74,8 @@ private:
     ListNodeOf<Coroutine> m_Node;
     ScriptingGCHandle m_EnumeratorHandle = 0; // keeps the enumerator alive; 0 once released
     ScriptingObjectPtr m_Enumerator = nullptr;  // the handle's object (the heap does not move), null once released
+    // The same when it is the runtime's own coroutine enumerator, stepped without its invokers; else null.
+    ScriptingObjectPtr m_Generator = nullptr;
     ScriptingMethodPtr m_Method = nullptr;
     ScriptingMethodPtr m_MoveNext = nullptr;
     ScriptingMethodPtr m_Current = nullptr;
@@ -81,7 +83,6 @@ private:
     int32_t m_RefCount = 1;
     bool m_IsReferencedByManaged = false;
     bool m_Done = false;
-    bool m_IsGenerator = false; // the runtime's coroutine enumerator: stepped without its invokers
     Coroutine* m_WaitingCoroutine = nullptr;
     Coroutine* m_WaitingFor = nullptr;
     AsyncOperation* m_AsyncOperation = nullptr;

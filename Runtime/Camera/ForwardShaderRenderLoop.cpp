@@ -435,18 +435,15 @@ Vector4f ObjectLightmapST(const RenderObjectData& ro)
 
 // Whether two objects' batch keys agree in what the state id stands for, compared as the key compares
 // them: the lightmap offsets by value, so an unordered one matches none.
-bool SameObjectState(const RenderObjectData& a, const ObjectRecord& ra, const RenderObjectData& b,
-                     const ObjectRecord& rb)
+bool SameObjectState(const RenderObjectData& a, const ObjectRecord& ra, const Vector4f& sa, const RenderObjectData& b,
+                     const ObjectRecord& rb, const Vector4f& sb)
 {
     const VisibleNode& na = *a.node;
     const VisibleNode& nb = *b.node;
-    if (a.material != b.material || a.shader != b.shader || a.lightmapIndex != b.lightmapIndex ||
-        ra.lightBlockOffset != rb.lightBlockOffset || ra.subShaderIndex != rb.subShaderIndex ||
-        na.customPropertiesHash != nb.customPropertiesHash || na.rendererType != nb.rendererType ||
-        na.transformType != nb.transformType)
-        return false;
-    const Vector4f sa = ObjectLightmapST(a), sb = ObjectLightmapST(b);
-    return sa.x == sb.x && sa.y == sb.y && sa.z == sb.z && sa.w == sb.w;
+    return a.material == b.material && a.shader == b.shader && a.lightmapIndex == b.lightmapIndex &&
+           ra.lightBlockOffset == rb.lightBlockOffset && ra.subShaderIndex == rb.subShaderIndex &&
+           na.customPropertiesHash == nb.customPropertiesHash && na.rendererType == nb.rendererType &&
+           na.transformType == nb.transformType && ((sa.x == sb.x) & (sa.y == sb.y) & (sa.z == sb.z) & (sa.w == sb.w));
 }
 
 // The subshader choice of the previous object: neighbours mostly share their shader.
@@ -471,12 +468,27 @@ struct PrepareState
     // vertex-lit flag it was built with, -1 when it is not such a block.
     int lastBlockUnlit = -1;
     uint32_t stateId = 0;
-    // The last object that got a state id.
+    // The last object that got a state id, and its lightmap scale and offset.
     const RenderObjectData* lastObject = nullptr;
     const ObjectRecord* lastRecord = nullptr;
+    Vector4f lastLightmapST;
     // No light is active and no object has lights: every block is an unlit one.
     bool noLights = false;
+    // Without lights, an object of the last object's shader, subshader request and lightmapping gets
+    // the last object's subshader, block and pass words.
+    bool lastRepeats = false;
 };
+
+// Gives the object the state id of the last one when their keys agree in what it stands for.
+void AssignStateId(PrepareState& state, const RenderObjectData& ro, const ObjectRecord& rec)
+{
+    const Vector4f st = ObjectLightmapST(ro);
+    if (state.lastObject == nullptr || !SameObjectState(ro, rec, st, *state.lastObject, *state.lastRecord, state.lastLightmapST))
+        ++state.stateId;
+    state.lastObject = &ro;
+    state.lastRecord = &rec;
+    state.lastLightmapST = st;
+}
 
 void ChooseSubShaderCached(SubShaderChoice& choice, const RenderObjectData& ro, bool lightmapped)
 {
@@ -509,6 +521,22 @@ void PrepareObject(ForwardPassList& list, PrepareState& state, size_t objectInde
     // The renderer's lightmap index as the object was built (below 254: lightmapped).
     const bool lightmapped = ro.lightmapIndex < 254;
     ObjectRecord& rec = list.records[objectIndex];
+    const SubShaderChoice& choice = state.subShader;
+    if (state.lastRepeats && choice.shader == ro.shader && choice.subShaderRequest == ro.subShaderIndex &&
+        choice.lightmapped == lightmapped)
+    {
+        rec.invScale = ro.invScale;
+        rec.lodFade = ro.lodFade;
+        rec.lightBlockOffset = int32_t(state.lastBlockOffset);
+        rec.subShaderIndex = choice.subShaderIndex;
+        rec.vertexLit = choice.vertexLit;
+        AssignStateId(state, ro, rec);
+        rec.stateId = state.stateId;
+        for (int k = 0; k < state.passWords.count; ++k)
+            list.items.push_back({int32_t(objectIndex), state.passWords.words[k]});
+        return;
+    }
+    state.lastRepeats = false;
     ChooseSubShaderCached(state.subShader, ro, lightmapped);
     rec.vertexLit = state.subShader.vertexLit;
     rec.subShaderIndex = -1;
@@ -556,15 +584,18 @@ void PrepareObject(ForwardPassList& list, PrepareState& state, size_t objectInde
         }
     }
 
-    if (state.lastObject == nullptr || !SameObjectState(ro, rec, *state.lastObject, *state.lastRecord))
-        ++state.stateId;
-    state.lastObject = &ro;
-    state.lastRecord = &rec;
+    AssignStateId(state, ro, rec);
     rec.stateId = state.stateId;
 
     const bool hasAdditiveLights =
         GetLightBlock<ForwardLightBlock>(list.blocks, size_t(rec.lightBlockOffset)).additiveLightCount > 0;
     AddPassItems(list, state.passWords, objectIndex, subShader, settings, lightmapped, rec.vertexLit, hasAdditiveLights);
+    // The block is the last one and the pass words are cached for this subshader: the next object of the
+    // same choice would get both again.
+    state.lastRepeats = state.noLights && rec.lightBlockOffset == int32_t(state.lastBlockOffset) &&
+                        state.passWords.count >= 0 && state.passWords.subShader == &subShader &&
+                        state.passWords.lightmapped == lightmapped && state.passWords.vertexLit == rec.vertexLit &&
+                        state.passWords.hasAdditiveLights == hasAdditiveLights;
 }
 
 // The items are sorted by their packed keys; the sorters themselves decide only for lists the keys
@@ -635,8 +666,6 @@ public:
     }
 
 private:
-    bool JoinsOpenBatch(const ForwardPassItem& item, const RenderObjectData& ro, const ObjectRecord& rec,
-                        const ObjectRecord& previous) const;
     // Whether the item's key differs from the previous one (then it becomes the previous one).
     bool ChangeState(const ForwardPassItem& item, const RenderObjectData& ro, const ObjectRecord& rec,
                      const ForwardLightBlock& block);
@@ -731,40 +760,61 @@ bool NearlySameScaleAndFade(const ObjectRecord& a, const ObjectRecord& b)
     return std::fabs(a.invScale - b.invScale) <= 1e-6f && std::fabs(a.lodFade - b.lodFade) <= 0.0625f;
 }
 
-bool ForwardDrawer::JoinsOpenBatch(const ForwardPassItem& item, const RenderObjectData& ro, const ObjectRecord& rec,
-                                   const ObjectRecord& previous) const
+uint32_t FloatBits(float value)
 {
-    if (ro.queue > m_LastQueue || item.GetLightMode() == kLightModeForwardAdd ||
-        ro.node->rendererType != m_KindRendererType)
-        return false;
-    // A pass that is never batched flushes first.
-    if (ro.staticBatchIndex == 0 && (m_NoDynamicBatching || item.IsMultiPass()))
-        return false;
-    return rec.stateId == previous.stateId && ((item.passWord ^ m_Previous.passWord) & kPassAndLightModeBits) == 0 &&
-           NearlySameScaleAndFade(rec, previous) && ObjectStateStands(rec);
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
 }
 
 size_t ForwardDrawer::JoinRun(const DynamicArray<ForwardPassItem>& items, size_t begin, const RenderObjectData* objects,
                               const ObjectRecord* records)
 {
-    if (m_Previous.ro == nullptr || !m_Batcher.CanAppendToOpenBatch(m_Kind, m_Channels))
+    if (begin >= items.size() || m_Previous.ro == nullptr || !m_Batcher.CanAppendToOpenBatch(m_Kind, m_Channels))
         return begin;
+    // What holds for the whole run is asked once: the previous item's light mode and renderer type (an item
+    // of its state id and pass has them too), and object state that stands, set with a scale and fade
+    // within the key's tolerances of the previous item's (so an item with those same bits is within them).
     const ObjectRecord& previous = *m_Previous.rec;
-    size_t end = begin;
-    while (end < items.size() && JoinsOpenBatch(items[end], objects[items[end].objectIndex],
-                                                records[items[end].objectIndex], previous))
-        ++end;
-    if (end == begin)
+    ObjectRecord standing = previous;
+    standing.invScale = m_ObjectStateInvScale;
+    standing.lodFade = m_ObjectStateLodFade;
+    if (ForwardPassItem{0, m_Previous.passWord}.GetLightMode() == kLightModeForwardAdd ||
+        m_Previous.ro->node->rendererType != m_KindRendererType || !m_ObjectStateValid ||
+        m_ObjectStateDraws != m_Batcher.GetDrawCount() || m_ObjectStateRenderables != m_Renderables.GetRunCount() ||
+        !NearlySameScaleAndFade(standing, previous))
         return begin;
-    BatchInstanceData* instance = m_Batcher.AppendToOpenBatch(end - begin);
-    for (size_t k = begin; k < end; ++k, ++instance)
+    const uint32_t stateId = previous.stateId;
+    const uint32_t passBits = m_Previous.passWord & kPassAndLightModeBits;
+    const uint32_t scaleBits = FloatBits(m_ObjectStateInvScale), fadeBits = FloatBits(m_ObjectStateLodFade);
+
+    // Room is taken a slice at a time: the queue grows with the batches, not with the list.
+    const size_t kSlice = 1024;
+    size_t end = begin;
+    while (end < items.size())
     {
-        const RenderObjectData& ro = objects[items[k].objectIndex];
-        const VisibleNode& node = *ro.node;
-        std::memcpy(instance->matrix, node.worldMatrix.GetPtr(), sizeof(instance->matrix));
-        instance->renderer = node.renderer;
-        instance->subsetIndex = ro.subsetIndex;
-        instance->transformType = int32_t(node.transformType);
+        const size_t sliceEnd = std::min(items.size(), end + kSlice);
+        BatchInstanceData* instance = m_Batcher.GetAppendRoom(sliceEnd - end);
+        const size_t sliceBegin = end;
+        for (; end < sliceEnd; ++end, ++instance)
+        {
+            const ForwardPassItem item = items[end];
+            const ObjectRecord& rec = records[item.objectIndex];
+            const RenderObjectData& ro = objects[item.objectIndex];
+            if (rec.stateId != stateId || (item.passWord & kPassAndLightModeBits) != passBits ||
+                FloatBits(rec.invScale) != scaleBits || FloatBits(rec.lodFade) != fadeBits || ro.queue > m_LastQueue ||
+                // A pass that is never batched flushes first.
+                (ro.staticBatchIndex == 0 && (m_NoDynamicBatching || item.IsMultiPass())))
+                break;
+            const VisibleNode& node = *ro.node;
+            std::memcpy(instance->matrix, node.worldMatrix.GetPtr(), sizeof(instance->matrix));
+            instance->renderer = node.renderer;
+            instance->subsetIndex = ro.subsetIndex;
+            instance->transformType = int32_t(node.transformType);
+        }
+        m_Batcher.CommitAppended(end - sliceBegin);
+        if (end < sliceEnd)
+            break;
     }
     return end;
 }

@@ -235,10 +235,18 @@ bool InOrder(const RenderObjectData* objects, const ForwardPassItem* items, size
         // sorter has the last word, as an unordered distance decides nothing).
         if (SameSortBits(objects[a.objectIndex], objects[b.objectIndex]))
         {
-            const uint32_t rankA = (a.IsFirstPass() ? 0u : 0x100u) | uint32_t(a.GetPassIndex());
-            const uint32_t rankB = (b.IsFirstPass() ? 0u : 0x100u) | uint32_t(b.GetPassIndex());
-            if (rankA < rankB || (rankA == rankB && a.objectIndex < b.objectIndex))
-                continue;
+            if (a.passWord == b.passWord)
+            {
+                if (a.objectIndex < b.objectIndex)
+                    continue;
+            }
+            else
+            {
+                const uint32_t rankA = (a.IsFirstPass() ? 0u : 0x100u) | uint32_t(a.GetPassIndex());
+                const uint32_t rankB = (b.IsFirstPass() ? 0u : 0x100u) | uint32_t(b.GetPassIndex());
+                if (rankA < rankB || (rankA == rankB && a.objectIndex < b.objectIndex))
+                    continue;
+            }
         }
         if (sorter(b, a))
             return false;

@@ -74,11 +74,12 @@ void BatchRenderer::AddOfKind(BaseRenderer* renderer, int kind, int subsetIndex,
         return;
     }
     m_QueuedChannels = channels;
-    BatchInstanceData& instance = *AppendToOpenBatch(1);
+    BatchInstanceData& instance = *GetAppendRoom(1);
     std::memcpy(instance.matrix, matrix, sizeof(instance.matrix));
     instance.renderer = renderer;
     instance.subsetIndex = subsetIndex;
     instance.transformType = int32_t(transformType);
+    CommitAppended(1);
 }
 
 void BatchRenderer::GrowQueue(size_t count)

@@ -85,16 +85,16 @@ public:
     {
         return channels != nullptr && channels == m_QueuedChannels && kind == m_ActiveType && kind != kBatchKindParticle;
     }
-    // After CanAppendToOpenBatch: count new entries of the open batch, uninitialised, for the caller to fill
-    // whole.
-    BatchInstanceData* AppendToOpenBatch(size_t count)
+    // After CanAppendToOpenBatch: room for up to count more entries of the open batch, uninitialised;
+    // CommitAppended(n) then adds the first n, which the caller has filled whole.
+    BatchInstanceData* GetAppendRoom(size_t count)
     {
         const size_t first = m_BatchInstances.size();
         if (first + count > m_BatchInstances.capacity())
             GrowQueue(first + count);
-        m_BatchInstances.resize_uninitialized(first + count);
         return m_BatchInstances.data() + first;
     }
+    void CommitAppended(size_t count) { m_BatchInstances.resize_uninitialized(m_BatchInstances.size() + count); }
     // Draws what is queued: one entry by itself, more through the batch draw of their kind.
     void Flush();
 

@@ -1,9 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/Tests/CameraTestEnvironment.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Lighting/LightBlocks.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 
 namespace
 {
@@ -120,5 +133,153 @@ TEST(ForwardPasses, UsablePassesFollowTheLightModeLightmapAndAdditiveLights)
     EXPECT_FALSE(CanUseForwardPass(0, kPassOptionSoftVegetation, kLightModeAlways, false, false, false, false));
     EXPECT_TRUE(CanUseForwardPass(kPassOptionSoftVegetation, kPassOptionSoftVegetation, kLightModeAlways, false,
                                   false, false, false));
+}
+// What the batcher hands over, one string a draw: the indices of its renderers ("012" for a batch of
+// the first three, "3" for one drawn alone).
+class RecordingBatchRendering : public IBatchRendering
+{
+public:
+    int GetKind(BaseRenderer*) override { return kBatchKindMesh; }
+    void Render(BaseRenderer* renderer, int, const ChannelBindings&) override { draws.push_back(Name(renderer)); }
+    void RenderBatch(int, const BatchInstanceData* instances, size_t count, const ChannelBindings&) override
+    {
+        std::string draw;
+        for (size_t i = 0; i < count; ++i)
+            draw += Name(instances[i].renderer);
+        draws.push_back(draw);
+    }
+    std::string Name(BaseRenderer* renderer) { return std::to_string(indices[renderer]); }
+
+    std::map<BaseRenderer*, int> indices;
+    std::vector<std::string> draws;
+};
+
+// Six mesh renderers of one material drawn by the forward loop, in the order of their distances, on a
+// recording device.
+class ForwardBatching : public CameraTest
+{
+protected:
+    static const int kCount = 6;
+
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        m_Device = new RecordingGfxDevice();
+        SetGfxDevice(m_Device);
+        InitBuiltinTextures();
+        SetIBatchRendering(&m_Recorder);
+        m_Shader = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(m_Shader);
+        m_Shader->SetScriptText(EngineString("Shader \"Test/Batch\" { SubShader { Pass { BindChannels { Bind \"Vertex\", vertex } } } }"));
+        m_Made.push_back(m_Shader->GetInstanceID());
+        for (Material*& material : m_Materials)
+        {
+            material = Material::CreateMaterial(*m_Shader, 0);
+            m_Created.push_back(material);
+        }
+        m_Created.push_back(m_Shader);
+        GameObject& cameraObject = MakeObject("camera");
+        m_Camera = static_cast<Camera*>(AddComponent(cameraObject, ClassID(Camera), nullptr, nullptr));
+        for (int i = 0; i < kCount; ++i)
+        {
+            m_Renderers[i] = &MakeRenderer(std::to_string(i).c_str());
+            m_Recorder.indices[m_Renderers[i]] = i;
+        }
+    }
+    void TearDown() override
+    {
+        SetIBatchRendering(&GetRendererBatching());
+        for (Object* object : m_Created)
+            Object::DestroyObject(object);
+        CleanupBuiltinTextures();
+        SetGfxDevice(nullptr);
+        delete m_Device;
+        CameraTest::TearDown();
+    }
+
+    // The draws of the six, each changed first.
+    std::vector<std::string> Draw(const std::function<void(int, RenderObjectData&, VisibleNode&)>& change,
+                                  bool noDynamicBatching = false)
+    {
+        RenderLoop loop;
+        loop.camera = m_Camera;
+        loop.skipCameraRenderables = true;
+        loop.queueEnd = kQueueLast;
+        CameraCullRecord record;
+        loop.cullRecord = &record;
+        record.visibleNodes.resize(kCount);
+        RenderObjectDataList objects(kMemTempAlloc);
+        for (int i = 0; i < kCount; ++i)
+        {
+            VisibleNode& node = record.visibleNodes[size_t(i)];
+            node.renderer = m_Renderers[i];
+            node.worldMatrix.SetIdentity();
+            node.invScale = 1;
+            node.transformType = 0;
+            node.rendererType = kRendererMesh;
+            RenderObjectData o = {};
+            o.material = m_Materials[0];
+            o.shader = m_Shader;
+            o.queue = 3000;
+            o.subShaderIndex = -1;
+            o.lightmapIndex = 255;
+            o.sortDistance = float(i); // farthest first: in index order
+            o.node = &node;
+            o.invScale = 1;
+            change(i, o, node);
+            objects.push_back(o);
+        }
+        m_Recorder.draws.clear();
+        DoForwardShaderRenderLoop(loop, objects, false, noDynamicBatching, nullptr, nullptr, false, false);
+        return m_Recorder.draws;
+    }
+
+    RecordingGfxDevice* m_Device = nullptr;
+    RecordingBatchRendering m_Recorder;
+    Shader* m_Shader = nullptr;
+    Material* m_Materials[2] = {};
+    Camera* m_Camera = nullptr;
+    TestRenderer* m_Renderers[kCount] = {};
+    std::vector<Object*> m_Created;
+};
+
+// A batch runs while each item's key equals that of the item that opened it: a difference in any part
+// of the key, a later queue or a scale or fade beyond the key's tolerance starts the next one.
+TEST_F(ForwardBatching, EveryPartOfTheKeyBreaksTheBatchAndToleratedDifferencesDoNot)
+{
+    typedef std::vector<std::string> Draws;
+    struct Case
+    {
+        const char* name;
+        std::function<void(int, RenderObjectData&, VisibleNode&)> change;
+        Draws draws;
+    };
+    const Draws broken = {"012", "3", "45"};
+    const Case cases[] = {
+        {"one state", [](int, RenderObjectData&, VisibleNode&) {}, {"012345"}},
+        {"material", [this](int i, RenderObjectData& o, VisibleNode&) { if (i == 3) o.material = m_Materials[1]; }, broken},
+        {"the first material again",
+         [this](int i, RenderObjectData& o, VisibleNode&) { if (i == 2) o.material = m_Materials[1]; }, {"01", "2", "345"}},
+        {"property hash", [](int i, RenderObjectData&, VisibleNode& n) { if (i == 3) n.customPropertiesHash = 7; }, broken},
+        {"lightmap offset", [](int i, RenderObjectData&, VisibleNode& n) { if (i == 3) n.lightmapST.w = 0.5f; }, broken},
+        {"transform type", [](int i, RenderObjectData&, VisibleNode& n) { if (i == 3) n.transformType = 2; }, broken},
+        {"renderer type", [](int i, RenderObjectData&, VisibleNode& n) { if (i == 3) n.rendererType = kRendererSprite; }, broken},
+        {"scale beyond 1e-6", [](int i, RenderObjectData& o, VisibleNode&) { if (i == 3) o.invScale = 1.001f; }, broken},
+        {"scale within 1e-6", [](int i, RenderObjectData& o, VisibleNode&) { if (i == 3) o.invScale = 1.0000005f; }, {"012345"}},
+        {"LOD fade beyond 0.0625", [](int i, RenderObjectData& o, VisibleNode&) { if (i == 3) o.lodFade = 0.1f; }, broken},
+        {"LOD fade within 0.0625", [](int i, RenderObjectData& o, VisibleNode&) { if (i == 3) o.lodFade = 0.05f; }, {"012345"}},
+        // Each item is held against the batch's first, not its neighbour.
+        {"LOD fade rising within 0.0625 a step", [](int i, RenderObjectData& o, VisibleNode&) { o.lodFade = 0.05f * float(i); },
+         {"01", "23", "45"}},
+        {"later queue", [](int i, RenderObjectData& o, VisibleNode&) { if (i >= 3) o.queue = 3001; }, {"012", "345"}},
+        {"unordered lightmap offset", [](int i, RenderObjectData&, VisibleNode& n) { if (i == 3) n.lightmapST.x = std::nanf(""); },
+         broken},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Draw(c.change), c.draws);
+    }
+    EXPECT_EQ(Draw([](int, RenderObjectData&, VisibleNode&) {}, true), (Draws{"0", "1", "2", "3", "4", "5"}));
 }
 } // namespace

@@ -137,20 +137,27 @@ void FilterNodes(VisibleList& list, const SceneNode* nodes, const AABB* bounds, 
     // A plain node (present, enabled, in no LOD) on such a layer is decided by its layer bit alone; the
     // others take the whole test.
     const uint32_t quickLayers = params.cullingMask & LayersPassingDistance(params, farPlanePassed);
-    // Locals throughout: the index writes could otherwise alias the list's count and be reread.
+    // Locals throughout: the index writes could otherwise alias the list's count and be reread. The
+    // inner loop runs over plain nodes with no call, so its values stay in registers.
     int32_t* const indices = list.indices;
     const int count = list.count;
     int kept = 0;
     for (int i = 0; i < count; ++i)
     {
+        for (; i < count; ++i)
+        {
+            const int index = indices[i];
+            const SceneNode& node = nodes[index];
+            if (node.renderer == nullptr || node.disabled || node.lodMask != 0 ||
+                (quickLayers & (1u << node.layer)) == 0)
+                break;
+            indices[kept++] = index;
+        }
+        if (i == count)
+            break;
         const int index = indices[i];
-        const SceneNode& node = nodes[index];
-        const bool plain = node.renderer != nullptr && !node.disabled && node.lodMask == 0;
-        const bool visible = plain && (quickLayers & (1u << node.layer)) != 0
-                                 ? true
-                                 : IsNodeVisibleAfterPlanes(node, bounds[index], params, farPlanePassed);
-        indices[kept] = index;
-        kept += visible ? 1 : 0;
+        if (IsNodeVisibleAfterPlanes(nodes[index], bounds[index], params, farPlanePassed))
+            indices[kept++] = index;
     }
     list.count = kept;
 }

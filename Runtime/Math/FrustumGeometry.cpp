@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -173,34 +176,40 @@ inline bool OutsidePlane(const AABB& box, const Plane& p)
     return d + r < 0.0f;
 }
 #if defined(__SSE2__)
+// Four boxes (six floats each) as six registers of one field each, box k in lane k.
+inline void LoadFourBoxes(const float* f, __m128& cx, __m128& cy, __m128& cz, __m128& ex, __m128& ey, __m128& ez)
+{
+    // Centre x y z, extent x / extent y z, ... for each box in turn.
+    const __m128 r0 = _mm_loadu_ps(f), r1 = _mm_loadu_ps(f + 4), r2 = _mm_loadu_ps(f + 8);
+    const __m128 r3 = _mm_loadu_ps(f + 12), r4 = _mm_loadu_ps(f + 16), r5 = _mm_loadu_ps(f + 20);
+    cx = r0;                                            // box 0: cx cy cz ex
+    cy = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(1, 0, 3, 2)); // box 1
+    cz = r3;                                            // box 2
+    ex = _mm_shuffle_ps(r4, r5, _MM_SHUFFLE(1, 0, 3, 2)); // box 3
+    _MM_TRANSPOSE4_PS(cx, cy, cz, ex);
+    const __m128 yz01 = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(3, 2, 1, 0)); // e0y e0z e1y e1z
+    const __m128 yz23 = _mm_shuffle_ps(r4, r5, _MM_SHUFFLE(3, 2, 1, 0)); // e2y e2z e3y e3z
+    ey = _mm_shuffle_ps(yz01, yz23, _MM_SHUFFLE(2, 0, 2, 0));
+    ez = _mm_shuffle_ps(yz01, yz23, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
 // Boxes four at a time, one lane a box, with the scalar sums in their order, so the kept boxes are the
 // same bit for bit. A group of four all kept is written at once; otherwise every index is written and
 // the count moves past the kept ones only, so the indices stay in order with no branch. kPlanes fixes
-// the plane count (0: planeCount). Returns the first box not taken.
+// the plane count (0: planeCount). Starts at box first; returns the first box not taken.
 template<int kPlanes>
-int CullFourBoxesAtATime(const AABB* boxes, int count, const __m128 (*q)[7], int planeCount, int32_t* outIndices,
-                         int& kept)
+int CullFourBoxesAtATime(const AABB* boxes, int first, int count, const __m128 (*q)[7], int planeCount,
+                         int32_t* outIndices, int& kept)
 {
     static_assert(sizeof(AABB) == 24, "six floats a box");
     const int planesUsed = kPlanes > 0 ? kPlanes : planeCount;
     const __m128 zero = _mm_setzero_ps();
     const __m128i steps = _mm_setr_epi32(0, 1, 2, 3);
-    int i = 0;
+    int i = first;
     for (; i + 4 <= count; i += 4)
     {
-        // Four boxes are six registers: centre x y z, extent x / extent y z, ... for each box in turn.
-        const float* f = &boxes[i].m_Center.x;
-        const __m128 r0 = _mm_loadu_ps(f), r1 = _mm_loadu_ps(f + 4), r2 = _mm_loadu_ps(f + 8);
-        const __m128 r3 = _mm_loadu_ps(f + 12), r4 = _mm_loadu_ps(f + 16), r5 = _mm_loadu_ps(f + 20);
-        __m128 cx = r0;                                            // box 0: cx cy cz ex
-        __m128 cy = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(1, 0, 3, 2)); // box 1
-        __m128 cz = r3;                                            // box 2
-        __m128 ex = _mm_shuffle_ps(r4, r5, _MM_SHUFFLE(1, 0, 3, 2)); // box 3
-        _MM_TRANSPOSE4_PS(cx, cy, cz, ex);
-        const __m128 yz01 = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(3, 2, 1, 0)); // e0y e0z e1y e1z
-        const __m128 yz23 = _mm_shuffle_ps(r4, r5, _MM_SHUFFLE(3, 2, 1, 0)); // e2y e2z e3y e3z
-        const __m128 ey = _mm_shuffle_ps(yz01, yz23, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 ez = _mm_shuffle_ps(yz01, yz23, _MM_SHUFFLE(3, 1, 3, 1));
+        __m128 cx, cy, cz, ex, ey, ez;
+        LoadFourBoxes(&boxes[i].m_Center.x, cx, cy, cz, ex, ey, ez);
         __m128 outside = zero;
         for (int p = 0; p < planesUsed; ++p)
         {
@@ -226,6 +235,58 @@ int CullFourBoxesAtATime(const AABB* boxes, int count, const __m128 (*q)[7], int
         kept += (inside >> 2) & 1;
         outIndices[kept] = i + 3;
         kept += (inside >> 3) & 1;
+    }
+    return i;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZANTH_CULL_WITH_AVX 1
+// As CullFourBoxesAtATime with eight boxes a register, on processors with AVX (asked at run time, so
+// the build's flags stay as they are). The same single operations in the same order: no fused ones.
+__attribute__((target("avx"))) int CullEightBoxesAtATime(const AABB* boxes, int count, const float (*n)[7],
+                                                         int planeCount, int32_t* outIndices, int& kept)
+{
+    constexpr int kMaxPlanes = 12;
+    __m256 q[kMaxPlanes][7];
+    for (int p = 0; p < planeCount; ++p)
+        for (int k = 0; k < 7; ++k)
+            q[p][k] = _mm256_set1_ps(n[p][k]);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m128i steps = _mm_setr_epi32(0, 1, 2, 3), four = _mm_set1_epi32(4);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        __m128 lo[6], hi[6];
+        LoadFourBoxes(&boxes[i].m_Center.x, lo[0], lo[1], lo[2], lo[3], lo[4], lo[5]);
+        LoadFourBoxes(&boxes[i + 4].m_Center.x, hi[0], hi[1], hi[2], hi[3], hi[4], hi[5]);
+        __m256 v[6];
+        for (int k = 0; k < 6; ++k)
+            v[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(lo[k]), hi[k], 1);
+        __m256 outside = zero;
+        for (int p = 0; p < planeCount; ++p)
+        {
+            const __m256* c = q[p];
+            const __m256 xy = _mm256_add_ps(_mm256_mul_ps(c[0], v[0]), _mm256_mul_ps(c[1], v[1]));
+            const __m256 d = _mm256_add_ps(_mm256_add_ps(xy, _mm256_mul_ps(c[2], v[2])), c[3]);
+            const __m256 exy = _mm256_add_ps(_mm256_mul_ps(c[4], v[3]), _mm256_mul_ps(c[5], v[4]));
+            const __m256 r = _mm256_add_ps(exy, _mm256_mul_ps(c[6], v[5]));
+            outside = _mm256_or_ps(outside, _mm256_cmp_ps(_mm256_add_ps(d, r), zero, _CMP_LT_OQ));
+        }
+        const int inside = ~_mm256_movemask_ps(outside) & 0xFF;
+        if (inside == 0xFF)
+        {
+            const __m128i first = _mm_add_epi32(_mm_set1_epi32(i), steps);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(outIndices + kept), first);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(outIndices + kept + 4), _mm_add_epi32(first, four));
+            kept += 8;
+            continue;
+        }
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            outIndices[kept] = i + lane;
+            kept += (inside >> lane) & 1;
+        }
     }
     return i;
 }
@@ -267,8 +328,14 @@ int CullAABBsByPlanes(const AABB* boxes, int count, const Plane* planes, int pla
     for (int p = 0; p < planeCount; ++p)
         for (int k = 0; k < 7; ++k)
             q[p][k] = _mm_set1_ps(n[p][k]);
-    i = planeCount == 6 ? CullFourBoxesAtATime<6>(boxes, count, q, 6, outIndices, kept)
-                        : CullFourBoxesAtATime<0>(boxes, count, q, planeCount, outIndices, kept);
+#if defined(ZANTH_CULL_WITH_AVX)
+    static const bool hasAVX = __builtin_cpu_supports("avx");
+    if (hasAVX)
+        i = CullEightBoxesAtATime(boxes, count, n, planeCount, outIndices, kept);
+#endif
+    // The rest (all of them without AVX) four at a time.
+    i = planeCount == 6 ? CullFourBoxesAtATime<6>(boxes, i, count, q, 6, outIndices, kept)
+                        : CullFourBoxesAtATime<0>(boxes, i, count, q, planeCount, outIndices, kept);
 #endif
     for (; i < count; ++i)
     {

@@ -152,6 +152,9 @@ struct ObjectRecord
     float lodFade;
     int32_t lightBlockOffset;
     int32_t subShaderIndex;
+    // Equal for neighbouring objects (in list order) whose batch key differs in nothing but the scale,
+    // the LOD fade, the pass and the light mode: two items with one state id need only those compared.
+    uint32_t stateId;
     bool vertexLit;
 };
 
@@ -278,6 +281,8 @@ struct ForwardLoopScratch
     DynamicArray<ObjectRecord> records{kMemRenderer};
     LightBlockBuffer blocks{kMemRenderer};
     DynamicArray<ForwardPassItem> items{kMemRenderer};
+    DynamicArray<ForwardSortKey> keys{kMemRenderer};
+    DynamicArray<ForwardPassItem> sortedItems{kMemRenderer};
 };
 
 namespace
@@ -303,7 +308,8 @@ namespace
 struct ForwardPassList
 {
     ForwardPassList(RenderLoop& loop, size_t count)
-        : records(GetScratch(loop).records), blocks(GetScratch(loop).blocks), items(GetScratch(loop).items)
+        : records(GetScratch(loop).records), blocks(GetScratch(loop).blocks), items(GetScratch(loop).items),
+          keys(GetScratch(loop).keys), sortedItems(GetScratch(loop).sortedItems)
     {
         records.resize_uninitialized(count);
         blocks.clear();
@@ -314,6 +320,8 @@ struct ForwardPassList
     DynamicArray<ObjectRecord>& records;
     LightBlockBuffer& blocks;
     DynamicArray<ForwardPassItem>& items;
+    DynamicArray<ForwardSortKey>& keys;
+    DynamicArray<ForwardPassItem>& sortedItems;
 };
 
 // The subshader the object draws with, or -1: its own choice, else the forward one, else the vertex-lit one
@@ -419,16 +427,77 @@ bool LightBlocksIdentical(const LightBlockBuffer& blocks, size_t a, size_t b, si
     return lights == 0 || std::memcmp(&x + 1, &y + 1, lights) == 0;
 }
 
+// The lightmap scale and offset an object draws with: a statically batched one has them in its vertices.
+Vector4f ObjectLightmapST(const RenderObjectData& ro)
+{
+    return ro.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : ro.node->lightmapST;
+}
+
+// Whether two objects' batch keys agree in what the state id stands for, compared as the key compares
+// them: the lightmap offsets by value, so an unordered one matches none.
+bool SameObjectState(const RenderObjectData& a, const ObjectRecord& ra, const RenderObjectData& b,
+                     const ObjectRecord& rb)
+{
+    const VisibleNode& na = *a.node;
+    const VisibleNode& nb = *b.node;
+    if (a.material != b.material || a.shader != b.shader || a.lightmapIndex != b.lightmapIndex ||
+        ra.lightBlockOffset != rb.lightBlockOffset || ra.subShaderIndex != rb.subShaderIndex ||
+        na.customPropertiesHash != nb.customPropertiesHash || na.rendererType != nb.rendererType ||
+        na.transformType != nb.transformType)
+        return false;
+    const Vector4f sa = ObjectLightmapST(a), sb = ObjectLightmapST(b);
+    return sa.x == sb.x && sa.y == sb.y && sa.z == sb.z && sa.w == sb.w;
+}
+
+// The subshader choice of the previous object: neighbours mostly share their shader.
+struct SubShaderChoice
+{
+    const Shader* shader = nullptr;
+    int subShaderRequest = -2; // never an object's
+    bool lightmapped = false;
+    int subShaderIndex = -1;
+    bool vertexLit = false;
+    SubShader* subShader = nullptr;
+};
+
 // What PrepareObject carries from one object to the next.
 struct PrepareState
 {
     PassWords passWords;
+    SubShaderChoice subShader;
     size_t lastBlockOffset = SIZE_MAX;
     size_t lastBlockSize = 0;
     // The last block is what an object without lights gets when no light is active: 0 or 1 for the
     // vertex-lit flag it was built with, -1 when it is not such a block.
     int lastBlockUnlit = -1;
+    uint32_t stateId = 0;
+    // The last object that got a state id.
+    const RenderObjectData* lastObject = nullptr;
+    const ObjectRecord* lastRecord = nullptr;
+    // No light is active and no object has lights: every block is an unlit one.
+    bool noLights = false;
 };
+
+void ChooseSubShaderCached(SubShaderChoice& choice, const RenderObjectData& ro, bool lightmapped)
+{
+    if (choice.shader == ro.shader && choice.subShaderRequest == ro.subShaderIndex && choice.lightmapped == lightmapped)
+        return;
+    choice.shader = ro.shader;
+    choice.subShaderRequest = ro.subShaderIndex;
+    choice.lightmapped = lightmapped;
+    choice.subShaderIndex = -1;
+    choice.vertexLit = false;
+    choice.subShader = nullptr;
+    ParsedShader* parsed = ro.shader ? ro.shader->GetParsedForm() : nullptr;
+    if (parsed == nullptr)
+        return;
+    ObjectRecord scratch;
+    scratch.vertexLit = false;
+    choice.subShaderIndex = ChooseSubShader(ro, *parsed, lightmapped, scratch);
+    choice.vertexLit = scratch.vertexLit;
+    if (choice.subShaderIndex != -1)
+        choice.subShader = parsed->subShaders[size_t(choice.subShaderIndex)];
+}
 
 // The record, light block and pass items of one object; an object without a usable subshader gets none.
 // A block equal in every byte of meaning to the previous object's is dropped for that one, so the draw
@@ -439,25 +508,24 @@ void PrepareObject(ForwardPassList& list, PrepareState& state, size_t objectInde
     VisibleNode& node = *ro.node;
     // The renderer's lightmap index as the object was built (below 254: lightmapped).
     const bool lightmapped = ro.lightmapIndex < 254;
-    ParsedShader* parsed = ro.shader ? ro.shader->GetParsedForm() : nullptr;
     ObjectRecord& rec = list.records[objectIndex];
-    rec.vertexLit = false;
+    ChooseSubShaderCached(state.subShader, ro, lightmapped);
+    rec.vertexLit = state.subShader.vertexLit;
     rec.subShaderIndex = -1;
-    if (parsed == nullptr)
-        return;
-    const int subShaderIndex = ChooseSubShader(ro, *parsed, lightmapped, rec);
+    const int subShaderIndex = state.subShader.subShaderIndex;
     if (subShaderIndex == -1)
         return;
-    SubShader& subShader = *parsed->subShaders[size_t(subShaderIndex)];
+    SubShader& subShader = *state.subShader.subShader;
     const bool allLightsInBasePass = !subShader.HasForwardAdd();
     rec.invScale = ro.invScale;
     rec.lodFade = ro.lodFade;
     rec.subShaderIndex = subShaderIndex;
     rec.lightBlockOffset = int32_t(list.blocks.size());
 
-    const int* lightIndices;
-    int lightCount;
-    GetNodeLights(record, size_t(&node - record.visibleNodes.data()), lightIndices, lightCount);
+    const int* lightIndices = nullptr;
+    int lightCount = 0;
+    if (!state.noLights)
+        GetNodeLights(record, size_t(&node - record.visibleNodes.data()), lightIndices, lightCount);
     // Without any active light an object's block holds only the ambient, the same for every object of
     // the call with the same vertex-lit flag: the previous one is reused without building it again.
     const int unlit = lightCount == 0 && lights.lights.empty() ? int(rec.vertexLit) : -1;
@@ -488,36 +556,44 @@ void PrepareObject(ForwardPassList& list, PrepareState& state, size_t objectInde
         }
     }
 
+    if (state.lastObject == nullptr || !SameObjectState(ro, rec, *state.lastObject, *state.lastRecord))
+        ++state.stateId;
+    state.lastObject = &ro;
+    state.lastRecord = &rec;
+    rec.stateId = state.stateId;
+
     const bool hasAdditiveLights =
         GetLightBlock<ForwardLightBlock>(list.blocks, size_t(rec.lightBlockOffset)).additiveLightCount > 0;
     AddPassItems(list, state.passWords, objectIndex, subShader, settings, lightmapped, rec.vertexLit, hasAdditiveLights);
 }
 
-// Frames of a still scene cull into the order they draw in: the order is checked as the items are made,
-// while their objects are still in the cache, and the sort is spared when it holds.
-template<class Sorter>
-bool ItemsInOrderFrom(const DynamicArray<ForwardPassItem>& items, size_t first, const Sorter& sorter)
-{
-    for (size_t k = first > 0 ? first : 1; k < items.size(); ++k)
-        if (sorter(items[k], items[k - 1]))
-            return false;
-    return true;
-}
-
-template<class Sorter>
+// The items are sorted by their packed keys; the sorters themselves decide only for lists the keys
+// cannot stand for. Frames of a still scene cull into the order they draw in: the sort is spared then.
 void PrepareAndSort(ForwardPassList& list, RenderObjectDataList& objects, const CameraCullRecord& record,
-                    const ActiveLights& lights, const ForwardFrameSettings& settings, const Sorter& sorter)
+                    const ActiveLights& lights, const ForwardFrameSettings& settings, bool opaque)
 {
     PrepareState state;
-    bool inOrder = true;
+    state.noLights = lights.lights.empty() && record.perObjectLightIndices.empty();
     for (size_t i = 0; i < objects.size(); ++i)
-    {
-        const size_t first = list.items.size();
         PrepareObject(list, state, i, objects[i], record, lights, settings);
-        inOrder = inOrder && ItemsInOrderFrom(list.items, first, sorter);
+
+    const size_t count = list.items.size();
+    if (ForwardItemsInOrder(objects.data(), list.items.data(), count, opaque))
+        return;
+    list.keys.resize_uninitialized(count);
+    if (MakeForwardSortKeys(objects.data(), list.items.data(), count, opaque, list.keys.data()) == kForwardSortKeysUnusable)
+    {
+        if (opaque)
+            std::sort(list.items.begin(), list.items.end(), ForwardOpaqueSorter{objects.data()});
+        else
+            std::sort(list.items.begin(), list.items.end(), ForwardTransparentSorter{objects.data()});
+        return;
     }
-    if (!inOrder)
-        std::sort(list.items.begin(), list.items.end(), sorter);
+    std::sort(list.keys.begin(), list.keys.end());
+    list.sortedItems.resize_uninitialized(count);
+    for (size_t k = 0; k < count; ++k)
+        list.sortedItems[k] = list.items[list.keys[k].GetPosition()];
+    std::memcpy(list.items.data(), list.sortedItems.data(), count * sizeof(ForwardPassItem));
 }
 
 // Draws the sorted items: reuses the applied pass while the batch key stays, batches what it can, draws
@@ -529,9 +605,7 @@ public:
         : m_Loop(loop), m_Device(device), m_Camera(*loop.camera), m_Settings(settings),
           m_NoDynamicBatching(noDynamicBatching), m_Batcher(loop.batchInstances),
           m_Renderables(*loop.camera, loop.queueStart, loop.skipCameraRenderables), m_LastQueue(loop.queueStart)
-    {
-        m_Previous.Reset();
-    }
+    {}
 
     void Begin(bool srgbWrite, bool clearFirst)
     {
@@ -546,6 +620,10 @@ public:
 
     void Draw(const ForwardPassItem& item, const RenderObjectData& ro, const ObjectRecord& rec,
               const ForwardLightBlock& block);
+    // The common case: from begin on, the items that join the open batch with their key unchanged, no
+    // flush, no camera renderable and no object state to set first, queued at once; the index after them.
+    size_t JoinRun(const DynamicArray<ForwardPassItem>& items, size_t begin, const RenderObjectData* objects,
+                   const ObjectRecord* records);
 
     void End()
     {
@@ -557,9 +635,20 @@ public:
     }
 
 private:
+    bool JoinsOpenBatch(const ForwardPassItem& item, const RenderObjectData& ro, const ObjectRecord& rec,
+                        const ObjectRecord& previous) const;
     // Whether the item's key differs from the previous one (then it becomes the previous one).
     bool ChangeState(const ForwardPassItem& item, const RenderObjectData& ro, const ObjectRecord& rec,
-                     const ForwardLightBlock& block, const Vector4f& st);
+                     const ForwardLightBlock& block);
+    // Whether the item's key equals the previous one's: the state ids spare comparing the rest.
+    bool SameKeyAsPrevious(const ForwardPassItem& item, const RenderObjectData& ro, const ObjectRecord& rec,
+                           const ForwardLightBlock& block) const;
+    bool ObjectStateStands(const ObjectRecord& rec) const
+    {
+        return m_ObjectStateValid && m_ObjectStateDraws == m_Batcher.GetDrawCount() &&
+               m_ObjectStateRenderables == m_Renderables.GetRunCount() && SameBits(m_ObjectStateLodFade, rec.lodFade) &&
+               SameBits(m_ObjectStateInvScale, rec.invScale);
+    }
     void DrawAdditiveLights(const RenderObjectData& ro, const ObjectRecord& rec, const ForwardLightBlock& block,
                             int passIndex);
     void ApplyLighting(int lightMode, const RenderObjectData& ro, const ForwardLightBlock& block, const Vector4f& st);
@@ -575,7 +664,14 @@ private:
     BatchRenderer m_Batcher;
     CameraRenderables m_Renderables;
     int m_LastQueue;
-    ForwardBatchKey m_Previous, m_Current;
+    // The item whose key the following ones are compared with; none at first (the key no item matches).
+    struct PreviousItem
+    {
+        uint32_t passWord = 0;
+        const RenderObjectData* ro = nullptr;
+        const ObjectRecord* rec = nullptr;
+        const ForwardLightBlock* block = nullptr;
+    } m_Previous;
     const ChannelBindings* m_Channels = nullptr;
     int m_ScissorWasEnabled = 0;
     int m_SavedScissor[4] = {};
@@ -591,9 +687,7 @@ private:
 
 void ForwardDrawer::SetupObjectState(const ObjectRecord& rec, bool stateChanged)
 {
-    if (!stateChanged && m_ObjectStateValid && m_ObjectStateDraws == m_Batcher.GetDrawCount() &&
-        m_ObjectStateRenderables == m_Renderables.GetRunCount() && SameBits(m_ObjectStateLodFade, rec.lodFade) &&
-        SameBits(m_ObjectStateInvScale, rec.invScale))
+    if (!stateChanged && ObjectStateStands(rec))
         return;
     if (m_Settings.renderSettings)
         m_Settings.renderSettings->SetupAmbient();
@@ -605,37 +699,99 @@ void ForwardDrawer::SetupObjectState(const ObjectRecord& rec, bool stateChanged)
     m_ObjectStateInvScale = rec.invScale;
 }
 
-bool ForwardDrawer::ChangeState(const ForwardPassItem& item, const RenderObjectData& ro, const ObjectRecord& rec,
-                                const ForwardLightBlock& block, const Vector4f& st)
+ForwardBatchKey MakeBatchKey(uint32_t passWord, const RenderObjectData& ro, const ObjectRecord& rec,
+                             const ForwardLightBlock& block)
 {
     const VisibleNode& node = *ro.node;
-    const int lightMode = item.GetLightMode();
-    ForwardBatchKey& current = m_Current;
-    current.rendererType = node.rendererType;
-    current.transformType = int32_t(node.transformType);
-    current.inverseScale = rec.invScale;
-    current.lodFade = rec.lodFade;
-    current.material = ro.material;
-    current.shader = ro.shader;
-    current.subShaderIndex = rec.subShaderIndex;
-    current.lightMode = lightMode;
-    current.passIndex = item.GetPassIndex();
-    current.lightBlock = &block;
-    current.receivesMainShadow = 0;
-    current.lightmapIndex = ro.lightmapIndex;
-    current.lightmapST[0] = st.x, current.lightmapST[1] = st.y, current.lightmapST[2] = st.z,
-    current.lightmapST[3] = st.w;
-    current.customPropertiesHash = node.customPropertiesHash;
+    const ForwardPassItem item{0, passWord};
+    const Vector4f st = ObjectLightmapST(ro);
+    ForwardBatchKey key;
+    key.rendererType = node.rendererType;
+    key.transformType = int32_t(node.transformType);
+    key.inverseScale = rec.invScale;
+    key.lodFade = rec.lodFade;
+    key.material = ro.material;
+    key.shader = ro.shader;
+    key.subShaderIndex = rec.subShaderIndex;
+    key.lightMode = item.GetLightMode();
+    key.passIndex = item.GetPassIndex();
+    key.lightBlock = &block;
+    key.receivesMainShadow = 0;
+    key.lightmapIndex = ro.lightmapIndex;
+    key.lightmapST[0] = st.x, key.lightmapST[1] = st.y, key.lightmapST[2] = st.z, key.lightmapST[3] = st.w;
+    key.customPropertiesHash = node.customPropertiesHash;
+    return key;
+}
 
+const uint32_t kPassAndLightModeBits = ForwardPassItem::kPassIndexMask | (0xFFu << ForwardPassItem::kLightModeShift);
+
+// The batch key's tolerances for the object scale and the LOD fade.
+bool NearlySameScaleAndFade(const ObjectRecord& a, const ObjectRecord& b)
+{
+    return std::fabs(a.invScale - b.invScale) <= 1e-6f && std::fabs(a.lodFade - b.lodFade) <= 0.0625f;
+}
+
+bool ForwardDrawer::JoinsOpenBatch(const ForwardPassItem& item, const RenderObjectData& ro, const ObjectRecord& rec,
+                                   const ObjectRecord& previous) const
+{
+    if (ro.queue > m_LastQueue || item.GetLightMode() == kLightModeForwardAdd ||
+        ro.node->rendererType != m_KindRendererType)
+        return false;
+    // A pass that is never batched flushes first.
+    if (ro.staticBatchIndex == 0 && (m_NoDynamicBatching || item.IsMultiPass()))
+        return false;
+    return rec.stateId == previous.stateId && ((item.passWord ^ m_Previous.passWord) & kPassAndLightModeBits) == 0 &&
+           NearlySameScaleAndFade(rec, previous) && ObjectStateStands(rec);
+}
+
+size_t ForwardDrawer::JoinRun(const DynamicArray<ForwardPassItem>& items, size_t begin, const RenderObjectData* objects,
+                              const ObjectRecord* records)
+{
+    if (m_Previous.ro == nullptr || !m_Batcher.CanAppendToOpenBatch(m_Kind, m_Channels))
+        return begin;
+    const ObjectRecord& previous = *m_Previous.rec;
+    size_t end = begin;
+    while (end < items.size() && JoinsOpenBatch(items[end], objects[items[end].objectIndex],
+                                                records[items[end].objectIndex], previous))
+        ++end;
+    if (end == begin)
+        return begin;
+    BatchInstanceData* instance = m_Batcher.AppendToOpenBatch(end - begin);
+    for (size_t k = begin; k < end; ++k, ++instance)
+    {
+        const RenderObjectData& ro = objects[items[k].objectIndex];
+        const VisibleNode& node = *ro.node;
+        std::memcpy(instance->matrix, node.worldMatrix.GetPtr(), sizeof(instance->matrix));
+        instance->renderer = node.renderer;
+        instance->subsetIndex = ro.subsetIndex;
+        instance->transformType = int32_t(node.transformType);
+    }
+    return end;
+}
+
+bool ForwardDrawer::SameKeyAsPrevious(const ForwardPassItem& item, const RenderObjectData& ro, const ObjectRecord& rec,
+                                      const ForwardLightBlock& block) const
+{
+    if (m_Previous.ro == nullptr)
+        return false;
+    if (rec.stateId == m_Previous.rec->stateId && ((item.passWord ^ m_Previous.passWord) & kPassAndLightModeBits) == 0)
+        return NearlySameScaleAndFade(rec, *m_Previous.rec);
+    return ForwardBatchKeysEqual(MakeBatchKey(item.passWord, ro, rec, block),
+                                 MakeBatchKey(m_Previous.passWord, *m_Previous.ro, *m_Previous.rec, *m_Previous.block));
+}
+
+bool ForwardDrawer::ChangeState(const ForwardPassItem& item, const RenderObjectData& ro, const ObjectRecord& rec,
+                                const ForwardLightBlock& block)
+{
     const bool noBatch = ro.staticBatchIndex == 0 && (m_NoDynamicBatching || item.IsMultiPass());
-    if (lightMode != kLightModeForwardAdd && ForwardBatchKeysEqual(current, m_Previous))
+    if (item.GetLightMode() != kLightModeForwardAdd && SameKeyAsPrevious(item, ro, rec, block))
     {
         if (noBatch)
             m_Batcher.Flush();
         return false;
     }
     m_Batcher.Flush();
-    m_Previous = current;
+    m_Previous = {item.passWord, &ro, &rec, &block};
     return true;
 }
 
@@ -705,8 +861,7 @@ void ForwardDrawer::Draw(const ForwardPassItem& item, const RenderObjectData& ro
     }
     const int lightMode = item.GetLightMode();
     const int passIndex = item.GetPassIndex();
-    const Vector4f st = ro.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : node.lightmapST;
-    const bool stateChanged = ChangeState(item, ro, rec, block, st);
+    const bool stateChanged = ChangeState(item, ro, rec, block);
     SetupObjectState(rec, stateChanged);
     Material* material = ro.material;
     if (material == nullptr || ro.shader == nullptr)
@@ -723,7 +878,7 @@ void ForwardDrawer::Draw(const ForwardPassItem& item, const RenderObjectData& ro
     }
     if (stateChanged)
     {
-        ApplyLighting(lightMode, ro, block, st);
+        ApplyLighting(lightMode, ro, block, ObjectLightmapST(ro));
         m_Channels = material->SetPassWithShader(passIndex, ro.shader, rec.subShaderIndex);
         m_ObjectStateValid = false;
     }
@@ -751,20 +906,19 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
     const ForwardFrameSettings settings = GatherFrameSettings(linear);
 
     ForwardPassList list(loop, objects.size());
-    if (opaque)
-        PrepareAndSort(list, objects, *loop.cullRecord, lights, settings, ForwardOpaqueSorter{objects.data()});
-    else
-        PrepareAndSort(list, objects, *loop.cullRecord, lights, settings, ForwardTransparentSorter{objects.data()});
+    PrepareAndSort(list, objects, *loop.cullRecord, lights, settings, opaque);
 
     RenderTexture* target = loop.camera->GetCurrentRenderTarget();
     const bool srgbWrite = linear && (target == nullptr || target->GetSRGB());
     ForwardDrawer drawer(loop, GetGfxDevice(), settings, noDynamicBatching);
     drawer.Begin(srgbWrite, clearFirst);
-    for (const ForwardPassItem& item : list.items)
+    for (size_t k = 0; k < list.items.size();)
     {
+        const ForwardPassItem& item = list.items[k];
         const ObjectRecord& rec = list.records[size_t(item.objectIndex)];
         drawer.Draw(item, objects[size_t(item.objectIndex)], rec,
                     GetLightBlock<ForwardLightBlock>(list.blocks, size_t(rec.lightBlockOffset)));
+        k = drawer.JoinRun(list.items, k + 1, objects.data(), list.records.data());
     }
     drawer.End();
 }

@@ -106,6 +106,45 @@ struct ForwardTransparentSorter
     bool operator()(const ForwardPassItem& a, const ForwardPassItem& b) const;
 };
 
+// An item's place in one of the orders above as one 256-bit number, most significant word first: its
+// keys packed from the first to the last, then the item's position in the unsorted list (a stand-in for
+// the object index, which grows with it). Comparing two such numbers decides as the sorter does, without
+// visiting the objects, for any list of at most kMaxForwardSortItems items without an unordered distance
+// (the sorter lets such a distance put neither item first; the caller sorts those lists with it).
+struct ForwardSortKey
+{
+    uint64_t words[4];
+
+    friend bool operator<(const ForwardSortKey& a, const ForwardSortKey& b)
+    {
+        if (a.words[0] != b.words[0])
+            return a.words[0] < b.words[0];
+        if (a.words[1] != b.words[1])
+            return a.words[1] < b.words[1];
+        if (a.words[2] != b.words[2])
+            return a.words[2] < b.words[2];
+        return a.words[3] < b.words[3];
+    }
+    // The item's position in the unsorted list.
+    uint32_t GetPosition() const { return uint32_t(words[3] & (kMaxForwardSortItems - 1)); }
+
+    static constexpr uint32_t kMaxForwardSortItems = 1u << 23;
+};
+ForwardSortKey MakeForwardOpaqueSortKey(const RenderObjectData& object, uint32_t passWord, uint32_t position);
+ForwardSortKey MakeForwardTransparentSortKey(const RenderObjectData& object, uint32_t passWord, uint32_t position);
+
+enum ForwardSortKeysResult
+{
+    kForwardSortKeysInOrder,    // the items already stand in their order
+    kForwardSortKeysOutOfOrder, // sorting the keys gives their order
+    kForwardSortKeysUnusable,   // too many items, or an unordered distance: the sorter must decide
+};
+// Whether count items of one list stand in one order (opaque or transparent), as the sorter decides.
+bool ForwardItemsInOrder(const RenderObjectData* objects, const ForwardPassItem* items, size_t count, bool opaque);
+// The keys of count items of one list in one order (opaque or transparent), position k for item k.
+ForwardSortKeysResult MakeForwardSortKeys(const RenderObjectData* objects, const ForwardPassItem* items, size_t count,
+                                          bool opaque, ForwardSortKey* keys);
+
 // A camera's drawing state; one per camera, reused every frame.
 struct RenderLoop
 {

@@ -124,6 +124,137 @@ bool ForwardTransparentSorter::operator()(const ForwardPassItem& ia, const Forwa
 
 namespace
 {
+// Signed values as unsigned ones of the same order.
+inline uint64_t Biased16(int16_t value) { return uint64_t(uint16_t(value) ^ 0x8000u); }
+inline uint64_t Biased32(int32_t value) { return uint64_t(uint32_t(value) ^ 0x80000000u); }
+
+// A float as an unsigned number of the same order; both zeros alike. Not for unordered values.
+inline uint64_t OrderedFloat(float value)
+{
+    if (value == 0.0f)
+        value = 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
+// Opaque, bits from the top: layer 16, order 16, queue 16, first pass 1, lightmap 16, static batch 32
+// (descending), slot 16 (unbatched objects only), shader 32, material 32, pass 8, distance 32 (nearest
+// first), queue tag 16 (higher first), position 23.
+// Transparent: layer 16, order 16, queue 16, distance 32 (farthest first), queue tag 16, then the same
+// first pass to pass as the opaque order, position 23.
+template<bool Opaque>
+inline ForwardSortKey MakeSortKey(const RenderObjectData& o, uint32_t passWord, uint32_t position)
+{
+    const uint64_t layer = Biased16(o.sortingLayerValue), order = Biased16(o.sortingOrder), queue = Biased16(o.queue);
+    const uint64_t firstPass = (passWord & ForwardPassItem::kFirstPassBit) ? 0u : 1u;
+    const uint64_t lightmap = o.lightmapIndex;
+    const uint64_t staticBatch = ~Biased32(o.staticBatchIndex) & 0xFFFFFFFFu;
+    const uint64_t slot = o.staticBatchIndex == 0 ? Biased16(o.materialIndex) : 0u;
+    const uint64_t shader = Biased32(InstanceIDOf(o.shader));
+    const uint64_t material = Biased32(InstanceIDOf(o.material));
+    const uint64_t pass = passWord & ForwardPassItem::kPassIndexMask;
+    const uint64_t low = position & (ForwardSortKey::kMaxForwardSortItems - 1);
+    ForwardSortKey key;
+    if constexpr (Opaque)
+    {
+        const uint64_t distance = ~OrderedFloat(o.sortDistance) & 0xFFFFFFFFu;
+        const uint64_t tag = 0xFFFFu - o.renderQueueTag;
+        key.words[0] = layer << 48 | order << 32 | queue << 16 | firstPass << 15 | lightmap >> 1;
+        key.words[1] = (lightmap & 1u) << 63 | staticBatch << 31 | slot << 15 | shader >> 17;
+        key.words[2] = (shader & 0x1FFFFu) << 47 | material << 15 | pass << 7 | distance >> 25;
+        key.words[3] = (distance & 0x1FFFFFFu) << 39 | tag << 23 | low;
+    }
+    else
+    {
+        const uint64_t distance = OrderedFloat(o.sortDistance);
+        const uint64_t tag = o.renderQueueTag;
+        key.words[0] = layer << 48 | order << 32 | queue << 16 | distance >> 16;
+        key.words[1] = (distance & 0xFFFFu) << 48 | tag << 32 | firstPass << 31 | lightmap << 15 | staticBatch >> 17;
+        key.words[2] = (staticBatch & 0x1FFFFu) << 47 | slot << 31 | shader >> 1;
+        key.words[3] = (shader & 1u) << 63 | material << 31 | pass << 23 | low;
+    }
+    return key;
+}
+
+template<bool Opaque>
+ForwardSortKeysResult MakeSortKeys(const RenderObjectData* objects, const ForwardPassItem* items, size_t count,
+                                   ForwardSortKey* keys)
+{
+    if (count > ForwardSortKey::kMaxForwardSortItems)
+        return kForwardSortKeysUnusable;
+    bool inOrder = true;
+    for (size_t k = 0; k < count; ++k)
+    {
+        const RenderObjectData& o = objects[items[k].objectIndex];
+        if (std::isnan(o.sortDistance))
+            return kForwardSortKeysUnusable;
+        keys[k] = MakeSortKey<Opaque>(o, items[k].passWord, uint32_t(k));
+        inOrder = inOrder && (k == 0 || !(keys[k] < keys[k - 1]));
+    }
+    return inOrder ? kForwardSortKeysInOrder : kForwardSortKeysOutOfOrder;
+}
+} // namespace
+
+ForwardSortKey MakeForwardOpaqueSortKey(const RenderObjectData& object, uint32_t passWord, uint32_t position)
+{
+    return MakeSortKey<true>(object, passWord, position);
+}
+
+ForwardSortKey MakeForwardTransparentSortKey(const RenderObjectData& object, uint32_t passWord, uint32_t position)
+{
+    return MakeSortKey<false>(object, passWord, position);
+}
+
+ForwardSortKeysResult MakeForwardSortKeys(const RenderObjectData* objects, const ForwardPassItem* items, size_t count,
+                                          bool opaque, ForwardSortKey* keys)
+{
+    return opaque ? MakeSortKeys<true>(objects, items, count, keys) : MakeSortKeys<false>(objects, items, count, keys);
+}
+
+namespace
+{
+// Whether two objects tie on every object key of both orders, judged by bits (two zeros of other signs,
+// or a static-batched pair with other slots, are left to the sorter).
+bool SameSortBits(const RenderObjectData& a, const RenderObjectData& b)
+{
+    return a.material == b.material && a.shader == b.shader && a.sortingLayerValue == b.sortingLayerValue &&
+           a.sortingOrder == b.sortingOrder && a.queue == b.queue && a.staticBatchIndex == b.staticBatchIndex &&
+           a.lightmapIndex == b.lightmapIndex && a.renderQueueTag == b.renderQueueTag &&
+           a.materialIndex == b.materialIndex && std::memcmp(&a.sortDistance, &b.sortDistance, sizeof(float)) == 0;
+}
+
+template<class Sorter>
+bool InOrder(const RenderObjectData* objects, const ForwardPassItem* items, size_t count, const Sorter& sorter)
+{
+    for (size_t k = 1; k < count; ++k)
+    {
+        const ForwardPassItem& a = items[k - 1];
+        const ForwardPassItem& b = items[k];
+        // Tied objects: the first pass, the pass index and the object index decide, in that order (the
+        // sorter has the last word, as an unordered distance decides nothing).
+        if (SameSortBits(objects[a.objectIndex], objects[b.objectIndex]))
+        {
+            const uint32_t rankA = (a.IsFirstPass() ? 0u : 0x100u) | uint32_t(a.GetPassIndex());
+            const uint32_t rankB = (b.IsFirstPass() ? 0u : 0x100u) | uint32_t(b.GetPassIndex());
+            if (rankA < rankB || (rankA == rankB && a.objectIndex < b.objectIndex))
+                continue;
+        }
+        if (sorter(b, a))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool ForwardItemsInOrder(const RenderObjectData* objects, const ForwardPassItem* items, size_t count, bool opaque)
+{
+    return opaque ? InOrder(objects, items, count, ForwardOpaqueSorter{objects})
+                  : InOrder(objects, items, count, ForwardTransparentSorter{objects});
+}
+
+namespace
+{
 bool IsFiniteFloat(float value)
 {
     uint32_t bits;

@@ -68,15 +68,25 @@ void BatchRenderer::AddOfKind(BaseRenderer* renderer, int kind, int subsetIndex,
                        gBatchRendering->GetParticleRenderMode(renderer) != 4));
     if (!batchable)
     {
+        m_QueuedChannels = nullptr;
         if (channels)
             RenderOne(renderer, subsetIndex, *channels, matrix, transformType);
         return;
     }
-    BatchInstanceData& instance = m_BatchInstances.emplace_back();
+    m_QueuedChannels = channels;
+    BatchInstanceData& instance = *AppendToOpenBatch(1);
     std::memcpy(instance.matrix, matrix, sizeof(instance.matrix));
     instance.renderer = renderer;
     instance.subsetIndex = subsetIndex;
     instance.transformType = int32_t(transformType);
+}
+
+void BatchRenderer::GrowQueue(size_t count)
+{
+    size_t capacity = m_BatchInstances.capacity() < 64 ? 128 : m_BatchInstances.capacity() * 2;
+    while (capacity < count)
+        capacity *= 2;
+    m_BatchInstances.reserve(capacity);
 }
 
 void BatchRenderer::Flush()
@@ -93,6 +103,7 @@ void BatchRenderer::Flush()
         gBatchRendering->RenderBatch(m_ActiveType, m_BatchInstances.data(), count, m_ActiveChannels);
     }
     m_BatchInstances.clear();
+    m_QueuedChannels = nullptr;
     m_HasActiveChannels = false;
     m_ActiveChannels = ChannelBindings();
     m_ActiveType = kBatchKindNone;

@@ -78,6 +78,23 @@ public:
     // The same for a renderer whose kind the caller has already asked of GetIBatchRendering().
     void AddOfKind(BaseRenderer* renderer, int kind, int subsetIndex, const ChannelBindings* channels,
                    const float matrix[16], uint32_t transformType);
+    // Whether renderers of the kind may join the open batch without being added one by one: the previous
+    // add, with the same bindings object and kind, was queued, and so, as long as the caller sets no device
+    // state, its decision stands for them. Never for particle renderers, which are asked one by one.
+    bool CanAppendToOpenBatch(int kind, const ChannelBindings* channels) const
+    {
+        return channels != nullptr && channels == m_QueuedChannels && kind == m_ActiveType && kind != kBatchKindParticle;
+    }
+    // After CanAppendToOpenBatch: count new entries of the open batch, uninitialised, for the caller to fill
+    // whole.
+    BatchInstanceData* AppendToOpenBatch(size_t count)
+    {
+        const size_t first = m_BatchInstances.size();
+        if (first + count > m_BatchInstances.capacity())
+            GrowQueue(first + count);
+        m_BatchInstances.resize_uninitialized(first + count);
+        return m_BatchInstances.data() + first;
+    }
     // Draws what is queued: one entry by itself, more through the batch draw of their kind.
     void Flush();
 
@@ -89,6 +106,8 @@ public:
 private:
     void RenderOne(BaseRenderer* renderer, int subsetIndex, const ChannelBindings& channels, const float matrix[16],
                    uint32_t transformType);
+    // Room for at least count entries, doubling.
+    void GrowQueue(size_t count);
 
     uint32_t m_DrawCount = 0;
     DynamicArray<BatchInstanceData> m_OwnInstances;
@@ -96,6 +115,8 @@ private:
     ChannelBindings m_ActiveChannels;
     bool m_HasActiveChannels = false;
     int m_ActiveType = kBatchKindNone;
+    // The bindings object of the last add when it was queued, else null.
+    const ChannelBindings* m_QueuedChannels = nullptr;
 };
 
 // The number of 16-bit indices the static-batch scratch holds.

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/Tests/CameraTestEnvironment.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
 
 namespace
 {
@@ -110,6 +114,111 @@ TEST(RenderQueueOrder, EqualItemsAndUnorderedDistancesPutNeitherFirst)
     for (const ForwardPassItem& item : items)
         seen[size_t(item.objectIndex)] = true;
     EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 200);
+}
+
+// Shaders and materials with chosen ids of both signs, outside the id map.
+class RenderQueueKeys : public CameraTest
+{
+protected:
+    template<class T>
+    T* MakeWithID(int classID, InstanceID id)
+    {
+        T* object = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+        object->SetInstanceID(id);
+        made.push_back(object);
+        return object;
+    }
+    void TearDown() override
+    {
+        for (Object* object : made)
+            Object::DeleteObject(object);
+        CameraTest::TearDown();
+    }
+    std::vector<Object*> made;
+};
+
+// Lists of many ties and near-ties in every key: the packed keys put the items in the sorters' order.
+TEST_F(RenderQueueKeys, PackedKeysSortAsTheSorters)
+{
+    const Shader* shaders[] = {nullptr, MakeWithID<Shader>(ClassID(Shader), -30),
+                               MakeWithID<Shader>(ClassID(Shader), 12), MakeWithID<Shader>(ClassID(Shader), 5000000)};
+    const Material* materials[] = {nullptr, MakeWithID<Material>(ClassID(Material), -7),
+                                   MakeWithID<Material>(ClassID(Material), 3)};
+    const float distances[] = {0.0f, -0.0f, -1.5f, 2.0f, 1e30f, -INFINITY, 1e-40f};
+    std::mt19937 random(11);
+    auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    for (int round = 0; round < 60; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::vector<RenderObjectData> objects(size_t(1 + pick(120)), QueuedObject());
+        std::vector<ForwardPassItem> items;
+        for (size_t i = 0; i < objects.size(); ++i)
+        {
+            RenderObjectData& o = objects[i];
+            o.sortingLayerValue = int16_t(pick(3) - 1);
+            o.sortingOrder = int16_t(pick(2) == 0 ? -32768 + pick(2) : 32767 - pick(2));
+            o.queue = int16_t(2000 + pick(2) * 1000);
+            o.sortDistance = distances[pick(7)];
+            o.lightmapIndex = uint16_t(pick(2) == 0 ? 0 : 65535 - pick(2));
+            o.renderQueueTag = uint16_t(pick(2) * 65535);
+            o.staticBatchIndex = pick(2) == 0 ? 0 : (pick(2) == 0 ? -5 : 9);
+            o.materialIndex = int16_t(pick(3) - 1);
+            o.shader = const_cast<Shader*>(shaders[pick(4)]);
+            o.material = const_cast<Material*>(materials[pick(3)]);
+            const int passes = 1 + pick(3);
+            for (int j = 0; j < passes; ++j)
+                items.push_back({int32_t(i), MakeForwardPassWord(j * 100 + pick(2), kLightModeForwardBase, j == 0, passes > 1)});
+        }
+        for (bool opaque : {true, false})
+        {
+            SCOPED_TRACE(opaque ? "opaque" : "transparent");
+            std::vector<ForwardPassItem> expected = items;
+            if (opaque)
+                std::sort(expected.begin(), expected.end(), ForwardOpaqueSorter{objects.data()});
+            else
+                std::sort(expected.begin(), expected.end(), ForwardTransparentSorter{objects.data()});
+            std::vector<ForwardSortKey> keys;
+            for (size_t k = 0; k < items.size(); ++k)
+            {
+                const RenderObjectData& o = objects[size_t(items[k].objectIndex)];
+                keys.push_back(opaque ? MakeForwardOpaqueSortKey(o, items[k].passWord, uint32_t(k))
+                                      : MakeForwardTransparentSortKey(o, items[k].passWord, uint32_t(k)));
+            }
+            std::sort(keys.begin(), keys.end());
+            size_t differing = 0;
+            for (size_t k = 0; k < keys.size(); ++k)
+            {
+                const ForwardPassItem& got = items[keys[k].GetPosition()];
+                differing += got.objectIndex != expected[k].objectIndex || got.passWord != expected[k].passWord;
+            }
+            EXPECT_EQ(differing, 0u);
+            // The in-order check agrees with the sorter, on the sorted list and on the made one.
+            EXPECT_TRUE(ForwardItemsInOrder(objects.data(), expected.data(), expected.size(), opaque));
+            bool madeInOrder = true;
+            for (size_t k = 1; k < items.size(); ++k)
+                madeInOrder = madeInOrder && !(opaque ? ForwardOpaqueSorter{objects.data()}(items[k], items[k - 1])
+                                                      : ForwardTransparentSorter{objects.data()}(items[k], items[k - 1]));
+            EXPECT_EQ(ForwardItemsInOrder(objects.data(), items.data(), items.size(), opaque), madeInOrder);
+        }
+    }
+}
+
+// Unordered distances decide nothing: where they tie, the in-order check follows the sorter too.
+TEST(RenderQueueOrder, InOrderCheckFollowsTheSorterOnUnorderedDistances)
+{
+    std::vector<RenderObjectData> objects(4, QueuedObject());
+    for (RenderObjectData& o : objects)
+        o.sortDistance = std::nanf("");
+    // Later objects first and second passes before first ones: in order only as far as the sorter sees.
+    const std::vector<ForwardPassItem> items = {{3, ForwardPassItem::kFirstPassBit}, {1, 2}, {2, 0}, {0, 1}};
+    for (bool opaque : {true, false})
+    {
+        bool inOrder = true;
+        for (size_t k = 1; k < items.size(); ++k)
+            inOrder = inOrder && !(opaque ? ForwardOpaqueSorter{objects.data()}(items[k], items[k - 1])
+                                          : ForwardTransparentSorter{objects.data()}(items[k], items[k - 1]));
+        EXPECT_EQ(ForwardItemsInOrder(objects.data(), items.data(), items.size(), opaque), inOrder) << opaque;
+    }
 }
 
 TEST(RenderQueueOrder, PassWordsCarryIndexModeAndObjectBits)

@@ -119,6 +119,35 @@ TEST_F(CoroutineTest, AnExceptionInAResumedStepIsLoggedWithItsFramesAndEndsTheCo
     EXPECT_EQ(::Coroutine::GetLiveCount(), live);
 }
 
+// A resumed step that stops its own coroutine, or destroys its game object, ends the coroutine there:
+// what it yields next is never resumed, nothing is logged and its record is given back.
+TEST_F(CoroutineTest, AStepThatStopsItsCoroutineOrDestroysItsObjectEndsItThere)
+{
+    struct Case
+    {
+        int mode;
+        const char* step;
+        const char* after;
+    };
+    for (const Case& c : {Case{12, "r:stops", "r:after-stop"}, Case{13, "r:destroys", "r:after-destroy"}})
+    {
+        SCOPED_TRACE(c.step);
+        LogCapture capture;
+        int live = ::Coroutine::GetLiveCount();
+        ScriptLog().clear();
+        Log log = Run(c.mode, 4);
+        EXPECT_EQ(std::count(log.begin(), log.end(), std::string(c.step)), 1);
+        EXPECT_EQ(std::count(log.begin(), log.end(), std::string(c.after)), 0);
+        EXPECT_EQ(capture.Count(), 0u);
+        EXPECT_EQ(::Coroutine::GetLiveCount(), live);
+        if (c.mode == 12)
+        {
+            EXPECT_TRUE(object->QueryComponent<ScriptBehaviour>()->GetCoroutines().IsEmptyHead());
+            DestroyObjectImmediate(object);
+        }
+    }
+}
+
 TEST_F(CoroutineTest, ASecondWaiterOnOneCoroutineLogsAndNeverResumes)
 {
     LogCapture capture;

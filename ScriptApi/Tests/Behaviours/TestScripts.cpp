@@ -110,6 +110,20 @@ Script::Generator Routines::Start()
         co_yield nullptr;
         Log("after-throw");
         break;
+    case 12:
+        co_yield nullptr;
+        Log("stops");
+        StopAllCoroutines();
+        co_yield nullptr;
+        Log("after-stop");
+        break;
+    case 13:
+        co_yield nullptr;
+        Log("destroys");
+        ZanthEngine::Object::DestroyImmediate(get_gameObject());
+        co_yield nullptr;
+        Log("after-destroy");
+        break;
     default:
         break;
     }

@@ -393,10 +393,11 @@ void WriteObject(RenderObjectData& data, const NodeObjectFields& fields, const S
     data.lodFade = fields.node->lodFade;
 }
 
-// Every slot of a node other than the plain case of one slot with the last slot's material.
-void WriteNodeSlots(ObjectListWriter& opaque, ObjectListWriter& transparent, size_t nodesLeft, SlotMaterial& slot,
-                    const NodeObjectFields& fields, const BaseRenderer& renderer,
-                    const ReplacementShaderInfo& replacement)
+// Every slot of a node other than the plain case of one slot with the last slot's material; kept out
+// of the loop, whose values then stay in registers.
+__attribute__((noinline)) void WriteNodeSlots(ObjectListWriter& opaque, ObjectListWriter& transparent,
+                                              size_t nodesLeft, SlotMaterial& slot, const NodeObjectFields& fields,
+                                              const BaseRenderer& renderer, const ReplacementShaderInfo& replacement)
 {
     const RendererDrawState& state = *fields.state;
     const int materialCount = state.materialCount;
@@ -433,7 +434,8 @@ void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord)
     ObjectListWriter opaque(loop.opaqueObjects), transparent(loop.transparentObjects);
     opaque.Reserve(nodeCount);
     transparent.Reserve(nodeCount);
-    SlotMaterial slot;
+    // The last slot's answer, and a copy of it that the loop can keep in registers.
+    SlotMaterial slot, last;
     for (size_t k = 0; k < nodeCount; ++k)
     {
         VisibleNode& node = nodes[k];
@@ -471,14 +473,17 @@ void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord)
         fields.viewDepth = -z;
         // Mostly one slot with the material of the node before: written here, with the room made
         // ahead. The first slot is kept in the draw state; the others stay with the renderer.
-        if (state->materialCount == 1 && slot.valid && slot.id == state->firstMaterial.GetInstanceID())
+        if (state->materialCount == 1 && last.valid && last.id == state->firstMaterial.GetInstanceID())
         {
-            if (slot.drawn)
-                WriteObject(slot.queue <= kQueueOpaqueLast ? opaque.Next() : transparent.Next(), fields, slot, 0,
+            if (last.drawn)
+                WriteObject(last.queue <= kQueueOpaqueLast ? opaque.Next() : transparent.Next(), fields, last, 0,
                             state->firstSubsetIndex);
         }
         else
+        {
             WriteNodeSlots(opaque, transparent, nodeCount - k - 1, slot, fields, *renderer, replacement);
+            last = slot;
+        }
     }
     opaque.Finish();
     transparent.Finish();

@@ -126,12 +126,13 @@ namespace
 __attribute__((always_inline)) inline void WritePlainSpriteVertex(__m128 c0, __m128 c1, __m128 c2, __m128 c3,
                                                                   const uint8_t* src, uint8_t* dst, uint32_t color)
 {
-    const __m128 xyzu = _mm_loadu_ps(reinterpret_cast<const float*>(src));
-    const __m128 p = _mm_add_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(xyzu, xyzu, _MM_SHUFFLE(0, 0, 0, 0))),
-                              _mm_mul_ps(c1, _mm_shuffle_ps(xyzu, xyzu, _MM_SHUFFLE(1, 1, 1, 1)))),
-                   _mm_mul_ps(c2, _mm_shuffle_ps(xyzu, xyzu, _MM_SHUFFLE(2, 2, 2, 2)))),
-        c3);
+    // The integer shuffle copies as it shuffles (the float one overwrites its source); lanes are moved
+    // bit for bit either way.
+    const __m128i xyzu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128 x = _mm_castsi128_ps(_mm_shuffle_epi32(xyzu, _MM_SHUFFLE(0, 0, 0, 0)));
+    const __m128 y = _mm_castsi128_ps(_mm_shuffle_epi32(xyzu, _MM_SHUFFLE(1, 1, 1, 1)));
+    const __m128 z = _mm_castsi128_ps(_mm_shuffle_epi32(xyzu, _MM_SHUFFLE(2, 2, 2, 2)));
+    const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), c3);
     // The fourth lane lands where the colour goes next.
     _mm_storeu_ps(reinterpret_cast<float*>(dst), p);
     std::memcpy(dst + 12, &color, 4);

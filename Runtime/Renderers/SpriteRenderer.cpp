@@ -165,7 +165,7 @@ void SpriteRenderer::OnUserListObjectDeleted()
     m_DrawnSpriteID = 0;
 }
 
-SpriteRenderData* SpriteRenderer::ResolveSprite()
+__attribute__((noinline, cold)) SpriteRenderData* SpriteRenderer::ResolveSprite()
 {
     Sprite* sprite = m_Sprite.GetInstanceID() != 0 ? static_cast<Sprite*>(m_Sprite) : nullptr;
     if (sprite == nullptr)
@@ -189,14 +189,16 @@ inline SpriteRenderData* SpriteRenderer::DrawnRenderData()
     return rd != nullptr && !rd->indices.empty() ? rd : nullptr;
 }
 
+__attribute__((noinline, cold)) uint32_t SpriteRenderer::PackColor(bool linear)
+{
+    m_PackedColor = PackSpriteVertexColor(m_Color, linear);
+    m_PackedColorSpace = int8_t(linear);
+    return m_PackedColor;
+}
+
 inline uint32_t SpriteRenderer::PackedColor(bool linear)
 {
-    if (m_PackedColorSpace != int8_t(linear))
-    {
-        m_PackedColor = PackSpriteVertexColor(m_Color, linear);
-        m_PackedColorSpace = int8_t(linear);
-    }
-    return m_PackedColor;
+    return m_PackedColorSpace == int8_t(linear) ? m_PackedColor : PackColor(linear);
 }
 
 void SpriteRenderer::UpdateTextureProperties()
@@ -299,6 +301,68 @@ inline void SpriteRenderer::PrefetchDrawRecord(BaseRenderer* base)
     __builtin_prefetch(&renderer->m_PackedColorSpace);
 }
 
+// The run being listed: the sprites the device writes from, their render data, and the run's counts.
+struct SpriteRenderer::RunList
+{
+    DynamicBatchSpriteSource* out;
+    SpriteRenderData** outData;
+    uint32_t indices;
+    uint32_t vertices;
+};
+
+__attribute__((always_inline)) inline bool SpriteRenderer::AddToRun(RunList& run, bool first,
+                                                                    const BatchInstanceData& entry,
+                                                                    SpriteRenderData* rd, uint32_t color)
+{
+    const bool drawn = rd != nullptr && !rd->indices.empty();
+    const uint32_t indexCount = drawn ? uint32_t(rd->indices.size()) : 0u;
+    const uint32_t vertexCount = drawn ? uint32_t(rd->vertices.size()) : 0u;
+    if (!first && run.indices + indexCount > kMaxBatchIndices)
+        return false;
+    run.indices += indexCount;
+    run.vertices += vertexCount;
+    if (drawn)
+    {
+        *run.out++ = {entry.matrix, reinterpret_cast<const uint8_t*>(rd->vertices.data()), rd->indices.data(),
+                      vertexCount, indexCount, color};
+        *run.outData++ = rd;
+    }
+    return true;
+}
+
+namespace
+{
+// Each renderer is a cache miss of its own: asked for a few entries ahead, the misses overlap instead
+// of following one another.
+constexpr size_t kPrefetchAhead = 8;
+} // namespace
+
+const BatchInstanceData* SpriteRenderer::ListCurrentEntries(const BatchInstanceData* e, const BatchInstanceData* end,
+                                                            const BatchInstanceData* runFirst,
+                                                            const BatchInstanceData* prefetchEnd, int8_t colorSpace,
+                                                            RunList& list, bool& full)
+{
+    // A function of its own without calls, so that the loop keeps the run in registers.
+    RunList run = list;
+    for (; e != end; ++e)
+    {
+        if (e < prefetchEnd)
+            PrefetchDrawRecord(e[kPrefetchAhead].renderer);
+        const SpriteRenderer* renderer = AsSpriteRenderer(e->renderer);
+        SpriteRenderData* rd = renderer->m_DrawnData;
+        if (rd == nullptr || renderer->m_DrawnSpriteID != renderer->m_Sprite.GetInstanceID() ||
+            renderer->m_PackedColorSpace != colorSpace)
+            break;
+        if (!AddToRun(run, e == runFirst, *e, rd, renderer->m_PackedColor))
+        {
+            full = true;
+            break;
+        }
+    }
+    list = run;
+    return e;
+}
+
 void SpriteRenderer::RenderMultiple(const BatchInstanceData* entries, size_t count, const ChannelBindings& channels)
 {
     // Run by run, one visit of each renderer reads its resolved sprite and packed tint into the list the
@@ -310,39 +374,35 @@ void SpriteRenderer::RenderMultiple(const BatchInstanceData* entries, size_t cou
     sprites.resize_uninitialized(count);
     data.resize_uninitialized(count);
     const bool linear = IsActiveColorSpaceLinear();
-    // Each renderer is a cache miss of its own: asked for a few entries ahead, the misses overlap
-    // instead of following one another.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < count && i < kAhead; ++i)
+    for (size_t i = 0; i < count && i < kPrefetchAhead; ++i)
         PrefetchDrawRecord(entries[i].renderer);
-    size_t i = 0;
-    while (i < count)
+    const BatchInstanceData* e = entries;
+    const BatchInstanceData* const end = entries + count;
+    const BatchInstanceData* const prefetchEnd = count > kPrefetchAhead ? end - kPrefetchAhead : entries;
+    while (e != end)
     {
-        const size_t runFirst = i;
-        DynamicBatchSpriteSource* out = sprites.data();
-        SpriteRenderData** outData = data.data();
-        uint32_t runIndices = 0, runVertices = 0;
-        for (; i < count; ++i)
+        const BatchInstanceData* const runFirst = e;
+        RunList run = {sprites.data(), data.data(), 0, 0};
+        bool full = false;
+        while (!full && e != end)
         {
-            if (i + kAhead < count)
-                PrefetchDrawRecord(entries[i + kAhead].renderer);
-            SpriteRenderer* renderer = AsSpriteRenderer(entries[i].renderer);
-            SpriteRenderData* rd = renderer->DrawnRenderData();
-            const uint32_t indexCount = rd ? uint32_t(rd->indices.size()) : 0u;
-            const uint32_t vertexCount = rd ? uint32_t(rd->vertices.size()) : 0u;
-            if (i > runFirst && runIndices + indexCount > kMaxBatchIndices)
+            e = ListCurrentEntries(e, end, runFirst, prefetchEnd, int8_t(linear), run, full);
+            if (full || e == end)
                 break;
-            runIndices += indexCount;
-            runVertices += vertexCount;
-            if (rd == nullptr)
-                continue;
-            *out++ = {entries[i].matrix, reinterpret_cast<const uint8_t*>(rd->vertices.data()), rd->indices.data(),
-                      vertexCount, indexCount, renderer->PackedColor(linear)};
-            *outData++ = rd;
+            // This renderer's sprite is resolved (or found gone) and its tint packed first.
+            if (e < prefetchEnd)
+                PrefetchDrawRecord(e[kPrefetchAhead].renderer);
+            SpriteRenderer* renderer = AsSpriteRenderer(e->renderer);
+            SpriteRenderData* rd = renderer->DrawnRenderData();
+            const uint32_t color = renderer->PackedColor(linear);
+            if (!AddToRun(run, e == runFirst, *e, rd, color))
+                full = true;
+            else
+                ++e;
         }
-        if (runIndices > 0)
-            DrawBatch(AsSpriteRenderer(entries[runFirst].renderer), sprites.data(), data.data(),
-                      size_t(out - sprites.data()), runIndices, runVertices, channels);
+        if (run.indices > 0)
+            DrawBatch(AsSpriteRenderer(runFirst->renderer), sprites.data(), data.data(),
+                      size_t(run.out - sprites.data()), run.indices, run.vertices, channels);
     }
 }
 

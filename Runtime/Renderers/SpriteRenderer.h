@@ -70,8 +70,20 @@ private:
     SpriteRenderData* DrawnRenderData();
     SpriteRenderData* ResolveSprite();
     uint32_t PackedColor(bool linear);
+    uint32_t PackColor(bool linear);
     // Asks for the renderer's fields that a batch reads.
     static void PrefetchDrawRecord(BaseRenderer* renderer);
+    struct RunList;
+    // Adds an entry with its sprite's data (null, or without indices, for one that draws nothing) unless
+    // it would take the run past kMaxBatchIndices; false then (a run's first entry always goes in).
+    static bool AddToRun(RunList& run, bool first, const BatchInstanceData& entry, SpriteRenderData* rd,
+                         uint32_t color);
+    // Lists entries from `e` on whose renderers' sprite and tint are current into the run; stops at the
+    // first that is not (returned) or that would overfill the run (`full` set, returned).
+    static const BatchInstanceData* ListCurrentEntries(const BatchInstanceData* e, const BatchInstanceData* end,
+                                                       const BatchInstanceData* runFirst,
+                                                       const BatchInstanceData* prefetchEnd, int8_t colorSpace,
+                                                       RunList& list, bool& full);
     // The batch draw of resolved sprites: `data` is each one's render data (it takes the batch's fence);
     // the first renderer's property block stands for the batch's.
     static void DrawBatch(SpriteRenderer* first, const DynamicBatchSpriteSource* sprites, SpriteRenderData* const* data,

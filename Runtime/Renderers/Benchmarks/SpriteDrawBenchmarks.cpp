@@ -199,6 +199,8 @@ Scene& GetBenchScene()
             Object::AllocateAndAssignInstanceID(sprite);
             sprite->Initialize(atlas, Rectf(float(cell % 4) * 16, float(cell / 4) * 16, 16, 16), Vector2f(0.5f, 0.5f),
                                200, 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0));
+            // As sprite creation does: the cell's texture coordinates are made on awake.
+            sprite->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
             sprites.push_back(sprite);
         }
         const std::vector<ColorRGBAf> tints = {{1, 1, 1, 1}, {1, 0.5f, 0.5f, 1}, {0.5f, 1, 0.5f, 1}};

@@ -433,17 +433,16 @@ Vector4f ObjectLightmapST(const RenderObjectData& ro)
     return ro.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : ro.node->lightmapST;
 }
 
-// Whether two objects' batch keys agree in what the state id stands for, compared as the key compares
-// them: the lightmap offsets by value, so an unordered one matches none.
-bool SameObjectState(const RenderObjectData& a, const ObjectRecord& ra, const Vector4f& sa, const RenderObjectData& b,
-                     const ObjectRecord& rb, const Vector4f& sb)
+// Whether two objects' batch keys agree in what the state id stands for, apart from the lightmap
+// offsets.
+bool SameObjectState(const RenderObjectData& a, const ObjectRecord& ra, const RenderObjectData& b, const ObjectRecord& rb)
 {
     const VisibleNode& na = *a.node;
     const VisibleNode& nb = *b.node;
     return a.material == b.material && a.shader == b.shader && a.lightmapIndex == b.lightmapIndex &&
            ra.lightBlockOffset == rb.lightBlockOffset && ra.subShaderIndex == rb.subShaderIndex &&
            na.customPropertiesHash == nb.customPropertiesHash && na.rendererType == nb.rendererType &&
-           na.transformType == nb.transformType && ((sa.x == sb.x) & (sa.y == sb.y) & (sa.z == sb.z) & (sa.w == sb.w));
+           na.transformType == nb.transformType;
 }
 
 // The subshader choice of the previous object: neighbours mostly share their shader.
@@ -468,10 +467,11 @@ struct PrepareState
     // vertex-lit flag it was built with, -1 when it is not such a block.
     int lastBlockUnlit = -1;
     uint32_t stateId = 0;
-    // The last object that got a state id, and its lightmap scale and offset.
+    // The last object that got a state id, its lightmap scale and offset, and whether they are ordered.
     const RenderObjectData* lastObject = nullptr;
     const ObjectRecord* lastRecord = nullptr;
     Vector4f lastLightmapST;
+    bool lastLightmapSTOrdered = false;
     // No light is active and no object has lights: every block is an unlit one.
     bool noLights = false;
     // Without lights, an object of the last object's shader, subshader request and lightmapping gets
@@ -479,11 +479,21 @@ struct PrepareState
     bool lastRepeats = false;
 };
 
-// Gives the object the state id of the last one when their keys agree in what it stands for.
-void AssignStateId(PrepareState& state, const RenderObjectData& ro, const ObjectRecord& rec)
+// Gives the object the state id of the last one when their keys agree in what it stands for. The key
+// compares the lightmap offsets by value; equal bits without an unordered value are equal values (other
+// bits for equal values only cost the id, and the full key comparison still finds them equal).
+inline void AssignStateId(PrepareState& state, const RenderObjectData& ro, const ObjectRecord& rec)
 {
     const Vector4f st = ObjectLightmapST(ro);
-    if (state.lastObject == nullptr || !SameObjectState(ro, rec, st, *state.lastObject, *state.lastRecord, state.lastLightmapST))
+    uint64_t bits[2], lastBits[2];
+    static_assert(sizeof(bits) == sizeof(Vector4f), "four packed floats");
+    std::memcpy(bits, &st, sizeof(bits));
+    std::memcpy(lastBits, &state.lastLightmapST, sizeof(lastBits));
+    const bool sameBits = bits[0] == lastBits[0] && bits[1] == lastBits[1];
+    if (state.lastObject == nullptr || !sameBits)
+        state.lastLightmapSTOrdered = st.x == st.x && st.y == st.y && st.z == st.z && st.w == st.w;
+    if (state.lastObject == nullptr || !sameBits || !state.lastLightmapSTOrdered ||
+        !SameObjectState(ro, rec, *state.lastObject, *state.lastRecord))
         ++state.stateId;
     state.lastObject = &ro;
     state.lastRecord = &rec;

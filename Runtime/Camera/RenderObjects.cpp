@@ -216,7 +216,7 @@ namespace
 {
 // Whether two objects tie on every object key of both orders, judged by bits (two zeros of other signs,
 // or a static-batched pair with other slots, are left to the sorter).
-bool SameSortBits(const RenderObjectData& a, const RenderObjectData& b)
+inline bool SameSortBits(const RenderObjectData& a, const RenderObjectData& b)
 {
     return a.material == b.material && a.shader == b.shader && a.sortingLayerValue == b.sortingLayerValue &&
            a.sortingOrder == b.sortingOrder && a.queue == b.queue && a.staticBatchIndex == b.staticBatchIndex &&

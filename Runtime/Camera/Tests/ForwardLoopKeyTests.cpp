@@ -272,6 +272,11 @@ TEST_F(ForwardBatching, EveryPartOfTheKeyBreaksTheBatchAndToleratedDifferencesDo
         {"LOD fade rising within 0.0625 a step", [](int i, RenderObjectData& o, VisibleNode&) { o.lodFade = 0.05f * float(i); },
          {"01", "23", "45"}},
         {"later queue", [](int i, RenderObjectData& o, VisibleNode&) { if (i >= 3) o.queue = 3001; }, {"012", "345"}},
+        // Sorted first: the batches follow the drawing order.
+        {"reversed distances", [](int i, RenderObjectData& o, VisibleNode&) { o.sortDistance = float(-i); }, {"543210"}},
+        {"reversed distances and a material",
+         [this](int i, RenderObjectData& o, VisibleNode&) { o.sortDistance = float(-i); if (i == 1) o.material = m_Materials[1]; },
+         {"5432", "1", "0"}},
         {"unordered lightmap offset", [](int i, RenderObjectData&, VisibleNode& n) { if (i == 3) n.lightmapST.x = std::nanf(""); },
          broken},
     };

@@ -122,14 +122,6 @@ public:
     bool GetNeedsForwardRendering() const { return m_NeedsForwardRendering; }
     void SetNeedsForwardRendering(bool value) { m_NeedsForwardRendering = value; }
     uint32_t GetSortingKey() const { return m_SortingKey; }
-    // The slot count, the first slot's material and its subset index as the render loop reads them for
-    // every visible renderer each frame: the owner keeps them equal to its virtual answers whenever its
-    // materials or subset indices change, beside the fields the loop reads anyway, so that the loop
-    // need not visit the material list.
-    int GetMaterialCountForDraw() const { return m_DrawMaterialCount; }
-    PPtr<Material> GetFirstMaterialForDraw() const { return m_DrawFirstMaterial; }
-    int GetFirstSubsetIndexForDraw() const { return m_DrawFirstSubsetIndex; }
-
     // The draw state from the renderer itself (the static batch index always asked).
     void GetDrawState(RendererDrawState& out) const;
 
@@ -158,9 +150,6 @@ protected:
     MaterialPropertyBlock* m_CustomProperties = nullptr;
     uint32_t m_CustomPropertiesHash = 0;
     uint32_t m_SortingKey = 0;
-    int32_t m_DrawMaterialCount = 0;
-    PPtr<Material> m_DrawFirstMaterial;
-    int32_t m_DrawFirstSubsetIndex = 0;
 };
 
 // The per-draw scale vector (0, 0, LOD fade, scale) and the LOD fade keyword, cleared for a fade of

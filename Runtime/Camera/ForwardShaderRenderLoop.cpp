@@ -622,7 +622,7 @@ void PrepareAndSort(ForwardPassList& list, RenderObjectDataList& objects, const 
     if (ForwardItemsInOrder(objects.data(), list.items.data(), count, opaque))
         return;
     list.keys.resize_uninitialized(count);
-    if (MakeForwardSortKeys(objects.data(), list.items.data(), count, opaque, list.keys.data()) == kForwardSortKeysUnusable)
+    if (!MakeForwardSortKeys(objects.data(), list.items.data(), count, opaque, list.keys.data()))
     {
         if (opaque)
             std::sort(list.items.begin(), list.items.end(), ForwardOpaqueSorter{objects.data()});
@@ -634,7 +634,7 @@ void PrepareAndSort(ForwardPassList& list, RenderObjectDataList& objects, const 
     list.sortedItems.resize_uninitialized(count);
     for (size_t k = 0; k < count; ++k)
         list.sortedItems[k] = list.items[list.keys[k].GetPosition()];
-    std::memcpy(list.items.data(), list.sortedItems.data(), count * sizeof(ForwardPassItem));
+    list.items.swap(list.sortedItems);
 }
 
 // Draws the sorted items: reuses the applied pass while the batch key stays, batches what it can, draws

@@ -68,9 +68,6 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& boun
                                       int layer, bool castShadows, bool receiveShadows)
 {
     m_Material = material;
-    m_DrawMaterialCount = 1;
-    m_DrawFirstMaterial = material;
-    m_DrawFirstSubsetIndex = GetSubsetIndex(0);
     m_Layer = layer >= 0 && layer < 32 ? layer : 0;
     m_CastShadows = castShadows;
     m_ReceiveShadows = receiveShadows;

@@ -133,17 +133,13 @@ struct ForwardSortKey
 ForwardSortKey MakeForwardOpaqueSortKey(const RenderObjectData& object, uint32_t passWord, uint32_t position);
 ForwardSortKey MakeForwardTransparentSortKey(const RenderObjectData& object, uint32_t passWord, uint32_t position);
 
-enum ForwardSortKeysResult
-{
-    kForwardSortKeysInOrder,    // the items already stand in their order
-    kForwardSortKeysOutOfOrder, // sorting the keys gives their order
-    kForwardSortKeysUnusable,   // too many items, or an unordered distance: the sorter must decide
-};
 // Whether count items of one list stand in one order (opaque or transparent), as the sorter decides.
 bool ForwardItemsInOrder(const RenderObjectData* objects, const ForwardPassItem* items, size_t count, bool opaque);
-// The keys of count items of one list in one order (opaque or transparent), position k for item k.
-ForwardSortKeysResult MakeForwardSortKeys(const RenderObjectData* objects, const ForwardPassItem* items, size_t count,
-                                          bool opaque, ForwardSortKey* keys);
+// The keys of count items of one list in one order (opaque or transparent), position k for item k; false
+// when the keys cannot stand for the order (too many items, or an unordered distance): the sorter must
+// decide then.
+bool MakeForwardSortKeys(const RenderObjectData* objects, const ForwardPassItem* items, size_t count, bool opaque,
+                         ForwardSortKey* keys);
 
 // A camera's drawing state; one per camera, reused every frame.
 struct RenderLoop

@@ -178,21 +178,18 @@ inline ForwardSortKey MakeSortKey(const RenderObjectData& o, uint32_t passWord, 
 }
 
 template<bool Opaque>
-ForwardSortKeysResult MakeSortKeys(const RenderObjectData* objects, const ForwardPassItem* items, size_t count,
-                                   ForwardSortKey* keys)
+bool MakeSortKeys(const RenderObjectData* objects, const ForwardPassItem* items, size_t count, ForwardSortKey* keys)
 {
     if (count > ForwardSortKey::kMaxForwardSortItems)
-        return kForwardSortKeysUnusable;
-    bool inOrder = true;
+        return false;
     for (size_t k = 0; k < count; ++k)
     {
         const RenderObjectData& o = objects[items[k].objectIndex];
         if (std::isnan(o.sortDistance))
-            return kForwardSortKeysUnusable;
+            return false;
         keys[k] = MakeSortKey<Opaque>(o, items[k].passWord, uint32_t(k));
-        inOrder = inOrder && (k == 0 || !(keys[k] < keys[k - 1]));
     }
-    return inOrder ? kForwardSortKeysInOrder : kForwardSortKeysOutOfOrder;
+    return true;
 }
 } // namespace
 
@@ -206,8 +203,8 @@ ForwardSortKey MakeForwardTransparentSortKey(const RenderObjectData& object, uin
     return MakeSortKey<false>(object, passWord, position);
 }
 
-ForwardSortKeysResult MakeForwardSortKeys(const RenderObjectData* objects, const ForwardPassItem* items, size_t count,
-                                          bool opaque, ForwardSortKey* keys)
+bool MakeForwardSortKeys(const RenderObjectData* objects, const ForwardPassItem* items, size_t count, bool opaque,
+                         ForwardSortKey* keys)
 {
     return opaque ? MakeSortKeys<true>(objects, items, count, keys) : MakeSortKeys<false>(objects, items, count, keys);
 }

@@ -83,9 +83,10 @@ void BaseRenderer::SetLightmapST(const Vector4f& st)
 void BaseRenderer::GetDrawState(RendererDrawState& out) const
 {
     out.lightmapST = m_LightmapTilingOffset;
-    out.firstMaterial = m_DrawFirstMaterial;
-    out.materialCount = m_DrawMaterialCount;
-    out.firstSubsetIndex = m_DrawFirstSubsetIndex;
+    const int materialCount = GetMaterialCount();
+    out.firstMaterial = materialCount > 0 ? GetMaterial(0) : PPtr<Material>();
+    out.materialCount = materialCount;
+    out.firstSubsetIndex = materialCount > 0 ? GetSubsetIndex(0) : 0;
     out.sortingKey = m_SortingKey;
     out.customPropertiesHash = m_CustomPropertiesHash;
     out.sortingFudge = GetSortingFudge();
@@ -229,7 +230,7 @@ void Renderer::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::kIsReading)
         m_SortingLayerValue = int16_t(GetSortingLayerValueFromUniqueID(m_SortingLayerID));
     // Reading and remapping write the materials and subset indices.
-    UpdateDrawMaterialSlot();
+    DrawStateChanged();
 }
 
 ZANTH_IMPLEMENT_OBJECT_TRANSFER(Renderer)
@@ -336,14 +337,6 @@ int Renderer::GetSubsetIndex(int index) const
     return m_SubsetIndices.empty() ? index : int(m_SubsetIndices[size_t(index)]);
 }
 
-void Renderer::UpdateDrawMaterialSlot()
-{
-    m_DrawMaterialCount = int32_t(m_Materials.size());
-    m_DrawFirstMaterial = m_Materials.empty() ? PPtr<Material>() : m_Materials[0];
-    m_DrawFirstSubsetIndex = m_Materials.empty() ? 0 : Renderer::GetSubsetIndex(0);
-    DrawStateChanged();
-}
-
 void Renderer::DrawStateChanged()
 {
     if (IsInScene())
@@ -357,7 +350,7 @@ void Renderer::SetSubsetIndex(int index, int value)
             m_SubsetIndices.push_back(uint32_t(i));
     if (index >= 0 && index < int(m_SubsetIndices.size()))
         m_SubsetIndices[size_t(index)] = uint32_t(value);
-    UpdateDrawMaterialSlot();
+    DrawStateChanged();
     TransformChanged();
 }
 
@@ -489,14 +482,14 @@ void Renderer::SetMaterialCount(int count)
         return;
     m_Materials.resize(size_t(count), PPtr<Material>());
     SyncSubsetIndices();
-    UpdateDrawMaterialSlot();
+    DrawStateChanged();
     TransformChanged();
 }
 
 void Renderer::SetMaterial(PPtr<Material> material, int index)
 {
     m_Materials[size_t(index)] = material;
-    UpdateDrawMaterialSlot();
+    DrawStateChanged();
 }
 
 Material* Renderer::GetInstantiatedMaterial(int index)
@@ -508,7 +501,7 @@ Material* Renderer::GetInstantiatedMaterial(int index)
     if (GetMaterialCount() < index + 1)
         SetMaterialCount(index + 1);
     m_Materials[size_t(index)] = instance;
-    UpdateDrawMaterialSlot();
+    DrawStateChanged();
     return instance;
 }
 
@@ -520,14 +513,14 @@ void Renderer::SyncSubsetIndices()
     m_SubsetIndices.resize(size_t(GetMaterialCount()));
     for (size_t i = old; i < m_SubsetIndices.size(); ++i)
         m_SubsetIndices[i] = uint32_t(i);
-    UpdateDrawMaterialSlot();
+    DrawStateChanged();
     TransformChanged();
 }
 
 void Renderer::ClearSubsetIndices()
 {
     m_SubsetIndices.clear_dealloc();
-    UpdateDrawMaterialSlot();
+    DrawStateChanged();
     TransformChanged();
 }
 

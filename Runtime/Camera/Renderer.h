@@ -101,9 +101,7 @@ protected:
     void UpdateSceneNodeLOD();
     void SyncSubsetIndices();
     void RecalculateSortingKey();
-    // Copies the material count, the first material and its subset index for the render loop; every
-    // change of the materials or the subset indices ends with it.
-    void UpdateDrawMaterialSlot();
+    // Every change of the materials or the subset indices ends with it, too.
     void DrawStateChanged() override;
 
     SceneHandle m_SceneHandle = kInvalidSceneHandle;

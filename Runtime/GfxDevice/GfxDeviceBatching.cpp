@@ -121,10 +121,10 @@ void TransformBatchVertices(const float matrix[16], const BatchVertexData& sourc
 namespace
 {
 #if defined(__SSE2__)
-// One vertex of TransformSpriteVertices in the layout without normal and tangent (position, colour, uv:
-// 24 bytes), with the same sums in the same order.
-__attribute__((always_inline)) inline void WritePlainSpriteVertex(__m128 c0, __m128 c1, __m128 c2, __m128 c3,
-                                                                  const uint8_t* src, uint8_t* dst, uint32_t color)
+// A sprite vertex's world position from the matrix columns: the three sums in one register, each lane in
+// the scalar order, so the positions are the same bit for bit. The fourth lane is garbage.
+__attribute__((always_inline)) inline __m128 SpriteVertexPosition(__m128 c0, __m128 c1, __m128 c2, __m128 c3,
+                                                                  const uint8_t* src)
 {
     // The integer shuffle copies as it shuffles (the float one overwrites its source); lanes are moved
     // bit for bit either way.
@@ -132,9 +132,16 @@ __attribute__((always_inline)) inline void WritePlainSpriteVertex(__m128 c0, __m
     const __m128 x = _mm_castsi128_ps(_mm_shuffle_epi32(xyzu, _MM_SHUFFLE(0, 0, 0, 0)));
     const __m128 y = _mm_castsi128_ps(_mm_shuffle_epi32(xyzu, _MM_SHUFFLE(1, 1, 1, 1)));
     const __m128 z = _mm_castsi128_ps(_mm_shuffle_epi32(xyzu, _MM_SHUFFLE(2, 2, 2, 2)));
-    const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), c3);
+    return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), c3);
+}
+
+// One vertex of TransformSpriteVertices in the layout without normal and tangent (position, colour, uv:
+// 24 bytes).
+__attribute__((always_inline)) inline void WritePlainSpriteVertex(__m128 c0, __m128 c1, __m128 c2, __m128 c3,
+                                                                  const uint8_t* src, uint8_t* dst, uint32_t color)
+{
     // The fourth lane lands where the colour goes next.
-    _mm_storeu_ps(reinterpret_cast<float*>(dst), p);
+    _mm_storeu_ps(reinterpret_cast<float*>(dst), SpriteVertexPosition(c0, c1, c2, c3, src));
     std::memcpy(dst + 12, &color, 4);
     std::memcpy(dst + 16, src + 12, 8);
 }
@@ -207,8 +214,6 @@ void TransformSpriteVertices(const float matrix[16], const uint8_t* source, int 
     const float normal[3] = {-m8, -m9, -m10};
     const float tangent[4] = {m0, m1, m2, -1.0f};
 #if defined(__SSE2__)
-    // The three sums in one register, each lane in the scalar order, so the positions are the same bit
-    // for bit.
     const __m128 c0 = _mm_loadu_ps(matrix), c1 = _mm_loadu_ps(matrix + 4), c2 = _mm_loadu_ps(matrix + 8),
                  c3 = _mm_loadu_ps(matrix + 12);
 #else
@@ -222,14 +227,8 @@ void TransformSpriteVertices(const float matrix[16], const uint8_t* source, int 
         float in[5];
         std::memcpy(in, src, sizeof(in));
 #if defined(__SSE2__)
-        const __m128 xyzu = _mm_loadu_ps(in);
-        const __m128 p = _mm_add_ps(
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(xyzu, xyzu, _MM_SHUFFLE(0, 0, 0, 0))),
-                                  _mm_mul_ps(c1, _mm_shuffle_ps(xyzu, xyzu, _MM_SHUFFLE(1, 1, 1, 1)))),
-                       _mm_mul_ps(c2, _mm_shuffle_ps(xyzu, xyzu, _MM_SHUFFLE(2, 2, 2, 2)))),
-            c3);
         // Four floats stored: the fourth lands where the normal or the colour is written next.
-        _mm_storeu_ps(reinterpret_cast<float*>(dst), p);
+        _mm_storeu_ps(reinterpret_cast<float*>(dst), SpriteVertexPosition(c0, c1, c2, c3, src));
 #else
         const float p[3] = {m0 * in[0] + m4 * in[1] + m8 * in[2] + m12, m1 * in[0] + m5 * in[1] + m9 * in[2] + m13,
                             m2 * in[0] + m6 * in[1] + m10 * in[2] + m14};

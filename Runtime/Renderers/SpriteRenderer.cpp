@@ -51,33 +51,26 @@ uint32_t PackSpriteVertexColor(const ColorRGBAf& color, bool linear)
            uint32_t(PackComponent(color.a)) << 24;
 }
 
-bool SpriteBatchRunBuilder::Add(size_t index, uint32_t indexCount, uint32_t vertexCount, SpriteBatchRun& closed)
-{
-    bool closedRun = false;
-    if (current.count > 0 && current.indexCount + indexCount > SpriteRenderer::kMaxBatchIndices)
-    {
-        closed = current;
-        closedRun = true;
-        current = {index, 0, 0, 0};
-    }
-    if (current.count == 0)
-        current.first = index;
-    ++current.count;
-    current.indexCount += indexCount;
-    current.vertexCount += vertexCount;
-    return closedRun;
-}
-
 size_t SplitSpriteBatches(const uint32_t* indexCounts, const uint32_t* vertexCounts, size_t count,
                           SpriteBatchRun* outRuns)
 {
     size_t runs = 0;
-    SpriteBatchRunBuilder builder;
+    SpriteBatchRun current = {0, 0, 0, 0};
     for (size_t i = 0; i < count; ++i)
-        if (builder.Add(i, indexCounts[i], vertexCounts[i], outRuns[runs]))
-            ++runs;
-    if (builder.HasOpenRun())
-        outRuns[runs++] = builder.current;
+    {
+        if (!SpriteRunTakes(current.count == 0, current.indexCount, indexCounts[i]))
+        {
+            outRuns[runs++] = current;
+            current = {i, 0, 0, 0};
+        }
+        if (current.count == 0)
+            current.first = i;
+        ++current.count;
+        current.indexCount += indexCounts[i];
+        current.vertexCount += vertexCounts[i];
+    }
+    if (current.count > 0)
+        outRuns[runs++] = current;
     return runs;
 }
 
@@ -317,7 +310,7 @@ __attribute__((always_inline)) inline bool SpriteRenderer::AddToRun(RunList& run
     const bool drawn = rd != nullptr && !rd->indices.empty();
     const uint32_t indexCount = drawn ? uint32_t(rd->indices.size()) : 0u;
     const uint32_t vertexCount = drawn ? uint32_t(rd->vertices.size()) : 0u;
-    if (!first && run.indices + indexCount > kMaxBatchIndices)
+    if (!SpriteRunTakes(first, run.indices, indexCount))
         return false;
     run.indices += indexCount;
     run.vertices += vertexCount;
@@ -367,8 +360,8 @@ void SpriteRenderer::RenderMultiple(const BatchInstanceData* entries, size_t cou
 {
     // Run by run, one visit of each renderer reads its resolved sprite and packed tint into the list the
     // device writes from, and the run is drawn as soon as it closes, while its sprites are still in the
-    // cache. A run takes entries until the next would take it past kMaxBatchIndices (SpriteBatchRunBuilder's
-    // rule); entries whose sprite is gone count for nothing and are passed over.
+    // cache. A run takes entries until the next would take it past kMaxBatchIndices (SpriteRunTakes);
+    // entries whose sprite is gone count for nothing and are passed over.
     DynamicArray<DynamicBatchSpriteSource> sprites(kMemTempAlloc);
     DynamicArray<SpriteRenderData*> data(kMemTempAlloc);
     sprites.resize_uninitialized(count);

@@ -114,15 +114,12 @@ struct SpriteBatchRun
     uint32_t vertexCount;
 };
 
-// Grows runs entry by entry: an entry that would take the current run past kMaxBatchIndices indices
-// starts the next one (an entry larger than that is a run of its own).
-struct SpriteBatchRunBuilder
+// Whether an entry of indexCount indices joins a run that holds runIndices: not when it would take the
+// run past kMaxBatchIndices, unless it is the run's first (an entry larger than that is a run of its own).
+inline bool SpriteRunTakes(bool first, uint32_t runIndices, uint32_t indexCount)
 {
-    SpriteBatchRun current = {0, 0, 0, 0};
-    // Adds entry `index`; true when it closed the current run first (then `closed` holds that run).
-    bool Add(size_t index, uint32_t indexCount, uint32_t vertexCount, SpriteBatchRun& closed);
-    bool HasOpenRun() const { return current.count > 0; }
-};
+    return first || runIndices + indexCount <= SpriteRenderer::kMaxBatchIndices;
+}
 
 // Splits entries (their index and vertex counts) into runs of at most kMaxBatchIndices indices; an
 // entry larger than that is a run of its own. Returns the number of runs written.

@@ -125,7 +125,7 @@ TEST_F(MeshRendererTest, ANewMeshClearsStaticBatchSubsets)
     EXPECT_EQ(renderer.GetStaticBatchIndex(), 0);
 }
 
-TEST_F(MeshRendererTest, TheRenderLoopsCopyOfTheFirstMaterialSlotFollowsEveryChange)
+TEST_F(MeshRendererTest, TheDrawStateOfTheFirstMaterialSlotFollowsEveryChange)
 {
     Mesh& mesh = MakeMesh(4);
     MeshRenderer& renderer = MakeMeshRenderer(&mesh);
@@ -145,15 +145,17 @@ TEST_F(MeshRendererTest, TheRenderLoopsCopyOfTheFirstMaterialSlotFollowsEveryCha
         {"the first slot replaced", [&] { renderer.SetMaterial(second, 0); }},
         {"no slot", [&] { renderer.SetMaterialCount(0); }},
     };
+    RendererDrawState state;
     for (const Step& step : steps)
     {
         SCOPED_TRACE(step.what);
         step.change();
-        ASSERT_EQ(renderer.GetMaterialCountForDraw(), renderer.GetMaterialCount());
+        renderer.GetDrawState(state);
+        ASSERT_EQ(state.materialCount, renderer.GetMaterialCount());
         if (renderer.GetMaterialCount() > 0)
         {
-            EXPECT_EQ(renderer.GetFirstMaterialForDraw(), renderer.GetMaterial(0));
-            EXPECT_EQ(renderer.GetFirstSubsetIndexForDraw(), renderer.GetSubsetIndex(0));
+            EXPECT_EQ(state.firstMaterial, renderer.GetMaterial(0));
+            EXPECT_EQ(state.firstSubsetIndex, renderer.GetSubsetIndex(0));
         }
     }
 
@@ -162,7 +164,8 @@ TEST_F(MeshRendererTest, TheRenderLoopsCopyOfTheFirstMaterialSlotFollowsEveryCha
     renderer.SetMaterial(first, 0);
     renderer.SetSubsetIndex(0, 1);
     ReadObject(other, WriteObject(renderer));
-    EXPECT_EQ(other.GetMaterialCountForDraw(), 2);
-    EXPECT_EQ(other.GetFirstMaterialForDraw(), first);
-    EXPECT_EQ(other.GetFirstSubsetIndexForDraw(), 1);
+    other.GetDrawState(state);
+    EXPECT_EQ(state.materialCount, 2);
+    EXPECT_EQ(state.firstMaterial, first);
+    EXPECT_EQ(state.firstSubsetIndex, 1);
 }

@@ -22,7 +22,7 @@
 #include "Classes/MainViewController.h"
 #include "Classes/NotificationCenter.h"
 #include "Platform/EGL/EGLDisplayContext.h"
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 #include "Runtime/ModuleInterfaces/ShellInterface.h"
 
 class DisplayLink;

@@ -5,7 +5,7 @@
 
 #include "Game/Backend/GSData.h"
 #include "Game/Backend/GSJson.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Platform/EGL/EGLDisplayContext.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/PlatformLayer/DeferredScriptEvents.h"

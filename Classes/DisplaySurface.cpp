@@ -2,7 +2,7 @@
 
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/PlatformLayer/PlatformLayer.h"
 

@@ -4,7 +4,7 @@
 
 #include "Classes/NotificationCenter.h"
 #include "Classes/Orientation.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 
 namespace
 {

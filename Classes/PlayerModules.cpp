@@ -6,7 +6,7 @@
 #include "Game/Sample/SampleModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/CameraModule.h"
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GUILayer/GUILayerModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"

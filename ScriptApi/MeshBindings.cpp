@@ -2,7 +2,7 @@
 
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Registration.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Scripting/InternalCalls.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Ray.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The script-facing engine API: its start-up opens the image "ZanthEngine.dll" and registers the
 // managed engine classes into it (once the script runtime runs).

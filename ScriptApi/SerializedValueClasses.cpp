@@ -7,7 +7,7 @@
 #include "ScriptApi/InternalCallValues.h"
 #include <string>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/ScriptBehaviours/GUIStyleRecords.h"

@@ -12,7 +12,7 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/GUILayer/GUILayer.h"
 #include "Runtime/GUILayer/GUIText.h"
 #include "Runtime/GUILayer/GUITexture.h"

@@ -6,7 +6,7 @@
 
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/CoreLibrary.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"

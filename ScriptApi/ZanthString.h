@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 
 namespace System
 {

@@ -28,7 +28,7 @@ if(ZANTH_TSAN)
   set(ZANTH_OVERRIDE_NEW OFF CACHE BOOL "" FORCE)
 endif()
 
-# Asserts (Runtime/Foundation/Logging/LogAssert.h) are on in every build but a release one.
+# Asserts (Foundation/Logging/LogAssert.h) are on in every build but a release one.
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel)$")
   add_compile_definitions(ZANTH_ASSERTIONS=0)
 else()

@@ -7,7 +7,7 @@
 #     zanth_fuzz_target(png_image SOURCES Fuzz/PngImageFuzz.cpp LINKS zanth_images)
 #
 #   The source defines ZanthFuzzInitialize, ZanthFuzzSeeds and ZanthFuzzOneInput
-#   (Runtime/Foundation/Testing/Fuzz/FuzzTarget.h). Seeds are made by the engine's own writers inside
+#   (Foundation/Testing/Fuzz/FuzzTarget.h). Seeds are made by the engine's own writers inside
 #   ZanthFuzzSeeds, so no binary seed is committed (text readers may read their test fixtures below
 #   ZANTH_SOURCE_DIR). An input that once broke the reader goes, as a file,
 #   into Fuzz/Inputs/<name>/ beside the source and is replayed for good.
@@ -17,7 +17,7 @@
 #   Fuzz builds (-DZANTH_FUZZ=ON with clang, made by scripts/fuzz): zanth_fuzz_<name> is a libFuzzer
 #   binary with AddressSanitizer and UndefinedBehaviorSanitizer, listed in <build>/fuzz-targets.txt.
 
-set(ZANTH_FUZZ_DRIVER_DIR ${PROJECT_SOURCE_DIR}/Runtime/Foundation/Testing/Fuzz)
+set(ZANTH_FUZZ_DRIVER_DIR ${PROJECT_SOURCE_DIR}/Foundation/Testing/Fuzz)
 
 if(ZANTH_FUZZ)
   file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "")

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "Runtime/Foundation/Testing/ChildProcess.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Testing/ChildProcess.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 #include "Tools/BackendServer/BackendServer.h"
 #include "Tools/BackendServer/GameEvents.h"
 

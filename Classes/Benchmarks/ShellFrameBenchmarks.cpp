@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "Runtime/Foundation/Testing/ChildProcess.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Testing/ChildProcess.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 
 // Headless frames of the sample through the shell (run loop, display link on the virtual clock, the
 // display surface and its present) against the engine's PlayerLoop in a plain loop presenting to a bare

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "Classes/AppInfo.h"
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
 
 void ZanthFuzzInitialize() {}
 

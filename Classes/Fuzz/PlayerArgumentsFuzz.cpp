@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Classes/PlayerArguments.h"
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
 
 void ZanthFuzzInitialize() {}
 

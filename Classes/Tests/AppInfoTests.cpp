@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Classes/AppInfo.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 
 namespace
 {

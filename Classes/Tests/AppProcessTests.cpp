@@ -12,8 +12,8 @@
 
 #include "Runtime/Textures/Testing/PictureFiles.h"
 #include "Platform/AudioKit/AudioKit.h"
-#include "Runtime/Foundation/Testing/ChildProcess.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Testing/ChildProcess.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 
 // Last: Xlib defines short macro names.
 #include <X11/Xlib.h>

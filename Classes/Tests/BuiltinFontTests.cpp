@@ -4,8 +4,8 @@
 
 #include "Classes/Tests/PlayerEngineOnce.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
-#include "Runtime/Foundation/Testing/ChildProcess.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Testing/ChildProcess.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/PPtr.h"

@@ -13,7 +13,7 @@
 #include "Game/GlyphKit/ShaderUtilities.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
 #include "ScriptApi/RenderingApi.h"

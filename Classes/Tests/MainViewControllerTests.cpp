@@ -5,7 +5,7 @@
 
 #include "Classes/MainViewController.h"
 #include "Classes/NotificationCenter.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 
 namespace
 {

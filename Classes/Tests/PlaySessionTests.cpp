@@ -15,9 +15,9 @@
 
 #include "Classes/Tests/PlaySessionScript.h"
 #include "Runtime/Textures/Testing/PictureFiles.h"
-#include "Runtime/Foundation/Testing/ChildProcess.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
-#include "Runtime/Foundation/Utilities/FilePreferenceStore.h"
+#include "Foundation/Testing/ChildProcess.h"
+#include "Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Utilities/FilePreferenceStore.h"
 #include "Tools/BackendServer/BackendServer.h"
 #include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"

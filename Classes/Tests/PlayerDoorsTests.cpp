@@ -8,7 +8,7 @@
 #include "Classes/Tests/PlayerEngineOnce.h"
 #include "Game/Corlith/Maze/Actions/ActionResolver.h"
 #include "Game/Corlith/Maze/MazeWorld.h"
-#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"

@@ -8,7 +8,7 @@
 
 #include "Classes/PlayerModules.h"
 #include "Classes/Tests/PlayerEngineOnce.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LODGroup.h"
@@ -17,7 +17,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Skybox.h"
-#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Audio/AudioClip.h"

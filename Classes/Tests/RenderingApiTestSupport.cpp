@@ -3,7 +3,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Camera/Renderer.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"

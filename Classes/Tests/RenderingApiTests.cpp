@@ -8,7 +8,7 @@
 #include "Platform/ScriptRuntime/Array.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"

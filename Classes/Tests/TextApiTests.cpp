@@ -10,7 +10,7 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GUILayer/GUILayer.h"
 #include "Runtime/GUILayer/GUITexture.h"
 #include "Runtime/ObjectModel/Transform.h"

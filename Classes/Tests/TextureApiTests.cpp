@@ -5,7 +5,7 @@
 
 #include "Classes/Tests/RenderingApiTestSupport.h"
 #include "Platform/ScriptRuntime/Array.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Sprites/Sprite.h"

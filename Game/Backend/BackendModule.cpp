@@ -5,7 +5,7 @@
 #include "Game/Backend/GemStackTestUI.h"
 #include "Game/Backend/GemStackSettings.h"
 #include "Game/Backend/GemStackZanth.h"
-#include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Foundation/Utilities/FramePhase.h"
 
 namespace
 {

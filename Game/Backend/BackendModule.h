@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The backend client's one descriptor. Its start-up registers the binding and console behaviours
 // and the settings asset as managed classes (after the engine API's module) and reads the settings

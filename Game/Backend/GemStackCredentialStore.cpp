@@ -1,6 +1,6 @@
 #include "Game/Backend/GemStackCredentialStore.h"
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

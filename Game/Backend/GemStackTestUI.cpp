@@ -4,7 +4,7 @@
 #include "Game/Backend/GemStackConsole.h"
 #include "Platform/ScriptRuntime/Delegate.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 #include <mutex>

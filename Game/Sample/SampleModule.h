@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The sample data's one descriptor: its start-up registers the sample's behaviours into their own
 // image (after the engine API's module, whose classes they derive from).

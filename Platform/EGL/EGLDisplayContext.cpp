@@ -15,8 +15,8 @@
 #include <string>
 
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
 
 // Last: Xlib defines short macro names.
 #include <X11/XKBlib.h>

@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 
 #include "Platform/EGL/EGLDisplayContext.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
 
 GLFunctionTable gGL;
 

@@ -6,7 +6,7 @@
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Heap.h"
 #include "Platform/ScriptRuntime/Metadata.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Foundation/Threads/Mutex.h"
 
 namespace System
 {

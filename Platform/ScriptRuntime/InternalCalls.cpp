@@ -5,9 +5,9 @@
 #include <unordered_map>
 
 #include "Platform/ScriptRuntime/Exception.h"
-#include "Runtime/Foundation/Memory/StlAllocator.h"
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Foundation/Memory/StlAllocator.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Threads/Mutex.h"
 
 namespace Script
 {

@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "Platform/ScriptRuntime/ShadowStack.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 
 namespace System
 {

@@ -7,7 +7,7 @@
 #include "Platform/ScriptRuntime/Invocation.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Foundation/Threads/Mutex.h"
 
 namespace Script
 {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
 
 namespace Script
 {

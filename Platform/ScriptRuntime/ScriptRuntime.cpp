@@ -13,10 +13,10 @@
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Heap.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Threads/MainThread.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Threads/MainThread.h"
+#include "Foundation/Threads/Mutex.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZANTH_LEAK_CHECKED 1

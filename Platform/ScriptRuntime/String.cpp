@@ -5,7 +5,7 @@
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Heap.h"
 #include "Platform/ScriptRuntime/Metadata.h"
-#include "Runtime/Foundation/Strings/UnicodeConversion.h"
+#include "Foundation/Strings/UnicodeConversion.h"
 
 namespace System
 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/Object.h"
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 
 namespace System
 {

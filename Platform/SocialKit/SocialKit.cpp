@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 
 namespace SocialKit
 {

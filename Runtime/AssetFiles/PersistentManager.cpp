@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/PathUtility.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Foundation/Files/File.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Strings/PathUtility.h"
+#include "Foundation/Strings/StringUtility.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
 namespace

@@ -8,9 +8,9 @@
 
 #include "Runtime/AssetFiles/Remapper.h"
 #include "Runtime/AssetFiles/SerializedFile.h"
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Threads/Mutex.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/PersistentObjectProvider.h"
 
 class AwakeFromLoadQueue;

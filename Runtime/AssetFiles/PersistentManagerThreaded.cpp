@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Threads/SystemTime.h"
-#include "Runtime/Foundation/Threads/Thread.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Threads/SystemTime.h"
+#include "Foundation/Threads/Thread.h"
 #include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
 
 namespace

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <map>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/PoolAllocator.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Utilities/PoolAllocator.h"
 #include "Runtime/ObjectModel/Object.h"
 
 // An object's identity in files: the persistent manager's file index (-1 for none) and its local id.

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "Runtime/AssetFiles/SerializedFileFormat.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/Format.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Strings/Format.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"

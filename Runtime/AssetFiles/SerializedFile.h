@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Serialize/ResourceImage.h"
 

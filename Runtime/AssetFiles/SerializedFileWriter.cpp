@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Runtime/AssetFiles/SerializedFileFormat.h"
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Files/File.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/PersistentObjectProvider.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "Runtime/AssetFiles/SerializedFile.h"
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/Object.h"
 
 // Writes serialized asset files in exactly the layout SerializedFile reads: the 20-byte big-endian

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Foundation/Memory/StlAllocator.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Serialize/GenerateIDFunctor.h"
 #include "Runtime/Serialize/TypeTree.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/ModuleInterfaces/AudioDownload.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"

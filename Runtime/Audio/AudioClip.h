@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 

@@ -1,7 +1,7 @@
 #include "Runtime/Audio/AudioListener.h"
 
 #include "Platform/AudioKit/AudioKit.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/ListNode.h"
 #include "Runtime/Scripting/ScriptingTypes.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/FrustumGeometry.h"
 #include "Runtime/Math/Vector4.h"

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/PoolAllocator.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Utilities/PoolAllocator.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"

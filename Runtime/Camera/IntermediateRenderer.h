@@ -5,8 +5,8 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Scene.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
-#include "Runtime/Foundation/Utilities/UserList.h"
+#include "Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/UserList.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/ObjectModel/PPtr.h"

@@ -4,7 +4,7 @@
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/Skybox.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/ObjectModel/Transform.h"

@@ -4,7 +4,7 @@
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Materials/Material.h"

@@ -4,9 +4,9 @@
 
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Scene.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/Hash.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Strings/Hash.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Pass.h"

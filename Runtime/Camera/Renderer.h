@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/BaseRenderer.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/ListNode.h"
 #include "Runtime/ObjectModel/PPtr.h"

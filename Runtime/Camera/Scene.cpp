@@ -11,8 +11,8 @@
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/SceneSettings.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Object.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/BaseRenderer.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Math/AABB.h"
 
 class OcclusionData;

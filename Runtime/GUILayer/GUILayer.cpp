@@ -7,8 +7,8 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/PoolAllocator.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Utilities/PoolAllocator.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/PPtr.h"

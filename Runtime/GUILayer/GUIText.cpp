@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Material.h"

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Threads/JobScheduler.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Threads/JobScheduler.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The graphics device module: at start-up the shader system's globals (global property sheet, default
 // texture entries); at shut-down the current device goes, then the globals and name registries.

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 
-#include "Runtime/Foundation/Threads/SystemTime.h"
+#include "Foundation/Threads/SystemTime.h"
 
 void GfxDeviceStats::SetScreenParams(int width, int height, int backBPP, int frontBPP, int depthBPP, int antiAlias)
 {

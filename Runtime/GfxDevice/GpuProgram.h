@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <set>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Utilities/DynamicArray.h"
 
 class ChannelBindings;
 class GpuProgramParameters;

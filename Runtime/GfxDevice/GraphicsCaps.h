@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 
 // What the graphics driver can do: one process-wide record, constructed with conservative defaults at
 // program start and filled by the device's capability detection when a device is created.

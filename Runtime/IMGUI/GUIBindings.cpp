@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/Preferences.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Utilities/Preferences.h"
 #include "Runtime/IMGUI/GUIClipDrawing.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIManager.h"

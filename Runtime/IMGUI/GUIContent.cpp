@@ -1,7 +1,7 @@
 #include "Runtime/IMGUI/GUIContent.h"
 
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "Runtime/IMGUI/GUIClipDrawing.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/Player/InputEvent.h"
 #include "Runtime/Text/Font.h"

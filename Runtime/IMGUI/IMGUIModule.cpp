@@ -1,6 +1,6 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 
-#include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/IMGUI/GUIBindings.h"
 #include "Runtime/IMGUI/GUIClipDrawing.h"
 #include "Runtime/IMGUI/GUIManager.h"

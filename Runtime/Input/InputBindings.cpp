@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"

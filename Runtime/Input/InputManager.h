@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/ObjectModel/GameManager.h"
 

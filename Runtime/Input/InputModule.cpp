@@ -1,6 +1,6 @@
 #include "Runtime/Input/InputModule.h"
 
-#include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/Input/InputBindings.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/WindowInput.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The input manager class, the Input, Screen and keyboard bindings, the window's keys and wheel, and the
 // frame's input evaluation (Input) and clearing (InputNewFrame).

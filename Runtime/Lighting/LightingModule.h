@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // Lights and light selection, the scene's render settings and lightmap settings, light probes.
 extern const EngineModule kLightingModule;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Foundation/Memory/StlAllocator.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Memory/StlAllocator.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Shaders/FastPropertyName.h"

@@ -1,10 +1,10 @@
 #include "Runtime/Materials/Material.h"
 
-#include "Runtime/Foundation/Threads/ThreadSharedObject.h"
+#include "Foundation/Threads/ThreadSharedObject.h"
 
 #include <algorithm>
 
-#include "Runtime/Foundation/Strings/Hash.h"
+#include "Foundation/Strings/Hash.h"
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/SubShader.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Runtime/Foundation/Memory/StlAllocator.h"
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Memory/StlAllocator.h"
+#include "Foundation/Strings/EngineString.h"
 #include "Runtime/Materials/SavedMaterialProperties.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/PPtr.h"

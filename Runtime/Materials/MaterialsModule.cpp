@@ -5,7 +5,7 @@
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
-#include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"

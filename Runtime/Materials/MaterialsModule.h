@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The run-time shader assets and materials: their classes, and at start-up the project's colour space
 // for the colour conversions of sheets and property blocks.

@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Foundation/Memory/StlAllocator.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/ObjectModel/PPtr.h"

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderSystemGlobals.h"
 #include "Runtime/Shaders/ShaderTags.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/Material.h"

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/ShaderDependencies.h"
 #include "Runtime/Shaders/ParsedProgramRecord.h"

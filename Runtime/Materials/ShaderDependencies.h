@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Foundation/Memory/StlAllocator.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
 class Shader;

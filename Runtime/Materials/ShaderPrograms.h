@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Threads/ThreadSharedObject.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Threads/ThreadSharedObject.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/GfxDevice/GpuProgramFogVariants.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/Shader.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Materials/ShaderDependencies.h"
 #include "Runtime/Shaders/ParserState.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Memory/MemoryLabel.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Quaternion.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/Hash.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Strings/Hash.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 
 namespace
 {

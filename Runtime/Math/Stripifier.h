@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Math/RadixSorter.h"
 
 // Result of a strip computation, owned by the stripifier until it is initialised again or destroyed.

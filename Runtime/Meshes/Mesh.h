@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/UserList.h"
+#include "Foundation/Utilities/UserList.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Meshes/Mesh.h"
 
 void Mesh::SetVertices(const Vector3f* positions, uint32_t count)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // Meshes: the Mesh asset, its file form and its editing operations.
 extern const EngineModule kMeshesModule;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/Math/HalfFloat.h"
 
 const VertexStreamsLayout kVertexStreamsDefault = {{kVertexChannelsAll, 0, 0, 0}};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/Object.h"
 
 // Freshly loaded, cloned or activated objects waiting for AwakeFromLoad, filed in eight class buckets

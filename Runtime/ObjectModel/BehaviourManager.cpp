@@ -1,6 +1,6 @@
 #include "Runtime/ObjectModel/BehaviourManager.h"
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 
 UpdateListNode::~UpdateListNode() { BaseBehaviourManager::RemoveBehaviour(*this); }

@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Foundation/Memory/StlAllocator.h"
 #include "Runtime/ObjectModel/UpdateListNode.h"
 
 class Behaviour;

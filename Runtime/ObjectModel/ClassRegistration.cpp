@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"

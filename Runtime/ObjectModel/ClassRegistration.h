@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/ClassTable.h"
 #include "Runtime/ObjectModel/Object.h"
 

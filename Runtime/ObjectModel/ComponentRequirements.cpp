@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/StlAllocator.h"
 #include "Runtime/ObjectModel/Object.h"
 
 namespace

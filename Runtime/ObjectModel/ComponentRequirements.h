@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 
 // A sorted set of class ids without duplicates.
 typedef DynamicArray<int> ComponentClassSet;

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Utilities/ConstantString.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/ConstantString.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
 #include "Runtime/ObjectModel/LazyPtr.h"

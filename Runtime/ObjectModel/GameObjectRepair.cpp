@@ -2,7 +2,7 @@
 
 #include "Runtime/ObjectModel/GameObjectRepair.h"
 
-#include "Runtime/Foundation/Strings/Format.h"
+#include "Foundation/Strings/Format.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/SceneHooks.h"

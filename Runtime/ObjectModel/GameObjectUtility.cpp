@@ -4,8 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/Format.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Strings/Format.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameObject.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Foundation/Memory/MemoryLabel.h"
 
 class Object;
 

@@ -1,7 +1,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Strings/Format.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Strings/Format.h"
 
 void ClassMessageTable::RegisterMessageCallback(int messageIndex, MessageCallback* handler, int parameterClassID)
 {

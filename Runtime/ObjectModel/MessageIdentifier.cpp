@@ -1,7 +1,7 @@
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Utilities/DynamicArray.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <map>
 
-#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Foundation/Memory/StlAllocator.h"
 #include "Runtime/ObjectModel/ClassIDs.h"
 
 // Parameter kinds of messages whose argument is not an engine object.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/ConstantString.h"
+#include "Foundation/Utilities/ConstantString.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
 
 // Base of every asset that carries its own name, in the one serialized field m_Name.

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "Runtime/Foundation/Memory/BaseAllocator.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Threads/MainThread.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
-#include "Runtime/Foundation/Utilities/PoolAllocator.h"
+#include "Foundation/Memory/BaseAllocator.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Threads/MainThread.h"
+#include "Foundation/Threads/Mutex.h"
+#include "Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/PoolAllocator.h"
 #include "Runtime/ObjectModel/PersistentObjectProvider.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/ScriptingObjectHooks.h"

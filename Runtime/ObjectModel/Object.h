@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Foundation/Memory/MemoryLabel.h"
 #include "Runtime/ObjectModel/ClassIDs.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 

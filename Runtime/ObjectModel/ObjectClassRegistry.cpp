@@ -3,10 +3,10 @@
 #include <cstring>
 #include <map>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/StlAllocator.h"
-#include "Runtime/Foundation/Strings/Format.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/StlAllocator.h"
+#include "Foundation/Strings/Format.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/ClassTable.h"
 #include "Runtime/ObjectModel/Object.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The object model's descriptor: start-up makes the object system (class registry containers,
 // instance-id map, event pool), the component requirement tables and the tag tables; shut-down

@@ -1,6 +1,6 @@
 #include "Runtime/ObjectModel/PersistentObjectProvider.h"
 
-#include "Runtime/Foundation/Threads/MainThread.h"
+#include "Foundation/Threads/MainThread.h"
 
 namespace
 {

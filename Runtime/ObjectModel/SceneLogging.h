@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/ObjectModel/Object.h"
 
 // Errors of the scene graph: the text, this file's line and, when given, the context object.

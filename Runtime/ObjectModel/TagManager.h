@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/GameManager.h"
 
 // Names of tags, of the 32 layers and of the sorting layers. The name tables are process-wide (they exist

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 
 // A block of text or bytes from the game's data; also the base of script assets and shaders.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Foundation/Utilities/UserList.h"
+#include "Foundation/Utilities/UserList.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 

@@ -1,6 +1,6 @@
 #include "Runtime/Physics2D/Physics2DModule.h"
 
-#include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Physics2D/Colliders2D.h"
 #include "Runtime/Physics2D/Joints2D.h"

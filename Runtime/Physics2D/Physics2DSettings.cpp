@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "Runtime/AssetFiles/TransferUtility.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Physics2D/Physics2DBox2D.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/NamedObject.h"

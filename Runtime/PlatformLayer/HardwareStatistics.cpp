@@ -6,9 +6,9 @@
 
 #include <openssl/evp.h>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Utilities/CommandLine.h"
+#include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/ModuleInterfaces/ShellInterface.h"
 #include "Runtime/PlatformLayer/ScreenSize.h"

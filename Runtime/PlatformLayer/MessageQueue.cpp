@@ -1,6 +1,6 @@
 #include "Runtime/PlatformLayer/MessageQueue.h"
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"

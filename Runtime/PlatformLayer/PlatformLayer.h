@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 
 // The engine entries the application shell calls, on the main thread, in this order of life:
 //   ZanthInitApplicationNoGraphics, (the shell selects the rendering API and makes its context),

@@ -4,7 +4,7 @@
 #include "Platform/ShareKit/ShareKit.h"
 #include "Platform/SocialKit/SocialKit.h"
 
-#include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/PlatformLayer/DeferredScriptEvents.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The platform layer: the touch tables and the mouse made from them (Input), the window's pointer as
 // touches, the on-screen keyboard (the touch door, ITouchInput), downloads pumped every frame

@@ -1,6 +1,6 @@
 #include "Runtime/PlatformLayer/PlatformScreenManager.h"
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/ModuleInterfaces/ShellInterface.h"
 #include "Runtime/PlatformLayer/PlatformUtilities.h"
 #include "Runtime/PlatformLayer/ScreenState.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/PlatformLayer/TouchMouse.h"
 #include "Runtime/PlatformLayer/ScreenSize.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Foundation/Threads/SystemTime.h"
+#include "Foundation/Threads/SystemTime.h"
 #include "Runtime/PlatformLayer/WWWConnection.h"
 #include "Runtime/Streaming/WebStreamFormat.h"
 #include "Runtime/Streaming/WebStreamLoader.h"

@@ -6,7 +6,7 @@
 
 #include <curl/curl.h>
 
-#include "Runtime/Foundation/Threads/SystemTime.h"
+#include "Foundation/Threads/SystemTime.h"
 #include "Runtime/Streaming/WebStreamLoader.h"
 
 namespace

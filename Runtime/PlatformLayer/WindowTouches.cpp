@@ -1,6 +1,6 @@
 #include "Runtime/PlatformLayer/WindowTouches.h"
 
-#include "Runtime/Foundation/Threads/SystemTime.h"
+#include "Foundation/Threads/SystemTime.h"
 #include "Runtime/PlatformLayer/OnScreenKeyboard.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/AssetBundleLoading.h"

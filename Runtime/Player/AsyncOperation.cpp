@@ -1,6 +1,6 @@
 #include "Runtime/Player/AsyncOperation.h"
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
 void* AsyncOperation::operator new(size_t size) { return ZANTH_MALLOC(kMemManager, size); }

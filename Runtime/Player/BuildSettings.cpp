@@ -1,8 +1,8 @@
 #include "Runtime/Player/BuildSettings.h"
 
-#include "Runtime/Foundation/Strings/Format.h"
-#include "Runtime/Foundation/Strings/PathUtility.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Foundation/Strings/Format.h"
+#include "Foundation/Strings/PathUtility.h"
+#include "Foundation/Strings/StringUtility.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Player/StoredOrderMap.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 #include "Runtime/ObjectModel/GameManager.h"
 
 // The build the player runs: its scenes in build order with their data files, the rendering features it

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/PPtr.h"
 

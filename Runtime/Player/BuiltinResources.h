@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/Object.h"
 
 // The engine's own assets (internal shaders, the default font, primitive meshes, the default GUI skin

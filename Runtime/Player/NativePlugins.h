@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 
 // A native rendering plugin: two callbacks this player does not call, and its render-event callback.
 struct NativePluginRecord

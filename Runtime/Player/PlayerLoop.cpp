@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Threads/SystemTime.h"
-#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Threads/SystemTime.h"
+#include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The player module's descriptor. Its classes are the time manager, the build, player, quality and
 // resource settings and the preload data, each replacing its class table entry. Start-up lets the

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Strings/PathUtility.h"
-#include "Runtime/Foundation/Utilities/AppFolders.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Strings/PathUtility.h"
+#include "Foundation/Utilities/AppFolders.h"
 #include "Runtime/Scripting/ScriptingManagerAccess.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"

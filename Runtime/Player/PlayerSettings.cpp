@@ -1,7 +1,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 
 #include "Runtime/AssetFiles/TransferUtility.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"

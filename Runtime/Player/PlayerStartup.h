@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 
 struct EngineModule;
 

@@ -1,8 +1,8 @@
 #include "Runtime/Player/PreloadManager.h"
 
 #include "Runtime/AssetFiles/PersistentManager.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Player/PlayerScripting.h"

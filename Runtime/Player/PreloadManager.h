@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-#include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Foundation/Threads/Semaphore.h"
-#include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Threads/Mutex.h"
+#include "Foundation/Threads/Semaphore.h"
+#include "Foundation/Threads/Thread.h"
+#include "Foundation/Utilities/DynamicArray.h"
 
 class PreloadManagerOperation;
 

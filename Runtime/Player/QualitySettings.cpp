@@ -1,6 +1,6 @@
 #include "Runtime/Player/QualitySettings.h"
 
-#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Serialize/ObjectTransfer.h"

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/GameManager.h"
 
 // One quality level: a named record of rendering trade-offs.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Foundation/Strings/StringUtility.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Player/StoredOrderMap.h"

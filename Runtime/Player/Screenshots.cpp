@@ -4,12 +4,12 @@
 #include <cstring>
 #include <png.h>
 
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/PathUtility.h"
-#include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Foundation/Files/File.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Strings/PathUtility.h"
+#include "Foundation/Threads/Thread.h"
+#include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 
 // Screen captures requested by scripts: remembered until the next present, read back from the device
 // (or rendered again in factor x factor tiles for a larger image) and stored as PNG on a background

@@ -1,7 +1,7 @@
 #include "Runtime/Player/TimeManager.h"
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Threads/SystemTime.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Threads/SystemTime.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Serialize/ObjectTransfer.h"

@@ -3,9 +3,9 @@
 #include <unordered_map>
 
 #include "Runtime/AssetFiles/PersistentManager.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Threads/SystemTime.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Threads/SystemTime.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/Transform.h"

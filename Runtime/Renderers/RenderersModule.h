@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // Renderers: mesh filters and mesh renderers with their batching, line and trail renderers.
 extern const EngineModule kRenderersModule;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

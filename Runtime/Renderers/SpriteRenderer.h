@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/Renderer.h"
-#include "Runtime/Foundation/Utilities/UserList.h"
+#include "Foundation/Utilities/UserList.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/ObjectModel/PPtr.h"
 

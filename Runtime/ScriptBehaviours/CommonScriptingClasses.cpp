@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Strings/Format.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Strings/Format.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"

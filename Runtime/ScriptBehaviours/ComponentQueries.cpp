@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Platform/ScriptRuntime/Object.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"

@@ -4,9 +4,9 @@
 #include <net/if.h>
 #include <thread>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Utilities/AppFolders.h"
-#include "Runtime/Foundation/Threads/MainThread.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Utilities/AppFolders.h"
+#include "Foundation/Threads/MainThread.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/LevelLoading.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
 #include "Runtime/ScriptBehaviours/ScriptTypeTreeNodes.h"

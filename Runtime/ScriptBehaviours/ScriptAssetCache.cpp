@@ -4,10 +4,10 @@
 
 #include <atomic>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/Format.h"
-#include "Runtime/Foundation/Strings/Hash.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Strings/Format.h"
+#include "Foundation/Strings/Hash.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Object.h"

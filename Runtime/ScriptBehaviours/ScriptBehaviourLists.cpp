@@ -1,6 +1,6 @@
 #include "Runtime/ScriptBehaviours/ScriptBehaviourLists.h"
 
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 

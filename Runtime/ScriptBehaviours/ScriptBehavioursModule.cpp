@@ -4,7 +4,7 @@
 
 #include "Platform/ScriptRuntime/Array.h"
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
 #include "Runtime/ObjectModel/ScriptingObjectHooks.h"

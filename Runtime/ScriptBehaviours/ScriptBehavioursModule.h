@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The script bridge's engine side: the script manager (class 116), script behaviours (114), script
 // assets (115) and text assets (49), and the hooks through which the scene graph and the object model

@@ -5,7 +5,7 @@
 
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"

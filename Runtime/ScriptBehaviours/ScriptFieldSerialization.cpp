@@ -3,10 +3,10 @@
 #include <atomic>
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/Format.h"
-#include "Runtime/Foundation/Threads/MainThread.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Strings/Format.h"
+#include "Foundation/Threads/MainThread.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/Format.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Strings/Format.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ScriptBehaviours/ScriptTransferCommands.h"
 #include "Runtime/ScriptBehaviours/ScriptTypeTreeNodes.h"

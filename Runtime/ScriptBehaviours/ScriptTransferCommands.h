@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ScriptBehaviours/ScriptFieldSerialization.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 

@@ -1,6 +1,6 @@
 #include "Runtime/ScriptBehaviours/ScriptTypeTreeNodes.h"
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/ScriptBehaviours/GUIStyleRecords.h"

@@ -1,7 +1,7 @@
 #include "Runtime/ScriptBehaviours/ScriptableObjects.h"
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Strings/Format.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Strings/Format.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"

@@ -5,11 +5,11 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Strings/PathUtility.h"
-#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Foundation/Files/File.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Strings/PathUtility.h"
+#include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ModuleInterfaces/ShellInterface.h"

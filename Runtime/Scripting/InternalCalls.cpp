@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/InternalCalls.h"
 
 #include "Platform/ScriptRuntime/InternalCalls.h"
-#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/Scripting/ApplicationBindings.h"
 #include "Runtime/Scripting/MathBindings.h"
 

@@ -3,7 +3,7 @@
 // How a caught managed exception becomes one log entry with its managed stack trace, and the log
 // hook that gives engine log entries written from scripts their managed stack trace.
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 struct ScriptingExceptionInfo

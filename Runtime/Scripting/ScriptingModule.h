@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The script access layer's descriptor. The layer starts with the script runtime
 // (InitializeScriptingRuntime, which runs every listed module's internal-call registration), not with

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 struct ScriptingArguments;

@@ -3,9 +3,9 @@
 #include <pthread.h>
 
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Threads/Mutex.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 

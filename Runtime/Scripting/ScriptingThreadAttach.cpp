@@ -1,6 +1,6 @@
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
 
-#include "Runtime/Foundation/Threads/MainThread.h"
+#include "Foundation/Threads/MainThread.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
 ScriptingAttachThreadIfNeeded::ScriptingAttachThreadIfNeeded(ScriptingDomainPtr domain)

@@ -6,8 +6,8 @@
 #include "Platform/ScriptRuntime/List.h"
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Reflection.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/Scripting/ScriptingManagerAccess.h"
 
 ScriptingImagePtr GetCorlibImage()

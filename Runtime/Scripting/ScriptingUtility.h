@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // Images and class lookup.

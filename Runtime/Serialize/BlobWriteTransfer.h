@@ -4,7 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 // Where a written offset pointer and its target lie; all three 0xFFFFF when the pointer is absent.

@@ -1,6 +1,6 @@
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 
 BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemoryLabel blockLabel) : m_BlockLabel(blockLabel) { m_Blocks.reserve(256); }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Memory/MemoryLabel.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 
 // Block sink in memory: blocks of 256 bytes under the given label, their list under the File label.

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Strings/Format.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Strings/Format.h"
 
 FileCacherRead::FileCacherRead(const char* path, size_t blockSize, size_t maxCachedBlocks)
     : m_BlockSize(blockSize), m_MaxBlocks(maxCachedBlocks), m_Path(PathToAbsolutePath(path))

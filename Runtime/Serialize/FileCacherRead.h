@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 
-#include "Runtime/Foundation/Files/File.h"
+#include "Foundation/Files/File.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 
 // Block source over a file on disk: keeps at most the maximum number of blocks, dropping the least

@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/ResourceImage.h"
 
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Files/File.h"
+#include "Foundation/Logging/LogMessage.h"
 
 ResourceImage::ResourceImage(const char* path, bool keepOnDisk) : m_Path(path)
 {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 
 // The raw data file beside a serialized file ("resG", "res", "resS"): loaded whole into memory, or for
 // an image kept on disk only its path.

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Serialize/SerializeTraitsBase.h"
 #include "Runtime/Serialize/TransferFlags.h"
 

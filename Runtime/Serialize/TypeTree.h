@@ -4,7 +4,7 @@
 #include <list>
 #include <string>
 
-#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Foundation/Memory/StlAllocator.h"
 
 typedef std::basic_string<char, std::char_traits<char>, StlAllocator<char, kMemTypeTree>> TypeTreeString;
 

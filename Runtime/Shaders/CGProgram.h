@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 
 // A text asset holding program text ("CGProgram", class 109, base text asset 49). It serializes nothing
 // beyond the text asset's fields; its registration joins the class registry with the object model.

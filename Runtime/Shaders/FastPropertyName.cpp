@@ -3,8 +3,8 @@
 #include <cstring>
 #include <map>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/StlAllocator.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Shaders/ColorSpaceConversion.h"
 
 MaterialPropertyBlock::MaterialPropertyBlock(Property* properties, size_t propertyCount, uint32_t* values,

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 
 // Property values a renderer draws with on top of its materials: a flat pair of arrays, property records
 // and 32-bit value words, that the device copies for the next draw.

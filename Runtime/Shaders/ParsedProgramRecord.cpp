@@ -1,6 +1,6 @@
 #include "Runtime/Shaders/ParsedProgramRecord.h"
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "Runtime/Shaders/ParserChannelBindings.h"
 
-#include "Runtime/Foundation/Strings/Format.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Foundation/Strings/Format.h"
+#include "Foundation/Strings/StringUtility.h"
 #include "Runtime/Shaders/ShaderParseErrors.h"
 
 namespace

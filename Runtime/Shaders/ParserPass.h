@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Shaders/ParsedProgramRecord.h"
 #include "Runtime/Shaders/ParserState.h"
 
@@ -88,7 +88,7 @@ T* CreateParserPass(Args&&... args);
 // Destroys a pass of any kind.
 void DestroyParserPass(Prismol::ParserBasePass* pass);
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 
 template<class T, class... Args>
 T* CreateParserPass(Args&&... args)

@@ -1,7 +1,7 @@
 #include "Runtime/Shaders/ParserShader.h"
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Strings/StringUtility.h"
 #include "Runtime/Shaders/ParserPass.h"
 
 void InitTextureDefault(ParserTextureDefault& textureDefault)

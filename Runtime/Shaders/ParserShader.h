@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Shaders/ParserState.h"
 
 namespace Prismol { class ParserBasePass; }

@@ -1,6 +1,6 @@
 #include "Runtime/Shaders/ParserState.h"
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 
 ParserColor ParserVectorValue::ToColor() const
 {

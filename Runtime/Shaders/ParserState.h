@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "Runtime/Foundation/Memory/StlAllocator.h"
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Memory/StlAllocator.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Shaders/ParserChannelBindings.h"
 
 // A render-state value: a constant {value, -1} or a material property reference {0, property id}.

@@ -5,9 +5,9 @@
 #include <map>
 #include <set>
 
-#include "Runtime/Foundation/Memory/StlAllocator.h"
-#include "Runtime/Foundation/Threads/ThreadSharedObject.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Memory/StlAllocator.h"
+#include "Foundation/Threads/ThreadSharedObject.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Math/Vector4.h"
 
 class TexEnv;

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Memory/StlAllocator.h"
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/StlAllocator.h"
+#include "Foundation/Strings/EngineString.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Strings/StringUtility.h"
 #include "Runtime/Shaders/ShaderParseContext.h"
 #include "Runtime/Shaders/ShaderParseErrors.h"
 #include "Runtime/Shaders/ShaderParser.h"

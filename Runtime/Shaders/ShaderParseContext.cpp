@@ -1,6 +1,6 @@
 #include "Runtime/Shaders/ShaderParseContext.h"
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 
 ShaderParseContext& GetShaderParseContext()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 #include "Runtime/Shaders/ParsedProgramRecord.h"
 
 class ShaderParseErrors;

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "Runtime/Foundation/Memory/StlAllocator.h"
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Memory/StlAllocator.h"
+#include "Foundation/Strings/EngineString.h"
 
 // One report of a shader parse: an error or a warning at a line of the shader text.
 struct ShaderParseError

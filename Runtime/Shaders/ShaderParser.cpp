@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Runtime/Foundation/Strings/Format.h"
+#include "Foundation/Strings/Format.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ParserPass.h"
 #include "Runtime/Shaders/ParserShader.h"

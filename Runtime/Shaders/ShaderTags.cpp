@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Memory/StlAllocator.h"
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/StlAllocator.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/StringUtility.h"
 
 namespace
 {

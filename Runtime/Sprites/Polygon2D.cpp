@@ -1,6 +1,6 @@
 #include "Runtime/Sprites/Polygon2D.h"
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Sprites/Sprite.h"
 
 void Polygon2D::Reset()

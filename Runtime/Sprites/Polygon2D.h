@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Math/Vector2.h"
 
 class Sprite;

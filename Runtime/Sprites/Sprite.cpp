@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/UserList.h"
+#include "Foundation/Utilities/UserList.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <deque>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Sprites/SpriteOutlineTracer.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"

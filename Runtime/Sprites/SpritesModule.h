@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // Sprites, their outlines and atlas packing; needs the textures module.
 extern const EngineModule kSpritesModule;

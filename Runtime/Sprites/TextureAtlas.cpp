@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Textures/ImageBlitter.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Streaming/AssetBundle.h"
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Strings/StringUtility.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Serialize/ObjectTransfer.h"

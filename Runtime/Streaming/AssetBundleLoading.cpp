@@ -1,7 +1,7 @@
 #include "Runtime/Streaming/AssetBundleLoading.h"
 
 #include "Runtime/AssetFiles/PersistentManager.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/WebStreamLoader.h"
 

@@ -5,9 +5,9 @@
 #include <lzma.h>
 #include <new>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/Format.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Strings/Format.h"
 #include "Runtime/Streaming/WebStreamFormat.h"
 #include "Runtime/Streaming/WebStreamLzmaAllocator.h"
 

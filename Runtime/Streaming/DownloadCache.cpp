@@ -2,11 +2,11 @@
 
 #include <openssl/sha.h>
 
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/Format.h"
-#include "Runtime/Foundation/Strings/PathUtility.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Foundation/Files/File.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Strings/Format.h"
+#include "Foundation/Strings/PathUtility.h"
+#include "Foundation/Strings/StringUtility.h"
 #include "Runtime/Streaming/DownloadCacheFiles.h"
 #include "Runtime/Streaming/StreamingPlatform.h"
 

@@ -5,10 +5,10 @@
 #include <set>
 #include <string_view>
 
-#include "Runtime/Foundation/Memory/StlAllocator.h"
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Foundation/Threads/Thread.h"
+#include "Foundation/Memory/StlAllocator.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Threads/Mutex.h"
+#include "Foundation/Threads/Thread.h"
 
 // One cached download: an entry folder of the cache folder.
 struct DownloadCacheEntry

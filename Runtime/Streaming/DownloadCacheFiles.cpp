@@ -3,12 +3,12 @@
 #include <cctype>
 #include <ctime>
 
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Strings/Format.h"
-#include "Runtime/Foundation/Strings/PathUtility.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Strings/UUID.h"
-#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Foundation/Files/File.h"
+#include "Foundation/Strings/Format.h"
+#include "Foundation/Strings/PathUtility.h"
+#include "Foundation/Strings/StringUtility.h"
+#include "Foundation/Strings/UUID.h"
+#include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/Streaming/StreamingPlatform.h"
 
 int32_t GetCacheTimeNow() { return int32_t(std::time(nullptr)); }

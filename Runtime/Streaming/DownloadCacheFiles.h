@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Utilities/DynamicArray.h"
 
 // Files and folders of the asset-bundle download cache. The root is "ZanthCache" inside the
 // application's Library folder; entries, their "__info" files and the "Temp" folders of downloads in

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Runtime/Foundation/Strings/Format.h"
-#include "Runtime/Foundation/Strings/PathUtility.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Foundation/Strings/Format.h"
+#include "Foundation/Strings/PathUtility.h"
+#include "Foundation/Strings/StringUtility.h"
 #include "Runtime/Streaming/WebStreamFormat.h"
 
 namespace

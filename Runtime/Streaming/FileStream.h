@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Threads/Mutex.h"
+#include "Foundation/Utilities/DynamicArray.h"
 
 // Error texts of the streams (the loader copies them into its own error).
 inline constexpr const char* kErrorCantReadDirectory = "Invalid Zanth Web File (Can't read Directory).";

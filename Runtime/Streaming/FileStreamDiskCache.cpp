@@ -7,11 +7,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/Format.h"
-#include "Runtime/Foundation/Strings/PathUtility.h"
-#include "Runtime/Foundation/Strings/UUID.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Strings/Format.h"
+#include "Foundation/Strings/PathUtility.h"
+#include "Foundation/Strings/UUID.h"
 #include "Runtime/Streaming/DownloadCache.h"
 #include "Runtime/Streaming/DownloadCacheFiles.h"
 #include "Runtime/Streaming/StreamingPlatform.h"

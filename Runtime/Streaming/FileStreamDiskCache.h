@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Files/File.h"
+#include "Foundation/Files/File.h"
 #include "Runtime/Streaming/CompressedFileStream.h"
 #include "Runtime/Streaming/UncompressedFileStream.h"
 

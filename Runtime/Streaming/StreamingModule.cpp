@@ -1,6 +1,6 @@
 #include "Runtime/Streaming/StreamingModule.h"
 
-#include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/DownloadCache.h"

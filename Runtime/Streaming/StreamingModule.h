@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The streaming module's descriptor: its class is AssetBundle; start-up prepares the web-stream
 // loaders; every frame (phase StreamingUpdate) the loaders take the data that arrived; shut-down stops

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 
 // What the streams and the download cache ask of the platform layer and the player settings. Each has a
 // neutral answer until its owner installs its own.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/Streaming/WebStreamFormat.h"
 
 UncompressedFileStream::UncompressedFileStream(uint32_t expectedSize) : m_ExpectedSize(expectedSize) {}

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Utilities/DynamicArray.h"
 
 // The web stream container: a big-endian header, then a body that is LZMA-compressed ("ZanthWeb") or
 // stored ("ZanthRaw"). The body data starts with the directory of the contained files.

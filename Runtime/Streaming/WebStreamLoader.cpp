@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Runtime/AssetFiles/PersistentManager.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Streaming/CompressedFileStream.h"
 #include "Runtime/Streaming/FileStreamDiskCache.h"

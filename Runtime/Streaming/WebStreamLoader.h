@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <list>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Threads/Mutex.h"
+#include "Foundation/Threads/Thread.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Streaming/WebStreamFormat.h"
 
 class FileStream;

@@ -2,8 +2,8 @@
 
 #include <lzma.h>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Threads/Mutex.h"
 
 namespace
 {

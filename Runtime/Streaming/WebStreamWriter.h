@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Utilities/DynamicArray.h"
 
 // Builds web stream containers (for the data builder and the tests). The body data is the directory
 // followed by the files in the given order; each file is one level of the level table.

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"

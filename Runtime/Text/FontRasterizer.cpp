@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Files/File.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/SystemFontTable.h"
 

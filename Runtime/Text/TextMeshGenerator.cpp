@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/RichText.h"

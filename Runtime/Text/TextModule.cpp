@@ -1,6 +1,6 @@
 #include "Runtime/Text/TextModule.h"
 
-#include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Text/Font.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/UnicodeConversion.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Strings/UnicodeConversion.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/Textures/ImageBlitter.h"
 
 namespace

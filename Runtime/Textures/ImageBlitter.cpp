@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/Textures/FloatImageBlit.h"
 #include "Runtime/Textures/PixelConverters.h"
 

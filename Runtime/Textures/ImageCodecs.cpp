@@ -9,9 +9,9 @@
 #include <jerror.h>
 #include <png.h>
 
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Files/File.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/Textures/ImageBlitter.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"

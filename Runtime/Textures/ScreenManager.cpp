@@ -1,6 +1,6 @@
 #include "Runtime/Textures/ScreenManager.h"
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 
 namespace
 {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"

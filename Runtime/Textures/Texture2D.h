@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Textures/Texture.h"
 

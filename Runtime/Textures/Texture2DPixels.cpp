@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Textures/ImageBlitter.h"

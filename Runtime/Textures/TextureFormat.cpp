@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/Textures/ImageBlitter.h"
 #include "Runtime/Textures/ImageReference.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The textures module: the texture classes, the temporary render-texture pool and the screen manager.
 // Its frame work: the pool ages its free textures by 15 frames once the frame's objects are released,

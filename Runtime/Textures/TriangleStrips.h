@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 
 // Conversions between triangle lists and triangle strips. In a strip the triangle at position j is
 // (s[j], s[j+1], s[j+2]) for even j and (s[j+1], s[j], s[j+2]) for odd j; a triangle with two equal indices

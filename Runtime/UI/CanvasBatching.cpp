@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Vector2.h"

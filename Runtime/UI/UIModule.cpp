@@ -1,6 +1,6 @@
 #include "Runtime/UI/UIModule.h"
 
-#include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
 #include "Runtime/UI/Canvas.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The canvas module: rect transforms, canvases, canvas renderers and groups, their batching and drawing,
 // and their script bindings.

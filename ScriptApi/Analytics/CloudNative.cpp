@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Runtime/Foundation/Utilities/AppFolders.h"
+#include "Foundation/Utilities/AppFolders.h"
 #include "ScriptApi/Analytics/PropertyList.h"
 
 namespace ZanthEngine::Analytics

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/Analytics/Logger.h"
 
 namespace fs = std::filesystem;

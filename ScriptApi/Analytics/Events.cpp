@@ -3,7 +3,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Platform/AnalyticsWire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/Json.h"
 

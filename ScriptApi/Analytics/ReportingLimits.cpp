@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Platform/AnalyticsWire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/SessionConfig.h"
 #include "ScriptApi/Analytics/SessionValues.h"

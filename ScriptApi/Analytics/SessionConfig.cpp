@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Platform/AnalyticsWire/AnalyticsTexts.h"
 #include "ScriptApi/Analytics/EventStore.h"
 #include "ScriptApi/Analytics/Json.h"

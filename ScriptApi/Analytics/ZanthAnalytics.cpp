@@ -2,7 +2,7 @@
 
 #include "Platform/AnalyticsWire/AnalyticsTexts.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/Analytics/PlatformWrapper.h"
 #include "ScriptApi/Analytics/SessionImpl.h"
 #include "ScriptApi/Analytics/Transport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The retained UI's event system: its start-up registers the event system's classes into the engine
 // API's image (after the engine API's module, whose classes they derive from).

@@ -5,7 +5,7 @@
 
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
 #include "ScriptApi/DownloadsApi.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
 

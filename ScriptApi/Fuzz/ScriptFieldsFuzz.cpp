@@ -1,7 +1,7 @@
 // The script field reader over damaged data: the bytes are read as the fields of a script class that
 // holds every field kind.
 
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ScriptBehaviours/GUIStyleRecords.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"

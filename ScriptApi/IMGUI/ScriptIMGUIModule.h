@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Foundation/Utilities/EngineModules.h"
 
 // The managed immediate-mode GUI classes, joining the engine image after the script API.
 extern const EngineModule kScriptIMGUIModule;

@@ -1,6 +1,6 @@
 #include "ScriptApi/SocialPlatforms/SocialPlatformsModule.h"
 
-#include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Foundation/Utilities/FramePhase.h"
 #include "ScriptApi/ScriptApiModule.h"
 #include "ScriptApi/SocialPlatforms/GameCenterLayer.h"
 #include "ScriptApi/SocialPlatforms/GameCenterPlatform.h"

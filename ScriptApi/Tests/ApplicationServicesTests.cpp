@@ -2,9 +2,9 @@
 
 #include "Platform/ScriptRuntime/Object.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
-#include "Runtime/Foundation/Utilities/FilePreferenceStore.h"
+#include "Foundation/Files/File.h"
+#include "Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Utilities/FilePreferenceStore.h"
 #include "Runtime/Scripting/ApplicationBindings.h"
 #include "ScriptApi/ApplicationServices.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshesModule.h"

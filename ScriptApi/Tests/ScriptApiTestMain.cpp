@@ -2,7 +2,7 @@
 
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Testing/SanitizerOptions.h"
-#include "Runtime/Foundation/Threads/MainThread.h"
+#include "Foundation/Threads/MainThread.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/GUIStateObjects.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The retained UI's drawable half (ZanthEngine.UI): the rebuild registry, graphics and their raycaster,
 // masks, texts, images, vertex effects and the layout rebuild, registered into the engine API's image.

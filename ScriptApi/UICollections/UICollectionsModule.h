@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/EngineModule.h"
 
 // The UI's shared collections, pools, property setters and tweens: its start-up registers their
 // classes into the engine API's image (after the engine API's module).

@@ -4,8 +4,8 @@
 
 #include "Game/Corlith/Content/Content.h"
 #include "ScriptApi/EngineObjects.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Strings/StringUtility.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Transform.h"

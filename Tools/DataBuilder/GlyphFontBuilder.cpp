@@ -7,7 +7,7 @@
 #include FT_FREETYPE_H
 #include FT_MODULE_H
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 
 namespace
 {

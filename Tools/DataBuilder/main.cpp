@@ -10,7 +10,7 @@
 #include "Classes/AppInfo.h"
 #include "Classes/PlayerModules.h"
 #include "Game/Corlith/Screens/SpriteProcessor.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Tools/DataBuilder/BundleInfo.h"
 #include "Tools/DataBuilder/Corlith/CorlithData.h"

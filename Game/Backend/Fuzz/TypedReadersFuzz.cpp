@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
 
 #include "Game/Backend/BackendMessages.h"
 #include "Game/Backend/BackendResponses.h"

@@ -1,5 +1,5 @@
 #include "Game/Backend/GemStackCredentialStore.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string>

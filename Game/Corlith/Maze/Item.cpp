@@ -7,7 +7,7 @@
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/TextLabel.h"
 #include "Game/Corlith/Services/Useful.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 
 // Item data, states, animation, appearing, fading and sparkles; the per-frame step. Movement is in
 // ItemMovement.cpp, encounters, carrying and removal in ItemEncounters.cpp.

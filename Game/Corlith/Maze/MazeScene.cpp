@@ -18,7 +18,7 @@
 #include "Game/GlyphKit/GlyphTextFont.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/Colors.h"

@@ -7,7 +7,7 @@
 #include "Game/Corlith/Maze/Doodle.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Replay.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 
 namespace Corlith
 {

@@ -22,7 +22,7 @@
 #include "Game/Corlith/Services/Usage.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/InputApi.h"

@@ -13,7 +13,7 @@
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/Colors.h"
 #include "ScriptApi/RenderingApi.h"

@@ -11,7 +11,7 @@
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/InputApi.h"
 #include "ScriptApi/RenderingApi.h"

@@ -21,7 +21,7 @@
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Platform/SocialKit/SocialKit.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UIApi.h"

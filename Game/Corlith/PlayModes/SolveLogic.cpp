@@ -18,7 +18,7 @@
 #include "Game/Corlith/Services/TouchManager.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/UI/Image.h"

@@ -14,7 +14,7 @@
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 
 namespace Corlith
 {

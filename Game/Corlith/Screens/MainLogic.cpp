@@ -16,7 +16,7 @@
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/InputApi.h"
 #include "ScriptApi/NotificationsApi.h"
 #include "ScriptApi/Resources.h"

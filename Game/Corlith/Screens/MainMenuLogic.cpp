@@ -14,7 +14,7 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "Platform/ShareKit/ShareKit.h"
 #include "Platform/SocialKit/SocialKit.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/YieldInstructions.h"
 

@@ -15,7 +15,7 @@
 #include "Game/Corlith/Services/Useful.h"
 #include "Platform/AdKit/AdKit.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/Analytics/ZanthAnalytics.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/YieldInstructions.h"

@@ -13,7 +13,7 @@
 #include "Game/Corlith/Services/Useful.h"
 #include "Game/Backend/BackendResponses.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/UI/Button.h"

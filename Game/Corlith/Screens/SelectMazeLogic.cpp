@@ -24,7 +24,7 @@
 #include "Game/Corlith/Services/Useful.h"
 #include "Game/GlyphKit/GlyphTextUI.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/TextureApi.h"

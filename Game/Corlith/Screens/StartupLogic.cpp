@@ -14,8 +14,8 @@
 #include "Game/Corlith/Services/Useful.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Platform/SocialKit/SocialKit.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Utilities/PlatformServices.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/YieldInstructions.h"
 

@@ -5,7 +5,7 @@
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Platform/ShareKit/ShareKit.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/ApplicationServices.h"
 
 namespace Corlith

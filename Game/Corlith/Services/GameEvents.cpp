@@ -1,7 +1,7 @@
 #include "Game/Corlith/Services/GameEvents.h"
 
 #include "Game/Backend/BackendRequests.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 
 namespace Corlith
 {

@@ -8,7 +8,7 @@
 #include "Game/Backend/GemStackUtil.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/ApplicationServices.h"
 
 namespace ZE = ZanthEngine;

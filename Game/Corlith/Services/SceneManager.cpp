@@ -9,7 +9,7 @@
 #include "Game/Corlith/Services/UIParts.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/Resources.h"
 #include "Platform/ScriptRuntime/Array.h"

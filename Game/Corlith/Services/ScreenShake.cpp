@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "Platform/ScriptRuntime/Array.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/TextureApi.h"

@@ -12,7 +12,7 @@
 #include "Platform/AdKit/AdKit.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/ZanthEvents.h"

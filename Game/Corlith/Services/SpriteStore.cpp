@@ -5,7 +5,7 @@
 #include "Platform/ScriptRuntime/CollectionsRegistration.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/YieldInstructions.h"

@@ -17,8 +17,8 @@
 #include "Platform/ScriptRuntime/Delegate.h"
 #include "Platform/ScriptRuntime/TextLibrary.h"
 #include "Platform/SocialKit/SocialKit.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
 
 namespace Corlith
 {

@@ -10,7 +10,7 @@
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Testing/SceneHost.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Corlith/Services/GameEvents.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Tools/BackendServer/GameEvents.h"
 
 namespace GE = Corlith::GameEvents;

@@ -4,7 +4,7 @@
 #include "Game/Corlith/Tests/MazeTestSupport.h"
 #include "Game/Backend/GSJson.h"
 #include "Game/Backend/GemStackUtil.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 
 namespace MazeDictionaryTests
 {

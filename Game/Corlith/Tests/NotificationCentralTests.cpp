@@ -19,7 +19,7 @@
 #include "Game/Backend/GSValue.h"
 #include "Game/GlyphKit/GlyphTextUI.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/EventSystems/EventSystem.h"
 #include "ScriptApi/Resources.h"

@@ -8,7 +8,7 @@
 #include "Game/Corlith/Services/PlayerPrefsX.h"
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "ScriptApi/ApplicationServices.h"
 
 namespace

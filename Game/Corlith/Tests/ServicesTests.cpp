@@ -20,7 +20,7 @@
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/PlatformLayer/Notifications.h"
 #include "Tools/BackendServer/BackendServer.h"
 #include "ScriptApi/EventSystems/EventSystem.h"

@@ -11,7 +11,7 @@
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Platform/ScriptRuntime/List.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "ScriptApi/Quaternion.h"
 #include "ScriptApi/TextApi.h"
 #include "ScriptApi/UI/Graphic.h"

@@ -17,7 +17,7 @@
 #include "Platform/ScriptRuntime/TextLibrary.h"
 #include "Platform/ShareKit/ShareKit.h"
 #include "Platform/SocialKit/SocialKit.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "ScriptApi/EventSystems/EventSystem.h"
 #include "ScriptApi/UI/Button.h"
 

@@ -14,7 +14,7 @@
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "ScriptApi/UIApi.h"
 

@@ -1,7 +1,7 @@
 // Texts with rich-text tags, from the game's strings and the backend, through input, tags, layout and
 // the vertex writers of the canvas and world-space copies, with the settings taken from the input.
 
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/AudioKitDecoders.h"
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLCallTrace.h"
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/Foundation/Testing/ChildProcess.h"
+#include "Foundation/Testing/ChildProcess.h"
 
 // Last: Xlib defines short macro names.
 #include <X11/Xlib.h>

@@ -8,7 +8,7 @@
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Platform/ScriptRuntime/Tests/TestClasses.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 
 using namespace Script;
 using Tests::Tracked;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Platform/ShareKit/ShareKit.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 
 namespace
 {

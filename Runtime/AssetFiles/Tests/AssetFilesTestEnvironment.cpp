@@ -2,7 +2,7 @@
 
 #include "Runtime/AssetFiles/Tests/LoadTestObjects.h"
 #include "Runtime/AssetFiles/Tests/TransferTestObjects.h"
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/Serialize/ObjectTransfer.h"

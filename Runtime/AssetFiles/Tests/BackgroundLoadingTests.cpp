@@ -7,9 +7,9 @@
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
 #include "Runtime/AssetFiles/Tests/LoadTestObjects.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
-#include "Runtime/Foundation/Threads/Thread.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Threads/Thread.h"
 #include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
 
 namespace

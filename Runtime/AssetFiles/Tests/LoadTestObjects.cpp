@@ -1,7 +1,7 @@
 #include "Runtime/AssetFiles/Tests/LoadTestObjects.h"
 
 #include "Runtime/AssetFiles/Tests/TransferTestObjects.h"
-#include "Runtime/Foundation/Files/File.h"
+#include "Foundation/Files/File.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 

@@ -8,9 +8,9 @@
 
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/PPtr.h"
 

@@ -5,10 +5,10 @@
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
 #include "Runtime/AssetFiles/Tests/LoadTestObjects.h"
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Files/File.h"
+#include "Foundation/Strings/StringUtility.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include "Runtime/AssetFiles/SerializedFileFormat.h"
 #include "Runtime/AssetFiles/SerializedFileWriter.h"
 #include "Runtime/AssetFiles/Tests/LoadTestObjects.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
 namespace

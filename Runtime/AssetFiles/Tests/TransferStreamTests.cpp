@@ -5,8 +5,8 @@
 
 #include "Runtime/AssetFiles/Tests/TransferTestObjects.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/ObjectModel/PersistentObjectProvider.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"

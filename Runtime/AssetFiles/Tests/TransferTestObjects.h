@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Strings/EngineString.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Gradient.h"

@@ -10,7 +10,7 @@
 #include "Platform/AudioKit/AudioKitDecoders.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/Tests/AudioTestEnvironment.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ModuleInterfaces/AudioDownload.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Runtime/Camera/OcclusionKit.h"
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/Math/FrustumGeometry.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"

@@ -11,7 +11,7 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Tests/CameraTestEnvironment.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/ManagerContext.h"

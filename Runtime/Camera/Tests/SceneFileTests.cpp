@@ -10,7 +10,7 @@
 #include "Runtime/Camera/OcclusionKit.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Tests/CameraTestEnvironment.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 

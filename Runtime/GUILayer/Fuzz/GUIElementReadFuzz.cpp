@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Runtime/Camera/CameraModule.h"
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GUILayer/GUILayerModule.h"
 #include "Runtime/GUILayer/GUIText.h"
 #include "Runtime/GUILayer/GUITexture.h"

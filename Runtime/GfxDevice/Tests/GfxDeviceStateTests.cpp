@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"

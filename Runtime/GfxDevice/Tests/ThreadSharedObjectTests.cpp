@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "Runtime/Foundation/Threads/ThreadSharedObject.h"
+#include "Foundation/Threads/ThreadSharedObject.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/Foundation/Utilities/AppFolders.h"
+#include "Foundation/Utilities/AppFolders.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/opengles/GLESStateCaches.h"
 
 namespace

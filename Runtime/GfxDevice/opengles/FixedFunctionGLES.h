@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 
 struct TextureUnitState;
 

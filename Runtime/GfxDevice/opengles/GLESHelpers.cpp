@@ -4,7 +4,7 @@
 
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 GLExtensionEntryPoints gGLExtensions;

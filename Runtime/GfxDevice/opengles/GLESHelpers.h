@@ -3,7 +3,7 @@
 // What both OpenGL ES devices share: the hand-over of the main rendering context, the optional entry
 // points looked up by name, the driver strings in the capability record and the extension query.
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 
 struct GraphicsCaps;
 struct EGLContextSettings;

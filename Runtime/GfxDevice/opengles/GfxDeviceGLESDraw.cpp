@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 
 // Inserts the fog declarations, the per-vertex factor (mode 1 linear, 2 exp, 3 exp2) and the fragment
 // blend. colorForm: the vertex stage passes the premultiplied fog colour (needs two spare varyings).

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 namespace

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES30.h"
 #include "Runtime/Textures/ImageReference.h"

@@ -1,8 +1,8 @@
 // Reading the input manager's axes from their file form (mainData carries them), then evaluating them
 // for a frame with keys, joysticks and the mouse in use. Input: the bytes of the serialized manager.
 
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Input/Tests/InputTestEnvironment.h"
 
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/ObjectModel/ManagerContext.h"

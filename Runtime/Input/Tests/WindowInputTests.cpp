@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Platform/EGL/EGLDisplayContext.h"
-#include "Runtime/Foundation/Testing/ChildProcess.h"
+#include "Foundation/Testing/ChildProcess.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/Tests/InputTestEnvironment.h"
 #include "Runtime/Input/WindowInput.h"

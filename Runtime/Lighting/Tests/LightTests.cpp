@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/AssetFiles/TransferUtility.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/Tests/LightingTestEnvironment.h"

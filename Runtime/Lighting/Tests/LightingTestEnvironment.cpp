@@ -1,6 +1,6 @@
 #include "Runtime/Lighting/Tests/LightingTestEnvironment.h"
 
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"

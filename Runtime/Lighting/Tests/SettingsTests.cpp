@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/AssetFiles/TransferUtility.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/LightBlocks.h"
 #include "Runtime/Lighting/LightCulling.h"

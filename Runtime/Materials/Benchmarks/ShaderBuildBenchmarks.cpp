@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Materials/MaterialsModule.h"

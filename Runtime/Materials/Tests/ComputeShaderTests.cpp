@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Materials/ComputeShader.h"
 #include "Runtime/Materials/Tests/MaterialsTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Threads/ThreadSharedObject.h"
+#include "Foundation/Threads/ThreadSharedObject.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/Tests/MaterialsTestSupport.h"

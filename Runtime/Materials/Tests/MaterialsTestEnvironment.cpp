@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
@@ -12,7 +12,7 @@
 #include "Runtime/Textures/TexturesModule.h"
 
 
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Materials/Tests/MaterialsTestSupport.h"

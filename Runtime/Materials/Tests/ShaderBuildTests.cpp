@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/RawDrawing.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/SubShader.h"

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "Runtime/Foundation/Strings/Hash.h"
+#include "Foundation/Strings/Hash.h"
 #include "Runtime/Math/QuantisedPositionCache.h"
 
 namespace

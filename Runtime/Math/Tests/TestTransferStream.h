@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Utilities/DynamicArray.h"
 
 template<class T>
 struct IsDynamicArray : std::false_type {};

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/Meshes/MeshCompression.h"
 #include "Runtime/Meshes/Tests/MeshTestSetup.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"

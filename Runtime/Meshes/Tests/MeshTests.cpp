@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Meshes/Tests/MeshTestSetup.h"
 
 namespace

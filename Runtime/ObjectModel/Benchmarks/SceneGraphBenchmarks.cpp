@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/Math/VectorKernels.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"

@@ -6,8 +6,8 @@
 // classes' initialize and post-initialize steps, and the message handler tables. A test's own classes come in as a module of the list with a registerClasses step.
 // Idempotent: only the first call of a process starts anything.
 
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Foundation/Testing/MemoryTestSetup.h"
+#include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 

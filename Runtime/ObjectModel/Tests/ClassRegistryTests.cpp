@@ -4,8 +4,8 @@
 #include <set>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Utilities/DynamicArray.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/ClassTable.h"

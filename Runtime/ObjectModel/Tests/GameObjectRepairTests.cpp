@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Tests/SceneTestSetup.h"
 

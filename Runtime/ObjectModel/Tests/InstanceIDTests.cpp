@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/PersistentObjectProvider.h"
 #include "Runtime/ObjectModel/PPtr.h"

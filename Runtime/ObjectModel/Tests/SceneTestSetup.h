@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Utilities/UserList.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Utilities/UserList.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/GameObject.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Runtime/AssetFiles/TransferUtility.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Tests/TestObjects.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/VectorKernels.h"
 #include "Runtime/ObjectModel/Tests/SceneTestSetup.h"

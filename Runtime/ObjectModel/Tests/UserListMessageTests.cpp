@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Utilities/UserList.h"
+#include "Foundation/Utilities/UserList.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/ObjectModel/UserListMessages.h"
 #include "Runtime/ObjectModel/Tests/SceneTestSetup.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Runtime/AssetFiles/TransferUtility.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Physics2D/Colliders2D.h"

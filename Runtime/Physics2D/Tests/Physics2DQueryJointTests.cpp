@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/MessageHandler.h"

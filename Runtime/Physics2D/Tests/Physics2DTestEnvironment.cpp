@@ -1,8 +1,8 @@
 #include "Runtime/Physics2D/Tests/Physics2DTestEnvironment.h"
 
 #include "Runtime/Camera/CameraModule.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/PlatformLayer/WWWConnection.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"

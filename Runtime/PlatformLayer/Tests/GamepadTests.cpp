@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/PlatformLayer/Gamepads.h"
 

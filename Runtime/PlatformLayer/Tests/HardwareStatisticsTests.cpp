@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Utilities/CommandLine.h"
+#include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/PlatformLayer/HardwareStatistics.h"
 #include "Runtime/PlatformLayer/Tests/LoopbackHttpServer.h"

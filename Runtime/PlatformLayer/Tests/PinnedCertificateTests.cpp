@@ -16,7 +16,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/PlatformLayer/WWWConnection.h"
 
 namespace

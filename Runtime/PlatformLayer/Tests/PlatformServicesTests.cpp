@@ -7,8 +7,8 @@
 
 #include "Platform/AdKit/AdKit.h"
 #include "Platform/ShareKit/ShareKit.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
-#include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/PlatformLayer/DeferredScriptEvents.h"
 #include "Runtime/PlatformLayer/MessageQueue.h"

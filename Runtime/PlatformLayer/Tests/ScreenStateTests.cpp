@@ -53,7 +53,7 @@ TEST(PlatformScreenState, TheSurfacesShapeCorrectsTheReportedOrientation)
 }
 } // namespace
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ModuleInterfaces/ShellInterface.h"
 #include "Runtime/PlatformLayer/PlatformLayer.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Platform/EGL/EGLDisplayContext.h"
-#include "Runtime/Foundation/Testing/ChildProcess.h"
-#include "Runtime/Foundation/Utilities/EngineModules.h"
-#include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Foundation/Testing/ChildProcess.h"
+#include "Foundation/Utilities/EngineModules.h"
+#include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/PlatformLayer/OnScreenKeyboard.h"
 #include "Runtime/PlatformLayer/TouchInput.h"
 #include "Runtime/PlatformLayer/Tests/PlatformTestEnvironment.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/ChildProcess.h"
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Testing/ChildProcess.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"

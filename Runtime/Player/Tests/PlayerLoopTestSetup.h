@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/EngineModule.h"
-#include "Runtime/Foundation/Utilities/FramePhase.h"
+#include "Foundation/Utilities/EngineModule.h"
+#include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/PPtr.h"

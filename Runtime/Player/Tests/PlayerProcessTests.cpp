@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Runtime/Foundation/Testing/ChildProcess.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Testing/ChildProcess.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 
 // The whole player in a child process: start-up, first level, frames and shut-down (which must free
 // everything: under the sanitizers a leak makes the exit code non-zero).

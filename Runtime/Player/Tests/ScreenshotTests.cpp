@@ -4,10 +4,10 @@
 #include <png.h>
 #include <vector>
 
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
-#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Foundation/Files/File.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Player/Screenshots.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/AssetFiles/TransferUtility.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Player/BuildSettings.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Runtime/AssetFiles/TransferUtility.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Player/Tests/PlayerTestEnvironment.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
-#include "Runtime/Foundation/Threads/MainThread.h"
+#include "Foundation/Threads/MainThread.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 

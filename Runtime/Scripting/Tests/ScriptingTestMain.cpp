@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Platform/ScriptRuntime/Testing/SanitizerOptions.h"
-#include "Runtime/Foundation/Threads/MainThread.h"
-#include "Runtime/Foundation/Utilities/EngineModules.h"
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Threads/MainThread.h"
+#include "Foundation/Utilities/EngineModules.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingModule.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"

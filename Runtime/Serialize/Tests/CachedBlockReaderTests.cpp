@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/CachedBlockWriter.h"

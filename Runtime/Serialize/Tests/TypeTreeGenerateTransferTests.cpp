@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Strings/EngineString.h"
+#include "Foundation/Strings/EngineString.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/MemoryTestSetup.h"
 #include "Runtime/Shaders/ParserShader.h"
 #include "Runtime/Shaders/ShaderParseDriver.h"
 #include "Runtime/Shaders/ShaderParseErrors.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Sprites/SpriteOutline.h"
 #include "Runtime/Sprites/Tests/SpriteTestImages.h"
 

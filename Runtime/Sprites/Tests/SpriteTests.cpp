@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
-#include "Runtime/Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"

@@ -6,9 +6,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
-#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Foundation/Testing/MemoryTestSetup.h"
+#include "Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/Streaming/CompressedFileStream.h"
 #include "Runtime/Streaming/DownloadCache.h"
 #include "Runtime/Streaming/FileStreamDiskCache.h"

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/MemoryTestSetup.h"
 #include "Runtime/Streaming/CompressedFileStream.h"
 #include "Runtime/Streaming/UncompressedFileStream.h"
 #include "Runtime/Streaming/WebStreamFormat.h"

@@ -7,8 +7,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Foundation/Files/File.h"
+#include "Foundation/Strings/StringUtility.h"
 #include "Runtime/Streaming/DownloadCache.h"
 #include "Runtime/Streaming/DownloadCacheFiles.h"
 #include "Runtime/Streaming/Tests/StreamingTestSupport.h"

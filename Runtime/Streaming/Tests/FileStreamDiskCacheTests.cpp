@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Streaming/DownloadCache.h"
 #include "Runtime/Streaming/DownloadCacheFiles.h"
 #include "Runtime/Streaming/FileStreamDiskCache.h"

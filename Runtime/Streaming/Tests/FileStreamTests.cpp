@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Streaming/CompressedFileStream.h"
 #include "Runtime/Streaming/Tests/StreamingTestSupport.h"
 #include "Runtime/Streaming/UncompressedFileStream.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Foundation/Testing/MemoryTestSetup.h"
+#include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/Streaming/DownloadCache.h"
 #include "Runtime/Streaming/FileStream.h"
 #include "Runtime/Streaming/WebStreamFormat.h"

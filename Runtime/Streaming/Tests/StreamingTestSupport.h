@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
-#include "Runtime/Foundation/Utilities/DynamicArray.h"
+#include "Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Utilities/DynamicArray.h"
 
 class FileStream;
 

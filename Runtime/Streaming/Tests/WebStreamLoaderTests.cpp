@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Files/File.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Streaming/DownloadCache.h"
 #include "Runtime/Streaming/FileStream.h"
 #include "Runtime/Streaming/Tests/BundleTestSupport.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Text/Font.h"

@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontRasterizer.h"
 #include "Runtime/Text/Tests/TextTestEnvironment.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/Tests/TextTestEnvironment.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/RichText.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Testing/TemporaryFolder.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Text/SystemFontTable.h"
 
 class Font;

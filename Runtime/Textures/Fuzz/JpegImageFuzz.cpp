@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
 #include "Runtime/Textures/Fuzz/FuzzEngineStart.h"
 #include "Runtime/Textures/Fuzz/ImageDecodeFuzz.h"
 #include "Runtime/Textures/ImageCodecs.h"

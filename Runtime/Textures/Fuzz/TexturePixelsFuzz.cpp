@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/MemoryTestSetup.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Textures/TextureFormat.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Textures/FloatImageBlit.h"
 #include "Runtime/Textures/ImageBlitter.h"
 #include "Runtime/Textures/ImageReference.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/ImageReference.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Textures/ImageBlitter.h"
 #include "Runtime/Textures/ImageReference.h"
 

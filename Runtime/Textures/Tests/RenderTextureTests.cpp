@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Textures/RenderBufferManager.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/TextureFormat.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/UI/CanvasBatching.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
 #include "ScriptApi/Analytics/Json.h"
 
 using namespace ZanthEngine::Analytics;

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
 #include "ScriptApi/Analytics/CloudNative.h"
 #include "ScriptApi/Analytics/PropertyList.h"
 

@@ -5,7 +5,7 @@
 
 #include "Platform/ScriptRuntime/Reflection.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "ScriptApi/EventSystems/Tests/EventTestScripts.h"

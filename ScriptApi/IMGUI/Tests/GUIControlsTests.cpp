@@ -7,7 +7,7 @@
 
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "ScriptApi/Colors.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Player/UserAuthorization.h"

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
 #include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Platform/ScriptRuntime/Delegate.h"
 #include "Platform/ScriptRuntime/Registration.h"

@@ -6,7 +6,7 @@
 
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
 #include "ScriptApi/Geometry.h"

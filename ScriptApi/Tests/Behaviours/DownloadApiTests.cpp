@@ -12,7 +12,7 @@
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Platform/ScriptRuntime/TextLibrary.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/PlatformLayer/Tests/LoopbackHttpServer.h"
 #include "Runtime/PlatformLayer/WWWConnection.h"
 #include "Runtime/Scripting/ApplicationBindings.h"

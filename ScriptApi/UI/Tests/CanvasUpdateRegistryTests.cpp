@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Platform/ScriptRuntime/Reflection.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"

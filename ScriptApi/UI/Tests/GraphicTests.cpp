@@ -5,7 +5,7 @@
 
 #include "Platform/ScriptRuntime/Reflection.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Scripting/ScriptingObjects.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"

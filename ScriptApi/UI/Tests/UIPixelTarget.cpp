@@ -7,7 +7,7 @@
 
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"

@@ -1,5 +1,5 @@
 // Analytics uploads as the backend server reads them: the body's header and events.
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
 #include "Tools/BackendServer/Inbound.h"
 
 #include <cstdlib>

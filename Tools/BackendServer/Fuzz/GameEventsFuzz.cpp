@@ -1,7 +1,7 @@
 // The game's server scripts on requests from outside: any attributes under any event key, two players
 // on one in-memory store. No handler may fail to answer an object, and the stored money of a player
 // never leaves 0 and the purse.
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
 #include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/ServerStore.h"

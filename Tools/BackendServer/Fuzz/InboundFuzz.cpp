@@ -1,5 +1,5 @@
 // Inbound frames of the backend server: the JSON reader, its writer's round trip and the handshake check.
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
 #include "Tools/BackendServer/Inbound.h"
 #include "Tools/BackendServer/Json.h"
 

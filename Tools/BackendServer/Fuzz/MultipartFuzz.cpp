@@ -1,5 +1,5 @@
 // Upload bodies of the backend server's file endpoint. The first line of the input is the content type.
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
 #include "Tools/BackendServer/Multipart.h"
 
 void ZanthFuzzInitialize() {}

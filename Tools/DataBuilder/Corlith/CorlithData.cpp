@@ -1,6 +1,6 @@
 #include "Tools/DataBuilder/Corlith/CorlithData.h"
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 
 #include <cmath>
 #include <fstream>

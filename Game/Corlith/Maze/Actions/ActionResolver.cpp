@@ -8,7 +8,7 @@
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/Replay.h"
 #include "Game/Corlith/Services/Useful.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 
 namespace Corlith
 {

@@ -4,7 +4,7 @@
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/Useful.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/InputApi.h"
 #include "ScriptApi/RenderingApi.h"

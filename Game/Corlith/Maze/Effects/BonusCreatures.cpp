@@ -6,7 +6,7 @@
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/Useful.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "ScriptApi/ApplicationServices.h"
 #include "ScriptApi/RenderingApi.h"
 

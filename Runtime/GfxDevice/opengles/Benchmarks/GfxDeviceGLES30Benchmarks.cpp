@@ -5,9 +5,9 @@
 
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/MemoryTestSetup.h"
+#include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES30.h"

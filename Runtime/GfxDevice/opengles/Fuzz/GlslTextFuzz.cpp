@@ -1,8 +1,8 @@
 // A GLSL program text from a shader asset through every text step the programs apply before GL sees it:
 // block extraction, fog patching in every mode and form, precision insertion.
 
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/MemoryTestSetup.h"
 #include "Runtime/GfxDevice/opengles/GlslFogPatch.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 

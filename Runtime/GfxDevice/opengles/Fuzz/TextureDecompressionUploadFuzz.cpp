@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "Runtime/Foundation/Testing/Fuzz/FuzzTarget.h"
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/MemoryTestSetup.h"
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES30.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/CapsGLES20.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"

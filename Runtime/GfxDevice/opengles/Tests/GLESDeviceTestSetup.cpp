@@ -2,8 +2,8 @@
 
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
-#include "Runtime/Foundation/Utilities/EngineModules.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

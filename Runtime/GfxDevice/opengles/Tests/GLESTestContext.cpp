@@ -2,8 +2,8 @@
 
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Foundation/Utilities/PlatformServices.h"
+#include "Foundation/Testing/MemoryTestSetup.h"
+#include "Foundation/Utilities/PlatformServices.h"
 
 #include <cstdlib>
 #include <filesystem>

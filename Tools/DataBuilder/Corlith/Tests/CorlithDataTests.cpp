@@ -11,7 +11,7 @@
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/Useful.h"
-#include "Runtime/Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,31 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+#include "Foundation/Threads/JobScheduler.h"
+#include "Foundation/Utilities/PlatformServices.h"
+
+namespace
+{
+int EmptyJob(void*) { return 0; }
+
+// Begin, submit and wait for one group of empty jobs: the scheduler's own cost per job.
+void BM_JobScheduler_EmptyJobs(benchmark::State& state)
+{
+    const int jobs = int(state.range(0));
+    const int workers = state.range(1) < 0 ? std::clamp(GetProcessorCount() - 1, 0, 128) : int(state.range(1));
+    JobScheduler scheduler(workers, 16);
+    for (auto _ : state)
+    {
+        int group = scheduler.BeginGroup(jobs);
+        for (int i = 0; i < jobs; ++i)
+            scheduler.SubmitJob(group, &EmptyJob, nullptr, nullptr);
+        scheduler.WaitForGroup(group);
+    }
+    state.SetItemsProcessed(state.iterations() * jobs);
+    state.counters["workers"] = workers;
+}
+}
+
+// Second argument: worker count, -1 for the process-wide default.
+BENCHMARK(BM_JobScheduler_EmptyJobs)->Args({10000, -1})->Args({10000, 0})->Args({10000, 1})->UseRealTime();

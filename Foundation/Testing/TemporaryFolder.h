@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "Foundation/Files/File.h"
+
+// Test helper: a fresh folder below the system's temporary folder ($TMPDIR, else /tmp), deleted with
+// everything in it at the end. The path is empty when no folder could be made.
+class TemporaryFolder
+{
+public:
+    TemporaryFolder()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/zanth-test-XXXXXX";
+        char* made = mkdtemp(pattern.data());
+        m_Path = made ? made : "";
+    }
+    ~TemporaryFolder()
+    {
+        if (!m_Path.empty())
+            DeleteFileOrDirectory(m_Path);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // The folder itself, and a name inside it.
+    const std::string& Path() const { return m_Path; }
+    std::string Path(const char* name) const { return m_Path + "/" + name; }
+    std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
+
+private:
+    std::string m_Path;
+};

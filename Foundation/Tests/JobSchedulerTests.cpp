@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
+#include <set>
+#include <vector>
+
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Threads/JobScheduler.h"
+#include "Foundation/Threads/Thread.h"
+#include "Foundation/Utilities/PlatformServices.h"
+
+namespace
+{
+struct JobInput
+{
+    int value;
+    std::atomic<int>* runs;
+};
+
+int DoubleValue(void* data)
+{
+    JobInput* input = static_cast<JobInput*>(data);
+    input->runs->fetch_add(1);
+    return input->value * 2;
+}
+
+struct ThreadSeen
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<pthread_t> threads;
+};
+
+int RecordThread(void* data)
+{
+    ThreadSeen* seen = static_cast<ThreadSeen*>(data);
+    std::lock_guard<std::mutex> lock(seen->mutex);
+    seen->threads.insert(Thread::GetCurrentThreadID());
+    return 1;
+}
+
+// Records the thread, then holds it until some other thread has recorded itself too. The limit only keeps
+// a broken scheduler from hanging the test; reaching it fails the test.
+int RecordThreadAndWaitForAnother(void* data)
+{
+    ThreadSeen* seen = static_cast<ThreadSeen*>(data);
+    std::unique_lock<std::mutex> lock(seen->mutex);
+    seen->threads.insert(Thread::GetCurrentThreadID());
+    seen->changed.notify_all();
+    seen->changed.wait_for(lock, std::chrono::seconds(60), [&] { return seen->threads.size() > 1; });
+    return 1;
+}
+
+int Nothing(void*) { return 5; }
+}
+
+TEST(JobSchedulerTest, TenThousandJobsAllRunOnceAndTheirResultsAreVisibleAfterTheWait)
+{
+    const int kJobs = 10000;
+    JobScheduler scheduler(3, 16);
+    std::atomic<int> runs{0};
+    std::vector<JobInput> inputs(kJobs);
+    std::vector<int> results(kJobs);
+
+    // Several rounds reuse the groups and their job arrays.
+    for (int round = 0; round < 3; ++round)
+    {
+        runs = 0;
+        std::fill(results.begin(), results.end(), -1);
+        int group = scheduler.BeginGroup(kJobs);
+        ASSERT_GE(group, 0);
+        for (int i = 0; i < kJobs; ++i)
+        {
+            inputs[i] = {i + round, &runs};
+            ASSERT_TRUE(scheduler.SubmitJob(group, &DoubleValue, &inputs[i], &results[i]));
+        }
+        scheduler.WaitForGroup(group);
+        EXPECT_EQ(kJobs, runs.load());
+        int wrong = 0;
+        for (int i = 0; i < kJobs; ++i)
+            wrong += results[i] != 2 * (i + round);
+        EXPECT_EQ(0, wrong) << "round " << round;
+    }
+}
+
+TEST(JobSchedulerTest, WorkersAndTheWaiterShareTheJobs)
+{
+    JobScheduler scheduler(2, 4);
+    ThreadSeen seen;
+    // Every job holds its thread until a second thread has run one, so the first thread in stays inside its
+    // job and only another thread can finish the group: it completes only when the jobs were shared.
+    for (int round = 0; round < 3; ++round)
+    {
+        {
+            std::lock_guard<std::mutex> lock(seen.mutex);
+            seen.threads.clear();
+        }
+        int group = scheduler.BeginGroup(64);
+        for (int i = 0; i < 64; ++i)
+            scheduler.SubmitJob(group, &RecordThreadAndWaitForAnother, &seen, nullptr);
+        scheduler.WaitForGroup(group);
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        EXPECT_GT(seen.threads.size(), 1u) << "round " << round;
+    }
+}
+
+TEST(JobSchedulerTest, SeventeenthGroupIsRefused)
+{
+    LogCapture capture;
+    JobScheduler scheduler(2, 16);
+    std::vector<int> groups;
+    for (int i = 0; i < 16; ++i)
+        groups.push_back(scheduler.BeginGroup(1));
+    std::vector<int> sorted = groups;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(i, sorted[i]);
+
+    EXPECT_EQ(-1, scheduler.BeginGroup(1));
+    EXPECT_EQ(1u, capture.CountContaining("JobScheduler: too many job groups"));
+
+    for (int group : groups)
+        scheduler.WaitForGroup(group);
+    // Every group is free again.
+    for (int i = 0; i < 16; ++i)
+        EXPECT_GE(scheduler.BeginGroup(0), 0);
+    for (int i = 0; i < 16; ++i)
+        scheduler.WaitForGroup(i);
+    EXPECT_EQ(1u, capture.Count());
+}
+
+TEST(JobSchedulerTest, GroupForNoJobsReturnsAtOnceAndIsFreeAgain)
+{
+    JobScheduler scheduler(2, 1);
+    for (int i = 0; i < 3; ++i)
+    {
+        int group = scheduler.BeginGroup(0);
+        ASSERT_EQ(0, group);
+        scheduler.WaitForGroup(group);
+    }
+}
+
+TEST(JobSchedulerTest, WithoutWorkersJobsRunAtOnceOnTheSubmittingThread)
+{
+    JobScheduler scheduler(0, 16);
+    ThreadSeen seen;
+    int result = 0;
+    int group = scheduler.BeginGroup(2);
+    EXPECT_TRUE(scheduler.SubmitJob(group, &RecordThread, &seen, &result));
+    EXPECT_EQ(1, result);
+    EXPECT_TRUE(scheduler.SubmitJob(group, &Nothing, nullptr, nullptr));
+    scheduler.WaitForGroup(group);
+    ASSERT_EQ(1u, seen.threads.size());
+    EXPECT_TRUE(pthread_equal(*seen.threads.begin(), pthread_self()));
+}
+
+TEST(JobSchedulerTest, BadGroupIdsAreRefused)
+{
+    LogCapture capture;
+    JobScheduler scheduler(1, 4);
+    int result = 0;
+    for (int id : {-1, 4, 100})
+    {
+        capture.Clear();
+        EXPECT_FALSE(scheduler.SubmitJob(id, &Nothing, nullptr, &result)) << id;
+        scheduler.WaitForGroup(id);
+        EXPECT_EQ(2u, capture.CountContaining("Invalid job group ID")) << id;
+    }
+    EXPECT_EQ(0, result);
+    // The groups are untouched.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(i, scheduler.BeginGroup(0));
+}
+
+TEST(JobSchedulerTest, JobsBeyondTheGroupsCountRunAtOnceInsteadOfOverflowing)
+{
+    LogCapture capture;
+    JobScheduler scheduler(1, 2);
+    int results[3] = {0, 0, 0};
+    int group = scheduler.BeginGroup(2);
+    for (int& r : results)
+        EXPECT_TRUE(scheduler.SubmitJob(group, &Nothing, nullptr, &r));
+    EXPECT_EQ(5, results[2]); // the extra one ran on the spot
+    scheduler.WaitForGroup(group);
+    EXPECT_EQ(5, results[0]);
+    EXPECT_EQ(5, results[1]);
+    EXPECT_EQ(1u, capture.CountContaining("JobScheduler: more jobs submitted than the group was begun for"));
+}
+
+TEST(JobSchedulerTest, DestroyingWakesAndJoinsSleepingWorkers)
+{
+    // Destroyed at once, before the workers got going, and after they went to sleep.
+    for (int round = 0; round < 2; ++round)
+    {
+        JobScheduler* scheduler = new JobScheduler(4, 2);
+        if (round == 1)
+        {
+            int result = 0;
+            int group = scheduler->BeginGroup(1);
+            scheduler->SubmitJob(group, &Nothing, nullptr, &result);
+            scheduler->WaitForGroup(group);
+            EXPECT_EQ(5, result);
+            Thread::Sleep(0.01);
+        }
+        delete scheduler; // returns only when every worker has been joined
+    }
+}
+
+TEST(JobSchedulerTest, ProcessWideScheduler)
+{
+    EXPECT_EQ(nullptr, GetJobScheduler());
+    CreateJobScheduler();
+    JobScheduler* scheduler = GetJobScheduler();
+    ASSERT_NE(nullptr, scheduler);
+    EXPECT_EQ(std::clamp(GetProcessorCount() - 1, 0, 128), scheduler->GetWorkerCount());
+    EXPECT_EQ(16, scheduler->GetGroupCount());
+    DestroyJobScheduler();
+    EXPECT_EQ(nullptr, GetJobScheduler());
+}

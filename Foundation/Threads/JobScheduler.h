@@ -1,0 +1,65 @@
+#pragma once
+
+#include <atomic>
+
+#include "Foundation/Threads/Benaphore.h"
+#include "Foundation/Threads/Semaphore.h"
+
+class JobGroup;
+class Thread;
+
+// A job's work: takes the user data, returns the result stored through the job's result pointer.
+typedef int (*JobFunction)(void* userData);
+
+// Spreads batches of independent jobs over worker threads. A caller begins a group sized for its batch,
+// submits jobs and waits for the group exactly once, running the remaining jobs itself while it waits.
+// With no workers every job runs at once on the submitting thread.
+class JobScheduler
+{
+public:
+    // Starts workerCount threads named "ZanthWorker" (processor firstProcessor + i, or any when -1) and
+    // prepares groupCount groups.
+    JobScheduler(int workerCount, int groupCount, int firstProcessor = -1);
+    // Wakes and joins every worker and releases the groups.
+    ~JobScheduler();
+    JobScheduler(const JobScheduler&) = delete;
+    JobScheduler& operator=(const JobScheduler&) = delete;
+
+    // Takes a free group for at most maxJobCount jobs; its id, or -1 (logged) when none is free.
+    int BeginGroup(int maxJobCount);
+    // Adds a job to a begun group (or runs it at once when there are no workers); false for a bad id.
+    bool SubmitJob(int groupID, JobFunction function, void* userData, int* result);
+    // Returns when every job of the group has finished, helping with them; the group is free again.
+    void WaitForGroup(int groupID);
+
+    int GetWorkerCount() const { return m_ThreadCount; }
+    int GetGroupCount() const { return m_GroupCount; }
+
+private:
+    friend class JobGroup;
+    struct JobInfo;
+    static int WorkLoop(void* scheduler);
+    int BeginGroupInternal(int maxJobCount, bool anyFreeGroup);
+    bool FetchJobInGroup(JobGroup& group, JobInfo& job);
+    bool FetchNextJob(int& currentGroup, JobInfo& job);
+    bool HasQueuedJobs() const;
+    void ProcessJob(const JobInfo& job, JobGroup& group);
+    void WakeIdleWorkers(int count);
+
+    JobGroup* m_Groups = nullptr;
+    int m_GroupCount = 0;
+    int m_ThreadCount = 0;
+    Thread* m_Threads = nullptr;
+    std::atomic<bool> m_Quit{false};
+    Benaphore m_Lock;
+    Semaphore m_IdleSemaphore;
+    std::atomic<int> m_IdleCount{0};
+    std::atomic<int> m_ActiveGroup{0};
+};
+
+// Creates the process-wide scheduler: min(processors - 1, 128) workers and 16 groups.
+void CreateJobScheduler();
+// Destroys the process-wide scheduler.
+void DestroyJobScheduler();
+// The process-wide scheduler; null before creation and after destruction.
+JobScheduler* GetJobScheduler();

@@ -1,0 +1,143 @@
+#include "Foundation/Utilities/ConstantString.h"
+
+#include <atomic>
+
+#include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Utilities/DynamicArray.h"
+
+namespace
+{
+// Heap block: 32-bit header {count (low 16 bits), label (high 16 bits)}, characters, terminating zero.
+const size_t kHeaderSize = 4;
+const uint32_t kMaxHolders = 0xFFFF;
+
+DynamicArray<char*>* g_Table = nullptr;
+
+uint32_t* HeaderOf(uintptr_t word) { return reinterpret_cast<uint32_t*>((word & ~uintptr_t(1)) - kHeaderSize); }
+
+uint32_t AtomicAdd(uint32_t* header, int32_t delta)
+{
+    std::atomic_ref<uint32_t> value(*header);
+    return value.fetch_add(uint32_t(delta), std::memory_order_seq_cst) + uint32_t(delta);
+}
+
+// A fresh block with one holder; returns the tagged word.
+uintptr_t MakeBlock(const char* text, MemoryLabel label)
+{
+    size_t length = std::strlen(text);
+    char* block = static_cast<char*>(AllocateWithLabel(length + kHeaderSize + 1, 16, label, 0, __FILE__, __LINE__));
+    *reinterpret_cast<uint32_t*>(block) = 1u | (uint32_t(label) & 0xFFFF) << 16;
+    std::memcpy(block + kHeaderSize, text, length + 1);
+    return reinterpret_cast<uintptr_t>(block + kHeaderSize) | 1;
+}
+
+char* CopyText(const char* text, MemoryLabel label)
+{
+    size_t length = std::strlen(text);
+    char* copy = static_cast<char*>(ZANTH_MALLOC(label, length + 1));
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+}
+
+void ConstantString::Create()
+{
+    Cleanup();
+    m_Word = reinterpret_cast<uintptr_t>(CommonStringTable::GetFirst());
+}
+
+void ConstantString::Assign(const char* text, MemoryLabel label)
+{
+    if (text == nullptr)
+        text = "";
+    // The new word is made before the old one is dropped: the text may be this string's own characters.
+    const char* common = CommonStringTable::Find(text);
+    uintptr_t word = common ? reinterpret_cast<uintptr_t>(common) : MakeBlock(text, label);
+    Cleanup();
+    m_Word = word;
+}
+
+void ConstantString::AssignShared(const ConstantString& other)
+{
+    uintptr_t word = other.m_Word;
+    if ((word & 1) == 0)
+    {
+        Cleanup();
+        m_Word = word;
+        return;
+    }
+    uint32_t* header = HeaderOf(word);
+    // The count has 16 bits; a block that already has every holder it can count gets a private copy.
+    std::atomic_ref<uint32_t> value(*header);
+    uint32_t current = value.load();
+    while ((current & 0xFFFF) < kMaxHolders)
+    {
+        if (value.compare_exchange_weak(current, current + 1))
+        {
+            Cleanup();
+            m_Word = word;
+            return;
+        }
+    }
+    uintptr_t copy = MakeBlock(other.c_str(), MemoryLabel(current >> 16));
+    Cleanup();
+    m_Word = copy;
+}
+
+void ConstantString::Cleanup()
+{
+    if (m_Word & 1)
+    {
+        uint32_t* header = HeaderOf(m_Word);
+        uint32_t after = AtomicAdd(header, -1);
+        if ((after & 0xFFFF) == 0)
+            FreeWithLabel(header, MemoryLabel(after >> 16));
+    }
+    m_Word = 0;
+}
+
+namespace CommonStringTable
+{
+void Initialize()
+{
+    if (g_Table != nullptr)
+        return;
+    g_Table = ZANTH_NEW(DynamicArray<char*>, kMemStaticString)(kMemStaticString);
+    Add("");
+    Add("TextMesh");
+}
+
+void Cleanup()
+{
+    if (g_Table == nullptr)
+        return;
+    for (char* entry : *g_Table)
+        ZANTH_FREE(kMemStaticString, entry);
+    ZANTH_DELETE(g_Table, kMemStaticString);
+    g_Table = nullptr;
+}
+
+void Add(const char* text)
+{
+    if (g_Table == nullptr)
+        Initialize();
+    g_Table->push_back(CopyText(text, kMemStaticString));
+}
+
+const char* GetFirst()
+{
+    if (g_Table == nullptr)
+        Initialize();
+    return (*g_Table)[0];
+}
+
+const char* Find(const char* text)
+{
+    if (g_Table == nullptr)
+        Initialize();
+    for (char* entry : *g_Table)
+        if (std::strcmp(entry, text) == 0)
+            return entry;
+    return nullptr;
+}
+}

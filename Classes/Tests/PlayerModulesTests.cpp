@@ -183,9 +183,9 @@ TEST_F(PlayerModules, TheTextMeshAndGUIDoorsAreInstalledByTheirModules)
 {
     EXPECT_NE(typeid(GetIText()), typeid(IText)) << "Text installs the text layouts' door";
     EXPECT_NE(typeid(GetITextMeshes()), typeid(ITextMeshes)) << "Renderers rebuild the text meshes";
-    EXPECT_NE(typeid(GetCameraOverlay()), typeid(ICameraOverlay)) << "GUILayer draws over the cameras";
+    EXPECT_NE(typeid(GetICameraOverlay()), typeid(ICameraOverlay)) << "GUILayer draws over the cameras";
     // Rebuilt font textures are told to scripts by the text module's own default.
-    EXPECT_EQ(typeid(GetFontTextureListener()), typeid(IFontTextureListener));
+    EXPECT_EQ(typeid(GetIFontTextureListener()), typeid(IFontTextureListener));
 }
 
 TEST_F(PlayerModules, TheScriptManagerFindsEveryRequiredClassOfTheSocialPlatform)

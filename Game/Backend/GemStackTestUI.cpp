@@ -32,12 +32,12 @@ std::mutex g_consoleMutex;
 constexpr int kAutoRotation = 5;
 } // namespace
 
-IConsoleGui& GetConsoleGui()
+IConsoleGui& GetIConsoleGui()
 {
     return *g_gui;
 }
 
-void SetConsoleGui(IConsoleGui* gui)
+void SetIConsoleGui(IConsoleGui* gui)
 {
     g_gui = gui != nullptr ? gui : &g_noGui;
 }
@@ -82,7 +82,7 @@ void GemStackTestUI::OnGUI()
         width = screen->GetWidth();
         height = screen->GetHeight();
     }
-    (*m_Console)->OnGUI(GetConsoleGui(), width, height);
+    (*m_Console)->OnGUI(GetIConsoleGui(), width, height);
 }
 
 void GemStackTestUI::HandleLog(System::String* text, System::String*, ZanthEngine::LogType)

@@ -461,7 +461,7 @@ bool ProcessMainWindowEvents()
     return !gMain.closed;
 }
 
-void SetWindowStateListener(IWindowStateListener* listener)
+void SetIWindowStateListener(IWindowStateListener* listener)
 {
     gStateListener = listener;
 }

@@ -130,7 +130,7 @@ public:
     virtual void OnWindowResized(int width, int height) { (void)width, (void)height; }
 };
 // The one state listener (null: none); ProcessMainWindowEvents calls it on its thread.
-void SetWindowStateListener(IWindowStateListener* listener);
+void SetIWindowStateListener(IWindowStateListener* listener);
 // The X connection's socket, to wait on for events (-1 without a window).
 int GetMainWindowConnectionFd();
 

@@ -354,10 +354,10 @@ int64_t IWallClock::UtcTicks() const
     return DateTime::kUnixEpochTicks + int64_t(now.tv_sec) * DateTime::kTicksPerSecond + now.tv_nsec / 100;
 }
 
-IWallClock& GetWallClock() { return *s_wallClock; }
-void SetWallClock(IWallClock* clock) { s_wallClock = clock != nullptr ? clock : &s_systemClock; }
+IWallClock& GetIWallClock() { return *s_wallClock; }
+void SetIWallClock(IWallClock* clock) { s_wallClock = clock != nullptr ? clock : &s_systemClock; }
 
-DateTime DateTime::get_UtcNow() { return Make(GetWallClock().UtcTicks(), DateTimeKind::Utc); }
+DateTime DateTime::get_UtcNow() { return Make(GetIWallClock().UtcTicks(), DateTimeKind::Utc); }
 
 DateTime DateTime::get_Now() { return get_UtcNow().ToLocalTime(); }
 

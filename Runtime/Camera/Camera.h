@@ -238,5 +238,5 @@ public:
     virtual ~ICameraOverlay() = default;
     virtual void RenderOverlay(Camera& camera) { (void)camera; }
 };
-ICameraOverlay& GetCameraOverlay();
-void SetCameraOverlay(ICameraOverlay* overlay); // null: the default
+ICameraOverlay& GetICameraOverlay();
+void SetICameraOverlay(ICameraOverlay* overlay); // null: the default

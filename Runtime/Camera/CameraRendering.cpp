@@ -94,7 +94,7 @@ void Camera::Render(CameraCullRecord& record, int flags)
 
     SetupRender(flags | kRenderFlagPrepareImageFilters);
     DoRender(record, nullptr, flags);
-    GetCameraOverlay().RenderOverlay(*this);
+    GetICameraOverlay().RenderOverlay(*this);
 
     m_RenderLoop->ReleaseTempBuffers();
     Pass::ReleaseGrabTextures();
@@ -111,8 +111,8 @@ ICameraOverlay gNoOverlay;
 ICameraOverlay* gOverlay = &gNoOverlay;
 } // namespace
 
-ICameraOverlay& GetCameraOverlay() { return *gOverlay; }
-void SetCameraOverlay(ICameraOverlay* overlay) { gOverlay = overlay != nullptr ? overlay : &gNoOverlay; }
+ICameraOverlay& GetICameraOverlay() { return *gOverlay; }
+void SetICameraOverlay(ICameraOverlay* overlay) { gOverlay = overlay != nullptr ? overlay : &gNoOverlay; }
 
 void Camera::DoRender(CameraCullRecord& record, CameraRenderFunction* customRender, int flags)
 {

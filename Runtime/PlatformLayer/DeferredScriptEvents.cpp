@@ -38,7 +38,7 @@ ScriptEventSink gScripts;
 IDeferredScriptEventSink* gSink = &gScripts;
 } // namespace
 
-void SetDeferredScriptEventSink(IDeferredScriptEventSink* sink) { gSink = sink != nullptr ? sink : &gScripts; }
+void SetIDeferredScriptEventSink(IDeferredScriptEventSink* sink) { gSink = sink != nullptr ? sink : &gScripts; }
 
 void ZanthUpdateDisplayList()
 {

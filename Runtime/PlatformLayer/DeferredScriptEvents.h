@@ -22,7 +22,7 @@ public:
     virtual void Fire(const char* className, const char* methodName) = 0;
 };
 // Null puts the scripts back.
-void SetDeferredScriptEventSink(IDeferredScriptEventSink* sink);
+void SetIDeferredScriptEventSink(IDeferredScriptEventSink* sink);
 
 void ZanthUpdateDisplayList();
 void ZanthADBannerActionFinished();

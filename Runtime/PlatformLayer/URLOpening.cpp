@@ -27,7 +27,7 @@ DesktopOpener gDesktop;
 IURLOpener* gOpener = &gDesktop;
 } // namespace
 
-void SetURLOpener(IURLOpener* opener) { gOpener = opener != nullptr ? opener : &gDesktop; }
+void SetIURLOpener(IURLOpener* opener) { gOpener = opener != nullptr ? opener : &gDesktop; }
 
 void OpenURL(const std::string& address)
 {

@@ -13,5 +13,5 @@ public:
     virtual void Open(const std::string& address) = 0;
 };
 // Null puts the desktop's program back.
-void SetURLOpener(IURLOpener* opener);
+void SetIURLOpener(IURLOpener* opener);
 void OpenURL(const std::string& address);

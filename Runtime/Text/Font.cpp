@@ -59,8 +59,8 @@ void IFontTextureListener::FontTextureRebuilt(Font& font)
     CallScriptingInvocation(invocation);
 }
 
-IFontTextureListener& GetFontTextureListener() { return *gFontListener; }
-void SetFontTextureListener(IFontTextureListener* listener) { gFontListener = listener ? listener : &gDefaultFontListener; }
+IFontTextureListener& GetIFontTextureListener() { return *gFontListener; }
+void SetIFontTextureListener(IFontTextureListener* listener) { gFontListener = listener ? listener : &gDefaultFontListener; }
 ITextMeshes& GetITextMeshes() { return *gTextMeshes; }
 void SetITextMeshes(ITextMeshes* meshes) { gTextMeshes = meshes ? meshes : &gDefaultTextMeshes; }
 

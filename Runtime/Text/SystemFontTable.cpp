@@ -81,9 +81,9 @@ IFontPlatform gDefaultFontPlatform;
 IFontPlatform* gFontPlatform = &gDefaultFontPlatform;
 } // namespace
 
-IFontPlatform& GetFontPlatform() { return *gFontPlatform; }
+IFontPlatform& GetIFontPlatform() { return *gFontPlatform; }
 
-void SetFontPlatform(IFontPlatform* platform)
+void SetIFontPlatform(IFontPlatform* platform)
 {
     gFontPlatform = platform != nullptr ? platform : &gDefaultFontPlatform;
     ResetSystemFontGlobals();

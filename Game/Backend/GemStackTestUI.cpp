@@ -1,5 +1,6 @@
 #include "Game/Backend/GemStackTestUI.h"
 
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Game/Backend/GSTypedResponse.h"
 #include "Game/Backend/GemStackConsole.h"
 #include "Platform/ScriptRuntime/Delegate.h"
@@ -22,8 +23,7 @@ public:
     void TextArea(int, int, int, int, const std::string&) override {}
 };
 
-NoConsoleGui g_noGui;
-IConsoleGui* g_gui = &g_noGui;
+DoorSlot<IConsoleGui, NoConsoleGui> g_gui;
 
 // Log lines arrive on any thread while the main thread may be releasing the console.
 std::mutex g_consoleMutex;
@@ -34,12 +34,12 @@ constexpr int kAutoRotation = 5;
 
 IConsoleGui& GetIConsoleGui()
 {
-    return *g_gui;
+    return g_gui.Get();
 }
 
 void SetIConsoleGui(IConsoleGui* gui)
 {
-    g_gui = gui != nullptr ? gui : &g_noGui;
+    g_gui.Set(gui);
 }
 
 void GemStackTestUI::Awake()

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Runtime/Camera/Camera.h"
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
@@ -107,12 +108,11 @@ void Camera::Render(CameraCullRecord& record, int flags)
 
 namespace
 {
-ICameraOverlay gNoOverlay;
-ICameraOverlay* gOverlay = &gNoOverlay;
+DoorSlot<ICameraOverlay> gOverlay;
 } // namespace
 
-ICameraOverlay& GetICameraOverlay() { return *gOverlay; }
-void SetICameraOverlay(ICameraOverlay* overlay) { gOverlay = overlay != nullptr ? overlay : &gNoOverlay; }
+ICameraOverlay& GetICameraOverlay() { return gOverlay.Get(); }
+void SetICameraOverlay(ICameraOverlay* overlay) { gOverlay.Set(overlay); }
 
 void Camera::DoRender(CameraCullRecord& record, CameraRenderFunction* customRender, int flags)
 {

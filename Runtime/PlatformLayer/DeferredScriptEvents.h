@@ -21,7 +21,8 @@ public:
     virtual ~IDeferredScriptEventSink() = default;
     virtual void Fire(const char* className, const char* methodName) = 0;
 };
-// Null puts the scripts back.
+// The one sink (default: the scripts); null puts the default back.
+IDeferredScriptEventSink& GetIDeferredScriptEventSink();
 void SetIDeferredScriptEventSink(IDeferredScriptEventSink* sink);
 
 void ZanthUpdateDisplayList();

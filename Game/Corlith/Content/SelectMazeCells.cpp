@@ -1,17 +1,9 @@
-#include "Game/Corlith/Content/MenuContent.h"
+#include "Game/Corlith/Content/ScreenContent.h"
 
-#include <iterator>
 #include <string>
-#include <tuple>
 
 #include "Game/Corlith/Content/Content.h"
-#include "Game/Corlith/Content/ProgressContent.h"
 #include "Game/Corlith/Content/ScreenParts.h"
-#include "Game/Corlith/Content/GameUIPrefabs.h"
-#include "Game/Corlith/Screens/MainMenuLogic.h"
-#include "Game/Corlith/Screens/ReplaySelectLogic.h"
-#include "Game/Corlith/Screens/SelectMazeLogic.h"
-#include "Game/Corlith/Screens/SpriteProcessor.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Tables.h"
@@ -19,9 +11,8 @@
 #include "Game/GlyphKit/GlyphTextUI.h"
 #include "Platform/ScriptRuntime/List.h"
 #include "Platform/ScriptRuntime/String.h"
-#include "ScriptApi/UI/Button.h"
+#include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/UI/Image.h"
-#include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UIApi.h"
 
 namespace Corlith
@@ -30,160 +21,6 @@ namespace Content
 {
 namespace ZE = ZanthEngine;
 
-namespace
-{
-ZE::GameObject* MenuCanvas() { return NewScreenCanvas(); }
-
-RectTransformDynamics* Sliding(ZE::GameObject* part)
-{
-    auto* dynamics = part->AddComponent<RectTransformDynamics>();
-    dynamics->startHidden = true;
-    dynamics->hidden = true;
-    dynamics->fade = true;
-    return dynamics;
-}
-
-// A button that calls the named method of the target when pressed.
-ZE::GameObject* MenuButton(const char* name, ZE::GameObject* parent, System::Object* target, const char* method)
-{
-    ZE::GameObject* button = NewUIObject(name, parent);
-    button->AddComponent<ZE::CanvasRenderer>();
-    auto* widget = button->AddComponent<ZE::UI::Button>();
-    WireClick(widget, target, method);
-    return button;
-}
-} // namespace
-
-void BuildMainMenuScene()
-{
-    ZE::GameObject* canvas = MenuCanvas();
-    ZE::GameObject* controller = ZE::GameObject::New("MainMenuController");
-    auto* menu = controller->AddComponent<MainMenuLogic>();
-    ZE::GameObject::New("PersistentObjectSource");
-    // The game's name over the greeting, the big begin button, the account links and the music switch.
-    ZE::GameObject* panelC = NewUIObject("MainMenuPanelC", canvas);
-    Place(panelC, kTop, 0, -190, 600, 160);
-    Caption(NewLabelObject("Label", panelC), 110, "Corlith", true, ZE::Color(0.95f, 0.75f, 0.2f, 1));
-    Fill(ChildNamed(panelC, "Label"));
-    Sliding(panelC);
-    ZE::GameObject* name = NewLabelObject("PlayerNameLabel", canvas);
-    // a long title takes a second line rather than running off the screen
-    Place(name, kTop, 0, -330, 600, 90);
-    Caption(name, 30);
-    name->GetComponent<GlyphKit::GlyphTextUI>()->set_enableWordWrapping(true);
-    Sliding(name);
-    ZE::GameObject* panelA = NewUIObject("MainMenuPanelA", canvas);
-    Place(panelA, kMiddle, 0, 20, 400, 140);
-    Sliding(panelA);
-    ZE::GameObject* begin = MenuButton("BeginButton", panelA, menu, "BeginButton");
-    Fill(begin);
-    Paint(begin, kOkColor);
-    Caption(NewLabelObject("Label", begin), 60, "Play");
-    Fill(ChildNamed(begin, "Label"));
-    ZE::GameObject* panelB = NewUIObject("MainMenuPanelB", canvas);
-    Place(panelB, kBottom, 0, 260, 560, 200);
-    Sliding(panelB);
-    for (auto [button, label, method, y] : {std::tuple{"FacebookButton", "FacebookButtonLabel", "FacebookButton", 50.0f},
-                                           std::tuple{"TwitterButton", "TwitterButtonLabel", "TwitterButton", -50.0f}})
-    {
-        ZE::GameObject* link = MenuButton(button, panelB, menu, method);
-        Place(link, kMiddle, 0, y, 460, 80);
-        Paint(link, kButtonColor);
-        ZE::GameObject* caption = NewLabelObject(label, link);
-        Fill(caption);
-        Caption(caption, 34);
-    }
-    ZE::GameObject* panelD = NewUIObject("MainMenuPanelD", canvas);
-    Place(panelD, kBottom, 0, 84, 560, 60);
-    Caption(NewLabelObject("Label", panelD), 22, "Blow a path through the walls, hide the coins, share the maze.", true,
-            ZE::Color(0.7f, 0.75f, 0.85f, 1));
-    Fill(ChildNamed(panelD, "Label"));
-    ChildNamed(panelD, "Label")->GetComponent<GlyphKit::GlyphTextUI>()->set_enableWordWrapping(true);
-    Sliding(panelD);
-    for (auto [button, caption] : {std::pair{"MusicOnButton", "Music on"}, std::pair{"MusicOffButton", "Music off"}})
-    {
-        ZE::GameObject* music = MenuButton(button, canvas, menu, "MusicButton");
-        Place(music, kTopRight, -90, -50, 160, 60);
-        Paint(music, kBarColor);
-        Caption(NewLabelObject("Label", music), 24, caption);
-        Fill(ChildNamed(music, "Label"));
-        Sliding(music);
-    }
-    for (auto [button, method, x] : {std::tuple{"CheatButton", "ResetPlayerButton", 90.0f},
-                                     std::tuple{"StaffButton", "EditTutorialButton", 260.0f}})
-    {
-        ZE::GameObject* staff = MenuButton(button, canvas, menu, method);
-        Place(staff, kTopLeft, x, -50, 160, 60);
-        Paint(staff, kBarColor);
-        Sliding(staff);
-    }
-    BuildInboxBar(canvas);
-}
-
-void BuildSpriteToolScene()
-{
-    ZE::GameObject::New("SpriteProcessor")->AddComponent<SpriteProcessor>();
-}
-
-// ---- the replay list ----
-namespace
-{
-ZE::GameObject* CellRoot(const char* name, float height)
-{
-    ZE::GameObject* root = NewPrefabRoot(name);
-    root->AddComponent<ZE::RectTransform>();
-    CellPlate(root, kCellWidth, height, kCellColor);
-    root->AddComponent<RectTransformDynamics>();
-    return root;
-}
-
-// An indexed button of a cell; its type comes with the prefab.
-ZE::GameObject* CellButton(const char* name, ZE::GameObject* parent, const char* type, float x, float y, float width,
-                           float height, ZE::Color color, const char* caption)
-{
-    ZE::GameObject* button = PlacedButton(name, parent, kMiddle, x, y, width, height, color, caption);
-    button->AddComponent<IndexedButton>()->type = Script::NewString(type);
-    return button;
-}
-
-} // namespace
-
-ZE::GameObject* BuildReplayTitleCell()
-{
-    ZE::GameObject* root = CellRoot("ReplayTitleCell", 130);
-    PlacedLabel("Title", root, kMiddle, -90, 0, 400, 110, 34, nullptr, false);
-    CellButton("NudgeButton", root, "nudge", 210, 0, 160, 80, kButtonColor, "Remind");
-    return root;
-}
-
-ZE::GameObject* BuildReplayCell()
-{
-    ZE::GameObject* root = CellRoot("ReplayCell", 100);
-    CellButton("WatchButton", root, "replayCell", 220, 0, 140, 70, kOkColor, "Watch");
-    PlacedLabel("NameLabel", root, kMiddle, -135, 16, 290, 44, 30, nullptr, false);
-    PlacedLabel("DateLabel", root, kMiddle, -135, -24, 290, 36, 22, nullptr, false);
-    // the solve's outcome beside the button: a plate with its word (the list keeps one of the two)
-    for (auto [name, caption, color] : {std::tuple{"Failed", "Lost", ZE::Color(0.8f, 0.2f, 0.2f, 1)},
-                                       std::tuple{"Solved", "Solved", kOkColor}})
-    {
-        ZE::GameObject* marker = NewUIObject(name, root);
-        Place(marker, kMiddle, 80, 0, 110, 44);
-        Paint(marker, color);
-        Fill(PlacedLabel("Label", marker, kMiddle, 0, 0, 110, 44, 24, caption));
-    }
-    return root;
-}
-
-void BuildReplaySelectScene()
-{
-    ZE::GameObject* canvas = MenuCanvas();
-    BuildTopBarPanel(canvas);
-    Table* table = ScreenTable("ReplayTable", canvas, kUnderTopBar);
-    BuildInboxBar(canvas);
-    ZE::GameObject::New("ReplaySelectController")->AddComponent<ReplaySelectLogic>()->table = table;
-}
-
-// ---- the maze selection ----
 namespace
 {
 GlyphKit::GlyphTextUI* CellLabel(const char* name, ZE::GameObject* parent, float x, float y, float width, float height,
@@ -260,10 +97,15 @@ ZE::GameObject* TextCell(const char* name, const char* text)
 } // namespace
 
 ZE::GameObject* BuildMazeLoadingCell() { return TextCell("LoadingCellPrefab", "Loading..."); }
+
 ZE::GameObject* BuildNoMazesCell() { return TextCell("NoMazesCellPrefab", "No mazes yet: make your first one!"); }
+
 ZE::GameObject* BuildNoFriendsCell() { return TextCell("NoFriendsCellPrefab", "You follow nobody yet."); }
+
 ZE::GameObject* BuildLoadMoreCell() { return ButtonCell("LoadMoreCellPrefab", "loadMore", "More mazes"); }
+
 ZE::GameObject* BuildNewMazeCell() { return ButtonCell("NewMazeCellPrefab", "newMaze", "Make a new maze"); }
+
 ZE::GameObject* BuildGetFriendsCell() { return ButtonCell("GetFriendsCellPrefab", "getFriends", "Find friends"); }
 
 ZE::GameObject* BuildMazeSearchCell()
@@ -316,8 +158,6 @@ ZE::GameObject* BuildPublishedMazeCell()
     return root;
 }
 
-// The other players' maze cell is the friend page's (ProgressContent).
-
 ZE::GameObject* BuildFriendCell()
 {
     ZE::GameObject* root = CellRoot("FriendCellPrefab", 150);
@@ -332,50 +172,6 @@ ZE::GameObject* BuildFriendCell()
     cell->numMazesText = CellLabel("NumMazesText", root, -30, -45, 340, 36, 24);
     cell->goButton = CellIndexed("GoButton", root, "friend", 220, 0, 130, 70, kOkColor, "Visit");
     return root;
-}
-
-void BuildSelectMazeScene()
-{
-    ZE::GameObject* canvas = MenuCanvas();
-    BuildTopBarPanel(canvas);
-    ZE::GameObject* controller = ZE::GameObject::New("SelectMazeController");
-    auto* screen = controller->AddComponent<SelectMazeLogic>();
-    const struct
-    {
-        const char* name;
-        const char* method;
-        const char* caption;
-    } tabs[] = {{"MyMazesTab", "MyMazesButton", "Mine"},
-                {"FriendsTab", "FriendsMazesButton", "Friends"},
-                {"PopularTab", "PopularButton", "Popular"},
-                {"LatestTab", "LatestButton", "Latest"}};
-    for (std::size_t i = 0; i < std::size(tabs); ++i)
-    {
-        // the screen colours the chosen tab white and the others grey
-        ZE::GameObject* tab = PlacedButton(tabs[i].name, canvas, kTop, -240 + 160 * float(i), -kUnderTopBar - 40, 154, 72,
-                                           ZE::Color(1, 1, 1, 1), tabs[i].caption, screen, tabs[i].method);
-        Caption(ChildNamed(tab, "Label"), 30, nullptr, true, kDarkText);
-        Sliding(tab);
-    }
-    screen->table = ScreenTable("MazeTable", canvas, kUnderTopBar + 85);
-    // on the left of the search cell's show-solved button, drawn over the list
-    ZE::GameObject* tick = NewUIObject("ShowSolvedTick", canvas);
-    Place(tick, kTop, 136, -kUnderTopBar - 148, 24, 24);
-    Paint(tick, kOkColor);
-    Sliding(tick);
-    // what the guide's bubbles point at: the list, the top bar's coins, the tabs, the inbox
-    const struct
-    {
-        const char* name;
-        Anchor anchor;
-        float x, y, width, height;
-    } targets[] = {{"GuideTargetA", kTop, 0, -330, 600, 150},
-                   {"GuideTargetB", kTop, 62, -55, 124, 100},
-                   {"GuideTargetC", kTop, 0, -kUnderTopBar - 40, 640, 72},
-                   {"GuideTargetD", kBottom, 0, 25, 640, 50}};
-    for (const auto& target : targets)
-        Place(NewUIObject(target.name, canvas), target.anchor, target.x, target.y, target.width, target.height);
-    BuildInboxBar(canvas);
 }
 } // namespace Content
 } // namespace Corlith

@@ -84,9 +84,9 @@ public:
         : m_Controller(controller), m_FramesFolder(std::move(framesFolder)), m_Width(width), m_Height(height),
           m_Window(window)
     {
-        System::SetWallClock(&m_Clock);
+        System::SetIWallClock(&m_Clock);
     }
-    ~Driver() override { System::SetWallClock(nullptr); }
+    ~Driver() override { System::SetIWallClock(nullptr); }
 
     bool Frames(int count) override
     {

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "Classes/AppController.h"
-#include "Classes/PlayerModules.h"
+#include "Classes/PlayerModules/PlayerModules.h"
 #include "Classes/ShellRunLoop.h"
 #include "Classes/Tests/PlaySessionMeasure.h"
 #include "Classes/Tests/PlaySessionScript.h"

@@ -2,6 +2,7 @@
 
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Content/ScreenParts.h"
+#include "Game/Corlith/Screens/FriendDetailParts.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Tables.h"
@@ -25,12 +26,12 @@ ZE::GameObject* BuildFriendTitleCell()
     // the followed player's hero, name and title, and under them the message and unfollow buttons
     ZE::GameObject* root = CellRoot("FriendTitleCell", 200);
     CellHero(root, -230, 10, 110);
-    PlacedLabel("Name", root, kMiddle, 50, 60, 390, 56, 38, nullptr, false);
-    PlacedLabel("PlayerTitle", root, kMiddle, 50, 10, 390, 44, 24, nullptr, false, ZE::Color(0.7f, 0.75f, 0.85f, 1))
+    PlacedLabel(SceneParts::kPlayerName, root, kMiddle, 50, 60, 390, 56, 38, nullptr, false);
+    PlacedLabel(FriendDetailParts::kPlayerTitle, root, kMiddle, 50, 10, 390, 44, 24, nullptr, false, ZE::Color(0.7f, 0.75f, 0.85f, 1))
         ->GetComponent<GlyphKit::GlyphTextUI>()
         ->set_enableWordWrapping(true);
-    CellButton("MessageButton", root, "message", -40, -55, 200, 70, kButtonColor, "Message");
-    CellButton("UnfollowButton", root, "unfollow", 180, -55, 200, 70, kBarColor, "Unfollow");
+    CellButton(FriendDetailParts::kMessageButton, root, "message", -40, -55, 200, 70, kButtonColor, "Message");
+    CellButton(FriendDetailParts::kUnfollowButton, root, "unfollow", 180, -55, 200, 70, kBarColor, "Unfollow");
     return root;
 }
 
@@ -62,7 +63,7 @@ ZE::GameObject* BuildOtherMazeCell()
     // left to right: the number, the thumbnail with the prize sticker on its corner, the texts, the
     // marks over the play button
     cell->numberText = text("NumberText", -278, 45, 44, 40, 26);
-    ZE::GameObject* thumb = NewUIObject("Thumb", root);
+    ZE::GameObject* thumb = NewUIObject(SceneParts::kCellThumb, root);
     Place(thumb, kMiddle, -215, -10, 80, 80);
     thumb->AddComponent<ZE::CanvasRenderer>();
     cell->thumbRawImage = thumb->AddComponent<ZE::UI::RawImage>();
@@ -86,8 +87,7 @@ ZE::GameObject* BuildOtherMazeCell()
     cell->solvedDynamics = mark("Solved", 225, 45, 130, 34, kOkColor, "Solved");
     cell->myMazeDynamics = mark("MyMaze", 225, 45, 130, 34, kButtonColor, "Yours");
     ZE::GameObject* play = PlacedButton("PlayButton", root, kMiddle, 225, -20, 130, 80, kOkColor, "Play");
-    cell->playButton = play->AddComponent<IndexedButton>();
-    cell->playButton->type = Script::NewString("play");
+    cell->playButton = AddIndexedButton(play, "play");
     cell->stickerWhite1 = ImagePart("StickerWhite1", root);
     cell->stickerWhite2 = ImagePart("StickerWhite2", root);
     cell->stickerWhite3 = ImagePart("StickerWhite3", root);

@@ -4,6 +4,7 @@
 
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Content/ScreenParts.h"
+#include "Game/Corlith/Screens/SelectMazeParts.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Tables.h"
@@ -83,7 +84,7 @@ ObjectList* CellStars(ZE::GameObject* parent)
 ZE::GameObject* ButtonCell(const char* name, const char* type, const char* caption)
 {
     ZE::GameObject* root = CellRoot(name, 110);
-    Fill(CellButton("Button", root, type, 0, 0, kCellWidth, 110, kButtonColor, caption));
+    Fill(CellButton(SceneParts::kCellButton, root, type, 0, 0, kCellWidth, 110, kButtonColor, caption));
     NewLabelObject("Label", root);
     return root;
 }
@@ -96,23 +97,23 @@ ZE::GameObject* TextCell(const char* name, const char* text)
 }
 } // namespace
 
-ZE::GameObject* BuildMazeLoadingCell() { return TextCell("LoadingCellPrefab", "Loading..."); }
+ZE::GameObject* BuildMazeLoadingCell() { return TextCell(SelectMazeParts::kLoadingCellPrefab, "Loading..."); }
 
-ZE::GameObject* BuildNoMazesCell() { return TextCell("NoMazesCellPrefab", "No mazes yet: make your first one!"); }
+ZE::GameObject* BuildNoMazesCell() { return TextCell(SelectMazeParts::kNoMazesCellPrefab, "No mazes yet: make your first one!"); }
 
-ZE::GameObject* BuildNoFriendsCell() { return TextCell("NoFriendsCellPrefab", "You follow nobody yet."); }
+ZE::GameObject* BuildNoFriendsCell() { return TextCell(SelectMazeParts::kNoFriendsCellPrefab, "You follow nobody yet."); }
 
-ZE::GameObject* BuildLoadMoreCell() { return ButtonCell("LoadMoreCellPrefab", "loadMore", "More mazes"); }
+ZE::GameObject* BuildLoadMoreCell() { return ButtonCell(SelectMazeParts::kLoadMoreCellPrefab, "loadMore", "More mazes"); }
 
-ZE::GameObject* BuildNewMazeCell() { return ButtonCell("NewMazeCellPrefab", "newMaze", "Make a new maze"); }
+ZE::GameObject* BuildNewMazeCell() { return ButtonCell(SelectMazeParts::kNewMazeCellPrefab, "newMaze", "Make a new maze"); }
 
-ZE::GameObject* BuildGetFriendsCell() { return ButtonCell("GetFriendsCellPrefab", "getFriends", "Find friends"); }
+ZE::GameObject* BuildGetFriendsCell() { return ButtonCell(SelectMazeParts::kGetFriendsCellPrefab, "getFriends", "Find friends"); }
 
 ZE::GameObject* BuildMazeSearchCell()
 {
-    ZE::GameObject* root = CellRoot("MazeSearchCellPrefab", 100);
-    PlacedTextField("SearchField", root, kMiddle, -90, 0, 380, 70, "Search titles");
-    ZE::GameObject* showSolved = PlacedButton("ShowSolvedButton", root, kMiddle, 200, 0, 170, 70, kBarColor, "Solved too");
+    ZE::GameObject* root = CellRoot(SelectMazeParts::kMazeSearchCellPrefab, 100);
+    PlacedTextField(SceneParts::kSearchField, root, kMiddle, -90, 0, 380, 70, "Search titles");
+    ZE::GameObject* showSolved = PlacedButton(SelectMazeParts::kShowSolvedButton, root, kMiddle, 200, 0, 170, 70, kBarColor, "Solved too");
     // the caption leaves room on the left for the screen's tick
     ZE::GameObject* caption = ChildNamed(showSolved, "Label");
     Place(caption, kMiddle, 14, 0, 140, 70);
@@ -122,7 +123,7 @@ ZE::GameObject* BuildMazeSearchCell()
 
 ZE::GameObject* BuildUnpublishedMazeCell()
 {
-    ZE::GameObject* root = CellRoot("UnpublishedMazeCellPrefab", 150);
+    ZE::GameObject* root = CellRoot(SelectMazeParts::kUnpublishedMazeCellPrefab, 150);
     auto* cell = root->AddComponent<UnpublishedMazeCell>();
     cell->numberText = CellLabel("NumberText", root, -275, 30, 50, 40, 26);
     CellSticker(cell, root);
@@ -134,7 +135,7 @@ ZE::GameObject* BuildUnpublishedMazeCell()
 
 ZE::GameObject* BuildPublishedMazeCell()
 {
-    ZE::GameObject* root = CellRoot("PublishedMazeCellPrefab", 150);
+    ZE::GameObject* root = CellRoot(SelectMazeParts::kPublishedMazeCellPrefab, 150);
     auto* cell = root->AddComponent<PublishedMazeCell>();
     cell->numberText = CellLabel("NumberText", root, -275, 30, 50, 40, 26);
     CellSticker(cell, root);
@@ -147,24 +148,24 @@ ZE::GameObject* BuildPublishedMazeCell()
     RectTransformDynamics* replay = CellPanel("ReplayButtonPanel", root, -90, -45, 170, 56);
     cell->replayButtonDynamics = replay;
     cell->replayButton = CellIndexed("ReplayButton", replay->get_gameObject(), "replays", 0, 0, 170, 56, kOkColor, "Replays");
-    RectTransformDynamics* collect = CellPanel("CollectButtonPanel", root, 80, -45, 150, 56);
+    RectTransformDynamics* collect = CellPanel(SelectMazeParts::kCollectButtonPanel, root, 80, -45, 150, 56);
     cell->collectButtonDynamics = collect;
     cell->collectButton = CellIndexed("CollectButton", collect->get_gameObject(), "collect", 0, 0, 150, 56, kArrowColor, nullptr);
     cell->collectButtonText = CellLabel("CollectButtonText", collect->get_gameObject(), 0, 0, 140, 50, 26, true);
     RectTransformDynamics* nudge = CellPanel("NudgeButtonPanel", root, -90, -45, 170, 56);
     cell->nudgeButtonDynamics = nudge;
-    cell->nudgeButton = CellIndexed("NudgeButton", nudge->get_gameObject(), "nudge", 0, 0, 170, 56, kButtonColor, "Remind");
+    cell->nudgeButton = CellIndexed(SceneParts::kNudgeButton, nudge->get_gameObject(), "nudge", 0, 0, 170, 56, kButtonColor, "Remind");
     cell->unpublishButton = CellIndexed("UnpublishButton", root, "unpublish", 230, -45, 120, 56, kBarColor, "Take off");
     return root;
 }
 
 ZE::GameObject* BuildFriendCell()
 {
-    ZE::GameObject* root = CellRoot("FriendCellPrefab", 150);
+    ZE::GameObject* root = CellRoot(SelectMazeParts::kFriendCellPrefab, 150);
     auto* cell = root->AddComponent<FriendCell>();
     // the hero's pictures always come with the entry: drawn as they are, untinted
-    cell->bodyImage = CellImage("BodyImage", root, -240, -22, 80);
-    cell->headImage = CellImage("HeadImage", root, -240, 26, 80);
+    cell->bodyImage = CellImage(SceneParts::kBodyImage, root, -240, -22, 80);
+    cell->headImage = CellImage(SceneParts::kHeadImage, root, -240, 26, 80);
     cell->bodyImage->set_color(ZE::Color(1, 1, 1, 1));
     cell->headImage->set_color(ZE::Color(1, 1, 1, 1));
     cell->nameText = CellLabel("NameText", root, -30, 35, 340, 50, 32);

@@ -3,7 +3,7 @@
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/PlayModes/BuildLogic.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
@@ -161,7 +161,7 @@ void BuildUI::UpdateCostNow()
     if (maze == nullptr || costText == nullptr)
         return;
     SetLabel(costText, Script::NewString(std::to_string(maze->cost).c_str()));
-    SetLabelColor(costText, maze->cost > MainLogic::money ? ZE::Color(1, 0, 0, 1) : ZE::Color(0, 1, 0, 1));
+    SetLabelColor(costText, maze->cost > PlayerRecord::money ? ZE::Color(1, 0, 0, 1) : ZE::Color(0, 1, 0, 1));
 }
 
 int32_t BuildUI::CellCount() const
@@ -252,22 +252,21 @@ void BuildUI::FillTable(const std::vector<DictPtr>& entries, bool folders)
         DictPtr data = Data::GetItemOrFolderData(type);
         auto* cell = ZE::Object::Instantiate<ZE::GameObject>(prefab);
         cell->SetActive(true);
-        SetThumb(ChildNamed(cell, "Thumb"), type);
-        SetChildLabel(cell, "Title", TextOf(data, "displayName"));
+        SetThumb(ChildNamed(cell, SceneParts::kCellThumb), type);
+        SetChildLabel(cell, SceneParts::kCellTitle, TextOf(data, "displayName"));
         if (folders || (data && data->Contains("description")))
-            SetChildLabel(cell, "Description", TextOf(data, "description"));
+            SetChildLabel(cell, BuildParts::kCellDescription, TextOf(data, "description"));
         if (!folders)
         {
             DictPtr itemData = Data::GetItemData(type);
             const GSValue* itemCost = itemData ? itemData->Find("cost") : nullptr;
-            SetChildLabel(cell, "Cost", std::to_string(itemCost ? Useful::ObjectToInt(*itemCost) : 0));
+            SetChildLabel(cell, BuildParts::kCellCost, std::to_string(itemCost ? Useful::ObjectToInt(*itemCost) : 0));
         }
-        if (ZE::GameObject* buttonObject = ChildNamed(cell, "Button"))
+        if (ZE::GameObject* buttonObject = ChildNamed(cell, SceneParts::kCellButton))
             if (auto* indexed = buttonObject->GetComponent<Corlith::IndexedButton>())
             {
                 indexed->handler = MakeHandler<ButtonHandler>(this, "IndexedButton", 2);
                 indexed->index = int32_t(i);
-                indexed->ListenToClicks();
             }
         itemMenuTable->AddCell(cell);
         Types().push_back(type);
@@ -305,8 +304,8 @@ void BuildUI::PlaceItem(const std::string& type)
     SetPanelHidden(pauseButton, true);
     if (ObjectAlive(placeItemButton))
     {
-        SetThumb(ChildNamed(placeItemButton, "Thumb"), type);
-        SetChildLabel(placeItemButton, "Title", TextOf(Data::GetItemOrFolderData(type), "displayName"));
+        SetThumb(ChildNamed(placeItemButton, SceneParts::kCellThumb), type);
+        SetChildLabel(placeItemButton, SceneParts::kCellTitle, TextOf(Data::GetItemOrFolderData(type), "displayName"));
     }
     SetPanelHidden(placeItemButton, false);
     SetPanelHidden(placeItemDimmer, false);
@@ -381,7 +380,7 @@ void BuildUI::AutopatternQuestionCompletion(int32_t index)
     Maze* maze = LogicAlive(Logic()) ? Logic()->GetMaze() : nullptr;
     if (index == 1 && maze != nullptr)
     {
-        MainLogic::currentMaze = MazeSerialization::NewMazeDictionary(maze->gridWidth, maze->gridHeight, maze->theme,
+        PlayerRecord::currentMaze = MazeSerialization::NewMazeDictionary(maze->gridWidth, maze->gridHeight, maze->theme,
                                                                       &maze->title, &maze->mazeId, true);
         SceneManager::Transition(kNewLayoutLabel, "Build");
         return;

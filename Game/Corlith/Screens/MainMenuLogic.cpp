@@ -2,7 +2,9 @@
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Screens/MainMenuParts.h"
+#include "Game/Corlith/Screens/MainParts.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -125,12 +127,12 @@ MenuKitListener g_menuKitListener;
 void MainMenuLogic::Start()
 {
     current = this;
-    if (ZE::GameObject* source = MenuObject("PersistentObjectSource"))
-        source->set_name(Script::NewString("PersistentObjectA"));
+    if (ZE::GameObject* source = MenuObject(MainMenuParts::kPersistentObjectSource))
+        source->set_name(Script::NewString(MainParts::kPersistentObjectA));
     SocialKit::Facebook& facebook = SocialKit::Facebook::Get();
-    if (!facebook.GetAccessToken().empty() && facebook.IsSessionValid() && MainLogic::fbLinked)
+    if (!facebook.GetAccessToken().empty() && facebook.IsSessionValid() && PlayerRecord::fbLinked)
         LinkGSFB();
-    if (SocialKit::Twitter::Get().IsLoggedIn() && MainLogic::twitterLinked)
+    if (SocialKit::Twitter::Get().IsLoggedIn() && PlayerRecord::twitterLinked)
         LinkGSTwitter();
     facebook.AddListener(&g_menuKitListener);
     SocialKit::Twitter::Get().AddListener(&g_menuKitListener);
@@ -150,27 +152,27 @@ void MainMenuLogic::OnDestroy()
 Script::Generator MainMenuLogic::ShowUICoroutine()
 {
     co_yield ZE::WaitForSeconds::New(0.4f);
-    ShowMenuObject("MainMenuPanelA", true);
-    ShowMenuObject("MainMenuPanelB", true);
-    SetMenuLabel("PlayerNameLabel", "Welcome, " + MainLogic::userDisplayName + " the " + MainLogic::userTitle);
-    ShowMenuObject("PlayerNameLabel", true);
-    ShowMenuObject("MainMenuPanelC", true);
-    ShowMenuObject("MainMenuPanelD", true);
-    if (ZE::GameObject* notifications = MenuObject("Notifications"))
+    ShowMenuObject(MainMenuParts::kPanelA, true);
+    ShowMenuObject(MainMenuParts::kPanelB, true);
+    SetMenuLabel(MainMenuParts::kPlayerNameLabel, "Welcome, " + PlayerRecord::userDisplayName + " the " + PlayerRecord::userTitle);
+    ShowMenuObject(MainMenuParts::kPlayerNameLabel, true);
+    ShowMenuObject(MainMenuParts::kPanelC, true);
+    ShowMenuObject(MainMenuParts::kPanelD, true);
+    if (ZE::GameObject* notifications = MenuObject(SceneParts::kInboxBar))
         notifications->SendMessage(Script::NewString("Appear"), nullptr, ZE::kDontRequireReceiver);
-    ShowMenuObject(MusicOn() ? "MusicOnButton" : "MusicOffButton", true);
-    if (MainLogic::cheatMode)
-        ShowMenuObject("CheatButton", true);
-    if (MainLogic::adminMode)
-        ShowMenuObject("StaffButton", true);
-    SetMenuLabel("FacebookButtonLabel", MainLogic::fbLinked ? kLinkedCaption : kFacebookCaption);
-    SetMenuLabel("TwitterButtonLabel", MainLogic::twitterLinked ? kLinkedCaption : kTwitterCaption);
+    ShowMenuObject(MusicOn() ? MainMenuParts::kMusicOnButton : MainMenuParts::kMusicOffButton, true);
+    if (PlayerRecord::cheatMode)
+        ShowMenuObject(MainMenuParts::kCheatButton, true);
+    if (PlayerRecord::adminMode)
+        ShowMenuObject(MainMenuParts::kStaffButton, true);
+    SetMenuLabel(MainMenuParts::kFacebookButtonLabel, PlayerRecord::fbLinked ? kLinkedCaption : kFacebookCaption);
+    SetMenuLabel(MainMenuParts::kTwitterButtonLabel, PlayerRecord::twitterLinked ? kLinkedCaption : kTwitterCaption);
 }
 
 void MainMenuLogic::HideUI()
 {
-    for (const char* name : {"MainMenuPanelA", "MainMenuPanelB", "PlayerNameLabel", "MainMenuPanelC", "MainMenuPanelD",
-                             "MusicOnButton", "MusicOffButton"})
+    for (const char* name : {MainMenuParts::kPanelA, MainMenuParts::kPanelB, MainMenuParts::kPlayerNameLabel, MainMenuParts::kPanelC, MainMenuParts::kPanelD,
+                             MainMenuParts::kMusicOnButton, MainMenuParts::kMusicOffButton})
         ShowMenuObject(name, false);
 }
 
@@ -180,15 +182,15 @@ void MainMenuLogic::MusicButton()
     const bool on = !MusicOn();
     SetPref("musicOn", on ? 1 : 0);
     MainAudio::SetMusicEnabled(on);
-    ShowMenuObject("MusicOnButton", on);
-    ShowMenuObject("MusicOffButton", !on);
+    ShowMenuObject(MainMenuParts::kMusicOnButton, on);
+    ShowMenuObject(MainMenuParts::kMusicOffButton, !on);
 }
 
 void MainMenuLogic::BeginButton()
 {
     MainAudio::PlaySound("tap");
     const int32_t launches = Pref("launchCount");
-    if (!MainLogic::fbLinked && !MainLogic::twitterLinked && launches % 7 == 3)
+    if (!PlayerRecord::fbLinked && !PlayerRecord::twitterLinked && launches % 7 == 3)
     {
         Dialogs::Dialog("Play with friends", "Link your account to play your friends' mazes and keep your progress safe.", kNo,
                         "Link", MakeHandler<IndexedDialogHandler>(this, "LinkQuestionCompletion", 1));
@@ -233,16 +235,16 @@ void MainMenuLogic::FeedbackQuestionCompletion(int32_t index)
 void MainMenuLogic::RateQuestionCompletion(int32_t index)
 {
     if (index == 1)
-        ZE::Application::OpenURL(Script::NewString(MainLogic::appURL.c_str()));
+        ZE::Application::OpenURL(Script::NewString(PlayerRecord::appURL.c_str()));
 }
 
 void MainMenuLogic::FacebookButton()
 {
-    if (MainLogic::fbLinked)
+    if (PlayerRecord::fbLinked)
     {
         SocialKit::Facebook::Get().Logout();
-        MainLogic::fbLinked = false;
-        SetMenuLabel("FacebookButtonLabel", kFacebookCaption);
+        PlayerRecord::fbLinked = false;
+        SetMenuLabel(MainMenuParts::kFacebookButtonLabel, kFacebookCaption);
         return;
     }
     activityDialog = Dialogs::ActivityDialog("Linking Facebook", kPleaseWait);
@@ -251,11 +253,11 @@ void MainMenuLogic::FacebookButton()
 
 void MainMenuLogic::TwitterButton()
 {
-    if (MainLogic::twitterLinked)
+    if (PlayerRecord::twitterLinked)
     {
         SocialKit::Twitter::Get().Logout();
-        MainLogic::twitterLinked = false;
-        SetMenuLabel("TwitterButtonLabel", kTwitterCaption);
+        PlayerRecord::twitterLinked = false;
+        SetMenuLabel(MainMenuParts::kTwitterButtonLabel, kTwitterCaption);
         return;
     }
     activityDialog = Dialogs::ActivityDialog("Linking Twitter", kPleaseWait);
@@ -277,9 +279,9 @@ void MainMenuLogic::LinkFailed()
 
 void MainMenuLogic::LinkGSFB()
 {
-    if (MainLogic::fbLinked)
+    if (PlayerRecord::fbLinked)
     {
-        SetMenuLabel("FacebookButtonLabel", kLinkedCaption);
+        SetMenuLabel(MainMenuParts::kFacebookButtonLabel, kLinkedCaption);
         KillActivity();
         return;
     }
@@ -305,9 +307,9 @@ void MainMenuLogic::LinkGSFB()
 
 void MainMenuLogic::LinkGSTwitter()
 {
-    if (MainLogic::twitterLinked)
+    if (PlayerRecord::twitterLinked)
     {
-        SetMenuLabel("TwitterButtonLabel", kLinkedCaption);
+        SetMenuLabel(MainMenuParts::kTwitterButtonLabel, kLinkedCaption);
         KillActivity();
         return;
     }
@@ -338,19 +340,19 @@ void MainMenuLogic::Linked(bool facebook, const std::string& answeredUserId)
 {
     if (facebook)
     {
-        MainLogic::fbLinked = true;
-        SetMenuLabel("FacebookButtonLabel", kLinkedCaption);
+        PlayerRecord::fbLinked = true;
+        SetMenuLabel(MainMenuParts::kFacebookButtonLabel, kLinkedCaption);
         Usage::Record("FacebookLinked");
     }
     else
     {
-        SetMenuLabel("TwitterButtonLabel", kLinkedCaption);
-        MainLogic::twitterLinked = true;
+        SetMenuLabel(MainMenuParts::kTwitterButtonLabel, kLinkedCaption);
+        PlayerRecord::twitterLinked = true;
     }
     FollowLinkedFriends();
     KillActivity();
     Log("linked");
-    if (answeredUserId.empty() || answeredUserId == MainLogic::userId)
+    if (answeredUserId.empty() || answeredUserId == PlayerRecord::userId)
         return;
     // The network account belongs to another player: switching players loses sight of this one, so
     // the player is asked first.
@@ -364,7 +366,7 @@ void MainMenuLogic::SwitchPlayerCompletion(int32_t index)
 {
     if (index == 1)
     {
-        MainLogic::userId = pendingUserId;
+        PlayerRecord::userId = pendingUserId;
         pendingUserId.clear();
         SceneManager::Transition("", "First");
         return;
@@ -375,14 +377,14 @@ void MainMenuLogic::SwitchPlayerCompletion(int32_t index)
     if (pendingFromFacebook)
     {
         SocialKit::Facebook::Get().Logout();
-        MainLogic::fbLinked = false;
-        SetMenuLabel("FacebookButtonLabel", kFacebookCaption);
+        PlayerRecord::fbLinked = false;
+        SetMenuLabel(MainMenuParts::kFacebookButtonLabel, kFacebookCaption);
     }
     else
     {
         SocialKit::Twitter::Get().Logout();
-        MainLogic::twitterLinked = false;
-        SetMenuLabel("TwitterButtonLabel", kTwitterCaption);
+        PlayerRecord::twitterLinked = false;
+        SetMenuLabel(MainMenuParts::kTwitterButtonLabel, kTwitterCaption);
     }
     DeviceAuthenticationRequest().Send([](AuthenticationResponse response) {
         Log(response.HasErrors() ? "the session could not be restored" : "the session is this device's player again");
@@ -404,8 +406,8 @@ void MainMenuLogic::ResetPlayerButton()
             return;
         }
         Log("the player was reset");
-        MainLogic::userDisplayName.clear();
-        MainLogic::userId.clear();
+        PlayerRecord::userDisplayName.clear();
+        PlayerRecord::userId.clear();
         ZE::PlayerPrefs::DeleteAll();
         SceneManager::Transition(SceneManager::text, "First");
     });
@@ -428,19 +430,19 @@ void MainMenuLogic::EditTutorialButton()
         if (maze.IsNull())
         {
             const std::string title = kTutorialTitle, id(GameEvents::kTutorialMazeId);
-            MainLogic::currentMaze = MazeSerialization::NewMazeDictionary(14, 14, MainLogic::kRecordTheme, &title, &id, false);
+            PlayerRecord::currentMaze = MazeSerialization::NewMazeDictionary(14, 14, PlayerRecord::kRecordTheme, &title, &id, false);
             SceneManager::Transition(SceneManager::text, "Build");
             return;
         }
         const GSValue* version = maze.Get("version");
-        if (version != nullptr && Useful::ObjectToInt(*version) > MainLogic::appVersion)
+        if (version != nullptr && Useful::ObjectToInt(*version) > PlayerRecord::appVersion)
         {
             SceneManager::Undim();
             Dialogs::Dialog("Update needed", "This maze was made with a newer version of the game. Please update to edit it.", "OK",
                             nullptr);
             return;
         }
-        MainLogic::currentMaze = std::make_shared<GSDict>(*maze.BaseData());
+        PlayerRecord::currentMaze = std::make_shared<GSDict>(*maze.BaseData());
         SceneManager::Transition(SceneManager::text, "Build");
     });
 }

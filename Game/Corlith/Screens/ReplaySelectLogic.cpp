@@ -1,7 +1,8 @@
 #include "Game/Corlith/Screens/ReplaySelectLogic.h"
 
 #include "Game/Backend/GSData.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Screens/ReplaySelectParts.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -29,9 +30,9 @@ std::string ReplayText(const System::String* s) { return s == nullptr ? std::str
 
 std::string MazeText(const char* key)
 {
-    if (MainLogic::currentMaze == nullptr)
+    if (PlayerRecord::currentMaze == nullptr)
         return {};
-    const GSValue* value = MainLogic::currentMaze->Find(key);
+    const GSValue* value = PlayerRecord::currentMaze->Find(key);
     return value != nullptr && value->IsString() ? value->AsString() : std::string();
 }
 
@@ -46,7 +47,6 @@ void WireReplayButton(ZE::GameObject* cell, const char* child, System::Object* s
         return;
     indexed->handler = MakeHandler<ButtonHandler>(screen, "IndexedButton", 2);
     indexed->index = index;
-    indexed->ListenToClicks();
 }
 
 void ServerFailureDialog(DialogHandler* completion)
@@ -71,8 +71,8 @@ std::vector<DictPtr> AnswerEntries(const GSData& scriptData, const char* key)
 
 void ReplaySelectLogic::Start()
 {
-    replayTitleCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("ReplayTitleCell"));
-    replayCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("ReplayCell"));
+    replayTitleCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString(ReplaySelectParts::kReplayTitleCell));
+    replayCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString(ReplaySelectParts::kReplayCell));
     SpriteStore::LoadAtlas("uiAtlas");
     SceneManager::Undim();
     StartCoroutine(ShowUICoroutine());
@@ -81,10 +81,10 @@ void ReplaySelectLogic::Start()
 Script::Generator ReplaySelectLogic::ShowUICoroutine()
 {
     co_yield ZE::WaitForSeconds::New(0.6f);
-    if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString("TopBarPanel")))
+    if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString(SceneParts::kTopBarPanel)))
         if (auto* dynamics = bar->GetComponent<RectTransformDynamics>())
             dynamics->hidden = false;
-    if (ZE::GameObject* notifications = ZE::GameObject::Find(Script::NewString("Notifications")))
+    if (ZE::GameObject* notifications = ZE::GameObject::Find(Script::NewString(SceneParts::kInboxBar)))
         notifications->SendMessage(Script::NewString("Appear"), nullptr, ZE::kDontRequireReceiver);
     StartLoadingReplays();
 }
@@ -122,22 +122,22 @@ Script::Generator ReplaySelectLogic::AddCells(std::vector<DictPtr> list)
     if (table == nullptr || replayTitleCellPrefab == nullptr || replayCellPrefab == nullptr)
         co_return;
     ZE::GameObject* title = ZE::Object::Instantiate<ZE::GameObject>(replayTitleCellPrefab);
-    SetChildLabel(title, "Title", MazeText("title"));
-    WireReplayButton(title, "NudgeButton", this, 0);
+    SetChildLabel(title, SceneParts::kCellTitle, MazeText("title"));
+    WireReplayButton(title, SceneParts::kNudgeButton, this, 0);
     table->AddCell(title);
     replays.insert(replays.end(), list.begin(), list.end());
     for (std::size_t i = 0; i < replays.size(); ++i)
     {
         const GSDict& replay = *replays[i];
         ZE::GameObject* cell = ZE::Object::Instantiate<ZE::GameObject>(replayCellPrefab);
-        WireReplayButton(cell, "WatchButton", this, int32_t(i));
+        WireReplayButton(cell, ReplaySelectParts::kWatchButton, this, int32_t(i));
         const GSValue* name = replay.Find("userName");
-        SetChildLabel(cell, "NameLabel", name != nullptr && name->IsString() ? name->AsString() : std::string());
+        SetChildLabel(cell, ReplaySelectParts::kNameLabel, name != nullptr && name->IsString() ? name->AsString() : std::string());
         const GSValue* date = replay.Find("date");
-        SetChildLabel(cell, "DateLabel", date != nullptr ? Useful::TimestampObjectToString(*date) : std::string());
+        SetChildLabel(cell, ReplaySelectParts::kDateLabel, date != nullptr ? Useful::TimestampObjectToString(*date) : std::string());
         const GSValue* result = replay.Find("result");
         const bool solved = result != nullptr && Useful::ObjectToInt(*result) == 1;
-        if (ZE::GameObject* marker = ChildNamed(cell, solved ? "Failed" : "Solved"))
+        if (ZE::GameObject* marker = ChildNamed(cell, solved ? ReplaySelectParts::kFailedMark : ReplaySelectParts::kSolvedMark))
             marker->SetActive(false);
         table->AddCell(cell);
     }
@@ -172,7 +172,7 @@ void ReplaySelectLogic::IndexedButton(System::String* typeText, int32_t index)
                     return;
                 screen->replayOpening = true;
                 const GSData replay = response.ScriptData().GetObject("replay");
-                MainLogic::currentReplay = replay.IsNull() ? nullptr : std::make_shared<GSDict>(*replay.BaseData());
+                PlayerRecord::currentReplay = replay.IsNull() ? nullptr : std::make_shared<GSDict>(*replay.BaseData());
                 screen->CancelAnyLoadingInProgress();
                 SceneManager::Transition(SceneManager::text, "Replay");
             });

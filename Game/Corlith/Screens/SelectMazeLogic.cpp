@@ -7,10 +7,12 @@
 #include "Game/Backend/GSData.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/Maze/MazeWorld.h"
-#include "Game/Corlith/Screens/MainLogic.h"
-#include "Game/Corlith/Screens/PlayerProgress.h"
+#include "Game/Corlith/Screens/FriendDetailParts.h"
+#include "Game/Corlith/Screens/SelectMazeParts.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/ReplaySelectLogic.h"
-#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -39,7 +41,7 @@ namespace Corlith
 {
 namespace
 {
-constexpr const char* kTabs[] = {"MyMazesTab", "FriendsTab", "PopularTab", "LatestTab"};
+constexpr const char* kTabs[] = {SelectMazeParts::kMyMazesTab, SelectMazeParts::kFriendsTab, SelectMazeParts::kPopularTab, SelectMazeParts::kLatestTab};
 constexpr const char* kNo = "No";
 constexpr const char* kYes = "Yes";
 constexpr const char* kConfirm = "OK";
@@ -93,7 +95,6 @@ void Wire(Corlith::IndexedButton* button, System::Object* screen, int32_t index)
         return;
     button->handler = MakeHandler<ButtonHandler>(screen, "IndexedButton", 2);
     button->index = index;
-    button->ListenToClicks();
 }
 void WireChild(ZE::GameObject* cell, const char* child, System::Object* screen)
 {
@@ -166,17 +167,17 @@ std::string SelectMazeLogic::CollectText(int32_t coins) { return std::to_string(
 void SelectMazeLogic::Start()
 {
     auto load = [](const char* path) { return ZE::Resources::Load<ZE::GameObject>(S(path)); };
-    loadingCellPrefab = load("LoadingCellPrefab");
-    unpublishedCellPrefab = load("UnpublishedMazeCellPrefab");
-    publishedCellPrefab = load("PublishedMazeCellPrefab");
-    otherMazeCellPrefab = load("OtherMazeCellPrefab");
-    loadMoreCellPrefab = load("LoadMoreCellPrefab");
-    newMazeCellPrefab = load("NewMazeCellPrefab");
-    getFriendsCellPrefab = load("GetFriendsCellPrefab");
-    searchCellPrefab = load("MazeSearchCellPrefab");
-    noMazesCellPrefab = load("NoMazesCellPrefab");
-    noFriendsCellPrefab = load("NoFriendsCellPrefab");
-    friendCellPrefab = load("FriendCellPrefab");
+    loadingCellPrefab = load(SelectMazeParts::kLoadingCellPrefab);
+    unpublishedCellPrefab = load(SelectMazeParts::kUnpublishedMazeCellPrefab);
+    publishedCellPrefab = load(SelectMazeParts::kPublishedMazeCellPrefab);
+    otherMazeCellPrefab = load(FriendDetailParts::kOtherMazeCellPrefab);
+    loadMoreCellPrefab = load(SelectMazeParts::kLoadMoreCellPrefab);
+    newMazeCellPrefab = load(SelectMazeParts::kNewMazeCellPrefab);
+    getFriendsCellPrefab = load(SelectMazeParts::kGetFriendsCellPrefab);
+    searchCellPrefab = load(SelectMazeParts::kMazeSearchCellPrefab);
+    noMazesCellPrefab = load(SelectMazeParts::kNoMazesCellPrefab);
+    noFriendsCellPrefab = load(SelectMazeParts::kNoFriendsCellPrefab);
+    friendCellPrefab = load(SelectMazeParts::kFriendCellPrefab);
     mazes.clear();
     searchText.clear();
     SpriteStore::LoadAtlas("uiAtlas");
@@ -187,8 +188,8 @@ void SelectMazeLogic::Start()
 Script::Generator SelectMazeLogic::ShowUICoroutine()
 {
     co_yield ZE::WaitForSeconds::New(0.6f);
-    ShowNamed("TopBarPanel", true);
-    if (ZE::GameObject* notifications = ZE::GameObject::Find(S("Notifications")))
+    ShowNamed(SceneParts::kTopBarPanel, true);
+    if (ZE::GameObject* notifications = ZE::GameObject::Find(S(SceneParts::kInboxBar)))
         notifications->SendMessage(S("Appear"), nullptr, ZE::kDontRequireReceiver);
     co_yield ZE::WaitForSeconds::New(0.6f);
     for (const char* tab : kTabs)
@@ -206,12 +207,12 @@ Script::Generator SelectMazeLogic::ShowUICoroutine()
     {
         co_yield ZE::WaitForSeconds::New(1.0f);
         Sage1();
-        MainLogic::CheckForLvlUp();
+        PlayerRecord::CheckForLvlUp();
         co_yield ZE::WaitForSeconds::New(1.0f);
         CheckForLvlUp();
         co_return;
     }
-    MainLogic::CheckForLvlUp();
+    PlayerRecord::CheckForLvlUp();
     co_yield ZE::WaitForSeconds::New(1.0f);
     CheckForLvlUp();
 }
@@ -304,19 +305,19 @@ void SelectMazeLogic::SendGetMazes(const std::string& userId, const std::string&
 void SelectMazeLogic::LoadMyMazes()
 {
     Log("loading the player's mazes after " + std::to_string(mazes.size()));
-    SendGetMazes(MainLogic::userId, "", false, false, "", false, 0);
+    SendGetMazes(PlayerRecord::userId, "", false, false, "", false, 0);
 }
 
 void SelectMazeLogic::LoadPopular(System::String* search)
 {
     const bool hiding = HidingSolved();
-    SendGetMazes("", hiding ? MainLogic::userId : "", true, true, MazeListText(search), hiding, 2);
+    SendGetMazes("", hiding ? PlayerRecord::userId : "", true, true, MazeListText(search), hiding, 2);
 }
 
 void SelectMazeLogic::LoadLatest(System::String* search)
 {
     const bool hiding = HidingSolved();
-    SendGetMazes("", hiding ? MainLogic::userId : "", true, false, MazeListText(search), hiding, 3);
+    SendGetMazes("", hiding ? PlayerRecord::userId : "", true, false, MazeListText(search), hiding, 3);
 }
 
 void SelectMazeLogic::LoadFriends()
@@ -342,7 +343,7 @@ void SelectMazeLogic::LoadFriends()
 void SelectMazeLogic::AddBuildCells(const std::vector<DictPtr>& newMazes)
 {
     if (mazes.empty())
-        WireChild(NewCell(newMazeCellPrefab), "Button", this);
+        WireChild(NewCell(newMazeCellPrefab), SceneParts::kCellButton, this);
     const std::size_t first = mazes.size();
     mazes.insert(mazes.end(), newMazes.begin(), newMazes.end());
     bool collectShown = false;
@@ -404,7 +405,7 @@ void SelectMazeLogic::AddBuildCells(const std::vector<DictPtr>& newMazes)
         }
     }
     if (mazes.size() >= 10)
-        WireChild(NewCell(loadMoreCellPrefab), "Button", this);
+        WireChild(NewCell(loadMoreCellPrefab), SceneParts::kCellButton, this);
     if (collectShown && ZE::PlayerPrefs::GetInt(S("collectExplained")) != 1)
     {
         ZE::PlayerPrefs::SetInt(S("collectExplained"), 1);
@@ -418,7 +419,7 @@ void SelectMazeLogic::AddFriendCells(const std::vector<DictPtr>& newMazes)
 {
     const std::size_t first = mazes.size();
     mazes.insert(mazes.end(), newMazes.begin(), newMazes.end());
-    WireChild(NewCell(getFriendsCellPrefab), "Button", this);
+    WireChild(NewCell(getFriendsCellPrefab), SceneParts::kCellButton, this);
     if (mazes.empty())
     {
         NewCell(noFriendsCellPrefab);
@@ -455,10 +456,10 @@ void SelectMazeLogic::AddSolveCells(const std::vector<DictPtr>& newMazes)
         ZE::GameObject* search = NewCell(searchCellPrefab);
         if (search != nullptr)
         {
-            if (ZE::GameObject* field = ChildNamed(search, "SearchField"))
+            if (ZE::GameObject* field = ChildNamed(search, SceneParts::kSearchField))
                 if (auto* input = field->GetComponent<ZE::UI::InputField>())
                     input->get_onValueChange()->AddListener(MakeHandler<TextDialogHandler>(this, "OnSearchChange", 1));
-            if (ZE::GameObject* button = ChildNamed(search, "ShowSolvedButton"))
+            if (ZE::GameObject* button = ChildNamed(search, SelectMazeParts::kShowSolvedButton))
                 if (auto* widget = button->GetComponent<ZE::UI::Button>())
                     widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(this, "OnShowSolvedClick", 0));
         }
@@ -491,18 +492,18 @@ void SelectMazeLogic::AddSolveCells(const std::vector<DictPtr>& newMazes)
         }
         else
             SetText(cell->numPlaysText, "");
-        if (Has(entry, "userId") && TextOf(entry, "userId") == MainLogic::userId)
+        if (Has(entry, "userId") && TextOf(entry, "userId") == PlayerRecord::userId)
         {
             Show(cell->myMazeDynamics, true);
             SetText(cell->beTheFirstText, "");
         }
-        else if (std::find(MainLogic::completedMazes.begin(), MainLogic::completedMazes.end(), TextOf(entry, "mazeId")) !=
-                 MainLogic::completedMazes.end())
+        else if (std::find(PlayerRecord::completedMazes.begin(), PlayerRecord::completedMazes.end(), TextOf(entry, "mazeId")) !=
+                 PlayerRecord::completedMazes.end())
             Show(cell->solvedDynamics, true);
         Wire(cell->playButton, this, int32_t(i));
     }
     if (mazes.size() >= 10)
-        WireChild(NewCell(loadMoreCellPrefab), "Button", this);
+        WireChild(NewCell(loadMoreCellPrefab), SceneParts::kCellButton, this);
     StartCoroutine(ShowSolvedTickIfNeededAfterDelay());
 }
 
@@ -510,7 +511,7 @@ Script::Generator SelectMazeLogic::ShowSolvedTickIfNeededAfterDelay()
 {
     co_yield ZE::WaitForSeconds::New(0.1f);
     if (!HidingSolved())
-        ShowNamed("ShowSolvedTick", true);
+        ShowNamed(SelectMazeParts::kShowSolvedTick, true);
 }
 
 void SelectMazeLogic::LoadMoreButton()
@@ -546,7 +547,7 @@ void SelectMazeLogic::OnShowSolvedClick()
 {
     const int32_t hide = HidingSolved() ? 0 : 1;
     ZE::PlayerPrefs::SetInt(S("hideSolvedMazes"), hide);
-    ShowNamed("ShowSolvedTick", hide == 0);
+    ShowNamed(SelectMazeParts::kShowSolvedTick, hide == 0);
     StartLoadingMazes();
 }
 
@@ -568,8 +569,8 @@ void SelectMazeLogic::IndexedButton(System::String* typeText, int32_t index)
         const std::vector<std::string> names = ThemeNames();
         std::vector<bool> locked;
         for (const std::string& name : names)
-            locked.push_back(std::find(MainLogic::unlockedThemes.begin(), MainLogic::unlockedThemes.end(), name) ==
-                             MainLogic::unlockedThemes.end());
+            locked.push_back(std::find(PlayerRecord::unlockedThemes.begin(), PlayerRecord::unlockedThemes.end(), name) ==
+                             PlayerRecord::unlockedThemes.end());
         Dialogs::MultiButtonDialog("Choose a theme", names, MakeHandler<IndexedDialogHandler>(this, "NewThemeSelection", 1), locked, true);
     }
     else if (type == "getFriends")
@@ -627,7 +628,7 @@ void SelectMazeLogic::OpenMaze(const char* scene)
             const GSData maze = response.ScriptData().GetObject("maze");
             DictPtr dictionary = maze.IsNull() ? nullptr : std::make_shared<GSDict>(*maze.BaseData());
             const GSValue* version = dictionary != nullptr ? dictionary->Find("version") : nullptr;
-            if (dictionary == nullptr || (version != nullptr && Useful::ObjectToInt(*version) > MainLogic::appVersion))
+            if (dictionary == nullptr || (version != nullptr && Useful::ObjectToInt(*version) > PlayerRecord::appVersion))
             {
                 SceneManager::Undim();
                 Dialogs::Dialog("Update needed",
@@ -636,10 +637,10 @@ void SelectMazeLogic::OpenMaze(const char* scene)
                                 kConfirm, nullptr);
                 return;
             }
-            MainLogic::currentMaze = dictionary;
+            PlayerRecord::currentMaze = dictionary;
             screen->CancelAnyLoadingInProgress();
             if (playing)
-                MainLogic::testing = MainLogic::publishing = false;
+                PlayerRecord::testing = PlayerRecord::publishing = false;
             SceneManager::Transition(SceneManager::text, target);
         });
 }
@@ -651,7 +652,7 @@ void SelectMazeLogic::WatchReplays() { OpenMaze("ReplaySelect"); }
 void SelectMazeLogic::FriendDetail()
 {
     MainAudio::PlaySound("tap");
-    MainLogic::currentFriend = mazes[std::size_t(currentIndex)];
+    PlayerRecord::currentFriend = mazes[std::size_t(currentIndex)];
     SceneManager::Transition("", "FriendDetail");
 }
 
@@ -665,7 +666,7 @@ void SelectMazeLogic::Collect()
 {
     const DictPtr entry = mazes[std::size_t(currentIndex)];
     ZE::GameObject* cell = table->CellCount() > currentIndex + 1 ? table->CellAt(currentIndex + 1) : nullptr;
-    ZE::GameObject* panel = cell != nullptr ? ChildNamed(cell, "CollectButtonPanel") : nullptr;
+    ZE::GameObject* panel = cell != nullptr ? ChildNamed(cell, SelectMazeParts::kCollectButtonPanel) : nullptr;
     RectTransformDynamics* panelDynamics = panel != nullptr ? panel->GetComponent<RectTransformDynamics>() : nullptr;
     Show(panelDynamics, false);
     const int32_t amount = std::min(IntOf(entry, "uncollectedCoins"), 99);
@@ -707,8 +708,8 @@ void SelectMazeLogic::Collect()
                 const ZE::Vector3 at = panel->get_localPosition();
                 UIExplosion::MakeAnExplosion(ZE::Vector2(at.x, at.y), burst, panel->get_parent());
             }
-            MainLogic::IncrementMoney(amount, false);
-            if (ZE::GameObject* bar = ZE::GameObject::Find(S("TopBarPanel")))
+            PlayerRecord::IncrementMoney(amount, false);
+            if (ZE::GameObject* bar = ZE::GameObject::Find(S(SceneParts::kTopBarPanel)))
                 if (TopBar* top = bar->GetComponent<TopBar>())
                     top->ReloadMoney();
         });
@@ -756,7 +757,7 @@ void SelectMazeLogic::UnpublishMaze(int32_t index)
             const std::optional<double> refund = response.ScriptData().GetDouble("refund");
             const int32_t coins = refund ? Useful::ObjectToInt(GSValue(*refund)) : 0;
             Log("refund " + std::to_string(refund.value_or(0)) + " gives " + std::to_string(coins));
-            MainLogic::IncrementMoney(coins, false);
+            PlayerRecord::IncrementMoney(coins, false);
             screen->StartLoadingMazes();
         });
 }
@@ -778,14 +779,14 @@ void SelectMazeLogic::NewThemeSelection(int32_t index)
         return;
     const std::string theme = names[std::size_t(index)];
     selectedTheme = S(theme);
-    if (std::find(MainLogic::unlockedThemes.begin(), MainLogic::unlockedThemes.end(), theme) != MainLogic::unlockedThemes.end())
+    if (std::find(PlayerRecord::unlockedThemes.begin(), PlayerRecord::unlockedThemes.end(), theme) != PlayerRecord::unlockedThemes.end())
     {
         ShowThemeSizes();
         return;
     }
     const DictPtr entry = Data::GetThemeData(theme);
     const int32_t cost = IntOf(entry, "cost");
-    if (MainLogic::money < cost)
+    if (PlayerRecord::money < cost)
     {
         Dialogs::Dialog("Not enough coins", "This theme costs " + std::to_string(cost) + " coins. Get more coins?", kNo, kYes,
                         MakeHandler<IndexedDialogHandler>(this, "GetCoinsCompletion", 1));
@@ -820,8 +821,8 @@ void SelectMazeLogic::UnlockThemeConfirm(int32_t index)
         }
         Log("unlocked " + theme);
         Usage::Record("ThemeUnlocked");
-        MainLogic::unlockedThemes.push_back(theme);
-        MainLogic::IncrementMoney(-cost, false);
+        PlayerRecord::unlockedThemes.push_back(theme);
+        PlayerRecord::IncrementMoney(-cost, false);
         if (ZE::Object::op_Implicit(screen))
             screen->ShowThemeSizes();
     });
@@ -831,12 +832,12 @@ void SelectMazeLogic::ShowThemeSizes()
 {
     std::vector<std::string> sizes = {"Small", "Big", "Massive"};
     std::vector<bool> locked = {false, false, false};
-    if (MainLogic::lvl <= 2)
+    if (PlayerRecord::lvl <= 2)
     {
         sizes[1] = "Big (level 3)";
         locked[1] = true;
     }
-    if (MainLogic::lvl <= 6)
+    if (PlayerRecord::lvl <= 6)
     {
         sizes[2] = "Massive (level 7)";
         locked[2] = true;
@@ -848,11 +849,11 @@ void SelectMazeLogic::NewSizeSelection(int32_t index)
 {
     if (index < 0)
         return;
-    const int32_t width = index == 0 ? MainLogic::smallWidth : index == 1 ? MainLogic::bigWidth : MainLogic::massiveWidth;
-    const int32_t height = index == 0 ? MainLogic::smallHeight : index == 1 ? MainLogic::bigHeight : MainLogic::massiveHeight;
+    const int32_t width = index == 0 ? PlayerRecord::smallWidth : index == 1 ? PlayerRecord::bigWidth : PlayerRecord::massiveWidth;
+    const int32_t height = index == 0 ? PlayerRecord::smallHeight : index == 1 ? PlayerRecord::bigHeight : PlayerRecord::massiveHeight;
     // an empty title takes the default one; a null title would leave the maze unreadable
     const std::string emptyTitle;
-    MainLogic::currentMaze =
+    PlayerRecord::currentMaze =
         MazeSerialization::NewMazeDictionary(width, height, MazeListText(selectedTheme), &emptyTitle, nullptr, false);
     CancelAnyLoadingInProgress();
     SceneManager::Transition(SceneManager::text, "Build");
@@ -870,12 +871,12 @@ void SelectMazeLogic::Sage(const char* text, const char* button, const std::vect
 }
 
 void SelectMazeLogic::Sage1() { Sage("Welcome to the maze list! Let me show you around.", "Show me", {}, "Sage2"); }
-void SelectMazeLogic::Sage2() { Sage("These are mazes to play.", kConfirm, {"GuideTargetA"}, "Sage3"); }
-void SelectMazeLogic::Sage3() { Sage("Solve a maze to earn its coins.", kYes, {"GuideTargetB"}, "Sage4"); }
-void SelectMazeLogic::Sage4() { Sage("Stars show how others rated it.", "Nice", {"GuideTargetC"}, "Sage5"); }
-void SelectMazeLogic::Sage5() { Sage("Your coins are up here.", kConfirm, {"GuideTargetD"}, "Sage6"); }
-void SelectMazeLogic::Sage6() { Sage("Build your own mazes here.", "Cool", {"MyMazesTab"}, "Sage7"); }
-void SelectMazeLogic::Sage7() { Sage("Find friends, popular and new mazes here.", "Got it", {"FriendsTab", "PopularTab", "LatestTab"}, "Sage8"); }
+void SelectMazeLogic::Sage2() { Sage("These are mazes to play.", kConfirm, {SelectMazeParts::kGuideTargetA}, "Sage3"); }
+void SelectMazeLogic::Sage3() { Sage("Solve a maze to earn its coins.", kYes, {SelectMazeParts::kGuideTargetB}, "Sage4"); }
+void SelectMazeLogic::Sage4() { Sage("Stars show how others rated it.", "Nice", {SelectMazeParts::kGuideTargetC}, "Sage5"); }
+void SelectMazeLogic::Sage5() { Sage("Your coins are up here.", kConfirm, {SelectMazeParts::kGuideTargetD}, "Sage6"); }
+void SelectMazeLogic::Sage6() { Sage("Build your own mazes here.", "Cool", {SelectMazeParts::kMyMazesTab}, "Sage7"); }
+void SelectMazeLogic::Sage7() { Sage("Find friends, popular and new mazes here.", "Got it", {SelectMazeParts::kFriendsTab, SelectMazeParts::kPopularTab, SelectMazeParts::kLatestTab}, "Sage8"); }
 void SelectMazeLogic::Sage8()
 {
     ZE::PlayerPrefs::SetInt(S("mazeListGuideSeen"), 1);

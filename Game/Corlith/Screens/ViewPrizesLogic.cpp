@@ -5,10 +5,11 @@
 #include <cmath>
 
 #include "Game/Backend/BackendRequests.h"
-#include "Game/Corlith/Screens/MainLogic.h"
-#include "Game/Corlith/Screens/PlayerProgress.h"
+#include "Game/Corlith/Screens/ViewPrizesParts.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/InitLogic.h"
-#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/TopBar.h"
 #include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
@@ -44,7 +45,7 @@ constexpr const char* kPrizeShareClosing = " in Corlith!";
 
 void ViewPrizesLogic::Start()
 {
-    itemCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("ItemCellPrefab"));
+    itemCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString(ViewPrizesParts::kItemCellPrefab));
     SpriteStore::LoadAtlas("uiAtlas");
     SceneManager::Undim();
     StartCoroutine(ShowUICoroutine());
@@ -84,27 +85,26 @@ Script::Generator ViewPrizesLogic::ShowUICoroutine()
         else
             ZANTH_LOG_WARNING("The prize %s has no picture.", key.c_str());
         imageNames.push_back(image);
-        ZE::GameObject* thumb = ChildNamed(cell, "Thumb");
+        ZE::GameObject* thumb = ChildNamed(cell, SceneParts::kCellThumb);
         ZE::UI::Image* thumbImage = thumb ? thumb->GetComponent<ZE::UI::Image>() : nullptr;
         if (thumbImage != nullptr)
             thumbImage->set_sprite(SpriteStore::GetSprite(image.c_str()));
-        ZE::GameObject* button = ChildNamed(cell, "Button");
+        ZE::GameObject* button = ChildNamed(cell, SceneParts::kCellButton);
         Corlith::IndexedButton* indexed = button ? button->GetComponent<Corlith::IndexedButton>() : nullptr;
-        if (Holds(MainLogic::unlockedPrizes, key))
+        if (Holds(PlayerRecord::unlockedPrizes, key))
         {
-            SetChildLabel(cell, "Title", displayName);
+            SetChildLabel(cell, SceneParts::kCellTitle, displayName);
             if (indexed != nullptr)
             {
                 indexed->index = i;
                 indexed->handler = MakeHandler<ButtonHandler>(this, "IndexedButton", 2);
-                indexed->ListenToClicks();
             }
         }
         else
         {
             if (thumbImage != nullptr)
                 thumbImage->set_color(ZE::Color(0, 0, 0, 0.5f));
-            SetChildLabel(cell, "Title", std::string());
+            SetChildLabel(cell, SceneParts::kCellTitle, std::string());
         }
         table->AddCell(cell);
         ++i;

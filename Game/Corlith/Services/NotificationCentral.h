@@ -64,6 +64,15 @@ constexpr const char* kSentTitle = "Sent";
 constexpr const char* kSentMessage = "Your answer is on its way.";
 } // namespace InboxTexts
 
+// The inbox's cells, by the resource path their prefab stands under.
+namespace InboxParts
+{
+inline constexpr const char* kLoadingCell = "LoadingCell";
+inline constexpr const char* kMessageCell = "MessageCell";
+// The count of unread messages on the bar.
+inline constexpr const char* kBadge = "InboxBadge";
+} // namespace InboxParts
+
 struct NotificationCell : ZanthEngine::ScriptBehaviour
 {
     IndexedButton* button;

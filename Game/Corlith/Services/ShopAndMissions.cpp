@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
@@ -73,7 +73,7 @@ ZE::GameObject* OpenOwnDialog(ZE::GameObject* const& prefab)
 // ---- missions ----
 void Missions::ReloadMissions()
 {
-    SetText(title, ShopTexts::kMissionsTitle + std::to_string(MainLogic::lvl));
+    SetText(title, ShopTexts::kMissionsTitle + std::to_string(PlayerRecord::lvl));
     const std::vector<DictPtr> missions = Data::GetCurrentMissions();
     const int32_t cells = missionCells != nullptr ? missionCells->get_Length() : 0;
     // Past the last level the list is empty: the subtitle says so, and no cell reads past the list.
@@ -91,33 +91,33 @@ void Missions::ReloadMissions()
         }
         const GSValue* description = missions[std::size_t(i)]->Find("description");
         SetChildLabel(cell, "Label", description != nullptr && description->IsString() ? description->AsString() : "");
-        SetChildLabel(cell, "SubLabel", ShopTexts::kMissionLevel + std::to_string(MainLogic::lvl));
-        const bool done = std::size_t(i) < MainLogic::missionsCompleted.size() && MainLogic::missionsCompleted[std::size_t(i)] == 1;
-        SetHidden(ChildNamed(cell, "Tick"), !done);
+        SetChildLabel(cell, ShopParts::kMissionSubLabel, ShopTexts::kMissionLevel + std::to_string(PlayerRecord::lvl));
+        const bool done = std::size_t(i) < PlayerRecord::missionsCompleted.size() && PlayerRecord::missionsCompleted[std::size_t(i)] == 1;
+        SetHidden(ChildNamed(cell, ShopParts::kMissionTick), !done);
     }
 }
 
 void Missions::Cheat(int32_t missionNumber)
 {
-    if (!MainLogic::cheatMode)
+    if (!PlayerRecord::cheatMode)
         return;
-    MainLogic::MissionCompleted(missionNumber);
+    PlayerRecord::MissionCompleted(missionNumber);
     ReloadMissions();
 }
 
 void Missions::CloseButton()
 {
     MainAudio::PlaySound(kCancelSound);
-    SlideOut(get_gameObject(), "MissionsBackground", "MissionsPanel");
+    SlideOut(get_gameObject(), ShopParts::kMissionsBackground, ShopParts::kMissionsPanel);
 }
 
 // ---- shop ----
 void Shop::Start()
 {
     Usage::Record("shopOpened");
-    if (!MainLogic::cheatMode)
+    if (!PlayerRecord::cheatMode)
         return;
-    for (const char* name : {"CheatButtonA", "CheatButtonB"})
+    for (const char* name : {ShopParts::kCheatButtonA, ShopParts::kCheatButtonB})
         SetHidden(ZE::GameObject::Find(Script::NewString(name)), false);
 }
 
@@ -125,10 +125,10 @@ void Shop::AdButton()
 {
     PrintConsole("Shop: the video button.\n");
     Usage::Record("shopAdButton");
-    if (MainLogic::money < MainLogic::purseSize)
+    if (PlayerRecord::money < PlayerRecord::purseSize)
     {
         MainAudio::FadeOutMenuMusic();
-        MainLogic::Activity(true);
+        PlayerRecord::Activity(true);
         AdKit::RewardedVideos::Get().ShowRewardedVideo(kShopVideoLocation);
     }
     else
@@ -139,18 +139,18 @@ void Shop::AdButton()
 // check the mode themselves.
 void Shop::CheatButton()
 {
-    if (!MainLogic::cheatMode)
+    if (!PlayerRecord::cheatMode)
         return;
     MainAudio::PlaySound(kConfirmSound);
-    MainLogic::IncrementMoney(100, true);
+    PlayerRecord::IncrementMoney(100, true);
 }
 
 void Shop::CheatMinusButton()
 {
-    if (!MainLogic::cheatMode)
+    if (!PlayerRecord::cheatMode)
         return;
     MainAudio::PlaySound(kCancelSound);
-    MainLogic::SetMoney(0);
+    PlayerRecord::SetMoney(0);
 }
 
 void Shop::CloseButton()
@@ -158,7 +158,7 @@ void Shop::CloseButton()
     MainAudio::PlaySound(kCancelSound);
     if (completion != nullptr)
         Call(completion);
-    SlideOut(get_gameObject(), "ShopBackground", "ShopPanel");
+    SlideOut(get_gameObject(), ShopParts::kShopBackground, ShopParts::kShopPanel);
 }
 
 // ---- the factory's two dialogs ----
@@ -180,10 +180,10 @@ ZE::GameObject* Dialogs::Shop(DialogHandler* completion)
     if (Corlith::Shop* shop = dialog->GetComponent<Corlith::Shop>())
     {
         shop->completion = completion;
-        WireButton(dialog, "AdButton", shop, "AdButton");
-        WireButton(dialog, "CloseButton", shop, "CloseButton");
-        WireButton(dialog, "CheatButtonA", shop, "CheatButton");
-        WireButton(dialog, "CheatButtonB", shop, "CheatMinusButton");
+        WireButton(dialog, ShopParts::kAdButton, shop, "AdButton");
+        WireButton(dialog, ShopParts::kCloseButton, shop, "CloseButton");
+        WireButton(dialog, ShopParts::kCheatButtonA, shop, "CheatButton");
+        WireButton(dialog, ShopParts::kCheatButtonB, shop, "CheatMinusButton");
     }
     return dialog;
 }
@@ -193,7 +193,7 @@ ZE::GameObject* Dialogs::Missions()
     ZE::GameObject* dialog = OpenOwnDialog(missionsPrefab);
     if (Corlith::Missions* missions = dialog->GetComponent<Corlith::Missions>())
     {
-        WireButton(dialog, "CloseButton", missions, "CloseButton");
+        WireButton(dialog, ShopParts::kCloseButton, missions, "CloseButton");
         WireButton(dialog, "CheatButton1", missions, "CheatButton1");
         WireButton(dialog, "CheatButton2", missions, "CheatButton2");
         WireButton(dialog, "CheatButton3", missions, "CheatButton3");

@@ -8,7 +8,7 @@
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Foundation/Testing/LogCapture.h"
@@ -246,15 +246,15 @@ protected:
     }
     void TearDown() override
     {
-        MainLogic::currentMaze = nullptr;
+        PlayerRecord::currentMaze = nullptr;
         Data::set_data(nullptr);
     }
     // The current maze is one of that theme: the item tree is the theme's with the common items.
     static void UseTheme(const std::string& theme)
     {
-        MainLogic::currentMaze = std::make_shared<GSDict>();
-        MainLogic::currentMaze->Set("mazeId", GSValue("catalogue-test"));
-        MainLogic::currentMaze->Set("theme", GSValue(theme));
+        PlayerRecord::currentMaze = std::make_shared<GSDict>();
+        PlayerRecord::currentMaze->Set("mazeId", GSValue("catalogue-test"));
+        PlayerRecord::currentMaze->Set("theme", GSValue(theme));
     }
     // Every item entry of every theme's tree, resolved, by type.
     std::map<std::string, DictPtr> ResolvedItems()
@@ -306,7 +306,7 @@ TEST_F(CorlithCatalogueTest, SectionsStandInTheirWrittenOrderAndTheReadersFindWh
             }
         }
     }
-    MainLogic::currentMaze = nullptr;
+    PlayerRecord::currentMaze = nullptr;
 
     // Characters: two series, the free ones in the first, every look priced and prefixed.
     const std::vector<DictPtr> series = Data::GetCharactersDataOrdered();
@@ -954,5 +954,22 @@ TEST_F(CorlithCatalogueTest, TheTutorialReadsAsAMazeOfKnownTypesWhosePathLeadsFr
     }
     EXPECT_TRUE(reached.count("finish"));
     EXPECT_TRUE(reached.count("randomPrize"));
+
+    // Before the first move a sign beside the start's first steps tells the player to swipe.
+    const Corlith::Item* sign = nullptr;
+    for (const Corlith::Item* item : maze->items)
+        if (item->type == "signpost")
+            sign = item;
+    ASSERT_NE(sign, nullptr);
+    ASSERT_TRUE(sign->userTextInputs && !sign->userTextInputs->empty());
+    EXPECT_EQ((*sign->userTextInputs)[0].rfind("Swipe", 0), 0u) << (*sign->userTextInputs)[0];
+    int nearest = 99;
+    for (int x = 0; x < 14; ++x)
+        for (int y = 0; y < 14; ++y)
+            if (typeAt(x, y) == "signpost")
+                for (const auto& [sx, sy] : seen)
+                    if (typeAt(sx, sy) == "start")
+                        nearest = std::min(nearest, std::abs(x - sx) + std::abs(y - sy));
+    EXPECT_LE(nearest, 2) << "in view of the start";
 }
 } // namespace

@@ -40,11 +40,10 @@ Value Refuse(std::string_view key, std::string_view reason)
 // game's integers have.
 std::int64_t WholeNumber(const Value* value)
 {
-    if (value == nullptr || !value->IsNumber() || std::isnan(value->AsNumber()))
+    if (value == nullptr || !value->IsNumber())
         return 0;
-    const double clamped = std::clamp(value->AsNumber(), double(std::numeric_limits<std::int32_t>::min()),
-                                      double(std::numeric_limits<std::int32_t>::max()));
-    return std::int64_t(std::trunc(clamped));
+    return BackendJson::ClampedInteger(value->AsNumber(), std::numeric_limits<std::int32_t>::min(),
+                                       std::numeric_limits<std::int32_t>::max());
 }
 
 std::int64_t NumberAttribute(const EventCall& call, std::string_view key) { return WholeNumber(call.request.Find(key)); }

@@ -222,6 +222,12 @@ std::string ServerStore::CreateUploadSlot(std::int64_t player, std::string_view 
     return slot;
 }
 
+bool ServerStore::UploadSlotKnown(std::string_view slot)
+{
+    Statement q(m_db, "SELECT 1 FROM upload_slots WHERE slot = ?");
+    return q.Bind(slot).Step();
+}
+
 std::optional<std::int64_t> ServerStore::TakeUploadSlot(std::string_view slot)
 {
     Statement q(m_db, "SELECT player FROM upload_slots WHERE slot = ?");

@@ -84,6 +84,7 @@ public:
 
     // A one-use upload slot whose token becomes part of the upload URL.
     std::string CreateUploadSlot(std::int64_t player, std::string_view uploadData);
+    bool UploadSlotKnown(std::string_view slot);
     // Consumes a slot: the player it was made for, absent when unknown or used.
     std::optional<std::int64_t> TakeUploadSlot(std::string_view slot);
     std::string StoreUpload(std::int64_t player, const File& file);

@@ -68,6 +68,7 @@ protected:
         options.secret = GameSecret;
         options.log = [this](const std::string& line) { std::lock_guard lock(m_logMutex); m_log.push_back(line); };
         options.clock = [] { return kServerNow; };
+        options.record = true;
         m_server = std::make_unique<BackendServer>(std::move(options));
         std::string error;
         ASSERT_TRUE(m_server->Start(&error)) << error;

@@ -100,7 +100,7 @@ ZanthAppController::ZanthAppController(AppLaunchSettings settings)
 
 ZanthAppController::~ZanthAppController()
 {
-    SetWindowStateListener(nullptr);
+    SetIWindowStateListener(nullptr);
     if (GetMainEGLSurfaceKind() != EGLSurfaceKind::kNone)
         SetPresentHook(nullptr, nullptr);
     // After the player's clean-up: no frame draws into the surfaces any more.
@@ -181,7 +181,7 @@ bool ZanthAppController::DidFinishLaunching()
     if (windowed)
         ShowSplashScreen();
     SetPresentHook(&PresentThroughController, this);
-    SetWindowStateListener(this);
+    SetIWindowStateListener(this);
     for (const std::pair<int, int>& screen : m_Settings.screens)
         m_Displays.Connect(screen.first, screen.second);
     NotificationCenter::Default().Post(kApplicationDidFinishLaunchingNotification, this);

@@ -206,8 +206,8 @@ void RegisterPhysics2DInternalCalls()
 
 namespace
 {
-// The physics door as scripts need it from 2D physics: the managed collision of a message.
-class Physics2DScripting : public IPhysics
+// The managed collision of a 2D collision message.
+class Physics2DScripting : public ICollision2DScripting
 {
 public:
     System::Object* ConvertCollision2DToScripting(void* data) override { return CreateCollision2DObject(data); }
@@ -215,12 +215,12 @@ public:
 Physics2DScripting gPhysics2DScripting;
 } // namespace
 
-void InstallPhysics2DScriptHooks() { SetIPhysics(&gPhysics2DScripting); }
+void InstallPhysics2DScriptHooks() { SetICollision2DScripting(&gPhysics2DScripting); }
 
 void RemovePhysics2DScriptHooks()
 {
-    if (&GetIPhysics() == &gPhysics2DScripting)
-        SetIPhysics(nullptr);
+    if (&GetICollision2DScripting() == &gPhysics2DScripting)
+        SetICollision2DScripting(nullptr);
 }
 
 void RegisterPhysics2DClasses(Script::Image* image)

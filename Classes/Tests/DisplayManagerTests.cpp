@@ -77,7 +77,7 @@ TEST_F(ExternalScreens, AScreenIsMadeOnFirstUseResizedAfterItsPresentAndGoneWhen
 TEST_F(ExternalScreens, ConnectingOrLosingAScreenWhileRunningRebuildsTheEnginesDisplayList)
 {
     DisplayEventsHeardForScreens events;
-    SetDeferredScriptEventSink(&events);
+    SetIDeferredScriptEventSink(&events);
     DeliverDeferredScriptEvents(); // what earlier screens raised
     events.heard.clear();
     m_Displays.Connect(16, 16);
@@ -89,7 +89,7 @@ TEST_F(ExternalScreens, ConnectingOrLosingAScreenWhileRunningRebuildsTheEnginesD
     DeliverDeferredScriptEvents();
     m_Displays.Disconnect(screen);
     DeliverDeferredScriptEvents();
-    SetDeferredScriptEventSink(nullptr);
+    SetIDeferredScriptEventSink(nullptr);
     EXPECT_EQ(events.heard, (std::vector<std::string>{"Display.FireDisplaysUpdated", "Display.FireDisplaysUpdated"}));
 }
 } // namespace

@@ -534,6 +534,13 @@ TEST_F(GlyphKitLayout, LongCanvasTextsHandOverTheirFirstQuadsAndKeepWideIndices)
     for (const LogCapture::Entry& e : log.Entries())
         warnings += e.message.find("65535") != std::string::npos;
     EXPECT_EQ(warnings, 1);
+    // Laid out only as far as it can be drawn: a text of any length costs the records of 16383 characters.
+    EXPECT_EQ(core->m_textInfo.characterCount, 16383);
+    core->set_text(U(std::string(900000, 'b').c_str()));
+    core->UpdateMesh();
+    EXPECT_EQ(core->m_textInfo.characterCount, 16383);
+    EXPECT_LE(core->m_textInfo.characterInfo.size(), 32768u);
+    EXPECT_EQ(policy.handed, 16383 * 4);
 }
 } // namespace
 

@@ -129,7 +129,7 @@ TEST_F(Physics2DApi, CollisionObjectsSeeTheOtherSide)
     report.points[1] = Vector2f(0.4f, -0.5f);
     report.relativeVelocity = Vector2f(-2, 0);
     report.reportingSideA = true;
-    auto convert = [](Collision2DReport* data) { return GetIPhysics().ConvertCollision2DToScripting(data); };
+    auto convert = [](Collision2DReport* data) { return GetICollision2DScripting().ConvertCollision2DToScripting(data); };
     auto* seenByA = static_cast<ZanthEngine::Collision2D*>(convert(&report));
     EXPECT_EQ(seenByA->get_collider(), ObjectToScriptingObject(&b));
     EXPECT_EQ(seenByA->get_relativeVelocity().x, 2.0f);

@@ -75,9 +75,9 @@ public:
     Driver(ZanthAppController& controller, std::string framesFolder)
         : m_Controller(controller), m_FramesFolder(std::move(framesFolder))
     {
-        System::SetWallClock(&m_Clock);
+        System::SetIWallClock(&m_Clock);
     }
-    ~Driver() override { System::SetWallClock(nullptr); }
+    ~Driver() override { System::SetIWallClock(nullptr); }
 
     bool Frames(int count) override
     {

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <typeinfo>
 
 #include "Classes/AppController.h"
 #include "Classes/Tests/PlayerEngineOnce.h"
 #include "Game/Corlith/Maze/Actions/ActionResolver.h"
+#include "Game/Backend/GemStackConsole.h"
+#include "Game/Backend/GemStackTestUI.h"
 #include "Game/Corlith/Maze/MazeWorld.h"
+#include "Game/Corlith/Services/SceneLoading.h"
+#include "Platform/EGL/EGLDisplayContext.h"
+#include "Platform/ScriptRuntime/TextLibrary.h"
 #include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -19,7 +25,12 @@
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ModuleInterfaces/ShellInterface.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/ObjectModel/Object.h"
+#include "Runtime/PlatformLayer/DeferredScriptEvents.h"
 #include "Runtime/PlatformLayer/PlatformScreenManager.h"
+#include "Runtime/PlatformLayer/URLOpening.h"
+#include "Runtime/Text/SystemFontTable.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/SceneHooks.h"
@@ -40,63 +51,107 @@ bool IsOpenDoor()
     return typeid(Get()) != typeid(Interface);
 }
 
-// Every door one module offers another, and who opens it in the player: the module that installs it,
-// or (no installer yet) the module whose arrival must open it. A door left shut while its installer is
-// listed, or open while the table says nobody installs it, fails below: add a new door here. (The
-// persistent manager, the files' door, is made when the player opens its data folder, not by a module.)
+// Every door one module offers another, and who opens it in the player:
+// - kInstalled: the module of the player's list that installs it (it is listed and the door is open);
+// - kNotYet: the module that will install it, not listed yet (or "Module/Class": the class of a listed
+//   module that will, not built yet), so the door is shut;
+// - kOwnDefault: the door's default is the owning module's own answer (a kit's, without a module) and
+//   only tests install another.
+// A door left shut while its installer is listed, or open while the table says nobody installs it,
+// fails below: add a new door here. (The persistent manager, the files' door, is made when the player
+// opens its data folder, not by a module.) scripts/check-doors fails on a door declared in a header
+// with neither a row here nor an entry in kDoorsTestedElsewhere.
+enum class Opener
+{
+    kInstalled,
+    kNotYet,
+    kOwnDefault,
+};
 struct PlayerDoor
 {
     const char* door;
-    const char* installedBy;  // the module of the player's list that installs it
-    const char* defaultUntil; // without an installer: the module that will install it
+    Opener opener;
+    const char* module;
     bool (*isOpen)();
 };
 
 const PlayerDoor kPlayerDoors[] = {
-    {"IRendering", "Camera", nullptr, &IsOpenDoor<IRendering, GetIRendering>},
-    {"IBatchRendering", "Camera", nullptr, &IsOpenDoor<IBatchRendering, GetIBatchRendering>},
-    {"IColorSpace", "Player", nullptr, &IsOpenDoor<IColorSpace, GetIColorSpace>},
-    {"IManagerFiles", "Player", nullptr, &IsOpenDoor<IManagerFiles, GetIManagerFiles>},
-    {"IDelayedCallClock", "Player", nullptr, &IsOpenDoor<IDelayedCallClock, GetIDelayedCallClock>},
-    {"IApplicationKeyText", "Player", nullptr, &IsOpenDoor<IApplicationKeyText, GetIApplicationKeyText>},
-    {"IGlslProgramBuilder", "GfxGLES", nullptr, &IsOpenDoor<IGpuProgramBuilder, GetIGlslProgramBuilder>},
-    {"IShaders", "Materials", nullptr, &IsOpenDoor<IShaders, GetIShaders>},
-    {"ITextures", "Textures", nullptr, &IsOpenDoor<ITextures, GetITextures>},
-    {"IScreen", "Textures", nullptr, &IsOpenDoor<IScreen, GetIScreen>},
-    {"ISprites", "Sprites", nullptr, &IsOpenDoor<ISprites, GetISprites>},
-    {"IText", "Text", nullptr, &IsOpenDoor<IText, GetIText>},
-    {"ITextMeshes", "Renderers", nullptr, &IsOpenDoor<ITextMeshes, GetITextMeshes>},
-    {"IInput", "Input", nullptr, &IsOpenDoor<IInput, GetIInput>},
-    {"ISceneScripting", "ScriptBehaviours", nullptr, &IsOpenDoor<ISceneScripting, GetISceneScripting>},
-    {"IScriptingObjects", "ScriptBehaviours", nullptr, &IsOpenDoor<IScriptingObjects, GetIScriptingObjects>},
-    {"IAssetBundleScripting", "ScriptBehaviours", nullptr, &IsOpenDoor<IAssetBundleScripting, GetIAssetBundleScripting>},
-    {"IBuiltinResourceScripting", "ScriptBehaviours", nullptr,
+    {"IRendering", Opener::kInstalled, "Camera", &IsOpenDoor<IRendering, GetIRendering>},
+    {"IBatchRendering", Opener::kInstalled, "Camera", &IsOpenDoor<IBatchRendering, GetIBatchRendering>},
+    // The GUI layer's elements are drawn over each camera.
+    {"ICameraOverlay", Opener::kInstalled, "GUILayer", &IsOpenDoor<ICameraOverlay, GetICameraOverlay>},
+    {"IColorSpace", Opener::kInstalled, "Player", &IsOpenDoor<IColorSpace, GetIColorSpace>},
+    {"IManagerFiles", Opener::kInstalled, "Player", &IsOpenDoor<IManagerFiles, GetIManagerFiles>},
+    {"IDelayedCallClock", Opener::kInstalled, "Player", &IsOpenDoor<IDelayedCallClock, GetIDelayedCallClock>},
+    {"IApplicationKeyText", Opener::kInstalled, "Player", &IsOpenDoor<IApplicationKeyText, GetIApplicationKeyText>},
+    {"IGlslProgramBuilder", Opener::kInstalled, "GfxGLES", &IsOpenDoor<IGpuProgramBuilder, GetIGlslProgramBuilder>},
+    {"IShaders", Opener::kInstalled, "Materials", &IsOpenDoor<IShaders, GetIShaders>},
+    {"ITextures", Opener::kInstalled, "Textures", &IsOpenDoor<ITextures, GetITextures>},
+    {"IScreen", Opener::kInstalled, "Textures", &IsOpenDoor<IScreen, GetIScreen>},
+    {"ISprites", Opener::kInstalled, "Sprites", &IsOpenDoor<ISprites, GetISprites>},
+    {"IText", Opener::kInstalled, "Text", &IsOpenDoor<IText, GetIText>},
+    // A rebuilt font texture is told to the managed Font class by the text module's own default.
+    {"IFontTextureListener", Opener::kOwnDefault, "Text", &IsOpenDoor<IFontTextureListener, GetIFontTextureListener>},
+    // fontconfig's folders and the extra fallback family; tests give fixture folders.
+    {"IFontPlatform", Opener::kOwnDefault, "Text", &IsOpenDoor<IFontPlatform, GetIFontPlatform>},
+    {"ITextMeshes", Opener::kInstalled, "Renderers", &IsOpenDoor<ITextMeshes, GetITextMeshes>},
+    {"IInput", Opener::kInstalled, "Input", &IsOpenDoor<IInput, GetIInput>},
+    {"ISceneScripting", Opener::kInstalled, "ScriptBehaviours", &IsOpenDoor<ISceneScripting, GetISceneScripting>},
+    {"IScriptingObjects", Opener::kInstalled, "ScriptBehaviours", &IsOpenDoor<IScriptingObjects, GetIScriptingObjects>},
+    {"IAssetBundleScripting", Opener::kInstalled, "ScriptBehaviours",
+     &IsOpenDoor<IAssetBundleScripting, GetIAssetBundleScripting>},
+    {"IBuiltinResourceScripting", Opener::kInstalled, "ScriptBehaviours",
      &IsOpenDoor<IBuiltinResourceScripting, GetIBuiltinResourceScripting>},
-    {"IGUI", "IMGUI", nullptr, &IsOpenDoor<IGUI, GetIGUI>},
+    {"IGUI", Opener::kInstalled, "IMGUI", &IsOpenDoor<IGUI, GetIGUI>},
     // The authorization dialog's behaviour: the scripts' GUI.
-    {"IAuthorizationDialogScripting", "ScriptIMGUI", nullptr,
+    {"IAuthorizationDialogScripting", Opener::kInstalled, "ScriptIMGUI",
      &IsOpenDoor<IAuthorizationDialogScripting, GetIAuthorizationDialogScripting>},
     // Rect transforms kept through reparenting: the canvases.
-    {"ISceneCanvas", "UI", nullptr, &IsOpenDoor<ISceneCanvas, GetISceneCanvas>},
-    {"ITouchInput", "PlatformLayer", nullptr, &IsOpenDoor<ITouchInput, GetITouchInput>},
-    {"IPlatform", "PlatformLayer", nullptr, &IsOpenDoor<IPlatform, GetIPlatform>},
-    {"IAudio", "Audio", nullptr, &IsOpenDoor<IAudio, GetIAudio>},
-    // The engine API answers the 2D collisions' script objects; 3D physics joins its own collisions to it.
-    {"IPhysics", "ScriptApi", nullptr, &IsOpenDoor<IPhysics, GetIPhysics>},
-    {"IRaycast", nullptr, "Physics", &IsOpenDoor<IRaycast, GetIRaycast>},
-    {"ITerrainManager", nullptr, "Terrain", &IsOpenDoor<ITerrainManager, GetITerrainManager>},
-    {"IMetalProgramBuilder", nullptr, "GfxMetal", &IsOpenDoor<IGpuProgramBuilder, GetIMetalProgramBuilder>},
-    {"IAnimation", nullptr, "Animation", &IsOpenDoor<IAnimation, GetIAnimation>},
-    // The CPU skinning of skinned meshes.
-    {"IGfxSkinning", nullptr, "Animation", &IsOpenDoor<IGfxSkinning, GetIGfxSkinning>},
+    {"ISceneCanvas", Opener::kInstalled, "UI", &IsOpenDoor<ISceneCanvas, GetISceneCanvas>},
+    {"ITouchInput", Opener::kInstalled, "PlatformLayer", &IsOpenDoor<ITouchInput, GetITouchInput>},
+    {"IPlatform", Opener::kInstalled, "PlatformLayer", &IsOpenDoor<IPlatform, GetIPlatform>},
+    // The desktop's program opens addresses; the scripts hear the deferred events.
+    {"IURLOpener", Opener::kOwnDefault, "PlatformLayer", &IsOpenDoor<IURLOpener, GetIURLOpener>},
+    {"IDeferredScriptEventSink", Opener::kOwnDefault, "PlatformLayer",
+     &IsOpenDoor<IDeferredScriptEventSink, GetIDeferredScriptEventSink>},
+    {"IAudio", Opener::kInstalled, "Audio", &IsOpenDoor<IAudio, GetIAudio>},
+    // The engine API holds the managed 2D classes and answers the 2D collisions' script objects.
+    {"ICollision2DScripting", Opener::kInstalled, "ScriptApi", &IsOpenDoor<ICollision2DScripting, GetICollision2DScripting>},
+    {"IPhysics", Opener::kNotYet, "Physics", &IsOpenDoor<IPhysics, GetIPhysics>},
+    {"IRaycast", Opener::kNotYet, "Physics", &IsOpenDoor<IRaycast, GetIRaycast>},
+    {"ITerrainManager", Opener::kNotYet, "Terrain", &IsOpenDoor<ITerrainManager, GetITerrainManager>},
+    {"IMetalProgramBuilder", Opener::kNotYet, "GfxMetal", &IsOpenDoor<IGpuProgramBuilder, GetIMetalProgramBuilder>},
+    // The skeleton services of skinned meshes: the animator's module.
+    {"IAnimation", Opener::kNotYet, "Animator", &IsOpenDoor<IAnimation, GetIAnimation>},
+    // The CPU skinning of skinned meshes: the renderers, with their skinned mesh renderer.
+    {"IGfxSkinning", Opener::kNotYet, "Renderers/SkinnedMeshRenderer", &IsOpenDoor<IGfxSkinning, GetIGfxSkinning>},
     // The system's game service: none on this platform, the social platform's requests say "not supported".
-    {"IGameCenterService", nullptr, "GameService", &IsOpenDoor<IGameCenterService, GetIGameCenterService>},
-    {"IAnimationStateNetworkProvider", nullptr, "Networking",
+    {"IGameCenterService", Opener::kNotYet, "GameService", &IsOpenDoor<IGameCenterService, GetIGameCenterService>},
+    {"IAnimationStateNetworkProvider", Opener::kNotYet, "Networking",
      &IsOpenDoor<IAnimationStateNetworkProvider, GetIAnimationStateNetworkProvider>},
-    {"IMazeHost", "Corlith", nullptr, &IsOpenDoor<Corlith::IMazeHost, Corlith::GetIMazeHost>},
-    {"IMazeView", "Corlith", nullptr, &IsOpenDoor<Corlith::IMazeView, Corlith::GetIMazeView>},
-    {"IPlayModes", "Corlith", nullptr, &IsOpenDoor<Corlith::IPlayModes, Corlith::GetIPlayModes>},
+    // The script runtime kit's system clock; tests and the play session install fixed ones.
+    {"IWallClock", Opener::kOwnDefault, nullptr, &IsOpenDoor<System::IWallClock, System::GetIWallClock>},
+    // The backend's console draws through the immediate-mode GUI's layout.
+    {"IConsoleGui", Opener::kInstalled, "Backend", &IsOpenDoor<IConsoleGui, GetIConsoleGui>},
+    {"IMazeHost", Opener::kInstalled, "Corlith", &IsOpenDoor<Corlith::IMazeHost, Corlith::GetIMazeHost>},
+    {"IMazeView", Opener::kInstalled, "Corlith", &IsOpenDoor<Corlith::IMazeView, Corlith::GetIMazeView>},
+    {"IPlayModes", Opener::kInstalled, "Corlith", &IsOpenDoor<Corlith::IPlayModes, Corlith::GetIPlayModes>},
+    // The engine's level loading; the game's tests record the scenes asked for.
+    {"ISceneLoading", Opener::kOwnDefault, "Corlith", &IsOpenDoor<Corlith::ISceneLoading, Corlith::GetISceneLoading>},
+    // The item actions' resolver stands as the default; benchmarks and fuzzing put it back explicitly.
+    {"IActionResolver", Opener::kOwnDefault, "Corlith",
+     &IsOpenDoor<Corlith::IActionResolver, Corlith::GetIActionResolver>},
 };
+
+// Doors whose opener is no module of the list, tested by the named test instead of a row.
+const char* const kDoorsTestedElsewhere[] = {
+    "IGfxDevice",           // WithoutADeviceTheNullDeviceStandsAndThePlayerSeesNone: the shell makes the device
+    "IShell",               // TheShellDoorIsOpenedByTheApplicationControllerForItsLife
+    "IWindowStateListener", // the application controller while it runs a window (AppControllerTests)
+};
+
+// Whether the table's "Module" or "Module/Class" has arrived: the module is listed (and the class built).
+bool HasArrived(const std::string& module);
 
 bool IsPlayerModuleListed(const char* name)
 {
@@ -104,6 +159,17 @@ bool IsPlayerModuleListed(const char* name)
         if (std::strcmp(GetEngineModule(i)->name, name) == 0)
             return true;
     return false;
+}
+
+bool HasArrived(const std::string& module)
+{
+    const size_t slash = module.find('/');
+    if (slash == std::string::npos)
+        return IsPlayerModuleListed(module.c_str());
+    if (!IsPlayerModuleListed(module.substr(0, slash).c_str()))
+        return false;
+    const ClassRecord* record = Object::FindClassRecord(Object::StringToClassID(module.c_str() + slash + 1));
+    return record != nullptr && record->size != 0;
 }
 
 // The player's engine, started as the player starts it (batch mode: no device).
@@ -118,18 +184,35 @@ TEST_F(PlayerDoors, EveryDoorIsOpenedByTheModuleTheTableNamesOrStaysShutUntilItE
 {
     for (const PlayerDoor& door : kPlayerDoors)
     {
-        if (door.installedBy != nullptr)
+        switch (door.opener)
         {
-            EXPECT_TRUE(IsPlayerModuleListed(door.installedBy)) << door.door << ": " << door.installedBy << " is not listed";
-            EXPECT_TRUE(door.isOpen()) << door.door << " is left shut though " << door.installedBy << " is listed";
-        }
-        else
-        {
-            EXPECT_FALSE(IsPlayerModuleListed(door.defaultUntil))
-                << door.door << ": " << door.defaultUntil << " is listed now: make it install the door and say so here";
+        case Opener::kInstalled:
+            EXPECT_TRUE(IsPlayerModuleListed(door.module)) << door.door << ": " << door.module << " is not listed";
+            EXPECT_TRUE(door.isOpen()) << door.door << " is left shut though " << door.module << " is listed";
+            break;
+        case Opener::kNotYet:
+            EXPECT_FALSE(HasArrived(door.module))
+                << door.door << ": " << door.module << " is listed now: make it install the door and say so here";
             EXPECT_FALSE(door.isOpen()) << door.door << " is open: name its installer here";
+            break;
+        case Opener::kOwnDefault:
+            if (door.module != nullptr)
+            {
+                EXPECT_TRUE(IsPlayerModuleListed(door.module)) << door.door << ": " << door.module << " is not listed";
+            }
+            break;
         }
     }
+}
+
+// Each door has one row, and none is both in the table and tested elsewhere.
+TEST_F(PlayerDoors, EveryDoorHasOneRow)
+{
+    std::set<std::string> names;
+    for (const PlayerDoor& door : kPlayerDoors)
+        EXPECT_TRUE(names.insert(door.door).second) << door.door << " has two rows";
+    for (const char* door : kDoorsTestedElsewhere)
+        EXPECT_TRUE(names.insert(door).second) << door << " has a row and is said to be tested elsewhere";
 }
 
 TEST_F(PlayerDoors, TheGLESModuleOffersBothOpenGLESDevicesToTheDeviceCreation)

@@ -74,6 +74,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture3D.h"
 
 namespace
@@ -183,9 +184,35 @@ TEST_F(PlayerModules, TheTextMeshAndGUIDoorsAreInstalledByTheirModules)
 {
     EXPECT_NE(typeid(GetIText()), typeid(IText)) << "Text installs the text layouts' door";
     EXPECT_NE(typeid(GetITextMeshes()), typeid(ITextMeshes)) << "Renderers rebuild the text meshes";
-    EXPECT_NE(typeid(GetCameraOverlay()), typeid(ICameraOverlay)) << "GUILayer draws over the cameras";
+    EXPECT_NE(typeid(GetICameraOverlay()), typeid(ICameraOverlay)) << "GUILayer draws over the cameras";
     // Rebuilt font textures are told to scripts by the text module's own default.
-    EXPECT_EQ(typeid(GetFontTextureListener()), typeid(IFontTextureListener));
+    EXPECT_EQ(typeid(GetIFontTextureListener()), typeid(IFontTextureListener));
+}
+
+// Applying a quality level reaches the textures and the LOD groups through their modules' doors.
+TEST_F(PlayerModules, TheQualityLevelReachesTheTexturesAndTheLODGroups)
+{
+    const int anisotropic = Texture::GetAnisotropicFilteringMode(), limit = Texture::GetMasterTextureLimit();
+    const float bias = GetLODGroupManager().lodBias;
+    const int maximumLOD = GetLODGroupManager().maximumLODLevel;
+    QualitySettings* quality =
+        static_cast<QualitySettings*>(Object::Produce(ClassID(QualitySettings), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->Reset();
+    QualitySetting& level = quality->m_QualitySettings[quality->GetCurrentIndex()];
+    level.anisotropicTextures = 2;
+    level.textureQuality = 1;
+    level.lodBias = 0.25f;
+    level.maximumLODLevel = 2;
+    quality->ApplyCurrentLevel();
+    EXPECT_EQ(Texture::GetAnisotropicFilteringMode(), 2);
+    EXPECT_EQ(Texture::GetMasterTextureLimit(), 1);
+    EXPECT_EQ(GetLODGroupManager().lodBias, 0.25f);
+    EXPECT_EQ(GetLODGroupManager().maximumLODLevel, 2);
+    Object::DestroyObject(quality);
+    Texture::SetAnisotropicFilteringMode(anisotropic);
+    Texture::SetMasterTextureLimit(limit);
+    GetLODGroupManager().lodBias = bias;
+    GetLODGroupManager().maximumLODLevel = maximumLOD;
 }
 
 TEST_F(PlayerModules, TheScriptManagerFindsEveryRequiredClassOfTheSocialPlatform)

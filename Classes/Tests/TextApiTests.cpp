@@ -245,7 +245,7 @@ TEST_F(TextApi, FontsTextMeshesAndGuiElements)
     managed->set_textureRebuildCallback(reinterpret_cast<ZE::Font::FontTextureRebuildCallback*>(Script::CreateDelegate(
         Script::ClassOf<ZE::Font::FontTextureRebuildCallback>(), nullptr, FindScriptingMethod(listener, "Rebuilt", 0))));
     RebuildListener::s_Calls = 0;
-    GetFontTextureListener().FontTextureRebuilt(font);
+    GetIFontTextureListener().FontTextureRebuilt(font);
     EXPECT_EQ(RebuildListener::s_Calls, 1);
     EXPECT_FALSE(Wrap<ZE::Font>(&MakeStaticFont())->get_dynamic());
 

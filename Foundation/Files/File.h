@@ -63,7 +63,8 @@ private:
     FILE* m_File = nullptr;
 };
 
-// Replaces the stream opener behind every open of this file (null restores fopen); lets tests count attempts.
+// Replaces the stream opener behind every open of this file (null restores fopen). A test seam, not a
+// door: it lets tests count attempts.
 typedef FILE* (*FileOpenFunction)(const char* path, const char* mode);
 void SetFileOpenFunction(FileOpenFunction function);
 

@@ -18,7 +18,7 @@ void BackendStartup()
         return asset != nullptr ? asset->ToSettings() : nullptr;
     });
     // The console draws through the scripts' immediate-mode GUI.
-    SetConsoleGui(&GetLayoutConsoleGui());
+    SetIConsoleGui(&GetLayoutConsoleGui());
 }
 
 void BackendInternalCalls()
@@ -31,7 +31,7 @@ void BackendShutdown()
     // No socket or timer thread outlives the engine.
     GS::ShutDown();
     GemStackSettings::SetLoader(nullptr);
-    SetConsoleGui(nullptr);
+    SetIConsoleGui(nullptr);
 }
 
 // Answers that arrived before the frame began are the ones its update runs.

@@ -5,5 +5,5 @@
 
 class IConsoleGui;
 
-// The GUI the backend module installs for the console (GetConsoleGui).
+// The GUI the backend module installs for the console (GetIConsoleGui).
 IConsoleGui& GetLayoutConsoleGui();

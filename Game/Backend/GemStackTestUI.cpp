@@ -1,5 +1,6 @@
 #include "Game/Backend/GemStackTestUI.h"
 
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Game/Backend/GSTypedResponse.h"
 #include "Game/Backend/GemStackConsole.h"
 #include "Platform/ScriptRuntime/Delegate.h"
@@ -22,8 +23,7 @@ public:
     void TextArea(int, int, int, int, const std::string&) override {}
 };
 
-NoConsoleGui g_noGui;
-IConsoleGui* g_gui = &g_noGui;
+DoorSlot<IConsoleGui, NoConsoleGui> g_gui;
 
 // Log lines arrive on any thread while the main thread may be releasing the console.
 std::mutex g_consoleMutex;
@@ -32,14 +32,14 @@ std::mutex g_consoleMutex;
 constexpr int kAutoRotation = 5;
 } // namespace
 
-IConsoleGui& GetConsoleGui()
+IConsoleGui& GetIConsoleGui()
 {
-    return *g_gui;
+    return g_gui.Get();
 }
 
-void SetConsoleGui(IConsoleGui* gui)
+void SetIConsoleGui(IConsoleGui* gui)
 {
-    g_gui = gui != nullptr ? gui : &g_noGui;
+    g_gui.Set(gui);
 }
 
 void GemStackTestUI::Awake()
@@ -82,7 +82,7 @@ void GemStackTestUI::OnGUI()
         width = screen->GetWidth();
         height = screen->GetHeight();
     }
-    (*m_Console)->OnGUI(GetConsoleGui(), width, height);
+    (*m_Console)->OnGUI(GetIConsoleGui(), width, height);
 }
 
 void GemStackTestUI::HandleLog(System::String* text, System::String*, ZanthEngine::LogType)

@@ -37,6 +37,6 @@ private:
 
 // The immediate-mode controls the console draws with. No immediate-mode GUI exists yet: until one
 // installs its own, a do-nothing one stands in (no control is drawn or pressed).
-IConsoleGui& GetConsoleGui();
+IConsoleGui& GetIConsoleGui();
 // Null puts the do-nothing controls back.
-void SetConsoleGui(IConsoleGui* gui);
+void SetIConsoleGui(IConsoleGui* gui);

@@ -207,6 +207,8 @@ public:
     int32_t m_handedVertexCount = 0;
     // Once per core: a text over the canvas hand-over's limit was cut to its first quads.
     bool m_warnedVertexLimit = false;
+    // The last sizing pass stopped at the characters a canvas can draw.
+    bool m_cutAtDrawable = false;
 
     struct WordWrapState
     {

@@ -249,8 +249,20 @@ int32_t GlyphTextCore::SetArraySizes(const std::vector<int32_t>& chars)
     m_VisibleCharacters.clear();
     std::fill(std::begin(m_meshAllocCount), std::end(m_meshAllocCount), 0);
     int32_t total = 0, visible = 0, sprites = 0;
+    // A canvas draws no more quads than its vertex limit holds: the characters after them are not
+    // laid out, so a text of any length costs the records of what can be drawn only.
+    const int32_t drawable = m_world ? std::numeric_limits<int32_t>::max() : kMaxCanvasVertices / 4;
+    m_cutAtDrawable = false;
     for (int32_t i = 0; i < int32_t(chars.size()) && chars[size_t(i)] != 0; ++i)
     {
+        if (total >= drawable)
+        {
+            if (!m_warnedVertexLimit)
+                LogText(vertexLimitMessage, true);
+            m_warnedVertexLimit = true;
+            m_cutAtDrawable = true;
+            break;
+        }
         const int32_t c = chars[size_t(i)];
         int32_t end = 0;
         if (m_isRichText && c == '<' && ValidateHtmlTag(chars, i + 1, end))

@@ -307,8 +307,8 @@ bool GlyphTextCore::LayoutCharacters()
     for (int32_t i = 0; i < int32_t(m_char_buffer.size()) && m_char_buffer[size_t(i)] != 0; ++i)
     {
         int32_t c = m_char_buffer[size_t(i)];
-        if (m_characterCount >= int32_t(chars.size()))
-            break; // a buffer changed under the pass; nothing left to record into
+        if (m_characterCount >= int32_t(chars.size()) || (m_cutAtDrawable && m_characterCount > lastIndex))
+            break; // a buffer changed under the pass, or the rest cannot be drawn: nothing to record into
         // 3.1 tags
         m_isSprite = false;
         int32_t end = 0;

@@ -16,6 +16,7 @@
 
 #include "Platform/EGL/GLFunctions.h"
 #include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Foundation/Logging/LogMessage.h"
 
 // Last: Xlib defines short macro names.
@@ -75,7 +76,7 @@ MainContext gMain;
 std::vector<ScreenWindow> gScreenWindows;
 int gNextScreenWindow = 1;
 std::string gFailure;
-IWindowStateListener* gStateListener = nullptr;
+DoorSlot<IWindowStateListener> gStateListener;
 std::vector<IWindowInputListener*> gInputListeners;
 
 uint32_t TypedCharacter(XKeyEvent& key, KeySym& typed)
@@ -441,19 +442,17 @@ bool ProcessMainWindowEvents()
             // Focus moving between the window and its own children, or following the pointer, is no
             // change of the application's focus.
             const int detail = event.xfocus.detail;
-            if (gStateListener && detail != NotifyInferior && detail != NotifyPointer && event.xfocus.mode != NotifyGrab &&
+            if (detail != NotifyInferior && detail != NotifyPointer && event.xfocus.mode != NotifyGrab &&
                 event.xfocus.mode != NotifyUngrab)
-                gStateListener->OnWindowFocus(event.type == FocusIn);
+                gStateListener.Get().OnWindowFocus(event.type == FocusIn);
         }
         else if (event.type == MapNotify || event.type == UnmapNotify)
         {
-            if (gStateListener)
-                gStateListener->OnWindowMapped(event.type == MapNotify);
+            gStateListener.Get().OnWindowMapped(event.type == MapNotify);
         }
         else if (event.type == ConfigureNotify)
         {
-            if (gStateListener)
-                gStateListener->OnWindowResized(event.xconfigure.width, event.xconfigure.height);
+            gStateListener.Get().OnWindowResized(event.xconfigure.width, event.xconfigure.height);
         }
         else
             DeliverXInput(event);
@@ -461,10 +460,8 @@ bool ProcessMainWindowEvents()
     return !gMain.closed;
 }
 
-void SetWindowStateListener(IWindowStateListener* listener)
-{
-    gStateListener = listener;
-}
+IWindowStateListener& GetIWindowStateListener() { return gStateListener.Get(); }
+void SetIWindowStateListener(IWindowStateListener* listener) { gStateListener.Set(listener); }
 
 int GetMainWindowConnectionFd()
 {

@@ -68,6 +68,8 @@ int GetMainContextMinorVersion();
 // Shows the frame: runs the present hook, then (unless the hook refused) swaps a window's buffers (a headless surface waits
 // until the frame's GL work is done instead).
 void PresentMainSurface();
+// The hook with its user pointer (null: none). Not a door: the application controller sets it for its
+// life, and pixel tests set their own to read the frame back.
 void SetPresentHook(PresentHook hook, void* user);
 // Handles the window's pending events without waiting; false once the window was closed (a headless
 // surface is never closed).
@@ -129,8 +131,10 @@ public:
     virtual void OnWindowMapped(bool mapped) { (void)mapped; }
     virtual void OnWindowResized(int width, int height) { (void)width, (void)height; }
 };
-// The one state listener (null: none); ProcessMainWindowEvents calls it on its thread.
-void SetWindowStateListener(IWindowStateListener* listener);
+// The one state listener (the default hears nothing; null puts it back); ProcessMainWindowEvents calls
+// it on its thread.
+IWindowStateListener& GetIWindowStateListener();
+void SetIWindowStateListener(IWindowStateListener* listener);
 // The X connection's socket, to wait on for events (-1 without a window).
 int GetMainWindowConnectionFd();
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Metadata.h"
@@ -343,8 +344,7 @@ DateTime DateTime::FromDate(int32_t year, int32_t month, int32_t day, int32_t ho
 
 namespace
 {
-IWallClock s_systemClock;
-IWallClock* s_wallClock = &s_systemClock;
+DoorSlot<IWallClock> s_wallClock;
 } // namespace
 
 int64_t IWallClock::UtcTicks() const
@@ -354,10 +354,10 @@ int64_t IWallClock::UtcTicks() const
     return DateTime::kUnixEpochTicks + int64_t(now.tv_sec) * DateTime::kTicksPerSecond + now.tv_nsec / 100;
 }
 
-IWallClock& GetWallClock() { return *s_wallClock; }
-void SetWallClock(IWallClock* clock) { s_wallClock = clock != nullptr ? clock : &s_systemClock; }
+IWallClock& GetIWallClock() { return s_wallClock.Get(); }
+void SetIWallClock(IWallClock* clock) { s_wallClock.Set(clock); }
 
-DateTime DateTime::get_UtcNow() { return Make(GetWallClock().UtcTicks(), DateTimeKind::Utc); }
+DateTime DateTime::get_UtcNow() { return Make(GetIWallClock().UtcTicks(), DateTimeKind::Utc); }
 
 DateTime DateTime::get_Now() { return get_UtcNow().ToLocalTime(); }
 

@@ -107,9 +107,9 @@ public:
     // Ticks of 100 ns since 0001-01-01, UTC.
     virtual int64_t UtcTicks() const;
 };
-IWallClock& GetWallClock();
+IWallClock& GetIWallClock();
 // Null: the system's clock again.
-void SetWallClock(IWallClock* clock);
+void SetIWallClock(IWallClock* clock);
 
 // Ticks of 100 ns since 0001-01-01 and a kind; the kind travels in the two top bits of one word.
 struct DateTime

@@ -42,6 +42,8 @@ class Camera;
 // Draws a culled camera in place of the render loop.
 typedef void CameraRenderFunction(Camera& camera, CameraCullRecord& record);
 // The render loop of the rendering paths; until one is installed a camera draws nothing of the scene.
+// A test seam, not a door: the camera module installs its own loop and sky at start-up, and a test may
+// swap in another.
 void SetCameraRenderLoop(CameraRenderFunction* function);
 CameraRenderFunction* GetCameraRenderLoop();
 // Draws a skybox camera's sky (the skybox module installs it); until then a skybox camera draws no sky.
@@ -238,5 +240,5 @@ public:
     virtual ~ICameraOverlay() = default;
     virtual void RenderOverlay(Camera& camera) { (void)camera; }
 };
-ICameraOverlay& GetCameraOverlay();
-void SetCameraOverlay(ICameraOverlay* overlay); // null: the default
+ICameraOverlay& GetICameraOverlay();
+void SetICameraOverlay(ICameraOverlay* overlay); // null: the default

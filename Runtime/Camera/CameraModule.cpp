@@ -96,6 +96,8 @@ public:
     }
     // The pool destroyed its textures: the grab passes' ones are gone too.
     void ClearGrabPassTextures() override { Pass::ResetGrabTextures(); }
+    void SetLODBias(float bias) override { GetLODGroupManager().lodBias = bias; }
+    void SetMaximumLODLevel(int level) override { GetLODGroupManager().maximumLODLevel = level; }
 };
 CameraRendering gCameraRendering;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Runtime/Camera/Camera.h"
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
@@ -94,7 +95,7 @@ void Camera::Render(CameraCullRecord& record, int flags)
 
     SetupRender(flags | kRenderFlagPrepareImageFilters);
     DoRender(record, nullptr, flags);
-    GetCameraOverlay().RenderOverlay(*this);
+    GetICameraOverlay().RenderOverlay(*this);
 
     m_RenderLoop->ReleaseTempBuffers();
     Pass::ReleaseGrabTextures();
@@ -107,12 +108,11 @@ void Camera::Render(CameraCullRecord& record, int flags)
 
 namespace
 {
-ICameraOverlay gNoOverlay;
-ICameraOverlay* gOverlay = &gNoOverlay;
+DoorSlot<ICameraOverlay> gOverlay;
 } // namespace
 
-ICameraOverlay& GetCameraOverlay() { return *gOverlay; }
-void SetCameraOverlay(ICameraOverlay* overlay) { gOverlay = overlay != nullptr ? overlay : &gNoOverlay; }
+ICameraOverlay& GetICameraOverlay() { return gOverlay.Get(); }
+void SetICameraOverlay(ICameraOverlay* overlay) { gOverlay.Set(overlay); }
 
 void Camera::DoRender(CameraCullRecord& record, CameraRenderFunction* customRender, int flags)
 {

@@ -35,12 +35,12 @@ void RegisterGUILayerClasses()
     RegisterModuleClass<GUITexture>(nullptr, nullptr, &CleanupGUITextures);
 }
 
-void StartupGUILayer() { SetCameraOverlay(&gGUILayerOverlay); }
+void StartupGUILayer() { SetICameraOverlay(&gGUILayerOverlay); }
 
 void ShutdownGUILayer()
 {
-    if (&GetCameraOverlay() == &gGUILayerOverlay)
-        SetCameraOverlay(nullptr);
+    if (&GetICameraOverlay() == &gGUILayerOverlay)
+        SetICameraOverlay(nullptr);
 }
 } // namespace
 

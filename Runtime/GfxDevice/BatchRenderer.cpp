@@ -2,22 +2,22 @@
 
 #include <cstring>
 
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace
 {
-IBatchRendering gNoBatchRendering;
-IBatchRendering* gBatchRendering = &gNoBatchRendering;
+DoorSlot<IBatchRendering> gBatchRendering;
 }
 
 void SetIBatchRendering(IBatchRendering* rendering)
 {
-    gBatchRendering = rendering != nullptr ? rendering : &gNoBatchRendering;
+    gBatchRendering.Set(rendering);
 }
 
 IBatchRendering& GetIBatchRendering()
 {
-    return *gBatchRendering;
+    return gBatchRendering.Get();
 }
 
 BatchRenderer::BatchRenderer() : m_OwnInstances(kMemRenderer), m_BatchInstances(m_OwnInstances)
@@ -35,14 +35,14 @@ void BatchRenderer::RenderOne(BaseRenderer* renderer, int subsetIndex, const Cha
                               const float matrix[16], uint32_t transformType)
 {
     ++m_DrawCount;
-    gBatchRendering->SetupObjectMatrix(matrix, transformType);
-    gBatchRendering->Render(renderer, subsetIndex, channels);
+    gBatchRendering.Get().SetupObjectMatrix(matrix, transformType);
+    gBatchRendering.Get().Render(renderer, subsetIndex, channels);
 }
 
 void BatchRenderer::Add(BaseRenderer* renderer, int subsetIndex, const ChannelBindings* channels, const float matrix[16],
                         uint32_t transformType)
 {
-    AddOfKind(renderer, gBatchRendering->GetKind(renderer), subsetIndex, channels, matrix, transformType);
+    AddOfKind(renderer, gBatchRendering.Get().GetKind(renderer), subsetIndex, channels, matrix, transformType);
 }
 
 void BatchRenderer::AddOfKind(BaseRenderer* renderer, int kind, int subsetIndex, const ChannelBindings* channels,
@@ -65,7 +65,7 @@ void BatchRenderer::AddOfKind(BaseRenderer* renderer, int kind, int subsetIndex,
                      !device.IsNormalRequiredForTexGenAny() &&
                      (kind == kBatchKindMesh || kind == kBatchKindSprite ||
                       (kind == kBatchKindParticle &&
-                       gBatchRendering->GetParticleRenderMode(renderer) != 4));
+                       gBatchRendering.Get().GetParticleRenderMode(renderer) != 4));
     if (!batchable)
     {
         m_QueuedChannels = nullptr;
@@ -101,7 +101,7 @@ void BatchRenderer::Flush()
     else if (count > 1)
     {
         ++m_DrawCount;
-        gBatchRendering->RenderBatch(m_ActiveType, m_BatchInstances.data(), count, m_ActiveChannels);
+        gBatchRendering.Get().RenderBatch(m_ActiveType, m_BatchInstances.data(), count, m_ActiveChannels);
     }
     m_BatchInstances.clear();
     m_QueuedChannels = nullptr;

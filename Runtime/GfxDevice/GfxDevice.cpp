@@ -12,6 +12,7 @@
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Threads/JobScheduler.h"
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -35,8 +36,7 @@ int gThreadingMode = 0;
 int gSelectedRenderingAPI = 0;
 int gSurfaceWidth = 0;
 int gSurfaceHeight = 0;
-IGfxSkinning gNoSkinning;
-IGfxSkinning* gSkinning = &gNoSkinning;
+DoorSlot<IGfxSkinning> gSkinning;
 
 GfxDeviceMaker gMakers[32] = {};
 
@@ -50,7 +50,7 @@ const char kNoRecording[] = "GfxDevice does not support recording";
 
 int RunSkinJob(void* job)
 {
-    gSkinning->RunJob(job);
+    gSkinning.Get().RunJob(job);
     return 0;
 }
 
@@ -97,12 +97,12 @@ intptr_t TextureIdMap::QueryNativeTexture(TextureID id)
 
 IGfxSkinning& GetIGfxSkinning()
 {
-    return *gSkinning;
+    return gSkinning.Get();
 }
 
 void SetIGfxSkinning(IGfxSkinning* skinning)
 {
-    gSkinning = skinning != nullptr ? skinning : &gNoSkinning;
+    gSkinning.Set(skinning);
 }
 
 void RegisterNativeRenderCallback(NativeRenderCallback callback)
@@ -239,7 +239,7 @@ bool GfxDevice::SkinMesh(const SkinMeshInfo& skin, VBO* vbo)
             return false;
         output = stream.buffer;
     }
-    void* job = gSkinning->CopyJob(skin, output);
+    void* job = gSkinning.Get().CopyJob(skin, output);
     if (job == nullptr)
     {
         if (vbo)
@@ -270,7 +270,7 @@ int GfxDevice::EndSkinning()
         {
             if (entry.target)
                 entry.target->UnmapVertexStream(0);
-            gSkinning->ReleaseJob(entry.job);
+            gSkinning.Get().ReleaseJob(entry.job);
             ++count;
         }
         m_SkinJobs->entries.clear();

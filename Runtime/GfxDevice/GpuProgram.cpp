@@ -4,15 +4,15 @@
 #include <cstring>
 
 #include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 
 namespace
 {
-IGpuProgramBuilder gNoProgramBuilder;
-IGpuProgramBuilder* gGlslBuilder = &gNoProgramBuilder;
-IGpuProgramBuilder* gMetalBuilder = &gNoProgramBuilder;
+DoorSlot<IGpuProgramBuilder> gGlslBuilder;
+DoorSlot<IGpuProgramBuilder> gMetalBuilder;
 
 const char* const kDesktopPrefixes[] = {"!!ARBvp1.0", "3.0-!!ARBvp1.0", "!!ARBfp1.0", "3.0-!!ARBfp1.0", "!!GLSL"};
 const char* const kOtherPlatformPrefixes[] = {
@@ -77,12 +77,12 @@ bool IsES2(GfxDeviceRenderer kind)
 const char kATIMessage[] = "@TODO: found ATIfs1.0 shader; those are not supported anymore\n";
 }
 
-IGpuProgramBuilder& GetIGlslProgramBuilder() { return *gGlslBuilder; }
-void SetIGlslProgramBuilder(IGpuProgramBuilder* builder) { gGlslBuilder = builder != nullptr ? builder : &gNoProgramBuilder; }
-IGpuProgramBuilder& GetIMetalProgramBuilder() { return *gMetalBuilder; }
+IGpuProgramBuilder& GetIGlslProgramBuilder() { return gGlslBuilder.Get(); }
+void SetIGlslProgramBuilder(IGpuProgramBuilder* builder) { gGlslBuilder.Set(builder); }
+IGpuProgramBuilder& GetIMetalProgramBuilder() { return gMetalBuilder.Get(); }
 void SetIMetalProgramBuilder(IGpuProgramBuilder* builder)
 {
-    gMetalBuilder = builder != nullptr ? builder : &gNoProgramBuilder;
+    gMetalBuilder.Set(builder);
 }
 
 CreateGpuProgramOutput::~CreateGpuProgramOutput()
@@ -145,18 +145,18 @@ GpuProgram* CreateGpuProgram(const EngineString& text, CreateGpuProgramOutput& o
         return nullptr;
     case kKindGLES3:
         if (kind == kGfxRendererOpenGLES30)
-            return gGlslBuilder->Build(EngineString(text.c_str() + 7), output);
+            return gGlslBuilder.Get().Build(EngineString(text.c_str() + 7), output);
         return nullptr;
     case kKindGLES:
         if (IsES2(kind))
-            return gGlslBuilder->Build(EngineString(text.c_str() + 6), output);
+            return gGlslBuilder.Get().Build(EngineString(text.c_str() + 6), output);
         return nullptr;
     case kKindATI:
         PrintConsole("%s", kATIMessage);
         return nullptr;
     case kKindMetal:
         if (kind == kGfxRendererMetal)
-            return gMetalBuilder->Build(text, output);
+            return gMetalBuilder.Get().Build(text, output);
         return nullptr;
     case kKindError:
         PrintConsole("Shader had programs with errors, disabling subshader\n");

@@ -1,5 +1,6 @@
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ModuleInterfaces/PlatformInterface.h"
@@ -8,45 +9,26 @@
 
 namespace
 {
-// One installed pointer per interface over a default that does nothing. The defaults are built on
-// first use, so an interface can be asked for before any constructor of this library ran.
-template<class Interface>
-class Slot
-{
-public:
-    Interface& Get() { return m_Installed != nullptr ? *m_Installed : Default(); }
-    // The default handed back (a caller restoring what it saw) counts as none installed.
-    void Set(Interface* installed) { m_Installed = installed == &Default() ? nullptr : installed; }
-    bool IsInstalled() const { return m_Installed != nullptr; }
-
-private:
-    static Interface& Default()
-    {
-        static Interface nothing;
-        return nothing;
-    }
-    Interface* m_Installed = nullptr;
-};
-
-Slot<IGfxDevice> gDevice;
-Slot<IRendering> gRendering;
-Slot<IColorSpace> gColorSpace;
-Slot<IShaders> gShaders;
-Slot<ISprites> gSprites;
-Slot<ITextures> gTextures;
-Slot<IText> gText;
-Slot<IInput> gInput;
-Slot<IGUI> gGUI;
-Slot<IScreen> gScreen;
-Slot<ITouchInput> gTouchInput;
-Slot<IPlatform> gPlatform;
-Slot<IShell> gShell;
-Slot<IAudio> gAudio;
-Slot<IPhysics> gPhysics;
-Slot<IRaycast> gRaycast;
-Slot<ITerrainManager> gTerrain;
-Slot<IAnimation> gAnimation;
-Slot<IAnimationStateNetworkProvider> gAnimationNetwork;
+DoorSlot<IGfxDevice> gDevice;
+DoorSlot<IRendering> gRendering;
+DoorSlot<IColorSpace> gColorSpace;
+DoorSlot<IShaders> gShaders;
+DoorSlot<ISprites> gSprites;
+DoorSlot<ITextures> gTextures;
+DoorSlot<IText> gText;
+DoorSlot<IInput> gInput;
+DoorSlot<IGUI> gGUI;
+DoorSlot<IScreen> gScreen;
+DoorSlot<ITouchInput> gTouchInput;
+DoorSlot<IPlatform> gPlatform;
+DoorSlot<IShell> gShell;
+DoorSlot<IAudio> gAudio;
+DoorSlot<IPhysics> gPhysics;
+DoorSlot<ICollision2DScripting> gCollision2D;
+DoorSlot<IRaycast> gRaycast;
+DoorSlot<ITerrainManager> gTerrain;
+DoorSlot<IAnimation> gAnimation;
+DoorSlot<IAnimationStateNetworkProvider> gAnimationNetwork;
 } // namespace
 
 IGfxDevice& GetIGfxDevice() { return gDevice.Get(); }
@@ -84,6 +66,8 @@ IAudio& GetIAudio() { return gAudio.Get(); }
 void SetIAudio(IAudio* audio) { gAudio.Set(audio); }
 IPhysics& GetIPhysics() { return gPhysics.Get(); }
 void SetIPhysics(IPhysics* physics) { gPhysics.Set(physics); }
+ICollision2DScripting& GetICollision2DScripting() { return gCollision2D.Get(); }
+void SetICollision2DScripting(ICollision2DScripting* scripting) { gCollision2D.Set(scripting); }
 IRaycast& GetIRaycast() { return gRaycast.Get(); }
 void SetIRaycast(IRaycast* raycast) { gRaycast.Set(raycast); }
 ITerrainManager& GetITerrainManager() { return gTerrain.Get(); }

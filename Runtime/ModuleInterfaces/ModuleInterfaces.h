@@ -72,6 +72,7 @@ public:
 };
 
 // The other optional modules; their operations belong to the modules that implement them.
+// The 3D physics module.
 class IPhysics
 {
 public:
@@ -82,17 +83,23 @@ public:
         (void)data;
         return nullptr;
     }
-    // The same for the 2D collision data of a message (the 2D physics module).
-    virtual System::Object* ConvertCollision2DToScripting(void* data)
-    {
-        (void)data;
-        return nullptr;
-    }
     // The linear velocity (x, y, z) of a rigid body; zero without a physics module.
     virtual void GetRigidbodyVelocity(Object* body, float velocity[3])
     {
         (void)body;
         velocity[0] = velocity[1] = velocity[2] = 0.0f;
+    }
+};
+// The script objects of 2D collisions: the engine API, which holds the managed 2D classes, installs it.
+class ICollision2DScripting
+{
+public:
+    virtual ~ICollision2DScripting() = default;
+    // The script collision object for the 2D collision data of a message (null: none).
+    virtual System::Object* ConvertCollision2DToScripting(void* data)
+    {
+        (void)data;
+        return nullptr;
     }
 };
 // One 3D physics hit: the collider's game object, the game object of the rigid body it is attached to
@@ -139,6 +146,8 @@ IAudio& GetIAudio();
 void SetIAudio(IAudio* audio);
 IPhysics& GetIPhysics();
 void SetIPhysics(IPhysics* physics);
+ICollision2DScripting& GetICollision2DScripting();
+void SetICollision2DScripting(ICollision2DScripting* scripting);
 IRaycast& GetIRaycast();
 void SetIRaycast(IRaycast* raycast);
 ITerrainManager& GetITerrainManager();

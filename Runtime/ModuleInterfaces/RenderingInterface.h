@@ -70,6 +70,10 @@ public:
     {
         (void)loadedLightmapSettings, (void)loaded;
     }
+    // The quality level's level-of-detail settings for the LOD groups: the distance bias and the
+    // highest level shown (the cameras own the LOD registry).
+    virtual void SetLODBias(float bias) { (void)bias; }
+    virtual void SetMaximumLODLevel(int level) { (void)level; }
 };
 
 // The project's colour space as the device renders in it (the player settings own it): 0 gamma, 1 linear.
@@ -111,6 +115,11 @@ public:
     // made again when next used).
     virtual void ReloadTextures() {}
     virtual void ReloadRenderTextures() {}
+    // The quality level's texture settings: the anisotropic filtering mode (0 off, 1 per texture,
+    // 2 forced on) and the master texture limit (mip levels dropped; the textures are uploaded again
+    // when reloadTextures).
+    virtual void SetGlobalAnisotropicMode(int mode) { (void)mode; }
+    virtual void SetMasterTextureLimit(int limit, bool reloadTextures) { (void)limit, (void)reloadTextures; }
 };
 
 // The sprites follow the textures: after a reload of textures their UVs and the procedural materials are

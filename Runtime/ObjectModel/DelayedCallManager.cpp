@@ -7,6 +7,7 @@
 
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Foundation/Utilities/PoolAllocator.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
@@ -14,8 +15,7 @@
 
 namespace
 {
-IDelayedCallClock gNoClock;
-IDelayedCallClock* gClock = &gNoClock;
+DoorSlot<IDelayedCallClock> gClock;
 
 PoolAllocator* gNodePool = nullptr;
 size_t gNodeBlockSize = 0;
@@ -44,8 +44,8 @@ inline void FreeRecords(R* record)
 }
 } // namespace
 
-IDelayedCallClock& GetIDelayedCallClock() { return *gClock; }
-void SetIDelayedCallClock(IDelayedCallClock* clock) { gClock = clock != nullptr ? clock : &gNoClock; }
+IDelayedCallClock& GetIDelayedCallClock() { return gClock.Get(); }
+void SetIDelayedCallClock(IDelayedCallClock* clock) { gClock.Set(clock); }
 
 void* AllocateDelayedCallNode(size_t size)
 {
@@ -332,9 +332,9 @@ __attribute__((always_inline)) inline void DelayedCallManager::RunFromLane(Recor
 
 void DelayedCallManager::Update(int modeMask)
 {
-    double clockTime = gClock->GetCurrentTime();
+    double clockTime = gClock.Get().GetCurrentTime();
     float now = float(clockTime);
-    int frame = gClock->GetFrameCount();
+    int frame = gClock.Get().GetFrameCount();
     // A step that waits again is due when AddDelayedStep would make it due in this update: the clock
     // stands still while the calls run.
     float againTime = float(clockTime + -1.0);
@@ -380,7 +380,7 @@ void DelayedCallManager::Update(int modeMask)
         {
             // The record moves to its next time, behind every record due then, as a new one would.
             if (callback.mode & kWaitForNextFrame)
-                callback.frame = gClock->GetFrameCount() + 1;
+                callback.frame = gClock.Get().GetFrameCount() + 1;
             DelayedCall* call = callback.call;
             void* userData = callback.userData;
             struct
@@ -541,8 +541,8 @@ void AddDelayedCall(DelayedCall* callback, PPtr<Object> object, float delay, voi
     bool dueAtOnce = delay <= 0.0f;
     if (delay == 0.0f)
         delay = -1.0f;
-    float time = float(gClock->GetCurrentTime() + double(delay));
-    int frame = (mode & kWaitForNextFrame) ? gClock->GetFrameCount() + 1 : -1;
+    float time = float(gClock.Get().GetCurrentTime() + double(delay));
+    int frame = (mode & kWaitForNextFrame) ? gClock.Get().GetFrameCount() + 1 : -1;
     // A running next-frame call that schedules itself again keeps its record.
     if (manager.m_RunningCall != nullptr && mode == DelayedCallManager::kNextFrameMode && repeatRate == 0.0f &&
         dueAtOnce && manager.ScheduleAgain(time, frame, callback, object, userData, cleanup))
@@ -554,8 +554,8 @@ void DelayedCallManager::ScheduleStep(DelayedStep* step, DelayedCall* call, PPtr
                                       CleanupUserData* cleanup)
 {
     // The due time and frame AddDelayedCall gives a call with no delay.
-    float time = float(gClock->GetCurrentTime() + -1.0);
-    int frame = gClock->GetFrameCount() + 1;
+    float time = float(gClock.Get().GetCurrentTime() + -1.0);
+    int frame = gClock.Get().GetFrameCount() + 1;
     Schedule(time, frame, true, call, step, object, userData, 0.0f, cleanup, kNextFrameMode);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Strings/Format.h"
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -26,8 +27,7 @@ const int kPreloadSlots[5] = {ManagerContext::kPlayerSettings, ManagerContext::k
                               ManagerContext::kQualitySettings};
 
 
-IManagerFiles gNoManagerFiles;
-IManagerFiles* gManagerFiles = &gNoManagerFiles;
+DoorSlot<IManagerFiles> gManagerFiles;
 
 // Produced, reset, awakened and named the way a manager the data lacks is made.
 Object* CreateManagerFromCode(int classID)
@@ -77,14 +77,14 @@ void InitializeManagerContext()
 
 void IManagerFiles::RaiseInstanceIDFloor() { Object::LowerInstanceIDCounter(); }
 
-IManagerFiles& GetIManagerFiles() { return *gManagerFiles; }
-void SetIManagerFiles(IManagerFiles* files) { gManagerFiles = files != nullptr ? files : &gNoManagerFiles; }
+IManagerFiles& GetIManagerFiles() { return gManagerFiles.Get(); }
+void SetIManagerFiles(IManagerFiles* files) { gManagerFiles.Set(files); }
 
 void CollectGlobalManagersInFile(const char* path, FileObjectList& out)
 {
     out.clear();
     FileObjectList objects(kMemTempAlloc);
-    gManagerFiles->CollectObjectsInFile(path, objects);
+    gManagerFiles.Get().CollectObjectsInFile(path, objects);
     for (const FileObjectEntry& entry : objects)
         if (Object::IsDerivedFrom(entry.classID, ClassID(GlobalGameManager)))
             out.push_back(entry);
@@ -151,7 +151,7 @@ void PlayerLoadGlobalManagers(EngineString& error, const char* path)
         error = Format("PlayerLoadGlobalManagers: %s\n", details.c_str());
         return;
     }
-    gManagerFiles->RaiseInstanceIDFloor();
+    gManagerFiles.Get().RaiseInstanceIDFloor();
 }
 
 void ValidateGlobalManagers(EngineString& error)

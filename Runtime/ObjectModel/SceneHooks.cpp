@@ -1,5 +1,7 @@
 #include "Runtime/ObjectModel/SceneHooks.h"
 
+#include "Foundation/Utilities/DoorSlot.h"
+
 int ISceneScripting::GetExecutionOrder(Object*) { return 0; }
 bool ISceneScripting::IsBeingDestroyed(Object*) { return false; }
 void ISceneScripting::SetUpClonedScript(Object*, Object*) {}
@@ -27,13 +29,11 @@ void ISceneCanvas::SetAnchoredPosition(Transform*, float, float) {}
 
 namespace
 {
-ISceneScripting gNoScripting;
-ISceneCanvas gNoCanvas;
-ISceneScripting* gScripting = &gNoScripting;
-ISceneCanvas* gCanvas = &gNoCanvas;
+DoorSlot<ISceneScripting> gScripting;
+DoorSlot<ISceneCanvas> gCanvas;
 } // namespace
 
-ISceneScripting& GetISceneScripting() { return *gScripting; }
-void SetISceneScripting(ISceneScripting* scripting) { gScripting = scripting != nullptr ? scripting : &gNoScripting; }
-ISceneCanvas& GetISceneCanvas() { return *gCanvas; }
-void SetISceneCanvas(ISceneCanvas* canvas) { gCanvas = canvas != nullptr ? canvas : &gNoCanvas; }
+ISceneScripting& GetISceneScripting() { return gScripting.Get(); }
+void SetISceneScripting(ISceneScripting* scripting) { gScripting.Set(scripting); }
+ISceneCanvas& GetISceneCanvas() { return gCanvas.Get(); }
+void SetISceneCanvas(ISceneCanvas* canvas) { gCanvas.Set(canvas); }

@@ -1,13 +1,14 @@
 #include "Runtime/ObjectModel/ScriptingObjectHooks.h"
 
+#include "Foundation/Utilities/DoorSlot.h"
+
 namespace
 {
-IScriptingObjects gNoScriptingObjects;
-IScriptingObjects* gScriptingObjects = &gNoScriptingObjects;
+DoorSlot<IScriptingObjects> gScriptingObjects;
 } // namespace
 
-IScriptingObjects& GetIScriptingObjects() { return *gScriptingObjects; }
+IScriptingObjects& GetIScriptingObjects() { return gScriptingObjects.Get(); }
 void SetIScriptingObjects(IScriptingObjects* objects)
 {
-    gScriptingObjects = objects != nullptr ? objects : &gNoScriptingObjects;
+    gScriptingObjects.Set(objects);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Runtime/ModuleInterfaces/ShellInterface.h"
 #include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -34,11 +35,11 @@ public:
     }
 };
 
-ScriptEventSink gScripts;
-IDeferredScriptEventSink* gSink = &gScripts;
+DoorSlot<IDeferredScriptEventSink, ScriptEventSink> gSink;
 } // namespace
 
-void SetDeferredScriptEventSink(IDeferredScriptEventSink* sink) { gSink = sink != nullptr ? sink : &gScripts; }
+IDeferredScriptEventSink& GetIDeferredScriptEventSink() { return gSink.Get(); }
+void SetIDeferredScriptEventSink(IDeferredScriptEventSink* sink) { gSink.Set(sink); }
 
 void ZanthUpdateDisplayList()
 {
@@ -71,6 +72,6 @@ void DeliverDeferredScriptEvents()
         if (!gRaised[i])
             continue;
         gRaised[i] = false;
-        gSink->Fire(kEventMethods[i].className, kEventMethods[i].methodName);
+        gSink.Get().Fire(kEventMethods[i].className, kEventMethods[i].methodName);
     }
 }

@@ -21,8 +21,9 @@ public:
     virtual ~IDeferredScriptEventSink() = default;
     virtual void Fire(const char* className, const char* methodName) = 0;
 };
-// Null puts the scripts back.
-void SetDeferredScriptEventSink(IDeferredScriptEventSink* sink);
+// The one sink (default: the scripts); null puts the default back.
+IDeferredScriptEventSink& GetIDeferredScriptEventSink();
+void SetIDeferredScriptEventSink(IDeferredScriptEventSink* sink);
 
 void ZanthUpdateDisplayList();
 void ZanthADBannerActionFinished();

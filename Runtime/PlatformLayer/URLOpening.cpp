@@ -1,5 +1,7 @@
 #include "Runtime/PlatformLayer/URLOpening.h"
 
+#include "Foundation/Utilities/DoorSlot.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -23,15 +25,15 @@ public:
     }
 };
 
-DesktopOpener gDesktop;
-IURLOpener* gOpener = &gDesktop;
+DoorSlot<IURLOpener, DesktopOpener> gOpener;
 } // namespace
 
-void SetURLOpener(IURLOpener* opener) { gOpener = opener != nullptr ? opener : &gDesktop; }
+IURLOpener& GetIURLOpener() { return gOpener.Get(); }
+void SetIURLOpener(IURLOpener* opener) { gOpener.Set(opener); }
 
 void OpenURL(const std::string& address)
 {
     if (address.empty() || address[0] == '-')
         return;
-    gOpener->Open(address);
+    gOpener.Get().Open(address);
 }

@@ -12,6 +12,7 @@ public:
     virtual ~IURLOpener() = default;
     virtual void Open(const std::string& address) = 0;
 };
-// Null puts the desktop's program back.
-void SetURLOpener(IURLOpener* opener);
+// The one opener (default: the desktop's program); null puts the default back.
+IURLOpener& GetIURLOpener();
+void SetIURLOpener(IURLOpener* opener);
 void OpenURL(const std::string& address);

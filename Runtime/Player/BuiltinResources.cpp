@@ -9,6 +9,7 @@
 
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Memory/MemoryManager.h"
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
@@ -18,8 +19,7 @@ BuiltinResourceTable* gTable = nullptr;
 std::mutex gReportedLock;
 std::set<std::string> gReported;
 
-IBuiltinResourceScripting gNoResourceScripting;
-IBuiltinResourceScripting* gResourceScripting = &gNoResourceScripting;
+DoorSlot<IBuiltinResourceScripting> gResourceScripting;
 
 bool RowLess(const BuiltinResource& a, const char* name, int32_t classID)
 {
@@ -167,12 +167,12 @@ void* BuiltinResourceTable::GetResourceOfType(void* scriptType, const EngineStri
 {
     if (path.empty())
     {
-        gResourceScripting->RaiseArgumentException("Invalid path");
+        gResourceScripting.Get().RaiseArgumentException("Invalid path");
         return nullptr;
     }
-    Object* object = GetResource(gResourceScripting->ClassIDForScriptType(scriptType), path);
-    void* wrapper = object != nullptr ? gResourceScripting->ObjectToScriptingObject(object) : nullptr;
-    if (wrapper == nullptr || !gResourceScripting->WrapperIsOfType(wrapper, scriptType))
+    Object* object = GetResource(gResourceScripting.Get().ClassIDForScriptType(scriptType), path);
+    void* wrapper = object != nullptr ? gResourceScripting.Get().ObjectToScriptingObject(object) : nullptr;
+    if (wrapper == nullptr || !gResourceScripting.Get().WrapperIsOfType(wrapper, scriptType))
         return nullptr;
     return wrapper;
 }
@@ -197,11 +197,11 @@ void InitializeBuiltinResources() { GetBuiltinResourceTable().RegisterResources(
 void CreateBuiltinResourceTable() { CreateBuiltinResourceTableIfMissing(); }
 void DestroyBuiltinResourceTable() { DestroyBuiltinResourceTableNow(); }
 
-IBuiltinResourceScripting& GetIBuiltinResourceScripting() { return *gResourceScripting; }
+IBuiltinResourceScripting& GetIBuiltinResourceScripting() { return gResourceScripting.Get(); }
 
 void SetIBuiltinResourceScripting(IBuiltinResourceScripting* scripting)
 {
-    gResourceScripting = scripting != nullptr ? scripting : &gNoResourceScripting;
+    gResourceScripting.Set(scripting);
 }
 
 void* GetBuiltinResourceOfType(void* scriptType, const EngineString& path)

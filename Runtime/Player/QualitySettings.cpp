@@ -2,13 +2,12 @@
 
 #include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {
-QualitySettingsTargets gTargets = {nullptr, nullptr, nullptr, nullptr};
-
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
 // The list every loaded manager falls back to when it has no level at all.
@@ -19,8 +18,6 @@ void MakeSingleGoodLevel(DynamicArray<QualitySetting>& list)
     list.push_back(levels[3]);
 }
 } // namespace
-
-void SetQualitySettingsTargets(const QualitySettingsTargets& targets) { gTargets = targets; }
 
 template<class TransferFunction>
 void QualitySetting::Transfer(TransferFunction& transfer)
@@ -176,15 +173,11 @@ void QualitySettings::ApplyCurrentLevel()
     if (m_CurrentQuality < 0 || size_t(m_CurrentQuality) >= m_QualitySettings.size())
         return;
     const QualitySetting& level = GetCurrent();
-    if (gTargets.setGlobalAnisotropicMode)
-        gTargets.setGlobalAnisotropicMode(level.anisotropicTextures);
-    if (gTargets.setMasterTextureLimit)
-        gTargets.setMasterTextureLimit(level.textureQuality, true);
-    if (gTargets.setLODBias)
-        gTargets.setLODBias(level.lodBias);
-    int maximumLOD = level.maximumLODLevel > m_StrippedMaximumLODLevel ? level.maximumLODLevel : m_StrippedMaximumLODLevel;
-    if (gTargets.setMaximumLODLevel)
-        gTargets.setMaximumLODLevel(maximumLOD);
+    GetITextures().SetGlobalAnisotropicMode(level.anisotropicTextures);
+    GetITextures().SetMasterTextureLimit(level.textureQuality, true);
+    GetIRendering().SetLODBias(level.lodBias);
+    GetIRendering().SetMaximumLODLevel(level.maximumLODLevel > m_StrippedMaximumLODLevel ? level.maximumLODLevel
+                                                                                           : m_StrippedMaximumLODLevel);
 }
 
 QualitySettings& GetQualitySettings()

@@ -67,15 +67,3 @@ QualitySettings& GetQualitySettings();
 QualitySettings* GetQualitySettingsPtr();
 // The current level's shadow distance.
 float GetQualitySettingsShadowDistance();
-
-// Where applying a level pushes its values: the texture system and the level-of-detail registry.
-// Each may be null (nothing is pushed there).
-struct QualitySettingsTargets
-{
-    void (*setGlobalAnisotropicMode)(int mode);
-    void (*setMasterTextureLimit)(int limit, bool reloadTextures);
-    // Both null while no level-of-detail registry exists.
-    void (*setLODBias)(float bias);
-    void (*setMaximumLODLevel)(int level);
-};
-void SetQualitySettingsTargets(const QualitySettingsTargets& targets);

@@ -1,20 +1,20 @@
 #include "Runtime/Player/UserAuthorization.h"
 
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/Player/AsyncOperation.h"
 
 namespace
 {
-IAuthorizationDialogScripting g_NoDialogScripting;
-IAuthorizationDialogScripting* g_DialogScripting = &g_NoDialogScripting;
+DoorSlot<IAuthorizationDialogScripting> g_DialogScripting;
 } // namespace
 
-IAuthorizationDialogScripting& GetIAuthorizationDialogScripting() { return *g_DialogScripting; }
+IAuthorizationDialogScripting& GetIAuthorizationDialogScripting() { return g_DialogScripting.Get(); }
 
 void SetIAuthorizationDialogScripting(IAuthorizationDialogScripting* scripting)
 {
-    g_DialogScripting = scripting != nullptr ? scripting : &g_NoDialogScripting;
+    g_DialogScripting.Set(scripting);
 }
 
 UserAuthorizationManager& GetUserAuthorizationManager()

@@ -128,7 +128,7 @@ void ScriptBehaviour::HandleMessage(Object* receiver, int messageIndex, MessageD
     }
     case kMessageParamCollision2D:
     {
-        invocation.arguments.AddObject(GetIPhysics().ConvertCollision2DToScripting(data.GetObject()));
+        invocation.arguments.AddObject(GetICollision2DScripting().ConvertCollision2DToScripting(data.GetObject()));
         break;
     }
     default:

@@ -2,7 +2,7 @@
 
 // The two per-frame lists of script behaviours that higher modules walk (what behaviours ask of those
 // modules goes through their interfaces: image filters IRendering, GUI state IGUI, 2D collisions
-// IPhysics).
+// ICollision2DScripting).
 
 #include "Runtime/ObjectModel/ListNode.h"
 

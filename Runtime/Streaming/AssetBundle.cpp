@@ -2,6 +2,7 @@
 
 #include "Foundation/Memory/MemoryManager.h"
 #include "Foundation/Strings/StringUtility.h"
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -9,14 +10,13 @@
 
 namespace
 {
-IAssetBundleScripting gNoBundleScripting;
-IAssetBundleScripting* gBundleScripting = &gNoBundleScripting;
+DoorSlot<IAssetBundleScripting> gBundleScripting;
 } // namespace
 
-IAssetBundleScripting& GetIAssetBundleScripting() { return *gBundleScripting; }
+IAssetBundleScripting& GetIAssetBundleScripting() { return gBundleScripting.Get(); }
 void SetIAssetBundleScripting(IAssetBundleScripting* scripting)
 {
-    gBundleScripting = scripting != nullptr ? scripting : &gNoBundleScripting;
+    gBundleScripting.Set(scripting);
 }
 
 // ----- the class -----
@@ -101,15 +101,15 @@ Object* AssetBundle::Load(AssetBundle& bundle, const char* name, ScriptingObject
         Object* object = info.asset;
         if (object == nullptr)
             continue;
-        ScriptingObjectPtr wrapper = gBundleScripting->ObjectToScriptingObject(object);
-        if (wrapper != nullptr && gBundleScripting->IsInstanceOfType(wrapper, type))
+        ScriptingObjectPtr wrapper = gBundleScripting.Get().ObjectToScriptingObject(object);
+        if (wrapper != nullptr && gBundleScripting.Get().IsInstanceOfType(wrapper, type))
         {
             LoadPreloadRange(bundle, info);
             return object;
         }
         if (Object::IsDerivedFrom(object->GetClassIDBits(), ClassID(GameObject)))
         {
-            InstanceID component = gBundleScripting->GetComponentOfType(*static_cast<GameObject*>(object), type);
+            InstanceID component = gBundleScripting.Get().GetComponentOfType(*static_cast<GameObject*>(object), type);
             if (component != 0)
             {
                 LoadPreloadRange(bundle, info);
@@ -123,7 +123,7 @@ Object* AssetBundle::Load(AssetBundle& bundle, const char* name, ScriptingObject
 ScriptingObjectPtr AssetBundle::LoadScriptObject(AssetBundle& bundle, const char* name, ScriptingObjectPtr type)
 {
     Object* object = Load(bundle, name, type);
-    return object != nullptr ? gBundleScripting->ObjectToScriptingObject(object) : nullptr;
+    return object != nullptr ? gBundleScripting.Get().ObjectToScriptingObject(object) : nullptr;
 }
 
 // ----- transfer -----

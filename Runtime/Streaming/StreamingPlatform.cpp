@@ -1,12 +1,13 @@
 #include "Runtime/Streaming/StreamingPlatform.h"
 
+#include "Foundation/Utilities/DoorSlot.h"
+
 #include <cstdint>
 #include <sys/xattr.h>
 
 namespace
 {
-IApplicationKeyText g_NoKeyText;
-IApplicationKeyText* g_KeyText = &g_NoKeyText;
+DoorSlot<IApplicationKeyText> g_KeyText;
 }
 
 void ExcludeFromBackup(std::string_view path)
@@ -17,7 +18,7 @@ void ExcludeFromBackup(std::string_view path)
     (void)setxattr(target.c_str(), "user.com.apple.MobileBackup", &value, sizeof(value), 0);
 }
 
-IApplicationKeyText& GetIApplicationKeyText() { return *g_KeyText; }
-void SetIApplicationKeyText(IApplicationKeyText* text) { g_KeyText = text != nullptr ? text : &g_NoKeyText; }
+IApplicationKeyText& GetIApplicationKeyText() { return g_KeyText.Get(); }
+void SetIApplicationKeyText(IApplicationKeyText* text) { g_KeyText.Set(text); }
 
-EngineString GetApplicationKeyText() { return g_KeyText->GetApplicationKeyText(); }
+EngineString GetApplicationKeyText() { return g_KeyText.Get().GetApplicationKeyText(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Player/BuiltinResources.h"
@@ -29,10 +30,8 @@ bool ExtraLess(const CharacterInfo& a, uint32_t index, int size, int style)
     return a.style < style;
 }
 
-IFontTextureListener gDefaultFontListener;
-IFontTextureListener* gFontListener = &gDefaultFontListener;
-ITextMeshes gDefaultTextMeshes;
-ITextMeshes* gTextMeshes = &gDefaultTextMeshes;
+DoorSlot<IFontTextureListener> gFontListener;
+DoorSlot<ITextMeshes> gTextMeshes;
 PPtr<Font> gBuiltinFont;
 } // namespace
 
@@ -59,10 +58,10 @@ void IFontTextureListener::FontTextureRebuilt(Font& font)
     CallScriptingInvocation(invocation);
 }
 
-IFontTextureListener& GetFontTextureListener() { return *gFontListener; }
-void SetFontTextureListener(IFontTextureListener* listener) { gFontListener = listener ? listener : &gDefaultFontListener; }
-ITextMeshes& GetITextMeshes() { return *gTextMeshes; }
-void SetITextMeshes(ITextMeshes* meshes) { gTextMeshes = meshes ? meshes : &gDefaultTextMeshes; }
+IFontTextureListener& GetIFontTextureListener() { return gFontListener.Get(); }
+void SetIFontTextureListener(IFontTextureListener* listener) { gFontListener.Set(listener); }
+ITextMeshes& GetITextMeshes() { return gTextMeshes.Get(); }
+void SetITextMeshes(ITextMeshes* meshes) { gTextMeshes.Set(meshes); }
 
 Font* GetBuiltinFont()
 {

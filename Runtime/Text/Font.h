@@ -255,8 +255,8 @@ public:
     virtual ~IFontTextureListener() = default;
     virtual void FontTextureRebuilt(Font& font);
 };
-IFontTextureListener& GetFontTextureListener();
-void SetFontTextureListener(IFontTextureListener* listener); // null: the default
+IFontTextureListener& GetIFontTextureListener();
+void SetIFontTextureListener(IFontTextureListener* listener); // null: the default
 
 // The 3D text meshes, rebuilt after a font texture rebuild. The renderers install it; by default there
 // are none to rebuild.

@@ -369,7 +369,7 @@ bool Font::EnsureCharactersCached(const uint16_t* chars, int count, int size, in
         TextLayoutGenerator::ClearCache();
         RebuildAllTextMeshes();
         if (--gRebuildNesting == 0)
-            GetFontTextureListener().FontTextureRebuilt(*this);
+            GetIFontTextureListener().FontTextureRebuilt(*this);
     }
     return true;
 }

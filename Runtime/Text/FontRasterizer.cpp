@@ -125,7 +125,7 @@ const std::vector<std::string>& FallbackFontNames()
     if (globals.fallbackNames.empty())
     {
         globals.fallbackNames = {"Arial", "Arial Unicode MS", "Microsoft Sans Serif", "Microsoft YaHei", "Gulim", "MS Gothic"};
-        for (const std::string& name : GetFontPlatform().GetExtraFallbackNames())
+        for (const std::string& name : GetIFontPlatform().GetExtraFallbackNames())
             globals.fallbackNames.push_back(name);
         globals.fallbackNames.push_back("LastResort");
     }
@@ -153,7 +153,7 @@ FontFileInfo ReadFontFileInfo(const std::string& path, int faceIndex)
     FontFileInfo info;
     FontGlobals& globals = Globals();
     if (globals.systemFontTable.empty())
-        GetFontPlatform().FillSystemFontTable(globals.systemFontTable);
+        GetIFontPlatform().FillSystemFontTable(globals.systemFontTable);
     int32_t faceCount = 0;
     bool found = false;
     SystemFontEntry entry;
@@ -206,7 +206,7 @@ std::map<FontFaceKey, SystemFontFile>& SystemFontMap()
     globals.systemFontMap = std::make_unique<std::map<FontFaceKey, SystemFontFile>>();
     if (!globals.foldersKnown)
     {
-        globals.fontFolders = GetFontPlatform().GetFontFolders();
+        globals.fontFolders = GetIFontPlatform().GetFontFolders();
         globals.foldersKnown = true;
     }
     std::vector<std::string> files;

@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Runtime/Text/FontRasterizer.h"
 
 void InitSystemFontTable(SystemFontTable& table, const SystemFontVariants& variants, bool atLeast8_1, bool atLeast8_2)
@@ -77,14 +78,13 @@ std::string FindFontFileOfFamily(const char* family)
 
 namespace
 {
-IFontPlatform gDefaultFontPlatform;
-IFontPlatform* gFontPlatform = &gDefaultFontPlatform;
+DoorSlot<IFontPlatform> gFontPlatform;
 } // namespace
 
-IFontPlatform& GetFontPlatform() { return *gFontPlatform; }
+IFontPlatform& GetIFontPlatform() { return gFontPlatform.Get(); }
 
-void SetFontPlatform(IFontPlatform* platform)
+void SetIFontPlatform(IFontPlatform* platform)
 {
-    gFontPlatform = platform != nullptr ? platform : &gDefaultFontPlatform;
+    gFontPlatform.Set(platform);
     ResetSystemFontGlobals();
 }

@@ -54,8 +54,8 @@ public:
     virtual std::vector<std::string> GetExtraFallbackNames();
     virtual void FillSystemFontTable(SystemFontTable& table);
 };
-IFontPlatform& GetFontPlatform();
+IFontPlatform& GetIFontPlatform();
 // The file fontconfig gives for a family (its best match), empty when it knows none.
 std::string FindFontFileOfFamily(const char* family);
 // Installs the platform (null: the default) and forgets what the font module learnt from the previous one.
-void SetFontPlatform(IFontPlatform* platform);
+void SetIFontPlatform(IFontPlatform* platform);

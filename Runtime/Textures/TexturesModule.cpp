@@ -43,6 +43,8 @@ public:
     void ReleaseRenderBufferManager() override { CleanupRenderBufferManager(); }
     void ReloadTextures() override { Texture::ReloadAll(true, true, false); }
     void ReloadRenderTextures() override { RenderTexture::ReleaseAll(); }
+    void SetGlobalAnisotropicMode(int mode) override { Texture::SetAnisotropicFilteringMode(mode); }
+    void SetMasterTextureLimit(int limit, bool reloadTextures) override { Texture::SetMasterTextureLimit(limit, reloadTextures); }
 };
 
 PlayerTextures g_PlayerTextures;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
@@ -26,8 +27,7 @@ using System::String;
 
 namespace
 {
-IGameCenterService gDefaultService;
-IGameCenterService* gService = &gDefaultService;
+DoorSlot<IGameCenterService> gService;
 
 // Answers of the service, run on the main thread in arrival order, one a frame. They hold native data
 // only; managed objects are made when they run.
@@ -78,7 +78,7 @@ ZanthEngine::Texture2D* NewPlaceholder()
 ZanthEngine::Texture2D* UserImage()
 {
     if (System::Object* cached = Script::GetHandleTarget(gState.imageHandle))
-        if (gService->IsAuthenticated())
+        if (gService.Get().IsAuthenticated())
             return static_cast<ZanthEngine::Texture2D*>(cached);
     Script::FreeHandle(gState.imageHandle);
     ZanthEngine::Texture2D* texture = NewPlaceholder();
@@ -138,7 +138,7 @@ void ReportThroughCache(const std::string& identifier, double percent)
         return;
     }
     gState.achievements[identifier] = percent;
-    gService->ReportAchievement(identifier, percent, gState.showBanner,
+    gService.Get().ReportAchievement(identifier, percent, gState.showBanner,
                                 [](bool ok) { Queue([ok] { GameCenterPlatform::ProgressCallbackWrapper(ok); }); });
 }
 
@@ -146,24 +146,24 @@ void ReportThroughCache(const std::string& identifier, double percent)
 
 void GC_Authenticate()
 {
-    if (!gService->IsSupported())
+    if (!gService.Get().IsSupported())
         return Managed([] { GameCenterPlatform::AuthenticateCallbackWrapper(0); });
-    if (gService->IsAuthenticated())
+    if (gService.Get().IsAuthenticated())
         return Managed([] { GameCenterPlatform::AuthenticateCallbackWrapper(1); });
-    gService->Authenticate([](bool ok) { Queue([ok] { GameCenterPlatform::AuthenticateCallbackWrapper(ok ? 1 : 0); }); });
+    gService.Get().Authenticate([](bool ok) { Queue([ok] { GameCenterPlatform::AuthenticateCallbackWrapper(ok ? 1 : 0); }); });
 }
 
-bool GC_Authenticated() { return gService->IsSupported() && gService->IsAuthenticated(); }
-bool GC_Underage() { return gService->IsSupported() && gService->IsUnderage(); }
-String* GC_UserName() { return Str(gService->IsSupported() ? gService->GetAlias() : std::string()); }
-String* GC_UserID() { return Str(gService->IsSupported() ? gService->GetPlayerID() : std::string()); }
+bool GC_Authenticated() { return gService.Get().IsSupported() && gService.Get().IsAuthenticated(); }
+bool GC_Underage() { return gService.Get().IsSupported() && gService.Get().IsUnderage(); }
+String* GC_UserName() { return Str(gService.Get().IsSupported() ? gService.Get().GetAlias() : std::string()); }
+String* GC_UserID() { return Str(gService.Get().IsSupported() ? gService.Get().GetPlayerID() : std::string()); }
 System::Object* GC_UserImage() { return UserImage(); }
 
 void GC_LoadFriends()
 {
     if (!GC_Authenticated())
         return Managed([] { GameCenterPlatform::TriggerFriendsCallbackWrapper(0); });
-    gService->LoadFriends([](bool ok, std::vector<GcPlayerRecord> players) {
+    gService.Get().LoadFriends([](bool ok, std::vector<GcPlayerRecord> players) {
         Queue([ok, players = std::move(players)] { DeliverPlayers(ok, players, true); });
     });
 }
@@ -173,14 +173,14 @@ void GC_LoadUsers(Array* userIDs)
     std::vector<std::string> ids;
     for (int32_t i = 0; userIDs != nullptr && i < userIDs->get_Length(); ++i)
         ids.push_back(Utf8(userIDs->Elements<String*>()[i]));
-    gService->LoadPlayers(ids, [](bool ok, std::vector<GcPlayerRecord> players) {
+    gService.Get().LoadPlayers(ids, [](bool ok, std::vector<GcPlayerRecord> players) {
         Queue([ok, players = std::move(players)] { DeliverPlayers(ok, players, false); });
     });
 }
 
 void GC_LoadAchievementDescriptions()
 {
-    gService->LoadAchievementDescriptions([](bool ok, std::vector<GcDescriptionRecord> descriptions) {
+    gService.Get().LoadAchievementDescriptions([](bool ok, std::vector<GcDescriptionRecord> descriptions) {
         Queue([ok, descriptions = std::move(descriptions)] {
             if (!ok)
                 PrintConsole("Failed to load achievement descriptions\n");
@@ -201,7 +201,7 @@ void GC_LoadAchievementDescriptions()
 
 void GC_LoadAchievements()
 {
-    gService->LoadAchievements([](bool ok, std::vector<GcAchievementRecord> achievements) {
+    gService.Get().LoadAchievements([](bool ok, std::vector<GcAchievementRecord> achievements) {
         Queue([ok, achievements = std::move(achievements)] {
             if (!ok)
                 PrintConsole("Failed to load achievements\n");
@@ -231,7 +231,7 @@ void GC_ReportProgress(String* id, double progress)
     if (gState.hasCache)
         return ReportThroughCache(identifier, progress);
     // Without a cache the achievements are loaded first; the report then goes once.
-    gService->LoadAchievements([identifier, progress](bool ok, std::vector<GcAchievementRecord> achievements) {
+    gService.Get().LoadAchievements([identifier, progress](bool ok, std::vector<GcAchievementRecord> achievements) {
         Queue([identifier, progress, ok, achievements = std::move(achievements)] {
             if (ok)
             {
@@ -246,7 +246,7 @@ void GC_ReportProgress(String* id, double progress)
 
 void GC_ReportScore(int64_t score, String* category)
 {
-    gService->ReportScore(score, Utf8(category), [](bool ok) { Queue([ok] { GameCenterPlatform::ScoreCallbackWrapper(ok); }); });
+    gService.Get().ReportScore(score, Utf8(category), [](bool ok) { Queue([ok] { GameCenterPlatform::ScoreCallbackWrapper(ok); }); });
 }
 
 void GC_LoadScores(String* category)
@@ -255,7 +255,7 @@ void GC_LoadScores(String* category)
     query.category = Utf8(category);
     query.from = 1;
     query.count = 1;
-    gService->LoadScores(query, [](bool ok, GcBoardResult result) {
+    gService.Get().LoadScores(query, [](bool ok, GcBoardResult result) {
         Queue([ok, result = std::move(result)] {
             if (!ok)
                 PrintConsole("Failed to load scores\n");
@@ -264,13 +264,13 @@ void GC_LoadScores(String* category)
     });
 }
 
-void GC_ShowAchievementsUI() { gService->ShowAchievements(); }
-void GC_ShowLeaderboardUI() { gService->ShowLeaderboard(std::string(), 2); }
-void GC_ShowSpecificLeaderboardUI(String* id, int32_t timeScope) { gService->ShowLeaderboard(Utf8(id), timeScope); }
+void GC_ShowAchievementsUI() { gService.Get().ShowAchievements(); }
+void GC_ShowLeaderboardUI() { gService.Get().ShowLeaderboard(std::string(), 2); }
+void GC_ShowSpecificLeaderboardUI(String* id, int32_t timeScope) { gService.Get().ShowLeaderboard(Utf8(id), timeScope); }
 
 void GC_ResetAllAchievements()
 {
-    gService->ResetAchievements([](bool ok) {
+    gService.Get().ResetAchievements([](bool ok) {
         Queue([ok] {
             if (ok)
                 gState.achievements.clear();
@@ -312,7 +312,7 @@ void StartBoardLoad(System::Object* self, const GcBoardQuery& query)
     (*record)->receiver = Script::NewHandle(self);
     (*record)->loading = true;
     LeaderboardRecord shared = *record;
-    gService->LoadScores(query, [shared](bool ok, GcBoardResult result) {
+    gService.Get().LoadScores(query, [shared](bool ok, GcBoardResult result) {
         Queue([shared, ok, result = std::move(result)] {
             shared->loading = false;
             auto* board = static_cast<GcLeaderboard*>(Script::GetHandleTarget(shared->receiver));
@@ -376,8 +376,8 @@ void GCB_Dispose(System::Object* self)
 }
 } // namespace
 
-IGameCenterService& GetIGameCenterService() { return *gService; }
-void SetIGameCenterService(IGameCenterService* service) { gService = service != nullptr ? service : &gDefaultService; }
+IGameCenterService& GetIGameCenterService() { return gService.Get(); }
+void SetIGameCenterService(IGameCenterService* service) { gService.Set(service); }
 
 void DeliverGameCenterAnswers()
 {

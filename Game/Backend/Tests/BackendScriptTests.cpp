@@ -162,7 +162,7 @@ protected:
     {
         StartEngineOnce();
         // Frames run the GUI: the console draws nothing unless a test gives it a GUI.
-        SetConsoleGui(nullptr);
+        SetIConsoleGui(nullptr);
         for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
             SetManagerPtrInContext(slot, nullptr);
         time = PRODUCE(TimeManager);
@@ -188,7 +188,7 @@ protected:
 
     void TearDown() override
     {
-        SetConsoleGui(nullptr);
+        SetIConsoleGui(nullptr);
         for (int id : objects)
             if (Object* object = Object::IDToPointerNoLock(id))
                 DestroyObjectImmediate(object);
@@ -283,7 +283,7 @@ TEST_F(BackendScriptTest, TheSceneStartsASessionFromTheSettingsAssetAndTheConsol
     GemStackZanth* binding = MakeScript<GemStackZanth>("Backend");
     GemStackTestUI* console = MakeScript<GemStackTestUI>("Console");
     ScriptTestsRecordingGui gui;
-    SetConsoleGui(&gui);
+    SetIConsoleGui(&gui);
 
     Frame();
     GemStackPlatform* platform = binding->NativePlatform();
@@ -422,7 +422,7 @@ TEST_F(BackendScriptTest, TheConsoleTakesEngineLogLinesFromAnyThreadMaskedUntilI
     EXPECT_EQ(listed.find("pw-9"), std::string::npos);
 
     ScriptTestsRecordingGui gui;
-    SetConsoleGui(&gui);
+    SetIConsoleGui(&gui);
     NativeOf(console).DoGUI(0, 0);
     EXPECT_NE(std::find(gui.drawn.begin(), gui.drawn.end(), "button:Reconnect"), gui.drawn.end());
     EXPECT_EQ(std::find(gui.drawn.begin(), gui.drawn.end(), "button:Disconnect"), gui.drawn.end());
@@ -452,7 +452,7 @@ TEST_F(BackendScriptTest, TheConsoleDrawsThroughTheGUIAndAClickSendsItsRequest)
     Object* skinObject = ScriptingObjectToObject(skin);
     objects.push_back(skinObject->GetInstanceID());
     SetDefaultSkinObject(skinObject->GetInstanceID());
-    SetConsoleGui(&GetLayoutConsoleGui());
+    SetIConsoleGui(&GetLayoutConsoleGui());
 
     ScriptBehaviour& behaviour = NativeOf(console);
     GUIManager::Instance()->Repaint();
@@ -483,6 +483,6 @@ TEST_F(BackendScriptTest, TheConsoleDrawsThroughTheGUIAndAClickSendsItsRequest)
     }
     GUIManager::Instance()->ProcessQueuedEvents();
     EXPECT_TRUE(FramesUntil(sentAuthentication));
-    SetConsoleGui(nullptr);
+    SetIConsoleGui(nullptr);
     SetDefaultSkinObject(0);
 }

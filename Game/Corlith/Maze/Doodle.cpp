@@ -7,6 +7,7 @@
 #include "Game/Corlith/Services/Useful.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/ImageReference.h"
+#include "Foundation/Logging/LogAssert.h"
 
 namespace Corlith
 {
@@ -66,7 +67,23 @@ std::vector<uint8_t> DoodleTexture::EncodeToPNG() const
     return std::vector<uint8_t>(png.begin(), png.end());
 }
 
-bool DoodleTexture::LoadImage(const std::vector<uint8_t>& bytes) { return GetIMazeView().DecodeImage(bytes, *this); }
+bool DoodleTexture::LoadImage(const std::vector<uint8_t>& bytes)
+{
+    // The decoder would take a picture of any size its header claims before the size could be checked.
+    uint32_t w = 0, h = 0;
+    if (MazeLimits::DrawingHeaderSize(bytes.data(), bytes.size(), w, h) == MazeLimits::DrawingFormat::kUnknown)
+    {
+        ZANTH_LOG_ERROR("A drawing is no PNG or JPEG picture.");
+        return false;
+    }
+    if (w > MazeLimits::kMaxDrawingSide || h > MazeLimits::kMaxDrawingSide)
+    {
+        ZANTH_LOG_ERROR("A drawing of %u x %u pixels is refused; at most %u x %u are read.", w, h, MazeLimits::kMaxDrawingSide,
+                        MazeLimits::kMaxDrawingSide);
+        return false;
+    }
+    return GetIMazeView().DecodeImage(bytes, *this);
+}
 
 bool DoodleTexture::Resize(int32_t width, int32_t height, std::vector<ColorRGBA32> pixels)
 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Game/Corlith/Maze/MazeWorld.h"
+#include "Platform/MazeLimits/MazeLimits.h"
 
 // Players' drawings: the small texture they are painted on, the drawing surface's strokes, and the
 // drawing shown on an item recoloured to the colour its type asks for.
@@ -18,7 +19,7 @@ class DoodleTexture
 {
 public:
     // Drawings larger than this on either side are refused when read.
-    static constexpr int32_t kMaxSide = 100;
+    static constexpr int32_t kMaxSide = int32_t(MazeLimits::kMaxDrawingSide);
 
     DoodleTexture(int32_t width, int32_t height);
     virtual ~DoodleTexture() = default;
@@ -31,7 +32,8 @@ public:
     // Makes pixel changes take effect; counted.
     virtual void Apply() { ++applyCount; }
     std::vector<uint8_t> EncodeToPNG() const;
-    // Decodes PNG bytes (through the view's decoder) and takes the picture's size.
+    // Decodes PNG or JPEG bytes (through the view's decoder) and takes the picture's size; bytes whose
+    // header states no size or one above the limit are refused, logged, before anything is decoded.
     bool LoadImage(const std::vector<uint8_t>& bytes);
     // Replaces the pixels; false (unchanged) for a size of 0 or above the limit.
     bool Resize(int32_t width, int32_t height, std::vector<ColorRGBA32> pixels);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Game/Corlith/Maze/MazeWorld.h"
+#include "Platform/MazeLimits/MazeLimits.h"
 
 // The maze grid: tiles row by row from the bottom (tile (x, y) centred at world (x, y), y up), the
 // registry of items, the list of items updated each frame, the maze clock and the encounter tests.
@@ -70,7 +71,7 @@ class Maze
 {
 public:
     // Mazes larger than this are refused: each tile makes up to 17 drawn objects.
-    static constexpr int32_t kMaxGridSide = 16;
+    static constexpr int32_t kMaxGridSide = MazeLimits::kMaxGridSide;
 
     Maze();
     ~Maze();

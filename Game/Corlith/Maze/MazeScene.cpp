@@ -298,10 +298,18 @@ public:
 
     bool DecodeImage(const std::vector<uint8_t>& bytes, DoodleTexture& picture) override
     {
+        if (bytes.empty())
+            return false;
         ZE::Texture2D* texture = ZE::Texture2D::New(4, 4, ZE::TextureFormat::ARGB32, false);
+        // The texture goes on every return: each read of a drawing would keep one otherwise.
+        struct Destroyer
+        {
+            ZE::Texture2D* texture;
+            ~Destroyer() { ZE::Object::Destroy(texture); }
+        } destroyer{texture};
         System::Array* data = Script::NewArray<uint8_t>(int32_t(bytes.size()));
         std::copy(bytes.begin(), bytes.end(), &data->At<uint8_t>(0));
-        if (bytes.empty() || !texture->LoadImage(data))
+        if (!texture->LoadImage(data))
             return false;
         const int32_t w = texture->get_width(), h = texture->get_height();
         if (w > DoodleTexture::kMaxSide || h > DoodleTexture::kMaxSide)
@@ -318,7 +326,6 @@ public:
                 const ZE::Color c = texture->GetPixel(x, y);
                 pixels[std::size_t(x) + std::size_t(y) * std::size_t(w)] = ColorRGBA32{byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
             }
-        ZE::Object::Destroy(texture);
         return picture.Resize(w, h, std::move(pixels));
     }
 };

@@ -17,20 +17,6 @@ namespace
 {
 GSValue NewDict(DictPtr dict) { return GSValue(GSDictRef{std::move(dict), false}); }
 
-// The width and height a PNG header states, before anything is decoded.
-bool PngHeaderSize(const std::vector<uint8_t>& bytes, uint32_t& width, uint32_t& height)
-{
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < 24 || !std::equal(kSignature, kSignature + 8, bytes.begin()))
-        return false;
-    auto be32 = [&bytes](std::size_t at) {
-        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
-    };
-    width = be32(16);
-    height = be32(20);
-    return true;
-}
-
 class ReadError
 {
 };
@@ -85,13 +71,6 @@ std::shared_ptr<DoodleTexture> ReadDrawing(const GSValue& entry)
         ZANTH_LOG_ERROR("A drawing of the maze dictionary is not Base64 text.");
         throw ReadError();
     }
-    uint32_t width = 0, height = 0;
-    if (PngHeaderSize(bytes, width, height) && (width > uint32_t(DoodleTexture::kMaxSide) || height > uint32_t(DoodleTexture::kMaxSide)))
-    {
-        ZANTH_LOG_ERROR("A drawing of the maze dictionary is %u x %u pixels; at most %d x %d are read.", width, height,
-                        DoodleTexture::kMaxSide, DoodleTexture::kMaxSide);
-        throw ReadError();
-    }
     auto texture = std::make_shared<DoodleTexture>(4, 4);
     if (!texture->LoadImage(bytes))
     {
@@ -141,7 +120,17 @@ void ReadTiles(Maze& maze, const GSList& tileMaps, bool noCoinsAndPrizes, int32_
         const GSValue* itemMaps = tileMap.Find("items");
         if (itemMaps == nullptr)
             continue;
-        for (const GSValue& entry : ListOf(*itemMaps, "items"))
+        const GSList& tileItems = ListOf(*itemMaps, "items");
+        // Every item on a tile meets every other one each frame, and each is drawn: a pile of them
+        // would stall every player who opens the maze.
+        if (tileItems.size() > std::size_t(MazeLimits::kMaxItemsPerTile) ||
+            maze.items.size() + tileItems.size() > std::size_t(MazeLimits::kMaxItemsPerMaze))
+        {
+            ZANTH_LOG_ERROR("The maze has %zu items on tile %zu and %zu before it; at most %d a tile and %d a maze are read.",
+                            tileItems.size(), i, maze.items.size(), MazeLimits::kMaxItemsPerTile, MazeLimits::kMaxItemsPerMaze);
+            throw ReadError();
+        }
+        for (const GSValue& entry : tileItems)
         {
             const GSDict& itemMap = DictOf(entry, "item");
             Item& item = maze.CreateItem();
@@ -149,6 +138,12 @@ void ReadTiles(Maze& maze, const GSList& tileMaps, bool noCoinsAndPrizes, int32_
             item.type = RequiredString(itemMap, "type", "in an item");
             item.tile = &tile;
             item.itemId = Useful::ObjectToInt(Required(itemMap, "id", "in an item"));
+            // The maze hands out ids above its highest: one at the top of the range would overflow.
+            if (item.itemId > MazeLimits::kMaxItemId)
+            {
+                ZANTH_LOG_ERROR("An item of the maze has the id %d; ids above %d are refused.", item.itemId, MazeLimits::kMaxItemId);
+                throw ReadError();
+            }
             if (maze.mazeId == "tutorial" && item.type == "randomPrize")
             {
                 const std::vector<std::string> prizes = host.UnlockedPrizes();
@@ -161,20 +156,34 @@ void ReadTiles(Maze& maze, const GSList& tileMaps, bool noCoinsAndPrizes, int32_
             if (const GSValue* texts = itemMap.Find("texts"))
             {
                 item.userTextInputs = std::make_shared<std::vector<std::string>>();
-                for (const GSValue& text : ListOf(*texts, "texts"))
+                const GSList& list = ListOf(*texts, "texts");
+                if (list.size() > MazeLimits::kMaxInputsPerItem)
+                {
+                    ZANTH_LOG_ERROR("An item of the maze has %zu texts; at most %zu are read.", list.size(), MazeLimits::kMaxInputsPerItem);
+                    throw ReadError();
+                }
+                for (const GSValue& text : list)
                 {
                     if (!text.IsString())
                     {
                         ZANTH_LOG_ERROR("A text of the maze dictionary is no text.");
                         throw ReadError();
                     }
-                    item.userTextInputs->push_back(text.AsString());
+                    // No dialog lets a player write more; a longer text is cut, as the title is.
+                    item.userTextInputs->push_back(MazeLimits::CutToUtf16Length(text.AsString(), MazeLimits::kMaxMessageLength));
                 }
             }
             if (const GSValue* doodles = itemMap.Find("doodles"))
             {
                 item.userDoodleInputs = std::make_shared<std::vector<std::shared_ptr<DoodleTexture>>>();
-                for (const GSValue& drawing : ListOf(*doodles, "doodles"))
+                const GSList& list = ListOf(*doodles, "doodles");
+                if (list.size() > MazeLimits::kMaxInputsPerItem)
+                {
+                    ZANTH_LOG_ERROR("An item of the maze has %zu drawings; at most %zu are read.", list.size(),
+                                    MazeLimits::kMaxInputsPerItem);
+                    throw ReadError();
+                }
+                for (const GSValue& drawing : list)
                     item.userDoodleInputs->push_back(ReadDrawing(drawing));
             }
             item.Init(resolve(item.type));
@@ -295,7 +304,8 @@ std::unique_ptr<Maze> MazeSerialization::Deserialize(const GSDict& mazeDictionar
                             Maze::kMaxGridSide, Maze::kMaxGridSide);
             return nullptr;
         }
-        maze->title = RequiredString(mazeDictionary, "title", header);
+        // The list lays titles out whole: one of any length costs the memory of its glyphs.
+        maze->title = MazeLimits::CutToUtf16Length(RequiredString(mazeDictionary, "title", header), MazeLimits::kMaxTitleLength);
         maze->mazeId = RequiredString(mazeDictionary, "mazeId", header);
         if (const GSValue* prize = mazeDictionary.Find("prize"); prize != nullptr && !prize->IsNull())
         {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <random>
 
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Game/Corlith/Maze/Actions/ActionResolver.h"
 #include "Game/Corlith/Maze/Doodle.h"
 #include "Game/Corlith/Maze/Item.h"
@@ -94,19 +95,17 @@ std::string IMazeHost::NewGuid()
 
 namespace
 {
-IMazeView s_defaultView;
-IMazeView* s_view = &s_defaultView;
-IMazeHost s_defaultHost;
-IMazeHost* s_host = &s_defaultHost;
-IActionResolver* s_resolver = &GetActionResolverDoor();
+DoorSlot<IMazeView> s_view;
+DoorSlot<IMazeHost> s_host;
+DoorSlot<IActionResolver, ActionResolverDoor> s_resolver;
 } // namespace
 
-IMazeView& GetIMazeView() { return *s_view; }
-void SetIMazeView(IMazeView* view) { s_view = view != nullptr ? view : &s_defaultView; }
-IMazeHost& GetIMazeHost() { return *s_host; }
-void SetIMazeHost(IMazeHost* host) { s_host = host != nullptr ? host : &s_defaultHost; }
-IActionResolver& GetIActionResolver() { return *s_resolver; }
-void SetIActionResolver(IActionResolver* resolver) { s_resolver = resolver != nullptr ? resolver : &GetActionResolverDoor(); }
+IMazeView& GetIMazeView() { return s_view.Get(); }
+void SetIMazeView(IMazeView* view) { s_view.Set(view); }
+IMazeHost& GetIMazeHost() { return s_host.Get(); }
+void SetIMazeHost(IMazeHost* host) { s_host.Set(host); }
+IActionResolver& GetIActionResolver() { return s_resolver.Get(); }
+void SetIActionResolver(IActionResolver* resolver) { s_resolver.Set(resolver); }
 
 bool Alive(const Item* item) { return item != nullptr && !item->destroyed; }
 

@@ -7,6 +7,8 @@
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Services/Usage.h"
 #include "Game/Corlith/Services/Data.h"
+#include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/SpriteStore.h"
@@ -169,6 +171,13 @@ void BackToMenuMusic()
 {
     MainAudio::FadeOutSolveMusic();
     MainAudio::FadeInMenuMusic();
+}
+
+void RefuseUnreadableMaze(System::Object* screen, const char* closedMethod)
+{
+    SceneManager::Undim();
+    Dialogs::Dialog(kUnreadableMazeTitle, kUnreadableMazeMessage, kUnreadableMazeButton,
+                    MakeHandler<DialogHandler>(screen, closedMethod, 0));
 }
 } // namespace PlayModes
 } // namespace Corlith

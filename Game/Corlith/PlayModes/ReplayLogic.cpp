@@ -101,7 +101,10 @@ void ReplayLogic::ResourceLoadingFinished()
     // A fresh maze, so the recorded item ids meet the same items.
     std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*MainLogic::currentMaze, noCoinsAndPrizes);
     if (!read)
+    {
+        PlayModes::RefuseUnreadableMaze(this, "UnreadableMazeClosed"); // the reason is logged by the reader
         return;
+    }
     maze = read.get();
     MazeBehaviour::Attach(std::move(read));
     replay->maze = maze;
@@ -304,6 +307,13 @@ void ReplayLogic::MessageCompletion(System::String* text)
 void ReplayLogic::MessagingFinish() { PauseButton(); }
 void ReplayLogic::FollowCompletion() { PauseButton(); }
 
+void ReplayLogic::UnreadableMazeClosed()
+{
+    PlayModes::BackToMenuMusic();
+    MainLogic::replayLogic = nullptr;
+    SceneManager::Transition("", "SelectMaze");
+}
+
 ZANTH_REGISTER(ReplayLogic)
 {
     c.Name("Corlith", "ReplayLogic").Parent<PlayScreenLogic>();
@@ -321,6 +331,7 @@ ZANTH_REGISTER(ReplayLogic)
     ZANTH_METHOD(MessageCompletion);
     ZANTH_METHOD(MessagingFinish);
     ZANTH_METHOD(FollowCompletion);
+    ZANTH_METHOD(UnreadableMazeClosed);
 }
 
 void RegisterReplayClasses(Script::Image* image) { Script::RegisterClass<ReplayLogic>(image); }

@@ -56,6 +56,8 @@ struct ReplayLogic : PlayScreenLogic
     void MessageCompletion(System::String* text);
     void MessagingFinish();
     void FollowCompletion();
+    // The refused maze's dialog closed: back to the list.
+    void UnreadableMazeClosed();
 
     ZANTH_MANAGED_CLASS(ReplayLogic);
 

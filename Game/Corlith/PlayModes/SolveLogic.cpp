@@ -135,7 +135,10 @@ void SolveLogic::ResourceLoadingFinished()
     }
     std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*MainLogic::currentMaze, noCoinsAndPrizes);
     if (!read)
-        return; // logged by the reader
+    {
+        PlayModes::RefuseUnreadableMaze(this, "UnreadableMazeClosed"); // the reason is logged by the reader
+        return;
+    }
     maze = read.get();
     state->storedCost = maze->cost;
     MazeBehaviour::Attach(std::move(read));
@@ -481,6 +484,7 @@ ZANTH_REGISTER(SolveLogic)
     ZANTH_METHOD(PublishNameCompletion);
     ZANTH_METHOD(PublishProblemCompletion);
     ZANTH_METHOD(PublishSuccessCompletion);
+    ZANTH_METHOD(UnreadableMazeClosed);
 }
 
 void RegisterSolveClasses(Script::Image* image) { Script::RegisterClass<SolveLogic>(image); }

@@ -144,6 +144,8 @@ struct SolveLogic : PlayScreenLogic
     void PublishNameCompletion(System::String* title);
     void PublishProblemCompletion(int32_t index);
     void PublishSuccessCompletion();
+    // The refused maze's dialog closed: back to the list.
+    void UnreadableMazeClosed();
     // The cost charged on publishing: the stored maze's items, not what the solve spawned.
     int32_t PublishCost() const;
 

@@ -393,6 +393,8 @@ void SolveLogic::PublishProblemCompletion(int32_t index)
         BackToBuild();
 }
 
+void SolveLogic::UnreadableMazeClosed() { PublishSuccessCompletion(); }
+
 void SolveLogic::PublishSuccessCompletion()
 {
     PlayModes::BackToMenuMusic();

@@ -10,6 +10,10 @@
 #include "Game/Corlith/Maze/Replay.h"
 #include "Game/Corlith/Maze/TextLabel.h"
 
+namespace System
+{
+struct Object;
+}
 namespace ZanthEngine
 {
 struct Camera;
@@ -61,5 +65,12 @@ std::string TextOf(const GSDict* dict, std::string_view key);
 void AnalyticsEvent(const char* name);
 // Fades the solve music out and the menu music in.
 void BackToMenuMusic();
+// The dialog of a maze the reader refused.
+inline constexpr const char* kUnreadableMazeTitle = "Sorry";
+inline constexpr const char* kUnreadableMazeMessage = "This maze cannot be opened.";
+inline constexpr const char* kUnreadableMazeButton = "OK";
+// A maze the reader refused: the dimmer lifts and a dialog says the maze cannot be opened; its button
+// calls the screen's method of that name (no arguments), which goes back to the list.
+void RefuseUnreadableMaze(System::Object* screen, const char* closedMethod);
 } // namespace PlayModes
 } // namespace Corlith

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/ApplicationServices.h"
 
@@ -9,8 +10,7 @@ namespace Corlith
 {
 namespace
 {
-ISceneLoading g_engineSceneLoading;
-ISceneLoading* g_sceneLoading = &g_engineSceneLoading;
+DoorSlot<ISceneLoading> g_sceneLoading;
 } // namespace
 
 void ISceneLoading::LoadScene(std::string_view name)
@@ -18,6 +18,6 @@ void ISceneLoading::LoadScene(std::string_view name)
     ZanthEngine::Application::LoadLevel(Script::NewString(std::string(name).c_str()));
 }
 
-ISceneLoading& GetISceneLoading() { return *g_sceneLoading; }
-void SetISceneLoading(ISceneLoading* loading) { g_sceneLoading = loading != nullptr ? loading : &g_engineSceneLoading; }
+ISceneLoading& GetISceneLoading() { return g_sceneLoading.Get(); }
+void SetISceneLoading(ISceneLoading* loading) { g_sceneLoading.Set(loading); }
 } // namespace Corlith

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "Game/Corlith/Maze/Doodle.h"
 #include "Game/Corlith/Tests/MazeTestSupport.h"
 #include "Game/Backend/GSJson.h"
@@ -157,6 +160,25 @@ TEST(MazeDictionary, BadDictionariesAreRefusedWithAnError)
              d.Find("tiles")->AsList().list->at(0).AsDict().dict->Find("items")->AsList().list->at(0).AsDict().dict->Set(
                  "doodles", GSValue::MakeList({GSValue(GemStackUtil::Base64(std::string_view(reinterpret_cast<const char*>(png.data()), png.size())))}));
          }, "101 x 2 pixels"},
+        {"pile on a tile", [](GSDict& d) {
+             GSList& items = *d.Find("tiles")->AsList().list->at(0).AsDict().dict->Find("items")->AsList().list;
+             for (int32_t id = 1; id <= 32; ++id)
+             {
+                 auto entry = std::make_shared<GSDict>();
+                 entry->Set("type", GSValue("wall"));
+                 entry->Set("id", GSValue(id));
+                 items.push_back(GSValue(GSDictRef{entry, false}));
+             }
+         }, "at most 32 a tile"},
+        {"id at the top", [](GSDict& d) {
+             d.Find("tiles")->AsList().list->at(0).AsDict().dict->Find("items")->AsList().list->at(0).AsDict().dict->Set(
+                 "id", GSValue(int64_t(2147483647)));
+         }, "ids above"},
+        {"many texts", [](GSDict& d) {
+             GSList texts(9, GSValue("hi"));
+             d.Find("tiles")->AsList().list->at(0).AsDict().dict->Find("items")->AsList().list->at(0).AsDict().dict->Set(
+                 "texts", GSValue::MakeList(std::move(texts)));
+         }, "9 texts"},
     };
     for (const Case& c : cases)
     {
@@ -166,5 +188,58 @@ TEST(MazeDictionary, BadDictionariesAreRefusedWithAnError)
         EXPECT_EQ(MazeSerialization::Deserialize(*dict, false), nullptr) << c.name;
         EXPECT_EQ(log.CountContaining(c.message), 1u) << c.name;
     }
+}
+
+std::string MazeInput(const char* name)
+{
+    std::ifstream in(std::string(ZANTH_CORLITH_FUZZ_INPUTS) + "/corlith_maze_dictionary/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(MazeDictionary, HostileMazesAreRefusedBeforeTheyCostAnything)
+{
+    MazeWorldScope world;
+    const struct
+    {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"pile-3000.maze.json", "3000 items on tile"},
+        {"size-17.maze.json", "at most 16 x 16"},
+        {"tiles-short.maze.json", "tiles for a"},
+        {"id-int-max.maze.json", "2147483647"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text = MazeInput(c.file);
+        ASSERT_FALSE(text.empty()) << c.file;
+        const GSValue value = GSJson::From(text);
+        ASSERT_TRUE(value.IsDict()) << c.file;
+        LogCapture log;
+        EXPECT_EQ(MazeSerialization::Deserialize(*value.AsDict().dict, false), nullptr) << c.file;
+        EXPECT_EQ(log.CountContaining(c.message), 1u) << c.file;
+    }
+
+    // Across tiles: the maze's own bound.
+    std::vector<Placement> many;
+    for (int32_t id = 0; id <= MazeLimits::kMaxItemsPerMaze; ++id)
+        many.push_back({id % 16, (id / 16) % 16, "wall", id});
+    LogCapture log;
+    EXPECT_EQ(MazeSerialization::Deserialize(*MakeMazeDictionary(16, 16, many), false), nullptr);
+    EXPECT_EQ(log.CountContaining("2048 a maze"), 1u);
+}
+
+TEST(MazeDictionary, LongTitlesAndTextsAreCutToWhatTheirDialogsAllow)
+{
+    MazeWorldScope world;
+    DictPtr dict = MakeMazeDictionary(2, 1, {{0, 0, "wall", 0}});
+    dict->Set("title", GSValue(std::string(900000, 'T')));
+    GSDict& sign = *dict->Find("tiles")->AsList().list->at(0).AsDict().dict->Find("items")->AsList().list->at(0).AsDict().dict;
+    sign.Set("texts", GSValue::MakeList({GSValue(std::string(500, 'x')), GSValue("short")}));
+    auto maze = MazeSerialization::Deserialize(*dict, false);
+    ASSERT_TRUE(maze);
+    EXPECT_EQ(maze->title, std::string(16, 'T'));
+    ASSERT_TRUE(maze->items[0]->userTextInputs);
+    EXPECT_EQ(*maze->items[0]->userTextInputs, (std::vector<std::string>{std::string(80, 'x'), "short"}));
 }
 } // namespace MazeDictionaryTests

@@ -24,6 +24,7 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/TextureApi.h"
@@ -171,6 +172,44 @@ TEST(MazeScene, DrawingsRoundTripThroughTheEnginesDecoder)
     EXPECT_EQ(decoded.Pixels() == strokes.texture->Pixels(), true) << "row order and channels kept";
     // a picture above the limit is refused (JPEG or PNG alike)
     EXPECT_FALSE(decoded.LoadImage(DoodleTexture(120, 8).EncodeToPNG()));
+}
+
+int LiveTextureCount()
+{
+    return Object::FindObjectsOfType(ClassID(Texture2D), nullptr, false);
+}
+
+std::vector<uint8_t> DrawingInput(const char* name)
+{
+    std::ifstream in(std::string(ZANTH_CORLITH_FUZZ_INPUTS) + "/corlith_maze_drawing/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(MazeScene, DrawingsBeyondTheLimitAreRefusedBeforeDecodingAndLeaveNoTexture)
+{
+    SceneHost host;
+    host.Frame();
+    const int before = LiveTextureCount();
+    DoodleTexture decoded(4, 4);
+    // JPEG frame headers claiming 10000 x 10000 and 1000 x 1000: refused from the header, undecoded.
+    for (const char* name : {"claims-10000x10000.jpg", "claims-1000x1000.jpg"})
+    {
+        const std::vector<uint8_t> jpeg = DrawingInput(name);
+        ASSERT_GT(jpeg.size(), 100u) << name;
+        uint32_t w = 0, h = 0;
+        EXPECT_EQ(MazeLimits::DrawingHeaderSize(jpeg.data(), jpeg.size(), w, h), MazeLimits::DrawingFormat::kJpeg);
+        EXPECT_GE(w, 1000u);
+        EXPECT_FALSE(decoded.LoadImage(jpeg)) << name;
+    }
+    EXPECT_EQ(decoded.width(), 4);
+    // The view's decoder itself, past the header check: a picture too large after decoding and bytes
+    // that fail to decode both leave no texture behind.
+    EXPECT_FALSE(GetSceneMazeView().DecodeImage(DoodleTexture(120, 8).EncodeToPNG(), decoded));
+    std::vector<uint8_t> broken = DoodleTexture(8, 8).EncodeToPNG();
+    broken.resize(40);
+    EXPECT_FALSE(GetSceneMazeView().DecodeImage(broken, decoded));
+    host.Frame();
+    EXPECT_EQ(LiveTextureCount(), before);
 }
 
 TEST(MazeScene, TheDrawingDialogsCanvasPaintsStrokesIntoItsTexture)

@@ -2,6 +2,8 @@
 // touches, winning, losing, the item buttons, texts and speech, the pause menu and publishing.
 
 #include <gtest/gtest.h>
+#include <iterator>
+#include <fstream>
 
 #include <algorithm>
 #include <functional>
@@ -19,6 +21,8 @@
 #include "Game/Corlith/Services/Usage.h"
 #include "Game/Corlith/PlayModes/SolveLogic.h"
 #include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/PlayModes/SolveState.h"
+#include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/SagePopover.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Services/Data.h"
@@ -872,5 +876,31 @@ TEST(SolvePause, ATestIsPublishedAfterItsPublishingSolveChargingTheStoredCost)
     EXPECT_FALSE(MainLogic::activityDialog != nullptr && ZE::Object::op_Implicit(MainLogic::activityDialog))
         << "the busy dialog goes when the answer comes";
     MainLogic::publishing = false;
+}
+TEST(SolveMode, AMazeTheReaderRefusesIsToldInADialogThatGoesBackToTheList)
+{
+    for (const char* screen : {"Solve", "Replay"})
+        for (const char* file : {"size-17.maze.json", "tiles-short.maze.json"})
+        {
+            std::ifstream in(std::string(ZANTH_CORLITH_FUZZ_INPUTS) + "/corlith_maze_dictionary/" + file);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ASSERT_FALSE(text.empty()) << file;
+            SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}), false);
+            MainLogic::currentMaze = Data::Parse(text);
+            MainLogic::currentReplay = Data::Parse(R"({"replayId": "r", "userName": "Cy", "userId": "cy-1", "mazeId": "m",
+              "headPrefix": "", "bodyPrefix": "", "skinPostfix": "", "result": 0, "actions": []})");
+            scene.host.LoadScene(screen);
+            scene.host.Frames(2);
+            ZE::GameObject* dialog = SceneHost::Find("MessageDialog(Clone)");
+            ASSERT_NE(dialog, nullptr) << screen << " " << file;
+            EXPECT_EQ(MessageOf(dialog), PlayModes::kUnreadableMazeMessage);
+            EXPECT_EQ(SceneManager::undimmer, nullptr) << "the dimmer is lifted";
+            dialog->GetComponent<Corlith::Dialog>()->Button();
+            ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty() &&
+                                                            scene.host.SceneLoads().back() == "SelectMaze"; }))
+                << screen << " " << file;
+        }
+    MainLogic::currentReplay = nullptr;
+    MainLogic::currentMaze = nullptr;
 }
 } // namespace SolveTests

@@ -85,11 +85,11 @@ TEST(UsefulHelpers, AgesAreReadOffTheRuntimesWallClock)
             return System::DateTime::kUnixEpochTicks + int64_t(1797465600) * System::DateTime::kTicksPerSecond;
         }
     } clock;
-    System::SetWallClock(&clock);
+    System::SetIWallClock(&clock);
     EXPECT_EQ(Useful::CurrentTimestamp(), 1797465600);
     EXPECT_EQ(Useful::TimestampObjectToString(GSValue(int64_t(1797465600 - 108))), Useful::kAgePhrases[9]);
     EXPECT_EQ(Useful::TimestampObjectToString(GSValue(int64_t(1797465600 - 109))), Useful::kAgePhrases[8]);
-    System::SetWallClock(nullptr);
+    System::SetIWallClock(nullptr);
     EXPECT_GT(Useful::CurrentTimestamp(), 1797465600 - 86400 * 365) << "the system's clock again";
 }
 

@@ -206,7 +206,7 @@ TEST(WindowContext, TheReadBackFollowsTheWindowsSizeAfterAResize)
     ASSERT_TRUE(CreateMainEGLContext(settings) && GetMainEGLSurfaceKind() == EGLSurfaceKind::kWindow)
         << GetEGLFailureReason();
     ResizeRecorder recorder;
-    SetWindowStateListener(&recorder);
+    SetIWindowStateListener(&recorder);
 
     // Resized from another client, as a window manager or the user would.
     ::Display* other = XOpenDisplay(server.Display().c_str());
@@ -226,7 +226,7 @@ TEST(WindowContext, TheReadBackFollowsTheWindowsSizeAfterAResize)
     std::vector<uint8_t> rgba;
     int width = 0, height = 0;
     ReadMainFramebuffer(rgba, &width, &height);
-    SetWindowStateListener(nullptr);
+    SetIWindowStateListener(nullptr);
     DestroyMainEGLContext();
     unsetenv("DISPLAY");
     EXPECT_EQ(width, 90);

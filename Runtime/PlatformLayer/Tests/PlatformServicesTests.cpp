@@ -114,14 +114,14 @@ TEST(DeferredScriptEvents, RaisedFlagsCoalesceIntoOneCallEachInTheNextFrame)
 {
     StartPlatformEngineForTests();
     RecordingEventSink sink;
-    SetDeferredScriptEventSink(&sink);
+    SetIDeferredScriptEventSink(&sink);
     ZanthADBannerLoaded();
     ZanthADBannerLoaded();
     ZanthUpdateDisplayList();
     ZanthADInterstitialLoaded();
     RunFramePhase(FramePhase::kPlatformEvents);
     RunFramePhase(FramePhase::kPlatformEvents);
-    SetDeferredScriptEventSink(nullptr);
+    SetIDeferredScriptEventSink(nullptr);
     EXPECT_EQ((std::vector<std::string>{"Display.FireDisplaysUpdated", "ADBannerView.FireBannerWasLoaded",
                                         "ADInterstitialAd.FireInterstitialWasLoaded"}),
               sink.calls);
@@ -160,11 +160,11 @@ TEST(URLOpening, AddressesGoToTheOpenerAsTheyAreAndOptionsAreRefused)
 {
     StartPlatformEngineForTests();
     RecordingURLOpener opener;
-    SetURLOpener(&opener);
+    SetIURLOpener(&opener);
     GetIPlatform().OpenURL("https://example.com/a b?c=1&d=$(rm -rf ~)");
     GetIPlatform().OpenURL("--help");
     GetIPlatform().OpenURL("");
-    SetURLOpener(nullptr);
+    SetIURLOpener(nullptr);
     EXPECT_EQ((std::vector<std::string>{"https://example.com/a b?c=1&d=$(rm -rf ~)"}), opener.opened);
 }
 

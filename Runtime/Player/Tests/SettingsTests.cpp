@@ -4,6 +4,7 @@
 #include "Foundation/Testing/LogCapture.h"
 #include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/ModuleInterfaces/GfxDeviceInterface.h"
+#include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -218,10 +219,15 @@ struct Pushed
     int anisotropic = -1, textureLimit = -1, maximumLOD = -1;
     float lodBias = -1;
 } gPushed;
-void PushAnisotropic(int mode) { gPushed.anisotropic = mode; }
-void PushTextureLimit(int limit, bool) { gPushed.textureLimit = limit; }
-void PushLODBias(float bias) { gPushed.lodBias = bias; }
-void PushMaximumLOD(int level) { gPushed.maximumLOD = level; }
+// What applying a level pushes through the texture and rendering doors.
+class PushRecorder : public ITextures, public IRendering
+{
+public:
+    void SetGlobalAnisotropicMode(int mode) override { gPushed.anisotropic = mode; }
+    void SetMasterTextureLimit(int limit, bool) override { gPushed.textureLimit = limit; }
+    void SetLODBias(float bias) override { gPushed.lodBias = bias; }
+    void SetMaximumLODLevel(int level) override { gPushed.maximumLOD = level; }
+} gPushRecorder;
 
 class QualitySettingsTest : public ::testing::Test
 {
@@ -229,14 +235,16 @@ protected:
     void SetUp() override
     {
         gPushed = Pushed();
-        SetQualitySettingsTargets({&PushAnisotropic, &PushTextureLimit, &PushLODBias, &PushMaximumLOD});
+        SetITextures(&gPushRecorder);
+        SetIRendering(&gPushRecorder);
         PlayerPrefs::DeleteKey("ZanthGraphicsQuality");
         quality = MakeObject<QualitySettings>();
     }
     void TearDown() override
     {
         Object::DestroyObject(quality);
-        SetQualitySettingsTargets({nullptr, nullptr, nullptr, nullptr});
+        SetITextures(nullptr);
+        SetIRendering(nullptr);
         PlayerPrefs::DeleteKey("ZanthGraphicsQuality");
     }
     QualitySettings* quality = nullptr;

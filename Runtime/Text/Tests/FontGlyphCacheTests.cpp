@@ -28,7 +28,7 @@ protected:
     void TearDown() override
     {
         gGraphicsCaps.maxTextureSize = m_SavedLimit;
-        SetFontTextureListener(nullptr);
+        SetIFontTextureListener(nullptr);
         SetITextMeshes(nullptr);
         TextTest::TearDown();
     }
@@ -130,7 +130,7 @@ TEST_F(FontGlyphCache, AFullTextureRebuildsWithTheGlyphsInUseThenGrowsUpToItsLim
     Font& font = MakeDynamicFont("DejaVuSans.ttf", 16);
     UseTimeManager();
     CountingListener listener;
-    SetFontTextureListener(&listener);
+    SetIFontTextureListener(&listener);
     std::string printable;
     for (char c = 33; c < 127; ++c)
         printable.push_back(c);
@@ -176,7 +176,7 @@ TEST_F(FontGlyphCache, NestedRebuildsClearLayoutsAndTellScriptsOnceAtTheOutermos
     Font& inner = MakeDynamicFont("DejaVuSerif.ttf", 16);
     UseTimeManager();
     CountingListener listener;
-    SetFontTextureListener(&listener);
+    SetIFontTextureListener(&listener);
     // Rebuilding the text meshes asks the other font for glyphs that make it rebuild too.
     struct NestingMeshes : ITextMeshes
     {

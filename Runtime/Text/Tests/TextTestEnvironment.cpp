@@ -49,7 +49,7 @@ void TextTest::SetUp()
 {
     StartTextTests();
     m_Platform = new FixtureFontPlatform({"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSerif.ttf"});
-    SetFontPlatform(m_Platform);
+    SetIFontPlatform(m_Platform);
 }
 
 void TextTest::TearDown()
@@ -65,7 +65,7 @@ void TextTest::TearDown()
     if (m_Time != nullptr)
         SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
     m_Time = nullptr;
-    SetFontPlatform(nullptr);
+    SetIFontPlatform(nullptr);
     delete m_Platform;
     m_Platform = nullptr;
 }

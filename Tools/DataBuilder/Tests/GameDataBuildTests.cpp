@@ -45,7 +45,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
-#include "Game/Corlith/Screens/MenuScreens.h"
+#include "Game/Corlith/Screens/CharacterSelectLogic.h"
 #include "Game/Corlith/PlayModes/ResultLogic.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Tables.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Game/Corlith/Maze/Actions/Vocabulary.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
@@ -14,9 +15,7 @@ namespace Corlith
 {
 namespace
 {
-IPlayModes s_defaultPlayModes;
-IPlayModes* s_playModes = &s_defaultPlayModes;
-ActionResolverDoor s_door;
+DoorSlot<IPlayModes> s_playModes;
 
 // Live resolvers, and finished ones kept until the next frame: a resolver may finish while a branch
 // of its own (or a nested call into it) is still on the stack.
@@ -87,9 +86,10 @@ const std::unordered_map<std::string_view, ActionResolver::Branch>& BranchTable(
 }
 } // namespace
 
-IPlayModes& GetIPlayModes() { return *s_playModes; }
-void SetIPlayModes(IPlayModes* playModes) { s_playModes = playModes != nullptr ? playModes : &s_defaultPlayModes; }
-ActionResolverDoor& GetActionResolverDoor() { return s_door; }
+IPlayModes& GetIPlayModes() { return s_playModes.Get(); }
+void SetIPlayModes(IPlayModes* playModes) { s_playModes.Set(playModes); }
+// The resolver door's default: the one the slot stands in with.
+ActionResolverDoor& GetActionResolverDoor() { return DoorSlot<IActionResolver, ActionResolverDoor>::GetDefault(); }
 
 const std::vector<ActionResolver*>& ActionResolver::Instances() { return s_instances; }
 

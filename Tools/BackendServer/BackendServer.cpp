@@ -289,6 +289,9 @@ public:
     std::string FileBase() const { return "http://127.0.0.1:" + std::to_string(filePort.load()); }
 
     bool Recording() const { return options.record; }
+    std::int64_t Now() const { return options.clock ? options.clock() : std::int64_t(std::time(nullptr)); }
+    // Tokens issued at or before this no longer open a session.
+    std::int64_t TokensNotBefore() const { return Now() - std::int64_t(options.tokenLifetime.count()); }
     // Drops the oldest records past the limit; under mutex.
     void TrimRecords()
     {
@@ -502,6 +505,7 @@ private:
     std::string m_sessionId;
     std::int64_t m_player = 0;
     std::string m_userId;
+    std::string m_token; // the session's login, revoked when the session ends
 };
 
 template <class Stream>
@@ -705,10 +709,11 @@ void SessionBase::HandleHandshake(const Value& reply)
     m_sessionId = !sessionId.empty() && m_impl.store.SessionKnown(sessionId) ? sessionId : BackendCrypto::RandomHex(16);
     done.Set(P::SessionId, Value(m_sessionId));
     const std::string token = reply.GetString(P::AuthToken);
-    if (std::optional<ServerStore::Player> player = m_impl.store.PlayerByToken(token))
+    if (std::optional<ServerStore::Player> player = m_impl.store.PlayerByToken(token, m_impl.TokensNotBefore()))
     {
         m_player = player->id;
         m_userId = player->userId;
+        m_token = token;
         done.Set(P::AuthToken, Value(token));
     }
     m_impl.store.RememberSession(m_sessionId, m_player);
@@ -802,7 +807,8 @@ Value SessionBase::Authenticated(const ServerStore::Player& player, std::string_
     }
     Value answer = Value::MakeObject();
     answer.Set(P::Type, Value(responseType));
-    answer.Set(P::AuthToken, Value(m_impl.store.IssueToken(player.id)));
+    m_token = m_impl.store.IssueToken(player.id, m_impl.Now());
+    answer.Set(P::AuthToken, Value(m_token));
     answer.Set(P::DisplayName, Value(player.displayName));
     answer.Set(P::NewPlayer, Value(newPlayer));
     answer.Set(P::UserId, Value(player.userId));
@@ -864,6 +870,9 @@ Value SessionBase::Answer(const std::string& name, const Value& request)
     {
         m_player = 0;
         m_userId.clear();
+        if (!m_token.empty())
+            store.RevokeToken(m_token);
+        m_token.clear();
         std::lock_guard lock(m_impl.mutex);
         if (const auto it = m_impl.connections.find(m_id); it != m_impl.connections.end())
             it->second.userId.clear();

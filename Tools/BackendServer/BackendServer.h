@@ -61,6 +61,9 @@ public:
         // server keeps nothing of a connection once it is answered.
         bool record = false;
         std::size_t recordLimit = std::size_t(64) << 20;
+        // How long a login's token opens later sessions (by the clock above); ending the session
+        // revokes it sooner.
+        std::chrono::seconds tokenLifetime = std::chrono::hours(24 * 30);
         // A connection that has not completed its handshake by then is closed.
         std::chrono::milliseconds handshakeTimeout = std::chrono::seconds(10);
         // Open connections (WebSocket and HTTP together) one remote address may hold; more are closed

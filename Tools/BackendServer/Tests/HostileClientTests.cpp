@@ -5,11 +5,13 @@
 
 #include "Tools/BackendServer/BackendProtocol.h"
 #include "Tools/BackendServer/Json.h"
+#include "Tools/BackendServer/ServerStore.h"
 #include "Tools/BackendServer/Testing/RawClient.h"
 #include "Tools/BackendServer/Testing/ServerProgram.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -276,5 +279,93 @@ TEST_F(BackendHostileServer, OutOfRangeNumbersAreClampedBeforeConverting)
         ASSERT_TRUE(answer && answer->Find(P::MessageList)) << row.entryCount;
         EXPECT_EQ(answer->Find(P::MessageList)->Elements().size(), row.listed) << row.entryCount << " " << row.offset;
     }
+}
+} // namespace Zanth::HostileTests
+
+namespace Zanth::HostileTests
+{
+// A login's token ends with its session or its lifetime; the database file is its owner's alone and
+// keeps no device id in the clear.
+TEST(BackendHostileCredentials, TokensEndAndNoDeviceIdIsKeptInTheClear)
+{
+    Folder folder;
+    std::atomic<std::int64_t> now{1797465600};
+    BackendServer::Options options;
+    options.secret = kSecret;
+    options.databaseFile = folder.File("credentials.sqlite");
+    options.log = [](const std::string&) {};
+    options.clock = [&now] { return now.load(); };
+    options.tokenLifetime = std::chrono::hours(1);
+    BackendServer server(options);
+    ASSERT_TRUE(server.Start());
+    auto login = [&] {
+        RawClient client;
+        EXPECT_TRUE(Established(client, server.Port()));
+        Value device = Value::MakeObject();
+        device.Set("deviceId", Value("the-device-secret"));
+        std::optional<Value> answer = client.Call("DeviceAuthenticationRequest", "login", device);
+        return answer ? answer->GetString(P::AuthToken) : std::string();
+    };
+    auto opens = [&](const std::string& token, RawClient& client) {
+        EXPECT_TRUE(client.Connect(server.Port()));
+        std::optional<Value> done = client.Handshake(kSecret, token);
+        return done && done->GetString(P::AuthToken) == token;
+    };
+    const std::string first = login();
+    ASSERT_FALSE(first.empty());
+    {
+        RawClient client;
+        ASSERT_TRUE(opens(first, client));
+        ASSERT_TRUE(client.Call("EndSessionRequest", "end"));
+    }
+    RawClient afterEnd;
+    EXPECT_FALSE(opens(first, afterEnd)) << "ending the session revokes its token";
+    const std::string second = login();
+    now += 3601;
+    RawClient afterLifetime;
+    EXPECT_FALSE(opens(second, afterLifetime)) << "a token expires";
+    server.Stop();
+
+    struct stat file{};
+    ASSERT_EQ(stat(folder.File("credentials.sqlite").c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    std::ifstream bytes(folder.File("credentials.sqlite"), std::ios::binary);
+    const std::string contents((std::istreambuf_iterator<char>(bytes)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(contents.find("the-device-secret"), std::string::npos);
+}
+
+// Killed at any moment, the server has written each money change with its log row or neither.
+TEST(BackendHostileProgram, AKillLeavesMoneyAndItsLogTogether)
+{
+    Folder folder;
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<ServerProgram> program = StartProgram(folder);
+        ASSERT_NE(program->Port(), 0) << program->Printed();
+        RawClient client;
+        ASSERT_TRUE(Established(client, program->Port()));
+        Value device = Value::MakeObject();
+        device.Set("deviceId", Value("spender"));
+        ASSERT_TRUE(client.Call("DeviceAuthenticationRequest", "login", device));
+        for (int i = 0; i < 200; ++i)
+        {
+            Value event = Value::MakeObject();
+            event.Set("eventKey", Value("SaveMoney"));
+            event.Set("money", Value(std::int64_t(899 - 200 * round - i)));
+            ASSERT_TRUE(client.SendRequest("LogEventRequest", "m" + std::to_string(i), event));
+        }
+        for (int i = 0; i < 20 + 40 * round; ++i)
+            ASSERT_TRUE(client.Read());
+        program->Kill();
+    }
+    ServerStore store;
+    ASSERT_TRUE(store.Open(folder.File("db.sqlite"), nullptr));
+    std::optional<ServerStore::Player> player = store.PlayerByDevice("spender");
+    ASSERT_TRUE(player);
+    const std::vector<ServerStore::MoneyChange> log = store.MoneyLog(player->id);
+    ASSERT_FALSE(log.empty());
+    std::optional<Value> record = BackendJson::Parse(player->scriptData);
+    ASSERT_TRUE(record && record->Find("money"));
+    EXPECT_EQ(record->Find("money")->AsNumber(), double(log.back().after));
 }
 } // namespace Zanth::HostileTests

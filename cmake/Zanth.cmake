@@ -155,6 +155,15 @@ function(zanth_benchmarks name)
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${ZANTH_WARNINGS})
   target_link_libraries(${target} PRIVATE zanth_${name} ${ARG_LINKS} benchmark::benchmark benchmark::benchmark_main)
+  # Every benchmark runs once, briefly, in an order shuffled each run: one that needs another to have
+  # run first, or that leaves the process unfit for the next, aborts or reports an error here. Those
+  # of seconds a round do their least (Foundation/Testing/BenchmarkRun.h).
+  if(ZANTH_BUILD_TESTS)
+    add_test(NAME Benchmarks.${name}RunWholeInAnyOrder
+             COMMAND ${target} --benchmark_enable_random_interleaving=true --benchmark_min_time=0.001)
+    set_tests_properties(Benchmarks.${name}RunWholeInAnyOrder PROPERTIES LABELS benchmarks
+                         FAIL_REGULAR_EXPRESSION "ERROR OCCURRED" ENVIRONMENT "ZANTH_BENCHMARK_SMOKE=1")
+  endif()
 endfunction()
 
 # zanth_beast_sources(<sources...>)

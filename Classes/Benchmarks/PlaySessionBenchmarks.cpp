@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "Foundation/Testing/BenchmarkRun.h"
 #include "Foundation/Testing/ChildProcess.h"
 #include "Foundation/Testing/TemporaryFolder.h"
 #include "Tools/BackendServer/BackendServer.h"
@@ -16,7 +17,7 @@
 // reported.
 namespace
 {
-constexpr int kFrames = 300;
+const int kFrames = BenchmarkAmount(300, 30);
 
 struct SessionData
 {
@@ -89,8 +90,8 @@ void RunFrames(benchmark::State& state, const std::string& data, const char* use
 }
 
 void PlaySessionFrames(benchmark::State& state) { RunFrames(state, Data().game, "game-user"); }
-BENCHMARK(PlaySessionFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PlaySessionFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 
 void SampleSessionFrames(benchmark::State& state) { RunFrames(state, Data().sample, "sample-user"); }
-BENCHMARK(SampleSessionFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SampleSessionFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 } // namespace

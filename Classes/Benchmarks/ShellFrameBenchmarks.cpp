@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Foundation/Testing/BenchmarkRun.h"
 #include "Foundation/Testing/ChildProcess.h"
 #include "Foundation/Testing/TemporaryFolder.h"
 
@@ -12,7 +13,7 @@
 // process; its own frame time is the time reported.
 namespace
 {
-constexpr int kFrames = 300;
+const int kFrames = BenchmarkAmount(300, 30);
 
 struct SampleData
 {
@@ -67,7 +68,7 @@ void ShellFrames(benchmark::State& state)
                          " -userdata " + Sample().folder.Path("user") + " -batchmode -width 160 -height 120" +
                          " -captureFramerate 30 -frames " + std::to_string(kFrames));
 }
-BENCHMARK(ShellFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ShellFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 
 // The same frames through the OpenGL ES 2 device (goal: within 1.2x of ShellFrames, the OpenGL ES 3 device).
 void ShellFramesOpenGLES2(benchmark::State& state)
@@ -76,12 +77,12 @@ void ShellFramesOpenGLES2(benchmark::State& state)
                          " -userdata " + Sample().folder.Path("user") + " -batchmode -width 160 -height 120" +
                          " -captureFramerate 30 -renderingAPI 2 -frames " + std::to_string(kFrames));
 }
-BENCHMARK(ShellFramesOpenGLES2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ShellFramesOpenGLES2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 
 void PlainLoopFrames(benchmark::State& state)
 {
     RunFrames(state, "env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 " + std::string(ZANTH_PLAINLOOP) + " " + Sample().data +
                          " " + std::to_string(kFrames));
 }
-BENCHMARK(PlainLoopFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PlainLoopFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 } // namespace

@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <sys/single_threaded.h>
 #include <thread>
 #include <unistd.h>
 
@@ -21,8 +20,9 @@ void EnsureManagerActive()
 }
 
 // The engine always runs worker threads, and the system allocator (like the heaps) takes cheaper paths
-// while a process has a single thread. The "Threaded" runs park one extra thread first, so that both
-// sides pay what they pay in the engine; they are registered last, since the process stays threaded.
+// while a process has a single thread; a process never returns to that state once a thread has run
+// (the job scheduler's benchmarks start workers). So every run parks one extra thread first: both
+// sides pay what they pay in the engine, whatever ran before.
 void EnsureProcessThreaded()
 {
     // Sleeps until the process ends; nothing it uses is destroyed at exit.
@@ -36,27 +36,19 @@ void EnsureProcessThreaded()
     (void)started;
 }
 
-// Both sides are measured in the same process state: manager active, and threaded or not as asked.
-bool PrepareRun(benchmark::State& state, bool threaded)
+// Both sides are measured in the same process state: manager active and threaded.
+void PrepareRun()
 {
     EnsureManagerActive();
-    if (threaded)
-        EnsureProcessThreaded();
-    else if (!__libc_single_threaded)
-    {
-        state.SkipWithError("a single-threaded run after a threaded one");
-        return false;
-    }
-    return true;
+    EnsureProcessThreaded();
 }
 
 constexpr int kBatch = 64;
 
 // A batch of small blocks taken and released in stack order, as short-lived engine data is.
-void MallocFree(benchmark::State& state, bool threaded)
+void MallocFree(benchmark::State& state)
 {
-    if (!PrepareRun(state, threaded))
-        return;
+    PrepareRun();
     size_t size = static_cast<size_t>(state.range(0));
     void* blocks[kBatch];
     for (auto _ : state)
@@ -70,10 +62,9 @@ void MallocFree(benchmark::State& state, bool threaded)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-void LabelAllocateFree(benchmark::State& state, MemoryLabel label, bool threaded)
+void LabelAllocateFree(benchmark::State& state, MemoryLabel label)
 {
-    if (!PrepareRun(state, threaded))
-        return;
+    PrepareRun();
     size_t size = static_cast<size_t>(state.range(0));
     void* blocks[kBatch];
     for (auto _ : state)
@@ -87,17 +78,11 @@ void LabelAllocateFree(benchmark::State& state, MemoryLabel label, bool threaded
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-void BM_MallocFree(benchmark::State& state) { MallocFree(state, false); }
-void BM_DefaultAllocateFree(benchmark::State& state) { LabelAllocateFree(state, kMemDefault, false); }
-void BM_TempAllocAllocateFree(benchmark::State& state) { LabelAllocateFree(state, kMemTempAlloc, false); }
-void BM_MallocFreeThreaded(benchmark::State& state) { MallocFree(state, true); }
-void BM_DefaultAllocateFreeThreaded(benchmark::State& state) { LabelAllocateFree(state, kMemDefault, true); }
-void BM_TempAllocAllocateFreeThreaded(benchmark::State& state) { LabelAllocateFree(state, kMemTempAlloc, true); }
+void BM_MallocFreeThreaded(benchmark::State& state) { MallocFree(state); }
+void BM_DefaultAllocateFreeThreaded(benchmark::State& state) { LabelAllocateFree(state, kMemDefault); }
+void BM_TempAllocAllocateFreeThreaded(benchmark::State& state) { LabelAllocateFree(state, kMemTempAlloc); }
 }
 
-BENCHMARK(BM_MallocFree)->Arg(16)->Arg(64)->Arg(256);
-BENCHMARK(BM_DefaultAllocateFree)->Arg(16)->Arg(64)->Arg(256);
-BENCHMARK(BM_TempAllocAllocateFree)->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_MallocFreeThreaded)->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_DefaultAllocateFreeThreaded)->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_TempAllocAllocateFreeThreaded)->Arg(16)->Arg(64)->Arg(256);

@@ -59,6 +59,7 @@ DictPtr BenchMaze()
     return dict;
 }
 
+// Stands on its own host, so the maze's items are made the same way whatever benchmark ran before.
 struct ActionBenchWorld
 {
     ActionBenchWorld()
@@ -76,6 +77,7 @@ struct ActionBenchWorld
         SetIActionResolver(nullptr);
         Data::set_data(nullptr);
     }
+    Testing::SceneHost host;
     std::unique_ptr<Maze> maze;
     Item* leaf = nullptr;
     Item* walker = nullptr;

@@ -12,6 +12,7 @@
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/Services/Data.h"
+#include "Game/Corlith/Testing/SceneHost.h"
 
 namespace
 {
@@ -66,6 +67,7 @@ DictPtr BenchMazeDictionary()
     return dict;
 }
 
+// Stands on its own host, so the maze's items are made the same way whatever benchmark ran before.
 struct BenchWorld
 {
     BenchWorld()
@@ -78,6 +80,7 @@ struct BenchWorld
         SetIActionResolver(nullptr);
         Data::set_data(nullptr);
     }
+    Testing::SceneHost host;
     QuietResolver resolver;
 };
 

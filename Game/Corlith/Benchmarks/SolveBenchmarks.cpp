@@ -99,37 +99,9 @@ void AddBenchAtlas(SceneHost& host)
     host.AddPrefab("Atlases/forest", root);
 }
 
-// What the solve screen drew, for the plain scene to draw the same: each sprite renderer's place and
-// sprite, and the camera.
-struct DrawnPiece
+// The solve screen on the benchmark's maze after three seconds, or null.
+Corlith::SolveLogic* StandSolveScene(SceneHost& host)
 {
-    ZE::Vector3 position;
-    ZE::Vector3 scale;
-};
-std::vector<DrawnPiece> g_solvePieces;
-ZE::Vector3 g_cameraAt(7.5f, 7.5f, -10);
-float g_cameraSize = 5.5f;
-
-void CaptureSolveScene()
-{
-    g_solvePieces.clear();
-    System::Array* renderers = ZE::Object::FindObjectsOfType(Script::TypeOf<ZE::SpriteRenderer>());
-    for (int32_t i = 0; renderers != nullptr && i < renderers->get_Length(); ++i)
-    {
-        ZE::SpriteRenderer* renderer = renderers->At<ZE::SpriteRenderer*>(i);
-        ZE::Transform* transform = renderer->get_transform();
-        g_solvePieces.push_back({transform->get_position(), transform->get_lossyScale()});
-    }
-    if (ZE::Camera* camera = ZE::Camera::get_main())
-    {
-        g_cameraAt = camera->get_transform()->get_position();
-        g_cameraSize = camera->get_orthographicSize();
-    }
-}
-
-void BM_SolveFrameWithTheHeroWalking(benchmark::State& state)
-{
-    SceneHost host({.graphics = true});
     host.LoadCatalogue(kSolveBenchCatalogue);
     AddBenchAtlas(host);
     Corlith::MainLogic::userId = "player";
@@ -137,9 +109,49 @@ void BM_SolveFrameWithTheHeroWalking(benchmark::State& state)
     host.LoadScene("Solve");
     host.Seconds(3);
     Corlith::SolveLogic* solve = Corlith::SolveLogic::Current();
-    if (solve == nullptr || solve->hero == nullptr)
+    return solve != nullptr && solve->hero != nullptr ? solve : nullptr;
+}
+
+// What the solve screen draws, for the plain scene to draw the same: each sprite renderer's place and
+// sprite, and the camera.
+struct DrawnPiece
+{
+    ZE::Vector3 position;
+    ZE::Vector3 scale;
+};
+struct DrawnScene
+{
+    std::vector<DrawnPiece> pieces;
+    ZE::Vector3 cameraAt{7.5f, 7.5f, -10};
+    float cameraSize = 5.5f;
+};
+
+DrawnScene CaptureSolveScene()
+{
+    DrawnScene drawn;
+    System::Array* renderers = ZE::Object::FindObjectsOfType(Script::TypeOf<ZE::SpriteRenderer>());
+    for (int32_t i = 0; renderers != nullptr && i < renderers->get_Length(); ++i)
+    {
+        ZE::SpriteRenderer* renderer = renderers->At<ZE::SpriteRenderer*>(i);
+        ZE::Transform* transform = renderer->get_transform();
+        drawn.pieces.push_back({transform->get_position(), transform->get_lossyScale()});
+    }
+    if (ZE::Camera* camera = ZE::Camera::get_main())
+    {
+        drawn.cameraAt = camera->get_transform()->get_position();
+        drawn.cameraSize = camera->get_orthographicSize();
+    }
+    return drawn;
+}
+
+void BM_SolveFrameWithTheHeroWalking(benchmark::State& state)
+{
+    SceneHost host({.graphics = true});
+    Corlith::SolveLogic* solve = StandSolveScene(host);
+    if (solve == nullptr)
     {
         state.SkipWithError("no solve screen");
+        Corlith::MainLogic::currentMaze = nullptr;
         return;
     }
     UseBenchSpriteMaterial();
@@ -162,29 +174,42 @@ void BM_SolveFrameWithTheHeroWalking(benchmark::State& state)
         host.Frame();
         host.Render();
     }
-    CaptureSolveScene();
     state.counters["turns"] = double(turns);
     state.counters["drawn"] = host.HasGraphics() ? 1 : 0;
-    state.counters["sprites"] = double(g_solvePieces.size());
+    state.counters["sprites"] = double(CaptureSolveScene().pieces.size());
     Corlith::MainLogic::currentMaze = nullptr;
 }
 BENCHMARK(BM_SolveFrameWithTheHeroWalking)->Unit(benchmark::kMicrosecond);
 
+// The sprites are those the solve screen shows once stood up, captured here from a solve scene of
+// its own and then drawn by plain renderers in a fresh scene.
 void BM_TheSameSpritesWithoutGameBehaviours(benchmark::State& state)
 {
-    SceneHost host({.graphics = true});
-    ZE::Camera* camera = host.MakeCamera(2 * g_cameraSize, g_cameraAt.x, g_cameraAt.y);
-    camera->get_transform()->set_position(g_cameraAt);
-    ZE::Sprite* sprite = BenchSprite();
-    for (const DrawnPiece& drawn : g_solvePieces)
+    DrawnScene drawn;
     {
-        ZE::GameObject* piece = host.NewGameObject("piece");
-        piece->get_transform()->set_position(drawn.position);
-        piece->get_transform()->set_localScale(drawn.scale);
-        auto* renderer = piece->AddComponent<ZE::SpriteRenderer>();
+        SceneHost solveHost({.graphics = true});
+        const bool stood = StandSolveScene(solveHost) != nullptr;
+        if (stood)
+            drawn = CaptureSolveScene();
+        Corlith::MainLogic::currentMaze = nullptr;
+        if (!stood || drawn.pieces.empty())
+        {
+            state.SkipWithError("no solve screen to draw the sprites of");
+            return;
+        }
+    }
+    SceneHost host({.graphics = true});
+    ZE::Camera* camera = host.MakeCamera(2 * drawn.cameraSize, drawn.cameraAt.x, drawn.cameraAt.y);
+    camera->get_transform()->set_position(drawn.cameraAt);
+    ZE::Sprite* sprite = BenchSprite();
+    for (const DrawnPiece& piece : drawn.pieces)
+    {
+        ZE::GameObject* object = host.NewGameObject("piece");
+        object->get_transform()->set_position(piece.position);
+        object->get_transform()->set_localScale(piece.scale);
+        auto* renderer = object->AddComponent<ZE::SpriteRenderer>();
         renderer->set_sprite(sprite);
     }
-    const double count = double(g_solvePieces.size());
     UseBenchSpriteMaterial();
     host.Frame();
     for (auto _ : state)
@@ -192,7 +217,7 @@ void BM_TheSameSpritesWithoutGameBehaviours(benchmark::State& state)
         host.Frame();
         host.Render();
     }
-    state.counters["sprites"] = count;
+    state.counters["sprites"] = double(drawn.pieces.size());
 }
 BENCHMARK(BM_TheSameSpritesWithoutGameBehaviours)->Unit(benchmark::kMicrosecond);
 // The game's largest level: a massive (16 x 16) maze of the starter theme on the solve screen, with
@@ -216,8 +241,9 @@ Corlith::DictPtr MassiveLevelMaze()
       "width": 16, "height": 16, "tiles": [)" + tiles + "]}");
 }
 
-// A full collection with what that level keeps live after three seconds of play. heapMB is the
-// figure the collector's mode is chosen from (Platform/ScriptRuntime/ScriptRuntime.cpp).
+// A full collection with what that level keeps live after three seconds of play. usedMB is what is
+// live (about 2.5 MB); heapMB is the collector's whole heap, which also holds what benchmarks run
+// before it left behind (about 4 MB when run alone, 13 to 16 MB after the others).
 void BM_CollectWithTheMassiveLevelLive(benchmark::State& state)
 {
     SceneHost host;

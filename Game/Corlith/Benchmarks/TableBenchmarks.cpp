@@ -1,5 +1,6 @@
-// 200 message cells added to a table (each a copy of the cell prefab, placed by the table) against
-// 200 plain copies of the prefab put under the same content: what the table's layout costs on top.
+// Message cells added to a table (each a copy of the cell prefab, placed by the table) against as
+// many plain copies of the prefab put under the same content: what the table's layout costs on top,
+// at 50, 200 and 800 cells (it must grow with the cells, no faster).
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,9 @@
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Testing/SceneHost.h"
+#include "Game/GlyphKit/GlyphKitConstants.h"
+#include "Game/GlyphKit/GlyphTextFont.h"
+#include "Game/GlyphKit/Testing/GlyphKitTestEngine.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/UIApi.h"
@@ -15,12 +19,15 @@
 namespace
 {
 namespace ZE = ZanthEngine;
-constexpr int kTableCells = 200;
 
 struct TableBench
 {
     TableBench()
     {
+        // The cells' texts find a default font (with the underscore they look up), as in the game.
+        auto* font = ZE::ScriptableObject::CreateInstance<GlyphKit::GlyphTextFont>();
+        GlyphKit::Testing::FillGridFont(font, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ._");
+        host.AddResource(GlyphKit::defaultFontAssetPath, font);
         ZE::GameObject* view = Corlith::NewUIObject("ScrollView", host.MakeCanvas());
         content = Corlith::NewUIObject("Content", view);
         Script::As<ZE::RectTransform>(content->get_transform())->set_sizeDelta(ZE::Vector2(320, 0));
@@ -41,13 +48,14 @@ struct TableBench
     ZE::GameObject* prefab;
 };
 
-void BM_TableAdd200Cells(benchmark::State& state)
+void BM_TableAddCells(benchmark::State& state)
 {
+    const int cells = int(state.range(0));
     TableBench bench;
     std::vector<ZE::GameObject*> made;
     for (auto _ : state)
     {
-        for (int i = 0; i < kTableCells; ++i)
+        for (int i = 0; i < cells; ++i)
         {
             auto* cell = ZE::Object::Instantiate<ZE::GameObject>(bench.prefab);
             bench.table->AddCell(cell);
@@ -59,15 +67,16 @@ void BM_TableAdd200Cells(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_TableAdd200Cells)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableAddCells)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 
-void BM_InstantiateCellPrefab200Times(benchmark::State& state)
+void BM_InstantiateCellPrefab(benchmark::State& state)
 {
+    const int cells = int(state.range(0));
     TableBench bench;
     std::vector<ZE::GameObject*> made;
     for (auto _ : state)
     {
-        for (int i = 0; i < kTableCells; ++i)
+        for (int i = 0; i < cells; ++i)
         {
             auto* cell = ZE::Object::Instantiate<ZE::GameObject>(bench.prefab);
             cell->get_transform()->SetParent(bench.content->get_transform(), false);
@@ -78,5 +87,5 @@ void BM_InstantiateCellPrefab200Times(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_InstantiateCellPrefab200Times)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstantiateCellPrefab)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,10 +1,7 @@
 #include "Game/Corlith/Content/Content.h"
 
-#include "Game/Corlith/Content/PlayScenes.h"
-#include "Game/Corlith/Content/ProgressContent.h"
 #include "Game/Corlith/Content/GameUIPrefabs.h"
-#include "Game/Corlith/Content/MenuContent.h"
-#include "Game/Corlith/Content/BuildScene.h"
+#include "Game/Corlith/Content/ScreenContent.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
 #include "Game/Corlith/PlayModes/BuildUI.h"
 #include "Game/Corlith/Services/Dialogs.h"

@@ -7,6 +7,7 @@
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/SagePopover.h"
+#include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/ShopAndMissions.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/GlyphKit/GlyphTextUI.h"
@@ -269,5 +270,12 @@ ZE::GameObject* BuildInboxBar(ZE::GameObject* canvas)
 
 ZE::GameObject* BuildSageLarge() { return Sage(DialogPrefabs::kSageLarge, ZE::Vector2(520, 280)); }
 ZE::GameObject* BuildSageSmall() { return Sage(DialogPrefabs::kSageSmall, ZE::Vector2(200, 90)); }
+ZE::GameObject* BuildUiAtlas()
+{
+    // The interface's sprites come with the built data; the recipe holds the store they fill.
+    ZE::GameObject* root = NewPrefabRoot("uiAtlas");
+    root->AddComponent<AtlasStore>()->sprites = Script::NewArray<ZE::Sprite*>(0);
+    return root;
+}
 } // namespace Content
 } // namespace Corlith

@@ -21,5 +21,7 @@ ZanthEngine::GameObject* BuildMessageInbox();
 ZanthEngine::GameObject* BuildInboxBar(ZanthEngine::GameObject* canvas);
 ZanthEngine::GameObject* BuildLoadingCell();
 ZanthEngine::GameObject* BuildMessageCell();
+// The store the interface's sprites fill.
+ZanthEngine::GameObject* BuildUiAtlas();
 } // namespace Content
 } // namespace Corlith

@@ -1,6 +1,10 @@
 #include "Game/Corlith/Content/ScreenParts.h"
 
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Content/GameUIPrefabs.h"
+#include "Game/Corlith/Content/ScreenContent.h"
+#include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -14,6 +18,14 @@
 #include "ScriptApi/UI/Mask.h"
 #include "ScriptApi/UI/ScrollRect.h"
 #include "ScriptApi/UIApi.h"
+#include "ScriptApi/EventSystems/EventSystem.h"
+#include "ScriptApi/RenderingApi.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 
 namespace Corlith
 {
@@ -122,6 +134,139 @@ void CellPlate(ZE::GameObject* root, float width, float height, ZE::Color color)
     rect->set_pivot(ZE::Vector2(0.5f, 0.5f));
     rect->set_sizeDelta(ZE::Vector2(width, height));
     Paint(root, color);
+}
+
+RectTransformDynamics* Sliding(ZE::GameObject* part)
+{
+    auto* dynamics = part->AddComponent<RectTransformDynamics>();
+    dynamics->startHidden = true;
+    dynamics->hidden = true;
+    dynamics->fade = true;
+    return dynamics;
+}
+
+ZE::UI::Image* ImagePart(const char* name, ZE::GameObject* parent)
+{
+    ZE::GameObject* part = NewUIObject(name, parent);
+    part->AddComponent<ZE::CanvasRenderer>();
+    return part->AddComponent<ZE::UI::Image>();
+}
+
+RectTransformDynamics* PlacedPanel(const char* name, ZE::GameObject* parent, Anchor anchor, float x, float y, float width,
+                                   float height)
+{
+    RectTransformDynamics* panel = Sliding(NewUIObject(name, parent));
+    Place(panel->get_gameObject(), anchor, x, y, width, height);
+    return panel;
+}
+
+RectTransformDynamics* PlacedSlidingButton(const char* name, ZE::GameObject* parent, Anchor anchor, float x, float y,
+                                           float width, float height, ZE::Color color, const char* caption,
+                                           System::Object* target, const char* method)
+{
+    return Sliding(PlacedButton(name, parent, anchor, x, y, width, height, color, caption, target, method));
+}
+
+void HeroPictures(ZE::GameObject* parent, float size, ZE::UI::Image*& head, ZE::UI::Image*& body)
+{
+    body = ImagePart("BodyImage", parent);
+    Place(body->get_gameObject(), kMiddle, 0, -size * 0.27f, size, size);
+    head = ImagePart("HeadImage", parent);
+    Place(head->get_gameObject(), kMiddle, 0, size * 0.33f, size, size);
+}
+
+ZE::GameObject* CellRoot(const char* name, float height)
+{
+    ZE::GameObject* root = NewPrefabRoot(name);
+    root->AddComponent<ZE::RectTransform>();
+    CellPlate(root, kCellWidth, height, kCellColor);
+    root->AddComponent<RectTransformDynamics>();
+    return root;
+}
+
+ZE::GameObject* CellButton(const char* name, ZE::GameObject* parent, const char* type, float x, float y, float width,
+                           float height, ZE::Color color, const char* caption)
+{
+    ZE::GameObject* button = PlacedButton(name, parent, kMiddle, x, y, width, height, color, caption);
+    button->AddComponent<IndexedButton>()->type = Script::NewString(type);
+    return button;
+}
+
+void CellHero(ZE::GameObject* cell, float x, float y, float side)
+{
+    ZE::UI::Image *head, *body;
+    body = ImagePart("BodyImage", cell);
+    Place(body->get_gameObject(), kMiddle, x, y - side * 0.27f, side, side);
+    head = ImagePart("HeadImage", cell);
+    Place(head->get_gameObject(), kMiddle, x, y + side * 0.33f, side, side);
+}
+
+ZE::GameObject* SquareImage(const char* name, ZE::GameObject* parent, Anchor anchor, float x, float y, float side)
+{
+    ZE::GameObject* image = NewUIObject(name, parent);
+    image->AddComponent<ZE::CanvasRenderer>();
+    image->AddComponent<ZE::UI::Image>();
+    Place(image, anchor, x, y, side, side);
+    // a picture on a button: the tap goes to the button
+    image->AddComponent<ZE::CanvasGroup>()->set_blocksRaycasts(false);
+    return image;
+}
+
+Table* FriendsListScene()
+{
+    ZE::GameObject* canvas = NewScreenCanvas();
+    BuildTopBarPanel(canvas);
+    Table* table = ScreenTable("FriendsList", canvas, kUnderTopBar + 10);
+    BuildInboxBar(canvas);
+    return table;
+}
+
+ZE::Camera* MakeMainCamera(float x, float y, float z, float orthographicSize, ZE::Color background)
+{
+    ::GameObject& eye = CreateGameObjectWithHideFlags("Main Camera", 1, 0, "Transform", nullptr);
+    eye.GetTransform().SetPosition(Vector3f(x, y, z));
+    eye.SetTag(5); // the main camera's tag
+    EngineString error;
+    auto* camera = static_cast<::Camera*>(AddComponent(eye, ClassID(Camera), nullptr, &error));
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(orthographicSize);
+    camera->SetClearFlags(::Camera::kSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(background.r, background.g, background.b, background.a));
+    return reinterpret_cast<ZE::Camera*>(ObjectToScriptingObject(camera));
+}
+
+ZE::GameObject* PlayCanvas()
+{
+    ZE::GameObject* canvas = NewScreenCanvas();
+    ZE::GameObject::New("EventSystem")->AddComponent<ZE::EventSystems::EventSystem>();
+    return canvas;
+}
+
+ZE::GameObject* PlaySceneCanvas()
+{
+    // in front of every depth the maze draws at (all below -500)
+    MakeMainCamera(0, 0, -1000, 5.5f, ZE::Color(0, 0, 0, 1));
+    return PlayCanvas();
+}
+
+RectTransformDynamics* PlayButton(const char* name, ZE::GameObject* canvas, bool startHidden, ZE::UI::Image** image)
+{
+    ZE::GameObject* button = NewUIObject(name, canvas);
+    button->AddComponent<ZE::CanvasRenderer>();
+    ZE::UI::Image* picture = button->AddComponent<ZE::UI::Image>();
+    button->AddComponent<ZE::UI::Button>();
+    auto* dynamics = button->AddComponent<RectTransformDynamics>();
+    dynamics->startHidden = startHidden;
+    dynamics->hidden = startHidden;
+    dynamics->fade = true;
+    if (image != nullptr)
+        *image = picture;
+    return dynamics;
+}
+
+void Press(ZE::GameObject* button, System::Object* target, const char* method)
+{
+    WireClick(button->GetComponent<ZE::UI::Button>(), target, method);
 }
 } // namespace Content
 } // namespace Corlith

@@ -12,15 +12,17 @@ struct Object;
 namespace ZanthEngine
 {
 enum class TextAnchor : int32_t;
-}
+struct Camera;
+} // namespace ZanthEngine
 namespace ZanthEngine::UI
 {
 struct ScrollRect;
 struct InputField;
-}
+} // namespace ZanthEngine::UI
 
 namespace Corlith
 {
+struct RectTransformDynamics;
 struct Table;
 namespace Content
 {
@@ -50,6 +52,47 @@ ZanthEngine::GameObject* PlacedTextField(const char* name, ZanthEngine::GameObje
 Table* ScreenTable(const char* name, ZanthEngine::GameObject* canvas, float top);
 // A list cell's root: width × height, stacked from the top of its list by the table, on a plate of the colour.
 void CellPlate(ZanthEngine::GameObject* root, float width, float height, ZanthEngine::Color color);
+
+// ---- sliding panels and cells ----
+// The part slides in and out, fading, hidden until the screen shows it.
+RectTransformDynamics* Sliding(ZanthEngine::GameObject* part);
+// A picture under the parent.
+ZanthEngine::UI::Image* ImagePart(const char* name, ZanthEngine::GameObject* parent);
+// A sliding panel placed in its parent.
+RectTransformDynamics* PlacedPanel(const char* name, ZanthEngine::GameObject* parent, Anchor anchor, float x, float y,
+                                   float width, float height);
+// A sliding button that calls the controller's method; its caption is the child "Label".
+RectTransformDynamics* PlacedSlidingButton(const char* name, ZanthEngine::GameObject* parent, Anchor anchor, float x,
+                                           float y, float width, float height, ZanthEngine::Color color,
+                                           const char* caption, System::Object* target, const char* method);
+// The hero as the look shows it: the body, and the head drawn over its top.
+void HeroPictures(ZanthEngine::GameObject* parent, float size, ZanthEngine::UI::Image*& head,
+                  ZanthEngine::UI::Image*& body);
+// A list cell's prefab root, kCellWidth wide, that slides.
+ZanthEngine::GameObject* CellRoot(const char* name, float height);
+// An indexed button of a cell; its type comes with the prefab.
+ZanthEngine::GameObject* CellButton(const char* name, ZanthEngine::GameObject* parent, const char* type, float x, float y,
+                                    float width, float height, ZanthEngine::Color color, const char* caption);
+// A player's hero on a cell, body under head, side × side; the cell's data gives the pictures.
+void CellHero(ZanthEngine::GameObject* cell, float x, float y, float side);
+// A square picture on a button, side × side: the taps go to the button.
+ZanthEngine::GameObject* SquareImage(const char* name, ZanthEngine::GameObject* parent, Anchor anchor, float x, float y,
+                                     float side);
+// A friends screen: the canvas, the top bar, the list under it down to the inbox's tab, the inbox.
+Table* FriendsListScene();
+
+// ---- the play scenes ----
+// The scene's orthographic main camera at (x, y, z), seeing twice the size high, clearing to the colour.
+ZanthEngine::Camera* MakeMainCamera(float x, float y, float z, float orthographicSize, ZanthEngine::Color background);
+// The screen canvas with the scene's event system.
+ZanthEngine::GameObject* PlayCanvas();
+// The main camera of the maze's play scenes and their canvas.
+ZanthEngine::GameObject* PlaySceneCanvas();
+// A picture button that slides in and out, starting as asked; its picture when asked for.
+RectTransformDynamics* PlayButton(const char* name, ZanthEngine::GameObject* canvas, bool startHidden,
+                                  ZanthEngine::UI::Image** image);
+// The button on the object calls the target's method when pressed.
+void Press(ZanthEngine::GameObject* button, System::Object* target, const char* method);
 
 inline constexpr float kCellWidth = 600;
 // The height of the menu screens' top bar.

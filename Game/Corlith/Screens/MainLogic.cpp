@@ -6,9 +6,13 @@
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GS.h"
-#include "Game/Corlith/Screens/FriendsLogic.h"
-#include "Game/Corlith/Screens/MenuScreens.h"
-#include "Game/Corlith/Screens/StartupLogic.h"
+#include "Game/Corlith/Screens/CharacterSelectLogic.h"
+#include "Game/Corlith/Screens/FindFriendsLogic.h"
+#include "Game/Corlith/Screens/FirstLogic.h"
+#include "Game/Corlith/Screens/FriendDetailLogic.h"
+#include "Game/Corlith/Screens/InitLogic.h"
+#include "Game/Corlith/Screens/ViewPrizesLogic.h"
+#include "Game/Corlith/Screens/WelcomeLogic.h"
 #include "Game/Corlith/Screens/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/NotificationRegistration.h"
@@ -189,8 +193,12 @@ void RegisterMainLogicClasses(Script::Image* image)
 void RegisterScreensClasses(Script::Image* image)
 {
     RegisterTopBarClasses(image);
-    RegisterStartupClasses(image);
-    RegisterMenuScreenClasses(image);
-    RegisterFriendsClasses(image);
+    RegisterFirstClasses(image);
+    RegisterInitClasses(image);
+    RegisterWelcomeClasses(image);
+    RegisterCharacterSelectClasses(image);
+    RegisterViewPrizesClasses(image);
+    RegisterFindFriendsClasses(image);
+    RegisterFriendDetailClasses(image);
 }
 } // namespace Corlith

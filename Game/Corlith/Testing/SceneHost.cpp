@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Classes/PlayerModules.h"
+#include "Classes/PlayerModules/PlayerModules.h"
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GS.h"
 #include "Game/Backend/GSRequest.h"
@@ -21,6 +21,7 @@
 #include "Game/Backend/GemStackZanth.h"
 #include "Game/Corlith/CorlithClasses.h"
 #include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Content/ScreenParts.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/Dialogs.h"
@@ -515,16 +516,7 @@ ZanthEngine::GameObject* SceneHost::MakeCanvas()
 
 ZanthEngine::Camera* SceneHost::MakeCamera(float height, float x, float y, ZanthEngine::Color background)
 {
-    GameObject& eye = CreateGameObjectWithHideFlags("Main Camera", 1, 0, "Transform", nullptr);
-    eye.GetTransform().SetPosition(Vector3f(x, y, -10));
-    eye.SetTag(5); // the main camera's tag
-    EngineString error;
-    auto* camera = static_cast<::Camera*>(AddComponent(eye, ClassID(Camera), nullptr, &error));
-    camera->SetOrthographic(true);
-    camera->SetOrthographicSize(height / 2);
-    camera->SetClearFlags(::Camera::kSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(background.r, background.g, background.b, background.a));
-    return reinterpret_cast<ZanthEngine::Camera*>(ObjectToScriptingObject(camera));
+    return Content::MakeMainCamera(x, y, -10, height / 2, background);
 }
 
 // ---- resources ----

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Game/Corlith/Screens/FriendsLogic.h"
+#include "Game/Corlith/Screens/FindFriendsLogic.h"
+#include "Game/Corlith/Screens/FriendDetailLogic.h"
+#include "Game/Corlith/Screens/ScreenSupport.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/Dialogs.h"

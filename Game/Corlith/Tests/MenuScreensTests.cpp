@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "Game/Corlith/Screens/MainLogic.h"
-#include "Game/Corlith/Screens/MenuScreens.h"
+#include "Game/Corlith/Screens/CharacterSelectLogic.h"
+#include "Game/Corlith/Screens/ViewPrizesLogic.h"
+#include "Game/Corlith/Screens/WelcomeLogic.h"
 #include "Game/Corlith/Screens/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/Corlith/Content/ProgressContent.h"
+#include "Game/Corlith/Content/ScreenContent.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Screens/PlayerProgress.h"
 #include "Game/Corlith/Screens/TopBar.h"

@@ -14,7 +14,7 @@
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Screens/PlayerProgress.h"
-#include "Game/Corlith/Screens/StartupLogic.h"
+#include "Game/Corlith/Screens/InitLogic.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/UIParts.h"

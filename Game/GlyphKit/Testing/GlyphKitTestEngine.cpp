@@ -1,5 +1,6 @@
 #include "Game/GlyphKit/Testing/GlyphKitTestEngine.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Game/GlyphKit/GlyphKitModule.h"
@@ -52,8 +53,13 @@ bool StartGlyphKitEngineOnce()
 
 GlyphTextFont* MakeGridFont()
 {
-    const std::string codes = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .";
     GlyphTextFont* font = GlyphTextFont::NewDetached();
+    FillGridFont(font, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .");
+    return font;
+}
+
+void FillGridFont(GlyphTextFont* font, const std::string& codes)
+{
     FaceInfo* face = FaceInfo::New();
     face->PointSize = 12;
     face->Padding = 2;
@@ -63,7 +69,7 @@ GlyphTextFont* MakeGridFont()
     face->SubSize = 0.5f;
     face->Underline = -1;
     face->AtlasWidth = 128;
-    face->AtlasHeight = 128;
+    face->AtlasHeight = float(std::max<size_t>(128, (codes.size() + 7) / 8 * 16));
     face->CharacterCount = int32_t(codes.size());
     font->AddFaceInfo(face);
     System::Array* glyphs = Script::NewArray<GlyphInfo*>(face->CharacterCount);
@@ -83,7 +89,6 @@ GlyphTextFont* MakeGridFont()
     kerning->AddKerningPair('A', 'V', -2);
     font->AddKerningInfo(kerning);
     font->ReadFontDefinition();
-    return font;
 }
 } // namespace Testing
 } // namespace GlyphKit

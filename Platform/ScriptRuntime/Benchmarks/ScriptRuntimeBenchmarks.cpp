@@ -97,8 +97,9 @@ void CollectWithLive(benchmark::State& state, int chunks, int perChunk)
 
 // About 100 MB live: 100 chunks of 1 MB, 24576 objects of 24 bytes (rounded to 32) and their array.
 void CollectWith100MBLive(benchmark::State& state) { CollectWithLive(state, 100, 24576); }
-// What the game's largest level keeps live (BM_CollectWithTheMassiveLevelLive in the game's
-// benchmarks): about 4.6 MB, 2 chunks of 58000 objects and their arrays.
+// About 4.5 MB live, 2 chunks of 58000 objects and their arrays: the size the game's largest level
+// grows the heap to when run alone (BM_CollectWithTheMassiveLevelLive in the game's benchmarks: a
+// heap of about 4 MB, 2.5 MB of it live), so a generous stand-in for what that level keeps.
 void CollectWithALevelsHeap(benchmark::State& state) { CollectWithLive(state, 2, 58000); }
 BENCHMARK(CollectWithALevelsHeap)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(CollectWith100MBLive)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Testing/BenchmarkRun.h"
 #include "Foundation/Testing/ChildProcess.h"
+#include "Foundation/Testing/TemporaryFolder.h"
 #include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/ObjectModel/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/Behaviour.h"
@@ -119,14 +121,21 @@ void BM_10000PlainVirtualCalls(benchmark::State& state)
 BENCHMARK(BM_10000PlainVirtualCalls)->Unit(benchmark::kMicrosecond);
 
 // The sample laid out as it ships: the player, and its data with the built-in resources in "Data"
-// beside it.
-const std::string kSampleApp = "/tmp/zanth-bench-sample";
-const std::string kSampleData = kSampleApp + "/Data";
+// beside it, in a fresh folder of this run (removed at exit), so runs side by side do not collide.
+const std::string& SampleApp()
+{
+    static const TemporaryFolder folder;
+    return folder.Path();
+}
+std::string SampleData()
+{
+    return SampleApp() + "/Data";
+}
 
 // Runs the laid-out player and answers its output; empty when it failed.
 std::string RunPlayerOutput(const std::string& arguments)
 {
-    ChildRun run = RunCommand(kSampleApp + "/corlith " + arguments);
+    ChildRun run = RunCommand(SampleApp() + "/corlith " + arguments);
     return run.exitCode == 0 ? run.output : std::string();
 }
 
@@ -139,10 +148,16 @@ double PrintedNumber(const std::string& output, const char* text)
 
 bool BuildSample(benchmark::State& state)
 {
-    const std::string layOut = "mkdir -p " + kSampleApp + " && rm -f " + kSampleApp + "/corlith && (ln " + ZANTH_CORLITH +
-                               " " + kSampleApp + "/corlith || cp " + ZANTH_CORLITH + " " + kSampleApp + "/corlith)";
+    if (SampleApp().empty())
+    {
+        state.SkipWithError("no temporary folder");
+        return false;
+    }
+    const std::string app = SampleApp();
+    const std::string layOut = "rm -f " + app + "/corlith && (ln " + ZANTH_CORLITH + " " + app + "/corlith || cp " +
+                               ZANTH_CORLITH + " " + app + "/corlith)";
     if (std::system(layOut.c_str()) == 0 &&
-        std::system((std::string(ZANTH_DATABUILDER) + " --sample " + kSampleData + " > /dev/null").c_str()) == 0)
+        std::system((std::string(ZANTH_DATABUILDER) + " --sample " + SampleData() + " > /dev/null").c_str()) == 0)
         return true;
     state.SkipWithError("the data builder failed");
     return false;
@@ -157,7 +172,7 @@ void BM_StartupOfTheSampleDataToTheFirstFrame(benchmark::State& state)
     double firstPresent = 0.0;
     for (auto _ : state)
     {
-        std::string output = RunPlayerOutput(kSampleData + " -batchmode -frames 1");
+        std::string output = RunPlayerOutput(SampleData() + " -batchmode -frames 1");
         if (output.empty())
         {
             state.SkipWithError("the player failed");
@@ -167,7 +182,7 @@ void BM_StartupOfTheSampleDataToTheFirstFrame(benchmark::State& state)
     }
     state.counters["first_present_ms"] = firstPresent / double(state.iterations());
 }
-BENCHMARK(BM_StartupOfTheSampleDataToTheFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartupOfTheSampleDataToTheFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(10, 1));
 
 // Frames of the sample at 1280x720, headless on the machine's OpenGL ES (llvmpipe here), as the player
 // measures them: frames per second of the player loop and the share of it spent rendering. The game
@@ -179,7 +194,8 @@ void BM_SampleFramesAt1280x720(benchmark::State& state)
     double fps = 0.0, rendering = 0.0;
     for (auto _ : state)
     {
-        std::string output = RunPlayerOutput(kSampleData + " -batchmode -frames 120 -width 1280 -height 720 -captureFramerate 30");
+        std::string output = RunPlayerOutput(SampleData() + " -batchmode -frames " +
+                                            std::to_string(BenchmarkAmount(120, 40)) + " -width 1280 -height 720 -captureFramerate 30");
         if (output.empty())
         {
             state.SkipWithError("the player failed");
@@ -193,5 +209,5 @@ void BM_SampleFramesAt1280x720(benchmark::State& state)
     state.counters["frames_per_second"] = fps / double(state.iterations());
     state.counters["rendering_percent"] = rendering / double(state.iterations());
 }
-BENCHMARK(BM_SampleFramesAt1280x720)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SampleFramesAt1280x720)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkAmount(3, 1));
 } // namespace

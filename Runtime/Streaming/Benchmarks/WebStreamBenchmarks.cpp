@@ -1,4 +1,4 @@
-// Decoding and streaming of a 50 MB container, beside `xz -d` of the same LZMA data.
+// Decoding and streaming of a 50 MB container (5 MB in the tests' run), beside `xz -d` of the same LZMA data.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Foundation/Testing/BenchmarkRun.h"
 #include "Foundation/Testing/MemoryTestSetup.h"
 #include "Foundation/Testing/TemporaryFolder.h"
 #include "Foundation/Utilities/PlatformServices.h"
@@ -18,7 +19,7 @@
 
 namespace
 {
-constexpr size_t kDataSize = 50u << 20;
+const size_t kDataSize = size_t(BenchmarkAmount(50, 5)) << 20;
 constexpr size_t kFileCount = 25;
 constexpr size_t kChunkSize = 0x20000; // the loader's chunk
 

@@ -153,11 +153,24 @@ void BM_GetComponentOnAGameObjectWithTenComponents(benchmark::State& state)
 }
 BENCHMARK(BM_GetComponentOnAGameObjectWithTenComponents);
 
+// The same search written natively: every component in turn until a script whose class is, or
+// derives from, the asked class (the last of the ten).
 void BM_NativeQueryOnAGameObjectWithTenComponents(benchmark::State& state)
 {
     Scene scene;
+    const Script::Class* wanted = Script::ClassOf<Tests::DerivedScript>();
     for (auto _ : state)
-        benchmark::DoNotOptimize(scene.tenComponents->FindComponentDerivedFrom(ClassID(ScriptBehaviour)));
+    {
+        const GameObject& object = *scene.tenComponents;
+        Component* found = nullptr;
+        for (int i = 0, count = object.GetComponentCount(); i < count && found == nullptr; ++i)
+        {
+            ScriptBehaviour* script = ObjectCast<ScriptBehaviour>(&object.GetComponentAtIndex(i));
+            if (script != nullptr && Script::IsSubclassOf(script->GetScriptClass(), wanted))
+                found = script;
+        }
+        benchmark::DoNotOptimize(found);
+    }
 }
 BENCHMARK(BM_NativeQueryOnAGameObjectWithTenComponents);
 } // namespace

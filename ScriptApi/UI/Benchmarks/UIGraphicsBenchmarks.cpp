@@ -130,8 +130,10 @@ void BM_GraphicRaycastOverThousand(benchmark::State& state)
 }
 BENCHMARK(BM_GraphicRaycastOverThousand);
 
-// The same rectangles tested in a plain loop, the hits sorted by depth.
-void BM_PlainRectTestOverThousand(benchmark::State& state)
+// The same rectangles tested in a plain loop, the hits sorted by depth. It leaves out what the
+// raycaster does to find them: the rectangles are worked out once, up front, not read from the
+// transforms and the canvas.
+void BM_PlainTestOfPrecomputedRectsOverThousand(benchmark::State& state)
 {
     ThousandGraphics& scene = ThousandGraphics::Get();
     std::vector<int> hits;
@@ -149,7 +151,7 @@ void BM_PlainRectTestOverThousand(benchmark::State& state)
         benchmark::DoNotOptimize(hits.data());
     }
 }
-BENCHMARK(BM_PlainRectTestOverThousand);
+BENCHMARK(BM_PlainTestOfPrecomputedRectsOverThousand);
 
 // A vertical group 300 wide of 100 rows, each a horizontal group of three layout elements (min 50,
 // preferred 100 wide, 20 high; spacing 10).
@@ -215,8 +217,9 @@ void BM_LayoutRebuildHundredRows(benchmark::State& state)
 }
 BENCHMARK(BM_LayoutRebuildHundredRows);
 
-// The same rectangles worked out directly and set on the same rect transforms, as the groups set them.
-void BM_PlainLayoutHundredRows(benchmark::State& state)
+// The same rectangles set on the same rect transforms, as the groups set them. It leaves out the layout
+// itself: the sizes are worked out once from the known widths, not gathered from the layout elements.
+void BM_WritePrecomputedRectsOfHundredRows(benchmark::State& state)
 {
     using Edge = ZanthEngine::RectTransform::Edge;
     HundredRows& scene = HundredRows::Get();
@@ -239,5 +242,5 @@ void BM_PlainLayoutHundredRows(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * HundredRows::kRows * 3);
 }
-BENCHMARK(BM_PlainLayoutHundredRows);
+BENCHMARK(BM_WritePrecomputedRectsOfHundredRows);
 } // namespace

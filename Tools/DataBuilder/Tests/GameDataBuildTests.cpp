@@ -10,7 +10,7 @@
 
 #include "Runtime/Textures/Testing/PictureFiles.h"
 
-#include "Classes/PlayerModules.h"
+#include "Classes/PlayerModules/PlayerModules.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
@@ -45,7 +45,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
-#include "Game/Corlith/Screens/MenuScreens.h"
+#include "Game/Corlith/Screens/CharacterSelectLogic.h"
 #include "Game/Corlith/PlayModes/ResultLogic.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Tables.h"

@@ -1,37 +1,22 @@
-// The play scenes: their cameras, canvases, touch sources, controllers and buttons.
-
-#include "Game/Corlith/Content/PlayScenes.h"
+#include "Game/Corlith/Content/ScreenContent.h"
 
 #include <tuple>
 #include <vector>
 
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Content/ScreenParts.h"
-#include "Game/Corlith/PlayModes/ReplayLogic.h"
 #include "Game/Corlith/PlayModes/ResultLogic.h"
+#include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SmallBehaviours.h"
+#include "Game/Corlith/Services/UIParts.h"
+#include "Game/GlyphKit/GlyphTextUI.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/Resources.h"
-#include "Game/Corlith/PlayModes/SolveLogic.h"
-#include "Game/Corlith/Services/Dialogs.h"
-#include "Game/Corlith/Services/RectTransformDynamics.h"
-#include "Game/Corlith/Services/TouchManager.h"
-#include "Game/Corlith/Services/UIParts.h"
-#include "Game/GlyphKit/GlyphText.h"
-#include "Game/GlyphKit/GlyphTextUI.h"
-#include "Game/GlyphKit/TextContainer.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/ObjectModel/GameObject.h"
-#include "Runtime/ObjectModel/GameObjectUtility.h"
-#include "Runtime/ObjectModel/Transform.h"
-#include "Runtime/Scripting/ScriptingObjects.h"
-#include "ScriptApi/EventSystems/EventSystem.h"
-#include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UIApi.h"
-#include "ScriptApi/ZanthEvents.h"
 
 namespace Corlith
 {
@@ -41,49 +26,6 @@ namespace ZE = ZanthEngine;
 
 namespace
 {
-// The scene's main camera: orthographic, looking along z, clearing to black.
-void MainCamera()
-{
-    ::GameObject& eye = CreateGameObjectWithHideFlags("Main Camera", 1, 0, "Transform", nullptr);
-    // in front of every depth the maze draws at (all below -500)
-    eye.GetTransform().SetPosition(Vector3f(0, 0, -1000));
-    eye.SetTag(5); // the main camera's tag
-    EngineString error;
-    auto* camera = static_cast<::Camera*>(AddComponent(eye, ClassID(Camera), nullptr, &error));
-    camera->SetOrthographic(true);
-    camera->SetOrthographicSize(5.5f);
-    camera->SetClearFlags(::Camera::kSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-}
-
-ZE::GameObject* Canvas()
-{
-    ZE::GameObject* canvas = NewScreenCanvas();
-    ZE::GameObject::New("EventSystem")->AddComponent<ZE::EventSystems::EventSystem>();
-    return canvas;
-}
-
-// A button that slides in and out, starting as asked.
-RectTransformDynamics* SlidingButton(const char* name, ZE::GameObject* canvas, bool startHidden, ZE::UI::Image** image)
-{
-    ZE::GameObject* button = NewUIObject(name, canvas);
-    button->AddComponent<ZE::CanvasRenderer>();
-    ZE::UI::Image* picture = button->AddComponent<ZE::UI::Image>();
-    button->AddComponent<ZE::UI::Button>();
-    auto* dynamics = button->AddComponent<RectTransformDynamics>();
-    dynamics->startHidden = startHidden;
-    dynamics->hidden = startHidden;
-    dynamics->fade = true;
-    if (image != nullptr)
-        *image = picture;
-    return dynamics;
-}
-
-void Press(ZE::GameObject* button, System::Object* target, const char* method)
-{
-    WireClick(button->GetComponent<ZE::UI::Button>(), target, method);
-}
-
 // A panel that slides in when shown, hidden at first.
 RectTransformDynamics* Panel(const char* name, ZE::GameObject* parent)
 {
@@ -116,74 +58,7 @@ System::Array* Panels(const std::vector<RectTransformDynamics*>& panels)
         array->At<RectTransformDynamics*>(int32_t(i)) = panels[i];
     return array;
 }
-
-ZE::UI::Image* ImageObject(const char* name, ZE::GameObject* parent)
-{
-    ZE::GameObject* image = NewUIObject(name, parent);
-    image->AddComponent<ZE::CanvasRenderer>();
-    return image->AddComponent<ZE::UI::Image>();
-}
 } // namespace
-
-void BuildSolveScene()
-{
-    MainCamera();
-    ZE::GameObject* canvas = Canvas();
-    ZE::GameObject* controller = ZE::GameObject::New("SolveController");
-    auto* touches = controller->AddComponent<TouchManager>();
-    auto* solve = controller->AddComponent<SolveLogic>();
-    touches->touchDelegate = solve;
-    solve->touchManager = touches;
-    solve->pauseButton = SlidingButton("PauseButton", canvas, false, nullptr)->get_gameObject();
-    solve->speechButton = SlidingButton("SpeechButton", canvas, false, nullptr)->get_gameObject();
-    Press(solve->pauseButton, solve, "PauseButton");
-    Press(solve->speechButton, solve, "SpeechButton");
-    solve->topRightButton = SlidingButton("TopRightButton", canvas, true, &solve->topRightButtonImage);
-    solve->leftButton = SlidingButton("LeftButton", canvas, true, &solve->leftButtonImage);
-    solve->rightButton = SlidingButton("RightButton", canvas, true, &solve->rightButtonImage);
-    solve->topButton = SlidingButton("TopButton", canvas, true, &solve->topButtonImage);
-    solve->bottomButton = SlidingButton("BottomButton", canvas, true, &solve->bottomButtonImage);
-    // pause and speech in the top corners, the item buttons around the maze's edges
-    const struct
-    {
-        ZE::GameObject* part;
-        Anchor anchor;
-        float x, y, width, height;
-        ZE::Color color;
-        const char* caption;
-    } places[] = {{solve->pauseButton, kTopRight, -60, -60, 90, 90, kBarColor, "II"},
-                  {solve->speechButton, kTopLeft, 60, -60, 90, 90, kBarColor, "..."},
-                  {solve->topRightButton->get_gameObject(), kTopRight, -60, -170, 90, 90, kButtonColor, nullptr},
-                  {solve->leftButton->get_gameObject(), kMiddle, -270, 0, 90, 90, kButtonColor, nullptr},
-                  {solve->rightButton->get_gameObject(), kMiddle, 270, 0, 90, 90, kButtonColor, nullptr},
-                  {solve->topButton->get_gameObject(), kTop, 0, -60, 90, 90, kButtonColor, nullptr},
-                  {solve->bottomButton->get_gameObject(), kBottom, 0, 60, 90, 90, kButtonColor, nullptr}};
-    for (const auto& place : places)
-    {
-        Place(place.part, place.anchor, place.x, place.y, place.width, place.height);
-        Paint(place.part, place.color);
-        if (place.caption != nullptr)
-            Fill(PlacedLabel("Label", place.part, kMiddle, 0, 0, place.width, place.height, 36, place.caption));
-    }
-    Press(solve->topRightButton->get_gameObject(), solve, "TopRightButton");
-    Press(solve->leftButton->get_gameObject(), solve, "LeftButton");
-    Press(solve->rightButton->get_gameObject(), solve, "RightButton");
-    Press(solve->topButton->get_gameObject(), solve, "TopButton");
-    Press(solve->bottomButton->get_gameObject(), solve, "BottomButton");
-}
-
-void BuildReplayScene()
-{
-    MainCamera();
-    ZE::GameObject* canvas = Canvas();
-    ZE::GameObject* controller = ZE::GameObject::New("ReplayController");
-    auto* replay = controller->AddComponent<ReplayLogic>();
-    replay->pauseButton = SlidingButton("PauseButton", canvas, false, nullptr)->get_gameObject();
-    Press(replay->pauseButton, replay, "PauseButton");
-    Place(replay->pauseButton, kTopRight, -60, -60, 90, 90);
-    Paint(replay->pauseButton, kBarColor);
-    Fill(PlacedLabel("Label", replay->pauseButton, kMiddle, 0, 0, 90, 90, 36, "II"));
-}
 
 ZE::GameObject* BuildTipCoinPrefab()
 {
@@ -207,27 +82,9 @@ ZE::GameObject* BuildTipCoinPrefab()
     return root;
 }
 
-ZE::GameObject* BuildTextLabelPrefab()
-{
-    // The label's text comes composed in lines, padded with line breaks to sit in the middle of its
-    // maxLines: the lines hang from the label's place, centred on it, unwrapped and unbounded. The
-    // font and its material are set by the label code; the renderer draws the text's mesh.
-    ZE::GameObject* root = NewPrefabRoot("TextLabel");
-    root->AddComponent<ZE::MeshFilter>();
-    root->AddComponent<ZE::MeshRenderer>();
-    root->AddComponent<GlyphKit::TextContainer>();
-    auto* text = root->AddComponent<GlyphKit::GlyphText>();
-    text->m_textAlignment = int32_t(GlyphKit::TextAlignmentOptions::Top);
-    text->m_enableWordWrapping = false;
-    // dark ink, read on the speech bubble and over the maze's floor
-    text->m_fontColor = ZE::Color(0.2f, 0.16f, 0.12f, 1);
-    text->m_fontColor32 = ZE::Color32(51, 41, 31, 255);
-    return root;
-}
-
 void BuildResultScene()
 {
-    ZE::GameObject* canvas = Canvas();
+    ZE::GameObject* canvas = PlayCanvas();
     ZE::GameObject* controller = ZE::GameObject::New("ResultController");
     auto* result = controller->AddComponent<ResultLogic>();
     // a panel of the screen, placed, hidden until the screen shows it
@@ -251,9 +108,9 @@ void BuildResultScene()
     };
     // the player's character over the banner, the maze's title, the solve's numbers, then the buttons
     result->character = panel("Character", canvas, kTop, 0, -150, 200, 230);
-    result->bodyImage = ImageObject("BodyImage", result->character->get_gameObject());
+    result->bodyImage = ImagePart("BodyImage", result->character->get_gameObject());
     Place(result->bodyImage->get_gameObject(), kMiddle, 0, -40, 150, 150);
-    result->headImage = ImageObject("HeadImage", result->character->get_gameObject());
+    result->headImage = ImagePart("HeadImage", result->character->get_gameObject());
     Place(result->headImage->get_gameObject(), kMiddle, 0, 50, 150, 150);
     result->win = panel("WinBanner", canvas, kTop, 0, -300, 520, 80);
     Paint(result->win->get_gameObject(), kArrowColor);

@@ -1,8 +1,7 @@
 #pragma once
 
-// The menu screens of the player's progress: the welcome of a new player, the character screen
-// (series, heads and bodies, skins, purchases, the nickname, the share picture) and the prize
-// collection.
+// The character screen: series, heads and bodies, skins, purchases, the nickname and the share
+// picture.
 
 #include <cstdint>
 #include <string>
@@ -28,25 +27,6 @@ namespace Corlith
 struct RectTransformDynamics;
 struct SidewaysTable;
 struct Table;
-
-struct WelcomeLogic : ZanthEngine::ScriptBehaviour
-{
-    RectTransformDynamics* character;
-    RectTransformDynamics* welcome;
-    RectTransformDynamics* nickname;
-    RectTransformDynamics* title;
-    RectTransformDynamics* okButton;
-    ZanthEngine::GameObject* nicknameText;
-    ZanthEngine::GameObject* titleText;
-    ZanthEngine::UI::Image* headImage;
-    ZanthEngine::UI::Image* bodyImage;
-
-    void Start();
-    Script::Generator ShowUI();
-    void OkButton();
-    void Update() {}
-    ZANTH_MANAGED_CLASS(WelcomeLogic);
-};
 
 struct CharacterSelectLogic : ZanthEngine::ScriptBehaviour
 {
@@ -127,23 +107,6 @@ private:
     int32_t SliderSkin();
 };
 
-struct ViewPrizesLogic : ZanthEngine::ScriptBehaviour
-{
-    Table* table;
-    ZanthEngine::GameObject* itemCellPrefab;
-    int32_t selectedPrizeIndex;
-    // The display and picture names of the catalogue's prizes, in cell order.
-    static inline std::vector<std::string> prizeNames;
-    static inline std::vector<std::string> imageNames;
-
-    void Awake() {}
-    void Start();
-    void Update() {}
-    Script::Generator ShowUICoroutine();
-    void IndexedButton(System::String* type, int32_t index);
-    ZANTH_MANAGED_CLASS(ViewPrizesLogic);
-};
-
 // The hero as the share picture shows it: per pixel the first colour with alpha above 0.1 of the
 // front layer, the head and the body 18 rows lower, and the back layer; transparent otherwise. The
 // picture has the head's size; rows the shift reads from below the pictures count as transparent.
@@ -156,5 +119,5 @@ inline constexpr const char* kSeriesMarker = " >";
 inline constexpr const char* kPriceSuffix = " coins";
 inline constexpr int kNicknameLimit = 12;
 
-void RegisterMenuScreenClasses(Script::Image* image);
+void RegisterCharacterSelectClasses(Script::Image* image);
 } // namespace Corlith

@@ -1,7 +1,6 @@
-#include "Game/Corlith/Content/BuildScene.h"
+#include "Game/Corlith/Content/ScreenContent.h"
 
 #include "Game/Corlith/Content/Content.h"
-#include "Game/Corlith/Content/Layout.h"
 #include "Game/Corlith/Content/ScreenParts.h"
 #include "Game/Corlith/PlayModes/BuildLogic.h"
 #include "Game/Corlith/PlayModes/BuildUI.h"
@@ -11,17 +10,12 @@
 #include "Game/Corlith/Services/TouchManager.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/GlyphKit/GlyphTextUI.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/ObjectModel/GameObject.h"
-#include "Runtime/ObjectModel/GameObjectUtility.h"
-#include "Runtime/ObjectModel/Transform.h"
-#include "Runtime/Scripting/ScriptingObjects.h"
+#include "ScriptApi/EventSystems/EventSystem.h"
 #include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/ScrollRect.h"
 #include "ScriptApi/UIApi.h"
-#include "ScriptApi/EventSystems/EventSystem.h"
 
 namespace Corlith
 {
@@ -31,21 +25,6 @@ namespace ZE = ZanthEngine;
 
 namespace
 {
-// The orthographic main camera seeing ten tiles high, in front of every depth the maze uses (all
-// below -500); the controller moves it to the start marker.
-void MainCamera()
-{
-    ::GameObject& eye = CreateGameObjectWithHideFlags("Main Camera", 1, 0, "Transform", nullptr);
-    eye.GetTransform().SetPosition(Vector3f(0, 0, -1000));
-    eye.SetTag(5); // the main camera's tag
-    EngineString error;
-    auto* camera = static_cast<::Camera*>(AddComponent(eye, ClassID(Camera), nullptr, &error));
-    camera->SetOrthographic(true);
-    camera->SetOrthographicSize(5);
-    camera->SetClearFlags(::Camera::kSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-}
-
 // A sliding part; hidden ones start out of view.
 ZE::GameObject* Panel(const char* name, ZE::GameObject* parent, bool startHidden)
 {
@@ -60,62 +39,6 @@ ZE::GameObject* Panel(const char* name, ZE::GameObject* parent, bool startHidden
 void Wire(ZE::UI::Button* button, System::Object* target, const char* method)
 {
     WireClick(button, target, method);
-}
-
-// A square picture.
-ZE::GameObject* Image(const char* name, ZE::GameObject* parent, Anchor anchor, float x, float y, float side)
-{
-    ZE::GameObject* image = NewUIObject(name, parent);
-    image->AddComponent<ZE::CanvasRenderer>();
-    image->AddComponent<ZE::UI::Image>();
-    Place(image, anchor, x, y, side, side);
-    // a picture on a button: the tap goes to the button
-    image->AddComponent<ZE::CanvasGroup>()->set_blocksRaycasts(false);
-    return image;
-}
-
-// A label in its place that lets taps through to the button under it.
-ZE::GameObject* CellLabel(const char* name, ZE::GameObject* parent, float x, float y, float width, float height, float size,
-                          bool centred)
-{
-    ZE::GameObject* label = PlacedLabel(name, parent, kMiddle, x, y, width, height, size, nullptr, centred);
-    label->AddComponent<ZE::CanvasGroup>()->set_blocksRaycasts(false);
-    return label;
-}
-
-// Thumb, title, optional description and cost, over the indexed button that covers the cell. A
-// folder cell is a square of a two-column table; an item cell is a line of a one-column table.
-ZE::GameObject* Cell(const char* name, bool item)
-{
-    ZE::GameObject* root = NewPrefabRoot(name);
-    root->AddComponent<ZE::RectTransform>();
-    const float width = item ? 560 : 250, height = item ? 130 : 250;
-    CellPlate(root, width, height, kCellColor);
-    // Cells slide in, and destroy themselves once the emptied table hides them.
-    auto* dynamics = root->AddComponent<RectTransformDynamics>();
-    dynamics->fade = true;
-    dynamics->destroyWhenHidden = true;
-    ZE::GameObject* button = NewUIObject("Button", root);
-    Fill(button);
-    Paint(button, ZE::Color(1, 1, 1, 0.05f));
-    button->AddComponent<ZE::UI::Button>();
-    button->AddComponent<IndexedButton>();
-    if (item)
-    {
-        Image("Thumb", root, kMiddle, -210, 0, 110);
-        CellLabel("Title", root, 10, 28, 300, 50, 32, false);
-        CellLabel("Description", root, 10, -28, 300, 60, 22, false)
-            ->GetComponent<GlyphKit::GlyphTextUI>()
-            ->set_enableWordWrapping(true);
-        CellLabel("Cost", root, 220, 0, 100, 60, 30, true);
-    }
-    else
-    {
-        Image("Thumb", root, kMiddle, 0, 40, 130);
-        CellLabel("Title", root, 0, -60, 230, 44, 30, true);
-        CellLabel("Description", root, 0, -98, 230, 44, 18, true)->GetComponent<GlyphKit::GlyphTextUI>()->set_enableWordWrapping(true);
-    }
-    return root;
 }
 
 // A sliding button with its caption.
@@ -143,12 +66,11 @@ ZE::GameObject* Shade(const char* name, ZE::GameObject* parent, float alpha, boo
 }
 } // namespace
 
-ZE::GameObject* BuildItemMenuCell() { return Cell(BuildPrefabs::kItemCell, true); }
-ZE::GameObject* BuildItemMenuFolderCell() { return Cell(BuildPrefabs::kFolderCell, false); }
-
 void BuildBuildScene()
 {
-    MainCamera();
+    // seeing ten tiles high, in front of every depth the maze uses (all below -500); the controller
+    // moves it to the start marker
+    MakeMainCamera(0, 0, -1000, 5, ZE::Color(0, 0, 0, 1));
     ZE::GameObject* canvas = NewScreenCanvas();
     ZE::GameObject::New("EventSystem")->AddComponent<ZE::EventSystems::EventSystem>();
 
@@ -199,7 +121,7 @@ void BuildBuildScene()
     ZE::GameObject* placeLabel = ChildNamed(ui->placeItemButton, "Label");
     placeLabel->set_name(Script::NewString("Title"));
     Place(placeLabel, kMiddle, 40, 0, 300, 100);
-    Image("Thumb", ui->placeItemButton, Anchor{0, 0.5f}, 60, 0, 90);
+    SquareImage("Thumb", ui->placeItemButton, Anchor{0, 0.5f}, 60, 0, 90);
     Wire(ui->placeItemButton->GetComponent<ZE::UI::Button>(), logic, "ItemAddButton");
 }
 } // namespace Content

@@ -1,4 +1,4 @@
-#include "Game/Corlith/Screens/FriendsLogic.h"
+#include "Game/Corlith/Screens/FriendDetailLogic.h"
 
 #include <algorithm>
 
@@ -6,6 +6,7 @@
 #include "Game/Backend/GemStackUtil.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Screens/PlayerProgress.h"
+#include "Game/Corlith/Screens/ScreenSupport.h"
 #include "Game/Corlith/Screens/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
@@ -31,13 +32,10 @@
 namespace Corlith
 {
 namespace ZE = ZanthEngine;
+using namespace ScreenSupport;
 
 namespace
 {
-constexpr const char* kFollowedTitle = "Following";
-constexpr const char* kFollowedMessage = "You now follow this player and hear about their new mazes.";
-constexpr const char* kFollowNoteTitle = "Already friends";
-constexpr const char* kFollowNoteMessage = "You already follow this player.";
 constexpr const char* kMessageTitle = "Send a message";
 constexpr const char* kMessageLead = "Your message to ";
 constexpr const char* kSentTitle = "Sent";
@@ -54,213 +52,10 @@ constexpr const char* kPlaysClosing = " times";
 constexpr const char* kQuote = "\"";
 constexpr int32_t kMessageLimit = 80;
 
-std::string Utf8(System::String* text) { return text != nullptr ? std::string(Script::ToUTF8(text).c_str()) : std::string(); }
-System::String* Managed(const std::string& text) { return Script::NewString(text.c_str()); }
-
-std::string NewRequestId() { return std::to_string(ZE::Random::Range(1, 9999999)); }
-
-const GSValue* Field(const DictPtr& dict, const char* key) { return dict ? dict->Find(key) : nullptr; }
-
-std::string TextField(const DictPtr& dict, const char* key)
-{
-    const GSValue* value = Field(dict, key);
-    return value && value->IsString() ? value->AsString() : std::string();
-}
-
-DictPtr DictField(const DictPtr& dict, const char* key)
-{
-    const GSValue* value = Field(dict, key);
-    return value && value->IsDict() ? value->AsDict().dict : nullptr;
-}
-
-std::vector<DictPtr> DictList(const std::shared_ptr<GSList>& list)
-{
-    std::vector<DictPtr> out;
-    if (list)
-        for (const GSValue& item : *list)
-            if (item.IsDict() && item.AsDict().dict)
-                out.push_back(item.AsDict().dict);
-    return out;
-}
-
-void GeneralError(DialogHandler* handler = nullptr)
-{
-    Dialogs::Dialog(ErrorTexts::kTitle, ErrorTexts::kConnection, ErrorTexts::kOk, handler);
-}
-
-void SetPartImage(ZE::GameObject* cell, const char* child, const std::string& path)
-{
-    ZE::GameObject* part = ChildNamed(cell, child);
-    if (part != nullptr)
-        SetHeroSprite(part->GetComponent<ZE::UI::Image>(), path);
-}
-
-// The hero pictures of a player record (name, head, body, skin) on a cell.
-void DrawHero(ZE::GameObject* cell, const std::string& head, const std::string& body, int32_t skin)
-{
-    const std::string number = std::to_string(ListSkin(skin));
-    SetPartImage(cell, "HeadImage", "Sprites/" + Data::GetCharacterPrefix(head) + "HeadPartSkin" + number);
-    SetPartImage(cell, "BodyImage", "Sprites/" + Data::GetCharacterPrefix(body) + "BodyPartSkin" + number);
-}
-
-void SetGlyph(GlyphKit::GlyphTextUI* label, const std::string& text)
-{
-    if (label != nullptr)
-        SetLabel(label->get_gameObject(), Managed(text));
-}
-
-Corlith::IndexedButton* ButtonOf(ZE::GameObject* cell, const char* child)
-{
-    ZE::GameObject* part = ChildNamed(cell, child);
-    return part != nullptr ? part->GetComponent<Corlith::IndexedButton>() : nullptr;
-}
-
-// The live screens, for the answers of their requests.
-FindFriendsLogic* g_findFriends = nullptr;
+// The screen while it stands, for the answers of its requests.
 FriendDetailLogic* g_friendDetail = nullptr;
-DialogActivity* g_friendsBusy = nullptr;
-
-template <class T>
-T* Live(T* screen)
-{
-    return screen != nullptr && ZE::Object::op_Implicit(screen) ? screen : nullptr;
-}
-
-void KillFriendsBusy()
-{
-    if (g_friendsBusy != nullptr && ZE::Object::op_Implicit(g_friendsBusy))
-        g_friendsBusy->Kill();
-    g_friendsBusy = nullptr;
-}
 } // namespace
 
-int32_t LitStars(float rating)
-{
-    int32_t lit = 0;
-    while (float(lit) < rating - 0.5f)
-        ++lit;
-    return lit;
-}
-
-int32_t ListSkin(int32_t skin) { return std::max(skin, 1); }
-
-// ---- finding friends ----
-void FindFriendsLogic::Start()
-{
-    g_findFriends = this;
-    searchCellPrefab = ZE::Resources::Load<ZE::GameObject>(Managed("SearchCellPrefab"));
-    findFriendsTitleCellPrefab = ZE::Resources::Load<ZE::GameObject>(Managed("FindFriendsTitleCellPrefab"));
-    findFriendsCellPrefab = ZE::Resources::Load<ZE::GameObject>(Managed("FindFriendsCellPrefab"));
-    currentRequestId = Managed("");
-    results.clear();
-    SpriteStore::LoadAtlas("uiAtlas");
-    SceneManager::Undim();
-    StartCoroutine(ShowUICoroutine());
-}
-
-Script::Generator FindFriendsLogic::ShowUICoroutine()
-{
-    co_yield ZE::WaitForSeconds::New(0.6f);
-    if (ZE::GameObject* bar = ZE::GameObject::Find(Managed("TopBarPanel")))
-        if (auto* dynamics = bar->GetComponent<RectTransformDynamics>())
-            dynamics->hidden = false;
-    if (ZE::GameObject* bar = ZE::GameObject::Find(Managed("Notifications")))
-        if (auto* inbox = bar->GetComponent<NotificationCentral>())
-            inbox->Appear();
-    if (table == nullptr || searchCellPrefab == nullptr || findFriendsTitleCellPrefab == nullptr)
-    {
-        ZANTH_LOG_ERROR("The friend finder has no list or cell prefabs.");
-        co_return;
-    }
-    table->AddCell(ZE::Object::Instantiate<ZE::GameObject>(findFriendsTitleCellPrefab));
-    auto* search = ZE::Object::Instantiate<ZE::GameObject>(searchCellPrefab);
-    if (ZE::GameObject* field = ChildNamed(search, "SearchField"))
-        if (auto* input = field->GetComponent<ZE::UI::InputField>())
-            input->get_onValueChange()->AddListener(MakeHandler<TextDialogHandler>(this, "OnSearchChange", 1));
-    table->AddCell(search);
-}
-
-void FindFriendsLogic::CancelAnyLoadingInProgress() { currentRequestId = Managed(""); }
-
-void FindFriendsLogic::OnSearchChange(System::String* text)
-{
-    while (table != nullptr && table->rowCounter >= 3)
-        table->RemoveLastCell();
-    CancelAnyLoadingInProgress();
-    results.clear();
-    const std::string id = NewRequestId();
-    currentRequestId = Managed(id);
-    GameEventRequest(GameEvents::kFindPlayers).Set("search", Utf8(text)).Send([id](const LogEventResponse& response) {
-        FindFriendsLogic* screen = Live(g_findFriends);
-        if (screen == nullptr || Utf8(screen->currentRequestId) != id)
-            return; // a newer search has started, or the screen has gone
-        if (response.HasErrors())
-        {
-            GeneralError(MakeHandler<DialogHandler>(screen, "FailLoading", 0));
-            return;
-        }
-        results = DictList(response.ScriptData().GetObjectList("players"));
-        for (std::size_t i = 0; i < results.size(); ++i)
-        {
-            const DictPtr& record = results[i];
-            auto* cell = ZE::Object::Instantiate<ZE::GameObject>(screen->findFriendsCellPrefab);
-            SetChildLabel(cell, "Name", TextField(record, "displayName"));
-            const DictPtr data = DictField(record, "scriptData");
-            if (Field(data, "title") != nullptr)
-                SetChildLabel(cell, "Title", TextField(data, "title"));
-            if (Field(data, "skin") && Field(data, "head") && Field(data, "body"))
-                DrawHero(cell, TextField(data, "head"), TextField(data, "body"), Useful::ObjectToInt(*Field(data, "skin")));
-            if (Corlith::IndexedButton* follow = ButtonOf(cell, "FollowButton"))
-            {
-                follow->handler = MakeHandler<ButtonHandler>(screen, "IndexedButton", 2);
-                follow->index = int32_t(i);
-                follow->ListenToClicks();
-            }
-            screen->table->AddCell(cell);
-        }
-    });
-}
-
-void FindFriendsLogic::IndexedButton(System::String* type, int32_t index)
-{
-    if (Utf8(type) != "follow" || index < 0 || std::size_t(index) >= results.size() || table == nullptr)
-        return;
-    KillFriendsBusy();
-    g_friendsBusy = Dialogs::ActivityDialog("", "");
-    // The answer marks the cell that was pressed, found again by its id: a search in between may
-    // have replaced the list, and then no other player's cell is marked.
-    const int32_t cellId =
-        index + 2 < table->CellCount() ? table->CellAt(index + 2)->GetInstanceID() : 0;
-    const std::string userId = TextField(DictField(results[std::size_t(index)], "recordId"), "idText");
-    GameEventRequest(GameEvents::kFollowPlayer).Set("userId", userId).Send([cellId](const LogEventResponse& response) {
-        KillFriendsBusy();
-        if (response.HasErrors())
-        {
-            GeneralError();
-            return;
-        }
-        if (response.ScriptData().ContainsKey("followNote"))
-            Dialogs::Dialog(kFollowNoteTitle, kFollowNoteMessage, ErrorTexts::kOk, nullptr);
-        else
-            Dialogs::Dialog(kFollowedTitle, kFollowedMessage, ErrorTexts::kOk, nullptr);
-        FindFriendsLogic* screen = Live(g_findFriends);
-        if (screen == nullptr || screen->table == nullptr)
-            return;
-        for (int32_t i = 0; i < screen->table->CellCount(); ++i)
-        {
-            ZE::GameObject* cell = screen->table->CellAt(i);
-            if (cell != nullptr && ZE::Object::op_Implicit(cell) && cell->GetInstanceID() == cellId)
-            {
-                if (ZE::GameObject* button = ChildNamed(cell, "FollowButton"))
-                    button->SetActive(false);
-                if (ZE::GameObject* mark = ChildNamed(cell, "Following"))
-                    mark->SetActive(true);
-            }
-        }
-    });
-}
-
-// ---- a friend's page ----
 void FriendDetailLogic::Start()
 {
     g_friendDetail = this;
@@ -275,12 +70,7 @@ void FriendDetailLogic::Start()
 Script::Generator FriendDetailLogic::ShowUICoroutine()
 {
     co_yield ZE::WaitForSeconds::New(0.6f);
-    if (ZE::GameObject* bar = ZE::GameObject::Find(Managed("TopBarPanel")))
-        if (auto* dynamics = bar->GetComponent<RectTransformDynamics>())
-            dynamics->hidden = false;
-    if (ZE::GameObject* bar = ZE::GameObject::Find(Managed("Notifications")))
-        if (auto* inbox = bar->GetComponent<NotificationCentral>())
-            inbox->Appear();
+    ShowTopBarAndInbox();
     StartLoadingMazes();
 }
 
@@ -505,25 +295,6 @@ void FriendDetailLogic::MessageCompletion(System::String* typed)
 }
 
 void FriendDetailLogic::UnfollowDone() { SceneManager::Transition("", "SelectMaze"); }
-
-ZANTH_REGISTER(FindFriendsLogic)
-{
-    c.Name("Corlith", "FindFriendsLogic").Parent<ZE::ScriptBehaviour>();
-    ZANTH_FIELD(table);
-    ZANTH_FIELD(searchCellPrefab);
-    ZANTH_FIELD(findFriendsTitleCellPrefab);
-    ZANTH_FIELD(findFriendsCellPrefab);
-    ZANTH_FIELD(currentRequestId);
-    ZANTH_FIELD(currentIndex);
-    ZANTH_METHOD(Awake);
-    ZANTH_METHOD(Start);
-    ZANTH_METHOD(Update);
-    ZANTH_METHOD(OnSearchChange);
-    ZANTH_METHOD(CancelAnyLoadingInProgress);
-    ZANTH_METHOD(FailLoading);
-    ZANTH_METHOD(IndexedButton);
-}
-
 ZANTH_REGISTER(FriendDetailLogic)
 {
     c.Name("Corlith", "FriendDetailLogic").Parent<ZE::ScriptBehaviour>();
@@ -543,9 +314,5 @@ ZANTH_REGISTER(FriendDetailLogic)
     ZANTH_METHOD(UnfollowDone);
 }
 
-void RegisterFriendsClasses(Script::Image* image)
-{
-    Script::RegisterClass<FindFriendsLogic>(image);
-    Script::RegisterClass<FriendDetailLogic>(image);
-}
+void RegisterFriendDetailClasses(Script::Image* image) { Script::RegisterClass<FriendDetailLogic>(image); }
 } // namespace Corlith

@@ -1,7 +1,6 @@
 #pragma once
 
-// The two scenes between the launch and the first real screen: First waits and goes on to Init,
-// whose controller logs the player in (Facebook, Twitter or the device), restores the player state
+// The scene before the first real screen, whose controller logs the player in (Facebook, Twitter or the device), restores the player state
 // from the account's record merged with the device's copy, sets a new player up on the server and
 // chooses the next scene.
 
@@ -18,14 +17,6 @@ class AccountDetailsResponse;
 
 namespace Corlith
 {
-struct FirstLogic : ZanthEngine::ScriptBehaviour
-{
-    void Start();
-    Script::Generator WaitThenGo();
-    void Update() {}
-    ZANTH_MANAGED_CLASS(FirstLogic);
-};
-
 struct InitLogic : ZanthEngine::ScriptBehaviour
 {
     // The game's consumer pair at Twitter: settings (CORLITH_TWITTER_CONSUMER_KEY and
@@ -81,5 +72,5 @@ void FetchTutorialMaze();
 // The welcome text a new player finds in their own inbox.
 inline constexpr const char* kFirstStartMessage = "Welcome to Corlith! Build mazes, solve the mazes of others and collect prizes.";
 
-void RegisterStartupClasses(Script::Image* image);
+void RegisterInitClasses(Script::Image* image);
 } // namespace Corlith

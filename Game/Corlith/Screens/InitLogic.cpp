@@ -1,10 +1,11 @@
-#include "Game/Corlith/Screens/StartupLogic.h"
+#include "Game/Corlith/Screens/InitLogic.h"
 
 #include <cstdlib>
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Screens/PlayerProgress.h"
+#include "Game/Corlith/Screens/ScreenSupport.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -22,6 +23,7 @@
 namespace Corlith
 {
 namespace ZE = ZanthEngine;
+using ScreenSupport::Utf8;
 
 namespace
 {
@@ -46,8 +48,6 @@ InitLogic* LiveInit()
 
 int32_t Pref(const char* key) { return ZE::PlayerPrefs::GetInt(Script::NewString(key)); }
 void SetPref(const char* key, int32_t value) { ZE::PlayerPrefs::SetInt(Script::NewString(key), value); }
-
-std::string Utf8(System::String* text) { return text != nullptr ? std::string(Script::ToUTF8(text).c_str()) : std::string(); }
 
 // A one-button connection-failure dialog whose button runs the controller's method again.
 void RetryDialog(InitLogic* init, const char* title, const char* method)
@@ -109,16 +109,6 @@ TwitterAccess ParseTwitterTokenResponse(std::string_view response)
     return {valueOf("oauth_token"), valueOf("oauth_token_secret")};
 }
 
-// ---- First ----
-void FirstLogic::Start() { StartCoroutine(WaitThenGo()); }
-
-Script::Generator FirstLogic::WaitThenGo()
-{
-    co_yield ZE::WaitForSeconds::New(1.0f);
-    GetISceneLoading().LoadScene("Init");
-}
-
-// ---- Init ----
 void InitLogic::Start()
 {
     g_initLogic = this;
@@ -419,13 +409,6 @@ void OpenTutorialMaze(const LogEventResponse& response)
     SceneManager::Transition(kLoadingLabel, "Solve");
 }
 
-ZANTH_REGISTER(FirstLogic)
-{
-    c.Name("Corlith", "FirstLogic").Parent<ZE::ScriptBehaviour>();
-    ZANTH_METHOD(Start);
-    ZANTH_METHOD(Update);
-}
-
 ZANTH_REGISTER(InitLogic)
 {
     c.Name("Corlith", "InitLogic").Parent<ZE::ScriptBehaviour>();
@@ -446,9 +429,5 @@ ZANTH_REGISTER(InitLogic)
     ZANTH_METHOD(Done);
 }
 
-void RegisterStartupClasses(Script::Image* image)
-{
-    Script::RegisterClass<FirstLogic>(image);
-    Script::RegisterClass<InitLogic>(image);
-}
+void RegisterInitClasses(Script::Image* image) { Script::RegisterClass<InitLogic>(image); }
 } // namespace Corlith

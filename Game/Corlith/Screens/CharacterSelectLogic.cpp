@@ -1,12 +1,13 @@
-#include "Game/Corlith/Screens/MenuScreens.h"
+#include "Game/Corlith/Screens/CharacterSelectLogic.h"
 
+#include "Game/Corlith/Screens/ScreenSupport.h"
 #include <algorithm>
 #include <cmath>
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Corlith/Screens/MainLogic.h"
 #include "Game/Corlith/Screens/PlayerProgress.h"
-#include "Game/Corlith/Screens/StartupLogic.h"
+#include "Game/Corlith/Screens/InitLogic.h"
 #include "Game/Corlith/Screens/TopBar.h"
 #include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Dialogs.h"
@@ -32,6 +33,7 @@
 namespace Corlith
 {
 namespace ZE = ZanthEngine;
+using namespace ScreenSupport;
 
 namespace
 {
@@ -52,17 +54,6 @@ constexpr const char* kShareOpening = "Meet ";
 constexpr const char* kShareJoin = ", ";
 constexpr const char* kShareClosing = ", in Corlith!";
 constexpr const char* kShareSubject = "Corlith";
-constexpr const char* kPrizeShareLead = "I won the ";
-constexpr const char* kPrizeShareClosing = " in Corlith!";
-
-std::string Utf8(System::String* text) { return text != nullptr ? std::string(Script::ToUTF8(text).c_str()) : std::string(); }
-System::String* Managed(const std::string& text) { return Script::NewString(text.c_str()); }
-
-void Show(RectTransformDynamics* panel, bool shown)
-{
-    if (panel != nullptr)
-        panel->hidden = !shown;
-}
 
 std::string TextOf(const DictPtr& entry, const char* key)
 {
@@ -74,11 +65,6 @@ int32_t CostOf(const DictPtr& entry)
 {
     const GSValue* value = entry ? entry->Find("cost") : nullptr;
     return value ? Useful::ObjectToInt(*value) : 0;
-}
-
-bool Holds(const std::vector<std::string>& list, const std::string& name)
-{
-    return std::find(list.begin(), list.end(), name) != list.end();
 }
 
 bool ListHolds(const GSValue* list, const std::string& name)
@@ -113,29 +99,6 @@ void SetImageSprite(ZE::GameObject* cell, ZE::Sprite* sprite)
 CharacterSelectLogic* g_characterSelect = nullptr;
 DialogActivity* g_characterBusy = nullptr;
 
-// The purchase and welcome burst: 15 (or 30) fragments of the four purchase pieces.
-DictPtr BurstData(int32_t fragments)
-{
-    return Data::Parse(R"({"numFragments": )" + std::to_string(fragments) +
-                       R"(, "power": 0.09, "lifetime": 1.1, "sizeMultiplier": 2, "fragments": ["purchaseFragment1",
-                          "purchaseFragment2", "purchaseFragment3", "purchaseFragment4"]})");
-}
-
-void BurstAt(RectTransformDynamics* at, ZE::Transform* parent, int32_t fragments)
-{
-    if (at == nullptr || parent == nullptr)
-        return;
-    const ZE::Vector3 p = at->get_transform()->get_position();
-    UIExplosion::MakeAnExplosion(ZE::Vector2(p.x, p.y), BurstData(fragments), parent);
-}
-
-void InboxCall(bool appear)
-{
-    if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString("Notifications")))
-        if (auto* inbox = bar->GetComponent<NotificationCentral>())
-            appear ? inbox->Appear() : inbox->Refresh();
-}
-
 CharacterSelectLogic* LiveCharacterSelect()
 {
     return g_characterSelect != nullptr && ZE::Object::op_Implicit(g_characterSelect) ? g_characterSelect : nullptr;
@@ -148,12 +111,6 @@ void KillCharacterBusy()
     g_characterBusy = nullptr;
 }
 
-ZE::Texture2D* TextureAt(const std::string& path)
-{
-    ZE::Sprite* sprite = ZE::Resources::Load<ZE::Sprite>(Managed(path));
-    return sprite != nullptr ? sprite->get_texture() : nullptr;
-}
-
 // The colour at (x, y), transparent outside the texture.
 ZE::Color PixelOrClear(ZE::Texture2D* texture, int32_t x, int32_t y)
 {
@@ -162,14 +119,6 @@ ZE::Color PixelOrClear(ZE::Texture2D* texture, int32_t x, int32_t y)
     return texture->GetPixel(x, y);
 }
 
-std::vector<uint8_t> BytesOf(System::Array* array)
-{
-    std::vector<uint8_t> bytes;
-    if (array != nullptr)
-        for (int32_t i = 0; i < array->get_Length(); ++i)
-            bytes.push_back(array->At<uint8_t>(i));
-    return bytes;
-}
 } // namespace
 
 ZE::Texture2D* ComposeSharePicture(ZE::Texture2D* front, ZE::Texture2D* head, ZE::Texture2D* body, ZE::Texture2D* back)
@@ -197,44 +146,6 @@ ZE::Texture2D* ComposeSharePicture(ZE::Texture2D* front, ZE::Texture2D* head, ZE
         }
     picture->Apply();
     return picture;
-}
-
-// ---- welcome ----
-void WelcomeLogic::Start()
-{
-    SpriteStore::LoadAtlas("uiAtlas");
-    if (nicknameText != nullptr)
-        SetLabel(nicknameText, Managed(MainLogic::userDisplayName));
-    if (titleText != nullptr)
-        SetLabel(titleText, Managed(MainLogic::userTitle));
-    SetHeroSprite(headImage, HeroSpritePath(MainLogic::GetHeadPrefix(), MainLogic::GetSkinType()));
-    SetHeroSprite(bodyImage, HeroSpritePath(MainLogic::GetBodyPrefix(), MainLogic::GetSkinType()));
-    SceneManager::Undim();
-    StartCoroutine(ShowUI());
-}
-
-Script::Generator WelcomeLogic::ShowUI()
-{
-    co_yield ZE::WaitForSeconds::New(1.0f);
-    if (character != nullptr)
-        BurstAt(character, character->get_transform(), 15);
-    MainAudio::PlaySound("buy");
-    Show(character, true);
-    co_yield ZE::WaitForSeconds::New(0.4f);
-    Show(welcome, true);
-    co_yield ZE::WaitForSeconds::New(0.2f);
-    Show(nickname, true);
-    co_yield ZE::WaitForSeconds::New(0.6f);
-    Show(title, true);
-    co_yield ZE::WaitForSeconds::New(0.8f);
-    Show(okButton, true);
-}
-
-void WelcomeLogic::OkButton()
-{
-    MainAudio::PlaySound("tap");
-    SceneManager::Dim(kLoadingLabel);
-    FetchTutorialMaze();
 }
 
 // ---- the character screen ----
@@ -703,113 +614,6 @@ void CharacterSelectLogic::ShareButton()
                         kShareSubject, png, int32_t(png.size()), nullptr);
 }
 
-// ---- the prize collection ----
-void ViewPrizesLogic::Start()
-{
-    itemCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("ItemCellPrefab"));
-    SpriteStore::LoadAtlas("uiAtlas");
-    SceneManager::Undim();
-    StartCoroutine(ShowUICoroutine());
-}
-
-Script::Generator ViewPrizesLogic::ShowUICoroutine()
-{
-    co_yield ZE::WaitForSeconds::New(0.6f);
-    if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString("TopBarPanel")))
-        if (auto* dynamics = bar->GetComponent<RectTransformDynamics>())
-            dynamics->hidden = false;
-    InboxCall(true);
-    co_yield ZE::WaitForSeconds::New(0.6f);
-    prizeNames.clear();
-    imageNames.clear();
-    const DictPtr prizes = Data::GetPrizesData();
-    if (!prizes || itemCellPrefab == nullptr || table == nullptr)
-        co_return;
-    int32_t i = 0;
-    for (const auto& [key, value] : *prizes)
-    {
-        const GSDict* prize = value.IsDict() ? value.AsDict().dict.get() : nullptr;
-        const GSValue* display = prize ? prize->Find("displayName") : nullptr;
-        const std::string displayName = display && display->IsString() ? display->AsString() : std::string();
-        prizeNames.push_back(displayName);
-        auto* cell = ZE::Object::Instantiate<ZE::GameObject>(itemCellPrefab);
-        // The picture is the first frame of the default state's idle animation.
-        std::string image;
-        const GSDict* states = prize && prize->Find("states") && prize->Find("states")->IsDict()
-                                   ? prize->Find("states")->AsDict().dict.get()
-                                   : nullptr;
-        const GSValue* state = states ? states->Find("default") : nullptr;
-        const GSDict* animations = state && state->IsDict() && state->AsDict().dict->Find("animations") &&
-                                           state->AsDict().dict->Find("animations")->IsDict()
-                                       ? state->AsDict().dict->Find("animations")->AsDict().dict.get()
-                                       : nullptr;
-        const GSValue* idle = animations ? animations->Find("idle") : nullptr;
-        if (idle && idle->IsList() && !idle->AsList().list->empty() && idle->AsList().list->front().IsString())
-            image = idle->AsList().list->front().AsString();
-        else
-            ZANTH_LOG_WARNING("The prize %s has no picture.", key.c_str());
-        imageNames.push_back(image);
-        ZE::GameObject* thumb = ChildNamed(cell, "Thumb");
-        ZE::UI::Image* thumbImage = thumb ? thumb->GetComponent<ZE::UI::Image>() : nullptr;
-        if (thumbImage != nullptr)
-            thumbImage->set_sprite(SpriteStore::GetSprite(image.c_str()));
-        ZE::GameObject* button = ChildNamed(cell, "Button");
-        Corlith::IndexedButton* indexed = button ? button->GetComponent<Corlith::IndexedButton>() : nullptr;
-        if (Holds(MainLogic::unlockedPrizes, key))
-        {
-            SetChildLabel(cell, "Title", displayName);
-            if (indexed != nullptr)
-            {
-                indexed->index = i;
-                indexed->handler = MakeHandler<ButtonHandler>(this, "IndexedButton", 2);
-                indexed->ListenToClicks();
-            }
-        }
-        else
-        {
-            if (thumbImage != nullptr)
-                thumbImage->set_color(ZE::Color(0, 0, 0, 0.5f));
-            SetChildLabel(cell, "Title", std::string());
-        }
-        table->AddCell(cell);
-        ++i;
-    }
-}
-
-void ViewPrizesLogic::IndexedButton(System::String*, int32_t index)
-{
-    RecordUsage("SharePrize");
-    if (index < 0 || std::size_t(index) >= imageNames.size())
-        return;
-    selectedPrizeIndex = index;
-    ZE::Texture2D* texture = TextureAt("Sprites/" + imageNames[std::size_t(index)]);
-    if (texture == nullptr)
-    {
-        ZANTH_LOG_WARNING("The prize picture %s could not be loaded for sharing.", imageNames[std::size_t(index)].c_str());
-        return;
-    }
-    const std::vector<uint8_t> png = BytesOf(texture->EncodeToPNG());
-    ActivityView::Share(kPrizeShareLead + prizeNames[std::size_t(index)] + kPrizeShareClosing, kShareSubject, png,
-                        int32_t(png.size()), nullptr);
-}
-
-ZANTH_REGISTER(WelcomeLogic)
-{
-    c.Name("Corlith", "WelcomeLogic").Parent<ZE::ScriptBehaviour>();
-    ZANTH_FIELD(character);
-    ZANTH_FIELD(welcome);
-    ZANTH_FIELD(nickname);
-    ZANTH_FIELD(title);
-    ZANTH_FIELD(okButton);
-    ZANTH_FIELD(nicknameText);
-    ZANTH_FIELD(titleText);
-    ZANTH_FIELD(headImage);
-    ZANTH_FIELD(bodyImage);
-    ZANTH_METHOD(Start);
-    ZANTH_METHOD(Update);
-    ZANTH_METHOD(OkButton);
-}
-
 ZANTH_REGISTER(CharacterSelectLogic)
 {
     c.Name("Corlith", "CharacterSelectLogic").Parent<ZE::ScriptBehaviour>();
@@ -865,22 +669,5 @@ ZANTH_REGISTER(CharacterSelectLogic)
     ZANTH_METHOD(ShareButton);
 }
 
-ZANTH_REGISTER(ViewPrizesLogic)
-{
-    c.Name("Corlith", "ViewPrizesLogic").Parent<ZE::ScriptBehaviour>();
-    ZANTH_FIELD(table);
-    ZANTH_FIELD(itemCellPrefab);
-    ZANTH_FIELD(selectedPrizeIndex);
-    ZANTH_METHOD(Awake);
-    ZANTH_METHOD(Start);
-    ZANTH_METHOD(Update);
-    ZANTH_METHOD(IndexedButton);
-}
-
-void RegisterMenuScreenClasses(Script::Image* image)
-{
-    Script::RegisterClass<WelcomeLogic>(image);
-    Script::RegisterClass<CharacterSelectLogic>(image);
-    Script::RegisterClass<ViewPrizesLogic>(image);
-}
+void RegisterCharacterSelectClasses(Script::Image* image) { Script::RegisterClass<CharacterSelectLogic>(image); }
 } // namespace Corlith

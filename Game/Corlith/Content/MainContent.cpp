@@ -1,0 +1,56 @@
+#include "Game/Corlith/Content/ScreenContent.h"
+
+#include "Game/Backend/GemStackZanth.h"
+#include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Content/ScreenParts.h"
+#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/MainAudio.h"
+#include "Game/Corlith/Services/SmallBehaviours.h"
+#include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/UIParts.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/EventSystems/EventSystem.h"
+#include "ScriptApi/EventSystems/InputModules.h"
+#include "ScriptApi/UIApi.h"
+
+namespace Corlith
+{
+namespace Content
+{
+namespace ZE = ZanthEngine;
+
+void BuildMainScene()
+{
+    ZE::GameObject::New("MainLogic")->AddComponent<MainLogic>();
+    ZE::GameObject::New("PersistentObjectA")->AddComponent<GemStackZanth>();
+    ZE::GameObject* input = ZE::GameObject::New("PersistentObjectB");
+    input->AddComponent<ZE::EventSystems::EventSystem>();
+    input->AddComponent<ZE::EventSystems::TouchInputModule>();
+    ZE::GameObject* listener = ZE::GameObject::New("AudioListener");
+    EngineString error;
+    AddComponentByName(*static_cast<::GameObject*>(ScriptingObjectToObject(listener)), "AudioListener", &error);
+    ZE::GameObject::New("MainAudio")->AddComponent<MainAudio>()->audioListener = listener;
+    ZE::GameObject::New("ZanthAnalyticsIntegration")->AddComponent<ZanthAnalyticsIntegration>();
+}
+
+ZE::GameObject* BuildMissionCompleteBanner()
+{
+    ZE::GameObject* root = NewPrefabRoot("MissionCompleteBanner");
+    root->AddComponent<ZE::RectTransform>();
+    // a strip across the upper screen, under the bars, with the mission's words and the level badge
+    Place(root, kTop, 0, -190, kLayoutWidth, 110);
+    Paint(root, kArrowColor);
+    Sliding(root)->destroyWhenHidden = false;
+    PlacedLabel("MessageText", root, kMiddle, -40, 0, 500, 100, 32, nullptr, true, kDarkText);
+    RectTransformDynamics* badge = Sliding(NewUIObject("LevelUpBadge", root));
+    Place(badge->get_gameObject(), kMiddle, 250, 0, 100, 80);
+    Paint(badge->get_gameObject(), kOkColor);
+    PlacedLabel("Label", badge->get_gameObject(), kMiddle, 0, 0, 100, 80, 26, "Level up!");
+    return root;
+}
+} // namespace Content
+} // namespace Corlith

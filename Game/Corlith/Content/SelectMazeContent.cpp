@@ -1,0 +1,67 @@
+#include "Game/Corlith/Content/ScreenContent.h"
+
+#include <iterator>
+
+#include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Content/GameUIPrefabs.h"
+#include "Game/Corlith/Content/ScreenParts.h"
+#include "Game/Corlith/Screens/SelectMazeLogic.h"
+#include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/Tables.h"
+#include "Game/Corlith/Services/UIParts.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UIApi.h"
+
+namespace Corlith
+{
+namespace Content
+{
+namespace ZE = ZanthEngine;
+
+void BuildSelectMazeScene()
+{
+    ZE::GameObject* canvas = NewScreenCanvas();
+    BuildTopBarPanel(canvas);
+    ZE::GameObject* controller = ZE::GameObject::New("SelectMazeController");
+    auto* screen = controller->AddComponent<SelectMazeLogic>();
+    const struct
+    {
+        const char* name;
+        const char* method;
+        const char* caption;
+    } tabs[] = {{"MyMazesTab", "MyMazesButton", "Mine"},
+                {"FriendsTab", "FriendsMazesButton", "Friends"},
+                {"PopularTab", "PopularButton", "Popular"},
+                {"LatestTab", "LatestButton", "Latest"}};
+    for (std::size_t i = 0; i < std::size(tabs); ++i)
+    {
+        // the screen colours the chosen tab white and the others grey
+        ZE::GameObject* tab = PlacedButton(tabs[i].name, canvas, kTop, -240 + 160 * float(i), -kUnderTopBar - 40, 154, 72,
+                                           ZE::Color(1, 1, 1, 1), tabs[i].caption, screen, tabs[i].method);
+        Caption(ChildNamed(tab, "Label"), 30, nullptr, true, kDarkText);
+        Sliding(tab);
+    }
+    screen->table = ScreenTable("MazeTable", canvas, kUnderTopBar + 85);
+    // on the left of the search cell's show-solved button, drawn over the list
+    ZE::GameObject* tick = NewUIObject("ShowSolvedTick", canvas);
+    Place(tick, kTop, 136, -kUnderTopBar - 148, 24, 24);
+    Paint(tick, kOkColor);
+    Sliding(tick);
+    // what the guide's bubbles point at: the list, the top bar's coins, the tabs, the inbox
+    const struct
+    {
+        const char* name;
+        Anchor anchor;
+        float x, y, width, height;
+    } targets[] = {{"GuideTargetA", kTop, 0, -330, 600, 150},
+                   {"GuideTargetB", kTop, 62, -55, 124, 100},
+                   {"GuideTargetC", kTop, 0, -kUnderTopBar - 40, 640, 72},
+                   {"GuideTargetD", kBottom, 0, 25, 640, 50}};
+    for (const auto& target : targets)
+        Place(NewUIObject(target.name, canvas), target.anchor, target.x, target.y, target.width, target.height);
+    BuildInboxBar(canvas);
+}
+} // namespace Content
+} // namespace Corlith

@@ -1,0 +1,57 @@
+#include "Game/Corlith/Content/ScreenContent.h"
+
+#include "Game/Corlith/Content/Content.h"
+#include "Game/Corlith/Content/ScreenParts.h"
+#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/UIParts.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UI/Image.h"
+#include "ScriptApi/UIApi.h"
+
+namespace Corlith
+{
+namespace Content
+{
+namespace ZE = ZanthEngine;
+
+ZE::GameObject* BuildTopBarPanel(ZE::GameObject* parent)
+{
+    // A strip across the top: back, the hero (the character screen), the level, the coins (the shop),
+    // the prizes and the missions, left to right.
+    ZE::GameObject* panel = NewUIObject("TopBarPanel", parent);
+    Place(panel, kTop, 0, -55, kLayoutWidth, 110);
+    Paint(panel, kBarColor);
+    Sliding(panel);
+    auto* bar = panel->AddComponent<TopBar>();
+    const auto button = [&](const char* name, float x, float width, const char* method) {
+        ZE::GameObject* made = NewUIObject(name, panel);
+        Place(made, kMiddle, x, 0, width, 90);
+        Paint(made, kPanelColor);
+        WireClick(made->AddComponent<ZE::UI::Button>(), bar, method);
+        return made;
+    };
+    const auto text = [](const char* name, ZE::GameObject* in, float size, const char* caption = nullptr) {
+        ZE::GameObject* label = NewLabelObject(name, in);
+        Fill(label);
+        Caption(label, size, caption);
+        return label;
+    };
+    text("Label", button("BackButton", -268, 90, "BackButton"), 36, "<");
+    HeroPictures(button("CharacterButton", -166, 100, "CharacterButton"), 64, bar->headImage, bar->bodyImage);
+    bar->lvlText = PlacedLabel("LvlText", panel, kMiddle, -60, 0, 108, 60, 26, nullptr);
+    ZE::GameObject* money = button("MoneyButton", 62, 124, "MoneyButton");
+    bar->moneyText = text("MoneyText", money, 30);
+    bar->moneyMax = Sliding(NewUIObject("MoneyMax", money));
+    bar->moneyMax->fade = true; // hidden, the mark is gone: it neither moves nor shrinks
+    Place(bar->moneyMax->get_gameObject(), kBottom, 0, 12, 110, 20);
+    Paint(bar->moneyMax->get_gameObject(), kArrowColor);
+    PlacedLabel("Label", bar->moneyMax->get_gameObject(), kMiddle, 0, 0, 110, 20, 16, "purse full", true, kDarkText);
+    bar->prizesText = text("PrizesText", button("PrizesButton", 184, 104, "PrizesButton"), 28);
+    bar->achievementsText = text("AchievementsText", button("AchievementsButton", 280, 72, "AchievementsButton"), 26);
+    return panel;
+}
+} // namespace Content
+} // namespace Corlith

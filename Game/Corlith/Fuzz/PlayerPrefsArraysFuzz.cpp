@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/PlayerModules.h"
+#include "Classes/PlayerModules/PlayerModules.h"
 #include "Foundation/Files/File.h"
 #include "Foundation/Testing/Fuzz/FuzzTarget.h"
 #include "Foundation/Testing/LogCapture.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/NotificationRegistration.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"

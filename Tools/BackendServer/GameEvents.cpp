@@ -297,7 +297,7 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
             if (value.empty())
                 return Refuse(attribute, "required");
             Record record(call.store, call.player);
-            record.AddToList(recordKey, value, recordKey == "unlockedThemes" ? std::vector<std::string>{"starterTheme"}
+            record.AddToList(recordKey, value, recordKey == "unlockedThemes" ? std::vector<std::string>{"Starter"}
                                                                               : std::vector<std::string>{});
             record.Save();
             return Answer();

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Classes/ActivityIndicator.h"
-#include "Classes/AppInfo.h"
+#include "Classes/AppInfo/AppInfo.h"
 #include "Classes/DeviceIdentity.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/DisplaySurface.h"

@@ -18,7 +18,7 @@
 #include "Classes/AppController.h"
 #include "Classes/CrashHandler.h"
 #include "Classes/PlayerArguments.h"
-#include "Classes/PlayerModules.h"
+#include "Classes/PlayerModules/PlayerModules.h"
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Strings/PathUtility.h"
 #include "Foundation/Strings/StringUtility.h"

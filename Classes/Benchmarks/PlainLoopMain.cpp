@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Classes/PlayerModules.h"
+#include "Classes/PlayerModules/PlayerModules.h"
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Foundation/Threads/SystemTime.h"

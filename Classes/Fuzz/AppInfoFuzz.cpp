@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "Classes/AppInfo.h"
+#include "Classes/AppInfo/AppInfo.h"
 #include "Foundation/Testing/Fuzz/FuzzTarget.h"
 
 void ZanthFuzzInitialize() {}

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "Classes/AppInfo.h"
+#include "Classes/AppInfo/AppInfo.h"
 #include "Foundation/Testing/LogCapture.h"
 #include "Foundation/Testing/TemporaryFolder.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "Classes/AppController.h"
-#include "Classes/PlayerModules.h"
+#include "Classes/PlayerModules/PlayerModules.h"
 #include "Classes/ShellRunLoop.h"
 #include "Classes/Tests/PlaySessionScript.h"
 #include "Game/Backend/GSRequest.h"

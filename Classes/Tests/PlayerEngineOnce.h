@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/PlayerModules.h"
+#include "Classes/PlayerModules/PlayerModules.h"
 #include "Runtime/Player/PlayerStartup.h"
 
 // The engine starts once per test process, exactly as the player starts it.

@@ -6,7 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "Classes/PlayerModules.h"
+#include "Classes/PlayerModules/PlayerModules.h"
 #include "Classes/Tests/PlayerEngineOnce.h"
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Camera/Camera.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Classes/AppInfo.h"
-#include "Classes/PlayerModules.h"
+#include "Classes/AppInfo/AppInfo.h"
+#include "Classes/PlayerModules/PlayerModules.h"
 #include "Game/Corlith/Screens/SpriteProcessor.h"
 #include "Foundation/Logging/LogMessage.h"
 #include "Runtime/Player/PlayerStartup.h"

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Classes/PlayerModules.h"
+#include "Classes/PlayerModules/PlayerModules.h"
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GS.h"
 #include "Game/Backend/GSRequest.h"

@@ -10,7 +10,7 @@
 
 #include "Runtime/Textures/Testing/PictureFiles.h"
 
-#include "Classes/PlayerModules.h"
+#include "Classes/PlayerModules/PlayerModules.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"

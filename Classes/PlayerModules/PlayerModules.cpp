@@ -1,4 +1,4 @@
-#include "Classes/PlayerModules.h"
+#include "Classes/PlayerModules/PlayerModules.h"
 
 #include "Game/Backend/BackendModule.h"
 #include "Game/Corlith/CorlithModule.h"

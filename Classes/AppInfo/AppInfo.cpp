@@ -1,4 +1,4 @@
-#include "Classes/AppInfo.h"
+#include "Classes/AppInfo/AppInfo.h"
 
 #include <fstream>
 #include <sstream>

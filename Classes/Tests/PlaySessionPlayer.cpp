@@ -22,6 +22,7 @@
 #include "Classes/AppController.h"
 #include "Classes/PlayerModules/PlayerModules.h"
 #include "Classes/ShellRunLoop.h"
+#include "Runtime/PlatformLayer/PlatformLayer.h"
 #include "Classes/Tests/PlaySessionScript.h"
 #include "Game/Backend/GSRequest.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -288,6 +289,8 @@ private:
         m_Controller.RunFrame(false);
         MixFrameOfSound();
         m_FrameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The session paces itself: its time between frames is the shell's after a paced frame.
+        ZanthBetweenFrames();
         ++m_Frames;
         return !m_Controller.GetRunLoop().IsStopped();
     }

@@ -228,7 +228,11 @@ void Renderer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_SortingOrder, "m_SortingOrder", TransferMetaFlags(1));
     transfer.Align();
     if constexpr (TransferFunction::kIsReading)
+    {
         m_SortingLayerValue = int16_t(GetSortingLayerValueFromUniqueID(m_SortingLayerID));
+        // The two arrays are read apart: subset indices shorter than the materials would be read past.
+        SyncSubsetIndices();
+    }
     // Reading and remapping write the materials and subset indices.
     DrawStateChanged();
 }

@@ -21,9 +21,10 @@ namespace
 constexpr size_t kInstanceIDMapBuckets = 131072;
 constexpr int kEventsPerPage = 4096;
 
+// Never destroyed: the player's exit handler still locks it after the statics are gone.
 Mutex& ObjectMutex()
 {
-    static Mutex mutex;
+    static Mutex& mutex = *new Mutex;
     return mutex;
 }
 // Run-time ids: decremented by 2 before each use, so the first is -12.

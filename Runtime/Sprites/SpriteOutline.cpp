@@ -82,8 +82,10 @@ void CalculateSpritePixelRect(int textureWidth, int textureHeight, const Rectf& 
     // The rectangle may come from a file: values that are not finite or lie beyond int count as their clamp.
     x0 = std::max(0, FloatConversion::FloorToInt(rect.x));
     y0 = std::max(0, FloatConversion::FloorToInt(rect.y));
-    x1 = std::min(textureWidth, FloatConversion::CeilToInt(rect.x + rect.width));
-    y1 = std::min(textureHeight, FloatConversion::CeilToInt(rect.y + rect.height));
+    // The far sides stay between the near ones and the texture's edge, so x1 - x0 and y1 - y0 can
+    // neither go negative nor overflow, whichever way the rectangle lies.
+    x1 = std::max(x0, std::min(textureWidth, FloatConversion::CeilToInt(rect.x + rect.width)));
+    y1 = std::max(y0, std::min(textureHeight, FloatConversion::CeilToInt(rect.y + rect.height)));
 }
 
 void TriangulateOutline(const std::vector<std::vector<Vector2f>>& paths, std::vector<Vector2f>& vertices,

@@ -208,14 +208,20 @@ void CopyCompressed(Texture2D& atlas, const std::vector<Texture2D*>& textures, c
         const AtlasLayoutItem& item = items[index];
         int levels = std::min(texture.HasMipMaps() ? texture.GetDataMipCount() : 1, atlasMips);
         const uint8_t* source = texture.GetRawImageData();
+        const uint8_t* const sourceEnd =
+            source + size_t(texture.GetCompleteImageSize()) * size_t(std::max(texture.GetImageCount(), 0));
         uint8_t* destination = atlas.GetRawImageData();
+        const uint8_t* const atlasEnd =
+            destination + size_t(atlas.GetCompleteImageSize()) * size_t(std::max(atlas.GetImageCount(), 0));
         int x = int(item.x), y = int(item.y), nodeW = int(item.nodeWidth), nodeH = int(item.nodeHeight);
         int texW = item.width, texH = item.height, atlasW = layout.width, atlasH = layout.height;
         for (int level = 0; level < levels; ++level)
         {
             uint8_t* target = destination + (size_t(atlasW) * size_t(y / 4) / 4 + size_t(x / 4)) * size_t(blockBytes);
             if (texture.GetTextureFormat() == atlasFormat)
-                CopyCompressedBlocks(atlasFormat, source, texW, texH, target, atlasW, atlasH, false);
+                CopyCompressedBlocks(atlasFormat, source, size_t(std::max<ptrdiff_t>(sourceEnd - source, 0)), texW,
+                                     texH, target, size_t(std::max<ptrdiff_t>(atlasEnd - target, 0)), atlasW, atlasH,
+                                     false);
             else if (texture.GetTextureFormat() == DXT1 && atlasFormat == DXT5)
                 ExpandDXT1ToDXT5(source, texW, texH, target, atlasW);
             if ((x / 2) % 4 != 0 || (y / 2) % 4 != 0 || nodeW < 8 || nodeH < 8)

@@ -321,10 +321,13 @@ void Texture2D::Upload(bool dontUseSubImage)
                     {
                         int dataMips = m_MipMap ? CalculateMipMapCount3D(m_Width, m_Height, 1) : 1;
                         int level = std::min(mip, dataMips - 1);
-                        const uint8_t* src = m_Data + size_t(image) * size_t(m_CompleteImageSize) +
-                                             CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, level);
-                        CopyCompressedBlocks(m_TextureFormat, src, Shifted(m_Width, level), Shifted(m_Height, level),
-                                             dst, w, h, true);
+                        const size_t offset = size_t(image) * size_t(m_CompleteImageSize) +
+                                              size_t(CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, level));
+                        const size_t total = size_t(m_CompleteImageSize) * size_t(m_ImageCount);
+                        const size_t room = size_t(unstretched.size) * size_t(m_ImageCount) -
+                                            size_t(dst - unstretched.data);
+                        CopyCompressedBlocks(m_TextureFormat, m_Data + offset, offset < total ? total - offset : 0,
+                                             Shifted(m_Width, level), Shifted(m_Height, level), dst, room, w, h, true);
                     }
                     else
                     {

@@ -221,8 +221,9 @@ void CreateMipMap(uint8_t* data, int width, int height, int depth, TextureFormat
         ZANTH_FREE(kMemTempAlloc, scratch);
 }
 
-void CopyCompressedBlocks(TextureFormat format, const uint8_t* source, int width, int height, uint8_t* destination,
-                          int destinationWidth, int destinationHeight, bool clear)
+void CopyCompressedBlocks(TextureFormat format, const uint8_t* source, size_t sourceBytes, int width, int height,
+                          uint8_t* destination, size_t destinationBytes, int destinationWidth, int destinationHeight,
+                          bool clear)
 {
     if (source == nullptr || destination == nullptr)
         return;
@@ -233,15 +234,20 @@ void CopyCompressedBlocks(TextureFormat format, const uint8_t* source, int width
     // A source wider or taller than the destination is cut to it, so no write leaves the destination.
     const int copyX = std::min(blocksX, destBlocksX), copyY = std::min(blocksY, destBlocksY);
     const size_t srcPitch = blockBytes * blocksX, dstPitch = blockBytes * destBlocksX;
-    for (int row = 0; row < copyY; ++row)
+    // The byte counts bound both sides too: where a format's image is smaller than its 4x4 blocks of
+    // this size, whole block rows would run past the source and the destination.
+    for (int row = 0; row < destBlocksY && dstPitch * row < destinationBytes; ++row)
     {
         uint8_t* dst = destination + dstPitch * row;
-        memcpy(dst, source + srcPitch * row, blockBytes * copyX);
+        const size_t room = std::min(dstPitch, destinationBytes - dstPitch * row);
+        const size_t start = srcPitch * row;
+        size_t copied = 0;
+        if (row < copyY && start < sourceBytes)
+            copied = std::min({blockBytes * copyX, sourceBytes - start, room});
+        memcpy(dst, source + start, copied);
         if (clear)
-            memset(dst + blockBytes * copyX, 0, dstPitch - blockBytes * copyX);
+            memset(dst + copied, 0, room - copied);
     }
-    if (clear && destBlocksY > copyY)
-        memset(destination + dstPitch * copyY, 0, dstPitch * (destBlocksY - copyY));
 }
 
 void ExpandDXT1ToDXT5(const uint8_t* source, int width, int height, uint8_t* destination, int destinationWidth)

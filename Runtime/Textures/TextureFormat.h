@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class ImageReference;
@@ -91,9 +92,12 @@ bool CheckTextureDataSize(const char* what, int width, int height, TextureFormat
 // each 2x2 (and for volumes 2x2x2) block. Uncompressed formats only.
 void CreateMipMap(uint8_t* data, int width, int height, int depth, TextureFormat format);
 // Copies the block rows of a width x height image into a block buffer of destinationWidth x destinationHeight;
-// with clear set the rest of every destination row and the remaining rows are zeroed.
-void CopyCompressedBlocks(TextureFormat format, const uint8_t* source, int width, int height, uint8_t* destination,
-                          int destinationWidth, int destinationHeight, bool clear);
+// with clear set the rest of every destination row and the remaining rows are zeroed. At most sourceBytes
+// are read and destinationBytes written: where a format's image size is smaller than its whole blocks,
+// the blocks past the data are not copied (and zeroed with clear).
+void CopyCompressedBlocks(TextureFormat format, const uint8_t* source, size_t sourceBytes, int width, int height,
+                          uint8_t* destination, size_t destinationBytes, int destinationWidth, int destinationHeight,
+                          bool clear);
 // Rewrites the DXT1 blocks of a width x height image as DXT5 blocks with an opaque alpha block, into a block
 // buffer destinationWidth pixels wide.
 void ExpandDXT1ToDXT5(const uint8_t* source, int width, int height, uint8_t* destination, int destinationWidth);

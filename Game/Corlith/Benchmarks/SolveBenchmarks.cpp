@@ -60,17 +60,7 @@ Corlith::DictPtr SolveBenchMaze()
       "width": 16, "height": 16, "tiles": [)" + tiles + "]}");
 }
 
-ZE::Sprite* BenchSprite()
-{
-    ZE::Texture2D* texture = ZE::Texture2D::New(32, 32);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x)
-            texture->SetPixel(x, y, ZE::Color(0.2f, 0.6f, 0.3f, 1));
-    texture->Apply();
-    ZE::Sprite* sprite = ZE::Sprite::Create(texture, ZE::Rect(0, 0, 32, 32), ZE::Vector2(0.5f, 0.5f), 32);
-    sprite->set_name(Script::NewString("tile"));
-    return sprite;
-}
+ZE::Sprite* BenchSprite() { return SceneHost::OneColourSprite("tile", 32, 32, ZE::Color(0.2f, 0.6f, 0.3f, 1), 32); }
 
 // The player gives sprite renderers the built-in sprite material; the host has no built-in resources
 // file, so both scenes give every sprite renderer that material themselves.

@@ -1,19 +1,9 @@
 #include "Game/Corlith/Screens/MainLogic.h"
 
-#include "Game/Corlith/CorlithClasses.h"
-
 #include <cstdio>
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GS.h"
-#include "Game/Corlith/Screens/CharacterSelectLogic.h"
-#include "Game/Corlith/Screens/FindFriendsLogic.h"
-#include "Game/Corlith/Screens/FirstLogic.h"
-#include "Game/Corlith/Screens/FriendDetailLogic.h"
-#include "Game/Corlith/Screens/InitLogic.h"
-#include "Game/Corlith/Screens/ViewPrizesLogic.h"
-#include "Game/Corlith/Screens/WelcomeLogic.h"
-#include "Game/Corlith/Screens/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/NotificationRegistration.h"
 #include "Game/Corlith/Services/SceneLoading.h"
@@ -188,17 +178,5 @@ void RegisterMainLogicClasses(Script::Image* image)
 {
     Script::RegisterClass<PlayScreenLogic>(image);
     Script::RegisterClass<MainLogic>(image);
-}
-
-void RegisterScreensClasses(Script::Image* image)
-{
-    RegisterTopBarClasses(image);
-    RegisterFirstClasses(image);
-    RegisterInitClasses(image);
-    RegisterWelcomeClasses(image);
-    RegisterCharacterSelectClasses(image);
-    RegisterViewPrizesClasses(image);
-    RegisterFindFriendsClasses(image);
-    RegisterFriendDetailClasses(image);
 }
 } // namespace Corlith

@@ -443,15 +443,22 @@ std::vector<bool> PlayerPrefsX::GetBoolArray(System::String* key)
         ZANTH_LOG_ERROR("%s is not a boolean array", Utf8(key).c_str());
         return result;
     }
-    // A negative count is corrupt data; a larger count than the bits adds falses.
+    // A negative count is corrupt data; so is a count beyond the entry's bits, which the writer never
+    // makes and which would otherwise let a few bytes claim half a billion elements.
     const int32_t count = int32_t(GetUInt32(block, 1));
     if (count < 0)
     {
         LogCorrupt(key);
         return result;
     }
+    if (size_t(count) > (block.size() - 5) * 8)
+    {
+        ZANTH_LOG_WARNING("The bool array of %s claims %d elements and holds %d; read as empty", Utf8(key).c_str(),
+                          int(count), int((block.size() - 5) * 8));
+        return result;
+    }
     result.assign(size_t(count), false);
-    for (size_t i = 0; i < size_t(count) && 5 + i / 8 < block.size(); ++i)
+    for (size_t i = 0; i < size_t(count); ++i)
         result[i] = (block[5 + i / 8] >> (i % 8) & 1) != 0;
     return result;
 }

@@ -35,6 +35,7 @@
 #include "Game/Corlith/Services/SceneLoading.h"
 #include "Game/GlyphKit/GlyphKitConstants.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/TextureApi.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/AudioKitDecoders.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -517,6 +518,20 @@ ZanthEngine::GameObject* SceneHost::MakeCanvas()
 ZanthEngine::Camera* SceneHost::MakeCamera(float height, float x, float y, ZanthEngine::Color background)
 {
     return Content::MakeMainCamera(x, y, -10, height / 2, background);
+}
+
+ZanthEngine::Sprite* SceneHost::OneColourSprite(const char* name, int width, int height, ZanthEngine::Color colour,
+                                                float pixelsPerUnit)
+{
+    ZanthEngine::Texture2D* texture = ZanthEngine::Texture2D::New(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            texture->SetPixel(x, y, colour);
+    texture->Apply();
+    ZanthEngine::Sprite* sprite = ZanthEngine::Sprite::Create(texture, ZanthEngine::Rect(0, 0, float(width), float(height)),
+                                                              ZanthEngine::Vector2(0.5f, 0.5f), pixelsPerUnit);
+    sprite->set_name(Script::NewString(name));
+    return sprite;
 }
 
 // ---- resources ----

@@ -79,18 +79,6 @@ constexpr const char* kBuildCatalogue = R"({
   "missions": [[{"type": "killBonusCreatures"}], [{"type": "killBonusCreatures"}]]
 })";
 
-ZE::Sprite* BuildSolid(const char* name, int w, int h, ZE::Color colour)
-{
-    ZE::Texture2D* texture = ZE::Texture2D::New(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            texture->SetPixel(x, y, colour);
-    texture->Apply();
-    ZE::Sprite* sprite = ZE::Sprite::Create(texture, ZE::Rect(0, 0, float(w), float(h)), ZE::Vector2(0.5f, 0.5f), 100);
-    sprite->set_name(Script::NewString(name));
-    return sprite;
-}
-
 void BuildSpriteMaterial()
 {
     SceneHost::UseSpriteMaterialOnEverySprite();
@@ -133,9 +121,9 @@ struct BuildScene
         ZE::GameObject* root = Content::NewPrefabRoot("starterTheme");
         auto* store = root->AddComponent<AtlasStore>();
         const std::vector<ZE::Sprite*> sprites = {
-            BuildSolid("red", 100, 100, ZE::Color(1, 0, 0, 1)), BuildSolid("green", 100, 100, ZE::Color(0, 1, 0, 1)),
-            BuildSolid("yellow", 60, 60, ZE::Color(1, 1, 0, 1)), BuildSolid("blue", 100, 100, ZE::Color(0, 0, 1, 1)),
-            BuildSolid("none", 4, 4, ZE::Color(0, 0, 0, 0))};
+            SceneHost::OneColourSprite("red", 100, 100, ZE::Color(1, 0, 0, 1)), SceneHost::OneColourSprite("green", 100, 100, ZE::Color(0, 1, 0, 1)),
+            SceneHost::OneColourSprite("yellow", 60, 60, ZE::Color(1, 1, 0, 1)), SceneHost::OneColourSprite("blue", 100, 100, ZE::Color(0, 0, 1, 1)),
+            SceneHost::OneColourSprite("none", 4, 4, ZE::Color(0, 0, 0, 0))};
         store->sprites = Script::NewArray<ZE::Sprite*>(int32_t(sprites.size()));
         for (std::size_t i = 0; i < sprites.size(); ++i)
             store->sprites->At<ZE::Sprite*>(int32_t(i)) = sprites[i];

@@ -225,18 +225,6 @@ TEST(Backgrounds, ThePictureFillsTheViewAtEveryZoomAndFloatersWrapRightToLeft)
 
 // ---- pixels on the headless context
 
-ZE::Sprite* EffectSolid(const char* name, int w, int h, ZE::Color colour)
-{
-    ZE::Texture2D* texture = ZE::Texture2D::New(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            texture->SetPixel(x, y, colour);
-    texture->Apply();
-    ZE::Sprite* sprite = ZE::Sprite::Create(texture, ZE::Rect(0, 0, float(w), float(h)), ZE::Vector2(0.5f, 0.5f), 100);
-    sprite->set_name(Script::NewString(name));
-    return sprite;
-}
-
 constexpr const char* kPixelCatalogue = R"({
   "themes": {"forest": {"items": {}, "path": {"floor": [["none"]], "edge": [["none"]], "bottomEdge": [["none"]], "topCorner": [["none"]],
                                   "bottomCorner": [["none"]], "wallEdge": [["none"]], "wallCorner": [["none"]],
@@ -250,10 +238,10 @@ void StandUpPixels(SceneHost& host)
     host.LoadCatalogue(kPixelCatalogue);
     ZE::GameObject* root = Content::NewPrefabRoot("effectPixels");
     auto* store = root->AddComponent<AtlasStore>();
-    const std::vector<ZE::Sprite*> sprites = {EffectSolid("sky", 320, 240, ZE::Color(1, 0, 0, 1)),
-                                              EffectSolid("green", 40, 200, ZE::Color(0, 1, 0, 1)),
-                                              EffectSolid("magenta", 150, 150, ZE::Color(1, 0, 1, 1)),
-                                              EffectSolid("none", 4, 4, ZE::Color(0, 0, 0, 0))};
+    const std::vector<ZE::Sprite*> sprites = {SceneHost::OneColourSprite("sky", 320, 240, ZE::Color(1, 0, 0, 1)),
+                                              SceneHost::OneColourSprite("green", 40, 200, ZE::Color(0, 1, 0, 1)),
+                                              SceneHost::OneColourSprite("magenta", 150, 150, ZE::Color(1, 0, 1, 1)),
+                                              SceneHost::OneColourSprite("none", 4, 4, ZE::Color(0, 0, 0, 0))};
     store->sprites = Script::NewArray<ZE::Sprite*>(int32_t(sprites.size()));
     for (std::size_t i = 0; i < sprites.size(); ++i)
         store->sprites->At<ZE::Sprite*>(int32_t(i)) = sprites[i];

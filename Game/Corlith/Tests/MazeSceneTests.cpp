@@ -48,27 +48,14 @@ constexpr const char* kSceneCatalogue = R"({
   }
 })";
 
-// A sprite of one colour, w x h pixels at 100 a world unit, centred.
-ZE::Sprite* Solid(const char* name, int w, int h, ZE::Color colour)
-{
-    ZE::Texture2D* texture = ZE::Texture2D::New(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            texture->SetPixel(x, y, colour);
-    texture->Apply();
-    ZE::Sprite* sprite = ZE::Sprite::Create(texture, ZE::Rect(0, 0, float(w), float(h)), ZE::Vector2(0.5f, 0.5f), 100);
-    sprite->set_name(Script::NewString(name));
-    return sprite;
-}
-
 void LoadMazeSprites(SceneHost& host)
 {
     ZE::GameObject* root = Content::NewPrefabRoot("mazeTest");
     auto* store = root->AddComponent<AtlasStore>();
     const std::vector<ZE::Sprite*> sprites = {
-        Solid("red", 100, 100, ZE::Color(1, 0, 0, 1)), Solid("green", 40, 200, ZE::Color(0, 1, 0, 1)),
-        Solid("yellow", 40, 200, ZE::Color(1, 1, 0, 1)), Solid("blue", 80, 40, ZE::Color(0, 0, 1, 1)),
-        Solid("none", 4, 4, ZE::Color(0, 0, 0, 0))};
+        SceneHost::OneColourSprite("red", 100, 100, ZE::Color(1, 0, 0, 1)), SceneHost::OneColourSprite("green", 40, 200, ZE::Color(0, 1, 0, 1)),
+        SceneHost::OneColourSprite("yellow", 40, 200, ZE::Color(1, 1, 0, 1)), SceneHost::OneColourSprite("blue", 80, 40, ZE::Color(0, 0, 1, 1)),
+        SceneHost::OneColourSprite("none", 4, 4, ZE::Color(0, 0, 0, 0))};
     store->sprites = Script::NewArray<ZE::Sprite*>(int32_t(sprites.size()));
     for (std::size_t i = 0; i < sprites.size(); ++i)
         store->sprites->At<ZE::Sprite*>(int32_t(i)) = sprites[i];

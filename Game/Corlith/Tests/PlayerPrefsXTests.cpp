@@ -154,15 +154,26 @@ TEST(PlayerPrefsX, UnusableEntriesAreLoggedAndReadEmpty)
         }
         EXPECT_GE(log.CountContaining("Corrupt preference file for bad"), 5u);
     }
-    // A bool block claiming a negative count is corrupt; a larger count than its bits reads false.
+    // A bool block claiming a negative count is corrupt, and so is one claiming more elements than its
+    // bits: 10 in one bit byte, or 536 870 921 in four (a damaged 9-byte entry); a count up to the bits
+    // drops the rest.
     ZE::PlayerPrefs::SetString(PrefsKey("bits"), Script::NewString("Av////8A"));
     {
         LogCapture log;
         EXPECT_TRUE(PlayerPrefsX::GetBoolArray(PrefsKey("bits")).empty());
     }
-    ZE::PlayerPrefs::SetString(PrefsKey("bits"), Script::NewString("AgoAAAD/"));
-    EXPECT_EQ(PlayerPrefsX::GetBoolArray(PrefsKey("bits")),
-              (std::vector<bool>{true, true, true, true, true, true, true, true, false, false}));
+    for (const char* claimsMore : {"AgoAAAD/", "AgkAACBAAAAA"})
+    {
+        LogCapture log;
+        ZE::PlayerPrefs::SetString(PrefsKey("bits"), Script::NewString(claimsMore));
+        EXPECT_TRUE(PlayerPrefsX::GetBoolArray(PrefsKey("bits")).empty()) << claimsMore;
+        EXPECT_TRUE(PlayerPrefsX::GetBoolArray(PrefsKey("bits"), true, 2).empty()) << claimsMore;
+        EXPECT_EQ(log.CountContaining("The bool array of bits claims"), 2u) << claimsMore;
+    }
+    ZE::PlayerPrefs::SetString(PrefsKey("bits"), Script::NewString("AggAAAD/"));
+    EXPECT_EQ(PlayerPrefsX::GetBoolArray(PrefsKey("bits")), std::vector<bool>(8, true));
+    ZE::PlayerPrefs::SetString(PrefsKey("bits"), Script::NewString("AgMAAAD/"));
+    EXPECT_EQ(PlayerPrefsX::GetBoolArray(PrefsKey("bits")), std::vector<bool>(3, true));
     LogCapture log;
     PlayerPrefsX::ShowArrayType(PrefsKey("s"));
     EXPECT_EQ(log.CountContaining("s is an array of String"), 1u);

@@ -72,19 +72,6 @@ constexpr const char* kSolveCatalogue = R"({
                 {"type": "publishWithoutItems", "excludedItems": ["bomb"]}, {"type": "mazesPublished"}]]
 })";
 
-// A sprite of one colour, w x h pixels at 100 a world unit, centred.
-ZE::Sprite* SolidSprite(const char* name, int w, int h, ZE::Color colour)
-{
-    ZE::Texture2D* texture = ZE::Texture2D::New(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            texture->SetPixel(x, y, colour);
-    texture->Apply();
-    ZE::Sprite* sprite = ZE::Sprite::Create(texture, ZE::Rect(0, 0, float(w), float(h)), ZE::Vector2(0.5f, 0.5f), 100);
-    sprite->set_name(Script::NewString(name));
-    return sprite;
-}
-
 // The theme's atlas and the common one, as the resources hold them.
 void AddSolveAtlases(SceneHost& host)
 {
@@ -92,15 +79,15 @@ void AddSolveAtlases(SceneHost& host)
     {
         ZE::GameObject* root = Content::NewPrefabRoot(atlas);
         auto* store = root->AddComponent<AtlasStore>();
-        std::vector<ZE::Sprite*> sprites = {SolidSprite(std::string(atlas) == "forest" ? "none" : "speechBubble", 4, 4,
+        std::vector<ZE::Sprite*> sprites = {SceneHost::OneColourSprite(std::string(atlas) == "forest" ? "none" : "speechBubble", 4, 4,
                                                         ZE::Color(0, 0, 0, 0))};
         if (std::string(atlas) == "forest") // the content has a common atlas of its own
         {
             for (const char* thumb : {"thumbLeft", "thumbTop"})
-                sprites.push_back(SolidSprite(thumb, 4, 4, ZE::Color(1, 1, 1, 1)));
+                sprites.push_back(SceneHost::OneColourSprite(thumb, 4, 4, ZE::Color(1, 1, 1, 1)));
             // the hero's frames in the default look: red, one tile wide
             for (const char* frame : {"BodyPartbody", "HeadParthead", "BodyPartwalk", "HeadPartwalk"})
-                sprites.push_back(SolidSprite(frame, 60, 60, ZE::Color(1, 0, 0, 1)));
+                sprites.push_back(SceneHost::OneColourSprite(frame, 60, 60, ZE::Color(1, 0, 0, 1)));
         }
         store->sprites = Script::NewArray<ZE::Sprite*>(int32_t(sprites.size()));
         for (std::size_t i = 0; i < sprites.size(); ++i)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,4 +103,30 @@ TEST_F(RendererFileForm, FilterMeshReferenceRoundTrips)
     copy->AwakeFromLoad(kAwakeFromLoadQueue);
     EXPECT_EQ(copy->GetSharedMesh(), PPtr<Mesh>(&mesh));
     EXPECT_EQ(renderer->GetCachedMesh(), &mesh);
+}
+
+TEST_F(RendererFileForm, SubsetIndicesReadShorterThanTheMaterialsAreFilledUp)
+{
+    MeshRenderer& source = MakeMeshRenderer(&MakeMesh(3));
+    source.SetMaterialCount(3);
+    source.SetSubsetIndex(0, 2); // subsets {2, 1, 2}
+    std::vector<uint8_t> bytes = WriteObject(source);
+
+    // Cut the stored subsets to their first: {count 3, 2, 1, 2} becomes {count 1, 2}.
+    const uint32_t stored[] = {3, 2, 1, 2};
+    auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(stored),
+                          reinterpret_cast<const uint8_t*>(stored) + sizeof(stored));
+    ASSERT_NE(at, bytes.end());
+    const uint32_t one = 1;
+    std::memcpy(&*at, &one, 4);
+    bytes.erase(at + 8, at + 16);
+
+    GameObject& target = MakeObject("target");
+    auto* copy = static_cast<MeshRenderer*>(AddComponent(target, ClassID(MeshRenderer), nullptr, nullptr));
+    ReadObject(*copy, bytes);
+    ASSERT_EQ(copy->GetMaterialCount(), 3);
+    ASSERT_EQ(copy->GetSubsetIndices().size(), 3u);
+    EXPECT_EQ(copy->GetSubsetIndex(0), 2);
+    EXPECT_EQ(copy->GetSubsetIndex(1), 1);
+    EXPECT_EQ(copy->GetSubsetIndex(2), 2);
 }

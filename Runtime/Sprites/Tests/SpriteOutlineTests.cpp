@@ -73,6 +73,11 @@ TEST(SpriteOutline, PixelRectangleIsCutToTheTexture)
         {{0, 0, 32, 32}, 0, 0, 32, 32},
         {{-3.5f, -2, 10, 10}, 0, 0, 7, 8}, // starts before the pixels: cut at the edge
         {{30, 30, 10, 10}, 30, 30, 32, 32},
+        // Ends far left of or below the texture: empty at the near side, never a far side of INT_MIN.
+        {{-3e9f, 4, 10, 10}, 0, 4, 0, 14},
+        {{4, -3e9f, 10, 10}, 4, 0, 14, 0},
+        {{5, 6, -3e9f, -3e9f}, 5, 6, 5, 6},
+        {{40, 50, 10, 10}, 40, 50, 40, 50}, // beyond the far edges
     };
     for (const Case& c : cases)
     {
@@ -83,6 +88,9 @@ TEST(SpriteOutline, PixelRectangleIsCutToTheTexture)
         EXPECT_EQ(c.x1, x1);
         EXPECT_EQ(c.y1, y1);
     }
+    // Such a rectangle outlines nothing rather than copying from before the pixels.
+    const std::vector<uint8_t> opaque = SpriteTestImages::Filled(32, 32, 255);
+    EXPECT_TRUE(Generate(opaque, 32, 32, Rectf(5, 6, -3e9f, -3e9f)).paths.empty());
 }
 
 TEST(SpriteOutline, FullyTransparentGivesNoPathAndKeepsTheMesh)

@@ -163,7 +163,7 @@ TEST(TextureFormat, CopyCompressedBlocksPadsRowsAndClearsTheRest)
     for (size_t i = 0; i < source.size(); ++i)
         source[i] = uint8_t(i + 1);
     std::vector<uint8_t> destination(72 + 4, 0xEE);
-    CopyCompressedBlocks(DXT1, source.data(), 6, 6, destination.data(), 12, 12, true);
+    CopyCompressedBlocks(DXT1, source.data(), source.size(), 6, 6, destination.data(), 72, 12, 12, true);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
             for (int b = 0; b < 8; ++b)
@@ -175,9 +175,20 @@ TEST(TextureFormat, CopyCompressedBlocksPadsRowsAndClearsTheRest)
 
     // A source larger than the destination is cut to it.
     std::vector<uint8_t> small(8 + 4, 0xEE);
-    CopyCompressedBlocks(DXT1, source.data(), 6, 6, small.data(), 4, 4, true);
+    CopyCompressedBlocks(DXT1, source.data(), source.size(), 6, 6, small.data(), 8, 4, 4, true);
     EXPECT_EQ(0, memcmp(small.data(), source.data(), 8));
     EXPECT_EQ(0xEE, small[8]);
+
+    // Fewer bytes than the blocks on either side bound the copy: a source of 20 bytes gives the second
+    // row 4 bytes, a destination of 24 bytes ends in the second row.
+    std::vector<uint8_t> cut(32, 0xEE);
+    CopyCompressedBlocks(DXT1, source.data(), 20, 6, 6, cut.data(), 32, 8, 8, true);
+    EXPECT_EQ(0, memcmp(cut.data(), source.data(), 20));
+    EXPECT_EQ(std::vector<uint8_t>(12, 0), std::vector<uint8_t>(cut.begin() + 20, cut.end()));
+    std::vector<uint8_t> shortDestination(32, 0xEE);
+    CopyCompressedBlocks(DXT1, source.data(), source.size(), 6, 6, shortDestination.data(), 24, 8, 8, true);
+    EXPECT_EQ(0, memcmp(shortDestination.data(), source.data(), 24));
+    EXPECT_EQ(std::vector<uint8_t>(8, 0xEE), std::vector<uint8_t>(shortDestination.begin() + 24, shortDestination.end()));
 }
 
 TEST(TextureFormat, ExpandDXT1ToDXT5PrependsAnOpaqueAlphaBlock)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Foundation/Testing/LogCapture.h"
@@ -225,6 +226,49 @@ TEST_F(TextureTest, UploadDecisionsOverTheCapabilities)
         EXPECT_EQ(texture->GetWrapMode(), c.wrap) << c.name;
         EXPECT_EQ(texture->GetUnstretchedTextureID() != texture->GetTextureID(), c.uploads.size() == 2) << c.name;
         Object::DestroyObject(texture);
+    }
+}
+
+// The padded copy of a compressed texture moves whole 4x4 blocks; where the format's image size is less
+// than those blocks (ETC below a multiple of 4, PVRTC at any size) it reads the stored bytes only and
+// writes inside the padded image.
+TEST_F(TextureTest, PaddedCompressedUploadReadsNoFurtherThanTheData)
+{
+    struct Case
+    {
+        const char* name;
+        int npot;
+        bool compressedPOT;
+        int width, height;
+        TextureFormat format;
+        size_t dataBytes, paddedBytes;
+    };
+    const Case cases[] = {
+        {"ETC2 6x6: 18 bytes, two block rows of 16", 1, true, 6, 6, ETC2_RGB, 18, 32},
+        {"PVRTC 12x8 read from a file: 48 bytes, padded to 16x8 of 64", 0, false, 12, 8, PVRTC_RGB4, 48, 64},
+    };
+    for (const Case& c : cases)
+    {
+        caps = TextureCaps();
+        caps.npotLevel = c.npot;
+        caps.compressedNeedsPowerOfTwo = c.compressedPOT;
+        Texture2D* made = Make<Texture2D>();
+        ASSERT_TRUE(made->InitTexture(c.width, c.height, c.format, 0, 1)) << c.name;
+        ASSERT_EQ(size_t(made->GetCompleteImageSize()), c.dataBytes) << c.name;
+        const std::vector<uint8_t> bytes = WriteObjectBytes(*made);
+        Texture2D* texture = Make<Texture2D>();
+        ReadObjectBytes(*texture, bytes);
+        texture->ApplyKeepMips();
+        ASSERT_NE(texture->GetUnstretchedTextureID(), texture->GetTextureID()) << c.name;
+        const RecordingGfxDevice::UploadedTexture* padded = device.FindTexture(texture->GetUnstretchedTextureID());
+        ASSERT_NE(padded, nullptr) << c.name;
+        ASSERT_EQ(padded->data.size(), c.paddedBytes) << c.name;
+        // The stored bytes (fresh storage is 0xCD) and zeros after them, nothing from past the data.
+        EXPECT_EQ(size_t(std::count(padded->data.begin(), padded->data.end(), 0xCD)), c.dataBytes) << c.name;
+        EXPECT_EQ(size_t(std::count(padded->data.begin(), padded->data.end(), 0)), c.paddedBytes - c.dataBytes)
+            << c.name;
+        Object::DestroyObject(texture);
+        Object::DestroyObject(made);
     }
 }
 

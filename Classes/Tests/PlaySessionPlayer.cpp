@@ -29,7 +29,7 @@
 #include "Classes/ShellRunLoop.h"
 #include "Classes/Tests/PlaySessionMeasure.h"
 #include "Classes/Tests/PlaySessionScript.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Game/Backend/GSRequest.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -198,7 +198,7 @@ public:
     void OpenEverySize() override
     {
         // the massive size opens at level 7
-        Corlith::MainLogic::lvl = std::max(Corlith::MainLogic::lvl, 7);
+        Corlith::PlayerRecord::lvl = std::max(Corlith::PlayerRecord::lvl, 7);
     }
 
     void Dump() const { DumpInterface(m_Height); }

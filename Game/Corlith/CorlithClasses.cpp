@@ -18,13 +18,13 @@
 #include "Game/Corlith/Screens/ReplaySelectLogic.h"
 #include "Game/Corlith/Screens/SelectMazeLogic.h"
 #include "Game/Corlith/Screens/SpriteProcessor.h"
-#include "Game/Corlith/Screens/TopBar.h"
 #include "Game/Corlith/Screens/ViewPrizesLogic.h"
 #include "Game/Corlith/Screens/WelcomeLogic.h"
 #include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/NotificationCentral.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SagePopover.h"
 #include "Game/Corlith/Services/SceneManager.h"
@@ -33,6 +33,7 @@
 #include "Game/Corlith/Services/SmallBehaviours.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/Tables.h"
+#include "Game/Corlith/Services/TopBar.h"
 #include "Game/Corlith/Services/TouchManager.h"
 #include "Game/Corlith/Services/UIExplosion.h"
 #include "Game/Corlith/Services/Useful.h"
@@ -50,6 +51,7 @@ void RegisterCorlithClasses(Script::Image* image)
     RegisterShakeClasses(image);
     RegisterRectTransformDynamicsClasses(image);
     RegisterDialogClasses(image);
+    RegisterPlayerRecordClasses(image);
     RegisterMainLogicClasses(image); // its busy dialog is a DialogActivity
     RegisterSceneManagerClasses(image);
     RegisterActivityViewClasses(image);

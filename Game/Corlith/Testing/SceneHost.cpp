@@ -22,7 +22,7 @@
 #include "Game/Corlith/CorlithClasses.h"
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Content/ScreenParts.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -50,8 +50,8 @@
 #include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -95,7 +95,7 @@ SceneHost* g_currentHost = nullptr;
 // The game's class-wide state lives for a whole run of the game; every host starts a run anew.
 void ResetGameStatics()
 {
-    MainLogic::ResetStatics();
+    PlayerRecord::ResetStatics();
     for (ZanthEngine::GameObject** prefab :
          {&Dialogs::dialogPrefab, &Dialogs::yesNoPrefab, &Dialogs::multiButtonPrefab, &Dialogs::multiButtonButtonPrefab,
           &Dialogs::smallMultiButtonButtonPrefab, &Dialogs::inputPrefab, &Dialogs::doodlePrefab, &Dialogs::activityPrefab,

@@ -13,7 +13,7 @@
 #include "Game/Corlith/Maze/MazeScene.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/Maze/Replay.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "ScriptApi/UI/RawImage.h"
@@ -83,8 +83,8 @@ TEST(MazeScene, TilesItemsAndShadowsDrawInTheGridsDepthOrder)
         GTEST_SKIP() << "no headless OpenGL ES 3 context";
     host.LoadCatalogue(kSceneCatalogue);
     LoadMazeSprites(host);
-    MainLogic::currentMaze = SceneMazeDictionary();
-    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*MainLogic::currentMaze, false);
+    PlayerRecord::currentMaze = SceneMazeDictionary();
+    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*PlayerRecord::currentMaze, false);
     ASSERT_TRUE(read);
     Maze* maze = read.get();
     MazeBehaviour::Attach(std::move(read));
@@ -117,16 +117,16 @@ TEST(MazeScene, TilesItemsAndShadowsDrawInTheGridsDepthOrder)
         EXPECT_NEAR(pixel.g, p.g, 2) << p.what;
         EXPECT_NEAR(pixel.b, p.b, 2) << p.what;
     }
-    MainLogic::currentMaze = nullptr;
+    PlayerRecord::currentMaze = nullptr;
 }
 
 TEST(MazeScene, AnItemsTextIsAThreeDimensionalLabelThatFollowsIt)
 {
     SceneHost host;
     host.LoadCatalogue(kSceneCatalogue);
-    MainLogic::currentMaze = Data::Parse(R"({"title": "T", "mazeId": "m", "userId": "u", "theme": "forest", "width": 2,
+    PlayerRecord::currentMaze = Data::Parse(R"({"title": "T", "mazeId": "m", "userId": "u", "theme": "forest", "width": 2,
       "height": 1, "tiles": [{"items": [{"type": "sign", "id": 0, "texts": ["Mind the gap"]}]}, {}]})");
-    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*MainLogic::currentMaze, false);
+    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*PlayerRecord::currentMaze, false);
     ASSERT_TRUE(read);
     Item& sign = *read->items[0];
     MazeBehaviour::Attach(std::move(read));
@@ -141,7 +141,7 @@ TEST(MazeScene, AnItemsTextIsAThreeDimensionalLabelThatFollowsIt)
     const ZE::Vector3 at = label->get_transform()->get_position();
     EXPECT_FLOAT_EQ(at.y, sign.Root().position.y + 1);
     EXPECT_FLOAT_EQ(at.z, sign.Root().position.z - 2);
-    MainLogic::currentMaze = nullptr;
+    PlayerRecord::currentMaze = nullptr;
 }
 
 TEST(MazeScene, DrawingsRoundTripThroughTheEnginesDecoder)
@@ -232,8 +232,8 @@ TEST(MazeScene, AFinishedAttemptIsSavedAtTheServerWithItsFirstFailure)
 {
     SceneHost host({.backend = true});
     auto maze = std::make_unique<Maze>();
-    MainLogic::failedMazes.clear();
-    MainLogic::currentReplayId.clear();
+    PlayerRecord::failedMazes.clear();
+    PlayerRecord::currentReplayId.clear();
     ReplayRecorder recorder;
     recorder.mazeId = "maze-9";
     recorder.userId = host.UserId();
@@ -245,8 +245,8 @@ TEST(MazeScene, AFinishedAttemptIsSavedAtTheServerWithItsFirstFailure)
     EXPECT_EQ(saved[0].Number("firstFailure"), 1.0);
     EXPECT_TRUE(saved[0].Has("replay"));
     EXPECT_NE(saved[0].json.find("\"mazeId\":\"maze-9\""), std::string::npos);
-    EXPECT_EQ(MainLogic::currentReplayId.size(), 36u);
-    EXPECT_EQ(MainLogic::failedMazes, std::vector<std::string>{"maze-9"});
-    MainLogic::failedMazes.clear();
+    EXPECT_EQ(PlayerRecord::currentReplayId.size(), 36u);
+    EXPECT_EQ(PlayerRecord::failedMazes, std::vector<std::string>{"maze-9"});
+    PlayerRecord::failedMazes.clear();
 }
 } // namespace MazeSceneTests

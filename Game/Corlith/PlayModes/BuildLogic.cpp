@@ -192,7 +192,7 @@ void BuildLogic::Start()
     if (!PlayerRecord::currentMaze)
     {
         const std::string emptyTitle; // the default title
-        PlayerRecord::currentMaze = MazeSerialization::NewMazeDictionary(10, 10, "starterTheme", &emptyTitle, nullptr, false);
+        PlayerRecord::currentMaze = MazeSerialization::NewMazeDictionary(10, 10, PlayerRecord::kRecordTheme, &emptyTitle, nullptr, false);
     }
     if (PlayerRecord::currentMaze)
         SpriteStore::LoadAtlas(TextOf(*PlayerRecord::currentMaze, "theme").c_str());
@@ -480,6 +480,14 @@ void BuildLogic::Pinch(float amount)
 void BuildLogic::TryMakeItem()
 {
     State& s = S();
+    // The bounds every reader of the maze holds it to: a maze beyond them could not be opened again.
+    if (s.maze != nullptr && s.selectedTile != nullptr &&
+        (s.selectedTile->items.size() >= std::size_t(MazeLimits::kMaxItemsPerTile) ||
+         s.maze->items.size() >= std::size_t(MazeLimits::kMaxItemsPerMaze)))
+    {
+        Dialogs::Dialog(kNoSpaceTitle, kNoSpaceMessage, kOk, nullptr);
+        return;
+    }
     if (ObjectAlive(reinterpret_cast<ZE::Object*>(ui)))
         ui->FinishedPlacingItem();
     s.textDatas.clear();

@@ -104,7 +104,7 @@ ZanthAppController::~ZanthAppController()
     if (GetMainEGLSurfaceKind() != EGLSurfaceKind::kNone)
         SetPresentHook(nullptr, nullptr);
     // After the player's clean-up: no frame draws into the surfaces any more.
-    if (m_MainSurface.systemFB != 0 && IsMainEGLContextCreated())
+    if (HasSystemSurfaceGLES(m_MainSurface) && IsMainEGLContextCreated())
     {
         DestroySurfaceGLES(m_MainSurface);
         m_Displays.DestroyAll();
@@ -339,9 +339,12 @@ void ZanthAppController::RecreateMainSurface()
     ZanthGetRenderingResolution(params.renderWidth, params.renderHeight);
     params.use32bitColor = ZanthUse32BitDisplayBuffer();
     params.use24bitDepth = ZanthUse24BitDepthBuffer();
+    // The screen's frame buffer may be the system buffer itself, so that no copy runs at present; a run
+    // that reads its frames back keeps a buffer of its own, which a window's changes cannot touch.
+    m_MainSurface.screenFB = m_Settings.keepLastFrame ? -1 : int(GetMainFramebufferName());
     // Plugins hear of a rebuild before and after it, so the decision is asked of a copy first.
     ZanthDisplaySurfaceGLES probe = m_MainSurface;
-    const SurfaceRebuild planned = DecideSurfaceRebuild(probe, params, float(width), float(height), m_MainSurface.systemFB == 0);
+    const SurfaceRebuild planned = DecideSurfaceRebuild(probe, params, float(width), float(height), !HasSystemSurfaceGLES(m_MainSurface));
     m_MainView.ClearRecreateView();
     if (!planned.system && !planned.target && !planned.depth)
     {
@@ -350,7 +353,7 @@ void ZanthAppController::RecreateMainSurface()
     }
     CallRenderDelegate<IOnBeforeMainDisplaySurfaceRecreate>(
         m_RenderDelegate, [&params](IOnBeforeMainDisplaySurfaceRecreate& e) { e.onBeforeMainDisplaySurfaceRecreate(&params); });
-    const bool followsScreen = m_MainSurface.systemFB != 0;
+    const bool followsScreen = HasSystemSurfaceGLES(m_MainSurface);
     const SurfaceRebuild rebuild = RecreateSurfaceGLES(m_MainSurface, params, float(width), float(height));
     PrepareFrameGLES(m_MainSurface);
     CallRenderDelegate<IOnAfterMainDisplaySurfaceRecreate>(
@@ -481,7 +484,7 @@ bool ZanthAppController::OnPresent(int width, int height)
     if (m_Times.presents++ == 0)
         m_Times.startupNanoseconds = AbsoluteTimeToNanoseconds(GetAbsoluteTime() - m_Settings.startTime);
     const bool show = !m_SkipPresent && !m_DidResignActive;
-    if (m_MainSurface.systemFB == 0)
+    if (!HasSystemSurfaceGLES(m_MainSurface))
     {
         // No surfaces yet: the context's own buffer is the screen.
         if (m_KeepThisFrame)

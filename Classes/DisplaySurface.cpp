@@ -48,7 +48,12 @@ void DestroySystemSurface(ZanthDisplaySurfaceGLES& surface)
     // Without a target the depth buffer hangs on the system frame buffer.
     if (surface.targetFB == 0 && surface.msaaFB == 0)
         DeleteRenderbuffer(surface.depthRB);
-    DeleteFramebuffer(surface.systemFB);
+    // The screen's own frame buffer is not ours to delete.
+    if (surface.systemIsScreen != 0)
+        surface.systemFB = 0;
+    else
+        DeleteFramebuffer(surface.systemFB);
+    surface.systemIsScreen = 0;
     ZANTH_CHECK_GL();
 }
 
@@ -63,10 +68,24 @@ void DestroyTargetSurface(ZanthDisplaySurfaceGLES& surface)
     ZANTH_CHECK_GL();
 }
 
+// Whether the screen's frame buffer (RGBA8, 24-bit depth, 8-bit stencil) can be the system buffer.
+bool ScreenFits(const ZanthDisplaySurfaceGLES& surface)
+{
+    return surface.screenFB >= 0 && surface.use32bitColor && surface.use24bitDepth;
+}
+
 void CreateSystemSurface(ZanthDisplaySurfaceGLES& surface)
 {
     DestroySystemSurface(surface);
     surface.colorFormat = surface.use32bitColor ? kRGBA8 : kRGB565;
+    // The screen's frame buffer has the size and the formats asked for: the engine's frames go straight
+    // into it, and nothing is copied at present.
+    if (ScreenFits(surface))
+    {
+        surface.systemFB = unsigned(surface.screenFB);
+        surface.systemIsScreen = 1;
+        return;
+    }
     // The screen's own buffer: the window is drawn from it at present.
     gGL.glGenRenderbuffers(1, &surface.systemColorRB);
     gGL.glBindRenderbuffer(GL_RENDERBUFFER, surface.systemColorRB);
@@ -120,6 +139,12 @@ void CreateDepthBuffer(ZanthDisplaySurfaceGLES& surface)
     const bool packed = surface.use24bitDepth && gCapabilities.supportsPackedDepthStencil;
     if (packed)
         surface.depthFormat = GL_DEPTH24_STENCIL8;
+    // Drawn straight into the screen's frame buffer, the engine uses the screen's depth and stencil.
+    if (surface.systemIsScreen != 0 && surface.targetFB == 0 && surface.msaaFB == 0)
+    {
+        surface.depthFormat = GL_DEPTH24_STENCIL8;
+        return;
+    }
     gGL.glGenRenderbuffers(1, &surface.depthRB);
     gGL.glBindRenderbuffer(GL_RENDERBUFFER, surface.depthRB);
     if (Multisampled(surface))
@@ -239,12 +264,18 @@ SurfaceRebuild DecideSurfaceRebuild(ZanthDisplaySurfaceBase& surface, const Rend
 SurfaceRebuild RecreateSurfaceGLES(ZanthDisplaySurfaceGLES& surface, const RenderingSurfaceParams& params,
                                    float screenWidth, float screenHeight)
 {
-    const SurfaceRebuild rebuild = DecideSurfaceRebuild(surface, params, screenWidth, screenHeight, surface.systemFB == 0);
+    SurfaceRebuild rebuild =
+        DecideSurfaceRebuild(surface, params, screenWidth, screenHeight, !HasSystemSurfaceGLES(surface));
+    // A request of 16-bit colour or depth moves the system buffer off the screen's frame buffer, and back
+    // onto it when that fits again.
+    if (HasSystemSurfaceGLES(surface) && (surface.systemIsScreen != 0) != ScreenFits(surface))
+        rebuild.system = rebuild.engineBuffers = true;
     if (rebuild.system)
         CreateSystemSurface(surface);
     if (rebuild.target)
         CreateTargetSurface(surface);
-    if (rebuild.depth || rebuild.system)
+    // A target made over the screen's frame buffer gets the depth buffer the screen lent before.
+    if (rebuild.depth || rebuild.system || (rebuild.target && surface.systemIsScreen != 0))
         CreateDepthBuffer(surface);
     else if (rebuild.target && surface.depthRB != 0)
     {
@@ -266,6 +297,11 @@ void DestroySurfaceGLES(ZanthDisplaySurfaceGLES& surface)
     DestroyTargetSurface(surface);
     DeleteRenderbuffer(surface.depthRB);
     surface = ZanthDisplaySurfaceGLES();
+}
+
+bool HasSystemSurfaceGLES(const ZanthDisplaySurfaceGLES& surface)
+{
+    return surface.systemFB != 0 || surface.systemIsScreen != 0;
 }
 
 unsigned EngineFramebufferGLES(const ZanthDisplaySurfaceGLES& surface)
@@ -342,7 +378,9 @@ void PreparePresentGLES(ZanthDisplaySurfaceGLES& surface, void (*screenshot)(voi
         Invalidate(all, 3);
     }
     gGL.glBindFramebuffer(GL_FRAMEBUFFER, surface.systemFB);
-    Invalidate(all + 1, 2);
+    // A window's own frame buffer names its buffers, not attachments.
+    const GLenum windowDepthStencil[] = {GL_DEPTH, GL_STENCIL};
+    Invalidate(surface.systemIsScreen != 0 && surface.systemFB == 0 ? windowDepthStencil : all + 1, 2);
     gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
     gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // Each screen's surface record, shared by the shell and the graphics device: the screen's own buffer
-// (the system buffer: a colour renderbuffer on systemFB, copied to the window at present), an
+// (the system buffer: a colour renderbuffer on systemFB, copied to the window at present; or, where the
+// caller offers it and its format is the one asked for, the screen's frame buffer itself, which needs
+// no copy), an
 // off-screen target when the engine renders at another size than the screen, a multisample buffer when
 // anti-aliasing is asked for, and the depth buffer of the target size. The engine draws into the
 // multisample, target or system frame buffer (ZanthSetGLESBackBuffer); at present the multisample buffer
@@ -44,6 +46,12 @@ struct ZanthDisplaySurfaceGLES : ZanthDisplaySurfaceBase
     unsigned depthRB = 0;
     unsigned colorFormat = 0;
     unsigned depthFormat = 0;
+    // The frame buffer the screen shows (a window's own 0, or the headless context's), offered by the
+    // caller as the system buffer: RGBA8 with a 24-bit depth and 8-bit stencil buffer at the screen's
+    // size. -1: none; the system buffer is a renderbuffer of its own.
+    int screenFB = -1;
+    // Whether systemFB is the screen's frame buffer (the record owns no system buffer then).
+    int systemIsScreen = 0;
 };
 
 struct RenderingSurfaceParams
@@ -87,6 +95,8 @@ SurfaceRebuild DecideSurfaceRebuild(ZanthDisplaySurfaceBase& surface, const Rend
 SurfaceRebuild RecreateSurfaceGLES(ZanthDisplaySurfaceGLES& surface, const RenderingSurfaceParams& params,
                                    float screenWidth, float screenHeight);
 void DestroySurfaceGLES(ZanthDisplaySurfaceGLES& surface);
+// Whether the system buffer exists (its own, or the screen's).
+bool HasSystemSurfaceGLES(const ZanthDisplaySurfaceGLES& surface);
 // The frame buffer the engine draws into: multisample, else target, else system.
 unsigned EngineFramebufferGLES(const ZanthDisplaySurfaceGLES& surface);
 // Makes the surface's engine buffer the engine's back buffer (before each frame of the main display).

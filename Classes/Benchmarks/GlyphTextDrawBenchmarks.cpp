@@ -25,7 +25,7 @@
 #include "Foundation/Testing/LogCapture.h"
 #include "Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"

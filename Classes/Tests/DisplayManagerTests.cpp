@@ -6,7 +6,7 @@
 #include "Classes/DisplayManager.h"
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/PlatformLayer/DeferredScriptEvents.h"
 
 namespace

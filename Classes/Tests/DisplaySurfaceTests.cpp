@@ -5,7 +5,7 @@
 #include "Classes/DisplaySurface.h"
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 
 namespace
 {
@@ -217,5 +217,75 @@ TEST_F(DisplaySurfacePixels, DepthOnlyAndRotationRebuildsLeaveACompleteEngineBuf
     const std::vector<uint8_t> rgba = System();
     EXPECT_EQ(At(rgba, 16, 15, 31)[2], 255);
     EXPECT_EQ(gGL.glGetError(), GLenum(GL_NO_ERROR));
+}
+// The screen's own frame buffer, offered as the system buffer, is drawn into straight at its size with its
+// own depth and stencil; a multisample buffer resolves into it; a 16-bit depth request gets a system
+// buffer of its own again, copied to the screen at present; the screen's buffer outlives the record.
+TEST_F(DisplaySurfacePixels, TheScreensFrameBufferIsTheSystemBufferWhileItsFormatFits)
+{
+    GLuint screen = 0, color = 0, depth = 0;
+    gGL.glGenRenderbuffers(1, &color);
+    gGL.glBindRenderbuffer(GL_RENDERBUFFER, color);
+    gGL.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 16, 16);
+    gGL.glGenRenderbuffers(1, &depth);
+    gGL.glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    gGL.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 16, 16);
+    gGL.glGenFramebuffers(1, &screen);
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, screen);
+    gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    const auto screenPixel = [&] {
+        uint8_t rgba[4] = {};
+        gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, screen);
+        gGL.glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return std::vector<uint8_t>(rgba, rgba + 3);
+    };
+    m_Surface.screenFB = int(screen);
+
+    RecreateSurfaceGLES(m_Surface, RenderingSurfaceParams(), 16, 16);
+    EXPECT_EQ(m_Surface.systemIsScreen, 1);
+    EXPECT_EQ(EngineFramebufferGLES(m_Surface), screen);
+    EXPECT_EQ(m_Surface.systemColorRB, 0u);
+    EXPECT_EQ(m_Surface.depthRB, 0u) << "the screen's own depth buffer serves";
+    ClearEngineBuffer(1, 0, 0);
+    PreparePresentGLES(m_Surface, nullptr, nullptr);
+    PresentGLES(m_Surface, screen, 16, 16);
+    EXPECT_EQ(screenPixel(), (std::vector<uint8_t>{255, 0, 0}));
+
+    RenderingSurfaceParams four;
+    four.msaaSampleCount = 4;
+    RecreateSurfaceGLES(m_Surface, four, 16, 16);
+    ASSERT_NE(m_Surface.msaaFB, 0u);
+    EXPECT_NE(m_Surface.depthRB, 0u);
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, m_Surface.msaaFB);
+    EXPECT_EQ(gGL.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    ClearEngineBuffer(0, 1, 0);
+    PreparePresentGLES(m_Surface, nullptr, nullptr);
+    EXPECT_EQ(screenPixel(), (std::vector<uint8_t>{0, 255, 0}));
+    RecreateSurfaceGLES(m_Surface, RenderingSurfaceParams(), 16, 16);
+    EXPECT_EQ(EngineFramebufferGLES(m_Surface), screen);
+    EXPECT_EQ(m_Surface.depthRB, 0u);
+
+    RenderingSurfaceParams shallow;
+    shallow.use24bitDepth = false;
+    RecreateSurfaceGLES(m_Surface, shallow, 16, 16);
+    EXPECT_EQ(m_Surface.systemIsScreen, 0);
+    ASSERT_NE(m_Surface.systemFB, screen);
+    EXPECT_EQ(m_Surface.depthFormat, unsigned(GL_DEPTH_COMPONENT16));
+    ClearEngineBuffer(0, 0, 1);
+    PreparePresentGLES(m_Surface, nullptr, nullptr);
+    EXPECT_EQ(screenPixel(), (std::vector<uint8_t>{0, 255, 0})) << "nothing reaches the screen before the present";
+    PresentGLES(m_Surface, screen, 16, 16);
+    EXPECT_EQ(screenPixel(), (std::vector<uint8_t>{0, 0, 255}));
+
+    RecreateSurfaceGLES(m_Surface, RenderingSurfaceParams(), 16, 16);
+    EXPECT_EQ(m_Surface.systemFB, screen);
+    DestroySurfaceGLES(m_Surface);
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, screen);
+    EXPECT_EQ(gGL.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    EXPECT_EQ(gGL.glGetError(), GLenum(GL_NO_ERROR));
+    gGL.glDeleteFramebuffers(1, &screen);
+    gGL.glDeleteRenderbuffers(1, &color);
+    gGL.glDeleteRenderbuffers(1, &depth);
 }
 } // namespace

@@ -19,8 +19,8 @@
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Textures/RenderTexture.h"
 

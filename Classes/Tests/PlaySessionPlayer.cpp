@@ -5,9 +5,14 @@
 // same every run. It must sit beside a Data folder with the built-in resources, as the player does.
 //   corlith_playsession <data folder> <user folder> <part> <frames folder>
 //   corlith_playsession <data folder> <user folder> frames <count>
+//   corlith_playsession <data folder> <user folder> screen <name> <width> <height> headless|window <frames>
 // A part prints one line "step <name>" for each named step it reaches and writes that frame to
 // <frames folder>/<name>.png; "blocked <step>: <reason>" and exit code 3 when a step cannot be
-// reached. "frames" runs that many frames untouched and prints the mean frame time. With
+// reached. "frames" runs that many frames untouched and prints the mean frame time. "screen" walks to
+// one of the frame benchmark's screens at that size (in a window on the display when asked), times
+// that many frames there, then as many of a plain program drawing the screen's visible sprites once
+// each, and prints one line "screen <name> ..." of both (the session's taps are made for 320 x 480:
+// only the screens' own walks run at other sizes). With
 // PLAY_SESSION_DUMP set, each step also lists the active UI objects with their screen rectangles
 // (for writing the script's taps).
 #include <chrono>
@@ -22,7 +27,10 @@
 #include "Classes/AppController.h"
 #include "Classes/PlayerModules/PlayerModules.h"
 #include "Classes/ShellRunLoop.h"
+#include "Classes/Tests/PlaySessionMeasure.h"
 #include "Classes/Tests/PlaySessionScript.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
+#include "Platform/EGL/EGLDisplayContext.h"
 #include "Game/Backend/GSRequest.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Platform/ScriptRuntime/TextLibrary.h"
@@ -72,8 +80,9 @@ private:
 class Driver final : public PlaySessionScript::Session
 {
 public:
-    Driver(ZanthAppController& controller, std::string framesFolder)
-        : m_Controller(controller), m_FramesFolder(std::move(framesFolder))
+    Driver(ZanthAppController& controller, std::string framesFolder, int width, int height, bool window)
+        : m_Controller(controller), m_FramesFolder(std::move(framesFolder)), m_Width(width), m_Height(height),
+          m_Window(window)
     {
         System::SetIWallClock(&m_Clock);
     }
@@ -114,7 +123,7 @@ public:
     // Down, two moves and up in four frames: far and fast enough for a swipe, too short to hold a drag.
     bool Swipe(float dx, float dy) override
     {
-        const float x = kWidth / 2.0f, y = kHeight / 2.0f;
+        const float x = float(m_Width) / 2.0f, y = float(m_Height) / 2.0f;
         const ScriptedTouch strokes[] = {{1, kTouchBegan, x, y, 1},
                                          {1, kTouchMoved, x + dx / 2, y + dy / 2, 1},
                                          {1, kTouchMoved, x + dx, y + dy, 1},
@@ -137,7 +146,7 @@ public:
         const Rectf& local = rect->GetRect();
         const Vector3f middle = rect->GetLocalToWorldMatrix().MultiplyPoint3(
             Vector3f(local.x + local.width / 2, local.y + local.height / 2, 0));
-        return Tap(middle.x, float(kHeight) - middle.y);
+        return Tap(middle.x, float(m_Height) - middle.y);
     }
 
     bool Shows(const std::string& name) const override { return RectOf(name) != nullptr; }
@@ -180,17 +189,38 @@ public:
             return false;
         std::printf("step %s\n", step.c_str());
         if (std::getenv("PLAY_SESSION_DUMP") != nullptr)
-            DumpInterface();
+            DumpInterface(m_Height);
         std::fflush(stdout);
         return true;
     }
 
-    void Start() { m_Touches = std::make_unique<ScriptedTouchSource>(float(kWidth), float(kHeight)); }
+    void OpenEverySize() override
+    {
+        // the massive size opens at level 7
+        Corlith::PlayerRecord::lvl = std::max(Corlith::PlayerRecord::lvl, 7);
+    }
+
+    void Dump() const { DumpInterface(m_Height); }
+    void Start() { m_Touches = std::make_unique<ScriptedTouchSource>(float(m_Width), float(m_Height)); }
+    // Times that many frames where the session stands: each frame's time, and the rasteriser threads'
+    // share of the process's processor time over them.
+    std::vector<double> TimeFrames(int count, double& rasteriserShare)
+    {
+        m_Timed.clear();
+        m_Timing = true;
+        const PlaySessionMeasure::ProcessorTimes before = PlaySessionMeasure::ReadProcessorTimes();
+        Frames(count);
+        const PlaySessionMeasure::ProcessorTimes after = PlaySessionMeasure::ReadProcessorTimes();
+        m_Timing = false;
+        const uint64_t process = after.process - before.process;
+        rasteriserShare = process > 0 ? double(after.rasteriser - before.rasteriser) / double(process) : 0;
+        return m_Timed;
+    }
     double FrameMilliseconds() const { return m_Frames > 0 ? m_FrameSeconds * 1000.0 / m_Frames : 0; }
     bool Lost() const { return m_Lost; }
 
 private:
-    static void DumpInterface()
+    static void DumpInterface(int screenHeight)
     {
         DynamicArray<Object*, alignof(Object*)> rects;
         Object::FindObjectsOfType(ClassID(RectTransform), &rects, true);
@@ -207,7 +237,8 @@ private:
             const Matrix4x4f world = rect->GetLocalToWorldMatrix();
             const Vector3f a = world.MultiplyPoint3(Vector3f(local.x, local.y, 0));
             const Vector3f b = world.MultiplyPoint3(Vector3f(local.x + local.width, local.y + local.height, 0));
-            std::printf("  ui %s [%.0f,%.0f - %.0f,%.0f]\n", path.c_str(), a.x, float(kHeight) - b.y, b.x, float(kHeight) - a.y);
+            std::printf("  ui %s [%.0f,%.0f - %.0f,%.0f]\n", path.c_str(), a.x, float(screenHeight) - b.y, b.x,
+                        float(screenHeight) - a.y);
         }
     }
 
@@ -284,10 +315,16 @@ private:
     {
         if (m_Lost || !HoldForAnswers())
             return false;
+        // a window's own events (its mapping and focus) as the shell's run loop would read them
+        if (m_Window && !ProcessMainWindowEvents())
+            return false;
         const auto start = std::chrono::steady_clock::now();
         m_Controller.RunFrame(false);
         MixFrameOfSound();
-        m_FrameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        m_FrameSeconds += seconds;
+        if (m_Timing)
+            m_Timed.push_back(seconds * 1000.0);
         ++m_Frames;
         return !m_Controller.GetRunLoop().IsStopped();
     }
@@ -296,13 +333,45 @@ private:
     std::string m_FramesFolder;
     std::unique_ptr<ScriptedTouchSource> m_Touches;
     std::vector<float> m_Mixed;
+    int m_Width;
+    int m_Height;
+    bool m_Window;
+    bool m_Timing = false;
+    std::vector<double> m_Timed;
     double m_FrameSeconds = 0;
     int m_Frames = 0;
     SessionClock m_Clock{m_Frames};
     bool m_Lost = false;
 };
 
-int RunSession(const std::string& data, const std::string& part, const std::string& framesFolder, int frames)
+// What one run does: a part of the session, frames untouched, or a screen of the frame benchmark.
+struct RunRequest
+{
+    std::string part;
+    std::string framesFolder;
+    int frames = 0;
+    std::string screen;
+    int width = kWidth;
+    int height = kHeight;
+    bool window = false;
+};
+
+void MeasureScreen(Driver& driver, const RunRequest& request)
+{
+    double share = 0;
+    const PlaySessionMeasure::FrameStats game = PlaySessionMeasure::Summarize(driver.TimeFrames(request.frames, share));
+    const std::vector<PlaySessionMeasure::ScreenRect> rects =
+        PlaySessionMeasure::VisibleSpriteRects(request.width, request.height);
+    const PlaySessionMeasure::FrameStats plain = PlaySessionMeasure::Summarize(
+        PlaySessionMeasure::RunPlainBaseline(rects, request.width, request.height, request.frames));
+    std::printf("screen %s %dx%d %s frames %d median %.2f p99 %.2f longest %.2f rasteriser %.0f%% "
+                "sprites %zu baseline median %.2f p99 %.2f longest %.2f\n",
+                request.screen.c_str(), request.width, request.height, request.window ? "window" : "headless",
+                request.frames, game.median, game.p99, game.longest, share * 100.0, rects.size(), plain.median,
+                plain.p99, plain.longest);
+}
+
+int RunSession(const std::string& data, const RunRequest& request)
 {
     // No real-time mixing: the session mixes the sound itself, frame by frame.
     AudioManager::SetOutputOverride(AudioKit::kOutputCapture);
@@ -311,11 +380,12 @@ int RunSession(const std::string& data, const std::string& part, const std::stri
     AppLaunchSettings launch;
     launch.dataFolder = data.c_str();
     launch.applicationFolder = GetApplicationBundlePath();
-    launch.width = kWidth;
-    launch.height = kHeight;
+    launch.width = request.width;
+    launch.height = request.height;
+    launch.window = request.window;
     launch.frames = -1;
-    // Steps read the frame just drawn; a frame-time run keeps none.
-    launch.keepLastFrame = frames == 0;
+    // Steps read the frame just drawn; a timed run keeps none.
+    launch.keepLastFrame = request.frames == 0;
     launch.levelLoaded = [] { GetTimeManager().SetCaptureFrameRate(kFramesPerSecond); };
     int exitCode = 0;
     {
@@ -323,22 +393,29 @@ int RunSession(const std::string& data, const std::string& part, const std::stri
         if (!controller.DidFinishLaunching())
             return 1;
         SeedScriptRandom(kSeed);
-        Driver driver(controller, framesFolder);
+        Driver driver(controller, request.framesFolder, request.width, request.height, request.window);
         controller.StartZanth();
         driver.Start();
-        if (frames > 0)
+        std::string blocked;
+        if (!request.screen.empty())
         {
-            driver.Frames(frames);
-            std::printf("Frame time: %.3f ms over %d frames\n", driver.FrameMilliseconds(), frames);
-        }
-        else
-        {
-            std::string blocked;
-            if (!PlaySessionScript::RunPart(part, driver, blocked))
-            {
-                std::printf("blocked %s%s\n", blocked.c_str(), driver.Lost() ? " (a backend answer was lost)" : "");
+            if (PlaySessionScript::ReachScreen(request.screen, driver, blocked))
+                MeasureScreen(driver, request);
+            else
                 exitCode = 3;
-            }
+        }
+        else if (request.frames > 0)
+        {
+            driver.Frames(request.frames);
+            std::printf("Frame time: %.3f ms over %d frames\n", driver.FrameMilliseconds(), request.frames);
+        }
+        else if (!PlaySessionScript::RunPart(request.part, driver, blocked))
+            exitCode = 3;
+        if (exitCode == 3)
+        {
+            std::printf("blocked %s%s\n", blocked.c_str(), driver.Lost() ? " (a backend answer was lost)" : "");
+            if (std::getenv("PLAY_SESSION_DUMP") != nullptr)
+                driver.Dump();
         }
         std::fflush(stdout);
         controller.WillTerminate();
@@ -350,22 +427,38 @@ int RunSession(const std::string& data, const std::string& part, const std::stri
 
 int main(int argc, char** argv)
 {
-    if (argc != 5)
+    RunRequest request;
+    if (argc == 5 && std::strcmp(argv[3], "frames") == 0)
+        request.frames = std::atoi(argv[4]);
+    else if (argc == 5)
+        request.part = argv[3], request.framesFolder = argv[4];
+    else if (argc == 9 && std::strcmp(argv[3], "screen") == 0)
+    {
+        request.screen = argv[4];
+        request.width = std::atoi(argv[5]);
+        request.height = std::atoi(argv[6]);
+        request.window = std::strcmp(argv[7], "window") == 0;
+        request.frames = std::atoi(argv[8]);
+        if (request.width <= 0 || request.height <= 0 || (!request.window && std::strcmp(argv[7], "headless") != 0))
+            request.frames = 0;
+    }
+    if (argc != 5 && request.frames <= 0)
     {
         std::fprintf(stderr, "usage: corlith_playsession <data folder> <user folder> <part> <frames folder>\n"
-                             "       corlith_playsession <data folder> <user folder> frames <count>\n");
+                             "       corlith_playsession <data folder> <user folder> frames <count>\n"
+                             "       corlith_playsession <data folder> <user folder> screen <name> <width> <height> "
+                             "headless|window <frames>\n");
         return 2;
     }
-    const bool timing = std::strcmp(argv[3], "frames") == 0;
-    const int frames = timing ? std::atoi(argv[4]) : 0;
-    if (timing && frames <= 0)
+    if (request.part.empty() && request.frames <= 0)
         return 2;
     if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))
         return 1;
+    // In a window the player runs as it does for a person, out of batch mode.
     const char* const engineArguments[] = {argv[0], "-batchmode", nullptr};
-    SetupArgv(2, engineArguments);
+    SetupArgv(request.window ? 1 : 2, engineArguments);
     SetApplicationFolderRoot(argv[2]);
-    const int exitCode = RunSession(argv[1], argv[3], timing ? std::string() : argv[4], frames);
+    const int exitCode = RunSession(argv[1], request);
     PlayerShutdownProcess();
     ShutdownApplicationGraphics();
     return exitCode;

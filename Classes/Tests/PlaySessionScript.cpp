@@ -483,7 +483,73 @@ bool Screens(Road& road)
         return false;
     return Back(road, "home", "MainMenu") && road.Capture("home");
 }
+// Presses away the one-button dialogs that came up (a level reached, coins to collect).
+bool DismissMessages(Road& road, const std::string& step)
+{
+    Session& s = road.session();
+    for (int dialog = 0; dialog < 8 && s.Shows(kMessageOk); ++dialog)
+        if (!road.Press(step, kMessageOk) || !s.Frames(kFramesPerSecond))
+            return false;
+    return true;
+}
+
+// The author's menu, then a new maze of the first theme and of the size (a line of the size dialog).
+bool NewMaze(Road& road, int sizeLine)
+{
+    Session& s = road.session();
+    if (!road.Press("build", "Canvas/MainMenuPanelA/BeginButton") || !road.Scene("build", "SelectMaze") ||
+        !s.Frames(2 * kFramesPerSecond) || !PassGuide(road, "build") || !DismissMessages(road, "build"))
+        return false;
+    if (!road.Press("build", "Canvas/MyMazesTab") || !s.Frames(2 * kFramesPerSecond) ||
+        !road.Press("build", "Canvas/MazeTable/Content/NewMazeCellPrefab(Clone)/Button") || !s.Frames(kFramesPerSecond))
+        return false;
+    if (!road.Press("build", kFirstListLine) || !s.Frames(kFramesPerSecond) || !road.Press("build", ListLine(sizeLine)) ||
+        !road.Scene("build", "Build") || !s.Frames(4 * kFramesPerSecond))
+        return false;
+    return PassGuide(road, "build");
+}
+
+bool AtMenu(Road& road, const std::string& step)
+{
+    Session& s = road.session();
+    if (!LoggedIn(road, step))
+        return false;
+    if (s.SceneName() != "MainMenu")
+        return road.Block(step, "the account opened on " + s.SceneName() + ", not on the main menu");
+    return s.Frames(2 * kFramesPerSecond);
+}
 } // namespace
+
+bool ReachScreen(std::string_view screen, Session& session, std::string& blocked)
+{
+    Road road(session, blocked);
+    Session& s = session;
+    if (screen == "character")
+        return s.Frames(10) && road.Scene("character", "CharacterSelect") && s.Frames(4 * kFramesPerSecond);
+    if (screen == "menu")
+        return AtMenu(road, "menu");
+    if (screen == "build10")
+        return AtMenu(road, "build") && NewMaze(road, 0);
+    if (screen == "build16" || screen == "solve16")
+    {
+        if (!AtMenu(road, "build"))
+            return false;
+        s.OpenEverySize();
+        if (!NewMaze(road, 2))
+            return false;
+        if (screen == "build16")
+            return true;
+        // the pause menu's test plays the maze as it stands
+        return road.Press("solve", "Canvas/BuildUI/PauseButton") && s.Frames(kFramesPerSecond) &&
+               road.Press("solve", ListLine(2)) && road.Scene("solve", "Solve") && s.Frames(4 * kFramesPerSecond) &&
+               PassGuide(road, "solve");
+    }
+    if (screen == "replay")
+        return AtMenu(road, "replay") && road.Press("replay", "Canvas/Notifications/BarButton") &&
+               s.Frames(kFramesPerSecond) && road.Press("replay", kNewestMessageButton) && road.Scene("replay", "Replay") &&
+               s.Frames(kFramesPerSecond);
+    return road.Block(std::string(screen), "no such screen");
+}
 
 bool RunPart(std::string_view part, Session& session, std::string& blocked)
 {

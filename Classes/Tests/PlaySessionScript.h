@@ -45,6 +45,8 @@ public:
     virtual bool Type(const std::string& text) = 0;
     // Writes the frame just drawn as the step's picture.
     virtual bool Capture(const std::string& step) = 0;
+    // Opens every maze size to the account, as a higher level would (the frame benchmark's large maze).
+    virtual void OpenEverySize() = 0;
 };
 
 // The author's maze, as the session builds it: the hero's way from the start to the finish, one
@@ -65,4 +67,13 @@ inline constexpr std::string_view kParts[] = {"author", "player", "inbox", "scre
 
 // Runs one part; false with the step that could not be reached and why in `blocked`.
 bool RunPart(std::string_view part, Session& session, std::string& blocked);
+
+// The screens the frame benchmark holds: the character screen of a new device; the main menu, the
+// build screen of a new small (10 x 10) and massive (16 x 16) maze and the test of the massive one
+// from the author's account after "author"; the replay of the inbox's newest message from the
+// author's account after "player".
+inline constexpr std::string_view kScreens[] = {"character", "menu", "build10", "build16", "solve16", "replay"};
+
+// Walks from the start of the player to the screen and lets it settle; false as RunPart.
+bool ReachScreen(std::string_view screen, Session& session, std::string& blocked);
 } // namespace PlaySessionScript

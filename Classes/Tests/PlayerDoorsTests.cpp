@@ -84,7 +84,7 @@ const PlayerDoor kPlayerDoors[] = {
     {"IManagerFiles", Opener::kInstalled, "Player", &IsOpenDoor<IManagerFiles, GetIManagerFiles>},
     {"IDelayedCallClock", Opener::kInstalled, "Player", &IsOpenDoor<IDelayedCallClock, GetIDelayedCallClock>},
     {"IApplicationKeyText", Opener::kInstalled, "Player", &IsOpenDoor<IApplicationKeyText, GetIApplicationKeyText>},
-    {"IGlslProgramBuilder", Opener::kInstalled, "GfxGLES", &IsOpenDoor<IGpuProgramBuilder, GetIGlslProgramBuilder>},
+    {"IGlslProgramBuilder", Opener::kInstalled, "GfxDevice.opengles", &IsOpenDoor<IGpuProgramBuilder, GetIGlslProgramBuilder>},
     {"IShaders", Opener::kInstalled, "Materials", &IsOpenDoor<IShaders, GetIShaders>},
     {"ITextures", Opener::kInstalled, "Textures", &IsOpenDoor<ITextures, GetITextures>},
     {"IScreen", Opener::kInstalled, "Textures", &IsOpenDoor<IScreen, GetIScreen>},
@@ -104,7 +104,7 @@ const PlayerDoor kPlayerDoors[] = {
      &IsOpenDoor<IBuiltinResourceScripting, GetIBuiltinResourceScripting>},
     {"IGUI", Opener::kInstalled, "IMGUI", &IsOpenDoor<IGUI, GetIGUI>},
     // The authorization dialog's behaviour: the scripts' GUI.
-    {"IAuthorizationDialogScripting", Opener::kInstalled, "ScriptIMGUI",
+    {"IAuthorizationDialogScripting", Opener::kInstalled, "ScriptApi.IMGUI",
      &IsOpenDoor<IAuthorizationDialogScripting, GetIAuthorizationDialogScripting>},
     // Rect transforms kept through reparenting: the canvases.
     {"ISceneCanvas", Opener::kInstalled, "UI", &IsOpenDoor<ISceneCanvas, GetISceneCanvas>},
@@ -217,7 +217,7 @@ TEST_F(PlayerDoors, EveryDoorHasOneRow)
 
 TEST_F(PlayerDoors, TheGLESModuleOffersBothOpenGLESDevicesToTheDeviceCreation)
 {
-    ASSERT_TRUE(IsPlayerModuleListed("GfxGLES"));
+    ASSERT_TRUE(IsPlayerModuleListed("GfxDevice.opengles"));
     EXPECT_TRUE(HasGfxDeviceMaker(kGfxRendererOpenGLES30));
     EXPECT_TRUE(HasGfxDeviceMaker(kGfxRendererOpenGLES20)) << "the player's fallback where ES 3 cannot be had";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Foundation/Strings/EngineString.h"
 #include "Foundation/Utilities/DynamicArray.h"
@@ -27,6 +28,9 @@ ConversionResult ConvertUTF8ToUTF16Range(const uint8_t** source, const uint8_t* 
 // Converts [*source, sourceEnd) into [*target, targetEnd); advances both past what was converted.
 ConversionResult ConvertUTF16ToUTF8Range(const uint16_t** source, const uint16_t* sourceEnd, uint8_t** target,
                                          uint8_t* targetEnd, int flags);
+
+// Appends the code point's UTF-8 bytes (one to four; the caller keeps it below 0x110000).
+void AppendUTF8(std::string& out, uint32_t codePoint);
 
 // Lenient conversion of n bytes into target (room for n units); false and count 0 on illegal input.
 bool UTF8ToUTF16(const char* bytes, int n, uint16_t* target, int* count);

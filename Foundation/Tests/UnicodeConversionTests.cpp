@@ -152,4 +152,26 @@ TEST(UnicodeConversion, ArrayIsSizedToTheResult)
     EXPECT_FALSE(UTF8ToUTF16Array(EngineString("\xC0\x80"), units));
     EXPECT_TRUE(units.empty());
 }
+
+// Each length's first and last code point, appended one after the other.
+TEST(UnicodeConversion, AppendUTF8WritesTheShortestForm)
+{
+    const struct
+    {
+        uint32_t codePoint;
+        std::string bytes;
+    } cases[] = {{0x00, std::string(1, '\0')}, {0x7F, "\x7F"},         {0x80, "\xC2\x80"},
+                 {0x7FF, "\xDF\xBF"},          {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"},
+                 {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"}};
+    std::string all, expected;
+    for (const auto& c : cases)
+    {
+        std::string one;
+        AppendUTF8(one, c.codePoint);
+        EXPECT_EQ(one, c.bytes) << std::hex << c.codePoint;
+        AppendUTF8(all, c.codePoint);
+        expected += c.bytes;
+    }
+    EXPECT_EQ(all, expected);
+}
 }

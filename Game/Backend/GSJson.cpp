@@ -5,36 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Foundation/Strings/UnicodeConversion.h"
+
 namespace
 {
 constexpr std::string_view kWhiteSpace = " \t\n\r";
 constexpr std::string_view kWordBreak = " \t\n\r,]}";
 
 enum class TOKEN { NONE = 0, CURLY_OPEN, CURLY_CLOSE, SQUARED_OPEN, SQUARED_CLOSE, COLON, COMMA, STRING, NUMBER, TRUE, FALSE, NULL_ };
-
-void AppendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80)
-        out += char(cp);
-    else if (cp < 0x800)
-    {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    }
-    else if (cp < 0x10000)
-    {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-    else
-    {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 std::uint32_t DecodeUtf8(std::string_view s, std::size_t& i);
 
@@ -48,7 +26,7 @@ std::string ValidUtf8(std::string_view s)
         if ((unsigned char)s[i] < 0x80)
             out += s[i++];
         else
-            AppendUtf8(out, DecodeUtf8(s, i));
+            AppendUTF8(out, DecodeUtf8(s, i));
     }
     return out;
 }
@@ -220,7 +198,7 @@ private:
         auto flushHigh = [&] {
             if (high)
             {
-                AppendUtf8(out, 0xFFFD);
+                AppendUTF8(out, 0xFFFD);
                 high = 0;
             }
         };
@@ -258,15 +236,15 @@ private:
                 else if (unit >= 0xDC00 && unit < 0xE000)
                 {
                     if (high)
-                        AppendUtf8(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+                        AppendUTF8(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
                     else
-                        AppendUtf8(out, 0xFFFD);
+                        AppendUTF8(out, 0xFFFD);
                     high = 0;
                 }
                 else
                 {
                     flushHigh();
-                    AppendUtf8(out, unit);
+                    AppendUTF8(out, unit);
                 }
                 continue;
             }

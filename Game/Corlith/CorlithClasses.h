@@ -5,15 +5,11 @@ namespace Script
 struct Image;
 }
 
-// The game's managed classes live in an image of their own; each area of the game registers its
-// classes into it from the module's start-up.
+// The game's managed classes live in an image of their own, registered from the module's start-up.
 namespace Corlith
 {
 constexpr const char* kImageName = "Corlith.dll";
 
-void RegisterServicesClasses(Script::Image* image);
-// The solve, replay and result screens.
-void RegisterPlayModesClasses(Script::Image* image);
-// The menu screens' controllers, after the services whose types their fields use.
-void RegisterScreensClasses(Script::Image* image);
+// Every class of the game, in the one order that resolves their members' types.
+void RegisterCorlithClasses(Script::Image* image);
 } // namespace Corlith

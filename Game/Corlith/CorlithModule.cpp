@@ -2,11 +2,8 @@
 
 #include "Game/Corlith/CorlithClasses.h"
 #include "Game/Corlith/Maze/Actions/ScenePlayModes.h"
-#include "Game/Corlith/Maze/Effects/BonusCreatures.h"
-#include "Game/Corlith/Maze/Effects/Explosion.h"
 #include "Game/Corlith/Maze/MazeScene.h"
 #include "Game/Corlith/PlayModes/PlayScreenModes.h"
-#include "Game/Corlith/PlayModes/BuildLogic.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptApi/ScriptApiModule.h"
 
@@ -14,21 +11,14 @@ namespace Corlith
 {
 namespace
 {
-void RegisterCorlithClasses()
+void StartCorlith()
 {
     static bool registered = false;
     if (registered || GetScriptApiImage() == nullptr)
         return;
     registered = true;
     Script::Image* image = Script::CreateImage(kImageName);
-    RegisterServicesClasses(image);
-    RegisterMazeClasses(image);
-    RegisterPlayModesClasses(image);
-    RegisterScreensClasses(image);
-    RegisterActionClasses(image);
-    RegisterEffectClasses(image);
-    RegisterBonusClasses(image);
-    RegisterBuildClasses(image);
+    RegisterCorlithClasses(image);
     // The maze world reaches the scene through these while the game runs.
     SetIMazeHost(&GetSceneMazeHost());
     SetIMazeView(&GetSceneMazeView());
@@ -45,4 +35,4 @@ void ShutdownCorlith()
 } // namespace Corlith
 
 const EngineModule kCorlithModule = {
-    .name = "Corlith", .startup = &Corlith::RegisterCorlithClasses, .shutdown = &Corlith::ShutdownCorlith};
+    .name = "Corlith", .startup = &Corlith::StartCorlith, .shutdown = &Corlith::ShutdownCorlith};

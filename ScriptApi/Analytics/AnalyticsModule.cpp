@@ -20,4 +20,4 @@ void StartupAnalytics()
 void ShutdownAnalytics() { ZanthEngine::Analytics::ZanthAnalytics::Shutdown(); }
 } // namespace
 
-const EngineModule kAnalyticsModule = {.name = "Analytics", .startup = &StartupAnalytics, .shutdown = &ShutdownAnalytics};
+const EngineModule kAnalyticsModule = {.name = "ScriptApi.Analytics", .startup = &StartupAnalytics, .shutdown = &ShutdownAnalytics};

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Foundation/Strings/UnicodeConversion.h"
+
 namespace ZanthEngine::Analytics
 {
 namespace
@@ -16,30 +18,6 @@ constexpr int kMaxDepth = 256;
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsWordBreak(char c) { return IsWhiteSpace(c) || std::strchr("{}[],:\"", c) != nullptr; }
-
-void AppendUtf8(std::string& out, uint32_t code)
-{
-    if (code < 0x80)
-        out += char(code);
-    else if (code < 0x800)
-    {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    }
-    else if (code < 0x10000)
-    {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-    else
-    {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
 
 class Parser
 {
@@ -228,7 +206,7 @@ private:
                     else
                         m_Pos = mark;
                 }
-                AppendUtf8(out, code);
+                AppendUTF8(out, code);
                 break;
             }
             default: break; // unknown escapes are dropped

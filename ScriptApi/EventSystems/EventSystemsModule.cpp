@@ -22,4 +22,4 @@ void StartupEventSystems()
 }
 } // namespace
 
-const EngineModule kEventSystemsModule = {.name = "EventSystems", .startup = &StartupEventSystems};
+const EngineModule kEventSystemsModule = {.name = "ScriptApi.EventSystems", .startup = &StartupEventSystems};

@@ -7,7 +7,7 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "Foundation/Testing/Fuzz/FuzzTarget.h"
 #include "ScriptApi/DownloadsApi.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 
 void ZanthFuzzInitialize() { StartScriptEngineForTests(); }
 

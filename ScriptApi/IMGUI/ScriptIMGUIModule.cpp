@@ -34,5 +34,5 @@ void StartupScriptIMGUI()
 void ShutdownScriptIMGUI() { SetIAuthorizationDialogScripting(nullptr); }
 } // namespace
 
-const EngineModule kScriptIMGUIModule = {.name = "ScriptIMGUI", .startup = &StartupScriptIMGUI,
+const EngineModule kScriptIMGUIModule = {.name = "ScriptApi.IMGUI", .startup = &StartupScriptIMGUI,
                                           .shutdown = &ShutdownScriptIMGUI};

@@ -25,7 +25,7 @@ void ShutdownSocialPlatforms() { ResetGameCenterLayer(); }
 const FrameWork kSocialPlatformsFrameWork[] = {{FramePhase::kPlatformEvents, &DeliverGameCenterAnswers}};
 } // namespace
 
-const EngineModule kSocialPlatformsModule = {.name = "SocialPlatforms",
+const EngineModule kSocialPlatformsModule = {.name = "ScriptApi.SocialPlatforms",
                                              .registerInternalCalls = &RegisterGameCenterInternalCalls,
                                              .startup = &StartupSocialPlatforms,
                                              .shutdown = &ShutdownSocialPlatforms,

@@ -50,4 +50,4 @@ void StartupUIGraphics()
 }
 } // namespace
 
-const EngineModule kUIGraphicsModule = {.name = "UIGraphics", .startup = &StartupUIGraphics};
+const EngineModule kUIGraphicsModule = {.name = "ScriptApi.UI", .startup = &StartupUIGraphics};

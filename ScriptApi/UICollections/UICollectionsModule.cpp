@@ -16,4 +16,4 @@ void StartupUICollections()
 }
 } // namespace
 
-const EngineModule kUICollectionsModule = {.name = "UICollections", .startup = &StartupUICollections};
+const EngineModule kUICollectionsModule = {.name = "ScriptApi.UICollections", .startup = &StartupUICollections};

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "Foundation/Strings/UnicodeConversion.h"
+
 namespace Zanth::BackendJson
 {
 void Value::Append(Value value)
@@ -221,30 +223,6 @@ private:
         return true;
     }
 
-    static void AppendUtf8(std::string& out, unsigned cp)
-    {
-        if (cp < 0x80)
-            out += char(cp);
-        else if (cp < 0x800)
-        {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        }
-        else if (cp < 0x10000)
-        {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-        else
-        {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
-
     std::optional<std::string> ReadString()
     {
         ++m_pos; // opening quotation mark
@@ -294,7 +272,7 @@ private:
                 }
                 else if (cp >= 0xDC00 && cp <= 0xDFFF)
                     return Fail("unpaired surrogate");
-                AppendUtf8(out, cp);
+                AppendUTF8(out, cp);
                 break;
             }
             default: return Fail("bad escape");

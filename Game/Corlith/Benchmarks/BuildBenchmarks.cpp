@@ -8,7 +8,7 @@
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/PlayModes/BuildLogic.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Testing/SceneHost.h"
@@ -61,7 +61,7 @@ struct BuildBench
         host.LoadCatalogue(kBuildBenchCatalogue);
         BenchAtlas(host, "benchTheme");
         BenchAtlas(host, "uiAtlas");
-        MainLogic::unlockedPrizes = {"cup"};
+        PlayerRecord::unlockedPrizes = {"cup"};
         const std::string title = "Bench";
         dictionary = MazeSerialization::NewMazeDictionary(16, 16, "benchTheme", &title, &title, false);
     }
@@ -80,7 +80,7 @@ void BM_BuildSceneOfA16x16Maze(benchmark::State& state)
     int32_t sprites = 0;
     for (auto _ : state)
     {
-        MainLogic::currentMaze = bench.dictionary;
+        PlayerRecord::currentMaze = bench.dictionary;
         bench.host.LoadScene("Build");
         bench.host.Frame();
         state.PauseTiming();
@@ -89,14 +89,14 @@ void BM_BuildSceneOfA16x16Maze(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["sprites"] = double(sprites);
-    MainLogic::currentMaze = nullptr;
+    PlayerRecord::currentMaze = nullptr;
 }
 BENCHMARK(BM_BuildSceneOfA16x16Maze)->Unit(benchmark::kMillisecond);
 
 void BM_AsManySpriteObjectsDirectly(benchmark::State& state)
 {
     BuildBench bench;
-    MainLogic::currentMaze = bench.dictionary;
+    PlayerRecord::currentMaze = bench.dictionary;
     bench.host.LoadScene("Build");
     bench.host.Frame();
     const int32_t count = SpriteObjectCount();
@@ -115,7 +115,7 @@ void BM_AsManySpriteObjectsDirectly(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["sprites"] = double(count);
-    MainLogic::currentMaze = nullptr;
+    PlayerRecord::currentMaze = nullptr;
 }
 BENCHMARK(BM_AsManySpriteObjectsDirectly)->Unit(benchmark::kMillisecond);
 } // namespace

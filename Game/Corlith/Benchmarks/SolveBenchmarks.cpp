@@ -12,7 +12,7 @@
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/PlayModes/SolveLogic.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/TouchManager.h"
@@ -60,17 +60,7 @@ Corlith::DictPtr SolveBenchMaze()
       "width": 16, "height": 16, "tiles": [)" + tiles + "]}");
 }
 
-ZE::Sprite* BenchSprite()
-{
-    ZE::Texture2D* texture = ZE::Texture2D::New(32, 32);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x)
-            texture->SetPixel(x, y, ZE::Color(0.2f, 0.6f, 0.3f, 1));
-    texture->Apply();
-    ZE::Sprite* sprite = ZE::Sprite::Create(texture, ZE::Rect(0, 0, 32, 32), ZE::Vector2(0.5f, 0.5f), 32);
-    sprite->set_name(Script::NewString("tile"));
-    return sprite;
-}
+ZE::Sprite* BenchSprite() { return SceneHost::OneColourSprite("tile", 32, 32, ZE::Color(0.2f, 0.6f, 0.3f, 1), 32); }
 
 // The player gives sprite renderers the built-in sprite material; the host has no built-in resources
 // file, so both scenes give every sprite renderer that material themselves.
@@ -104,8 +94,8 @@ Corlith::SolveLogic* StandSolveScene(SceneHost& host)
 {
     host.LoadCatalogue(kSolveBenchCatalogue);
     AddBenchAtlas(host);
-    Corlith::MainLogic::userId = "player";
-    Corlith::MainLogic::currentMaze = SolveBenchMaze();
+    Corlith::PlayerRecord::userId = "player";
+    Corlith::PlayerRecord::currentMaze = SolveBenchMaze();
     host.LoadScene("Solve");
     host.Seconds(3);
     Corlith::SolveLogic* solve = Corlith::SolveLogic::Current();
@@ -151,7 +141,7 @@ void BM_SolveFrameWithTheHeroWalking(benchmark::State& state)
     if (solve == nullptr)
     {
         state.SkipWithError("no solve screen");
-        Corlith::MainLogic::currentMaze = nullptr;
+        Corlith::PlayerRecord::currentMaze = nullptr;
         return;
     }
     UseBenchSpriteMaterial();
@@ -177,7 +167,7 @@ void BM_SolveFrameWithTheHeroWalking(benchmark::State& state)
     state.counters["turns"] = double(turns);
     state.counters["drawn"] = host.HasGraphics() ? 1 : 0;
     state.counters["sprites"] = double(CaptureSolveScene().pieces.size());
-    Corlith::MainLogic::currentMaze = nullptr;
+    Corlith::PlayerRecord::currentMaze = nullptr;
 }
 BENCHMARK(BM_SolveFrameWithTheHeroWalking)->Unit(benchmark::kMicrosecond);
 
@@ -191,7 +181,7 @@ void BM_TheSameSpritesWithoutGameBehaviours(benchmark::State& state)
         const bool stood = StandSolveScene(solveHost) != nullptr;
         if (stood)
             drawn = CaptureSolveScene();
-        Corlith::MainLogic::currentMaze = nullptr;
+        Corlith::PlayerRecord::currentMaze = nullptr;
         if (!stood || drawn.pieces.empty())
         {
             state.SkipWithError("no solve screen to draw the sprites of");
@@ -251,8 +241,8 @@ void BM_CollectWithTheMassiveLevelLive(benchmark::State& state)
     std::stringstream catalogue;
     catalogue << file.rdbuf();
     host.LoadCatalogue(catalogue.str());
-    Corlith::MainLogic::userId = "player";
-    Corlith::MainLogic::currentMaze = MassiveLevelMaze();
+    Corlith::PlayerRecord::userId = "player";
+    Corlith::PlayerRecord::currentMaze = MassiveLevelMaze();
     host.LoadScene("Solve");
     host.Seconds(3);
     if (Corlith::SolveLogic::Current() == nullptr)
@@ -264,7 +254,7 @@ void BM_CollectWithTheMassiveLevelLive(benchmark::State& state)
         Script::Collect();
     state.counters["heapMB"] = double(Script::GetHeapSize()) / (1024 * 1024);
     state.counters["usedMB"] = double(Script::GetUsedHeapSize()) / (1024 * 1024);
-    Corlith::MainLogic::currentMaze = nullptr;
+    Corlith::PlayerRecord::currentMaze = nullptr;
 }
 BENCHMARK(BM_CollectWithTheMassiveLevelLive)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Game/Backend/BackendRequests.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Screens/InitLogic.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/SceneManager.h"
@@ -77,7 +77,7 @@ void BM_StartupLoginAndRestore(benchmark::State& state)
         ZE::Object::DestroyImmediate(holder);
         state.ResumeTiming();
     }
-    if (Corlith::MainLogic::money != 420 || Corlith::MainLogic::userDisplayName != "Mazer")
+    if (Corlith::PlayerRecord::money != 420 || Corlith::PlayerRecord::userDisplayName != "Mazer")
         state.SkipWithError("the player was not restored");
 }
 BENCHMARK(BM_StartupLoginAndRestore)->Unit(benchmark::kMicrosecond);

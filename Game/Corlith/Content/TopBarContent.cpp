@@ -2,7 +2,7 @@
 
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Content/ScreenParts.h"
-#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/TopBar.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Platform/ScriptRuntime/String.h"

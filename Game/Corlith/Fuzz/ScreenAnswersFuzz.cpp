@@ -80,13 +80,13 @@ void StandHost()
     SceneManager::Preload();
     Dialogs::Preload();
     ZE::PlayerPrefs::SetInt(Script::NewString("mazeListGuideSeen"), 1);
-    MainLogic::userId = gHost->UserId();
-    MainLogic::userDisplayName = "Mazer";
-    MainLogic::lvl = 1;
-    MainLogic::money = 100;
-    MainLogic::purseSize = 999;
-    MainLogic::unlockedThemes = {"starterTheme"};
-    MainLogic::unlockedPrizes = {"cup"};
+    PlayerRecord::userId = gHost->UserId();
+    PlayerRecord::userDisplayName = "Mazer";
+    PlayerRecord::lvl = 1;
+    PlayerRecord::money = 100;
+    PlayerRecord::purseSize = 999;
+    PlayerRecord::unlockedThemes = {"starterTheme"};
+    PlayerRecord::unlockedPrizes = {"cup"};
 }
 
 void OpenScene(const char* scene, const char* answerKey, const std::string& answer)
@@ -121,7 +121,7 @@ void Exercise(Screen screen, const std::string& json)
             }
         break;
     case kFriendDetail:
-        MainLogic::currentFriend = Data::Parse(
+        PlayerRecord::currentFriend = Data::Parse(
             R"({"displayName": "Bea", "title": "T", "skin": 0, "head": "sir", "body": "sir", "userId": "bea-id"})");
         OpenScene("FriendDetail", "GetMazes", json);
         break;
@@ -131,9 +131,9 @@ void Exercise(Screen screen, const std::string& json)
         OpenScene("SelectMaze", screen == kFriendList ? "GetFriendList" : "GetMazes", json);
         break;
     case kReplayList:
-        MainLogic::currentMaze = std::make_shared<GSDict>();
-        MainLogic::currentMaze->Set("mazeId", GSValue(std::string("maze-7")));
-        MainLogic::currentMaze->Set("title", GSValue(std::string("Twisty")));
+        PlayerRecord::currentMaze = std::make_shared<GSDict>();
+        PlayerRecord::currentMaze->Set("mazeId", GSValue(std::string("maze-7")));
+        PlayerRecord::currentMaze->Set("title", GSValue(std::string("Twisty")));
         OpenScene("ReplaySelect", "GetReplays", json);
         break;
     default:

@@ -9,7 +9,7 @@
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/Replay.h"
 #include "Game/Corlith/PlayModes/SolveLogic.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/ScreenShake.h"
@@ -333,18 +333,18 @@ public:
 class SceneMazeHost : public IMazeHost
 {
 public:
-    bool BuildModeRunning() const override { return ControllerAlive(MainLogic::buildLogic); }
-    bool SolveScreenAlive() const override { return ControllerAlive(MainLogic::solveLogic); }
-    bool SolvePaused() const override { return SolveScreenAlive() && MainLogic::solveLogic->paused; }
-    bool ReplayScreenAlive() const override { return ControllerAlive(MainLogic::replayLogic); }
-    bool ReplayPaused() const override { return ReplayScreenAlive() && MainLogic::replayLogic->paused; }
-    bool Testing() const override { return MainLogic::testing; }
-    bool Publishing() const override { return MainLogic::publishing; }
-    int32_t AppVersion() const override { return MainLogic::appVersion; }
-    std::string UserId() const override { return MainLogic::userId; }
-    std::string UserDisplayName() const override { return MainLogic::userDisplayName; }
-    std::string DefaultMazeTitle() const override { return MainLogic::defaultMazeTitle; }
-    std::vector<std::string> UnlockedPrizes() const override { return MainLogic::unlockedPrizes; }
+    bool BuildModeRunning() const override { return ControllerAlive(PlayerRecord::buildLogic); }
+    bool SolveScreenAlive() const override { return ControllerAlive(PlayerRecord::solveLogic); }
+    bool SolvePaused() const override { return SolveScreenAlive() && PlayerRecord::solveLogic->paused; }
+    bool ReplayScreenAlive() const override { return ControllerAlive(PlayerRecord::replayLogic); }
+    bool ReplayPaused() const override { return ReplayScreenAlive() && PlayerRecord::replayLogic->paused; }
+    bool Testing() const override { return PlayerRecord::testing; }
+    bool Publishing() const override { return PlayerRecord::publishing; }
+    int32_t AppVersion() const override { return PlayerRecord::appVersion; }
+    std::string UserId() const override { return PlayerRecord::userId; }
+    std::string UserDisplayName() const override { return PlayerRecord::userDisplayName; }
+    std::string DefaultMazeTitle() const override { return PlayerRecord::defaultMazeTitle; }
+    std::vector<std::string> UnlockedPrizes() const override { return PlayerRecord::unlockedPrizes; }
     DictPtr GetPathData() const override { return Data::GetPathData(); }
     Vector3f CameraPosition() const override
     {
@@ -391,10 +391,10 @@ public:
     float RandomRange(float min, float max) override { return ZE::Random::Range(min, max); }
     bool HasFailedMaze(const std::string& mazeId) const override
     {
-        return std::find(MainLogic::failedMazes.begin(), MainLogic::failedMazes.end(), mazeId) != MainLogic::failedMazes.end();
+        return std::find(PlayerRecord::failedMazes.begin(), PlayerRecord::failedMazes.end(), mazeId) != PlayerRecord::failedMazes.end();
     }
-    void AddFailedMaze(const std::string& mazeId) override { MainLogic::failedMazes.push_back(mazeId); }
-    void SetCurrentReplayId(const std::string* replayId) override { MainLogic::currentReplayId = replayId ? *replayId : std::string(); }
+    void AddFailedMaze(const std::string& mazeId) override { PlayerRecord::failedMazes.push_back(mazeId); }
+    void SetCurrentReplayId(const std::string* replayId) override { PlayerRecord::currentReplayId = replayId ? *replayId : std::string(); }
     void SendSaveReplay(const GSDict& replay, int32_t firstFailure, std::function<void(bool)> completion) override
     {
         GameEventRequest request(GameEvents::kSaveReplay);
@@ -402,7 +402,7 @@ public:
         request.Set("firstFailure", firstFailure);
         request.Send([completion](const LogEventResponse& response) { completion(response.HasErrors()); });
     }
-    ReplayRecorder* GetReplayRecorder() const override { return MainLogic::replayRecorder; }
+    ReplayRecorder* GetReplayRecorder() const override { return PlayerRecord::replayRecorder; }
 };
 
 SceneMazeHost s_sceneHost;

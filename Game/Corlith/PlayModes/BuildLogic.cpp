@@ -13,7 +13,7 @@
 #include "Game/Corlith/Maze/MazeScene.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/PlayModes/BuildUI.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -179,7 +179,7 @@ void BuildLogic::Start()
 {
     State& s = S();
     Usage::Record("BuildOpened");
-    MainLogic::buildLogic = this;
+    PlayerRecord::buildLogic = this;
     bonusCountdown = ZE::Random::Range(minBonusTime, maxBonusTime);
     s.bonus.undergrounders.clear();
     s.bonus.fliers.clear();
@@ -189,13 +189,13 @@ void BuildLogic::Start()
     // button, and with it every way out, hidden for good.
     if (BuildPrefs::IsSet(BuildPrefs::kItemTutorialDone) && !BuildPrefs::IsSet(BuildPrefs::kPauseTutorialDone))
         BuildPrefs::Set(BuildPrefs::kPauseTutorialDone);
-    if (!MainLogic::currentMaze)
+    if (!PlayerRecord::currentMaze)
     {
         const std::string emptyTitle; // the default title
-        MainLogic::currentMaze = MazeSerialization::NewMazeDictionary(10, 10, "starterTheme", &emptyTitle, nullptr, false);
+        PlayerRecord::currentMaze = MazeSerialization::NewMazeDictionary(10, 10, "starterTheme", &emptyTitle, nullptr, false);
     }
-    if (MainLogic::currentMaze)
-        SpriteStore::LoadAtlas(TextOf(*MainLogic::currentMaze, "theme").c_str());
+    if (PlayerRecord::currentMaze)
+        SpriteStore::LoadAtlas(TextOf(*PlayerRecord::currentMaze, "theme").c_str());
     SpriteStore::LoadAtlas("uiAtlas");
     ResourceLoadingFinished();
 }
@@ -205,8 +205,8 @@ void BuildLogic::ResourceLoadingFinished()
     State& s = S();
     ZE::GameObject::New("Background")->AddComponent<Background>();
     std::unique_ptr<Maze> read;
-    if (MainLogic::currentMaze)
-        read = MazeSerialization::Deserialize(*MainLogic::currentMaze, false);
+    if (PlayerRecord::currentMaze)
+        read = MazeSerialization::Deserialize(*PlayerRecord::currentMaze, false);
     if (!read)
         ZANTH_LOG_ERROR("The maze to build could not be read; the build screen stays empty.");
     else
@@ -232,8 +232,8 @@ void BuildLogic::ResourceLoadingFinished()
 
 void BuildLogic::OnDestroy()
 {
-    if (MainLogic::buildLogic == this)
-        MainLogic::buildLogic = nullptr;
+    if (PlayerRecord::buildLogic == this)
+        PlayerRecord::buildLogic = nullptr;
     if (m_state != nullptr)
     {
         *m_state->alive = false;
@@ -344,7 +344,7 @@ void BuildLogic::Tap(ZE::Vector2 position)
             const int32_t reward = flier->KillForMoney();
             // A creature whose data could not pay still goes: it is never killed twice.
             std::erase(s.bonus.fliers, flier);
-            MainLogic::IncrementMoney(reward, false);
+            PlayerRecord::IncrementMoney(reward, false);
             ++fliersKilled;
             MissionCheckAfterKill();
             killed = true;
@@ -370,7 +370,7 @@ void BuildLogic::Tap(ZE::Vector2 position)
         {
             Item* top = tile->items.back();
             const bool mayBlowUp =
-                !top->indestructibleWhenBuilding || (MainLogic::adminMode && MainLogic::CurrentMazeIsTutorial());
+                !top->indestructibleWhenBuilding || (PlayerRecord::adminMode && PlayerRecord::CurrentMazeIsTutorial());
             if (mayBlowUp && top != s.parentItem)
             {
                 top->ExplodeItem(false);
@@ -389,7 +389,7 @@ void BuildLogic::Tap(ZE::Vector2 position)
         {
             const int32_t reward = underground->KillForMoney();
             std::erase(s.bonus.undergrounders, underground);
-            MainLogic::IncrementMoney(reward, false);
+            PlayerRecord::IncrementMoney(reward, false);
             ++undergroundersKilled;
             MissionCheckAfterKill();
         }
@@ -436,7 +436,7 @@ void BuildLogic::MissionCheckAfterKill()
         const std::string missionTheme = TextOf(mission, "theme");
         if (fliersKilled >= needFliers && undergroundersKilled >= needUndergrounders &&
             (missionTheme.empty() || missionTheme == theme))
-            MainLogic::MissionCompleted(int32_t(i));
+            PlayerRecord::MissionCompleted(int32_t(i));
     }
 }
 
@@ -678,14 +678,14 @@ void BuildLogic::SaveMaze(int32_t actionWhenFinishedSaving)
             Usage::Record(kind == SaveKind::Publish ? "MazePublished" : "MazeTested");
             GSData stored = response.ScriptData().GetObject("maze");
             if (stored && stored.BaseData())
-                MainLogic::currentMaze = std::make_shared<GSDict>(*stored.BaseData());
+                PlayerRecord::currentMaze = std::make_shared<GSDict>(*stored.BaseData());
             else
                 ZANTH_LOG_ERROR("The saved maze came back without its stored copy; the maze as sent is used.");
             killBusy();
             MainAudio::FadeOutMenuMusic();
-            MainLogic::buildLogic = nullptr;
-            MainLogic::testing = kind == SaveKind::Test;
-            MainLogic::publishing = kind == SaveKind::Publish;
+            PlayerRecord::buildLogic = nullptr;
+            PlayerRecord::testing = kind == SaveKind::Test;
+            PlayerRecord::publishing = kind == SaveKind::Publish;
             SceneManager::Transition("", "Solve");
         }
         else if (kind == SaveKind::Quit)
@@ -728,7 +728,7 @@ void BuildLogic::Publish() { SaveMaze(int32_t(SaveKind::Publish)); }
 
 void BuildLogic::Quit()
 {
-    MainLogic::buildLogic = nullptr;
+    PlayerRecord::buildLogic = nullptr;
     SceneManager::Transition("", "SelectMaze");
 }
 

@@ -3,7 +3,7 @@
 
 #include "Game/Corlith/PlayModes/BuildLogic.h"
 #include "Game/Corlith/PlayModes/BuildUI.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "ScriptApi/YieldInstructions.h"
@@ -52,7 +52,7 @@ void BuildLogic::Tutorial3()
 {
     if (UIAlive(ui))
         ui->ShowEditingUIBits();
-    ShowBuildBubble(std::string(kBubble3Start) + std::to_string(MainLogic::money) + kBubble3End, kOkCaption,
+    ShowBuildBubble(std::string(kBubble3Start) + std::to_string(PlayerRecord::money) + kBubble3End, kOkCaption,
                     MakeHandler<DialogHandler>(this, "Tutorial4", 0));
 }
 

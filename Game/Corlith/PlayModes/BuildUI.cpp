@@ -3,7 +3,7 @@
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/PlayModes/BuildLogic.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
@@ -161,7 +161,7 @@ void BuildUI::UpdateCostNow()
     if (maze == nullptr || costText == nullptr)
         return;
     SetLabel(costText, Script::NewString(std::to_string(maze->cost).c_str()));
-    SetLabelColor(costText, maze->cost > MainLogic::money ? ZE::Color(1, 0, 0, 1) : ZE::Color(0, 1, 0, 1));
+    SetLabelColor(costText, maze->cost > PlayerRecord::money ? ZE::Color(1, 0, 0, 1) : ZE::Color(0, 1, 0, 1));
 }
 
 int32_t BuildUI::CellCount() const
@@ -381,7 +381,7 @@ void BuildUI::AutopatternQuestionCompletion(int32_t index)
     Maze* maze = LogicAlive(Logic()) ? Logic()->GetMaze() : nullptr;
     if (index == 1 && maze != nullptr)
     {
-        MainLogic::currentMaze = MazeSerialization::NewMazeDictionary(maze->gridWidth, maze->gridHeight, maze->theme,
+        PlayerRecord::currentMaze = MazeSerialization::NewMazeDictionary(maze->gridWidth, maze->gridHeight, maze->theme,
                                                                       &maze->title, &maze->mazeId, true);
         SceneManager::Transition(kNewLayoutLabel, "Build");
         return;

@@ -5,7 +5,7 @@
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/PlayModes/ReplayLogic.h"
 #include "Game/Corlith/PlayModes/SolveLogic.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 
 namespace Corlith
 {
@@ -93,7 +93,7 @@ public:
 
     float LevelTime() override { return GetScenePlayModes().LevelTime(); }
     std::vector<DictPtr> CurrentMissions() override { return GetScenePlayModes().CurrentMissions(); }
-    void MissionCompleted(int32_t missionNumber) override { MainLogic::MissionCompleted(missionNumber); }
+    void MissionCompleted(int32_t missionNumber) override { PlayerRecord::MissionCompleted(missionNumber); }
     void MultiButtonDialog(const std::string& title, const std::vector<std::string>& buttons,
                            std::function<void(int32_t)> completion) override
     {

@@ -4,7 +4,7 @@
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/PlayModes/SolveState.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Usage.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/Dialogs.h"

@@ -46,7 +46,7 @@ std::vector<std::string> Look(const Replay* replay)
 
 ReplayLogic* ReplayLogic::Current()
 {
-    PlayScreenLogic* screen = MainLogic::replayLogic;
+    PlayScreenLogic* screen = PlayerRecord::replayLogic;
     if (screen == nullptr || !IsAlive(reinterpret_cast<ZE::Object*>(screen)))
         return nullptr;
     return Script::As<ReplayLogic>(reinterpret_cast<System::Object*>(screen));
@@ -62,17 +62,17 @@ void ReplayLogic::Start()
     SceneManager::PrepareUndim();
     if (ZE::Camera* camera = PlayModes::MainCamera())
         camera->set_orthographicSize(PlayModes::OpeningZoom());
-    MainLogic::replayLogic = this;
-    if (MainLogic::currentReplay)
-        if (const GSValue* flag = MainLogic::currentReplay->Find("noCoinsAndPrizes"))
+    PlayerRecord::replayLogic = this;
+    if (PlayerRecord::currentReplay)
+        if (const GSValue* flag = PlayerRecord::currentReplay->Find("noCoinsAndPrizes"))
             noCoinsAndPrizes = Useful::ObjectToBool(*flag);
     ReplayBehaviour* playback = ReplayBehaviour::Attach(std::make_unique<Replay>());
     replay = playback->GetReplay();
-    if (MainLogic::currentReplay)
-        replay->SetReplay(*MainLogic::currentReplay);
+    if (PlayerRecord::currentReplay)
+        replay->SetReplay(*PlayerRecord::currentReplay);
     else
         ZANTH_LOG_ERROR("The replay screen opened without a replay.");
-    SpriteStore::LoadAtlas(PlayModes::TextOf(MainLogic::currentMaze.get(), "theme").c_str());
+    SpriteStore::LoadAtlas(PlayModes::TextOf(PlayerRecord::currentMaze.get(), "theme").c_str());
     SpriteStore::LoadAtlas("uiAtlas");
     PlayModes::LoadHeroSprites(Look(replay));
     PlayModes::PlayThemeMusic(false);
@@ -81,8 +81,8 @@ void ReplayLogic::Start()
 
 void ReplayLogic::OnDestroy()
 {
-    if (MainLogic::replayLogic == this)
-        MainLogic::replayLogic = nullptr;
+    if (PlayerRecord::replayLogic == this)
+        PlayerRecord::replayLogic = nullptr;
     delete state;
     state = nullptr;
     replay = nullptr;
@@ -93,13 +93,13 @@ void ReplayLogic::OnDestroy()
 void ReplayLogic::ResourceLoadingFinished()
 {
     ZE::GameObject::New("Background")->AddComponent<Background>();
-    if (!MainLogic::currentMaze)
+    if (!PlayerRecord::currentMaze)
     {
         ZANTH_LOG_ERROR("The replay screen opened without a maze.");
         return;
     }
     // A fresh maze, so the recorded item ids meet the same items.
-    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*MainLogic::currentMaze, noCoinsAndPrizes);
+    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*PlayerRecord::currentMaze, noCoinsAndPrizes);
     if (!read)
     {
         PlayModes::RefuseUnreadableMaze(this, "UnreadableMazeClosed"); // the reason is logged by the reader
@@ -192,7 +192,7 @@ void ReplayLogic::End()
     const std::vector<DictPtr> missions = Data::GetCurrentMissions();
     for (std::size_t i = 0; i < missions.size(); ++i)
         if (missions[i] && PlayModes::TextOf(missions[i].get(), "type") == "watchReplay")
-            MainLogic::MissionCompleted(int32_t(i));
+            PlayerRecord::MissionCompleted(int32_t(i));
     PauseButton();
 }
 
@@ -220,7 +220,7 @@ void ReplayLogic::PauseCompletion(int32_t index)
     if (index == 0)
     {
         MainAudio::FadeOutSolveMusic();
-        MainLogic::replayLogic = nullptr;
+        PlayerRecord::replayLogic = nullptr;
         SceneManager::Transition("", "Replay");
     }
     else if (index == 1)
@@ -255,7 +255,7 @@ void ReplayLogic::PauseCompletion(int32_t index)
     else if (quit)
     {
         PlayModes::BackToMenuMusic();
-        MainLogic::replayLogic = nullptr;
+        PlayerRecord::replayLogic = nullptr;
         SceneManager::Transition("", "SelectMaze");
     }
     else
@@ -276,11 +276,11 @@ void ReplayLogic::MessageCompletion(System::String* text)
     DialogActivity* busy = Dialogs::ActivityDialog("", "");
     GameEventRequest request(GameEvents::kSendMessage);
     request.Set("userId", PlayerId())
-        .Set("title", MainLogic::userDisplayName)
-        .Set("messageText", "About your replay of \"" + PlayModes::TextOf(MainLogic::currentMaze.get(), "title") +
+        .Set("title", PlayerRecord::userDisplayName)
+        .Set("messageText", "About your replay of \"" + PlayModes::TextOf(PlayerRecord::currentMaze.get(), "title") +
                                 "\": \"" + message + "\"")
         .Set("buttonAction", GameEvents::kActionReply)
-        .Set("fromUserId", MainLogic::userId)
+        .Set("fromUserId", PlayerRecord::userId)
         .Set("regardingId", "");
     ReplayLogic* self = this;
     request.Send([self, busy](const LogEventResponse& response) {
@@ -310,7 +310,7 @@ void ReplayLogic::FollowCompletion() { PauseButton(); }
 void ReplayLogic::UnreadableMazeClosed()
 {
     PlayModes::BackToMenuMusic();
-    MainLogic::replayLogic = nullptr;
+    PlayerRecord::replayLogic = nullptr;
     SceneManager::Transition("", "SelectMaze");
 }
 

@@ -5,8 +5,8 @@
 
 #include "Game/Backend/BackendResponses.h"
 #include "Game/Corlith/PlayModes/SolveState.h"
-#include "Game/Corlith/Screens/MainLogic.h"
-#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
+#include "Game/Corlith/Services/TopBar.h"
 #include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
@@ -62,7 +62,7 @@ void Label(ZE::GameObject* label, const std::string& text)
         SetLabel(label, Script::NewString(text.c_str()));
 }
 
-std::string MazeText(std::string_view key) { return PlayModes::TextOf(MainLogic::currentMaze.get(), key); }
+std::string MazeText(std::string_view key) { return PlayModes::TextOf(PlayerRecord::currentMaze.get(), key); }
 
 const char* kFollowPrefix = "Follow ";
 const char* kMessagePrefix = "Message ";
@@ -93,9 +93,9 @@ void ResultLogic::Start()
     Label(mazeInfoText, title + " by " + author);
     Label(followButtonText, kFollowPrefix + author);
     Label(messageButtonText, kMessagePrefix + author);
-    Label(timeText, TimeText(MainLogic::completionTime));
-    Label(coinsText, std::to_string(MainLogic::completionCoins));
-    Label(prizesText, std::to_string(MainLogic::completionPrizes));
+    Label(timeText, TimeText(PlayerRecord::completionTime));
+    Label(coinsText, std::to_string(PlayerRecord::completionCoins));
+    Label(prizesText, std::to_string(PlayerRecord::completionPrizes));
     if (DictPtr stat = Data::RandomStat())
     {
         Label(madeUpLabelText, PlayModes::TextOf(stat.get(), "title"));
@@ -106,8 +106,8 @@ void ResultLogic::Start()
     }
     state->madeUpShare = Data::RandomShare();
     Label(madeUpShareButtonText, PlayModes::TextOf(state->madeUpShare.get(), "button"));
-    SetHeroSprite(headImage, HeroSpritePath(MainLogic::GetHeadPrefix(), MainLogic::GetSkinType()));
-    SetHeroSprite(bodyImage, HeroSpritePath(MainLogic::GetBodyPrefix(), MainLogic::GetSkinType()));
+    SetHeroSprite(headImage, HeroSpritePath(PlayerRecord::GetHeadPrefix(), PlayerRecord::GetSkinType()));
+    SetHeroSprite(bodyImage, HeroSpritePath(PlayerRecord::GetBodyPrefix(), PlayerRecord::GetSkinType()));
     if (MazeText("mazeId") == GameEvents::kTutorialMazeId)
     {
         ZE::PlayerPrefs::SetInt(Script::NewString("tutorialCompleted"), 1);
@@ -195,10 +195,10 @@ void ResultLogic::MessageCompletion(System::String* text)
         return;
     GameEventRequest request(GameEvents::kSendMessage);
     request.Set("userId", MazeText("userId"))
-        .Set("title", MainLogic::userDisplayName)
+        .Set("title", PlayerRecord::userDisplayName)
         .Set("messageText", "\"" + message + "\"")
         .Set("buttonAction", GameEvents::kActionReply)
-        .Set("fromUserId", MainLogic::userId)
+        .Set("fromUserId", PlayerRecord::userId)
         .Set("regardingId", "");
     request.Send([](const LogEventResponse& response) {
         ZANTH_LOG_INFO(response.HasErrors() ? "The message could not be sent." : "The message was sent.");
@@ -212,8 +212,8 @@ void ResultLogic::MessageCompletion(System::String* text)
 void ResultLogic::FacebookButton()
 {
     SocialKit::Facebook& facebook = SocialKit::Facebook::Get();
-    if (!facebook.GetAccessToken().empty() && facebook.IsSessionValid() && MainLogic::fbLinked)
-        facebook.ShowPostComposer(ShareString(), "shareImage", MainLogic::appURL);
+    if (!facebook.GetAccessToken().empty() && facebook.IsSessionValid() && PlayerRecord::fbLinked)
+        facebook.ShowPostComposer(ShareString(), "shareImage", PlayerRecord::appURL);
     else
         Dialogs::Dialog("Facebook", "Link your account with Facebook first (Settings).", "OK", nullptr);
 }
@@ -221,8 +221,8 @@ void ResultLogic::FacebookButton()
 void ResultLogic::TwitterButton()
 {
     SocialKit::Twitter& twitter = SocialKit::Twitter::Get();
-    if (twitter.IsLoggedIn() && MainLogic::twitterLinked)
-        twitter.ShowTweetComposer(ShareString(), "shareImage", MainLogic::appURL);
+    if (twitter.IsLoggedIn() && PlayerRecord::twitterLinked)
+        twitter.ShowTweetComposer(ShareString(), "shareImage", PlayerRecord::appURL);
     else
         Dialogs::Dialog("Twitter", "Link your account with Twitter first (Settings).", "OK", nullptr);
 }
@@ -250,7 +250,7 @@ void ResultLogic::DoneButton()
 {
     MainAudio::PlaySound("tap");
     const std::string id = MazeText("mazeId");
-    const auto& completed = MainLogic::completedMazes;
+    const auto& completed = PlayerRecord::completedMazes;
     if (std::find(completed.begin(), completed.end(), id) != completed.end() || tutorial)
     {
         MainAudio::FadeOutWinMusic();
@@ -263,7 +263,7 @@ void ResultLogic::DoneButton()
 
 void ResultLogic::TipButton()
 {
-    if (MainLogic::money == 0)
+    if (PlayerRecord::money == 0)
     {
         Dialogs::Dialog("No coins", "You have no coins to tip with. Get some?", "No", "Yes",
                         MakeHandler<IndexedDialogHandler>(this, "GetCoinsCompletion", 1));
@@ -271,7 +271,7 @@ void ResultLogic::TipButton()
     }
     if (rating >= kMaxRating)
         return;
-    MainLogic::IncrementMoney(-1, false);
+    PlayerRecord::IncrementMoney(-1, false);
     RectTransformDynamics* star = PanelAt(stars, rating);
     Show(star);
     if (IsAlive(star) && IsAlive(tipPanel))
@@ -309,7 +309,7 @@ void ResultLogic::TipFinishedButton()
 {
     MainAudio::PlaySound("tap");
     const std::string mazeId = MazeText("mazeId"), author = MazeText("userId"), title = MazeText("title");
-    MainLogic::completedMazes.push_back(mazeId);
+    PlayerRecord::completedMazes.push_back(mazeId);
     MainAudio::FadeOutWinMusic();
     SceneManager::Dim("Saving...");
     GameEventRequest request(GameEvents::kTipMaze);
@@ -322,11 +322,11 @@ void ResultLogic::TipFinishedButton()
         {
             ZANTH_LOG_INFO("The tip is saved.");
             // The inbox opens a replay for `watchReplay`; it has no reader for the other name.
-            if (!MainLogic::currentReplayId.empty())
+            if (!PlayerRecord::currentReplayId.empty())
                 Useful::SendMessageInBackground(author,
                                                 "I solved your maze \"" + title + "\" and tipped " +
                                                     std::to_string(tipped) + " coins. Watch how I did it!",
-                                                std::string(GameEvents::kActionWatchReplay), MainLogic::currentReplayId);
+                                                std::string(GameEvents::kActionWatchReplay), PlayerRecord::currentReplayId);
         }
         MainAudio::FadeInMenuMusic();
         SceneManager::Transition("", "SelectMaze");

@@ -39,13 +39,13 @@ bool Contains(const std::vector<std::string>& list, const std::string& value)
 
 std::string CurrentMazeText(std::string_view key)
 {
-    return PlayModes::TextOf(MainLogic::currentMaze.get(), key);
+    return PlayModes::TextOf(PlayerRecord::currentMaze.get(), key);
 }
 } // namespace
 
 SolveLogic* SolveLogic::Current()
 {
-    PlayScreenLogic* screen = MainLogic::solveLogic;
+    PlayScreenLogic* screen = PlayerRecord::solveLogic;
     if (screen == nullptr || !IsAlive(reinterpret_cast<ZE::Object*>(screen)))
         return nullptr;
     return Script::As<SolveLogic>(reinterpret_cast<System::Object*>(screen));
@@ -70,18 +70,18 @@ void SolveLogic::Start()
         state = new SolveState();
     const std::string id = CurrentMazeText("mazeId");
     const std::string author = CurrentMazeText("userId");
-    noCoinsAndPrizes = Contains(MainLogic::completedMazes, id) ||
-                       (author == MainLogic::userId && !MainLogic::testing && !MainLogic::publishing);
+    noCoinsAndPrizes = Contains(PlayerRecord::completedMazes, id) ||
+                       (author == PlayerRecord::userId && !PlayerRecord::testing && !PlayerRecord::publishing);
     SceneManager::PrepareUndim();
     // The camera holds the opening size until the dimmer lifts: with the target at 0 it would close in
     // on nothing during the first second.
     targetZoom = PlayModes::OpeningZoom();
     if (ZE::Camera* camera = PlayModes::MainCamera())
         camera->set_orthographicSize(targetZoom);
-    MainLogic::solveLogic = this;
+    PlayerRecord::solveLogic = this;
     SpriteStore::LoadAtlas(CurrentMazeText("theme").c_str());
     SpriteStore::LoadAtlas("uiAtlas");
-    PlayModes::LoadHeroSprites({MainLogic::GetBodyPrefix(), MainLogic::GetHeadPrefix(), MainLogic::GetSkinPostfix()});
+    PlayModes::LoadHeroSprites({PlayerRecord::GetBodyPrefix(), PlayerRecord::GetHeadPrefix(), PlayerRecord::GetSkinPostfix()});
     const bool tutorial = id == GameEvents::kTutorialMazeId;
     PlayModes::PlayThemeMusic(tutorial);
     ResourceLoadingFinished();
@@ -95,17 +95,17 @@ void SolveLogic::Start()
     }
     else
         PlayModes::AnalyticsEvent("MazeStarted");
-    if ((MainLogic::testing || MainLogic::publishing) && IsAlive(speechButton))
+    if ((PlayerRecord::testing || PlayerRecord::publishing) && IsAlive(speechButton))
         if (auto* dynamics = speechButton->GetComponent<RectTransformDynamics>())
             dynamics->hidden = true;
 }
 
 void SolveLogic::OnDestroy()
 {
-    if (state != nullptr && MainLogic::replayRecorder == state->recorder.get())
-        MainLogic::replayRecorder = nullptr;
-    if (MainLogic::solveLogic == this)
-        MainLogic::solveLogic = nullptr;
+    if (state != nullptr && PlayerRecord::replayRecorder == state->recorder.get())
+        PlayerRecord::replayRecorder = nullptr;
+    if (PlayerRecord::solveLogic == this)
+        PlayerRecord::solveLogic = nullptr;
     delete state;
     state = nullptr;
     maze = nullptr;
@@ -114,8 +114,8 @@ void SolveLogic::OnDestroy()
 
 void SolveLogic::LoadHeroAnimation(const GSValue& framesForAllSubSprites)
 {
-    const std::vector<std::string> replacements = {MainLogic::GetBodyPrefix(), MainLogic::GetHeadPrefix(),
-                                                   MainLogic::GetSkinPostfix()};
+    const std::vector<std::string> replacements = {PlayerRecord::GetBodyPrefix(), PlayerRecord::GetHeadPrefix(),
+                                                   PlayerRecord::GetSkinPostfix()};
     if (!framesForAllSubSprites.IsList())
         return;
     for (const GSValue& frames : *framesForAllSubSprites.AsList().list)
@@ -128,12 +128,12 @@ void SolveLogic::LoadHeroAnimation(const GSValue& framesForAllSubSprites)
 void SolveLogic::ResourceLoadingFinished()
 {
     ZE::GameObject::New("Background")->AddComponent<Background>();
-    if (!MainLogic::currentMaze)
+    if (!PlayerRecord::currentMaze)
     {
         ZANTH_LOG_ERROR("The solve screen opened without a maze.");
         return;
     }
-    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*MainLogic::currentMaze, noCoinsAndPrizes);
+    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*PlayerRecord::currentMaze, noCoinsAndPrizes);
     if (!read)
     {
         PlayModes::RefuseUnreadableMaze(this, "UnreadableMazeClosed"); // the reason is logged by the reader
@@ -142,21 +142,21 @@ void SolveLogic::ResourceLoadingFinished()
     maze = read.get();
     state->storedCost = maze->cost;
     MazeBehaviour::Attach(std::move(read));
-    if (CurrentMazeText("userId") != MainLogic::userId)
+    if (CurrentMazeText("userId") != PlayerRecord::userId)
     {
         state->recorder = std::make_unique<ReplayRecorder>();
         ReplayRecorder& recorder = *state->recorder;
-        recorder.userId = MainLogic::userId;
+        recorder.userId = PlayerRecord::userId;
         recorder.mazeId = CurrentMazeText("mazeId");
-        recorder.userDisplayName = MainLogic::userDisplayName;
-        recorder.headPrefix = MainLogic::GetHeadPrefix();
-        recorder.bodyPrefix = MainLogic::GetBodyPrefix();
-        recorder.skinPostfix = MainLogic::GetSkinPostfix();
+        recorder.userDisplayName = PlayerRecord::userDisplayName;
+        recorder.headPrefix = PlayerRecord::GetHeadPrefix();
+        recorder.bodyPrefix = PlayerRecord::GetBodyPrefix();
+        recorder.skinPostfix = PlayerRecord::GetSkinPostfix();
         recorder.noCoinsAndPrizes = noCoinsAndPrizes;
         recorder.BeginRecording();
-        MainLogic::replayRecorder = &recorder;
+        PlayerRecord::replayRecorder = &recorder;
     }
-    hero = &PlayModes::MakeHero(*maze, {MainLogic::GetBodyPrefix(), MainLogic::GetHeadPrefix(), MainLogic::GetSkinPostfix()});
+    hero = &PlayModes::MakeHero(*maze, {PlayerRecord::GetBodyPrefix(), PlayerRecord::GetHeadPrefix(), PlayerRecord::GetSkinPostfix()});
     state->bubble = PlayModes::MakeBubble();
     if (ZE::Camera* camera = PlayModes::MainCamera(); camera != nullptr && hero->tile != nullptr)
     {
@@ -277,7 +277,7 @@ bool Step(SolveLogic& solve, bool (Item::*walk)(float, bool), const char* action
     if (!Alive(solve.hero) || !(solve.hero->*walk)(0, false))
         return false;
     solve.queuedSwipe = 0;
-    if (ReplayRecorder* recorder = MainLogic::replayRecorder)
+    if (ReplayRecorder* recorder = PlayerRecord::replayRecorder)
     {
         GSDict step;
         step.Set(action, GSValue());
@@ -338,50 +338,50 @@ Script::Generator SolveLogic::WinCoroutine()
 {
     MainAudio::PlaySound("win");
     MainAudio::FadeOutSolveMusic();
-    if (!MainLogic::testing && !MainLogic::publishing)
+    if (!PlayerRecord::testing && !PlayerRecord::publishing)
     {
         GameEventRequest request(GameEvents::kCompleteMaze);
         request.Set("mazeId", CurrentMazeText("mazeId"));
         request.Send(&SolveLogic::CompleteMazeAnswered);
     }
     co_yield ZE::WaitForSeconds::New(2.6f);
-    if (!MainLogic::publishing)
+    if (!PlayerRecord::publishing)
         targetZoom = 0.2f;
     co_yield ZE::WaitForSeconds::New(0.1f);
-    if (MainLogic::testing)
+    if (PlayerRecord::testing)
     {
-        MainLogic::solveLogic = nullptr;
-        MainLogic::replayRecorder = nullptr;
+        PlayerRecord::solveLogic = nullptr;
+        PlayerRecord::replayRecorder = nullptr;
         SceneManager::Transition("", "Solve");
         co_return;
     }
-    if (MainLogic::publishing)
+    if (PlayerRecord::publishing)
     {
         PublishSuccess();
         co_return;
     }
-    if (CurrentMazeText("userId") == MainLogic::userId)
+    if (CurrentMazeText("userId") == PlayerRecord::userId)
     {
-        MainLogic::solveLogic = nullptr;
-        MainLogic::replayRecorder = nullptr;
-        MainLogic::testing = false;
-        MainLogic::publishing = false;
+        PlayerRecord::solveLogic = nullptr;
+        PlayerRecord::replayRecorder = nullptr;
+        PlayerRecord::testing = false;
+        PlayerRecord::publishing = false;
         SceneManager::Transition("", "SelectMaze");
         co_return;
     }
-    if (ReplayRecorder* recorder = MainLogic::replayRecorder)
+    if (ReplayRecorder* recorder = PlayerRecord::replayRecorder)
         recorder->EndRecording(1);
-    MainLogic::IncrementMoney(moneyGained, false);
-    MainLogic::completionCoins = moneyGained;
-    MainLogic::completionPrizes = int32_t(PrizesGained().size());
-    MainLogic::completionTime = ZE::Time::get_timeSinceLevelLoad();
+    PlayerRecord::IncrementMoney(moneyGained, false);
+    PlayerRecord::completionCoins = moneyGained;
+    PlayerRecord::completionPrizes = int32_t(PrizesGained().size());
+    PlayerRecord::completionTime = ZE::Time::get_timeSinceLevelLoad();
     for (const std::string& prize : std::vector<std::string>(PrizesGained()))
-        MainLogic::UnlockPrize(prize);
-    MainLogic::solveLogic = nullptr;
-    MainLogic::replayRecorder = nullptr;
-    MainLogic::solveResult = 1;
-    MainLogic::testing = false;
-    MainLogic::publishing = false;
+        PlayerRecord::UnlockPrize(prize);
+    PlayerRecord::solveLogic = nullptr;
+    PlayerRecord::replayRecorder = nullptr;
+    PlayerRecord::solveResult = 1;
+    PlayerRecord::testing = false;
+    PlayerRecord::publishing = false;
     SceneManager::Transition("", "Result");
 }
 
@@ -407,7 +407,7 @@ void SolveLogic::CompleteMazeAnswered(const LogEventResponse& response)
         const GSValue* count = missions[i]->Find("count");
         const int32_t required = count != nullptr ? Useful::ObjectToInt(*count) : 1;
         if (solved >= required)
-            MainLogic::MissionCompleted(int32_t(i));
+            PlayerRecord::MissionCompleted(int32_t(i));
     }
 }
 
@@ -426,10 +426,10 @@ Script::Generator SolveLogic::LoseCoroutine()
     MainAudio::FadeOutSolveMusic();
     targetZoom = 3.0f;
     co_yield ZE::WaitForSeconds::New(1.3f);
-    if (ReplayRecorder* recorder = MainLogic::replayRecorder)
+    if (ReplayRecorder* recorder = PlayerRecord::replayRecorder)
         recorder->EndRecording(0);
-    MainLogic::solveLogic = nullptr;
-    MainLogic::replayRecorder = nullptr;
+    PlayerRecord::solveLogic = nullptr;
+    PlayerRecord::replayRecorder = nullptr;
     SceneManager::Transition("", "Solve");
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Registration.h"
 

@@ -33,8 +33,8 @@ void SetHidden(ZE::GameObject* button, bool hidden)
 
 void ClearPlayState()
 {
-    MainLogic::solveLogic = nullptr;
-    MainLogic::replayRecorder = nullptr;
+    PlayerRecord::solveLogic = nullptr;
+    PlayerRecord::replayRecorder = nullptr;
 }
 
 // The item types of a stored maze, duplicates kept.
@@ -80,9 +80,9 @@ bool PublishingMissionHolds(const GSDict& mission, const GSDict& storedMaze, int
     if (type == "mazesPublished")
         return mazesPublished >= IntOf(mission, "count", 1);
     if (type == "publishBigMaze")
-        return width >= MainLogic::bigWidth && height >= MainLogic::bigHeight;
+        return width >= PlayerRecord::bigWidth && height >= PlayerRecord::bigHeight;
     if (type == "publishMassiveMaze")
-        return width >= MainLogic::massiveWidth && height >= MainLogic::massiveHeight;
+        return width >= PlayerRecord::massiveWidth && height >= PlayerRecord::massiveHeight;
     if (type == "publishThemedMaze")
     {
         const GSValue* theme = mission.Find("theme");
@@ -137,7 +137,7 @@ int32_t SolveLogic::PublishCost() const
 void SolveLogic::Resume()
 {
     SetHidden(pauseButton, false);
-    if (!MainLogic::testing && !MainLogic::publishing)
+    if (!PlayerRecord::testing && !PlayerRecord::publishing)
         SetHidden(speechButton, false);
     paused = false;
 }
@@ -146,16 +146,16 @@ void SolveLogic::BackToBuild()
 {
     PlayModes::BackToMenuMusic();
     ClearPlayState();
-    MainLogic::testing = false;
-    MainLogic::publishing = false;
+    PlayerRecord::testing = false;
+    PlayerRecord::publishing = false;
     SceneManager::Transition("", "Build");
 }
 
 std::vector<std::string> SolveLogic::PauseMenuButtons() const
 {
-    if (MainLogic::testing)
+    if (PlayerRecord::testing)
         return {"Restart", "Publish", "Back to editing"};
-    if (MainLogic::publishing)
+    if (PlayerRecord::publishing)
         return {"Restart", "Back to editing"};
     if (!followed)
         return {"Restart", "Follow the author", "Report this maze", "Quit"};
@@ -174,7 +174,7 @@ void SolveLogic::PauseButton()
 
 void SolveLogic::PauseCompletion(int32_t index)
 {
-    const bool ordinary = !MainLogic::testing && !MainLogic::publishing;
+    const bool ordinary = !PlayerRecord::testing && !PlayerRecord::publishing;
     if (index == 0)
     {
         MainAudio::FadeOutSolveMusic();
@@ -182,13 +182,13 @@ void SolveLogic::PauseCompletion(int32_t index)
         SceneManager::Transition("", "Solve");
         return;
     }
-    if (MainLogic::testing && index == 1)
+    if (PlayerRecord::testing && index == 1)
     {
         Dialogs::Dialog("Publish", "Publish this maze? You must solve it once more first.", "No", "Yes",
                         MakeHandler<IndexedDialogHandler>(this, "PublishQuestionCompletion", 1));
         return;
     }
-    if ((MainLogic::testing && index == 2) || (MainLogic::publishing && index == 1))
+    if ((PlayerRecord::testing && index == 2) || (PlayerRecord::publishing && index == 1))
     {
         BackToBuild();
         return;
@@ -198,8 +198,8 @@ void SolveLogic::PauseCompletion(int32_t index)
         Resume();
         return;
     }
-    const std::string author = PlayModes::TextOf(MainLogic::currentMaze.get(), "userId");
-    const std::string mazeId = PlayModes::TextOf(MainLogic::currentMaze.get(), "mazeId");
+    const std::string author = PlayModes::TextOf(PlayerRecord::currentMaze.get(), "userId");
+    const std::string mazeId = PlayModes::TextOf(PlayerRecord::currentMaze.get(), "mazeId");
     if (!followed && index == 1)
     {
         DialogActivity* busy = Dialogs::ActivityDialog("", "");
@@ -263,13 +263,13 @@ void SolveLogic::AreYouSureCompletion(int32_t index)
         Resume();
         return;
     }
-    if (ReplayRecorder* recorder = MainLogic::replayRecorder)
+    if (ReplayRecorder* recorder = PlayerRecord::replayRecorder)
         recorder->EndRecording(0);
     PlayModes::BackToMenuMusic();
     ClearPlayState();
-    MainLogic::solveResult = 0;
-    MainLogic::testing = false;
-    MainLogic::publishing = false;
+    PlayerRecord::solveResult = 0;
+    PlayerRecord::testing = false;
+    PlayerRecord::publishing = false;
     SceneManager::Transition("", "SelectMaze");
 }
 
@@ -280,19 +280,19 @@ void SolveLogic::PublishQuestionCompletion(int32_t index)
         Resume();
         return;
     }
-    MainLogic::publishing = true;
-    MainLogic::testing = false;
+    PlayerRecord::publishing = true;
+    PlayerRecord::testing = false;
     SceneManager::Transition("", "Solve");
 }
 
 void SolveLogic::PublishSuccess()
 {
     const int32_t cost = PublishCost();
-    if (MainLogic::money < cost)
+    if (PlayerRecord::money < cost)
     {
         PlayModes::AnalyticsEvent("PublishTooExpensive");
         Dialogs::Dialog("Publish", "Publishing this maze costs " + std::to_string(cost) + " coins. You have " +
-                                       std::to_string(MainLogic::money) + ".",
+                                       std::to_string(PlayerRecord::money) + ".",
                         "No", "Get coins", MakeHandler<IndexedDialogHandler>(this, "GetCoinsCompletion", 1));
         return;
     }
@@ -318,8 +318,8 @@ void SolveLogic::PublishConfirmation(int32_t index)
         BackToBuild();
         return;
     }
-    const std::string title = PlayModes::TextOf(MainLogic::currentMaze.get(), "title");
-    if (!title.empty() && title != MainLogic::defaultMazeTitle)
+    const std::string title = PlayModes::TextOf(PlayerRecord::currentMaze.get(), "title");
+    if (!title.empty() && title != PlayerRecord::defaultMazeTitle)
     {
         PublishNameCompletion(Script::NewString(title.c_str()));
         return;
@@ -334,10 +334,10 @@ void SolveLogic::PublishNameCompletion(System::String* titleText)
     PlayModes::AnalyticsEvent("PublishStarted");
     SetHidden(pauseButton, true);
     SetHidden(speechButton, true);
-    MainLogic::activityDialog = Dialogs::ActivityDialog("Publishing", "Please wait...");
+    PlayerRecord::activityDialog = Dialogs::ActivityDialog("Publishing", "Please wait...");
     paused = true;
     GameEventRequest request(GameEvents::kPublishMaze);
-    request.Set("mazeId", PlayModes::TextOf(MainLogic::currentMaze.get(), "mazeId")).Set("title", title);
+    request.Set("mazeId", PlayModes::TextOf(PlayerRecord::currentMaze.get(), "mazeId")).Set("title", title);
     SolveLogic* self = this;
     request.Send([self, title](const LogEventResponse& response) {
         if (IsAlive(self))
@@ -350,24 +350,24 @@ void SolveLogic::PublishAnswered(const LogEventResponse& response, const std::st
     if (response.HasErrors())
     {
         ZANTH_LOG_WARNING("The maze could not be published.");
-        if (IsAlive(MainLogic::activityDialog))
-            MainLogic::activityDialog->Kill();
+        if (IsAlive(PlayerRecord::activityDialog))
+            PlayerRecord::activityDialog->Kill();
         Dialogs::Dialog("Not published", "The maze could not be published.", "Back to editing", "Retry",
                         MakeHandler<IndexedDialogHandler>(this, "PublishProblemCompletion", 1));
         return;
     }
     ZANTH_LOG_INFO("The maze is published.");
     // the wait is over: the notice replaces the busy dialog rather than standing over it
-    if (IsAlive(MainLogic::activityDialog))
-        MainLogic::activityDialog->Kill();
-    MainLogic::IncrementMoney(-PublishCost(), false);
+    if (IsAlive(PlayerRecord::activityDialog))
+        PlayerRecord::activityDialog->Kill();
+    PlayerRecord::IncrementMoney(-PublishCost(), false);
     Dialogs::Dialog("Published", "Your maze is out there now!", "Great", MakeHandler<DialogHandler>(this, "PublishSuccessCompletion", 0));
-    const std::string mazeId = PlayModes::TextOf(MainLogic::currentMaze.get(), "mazeId");
+    const std::string mazeId = PlayModes::TextOf(PlayerRecord::currentMaze.get(), "mazeId");
     GameEventRequest followers(GameEvents::kMessageFollowers);
-    followers.Set("title", MainLogic::userDisplayName)
+    followers.Set("title", PlayerRecord::userDisplayName)
         .Set("messageText", "I just published a new maze: " + title)
         .Set("buttonAction", GameEvents::kActionPlayMaze)
-        .Set("fromUserId", MainLogic::userId)
+        .Set("fromUserId", PlayerRecord::userId)
         .Set("regardingId", mazeId);
     followers.Send([](const LogEventResponse& answer) {
         if (answer.HasErrors())
@@ -377,12 +377,12 @@ void SolveLogic::PublishAnswered(const LogEventResponse& response, const std::st
     });
     const GSData data = response.ScriptData();
     const std::optional<int64_t> published = data.IsNull() ? std::nullopt : data.GetLong("mazesPublished");
-    if (!published || !MainLogic::currentMaze)
+    if (!published || !PlayerRecord::currentMaze)
         return;
     const std::vector<DictPtr> missions = Data::GetCurrentMissions();
     for (std::size_t i = 0; i < missions.size(); ++i)
-        if (missions[i] && PublishingMissionHolds(*missions[i], *MainLogic::currentMaze, int32_t(*published)))
-            MainLogic::MissionCompleted(int32_t(i));
+        if (missions[i] && PublishingMissionHolds(*missions[i], *PlayerRecord::currentMaze, int32_t(*published)))
+            PlayerRecord::MissionCompleted(int32_t(i));
 }
 
 void SolveLogic::PublishProblemCompletion(int32_t index)
@@ -399,8 +399,8 @@ void SolveLogic::PublishSuccessCompletion()
 {
     PlayModes::BackToMenuMusic();
     ClearPlayState();
-    MainLogic::testing = false;
-    MainLogic::publishing = false;
+    PlayerRecord::testing = false;
+    PlayerRecord::publishing = false;
     SceneManager::Transition("", "SelectMaze");
 }
 } // namespace Corlith

@@ -102,7 +102,7 @@ bool SolveLogic::HasTextLabel() const { return state != nullptr && state->textLa
 
 void SolveLogic::Record(const char* action, const GSValue& value)
 {
-    if (ReplayRecorder* recorder = MainLogic::replayRecorder)
+    if (ReplayRecorder* recorder = PlayerRecord::replayRecorder)
     {
         GSDict entry;
         entry.Set(action, value);

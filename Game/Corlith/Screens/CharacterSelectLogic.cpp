@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "Game/Backend/BackendRequests.h"
-#include "Game/Corlith/Screens/MainLogic.h"
-#include "Game/Corlith/Screens/PlayerProgress.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/InitLogic.h"
-#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/TopBar.h"
 #include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
@@ -153,8 +153,8 @@ void CharacterSelectLogic::Start()
 {
     g_characterSelect = this;
     SceneManager::PrepareUndim();
-    const std::string headSeries = MainLogic::GetHeadSeries();
-    const std::string bodySeries = MainLogic::GetBodySeries();
+    const std::string headSeries = PlayerRecord::GetHeadSeries();
+    const std::string bodySeries = PlayerRecord::GetBodySeries();
     heads = Data::GetCharactersDataOrdered(headSeries);
     bodies = Data::GetCharactersDataOrdered(bodySeries);
     selectedHeadSeriesName = Managed(headSeries);
@@ -164,12 +164,12 @@ void CharacterSelectLogic::Start()
     if (bodySeriesButtonText != nullptr)
         SetLabel(bodySeriesButtonText, Managed(bodySeries + kSeriesMarker));
     if (headLabel != nullptr)
-        SetLabel(headLabel, Managed(MainLogic::head));
+        SetLabel(headLabel, Managed(PlayerRecord::head));
     if (bodyLabel != nullptr)
-        SetLabel(bodyLabel, Managed(MainLogic::body));
+        SetLabel(bodyLabel, Managed(PlayerRecord::body));
     headIndex = bodyIndex = 0;
-    const std::string headPrefix = MainLogic::GetHeadPrefix();
-    const std::string bodyPrefix = MainLogic::GetBodyPrefix();
+    const std::string headPrefix = PlayerRecord::GetHeadPrefix();
+    const std::string bodyPrefix = PlayerRecord::GetBodyPrefix();
     for (std::size_t i = 0; i < heads.size(); ++i)
         if (TextOf(heads[i], "prefix") + "HeadPart" == headPrefix)
         {
@@ -185,7 +185,7 @@ void CharacterSelectLogic::Start()
     SceneManager::Undim();
     StartCoroutine(ShowUICoroutine());
     if (skinSlider != nullptr)
-        skinSlider->set_value(float(MainLogic::skin));
+        skinSlider->set_value(float(PlayerRecord::skin));
     HideAllSkins();
     loaded = true;
 }
@@ -193,7 +193,7 @@ void CharacterSelectLogic::Start()
 Script::Generator CharacterSelectLogic::ShowUICoroutine()
 {
     co_yield ZE::WaitForSeconds::New(0.6f);
-    const bool newPlayer = MainLogic::userDisplayName.empty();
+    const bool newPlayer = PlayerRecord::userDisplayName.empty();
     if (newPlayer)
         Show(firstTimeTopBar, true);
     else
@@ -283,7 +283,7 @@ void CharacterSelectLogic::HideAllSkins()
 
 int32_t CharacterSelectLogic::SliderSkin()
 {
-    return skinSlider != nullptr ? int32_t(std::lround(skinSlider->get_value())) : MainLogic::skin;
+    return skinSlider != nullptr ? int32_t(std::lround(skinSlider->get_value())) : PlayerRecord::skin;
 }
 
 void CharacterSelectLogic::HideShowCorrectSkins()
@@ -343,7 +343,7 @@ void CharacterSelectLogic::SeriesDialog(const char* handler)
     for (std::size_t i = 0; i < series.size(); ++i)
     {
         names.push_back(TextOf(series[i], "key"));
-        locked.push_back(int32_t(i) >= MainLogic::lvl);
+        locked.push_back(int32_t(i) >= PlayerRecord::lvl);
     }
     Dialogs::TwoColumnMultiButtonDialog(kSeriesTitle, names, MakeHandler<IndexedDialogHandler>(this, handler, 1), locked);
 }
@@ -431,7 +431,7 @@ void CharacterSelectLogic::HeadSelectionChange()
     const std::string name = TextOf(c, "key");
     if (headLabel != nullptr)
         SetLabel(headLabel, Managed(name));
-    if (!Holds(MainLogic::unlockedHeads, name) && CostOf(c) != 0)
+    if (!Holds(PlayerRecord::unlockedHeads, name) && CostOf(c) != 0)
     {
         if (buyHeadButtonText != nullptr)
             SetLabel(buyHeadButtonText, Managed(std::to_string(CostOf(c)) + kPriceSuffix));
@@ -439,7 +439,7 @@ void CharacterSelectLogic::HeadSelectionChange()
         return;
     }
     Show(buyHeadButton, false);
-    MainLogic::head = name;
+    PlayerRecord::head = name;
     NewCharacterSelected();
 }
 
@@ -451,7 +451,7 @@ void CharacterSelectLogic::BodySelectionChange()
     const std::string name = TextOf(c, "key");
     if (bodyLabel != nullptr)
         SetLabel(bodyLabel, Managed(name));
-    if (!Holds(MainLogic::unlockedBodies, name) && CostOf(c) != 0)
+    if (!Holds(PlayerRecord::unlockedBodies, name) && CostOf(c) != 0)
     {
         if (buyBodyButtonText != nullptr)
             SetLabel(buyBodyButtonText, Managed(std::to_string(CostOf(c)) + kPriceSuffix));
@@ -459,7 +459,7 @@ void CharacterSelectLogic::BodySelectionChange()
         return;
     }
     Show(buyBodyButton, false);
-    MainLogic::body = name;
+    PlayerRecord::body = name;
     NewCharacterSelected();
 }
 
@@ -469,9 +469,9 @@ void CharacterSelectLogic::NewCharacterSelected()
         bar->ReloadCharacter();
     const std::vector<DictPtr> missions = Data::GetCurrentMissions();
     for (std::size_t n = 0; n < missions.size(); ++n)
-        if (TextOf(missions[n], "type") == "wearCharacter" && ListHolds(missions[n]->Find("head"), MainLogic::head) &&
-            ListHolds(missions[n]->Find("body"), MainLogic::body))
-            MainLogic::MissionCompleted(int32_t(n));
+        if (TextOf(missions[n], "type") == "wearCharacter" && ListHolds(missions[n]->Find("head"), PlayerRecord::head) &&
+            ListHolds(missions[n]->Find("body"), PlayerRecord::body))
+            PlayerRecord::MissionCompleted(int32_t(n));
 }
 
 void CharacterSelectLogic::BuyHead() { Buy(true); }
@@ -479,7 +479,7 @@ void CharacterSelectLogic::BuyBody() { Buy(false); }
 
 void CharacterSelectLogic::Buy(bool head)
 {
-    if (MainLogic::userDisplayName.empty())
+    if (PlayerRecord::userDisplayName.empty())
     {
         Dialogs::Dialog(kNoNicknameTitle, kNoNicknameMessage, ErrorTexts::kOk, nullptr);
         return;
@@ -490,7 +490,7 @@ void CharacterSelectLogic::Buy(bool head)
         return;
     const std::string name = TextOf(list[at], "key");
     const int32_t price = CostOf(list[at]);
-    if (MainLogic::money < price)
+    if (PlayerRecord::money < price)
     {
         Dialogs::Dialog(kNoCoinsTitle, kNoCoinsMessage, kNoCoinsCancel, kNoCoinsGet,
                         MakeHandler<IndexedDialogHandler>(this, "GetCoinsCompletion", 1));
@@ -508,10 +508,10 @@ void CharacterSelectLogic::Buy(bool head)
             Dialogs::Dialog(ErrorTexts::kTitle, ErrorTexts::kConnection, ErrorTexts::kOk, nullptr);
             return;
         }
-        MainLogic::IncrementMoney(-price, false);
+        PlayerRecord::IncrementMoney(-price, false);
         if (TopBar* bar = SceneTopBar())
             bar->ReloadMoney();
-        (head ? MainLogic::unlockedHeads : MainLogic::unlockedBodies).push_back(name);
+        (head ? PlayerRecord::unlockedHeads : PlayerRecord::unlockedBodies).push_back(name);
         if (head)
             RecordUsage("HeadBought", {{"head", name}});
         else
@@ -525,14 +525,14 @@ void CharacterSelectLogic::Buy(bool head)
                 BurstAt(button, screen->characterPanel->get_transform(), head ? 15 : 30);
         }
         MainAudio::PlaySound("buy");
-        (head ? MainLogic::head : MainLogic::body) = name;
+        (head ? PlayerRecord::head : PlayerRecord::body) = name;
         if (screen != nullptr)
             screen->NewCharacterSelected();
         const std::vector<DictPtr> missions = Data::GetCurrentMissions();
         for (std::size_t n = 0; n < missions.size(); ++n)
-            if (TextOf(missions[n], "type") == "collectCharacters" && MainLogic::unlockedHeads.size() > 6 &&
-                MainLogic::unlockedBodies.size() > 6)
-                MainLogic::MissionCompleted(int32_t(n));
+            if (TextOf(missions[n], "type") == "collectCharacters" && PlayerRecord::unlockedHeads.size() > 6 &&
+                PlayerRecord::unlockedBodies.size() > 6)
+                PlayerRecord::MissionCompleted(int32_t(n));
         if (TopBar* bar = SceneTopBar())
             bar->ReloadMissions();
     });
@@ -548,7 +548,7 @@ void CharacterSelectLogic::SkinSliderChanged()
 {
     if (!loaded)
         return;
-    MainLogic::skin = SliderSkin();
+    PlayerRecord::skin = SliderSkin();
     NewCharacterSelected();
     HideShowCorrectSkins();
 }
@@ -593,7 +593,7 @@ void CharacterSelectLogic::NicknameEntered(System::String* text)
                     }
                     RecordUsage("NicknameChosen");
                     KillCharacterBusy();
-                    MainLogic::userDisplayName = nickname;
+                    PlayerRecord::userDisplayName = nickname;
                     SceneManager::Transition("", "Welcome");
                 });
         });
@@ -602,15 +602,15 @@ void CharacterSelectLogic::NicknameEntered(System::String* text)
 void CharacterSelectLogic::ShareButton()
 {
     RecordUsage("ShareCharacter");
-    const std::string skin = std::to_string(MainLogic::GetSkinType());
+    const std::string skin = std::to_string(PlayerRecord::GetSkinType());
     ZE::Texture2D* picture = ComposeSharePicture(TextureAt("ShareFrame"),
-                                                 TextureAt("Sprites/" + MainLogic::GetHeadPrefix() + "Skin" + skin),
-                                                 TextureAt("Sprites/" + MainLogic::GetBodyPrefix() + "Skin" + skin),
+                                                 TextureAt("Sprites/" + PlayerRecord::GetHeadPrefix() + "Skin" + skin),
+                                                 TextureAt("Sprites/" + PlayerRecord::GetBodyPrefix() + "Skin" + skin),
                                                  TextureAt("ShareBackground"));
     if (picture == nullptr)
         return;
     const std::vector<uint8_t> png = BytesOf(picture->EncodeToPNG());
-    ActivityView::Share(kShareOpening + MainLogic::userDisplayName + kShareJoin + MainLogic::userTitle + kShareClosing,
+    ActivityView::Share(kShareOpening + PlayerRecord::userDisplayName + kShareJoin + PlayerRecord::userTitle + kShareClosing,
                         kShareSubject, png, int32_t(png.size()), nullptr);
 }
 

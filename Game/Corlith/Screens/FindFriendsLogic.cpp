@@ -4,10 +4,10 @@
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GemStackUtil.h"
-#include "Game/Corlith/Screens/MainLogic.h"
-#include "Game/Corlith/Screens/PlayerProgress.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/ScreenSupport.h"
-#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"

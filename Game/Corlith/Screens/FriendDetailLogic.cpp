@@ -4,10 +4,10 @@
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GemStackUtil.h"
-#include "Game/Corlith/Screens/MainLogic.h"
-#include "Game/Corlith/Screens/PlayerProgress.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/ScreenSupport.h"
-#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -87,7 +87,7 @@ void FriendDetailLogic::StartLoadingMazes()
         return;
     }
     table->EmptyTable();
-    const DictPtr& friendRecord = MainLogic::currentFriend;
+    const DictPtr& friendRecord = PlayerRecord::currentFriend;
     auto* title = ZE::Object::Instantiate<ZE::GameObject>(friendTitleCellPrefab);
     SetChildLabel(title, "Name", TextField(friendRecord, "displayName"));
     SetChildLabel(title, "PlayerTitle", TextField(friendRecord, "title"));
@@ -179,8 +179,8 @@ Script::Generator FriendDetailLogic::AddCells(std::vector<DictPtr> newMazes)
         else if (cell->stickerImage != nullptr)
             cell->stickerImage->get_gameObject()->SetActive(false);
         const std::string mazeId = TextField(maze, "mazeId");
-        if (std::find(MainLogic::completedMazes.begin(), MainLogic::completedMazes.end(), mazeId) !=
-                MainLogic::completedMazes.end() &&
+        if (std::find(PlayerRecord::completedMazes.begin(), PlayerRecord::completedMazes.end(), mazeId) !=
+                PlayerRecord::completedMazes.end() &&
             cell->solvedDynamics != nullptr)
             cell->solvedDynamics->hidden = false;
         const GSValue* plays = Field(maze, "plays");
@@ -238,28 +238,28 @@ void FriendDetailLogic::IndexedButton(System::String* typeText, int32_t index)
                 }
                 const DictPtr maze = mazeData.BaseData();
                 const GSValue* version = maze->Find("version");
-                if ((version ? Useful::ObjectToInt(*version) : 0) > MainLogic::appVersion)
+                if ((version ? Useful::ObjectToInt(*version) : 0) > PlayerRecord::appVersion)
                 {
                     SceneManager::Undim();
                     Dialogs::Dialog(kUpdateTitle, kUpdateMessage, ErrorTexts::kOk, nullptr);
                     return;
                 }
-                MainLogic::currentMaze = maze;
+                PlayerRecord::currentMaze = maze;
                 if (FriendDetailLogic* screen = Live(g_friendDetail))
                     screen->CancelAnyLoadingInProgress();
-                MainLogic::testing = MainLogic::publishing = false;
+                PlayerRecord::testing = PlayerRecord::publishing = false;
                 SceneManager::Transition(kLoadingLabel, "Solve");
             });
     }
     else if (type == "message")
-        Dialogs::InputDialog(kMessageTitle, kMessageLead + TextField(MainLogic::currentFriend, "displayName"),
+        Dialogs::InputDialog(kMessageTitle, kMessageLead + TextField(PlayerRecord::currentFriend, "displayName"),
                              kMessageLimit, MakeHandler<TextDialogHandler>(this, "MessageCompletion", 1), true);
     else if (type == "unfollow")
     {
         KillFriendsBusy();
         g_friendsBusy = Dialogs::ActivityDialog("", "");
         GameEventRequest(GameEvents::kUnfollowPlayer)
-            .Set("userId", TextField(MainLogic::currentFriend, "userId"))
+            .Set("userId", TextField(PlayerRecord::currentFriend, "userId"))
             .Send([](const LogEventResponse& response) {
                 KillFriendsBusy();
                 if (response.HasErrors())
@@ -280,11 +280,11 @@ void FriendDetailLogic::MessageCompletion(System::String* typed)
     if (text.empty())
         return;
     GameEventRequest(GameEvents::kSendMessage)
-        .Set("userId", TextField(MainLogic::currentFriend, "userId"))
-        .Set("title", MainLogic::userDisplayName)
+        .Set("userId", TextField(PlayerRecord::currentFriend, "userId"))
+        .Set("title", PlayerRecord::userDisplayName)
         .Set("messageText", kQuote + text + kQuote)
         .Set("buttonAction", GameEvents::kActionReply)
-        .Set("fromUserId", MainLogic::userId)
+        .Set("fromUserId", PlayerRecord::userId)
         .Set("regardingId", "")
         .Send([](const LogEventResponse& response) {
             if (response.HasErrors())

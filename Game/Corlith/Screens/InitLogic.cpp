@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "Game/Backend/BackendRequests.h"
-#include "Game/Corlith/Screens/MainLogic.h"
-#include "Game/Corlith/Screens/PlayerProgress.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/ScreenSupport.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
@@ -113,8 +113,8 @@ void InitLogic::Start()
 {
     g_initLogic = this;
     // Values left from earlier in the run must not pass the completion check.
-    MainLogic::skin = -1;
-    MainLogic::money = -1;
+    PlayerRecord::skin = -1;
+    PlayerRecord::money = -1;
     auto setting = [](System::String*& field, const char* variable) {
         if (field == nullptr || Utf8(field).empty())
             if (const char* value = std::getenv(variable))
@@ -135,7 +135,7 @@ Script::Generator InitLogic::LoginAfterDelay()
     SocialKit::Twitter& twitter = SocialKit::Twitter::Get();
     facebook.Init();
     twitter.Init(Utf8(TWITTER_CONSUMER_KEY), Utf8(TWITTER_CONSUMER_SECRET));
-    if (!MainLogic::userId.empty())
+    if (!PlayerRecord::userId.empty())
         PlayerDetailsCheck();
     else if (!facebook.GetAccessToken().empty() && facebook.IsSessionValid())
         FacebookLogin();
@@ -155,7 +155,7 @@ void InitLogic::FacebookLogin()
 {
     FacebookConnectRequest()
         .SetAccessToken(SocialKit::Facebook::Get().GetAccessToken())
-        .Send([](AuthenticationResponse response) { LoginAnswered(response, "FacebookLogin", &MainLogic::fbLinked); },
+        .Send([](AuthenticationResponse response) { LoginAnswered(response, "FacebookLogin", &PlayerRecord::fbLinked); },
               kLoginTimeoutSeconds);
 }
 
@@ -166,7 +166,7 @@ void InitLogic::TwitterLogin()
     TwitterConnectRequest()
         .SetAccessToken(access.token)
         .SetAccessSecret(access.secret)
-        .Send([](AuthenticationResponse response) { LoginAnswered(response, "TwitterLogin", &MainLogic::twitterLinked); },
+        .Send([](AuthenticationResponse response) { LoginAnswered(response, "TwitterLogin", &PlayerRecord::twitterLinked); },
               kLoginTimeoutSeconds);
 }
 
@@ -186,22 +186,22 @@ void InitLogic::RestorePlayer(const AccountDetailsResponse& response)
         return;
     }
     const GSData record = response.ScriptData();
-    MainLogic::userId = response.UserId() ? *response.UserId() : std::string();
-    MainLogic::fbLinked = MainLogic::twitterLinked = false;
+    PlayerRecord::userId = response.UserId() ? *response.UserId() : std::string();
+    PlayerRecord::fbLinked = PlayerRecord::twitterLinked = false;
     if (const GSData external = response.ExternalIds())
         if (const std::shared_ptr<GSDict>& ids = external.BaseData())
             for (const auto& [key, value] : *ids)
             {
-                MainLogic::fbLinked = MainLogic::fbLinked || key == "facebook";
-                MainLogic::twitterLinked = MainLogic::twitterLinked || key == "twitter";
+                PlayerRecord::fbLinked = PlayerRecord::fbLinked || key == "facebook";
+                PlayerRecord::twitterLinked = PlayerRecord::twitterLinked || key == "twitter";
             }
     bool present = false;
-    MainLogic::completedMazes = StringList(record, "completedMazes", present);
+    PlayerRecord::completedMazes = StringList(record, "completedMazes", present);
 
     const std::string* title = record ? record.GetString("title") : nullptr;
     if (title != nullptr)
     {
-        MainLogic::userTitle = *title;
+        PlayerRecord::userTitle = *title;
         titleReady = true;
     }
     else
@@ -222,37 +222,37 @@ void InitLogic::RestorePlayer(const AccountDetailsResponse& response)
     const std::string first = Data::GetFirstCharacter();
     const std::string* head = record ? record.GetString("head") : nullptr;
     const std::string* body = record ? record.GetString("body") : nullptr;
-    MainLogic::head = head ? *head : first;
-    MainLogic::body = body ? *body : first;
-    MainLogic::skin = number("skin", MainLogic::kRecordSkin);
+    PlayerRecord::head = head ? *head : first;
+    PlayerRecord::body = body ? *body : first;
+    PlayerRecord::skin = number("skin", PlayerRecord::kRecordSkin);
     // a plain flag and value: GCC cannot follow an optional through the branches below
     bool hasServerLevel = false;
-    int32_t serverLevel = MainLogic::kRecordLvl;
+    int32_t serverLevel = PlayerRecord::kRecordLvl;
     if (record)
         if (const std::optional<int32_t> level = record.GetInt("lvl"))
         {
             hasServerLevel = true;
             serverLevel = *level;
         }
-    MainLogic::lvl = serverLevel;
-    MainLogic::money = number("money", MainLogic::kRecordMoney);
-    MainLogic::purseSize = number("purseSize", MainLogic::kRecordPurseSize);
+    PlayerRecord::lvl = serverLevel;
+    PlayerRecord::money = number("money", PlayerRecord::kRecordMoney);
+    PlayerRecord::purseSize = number("purseSize", PlayerRecord::kRecordPurseSize);
     std::vector<std::string> prizes = StringList(record, "unlockedPrizes", present);
     if (present)
     {
-        MainLogic::unlockedPrizes = std::move(prizes);
-        MainLogic::unlockedPrizesSet = true;
+        PlayerRecord::unlockedPrizes = std::move(prizes);
+        PlayerRecord::unlockedPrizesSet = true;
         prizesReady = true;
     }
     else
         ChoosePrize();
-    MainLogic::adReward = number("adReward", MainLogic::kRecordAdReward);
+    PlayerRecord::adReward = number("adReward", PlayerRecord::kRecordAdReward);
     std::vector<std::string> heads = StringList(record, "unlockedHeads", present);
-    MainLogic::unlockedHeads = present ? heads : Data::GetFreeCharacterNames();
+    PlayerRecord::unlockedHeads = present ? heads : Data::GetFreeCharacterNames();
     std::vector<std::string> bodies = StringList(record, "unlockedBodies", present);
-    MainLogic::unlockedBodies = present ? bodies : Data::GetFreeCharacterNames();
+    PlayerRecord::unlockedBodies = present ? bodies : Data::GetFreeCharacterNames();
     std::vector<std::string> themes = StringList(record, "unlockedThemes", present);
-    MainLogic::unlockedThemes = present ? themes : std::vector<std::string>{MainLogic::kRecordTheme};
+    PlayerRecord::unlockedThemes = present ? themes : std::vector<std::string>{PlayerRecord::kRecordTheme};
 
     // The level and its missions, merged with the device's copy.
     const std::vector<int32_t> localFlags = {Pref("missionCompleted0"), Pref("missionCompleted1"),
@@ -266,43 +266,43 @@ void InitLogic::RestorePlayer(const AccountDetailsResponse& response)
         {
             // The device's flags belong to an older level: the record's stand, and the device's are
             // cleared so they cannot leak into this level's missions.
-            MainLogic::lvl = s;
+            PlayerRecord::lvl = s;
             SetPref("lvl", s);
-            MainLogic::missionsCompleted = {0, 0, 0};
+            PlayerRecord::missionsCompleted = {0, 0, 0};
             for (std::size_t i = 0; recordFlags && i < 3 && i < recordFlags->size(); ++i)
-                MainLogic::missionsCompleted[i] = (*recordFlags)[i] == 1 ? 1 : 0;
+                PlayerRecord::missionsCompleted[i] = (*recordFlags)[i] == 1 ? 1 : 0;
             for (int i = 0; i < 3; ++i)
-                SetPref(("missionCompleted" + std::to_string(i)).c_str(), MainLogic::missionsCompleted[std::size_t(i)]);
+                SetPref(("missionCompleted" + std::to_string(i)).c_str(), PlayerRecord::missionsCompleted[std::size_t(i)]);
         }
         else if (s == l)
         {
-            MainLogic::lvl = s;
+            PlayerRecord::lvl = s;
             if (recordFlags)
             {
-                MainLogic::missionsCompleted = {0, 0, 0};
+                PlayerRecord::missionsCompleted = {0, 0, 0};
                 for (std::size_t i = 0; i < 3; ++i)
-                    MainLogic::missionsCompleted[i] =
+                    PlayerRecord::missionsCompleted[i] =
                         ((i < recordFlags->size() && (*recordFlags)[i] == 1) || localFlags[i] == 1) ? 1 : 0;
             }
             else
-                MainLogic::missionsCompleted = localFlags;
+                PlayerRecord::missionsCompleted = localFlags;
         }
         else
         {
-            MainLogic::userTitle = Utf8(ZE::PlayerPrefs::GetString(Script::NewString("userTitle")));
-            MainLogic::lvl = l;
-            MainLogic::missionsCompleted = localFlags;
+            PlayerRecord::userTitle = Utf8(ZE::PlayerPrefs::GetString(Script::NewString("userTitle")));
+            PlayerRecord::lvl = l;
+            PlayerRecord::missionsCompleted = localFlags;
         }
     }
     else
     {
-        MainLogic::lvl = 1;
+        PlayerRecord::lvl = 1;
         SetPref("lvl", 1);
-        MainLogic::missionsCompleted = localFlags;
+        PlayerRecord::missionsCompleted = localFlags;
     }
 
     const std::string* name = response.DisplayName();
-    MainLogic::userDisplayName = record && name != nullptr ? *name : std::string();
+    PlayerRecord::userDisplayName = record && name != nullptr ? *name : std::string();
     detailsReady = true;
 }
 
@@ -318,7 +318,7 @@ void InitLogic::GenerateTitle()
             RetryDialog(init, kFirstStartFailedTitle, "GenerateTitle");
             return;
         }
-        MainLogic::userTitle = title;
+        PlayerRecord::userTitle = title;
         init->titleReady = true;
     });
 }
@@ -344,8 +344,8 @@ void InitLogic::ChoosePrize()
             RetryDialog(init, kFirstStartFailedTitle, "ChoosePrize");
             return;
         }
-        MainLogic::unlockedPrizes = {prize};
-        MainLogic::unlockedPrizesSet = true;
+        PlayerRecord::unlockedPrizes = {prize};
+        PlayerRecord::unlockedPrizesSet = true;
         init->prizesReady = true;
     });
 }
@@ -354,8 +354,8 @@ void InitLogic::Update()
 {
     if (done || !detailsReady || !titleReady || !prizesReady)
         return;
-    if (MainLogic::head.empty() || MainLogic::body.empty() || MainLogic::skin < 0 || MainLogic::money < 0 ||
-        MainLogic::purseSize <= 0 || MainLogic::adReward <= 0)
+    if (PlayerRecord::head.empty() || PlayerRecord::body.empty() || PlayerRecord::skin < 0 || PlayerRecord::money < 0 ||
+        PlayerRecord::purseSize <= 0 || PlayerRecord::adReward <= 0)
         return;
     Done();
 }
@@ -364,9 +364,9 @@ void InitLogic::Done()
 {
     done = true;
     GSMessageHandler::_AllMessages = &RefreshInboxOnMessage;
-    if (MainLogic::userDisplayName.empty())
+    if (PlayerRecord::userDisplayName.empty())
     {
-        Useful::SendMessageInBackground(MainLogic::userId, kFirstStartMessage, "", "");
+        Useful::SendMessageInBackground(PlayerRecord::userId, kFirstStartMessage, "", "");
         SceneManager::Transition("", "CharacterSelect");
     }
     else if (Pref("tutorialCompleted") != 1)
@@ -397,15 +397,15 @@ void OpenTutorialMaze(const LogEventResponse& response)
     }
     const DictPtr maze = mazeData.BaseData();
     const GSValue* version = maze->Find("version");
-    if ((version ? Useful::ObjectToInt(*version) : 0) > MainLogic::appVersion)
+    if ((version ? Useful::ObjectToInt(*version) : 0) > PlayerRecord::appVersion)
     {
         SceneManager::Undim();
         Dialogs::Dialog(kUpdateTitle, kUpdateMessage, ErrorTexts::kOk, nullptr);
         return;
     }
-    MainLogic::currentMaze = maze;
-    MainLogic::testing = false;
-    MainLogic::publishing = false;
+    PlayerRecord::currentMaze = maze;
+    PlayerRecord::testing = false;
+    PlayerRecord::publishing = false;
     SceneManager::Transition(kLoadingLabel, "Solve");
 }
 

@@ -1,19 +1,9 @@
 #include "Game/Corlith/Screens/MainLogic.h"
 
-#include "Game/Corlith/CorlithClasses.h"
-
 #include <cstdio>
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GS.h"
-#include "Game/Corlith/Screens/CharacterSelectLogic.h"
-#include "Game/Corlith/Screens/FindFriendsLogic.h"
-#include "Game/Corlith/Screens/FirstLogic.h"
-#include "Game/Corlith/Screens/FriendDetailLogic.h"
-#include "Game/Corlith/Screens/InitLogic.h"
-#include "Game/Corlith/Screens/ViewPrizesLogic.h"
-#include "Game/Corlith/Screens/WelcomeLogic.h"
-#include "Game/Corlith/Screens/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/NotificationRegistration.h"
 #include "Game/Corlith/Services/SceneLoading.h"
@@ -29,110 +19,39 @@ namespace Corlith
 {
 namespace ZE = ZanthEngine;
 
-DialogActivity* MainLogic::activityDialog = nullptr;
-BuildLogic* MainLogic::buildLogic = nullptr;
-PlayScreenLogic* MainLogic::solveLogic = nullptr;
-PlayScreenLogic* MainLogic::replayLogic = nullptr;
-MainLogic* MainLogic::singleton = nullptr;
-ReplayRecorder* MainLogic::replayRecorder = nullptr;
-ZE::GameObject* MainLogic::missionCompleteBannerPrefab = nullptr;
-
 namespace
 {
-// The fixed texts of the busy dialog and of the update notice.
-constexpr const char* kBusyTitle = "One moment";
-constexpr const char* kBusyMessage = "Corlith is busy...";
+// The fixed texts of the update notice.
 constexpr const char* kUpdateTitle = "A new version";
 constexpr const char* kUpdateMessage = "A newer version of Corlith is out. Update it from the store.";
 constexpr const char* kUpdateNo = "Later";
 constexpr const char* kUpdateYes = "OK";
 } // namespace
 
-std::string MainLogic::GetHeadSeries() { return Data::GetCharacterSeriesForCharacter(head); }
-std::string MainLogic::GetBodySeries() { return Data::GetCharacterSeriesForCharacter(body); }
-std::string MainLogic::GetHeadPrefix() { return Data::GetCharacterPrefix(head) + "HeadPart"; }
-std::string MainLogic::GetBodyPrefix() { return Data::GetCharacterPrefix(body) + "BodyPart"; }
-std::string MainLogic::GetSkinPostfix() { return "skin" + std::to_string(skin); }
-
-void MainLogic::Activity(bool activity)
-{
-    const bool shown = activityDialog != nullptr && ZE::Object::op_Implicit(activityDialog);
-    if (activity)
-    {
-        if (shown)
-            activityDialog->Kill();
-        activityDialog = Dialogs::ActivityDialog(kBusyTitle, kBusyMessage);
-    }
-    else if (shown)
-        activityDialog->Kill();
-}
-
 void MainLogic::UpdateNotify()
 {
     IndexedDialogHandler* handler =
-        singleton != nullptr ? MakeHandler<IndexedDialogHandler>(singleton, "UpdateHandler", 1) : nullptr;
+        PlayerRecord::singleton != nullptr ? MakeHandler<IndexedDialogHandler>(PlayerRecord::singleton, "UpdateHandler", 1) : nullptr;
     Dialogs::Dialog(kUpdateTitle, kUpdateMessage, kUpdateNo, kUpdateYes, handler);
 }
 
 void MainLogic::UpdateHandler(int32_t) {}
 
-bool MainLogic::CurrentMazeIsTutorial()
-{
-    const GSValue* id = currentMaze ? currentMaze->Find("mazeId") : nullptr;
-    return id != nullptr && id->IsString() && id->AsString() == "tutorial";
-}
-
-void MainLogic::ResetStatics()
-{
-    cheatMode = adminMode = false;
-    appVersion = 1;
-    activityDialog = nullptr;
-    adReward = 0;
-    userId.clear();
-    userDisplayName.clear();
-    userTitle.clear();
-    head.clear();
-    body.clear();
-    skin = 0;
-    completedMazes.clear();
-    unlockedPrizes.clear();
-    unlockedPrizesSet = false;
-    levelUpInFlight = false;
-    unlockedHeads.clear();
-    unlockedBodies.clear();
-    unlockedThemes.clear();
-    money = purseSize = lvl = 0;
-    missionsCompleted.clear();
-    fbLinked = twitterLinked = false;
-    currentMaze = currentFriend = currentReplay = nullptr;
-    currentReplayId.clear();
-    solveResult = 0;
-    completionTime = 0;
-    completionCoins = completionPrizes = 0;
-    failedMazes.clear();
-    buildLogic = nullptr;
-    solveLogic = replayLogic = nullptr;
-    singleton = nullptr;
-    testing = publishing = false;
-    replayRecorder = nullptr;
-    missionCompleteBannerPrefab = nullptr;
-}
-
 void MainLogic::Awake()
 {
-    failedMazes.clear();
+    PlayerRecord::failedMazes.clear();
     ZE::Object::DontDestroyOnLoad(get_gameObject());
     for (const char* kept : {"PersistentObjectA", "PersistentObjectB"})
         if (ZE::GameObject* found = ZE::GameObject::Find(Script::NewString(kept)))
             ZE::Object::DontDestroyOnLoad(found);
-    missionCompleteBannerPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("MissionCompleteBanner"));
+    PlayerRecord::missionCompleteBannerPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("MissionCompleteBanner"));
     // The rewarded-video handlers join the ad kit's events with the player's progress.
-    SubscribeRewardedVideos();
+    PlayerRecord::SubscribeRewardedVideos();
 }
 
 void MainLogic::Start()
 {
-    singleton = this;
+    PlayerRecord::singleton = this;
     ZE::TouchScreenKeyboard::set_hideInput(true);
     KVBNotificationServices::RegisterForRemoteNotificationsTypes(ZE::RemoteNotificationType(7));
     SceneManager::Preload();
@@ -163,20 +82,14 @@ void MainLogic::Update()
     });
 }
 
-ZANTH_REGISTER(PlayScreenLogic)
-{
-    c.Name("Corlith", "PlayScreenLogic").Parent<TouchDelegate>();
-    ZANTH_FIELD(paused);
-}
-
 ZANTH_REGISTER(MainLogic)
 {
     c.Name("Corlith", "MainLogic").Parent<ZE::ScriptBehaviour>();
-    c.StaticField("activityDialog", &MainLogic::activityDialog);
-    c.StaticField("solveLogic", &MainLogic::solveLogic);
-    c.StaticField("replayLogic", &MainLogic::replayLogic);
-    c.StaticField("singleton", &MainLogic::singleton);
-    c.StaticField("missionCompleteBannerPrefab", &MainLogic::missionCompleteBannerPrefab);
+    c.StaticField("activityDialog", &PlayerRecord::activityDialog);
+    c.StaticField("solveLogic", &PlayerRecord::solveLogic);
+    c.StaticField("replayLogic", &PlayerRecord::replayLogic);
+    c.StaticField("singleton", &PlayerRecord::singleton);
+    c.StaticField("missionCompleteBannerPrefab", &PlayerRecord::missionCompleteBannerPrefab);
     ZANTH_PRIVATE_FIELD(tokenSent);
     ZANTH_METHOD(Awake);
     ZANTH_METHOD(Start);
@@ -184,21 +97,5 @@ ZANTH_REGISTER(MainLogic)
     ZANTH_METHOD(UpdateHandler);
 }
 
-void RegisterMainLogicClasses(Script::Image* image)
-{
-    Script::RegisterClass<PlayScreenLogic>(image);
-    Script::RegisterClass<MainLogic>(image);
-}
-
-void RegisterScreensClasses(Script::Image* image)
-{
-    RegisterTopBarClasses(image);
-    RegisterFirstClasses(image);
-    RegisterInitClasses(image);
-    RegisterWelcomeClasses(image);
-    RegisterCharacterSelectClasses(image);
-    RegisterViewPrizesClasses(image);
-    RegisterFindFriendsClasses(image);
-    RegisterFriendDetailClasses(image);
-}
+void RegisterMainLogicClasses(Script::Image* image) { Script::RegisterClass<MainLogic>(image); }
 } // namespace Corlith

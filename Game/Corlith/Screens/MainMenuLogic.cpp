@@ -2,7 +2,7 @@
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -128,9 +128,9 @@ void MainMenuLogic::Start()
     if (ZE::GameObject* source = MenuObject("PersistentObjectSource"))
         source->set_name(Script::NewString("PersistentObjectA"));
     SocialKit::Facebook& facebook = SocialKit::Facebook::Get();
-    if (!facebook.GetAccessToken().empty() && facebook.IsSessionValid() && MainLogic::fbLinked)
+    if (!facebook.GetAccessToken().empty() && facebook.IsSessionValid() && PlayerRecord::fbLinked)
         LinkGSFB();
-    if (SocialKit::Twitter::Get().IsLoggedIn() && MainLogic::twitterLinked)
+    if (SocialKit::Twitter::Get().IsLoggedIn() && PlayerRecord::twitterLinked)
         LinkGSTwitter();
     facebook.AddListener(&g_menuKitListener);
     SocialKit::Twitter::Get().AddListener(&g_menuKitListener);
@@ -152,19 +152,19 @@ Script::Generator MainMenuLogic::ShowUICoroutine()
     co_yield ZE::WaitForSeconds::New(0.4f);
     ShowMenuObject("MainMenuPanelA", true);
     ShowMenuObject("MainMenuPanelB", true);
-    SetMenuLabel("PlayerNameLabel", "Welcome, " + MainLogic::userDisplayName + " the " + MainLogic::userTitle);
+    SetMenuLabel("PlayerNameLabel", "Welcome, " + PlayerRecord::userDisplayName + " the " + PlayerRecord::userTitle);
     ShowMenuObject("PlayerNameLabel", true);
     ShowMenuObject("MainMenuPanelC", true);
     ShowMenuObject("MainMenuPanelD", true);
     if (ZE::GameObject* notifications = MenuObject("Notifications"))
         notifications->SendMessage(Script::NewString("Appear"), nullptr, ZE::kDontRequireReceiver);
     ShowMenuObject(MusicOn() ? "MusicOnButton" : "MusicOffButton", true);
-    if (MainLogic::cheatMode)
+    if (PlayerRecord::cheatMode)
         ShowMenuObject("CheatButton", true);
-    if (MainLogic::adminMode)
+    if (PlayerRecord::adminMode)
         ShowMenuObject("StaffButton", true);
-    SetMenuLabel("FacebookButtonLabel", MainLogic::fbLinked ? kLinkedCaption : kFacebookCaption);
-    SetMenuLabel("TwitterButtonLabel", MainLogic::twitterLinked ? kLinkedCaption : kTwitterCaption);
+    SetMenuLabel("FacebookButtonLabel", PlayerRecord::fbLinked ? kLinkedCaption : kFacebookCaption);
+    SetMenuLabel("TwitterButtonLabel", PlayerRecord::twitterLinked ? kLinkedCaption : kTwitterCaption);
 }
 
 void MainMenuLogic::HideUI()
@@ -188,7 +188,7 @@ void MainMenuLogic::BeginButton()
 {
     MainAudio::PlaySound("tap");
     const int32_t launches = Pref("launchCount");
-    if (!MainLogic::fbLinked && !MainLogic::twitterLinked && launches % 7 == 3)
+    if (!PlayerRecord::fbLinked && !PlayerRecord::twitterLinked && launches % 7 == 3)
     {
         Dialogs::Dialog("Play with friends", "Link your account to play your friends' mazes and keep your progress safe.", kNo,
                         "Link", MakeHandler<IndexedDialogHandler>(this, "LinkQuestionCompletion", 1));
@@ -233,15 +233,15 @@ void MainMenuLogic::FeedbackQuestionCompletion(int32_t index)
 void MainMenuLogic::RateQuestionCompletion(int32_t index)
 {
     if (index == 1)
-        ZE::Application::OpenURL(Script::NewString(MainLogic::appURL.c_str()));
+        ZE::Application::OpenURL(Script::NewString(PlayerRecord::appURL.c_str()));
 }
 
 void MainMenuLogic::FacebookButton()
 {
-    if (MainLogic::fbLinked)
+    if (PlayerRecord::fbLinked)
     {
         SocialKit::Facebook::Get().Logout();
-        MainLogic::fbLinked = false;
+        PlayerRecord::fbLinked = false;
         SetMenuLabel("FacebookButtonLabel", kFacebookCaption);
         return;
     }
@@ -251,10 +251,10 @@ void MainMenuLogic::FacebookButton()
 
 void MainMenuLogic::TwitterButton()
 {
-    if (MainLogic::twitterLinked)
+    if (PlayerRecord::twitterLinked)
     {
         SocialKit::Twitter::Get().Logout();
-        MainLogic::twitterLinked = false;
+        PlayerRecord::twitterLinked = false;
         SetMenuLabel("TwitterButtonLabel", kTwitterCaption);
         return;
     }
@@ -277,7 +277,7 @@ void MainMenuLogic::LinkFailed()
 
 void MainMenuLogic::LinkGSFB()
 {
-    if (MainLogic::fbLinked)
+    if (PlayerRecord::fbLinked)
     {
         SetMenuLabel("FacebookButtonLabel", kLinkedCaption);
         KillActivity();
@@ -305,7 +305,7 @@ void MainMenuLogic::LinkGSFB()
 
 void MainMenuLogic::LinkGSTwitter()
 {
-    if (MainLogic::twitterLinked)
+    if (PlayerRecord::twitterLinked)
     {
         SetMenuLabel("TwitterButtonLabel", kLinkedCaption);
         KillActivity();
@@ -338,19 +338,19 @@ void MainMenuLogic::Linked(bool facebook, const std::string& answeredUserId)
 {
     if (facebook)
     {
-        MainLogic::fbLinked = true;
+        PlayerRecord::fbLinked = true;
         SetMenuLabel("FacebookButtonLabel", kLinkedCaption);
         Usage::Record("FacebookLinked");
     }
     else
     {
         SetMenuLabel("TwitterButtonLabel", kLinkedCaption);
-        MainLogic::twitterLinked = true;
+        PlayerRecord::twitterLinked = true;
     }
     FollowLinkedFriends();
     KillActivity();
     Log("linked");
-    if (answeredUserId.empty() || answeredUserId == MainLogic::userId)
+    if (answeredUserId.empty() || answeredUserId == PlayerRecord::userId)
         return;
     // The network account belongs to another player: switching players loses sight of this one, so
     // the player is asked first.
@@ -364,7 +364,7 @@ void MainMenuLogic::SwitchPlayerCompletion(int32_t index)
 {
     if (index == 1)
     {
-        MainLogic::userId = pendingUserId;
+        PlayerRecord::userId = pendingUserId;
         pendingUserId.clear();
         SceneManager::Transition("", "First");
         return;
@@ -375,13 +375,13 @@ void MainMenuLogic::SwitchPlayerCompletion(int32_t index)
     if (pendingFromFacebook)
     {
         SocialKit::Facebook::Get().Logout();
-        MainLogic::fbLinked = false;
+        PlayerRecord::fbLinked = false;
         SetMenuLabel("FacebookButtonLabel", kFacebookCaption);
     }
     else
     {
         SocialKit::Twitter::Get().Logout();
-        MainLogic::twitterLinked = false;
+        PlayerRecord::twitterLinked = false;
         SetMenuLabel("TwitterButtonLabel", kTwitterCaption);
     }
     DeviceAuthenticationRequest().Send([](AuthenticationResponse response) {
@@ -404,8 +404,8 @@ void MainMenuLogic::ResetPlayerButton()
             return;
         }
         Log("the player was reset");
-        MainLogic::userDisplayName.clear();
-        MainLogic::userId.clear();
+        PlayerRecord::userDisplayName.clear();
+        PlayerRecord::userId.clear();
         ZE::PlayerPrefs::DeleteAll();
         SceneManager::Transition(SceneManager::text, "First");
     });
@@ -428,19 +428,19 @@ void MainMenuLogic::EditTutorialButton()
         if (maze.IsNull())
         {
             const std::string title = kTutorialTitle, id(GameEvents::kTutorialMazeId);
-            MainLogic::currentMaze = MazeSerialization::NewMazeDictionary(14, 14, MainLogic::kRecordTheme, &title, &id, false);
+            PlayerRecord::currentMaze = MazeSerialization::NewMazeDictionary(14, 14, PlayerRecord::kRecordTheme, &title, &id, false);
             SceneManager::Transition(SceneManager::text, "Build");
             return;
         }
         const GSValue* version = maze.Get("version");
-        if (version != nullptr && Useful::ObjectToInt(*version) > MainLogic::appVersion)
+        if (version != nullptr && Useful::ObjectToInt(*version) > PlayerRecord::appVersion)
         {
             SceneManager::Undim();
             Dialogs::Dialog("Update needed", "This maze was made with a newer version of the game. Please update to edit it.", "OK",
                             nullptr);
             return;
         }
-        MainLogic::currentMaze = std::make_shared<GSDict>(*maze.BaseData());
+        PlayerRecord::currentMaze = std::make_shared<GSDict>(*maze.BaseData());
         SceneManager::Transition(SceneManager::text, "Build");
     });
 }

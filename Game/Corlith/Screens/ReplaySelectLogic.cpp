@@ -1,7 +1,7 @@
 #include "Game/Corlith/Screens/ReplaySelectLogic.h"
 
 #include "Game/Backend/GSData.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -29,9 +29,9 @@ std::string ReplayText(const System::String* s) { return s == nullptr ? std::str
 
 std::string MazeText(const char* key)
 {
-    if (MainLogic::currentMaze == nullptr)
+    if (PlayerRecord::currentMaze == nullptr)
         return {};
-    const GSValue* value = MainLogic::currentMaze->Find(key);
+    const GSValue* value = PlayerRecord::currentMaze->Find(key);
     return value != nullptr && value->IsString() ? value->AsString() : std::string();
 }
 
@@ -172,7 +172,7 @@ void ReplaySelectLogic::IndexedButton(System::String* typeText, int32_t index)
                     return;
                 screen->replayOpening = true;
                 const GSData replay = response.ScriptData().GetObject("replay");
-                MainLogic::currentReplay = replay.IsNull() ? nullptr : std::make_shared<GSDict>(*replay.BaseData());
+                PlayerRecord::currentReplay = replay.IsNull() ? nullptr : std::make_shared<GSDict>(*replay.BaseData());
                 screen->CancelAnyLoadingInProgress();
                 SceneManager::Transition(SceneManager::text, "Replay");
             });

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Game/Corlith/Screens/PlayerProgress.h"
-#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
+#include "Game/Corlith/Services/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/NotificationCentral.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"

@@ -7,10 +7,10 @@
 #include "Game/Backend/GSData.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/Maze/MazeWorld.h"
-#include "Game/Corlith/Screens/MainLogic.h"
-#include "Game/Corlith/Screens/PlayerProgress.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/ReplaySelectLogic.h"
-#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -206,12 +206,12 @@ Script::Generator SelectMazeLogic::ShowUICoroutine()
     {
         co_yield ZE::WaitForSeconds::New(1.0f);
         Sage1();
-        MainLogic::CheckForLvlUp();
+        PlayerRecord::CheckForLvlUp();
         co_yield ZE::WaitForSeconds::New(1.0f);
         CheckForLvlUp();
         co_return;
     }
-    MainLogic::CheckForLvlUp();
+    PlayerRecord::CheckForLvlUp();
     co_yield ZE::WaitForSeconds::New(1.0f);
     CheckForLvlUp();
 }
@@ -304,19 +304,19 @@ void SelectMazeLogic::SendGetMazes(const std::string& userId, const std::string&
 void SelectMazeLogic::LoadMyMazes()
 {
     Log("loading the player's mazes after " + std::to_string(mazes.size()));
-    SendGetMazes(MainLogic::userId, "", false, false, "", false, 0);
+    SendGetMazes(PlayerRecord::userId, "", false, false, "", false, 0);
 }
 
 void SelectMazeLogic::LoadPopular(System::String* search)
 {
     const bool hiding = HidingSolved();
-    SendGetMazes("", hiding ? MainLogic::userId : "", true, true, MazeListText(search), hiding, 2);
+    SendGetMazes("", hiding ? PlayerRecord::userId : "", true, true, MazeListText(search), hiding, 2);
 }
 
 void SelectMazeLogic::LoadLatest(System::String* search)
 {
     const bool hiding = HidingSolved();
-    SendGetMazes("", hiding ? MainLogic::userId : "", true, false, MazeListText(search), hiding, 3);
+    SendGetMazes("", hiding ? PlayerRecord::userId : "", true, false, MazeListText(search), hiding, 3);
 }
 
 void SelectMazeLogic::LoadFriends()
@@ -491,13 +491,13 @@ void SelectMazeLogic::AddSolveCells(const std::vector<DictPtr>& newMazes)
         }
         else
             SetText(cell->numPlaysText, "");
-        if (Has(entry, "userId") && TextOf(entry, "userId") == MainLogic::userId)
+        if (Has(entry, "userId") && TextOf(entry, "userId") == PlayerRecord::userId)
         {
             Show(cell->myMazeDynamics, true);
             SetText(cell->beTheFirstText, "");
         }
-        else if (std::find(MainLogic::completedMazes.begin(), MainLogic::completedMazes.end(), TextOf(entry, "mazeId")) !=
-                 MainLogic::completedMazes.end())
+        else if (std::find(PlayerRecord::completedMazes.begin(), PlayerRecord::completedMazes.end(), TextOf(entry, "mazeId")) !=
+                 PlayerRecord::completedMazes.end())
             Show(cell->solvedDynamics, true);
         Wire(cell->playButton, this, int32_t(i));
     }
@@ -568,8 +568,8 @@ void SelectMazeLogic::IndexedButton(System::String* typeText, int32_t index)
         const std::vector<std::string> names = ThemeNames();
         std::vector<bool> locked;
         for (const std::string& name : names)
-            locked.push_back(std::find(MainLogic::unlockedThemes.begin(), MainLogic::unlockedThemes.end(), name) ==
-                             MainLogic::unlockedThemes.end());
+            locked.push_back(std::find(PlayerRecord::unlockedThemes.begin(), PlayerRecord::unlockedThemes.end(), name) ==
+                             PlayerRecord::unlockedThemes.end());
         Dialogs::MultiButtonDialog("Choose a theme", names, MakeHandler<IndexedDialogHandler>(this, "NewThemeSelection", 1), locked, true);
     }
     else if (type == "getFriends")
@@ -627,7 +627,7 @@ void SelectMazeLogic::OpenMaze(const char* scene)
             const GSData maze = response.ScriptData().GetObject("maze");
             DictPtr dictionary = maze.IsNull() ? nullptr : std::make_shared<GSDict>(*maze.BaseData());
             const GSValue* version = dictionary != nullptr ? dictionary->Find("version") : nullptr;
-            if (dictionary == nullptr || (version != nullptr && Useful::ObjectToInt(*version) > MainLogic::appVersion))
+            if (dictionary == nullptr || (version != nullptr && Useful::ObjectToInt(*version) > PlayerRecord::appVersion))
             {
                 SceneManager::Undim();
                 Dialogs::Dialog("Update needed",
@@ -636,10 +636,10 @@ void SelectMazeLogic::OpenMaze(const char* scene)
                                 kConfirm, nullptr);
                 return;
             }
-            MainLogic::currentMaze = dictionary;
+            PlayerRecord::currentMaze = dictionary;
             screen->CancelAnyLoadingInProgress();
             if (playing)
-                MainLogic::testing = MainLogic::publishing = false;
+                PlayerRecord::testing = PlayerRecord::publishing = false;
             SceneManager::Transition(SceneManager::text, target);
         });
 }
@@ -651,7 +651,7 @@ void SelectMazeLogic::WatchReplays() { OpenMaze("ReplaySelect"); }
 void SelectMazeLogic::FriendDetail()
 {
     MainAudio::PlaySound("tap");
-    MainLogic::currentFriend = mazes[std::size_t(currentIndex)];
+    PlayerRecord::currentFriend = mazes[std::size_t(currentIndex)];
     SceneManager::Transition("", "FriendDetail");
 }
 
@@ -707,7 +707,7 @@ void SelectMazeLogic::Collect()
                 const ZE::Vector3 at = panel->get_localPosition();
                 UIExplosion::MakeAnExplosion(ZE::Vector2(at.x, at.y), burst, panel->get_parent());
             }
-            MainLogic::IncrementMoney(amount, false);
+            PlayerRecord::IncrementMoney(amount, false);
             if (ZE::GameObject* bar = ZE::GameObject::Find(S("TopBarPanel")))
                 if (TopBar* top = bar->GetComponent<TopBar>())
                     top->ReloadMoney();
@@ -756,7 +756,7 @@ void SelectMazeLogic::UnpublishMaze(int32_t index)
             const std::optional<double> refund = response.ScriptData().GetDouble("refund");
             const int32_t coins = refund ? Useful::ObjectToInt(GSValue(*refund)) : 0;
             Log("refund " + std::to_string(refund.value_or(0)) + " gives " + std::to_string(coins));
-            MainLogic::IncrementMoney(coins, false);
+            PlayerRecord::IncrementMoney(coins, false);
             screen->StartLoadingMazes();
         });
 }
@@ -778,14 +778,14 @@ void SelectMazeLogic::NewThemeSelection(int32_t index)
         return;
     const std::string theme = names[std::size_t(index)];
     selectedTheme = S(theme);
-    if (std::find(MainLogic::unlockedThemes.begin(), MainLogic::unlockedThemes.end(), theme) != MainLogic::unlockedThemes.end())
+    if (std::find(PlayerRecord::unlockedThemes.begin(), PlayerRecord::unlockedThemes.end(), theme) != PlayerRecord::unlockedThemes.end())
     {
         ShowThemeSizes();
         return;
     }
     const DictPtr entry = Data::GetThemeData(theme);
     const int32_t cost = IntOf(entry, "cost");
-    if (MainLogic::money < cost)
+    if (PlayerRecord::money < cost)
     {
         Dialogs::Dialog("Not enough coins", "This theme costs " + std::to_string(cost) + " coins. Get more coins?", kNo, kYes,
                         MakeHandler<IndexedDialogHandler>(this, "GetCoinsCompletion", 1));
@@ -820,8 +820,8 @@ void SelectMazeLogic::UnlockThemeConfirm(int32_t index)
         }
         Log("unlocked " + theme);
         Usage::Record("ThemeUnlocked");
-        MainLogic::unlockedThemes.push_back(theme);
-        MainLogic::IncrementMoney(-cost, false);
+        PlayerRecord::unlockedThemes.push_back(theme);
+        PlayerRecord::IncrementMoney(-cost, false);
         if (ZE::Object::op_Implicit(screen))
             screen->ShowThemeSizes();
     });
@@ -831,12 +831,12 @@ void SelectMazeLogic::ShowThemeSizes()
 {
     std::vector<std::string> sizes = {"Small", "Big", "Massive"};
     std::vector<bool> locked = {false, false, false};
-    if (MainLogic::lvl <= 2)
+    if (PlayerRecord::lvl <= 2)
     {
         sizes[1] = "Big (level 3)";
         locked[1] = true;
     }
-    if (MainLogic::lvl <= 6)
+    if (PlayerRecord::lvl <= 6)
     {
         sizes[2] = "Massive (level 7)";
         locked[2] = true;
@@ -848,11 +848,11 @@ void SelectMazeLogic::NewSizeSelection(int32_t index)
 {
     if (index < 0)
         return;
-    const int32_t width = index == 0 ? MainLogic::smallWidth : index == 1 ? MainLogic::bigWidth : MainLogic::massiveWidth;
-    const int32_t height = index == 0 ? MainLogic::smallHeight : index == 1 ? MainLogic::bigHeight : MainLogic::massiveHeight;
+    const int32_t width = index == 0 ? PlayerRecord::smallWidth : index == 1 ? PlayerRecord::bigWidth : PlayerRecord::massiveWidth;
+    const int32_t height = index == 0 ? PlayerRecord::smallHeight : index == 1 ? PlayerRecord::bigHeight : PlayerRecord::massiveHeight;
     // an empty title takes the default one; a null title would leave the maze unreadable
     const std::string emptyTitle;
-    MainLogic::currentMaze =
+    PlayerRecord::currentMaze =
         MazeSerialization::NewMazeDictionary(width, height, MazeListText(selectedTheme), &emptyTitle, nullptr, false);
     CancelAnyLoadingInProgress();
     SceneManager::Transition(SceneManager::text, "Build");

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "Game/Backend/BackendRequests.h"
-#include "Game/Corlith/Screens/MainLogic.h"
-#include "Game/Corlith/Screens/PlayerProgress.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/InitLogic.h"
-#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/TopBar.h"
 #include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
@@ -90,7 +90,7 @@ Script::Generator ViewPrizesLogic::ShowUICoroutine()
             thumbImage->set_sprite(SpriteStore::GetSprite(image.c_str()));
         ZE::GameObject* button = ChildNamed(cell, "Button");
         Corlith::IndexedButton* indexed = button ? button->GetComponent<Corlith::IndexedButton>() : nullptr;
-        if (Holds(MainLogic::unlockedPrizes, key))
+        if (Holds(PlayerRecord::unlockedPrizes, key))
         {
             SetChildLabel(cell, "Title", displayName);
             if (indexed != nullptr)

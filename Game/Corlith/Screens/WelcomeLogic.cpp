@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "Game/Backend/BackendRequests.h"
-#include "Game/Corlith/Screens/MainLogic.h"
-#include "Game/Corlith/Screens/PlayerProgress.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/InitLogic.h"
-#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/TopBar.h"
 #include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
@@ -39,11 +39,11 @@ void WelcomeLogic::Start()
 {
     SpriteStore::LoadAtlas("uiAtlas");
     if (nicknameText != nullptr)
-        SetLabel(nicknameText, Managed(MainLogic::userDisplayName));
+        SetLabel(nicknameText, Managed(PlayerRecord::userDisplayName));
     if (titleText != nullptr)
-        SetLabel(titleText, Managed(MainLogic::userTitle));
-    SetHeroSprite(headImage, HeroSpritePath(MainLogic::GetHeadPrefix(), MainLogic::GetSkinType()));
-    SetHeroSprite(bodyImage, HeroSpritePath(MainLogic::GetBodyPrefix(), MainLogic::GetSkinType()));
+        SetLabel(titleText, Managed(PlayerRecord::userTitle));
+    SetHeroSprite(headImage, HeroSpritePath(PlayerRecord::GetHeadPrefix(), PlayerRecord::GetSkinType()));
+    SetHeroSprite(bodyImage, HeroSpritePath(PlayerRecord::GetBodyPrefix(), PlayerRecord::GetSkinType()));
     SceneManager::Undim();
     StartCoroutine(ShowUI());
 }

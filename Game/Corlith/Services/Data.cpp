@@ -1,7 +1,7 @@
 #include "Game/Corlith/Services/Data.h"
 
 #include "Game/Backend/GSJson.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
@@ -147,7 +147,7 @@ std::vector<DictPtr> Data::MakeOrderedList(const GSDict& dict)
         const GSValue* order = entry->Find("order");
         // negative orders belong to the staff's tutorial menu
         if (order != nullptr && Useful::ObjectToInt(*order) < 0 &&
-            !(MainLogic::adminMode && MainLogic::CurrentMazeIsTutorial()))
+            !(PlayerRecord::adminMode && PlayerRecord::CurrentMazeIsTutorial()))
             continue;
         StampKey(*entry, name);
         out.push_back(entry);
@@ -160,7 +160,7 @@ DictPtr Data::GetItemsData()
     if (!get_data())
         return nullptr;
     DictPtr items;
-    if (MainLogic::currentMaze)
+    if (PlayerRecord::currentMaze)
     {
         DictPtr theme = GetCurrentThemeData();
         const GSValue* own = theme ? theme->Find("items") : nullptr;
@@ -402,7 +402,7 @@ std::vector<std::string> Data::GetFreeCharacterNames()
 
 DictPtr Data::GetCurrentThemeData()
 {
-    const GSValue* theme = MainLogic::currentMaze ? MainLogic::currentMaze->Find("theme") : nullptr;
+    const GSValue* theme = PlayerRecord::currentMaze ? PlayerRecord::currentMaze->Find("theme") : nullptr;
     if (theme == nullptr || !theme->IsString())
     {
         ZANTH_LOG_ERROR("No maze with a theme is current.");
@@ -429,7 +429,7 @@ GSValue Data::GetCurrentBonusUndergrounders()
 {
     return get_data() ? ListOrEmpty(ThemeValue("bonusUndergrounders")) : GSValue();
 }
-std::vector<DictPtr> Data::GetCurrentMissions() { return GetMissions(MainLogic::lvl); }
+std::vector<DictPtr> Data::GetCurrentMissions() { return GetMissions(PlayerRecord::lvl); }
 
 std::vector<DictPtr> Data::GetItemsDataFlattened(const GSDict& tree)
 {
@@ -513,7 +513,7 @@ DictPtr Data::GetCharactersData(std::string_view series)
         return nullptr;
     const GSValue* found = characters->Find(series);
     if (found == nullptr)
-        found = characters->Find(MainLogic::GetHeadSeries());
+        found = characters->Find(PlayerRecord::GetHeadSeries());
     return found ? DictOf(*found) : nullptr;
 }
 

@@ -5,7 +5,7 @@
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GSValue.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/Easing.h"
 #include "Game/Corlith/Services/GameEvents.h"
@@ -79,7 +79,7 @@ DictPtr MazeOf(const LogEventResponse& response)
 bool NewerThanTheGame(const GSDict& maze)
 {
     const GSValue* version = maze.Find("appVersion");
-    return version != nullptr && Useful::ObjectToInt(*version) > MainLogic::appVersion;
+    return version != nullptr && Useful::ObjectToInt(*version) > PlayerRecord::appVersion;
 }
 } // namespace
 
@@ -191,7 +191,7 @@ void NotificationCentral::CreditRatingMissions(const GSDict& maze)
         const GSValue* count = mission.Find("ratingCount");
         if (type != nullptr && *type == "mazeRating" && rating != nullptr && count != nullptr &&
             r >= Useful::ObjectToFloat(*rating) && c >= Useful::ObjectToInt(*count))
-            MainLogic::MissionCompleted(int32_t(i));
+            PlayerRecord::MissionCompleted(int32_t(i));
     }
 }
 
@@ -312,7 +312,7 @@ void NotificationCentral::IndexedButton(System::String*, int32_t index)
                 ErrorDialog();
                 return;
             }
-            MainLogic::currentReplay = replay;
+            PlayerRecord::currentReplay = replay;
             const std::string* mazeId = TextOf(*replay, "mazeId");
             GameEventRequest(GameEvents::kGetMaze).Set("mazeId", mazeId != nullptr ? *mazeId : std::string())
                 .Send([](const LogEventResponse& answer) {
@@ -335,7 +335,7 @@ void NotificationCentral::IndexedButton(System::String*, int32_t index)
                     }
                     else
                     {
-                        MainLogic::currentMaze = maze;
+                        PlayerRecord::currentMaze = maze;
                         SceneManager::Transition(T::kLoading, "Replay");
                     }
                 });
@@ -365,9 +365,9 @@ void NotificationCentral::IndexedButton(System::String*, int32_t index)
             }
             else
             {
-                MainLogic::currentMaze = maze;
-                MainLogic::testing = false;
-                MainLogic::publishing = false;
+                PlayerRecord::currentMaze = maze;
+                PlayerRecord::testing = false;
+                PlayerRecord::publishing = false;
                 SceneManager::Transition(T::kLoading, "Solve");
             }
         });
@@ -382,10 +382,10 @@ void NotificationCentral::ReplyCompletion(System::String* input)
     const std::string text = Script::ToUTF8(input).c_str();
     GameEventRequest(GameEvents::kSendMessage)
         .Set("userId", state->replyTo)
-        .Set("title", MainLogic::userDisplayName)
+        .Set("title", PlayerRecord::userDisplayName)
         .Set("messageText", "\"" + text + "\"")
         .Set("buttonAction", GameEvents::kActionReply)
-        .Set("fromUserId", MainLogic::userId)
+        .Set("fromUserId", PlayerRecord::userId)
         .Set("regardingId", "")
         .Send([](const LogEventResponse& response) {
             if (response.HasErrors())

@@ -1,7 +1,7 @@
 #include "Game/Corlith/Services/SceneManager.h"
 
 #include "Game/Backend/BackendResponses.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SceneLoading.h"
@@ -159,7 +159,7 @@ void SceneManager::Transition(const std::string& labelText, const std::string& s
     if (Script::StringEquals(ZE::Application::get_loadedLevelName(), kCharacterSelectScene))
     {
         GameEventRequest request(GameEvents::kSaveCharacter);
-        request.Set("head", MainLogic::GetHeadName()).Set("body", MainLogic::GetBodyName()).Set("skin", MainLogic::GetSkinType());
+        request.Set("head", PlayerRecord::GetHeadName()).Set("body", PlayerRecord::GetBodyName()).Set("skin", PlayerRecord::GetSkinType());
         request.Send(&SaveCharacterAnswered);
     }
     RectTransformDynamics::HideAll();
@@ -182,8 +182,8 @@ void SceneManager::FullyDimmed()
 void SceneManager::TextFixCallback()
 {
     ToggleUITexts();
-    if (Alive(MainLogic::singleton))
-        MainLogic::singleton->StartCoroutine(TextFixCallbackCoroutine());
+    if (Alive(PlayerRecord::singleton))
+        PlayerRecord::singleton->StartCoroutine(TextFixCallbackCoroutine());
 }
 
 Script::Generator SceneManager::TextFixCallbackCoroutine()

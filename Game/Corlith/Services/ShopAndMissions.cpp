@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
@@ -73,7 +73,7 @@ ZE::GameObject* OpenOwnDialog(ZE::GameObject* const& prefab)
 // ---- missions ----
 void Missions::ReloadMissions()
 {
-    SetText(title, ShopTexts::kMissionsTitle + std::to_string(MainLogic::lvl));
+    SetText(title, ShopTexts::kMissionsTitle + std::to_string(PlayerRecord::lvl));
     const std::vector<DictPtr> missions = Data::GetCurrentMissions();
     const int32_t cells = missionCells != nullptr ? missionCells->get_Length() : 0;
     // Past the last level the list is empty: the subtitle says so, and no cell reads past the list.
@@ -91,17 +91,17 @@ void Missions::ReloadMissions()
         }
         const GSValue* description = missions[std::size_t(i)]->Find("description");
         SetChildLabel(cell, "Label", description != nullptr && description->IsString() ? description->AsString() : "");
-        SetChildLabel(cell, "SubLabel", ShopTexts::kMissionLevel + std::to_string(MainLogic::lvl));
-        const bool done = std::size_t(i) < MainLogic::missionsCompleted.size() && MainLogic::missionsCompleted[std::size_t(i)] == 1;
+        SetChildLabel(cell, "SubLabel", ShopTexts::kMissionLevel + std::to_string(PlayerRecord::lvl));
+        const bool done = std::size_t(i) < PlayerRecord::missionsCompleted.size() && PlayerRecord::missionsCompleted[std::size_t(i)] == 1;
         SetHidden(ChildNamed(cell, "Tick"), !done);
     }
 }
 
 void Missions::Cheat(int32_t missionNumber)
 {
-    if (!MainLogic::cheatMode)
+    if (!PlayerRecord::cheatMode)
         return;
-    MainLogic::MissionCompleted(missionNumber);
+    PlayerRecord::MissionCompleted(missionNumber);
     ReloadMissions();
 }
 
@@ -115,7 +115,7 @@ void Missions::CloseButton()
 void Shop::Start()
 {
     Usage::Record("shopOpened");
-    if (!MainLogic::cheatMode)
+    if (!PlayerRecord::cheatMode)
         return;
     for (const char* name : {"CheatButtonA", "CheatButtonB"})
         SetHidden(ZE::GameObject::Find(Script::NewString(name)), false);
@@ -125,10 +125,10 @@ void Shop::AdButton()
 {
     PrintConsole("Shop: the video button.\n");
     Usage::Record("shopAdButton");
-    if (MainLogic::money < MainLogic::purseSize)
+    if (PlayerRecord::money < PlayerRecord::purseSize)
     {
         MainAudio::FadeOutMenuMusic();
-        MainLogic::Activity(true);
+        PlayerRecord::Activity(true);
         AdKit::RewardedVideos::Get().ShowRewardedVideo(kShopVideoLocation);
     }
     else
@@ -139,18 +139,18 @@ void Shop::AdButton()
 // check the mode themselves.
 void Shop::CheatButton()
 {
-    if (!MainLogic::cheatMode)
+    if (!PlayerRecord::cheatMode)
         return;
     MainAudio::PlaySound(kConfirmSound);
-    MainLogic::IncrementMoney(100, true);
+    PlayerRecord::IncrementMoney(100, true);
 }
 
 void Shop::CheatMinusButton()
 {
-    if (!MainLogic::cheatMode)
+    if (!PlayerRecord::cheatMode)
         return;
     MainAudio::PlaySound(kCancelSound);
-    MainLogic::SetMoney(0);
+    PlayerRecord::SetMoney(0);
 }
 
 void Shop::CloseButton()

@@ -1,6 +1,6 @@
 #include "Game/Corlith/Services/SpriteStore.h"
 
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/CollectionsRegistration.h"
 #include "Platform/ScriptRuntime/Exception.h"
@@ -100,8 +100,8 @@ void SpriteStore::UnloadAll()
         notPackedSprites->Clear();
     notPackedSprites = nullptr;
     ZE::Resources::UnloadUnusedAssets();
-    if (MainLogic::singleton != nullptr && ZE::Object::op_Implicit(MainLogic::singleton))
-        MainLogic::singleton->StartCoroutine(UnloadAtEndOfFrame());
+    if (PlayerRecord::singleton != nullptr && ZE::Object::op_Implicit(PlayerRecord::singleton))
+        PlayerRecord::singleton->StartCoroutine(UnloadAtEndOfFrame());
 }
 
 Script::Generator SpriteStore::UnloadAtEndOfFrame()
@@ -186,7 +186,7 @@ SpriteAnimation::Callback* MakeCallback(System::Object* target, const char* meth
 
 bool PlayScreenPaused()
 {
-    for (PlayScreenLogic* screen : {MainLogic::solveLogic, MainLogic::replayLogic})
+    for (PlayScreenLogic* screen : {PlayerRecord::solveLogic, PlayerRecord::replayLogic})
         if (screen != nullptr && ZE::Object::op_Implicit(screen) && screen->paused)
             return true;
     return false;

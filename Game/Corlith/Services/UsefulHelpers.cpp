@@ -6,7 +6,7 @@
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GSValue.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/ActivityView.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/Dialogs.h"
@@ -102,10 +102,10 @@ void Useful::SendMessageInBackground(const std::string& toUserId, const std::str
 {
     GameEventRequest(GameEvents::kSendMessage)
         .Set("userId", toUserId)
-        .Set("title", MainLogic::userDisplayName)
+        .Set("title", PlayerRecord::userDisplayName)
         .Set("messageText", message)
         .Set("buttonAction", buttonAction)
-        .Set("fromUserId", MainLogic::userId)
+        .Set("fromUserId", PlayerRecord::userId)
         .Set("regardingId", regardingMazeOrReplayId)
         .Send([](const LogEventResponse& response) {
             if (response.HasErrors())
@@ -120,10 +120,10 @@ void Useful::Nudge(const std::string& mazeName, const std::string& mazeId)
     DialogActivity* busy = Dialogs::ActivityDialog("", "");
     nudgeActivity = busy;
     GameEventRequest(GameEvents::kMessageFollowers)
-        .Set("title", MainLogic::userDisplayName)
+        .Set("title", PlayerRecord::userDisplayName)
         .Set("messageText", std::string(T::kNudgeText) + mazeName)
         .Set("buttonAction", GameEvents::kActionPlayMaze)
-        .Set("fromUserId", MainLogic::userId)
+        .Set("fromUserId", PlayerRecord::userId)
         .Set("regardingId", mazeId)
         .Send([busy](const LogEventResponse& response) {
             if (ZE::Object::op_Implicit(busy))
@@ -167,10 +167,10 @@ void Useful::GetFollowersSelection(int32_t index)
     case 0:
     {
         SocialKit::Facebook& facebook = SocialKit::Facebook::Get();
-        if (!facebook.GetAccessToken().empty() && facebook.IsSessionValid() && MainLogic::fbLinked)
+        if (!facebook.GetAccessToken().empty() && facebook.IsSessionValid() && PlayerRecord::fbLinked)
         {
             Usage::Record("followersFacebook");
-            facebook.ShowPostComposer(T::kShareText, T::kShareImagePath, MainLogic::appURL);
+            facebook.ShowPostComposer(T::kShareText, T::kShareImagePath, PlayerRecord::appURL);
         }
         else
         {
@@ -180,10 +180,10 @@ void Useful::GetFollowersSelection(int32_t index)
         break;
     }
     case 1:
-        if (SocialKit::Twitter::Get().IsLoggedIn() && MainLogic::twitterLinked)
+        if (SocialKit::Twitter::Get().IsLoggedIn() && PlayerRecord::twitterLinked)
         {
             Usage::Record("followersTwitter");
-            SocialKit::Twitter::Get().ShowTweetComposer(T::kTweetText, T::kShareImagePath, MainLogic::appURL);
+            SocialKit::Twitter::Get().ShowTweetComposer(T::kTweetText, T::kShareImagePath, PlayerRecord::appURL);
         }
         else
         {
@@ -196,7 +196,7 @@ void Useful::GetFollowersSelection(int32_t index)
         break;
     case 3:
         Usage::Record("followersShare");
-        ActivityView::Share(std::string(T::kShareText) + MainLogic::appURL, T::kShareSubject, nullptr);
+        ActivityView::Share(std::string(T::kShareText) + PlayerRecord::appURL, T::kShareSubject, nullptr);
         break;
     default:
         break;
@@ -212,7 +212,7 @@ void Useful::BackToMainMenu(int32_t index)
 void Useful::CheckForAlreadyCompletedMissions()
 {
     GameEventRequest(GameEvents::kGetMazes)
-        .Set("userId", MainLogic::userId)
+        .Set("userId", PlayerRecord::userId)
         .Set("solverId", "")
         .Set("publishedOnly", GameEvents::kFlagOff)
         .Set("byPopularity", GameEvents::kFlagOff)
@@ -245,7 +245,7 @@ void Useful::CheckForAlreadyCompletedMissions()
                     const GSValue* count = mission.Find("ratingCount");
                     if (IsType(mission, "mazeRating") && rating != nullptr && count != nullptr &&
                         r >= ObjectToFloat(*rating) && c >= ObjectToInt(*count))
-                        MainLogic::MissionCompleted(int32_t(i));
+                        PlayerRecord::MissionCompleted(int32_t(i));
                 }
             }
         });
@@ -255,8 +255,8 @@ void Useful::CheckForAlreadyCompletedMissions()
     {
         const GSValue* count = missions[i]->Find("count");
         if (IsType(*missions[i], "collectPrizes") && count != nullptr &&
-            int64_t(MainLogic::unlockedPrizes.size()) >= ObjectToInt(*count))
-            MainLogic::MissionCompleted(int32_t(i));
+            int64_t(PlayerRecord::unlockedPrizes.size()) >= ObjectToInt(*count))
+            PlayerRecord::MissionCompleted(int32_t(i));
     }
 }
 

@@ -22,7 +22,7 @@
 #include "Game/Corlith/CorlithClasses.h"
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Content/ScreenParts.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -35,6 +35,7 @@
 #include "Game/Corlith/Services/SceneLoading.h"
 #include "Game/GlyphKit/GlyphKitConstants.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/TextureApi.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/AudioKitDecoders.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -49,8 +50,8 @@
 #include "Foundation/Utilities/PlatformServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -94,7 +95,7 @@ SceneHost* g_currentHost = nullptr;
 // The game's class-wide state lives for a whole run of the game; every host starts a run anew.
 void ResetGameStatics()
 {
-    MainLogic::ResetStatics();
+    PlayerRecord::ResetStatics();
     for (ZanthEngine::GameObject** prefab :
          {&Dialogs::dialogPrefab, &Dialogs::yesNoPrefab, &Dialogs::multiButtonPrefab, &Dialogs::multiButtonButtonPrefab,
           &Dialogs::smallMultiButtonButtonPrefab, &Dialogs::inputPrefab, &Dialogs::doodlePrefab, &Dialogs::activityPrefab,
@@ -517,6 +518,20 @@ ZanthEngine::GameObject* SceneHost::MakeCanvas()
 ZanthEngine::Camera* SceneHost::MakeCamera(float height, float x, float y, ZanthEngine::Color background)
 {
     return Content::MakeMainCamera(x, y, -10, height / 2, background);
+}
+
+ZanthEngine::Sprite* SceneHost::OneColourSprite(const char* name, int width, int height, ZanthEngine::Color colour,
+                                                float pixelsPerUnit)
+{
+    ZanthEngine::Texture2D* texture = ZanthEngine::Texture2D::New(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            texture->SetPixel(x, y, colour);
+    texture->Apply();
+    ZanthEngine::Sprite* sprite = ZanthEngine::Sprite::Create(texture, ZanthEngine::Rect(0, 0, float(width), float(height)),
+                                                              ZanthEngine::Vector2(0.5f, 0.5f), pixelsPerUnit);
+    sprite->set_name(Script::NewString(name));
+    return sprite;
 }
 
 // ---- resources ----

@@ -86,6 +86,9 @@ public:
     // The host has no built-in resources: gives every sprite renderer there is the sprite material
     // (built once from the built-in shader's source, kept for the process).
     static void UseSpriteMaterialOnEverySprite();
+    // A sprite of one colour named as given, width x height pixels at pixelsPerUnit a world unit, centred.
+    static ZanthEngine::Sprite* OneColourSprite(const char* name, int width, int height, ZanthEngine::Color colour,
+                                                float pixelsPerUnit = 100);
 
     // ---- frames ----
     // One frame of the player loop at the fixed frame time (scene changes asked for meanwhile are

@@ -15,7 +15,7 @@
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/PlayModes/BuildLogic.h"
 #include "Game/Corlith/PlayModes/BuildUI.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
@@ -79,18 +79,6 @@ constexpr const char* kBuildCatalogue = R"({
   "missions": [[{"type": "killBonusCreatures"}], [{"type": "killBonusCreatures"}]]
 })";
 
-ZE::Sprite* BuildSolid(const char* name, int w, int h, ZE::Color colour)
-{
-    ZE::Texture2D* texture = ZE::Texture2D::New(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            texture->SetPixel(x, y, colour);
-    texture->Apply();
-    ZE::Sprite* sprite = ZE::Sprite::Create(texture, ZE::Rect(0, 0, float(w), float(h)), ZE::Vector2(0.5f, 0.5f), 100);
-    sprite->set_name(Script::NewString(name));
-    return sprite;
-}
-
 void BuildSpriteMaterial()
 {
     SceneHost::UseSpriteMaterialOnEverySprite();
@@ -133,9 +121,9 @@ struct BuildScene
         ZE::GameObject* root = Content::NewPrefabRoot("starterTheme");
         auto* store = root->AddComponent<AtlasStore>();
         const std::vector<ZE::Sprite*> sprites = {
-            BuildSolid("red", 100, 100, ZE::Color(1, 0, 0, 1)), BuildSolid("green", 100, 100, ZE::Color(0, 1, 0, 1)),
-            BuildSolid("yellow", 60, 60, ZE::Color(1, 1, 0, 1)), BuildSolid("blue", 100, 100, ZE::Color(0, 0, 1, 1)),
-            BuildSolid("none", 4, 4, ZE::Color(0, 0, 0, 0))};
+            SceneHost::OneColourSprite("red", 100, 100, ZE::Color(1, 0, 0, 1)), SceneHost::OneColourSprite("green", 100, 100, ZE::Color(0, 1, 0, 1)),
+            SceneHost::OneColourSprite("yellow", 60, 60, ZE::Color(1, 1, 0, 1)), SceneHost::OneColourSprite("blue", 100, 100, ZE::Color(0, 0, 1, 1)),
+            SceneHost::OneColourSprite("none", 4, 4, ZE::Color(0, 0, 0, 0))};
         store->sprites = Script::NewArray<ZE::Sprite*>(int32_t(sprites.size()));
         for (std::size_t i = 0; i < sprites.size(); ++i)
             store->sprites->At<ZE::Sprite*>(int32_t(i)) = sprites[i];
@@ -146,10 +134,10 @@ struct BuildScene
         const char* keys[] = {BuildPrefs::kBuildTutorialDone, BuildPrefs::kItemTutorialDone, BuildPrefs::kPauseTutorialDone};
         for (int i = 0; i < 3; ++i)
             SetPref(keys[i], tutorials[std::size_t(i)]);
-        MainLogic::unlockedPrizes = {"cup"};
-        MainLogic::money = 100;
-        MainLogic::purseSize = 999;
-        MainLogic::currentMaze = std::move(maze);
+        PlayerRecord::unlockedPrizes = {"cup"};
+        PlayerRecord::money = 100;
+        PlayerRecord::purseSize = 999;
+        PlayerRecord::currentMaze = std::move(maze);
         Usage::Clear();
         BuildBubbles::shown.clear();
         host.LoadScene("Build");
@@ -159,8 +147,8 @@ struct BuildScene
     }
     ~BuildScene()
     {
-        MainLogic::currentMaze = nullptr;
-        MainLogic::testing = MainLogic::publishing = false;
+        PlayerRecord::currentMaze = nullptr;
+        PlayerRecord::testing = PlayerRecord::publishing = false;
     }
 
     ZE::Camera* Camera() { return ZE::Camera::get_main(); }
@@ -204,14 +192,14 @@ using namespace BuildModeTests;
 TEST(BuildMode, WithNoCurrentMazeATenByTenStarterMazeIsBuiltAndTheCameraStandsOnTheStart)
 {
     BuildScene scene(nullptr);
-    ASSERT_TRUE(MainLogic::currentMaze);
+    ASSERT_TRUE(PlayerRecord::currentMaze);
     Maze* maze = scene.logic->GetMaze();
     ASSERT_NE(maze, nullptr);
     EXPECT_EQ(maze->gridWidth, 10);
     EXPECT_EQ(maze->gridHeight, 10);
     EXPECT_EQ(maze->theme, "starterTheme");
-    EXPECT_EQ(maze->title, MainLogic::defaultMazeTitle);
-    EXPECT_EQ(MainLogic::buildLogic, scene.logic);
+    EXPECT_EQ(maze->title, PlayerRecord::defaultMazeTitle);
+    EXPECT_EQ(PlayerRecord::buildLogic, scene.logic);
     EXPECT_TRUE(scene.logic->unsavedChanges) << "every visit stores the maze again";
     EXPECT_EQ(Usage::Recorded(), std::vector<std::string>{"BuildOpened"});
     for (Item* item : maze->items)
@@ -274,9 +262,9 @@ TEST(BuildMode, TapsBuildWallsBlowThemUpSpareTheIndestructibleAndPlaceOnFloorTil
 TEST(BuildMode, CreaturesAreTappedBeforeAnythingIsBuilt)
 {
     BuildScene scene(SmallMaze());
-    MainLogic::lvl = 1;
-    MainLogic::missionsCompleted.clear();
-    const int32_t coins = MainLogic::money;
+    PlayerRecord::lvl = 1;
+    PlayerRecord::missionsCompleted.clear();
+    const int32_t coins = PlayerRecord::money;
     BonusRoster& bonus = scene.logic->Bonus();
     // the catalogue offers one kind of each: draw until two fliers and one underground creature stand
     for (int i = 0; i < 200 && (bonus.fliers.size() < 2 || bonus.undergrounders.empty()); ++i)
@@ -300,17 +288,17 @@ TEST(BuildMode, CreaturesAreTappedBeforeAnythingIsBuilt)
     EXPECT_TRUE(bonus.fliers.empty()) << "every flier in reach dies";
     EXPECT_EQ(scene.logic->fliersKilled, 2);
     EXPECT_EQ(scene.logic->GetMaze()->items.size(), items) << "a tap that kills builds nothing";
-    EXPECT_EQ(MainLogic::money, coins + 2 * 7);
+    EXPECT_EQ(PlayerRecord::money, coins + 2 * 7);
 
     scene.TapTile(moleTile->coord.x, moleTile->coord.y);
     EXPECT_TRUE(moleTile->items.empty()) << "the creature dies; no wall";
     EXPECT_EQ(scene.logic->undergroundersKilled, 1);
-    EXPECT_EQ(MainLogic::money, coins + 3 * 7);
+    EXPECT_EQ(PlayerRecord::money, coins + 3 * 7);
     scene.host.FramesUntil([&] { return !scene.host.Events("CompleteMission").empty(); }, 200);
     EXPECT_EQ(scene.host.Events("CompleteMission").size(), 1u) << "the kill mission, both kinds met";
     scene.TapTile(moleTile->coord.x, moleTile->coord.y);
     EXPECT_EQ(TopType(*moleTile), "wall") << "the next tap builds";
-    MainLogic::lvl = 0;
+    PlayerRecord::lvl = 0;
 }
 
 TEST(BuildMode, PinchAndDragKeepTheCameraInItsBounds)
@@ -493,7 +481,7 @@ TEST(BuildMode, TheCostShowsGreenUpToTheCoinsAndRedAbove)
     const int32_t cost = scene.logic->GetMaze()->cost;
     for (auto [coins, red] : {std::pair{cost, false}, std::pair{cost - 1, true}})
     {
-        MainLogic::money = coins;
+        PlayerRecord::money = coins;
         scene.ui->UpdateCostNow();
         EXPECT_EQ(LabelOf(scene.ui->costText), std::to_string(cost));
         const ZE::Color colour = LabelColorOf(scene.ui->costText);
@@ -539,11 +527,11 @@ TEST(BuildMode, ATestSaveOpensSolveWithTheServersCopyAndAFailedOneStays)
 {
     BuildScene scene(SmallMaze());
     scene.host.FailEvent("SaveMaze");
-    DictPtr before = MainLogic::currentMaze;
+    DictPtr before = PlayerRecord::currentMaze;
     scene.ui->PauseCompletion(kPauseTest);
     ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.logic->saving; }));
-    EXPECT_EQ(MainLogic::currentMaze, before);
-    EXPECT_FALSE(MainLogic::testing);
+    EXPECT_EQ(PlayerRecord::currentMaze, before);
+    EXPECT_FALSE(PlayerRecord::testing);
     EXPECT_EQ(scene.host.Events("SaveMaze")[0].Text("testOrPublish"), "true");
     EXPECT_EQ(std::string(Script::ToUTF8(NewestDialog()->get_name()).c_str()), "MessageDialog(Clone)") << "saving failed";
 
@@ -551,10 +539,10 @@ TEST(BuildMode, ATestSaveOpensSolveWithTheServersCopyAndAFailedOneStays)
     scene.logic->Test();
     ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }, 600));
     EXPECT_EQ(scene.host.SceneLoads().back(), "Solve");
-    ASSERT_TRUE(MainLogic::currentMaze);
-    EXPECT_EQ(MainLogic::currentMaze->Find("title")->AsString(), "Stored");
-    EXPECT_TRUE(MainLogic::testing);
-    EXPECT_FALSE(MainLogic::publishing);
+    ASSERT_TRUE(PlayerRecord::currentMaze);
+    EXPECT_EQ(PlayerRecord::currentMaze->Find("title")->AsString(), "Stored");
+    EXPECT_TRUE(PlayerRecord::testing);
+    EXPECT_FALSE(PlayerRecord::publishing);
     EXPECT_NE(std::find(Usage::Recorded().begin(), Usage::Recorded().end(), "MazeTested"), Usage::Recorded().end());
 }
 
@@ -587,7 +575,7 @@ TEST(BuildMode, TheFirstBubbleComesTwoSecondsAfterSetUpAndTheItemTutorialUnlocks
     EXPECT_EQ(Pref(BuildPrefs::kItemTutorialDone), 1);
     EXPECT_FALSE(PanelHidden(scene.ui->cost));
     ASSERT_EQ(BuildBubbles::shown.size(), 2u);
-    EXPECT_NE(BuildBubbles::shown[1].find(std::to_string(MainLogic::money)), std::string::npos);
+    EXPECT_NE(BuildBubbles::shown[1].find(std::to_string(PlayerRecord::money)), std::string::npos);
     ChildNamed(BuildBubbles::Current(), "SageButton")->GetComponent<ZE::UI::Button>()->Press();
     scene.host.Seconds(8.9f);
     EXPECT_TRUE(PanelHidden(scene.ui->pauseButton));
@@ -667,21 +655,21 @@ TEST(BuildMode, APublishSaveOpensThePublishingSolveAndAYesToANewLayoutCarvesTheS
     scene.ui->PublishQuestionCompletion(1);
     ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }, 600));
     EXPECT_EQ(scene.host.SceneLoads().back(), "Solve");
-    EXPECT_TRUE(MainLogic::publishing);
-    EXPECT_FALSE(MainLogic::testing);
+    EXPECT_TRUE(PlayerRecord::publishing);
+    EXPECT_FALSE(PlayerRecord::testing);
     EXPECT_EQ(scene.host.Events("SaveMaze")[0].Text("testOrPublish"), "true");
-    EXPECT_EQ(MainLogic::currentMaze->Find("title")->AsString(), "Stored");
+    EXPECT_EQ(PlayerRecord::currentMaze->Find("title")->AsString(), "Stored");
 }
 
 TEST(BuildMode, AYesToTheNewLayoutQuestionCarvesAFreshMazeOfTheSameSizeIdAndTitle)
 {
     BuildScene scene(SmallMaze());
-    DictPtr before = MainLogic::currentMaze;
+    DictPtr before = PlayerRecord::currentMaze;
     scene.ui->AutopatternQuestionCompletion(0);
-    EXPECT_EQ(MainLogic::currentMaze, before);
+    EXPECT_EQ(PlayerRecord::currentMaze, before);
     scene.ui->AutopatternQuestionCompletion(1);
-    ASSERT_NE(MainLogic::currentMaze, before);
-    const GSDict& carved = *MainLogic::currentMaze;
+    ASSERT_NE(PlayerRecord::currentMaze, before);
+    const GSDict& carved = *PlayerRecord::currentMaze;
     EXPECT_EQ(carved.Find("mazeId")->AsString(), "maze-1");
     EXPECT_EQ(carved.Find("title")->AsString(), "Mine");
     EXPECT_EQ(Useful::ObjectToInt(*carved.Find("width")), 5);

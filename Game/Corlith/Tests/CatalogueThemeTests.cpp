@@ -104,7 +104,7 @@ TEST(CatalogueThemes, TheCurrentMazesThemeLeadsAndCommonItemsReplaceItsEntriesIn
     host.LoadCatalogue(kThemedCatalogue);
     // no maze: the common items alone
     EXPECT_EQ(KeysOf(Data::GetItemsDataOrdered()), (std::vector<std::string>{"crate", "coin", "gems", "bigCrate", "hugeCrate", "prizes"}));
-    MainLogic::currentMaze = ThemedMazeEntry("forest");
+    PlayerRecord::currentMaze = ThemedMazeEntry("forest");
     const DictPtr items = Data::GetItemsData();
     std::vector<std::string> names;
     for (const auto& [name, value] : *items)
@@ -124,7 +124,7 @@ TEST(CatalogueThemes, TheCurrentMazesThemeLeadsAndCommonItemsReplaceItsEntriesIn
     EXPECT_EQ(Data::GetCurrentBonusFliers().AsList().list->size(), 1u);
     EXPECT_TRUE(Data::GetCurrentBonusUndergrounders().AsList().list->empty()) << "absent: a new empty list";
 
-    MainLogic::currentMaze = ThemedMazeEntry("cave");
+    PlayerRecord::currentMaze = ThemedMazeEntry("cave");
     EXPECT_EQ(KeysOf(Data::GetItemsDataOrdered()).front(), "crate");
     EXPECT_TRUE(Data::GetItemOrFolderData("stalagmite"));
     EXPECT_TRUE(Data::GetCurrentBonusFliers().AsList().list->empty());
@@ -138,14 +138,14 @@ TEST(CatalogueThemes, NegativeOrdersShowOnlyToTheStaffOnTheTutorialMaze)
         const auto keys = KeysOf(Data::GetItemsDataOrdered());
         return std::set<std::string>(keys.begin(), keys.end()).count("tutorialSign") == 1;
     };
-    MainLogic::currentMaze = ThemedMazeEntry("forest", "tutorial");
+    PlayerRecord::currentMaze = ThemedMazeEntry("forest", "tutorial");
     EXPECT_FALSE(listed());
-    MainLogic::adminMode = true;
+    PlayerRecord::adminMode = true;
     EXPECT_TRUE(listed());
     EXPECT_EQ(KeysOf(Data::GetItemsDataOrdered()).front(), "tutorialSign");
-    MainLogic::currentMaze = ThemedMazeEntry("forest", "other");
+    PlayerRecord::currentMaze = ThemedMazeEntry("forest", "other");
     EXPECT_FALSE(listed());
-    MainLogic::currentMaze = nullptr;
+    PlayerRecord::currentMaze = nullptr;
     EXPECT_FALSE(listed());
 }
 
@@ -178,7 +178,7 @@ TEST(CatalogueThemes, SeriesMissionsStatsAndShares)
 {
     SceneHost host;
     host.LoadCatalogue(kThemedCatalogue);
-    MainLogic::head = "sir";
+    PlayerRecord::head = "sir";
     EXPECT_TRUE(Data::GetCharactersData("nowhere")->Contains("sir")) << "an unknown series: the head's";
     EXPECT_TRUE(Data::GetCharactersData(0)->Contains("ara"));
     EXPECT_EQ(KeysOf(Data::GetCharactersDataOrdered(0)), (std::vector<std::string>{"ara", "lin"}));
@@ -186,7 +186,7 @@ TEST(CatalogueThemes, SeriesMissionsStatsAndShares)
         LogCapture quiet;
         EXPECT_FALSE(Data::GetCharactersData(5));
     }
-    MainLogic::lvl = 2;
+    PlayerRecord::lvl = 2;
     ASSERT_EQ(Data::GetCurrentMissions().size(), 1u);
     EXPECT_EQ(Data::GetCurrentMissions()[0]->Find("type")->AsString(), "mazesPublished");
 

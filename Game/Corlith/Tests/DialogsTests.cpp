@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
@@ -72,7 +72,7 @@ ZE::GameObject* ButtonAt(ZE::GameObject* dialog, int index)
 // Ends the busy state when it starts.
 struct BusyDialogKiller : ZE::ScriptBehaviour
 {
-    void Start() { MainLogic::Activity(false); }
+    void Start() { PlayerRecord::Activity(false); }
     ZANTH_MANAGED_CLASS(BusyDialogKiller);
 };
 
@@ -198,18 +198,18 @@ TEST(Dialogs, TheBusyDialogHidesItsPanelOnlyForTwoEmptyTextsAndTheSharedOneStays
     titled->Kill();
     scene.host.Seconds(0.5f);
 
-    MainLogic::Activity(false); // none shown: nothing
-    MainLogic::Activity(true);
-    DialogActivity* first = MainLogic::activityDialog;
-    MainLogic::Activity(true);
-    EXPECT_NE(MainLogic::activityDialog, first);
+    PlayerRecord::Activity(false); // none shown: nothing
+    PlayerRecord::Activity(true);
+    DialogActivity* first = PlayerRecord::activityDialog;
+    PlayerRecord::Activity(true);
+    EXPECT_NE(PlayerRecord::activityDialog, first);
     scene.host.Seconds(0.5f);
     EXPECT_FALSE(ZE::Object::op_Implicit(first));
-    EXPECT_TRUE(ZE::Object::op_Implicit(MainLogic::activityDialog));
-    MainLogic::Activity(false);
+    EXPECT_TRUE(ZE::Object::op_Implicit(PlayerRecord::activityDialog));
+    PlayerRecord::Activity(false);
     scene.host.Seconds(0.5f);
-    EXPECT_FALSE(ZE::Object::op_Implicit(MainLogic::activityDialog));
-    MainLogic::activityDialog = nullptr;
+    EXPECT_FALSE(ZE::Object::op_Implicit(PlayerRecord::activityDialog));
+    PlayerRecord::activityDialog = nullptr;
 }
 
 TEST(Dialogs, TwoQuestionsStackAndEachAnswersItsOwnCompletion)
@@ -235,18 +235,18 @@ TEST(Dialogs, ABusyDialogKilledInTheFrameItWasMadeGoes)
     DialogScene scene;
     // killed before its first frame, and killed in its first frame after its panels started (as an ad
     // kit's answer arrives), with and without its panel
-    MainLogic::Activity(true);
-    DialogActivity* early = MainLogic::activityDialog;
-    MainLogic::Activity(false);
+    PlayerRecord::Activity(true);
+    DialogActivity* early = PlayerRecord::activityDialog;
+    PlayerRecord::Activity(false);
     DialogActivity* bare = Dialogs::ActivityDialog("", "");
     bare->Kill();
     scene.host.Frame();
-    MainLogic::Activity(true);
-    DialogActivity* late = MainLogic::activityDialog;
+    PlayerRecord::Activity(true);
+    DialogActivity* late = PlayerRecord::activityDialog;
     scene.host.NewGameObject("killer")->AddComponent<BusyDialogKiller>(); // starts after the dialog
     scene.host.Seconds(0.5f);
     for (DialogActivity* busy : {early, bare, late})
         EXPECT_FALSE(ZE::Object::op_Implicit(busy));
     EXPECT_EQ(SceneHost::Find("Canvas")->get_transform()->get_childCount(), 0) << "nothing is left on screen";
-    MainLogic::activityDialog = nullptr;
+    PlayerRecord::activityDialog = nullptr;
 }

@@ -18,7 +18,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Game/Corlith/Tests/MazeTestSupport.h"
@@ -71,7 +71,7 @@ void StandUpEffects(SceneHost& host)
     SpriteStore::LoadAtlas("effects");
     auto maze = std::make_shared<GSDict>();
     maze->Set("theme", GSValue("forest"));
-    MainLogic::currentMaze = maze;
+    PlayerRecord::currentMaze = maze;
 }
 
 std::vector<ZE::GameObject*> FindAll(const char* name)
@@ -169,7 +169,7 @@ TEST(Explosions, FragmentsStartInFrontOfTheirPointAndShrinkAway)
     host.FramesUntil([] { return SceneHost::Find("Fragment") == nullptr; }, 600);
     Explosion::MakeAnExplosion(at, Data::Parse(R"({"fragmentCount": 0})"), *maze);
     EXPECT_EQ(SceneHost::Find("Fragment"), nullptr);
-    MainLogic::currentMaze = nullptr;
+    PlayerRecord::currentMaze = nullptr;
 }
 
 TEST(Backgrounds, ThePictureFillsTheViewAtEveryZoomAndFloatersWrapRightToLeft)
@@ -219,23 +219,11 @@ TEST(Backgrounds, ThePictureFillsTheViewAtEveryZoomAndFloatersWrapRightToLeft)
     }
     EXPECT_TRUE(wrapped);
     EXPECT_FLOAT_EQ(floaters[0]->get_transform()->get_localPosition().y, y);
-    MainLogic::currentMaze = nullptr;
+    PlayerRecord::currentMaze = nullptr;
     screen = before;
 }
 
 // ---- pixels on the headless context
-
-ZE::Sprite* EffectSolid(const char* name, int w, int h, ZE::Color colour)
-{
-    ZE::Texture2D* texture = ZE::Texture2D::New(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            texture->SetPixel(x, y, colour);
-    texture->Apply();
-    ZE::Sprite* sprite = ZE::Sprite::Create(texture, ZE::Rect(0, 0, float(w), float(h)), ZE::Vector2(0.5f, 0.5f), 100);
-    sprite->set_name(Script::NewString(name));
-    return sprite;
-}
 
 constexpr const char* kPixelCatalogue = R"({
   "themes": {"forest": {"items": {}, "path": {"floor": [["none"]], "edge": [["none"]], "bottomEdge": [["none"]], "topCorner": [["none"]],
@@ -250,16 +238,16 @@ void StandUpPixels(SceneHost& host)
     host.LoadCatalogue(kPixelCatalogue);
     ZE::GameObject* root = Content::NewPrefabRoot("effectPixels");
     auto* store = root->AddComponent<AtlasStore>();
-    const std::vector<ZE::Sprite*> sprites = {EffectSolid("sky", 320, 240, ZE::Color(1, 0, 0, 1)),
-                                              EffectSolid("green", 40, 200, ZE::Color(0, 1, 0, 1)),
-                                              EffectSolid("magenta", 150, 150, ZE::Color(1, 0, 1, 1)),
-                                              EffectSolid("none", 4, 4, ZE::Color(0, 0, 0, 0))};
+    const std::vector<ZE::Sprite*> sprites = {SceneHost::OneColourSprite("sky", 320, 240, ZE::Color(1, 0, 0, 1)),
+                                              SceneHost::OneColourSprite("green", 40, 200, ZE::Color(0, 1, 0, 1)),
+                                              SceneHost::OneColourSprite("magenta", 150, 150, ZE::Color(1, 0, 1, 1)),
+                                              SceneHost::OneColourSprite("none", 4, 4, ZE::Color(0, 0, 0, 0))};
     store->sprites = Script::NewArray<ZE::Sprite*>(int32_t(sprites.size()));
     for (std::size_t i = 0; i < sprites.size(); ++i)
         store->sprites->At<ZE::Sprite*>(int32_t(i)) = sprites[i];
     host.AddPrefab("Atlases/effectPixels", root);
     SpriteStore::LoadAtlas("effectPixels");
-    MainLogic::currentMaze = Data::Parse(R"({"title": "T", "mazeId": "m", "userId": "u", "theme": "forest", "width": 3, "height": 3,
+    PlayerRecord::currentMaze = Data::Parse(R"({"title": "T", "mazeId": "m", "userId": "u", "theme": "forest", "width": 3, "height": 3,
       "tiles": [{}, {}, {}, {}, {"items": [{"type": "pillar", "id": 0}]}, {}, {}, {}, {}]})");
 }
 
@@ -301,7 +289,7 @@ TEST(EffectPixels, TheBackgroundFillsTheViewAtZoomTwoAndTen)
             const auto p = host.ReadPixel(x, y);
             EXPECT_TRUE(IsColour(p, 255, 0, 0)) << "zoom " << size << " at " << x << "," << y << ": " << p.r << " " << p.g << " " << p.b;
         }
-        MainLogic::currentMaze = nullptr;
+        PlayerRecord::currentMaze = nullptr;
     }
     screen = before;
 }
@@ -312,7 +300,7 @@ TEST(EffectPixels, FragmentsDrawInFrontOfTheItemTheyBurstFrom)
     if (!host.HasGraphics())
         GTEST_SKIP() << "no headless OpenGL ES 3 context";
     StandUpPixels(host);
-    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*MainLogic::currentMaze, false);
+    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*PlayerRecord::currentMaze, false);
     ASSERT_TRUE(read);
     Maze* maze = read.get();
     MazeBehaviour::Attach(std::move(read));
@@ -330,6 +318,6 @@ TEST(EffectPixels, FragmentsDrawInFrontOfTheItemTheyBurstFrom)
     host.Render();
     const auto p = at(1.0f, 0.8f);
     EXPECT_TRUE(IsColour(p, 255, 0, 255)) << p.r << " " << p.g << " " << p.b;
-    MainLogic::currentMaze = nullptr;
+    PlayerRecord::currentMaze = nullptr;
 }
 } // namespace EffectsTests

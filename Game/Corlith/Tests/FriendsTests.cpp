@@ -9,7 +9,7 @@
 #include "Game/Corlith/Screens/FindFriendsLogic.h"
 #include "Game/Corlith/Screens/FriendDetailLogic.h"
 #include "Game/Corlith/Screens/ScreenSupport.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
@@ -43,8 +43,8 @@ struct FriendsScene
         host.LoadCatalogue(kFriendsCatalogue);
         SceneManager::Preload();
         Dialogs::Preload();
-        MainLogic::userId = host.UserId();
-        MainLogic::userDisplayName = "Mazer";
+        PlayerRecord::userId = host.UserId();
+        PlayerRecord::userDisplayName = "Mazer";
         // Each search finds one player named after the search text.
         host.Server().SetEventHandler("FindPlayers", [](const Zanth::EventCall& call) {
             const std::string search = call.request.GetString("search");
@@ -149,9 +149,9 @@ TEST(FriendDetail, ListsTheFriendsMazesWithNumbersStarsAndTheSolvedMark)
 {
     FriendsScene made("Empty");
     FriendsScene* scene = &made;
-    MainLogic::currentFriend = Data::Parse(
+    PlayerRecord::currentFriend = Data::Parse(
         R"({"displayName": "Bea", "title": "Level 3 Bold Bear", "skin": 0, "head": "sir", "body": "sir", "userId": "bea-id"})");
-    MainLogic::completedMazes = {"m1"};
+    PlayerRecord::completedMazes = {"m1"};
     scene->host.AnswerEvent("GetMazes", R"({"mazes": [
         {"title": "M1", "mazeId": "m1", "plays": 2, "rating": 3.5, "userName": "Bea", "date": 0, "prize": "cup"},
         {"title": "M2", "mazeId": "m2", "plays": 0, "rating": 4},
@@ -202,7 +202,7 @@ TEST(FriendDetail, ListsTheFriendsMazesWithNumbersStarsAndTheSolvedMark)
 TEST(FriendDetail, ANewerMazeIsRefusedAndMessagesGoQuotedButNeverEmpty)
 {
     FriendsScene scene("Empty");
-    MainLogic::currentFriend = Data::Parse(
+    PlayerRecord::currentFriend = Data::Parse(
         R"({"displayName": "Bea", "title": "T", "skin": 2, "head": "sir", "body": "sir", "userId": "bea-id"})");
     scene.host.AnswerEvent("GetMazes", R"({"mazes": [{"title": "M1", "mazeId": "m1"}]})");
     scene.host.AnswerEvent("GetMaze", R"({"maze": {"mazeId": "m1", "version": 2}})");
@@ -213,7 +213,7 @@ TEST(FriendDetail, ANewerMazeIsRefusedAndMessagesGoQuotedButNeverEmpty)
     ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("GetMaze").size() == 1; }));
     scene.host.FramesUntil([] { return false; }, 40);
     EXPECT_EQ(scene.host.Events("GetMaze")[0].Text("mazeId"), "m1");
-    EXPECT_EQ(MainLogic::currentMaze, nullptr) << "a maze of a newer version is not opened";
+    EXPECT_EQ(PlayerRecord::currentMaze, nullptr) << "a maze of a newer version is not opened";
     EXPECT_TRUE(scene.host.SceneLoads().empty());
 
     detail->MessageCompletion(Script::NewString(""));

@@ -107,11 +107,11 @@ struct MenuScene
         host.AddBehaviour<MainLogic>(host.NewGameObject("Main"));
         host.Frames(2);
         ZE::PlayerPrefs::DeleteAll();
-        MainLogic::userId = host.UserId();
-        MainLogic::userDisplayName = "Ada";
-        MainLogic::userTitle = "Explorer";
-        MainLogic::fbLinked = MainLogic::twitterLinked = false;
-        MainLogic::cheatMode = MainLogic::adminMode = false;
+        PlayerRecord::userId = host.UserId();
+        PlayerRecord::userDisplayName = "Ada";
+        PlayerRecord::userTitle = "Explorer";
+        PlayerRecord::fbLinked = PlayerRecord::twitterLinked = false;
+        PlayerRecord::cheatMode = PlayerRecord::adminMode = false;
     }
     ~MenuScene()
     {
@@ -154,7 +154,7 @@ TEST(MainMenu, TheBeginButtonAsksByLaunchCountAndLinksAndTheEnjoyQuestionOnce)
         MenuScene scene;
         SetMenuPref("launchCount", c.launches);
         SetMenuPref("enjoyQuestionAsked", c.asked);
-        MainLogic::twitterLinked = c.linked;
+        PlayerRecord::twitterLinked = c.linked;
         scene.Open();
         PressMenuObject("BeginButton");
         scene.host.Frames(5);
@@ -198,7 +198,7 @@ TEST(MainMenu, TheMusicSwitchShowsItsStateAndStoresTheOther)
 {
     MenuScene scene;
     SetMenuPref("musicOn", 0);
-    MainLogic::cheatMode = true;
+    PlayerRecord::cheatMode = true;
     scene.Open();
     EXPECT_TRUE(MenuObjectShown("MusicOffButton"));
     EXPECT_FALSE(MenuObjectShown("MusicOnButton"));
@@ -221,7 +221,7 @@ TEST(MainMenu, LinkingFailsCleanlyThenLinksAndFollowsEveryListedFriend)
     // this server cannot verify a network token: the link fails and nothing changes
     PressMenuObject("FacebookButton");
     ASSERT_TRUE(scene.host.FramesUntil([] { return !OpenMenuDialogs(DialogPrefabs::kMessage).empty(); }, 600));
-    EXPECT_FALSE(MainLogic::fbLinked);
+    EXPECT_FALSE(PlayerRecord::fbLinked);
     EXPECT_FALSE(ZE::Object::op_Implicit(SceneHost::Find("BusyDialog(Clone)")) &&
                  !SceneHost::Find("BusyDialog(Clone)")->GetComponent<RectTransformDynamics>()->hidden);
     PressMenuDialog(DialogPrefabs::kMessage, "OkButton");
@@ -233,7 +233,7 @@ TEST(MainMenu, LinkingFailsCleanlyThenLinksAndFollowsEveryListedFriend)
     });
     PressMenuObject("FacebookButton");
     ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("FollowPlayer").size() == 2; }, 600));
-    EXPECT_TRUE(MainLogic::fbLinked);
+    EXPECT_TRUE(PlayerRecord::fbLinked);
     EXPECT_NE(connects.frames.at(0).find(R"("accessToken":"fb-token")"), std::string::npos) << connects.frames[0];
     EXPECT_EQ(scene.host.Events("FollowPlayer")[0].Text("userId"), "friend-1");
     EXPECT_EQ(scene.host.Events("FollowPlayer")[1].Text("userId"), "friend-2");
@@ -247,13 +247,13 @@ TEST(MainMenu, LinkingFailsCleanlyThenLinksAndFollowsEveryListedFriend)
     SocialKit::Twitter::Get().Init("key", "secret"); // as the start-up does
     SocialKit::Twitter::Get().Script(SocialKit::LoginOutcome::kSucceeds, "oauth_token=tok-1&oauth_token_secret=sec-2&user_id=9");
     PressMenuObject("TwitterButton");
-    ASSERT_TRUE(scene.host.FramesUntil([] { return MainLogic::twitterLinked; }, 600));
+    ASSERT_TRUE(scene.host.FramesUntil([] { return PlayerRecord::twitterLinked; }, 600));
     EXPECT_NE(twitter.frames.at(0).find(R"("accessToken":"tok-1")"), std::string::npos) << twitter.frames[0];
     EXPECT_NE(twitter.frames.at(0).find(R"("accessSecret":"sec-2")"), std::string::npos) << twitter.frames[0];
 
     // the linked button logs out and sends nothing
     PressMenuObject("FacebookButton");
-    EXPECT_FALSE(MainLogic::fbLinked);
+    EXPECT_FALSE(PlayerRecord::fbLinked);
     EXPECT_EQ(SocialKit::Facebook::Get().Calls().back(), "logout");
     EXPECT_EQ(connects.Count(), 1u);
 }
@@ -272,19 +272,19 @@ TEST(MainMenu, AnAccountOfAnotherPlayerIsAdoptedOnlyWhenThePlayerSaysSo)
         ASSERT_TRUE(scene.host.FramesUntil([] { return OpenMenuDialogs(DialogPrefabs::kYesNo).size() == 1; }, 600));
         scene.host.Seconds(0.5f);
         EXPECT_EQ(scene.host.SceneName(), "MainMenu") << "asked before anything changes";
-        EXPECT_EQ(MainLogic::userId, scene.host.UserId());
+        EXPECT_EQ(PlayerRecord::userId, scene.host.UserId());
         PressMenuDialog(DialogPrefabs::kYesNo, switchPlayers ? "YesButton" : "NoButton");
         if (switchPlayers)
         {
             EXPECT_TRUE(scene.Reaches("First"));
-            EXPECT_EQ(MainLogic::userId, "other-player");
+            EXPECT_EQ(PlayerRecord::userId, "other-player");
         }
         else
         {
             scene.host.Seconds(1.5f);
             EXPECT_EQ(scene.host.SceneName(), "MainMenu");
-            EXPECT_EQ(MainLogic::userId, scene.host.UserId());
-            EXPECT_FALSE(MainLogic::fbLinked);
+            EXPECT_EQ(PlayerRecord::userId, scene.host.UserId());
+            EXPECT_FALSE(PlayerRecord::fbLinked);
             EXPECT_EQ(LabelOf(SceneHost::Find("FacebookButtonLabel")), "Link Facebook");
         }
     }
@@ -294,14 +294,14 @@ TEST(MainMenu, StaffButtonsResetThePlayerAndOpenANewTutorialMaze)
 {
     MenuScene scene;
     scene.host.LoadCatalogue(kMenuCatalogue);
-    MainLogic::unlockedPrizes = {"cup"};
-    MainLogic::adminMode = MainLogic::cheatMode = true;
+    PlayerRecord::unlockedPrizes = {"cup"};
+    PlayerRecord::adminMode = PlayerRecord::cheatMode = true;
     scene.Open();
     PressMenuObject("StaffButton"); // no tutorial stored yet: a new 14 x 14 one
     ASSERT_TRUE(scene.Reaches("Build"));
-    ASSERT_NE(MainLogic::currentMaze, nullptr);
+    ASSERT_NE(PlayerRecord::currentMaze, nullptr);
     EXPECT_EQ(scene.host.Events("GetMaze").at(0).Text("mazeId"), "tutorial");
-    const GSValue* id = MainLogic::currentMaze->Find("mazeId");
+    const GSValue* id = PlayerRecord::currentMaze->Find("mazeId");
     ASSERT_NE(id, nullptr);
     EXPECT_EQ(id->AsString(), "tutorial");
 
@@ -311,7 +311,7 @@ TEST(MainMenu, StaffButtonsResetThePlayerAndOpenANewTutorialMaze)
     PressMenuObject("CheatButton");
     ASSERT_TRUE(scene.Reaches("First"));
     EXPECT_EQ(scene.host.Events("ResetPlayer").size(), 1u);
-    EXPECT_TRUE(MainLogic::userId.empty());
+    EXPECT_TRUE(PlayerRecord::userId.empty());
     EXPECT_FALSE(ZE::PlayerPrefs::HasKey(Script::NewString("launchCount")));
 }
 } // namespace

@@ -13,7 +13,7 @@
 #include "Game/Corlith/Maze/MazeScene.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/Maze/Replay.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "ScriptApi/UI/RawImage.h"
@@ -48,27 +48,14 @@ constexpr const char* kSceneCatalogue = R"({
   }
 })";
 
-// A sprite of one colour, w x h pixels at 100 a world unit, centred.
-ZE::Sprite* Solid(const char* name, int w, int h, ZE::Color colour)
-{
-    ZE::Texture2D* texture = ZE::Texture2D::New(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            texture->SetPixel(x, y, colour);
-    texture->Apply();
-    ZE::Sprite* sprite = ZE::Sprite::Create(texture, ZE::Rect(0, 0, float(w), float(h)), ZE::Vector2(0.5f, 0.5f), 100);
-    sprite->set_name(Script::NewString(name));
-    return sprite;
-}
-
 void LoadMazeSprites(SceneHost& host)
 {
     ZE::GameObject* root = Content::NewPrefabRoot("mazeTest");
     auto* store = root->AddComponent<AtlasStore>();
     const std::vector<ZE::Sprite*> sprites = {
-        Solid("red", 100, 100, ZE::Color(1, 0, 0, 1)), Solid("green", 40, 200, ZE::Color(0, 1, 0, 1)),
-        Solid("yellow", 40, 200, ZE::Color(1, 1, 0, 1)), Solid("blue", 80, 40, ZE::Color(0, 0, 1, 1)),
-        Solid("none", 4, 4, ZE::Color(0, 0, 0, 0))};
+        SceneHost::OneColourSprite("red", 100, 100, ZE::Color(1, 0, 0, 1)), SceneHost::OneColourSprite("green", 40, 200, ZE::Color(0, 1, 0, 1)),
+        SceneHost::OneColourSprite("yellow", 40, 200, ZE::Color(1, 1, 0, 1)), SceneHost::OneColourSprite("blue", 80, 40, ZE::Color(0, 0, 1, 1)),
+        SceneHost::OneColourSprite("none", 4, 4, ZE::Color(0, 0, 0, 0))};
     store->sprites = Script::NewArray<ZE::Sprite*>(int32_t(sprites.size()));
     for (std::size_t i = 0; i < sprites.size(); ++i)
         store->sprites->At<ZE::Sprite*>(int32_t(i)) = sprites[i];
@@ -96,8 +83,8 @@ TEST(MazeScene, TilesItemsAndShadowsDrawInTheGridsDepthOrder)
         GTEST_SKIP() << "no headless OpenGL ES 3 context";
     host.LoadCatalogue(kSceneCatalogue);
     LoadMazeSprites(host);
-    MainLogic::currentMaze = SceneMazeDictionary();
-    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*MainLogic::currentMaze, false);
+    PlayerRecord::currentMaze = SceneMazeDictionary();
+    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*PlayerRecord::currentMaze, false);
     ASSERT_TRUE(read);
     Maze* maze = read.get();
     MazeBehaviour::Attach(std::move(read));
@@ -130,16 +117,16 @@ TEST(MazeScene, TilesItemsAndShadowsDrawInTheGridsDepthOrder)
         EXPECT_NEAR(pixel.g, p.g, 2) << p.what;
         EXPECT_NEAR(pixel.b, p.b, 2) << p.what;
     }
-    MainLogic::currentMaze = nullptr;
+    PlayerRecord::currentMaze = nullptr;
 }
 
 TEST(MazeScene, AnItemsTextIsAThreeDimensionalLabelThatFollowsIt)
 {
     SceneHost host;
     host.LoadCatalogue(kSceneCatalogue);
-    MainLogic::currentMaze = Data::Parse(R"({"title": "T", "mazeId": "m", "userId": "u", "theme": "forest", "width": 2,
+    PlayerRecord::currentMaze = Data::Parse(R"({"title": "T", "mazeId": "m", "userId": "u", "theme": "forest", "width": 2,
       "height": 1, "tiles": [{"items": [{"type": "sign", "id": 0, "texts": ["Mind the gap"]}]}, {}]})");
-    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*MainLogic::currentMaze, false);
+    std::unique_ptr<Maze> read = MazeSerialization::Deserialize(*PlayerRecord::currentMaze, false);
     ASSERT_TRUE(read);
     Item& sign = *read->items[0];
     MazeBehaviour::Attach(std::move(read));
@@ -154,7 +141,7 @@ TEST(MazeScene, AnItemsTextIsAThreeDimensionalLabelThatFollowsIt)
     const ZE::Vector3 at = label->get_transform()->get_position();
     EXPECT_FLOAT_EQ(at.y, sign.Root().position.y + 1);
     EXPECT_FLOAT_EQ(at.z, sign.Root().position.z - 2);
-    MainLogic::currentMaze = nullptr;
+    PlayerRecord::currentMaze = nullptr;
 }
 
 TEST(MazeScene, DrawingsRoundTripThroughTheEnginesDecoder)
@@ -245,8 +232,8 @@ TEST(MazeScene, AFinishedAttemptIsSavedAtTheServerWithItsFirstFailure)
 {
     SceneHost host({.backend = true});
     auto maze = std::make_unique<Maze>();
-    MainLogic::failedMazes.clear();
-    MainLogic::currentReplayId.clear();
+    PlayerRecord::failedMazes.clear();
+    PlayerRecord::currentReplayId.clear();
     ReplayRecorder recorder;
     recorder.mazeId = "maze-9";
     recorder.userId = host.UserId();
@@ -258,8 +245,8 @@ TEST(MazeScene, AFinishedAttemptIsSavedAtTheServerWithItsFirstFailure)
     EXPECT_EQ(saved[0].Number("firstFailure"), 1.0);
     EXPECT_TRUE(saved[0].Has("replay"));
     EXPECT_NE(saved[0].json.find("\"mazeId\":\"maze-9\""), std::string::npos);
-    EXPECT_EQ(MainLogic::currentReplayId.size(), 36u);
-    EXPECT_EQ(MainLogic::failedMazes, std::vector<std::string>{"maze-9"});
-    MainLogic::failedMazes.clear();
+    EXPECT_EQ(PlayerRecord::currentReplayId.size(), 36u);
+    EXPECT_EQ(PlayerRecord::failedMazes, std::vector<std::string>{"maze-9"});
+    PlayerRecord::failedMazes.clear();
 }
 } // namespace MazeSceneTests

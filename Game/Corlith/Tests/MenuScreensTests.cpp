@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Screens/CharacterSelectLogic.h"
 #include "Game/Corlith/Screens/ViewPrizesLogic.h"
 #include "Game/Corlith/Screens/WelcomeLogic.h"
-#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SceneManager.h"
@@ -74,18 +74,18 @@ struct ScreensScene
         host.LoadCatalogue(kScreensCatalogue);
         SceneManager::Preload();
         Dialogs::Preload();
-        MainLogic::userId = host.UserId();
-        MainLogic::userDisplayName = "Mazer";
-        MainLogic::userTitle = "Level 2 Quick Fox";
-        MainLogic::head = MainLogic::body = "sir";
-        MainLogic::skin = 2;
-        MainLogic::lvl = 2;
-        MainLogic::money = 500;
-        MainLogic::purseSize = 999;
-        MainLogic::missionsCompleted = {0, 0, 0};
-        MainLogic::unlockedHeads = MainLogic::unlockedBodies = {"sir", "lord", "wolf"};
-        MainLogic::unlockedPrizes = {"medal"};
-        MainLogic::unlockedPrizesSet = true;
+        PlayerRecord::userId = host.UserId();
+        PlayerRecord::userDisplayName = "Mazer";
+        PlayerRecord::userTitle = "Level 2 Quick Fox";
+        PlayerRecord::head = PlayerRecord::body = "sir";
+        PlayerRecord::skin = 2;
+        PlayerRecord::lvl = 2;
+        PlayerRecord::money = 500;
+        PlayerRecord::purseSize = 999;
+        PlayerRecord::missionsCompleted = {0, 0, 0};
+        PlayerRecord::unlockedHeads = PlayerRecord::unlockedBodies = {"sir", "lord", "wolf"};
+        PlayerRecord::unlockedPrizes = {"medal"};
+        PlayerRecord::unlockedPrizesSet = true;
         host.LoadScene(scene);
         host.Frame();
     }
@@ -135,13 +135,13 @@ TEST(CharacterScreen, SteppingOntoAPricedHeadShowsItsPriceAndKeepsTheLook)
     EXPECT_EQ(LabelOf(screen->headLabel), "dame");
     EXPECT_FALSE(screen->buyHeadButton->hidden);
     EXPECT_EQ(LabelOf(screen->buyHeadButtonText), std::string("50") + kPriceSuffix);
-    EXPECT_EQ(MainLogic::head, "sir");
+    EXPECT_EQ(PlayerRecord::head, "sir");
 
-    MainLogic::lvl = 1; // whose first mission asks for the lord's head
+    PlayerRecord::lvl = 1; // whose first mission asks for the lord's head
     screen->HeadRight(); // lord, free: worn, and the mission that asks for it is done
     EXPECT_TRUE(screen->buyHeadButton->hidden);
-    EXPECT_EQ(MainLogic::head, "lord");
-    EXPECT_EQ(MainLogic::missionsCompleted[0], 1);
+    EXPECT_EQ(PlayerRecord::head, "lord");
+    EXPECT_EQ(PlayerRecord::missionsCompleted[0], 1);
     scene.host.Frame();
     EXPECT_TRUE(screen->headRightButton->hidden) << "the last head";
     EXPECT_FALSE(screen->headLeftButton->hidden);
@@ -164,7 +164,7 @@ TEST(CharacterScreen, SeriesOpenByLevelAndAOneCharacterSeriesShowsNoArrows)
     panel->GetChild(1)->get_gameObject()->GetComponent<ZE::UI::Button>()->Press();
     scene.host.Seconds(1.0f);
     EXPECT_EQ(LabelOf(screen->headSeriesButtonText), std::string("beasts") + kSeriesMarker);
-    EXPECT_EQ(MainLogic::head, "wolf");
+    EXPECT_EQ(PlayerRecord::head, "wolf");
     EXPECT_TRUE(screen->headLeftButton->hidden);
     EXPECT_TRUE(screen->headRightButton->hidden);
 }
@@ -175,35 +175,35 @@ TEST(CharacterScreen, APurchaseWithExactlyItsPriceLeavesNoCoinsAndTooFewCoinsSen
     CharacterSelectLogic* screen = ScreensCharacter();
     scene.host.Seconds(2.5f);
     screen->HeadRight(); // dame, 50
-    MainLogic::money = 49;
+    PlayerRecord::money = 49;
     screen->BuyHead();
     ASSERT_NE(ScreensDialog(DialogPrefabs::kYesNo), nullptr) << "the coins are missing";
-    MainLogic::money = 50;
+    PlayerRecord::money = 50;
     screen->BuyHead();
     ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("SaveMoney").size() == 1; }));
     const auto purchases = scene.host.Events("PurchaseHead");
     ASSERT_EQ(purchases.size(), 1u);
     EXPECT_EQ(purchases[0].Text("headName"), "dame");
     EXPECT_EQ(scene.host.Events("SaveMoney")[0].Number("money"), 0.0);
-    EXPECT_EQ(MainLogic::money, 0);
-    EXPECT_EQ(MainLogic::head, "dame");
-    EXPECT_EQ(MainLogic::unlockedHeads.back(), "dame");
+    EXPECT_EQ(PlayerRecord::money, 0);
+    EXPECT_EQ(PlayerRecord::head, "dame");
+    EXPECT_EQ(PlayerRecord::unlockedHeads.back(), "dame");
     EXPECT_TRUE(screen->buyHeadButton->hidden);
 
     // A refused purchase changes nothing.
     scene.host.FailEvent("PurchaseBody");
     screen->BodySeriesSelection(2); // robots: bolt, 10 coins
-    MainLogic::money = 10;
+    PlayerRecord::money = 10;
     screen->BuyBody();
     ASSERT_TRUE(scene.host.FramesUntil([&] { return ScreensDialog(DialogPrefabs::kMessage) != nullptr; }));
-    EXPECT_EQ(MainLogic::money, 10);
-    EXPECT_EQ(MainLogic::body, "sir");
+    EXPECT_EQ(PlayerRecord::money, 10);
+    EXPECT_EQ(PlayerRecord::body, "sir");
 }
 
 TEST(CharacterScreen, ATakenNicknameIsAskedAgainAndAFreeOneLeadsToTheWelcomeWithTheLook)
 {
     ScreensScene scene("CharacterSelect");
-    MainLogic::userDisplayName.clear();
+    PlayerRecord::userDisplayName.clear();
     CharacterSelectLogic* screen = ScreensCharacter();
     scene.host.Seconds(2.5f);
     EXPECT_FALSE(screen->firstTimeOkButton->hidden);
@@ -219,7 +219,7 @@ TEST(CharacterScreen, ATakenNicknameIsAskedAgainAndAFreeOneLeadsToTheWelcomeWith
     scene.host.AnswerEvent("CheckDisplayName", "{}");
     screen->NicknameEntered(Script::NewString("Mazer"));
     ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("SaveCharacter").size() == 1; }));
-    EXPECT_EQ(MainLogic::userDisplayName, "Mazer");
+    EXPECT_EQ(PlayerRecord::userDisplayName, "Mazer");
     std::vector<std::string> names;
     for (const auto& check : scene.host.Events("CheckDisplayName"))
         names.push_back(check.Text("displayName"));

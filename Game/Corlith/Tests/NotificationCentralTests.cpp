@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/NotificationCentral.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
@@ -46,15 +46,15 @@ struct InboxScene
 {
     InboxScene()
     {
-        MainLogic::ResetStatics();
+        PlayerRecord::ResetStatics();
         ZE::PlayerPrefs::DeleteAll();
         canvas = host.MakeCanvas();
         host.NewGameObject("EventSystem")->AddComponent<ZE::EventSystems::EventSystem>();
-        MainLogic::userId = host.UserId();
-        MainLogic::userDisplayName = "Ann";
+        PlayerRecord::userId = host.UserId();
+        PlayerRecord::userDisplayName = "Ann";
         SceneManager::Preload(); // as the game's start-up does
     }
-    ~InboxScene() { MainLogic::ResetStatics(); }
+    ~InboxScene() { PlayerRecord::ResetStatics(); }
     void Add(const std::string& json) { host.Server().AddInboxMessage(host.UserId(), json); }
     // The bar under the canvas, its first load done.
     NotificationCentral* Open(std::size_t expectedMessages)
@@ -183,7 +183,7 @@ TEST(MessageInbox, AReplyGoesToTheSenderOfTheMessageOpenedEvenAfterAReload)
 TEST(MessageInbox, PlayingAMazeOpensItUnlessANewerGameMadeIt)
 {
     InboxScene scene;
-    MainLogic::appVersion = 3;
+    PlayerRecord::appVersion = 3;
     scene.Add(InboxMessage("m1", 100, "bea", "playMaze", "maze9"));
     scene.Add(InboxMessage("m2", 100, "bea", "reply")); // no use here, but it must not act
     scene.Add(R"({"messageId":"m3","data":{"buttonAction":"reply"}})"); // a reply without a sender
@@ -202,16 +202,16 @@ TEST(MessageInbox, PlayingAMazeOpensItUnlessANewerGameMadeIt)
     ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("GetMaze").size() == 1; }));
     ASSERT_TRUE(scene.host.FramesUntil([&] { return LabelOf(ChildNamed(scene.TopDialog(), "MessageLabel")) == InboxTexts::kUpdateMessage; }));
     EXPECT_EQ(scene.host.Events("GetMaze")[0].Text("mazeId"), "maze9");
-    EXPECT_EQ(MainLogic::currentMaze, nullptr);
+    EXPECT_EQ(PlayerRecord::currentMaze, nullptr);
 
     scene.host.AnswerEvent("GetMaze", R"({"maze":{"mazeId":"maze9","appVersion":3}})");
-    MainLogic::testing = MainLogic::publishing = true;
+    PlayerRecord::testing = PlayerRecord::publishing = true;
     bar->IndexedButton(nullptr, play);
     ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }));
     EXPECT_EQ(scene.host.SceneLoads().back(), "Solve");
-    ASSERT_NE(MainLogic::currentMaze, nullptr);
-    EXPECT_FALSE(MainLogic::testing);
-    EXPECT_FALSE(MainLogic::publishing);
+    ASSERT_NE(PlayerRecord::currentMaze, nullptr);
+    EXPECT_FALSE(PlayerRecord::testing);
+    EXPECT_FALSE(PlayerRecord::publishing);
 }
 
 TEST(MessageInbox, AFailingListIsRetriedEverySecondAndOverlappingLoadsDoNotDuplicate)
@@ -252,14 +252,14 @@ TEST(MessageInbox, ReplaysOfThePlayersMazesCreditRatingMissions)
         InboxScene scene;
         scene.host.LoadCatalogue(R"({"items": {}, "missions": [[{"type": "collectPrizes", "count": 9},
             {"type": "mazeRating", "rating": 3, "ratingCount": 5}]]})");
-        MainLogic::lvl = 1;
-        MainLogic::missionsCompleted = {0, 0};
+        PlayerRecord::lvl = 1;
+        PlayerRecord::missionsCompleted = {0, 0};
         scene.host.AnswerEvent("GetReplayMaze", R"({"maze":{"rating":3.5,"ratingCount":)" + std::to_string(ratingCount) + "}}");
         scene.Add(InboxMessage("m1", 100, "bea", "watchReplay", "replay4"));
         scene.Open(1);
         ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("GetReplayMaze").size() == 1; }));
         scene.host.Frames(20);
         EXPECT_EQ(scene.host.Events("GetReplayMaze")[0].Text("replayId"), "replay4");
-        EXPECT_EQ(MainLogic::missionsCompleted, (std::vector<int32_t>{0, ratingCount == 5 ? 1 : 0})) << ratingCount;
+        EXPECT_EQ(PlayerRecord::missionsCompleted, (std::vector<int32_t>{0, ratingCount == 5 ? 1 : 0})) << ratingCount;
     }
 }

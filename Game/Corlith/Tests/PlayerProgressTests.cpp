@@ -8,8 +8,8 @@
 
 #include "Game/Corlith/Content/ScreenContent.h"
 #include "Game/Corlith/Screens/MainLogic.h"
-#include "Game/Corlith/Screens/PlayerProgress.h"
-#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
+#include "Game/Corlith/Services/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/SceneManager.h"
@@ -90,13 +90,13 @@ struct ProgressScene
         host.Frames(2);
         host.LoadScene("Empty");
         host.MakeCanvas();
-        MainLogic::lvl = 1;
-        MainLogic::missionsCompleted = {0, 0, 0};
-        MainLogic::money = 100;
-        MainLogic::purseSize = 999;
-        MainLogic::adReward = 20;
-        MainLogic::userId = host.UserId();
-        MainLogic::unlockedPrizesSet = true;
+        PlayerRecord::lvl = 1;
+        PlayerRecord::missionsCompleted = {0, 0, 0};
+        PlayerRecord::money = 100;
+        PlayerRecord::purseSize = 999;
+        PlayerRecord::adReward = 20;
+        PlayerRecord::userId = host.UserId();
+        PlayerRecord::unlockedPrizesSet = true;
     }
     // Frames until the server has that many events of the key, then a few more so that the answers
     // land and any extra event they would lead to has arrived too.
@@ -133,14 +133,14 @@ TEST(PlayerMoney, StaysWithinThePurseNeverGoesBelowZeroAndSendsOnlyChanges)
     std::vector<double> expected;
     for (const auto& c : cases)
     {
-        MainLogic::money = c.money;
-        MainLogic::purseSize = c.purse;
-        MainLogic::IncrementMoney(c.increment, c.lifted);
-        EXPECT_EQ(MainLogic::money, c.after) << c.money << " + " << c.increment;
+        PlayerRecord::money = c.money;
+        PlayerRecord::purseSize = c.purse;
+        PlayerRecord::IncrementMoney(c.increment, c.lifted);
+        EXPECT_EQ(PlayerRecord::money, c.after) << c.money << " + " << c.increment;
         if (c.sent)
             expected.push_back(c.after);
     }
-    MainLogic::SetMoney(1234); // no cap
+    PlayerRecord::SetMoney(1234); // no cap
     expected.push_back(1234);
     ASSERT_TRUE(scene.AwaitEvents("SaveMoney", expected.size()));
     EXPECT_EQ(ProgressNumbersOf(scene.host, "SaveMoney", "money"), expected);
@@ -149,8 +149,8 @@ TEST(PlayerMoney, StaysWithinThePurseNeverGoesBelowZeroAndSendsOnlyChanges)
 TEST(PlayerMissions, ACompletedMissionCountsOnceAndTheThirdLevelsUpWithTheOldLevel)
 {
     ProgressScene scene;
-    MainLogic::MissionCompleted(0);
-    MainLogic::MissionCompleted(0);
+    PlayerRecord::MissionCompleted(0);
+    PlayerRecord::MissionCompleted(0);
     scene.host.Frame();
     EXPECT_EQ(ProgressPref("missionCompleted0"), 1);
     const ZE::GameObject* banner = SceneHost::Find("MissionCompleteBanner(Clone)");
@@ -164,16 +164,16 @@ TEST(PlayerMissions, ACompletedMissionCountsOnceAndTheThirdLevelsUpWithTheOldLev
     scene.host.Seconds(4.2f);
     EXPECT_EQ(SceneHost::Find("MissionCompleteBanner(Clone)"), nullptr);
 
-    MainLogic::MissionCompleted(1);
-    MainLogic::MissionCompleted(2);
+    PlayerRecord::MissionCompleted(1);
+    PlayerRecord::MissionCompleted(2);
     ASSERT_TRUE(scene.AwaitEvents("SaveTitle", 1));
     const auto levelUps = ProgressNumbersOf(scene.host, "LevelUp", "level");
     EXPECT_EQ(levelUps, (std::vector<double>{1})) << "the level being left, and once although two answers ran the check";
-    EXPECT_EQ(MainLogic::lvl, 2);
+    EXPECT_EQ(PlayerRecord::lvl, 2);
     EXPECT_EQ(ProgressPref("lvl"), 2);
-    EXPECT_EQ(MainLogic::userTitle, "Level 2 Wise Owl");
+    EXPECT_EQ(PlayerRecord::userTitle, "Level 2 Wise Owl");
     EXPECT_EQ(scene.host.Events("SaveTitle")[0].Text("title"), "Level 2 Wise Owl");
-    EXPECT_EQ(MainLogic::missionsCompleted, (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(PlayerRecord::missionsCompleted, (std::vector<int32_t>{0, 0, 0}));
     for (const char* key : {"missionCompleted0", "missionCompleted1", "missionCompleted2"})
         EXPECT_EQ(ProgressPref(key), 0) << key;
 }
@@ -181,26 +181,26 @@ TEST(PlayerMissions, ACompletedMissionCountsOnceAndTheThirdLevelsUpWithTheOldLev
 TEST(PlayerMissions, TwoLevelUpChecksInFlightRaiseTheLevelOnce)
 {
     ProgressScene scene;
-    MainLogic::missionsCompleted = {1, 1, 1};
-    MainLogic::CheckForLvlUp();
-    MainLogic::CheckForLvlUp();
+    PlayerRecord::missionsCompleted = {1, 1, 1};
+    PlayerRecord::CheckForLvlUp();
+    PlayerRecord::CheckForLvlUp();
     ASSERT_TRUE(scene.AwaitEvents("SaveTitle", 1));
     EXPECT_EQ(scene.host.Events("LevelUp").size(), 1u);
-    EXPECT_EQ(MainLogic::lvl, 2);
+    EXPECT_EQ(PlayerRecord::lvl, 2);
 
     // A refused level-up keeps the flags, so the next check asks again.
     scene.host.FailEvent("LevelUp");
-    MainLogic::missionsCompleted = {1, 1, 1};
-    MainLogic::CheckForLvlUp();
+    PlayerRecord::missionsCompleted = {1, 1, 1};
+    PlayerRecord::CheckForLvlUp();
     ASSERT_TRUE(scene.AwaitEvents("LevelUp", 2));
-    ASSERT_TRUE(scene.host.FramesUntil([] { return !MainLogic::levelUpInFlight; })) << "the refusal arrives";
-    EXPECT_EQ(MainLogic::lvl, 2);
-    EXPECT_EQ(MainLogic::missionsCompleted, (std::vector<int32_t>{1, 1, 1}));
+    ASSERT_TRUE(scene.host.FramesUntil([] { return !PlayerRecord::levelUpInFlight; })) << "the refusal arrives";
+    EXPECT_EQ(PlayerRecord::lvl, 2);
+    EXPECT_EQ(PlayerRecord::missionsCompleted, (std::vector<int32_t>{1, 1, 1}));
     scene.host.AnswerEvent("LevelUp", "{}");
-    MainLogic::CheckForLvlUp();
+    PlayerRecord::CheckForLvlUp();
     ASSERT_TRUE(scene.AwaitEvents("SaveTitle", 2));
     EXPECT_EQ(ProgressNumbersOf(scene.host, "LevelUp", "level"), (std::vector<double>{1, 2, 2}));
-    EXPECT_EQ(MainLogic::lvl, 3);
+    EXPECT_EQ(PlayerRecord::lvl, 3);
 }
 
 TEST(PlayerMissions, TheLevelUpDialogShowsOncePerLevelAndNeverAtTheFirst)
@@ -211,8 +211,8 @@ TEST(PlayerMissions, TheLevelUpDialogShowsOncePerLevelAndNeverAtTheFirst)
     EXPECT_TRUE(ProgressDialogMessages().empty());
     EXPECT_EQ(ProgressPref("lastLevelUpShown"), 1);
 
-    MainLogic::lvl = 3;
-    MainLogic::userTitle = "Level 3 Bold Bear";
+    PlayerRecord::lvl = 3;
+    PlayerRecord::userTitle = "Level 3 Bold Bear";
     SelectMazeCheckForLvlUp();
     SelectMazeCheckForLvlUp();
     scene.host.Frame();
@@ -225,15 +225,15 @@ TEST(PlayerMissions, TheLevelUpDialogShowsOncePerLevelAndNeverAtTheFirst)
 TEST(PlayerPrizes, APrizeIsHeldOnceAndEnoughPrizesCompleteTheirMission)
 {
     ProgressScene scene;
-    MainLogic::unlockedPrizes = {"prize0"};
-    MainLogic::UnlockPrize("prize0");
-    MainLogic::UnlockPrize("prize1");
+    PlayerRecord::unlockedPrizes = {"prize0"};
+    PlayerRecord::UnlockPrize("prize0");
+    PlayerRecord::UnlockPrize("prize1");
     ASSERT_TRUE(scene.AwaitEvents("CompleteMission", 1));
     std::vector<std::string> added;
     for (const auto& event : scene.host.Events("AddPrize"))
         added.push_back(event.Text("prize"));
     EXPECT_EQ(added, (std::vector<std::string>{"prize1"}));
-    EXPECT_EQ(MainLogic::unlockedPrizes, (std::vector<std::string>{"prize0", "prize1"}));
+    EXPECT_EQ(PlayerRecord::unlockedPrizes, (std::vector<std::string>{"prize0", "prize1"}));
     EXPECT_EQ(ProgressNumbersOf(scene.host, "CompleteMission", "missionNumber"), (std::vector<double>{1}));
 }
 
@@ -251,19 +251,19 @@ TEST(RewardedVideos, AWatchedVideoPaysWithinThePurseOnceAndSaysWhatWasPaid)
     for (const auto& c : cases)
     {
         ProgressScene scene;
-        MainLogic::money = c.money;
-        MainLogic::Activity(true);
+        PlayerRecord::money = c.money;
+        PlayerRecord::Activity(true);
         scene.host.Frame();
         AdKit::RewardedVideos::Get().Script(AdKit::VideoOutcome::kWatched, 5);
         AdKit::RewardedVideos::Get().ShowRewardedVideo(AdKit::kLocationStore);
         ASSERT_TRUE(scene.AwaitEvents("SaveMoney", 1));
-        EXPECT_EQ(MainLogic::money, c.after) << "completion then dismissal pays once";
+        EXPECT_EQ(PlayerRecord::money, c.after) << "completion then dismissal pays once";
         EXPECT_EQ(ProgressNumbersOf(scene.host, "SaveMoney", "money"), (std::vector<double>{double(c.after)}));
         const auto shown = ProgressDialogMessages();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_NE(shown[0].find(c.says), std::string::npos) << shown[0];
         scene.host.Seconds(3.0f);
-        EXPECT_FALSE(ZE::Object::op_Implicit(MainLogic::activityDialog)) << "the busy dialog went away";
+        EXPECT_FALSE(ZE::Object::op_Implicit(PlayerRecord::activityDialog)) << "the busy dialog went away";
     }
 }
 
@@ -276,9 +276,9 @@ TEST(RewardedVideos, NoVideoOrAnEarlyDismissalPaysNothing)
     kit.Script(AdKit::VideoOutcome::kDismissed, 0);
     kit.ShowRewardedVideo(AdKit::kLocationStore);
     scene.host.Frames(20);
-    EXPECT_EQ(MainLogic::money, 100);
+    EXPECT_EQ(PlayerRecord::money, 100);
     EXPECT_EQ(ProgressDialogMessages(), (std::vector<std::string>{ErrorTexts::kConnection}));
-    MainLogic::SetMoney(7); // a marker: nothing was sent before it
+    PlayerRecord::SetMoney(7); // a marker: nothing was sent before it
     ASSERT_TRUE(scene.AwaitEvents("SaveMoney", 1));
     EXPECT_EQ(ProgressNumbersOf(scene.host, "SaveMoney", "money"), (std::vector<double>{7}));
 }
@@ -286,10 +286,10 @@ TEST(RewardedVideos, NoVideoOrAnEarlyDismissalPaysNothing)
 TEST(TopBar, ShowsTheLevelCoinsPrizesAndMissionsAndFollowsMoneyChanges)
 {
     ProgressScene scene(20);
-    MainLogic::lvl = 4;
-    MainLogic::money = 998;
-    MainLogic::unlockedPrizes = {"prize0", "prize3", "prize7"};
-    MainLogic::missionsCompleted = {1, 0, 1, 1};
+    PlayerRecord::lvl = 4;
+    PlayerRecord::money = 998;
+    PlayerRecord::unlockedPrizes = {"prize0", "prize3", "prize7"};
+    PlayerRecord::missionsCompleted = {1, 0, 1, 1};
     ZE::GameObject* panel = Content::BuildTopBarPanel(SceneHost::Find("Canvas"));
     scene.host.Frame();
     auto* bar = panel->GetComponent<TopBar>();
@@ -299,13 +299,13 @@ TEST(TopBar, ShowsTheLevelCoinsPrizesAndMissionsAndFollowsMoneyChanges)
     EXPECT_EQ(LabelOf(bar->prizesText), "3/20");
     EXPECT_EQ(LabelOf(bar->achievementsText), std::string("2") + kTopBarMissionSuffix) << "only the first three count";
 
-    MainLogic::IncrementMoney(1, false);
+    PlayerRecord::IncrementMoney(1, false);
     EXPECT_EQ(LabelOf(bar->moneyText), "999");
     EXPECT_FALSE(bar->moneyMax->hidden) << "a full purse";
 
     // Before the start-up has filled the prizes their count stays as it is.
-    MainLogic::unlockedPrizesSet = false;
-    MainLogic::unlockedPrizes.clear();
+    PlayerRecord::unlockedPrizesSet = false;
+    PlayerRecord::unlockedPrizes.clear();
     bar->ReloadPrizes();
     EXPECT_EQ(LabelOf(bar->prizesText), "3/20");
     EXPECT_EQ(HeroSpritePath("k_sirHeadPart", 2), "Sprites/k_sirHeadPartSkin2");

@@ -36,10 +36,10 @@ struct ReplayListScene
         ZE::GameObject* atlas = Content::NewPrefabRoot("uiAtlas"); // every screen loads it
         atlas->AddComponent<AtlasStore>()->sprites = Script::NewArray<ZE::Sprite*>(0);
         host.AddPrefab("Atlases/uiAtlas", atlas);
-        MainLogic::userId = host.UserId();
-        MainLogic::currentMaze = std::make_shared<GSDict>();
-        MainLogic::currentMaze->Set("mazeId", GSValue(std::string("maze-7")));
-        MainLogic::currentMaze->Set("title", GSValue(std::string("Twisty")));
+        PlayerRecord::userId = host.UserId();
+        PlayerRecord::currentMaze = std::make_shared<GSDict>();
+        PlayerRecord::currentMaze->Set("mazeId", GSValue(std::string("maze-7")));
+        PlayerRecord::currentMaze->Set("title", GSValue(std::string("Twisty")));
     }
     Table* Open()
     {
@@ -116,7 +116,7 @@ TEST(ReplayList, TwoFetchesOutAtOnceOpenTheReplayOnce)
     for (const std::string& load : scene.host.SceneLoads())
         loads += load == "Replay";
     EXPECT_EQ(loads, 1);
-    ASSERT_NE(MainLogic::currentReplay, nullptr);
-    EXPECT_EQ(MainLogic::currentReplay->Find("replayId")->AsString(), "r1");
+    ASSERT_NE(PlayerRecord::currentReplay, nullptr);
+    EXPECT_EQ(PlayerRecord::currentReplay->Find("replayId")->AsString(), "r1");
 }
 } // namespace

@@ -67,13 +67,13 @@ struct SelectScene
         host.AddPrefab("Atlases/uiAtlas", atlas);
         ZE::PlayerPrefs::DeleteAll();
         ZE::PlayerPrefs::SetInt(Script::NewString("mazeListGuideSeen"), 1);
-        MainLogic::userId = host.UserId();
-        MainLogic::lvl = 1;
-        MainLogic::money = 100;
-        MainLogic::purseSize = 999;
-        MainLogic::unlockedThemes = {"starterTheme"};
-        MainLogic::unlockedPrizes = {"cup"};
-        MainLogic::completedMazes = {};
+        PlayerRecord::userId = host.UserId();
+        PlayerRecord::lvl = 1;
+        PlayerRecord::money = 100;
+        PlayerRecord::purseSize = 999;
+        PlayerRecord::unlockedThemes = {"starterTheme"};
+        PlayerRecord::unlockedPrizes = {"cup"};
+        PlayerRecord::completedMazes = {};
     }
     // Opens the scene on a tab (-1: none stored) and waits for its first list request.
     void Open(int tab, const std::string& answer)
@@ -305,11 +305,11 @@ TEST(MazeList, CellsShowPlaysStarsCollectAndMarks)
     ChildNamed(ChildNamed(scene.table->CellAt(2), "CollectButtonPanel"), "CollectButton")->GetComponent<ZE::UI::Button>()->Press();
     ASSERT_TRUE(scene.EventsReach("CollectCoins", 1));
     EXPECT_EQ(scene.host.Events("CollectCoins")[0].Text("mazeId"), "b");
-    ASSERT_TRUE(scene.host.FramesUntil([] { return MainLogic::money == 199; }, 600));
+    ASSERT_TRUE(scene.host.FramesUntil([] { return PlayerRecord::money == 199; }, 600));
     EXPECT_FALSE(CellPartShown(scene.table->CellAt(2), "CollectButtonPanel"));
 
     // the popular list: the player's own maze shows its mark and no invitation, a solved one its mark
-    MainLogic::completedMazes = {"s"};
+    PlayerRecord::completedMazes = {"s"};
     scene.host.AnswerEvent("GetMazes", R"({"mazes":[{"title":"Mine","mazeId":"x","userId":")" + scene.host.UserId() +
                                            R"("},{"title":"Done","mazeId":"s","userId":"other","userName":"Bo"},{"title":"Anon","mazeId":"n"}]})");
     SceneHost::Find("PopularTab")->GetComponent<ZE::UI::Button>()->Press();
@@ -338,7 +338,7 @@ TEST(MazeList, ALockedThemeIsUnlockedForItsCostAndTheSizesFollowTheLevel)
     for (const Row& row : {Row{2, false, false}, Row{3, true, false}, Row{7, true, true}})
     {
         SCOPED_TRACE(row.level);
-        MainLogic::lvl = row.level;
+        PlayerRecord::lvl = row.level;
         scene.PressCellButton(0, "Button");
         ZE::GameObject* themes = OpenSelectDialog(DialogPrefabs::kButtonList);
         ASSERT_NE(themes, nullptr);
@@ -357,7 +357,7 @@ TEST(MazeList, ALockedThemeIsUnlockedForItsCostAndTheSizesFollowTheLevel)
     }
 
     // too few coins: the shop is offered
-    MainLogic::money = 10;
+    PlayerRecord::money = 10;
     scene.PressCellButton(0, "Button");
     OpenSelectDialog(DialogPrefabs::kButtonList)->GetComponent<DialogMulti>()->IndexedButton(1);
     scene.host.Frames(2);
@@ -369,22 +369,22 @@ TEST(MazeList, ALockedThemeIsUnlockedForItsCostAndTheSizesFollowTheLevel)
     EXPECT_TRUE(scene.host.Events("UnlockTheme").empty());
 
     // exactly its cost: unlocked, paid, and the sizes open for it; Build opens on a new maze
-    MainLogic::money = 50;
+    PlayerRecord::money = 50;
     scene.screen->NewThemeSelection(1);
     scene.host.Frames(2);
     ChildNamed(OpenSelectDialog(DialogPrefabs::kYesNo), "YesButton")->GetComponent<ZE::UI::Button>()->Press();
     ASSERT_TRUE(scene.EventsReach("UnlockTheme", 1));
     EXPECT_EQ(scene.host.Events("UnlockTheme")[0].Text("theme"), "iceTheme");
     ASSERT_TRUE(scene.host.FramesUntil([] { return OpenSelectDialog(DialogPrefabs::kButtonList) != nullptr; }, 600));
-    EXPECT_EQ(MainLogic::money, 0);
-    EXPECT_EQ(MainLogic::unlockedThemes.back(), "iceTheme");
+    EXPECT_EQ(PlayerRecord::money, 0);
+    EXPECT_EQ(PlayerRecord::unlockedThemes.back(), "iceTheme");
     OpenSelectDialog(DialogPrefabs::kButtonList)->GetComponent<DialogMulti>()->IndexedButton(0);
     ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.SceneName() == "Build"; }, 600));
-    ASSERT_NE(MainLogic::currentMaze, nullptr);
-    EXPECT_EQ(MainLogic::currentMaze->Find("theme")->AsString(), "iceTheme");
-    ASSERT_TRUE(MainLogic::currentMaze->Find("title")->IsString());
-    EXPECT_EQ(MainLogic::currentMaze->Find("title")->AsString(), MainLogic::defaultMazeTitle);
-    EXPECT_EQ(MainLogic::currentMaze->Find("mazeId")->AsString().size(), 36u);
+    ASSERT_NE(PlayerRecord::currentMaze, nullptr);
+    EXPECT_EQ(PlayerRecord::currentMaze->Find("theme")->AsString(), "iceTheme");
+    ASSERT_TRUE(PlayerRecord::currentMaze->Find("title")->IsString());
+    EXPECT_EQ(PlayerRecord::currentMaze->Find("title")->AsString(), PlayerRecord::defaultMazeTitle);
+    EXPECT_EQ(PlayerRecord::currentMaze->Find("mazeId")->AsString().size(), 36u);
 }
 
 TEST(MazeList, TheGuideRunsItsEightBubblesAndStartsAgainUntilTheEighthHasOpened)
@@ -427,8 +427,8 @@ TEST(MazeList, TheGuideRunsItsEightBubblesAndStartsAgainUntilTheEighthHasOpened)
 TEST(MazeList, ALevelRaisedElsewhereGetsItsDialogWhenTheListShows)
 {
     SelectScene scene;
-    MainLogic::lvl = 2;
-    MainLogic::userTitle = "Level 2 Quick Fox";
+    PlayerRecord::lvl = 2;
+    PlayerRecord::userTitle = "Level 2 Quick Fox";
     scene.Open(0, R"({"mazes":[]})");
     ASSERT_TRUE(scene.host.FramesUntil([] { return OpenSelectDialog(DialogPrefabs::kMessage) != nullptr; }, 600));
     EXPECT_NE(LabelOf(ChildNamed(OpenSelectDialog(DialogPrefabs::kMessage), "MessageLabel")).find("Level 2 Quick Fox"),
@@ -449,12 +449,12 @@ TEST(MazeList, AMazeOfANewerVersionIsRefused)
     scene.host.Seconds(1);
     EXPECT_EQ(scene.host.SceneName(), "SelectMaze") << "a newer maze is never opened";
     ChildNamed(OpenSelectDialog(DialogPrefabs::kMessage), "OkButton")->GetComponent<ZE::UI::Button>()->Press();
-    MainLogic::testing = true;
+    PlayerRecord::testing = true;
     scene.host.AnswerEvent("GetMaze", R"({"maze":{"mazeId":"s","version":1}})");
     scene.PressCellButton(2, "PlayButton");
     ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.SceneName() == "Solve"; }, 600));
-    EXPECT_FALSE(MainLogic::testing);
-    EXPECT_EQ(MainLogic::currentMaze->Find("mazeId")->AsString(), "s");
+    EXPECT_FALSE(PlayerRecord::testing);
+    EXPECT_EQ(PlayerRecord::currentMaze->Find("mazeId")->AsString(), "s");
 }
 
 // The player's own published maze: a no sends nothing, a yes pays the refund cut to whole coins.
@@ -475,7 +475,7 @@ TEST(MazeList, AnUnpublishRefundIsCutToWholeCoins)
     ASSERT_TRUE(own.EventsReach("UnpublishMaze", 1));
     EXPECT_EQ(own.host.Events("UnpublishMaze")[0].Text("mazeId"), "p");
     EXPECT_EQ(own.host.Events("UnpublishMaze")[0].Text("uniqueId").size(), 36u);
-    ASSERT_TRUE(own.host.FramesUntil([] { return MainLogic::money == 112; }, 600));
+    ASSERT_TRUE(own.host.FramesUntil([] { return PlayerRecord::money == 112; }, 600));
     EXPECT_TRUE(own.EventsReach("GetMazes", 2)) << "the tab reloads";
 }
 
@@ -494,6 +494,6 @@ TEST(MazeList, TheFriendsTabListsFollowedPlayersWithTheirMazeCounts)
     // a followed player opens the player page
     scene.PressCellButton(3, "GoButton");
     ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.SceneName() == "FriendDetail"; }, 600));
-    EXPECT_EQ(MainLogic::currentFriend->Find("displayName")->AsString(), "Cy");
+    EXPECT_EQ(PlayerRecord::currentFriend->Find("displayName")->AsString(), "Cy");
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/NotificationRegistration.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
@@ -50,9 +51,9 @@ TEST(SceneTransition, LeavingTheCharacterScreenSavesTheCharacterOnceAndLoadsOnce
     ZE::Object::DestroyImmediate(SceneHost::Find("CharacterSelectController"));
     host.MakeCanvas();
     SceneManager::Preload();
-    MainLogic::head = "knight";
-    MainLogic::body = "elf";
-    MainLogic::skin = 3;
+    PlayerRecord::head = "knight";
+    PlayerRecord::body = "elf";
+    PlayerRecord::skin = 3;
     host.HoldSceneLoads(true);
     SceneManager::Transition("Loading", "Welcome");
     Dimmer* dimmer = SceneManager::dimmer;
@@ -115,31 +116,31 @@ TEST(SceneTransition, UndimWithoutPrepareReplacesTheDimmerAndTheUndimmerGoesAfte
 TEST(MainLogic, StartsWithTheBuildSettingsAndTurnsTheLookIntoSpriteNames)
 {
     SceneHost host;
-    EXPECT_EQ(MainLogic::appVersion, 1);
-    EXPECT_EQ(MainLogic::smallWidth * 100 + MainLogic::smallHeight, 1010);
-    EXPECT_EQ(MainLogic::bigWidth * 100 + MainLogic::bigHeight, 1313);
-    EXPECT_EQ(MainLogic::massiveWidth * 100 + MainLogic::massiveHeight, 1616);
-    EXPECT_FALSE(MainLogic::cheatMode || MainLogic::adminMode || MainLogic::testing || MainLogic::publishing);
-    EXPECT_EQ(MainLogic::money, 0);
-    EXPECT_EQ(MainLogic::currentMaze, nullptr);
+    EXPECT_EQ(PlayerRecord::appVersion, 1);
+    EXPECT_EQ(PlayerRecord::smallWidth * 100 + PlayerRecord::smallHeight, 1010);
+    EXPECT_EQ(PlayerRecord::bigWidth * 100 + PlayerRecord::bigHeight, 1313);
+    EXPECT_EQ(PlayerRecord::massiveWidth * 100 + PlayerRecord::massiveHeight, 1616);
+    EXPECT_FALSE(PlayerRecord::cheatMode || PlayerRecord::adminMode || PlayerRecord::testing || PlayerRecord::publishing);
+    EXPECT_EQ(PlayerRecord::money, 0);
+    EXPECT_EQ(PlayerRecord::currentMaze, nullptr);
     // what the start-up restore takes for a record without the key
-    EXPECT_EQ(MainLogic::kRecordSkin, 2);
-    EXPECT_EQ(MainLogic::kRecordLvl, 1);
-    EXPECT_EQ(MainLogic::kRecordMoney, 900);
-    EXPECT_EQ(MainLogic::kRecordPurseSize, 999);
-    EXPECT_EQ(MainLogic::kRecordAdReward, 20);
-    EXPECT_STREQ(MainLogic::kRecordTheme, "starterTheme");
+    EXPECT_EQ(PlayerRecord::kRecordSkin, 2);
+    EXPECT_EQ(PlayerRecord::kRecordLvl, 1);
+    EXPECT_EQ(PlayerRecord::kRecordMoney, 900);
+    EXPECT_EQ(PlayerRecord::kRecordPurseSize, 999);
+    EXPECT_EQ(PlayerRecord::kRecordAdReward, 20);
+    EXPECT_STREQ(PlayerRecord::kRecordTheme, "starterTheme");
 
     host.LoadCatalogue(R"({"characters": {"knights": {"sir": {"prefix": "k_sir"}}, "elves": {"lin": {"prefix": "e_lin"}}}})");
-    MainLogic::head = "nobody";
-    MainLogic::body = "lin";
-    EXPECT_EQ(MainLogic::GetHeadPrefix(), "k_sirHeadPart");
-    EXPECT_EQ(MainLogic::GetBodyPrefix(), "e_linBodyPart");
-    EXPECT_EQ(MainLogic::GetBodySeries(), "elves");
+    PlayerRecord::head = "nobody";
+    PlayerRecord::body = "lin";
+    EXPECT_EQ(PlayerRecord::GetHeadPrefix(), "k_sirHeadPart");
+    EXPECT_EQ(PlayerRecord::GetBodyPrefix(), "e_linBodyPart");
+    EXPECT_EQ(PlayerRecord::GetBodySeries(), "elves");
     for (auto [skin, postfix] : {std::pair{0, "skin0"}, std::pair{12, "skin12"}})
     {
-        MainLogic::skin = skin;
-        EXPECT_EQ(MainLogic::GetSkinPostfix(), postfix);
+        PlayerRecord::skin = skin;
+        EXPECT_EQ(PlayerRecord::GetSkinPostfix(), postfix);
     }
 }
 
@@ -150,7 +151,7 @@ TEST(MainLogic, StartKeepsItselfRegistersForNotificationsAndLoadsTheFirstScene)
     host.NewGameObject("PersistentObjectA");
     auto* main = host.AddBehaviour<MainLogic>(holder);
     host.Frame();
-    EXPECT_EQ(MainLogic::singleton, main);
+    EXPECT_EQ(PlayerRecord::singleton, main);
     EXPECT_NE(SceneManager::dimmerPrefab, nullptr);
     EXPECT_NE(Dialogs::dialogPrefab, nullptr);
     EXPECT_EQ(KVBNotificationServices::lastRoute, KVBNotificationServices::Route::Engine) << "this system's kernel is older than 8";

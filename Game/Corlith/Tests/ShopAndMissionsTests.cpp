@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/ShopAndMissions.h"
@@ -51,17 +51,17 @@ struct ShopScene
     {
         static const bool registered = (Script::RegisterClass<ShopClosedProbe>(SceneHost::TestImage()), true);
         (void)registered;
-        MainLogic::ResetStatics();
+        PlayerRecord::ResetStatics();
         Usage::Clear();
         AdKit::RewardedVideos::Get().Reset();
         host.MakeCanvas();
         host.NewGameObject("EventSystem")->AddComponent<ZE::EventSystems::EventSystem>();
         host.LoadCatalogue(kShopCatalogue);
-        MainLogic::lvl = 1;
+        PlayerRecord::lvl = 1;
     }
     ~ShopScene()
     {
-        MainLogic::ResetStatics();
+        PlayerRecord::ResetStatics();
         AdKit::RewardedVideos::Get().Reset();
     }
     static ZE::GameObject* Deep(ZE::GameObject* root, const char* name)
@@ -86,8 +86,8 @@ struct ShopScene
 TEST(Shop, AFullPurseGetsItsDialogAndOneCoinLessStartsTheVideo)
 {
     ShopScene scene;
-    MainLogic::purseSize = 50;
-    MainLogic::money = 50;
+    PlayerRecord::purseSize = 50;
+    PlayerRecord::money = 50;
     ZE::GameObject* shop = Dialogs::Shop(nullptr);
     scene.host.Frame();
     ShopScene::Press(shop, "AdButton");
@@ -96,10 +96,10 @@ TEST(Shop, AFullPurseGetsItsDialogAndOneCoinLessStartsTheVideo)
     ZE::GameObject* top = canvas->GetChild(canvas->get_childCount() - 1)->get_gameObject();
     EXPECT_EQ(LabelOf(ChildNamed(top, "MessageLabel")), ShopTexts::kPurseFullMessage);
 
-    MainLogic::money = 49;
+    PlayerRecord::money = 49;
     ShopScene::Press(shop, "AdButton");
     EXPECT_EQ(AdKit::RewardedVideos::Get().Calls(), (std::vector<std::string>{"show IAPStore"}));
-    EXPECT_TRUE(ZE::Object::op_Implicit(MainLogic::activityDialog)) << "busy until the video's callbacks";
+    EXPECT_TRUE(ZE::Object::op_Implicit(PlayerRecord::activityDialog)) << "busy until the video's callbacks";
     EXPECT_EQ(Usage::Recorded(), (std::vector<std::string>{"shopOpened", "shopAdButton", "shopAdButton"}));
 }
 
@@ -107,31 +107,31 @@ TEST(Shop, CheatButtonsWorkOnlyInCheatMode)
 {
     {
         ShopScene scene;
-        MainLogic::purseSize = 50;
-        MainLogic::money = 20;
+        PlayerRecord::purseSize = 50;
+        PlayerRecord::money = 20;
         ZE::GameObject* shop = Dialogs::Shop(nullptr);
         scene.host.Frame();
         EXPECT_TRUE(ShopScene::Hidden(ShopScene::Deep(shop, "CheatButtonA")));
         // hidden buttons can still be reached: they must not work
         ShopScene::Press(shop, "CheatButtonA");
         ShopScene::Press(shop, "CheatButtonB");
-        EXPECT_EQ(MainLogic::money, 20);
+        EXPECT_EQ(PlayerRecord::money, 20);
         EXPECT_TRUE(scene.host.Events("SaveMoney").empty());
     }
     {
         ShopScene scene;
-        MainLogic::cheatMode = true;
-        MainLogic::purseSize = 50;
-        MainLogic::money = 20;
+        PlayerRecord::cheatMode = true;
+        PlayerRecord::purseSize = 50;
+        PlayerRecord::money = 20;
         ZE::GameObject* shop = Dialogs::Shop(nullptr);
         scene.host.Frame();
         EXPECT_FALSE(ShopScene::Hidden(ShopScene::Deep(shop, "CheatButtonA"))) << "revealed in cheat mode";
         EXPECT_FALSE(ShopScene::Hidden(ShopScene::Deep(shop, "CheatButtonB")));
         ShopScene::Press(shop, "CheatButtonA");
         ShopScene::Press(shop, "CheatButtonA");
-        EXPECT_EQ(MainLogic::money, 220) << "beyond the purse";
+        EXPECT_EQ(PlayerRecord::money, 220) << "beyond the purse";
         ShopScene::Press(shop, "CheatButtonB");
-        EXPECT_EQ(MainLogic::money, 0);
+        EXPECT_EQ(PlayerRecord::money, 0);
         ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("SaveMoney").size() == 3; }));
         EXPECT_EQ(scene.host.Events("SaveMoney")[2].Number("money"), 0.0);
     }
@@ -158,7 +158,7 @@ TEST(Shop, ClosingCallsTheCompletionWhenThereIsOneAndSlidesEverythingOut)
 TEST(Missions, TicksFollowTheFlagsAndCheatsCompleteOnlyInCheatMode)
 {
     ShopScene scene;
-    MainLogic::missionsCompleted = {0, 1, 0};
+    PlayerRecord::missionsCompleted = {0, 1, 0};
     ZE::GameObject* dialog = Dialogs::Missions();
     scene.host.Frame();
     Missions* missions = dialog->GetComponent<Missions>();
@@ -172,11 +172,11 @@ TEST(Missions, TicksFollowTheFlagsAndCheatsCompleteOnlyInCheatMode)
     EXPECT_EQ(ticksHidden, (std::vector<bool>{true, false, true}));
 
     ShopScene::Press(dialog, "CheatButton3");
-    EXPECT_EQ(MainLogic::missionsCompleted, (std::vector<int32_t>{0, 1, 0})) << "no cheats without cheat mode";
-    MainLogic::cheatMode = true;
+    EXPECT_EQ(PlayerRecord::missionsCompleted, (std::vector<int32_t>{0, 1, 0})) << "no cheats without cheat mode";
+    PlayerRecord::cheatMode = true;
     ShopScene::Press(dialog, "CheatButton3");
     ShopScene::Press(dialog, "CheatButton2");
-    EXPECT_EQ(MainLogic::missionsCompleted, (std::vector<int32_t>{0, 1, 1}));
+    EXPECT_EQ(PlayerRecord::missionsCompleted, (std::vector<int32_t>{0, 1, 1}));
     EXPECT_FALSE(ShopScene::Hidden(ChildNamed(cell(2), "Tick")));
     ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("CompleteMission").size() == 1; }))
         << "a mission already done is not sent again";
@@ -187,7 +187,7 @@ TEST(Missions, TicksFollowTheFlagsAndCheatsCompleteOnlyInCheatMode)
 TEST(Missions, PastTheLastLevelTheSubtitleShowsAndNoCellReadsPastTheList)
 {
     ShopScene scene;
-    MainLogic::lvl = 2;
+    PlayerRecord::lvl = 2;
     ZE::GameObject* dialog = Dialogs::Missions();
     scene.host.Frame();
     Missions* missions = dialog->GetComponent<Missions>();

@@ -24,7 +24,7 @@
 #include "Game/Corlith/PlayModes/SolveState.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/SagePopover.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/TouchManager.h"
@@ -72,19 +72,6 @@ constexpr const char* kSolveCatalogue = R"({
                 {"type": "publishWithoutItems", "excludedItems": ["bomb"]}, {"type": "mazesPublished"}]]
 })";
 
-// A sprite of one colour, w x h pixels at 100 a world unit, centred.
-ZE::Sprite* SolidSprite(const char* name, int w, int h, ZE::Color colour)
-{
-    ZE::Texture2D* texture = ZE::Texture2D::New(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            texture->SetPixel(x, y, colour);
-    texture->Apply();
-    ZE::Sprite* sprite = ZE::Sprite::Create(texture, ZE::Rect(0, 0, float(w), float(h)), ZE::Vector2(0.5f, 0.5f), 100);
-    sprite->set_name(Script::NewString(name));
-    return sprite;
-}
-
 // The theme's atlas and the common one, as the resources hold them.
 void AddSolveAtlases(SceneHost& host)
 {
@@ -92,15 +79,15 @@ void AddSolveAtlases(SceneHost& host)
     {
         ZE::GameObject* root = Content::NewPrefabRoot(atlas);
         auto* store = root->AddComponent<AtlasStore>();
-        std::vector<ZE::Sprite*> sprites = {SolidSprite(std::string(atlas) == "forest" ? "none" : "speechBubble", 4, 4,
+        std::vector<ZE::Sprite*> sprites = {SceneHost::OneColourSprite(std::string(atlas) == "forest" ? "none" : "speechBubble", 4, 4,
                                                         ZE::Color(0, 0, 0, 0))};
         if (std::string(atlas) == "forest") // the content has a common atlas of its own
         {
             for (const char* thumb : {"thumbLeft", "thumbTop"})
-                sprites.push_back(SolidSprite(thumb, 4, 4, ZE::Color(1, 1, 1, 1)));
+                sprites.push_back(SceneHost::OneColourSprite(thumb, 4, 4, ZE::Color(1, 1, 1, 1)));
             // the hero's frames in the default look: red, one tile wide
             for (const char* frame : {"BodyPartbody", "HeadParthead", "BodyPartwalk", "HeadPartwalk"})
-                sprites.push_back(SolidSprite(frame, 60, 60, ZE::Color(1, 0, 0, 1)));
+                sprites.push_back(SceneHost::OneColourSprite(frame, 60, 60, ZE::Color(1, 0, 0, 1)));
         }
         store->sprites = Script::NewArray<ZE::Sprite*>(int32_t(sprites.size()));
         for (std::size_t i = 0; i < sprites.size(); ++i)
@@ -144,11 +131,11 @@ struct SolveScene
     {
         host.LoadCatalogue(kSolveCatalogue);
         AddSolveAtlases(host);
-        MainLogic::userId = backend ? host.UserId() : "player-1";
-        MainLogic::userDisplayName = "Ann";
+        PlayerRecord::userId = backend ? host.UserId() : "player-1";
+        PlayerRecord::userDisplayName = "Ann";
         if (before)
             before();
-        MainLogic::currentMaze = std::move(maze);
+        PlayerRecord::currentMaze = std::move(maze);
         host.LoadScene("Solve");
         host.Frame();
         solve = SolveLogic::Current();
@@ -179,8 +166,8 @@ struct SolveScene
     std::vector<std::string> RecordedActions(const std::string& kind) const
     {
         std::vector<std::string> names;
-        if (MainLogic::replayRecorder != nullptr)
-            for (const GSValue& action : MainLogic::replayRecorder->Actions())
+        if (PlayerRecord::replayRecorder != nullptr)
+            for (const GSValue& action : PlayerRecord::replayRecorder->Actions())
             {
                 const std::string& name = action.AsDict().dict->Find("action")->AsDict().dict->begin()->first;
                 if (name.rfind(kind, 0) == 0)
@@ -205,15 +192,15 @@ std::vector<Placed> TwistyMaze()
 
 TEST(SolveMode, AnotherPlayersMazeIsSolvedByDragsAndSwipesAndPaysWithinThePurse)
 {
-    SolveScene scene(MazeDictionary(5, 5, TwistyMaze()), true, [] { MainLogic::lvl = 1; });
+    SolveScene scene(MazeDictionary(5, 5, TwistyMaze()), true, [] { PlayerRecord::lvl = 1; });
     scene.host.AnswerEvent("CompleteMaze", R"({"mazesSolved": 1})");
     ASSERT_NE(scene.solve, nullptr);
     ASSERT_NE(scene.solve->hero, nullptr);
     EXPECT_FALSE(scene.solve->noCoinsAndPrizes);
-    ASSERT_NE(MainLogic::replayRecorder, nullptr) << "another player's maze is recorded";
+    ASSERT_NE(PlayerRecord::replayRecorder, nullptr) << "another player's maze is recorded";
     EXPECT_EQ(scene.HeroAt().x, 0);
-    MainLogic::money = 990;
-    MainLogic::purseSize = 995;
+    PlayerRecord::money = 990;
+    PlayerRecord::purseSize = 995;
     scene.WaitForHero();
 
     // The touch's one swipe goes left against the grid's edge (refused while standing: not queued);
@@ -242,7 +229,7 @@ TEST(SolveMode, AnotherPlayersMazeIsSolvedByDragsAndSwipesAndPaysWithinThePurse)
     EXPECT_EQ(scene.HeroAt().x, 2);
     EXPECT_EQ(scene.solve->queuedSwipe, 2) << "refused steps leave the swipe queued";
     EXPECT_EQ(scene.RecordedActions("forceWalk"), (std::vector<std::string>{"forceWalkRight", "forceWalkRight", "forceWalkUp"}));
-    for (const GSValue& action : MainLogic::replayRecorder->Actions())
+    for (const GSValue& action : PlayerRecord::replayRecorder->Actions())
     {
         const GSDict& entry = *action.AsDict().dict;
         if (entry.Find("action")->AsDict().dict->begin()->first.rfind("forceWalk", 0) == 0)
@@ -265,11 +252,11 @@ TEST(SolveMode, AnotherPlayersMazeIsSolvedByDragsAndSwipesAndPaysWithinThePurse)
     const auto saved = scene.host.Events("SaveReplay");
     EXPECT_NE(saved[0].json.find("forceWalkUp"), std::string::npos);
     EXPECT_NE(saved[0].json.find("\"result\":1"), std::string::npos);
-    EXPECT_EQ(MainLogic::money, 995);
-    EXPECT_EQ(MainLogic::completionCoins, 12);
-    EXPECT_EQ(MainLogic::solveResult, 1);
-    EXPECT_EQ(MainLogic::solveLogic, nullptr);
-    EXPECT_EQ(MainLogic::replayRecorder, nullptr);
+    EXPECT_EQ(PlayerRecord::money, 995);
+    EXPECT_EQ(PlayerRecord::completionCoins, 12);
+    EXPECT_EQ(PlayerRecord::solveResult, 1);
+    EXPECT_EQ(PlayerRecord::solveLogic, nullptr);
+    EXPECT_EQ(PlayerRecord::replayRecorder, nullptr);
     // the first solve completes the solving mission without a count, not the one of three
     ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.Events("CompleteMission").empty(); }));
     scene.host.Seconds(0.5f);
@@ -322,22 +309,22 @@ TEST(SolveMode, AWinGoesOnByModeAndOnlyRealSolvesAreReported)
     for (const Case& c : cases)
     {
         SolveScene scene(MazeDictionary(3, 1, {{0, 0, "start"}, {1, 0, "finish"}}, "player-1"), true, [&] {
-            MainLogic::userId = "player-1";
-            MainLogic::testing = c.testing;
-            MainLogic::solveResult = 7;
-            MainLogic::purseSize = 999;
+            PlayerRecord::userId = "player-1";
+            PlayerRecord::testing = c.testing;
+            PlayerRecord::solveResult = 7;
+            PlayerRecord::purseSize = 999;
         });
         scene.solve->moneyGained = 4;
         scene.solve->Win();
         ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); })) << c.what;
         EXPECT_EQ(scene.host.SceneLoads().front(), c.next) << c.what;
-        EXPECT_EQ(MainLogic::testing, c.testing) << c.what << ": a test restarts as a test";
-        EXPECT_EQ(MainLogic::solveResult, 7) << c.what << ": no hand-over values";
-        EXPECT_EQ(MainLogic::money, 0) << c.what << ": nothing paid";
+        EXPECT_EQ(PlayerRecord::testing, c.testing) << c.what << ": a test restarts as a test";
+        EXPECT_EQ(PlayerRecord::solveResult, 7) << c.what << ": no hand-over values";
+        EXPECT_EQ(PlayerRecord::money, 0) << c.what << ": nothing paid";
         scene.host.Seconds(0.5f);
         EXPECT_EQ(scene.host.Events("CompleteMaze").size(), c.reported ? 1u : 0u) << c.what;
     }
-    MainLogic::testing = false;
+    PlayerRecord::testing = false;
 }
 
 TEST(SolveMode, TheTutorialHidesPauseAndSpeechAndIsCountedApart)
@@ -400,14 +387,14 @@ TEST(SolveMode, RewardsAreOffForSolvedAndOwnMazesAndOwnMazesAreNotRecorded)
     for (const Case& c : cases)
     {
         SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}, c.own ? "player-1" : "author-7"), false, [&] {
-            MainLogic::completedMazes = c.completed ? std::vector<std::string>{"maze-5"} : std::vector<std::string>{};
-            MainLogic::testing = c.testing;
+            PlayerRecord::completedMazes = c.completed ? std::vector<std::string>{"maze-5"} : std::vector<std::string>{};
+            PlayerRecord::testing = c.testing;
         });
         EXPECT_EQ(scene.solve->noCoinsAndPrizes, c.noRewards) << c.what;
-        EXPECT_EQ(MainLogic::replayRecorder != nullptr, c.recorded) << c.what;
+        EXPECT_EQ(PlayerRecord::replayRecorder != nullptr, c.recorded) << c.what;
     }
-    MainLogic::completedMazes.clear();
-    MainLogic::testing = false;
+    PlayerRecord::completedMazes.clear();
+    PlayerRecord::testing = false;
 }
 
 TEST(SolveMode, TheOpeningZoomEasesOutAfterASecond)
@@ -465,7 +452,7 @@ int LiveMenus()
 
 TEST(ReplayMode, ARecordedSolveReplaysToTheSameTilesWithItsSpeechAndEndsInOneMenu)
 {
-    SolveScene scene(MazeDictionary(5, 5, TwistyMaze()), true, [] { MainLogic::lvl = 1; });
+    SolveScene scene(MazeDictionary(5, 5, TwistyMaze()), true, [] { PlayerRecord::lvl = 1; });
     scene.WaitForHero();
     auto step = [&](bool (SolveLogic::*walk)()) {
         ASSERT_TRUE((scene.solve->*walk)());
@@ -478,7 +465,7 @@ TEST(ReplayMode, ARecordedSolveReplaysToTheSameTilesWithItsSpeechAndEndsInOneMen
     step(&SolveLogic::TryHeroUp);
     ASSERT_TRUE(scene.solve->won);
     EXPECT_EQ(scene.RecordedActions("speech"), std::vector<std::string>{"speech"});
-    MainLogic::currentReplay = MainLogic::replayRecorder->MakeReplayDictionary(1);
+    PlayerRecord::currentReplay = PlayerRecord::replayRecorder->MakeReplayDictionary(1);
 
     scene.host.LoadScene("Replay");
     scene.host.Frame();
@@ -506,7 +493,7 @@ TEST(ReplayMode, ARecordedSolveReplaysToTheSameTilesWithItsSpeechAndEndsInOneMen
 TEST(ReplayMode, RepeatedLossesEndTheReplayOnceAndTheMenuFollowsTheFollow)
 {
     SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}), false);
-    MainLogic::currentReplay = Data::Parse(R"({"replayId": "r", "userName": "Cy", "userId": "cy-1", "mazeId": "maze-5",
+    PlayerRecord::currentReplay = Data::Parse(R"({"replayId": "r", "userName": "Cy", "userId": "cy-1", "mazeId": "maze-5",
       "headPrefix": "", "bodyPrefix": "", "skinPostfix": "", "result": 0, "actions": []})");
     scene.host.LoadScene("Replay");
     scene.host.Frame();
@@ -532,12 +519,12 @@ struct ResultScene
     {
         host.LoadCatalogue(kSolveCatalogue);
         AddSolveAtlases(host);
-        MainLogic::userId = host.UserId();
-        MainLogic::currentMaze = MazeDictionary(3, 3, {{0, 0, "start"}}, "author-7", mazeId);
-        MainLogic::completionTime = 125;
-        MainLogic::completionCoins = 12;
-        MainLogic::money = 7;
-        MainLogic::purseSize = 999;
+        PlayerRecord::userId = host.UserId();
+        PlayerRecord::currentMaze = MazeDictionary(3, 3, {{0, 0, "start"}}, "author-7", mazeId);
+        PlayerRecord::completionTime = 125;
+        PlayerRecord::completionCoins = 12;
+        PlayerRecord::money = 7;
+        PlayerRecord::purseSize = 999;
         host.LoadScene("Result");
         host.Frame();
         result = Script::As<ResultLogic>(
@@ -575,11 +562,11 @@ TEST(ResultScreen, AFirstSolveOpensTheJarAndTipsAtMostFiveCoinsThenTellsTheAutho
     EXPECT_TRUE(scene.Shown(scene.result->tipPanel)) << "a first solve offers the jar";
     for (int press = 0; press < 6; ++press)
         scene.result->TipButton();
-    EXPECT_EQ(MainLogic::money, 2) << "one coin a tip, five at most";
+    EXPECT_EQ(PlayerRecord::money, 2) << "one coin a tip, five at most";
     EXPECT_EQ(scene.StarsShown(), 5);
-    MainLogic::currentReplayId = "replay-3";
+    PlayerRecord::currentReplayId = "replay-3";
     scene.result->TipFinishedButton();
-    EXPECT_EQ(MainLogic::completedMazes, std::vector<std::string>{"maze-5"});
+    EXPECT_EQ(PlayerRecord::completedMazes, std::vector<std::string>{"maze-5"});
     ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.Events("SendMessage").empty(); }));
     const auto tipped = scene.host.Events("TipMaze");
     ASSERT_EQ(tipped.size(), 1u);
@@ -595,7 +582,7 @@ TEST(ResultScreen, AFirstSolveOpensTheJarAndTipsAtMostFiveCoinsThenTellsTheAutho
 TEST(ResultScreen, NoTipStillRatesTheMazeAndWithoutASavedReplayTheAuthorHearsNothing)
 {
     ResultScene scene;
-    MainLogic::currentReplayId.clear();
+    PlayerRecord::currentReplayId.clear();
     scene.result->DoneButton();
     scene.result->TipFinishedButton();
     ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }));
@@ -675,7 +662,7 @@ TEST(SolveTalk, SpeechIsRecordedTypedAndEndedAndTellsTheAuthor)
     scene.WaitForHero();
     auto spoken = [&] {
         std::vector<std::string> values;
-        for (const GSValue& action : MainLogic::replayRecorder->Actions())
+        for (const GSValue& action : PlayerRecord::replayRecorder->Actions())
             if (const GSValue* speech = action.AsDict().dict->Find("action")->AsDict().dict->Find("speech"))
                 values.push_back(speech->IsString() ? speech->AsString() : "(none)");
         return values;
@@ -749,14 +736,14 @@ TEST(SolvePause, TheMenuFollowsTheModeAndTheFollowAndCancellingResumes)
          {std::tuple{true, false, std::vector<std::string>{"Restart", "Publish", "Back to editing"}},
           std::tuple{false, true, std::vector<std::string>{"Restart", "Back to editing"}}})
     {
-        MainLogic::testing = testing;
-        MainLogic::publishing = publishing;
+        PlayerRecord::testing = testing;
+        PlayerRecord::publishing = publishing;
         EXPECT_EQ(scene.solve->PauseMenuButtons(), buttons);
         scene.solve->PauseButton();
         scene.solve->PauseCompletion(-1);
         EXPECT_TRUE(scene.solve->speechButton->GetComponent<RectTransformDynamics>()->hidden) << "no speech in tests";
     }
-    MainLogic::testing = MainLogic::publishing = false;
+    PlayerRecord::testing = PlayerRecord::publishing = false;
 }
 
 TEST(SolvePause, RestartingUploadsNothingAndQuittingUploadsAFailedAttempt)
@@ -774,7 +761,7 @@ TEST(SolvePause, RestartingUploadsNothingAndQuittingUploadsAFailedAttempt)
     again->AreYouSureCompletion(1);
     ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.SceneLoads().size() == 2; }));
     EXPECT_EQ(scene.host.SceneLoads().back(), "SelectMaze");
-    EXPECT_EQ(MainLogic::solveResult, 0);
+    EXPECT_EQ(PlayerRecord::solveResult, 0);
     ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.Events("SaveReplay").empty(); }));
     scene.host.Seconds(0.5f);
     const auto saved = scene.host.Events("SaveReplay");
@@ -806,18 +793,18 @@ TEST(SolvePause, ATestIsPublishedAfterItsPublishingSolveChargingTheStoredCost)
     const std::vector<Placed> items = {{0, 0, "start"}, {0, 2, "gem"}, {1, 2, "gem"}, {2, 2, "gem"},
                                        {3, 0, "pearl"}, {3, 3, "bomb"}, {1, 0, "finish"}};
     SolveScene scene(MazeDictionary(4, 4, items, "player-1"), true, [] {
-        MainLogic::testing = true;
-        MainLogic::lvl = 2;
-        MainLogic::userId = "player-1";
+        PlayerRecord::testing = true;
+        PlayerRecord::lvl = 2;
+        PlayerRecord::userId = "player-1";
     });
-    MainLogic::money = 40;
-    MainLogic::purseSize = 999;
-    EXPECT_EQ(MainLogic::replayRecorder, nullptr) << "own mazes are not recorded";
+    PlayerRecord::money = 40;
+    PlayerRecord::purseSize = 999;
+    EXPECT_EQ(PlayerRecord::replayRecorder, nullptr) << "own mazes are not recorded";
     scene.solve->PauseButton();
     scene.solve->PauseCompletion(1);
     scene.solve->PublishQuestionCompletion(1);
-    EXPECT_TRUE(MainLogic::publishing);
-    EXPECT_FALSE(MainLogic::testing);
+    EXPECT_TRUE(PlayerRecord::publishing);
+    EXPECT_FALSE(PlayerRecord::testing);
     ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }));
     scene.host.Frame();
     SolveLogic* solve = SolveLogic::Current();
@@ -850,19 +837,19 @@ TEST(SolvePause, ATestIsPublishedAfterItsPublishingSolveChargingTheStoredCost)
     EXPECT_NE(asked.find("40"), std::string::npos) << asked;
     solve->GetCoinsCompletion(1);
     EXPECT_NE(SceneHost::Find("ShopDialog(Clone)"), nullptr) << "the shop detour";
-    MainLogic::money = 100; // bought in the shop, which asks again as it closes
+    PlayerRecord::money = 100; // bought in the shop, which asks again as it closes
     solve->PublishSuccess();
     solve->PublishConfirmation(1);
     ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("PublishMaze").size() == 1; }));
     scene.host.Frames(5);
-    EXPECT_EQ(MainLogic::money, 100) << "a failed publish charges nothing";
+    EXPECT_EQ(PlayerRecord::money, 100) << "a failed publish charges nothing";
     scene.host.AnswerEvent("PublishMaze", R"({"mazesPublished": 1})");
     solve->PublishProblemCompletion(1);
     ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.Events("MessageFollowers").empty(); }));
     const auto published = scene.host.Events("PublishMaze");
     ASSERT_EQ(published.size(), 2u);
     EXPECT_EQ(published[1].Text("title"), "Twisty") << "a title of its own is not asked for";
-    EXPECT_EQ(MainLogic::money, 100 - storedCost) << "the stored maze's cost, not the live one's";
+    EXPECT_EQ(PlayerRecord::money, 100 - storedCost) << "the stored maze's cost, not the live one's";
     const auto told = scene.host.Events("MessageFollowers");
     EXPECT_EQ(told[0].Text("buttonAction"), "playMaze");
     EXPECT_EQ(told[0].Text("regardingId"), "maze-5");
@@ -873,9 +860,9 @@ TEST(SolvePause, ATestIsPublishedAfterItsPublishingSolveChargingTheStoredCost)
         done.insert(*mission.Number("missionNumber"));
     EXPECT_EQ(done, (std::set<double>{0, 2})) << "the bomb blown up in the solve is in the stored maze: no mission without it";
     scene.host.Seconds(1);
-    EXPECT_FALSE(MainLogic::activityDialog != nullptr && ZE::Object::op_Implicit(MainLogic::activityDialog))
+    EXPECT_FALSE(PlayerRecord::activityDialog != nullptr && ZE::Object::op_Implicit(PlayerRecord::activityDialog))
         << "the busy dialog goes when the answer comes";
-    MainLogic::publishing = false;
+    PlayerRecord::publishing = false;
 }
 TEST(SolveMode, AMazeTheReaderRefusesIsToldInADialogThatGoesBackToTheList)
 {
@@ -886,8 +873,8 @@ TEST(SolveMode, AMazeTheReaderRefusesIsToldInADialogThatGoesBackToTheList)
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             ASSERT_FALSE(text.empty()) << file;
             SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}), false);
-            MainLogic::currentMaze = Data::Parse(text);
-            MainLogic::currentReplay = Data::Parse(R"({"replayId": "r", "userName": "Cy", "userId": "cy-1", "mazeId": "m",
+            PlayerRecord::currentMaze = Data::Parse(text);
+            PlayerRecord::currentReplay = Data::Parse(R"({"replayId": "r", "userName": "Cy", "userId": "cy-1", "mazeId": "m",
               "headPrefix": "", "bodyPrefix": "", "skinPostfix": "", "result": 0, "actions": []})");
             scene.host.LoadScene(screen);
             scene.host.Frames(2);
@@ -900,7 +887,7 @@ TEST(SolveMode, AMazeTheReaderRefusesIsToldInADialogThatGoesBackToTheList)
                                                             scene.host.SceneLoads().back() == "SelectMaze"; }))
                 << screen << " " << file;
         }
-    MainLogic::currentReplay = nullptr;
-    MainLogic::currentMaze = nullptr;
+    PlayerRecord::currentReplay = nullptr;
+    PlayerRecord::currentMaze = nullptr;
 }
 } // namespace SolveTests

@@ -13,7 +13,7 @@
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Corlith/Screens/MainLogic.h"
-#include "Game/Corlith/Screens/PlayerProgress.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/InitLogic.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/SceneManager.h"
@@ -137,28 +137,28 @@ TEST(Startup, ANewAccountGetsItsDefaultsATitleAPrizeAWelcomeMessageAndTheCharact
         ASSERT_TRUE(scene.ReachScene("CharacterSelect"));
         EXPECT_EQ(host.SceneLoads(), (std::vector<std::string>{"First", "Init", "CharacterSelect"}));
 
-        EXPECT_EQ(MainLogic::userId, host.UserId());
-        EXPECT_TRUE(MainLogic::completedMazes.empty());
-        EXPECT_EQ(MainLogic::head, "sir");
-        EXPECT_EQ(MainLogic::body, "sir");
-        EXPECT_EQ(MainLogic::skin, 2);
-        EXPECT_EQ(MainLogic::money, 900);
-        EXPECT_EQ(MainLogic::purseSize, 999);
-        EXPECT_EQ(MainLogic::adReward, 20);
-        EXPECT_EQ(MainLogic::unlockedHeads, (std::vector<std::string>{"sir", "dame"}));
-        EXPECT_EQ(MainLogic::unlockedBodies, (std::vector<std::string>{"sir", "dame"}));
-        EXPECT_EQ(MainLogic::unlockedThemes, (std::vector<std::string>{"starterTheme"}));
-        EXPECT_EQ(MainLogic::lvl, 1);
-        EXPECT_EQ(MainLogic::missionsCompleted, (std::vector<int32_t>{0, 0, 0}));
-        EXPECT_EQ(MainLogic::userTitle, "Level 1 Quick Fox");
-        EXPECT_EQ(MainLogic::userDisplayName, "");
-        ASSERT_EQ(MainLogic::unlockedPrizes.size(), 1u);
-        EXPECT_TRUE(MainLogic::unlockedPrizes[0] == "cup" || MainLogic::unlockedPrizes[0] == "medal");
+        EXPECT_EQ(PlayerRecord::userId, host.UserId());
+        EXPECT_TRUE(PlayerRecord::completedMazes.empty());
+        EXPECT_EQ(PlayerRecord::head, "sir");
+        EXPECT_EQ(PlayerRecord::body, "sir");
+        EXPECT_EQ(PlayerRecord::skin, 2);
+        EXPECT_EQ(PlayerRecord::money, 900);
+        EXPECT_EQ(PlayerRecord::purseSize, 999);
+        EXPECT_EQ(PlayerRecord::adReward, 20);
+        EXPECT_EQ(PlayerRecord::unlockedHeads, (std::vector<std::string>{"sir", "dame"}));
+        EXPECT_EQ(PlayerRecord::unlockedBodies, (std::vector<std::string>{"sir", "dame"}));
+        EXPECT_EQ(PlayerRecord::unlockedThemes, (std::vector<std::string>{"starterTheme"}));
+        EXPECT_EQ(PlayerRecord::lvl, 1);
+        EXPECT_EQ(PlayerRecord::missionsCompleted, (std::vector<int32_t>{0, 0, 0}));
+        EXPECT_EQ(PlayerRecord::userTitle, "Level 1 Quick Fox");
+        EXPECT_EQ(PlayerRecord::userDisplayName, "");
+        ASSERT_EQ(PlayerRecord::unlockedPrizes.size(), 1u);
+        EXPECT_TRUE(PlayerRecord::unlockedPrizes[0] == "cup" || PlayerRecord::unlockedPrizes[0] == "medal");
 
         ASSERT_EQ(host.Events("SaveTitle").size(), 1u);
         EXPECT_EQ(host.Events("SaveTitle")[0].Text("title"), "Level 1 Quick Fox");
         ASSERT_EQ(host.Events("AddPrize").size(), 1u);
-        EXPECT_EQ(host.Events("AddPrize")[0].Text("prize"), MainLogic::unlockedPrizes[0]);
+        EXPECT_EQ(host.Events("AddPrize")[0].Text("prize"), PlayerRecord::unlockedPrizes[0]);
         ASSERT_TRUE(host.FramesUntil([&] { return host.Events("SendMessage").size() == 1; }));
         const auto welcome = host.Events("SendMessage")[0];
         EXPECT_EQ(welcome.Text("userId"), host.UserId());
@@ -188,10 +188,10 @@ TEST(Startup, ANewAccountGetsItsDefaultsATitleAPrizeAWelcomeMessageAndTheCharact
         ASSERT_TRUE(scene.ReachScene("MainMenu"));
         EXPECT_EQ(StartupFramesOfType(host, ".DeviceAuthenticationRequest"), logins) << "the player id is known: no new login";
         EXPECT_EQ(StartupPref("launchCount"), 2);
-        EXPECT_EQ(MainLogic::userDisplayName, "Mazer");
-        EXPECT_EQ(MainLogic::money, 870);
-        EXPECT_EQ(MainLogic::unlockedPrizes, (std::vector<std::string>{"cup"}));
-        EXPECT_EQ(MainLogic::missionsCompleted, (std::vector<int32_t>{0, 1, 0}));
+        EXPECT_EQ(PlayerRecord::userDisplayName, "Mazer");
+        EXPECT_EQ(PlayerRecord::money, 870);
+        EXPECT_EQ(PlayerRecord::unlockedPrizes, (std::vector<std::string>{"cup"}));
+        EXPECT_EQ(PlayerRecord::missionsCompleted, (std::vector<int32_t>{0, 1, 0}));
         EXPECT_EQ(host.Events("SaveTitle").size(), 1u) << "a known player gets no new title";
         ::PlayerPrefs::SetStore(first.get());
     }
@@ -225,7 +225,7 @@ TEST(Startup, TheRecordAndTheDevicesCopyOfTheLevelAreMerged)
     StartupScene scene;
     SceneHost& host = scene.host;
     host.MakeCanvas();
-    MainLogic::userId = host.UserId();
+    PlayerRecord::userId = host.UserId();
     for (const auto& c : cases)
     {
         ASSERT_TRUE(host.Server().SetAccountScriptData(host.UserId(), c.record));
@@ -237,10 +237,10 @@ TEST(Startup, TheRecordAndTheDevicesCopyOfTheLevelAreMerged)
         auto* init = host.AddBehaviour<InitLogic>(holder);
         init->PlayerDetailsCheck();
         ASSERT_TRUE(host.FramesUntil([&] { return init->detailsReady; }));
-        EXPECT_EQ(MainLogic::lvl, c.lvl) << c.record;
+        EXPECT_EQ(PlayerRecord::lvl, c.lvl) << c.record;
         EXPECT_EQ(StartupPref("lvl"), std::max(c.lvl, c.prefLvl == 0 ? 1 : c.prefLvl)) << c.record;
-        EXPECT_EQ(MainLogic::missionsCompleted, c.missions) << c.record;
-        EXPECT_EQ(MainLogic::userTitle, c.title) << c.record;
+        EXPECT_EQ(PlayerRecord::missionsCompleted, c.missions) << c.record;
+        EXPECT_EQ(PlayerRecord::userTitle, c.title) << c.record;
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(StartupPref(("missionCompleted" + std::to_string(i)).c_str()), c.prefFlagsAfter[std::size_t(i)])
                 << c.record << " flag " << i;
@@ -295,7 +295,7 @@ TEST(Startup, ASignedInTwitterAccountLogsInWithItsTokenPairInEitherOrder)
         std::lock_guard<std::mutex> lock(mutex);
         EXPECT_NE(seen.find(R"("accessToken":"TOK")"), std::string::npos) << seen;
         EXPECT_NE(seen.find(R"("accessSecret":"SEC")"), std::string::npos) << seen;
-        EXPECT_TRUE(MainLogic::twitterLinked == false) << "the record's external ids decide, and this account has none";
+        EXPECT_TRUE(PlayerRecord::twitterLinked == false) << "the record's external ids decide, and this account has none";
     }
 }
 
@@ -323,7 +323,7 @@ TEST(TutorialOpener, OpensAMazeOfThisVersionAndRefusesANewerOrMissingOne)
             host.AnswerEvent("GetMaze", c.answer);
         else
             host.FailEvent("GetMaze");
-        MainLogic::testing = true;
+        PlayerRecord::testing = true;
         FetchTutorialMaze();
         ASSERT_TRUE(host.FramesUntil(
             [&] { return StartupListHas(host.SceneLoads(), "Solve") || NewestStartupDialog() != nullptr; }));
@@ -332,8 +332,8 @@ TEST(TutorialOpener, OpensAMazeOfThisVersionAndRefusesANewerOrMissingOne)
         EXPECT_EQ(StartupListHas(host.SceneLoads(), "Solve"), c.opens) << (c.answer ? c.answer : "failed");
         if (c.opens)
         {
-            EXPECT_TRUE(MainLogic::CurrentMazeIsTutorial());
-            EXPECT_FALSE(MainLogic::testing);
+            EXPECT_TRUE(PlayerRecord::CurrentMazeIsTutorial());
+            EXPECT_FALSE(PlayerRecord::testing);
         }
         else
         {

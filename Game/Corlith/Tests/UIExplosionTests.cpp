@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Game/Corlith/Content/Content.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/UIExplosion.h"
 #include "Game/Corlith/Services/UIParts.h"
@@ -45,10 +45,10 @@ struct BurstScene
         SpriteStore::LoadAtlas("bursts");
         auto maze = std::make_shared<GSDict>();
         maze->Set("theme", GSValue("forest"));
-        MainLogic::currentMaze = maze;
+        PlayerRecord::currentMaze = maze;
         panel = NewUIObject("Panel", host.MakeCanvas());
     }
-    ~BurstScene() { MainLogic::currentMaze = nullptr; }
+    ~BurstScene() { PlayerRecord::currentMaze = nullptr; }
     std::vector<UIFragment*> Fragments() const
     {
         std::vector<UIFragment*> found;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Game/Backend/GSValue.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Usage.h"
@@ -39,16 +39,16 @@ struct HelpersScene
 {
     HelpersScene()
     {
-        MainLogic::ResetStatics();
+        PlayerRecord::ResetStatics();
         Usage::Clear();
         host.MakeCanvas();
         host.NewGameObject("EventSystem")->AddComponent<ZE::EventSystems::EventSystem>();
         host.LoadCatalogue(kHelpersCatalogue);
-        MainLogic::userId = host.UserId();
-        MainLogic::userDisplayName = "Ann";
-        MainLogic::lvl = 1;
+        PlayerRecord::userId = host.UserId();
+        PlayerRecord::userDisplayName = "Ann";
+        PlayerRecord::lvl = 1;
     }
-    ~HelpersScene() { MainLogic::ResetStatics(); }
+    ~HelpersScene() { PlayerRecord::ResetStatics(); }
     // The newest dialog on the canvas.
     static ZE::GameObject* TopDialog()
     {
@@ -153,7 +153,7 @@ TEST(UsefulHelpers, FriendFindingSharesTheLinkOrAsksToLinkTheAccountFirst)
 
     Useful::GetFollowersSelection(3);
     ASSERT_EQ(ShareKit::Sheets::Get().Shown().size(), 1u);
-    EXPECT_EQ(ShareKit::Sheets::Get().Shown()[0].text, UsefulTexts::kShareText + MainLogic::appURL);
+    EXPECT_EQ(ShareKit::Sheets::Get().Shown()[0].text, UsefulTexts::kShareText + PlayerRecord::appURL);
     EXPECT_TRUE(ShareKit::Sheets::Get().Shown()[0].excluded.empty());
 
     Useful::GetFollowersSelection(0);
@@ -171,11 +171,11 @@ TEST(UsefulHelpers, MissionsAlreadyMetAreCredited)
         // prizes count even when the maze list fails
         HelpersScene scene;
         scene.host.FailEvent("GetMazes");
-        MainLogic::unlockedPrizes = {"crown", "ring"};
-        MainLogic::missionsCompleted = {0, 0, 0};
+        PlayerRecord::unlockedPrizes = {"crown", "ring"};
+        PlayerRecord::missionsCompleted = {0, 0, 0};
         LogCapture quiet;
         Useful::CheckForAlreadyCompletedMissions();
-        EXPECT_EQ(MainLogic::missionsCompleted, (std::vector<int32_t>{1, 0, 0}));
+        EXPECT_EQ(PlayerRecord::missionsCompleted, (std::vector<int32_t>{1, 0, 0}));
         ASSERT_TRUE(scene.host.FramesUntil([&] { return quiet.Contains("could not be read"); }));
         EXPECT_EQ(scene.host.Events("CompleteMission").size(), 1u);
     }
@@ -183,15 +183,15 @@ TEST(UsefulHelpers, MissionsAlreadyMetAreCredited)
         // rating and count must both be reached by one maze
         HelpersScene scene;
         scene.host.AnswerEvent("GetMazes", R"({"mazes":[{"rating":4.5,"ratingCount":2},{"rating":3,"ratingCount":9}]})");
-        MainLogic::missionsCompleted = {0, 0, 0};
+        PlayerRecord::missionsCompleted = {0, 0, 0};
         Useful::CheckForAlreadyCompletedMissions();
         ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.Events("GetMazes").size() == 1; }));
         scene.host.Frames(30);
-        EXPECT_EQ(MainLogic::missionsCompleted, (std::vector<int32_t>{0, 0, 0}));
+        EXPECT_EQ(PlayerRecord::missionsCompleted, (std::vector<int32_t>{0, 0, 0}));
 
         scene.host.AnswerEvent("GetMazes", R"({"mazes":[{"rating":4,"ratingCount":3}]})");
         Useful::CheckForAlreadyCompletedMissions();
-        ASSERT_TRUE(scene.host.FramesUntil([] { return MainLogic::missionsCompleted[1] == 1; }));
+        ASSERT_TRUE(scene.host.FramesUntil([] { return PlayerRecord::missionsCompleted[1] == 1; }));
         EXPECT_EQ(scene.host.Events("GetMazes")[1].Text("userId"), scene.host.UserId());
     }
 }

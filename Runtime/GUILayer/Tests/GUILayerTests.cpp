@@ -19,7 +19,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/MaterialsModule.h"

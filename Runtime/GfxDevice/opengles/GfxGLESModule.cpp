@@ -33,4 +33,4 @@ void ShutdownGfxGLES()
 }
 } // namespace
 
-const EngineModule kGfxGLESModule = {.name = "GfxGLES", .startup = &StartupGfxGLES, .shutdown = &ShutdownGfxGLES};
+const EngineModule kGfxGLESModule = {.name = "GfxDevice.opengles", .startup = &StartupGfxGLES, .shutdown = &ShutdownGfxGLES};

@@ -5,7 +5,7 @@
 #include "Platform/ScriptRuntime/InternalCalls.h"
 #include "Platform/ScriptRuntime/Object.h"
 #include "Runtime/IMGUI/GUIManager.h"
-#include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
+#include "Runtime/IMGUI/Testing/IMGUITestEnvironment.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/ScriptBehaviours/GUIStyleRecords.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"

@@ -6,13 +6,13 @@
 #include <iterator>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/IMGUI/GUIBindings.h"
 #include "Runtime/IMGUI/GUIClipDrawing.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyleDrawing.h"
-#include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
+#include "Runtime/IMGUI/Testing/IMGUITestEnvironment.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextLayoutGenerator.h"

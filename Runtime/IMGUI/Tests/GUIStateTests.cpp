@@ -6,7 +6,7 @@
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/IMGUI/GUIClipDrawing.h"
 #include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
+#include "Runtime/IMGUI/Testing/IMGUITestEnvironment.h"
 #include "Runtime/Math/Vector3.h"
 
 namespace

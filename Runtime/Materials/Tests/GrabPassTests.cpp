@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/Shader.h"

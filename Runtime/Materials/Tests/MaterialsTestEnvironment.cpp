@@ -6,7 +6,7 @@
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/Textures/TexturesModule.h"

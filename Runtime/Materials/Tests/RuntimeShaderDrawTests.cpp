@@ -7,7 +7,7 @@
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/RawDrawing.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Text/TextMeshGenerator.h"

@@ -22,7 +22,7 @@
 #include "ScriptApi/Analytics/SessionValues.h"
 #include "ScriptApi/Analytics/Tests/AnalyticsTestSupport.h"
 #include "ScriptApi/Analytics/Transport.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "Tools/BackendServer/BackendServer.h"
 
 namespace

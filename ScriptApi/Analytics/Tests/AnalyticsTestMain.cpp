@@ -2,7 +2,7 @@
 
 #include "Runtime/Input/InputModule.h"
 #include "ScriptApi/Analytics/AnalyticsModule.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 
 int main(int argc, char** argv)
 {

@@ -21,7 +21,7 @@
 #include "ScriptApi/Analytics/Transport.h"
 #include "ScriptApi/Analytics/ZanthAnalytics.h"
 #include "ScriptApi/DownloadsApi.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "Tools/BackendServer/BackendServer.h"
 
 namespace AnalyticsEndToEndTests

@@ -1,7 +1,7 @@
 #include "ScriptApi/Benchmarks/Behaviours/BehaviourBenchmarkWorld.h"
 
 #include "ScriptApi/Tests/Behaviours/ScriptFieldTestScripts.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 
 ScriptWorld& BehaviourBenchmarkWorld()
 {

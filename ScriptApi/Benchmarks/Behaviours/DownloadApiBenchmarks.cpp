@@ -13,7 +13,7 @@
 #include "Runtime/PlatformLayer/Tests/LoopbackHttpServer.h"
 #include "ScriptApi/Benchmarks/Behaviours/BehaviourBenchmarkWorld.h"
 #include "ScriptApi/DownloadsApi.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "ScriptApi/Benchmarks/Behaviours/BehaviourBenchmarkWorld.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
-#include "ScriptApi/Tests/Behaviours/TestScripts.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/TestScripts.h"
 #include "ScriptApi/EngineObjects.h"
 
 namespace

@@ -13,8 +13,8 @@
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "ScriptApi/Benchmarks/Behaviours/BehaviourBenchmarkWorld.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
-#include "ScriptApi/Tests/Behaviours/TestScripts.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/TestScripts.h"
 
 namespace
 {

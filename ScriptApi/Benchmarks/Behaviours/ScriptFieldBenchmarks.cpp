@@ -13,7 +13,7 @@
 #include "Runtime/ScriptBehaviours/ScriptFieldSerialization.h"
 #include "ScriptApi/Benchmarks/Behaviours/BehaviourBenchmarkWorld.h"
 #include "ScriptApi/Tests/Behaviours/ScriptFieldTestScripts.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 

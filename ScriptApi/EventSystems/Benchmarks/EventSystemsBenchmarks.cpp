@@ -8,7 +8,7 @@
 #include "Runtime/Input/InputModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/EventSystems/ExecuteEvents.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "Runtime/Input/InputModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/EventSystems/Tests/EventTestScripts.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 
 int main(int argc, char** argv)
 {

@@ -5,7 +5,7 @@
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/RenderingApi.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 
 namespace EventTests
 {

@@ -12,7 +12,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "ScriptApi/EventSystems/InputModules.h"
 #include "ScriptApi/EventSystems/Tests/EventTestScripts.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "Runtime/ObjectModel/Object.h"
 #include "ScriptApi/EventSystems/Tests/EventTestScripts.h"
 #include "ScriptApi/SendMouseEvents.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 
 namespace
 {

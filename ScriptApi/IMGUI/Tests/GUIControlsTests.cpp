@@ -8,7 +8,7 @@
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Foundation/Testing/LogCapture.h"
-#include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
+#include "Runtime/IMGUI/Testing/IMGUITestEnvironment.h"
 #include "Runtime/ModuleInterfaces/InputInterface.h"
 #include "ScriptApi/Colors.h"
 #include "ScriptApi/GUIStateObjects.h"

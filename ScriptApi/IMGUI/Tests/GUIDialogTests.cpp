@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Foundation/Testing/LogCapture.h"
-#include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
+#include "Runtime/IMGUI/Testing/IMGUITestEnvironment.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Player/UserAuthorization.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"

@@ -8,7 +8,7 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
+#include "Runtime/IMGUI/Testing/IMGUITestEnvironment.h"
 #include "ScriptApi/Geometry.h"
 #include "ScriptApi/IMGUI/GUIContentApi.h"
 #include "ScriptApi/IMGUI/GUIPassApi.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Platform/ScriptRuntime/String.h"
-#include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
+#include "Runtime/IMGUI/Testing/IMGUITestEnvironment.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ScriptBehaviours/GUIStyleRecords.h"
 #include "Runtime/Text/Font.h"

@@ -16,7 +16,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/TimeManager.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/ApplicationServices.h"
 
 using ZanthEngine::Time;

@@ -6,8 +6,8 @@
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/ScriptBehaviours/Coroutine.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
-#include "ScriptApi/Tests/Behaviours/TestScripts.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/TestScripts.h"
 
 namespace
 {

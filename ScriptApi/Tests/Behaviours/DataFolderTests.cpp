@@ -27,8 +27,8 @@
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/ObjectModel/TextAsset.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
-#include "ScriptApi/Tests/Behaviours/TestScripts.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/TestScripts.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 
 namespace

@@ -18,8 +18,8 @@
 #include "Runtime/Scripting/ApplicationBindings.h"
 #include "Runtime/Scripting/ZanthException.h"
 #include "ScriptApi/DownloadsApi.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
-#include "ScriptApi/Tests/Behaviours/TestScripts.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/TestScripts.h"
 #include "Tools/BackendServer/Multipart.h"
 
 using System::Array;

@@ -11,8 +11,8 @@
 #include "Runtime/ScriptBehaviours/ScriptAssetCache.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
-#include "ScriptApi/Tests/Behaviours/TestScripts.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/TestScripts.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 

@@ -7,8 +7,8 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/PlatformLayer/MessageQueue.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
-#include "ScriptApi/Tests/Behaviours/TestScripts.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/TestScripts.h"
 
 namespace
 {

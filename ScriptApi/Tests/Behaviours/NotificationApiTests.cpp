@@ -10,7 +10,7 @@
 #include "Platform/ScriptRuntime/TextLibrary.h"
 #include "Runtime/PlatformLayer/Notifications.h"
 #include "ScriptApi/NotificationsApi.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 
 using System::DateTime;
 using System::DateTimeKind;

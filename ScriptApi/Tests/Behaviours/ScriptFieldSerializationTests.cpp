@@ -22,7 +22,7 @@
 #include "Runtime/ScriptBehaviours/ScriptFieldSerialization.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "ScriptApi/Tests/Behaviours/ScriptFieldTestScripts.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"

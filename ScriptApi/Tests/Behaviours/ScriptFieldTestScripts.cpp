@@ -3,7 +3,7 @@
 #include "Platform/ScriptRuntime/Delegate.h"
 #include "Platform/ScriptRuntime/ListRegistration.h"
 #include "Platform/ScriptRuntime/Registration.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 
 namespace FieldTests
 {

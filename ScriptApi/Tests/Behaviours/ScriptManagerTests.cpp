@@ -9,8 +9,8 @@
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
-#include "ScriptApi/Tests/Behaviours/TestScripts.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/TestScripts.h"
 #include "ScriptApi/ScriptApiModule.h"
 
 namespace

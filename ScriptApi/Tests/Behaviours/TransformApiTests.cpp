@@ -6,7 +6,7 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Object.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/EngineObjects.h"
 
 // Inside the engine API's namespace: its names win over the engine's own.

@@ -13,7 +13,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/UIModule.h"
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/LayoutFitters.h"
 #include "ScriptApi/UI/LayoutGroup.h"
 #include "ScriptApi/UI/LayoutRebuilder.h"

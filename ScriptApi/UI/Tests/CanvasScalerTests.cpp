@@ -7,7 +7,7 @@
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/UI/Canvas.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/CanvasScaler.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Object.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"
 #include "ScriptApi/UIApi.h"
 

@@ -12,7 +12,7 @@
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/Text.h"
 

@@ -14,7 +14,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "ScriptApi/Quaternion.h"
 #include "ScriptApi/ZanthEvents.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Object.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"

@@ -4,7 +4,7 @@
 
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Object.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/LayoutFitters.h"
 #include "ScriptApi/UI/LayoutGroup.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"

@@ -6,7 +6,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/Textures/ScreenManager.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/UI/Canvas.h"
 #include "ScriptApi/RenderingApi.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/Tests/UIPixelTarget.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"
 #include "ScriptApi/UI/Text.h"

@@ -5,7 +5,7 @@
 
 #include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptApi/EventSystems/ExecuteEvents.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/UI/Graphic.h"
 #include "ScriptApi/UI/Tests/WidgetFixture.h"

@@ -16,7 +16,7 @@
 #include "ScriptApi/EventSystems/EventSystemsModule.h"
 #include "ScriptApi/IMGUI/ScriptIMGUIModule.h"
 #include "ScriptApi/UICollections/UICollectionsModule.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/Tests/UIPixelTarget.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"
 #include "ScriptApi/UI/UIGraphicsModule.h"

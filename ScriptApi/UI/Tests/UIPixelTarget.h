@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 
 class GfxDevice;
 class RenderTexture;

@@ -10,7 +10,7 @@
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/UI/Canvas.h"
 #include "ScriptApi/RenderingApi.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/RawImage.h"

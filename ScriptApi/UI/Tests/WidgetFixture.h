@@ -12,7 +12,7 @@
 #include "Runtime/PlatformLayer/Testing/ScriptedTouchSource.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/EventSystems/EventSystem.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/UI/Tests/UITestScripts.h"
 
 class InputManager;

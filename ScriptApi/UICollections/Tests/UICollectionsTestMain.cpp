@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/UICollections/UICollectionsModule.h"
 
 int main(int argc, char** argv)

@@ -12,8 +12,8 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "ScriptApi/EngineObjects.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
-#include "ScriptApi/Tests/Behaviours/TestScripts.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/TestScripts.h"
 #include "ScriptApi/UICollections/UICollections.h"
 
 namespace

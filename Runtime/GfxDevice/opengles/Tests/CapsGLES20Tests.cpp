@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/CapsGLES20.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/opengles/CapsGLES30.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 
 namespace
 {

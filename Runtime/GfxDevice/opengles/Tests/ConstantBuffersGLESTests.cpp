@@ -2,7 +2,7 @@
 
 #include "Platform/EGL/GLCallTrace.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 
 namespace
 {

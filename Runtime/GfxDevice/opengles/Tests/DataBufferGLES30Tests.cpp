@@ -8,7 +8,7 @@
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/opengles/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESStateCaches.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/opengles/GLESStateCaches.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Platform/EGL/GLCallTrace.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 
 namespace
 {

@@ -18,8 +18,8 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES20.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Textures/ImageReference.h"
 

@@ -15,8 +15,8 @@
 #include "Runtime/GfxDevice/opengles/GlslUniforms.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 namespace

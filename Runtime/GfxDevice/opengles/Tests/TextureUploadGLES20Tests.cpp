@@ -7,8 +7,8 @@
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES20.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
-#include "Runtime/GfxDevice/opengles/Tests/TexelFetch.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/TexelFetch.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES30.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
-#include "Runtime/GfxDevice/opengles/Tests/TexelFetch.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Testing/TexelFetch.h"
 #include "Runtime/Textures/TextureDecompression.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES30.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/VectorKernels.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/ChannelBindings.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES20.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 
 namespace
 {

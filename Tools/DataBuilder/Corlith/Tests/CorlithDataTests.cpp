@@ -8,7 +8,7 @@
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
-#include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Foundation/Testing/LogCapture.h"
@@ -246,15 +246,15 @@ protected:
     }
     void TearDown() override
     {
-        MainLogic::currentMaze = nullptr;
+        PlayerRecord::currentMaze = nullptr;
         Data::set_data(nullptr);
     }
     // The current maze is one of that theme: the item tree is the theme's with the common items.
     static void UseTheme(const std::string& theme)
     {
-        MainLogic::currentMaze = std::make_shared<GSDict>();
-        MainLogic::currentMaze->Set("mazeId", GSValue("catalogue-test"));
-        MainLogic::currentMaze->Set("theme", GSValue(theme));
+        PlayerRecord::currentMaze = std::make_shared<GSDict>();
+        PlayerRecord::currentMaze->Set("mazeId", GSValue("catalogue-test"));
+        PlayerRecord::currentMaze->Set("theme", GSValue(theme));
     }
     // Every item entry of every theme's tree, resolved, by type.
     std::map<std::string, DictPtr> ResolvedItems()
@@ -306,7 +306,7 @@ TEST_F(CorlithCatalogueTest, SectionsStandInTheirWrittenOrderAndTheReadersFindWh
             }
         }
     }
-    MainLogic::currentMaze = nullptr;
+    PlayerRecord::currentMaze = nullptr;
 
     // Characters: two series, the free ones in the first, every look priced and prefixed.
     const std::vector<DictPtr> series = Data::GetCharactersDataOrdered();

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"

@@ -1,4 +1,4 @@
-#include "Runtime/IMGUI/Tests/IMGUITestEnvironment.h"
+#include "Runtime/IMGUI/Testing/IMGUITestEnvironment.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/IMGUI/GUIClipDrawing.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/opengles/Tests/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
 
 #include "Platform/EGL/EGLDisplayContext.h"
 #include "Platform/EGL/GLFunctions.h"
@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 
 namespace
 {

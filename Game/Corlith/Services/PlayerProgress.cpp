@@ -1,12 +1,12 @@
 // Coins within the purse, missions, level-ups, prizes and the rewarded videos that pay coins.
 
-#include "Game/Corlith/Screens/PlayerProgress.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
 
 #include <algorithm>
 
 #include "Game/Backend/BackendRequests.h"
-#include "Game/Corlith/Screens/MainLogic.h"
-#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
+#include "Game/Corlith/Services/TopBar.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -64,118 +64,29 @@ public:
     void DidCacheRewardedVideo(const std::string&) override {}
     void DidClickRewardedVideo(const std::string&) override {}
     void DidCloseRewardedVideo(const std::string&) override {}
-    void DidDismissRewardedVideo(const std::string& location) override { MainLogic::didDismissRewardedVideo(location); }
+    void DidDismissRewardedVideo(const std::string& location) override { PlayerRecord::didDismissRewardedVideo(location); }
     void DidCompleteRewardedVideo(const std::string& location, int reward) override
     {
-        MainLogic::didCompleteRewardedVideo(location, reward);
+        PlayerRecord::didCompleteRewardedVideo(location, reward);
     }
     void DidFailToLoadRewardedVideo(const std::string& location, const std::string& error) override
     {
-        MainLogic::didFailToLoadRewardedVideo(location, error);
+        PlayerRecord::didFailToLoadRewardedVideo(location, error);
     }
 };
 RewardedVideoHandlers g_videoHandlers;
-} // namespace
 
-void RecordUsage(const char* name, std::initializer_list<std::pair<const char*, std::string>> entries)
-{
-    ZE::Analytics::ValueDictionary data;
-    for (const auto& [key, value] : entries)
-        data.Set(key, value);
-    ZE::Analytics::ZanthAnalytics::CustomEvent(std::string(name), data);
-}
-
-void SelectMazeCheckForLvlUp()
-{
-    Useful::CheckForAlreadyCompletedMissions();
-    System::String* key = Script::NewString("lastLevelUpShown");
-    if (ZE::PlayerPrefs::GetInt(key) >= MainLogic::lvl)
-        return;
-    ZE::PlayerPrefs::SetInt(key, MainLogic::lvl);
-    if (MainLogic::lvl < 2)
-        return;
-    std::string message = kLevelUpOpening + MainLogic::userTitle + kLevelUpJoin + kLevelUpClosing;
-    if (MainLogic::lvl == 3)
-        message += kLevelUpThird;
-    if (MainLogic::lvl == 7)
-        message += kLevelUpSeventh;
-    Dialogs::Dialog(kLevelUpTitle, message, kLevelUpButton, nullptr);
-}
-
-// ---- coins ----
-void MainLogic::IncrementMoney(int32_t increment, bool notLimitedByPurseSize)
-{
-    if (increment > 0 && money >= purseSize && !notLimitedByPurseSize)
-        return;
-    if ((increment < 0 && money == 0) || increment == 0)
-        return;
-    int64_t next = int64_t(money) + increment;
-    if (!notLimitedByPurseSize && next > purseSize)
-        next = purseSize;
-    if (next < 0)
-        next = 0;
-    money = int32_t(std::min<int64_t>(next, INT32_MAX));
-    MoneyChanged();
-}
-
-void MainLogic::SetMoney(int32_t amount)
-{
-    money = amount;
-    MoneyChanged();
-}
-
-void MainLogic::MoneyChanged()
-{
-    WithTopBar([](TopBar& bar) { bar.ReloadMoney(); });
-    GameEventRequest(GameEvents::kSaveMoney).Set("money", money).Send([](const LogEventResponse& response) {
-        LogAnswer("SaveMoney", response);
-    });
-}
-
-// ---- missions and levels ----
-void MainLogic::MissionCompleted(int32_t missionNumber)
-{
-    if (missionNumber < 0)
-        return;
-    if (missionsCompleted.size() <= std::size_t(missionNumber))
-        missionsCompleted.resize(std::size_t(missionNumber) + 1, 0);
-    if (missionsCompleted[std::size_t(missionNumber)] == 1)
-        return;
-    const std::vector<DictPtr> missions = Data::GetCurrentMissions();
-    std::string description;
-    if (std::size_t(missionNumber) < missions.size())
-        if (const GSValue* text = missions[std::size_t(missionNumber)]->Find("description"); text && text->IsString())
-            description = text->AsString();
-    missionsCompleted[std::size_t(missionNumber)] = 1;
-    if (missionNumber <= 2)
-        SetPref(("missionCompleted" + std::to_string(missionNumber)).c_str(), 1);
-    RecordUsage("MissionDone", {{"mission", std::to_string(lvl) + "-" + std::to_string(missionNumber)}});
-    if (singleton != nullptr && ZE::Object::op_Implicit(singleton))
-        singleton->StartCoroutine(singleton->ShowMissionCompleteBanner(description, false));
-    WithTopBar([](TopBar& bar) {
-        bar.ReloadMissions();
-        bar.ReloadLvl();
-    });
-    GameEventRequest(GameEvents::kCompleteMission)
-        .Set("missionNumber", missionNumber)
-        .Send([](const LogEventResponse& response) {
-            if (response.HasErrors())
-                LogAnswer("CompleteMission", response);
-            else
-                CheckForLvlUp();
-        });
-}
-
-Script::Generator MainLogic::ShowMissionCompleteBanner(std::string text, bool lvlup)
+// The mission's words on a banner over the screen for a few seconds, with the level badge on a level-up.
+Script::Generator ShowMissionCompleteBanner(std::string text, bool lvlup)
 {
     MainAudio::PlaySound("missionComplete");
     ZE::GameObject* canvas = ZE::GameObject::Find(Script::NewString("Canvas"));
-    if (missionCompleteBannerPrefab == nullptr || canvas == nullptr)
+    if (PlayerRecord::missionCompleteBannerPrefab == nullptr || canvas == nullptr)
     {
         ZANTH_LOG_WARNING("The mission banner has no prefab or no canvas to show on.");
         co_return;
     }
-    auto* banner = ZE::Object::Instantiate<ZE::GameObject>(missionCompleteBannerPrefab);
+    auto* banner = ZE::Object::Instantiate<ZE::GameObject>(PlayerRecord::missionCompleteBannerPrefab);
     banner->get_transform()->SetParent(canvas->get_transform(), false);
     if (auto* dynamics = banner->GetComponent<RectTransformDynamics>())
         dynamics->hidden = false;
@@ -193,8 +104,98 @@ Script::Generator MainLogic::ShowMissionCompleteBanner(std::string text, bool lv
     if (ZE::Object::op_Implicit(banner))
         ZE::Object::Destroy(banner);
 }
+} // namespace
 
-void MainLogic::CheckForLvlUp()
+void RecordUsage(const char* name, std::initializer_list<std::pair<const char*, std::string>> entries)
+{
+    ZE::Analytics::ValueDictionary data;
+    for (const auto& [key, value] : entries)
+        data.Set(key, value);
+    ZE::Analytics::ZanthAnalytics::CustomEvent(std::string(name), data);
+}
+
+void SelectMazeCheckForLvlUp()
+{
+    Useful::CheckForAlreadyCompletedMissions();
+    System::String* key = Script::NewString("lastLevelUpShown");
+    if (ZE::PlayerPrefs::GetInt(key) >= PlayerRecord::lvl)
+        return;
+    ZE::PlayerPrefs::SetInt(key, PlayerRecord::lvl);
+    if (PlayerRecord::lvl < 2)
+        return;
+    std::string message = kLevelUpOpening + PlayerRecord::userTitle + kLevelUpJoin + kLevelUpClosing;
+    if (PlayerRecord::lvl == 3)
+        message += kLevelUpThird;
+    if (PlayerRecord::lvl == 7)
+        message += kLevelUpSeventh;
+    Dialogs::Dialog(kLevelUpTitle, message, kLevelUpButton, nullptr);
+}
+
+// ---- coins ----
+void PlayerRecord::IncrementMoney(int32_t increment, bool notLimitedByPurseSize)
+{
+    if (increment > 0 && money >= purseSize && !notLimitedByPurseSize)
+        return;
+    if ((increment < 0 && money == 0) || increment == 0)
+        return;
+    int64_t next = int64_t(money) + increment;
+    if (!notLimitedByPurseSize && next > purseSize)
+        next = purseSize;
+    if (next < 0)
+        next = 0;
+    money = int32_t(std::min<int64_t>(next, INT32_MAX));
+    MoneyChanged();
+}
+
+void PlayerRecord::SetMoney(int32_t amount)
+{
+    money = amount;
+    MoneyChanged();
+}
+
+void PlayerRecord::MoneyChanged()
+{
+    WithTopBar([](TopBar& bar) { bar.ReloadMoney(); });
+    GameEventRequest(GameEvents::kSaveMoney).Set("money", money).Send([](const LogEventResponse& response) {
+        LogAnswer("SaveMoney", response);
+    });
+}
+
+// ---- missions and levels ----
+void PlayerRecord::MissionCompleted(int32_t missionNumber)
+{
+    if (missionNumber < 0)
+        return;
+    if (missionsCompleted.size() <= std::size_t(missionNumber))
+        missionsCompleted.resize(std::size_t(missionNumber) + 1, 0);
+    if (missionsCompleted[std::size_t(missionNumber)] == 1)
+        return;
+    const std::vector<DictPtr> missions = Data::GetCurrentMissions();
+    std::string description;
+    if (std::size_t(missionNumber) < missions.size())
+        if (const GSValue* text = missions[std::size_t(missionNumber)]->Find("description"); text && text->IsString())
+            description = text->AsString();
+    missionsCompleted[std::size_t(missionNumber)] = 1;
+    if (missionNumber <= 2)
+        SetPref(("missionCompleted" + std::to_string(missionNumber)).c_str(), 1);
+    RecordUsage("MissionDone", {{"mission", std::to_string(lvl) + "-" + std::to_string(missionNumber)}});
+    if (singleton != nullptr && ZE::Object::op_Implicit(singleton))
+        singleton->StartCoroutine(ShowMissionCompleteBanner(description, false));
+    WithTopBar([](TopBar& bar) {
+        bar.ReloadMissions();
+        bar.ReloadLvl();
+    });
+    GameEventRequest(GameEvents::kCompleteMission)
+        .Set("missionNumber", missionNumber)
+        .Send([](const LogEventResponse& response) {
+            if (response.HasErrors())
+                LogAnswer("CompleteMission", response);
+            else
+                CheckForLvlUp();
+        });
+}
+
+void PlayerRecord::CheckForLvlUp()
 {
     if (missionsCompleted.size() < 3)
         return;
@@ -229,7 +230,7 @@ void MainLogic::CheckForLvlUp()
     Useful::CheckForAlreadyCompletedMissions();
 }
 
-void MainLogic::UnlockPrize(const std::string& prize)
+void PlayerRecord::UnlockPrize(const std::string& prize)
 {
     if (std::find(unlockedPrizes.begin(), unlockedPrizes.end(), prize) != unlockedPrizes.end())
         return;
@@ -250,11 +251,11 @@ void MainLogic::UnlockPrize(const std::string& prize)
 }
 
 // ---- rewarded videos ----
-void MainLogic::SubscribeRewardedVideos() { AdKit::RewardedVideos::Get().AddListener(&g_videoHandlers); }
+void PlayerRecord::SubscribeRewardedVideos() { AdKit::RewardedVideos::Get().AddListener(&g_videoHandlers); }
 
-void MainLogic::didDismissRewardedVideo(const std::string&) { Activity(false); }
+void PlayerRecord::didDismissRewardedVideo(const std::string&) { Activity(false); }
 
-void MainLogic::didCompleteRewardedVideo(const std::string& location, int32_t)
+void PlayerRecord::didCompleteRewardedVideo(const std::string& location, int32_t)
 {
     ZANTH_LOG_INFO("A rewarded video was watched at %s.", location.c_str());
     MainAudio::FadeInMenuMusic();
@@ -268,7 +269,7 @@ void MainLogic::didCompleteRewardedVideo(const std::string& location, int32_t)
     Activity(false);
 }
 
-void MainLogic::didFailToLoadRewardedVideo(const std::string& location, const std::string& error)
+void PlayerRecord::didFailToLoadRewardedVideo(const std::string& location, const std::string& error)
 {
     ZANTH_LOG_WARNING("No rewarded video could be loaded at %s: %s", location.c_str(), error.c_str());
     MainAudio::FadeInMenuMusic();

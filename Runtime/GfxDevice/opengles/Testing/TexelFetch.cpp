@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/opengles/Tests/TexelFetch.h"
+#include "Runtime/GfxDevice/opengles/Testing/TexelFetch.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "Game/Corlith/Screens/TopBar.h"
+#include "Game/Corlith/Services/TopBar.h"
 
-#include "Game/Corlith/Screens/MainLogic.h"
-#include "Game/Corlith/Screens/PlayerProgress.h"
+#include "Game/Corlith/Services/PlayerRecord.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
@@ -40,30 +40,30 @@ void SetHeroSprite(ZE::UI::Image* image, const std::string& path)
 
 void TopBar::ReloadCharacter()
 {
-    SetHeroSprite(headImage, HeroSpritePath(MainLogic::GetHeadPrefix(), MainLogic::GetSkinType()));
-    SetHeroSprite(bodyImage, HeroSpritePath(MainLogic::GetBodyPrefix(), MainLogic::GetSkinType()));
+    SetHeroSprite(headImage, HeroSpritePath(PlayerRecord::GetHeadPrefix(), PlayerRecord::GetSkinType()));
+    SetHeroSprite(bodyImage, HeroSpritePath(PlayerRecord::GetBodyPrefix(), PlayerRecord::GetSkinType()));
 }
 
 void TopBar::ReloadLvl()
 {
     if (lvlText != nullptr)
-        SetLabel(lvlText, Script::NewString((kTopBarLevelLabel + std::to_string(MainLogic::lvl)).c_str()));
+        SetLabel(lvlText, Script::NewString((kTopBarLevelLabel + std::to_string(PlayerRecord::lvl)).c_str()));
 }
 
 void TopBar::ReloadMoney()
 {
     if (moneyText != nullptr)
-        SetLabel(moneyText, Script::NewString(std::to_string(MainLogic::money).c_str()));
+        SetLabel(moneyText, Script::NewString(std::to_string(PlayerRecord::money).c_str()));
     if (moneyMax != nullptr)
-        moneyMax->hidden = MainLogic::money < MainLogic::purseSize;
+        moneyMax->hidden = PlayerRecord::money < PlayerRecord::purseSize;
 }
 
 void TopBar::ReloadPrizes()
 {
-    if (!MainLogic::unlockedPrizesSet || prizesText == nullptr)
+    if (!PlayerRecord::unlockedPrizesSet || prizesText == nullptr)
         return;
     const DictPtr prizes = Data::GetPrizesData();
-    const std::string text = std::to_string(MainLogic::unlockedPrizes.size()) + "/" +
+    const std::string text = std::to_string(PlayerRecord::unlockedPrizes.size()) + "/" +
                              std::to_string(prizes ? prizes->size() : 0);
     SetLabel(prizesText, Script::NewString(text.c_str()));
 }
@@ -71,8 +71,8 @@ void TopBar::ReloadPrizes()
 void TopBar::ReloadMissions()
 {
     int count = 0;
-    for (std::size_t i = 0; i < 3 && i < MainLogic::missionsCompleted.size(); ++i)
-        count += MainLogic::missionsCompleted[i] == 1 ? 1 : 0;
+    for (std::size_t i = 0; i < 3 && i < PlayerRecord::missionsCompleted.size(); ++i)
+        count += PlayerRecord::missionsCompleted[i] == 1 ? 1 : 0;
     if (achievementsText != nullptr)
         SetLabel(achievementsText, Script::NewString((std::to_string(count) + kTopBarMissionSuffix).c_str()));
 }

@@ -1,4 +1,4 @@
-#include "ScriptApi/Tests/Behaviours/TestScripts.h"
+#include "ScriptApi/Testing/TestScripts.h"
 
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/ListRegistration.h"
@@ -6,7 +6,7 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 
 namespace Tests
 {

@@ -1,4 +1,4 @@
-#include "ScriptApi/Tests/Behaviours/ScriptTestEnvironment.h"
+#include "ScriptApi/Testing/ScriptTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
-#include "ScriptApi/Tests/Behaviours/TestScripts.h"
+#include "ScriptApi/Testing/TestScripts.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Streaming/StreamingModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/opengles/Tests/GLESTestContext.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 
 // Reads what the GPU samples from a GL texture, by drawing one pixel of the main frame buffer with a
 // program of its own (the device's cached state is invalidated afterwards).

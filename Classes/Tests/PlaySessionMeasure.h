@@ -1,0 +1,43 @@
+#pragma once
+
+// What the session program's screen mode measures: frame times, the share of the process's processor
+// time the rasteriser threads take, and a plain OpenGL ES baseline that draws the screen's visible sprites
+// once each.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace PlaySessionMeasure
+{
+// Median, 99th percentile and longest of frame times (milliseconds).
+struct FrameStats
+{
+    double median = 0;
+    double p99 = 0;
+    double longest = 0;
+};
+FrameStats Summarize(std::vector<double> milliseconds);
+
+// Processor time (nanoseconds) of the whole process, and of its rasteriser threads.
+struct ProcessorTimes
+{
+    uint64_t process = 0;
+    uint64_t rasteriser = 0;
+};
+ProcessorTimes ReadProcessorTimes();
+
+// A sprite's rectangle on the screen, in pixels from the bottom left.
+struct ScreenRect
+{
+    float x0, y0, x1, y1;
+};
+// Every sprite renderer in the scene as the on-screen cameras that see its layer show it, clipped to
+// the screen (width x height pixels); the ones off the screen are left out.
+std::vector<ScreenRect> VisibleSpriteRects(int width, int height);
+
+// Draws the rectangles with one textured, blended draw call a frame into the screen's own frame
+// buffer, presented the way the player presents (its present hook is taken off for good), and
+// returns each frame's time; empty when the program could not be made.
+std::vector<double> RunPlainBaseline(const std::vector<ScreenRect>& rects, int width, int height, int frames);
+} // namespace PlaySessionMeasure

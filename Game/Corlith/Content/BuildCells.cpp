@@ -45,7 +45,7 @@ ZE::GameObject* Cell(const char* name, bool item)
     Fill(button);
     Paint(button, ZE::Color(1, 1, 1, 0.05f));
     button->AddComponent<ZE::UI::Button>();
-    button->AddComponent<IndexedButton>();
+    AddIndexedButton(button);
     if (item)
     {
         SquareImage("Thumb", root, kMiddle, -210, 0, 110);

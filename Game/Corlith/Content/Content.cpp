@@ -5,6 +5,7 @@
 #include "Game/Corlith/Content/ServicePrefabs.h"
 #include "Game/Corlith/PlayModes/BuildUI.h"
 #include "Game/Corlith/Services/Dialogs.h"
+#include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/UI/Button.h"
 #include "ScriptApi/ZanthEvents.h"
@@ -114,6 +115,15 @@ void WireClick(ZanthEngine::UI::Button* button, System::Object* target, const ch
     ZanthEngine::UI::Button::ButtonClickedEvent* clicked = button->get_onClick();
     clicked->AddPersistentCall(Script::As<ZanthEngine::Object>(target), method, ZanthEngine::Events::kModeVoid);
     clicked->DirtyPersistentCalls();
+}
+
+IndexedButton* AddIndexedButton(ZanthEngine::GameObject* button, const char* type)
+{
+    auto* indexed = button->AddComponent<IndexedButton>();
+    if (type != nullptr)
+        indexed->type = Script::NewString(type);
+    WireClick(button->GetComponent<ZanthEngine::UI::Button>(), indexed, "OnClick");
+    return indexed;
 }
 } // namespace Content
 } // namespace Corlith

@@ -16,6 +16,11 @@ namespace System
 struct Object;
 }
 
+namespace Corlith
+{
+struct IndexedButton;
+}
+
 // The game's scenes and prefabs, built in code: the tests use them in memory, the data builder
 // writes them.
 namespace Corlith
@@ -48,5 +53,8 @@ ZanthEngine::GameObject* NewPrefabRoot(const char* name);
 // The button calls the target's method (no arguments) when pressed: a stored call, so the wiring is
 // written with the scene and read back with it.
 void WireClick(ZanthEngine::UI::Button* button, System::Object* target, const char* method);
+// The entry button of a list: an IndexedButton of that type (none when null) beside the object's Button,
+// which calls its OnClick through a stored call, so every copy of the cell carries its click.
+IndexedButton* AddIndexedButton(ZanthEngine::GameObject* button, const char* type = nullptr);
 } // namespace Content
 } // namespace Corlith

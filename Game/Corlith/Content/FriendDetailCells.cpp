@@ -86,8 +86,7 @@ ZE::GameObject* BuildOtherMazeCell()
     cell->solvedDynamics = mark("Solved", 225, 45, 130, 34, kOkColor, "Solved");
     cell->myMazeDynamics = mark("MyMaze", 225, 45, 130, 34, kButtonColor, "Yours");
     ZE::GameObject* play = PlacedButton("PlayButton", root, kMiddle, 225, -20, 130, 80, kOkColor, "Play");
-    cell->playButton = play->AddComponent<IndexedButton>();
-    cell->playButton->type = Script::NewString("play");
+    cell->playButton = AddIndexedButton(play, "play");
     cell->stickerWhite1 = ImagePart("StickerWhite1", root);
     cell->stickerWhite2 = ImagePart("StickerWhite2", root);
     cell->stickerWhite3 = ImagePart("StickerWhite3", root);

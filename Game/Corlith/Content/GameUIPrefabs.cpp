@@ -213,7 +213,7 @@ ZE::GameObject* BuildMessageCell()
     Place(button, kMiddle, 210, -30, 160, 60);
     cell->buttonImage = Paint(button, kOkColor);
     button->AddComponent<ZE::UI::Button>();
-    cell->button = button->AddComponent<IndexedButton>();
+    cell->button = AddIndexedButton(button);
     ZE::GameObject* caption = NewLabelObject("ButtonText", button);
     Fill(caption);
     Caption(caption, 24);

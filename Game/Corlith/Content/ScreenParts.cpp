@@ -188,7 +188,7 @@ ZE::GameObject* CellButton(const char* name, ZE::GameObject* parent, const char*
                            float height, ZE::Color color, const char* caption)
 {
     ZE::GameObject* button = PlacedButton(name, parent, kMiddle, x, y, width, height, color, caption);
-    button->AddComponent<IndexedButton>()->type = Script::NewString(type);
+    AddIndexedButton(button, type);
     return button;
 }
 

@@ -125,7 +125,7 @@ ZE::GameObject* ListButton(const char* name, float width)
     Place(root, kTop, 0, 0, width, 70);
     Paint(root, kButtonColor);
     root->AddComponent<ZE::UI::Button>();
-    root->AddComponent<IndexedButton>();
+    AddIndexedButton(root);
     ZE::GameObject* label = NewLabelObject("LabelText", root);
     Fill(label);
     Caption(label, 30);

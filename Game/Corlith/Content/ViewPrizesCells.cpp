@@ -32,7 +32,7 @@ ZE::GameObject* BuildItemCell()
     Fill(button);
     Paint(button, ZE::Color(1, 1, 1, 0));
     button->AddComponent<ZE::UI::Button>();
-    button->AddComponent<IndexedButton>();
+    AddIndexedButton(button);
     return root;
 }
 } // namespace Content

@@ -267,7 +267,6 @@ void BuildUI::FillTable(const std::vector<DictPtr>& entries, bool folders)
             {
                 indexed->handler = MakeHandler<ButtonHandler>(this, "IndexedButton", 2);
                 indexed->index = int32_t(i);
-                indexed->ListenToClicks();
             }
         itemMenuTable->AddCell(cell);
         Types().push_back(type);

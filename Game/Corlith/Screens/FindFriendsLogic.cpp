@@ -109,7 +109,6 @@ void FindFriendsLogic::OnSearchChange(System::String* text)
             {
                 follow->handler = MakeHandler<ButtonHandler>(screen, "IndexedButton", 2);
                 follow->index = int32_t(i);
-                follow->ListenToClicks();
             }
             screen->table->AddCell(cell);
         }

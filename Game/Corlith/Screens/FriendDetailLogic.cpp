@@ -97,7 +97,6 @@ void FriendDetailLogic::StartLoadingMazes()
         if (Corlith::IndexedButton* button = ButtonOf(title, name))
         {
             button->handler = MakeHandler<ButtonHandler>(this, "IndexedButton", 2);
-            button->ListenToClicks();
         }
     table->AddCell(title);
 
@@ -205,7 +204,6 @@ Script::Generator FriendDetailLogic::AddCells(std::vector<DictPtr> newMazes)
         {
             cell->playButton->handler = MakeHandler<ButtonHandler>(this, "IndexedButton", 2);
             cell->playButton->index = int32_t(i);
-            cell->playButton->ListenToClicks();
         }
         table->AddCell(object);
     }

@@ -46,7 +46,6 @@ void WireReplayButton(ZE::GameObject* cell, const char* child, System::Object* s
         return;
     indexed->handler = MakeHandler<ButtonHandler>(screen, "IndexedButton", 2);
     indexed->index = index;
-    indexed->ListenToClicks();
 }
 
 void ServerFailureDialog(DialogHandler* completion)

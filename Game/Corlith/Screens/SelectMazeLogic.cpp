@@ -93,7 +93,6 @@ void Wire(Corlith::IndexedButton* button, System::Object* screen, int32_t index)
         return;
     button->handler = MakeHandler<ButtonHandler>(screen, "IndexedButton", 2);
     button->index = index;
-    button->ListenToClicks();
 }
 void WireChild(ZE::GameObject* cell, const char* child, System::Object* screen)
 {

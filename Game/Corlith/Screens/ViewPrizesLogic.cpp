@@ -97,7 +97,6 @@ Script::Generator ViewPrizesLogic::ShowUICoroutine()
             {
                 indexed->index = i;
                 indexed->handler = MakeHandler<ButtonHandler>(this, "IndexedButton", 2);
-                indexed->ListenToClicks();
             }
         }
         else

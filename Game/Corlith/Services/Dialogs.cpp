@@ -120,7 +120,6 @@ ZE::GameObject* AddListButton(ZE::GameObject* prefab, ZE::GameObject* panel, con
     if (IndexedButton* indexed = button->GetComponent<IndexedButton>())
     {
         indexed->index = index;
-        indexed->ListenToClicks();
     }
     return button;
 }
@@ -332,12 +331,6 @@ void DialogDoodleInput::ClearButton()
     if (canvas == nullptr)
         ThrowNull();
     canvas->Clear();
-}
-
-void IndexedButton::ListenToClicks()
-{
-    if (ZE::UI::Button* widget = get_gameObject()->GetComponent<ZE::UI::Button>())
-        widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(this, "OnClick", 0));
 }
 
 void IndexedButton::OnClick()

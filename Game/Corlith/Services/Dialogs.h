@@ -148,10 +148,8 @@ struct IndexedButton : ZanthEngine::ScriptBehaviour
     ButtonHandler* handler;
     System::String* type;
     int32_t index;
+    // What the Button beside it calls (the content's list buttons store the call).
     void OnClick();
-    // Connects the clicks of the Button beside it to OnClick: a copy of a prefab does not carry the
-    // prefab's click listener, so a screen connects each fresh cell's buttons as it fills the cell.
-    void ListenToClicks();
     ZANTH_MANAGED_CLASS(IndexedButton);
 };
 

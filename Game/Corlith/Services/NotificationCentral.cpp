@@ -218,7 +218,6 @@ void NotificationCentral::AddCells(const std::vector<DictPtr>& newMessages)
         {
             cell->button->handler = static_cast<ButtonHandler*>(Script::CreateDelegate(Script::ClassOf<ButtonHandler>(), this, handler));
             cell->button->index = int32_t(i);
-            cell->button->ListenToClicks();
         }
         if (const std::string* title = TextOf(message, "title"))
             SetText(cell->titleText, *title);

@@ -11,7 +11,7 @@
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/PlatformLayer/Tests/LoopbackHttpServer.h"
-#include "ScriptApi/Benchmarks/Behaviours/BehaviourBenchmarkWorld.h"
+#include "Runtime/ScriptBehaviours/Benchmarks/BehaviourBenchmarkWorld.h"
 #include "ScriptApi/DownloadsApi.h"
 #include "ScriptApi/Testing/ScriptTestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "ScriptApi/Tests/Behaviours/ScriptFieldTestScripts.h"
+#include "Runtime/ScriptBehaviours/Tests/ScriptFieldTestScripts.h"
 
 #include "Platform/ScriptRuntime/Delegate.h"
 #include "Platform/ScriptRuntime/ListRegistration.h"

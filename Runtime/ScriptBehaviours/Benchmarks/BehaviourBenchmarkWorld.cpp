@@ -1,6 +1,6 @@
-#include "ScriptApi/Benchmarks/Behaviours/BehaviourBenchmarkWorld.h"
+#include "Runtime/ScriptBehaviours/Benchmarks/BehaviourBenchmarkWorld.h"
 
-#include "ScriptApi/Tests/Behaviours/ScriptFieldTestScripts.h"
+#include "Runtime/ScriptBehaviours/Tests/ScriptFieldTestScripts.h"
 #include "ScriptApi/Testing/ScriptTestEnvironment.h"
 
 ScriptWorld& BehaviourBenchmarkWorld()

@@ -12,7 +12,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
-#include "ScriptApi/Benchmarks/Behaviours/BehaviourBenchmarkWorld.h"
+#include "Runtime/ScriptBehaviours/Benchmarks/BehaviourBenchmarkWorld.h"
 #include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/Testing/TestScripts.h"
 

@@ -7,7 +7,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
-#include "ScriptApi/Benchmarks/Behaviours/BehaviourBenchmarkWorld.h"
+#include "Runtime/ScriptBehaviours/Benchmarks/BehaviourBenchmarkWorld.h"
 #include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "ScriptApi/Testing/TestScripts.h"
 #include "ScriptApi/EngineObjects.h"

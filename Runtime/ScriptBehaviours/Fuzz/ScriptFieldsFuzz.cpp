@@ -6,7 +6,7 @@
 #include "Runtime/ScriptBehaviours/GUIStyleRecords.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptFieldSerialization.h"
-#include "ScriptApi/Tests/Behaviours/ScriptFieldTestScripts.h"
+#include "Runtime/ScriptBehaviours/Tests/ScriptFieldTestScripts.h"
 #include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"

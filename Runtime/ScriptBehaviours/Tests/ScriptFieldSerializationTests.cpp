@@ -21,7 +21,7 @@
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptFieldSerialization.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
-#include "ScriptApi/Tests/Behaviours/ScriptFieldTestScripts.h"
+#include "Runtime/ScriptBehaviours/Tests/ScriptFieldTestScripts.h"
 #include "ScriptApi/Testing/ScriptTestEnvironment.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"

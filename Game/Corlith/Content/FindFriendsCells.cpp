@@ -2,6 +2,7 @@
 
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Content/ScreenParts.h"
+#include "Game/Corlith/Screens/FindFriendsParts.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/UIParts.h"
@@ -20,7 +21,7 @@ namespace ZE = ZanthEngine;
 ZE::GameObject* BuildSearchCell()
 {
     ZE::GameObject* root = CellRoot("SearchCell", 100);
-    PlacedTextField("SearchField", root, kMiddle, 0, 0, 560, 70, "Type a nickname");
+    PlacedTextField(SceneParts::kSearchField, root, kMiddle, 0, 0, 560, 70, "Type a nickname");
     return root;
 }
 
@@ -36,12 +37,12 @@ ZE::GameObject* BuildFindFriendsCell()
     // the hero on the left, the name over the title, the follow button (or the mark once followed)
     ZE::GameObject* root = CellRoot("FindFriendsCell", 130);
     CellHero(root, -245, 0, 80);
-    PlacedLabel("Name", root, kMiddle, -30, 22, 330, 50, 32, nullptr, false);
+    PlacedLabel(SceneParts::kPlayerName, root, kMiddle, -30, 22, 330, 50, 32, nullptr, false);
     PlacedLabel("Title", root, kMiddle, -30, -24, 330, 40, 22, nullptr, false, ZE::Color(0.7f, 0.75f, 0.85f, 1))
         ->GetComponent<GlyphKit::GlyphTextUI>()
         ->set_enableWordWrapping(true);
-    CellButton("FollowButton", root, "follow", 220, 0, 140, 70, kOkColor, "Follow");
-    ZE::GameObject* following = NewUIObject("Following", root);
+    CellButton(FindFriendsParts::kFollowButton, root, "follow", 220, 0, 140, 70, kOkColor, "Follow");
+    ZE::GameObject* following = NewUIObject(FindFriendsParts::kFollowingMark, root);
     Place(following, kMiddle, 220, 0, 140, 50);
     Paint(following, kBarColor);
     Fill(PlacedLabel("Label", following, kMiddle, 0, 0, 140, 50, 24, "Following"));

@@ -2,6 +2,7 @@
 
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Content/ScreenParts.h"
+#include "Game/Corlith/Screens/FriendDetailParts.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Tables.h"
@@ -25,12 +26,12 @@ ZE::GameObject* BuildFriendTitleCell()
     // the followed player's hero, name and title, and under them the message and unfollow buttons
     ZE::GameObject* root = CellRoot("FriendTitleCell", 200);
     CellHero(root, -230, 10, 110);
-    PlacedLabel("Name", root, kMiddle, 50, 60, 390, 56, 38, nullptr, false);
-    PlacedLabel("PlayerTitle", root, kMiddle, 50, 10, 390, 44, 24, nullptr, false, ZE::Color(0.7f, 0.75f, 0.85f, 1))
+    PlacedLabel(SceneParts::kPlayerName, root, kMiddle, 50, 60, 390, 56, 38, nullptr, false);
+    PlacedLabel(FriendDetailParts::kPlayerTitle, root, kMiddle, 50, 10, 390, 44, 24, nullptr, false, ZE::Color(0.7f, 0.75f, 0.85f, 1))
         ->GetComponent<GlyphKit::GlyphTextUI>()
         ->set_enableWordWrapping(true);
-    CellButton("MessageButton", root, "message", -40, -55, 200, 70, kButtonColor, "Message");
-    CellButton("UnfollowButton", root, "unfollow", 180, -55, 200, 70, kBarColor, "Unfollow");
+    CellButton(FriendDetailParts::kMessageButton, root, "message", -40, -55, 200, 70, kButtonColor, "Message");
+    CellButton(FriendDetailParts::kUnfollowButton, root, "unfollow", 180, -55, 200, 70, kBarColor, "Unfollow");
     return root;
 }
 

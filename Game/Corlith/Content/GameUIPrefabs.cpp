@@ -263,7 +263,7 @@ ZE::GameObject* BuildMessageInbox()
 
 ZE::GameObject* BuildInboxBar(ZE::GameObject* canvas)
 {
-    ZE::GameObject* bar = NewUIObject("Notifications", canvas);
+    ZE::GameObject* bar = NewUIObject(SceneParts::kInboxBar, canvas);
     InboxParts(bar);
     return bar;
 }

@@ -4,6 +4,7 @@
 
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Content/ScreenParts.h"
+#include "Game/Corlith/Screens/ReplaySelectParts.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/UIParts.h"
@@ -22,19 +23,19 @@ ZE::GameObject* BuildReplayTitleCell()
 {
     ZE::GameObject* root = CellRoot("ReplayTitleCell", 130);
     PlacedLabel("Title", root, kMiddle, -90, 0, 400, 110, 34, nullptr, false);
-    CellButton("NudgeButton", root, "nudge", 210, 0, 160, 80, kButtonColor, "Remind");
+    CellButton(SceneParts::kNudgeButton, root, "nudge", 210, 0, 160, 80, kButtonColor, "Remind");
     return root;
 }
 
 ZE::GameObject* BuildReplayCell()
 {
     ZE::GameObject* root = CellRoot("ReplayCell", 100);
-    CellButton("WatchButton", root, "replayCell", 220, 0, 140, 70, kOkColor, "Watch");
-    PlacedLabel("NameLabel", root, kMiddle, -135, 16, 290, 44, 30, nullptr, false);
-    PlacedLabel("DateLabel", root, kMiddle, -135, -24, 290, 36, 22, nullptr, false);
+    CellButton(ReplaySelectParts::kWatchButton, root, "replayCell", 220, 0, 140, 70, kOkColor, "Watch");
+    PlacedLabel(ReplaySelectParts::kNameLabel, root, kMiddle, -135, 16, 290, 44, 30, nullptr, false);
+    PlacedLabel(ReplaySelectParts::kDateLabel, root, kMiddle, -135, -24, 290, 36, 22, nullptr, false);
     // the solve's outcome beside the button: a plate with its word (the list keeps one of the two)
-    for (auto [name, caption, color] : {std::tuple{"Failed", "Lost", ZE::Color(0.8f, 0.2f, 0.2f, 1)},
-                                       std::tuple{"Solved", "Solved", kOkColor}})
+    for (auto [name, caption, color] : {std::tuple{ReplaySelectParts::kFailedMark, "Lost", ZE::Color(0.8f, 0.2f, 0.2f, 1)},
+                                       std::tuple{ReplaySelectParts::kSolvedMark, "Solved", kOkColor}})
     {
         ZE::GameObject* marker = NewUIObject(name, root);
         Place(marker, kMiddle, 80, 0, 110, 44);

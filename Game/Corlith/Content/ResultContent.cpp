@@ -108,9 +108,9 @@ void BuildResultScene()
     };
     // the player's character over the banner, the maze's title, the solve's numbers, then the buttons
     result->character = panel("Character", canvas, kTop, 0, -150, 200, 230);
-    result->bodyImage = ImagePart("BodyImage", result->character->get_gameObject());
+    result->bodyImage = ImagePart(SceneParts::kBodyImage, result->character->get_gameObject());
     Place(result->bodyImage->get_gameObject(), kMiddle, 0, -40, 150, 150);
-    result->headImage = ImagePart("HeadImage", result->character->get_gameObject());
+    result->headImage = ImagePart(SceneParts::kHeadImage, result->character->get_gameObject());
     Place(result->headImage->get_gameObject(), kMiddle, 0, 50, 150, 150);
     result->win = panel("WinBanner", canvas, kTop, 0, -300, 520, 80);
     Paint(result->win->get_gameObject(), kArrowColor);

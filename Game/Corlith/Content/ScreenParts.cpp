@@ -169,9 +169,9 @@ RectTransformDynamics* PlacedSlidingButton(const char* name, ZE::GameObject* par
 
 void HeroPictures(ZE::GameObject* parent, float size, ZE::UI::Image*& head, ZE::UI::Image*& body)
 {
-    body = ImagePart("BodyImage", parent);
+    body = ImagePart(SceneParts::kBodyImage, parent);
     Place(body->get_gameObject(), kMiddle, 0, -size * 0.27f, size, size);
-    head = ImagePart("HeadImage", parent);
+    head = ImagePart(SceneParts::kHeadImage, parent);
     Place(head->get_gameObject(), kMiddle, 0, size * 0.33f, size, size);
 }
 
@@ -195,9 +195,9 @@ ZE::GameObject* CellButton(const char* name, ZE::GameObject* parent, const char*
 void CellHero(ZE::GameObject* cell, float x, float y, float side)
 {
     ZE::UI::Image *head, *body;
-    body = ImagePart("BodyImage", cell);
+    body = ImagePart(SceneParts::kBodyImage, cell);
     Place(body->get_gameObject(), kMiddle, x, y - side * 0.27f, side, side);
-    head = ImagePart("HeadImage", cell);
+    head = ImagePart(SceneParts::kHeadImage, cell);
     Place(head->get_gameObject(), kMiddle, x, y + side * 0.33f, side, side);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Content/ScreenParts.h"
+#include "Game/Corlith/Screens/SelectMazeParts.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Tables.h"
@@ -111,8 +112,8 @@ ZE::GameObject* BuildGetFriendsCell() { return ButtonCell("GetFriendsCellPrefab"
 ZE::GameObject* BuildMazeSearchCell()
 {
     ZE::GameObject* root = CellRoot("MazeSearchCellPrefab", 100);
-    PlacedTextField("SearchField", root, kMiddle, -90, 0, 380, 70, "Search titles");
-    ZE::GameObject* showSolved = PlacedButton("ShowSolvedButton", root, kMiddle, 200, 0, 170, 70, kBarColor, "Solved too");
+    PlacedTextField(SceneParts::kSearchField, root, kMiddle, -90, 0, 380, 70, "Search titles");
+    ZE::GameObject* showSolved = PlacedButton(SelectMazeParts::kShowSolvedButton, root, kMiddle, 200, 0, 170, 70, kBarColor, "Solved too");
     // the caption leaves room on the left for the screen's tick
     ZE::GameObject* caption = ChildNamed(showSolved, "Label");
     Place(caption, kMiddle, 14, 0, 140, 70);
@@ -147,13 +148,13 @@ ZE::GameObject* BuildPublishedMazeCell()
     RectTransformDynamics* replay = CellPanel("ReplayButtonPanel", root, -90, -45, 170, 56);
     cell->replayButtonDynamics = replay;
     cell->replayButton = CellIndexed("ReplayButton", replay->get_gameObject(), "replays", 0, 0, 170, 56, kOkColor, "Replays");
-    RectTransformDynamics* collect = CellPanel("CollectButtonPanel", root, 80, -45, 150, 56);
+    RectTransformDynamics* collect = CellPanel(SelectMazeParts::kCollectButtonPanel, root, 80, -45, 150, 56);
     cell->collectButtonDynamics = collect;
     cell->collectButton = CellIndexed("CollectButton", collect->get_gameObject(), "collect", 0, 0, 150, 56, kArrowColor, nullptr);
     cell->collectButtonText = CellLabel("CollectButtonText", collect->get_gameObject(), 0, 0, 140, 50, 26, true);
     RectTransformDynamics* nudge = CellPanel("NudgeButtonPanel", root, -90, -45, 170, 56);
     cell->nudgeButtonDynamics = nudge;
-    cell->nudgeButton = CellIndexed("NudgeButton", nudge->get_gameObject(), "nudge", 0, 0, 170, 56, kButtonColor, "Remind");
+    cell->nudgeButton = CellIndexed(SceneParts::kNudgeButton, nudge->get_gameObject(), "nudge", 0, 0, 170, 56, kButtonColor, "Remind");
     cell->unpublishButton = CellIndexed("UnpublishButton", root, "unpublish", 230, -45, 120, 56, kBarColor, "Take off");
     return root;
 }
@@ -163,8 +164,8 @@ ZE::GameObject* BuildFriendCell()
     ZE::GameObject* root = CellRoot("FriendCellPrefab", 150);
     auto* cell = root->AddComponent<FriendCell>();
     // the hero's pictures always come with the entry: drawn as they are, untinted
-    cell->bodyImage = CellImage("BodyImage", root, -240, -22, 80);
-    cell->headImage = CellImage("HeadImage", root, -240, 26, 80);
+    cell->bodyImage = CellImage(SceneParts::kBodyImage, root, -240, -22, 80);
+    cell->headImage = CellImage(SceneParts::kHeadImage, root, -240, 26, 80);
     cell->bodyImage->set_color(ZE::Color(1, 1, 1, 1));
     cell->headImage->set_color(ZE::Color(1, 1, 1, 1));
     cell->nameText = CellLabel("NameText", root, -30, 35, 340, 50, 32);

@@ -6,6 +6,7 @@
 #include "Game/Corlith/Content/GameUIPrefabs.h"
 #include "Game/Corlith/Content/ScreenParts.h"
 #include "Game/Corlith/Screens/SelectMazeLogic.h"
+#include "Game/Corlith/Screens/SelectMazeParts.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
@@ -24,17 +25,17 @@ void BuildSelectMazeScene()
 {
     ZE::GameObject* canvas = NewScreenCanvas();
     BuildTopBarPanel(canvas);
-    ZE::GameObject* controller = ZE::GameObject::New("SelectMazeController");
+    ZE::GameObject* controller = ZE::GameObject::New(SceneParts::kSelectMazeController);
     auto* screen = controller->AddComponent<SelectMazeLogic>();
     const struct
     {
         const char* name;
         const char* method;
         const char* caption;
-    } tabs[] = {{"MyMazesTab", "MyMazesButton", "Mine"},
-                {"FriendsTab", "FriendsMazesButton", "Friends"},
-                {"PopularTab", "PopularButton", "Popular"},
-                {"LatestTab", "LatestButton", "Latest"}};
+    } tabs[] = {{SelectMazeParts::kMyMazesTab, "MyMazesButton", "Mine"},
+                {SelectMazeParts::kFriendsTab, "FriendsMazesButton", "Friends"},
+                {SelectMazeParts::kPopularTab, "PopularButton", "Popular"},
+                {SelectMazeParts::kLatestTab, "LatestButton", "Latest"}};
     for (std::size_t i = 0; i < std::size(tabs); ++i)
     {
         // the screen colours the chosen tab white and the others grey
@@ -45,7 +46,7 @@ void BuildSelectMazeScene()
     }
     screen->table = ScreenTable("MazeTable", canvas, kUnderTopBar + 85);
     // on the left of the search cell's show-solved button, drawn over the list
-    ZE::GameObject* tick = NewUIObject("ShowSolvedTick", canvas);
+    ZE::GameObject* tick = NewUIObject(SelectMazeParts::kShowSolvedTick, canvas);
     Place(tick, kTop, 136, -kUnderTopBar - 148, 24, 24);
     Paint(tick, kOkColor);
     Sliding(tick);
@@ -55,10 +56,10 @@ void BuildSelectMazeScene()
         const char* name;
         Anchor anchor;
         float x, y, width, height;
-    } targets[] = {{"GuideTargetA", kTop, 0, -330, 600, 150},
-                   {"GuideTargetB", kTop, 62, -55, 124, 100},
-                   {"GuideTargetC", kTop, 0, -kUnderTopBar - 40, 640, 72},
-                   {"GuideTargetD", kBottom, 0, 25, 640, 50}};
+    } targets[] = {{SelectMazeParts::kGuideTargetA, kTop, 0, -330, 600, 150},
+                   {SelectMazeParts::kGuideTargetB, kTop, 62, -55, 124, 100},
+                   {SelectMazeParts::kGuideTargetC, kTop, 0, -kUnderTopBar - 40, 640, 72},
+                   {SelectMazeParts::kGuideTargetD, kBottom, 0, 25, 640, 50}};
     for (const auto& target : targets)
         Place(NewUIObject(target.name, canvas), target.anchor, target.x, target.y, target.width, target.height);
     BuildInboxBar(canvas);

@@ -21,7 +21,7 @@ ZE::GameObject* BuildTopBarPanel(ZE::GameObject* parent)
 {
     // A strip across the top: back, the hero (the character screen), the level, the coins (the shop),
     // the prizes and the missions, left to right.
-    ZE::GameObject* panel = NewUIObject("TopBarPanel", parent);
+    ZE::GameObject* panel = NewUIObject(SceneParts::kTopBarPanel, parent);
     Place(panel, kTop, 0, -55, kLayoutWidth, 110);
     Paint(panel, kBarColor);
     Sliding(panel);

@@ -177,7 +177,7 @@ void ResultLogic::FollowButton()
         else
             Dialogs::Dialog("Following", "You will hear about this player's new mazes.", "Great!", nullptr);
         ZANTH_LOG_INFO("The maze's author is followed.");
-        if (ZE::GameObject* selection = ZE::GameObject::Find(Script::NewString("SelectMazeController")))
+        if (ZE::GameObject* selection = ZE::GameObject::Find(Script::NewString(SceneParts::kSelectMazeController)))
             selection->SendMessage(Script::NewString("ReloadFriends"), nullptr, ZE::kDontRequireReceiver);
     });
 }

@@ -79,7 +79,7 @@ bool ListHolds(const GSValue* list, const std::string& name)
 
 TopBar* SceneTopBar()
 {
-    ZE::GameObject* panel = ZE::GameObject::Find(Script::NewString("TopBarPanel"));
+    ZE::GameObject* panel = ZE::GameObject::Find(Script::NewString(SceneParts::kTopBarPanel));
     return panel != nullptr ? panel->GetComponent<TopBar>() : nullptr;
 }
 

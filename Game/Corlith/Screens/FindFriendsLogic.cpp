@@ -4,6 +4,7 @@
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GemStackUtil.h"
+#include "Game/Corlith/Screens/FindFriendsParts.h"
 #include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/ScreenSupport.h"
@@ -69,7 +70,7 @@ Script::Generator FindFriendsLogic::ShowUICoroutine()
     }
     table->AddCell(ZE::Object::Instantiate<ZE::GameObject>(findFriendsTitleCellPrefab));
     auto* search = ZE::Object::Instantiate<ZE::GameObject>(searchCellPrefab);
-    if (ZE::GameObject* field = ChildNamed(search, "SearchField"))
+    if (ZE::GameObject* field = ChildNamed(search, SceneParts::kSearchField))
         if (auto* input = field->GetComponent<ZE::UI::InputField>())
             input->get_onValueChange()->AddListener(MakeHandler<TextDialogHandler>(this, "OnSearchChange", 1));
     table->AddCell(search);
@@ -99,13 +100,13 @@ void FindFriendsLogic::OnSearchChange(System::String* text)
         {
             const DictPtr& record = results[i];
             auto* cell = ZE::Object::Instantiate<ZE::GameObject>(screen->findFriendsCellPrefab);
-            SetChildLabel(cell, "Name", TextField(record, "displayName"));
+            SetChildLabel(cell, SceneParts::kPlayerName, TextField(record, "displayName"));
             const DictPtr data = DictField(record, "scriptData");
             if (Field(data, "title") != nullptr)
                 SetChildLabel(cell, "Title", TextField(data, "title"));
             if (Field(data, "skin") && Field(data, "head") && Field(data, "body"))
                 DrawHero(cell, TextField(data, "head"), TextField(data, "body"), Useful::ObjectToInt(*Field(data, "skin")));
-            if (Corlith::IndexedButton* follow = ButtonOf(cell, "FollowButton"))
+            if (Corlith::IndexedButton* follow = ButtonOf(cell, FindFriendsParts::kFollowButton))
             {
                 follow->handler = MakeHandler<ButtonHandler>(screen, "IndexedButton", 2);
                 follow->index = int32_t(i);
@@ -145,9 +146,9 @@ void FindFriendsLogic::IndexedButton(System::String* type, int32_t index)
             ZE::GameObject* cell = screen->table->CellAt(i);
             if (cell != nullptr && ZE::Object::op_Implicit(cell) && cell->GetInstanceID() == cellId)
             {
-                if (ZE::GameObject* button = ChildNamed(cell, "FollowButton"))
+                if (ZE::GameObject* button = ChildNamed(cell, FindFriendsParts::kFollowButton))
                     button->SetActive(false);
-                if (ZE::GameObject* mark = ChildNamed(cell, "Following"))
+                if (ZE::GameObject* mark = ChildNamed(cell, FindFriendsParts::kFollowingMark))
                     mark->SetActive(true);
             }
         }

@@ -4,6 +4,7 @@
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GemStackUtil.h"
+#include "Game/Corlith/Screens/FriendDetailParts.h"
 #include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/ScreenSupport.h"
@@ -89,11 +90,11 @@ void FriendDetailLogic::StartLoadingMazes()
     table->EmptyTable();
     const DictPtr& friendRecord = PlayerRecord::currentFriend;
     auto* title = ZE::Object::Instantiate<ZE::GameObject>(friendTitleCellPrefab);
-    SetChildLabel(title, "Name", TextField(friendRecord, "displayName"));
-    SetChildLabel(title, "PlayerTitle", TextField(friendRecord, "title"));
+    SetChildLabel(title, SceneParts::kPlayerName, TextField(friendRecord, "displayName"));
+    SetChildLabel(title, FriendDetailParts::kPlayerTitle, TextField(friendRecord, "title"));
     const GSValue* skin = Field(friendRecord, "skin");
     DrawHero(title, TextField(friendRecord, "head"), TextField(friendRecord, "body"), skin ? Useful::ObjectToInt(*skin) : 0);
-    for (const char* name : {"MessageButton", "UnfollowButton"})
+    for (const char* name : {FriendDetailParts::kMessageButton, FriendDetailParts::kUnfollowButton})
         if (Corlith::IndexedButton* button = ButtonOf(title, name))
         {
             button->handler = MakeHandler<ButtonHandler>(this, "IndexedButton", 2);

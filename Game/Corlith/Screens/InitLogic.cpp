@@ -12,6 +12,7 @@
 #include "Game/Corlith/Services/NotificationCentral.h"
 #include "Game/Corlith/Services/SceneLoading.h"
 #include "Game/Corlith/Services/SceneManager.h"
+#include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Platform/SocialKit/SocialKit.h"
@@ -82,7 +83,7 @@ std::vector<std::string> StringList(const GSData& record, const char* key, bool&
 // The pushed messages refresh the inbox bar when the scene has one.
 void RefreshInboxOnMessage(const GSMessage&)
 {
-    if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString("Notifications")))
+    if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString(SceneParts::kInboxBar)))
         if (auto* inbox = bar->GetComponent<NotificationCentral>())
             inbox->Refresh();
 }

@@ -2,6 +2,7 @@
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
+#include "Game/Corlith/Screens/MainMenuParts.h"
 #include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
@@ -125,7 +126,7 @@ MenuKitListener g_menuKitListener;
 void MainMenuLogic::Start()
 {
     current = this;
-    if (ZE::GameObject* source = MenuObject("PersistentObjectSource"))
+    if (ZE::GameObject* source = MenuObject(MainMenuParts::kPersistentObjectSource))
         source->set_name(Script::NewString("PersistentObjectA"));
     SocialKit::Facebook& facebook = SocialKit::Facebook::Get();
     if (!facebook.GetAccessToken().empty() && facebook.IsSessionValid() && PlayerRecord::fbLinked)
@@ -150,27 +151,27 @@ void MainMenuLogic::OnDestroy()
 Script::Generator MainMenuLogic::ShowUICoroutine()
 {
     co_yield ZE::WaitForSeconds::New(0.4f);
-    ShowMenuObject("MainMenuPanelA", true);
-    ShowMenuObject("MainMenuPanelB", true);
-    SetMenuLabel("PlayerNameLabel", "Welcome, " + PlayerRecord::userDisplayName + " the " + PlayerRecord::userTitle);
-    ShowMenuObject("PlayerNameLabel", true);
-    ShowMenuObject("MainMenuPanelC", true);
-    ShowMenuObject("MainMenuPanelD", true);
-    if (ZE::GameObject* notifications = MenuObject("Notifications"))
+    ShowMenuObject(MainMenuParts::kPanelA, true);
+    ShowMenuObject(MainMenuParts::kPanelB, true);
+    SetMenuLabel(MainMenuParts::kPlayerNameLabel, "Welcome, " + PlayerRecord::userDisplayName + " the " + PlayerRecord::userTitle);
+    ShowMenuObject(MainMenuParts::kPlayerNameLabel, true);
+    ShowMenuObject(MainMenuParts::kPanelC, true);
+    ShowMenuObject(MainMenuParts::kPanelD, true);
+    if (ZE::GameObject* notifications = MenuObject(SceneParts::kInboxBar))
         notifications->SendMessage(Script::NewString("Appear"), nullptr, ZE::kDontRequireReceiver);
-    ShowMenuObject(MusicOn() ? "MusicOnButton" : "MusicOffButton", true);
+    ShowMenuObject(MusicOn() ? MainMenuParts::kMusicOnButton : MainMenuParts::kMusicOffButton, true);
     if (PlayerRecord::cheatMode)
-        ShowMenuObject("CheatButton", true);
+        ShowMenuObject(MainMenuParts::kCheatButton, true);
     if (PlayerRecord::adminMode)
-        ShowMenuObject("StaffButton", true);
-    SetMenuLabel("FacebookButtonLabel", PlayerRecord::fbLinked ? kLinkedCaption : kFacebookCaption);
-    SetMenuLabel("TwitterButtonLabel", PlayerRecord::twitterLinked ? kLinkedCaption : kTwitterCaption);
+        ShowMenuObject(MainMenuParts::kStaffButton, true);
+    SetMenuLabel(MainMenuParts::kFacebookButtonLabel, PlayerRecord::fbLinked ? kLinkedCaption : kFacebookCaption);
+    SetMenuLabel(MainMenuParts::kTwitterButtonLabel, PlayerRecord::twitterLinked ? kLinkedCaption : kTwitterCaption);
 }
 
 void MainMenuLogic::HideUI()
 {
-    for (const char* name : {"MainMenuPanelA", "MainMenuPanelB", "PlayerNameLabel", "MainMenuPanelC", "MainMenuPanelD",
-                             "MusicOnButton", "MusicOffButton"})
+    for (const char* name : {MainMenuParts::kPanelA, MainMenuParts::kPanelB, MainMenuParts::kPlayerNameLabel, MainMenuParts::kPanelC, MainMenuParts::kPanelD,
+                             MainMenuParts::kMusicOnButton, MainMenuParts::kMusicOffButton})
         ShowMenuObject(name, false);
 }
 
@@ -180,8 +181,8 @@ void MainMenuLogic::MusicButton()
     const bool on = !MusicOn();
     SetPref("musicOn", on ? 1 : 0);
     MainAudio::SetMusicEnabled(on);
-    ShowMenuObject("MusicOnButton", on);
-    ShowMenuObject("MusicOffButton", !on);
+    ShowMenuObject(MainMenuParts::kMusicOnButton, on);
+    ShowMenuObject(MainMenuParts::kMusicOffButton, !on);
 }
 
 void MainMenuLogic::BeginButton()
@@ -242,7 +243,7 @@ void MainMenuLogic::FacebookButton()
     {
         SocialKit::Facebook::Get().Logout();
         PlayerRecord::fbLinked = false;
-        SetMenuLabel("FacebookButtonLabel", kFacebookCaption);
+        SetMenuLabel(MainMenuParts::kFacebookButtonLabel, kFacebookCaption);
         return;
     }
     activityDialog = Dialogs::ActivityDialog("Linking Facebook", kPleaseWait);
@@ -255,7 +256,7 @@ void MainMenuLogic::TwitterButton()
     {
         SocialKit::Twitter::Get().Logout();
         PlayerRecord::twitterLinked = false;
-        SetMenuLabel("TwitterButtonLabel", kTwitterCaption);
+        SetMenuLabel(MainMenuParts::kTwitterButtonLabel, kTwitterCaption);
         return;
     }
     activityDialog = Dialogs::ActivityDialog("Linking Twitter", kPleaseWait);
@@ -279,7 +280,7 @@ void MainMenuLogic::LinkGSFB()
 {
     if (PlayerRecord::fbLinked)
     {
-        SetMenuLabel("FacebookButtonLabel", kLinkedCaption);
+        SetMenuLabel(MainMenuParts::kFacebookButtonLabel, kLinkedCaption);
         KillActivity();
         return;
     }
@@ -307,7 +308,7 @@ void MainMenuLogic::LinkGSTwitter()
 {
     if (PlayerRecord::twitterLinked)
     {
-        SetMenuLabel("TwitterButtonLabel", kLinkedCaption);
+        SetMenuLabel(MainMenuParts::kTwitterButtonLabel, kLinkedCaption);
         KillActivity();
         return;
     }
@@ -339,12 +340,12 @@ void MainMenuLogic::Linked(bool facebook, const std::string& answeredUserId)
     if (facebook)
     {
         PlayerRecord::fbLinked = true;
-        SetMenuLabel("FacebookButtonLabel", kLinkedCaption);
+        SetMenuLabel(MainMenuParts::kFacebookButtonLabel, kLinkedCaption);
         Usage::Record("FacebookLinked");
     }
     else
     {
-        SetMenuLabel("TwitterButtonLabel", kLinkedCaption);
+        SetMenuLabel(MainMenuParts::kTwitterButtonLabel, kLinkedCaption);
         PlayerRecord::twitterLinked = true;
     }
     FollowLinkedFriends();
@@ -376,13 +377,13 @@ void MainMenuLogic::SwitchPlayerCompletion(int32_t index)
     {
         SocialKit::Facebook::Get().Logout();
         PlayerRecord::fbLinked = false;
-        SetMenuLabel("FacebookButtonLabel", kFacebookCaption);
+        SetMenuLabel(MainMenuParts::kFacebookButtonLabel, kFacebookCaption);
     }
     else
     {
         SocialKit::Twitter::Get().Logout();
         PlayerRecord::twitterLinked = false;
-        SetMenuLabel("TwitterButtonLabel", kTwitterCaption);
+        SetMenuLabel(MainMenuParts::kTwitterButtonLabel, kTwitterCaption);
     }
     DeviceAuthenticationRequest().Send([](AuthenticationResponse response) {
         Log(response.HasErrors() ? "the session could not be restored" : "the session is this device's player again");

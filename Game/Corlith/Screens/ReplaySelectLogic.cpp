@@ -1,6 +1,7 @@
 #include "Game/Corlith/Screens/ReplaySelectLogic.h"
 
 #include "Game/Backend/GSData.h"
+#include "Game/Corlith/Screens/ReplaySelectParts.h"
 #include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
@@ -80,10 +81,10 @@ void ReplaySelectLogic::Start()
 Script::Generator ReplaySelectLogic::ShowUICoroutine()
 {
     co_yield ZE::WaitForSeconds::New(0.6f);
-    if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString("TopBarPanel")))
+    if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString(SceneParts::kTopBarPanel)))
         if (auto* dynamics = bar->GetComponent<RectTransformDynamics>())
             dynamics->hidden = false;
-    if (ZE::GameObject* notifications = ZE::GameObject::Find(Script::NewString("Notifications")))
+    if (ZE::GameObject* notifications = ZE::GameObject::Find(Script::NewString(SceneParts::kInboxBar)))
         notifications->SendMessage(Script::NewString("Appear"), nullptr, ZE::kDontRequireReceiver);
     StartLoadingReplays();
 }
@@ -122,21 +123,21 @@ Script::Generator ReplaySelectLogic::AddCells(std::vector<DictPtr> list)
         co_return;
     ZE::GameObject* title = ZE::Object::Instantiate<ZE::GameObject>(replayTitleCellPrefab);
     SetChildLabel(title, "Title", MazeText("title"));
-    WireReplayButton(title, "NudgeButton", this, 0);
+    WireReplayButton(title, SceneParts::kNudgeButton, this, 0);
     table->AddCell(title);
     replays.insert(replays.end(), list.begin(), list.end());
     for (std::size_t i = 0; i < replays.size(); ++i)
     {
         const GSDict& replay = *replays[i];
         ZE::GameObject* cell = ZE::Object::Instantiate<ZE::GameObject>(replayCellPrefab);
-        WireReplayButton(cell, "WatchButton", this, int32_t(i));
+        WireReplayButton(cell, ReplaySelectParts::kWatchButton, this, int32_t(i));
         const GSValue* name = replay.Find("userName");
-        SetChildLabel(cell, "NameLabel", name != nullptr && name->IsString() ? name->AsString() : std::string());
+        SetChildLabel(cell, ReplaySelectParts::kNameLabel, name != nullptr && name->IsString() ? name->AsString() : std::string());
         const GSValue* date = replay.Find("date");
-        SetChildLabel(cell, "DateLabel", date != nullptr ? Useful::TimestampObjectToString(*date) : std::string());
+        SetChildLabel(cell, ReplaySelectParts::kDateLabel, date != nullptr ? Useful::TimestampObjectToString(*date) : std::string());
         const GSValue* result = replay.Find("result");
         const bool solved = result != nullptr && Useful::ObjectToInt(*result) == 1;
-        if (ZE::GameObject* marker = ChildNamed(cell, solved ? "Failed" : "Solved"))
+        if (ZE::GameObject* marker = ChildNamed(cell, solved ? ReplaySelectParts::kFailedMark : ReplaySelectParts::kSolvedMark))
             marker->SetActive(false);
         table->AddCell(cell);
     }

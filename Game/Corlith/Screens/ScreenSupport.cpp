@@ -59,14 +59,14 @@ void BurstAt(RectTransformDynamics* at, ZE::Transform* parent, int32_t fragments
 
 void InboxCall(bool appear)
 {
-    if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString("Notifications")))
+    if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString(SceneParts::kInboxBar)))
         if (auto* inbox = bar->GetComponent<NotificationCentral>())
             appear ? inbox->Appear() : inbox->Refresh();
 }
 
 void ShowTopBarAndInbox()
 {
-    if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString("TopBarPanel")))
+    if (ZE::GameObject* bar = ZE::GameObject::Find(Script::NewString(SceneParts::kTopBarPanel)))
         if (auto* dynamics = bar->GetComponent<RectTransformDynamics>())
             dynamics->hidden = false;
     InboxCall(true);
@@ -131,8 +131,8 @@ void SetPartImage(ZE::GameObject* cell, const char* child, const std::string& pa
 void DrawHero(ZE::GameObject* cell, const std::string& head, const std::string& body, int32_t skin)
 {
     const std::string number = std::to_string(ListSkin(skin));
-    SetPartImage(cell, "HeadImage", "Sprites/" + Data::GetCharacterPrefix(head) + "HeadPartSkin" + number);
-    SetPartImage(cell, "BodyImage", "Sprites/" + Data::GetCharacterPrefix(body) + "BodyPartSkin" + number);
+    SetPartImage(cell, SceneParts::kHeadImage, "Sprites/" + Data::GetCharacterPrefix(head) + "HeadPartSkin" + number);
+    SetPartImage(cell, SceneParts::kBodyImage, "Sprites/" + Data::GetCharacterPrefix(body) + "BodyPartSkin" + number);
 }
 
 void SetGlyph(GlyphKit::GlyphTextUI* label, const std::string& text)

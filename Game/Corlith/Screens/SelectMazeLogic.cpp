@@ -7,6 +7,7 @@
 #include "Game/Backend/GSData.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/Maze/MazeWorld.h"
+#include "Game/Corlith/Screens/SelectMazeParts.h"
 #include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/ReplaySelectLogic.h"
@@ -39,7 +40,7 @@ namespace Corlith
 {
 namespace
 {
-constexpr const char* kTabs[] = {"MyMazesTab", "FriendsTab", "PopularTab", "LatestTab"};
+constexpr const char* kTabs[] = {SelectMazeParts::kMyMazesTab, SelectMazeParts::kFriendsTab, SelectMazeParts::kPopularTab, SelectMazeParts::kLatestTab};
 constexpr const char* kNo = "No";
 constexpr const char* kYes = "Yes";
 constexpr const char* kConfirm = "OK";
@@ -186,8 +187,8 @@ void SelectMazeLogic::Start()
 Script::Generator SelectMazeLogic::ShowUICoroutine()
 {
     co_yield ZE::WaitForSeconds::New(0.6f);
-    ShowNamed("TopBarPanel", true);
-    if (ZE::GameObject* notifications = ZE::GameObject::Find(S("Notifications")))
+    ShowNamed(SceneParts::kTopBarPanel, true);
+    if (ZE::GameObject* notifications = ZE::GameObject::Find(S(SceneParts::kInboxBar)))
         notifications->SendMessage(S("Appear"), nullptr, ZE::kDontRequireReceiver);
     co_yield ZE::WaitForSeconds::New(0.6f);
     for (const char* tab : kTabs)
@@ -454,10 +455,10 @@ void SelectMazeLogic::AddSolveCells(const std::vector<DictPtr>& newMazes)
         ZE::GameObject* search = NewCell(searchCellPrefab);
         if (search != nullptr)
         {
-            if (ZE::GameObject* field = ChildNamed(search, "SearchField"))
+            if (ZE::GameObject* field = ChildNamed(search, SceneParts::kSearchField))
                 if (auto* input = field->GetComponent<ZE::UI::InputField>())
                     input->get_onValueChange()->AddListener(MakeHandler<TextDialogHandler>(this, "OnSearchChange", 1));
-            if (ZE::GameObject* button = ChildNamed(search, "ShowSolvedButton"))
+            if (ZE::GameObject* button = ChildNamed(search, SelectMazeParts::kShowSolvedButton))
                 if (auto* widget = button->GetComponent<ZE::UI::Button>())
                     widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(this, "OnShowSolvedClick", 0));
         }
@@ -509,7 +510,7 @@ Script::Generator SelectMazeLogic::ShowSolvedTickIfNeededAfterDelay()
 {
     co_yield ZE::WaitForSeconds::New(0.1f);
     if (!HidingSolved())
-        ShowNamed("ShowSolvedTick", true);
+        ShowNamed(SelectMazeParts::kShowSolvedTick, true);
 }
 
 void SelectMazeLogic::LoadMoreButton()
@@ -545,7 +546,7 @@ void SelectMazeLogic::OnShowSolvedClick()
 {
     const int32_t hide = HidingSolved() ? 0 : 1;
     ZE::PlayerPrefs::SetInt(S("hideSolvedMazes"), hide);
-    ShowNamed("ShowSolvedTick", hide == 0);
+    ShowNamed(SelectMazeParts::kShowSolvedTick, hide == 0);
     StartLoadingMazes();
 }
 
@@ -664,7 +665,7 @@ void SelectMazeLogic::Collect()
 {
     const DictPtr entry = mazes[std::size_t(currentIndex)];
     ZE::GameObject* cell = table->CellCount() > currentIndex + 1 ? table->CellAt(currentIndex + 1) : nullptr;
-    ZE::GameObject* panel = cell != nullptr ? ChildNamed(cell, "CollectButtonPanel") : nullptr;
+    ZE::GameObject* panel = cell != nullptr ? ChildNamed(cell, SelectMazeParts::kCollectButtonPanel) : nullptr;
     RectTransformDynamics* panelDynamics = panel != nullptr ? panel->GetComponent<RectTransformDynamics>() : nullptr;
     Show(panelDynamics, false);
     const int32_t amount = std::min(IntOf(entry, "uncollectedCoins"), 99);
@@ -707,7 +708,7 @@ void SelectMazeLogic::Collect()
                 UIExplosion::MakeAnExplosion(ZE::Vector2(at.x, at.y), burst, panel->get_parent());
             }
             PlayerRecord::IncrementMoney(amount, false);
-            if (ZE::GameObject* bar = ZE::GameObject::Find(S("TopBarPanel")))
+            if (ZE::GameObject* bar = ZE::GameObject::Find(S(SceneParts::kTopBarPanel)))
                 if (TopBar* top = bar->GetComponent<TopBar>())
                     top->ReloadMoney();
         });
@@ -869,12 +870,12 @@ void SelectMazeLogic::Sage(const char* text, const char* button, const std::vect
 }
 
 void SelectMazeLogic::Sage1() { Sage("Welcome to the maze list! Let me show you around.", "Show me", {}, "Sage2"); }
-void SelectMazeLogic::Sage2() { Sage("These are mazes to play.", kConfirm, {"GuideTargetA"}, "Sage3"); }
-void SelectMazeLogic::Sage3() { Sage("Solve a maze to earn its coins.", kYes, {"GuideTargetB"}, "Sage4"); }
-void SelectMazeLogic::Sage4() { Sage("Stars show how others rated it.", "Nice", {"GuideTargetC"}, "Sage5"); }
-void SelectMazeLogic::Sage5() { Sage("Your coins are up here.", kConfirm, {"GuideTargetD"}, "Sage6"); }
-void SelectMazeLogic::Sage6() { Sage("Build your own mazes here.", "Cool", {"MyMazesTab"}, "Sage7"); }
-void SelectMazeLogic::Sage7() { Sage("Find friends, popular and new mazes here.", "Got it", {"FriendsTab", "PopularTab", "LatestTab"}, "Sage8"); }
+void SelectMazeLogic::Sage2() { Sage("These are mazes to play.", kConfirm, {SelectMazeParts::kGuideTargetA}, "Sage3"); }
+void SelectMazeLogic::Sage3() { Sage("Solve a maze to earn its coins.", kYes, {SelectMazeParts::kGuideTargetB}, "Sage4"); }
+void SelectMazeLogic::Sage4() { Sage("Stars show how others rated it.", "Nice", {SelectMazeParts::kGuideTargetC}, "Sage5"); }
+void SelectMazeLogic::Sage5() { Sage("Your coins are up here.", kConfirm, {SelectMazeParts::kGuideTargetD}, "Sage6"); }
+void SelectMazeLogic::Sage6() { Sage("Build your own mazes here.", "Cool", {SelectMazeParts::kMyMazesTab}, "Sage7"); }
+void SelectMazeLogic::Sage7() { Sage("Find friends, popular and new mazes here.", "Got it", {SelectMazeParts::kFriendsTab, SelectMazeParts::kPopularTab, SelectMazeParts::kLatestTab}, "Sage8"); }
 void SelectMazeLogic::Sage8()
 {
     ZE::PlayerPrefs::SetInt(S("mazeListGuideSeen"), 1);

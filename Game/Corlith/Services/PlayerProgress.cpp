@@ -51,7 +51,7 @@ void LogAnswer(const char* what, const LogEventResponse& response)
 template <class F>
 void WithTopBar(F&& reload)
 {
-    if (ZE::GameObject* panel = ZE::GameObject::Find(Script::NewString("TopBarPanel")))
+    if (ZE::GameObject* panel = ZE::GameObject::Find(Script::NewString(SceneParts::kTopBarPanel)))
         if (TopBar* bar = panel->GetComponent<TopBar>())
             reload(*bar);
 }
@@ -224,7 +224,7 @@ void PlayerRecord::CheckForLvlUp()
         missionsCompleted.assign(3, 0);
         for (const char* key : {"missionCompleted0", "missionCompleted1", "missionCompleted2"})
             SetPref(key, 0);
-        if (ZE::GameObject::Find(Script::NewString("SelectMazeController")) != nullptr)
+        if (ZE::GameObject::Find(Script::NewString(SceneParts::kSelectMazeController)) != nullptr)
             SelectMazeCheckForLvlUp();
     });
     Useful::CheckForAlreadyCompletedMissions();

@@ -154,7 +154,7 @@ void SceneManager::Undim()
 
 void SceneManager::Transition(const std::string& labelText, const std::string& scene)
 {
-    if (ZE::GameObject* selection = ZE::GameObject::Find(Script::NewString("SelectMazeController")))
+    if (ZE::GameObject* selection = ZE::GameObject::Find(Script::NewString(SceneParts::kSelectMazeController)))
         selection->SendMessage(Script::NewString("CancelAnyLoadingInProgress"), nullptr, ZE::kDontRequireReceiver);
     if (Script::StringEquals(ZE::Application::get_loadedLevelName(), kCharacterSelectScene))
     {

@@ -12,6 +12,20 @@
 
 namespace Corlith
 {
+// The names of the parts several screens and services find: the menu screens' bars, the maze
+// selection's controller, and the cell parts the lists share.
+namespace SceneParts
+{
+inline constexpr const char* kTopBarPanel = "TopBarPanel";
+inline constexpr const char* kInboxBar = "Notifications";
+inline constexpr const char* kSelectMazeController = "SelectMazeController";
+inline constexpr const char* kHeadImage = "HeadImage";
+inline constexpr const char* kBodyImage = "BodyImage";
+inline constexpr const char* kSearchField = "SearchField";
+inline constexpr const char* kNudgeButton = "NudgeButton";
+inline constexpr const char* kPlayerName = "Name";
+} // namespace SceneParts
+
 // The direct child of that name, or null.
 ZanthEngine::GameObject* ChildNamed(ZanthEngine::GameObject* parent, const char* name);
 // The label on the child of that name; nothing when there is none.

@@ -1,0 +1,18 @@
+#pragma once
+
+// The names of the maze selection's parts and cell parts, as its scene and cells make them and its controller finds them.
+
+namespace Corlith::SelectMazeParts
+{
+inline constexpr const char* kMyMazesTab = "MyMazesTab";
+inline constexpr const char* kFriendsTab = "FriendsTab";
+inline constexpr const char* kPopularTab = "PopularTab";
+inline constexpr const char* kLatestTab = "LatestTab";
+inline constexpr const char* kGuideTargetA = "GuideTargetA";
+inline constexpr const char* kGuideTargetB = "GuideTargetB";
+inline constexpr const char* kGuideTargetC = "GuideTargetC";
+inline constexpr const char* kGuideTargetD = "GuideTargetD";
+inline constexpr const char* kShowSolvedTick = "ShowSolvedTick";
+inline constexpr const char* kShowSolvedButton = "ShowSolvedButton";
+inline constexpr const char* kCollectButtonPanel = "CollectButtonPanel";
+} // namespace Corlith::SelectMazeParts

@@ -7,6 +7,7 @@
 #include "Classes/Orientation.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Classes/ShellRunLoop.h"
+#include "Runtime/AssetFiles/DataFileFault.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
@@ -19,11 +20,15 @@
 #include "Runtime/PlatformLayer/PlatformUtilities.h"
 #include "Runtime/PlatformLayer/ScreenState.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/TimeManager.h"
 
 namespace
 {
 std::atomic<bool> gStopRequested{false};
+// Game time after the untilLevel's load: a screen's panels come in over its first seconds.
+constexpr double kUntilLevelSeconds = 3.0;
 
 bool SystemOffers(int api)
 {
@@ -123,12 +128,29 @@ int ZanthAppController::Run()
     m_RunLoop->Run();
     if (m_StartFailed)
         return 1;
+    if (m_DataFault)
+        PrintConsole("The player stopped: a data file is missing or damaged (see above).\n");
     if (m_LastFrameEnd > m_LastFrameStart)
         m_Times.frameNanoseconds += AbsoluteTimeToNanoseconds(m_LastFrameEnd - m_LastFrameStart);
     if (m_Settings.runEnded)
         m_Settings.runEnded();
     WillTerminate();
-    return 0;
+    return m_DataFault ? 1 : 0;
+}
+
+bool ZanthAppController::StopOnDataFault()
+{
+    if (m_DataFault || !HasDataFileFault())
+        return m_DataFault;
+    m_DataFault = true;
+    // A window shows the report in place of the game until it is closed (or its frames are done); a
+    // headless run ends at once.
+    const bool windowed = GetMainEGLSurfaceKind() == EGLSurfaceKind::kWindow;
+    if (windowed && ShowMainWindowMessage(GetDataFileFaultText().c_str()))
+        PrintConsole("The window shows what is wrong until it is closed.\n");
+    if (!windowed || m_Settings.frames >= 0)
+        m_RunLoop->Stop();
+    return true;
 }
 
 bool ZanthAppController::DidFinishLaunching()
@@ -278,6 +300,8 @@ void ZanthAppController::StartZanth()
     ZanthLoadApplication();
     if (m_Settings.levelLoaded)
         m_Settings.levelLoaded();
+    if (StopOnDataFault())
+        return;
     ShowGameUI();
     if (m_RunLoop->IsStopped())
         return;
@@ -417,7 +441,7 @@ void ZanthAppController::Post(const char* name, const void* object)
 
 void ZanthAppController::RunFrame(bool lastFrame)
 {
-    if (!m_RunLoop || m_RunLoop->IsStopped() || (!lastFrame && ZanthIsPaused()))
+    if (!m_RunLoop || m_RunLoop->IsStopped() || m_DataFault || (!lastFrame && ZanthIsPaused()))
         return;
     if (m_Settings.frames >= 0 && m_FramesRun >= m_Settings.frames)
     {
@@ -426,7 +450,8 @@ void ZanthAppController::RunFrame(bool lastFrame)
     }
     ZanthInputProcess();
     // Without a known last frame every frame is kept.
-    m_KeepThisFrame = m_Settings.keepLastFrame && (m_Settings.frames < 0 || m_FramesRun == m_Settings.frames - 1);
+    m_KeepThisFrame = m_Settings.keepLastFrame &&
+                      (m_Settings.frames < 0 || m_FramesRun == m_Settings.frames - 1 || m_UntilLevelLoaded);
     // A frame lasts from its start to the next one's, the pacing wait included: what the user sees.
     const uint64_t start = GetAbsoluteTime();
     if (m_LastFrameStart != 0)
@@ -448,10 +473,18 @@ void ZanthAppController::RunFrame(bool lastFrame)
     }
     m_KeepThisFrame = false;
     ++m_FramesRun;
+    if (!m_Settings.untilLevel.empty())
+    {
+        // Counted from the frame after the load, which is the level's first.
+        if (m_UntilLevelLoaded && GetTimeManager().GetTimeSinceLevelLoad() >= kUntilLevelSeconds)
+            m_UntilLevelShown = true;
+        m_UntilLevelLoaded = m_UntilLevelLoaded || GetLoadedLevelName() == m_Settings.untilLevel;
+    }
     // A script's quit ends the run after its frame: the run loop is left, so the screenshot and the
     // clean-up still run.
-    if (quit || (m_Settings.frames >= 0 && m_FramesRun >= m_Settings.frames))
+    if (quit || m_UntilLevelShown || (m_Settings.frames >= 0 && m_FramesRun >= m_Settings.frames))
         m_RunLoop->Stop();
+    StopOnDataFault();
 }
 
 void ZanthAppController::PollEvents()
@@ -481,14 +514,17 @@ void ZanthAppController::InitMainDisplayRendering(int& width, int& height)
 
 bool ZanthAppController::OnPresent(int width, int height)
 {
-    if (m_Times.presents++ == 0)
-        m_Times.startupNanoseconds = AbsoluteTimeToNanoseconds(GetAbsoluteTime() - m_Settings.startTime);
+    ++m_Times.presents;
     const bool show = !m_SkipPresent && !m_DidResignActive;
+    // Read back only until the first screen is drawn.
+    const bool probe = m_Times.firstDrawnFrame < 0;
     if (!HasSystemSurfaceGLES(m_MainSurface))
     {
         // No surfaces yet: the context's own buffer is the screen.
-        if (m_KeepThisFrame)
+        if (m_KeepThisFrame || probe)
             ReadMainFramebuffer(m_KeptFrame, &m_KeptWidth, &m_KeptHeight);
+        if (probe)
+            NoteFirstDrawnFrame();
         return show;
     }
     // Pending screenshots are taken only from frames that reach the screen.
@@ -501,12 +537,14 @@ bool ZanthAppController::OnPresent(int width, int height)
         nullptr);
     CallRenderDelegate<IOnFrameResolved>(m_RenderDelegate, [](IOnFrameResolved& e) { e.onFrameResolved(); });
     // The kept frame is what the screen shows, or would show for a frame that does not reach it.
-    if (m_KeepThisFrame)
+    if (m_KeepThisFrame || probe)
     {
         m_KeptWidth = int(m_MainSurface.systemWidth);
         m_KeptHeight = int(m_MainSurface.systemHeight);
         m_KeptFrame.assign(size_t(m_KeptWidth) * size_t(m_KeptHeight) * 4, 0);
         ReadSystemBufferGLES(m_MainSurface, m_KeptFrame.data());
+        if (probe)
+            NoteFirstDrawnFrame();
     }
     if (show)
     {
@@ -514,6 +552,19 @@ bool ZanthAppController::OnPresent(int width, int height)
         m_Displays.Present();
     }
     return show;
+}
+
+void ZanthAppController::NoteFirstDrawnFrame()
+{
+    const uint32_t* pixels = reinterpret_cast<const uint32_t*>(m_KeptFrame.data());
+    const size_t count = m_KeptFrame.size() / 4;
+    for (size_t i = 1; i < count; ++i)
+        if (pixels[i] != pixels[0])
+        {
+            m_Times.startupNanoseconds = AbsoluteTimeToNanoseconds(GetAbsoluteTime() - m_Settings.startTime);
+            m_Times.firstDrawnFrame = m_FramesRun;
+            return;
+        }
 }
 
 void ZanthAppController::OnWindowFocus(bool focused)

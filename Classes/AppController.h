@@ -63,8 +63,10 @@ int SelectRenderingAPI(const EGLContextSettings& settings, const RenderingAPIPro
 struct AppFrameTimes
 {
     int presents = 0;
-    // Process start to the first presented frame.
+    // Process start to the first presented frame that shows more than one colour (the first screen
+    // drawn, not a black or cleared frame), and that frame's number; -1 while none has.
     uint64_t startupNanoseconds = 0;
+    int firstDrawnFrame = -1;
     // Each frame from its start to the next one's (the pacing wait included), and the part of it spent
     // rendering and presenting (both summed over the frames).
     uint64_t frameNanoseconds = 0;
@@ -99,6 +101,9 @@ struct AppLaunchSettings
     int renderingAPI = 0;
     // The run loop's clock; null picks the virtual clock headless and the monotonic clock in a window.
     ShellClock* clock = nullptr;
+    // The run ends three seconds of game time after the level of this name has loaded, its screen built
+    // up (the frames given stay the bound); empty: no such end.
+    EngineString untilLevel;
     // Called once the first level is loaded, before the first frame.
     std::function<void()> levelLoaded;
     // Called when the run loop ends, before termination cleans the player up.
@@ -130,6 +135,13 @@ public:
     void StartZanth();
     void Repaint();
     void RunFrame(bool lastFrame);
+    // Marks the frame just read back as the first screen drawn when it shows more than one colour.
+    void NoteFirstDrawnFrame();
+    // Whether the level of the settings' untilLevel was loaded and shown.
+    bool ReachedUntilLevel() const { return m_UntilLevelShown; }
+    // True once a data file was reported missing or damaged: the window shows it, a headless or counted
+    // run stops (its exit code is 1).
+    bool StopOnDataFault();
     // Ends the run after the pass in progress.
     void StopRunning() { m_StopRequested = true; }
 
@@ -223,6 +235,10 @@ private:
     bool m_StartScheduled = false;
     bool m_AllowScreenshot = false;
     bool m_StartFailed = false;
+    // A data file was found missing or damaged: no further frame runs.
+    bool m_DataFault = false;
+    bool m_UntilLevelLoaded = false;
+    bool m_UntilLevelShown = false;
     bool m_StopRequested = false;
     // The window's state as its events told it.
     bool m_WindowFocused = true;

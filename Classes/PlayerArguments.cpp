@@ -32,6 +32,7 @@ const Switch kSwitches[] = {
     {"height", Kind::kNumber, 1, kMaxSize},   {"captureFramerate", Kind::kNumber, 1, kMaxSize},
     {"userdata", Kind::kText, 0, 0},          {"screenshot", Kind::kText, 0, 0},
     {"screens", Kind::kText, 0, 0},           {"renderingAPI", Kind::kNumber, 2, 3},
+    {"untilLevel", Kind::kText, 0, 0},
 };
 
 const Switch* FindSwitch(const char* name)
@@ -101,6 +102,8 @@ void Store(PlayerArguments& out, const char* name, const char* text, int number)
         out.userFolder = text;
     else if (strcasecmp(name, "screenshot") == 0)
         out.screenshot = text;
+    else if (strcasecmp(name, "untilLevel") == 0)
+        out.untilLevel = text;
 }
 } // namespace
 
@@ -182,5 +185,7 @@ const char* PlayerUsage()
            "  -userdata FOLDER       the folder for preferences and the player's own files\n"
            "  -screens WxH,...       external screens beside the main one (at most 4)\n"
            "  -renderingAPI N        render with OpenGL ES N (2 or 3) at the most\n"
+           "  -untilLevel NAME       end three seconds of game time after the level NAME has loaded\n"
+           "                         (-frames stays the bound; not reached: exit code 1)\n"
            "  -h, --help             print this and exit\n";
 }

@@ -12,6 +12,7 @@ struct PlayerArguments
     std::string dataFolder; // empty: the default data folder
     std::string userFolder;
     std::string screenshot;
+    std::string untilLevel; // empty: not given
     int frames = 0;         // 0: not given
     int width = 0;          // 0: not given
     int height = 0;

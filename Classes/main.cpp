@@ -1,7 +1,7 @@
 // Process entry of the player: set up the process, start the engine on the data folder, open the
 // rendering context, run frames, clean up.
 //   corlith [dataFolder] [-batchmode] [-automated] [-frames N] [-userdata folder] [-width W] [-height H]
-//           [-screenshot file.png] [-captureFramerate N]
+//           [-screenshot file.png] [-captureFramerate N] [-untilLevel NAME]
 // In batch mode or without a display it renders headless and runs its frames (1 by default); with a
 // display it opens a window and runs until the window is closed or its frames are done. With
 // -captureFramerate the game clock advances 1/N seconds a frame whatever the real time, so that a run
@@ -19,6 +19,7 @@
 #include "Classes/CrashHandler.h"
 #include "Classes/PlayerArguments.h"
 #include "Classes/PlayerModules/PlayerModules.h"
+#include "Classes/UserFolder.h"
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Strings/PathUtility.h"
 #include "Foundation/Strings/StringUtility.h"
@@ -85,7 +86,11 @@ void PrintFrameTimes(const AppFrameTimes& times, int frames)
     const double renderingShare = 100.0 * double(times.renderingNanoseconds) / double(times.frameNanoseconds);
     PrintConsole("Frame time: %.3f ms (%.1f frames per second), rendering %.1f%% of the frame\n", frameMs,
                  1000.0 / frameMs, renderingShare);
-    PrintConsole("Start-up to the first presented frame: %.1f ms\n", double(times.startupNanoseconds) / 1e6);
+    if (times.firstDrawnFrame >= 0)
+        PrintConsole("Start-up to the first screen drawn: %.1f ms (frame %d)\n", double(times.startupNanoseconds) / 1e6,
+                     times.firstDrawnFrame);
+    else
+        PrintConsole("No frame showed more than one colour\n");
     if (times.longestFrame >= 0)
         PrintConsole("Longest frame: %.1f ms (frame %d)\n", double(times.longestFrameNanoseconds) / 1e6,
                      times.longestFrame);
@@ -116,7 +121,16 @@ void PrintLoadedLevel()
 int RunPlayer(const PlayerArguments& arguments, uint64_t startTime)
 {
     if (!arguments.userFolder.empty())
-        SetApplicationFolderRoot(arguments.userFolder.c_str());
+        SetApplicationFolderRoot(AbsolutePath(arguments.userFolder.c_str()).c_str());
+    // Before anything is written: a folder the player cannot write, or one another player holds, ends the
+    // start (two players on one folder would save over each other's mazes).
+    UserFolderLock userFolder;
+    std::string refused;
+    if (!userFolder.Take(GetApplicationFolderRoot().c_str(), refused))
+    {
+        PrintConsole("%s\n", refused.c_str());
+        return 1;
+    }
     // The player's preferences persist in the user folder; the player's clean-up writes them.
     struct InstalledPreferences
     {
@@ -143,6 +157,7 @@ int RunPlayer(const PlayerArguments& arguments, uint64_t startTime)
     launch.renderingAPI = arguments.renderingAPI;
     launch.keepLastFrame = !screenshot.empty();
     launch.startTime = startTime;
+    launch.untilLevel = arguments.untilLevel.c_str();
     const int captureFramerate = arguments.captureFramerate;
     launch.levelLoaded = [captureFramerate] {
         PrintLoadedLevel();
@@ -152,16 +167,27 @@ int RunPlayer(const PlayerArguments& arguments, uint64_t startTime)
     };
     ZanthAppController* running = nullptr;
     bool written = true;
+    bool reached = true;
     launch.runEnded = [&] {
         const int frames = running->GetFramesRun();
         PrintConsole("Ran %d frames of level %d (%s)\n", frames, GetLoadedLevel(), GetLoadedLevelName().c_str());
         PrintFrameTimes(running->GetFrameTimes(), frames);
         written = screenshot.empty() || WriteKeptFrame(*running, screenshot);
+        if (!arguments.untilLevel.empty())
+        {
+            reached = running->ReachedUntilLevel();
+            if (reached)
+                PrintConsole("Level %s was shown three seconds after it loaded, at frame %d\n", arguments.untilLevel.c_str(),
+                             frames);
+            else
+                PrintConsole("The run ended after %d frames before level %s was shown\n", frames,
+                             arguments.untilLevel.c_str());
+        }
     };
     ZanthAppController controller(std::move(launch));
     running = &controller;
     const int exitCode = controller.Run();
-    return exitCode != 0 ? exitCode : (written ? 0 : 1);
+    return exitCode != 0 ? exitCode : (written && reached ? 0 : 1);
 }
 
 // The engine's own look-ups read the same switches: "--name" is handed on as "-name".

@@ -101,7 +101,7 @@ TEST_F(PlayerRun, HeadlessRendersItsFramesIntoTheScreenshotAndReportsTheFrameTim
     EXPECT_TRUE(Contains(run.output, "headless, 40x30")) << run.output;
     EXPECT_TRUE(Contains(run.output, "Ran 4 frames of level 0 (Menu)")) << run.output;
     EXPECT_TRUE(Contains(run.output, "frames per second), rendering ")) << run.output;
-    EXPECT_TRUE(Contains(run.output, "Start-up to the first presented frame: ")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Start-up to the first screen drawn: ")) << run.output;
     EXPECT_TRUE(Contains(run.output, ("Wrote the screenshot (40x30) to " + shot).c_str())) << run.output;
     // Without a sound card the audio says so in one line, and the sound library's own lines stay quiet.
     EXPECT_FALSE(Contains(run.output, "ALSA lib")) << run.output;
@@ -334,6 +334,27 @@ TEST_F(SampleRun, TheDirectorMovesTheSpritesAndTheMeshAndLoadsTheMaze)
     EXPECT_NEAR(gem.r, 102, 12);
     EXPECT_NEAR(gem.g, 255, 12);
     EXPECT_NEAR(gem.b, 204, 12);
+}
+
+// -untilLevel ends the run three seconds of game time after the named level has loaded, on its frame;
+// the frames given stay the bound, and a level never reached ends the run with code 1.
+TEST_F(SampleRun, UntilLevelEndsThreeSecondsAfterTheLevelLoadedAndFailsWhenItNeverDoes)
+{
+    std::string output;
+    Picture maze = Frame(1000, &output, " -untilLevel Maze");
+    ASSERT_EQ(maze.width, 160) << output;
+    EXPECT_TRUE(Contains(output, "Level Maze was shown three seconds after it loaded")) << output;
+    // The maze is loaded a second into the menu, and 90 frames of 1/30 s follow.
+    const size_t ran = output.find("Ran ");
+    ASSERT_NE(ran, std::string::npos) << output;
+    const int frames = std::atoi(output.c_str() + ran + 4);
+    EXPECT_GE(frames, 115) << output;
+    EXPECT_LE(frames, 130) << output;
+    EXPECT_NEAR(At(maze, 2, 2).g, 51, 3) << "the maze's green";
+
+    ChildRun never = RunCommand("env -u DISPLAY " + Player(std::string(kSampleRun) + " -frames 20 -untilLevel Nowhere"));
+    EXPECT_EQ(never.exitCode, 1) << never.output;
+    EXPECT_TRUE(Contains(never.output, "The run ended after 20 frames before level Nowhere was shown")) << never.output;
 }
 
 // Asks every top-level window named "Corlith" to close, as a window manager's close button does.

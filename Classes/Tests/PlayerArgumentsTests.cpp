@@ -45,7 +45,9 @@ TEST(PlayerArguments, NumbersAreWholeAndInRangeAndARefusalNamesTheSwitchAndItsVa
         {{"-screens", "0x200"}, "Refusing -screens 0x200"},
         {{"-screens", "1x1,1x1,1x1,1x1,1x1"}, "Refusing -screens 1x1,1x1,1x1,1x1,1x1"},
         {{"-screens", "320x200x9"}, "Refusing -screens 320x200x9"},
-        {{"-frames", "3", "-width", "1", "-height", "16384", "-captureFramerate", "30"}, nullptr},
+        {{"-untilLevel"}, "The switch -untilLevel needs a value"},
+        {{"-untilLevel", ""}, "The switch -untilLevel needs a value"},
+        {{"-frames", "3", "-width", "1", "-height", "16384", "-captureFramerate", "30", "-untilLevel", "Maze"}, nullptr},
     };
     for (const Case& c : cases)
     {

@@ -88,6 +88,7 @@ void SetApplicationBundlePath(std::string_view path)
 }
 
 void SetApplicationFolderRoot(std::string_view path) { g_FolderRoot.assign(path.data(), path.size()); }
+EngineString GetApplicationFolderRoot() { return FolderRoot(); }
 
 EngineString GetDocumentsFolder()
 {

@@ -18,6 +18,8 @@ void SetApplicationBundlePath(std::string_view path);
 // Root of the per-user folders: $XDG_DATA_HOME/corlith (or ~/.local/share/corlith) unless set, for
 // example from the command line.
 void SetApplicationFolderRoot(std::string_view path);
+// That root as it stands (empty when there is no home and none was set).
+EngineString GetApplicationFolderRoot();
 
 // The application's Documents folder (persistent data); empty when there is no home.
 EngineString GetDocumentsFolder();

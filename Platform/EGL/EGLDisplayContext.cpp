@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <algorithm>
 #include <cstdlib>
 #if defined(__SANITIZE_ADDRESS__)
 #define ZANTH_LEAK_CHECKED 1
@@ -74,6 +75,8 @@ struct ScreenWindow
 
 MainContext gMain;
 std::vector<ScreenWindow> gScreenWindows;
+// The words the main window shows instead of frames (empty: none).
+std::string gWindowMessage;
 int gNextScreenWindow = 1;
 std::string gFailure;
 DoorSlot<IWindowStateListener> gStateListener;
@@ -297,6 +300,7 @@ bool CreateMainEGLContext(const EGLContextSettings& settings)
 
 void DestroyMainEGLContext()
 {
+    gWindowMessage.clear();
     while (!gScreenWindows.empty())
         DestroyScreenWindow(gScreenWindows.back().handle);
     if (gMain.display != EGL_NO_DISPLAY)
@@ -421,6 +425,62 @@ void PresentMainSurface()
     }
 }
 
+namespace
+{
+void DrawWindowMessage()
+{
+    if (gWindowMessage.empty() || gMain.xDisplay == nullptr || gMain.xWindow == 0)
+        return;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(gMain.xDisplay, gMain.xWindow, &attributes);
+    GC gc = XCreateGC(gMain.xDisplay, gMain.xWindow, 0, nullptr);
+    const int screen = DefaultScreen(gMain.xDisplay);
+    XSetForeground(gMain.xDisplay, gc, BlackPixel(gMain.xDisplay, screen));
+    XFillRectangle(gMain.xDisplay, gMain.xWindow, gc, 0, 0, unsigned(attributes.width), unsigned(attributes.height));
+    XSetForeground(gMain.xDisplay, gc, WhitePixel(gMain.xDisplay, screen));
+    XFontStruct* font = XQueryFont(gMain.xDisplay, XGContextFromGC(gc));
+    const int advance = font != nullptr && font->max_bounds.width > 0 ? font->max_bounds.width : 6;
+    const int lineHeight = font != nullptr ? font->ascent + font->descent + 2 : 15;
+    const size_t columns = size_t(std::max(8, (attributes.width - 16) / advance));
+    int y = 8 + lineHeight;
+    size_t at = 0;
+    while (at < gWindowMessage.size())
+    {
+        size_t end = gWindowMessage.find('\n', at);
+        if (end == std::string::npos)
+            end = gWindowMessage.size();
+        // Wrapped at the last space that fits, else cut.
+        size_t stop = end;
+        if (stop - at > columns)
+        {
+            const size_t space = gWindowMessage.rfind(' ', at + columns);
+            stop = space != std::string::npos && space > at ? space : at + columns;
+        }
+        XDrawString(gMain.xDisplay, gMain.xWindow, gc, 8, y, gWindowMessage.data() + at, int(stop - at));
+        y += lineHeight;
+        at = stop < end && gWindowMessage[stop] == ' ' ? stop + 1 : (stop == end ? end + 1 : stop);
+    }
+    if (font != nullptr)
+        XFreeFontInfo(nullptr, font, 1);
+    XFreeGC(gMain.xDisplay, gc);
+    XFlush(gMain.xDisplay);
+}
+} // namespace
+
+bool ShowMainWindowMessage(const char* text)
+{
+    if (gMain.kind != EGLSurfaceKind::kWindow || gMain.xDisplay == nullptr || gMain.xWindow == 0)
+        return false;
+    gWindowMessage = text != nullptr ? text : "";
+    XSelectInput(gMain.xDisplay, gMain.xWindow,
+                 StructureNotifyMask | FocusChangeMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                     PointerMotionMask | ExposureMask);
+    // GL's pending frame must not land over the words.
+    eglWaitClient();
+    DrawWindowMessage();
+    return true;
+}
+
 bool ProcessMainWindowEvents()
 {
     if (gMain.kind != EGLSurfaceKind::kWindow || !gMain.xDisplay)
@@ -449,6 +509,11 @@ bool ProcessMainWindowEvents()
         else if (event.type == MapNotify || event.type == UnmapNotify)
         {
             gStateListener.Get().OnWindowMapped(event.type == MapNotify);
+        }
+        else if (event.type == Expose)
+        {
+            if (event.xexpose.count == 0)
+                DrawWindowMessage();
         }
         else if (event.type == ConfigureNotify)
         {

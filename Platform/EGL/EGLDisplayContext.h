@@ -76,6 +76,10 @@ void SetPresentHook(PresentHook hook, void* user);
 bool ProcessMainWindowEvents();
 // Number of presents since the context was created.
 int GetPresentCount();
+// Writes the lines (split at '\n', wrapped to the window's width) in white on black over the main
+// window, and again whenever it is exposed, until the window closes; no frame is presented into it
+// after. False without a window.
+bool ShowMainWindowMessage(const char* text);
 
 // One key, button or pointer event of the main window, as the X server reports it.
 struct WindowInputEvent

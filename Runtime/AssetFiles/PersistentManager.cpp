@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Runtime/AssetFiles/DataFileFault.h"
+
 #include "Foundation/Files/File.h"
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
@@ -160,7 +162,10 @@ PersistentManager::StreamEntry* PersistentManager::OpenStream(int fileIndex)
         return nullptr;
     EngineString remapped = RemapPath(path.c_str());
     if (!IsFileCreated(remapped))
+    {
+        ReportIfDataFileFault(remapped.c_str(), kDataFileMissing);
         return nullptr;
+    }
     // Built-in is decided by the name the engine asked for, before remapping into the data folder.
     bool builtin = IsBuiltinResourcePath(path.c_str());
 
@@ -176,6 +181,7 @@ PersistentManager::StreamEntry* PersistentManager::OpenStream(int fileIndex)
     if (!file->InitializeRead(remapped.c_str(), images, SerializedFile::kFileCacheBlockSize, size_t(m_MaxCachedBlocks),
                               builtin ? uint32_t(kIsBuiltinResourcesFile) : 0u, 0))
     {
+        ReportIfDataFileFault(remapped.c_str(), kDataFileDamaged);
         ZANTH_DELETE(file, kMemSerialization);
         for (ResourceImage* image : images.images)
             if (image)

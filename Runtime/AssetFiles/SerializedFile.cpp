@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/AssetFiles/DataFileFault.h"
 #include "Runtime/AssetFiles/SerializedFileFormat.h"
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Memory/MemoryManager.h"
@@ -380,8 +381,13 @@ void SerializedFile::ReadObject(int32_t localID, InstanceID instanceID, ObjectCr
                 message = Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected "
                                  "%d bytes)",
                                  Object::ClassIDToString(info->classID), int(bytesRead), int(info->byteSize));
+            // The line that names the file: the data and the player's classes were built apart.
+            message += Format("\nIt was read from %s.", GetPathName());
             LogErrorAt(1185, message.c_str());
+            ReportIfDataFileFault(GetPathName(), reader.HasError() ? kDataFileDamaged : "does not match this player's classes");
         }
+        else if (reader.HasError())
+            ReportIfDataFileFault(GetPathName(), kDataFileDamaged);
         if (changed)
             *changed = false;
     }

@@ -116,7 +116,7 @@ void PreloadGlobalManagers(EngineString& error, const char* path)
         gContext.m_Managers[slot] = manager;
         if (manager == nullptr || !Object::IsDerivedFrom(manager->GetClassIDBits(), classID))
         {
-            error = Format("Could..... not preload global game manager #%i   i=%i", slot, i);
+            error = Format("Could not preload global game manager #%i (step %i of the preload order): the file holds no such manager.", slot, i);
             return;
         }
     }

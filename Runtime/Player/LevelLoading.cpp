@@ -1,5 +1,6 @@
 #include "Runtime/Player/LevelLoading.h"
 
+#include "Runtime/AssetFiles/DataFileFault.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Foundation/Files/File.h"
@@ -136,6 +137,9 @@ bool GetLevelPathAndAssetPath(const EngineString& levelName, int levelIndex, Eng
         assetPath = Format("sharedassets%d.assets", levelIndex);
         return true;
     }
+    // Listed in the build settings but not there: the data folder is incomplete.
+    if (!candidate.empty())
+        ReportDataFileFault(candidate.c_str(), kDataFileMissing);
     LogMessage(Format("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\nTo add "
                       "a level to the build settings use the menu File->Build Settings...",
                       levelName.c_str(), levelIndex)

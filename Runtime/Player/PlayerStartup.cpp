@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Runtime/AssetFiles/DataFileFault.h"
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Runtime/AssetFiles/SerializedFile.h"
 #include "Runtime/AssetFiles/SerializedFileFormat.h"
@@ -128,18 +129,23 @@ void ReportUnreadableBuiltinResources(const EngineString& path)
     {
         ZANTH_LOG_ERROR("The built-in resources file %s is missing: built-in shaders, fonts and meshes will be missing.",
                         path.c_str());
+        ReportDataFileFault(path.c_str(), kDataFileMissing);
         return;
     }
     SerializedFile file;
     if (!file.InitializeRead(path.c_str(), ResourceImageGroup(), SerializedFile::kFileCacheBlockSize, 2, 0))
+    {
         ZANTH_LOG_ERROR("The built-in resources file %s cannot be read: built-in shaders, fonts and meshes will be "
                         "missing.",
                         path.c_str());
+        ReportDataFileFault(path.c_str(), kDataFileDamaged);
+    }
 }
 } // namespace
 
 bool PlayerInitEngineNoGraphics(const EngineString& dataFolder, const EngineString& applicationFolder)
 {
+    ResetDataFileFaults();
     if (!IsFileCreated(AppendPathName(dataFolder, "mainData")))
     {
         PrintConsole("No mainData file was found, quitting player!\n");
@@ -164,6 +170,7 @@ bool PlayerInitEngineNoGraphics(const EngineString& dataFolder, const EngineStri
     if (!error.empty())
     {
         PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        ReportDataFileFault(AppendPathName(dataFolder, "mainData").c_str(), kDataFileDamaged);
         return false;
     }
     return true;

@@ -2,10 +2,10 @@
 
 #include "Platform/AnalyticsWire/AnalyticsTexts.h"
 
-std::string SampleInfoPlist()
+std::string SampleInfoPlist(int analyticsPort)
 {
     namespace T = ZanthEngine::Analytics::Texts;
-    const std::string server = "http://127.0.0.1:" + std::to_string(T::kLocalServerHttpPort);
+    const std::string server = "http://127.0.0.1:" + std::to_string(analyticsPort > 0 ? analyticsPort : T::kLocalServerHttpPort);
     auto entry = [](const std::string& key, const std::string& value) {
         return "\t<key>" + key + "</key>\n\t<string>" + value + "</string>\n";
     };

@@ -3,6 +3,7 @@
 // asks for the sample alone; with the game's content, tutorial.json beside the folder holds the
 // tutorial maze for the local backend server.
 // Makes the game's character skins: zanth_databuilder skins <Originals> <Packed> <Unpacked> [--delete-first].
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "Tools/DataBuilder/BundleInfo.h"
 #include "Tools/DataBuilder/Corlith/CorlithData.h"
 #include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/LaunchPicture.h"
 
 namespace
 {
@@ -52,6 +54,27 @@ int main(int argc, char** argv)
         return help ? 0 : 2;
     }
     const char* folderArgument = argv[argc - 1];
+    // The local server's HTTP port the analytics endpoints name (ZANTH_ANALYTICS_PORT, else the default).
+    int analyticsPort = 0;
+    if (const char* port = std::getenv("ZANTH_ANALYTICS_PORT"); port != nullptr && *port != '\0')
+    {
+        char* end = nullptr;
+        const long value = std::strtol(port, &end, 10);
+        if (*end != '\0' || value < 1 || value > 65535)
+        {
+            PrintConsole("ZANTH_ANALYTICS_PORT must be a port number from 1 to 65535, not %s\n", port);
+            return 2;
+        }
+        analyticsPort = int(value);
+    }
+    // The folder and its missing parents are made first, so a failure names the reason once.
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(folderArgument), made);
+    if (made)
+    {
+        PrintConsole("Could not make the data folder %s: %s\n", folderArgument, made.message().c_str());
+        return 1;
+    }
     PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount);
     InitializeEngineNoGraphics();
     InitializeEngineGraphics();
@@ -65,8 +88,11 @@ int main(int argc, char** argv)
         std::ofstream info(folder.parent_path() / "Info.json", std::ios::binary | std::ios::trunc);
         info << SampleAppInfoJson();
         std::ofstream plist(folder.parent_path() / "Info.plist", std::ios::binary | std::ios::trunc);
-        plist << SampleInfoPlist();
+        plist << SampleInfoPlist(analyticsPort);
         written = bool(info.flush()) && bool(plist.flush());
+        // The splash covers the start with the title instead of black (the sample ships none).
+        if (!sample && written)
+            written = WriteLaunchPictures(folder.has_parent_path() ? folder.parent_path().string() : ".");
         // The tutorial maze for the local backend server to store (zanth-backend-server --tutorial).
         if (!sample && written)
         {

@@ -95,7 +95,16 @@ const DictPtr& Data::get_data()
             ZANTH_LOG_ERROR("The content catalogue \"data\" is missing from the resources.");
             return s_data;
         }
+        // A catalogue that could not be read is said once, not at every question asked of it.
+        static int32_t refused = 0;
+        if (asset->GetInstanceID() == refused)
+            return s_data;
         s_data = Parse(Script::ToUTF8(asset->get_text()).c_str());
+        if (!s_data)
+        {
+            refused = asset->GetInstanceID();
+            ZANTH_LOG_ERROR("The content catalogue is in resources.assets: rebuild the data (zanth_databuilder DATA_FOLDER).");
+        }
     }
     catch (System::Exception*)
     {

@@ -74,7 +74,7 @@ DictPtr ThemedMazeEntry(const char* theme, const char* id = "m1")
 }
 } // namespace
 
-TEST(CatalogueLoading, ComesFromTheDataAssetAndAMissingOrBadOneIsRetried)
+TEST(CatalogueLoading, ComesFromTheDataAssetAndABadOneIsSaidOnce)
 {
     {
         SceneHost host;
@@ -88,7 +88,8 @@ TEST(CatalogueLoading, ComesFromTheDataAssetAndAMissingOrBadOneIsRetried)
         LogCapture log;
         EXPECT_FALSE(Data::get_data());
         EXPECT_FALSE(Data::get_data());
-        EXPECT_EQ(log.CountContaining("not readable"), 2) << "each access tries again";
+        EXPECT_EQ(log.CountContaining("not readable"), 1) << "said once, not at every access";
+        EXPECT_EQ(log.CountContaining("rebuild the data"), 1);
     }
     SceneHost host;
     host.AddTextAsset("data", kThemedCatalogue);

@@ -129,7 +129,7 @@ TEST_F(ManagerContextTest, PreloadNamesTheSlotAndLoopIndexItCouldNotLoad)
     InitializeManagerContext(); // the five preload slots need their classes
     EngineString error;
     PreloadGlobalManagers(error, "mainData");
-    EXPECT_EQ(error, "Could..... not preload global game manager #0   i=0");
+    EXPECT_EQ(error, "Could not preload global game manager #0 (step 0 of the preload order): the file holds no such manager.");
 }
 
 TEST_F(ManagerContextTest, AssigningAfterALevelLoadLogsDuplicatesAndCreatesMissingManagers)

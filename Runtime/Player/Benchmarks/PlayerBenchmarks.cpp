@@ -164,7 +164,7 @@ bool BuildSample(benchmark::State& state)
 }
 
 // The player as a child process, from its start to the end of its first frame (the shut-down after it
-// is included); the player's own reading of the time to its first presented frame is a counter.
+// is included); the player's own reading of the time to its first screen drawn is a counter.
 void BM_StartupOfTheSampleDataToTheFirstFrame(benchmark::State& state)
 {
     if (!BuildSample(state))
@@ -178,7 +178,7 @@ void BM_StartupOfTheSampleDataToTheFirstFrame(benchmark::State& state)
             state.SkipWithError("the player failed");
             return;
         }
-        firstPresent += PrintedNumber(output, "Start-up to the first presented frame: ");
+        firstPresent += PrintedNumber(output, "Start-up to the first screen drawn: ");
     }
     state.counters["first_present_ms"] = firstPresent / double(state.iterations());
 }

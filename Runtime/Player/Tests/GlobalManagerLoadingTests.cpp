@@ -180,7 +180,7 @@ TEST_F(GlobalManagerLoading, PreloadLoadsTheFiveEarlyManagersInOrder)
     PersistentFake files(&LoadFromMainData);
     EngineString error;
     PreloadGlobalManagers(error, "mainData");
-    EXPECT_EQ(error, "Could..... not preload global game manager #1   i=1");
+    EXPECT_EQ(error, "Could not preload global game manager #1 (step 1 of the preload order): the file holds no such manager.");
     EXPECT_NE(GetPlayerSettingsPtr(), nullptr);
 }
 

@@ -57,9 +57,10 @@ TEST(PlayerProcess, TheBuiltInShadersAreReadFromTheDataFolderBesideThePlayer)
     EXPECT_NE(player.output.find("Ran 1 frames of level 0 (Menu)"), std::string::npos) << player.output;
     EXPECT_EQ(player.output.find(missing), std::string::npos) << player.output;
 
-    // The same data read by the player in the other folder: no built-in resources beside it.
+    // The same data read by the player in the other folder: no built-in resources beside it, which ends
+    // the run with code 1.
     ChildRun elsewhere = RunCommand(bare + "/corlith" + arguments);
-    EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.output;
+    EXPECT_EQ(elsewhere.exitCode, 1) << elsewhere.output;
     EXPECT_NE(elsewhere.output.find(missing), std::string::npos) << elsewhere.output;
     EXPECT_NE(elsewhere.output.find("The built-in resources file " + bare + "/Data/zanth default resources is missing"),
               std::string::npos)

@@ -21,3 +21,12 @@ TEST(BundleInfo, ThePropertyListNamesTheVersionIdentifierAndTheLocalServersEndpo
     EXPECT_EQ(text(A::Texts::kBundleConfigEndPointKey), "http://127.0.0.1:8788/analytics/config");
     EXPECT_EQ(text(A::Texts::kBundleEventsEndPointKey), "http://127.0.0.1:8788/analytics/events");
 }
+
+// A second user's run on the same machine moves the analytics port with its backend port.
+TEST(BundleInfo, TheAnalyticsEndpointsFollowTheGivenPort)
+{
+    const std::string plist = SampleInfoPlist(9790);
+    EXPECT_NE(plist.find("http://127.0.0.1:9790/analytics/config"), std::string::npos) << plist;
+    EXPECT_NE(plist.find("http://127.0.0.1:9790/analytics/events"), std::string::npos) << plist;
+    EXPECT_EQ(plist.find("8788"), std::string::npos) << plist;
+}

@@ -2,6 +2,7 @@
 
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Content/ScreenParts.h"
+#include "Game/Corlith/Screens/CharacterSelectParts.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -17,7 +18,7 @@ namespace ZE = ZanthEngine;
 
 ZE::GameObject* BuildCharacterCell()
 {
-    ZE::GameObject* root = NewPrefabRoot("CharacterCell");
+    ZE::GameObject* root = NewPrefabRoot(CharacterSelectParts::kCharacterCell);
     root->AddComponent<ZE::RectTransform>();
     // a page of its strip, placed from the strip content's left edge
     Place(root, Anchor{0, 0.5f}, 0, 0, 180, 180);

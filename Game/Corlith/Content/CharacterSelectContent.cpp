@@ -3,6 +3,7 @@
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Content/ScreenParts.h"
 #include "Game/Corlith/Screens/CharacterSelectLogic.h"
+#include "Game/Corlith/Screens/CharacterSelectParts.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
@@ -155,7 +156,7 @@ void BuildCharacterSelectScene()
                                              "FirstTimeOkButton");
     logic->shareButton = PlacedSlidingButton("ShareButton", canvas, kBottom, 0, 130, 360, 100, kButtonColor, "Share", logic,
                                        "ShareButton");
-    logic->headCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("CharacterCell"));
+    logic->headCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString(CharacterSelectParts::kCharacterCell));
     logic->bodyCellPrefab = logic->headCellPrefab;
 }
 } // namespace Content

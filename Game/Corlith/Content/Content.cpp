@@ -4,7 +4,15 @@
 #include "Game/Corlith/Content/ScreenContent.h"
 #include "Game/Corlith/Content/ServicePrefabs.h"
 #include "Game/Corlith/PlayModes/BuildUI.h"
+#include "Game/Corlith/Screens/CharacterSelectParts.h"
+#include "Game/Corlith/Screens/FindFriendsParts.h"
+#include "Game/Corlith/Screens/FriendDetailParts.h"
+#include "Game/Corlith/Screens/ReplaySelectParts.h"
+#include "Game/Corlith/Screens/SelectMazeParts.h"
+#include "Game/Corlith/Screens/ViewPrizesParts.h"
 #include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Services/NotificationCentral.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/UI/Button.h"
@@ -59,34 +67,34 @@ const PrefabSource kPrefabs[] = {
     {DialogPrefabs::kTextInput, &BuildTextInputDialog},
     {DialogPrefabs::kDrawing, &BuildDrawingDialog},
     {DialogPrefabs::kBusy, &BuildBusyDialog},
-    {"MissionCompleteBanner", &BuildMissionCompleteBanner},
+    {BannerParts::kMissionCompleteBanner, &BuildMissionCompleteBanner},
     {"Atlases/uiAtlas", &BuildUiAtlas},
-    {"CharacterCell", &BuildCharacterCell},
-    {"ItemCellPrefab", &BuildItemCell},
-    {"SearchCellPrefab", &BuildSearchCell},
-    {"FindFriendsTitleCellPrefab", &BuildFindFriendsTitleCell},
-    {"FindFriendsCellPrefab", &BuildFindFriendsCell},
-    {"FriendTitleCellPrefab", &BuildFriendTitleCell},
-    {"OtherMazeCellPrefab", &BuildOtherMazeCell},
+    {CharacterSelectParts::kCharacterCell, &BuildCharacterCell},
+    {ViewPrizesParts::kItemCellPrefab, &BuildItemCell},
+    {FindFriendsParts::kSearchCellPrefab, &BuildSearchCell},
+    {FindFriendsParts::kFindFriendsTitleCellPrefab, &BuildFindFriendsTitleCell},
+    {FindFriendsParts::kFindFriendsCellPrefab, &BuildFindFriendsCell},
+    {FriendDetailParts::kFriendTitleCellPrefab, &BuildFriendTitleCell},
+    {FriendDetailParts::kOtherMazeCellPrefab, &BuildOtherMazeCell},
     {DialogPrefabs::kShop, &BuildShopDialog},
     {DialogPrefabs::kMissions, &BuildMissionsDialog},
-    {"ReplayTitleCell", &BuildReplayTitleCell},
-    {"ReplayCell", &BuildReplayCell},
-    {"LoadingCellPrefab", &BuildMazeLoadingCell},
-    {"UnpublishedMazeCellPrefab", &BuildUnpublishedMazeCell},
-    {"PublishedMazeCellPrefab", &BuildPublishedMazeCell},
-    {"LoadMoreCellPrefab", &BuildLoadMoreCell},
-    {"NewMazeCellPrefab", &BuildNewMazeCell},
-    {"GetFriendsCellPrefab", &BuildGetFriendsCell},
-    {"MazeSearchCellPrefab", &BuildMazeSearchCell},
-    {"NoMazesCellPrefab", &BuildNoMazesCell},
-    {"NoFriendsCellPrefab", &BuildNoFriendsCell},
-    {"FriendCellPrefab", &BuildFriendCell},
+    {ReplaySelectParts::kReplayTitleCell, &BuildReplayTitleCell},
+    {ReplaySelectParts::kReplayCell, &BuildReplayCell},
+    {SelectMazeParts::kLoadingCellPrefab, &BuildMazeLoadingCell},
+    {SelectMazeParts::kUnpublishedMazeCellPrefab, &BuildUnpublishedMazeCell},
+    {SelectMazeParts::kPublishedMazeCellPrefab, &BuildPublishedMazeCell},
+    {SelectMazeParts::kLoadMoreCellPrefab, &BuildLoadMoreCell},
+    {SelectMazeParts::kNewMazeCellPrefab, &BuildNewMazeCell},
+    {SelectMazeParts::kGetFriendsCellPrefab, &BuildGetFriendsCell},
+    {SelectMazeParts::kMazeSearchCellPrefab, &BuildMazeSearchCell},
+    {SelectMazeParts::kNoMazesCellPrefab, &BuildNoMazesCell},
+    {SelectMazeParts::kNoFriendsCellPrefab, &BuildNoFriendsCell},
+    {SelectMazeParts::kFriendCellPrefab, &BuildFriendCell},
     {DialogPrefabs::kSageLarge, &BuildSageLarge},
     {DialogPrefabs::kSageSmall, &BuildSageSmall},
     {"MessageInbox", &BuildMessageInbox},
-    {"LoadingCell", &BuildLoadingCell},
-    {"MessageCell", &BuildMessageCell},
+    {InboxParts::kLoadingCell, &BuildLoadingCell},
+    {InboxParts::kMessageCell, &BuildMessageCell},
     {BuildPrefabs::kItemCell, &BuildItemMenuCell},
     {BuildPrefabs::kFolderCell, &BuildItemMenuFolderCell},
 };

@@ -186,7 +186,7 @@ ZE::GameObject* Sage(const char* name, ZE::Vector2 bubbleSize)
 
 ZE::GameObject* BuildLoadingCell()
 {
-    ZE::GameObject* root = NewPrefabRoot("LoadingCell");
+    ZE::GameObject* root = NewPrefabRoot(InboxParts::kLoadingCell);
     root->AddComponent<ZE::RectTransform>();
     CellPlate(root, kCellWidth, 110, kCellColor);
     Sliding(root, true);
@@ -196,7 +196,7 @@ ZE::GameObject* BuildLoadingCell()
 
 ZE::GameObject* BuildMessageCell()
 {
-    ZE::GameObject* root = NewPrefabRoot("MessageCell");
+    ZE::GameObject* root = NewPrefabRoot(InboxParts::kMessageCell);
     root->AddComponent<ZE::RectTransform>();
     CellPlate(root, kCellWidth, 140, kCellColor);
     Sliding(root, true);

@@ -4,7 +4,9 @@
 #include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Content/ScreenParts.h"
 #include "Game/Corlith/Screens/MainLogic.h"
+#include "Game/Corlith/Screens/MainParts.h"
 #include "Game/Corlith/Services/MainAudio.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Services/SmallBehaviours.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
 #include "Game/Corlith/Services/UIParts.h"
@@ -26,8 +28,8 @@ namespace ZE = ZanthEngine;
 void BuildMainScene()
 {
     ZE::GameObject::New("MainLogic")->AddComponent<MainLogic>();
-    ZE::GameObject::New("PersistentObjectA")->AddComponent<GemStackZanth>();
-    ZE::GameObject* input = ZE::GameObject::New("PersistentObjectB");
+    ZE::GameObject::New(MainParts::kPersistentObjectA)->AddComponent<GemStackZanth>();
+    ZE::GameObject* input = ZE::GameObject::New(MainParts::kPersistentObjectB);
     input->AddComponent<ZE::EventSystems::EventSystem>();
     input->AddComponent<ZE::EventSystems::TouchInputModule>();
     ZE::GameObject* listener = ZE::GameObject::New("AudioListener");
@@ -39,14 +41,14 @@ void BuildMainScene()
 
 ZE::GameObject* BuildMissionCompleteBanner()
 {
-    ZE::GameObject* root = NewPrefabRoot("MissionCompleteBanner");
+    ZE::GameObject* root = NewPrefabRoot(BannerParts::kMissionCompleteBanner);
     root->AddComponent<ZE::RectTransform>();
     // a strip across the upper screen, under the bars, with the mission's words and the level badge
     Place(root, kTop, 0, -190, kLayoutWidth, 110);
     Paint(root, kArrowColor);
     Sliding(root)->destroyWhenHidden = false;
-    PlacedLabel("MessageText", root, kMiddle, -40, 0, 500, 100, 32, nullptr, true, kDarkText);
-    RectTransformDynamics* badge = Sliding(NewUIObject("LevelUpBadge", root));
+    PlacedLabel(BannerParts::kMessageText, root, kMiddle, -40, 0, 500, 100, 32, nullptr, true, kDarkText);
+    RectTransformDynamics* badge = Sliding(NewUIObject(BannerParts::kLevelUpBadge, root));
     Place(badge->get_gameObject(), kMiddle, 250, 0, 100, 80);
     Paint(badge->get_gameObject(), kOkColor);
     PlacedLabel("Label", badge->get_gameObject(), kMiddle, 0, 0, 100, 80, 26, "Level up!");

@@ -21,7 +21,7 @@ namespace ZE = ZanthEngine;
 
 ZE::GameObject* BuildReplayTitleCell()
 {
-    ZE::GameObject* root = CellRoot("ReplayTitleCell", 130);
+    ZE::GameObject* root = CellRoot(ReplaySelectParts::kReplayTitleCell, 130);
     PlacedLabel("Title", root, kMiddle, -90, 0, 400, 110, 34, nullptr, false);
     CellButton(SceneParts::kNudgeButton, root, "nudge", 210, 0, 160, 80, kButtonColor, "Remind");
     return root;
@@ -29,13 +29,13 @@ ZE::GameObject* BuildReplayTitleCell()
 
 ZE::GameObject* BuildReplayCell()
 {
-    ZE::GameObject* root = CellRoot("ReplayCell", 100);
+    ZE::GameObject* root = CellRoot(ReplaySelectParts::kReplayCell, 100);
     CellButton(ReplaySelectParts::kWatchButton, root, "replayCell", 220, 0, 140, 70, kOkColor, "Watch");
     PlacedLabel(ReplaySelectParts::kNameLabel, root, kMiddle, -135, 16, 290, 44, 30, nullptr, false);
     PlacedLabel(ReplaySelectParts::kDateLabel, root, kMiddle, -135, -24, 290, 36, 22, nullptr, false);
     // the solve's outcome beside the button: a plate with its word (the list keeps one of the two)
     for (auto [name, caption, color] : {std::tuple{ReplaySelectParts::kFailedMark, "Lost", ZE::Color(0.8f, 0.2f, 0.2f, 1)},
-                                       std::tuple{ReplaySelectParts::kSolvedMark, "Solved", kOkColor}})
+                                       std::tuple{ReplaySelectParts::kSolvedMark, ReplaySelectParts::kSolvedMark, kOkColor}})
     {
         ZE::GameObject* marker = NewUIObject(name, root);
         Place(marker, kMiddle, 80, 0, 110, 44);

@@ -97,21 +97,21 @@ ZE::GameObject* TextCell(const char* name, const char* text)
 }
 } // namespace
 
-ZE::GameObject* BuildMazeLoadingCell() { return TextCell("LoadingCellPrefab", "Loading..."); }
+ZE::GameObject* BuildMazeLoadingCell() { return TextCell(SelectMazeParts::kLoadingCellPrefab, "Loading..."); }
 
-ZE::GameObject* BuildNoMazesCell() { return TextCell("NoMazesCellPrefab", "No mazes yet: make your first one!"); }
+ZE::GameObject* BuildNoMazesCell() { return TextCell(SelectMazeParts::kNoMazesCellPrefab, "No mazes yet: make your first one!"); }
 
-ZE::GameObject* BuildNoFriendsCell() { return TextCell("NoFriendsCellPrefab", "You follow nobody yet."); }
+ZE::GameObject* BuildNoFriendsCell() { return TextCell(SelectMazeParts::kNoFriendsCellPrefab, "You follow nobody yet."); }
 
-ZE::GameObject* BuildLoadMoreCell() { return ButtonCell("LoadMoreCellPrefab", "loadMore", "More mazes"); }
+ZE::GameObject* BuildLoadMoreCell() { return ButtonCell(SelectMazeParts::kLoadMoreCellPrefab, "loadMore", "More mazes"); }
 
-ZE::GameObject* BuildNewMazeCell() { return ButtonCell("NewMazeCellPrefab", "newMaze", "Make a new maze"); }
+ZE::GameObject* BuildNewMazeCell() { return ButtonCell(SelectMazeParts::kNewMazeCellPrefab, "newMaze", "Make a new maze"); }
 
-ZE::GameObject* BuildGetFriendsCell() { return ButtonCell("GetFriendsCellPrefab", "getFriends", "Find friends"); }
+ZE::GameObject* BuildGetFriendsCell() { return ButtonCell(SelectMazeParts::kGetFriendsCellPrefab, "getFriends", "Find friends"); }
 
 ZE::GameObject* BuildMazeSearchCell()
 {
-    ZE::GameObject* root = CellRoot("MazeSearchCellPrefab", 100);
+    ZE::GameObject* root = CellRoot(SelectMazeParts::kMazeSearchCellPrefab, 100);
     PlacedTextField(SceneParts::kSearchField, root, kMiddle, -90, 0, 380, 70, "Search titles");
     ZE::GameObject* showSolved = PlacedButton(SelectMazeParts::kShowSolvedButton, root, kMiddle, 200, 0, 170, 70, kBarColor, "Solved too");
     // the caption leaves room on the left for the screen's tick
@@ -123,7 +123,7 @@ ZE::GameObject* BuildMazeSearchCell()
 
 ZE::GameObject* BuildUnpublishedMazeCell()
 {
-    ZE::GameObject* root = CellRoot("UnpublishedMazeCellPrefab", 150);
+    ZE::GameObject* root = CellRoot(SelectMazeParts::kUnpublishedMazeCellPrefab, 150);
     auto* cell = root->AddComponent<UnpublishedMazeCell>();
     cell->numberText = CellLabel("NumberText", root, -275, 30, 50, 40, 26);
     CellSticker(cell, root);
@@ -135,7 +135,7 @@ ZE::GameObject* BuildUnpublishedMazeCell()
 
 ZE::GameObject* BuildPublishedMazeCell()
 {
-    ZE::GameObject* root = CellRoot("PublishedMazeCellPrefab", 150);
+    ZE::GameObject* root = CellRoot(SelectMazeParts::kPublishedMazeCellPrefab, 150);
     auto* cell = root->AddComponent<PublishedMazeCell>();
     cell->numberText = CellLabel("NumberText", root, -275, 30, 50, 40, 26);
     CellSticker(cell, root);
@@ -161,7 +161,7 @@ ZE::GameObject* BuildPublishedMazeCell()
 
 ZE::GameObject* BuildFriendCell()
 {
-    ZE::GameObject* root = CellRoot("FriendCellPrefab", 150);
+    ZE::GameObject* root = CellRoot(SelectMazeParts::kFriendCellPrefab, 150);
     auto* cell = root->AddComponent<FriendCell>();
     // the hero's pictures always come with the entry: drawn as they are, untinted
     cell->bodyImage = CellImage(SceneParts::kBodyImage, root, -240, -22, 80);

@@ -37,7 +37,7 @@ using namespace ScreenSupport;
 
 namespace
 {
-constexpr const char* kFollowedTitle = "Following";
+constexpr const char* kFollowedTitle = FindFriendsParts::kFollowingMark;
 constexpr const char* kFollowedMessage = "You now follow this player and hear about their new mazes.";
 constexpr const char* kFollowNoteTitle = "Already friends";
 constexpr const char* kFollowNoteMessage = "You already follow this player.";
@@ -49,9 +49,9 @@ FindFriendsLogic* g_findFriends = nullptr;
 void FindFriendsLogic::Start()
 {
     g_findFriends = this;
-    searchCellPrefab = ZE::Resources::Load<ZE::GameObject>(Managed("SearchCellPrefab"));
-    findFriendsTitleCellPrefab = ZE::Resources::Load<ZE::GameObject>(Managed("FindFriendsTitleCellPrefab"));
-    findFriendsCellPrefab = ZE::Resources::Load<ZE::GameObject>(Managed("FindFriendsCellPrefab"));
+    searchCellPrefab = ZE::Resources::Load<ZE::GameObject>(Managed(FindFriendsParts::kSearchCellPrefab));
+    findFriendsTitleCellPrefab = ZE::Resources::Load<ZE::GameObject>(Managed(FindFriendsParts::kFindFriendsTitleCellPrefab));
+    findFriendsCellPrefab = ZE::Resources::Load<ZE::GameObject>(Managed(FindFriendsParts::kFindFriendsCellPrefab));
     currentRequestId = Managed("");
     results.clear();
     SpriteStore::LoadAtlas("uiAtlas");

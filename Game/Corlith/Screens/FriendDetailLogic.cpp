@@ -60,8 +60,8 @@ FriendDetailLogic* g_friendDetail = nullptr;
 void FriendDetailLogic::Start()
 {
     g_friendDetail = this;
-    friendTitleCellPrefab = ZE::Resources::Load<ZE::GameObject>(Managed("FriendTitleCellPrefab"));
-    otherMazeCellPrefab = ZE::Resources::Load<ZE::GameObject>(Managed("OtherMazeCellPrefab"));
+    friendTitleCellPrefab = ZE::Resources::Load<ZE::GameObject>(Managed(FriendDetailParts::kFriendTitleCellPrefab));
+    otherMazeCellPrefab = ZE::Resources::Load<ZE::GameObject>(Managed(FriendDetailParts::kOtherMazeCellPrefab));
     currentRequestId = Managed("");
     SpriteStore::LoadAtlas("uiAtlas");
     SceneManager::Undim();

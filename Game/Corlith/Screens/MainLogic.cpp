@@ -4,8 +4,10 @@
 
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Backend/GS.h"
+#include "Game/Corlith/Screens/MainParts.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/NotificationRegistration.h"
+#include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Services/SceneLoading.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Platform/ScriptRuntime/Array.h"
@@ -41,10 +43,10 @@ void MainLogic::Awake()
 {
     PlayerRecord::failedMazes.clear();
     ZE::Object::DontDestroyOnLoad(get_gameObject());
-    for (const char* kept : {"PersistentObjectA", "PersistentObjectB"})
+    for (const char* kept : {MainParts::kPersistentObjectA, MainParts::kPersistentObjectB})
         if (ZE::GameObject* found = ZE::GameObject::Find(Script::NewString(kept)))
             ZE::Object::DontDestroyOnLoad(found);
-    PlayerRecord::missionCompleteBannerPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("MissionCompleteBanner"));
+    PlayerRecord::missionCompleteBannerPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString(BannerParts::kMissionCompleteBanner));
     // The rewarded-video handlers join the ad kit's events with the player's progress.
     PlayerRecord::SubscribeRewardedVideos();
 }

@@ -3,6 +3,7 @@
 #include "Game/Backend/BackendRequests.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/Screens/MainMenuParts.h"
+#include "Game/Corlith/Screens/MainParts.h"
 #include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/GameEvents.h"
@@ -127,7 +128,7 @@ void MainMenuLogic::Start()
 {
     current = this;
     if (ZE::GameObject* source = MenuObject(MainMenuParts::kPersistentObjectSource))
-        source->set_name(Script::NewString("PersistentObjectA"));
+        source->set_name(Script::NewString(MainParts::kPersistentObjectA));
     SocialKit::Facebook& facebook = SocialKit::Facebook::Get();
     if (!facebook.GetAccessToken().empty() && facebook.IsSessionValid() && PlayerRecord::fbLinked)
         LinkGSFB();

@@ -71,8 +71,8 @@ std::vector<DictPtr> AnswerEntries(const GSData& scriptData, const char* key)
 
 void ReplaySelectLogic::Start()
 {
-    replayTitleCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("ReplayTitleCell"));
-    replayCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("ReplayCell"));
+    replayTitleCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString(ReplaySelectParts::kReplayTitleCell));
+    replayCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString(ReplaySelectParts::kReplayCell));
     SpriteStore::LoadAtlas("uiAtlas");
     SceneManager::Undim();
     StartCoroutine(ShowUICoroutine());

@@ -7,6 +7,7 @@
 #include "Game/Backend/GSData.h"
 #include "Game/Corlith/Maze/MazeSerialization.h"
 #include "Game/Corlith/Maze/MazeWorld.h"
+#include "Game/Corlith/Screens/FriendDetailParts.h"
 #include "Game/Corlith/Screens/SelectMazeParts.h"
 #include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/PlayerProgress.h"
@@ -166,17 +167,17 @@ std::string SelectMazeLogic::CollectText(int32_t coins) { return std::to_string(
 void SelectMazeLogic::Start()
 {
     auto load = [](const char* path) { return ZE::Resources::Load<ZE::GameObject>(S(path)); };
-    loadingCellPrefab = load("LoadingCellPrefab");
-    unpublishedCellPrefab = load("UnpublishedMazeCellPrefab");
-    publishedCellPrefab = load("PublishedMazeCellPrefab");
-    otherMazeCellPrefab = load("OtherMazeCellPrefab");
-    loadMoreCellPrefab = load("LoadMoreCellPrefab");
-    newMazeCellPrefab = load("NewMazeCellPrefab");
-    getFriendsCellPrefab = load("GetFriendsCellPrefab");
-    searchCellPrefab = load("MazeSearchCellPrefab");
-    noMazesCellPrefab = load("NoMazesCellPrefab");
-    noFriendsCellPrefab = load("NoFriendsCellPrefab");
-    friendCellPrefab = load("FriendCellPrefab");
+    loadingCellPrefab = load(SelectMazeParts::kLoadingCellPrefab);
+    unpublishedCellPrefab = load(SelectMazeParts::kUnpublishedMazeCellPrefab);
+    publishedCellPrefab = load(SelectMazeParts::kPublishedMazeCellPrefab);
+    otherMazeCellPrefab = load(FriendDetailParts::kOtherMazeCellPrefab);
+    loadMoreCellPrefab = load(SelectMazeParts::kLoadMoreCellPrefab);
+    newMazeCellPrefab = load(SelectMazeParts::kNewMazeCellPrefab);
+    getFriendsCellPrefab = load(SelectMazeParts::kGetFriendsCellPrefab);
+    searchCellPrefab = load(SelectMazeParts::kMazeSearchCellPrefab);
+    noMazesCellPrefab = load(SelectMazeParts::kNoMazesCellPrefab);
+    noFriendsCellPrefab = load(SelectMazeParts::kNoFriendsCellPrefab);
+    friendCellPrefab = load(SelectMazeParts::kFriendCellPrefab);
     mazes.clear();
     searchText.clear();
     SpriteStore::LoadAtlas("uiAtlas");

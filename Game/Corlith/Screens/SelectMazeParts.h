@@ -15,4 +15,15 @@ inline constexpr const char* kGuideTargetD = "GuideTargetD";
 inline constexpr const char* kShowSolvedTick = "ShowSolvedTick";
 inline constexpr const char* kShowSolvedButton = "ShowSolvedButton";
 inline constexpr const char* kCollectButtonPanel = "CollectButtonPanel";
+// The list cells, by the resource path their prefab stands under.
+inline constexpr const char* kLoadingCellPrefab = "LoadingCellPrefab";
+inline constexpr const char* kUnpublishedMazeCellPrefab = "UnpublishedMazeCellPrefab";
+inline constexpr const char* kPublishedMazeCellPrefab = "PublishedMazeCellPrefab";
+inline constexpr const char* kLoadMoreCellPrefab = "LoadMoreCellPrefab";
+inline constexpr const char* kNewMazeCellPrefab = "NewMazeCellPrefab";
+inline constexpr const char* kGetFriendsCellPrefab = "GetFriendsCellPrefab";
+inline constexpr const char* kMazeSearchCellPrefab = "MazeSearchCellPrefab";
+inline constexpr const char* kNoMazesCellPrefab = "NoMazesCellPrefab";
+inline constexpr const char* kNoFriendsCellPrefab = "NoFriendsCellPrefab";
+inline constexpr const char* kFriendCellPrefab = "FriendCellPrefab";
 } // namespace Corlith::SelectMazeParts

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Game/Backend/BackendRequests.h"
+#include "Game/Corlith/Screens/ViewPrizesParts.h"
 #include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/PlayerProgress.h"
 #include "Game/Corlith/Screens/InitLogic.h"
@@ -44,7 +45,7 @@ constexpr const char* kPrizeShareClosing = " in Corlith!";
 
 void ViewPrizesLogic::Start()
 {
-    itemCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("ItemCellPrefab"));
+    itemCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString(ViewPrizesParts::kItemCellPrefab));
     SpriteStore::LoadAtlas("uiAtlas");
     SceneManager::Undim();
     StartCoroutine(ShowUICoroutine());

@@ -104,8 +104,8 @@ const std::vector<DictPtr>& NotificationCentral::Messages() const
 void NotificationCentral::Start()
 {
     Live()[this];
-    loadingCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("LoadingCell"));
-    messageCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("MessageCell"));
+    loadingCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString(InboxParts::kLoadingCell));
+    messageCellPrefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString(InboxParts::kMessageCell));
     rectTransform = Script::As<ZE::RectTransform>(get_transform());
     canvasGroup = get_gameObject()->AddComponent<ZE::CanvasGroup>();
     canvasGroup->set_blocksRaycasts(true);

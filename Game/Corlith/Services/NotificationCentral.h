@@ -64,6 +64,13 @@ constexpr const char* kSentTitle = "Sent";
 constexpr const char* kSentMessage = "Your answer is on its way.";
 } // namespace InboxTexts
 
+// The inbox's cells, by the resource path their prefab stands under.
+namespace InboxParts
+{
+inline constexpr const char* kLoadingCell = "LoadingCell";
+inline constexpr const char* kMessageCell = "MessageCell";
+} // namespace InboxParts
+
 struct NotificationCell : ZanthEngine::ScriptBehaviour
 {
     IndexedButton* button;

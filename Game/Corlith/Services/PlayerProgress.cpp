@@ -90,9 +90,9 @@ Script::Generator ShowMissionCompleteBanner(std::string text, bool lvlup)
     banner->get_transform()->SetParent(canvas->get_transform(), false);
     if (auto* dynamics = banner->GetComponent<RectTransformDynamics>())
         dynamics->hidden = false;
-    SetChildLabel(banner, "MessageText", text);
+    SetChildLabel(banner, BannerParts::kMessageText, text);
     if (lvlup)
-        if (ZE::GameObject* badge = ChildNamed(banner, "LevelUpBadge"))
+        if (ZE::GameObject* badge = ChildNamed(banner, BannerParts::kLevelUpBadge))
             if (auto* dynamics = badge->GetComponent<RectTransformDynamics>())
                 dynamics->hidden = false;
     co_yield ZE::WaitForSeconds::New(2.5f);

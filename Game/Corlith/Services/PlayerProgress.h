@@ -27,4 +27,12 @@ void RecordUsage(const char* name, std::initializer_list<std::pair<const char*, 
 
 // The maze selection's level-up dialog, once per level and never for the first.
 void SelectMazeCheckForLvlUp();
+
+// The mission banner, by its resource path, and its parts.
+namespace BannerParts
+{
+inline constexpr const char* kMissionCompleteBanner = "MissionCompleteBanner";
+inline constexpr const char* kMessageText = "MessageText";
+inline constexpr const char* kLevelUpBadge = "LevelUpBadge";
+} // namespace BannerParts
 } // namespace Corlith

@@ -91,6 +91,22 @@ bool IsAppStopRequested()
     return gStopRequested.load();
 }
 
+bool IsListedLevel(const EngineString& list, const EngineString& level)
+{
+    size_t start = 0;
+    while (!level.empty() && start <= list.size())
+    {
+        const size_t comma = list.find(',', start);
+        const size_t end = comma == EngineString::npos ? list.size() : comma;
+        if (list.compare(start, end - start, level) == 0)
+            return true;
+        if (comma == EngineString::npos)
+            break;
+        start = comma + 1;
+    }
+    return false;
+}
+
 void ShutdownApplicationGraphics()
 {
     SetPresentHook(nullptr, nullptr);
@@ -473,13 +489,10 @@ void ZanthAppController::RunFrame(bool lastFrame)
     }
     m_KeepThisFrame = false;
     ++m_FramesRun;
-    if (!m_Settings.untilLevel.empty())
-    {
-        // Counted from the frame after the load, which is the level's first.
-        if (m_UntilLevelLoaded && GetTimeManager().GetTimeSinceLevelLoad() >= kUntilLevelSeconds)
-            m_UntilLevelShown = true;
-        m_UntilLevelLoaded = m_UntilLevelLoaded || GetLoadedLevelName() == m_Settings.untilLevel;
-    }
+    // The level standing now counts: one that gives way to another before its time is not shown.
+    m_UntilLevelLoaded = !m_Settings.untilLevel.empty() && IsListedLevel(m_Settings.untilLevel, GetLoadedLevelName());
+    if (m_UntilLevelLoaded && GetTimeManager().GetTimeSinceLevelLoad() >= kUntilLevelSeconds)
+        m_UntilLevelShown = true;
     // A script's quit ends the run after its frame: the run loop is left, so the screenshot and the
     // clean-up still run.
     if (quit || m_UntilLevelShown || (m_Settings.frames >= 0 && m_FramesRun >= m_Settings.frames))

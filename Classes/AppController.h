@@ -101,8 +101,8 @@ struct AppLaunchSettings
     int renderingAPI = 0;
     // The run loop's clock; null picks the virtual clock headless and the monotonic clock in a window.
     ShellClock* clock = nullptr;
-    // The run ends three seconds of game time after the level of this name has loaded, its screen built
-    // up (the frames given stay the bound); empty: no such end.
+    // The run ends three seconds of game time after a level of these names (separated by commas) has
+    // loaded, its screen built up (the frames given stay the bound); empty: no such end.
     EngineString untilLevel;
     // Called once the first level is loaded, before the first frame.
     std::function<void()> levelLoaded;
@@ -263,3 +263,5 @@ void RequestAppStop();
 bool IsAppStopRequested();
 // Releases the main context and window (after the device is gone).
 void ShutdownApplicationGraphics();
+// Whether the level's name is one of the list's (names separated by commas; an empty name never is).
+bool IsListedLevel(const EngineString& list, const EngineString& level);

@@ -185,7 +185,7 @@ const char* PlayerUsage()
            "  -userdata FOLDER       the folder for preferences and the player's own files\n"
            "  -screens WxH,...       external screens beside the main one (at most 4)\n"
            "  -renderingAPI N        render with OpenGL ES N (2 or 3) at the most\n"
-           "  -untilLevel NAME       end three seconds of game time after the level NAME has loaded\n"
+           "  -untilLevel NAME,...   end three seconds of game time after a level of these names has loaded\n"
            "                         (-frames stays the bound; not reached: exit code 1)\n"
            "  -h, --help             print this and exit\n";
 }

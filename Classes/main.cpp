@@ -177,10 +177,10 @@ int RunPlayer(const PlayerArguments& arguments, uint64_t startTime)
         {
             reached = running->ReachedUntilLevel();
             if (reached)
-                PrintConsole("Level %s was shown three seconds after it loaded, at frame %d\n", arguments.untilLevel.c_str(),
-                             frames);
+                PrintConsole("Level %s was shown three seconds after it loaded, at frame %d\n",
+                             GetLoadedLevelName().c_str(), frames);
             else
-                PrintConsole("The run ended after %d frames before level %s was shown\n", frames,
+                PrintConsole("The run ended after %d frames before a level of %s was shown\n", frames,
                              arguments.untilLevel.c_str());
         }
     };

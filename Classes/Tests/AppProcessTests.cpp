@@ -341,7 +341,8 @@ TEST_F(SampleRun, TheDirectorMovesTheSpritesAndTheMeshAndLoadsTheMaze)
 TEST_F(SampleRun, UntilLevelEndsThreeSecondsAfterTheLevelLoadedAndFailsWhenItNeverDoes)
 {
     std::string output;
-    Picture maze = Frame(1000, &output, " -untilLevel Maze");
+    // Any level of the list ends it.
+    Picture maze = Frame(1000, &output, " -untilLevel Nowhere,Maze");
     ASSERT_EQ(maze.width, 160) << output;
     EXPECT_TRUE(Contains(output, "Level Maze was shown three seconds after it loaded")) << output;
     // The maze is loaded a second into the menu, and 90 frames of 1/30 s follow.
@@ -352,9 +353,10 @@ TEST_F(SampleRun, UntilLevelEndsThreeSecondsAfterTheLevelLoadedAndFailsWhenItNev
     EXPECT_LE(frames, 130) << output;
     EXPECT_NEAR(At(maze, 2, 2).g, 51, 3) << "the maze's green";
 
-    ChildRun never = RunCommand("env -u DISPLAY " + Player(std::string(kSampleRun) + " -frames 20 -untilLevel Nowhere"));
+    // The menu gives way to the maze a second in: it is never up for three seconds.
+    ChildRun never = RunCommand("env -u DISPLAY " + Player(std::string(kSampleRun) + " -frames 200 -untilLevel Menu"));
     EXPECT_EQ(never.exitCode, 1) << never.output;
-    EXPECT_TRUE(Contains(never.output, "The run ended after 20 frames before level Nowhere was shown")) << never.output;
+    EXPECT_TRUE(Contains(never.output, "The run ended after 200 frames before a level of Menu was shown")) << never.output;
 }
 
 // Asks every top-level window named "Corlith" to close, as a window manager's close button does.

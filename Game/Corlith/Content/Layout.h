@@ -45,9 +45,10 @@ void Caption(ZanthEngine::GameObject* label, float size, const char* text = null
 // The game's few colours.
 inline constexpr ZanthEngine::Color kButtonColor{0.16f, 0.55f, 0.85f, 1};
 inline constexpr ZanthEngine::Color kOkColor{0.22f, 0.7f, 0.3f, 1};
-inline constexpr ZanthEngine::Color kPanelColor{0.12f, 0.14f, 0.22f, 0.95f};
+// Panels and the shade under a dialog hide the screen behind them: its text must not show through.
+inline constexpr ZanthEngine::Color kPanelColor{0.12f, 0.14f, 0.22f, 1};
 inline constexpr ZanthEngine::Color kBarColor{0.2f, 0.24f, 0.36f, 1};
 inline constexpr ZanthEngine::Color kArrowColor{0.95f, 0.65f, 0.15f, 1};
-inline constexpr ZanthEngine::Color kShadeColor{0, 0, 0, 0.6f};
+inline constexpr ZanthEngine::Color kShadeColor{0, 0, 0, 0.85f};
 } // namespace Content
 } // namespace Corlith

@@ -39,18 +39,19 @@ ZE::GameObject* BuildTopBarPanel(ZE::GameObject* parent)
         Caption(label, size, caption);
         return label;
     };
-    text("Label", button("BackButton", -268, 90, "BackButton"), 36, "<");
-    HeroPictures(button("CharacterButton", -166, 100, "CharacterButton"), 64, bar->headImage, bar->bodyImage);
-    bar->lvlText = PlacedLabel("LvlText", panel, kMiddle, -60, 0, 108, 60, 26, nullptr);
-    ZE::GameObject* money = button("MoneyButton", 62, 124, "MoneyButton");
+    // Eight units between the cells and at both ends, so the last one ("2/3") is whole on a phone.
+    text("Label", button("BackButton", -270, 80, "BackButton"), 36, "<");
+    HeroPictures(button("CharacterButton", -174, 96, "CharacterButton"), 64, bar->headImage, bar->bodyImage);
+    bar->lvlText = PlacedLabel("LvlText", panel, kMiddle, -68, 0, 100, 60, 26, nullptr);
+    ZE::GameObject* money = button("MoneyButton", 50, 120, "MoneyButton");
     bar->moneyText = text("MoneyText", money, 30);
     bar->moneyMax = Sliding(NewUIObject("MoneyMax", money));
     bar->moneyMax->fade = true; // hidden, the mark is gone: it neither moves nor shrinks
     Place(bar->moneyMax->get_gameObject(), kBottom, 0, 12, 110, 20);
     Paint(bar->moneyMax->get_gameObject(), kArrowColor);
     PlacedLabel("Label", bar->moneyMax->get_gameObject(), kMiddle, 0, 0, 110, 20, 16, "purse full", true, kDarkText);
-    bar->prizesText = text("PrizesText", button("PrizesButton", 184, 104, "PrizesButton"), 28);
-    bar->achievementsText = text("AchievementsText", button("AchievementsButton", 280, 72, "AchievementsButton"), 26);
+    bar->prizesText = text("PrizesText", button("PrizesButton", 168, 100, "PrizesButton"), 28);
+    bar->achievementsText = text("AchievementsText", button("AchievementsButton", 268, 84, "AchievementsButton"), 26);
     return panel;
 }
 } // namespace Content

@@ -108,10 +108,9 @@ void Useful::SendMessageInBackground(const std::string& toUserId, const std::str
         .Set("fromUserId", PlayerRecord::userId)
         .Set("regardingId", regardingMazeOrReplayId)
         .Send([](const LogEventResponse& response) {
+            // A sent message needs no line on the console; a failure does.
             if (response.HasErrors())
                 ZANTH_LOG_WARNING("The message could not be sent.");
-            else
-                PrintConsole("Message sent.\n");
         });
 }
 

@@ -128,6 +128,7 @@ std::vector<float> MakeClip(std::string_view name)
 
 std::string TutorialMazeJson()
 {
+    constexpr const char* kTutorialSignText = "Swipe to walk";
     constexpr int kSide = 14;
     // Cells blown out of the walls, in walking order: a serpentine from the start to the finish.
     std::vector<std::pair<int, int>> path;
@@ -149,6 +150,8 @@ std::string TutorialMazeJson()
         cell[std::size_t(path[i].first + path[i].second * kSide)] = i % 2 ? "coinPile" : "coin";
     // The prize sits in a nook beside the second row: one the player owns, drawn when the maze is read.
     cell[std::size_t(6 + 5 * kSide)] = "randomPrize";
+    // A sign in a nook beside the first steps says how to move before the player has to guess.
+    cell[std::size_t(2 + 2 * kSide)] = "signpost";
 
     std::ostringstream json;
     json << R"({"version":1,"title":"Tutorial","cost":0,"mazeId":"tutorial","userId":"","userName":"",)"
@@ -160,7 +163,12 @@ std::string TutorialMazeJson()
         if (cell[i].empty())
             json << "{}";
         else
-            json << R"({"items":[{"type":")" << cell[i] << R"(","id":)" << id++ << "}]}";
+        {
+            json << R"({"items":[{"type":")" << cell[i] << R"(","id":)" << id++;
+            if (cell[i] == "signpost")
+                json << R"(,"texts":[")" << kTutorialSignText << R"("])";
+            json << "}]}";
+        }
     }
     json << "]}";
     return json.str();

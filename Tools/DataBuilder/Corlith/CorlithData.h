@@ -38,6 +38,7 @@ const std::vector<ClipRecipe>& Clips();
 std::vector<float> MakeClip(std::string_view name);
 
 // The tutorial maze dictionary (JSON): 14 x 14 tiles of the starter theme, a winding path blown
-// through the walls from start to finish with coins on it and a prize beside it.
+// through the walls from start to finish with coins on it, a prize beside it and, beside the first
+// steps, a sign that tells the player to swipe.
 std::string TutorialMazeJson();
 } // namespace CorlithData

@@ -954,5 +954,22 @@ TEST_F(CorlithCatalogueTest, TheTutorialReadsAsAMazeOfKnownTypesWhosePathLeadsFr
     }
     EXPECT_TRUE(reached.count("finish"));
     EXPECT_TRUE(reached.count("randomPrize"));
+
+    // Before the first move a sign beside the start's first steps tells the player to swipe.
+    const Corlith::Item* sign = nullptr;
+    for (const Corlith::Item* item : maze->items)
+        if (item->type == "signpost")
+            sign = item;
+    ASSERT_NE(sign, nullptr);
+    ASSERT_TRUE(sign->userTextInputs && !sign->userTextInputs->empty());
+    EXPECT_EQ((*sign->userTextInputs)[0].rfind("Swipe", 0), 0u) << (*sign->userTextInputs)[0];
+    int nearest = 99;
+    for (int x = 0; x < 14; ++x)
+        for (int y = 0; y < 14; ++y)
+            if (typeAt(x, y) == "signpost")
+                for (const auto& [sx, sy] : seen)
+                    if (typeAt(sx, sy) == "start")
+                        nearest = std::min(nearest, std::abs(x - sx) + std::abs(y - sy));
+    EXPECT_LE(nearest, 2) << "in view of the start";
 }
 } // namespace

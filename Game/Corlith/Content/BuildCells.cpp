@@ -41,25 +41,25 @@ ZE::GameObject* Cell(const char* name, bool item)
     auto* dynamics = root->AddComponent<RectTransformDynamics>();
     dynamics->fade = true;
     dynamics->destroyWhenHidden = true;
-    ZE::GameObject* button = NewUIObject("Button", root);
+    ZE::GameObject* button = NewUIObject(SceneParts::kCellButton, root);
     Fill(button);
     Paint(button, ZE::Color(1, 1, 1, 0.05f));
     button->AddComponent<ZE::UI::Button>();
     AddIndexedButton(button);
     if (item)
     {
-        SquareImage("Thumb", root, kMiddle, -210, 0, 110);
-        CellLabel("Title", root, 10, 28, 300, 50, 32, false);
-        CellLabel("Description", root, 10, -28, 300, 60, 22, false)
+        SquareImage(SceneParts::kCellThumb, root, kMiddle, -210, 0, 110);
+        CellLabel(SceneParts::kCellTitle, root, 10, 28, 300, 50, 32, false);
+        CellLabel(BuildParts::kCellDescription, root, 10, -28, 300, 60, 22, false)
             ->GetComponent<GlyphKit::GlyphTextUI>()
             ->set_enableWordWrapping(true);
-        CellLabel("Cost", root, 220, 0, 100, 60, 30, true);
+        CellLabel(BuildParts::kCellCost, root, 220, 0, 100, 60, 30, true);
     }
     else
     {
-        SquareImage("Thumb", root, kMiddle, 0, 40, 130);
-        CellLabel("Title", root, 0, -60, 230, 44, 30, true);
-        CellLabel("Description", root, 0, -98, 230, 44, 18, true)->GetComponent<GlyphKit::GlyphTextUI>()->set_enableWordWrapping(true);
+        SquareImage(SceneParts::kCellThumb, root, kMiddle, 0, 40, 130);
+        CellLabel(SceneParts::kCellTitle, root, 0, -60, 230, 44, 30, true);
+        CellLabel(BuildParts::kCellDescription, root, 0, -98, 230, 44, 18, true)->GetComponent<GlyphKit::GlyphTextUI>()->set_enableWordWrapping(true);
     }
     return root;
 }

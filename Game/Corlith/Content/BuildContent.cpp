@@ -119,9 +119,9 @@ void BuildBuildScene()
     // while placing: tap a tile, or this button for the free tile nearest the middle
     ui->placeItemButton = SlidingButton("PlaceItemButton", uiObject, kBottom, 0, 90, 420, 110, kOkColor, nullptr);
     ZE::GameObject* placeLabel = ChildNamed(ui->placeItemButton, "Label");
-    placeLabel->set_name(Script::NewString("Title"));
+    placeLabel->set_name(Script::NewString(SceneParts::kCellTitle));
     Place(placeLabel, kMiddle, 40, 0, 300, 100);
-    SquareImage("Thumb", ui->placeItemButton, Anchor{0, 0.5f}, 60, 0, 90);
+    SquareImage(SceneParts::kCellThumb, ui->placeItemButton, Anchor{0, 0.5f}, 60, 0, 90);
     Wire(ui->placeItemButton->GetComponent<ZE::UI::Button>(), logic, "ItemAddButton");
 }
 } // namespace Content

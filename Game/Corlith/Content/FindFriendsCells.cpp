@@ -28,7 +28,7 @@ ZE::GameObject* BuildSearchCell()
 ZE::GameObject* BuildFindFriendsTitleCell()
 {
     ZE::GameObject* root = CellRoot("FindFriendsTitleCell", 90);
-    PlacedLabel("Title", root, kMiddle, 0, 0, 560, 80, 32, "Find players by their nickname");
+    PlacedLabel(SceneParts::kCellTitle, root, kMiddle, 0, 0, 560, 80, 32, "Find players by their nickname");
     return root;
 }
 
@@ -38,7 +38,7 @@ ZE::GameObject* BuildFindFriendsCell()
     ZE::GameObject* root = CellRoot("FindFriendsCell", 130);
     CellHero(root, -245, 0, 80);
     PlacedLabel(SceneParts::kPlayerName, root, kMiddle, -30, 22, 330, 50, 32, nullptr, false);
-    PlacedLabel("Title", root, kMiddle, -30, -24, 330, 40, 22, nullptr, false, ZE::Color(0.7f, 0.75f, 0.85f, 1))
+    PlacedLabel(SceneParts::kCellTitle, root, kMiddle, -30, -24, 330, 40, 22, nullptr, false, ZE::Color(0.7f, 0.75f, 0.85f, 1))
         ->GetComponent<GlyphKit::GlyphTextUI>()
         ->set_enableWordWrapping(true);
     CellButton(FindFriendsParts::kFollowButton, root, "follow", 220, 0, 140, 70, kOkColor, "Follow");

@@ -63,7 +63,7 @@ ZE::GameObject* BuildOtherMazeCell()
     // left to right: the number, the thumbnail with the prize sticker on its corner, the texts, the
     // marks over the play button
     cell->numberText = text("NumberText", -278, 45, 44, 40, 26);
-    ZE::GameObject* thumb = NewUIObject("Thumb", root);
+    ZE::GameObject* thumb = NewUIObject(SceneParts::kCellThumb, root);
     Place(thumb, kMiddle, -215, -10, 80, 80);
     thumb->AddComponent<ZE::CanvasRenderer>();
     cell->thumbRawImage = thumb->AddComponent<ZE::UI::RawImage>();

@@ -22,7 +22,7 @@ namespace ZE = ZanthEngine;
 ZE::GameObject* BuildReplayTitleCell()
 {
     ZE::GameObject* root = CellRoot(ReplaySelectParts::kReplayTitleCell, 130);
-    PlacedLabel("Title", root, kMiddle, -90, 0, 400, 110, 34, nullptr, false);
+    PlacedLabel(SceneParts::kCellTitle, root, kMiddle, -90, 0, 400, 110, 34, nullptr, false);
     CellButton(SceneParts::kNudgeButton, root, "nudge", 210, 0, 160, 80, kButtonColor, "Remind");
     return root;
 }

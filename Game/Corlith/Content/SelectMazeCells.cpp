@@ -84,7 +84,7 @@ ObjectList* CellStars(ZE::GameObject* parent)
 ZE::GameObject* ButtonCell(const char* name, const char* type, const char* caption)
 {
     ZE::GameObject* root = CellRoot(name, 110);
-    Fill(CellButton("Button", root, type, 0, 0, kCellWidth, 110, kButtonColor, caption));
+    Fill(CellButton(SceneParts::kCellButton, root, type, 0, 0, kCellWidth, 110, kButtonColor, caption));
     NewLabelObject("Label", root);
     return root;
 }

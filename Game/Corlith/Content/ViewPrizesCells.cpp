@@ -25,10 +25,10 @@ ZE::GameObject* BuildItemCell()
     root->AddComponent<ZE::RectTransform>();
     CellPlate(root, 180, 210, kCellColor);
     root->AddComponent<RectTransformDynamics>();
-    ZE::UI::Image* thumb = ImagePart("Thumb", root);
+    ZE::UI::Image* thumb = ImagePart(SceneParts::kCellThumb, root);
     Place(thumb->get_gameObject(), kMiddle, 0, 22, 140, 140);
-    PlacedLabel("Title", root, kMiddle, 0, -76, 170, 50, 22, nullptr)->GetComponent<GlyphKit::GlyphTextUI>()->set_enableWordWrapping(true);
-    ZE::GameObject* button = NewUIObject("Button", root);
+    PlacedLabel(SceneParts::kCellTitle, root, kMiddle, 0, -76, 170, 50, 22, nullptr)->GetComponent<GlyphKit::GlyphTextUI>()->set_enableWordWrapping(true);
+    ZE::GameObject* button = NewUIObject(SceneParts::kCellButton, root);
     Fill(button);
     Paint(button, ZE::Color(1, 1, 1, 0));
     button->AddComponent<ZE::UI::Button>();

@@ -252,17 +252,17 @@ void BuildUI::FillTable(const std::vector<DictPtr>& entries, bool folders)
         DictPtr data = Data::GetItemOrFolderData(type);
         auto* cell = ZE::Object::Instantiate<ZE::GameObject>(prefab);
         cell->SetActive(true);
-        SetThumb(ChildNamed(cell, "Thumb"), type);
-        SetChildLabel(cell, "Title", TextOf(data, "displayName"));
+        SetThumb(ChildNamed(cell, SceneParts::kCellThumb), type);
+        SetChildLabel(cell, SceneParts::kCellTitle, TextOf(data, "displayName"));
         if (folders || (data && data->Contains("description")))
-            SetChildLabel(cell, "Description", TextOf(data, "description"));
+            SetChildLabel(cell, BuildParts::kCellDescription, TextOf(data, "description"));
         if (!folders)
         {
             DictPtr itemData = Data::GetItemData(type);
             const GSValue* itemCost = itemData ? itemData->Find("cost") : nullptr;
-            SetChildLabel(cell, "Cost", std::to_string(itemCost ? Useful::ObjectToInt(*itemCost) : 0));
+            SetChildLabel(cell, BuildParts::kCellCost, std::to_string(itemCost ? Useful::ObjectToInt(*itemCost) : 0));
         }
-        if (ZE::GameObject* buttonObject = ChildNamed(cell, "Button"))
+        if (ZE::GameObject* buttonObject = ChildNamed(cell, SceneParts::kCellButton))
             if (auto* indexed = buttonObject->GetComponent<Corlith::IndexedButton>())
             {
                 indexed->handler = MakeHandler<ButtonHandler>(this, "IndexedButton", 2);
@@ -304,8 +304,8 @@ void BuildUI::PlaceItem(const std::string& type)
     SetPanelHidden(pauseButton, true);
     if (ObjectAlive(placeItemButton))
     {
-        SetThumb(ChildNamed(placeItemButton, "Thumb"), type);
-        SetChildLabel(placeItemButton, "Title", TextOf(Data::GetItemOrFolderData(type), "displayName"));
+        SetThumb(ChildNamed(placeItemButton, SceneParts::kCellThumb), type);
+        SetChildLabel(placeItemButton, SceneParts::kCellTitle, TextOf(Data::GetItemOrFolderData(type), "displayName"));
     }
     SetPanelHidden(placeItemButton, false);
     SetPanelHidden(placeItemDimmer, false);

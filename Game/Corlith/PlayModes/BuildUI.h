@@ -26,6 +26,13 @@ constexpr const char* kItemCell = "ItemMenuCell";
 constexpr const char* kFolderCell = "ItemMenuFolderCell";
 } // namespace BuildPrefabs
 
+// The parts of an item menu cell the build screen fills, beside the shared cell parts.
+namespace BuildParts
+{
+constexpr const char* kCellDescription = "Description";
+constexpr const char* kCellCost = "Cost";
+} // namespace BuildParts
+
 // The captions of the pause menu, in button order.
 constexpr int32_t kPauseRename = 0, kPauseNewLayout = 1, kPauseTest = 2, kPausePublish = 3, kPauseSaveAndQuit = 4;
 

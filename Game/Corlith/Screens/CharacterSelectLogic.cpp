@@ -89,7 +89,7 @@ void SetImageSprite(ZE::GameObject* cell, ZE::Sprite* sprite)
         return;
     ZE::UI::Image* image = cell->GetComponent<ZE::UI::Image>();
     if (image == nullptr)
-        if (ZE::GameObject* thumb = ChildNamed(cell, "Thumb"))
+        if (ZE::GameObject* thumb = ChildNamed(cell, SceneParts::kCellThumb))
             image = thumb->GetComponent<ZE::UI::Image>();
     if (image != nullptr)
         image->set_sprite(sprite);

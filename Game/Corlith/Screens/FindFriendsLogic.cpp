@@ -103,7 +103,7 @@ void FindFriendsLogic::OnSearchChange(System::String* text)
             SetChildLabel(cell, SceneParts::kPlayerName, TextField(record, "displayName"));
             const DictPtr data = DictField(record, "scriptData");
             if (Field(data, "title") != nullptr)
-                SetChildLabel(cell, "Title", TextField(data, "title"));
+                SetChildLabel(cell, SceneParts::kCellTitle, TextField(data, "title"));
             if (Field(data, "skin") && Field(data, "head") && Field(data, "body"))
                 DrawHero(cell, TextField(data, "head"), TextField(data, "body"), Useful::ObjectToInt(*Field(data, "skin")));
             if (Corlith::IndexedButton* follow = ButtonOf(cell, FindFriendsParts::kFollowButton))

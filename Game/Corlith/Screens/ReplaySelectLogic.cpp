@@ -122,7 +122,7 @@ Script::Generator ReplaySelectLogic::AddCells(std::vector<DictPtr> list)
     if (table == nullptr || replayTitleCellPrefab == nullptr || replayCellPrefab == nullptr)
         co_return;
     ZE::GameObject* title = ZE::Object::Instantiate<ZE::GameObject>(replayTitleCellPrefab);
-    SetChildLabel(title, "Title", MazeText("title"));
+    SetChildLabel(title, SceneParts::kCellTitle, MazeText("title"));
     WireReplayButton(title, SceneParts::kNudgeButton, this, 0);
     table->AddCell(title);
     replays.insert(replays.end(), list.begin(), list.end());

@@ -343,7 +343,7 @@ void SelectMazeLogic::LoadFriends()
 void SelectMazeLogic::AddBuildCells(const std::vector<DictPtr>& newMazes)
 {
     if (mazes.empty())
-        WireChild(NewCell(newMazeCellPrefab), "Button", this);
+        WireChild(NewCell(newMazeCellPrefab), SceneParts::kCellButton, this);
     const std::size_t first = mazes.size();
     mazes.insert(mazes.end(), newMazes.begin(), newMazes.end());
     bool collectShown = false;
@@ -405,7 +405,7 @@ void SelectMazeLogic::AddBuildCells(const std::vector<DictPtr>& newMazes)
         }
     }
     if (mazes.size() >= 10)
-        WireChild(NewCell(loadMoreCellPrefab), "Button", this);
+        WireChild(NewCell(loadMoreCellPrefab), SceneParts::kCellButton, this);
     if (collectShown && ZE::PlayerPrefs::GetInt(S("collectExplained")) != 1)
     {
         ZE::PlayerPrefs::SetInt(S("collectExplained"), 1);
@@ -419,7 +419,7 @@ void SelectMazeLogic::AddFriendCells(const std::vector<DictPtr>& newMazes)
 {
     const std::size_t first = mazes.size();
     mazes.insert(mazes.end(), newMazes.begin(), newMazes.end());
-    WireChild(NewCell(getFriendsCellPrefab), "Button", this);
+    WireChild(NewCell(getFriendsCellPrefab), SceneParts::kCellButton, this);
     if (mazes.empty())
     {
         NewCell(noFriendsCellPrefab);
@@ -503,7 +503,7 @@ void SelectMazeLogic::AddSolveCells(const std::vector<DictPtr>& newMazes)
         Wire(cell->playButton, this, int32_t(i));
     }
     if (mazes.size() >= 10)
-        WireChild(NewCell(loadMoreCellPrefab), "Button", this);
+        WireChild(NewCell(loadMoreCellPrefab), SceneParts::kCellButton, this);
     StartCoroutine(ShowSolvedTickIfNeededAfterDelay());
 }
 

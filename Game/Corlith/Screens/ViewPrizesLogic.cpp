@@ -85,15 +85,15 @@ Script::Generator ViewPrizesLogic::ShowUICoroutine()
         else
             ZANTH_LOG_WARNING("The prize %s has no picture.", key.c_str());
         imageNames.push_back(image);
-        ZE::GameObject* thumb = ChildNamed(cell, "Thumb");
+        ZE::GameObject* thumb = ChildNamed(cell, SceneParts::kCellThumb);
         ZE::UI::Image* thumbImage = thumb ? thumb->GetComponent<ZE::UI::Image>() : nullptr;
         if (thumbImage != nullptr)
             thumbImage->set_sprite(SpriteStore::GetSprite(image.c_str()));
-        ZE::GameObject* button = ChildNamed(cell, "Button");
+        ZE::GameObject* button = ChildNamed(cell, SceneParts::kCellButton);
         Corlith::IndexedButton* indexed = button ? button->GetComponent<Corlith::IndexedButton>() : nullptr;
         if (Holds(PlayerRecord::unlockedPrizes, key))
         {
-            SetChildLabel(cell, "Title", displayName);
+            SetChildLabel(cell, SceneParts::kCellTitle, displayName);
             if (indexed != nullptr)
             {
                 indexed->index = i;
@@ -104,7 +104,7 @@ Script::Generator ViewPrizesLogic::ShowUICoroutine()
         {
             if (thumbImage != nullptr)
                 thumbImage->set_color(ZE::Color(0, 0, 0, 0.5f));
-            SetChildLabel(cell, "Title", std::string());
+            SetChildLabel(cell, SceneParts::kCellTitle, std::string());
         }
         table->AddCell(cell);
         ++i;

@@ -24,6 +24,10 @@ inline constexpr const char* kBodyImage = "BodyImage";
 inline constexpr const char* kSearchField = "SearchField";
 inline constexpr const char* kNudgeButton = "NudgeButton";
 inline constexpr const char* kPlayerName = "Name";
+// A list cell's picture, its title and the button that covers it.
+inline constexpr const char* kCellThumb = "Thumb";
+inline constexpr const char* kCellTitle = "Title";
+inline constexpr const char* kCellButton = "Button";
 } // namespace SceneParts
 
 // The direct child of that name, or null.

@@ -73,7 +73,7 @@ ZE::GameObject* OwnDialogPanel(ZE::GameObject* root, const char* background, con
 
 ZE::GameObject* CloseButton(ZE::GameObject* panel, float y)
 {
-    ZE::GameObject* close = Button("CloseButton", panel);
+    ZE::GameObject* close = Button(ShopParts::kCloseButton, panel);
     Place(close, kMiddle, 0, y, 260, 80);
     Paint(close, kButtonColor);
     Fill(PlacedLabel("Label", close, kMiddle, 0, 0, 260, 80, 32, "Close"));
@@ -85,19 +85,19 @@ ZE::GameObject* BuildShopDialog()
 {
     ZE::GameObject* root = Root(DialogPrefabs::kShop);
     root->AddComponent<Shop>();
-    ZE::GameObject* panel = OwnDialogPanel(root, "ShopBackground", "ShopPanel", 520);
+    ZE::GameObject* panel = OwnDialogPanel(root, ShopParts::kShopBackground, ShopParts::kShopPanel, 520);
     PlacedLabel("TitleLabel", panel, kMiddle, 0, 200, 540, 60, 40, "More coins");
     PlacedLabel("MessageLabel", panel, kMiddle, 0, 105, 500, 110, 28, "Watch a short video and earn coins for your purse.")
         ->GetComponent<GlyphKit::GlyphTextUI>()
         ->set_enableWordWrapping(true);
-    ZE::GameObject* ad = Button("AdButton", panel);
+    ZE::GameObject* ad = Button(ShopParts::kAdButton, panel);
     Place(ad, kMiddle, 0, -25, 420, 100);
     Paint(ad, kOkColor);
     Fill(PlacedLabel("Label", ad, kMiddle, 0, 0, 420, 100, 36, "Watch a video"));
     CloseButton(panel, -175);
     // kept hidden until the shop shows them in cheat mode: plus and minus in the panel's lower corners
     float x = -230;
-    for (auto [cheat, caption] : {std::pair{"CheatButtonA", "+100"}, std::pair{"CheatButtonB", "0"}})
+    for (auto [cheat, caption] : {std::pair{ShopParts::kCheatButtonA, "+100"}, std::pair{ShopParts::kCheatButtonB, "0"}})
     {
         ZE::GameObject* button = Button(cheat, panel);
         Place(button, kMiddle, x, -175, 90, 70);
@@ -113,7 +113,7 @@ ZE::GameObject* BuildMissionsDialog()
 {
     ZE::GameObject* root = Root(DialogPrefabs::kMissions);
     Missions* missions = root->AddComponent<Missions>();
-    ZE::GameObject* panel = OwnDialogPanel(root, "MissionsBackground", "MissionsPanel", 700);
+    ZE::GameObject* panel = OwnDialogPanel(root, ShopParts::kMissionsBackground, ShopParts::kMissionsPanel, 700);
     missions->title = PlacedLabel("TitleLabel", panel, kMiddle, 0, 300, 540, 60, 40, nullptr)->GetComponent<GlyphKit::GlyphTextUI>();
     missions->subTitle =
         PlacedLabel("SubTitleLabel", panel, kMiddle, 0, 245, 540, 44, 26, nullptr)->GetComponent<GlyphKit::GlyphTextUI>();
@@ -127,8 +127,8 @@ ZE::GameObject* BuildMissionsDialog()
         PlacedLabel("Label", cell, kMiddle, -40, 16, 440, 80, 26, nullptr, false)
             ->GetComponent<GlyphKit::GlyphTextUI>()
             ->set_enableWordWrapping(true);
-        PlacedLabel("SubLabel", cell, kMiddle, -40, -40, 440, 34, 20, nullptr, false, ZE::Color(0.7f, 0.75f, 0.85f, 1));
-        ZE::GameObject* tick = NewUIObject("Tick", cell);
+        PlacedLabel(ShopParts::kMissionSubLabel, cell, kMiddle, -40, -40, 440, 34, 20, nullptr, false, ZE::Color(0.7f, 0.75f, 0.85f, 1));
+        ZE::GameObject* tick = NewUIObject(ShopParts::kMissionTick, cell);
         Place(tick, kMiddle, 225, 0, 64, 64);
         Paint(tick, kOkColor);
         PlacedLabel("TickLabel", tick, kMiddle, 0, 0, 64, 64, 30, "OK");
@@ -151,7 +151,7 @@ ZE::GameObject* Sage(const char* name, ZE::Vector2 bubbleSize)
     ZE::GameObject* root = Root(name);
     Fill(root);
     root->AddComponent<SagePopover>();
-    ZE::GameObject* shade = NewUIObject("SageShade", root);
+    ZE::GameObject* shade = NewUIObject(SageParts::kShade, root);
     auto* rect = Script::As<ZE::RectTransform>(shade->get_transform());
     rect->set_anchorMin(ZE::Vector2(0, 0));
     rect->set_anchorMax(ZE::Vector2(1, 1));
@@ -161,23 +161,23 @@ ZE::GameObject* Sage(const char* name, ZE::Vector2 bubbleSize)
     Sliding(shade, true)->destroyWhenHidden = true;
     // the guide sits at the bubble's lower left, the bubble holds the text and the button
     const float bubbleY = -120;
-    ZE::GameObject* figure = NewUIObject("SageFigure", root);
+    ZE::GameObject* figure = NewUIObject(SageParts::kFigure, root);
     Place(figure, kMiddle, -bubbleSize.x / 2 + 10, bubbleY - bubbleSize.y / 2 - 50, 90, 120);
     Paint(figure, kArrowColor);
     Sliding(figure, true)->destroyWhenHidden = true;
-    ZE::GameObject* bubble = NewUIObject("SageBubble", root);
+    ZE::GameObject* bubble = NewUIObject(SageParts::kBubble, root);
     Place(bubble, kMiddle, 0, bubbleY, bubbleSize.x, bubbleSize.y);
     Paint(bubble, ZE::Color(0.97f, 0.96f, 0.9f, 1));
     Sliding(bubble, true)->destroyWhenHidden = true;
     ZE::GameObject* text =
-        PlacedLabel("SageText", root, kMiddle, 0, bubbleY + 25, bubbleSize.x - 40, bubbleSize.y - 90, 28, nullptr, true, kDarkText);
+        PlacedLabel(SageParts::kText, root, kMiddle, 0, bubbleY + 25, bubbleSize.x - 40, bubbleSize.y - 90, 28, nullptr, true, kDarkText);
     text->GetComponent<GlyphKit::GlyphTextUI>()->set_enableWordWrapping(true);
     const float buttonY = bubbleY - bubbleSize.y / 2 + 40;
-    ZE::GameObject* button = NewUIObject("SageButton", root);
+    ZE::GameObject* button = NewUIObject(SageParts::kButton, root);
     Place(button, kMiddle, bubbleSize.x / 2 - 110, buttonY, 180, 60);
     Paint(button, kOkColor);
     button->AddComponent<ZE::UI::Button>();
-    PlacedLabel("SageButtonLabel", root, kMiddle, bubbleSize.x / 2 - 110, buttonY, 180, 60, 28, nullptr)
+    PlacedLabel(SageParts::kButtonLabel, root, kMiddle, bubbleSize.x / 2 - 110, buttonY, 180, 60, 28, nullptr)
         ->AddComponent<ZE::CanvasGroup>()
         ->set_blocksRaycasts(false);
     return root;
@@ -237,7 +237,7 @@ void InboxParts(ZE::GameObject* root)
     ZE::GameObject* tab = PlacedButton("BarButton", root, kTop, 0, -22, kLayoutWidth, 44, kPanelColor, "Messages", bar,
                                        "BarButton");
     Caption(ChildNamed(tab, "Label"), 26);
-    ZE::GameObject* badge = NewUIObject("InboxBadge", root);
+    ZE::GameObject* badge = NewUIObject(InboxParts::kBadge, root);
     Place(badge, kTopRight, -90, -22, 120, 36);
     Paint(badge, ZE::Color(0.85f, 0.2f, 0.2f, 1));
     bar->badge = Sliding(badge, true);

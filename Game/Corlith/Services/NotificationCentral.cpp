@@ -408,7 +408,7 @@ void NotificationCentral::BarButton()
     ZE::NotificationServices::ScheduleLocalNotification(notification);
     hidden = !hidden;
     ZE::PlayerPrefs::SetInt(Script::NewString(kInboxReadTimePreference), Useful::CurrentTimestamp());
-    if (ZE::GameObject* inboxBadge = ChildNamed(get_gameObject(), "InboxBadge"))
+    if (ZE::GameObject* inboxBadge = ChildNamed(get_gameObject(), InboxParts::kBadge))
         if (RectTransformDynamics* dynamics = inboxBadge->GetComponent<RectTransformDynamics>())
             dynamics->hidden = true;
 }

@@ -69,6 +69,8 @@ namespace InboxParts
 {
 inline constexpr const char* kLoadingCell = "LoadingCell";
 inline constexpr const char* kMessageCell = "MessageCell";
+// The count of unread messages on the bar.
+inline constexpr const char* kBadge = "InboxBadge";
 } // namespace InboxParts
 
 struct NotificationCell : ZanthEngine::ScriptBehaviour

@@ -96,9 +96,9 @@ void SagePopover::Kill()
         if (ZE::GameObject* copy = highlights->At<ZE::GameObject*>(i); copy != nullptr && ZE::Object::op_Implicit(copy))
             HideDynamics(copy);
     ZE::GameObject* root = get_gameObject();
-    HideDynamics(ChildNamed(root, "SageShade"));
-    HideDynamics(ChildNamed(root, "SageFigure"));
-    HideDynamics(ChildNamed(root, "SageBubble"));
+    HideDynamics(ChildNamed(root, SageParts::kShade));
+    HideDynamics(ChildNamed(root, SageParts::kFigure));
+    HideDynamics(ChildNamed(root, SageParts::kBubble));
     HideDynamics(root);
 }
 
@@ -137,18 +137,18 @@ ZE::GameObject* Dialogs::SagePopover(const std::string* text, const std::string*
                 popover->objectsToHighlight->At<ZE::GameObject*>(int32_t(i)) = (*objectsToHighlight)[i];
         }
         popover->completion = completion;
-        ZE::GameObject* button = ChildNamed(sage, "SageButton");
+        ZE::GameObject* button = ChildNamed(sage, SageParts::kButton);
         ZE::UI::Button* widget = button != nullptr ? button->GetComponent<ZE::UI::Button>() : nullptr;
         if (widget != nullptr)
             widget->get_onClick()->AddListener(MakeHandler<ZE::Events::ZanthAction>(popover, "OkButton", 0));
     }
-    SetChildLabel(sage, "SageText", text != nullptr ? *text : std::string());
+    SetChildLabel(sage, SageParts::kText, text != nullptr ? *text : std::string());
     if (buttonText != nullptr)
-        SetChildLabel(sage, "SageButtonLabel", *buttonText);
+        SetChildLabel(sage, SageParts::kButtonLabel, *buttonText);
     else
-        Deactivate(ChildNamed(sage, "SageButton"));
+        Deactivate(ChildNamed(sage, SageParts::kButton));
     if (!dimmer)
-        Deactivate(ChildNamed(sage, "SageShade"));
+        Deactivate(ChildNamed(sage, SageParts::kShade));
     if (yOffset > 0.99f)
     {
         ZE::RectTransform* rect = RectOf(sage);

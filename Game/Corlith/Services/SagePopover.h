@@ -19,6 +19,17 @@ struct Array;
 
 namespace Corlith
 {
+// The guide popover's parts, as its prefabs make them and the popover finds them.
+namespace SageParts
+{
+inline constexpr const char* kShade = "SageShade";
+inline constexpr const char* kFigure = "SageFigure";
+inline constexpr const char* kBubble = "SageBubble";
+inline constexpr const char* kText = "SageText";
+inline constexpr const char* kButton = "SageButton";
+inline constexpr const char* kButtonLabel = "SageButtonLabel";
+} // namespace SageParts
+
 constexpr const char* kSageOkSound = "sageOk";
 // How long a highlight copy takes to fade in and out.
 constexpr float kHighlightFade = 0.7f;

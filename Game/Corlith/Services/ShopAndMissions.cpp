@@ -91,9 +91,9 @@ void Missions::ReloadMissions()
         }
         const GSValue* description = missions[std::size_t(i)]->Find("description");
         SetChildLabel(cell, "Label", description != nullptr && description->IsString() ? description->AsString() : "");
-        SetChildLabel(cell, "SubLabel", ShopTexts::kMissionLevel + std::to_string(PlayerRecord::lvl));
+        SetChildLabel(cell, ShopParts::kMissionSubLabel, ShopTexts::kMissionLevel + std::to_string(PlayerRecord::lvl));
         const bool done = std::size_t(i) < PlayerRecord::missionsCompleted.size() && PlayerRecord::missionsCompleted[std::size_t(i)] == 1;
-        SetHidden(ChildNamed(cell, "Tick"), !done);
+        SetHidden(ChildNamed(cell, ShopParts::kMissionTick), !done);
     }
 }
 
@@ -108,7 +108,7 @@ void Missions::Cheat(int32_t missionNumber)
 void Missions::CloseButton()
 {
     MainAudio::PlaySound(kCancelSound);
-    SlideOut(get_gameObject(), "MissionsBackground", "MissionsPanel");
+    SlideOut(get_gameObject(), ShopParts::kMissionsBackground, ShopParts::kMissionsPanel);
 }
 
 // ---- shop ----
@@ -117,7 +117,7 @@ void Shop::Start()
     Usage::Record("shopOpened");
     if (!PlayerRecord::cheatMode)
         return;
-    for (const char* name : {"CheatButtonA", "CheatButtonB"})
+    for (const char* name : {ShopParts::kCheatButtonA, ShopParts::kCheatButtonB})
         SetHidden(ZE::GameObject::Find(Script::NewString(name)), false);
 }
 
@@ -158,7 +158,7 @@ void Shop::CloseButton()
     MainAudio::PlaySound(kCancelSound);
     if (completion != nullptr)
         Call(completion);
-    SlideOut(get_gameObject(), "ShopBackground", "ShopPanel");
+    SlideOut(get_gameObject(), ShopParts::kShopBackground, ShopParts::kShopPanel);
 }
 
 // ---- the factory's two dialogs ----
@@ -180,10 +180,10 @@ ZE::GameObject* Dialogs::Shop(DialogHandler* completion)
     if (Corlith::Shop* shop = dialog->GetComponent<Corlith::Shop>())
     {
         shop->completion = completion;
-        WireButton(dialog, "AdButton", shop, "AdButton");
-        WireButton(dialog, "CloseButton", shop, "CloseButton");
-        WireButton(dialog, "CheatButtonA", shop, "CheatButton");
-        WireButton(dialog, "CheatButtonB", shop, "CheatMinusButton");
+        WireButton(dialog, ShopParts::kAdButton, shop, "AdButton");
+        WireButton(dialog, ShopParts::kCloseButton, shop, "CloseButton");
+        WireButton(dialog, ShopParts::kCheatButtonA, shop, "CheatButton");
+        WireButton(dialog, ShopParts::kCheatButtonB, shop, "CheatMinusButton");
     }
     return dialog;
 }
@@ -193,7 +193,7 @@ ZE::GameObject* Dialogs::Missions()
     ZE::GameObject* dialog = OpenOwnDialog(missionsPrefab);
     if (Corlith::Missions* missions = dialog->GetComponent<Corlith::Missions>())
     {
-        WireButton(dialog, "CloseButton", missions, "CloseButton");
+        WireButton(dialog, ShopParts::kCloseButton, missions, "CloseButton");
         WireButton(dialog, "CheatButton1", missions, "CheatButton1");
         WireButton(dialog, "CheatButton2", missions, "CheatButton2");
         WireButton(dialog, "CheatButton3", missions, "CheatButton3");

@@ -25,6 +25,21 @@ namespace Corlith
 // The ad network's placement of the shop's video.
 constexpr const char* kShopVideoLocation = "IAPStore";
 
+// The shop's and the missions' parts, as their prefabs make them and the dialogs find them.
+namespace ShopParts
+{
+inline constexpr const char* kShopBackground = "ShopBackground";
+inline constexpr const char* kShopPanel = "ShopPanel";
+inline constexpr const char* kMissionsBackground = "MissionsBackground";
+inline constexpr const char* kMissionsPanel = "MissionsPanel";
+inline constexpr const char* kAdButton = "AdButton";
+inline constexpr const char* kCloseButton = "CloseButton";
+inline constexpr const char* kCheatButtonA = "CheatButtonA";
+inline constexpr const char* kCheatButtonB = "CheatButtonB";
+inline constexpr const char* kMissionSubLabel = "SubLabel";
+inline constexpr const char* kMissionTick = "Tick";
+} // namespace ShopParts
+
 namespace ShopTexts
 {
 constexpr const char* kMissionsTitle = "Missions for level ";

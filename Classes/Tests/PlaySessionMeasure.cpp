@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <map>
 #include <unistd.h>
 
 #include "Platform/EGL/EGLDisplayContext.h"
@@ -106,19 +107,45 @@ std::vector<ScreenRect> VisibleSpriteRects(int width, int height)
         {
             if ((camera->GetCullingMask() & (1u << renderer->GetGameObject().GetLayer())) == 0)
                 continue;
-            ScreenRect rect{1e30f, 1e30f, -1e30f, -1e30f};
+            ScreenRect rect{1e30f, 1e30f, -1e30f, -1e30f, {}};
             for (const Vector3f& corner : corners)
             {
                 const Vector3f at = camera->WorldToScreenPoint(corner);
-                rect = {std::min(rect.x0, at.x), std::min(rect.y0, at.y), std::max(rect.x1, at.x), std::max(rect.y1, at.y)};
+                rect = {std::min(rect.x0, at.x), std::min(rect.y0, at.y), std::max(rect.x1, at.x), std::max(rect.y1, at.y), {}};
             }
             rect = {std::max(rect.x0, 0.0f), std::max(rect.y0, 0.0f), std::min(rect.x1, float(width)),
-                    std::min(rect.y1, float(height))};
+                    std::min(rect.y1, float(height)), {}};
+            rect.name = renderer->GetGameObject().GetName();
             if (rect.x1 > rect.x0 && rect.y1 > rect.y0)
                 rects.push_back(rect);
         }
     }
     return rects;
+}
+
+double SpriteOverdraw(const std::vector<ScreenRect>& rects, int width, int height)
+{
+    double area = 0;
+    for (const ScreenRect& r : rects)
+        area += double(r.x1 - r.x0) * double(r.y1 - r.y0);
+    return area / (double(width) * double(height));
+}
+
+void PrintLargestSprites(const std::vector<ScreenRect>& rects, int width, int height)
+{
+    std::map<std::string, std::pair<double, int>> byName;
+    for (const ScreenRect& r : rects)
+    {
+        auto& entry = byName[r.name];
+        entry.first += double(r.x1 - r.x0) * double(r.y1 - r.y0) / (double(width) * double(height));
+        ++entry.second;
+    }
+    std::vector<std::pair<double, std::string>> largest;
+    for (const auto& [name, entry] : byName)
+        largest.push_back({entry.first, name + " x" + std::to_string(entry.second)});
+    std::sort(largest.rbegin(), largest.rend());
+    for (std::size_t i = 0; i < largest.size() && i < 12; ++i)
+        std::printf("  covers %.2f screens: %s\n", largest[i].first, largest[i].second.c_str());
 }
 
 namespace

@@ -31,10 +31,16 @@ ProcessorTimes ReadProcessorTimes();
 struct ScreenRect
 {
     float x0, y0, x1, y1;
+    // the renderer's game object, for the dump of what covers the screen most
+    std::string name;
 };
 // Every sprite renderer in the scene as the on-screen cameras that see its layer show it, clipped to
 // the screen (width x height pixels); the ones off the screen are left out.
 std::vector<ScreenRect> VisibleSpriteRects(int width, int height);
+// The rectangles' area over the screen's: how many times each pixel is drawn on average, at the least.
+double SpriteOverdraw(const std::vector<ScreenRect>& rects, int width, int height);
+// Prints the names whose rectangles cover most of the screen, summed by name.
+void PrintLargestSprites(const std::vector<ScreenRect>& rects, int width, int height);
 
 // Draws the rectangles with one textured, blended draw call a frame into the screen's own frame
 // buffer, presented the way the player presents (its present hook is taken off for good), and

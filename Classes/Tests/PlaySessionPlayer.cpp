@@ -202,9 +202,10 @@ public:
 
     void Dump() const { DumpInterface(m_Height); }
     void Start() { m_Touches = std::make_unique<ScriptedTouchSource>(float(m_Width), float(m_Height)); }
-    // Times that many frames where the session stands: each frame's time, and the rasteriser threads'
-    // share of the process's processor time over them.
-    std::vector<double> TimeFrames(int count, double& rasteriserShare)
+    // Times that many frames where the session stands: each frame's time, the rasteriser threads' share
+    // of the process's processor time over them, and that time a frame (ms: steadier than the wall clock
+    // on a loaded machine).
+    std::vector<double> TimeFrames(int count, double& rasteriserShare, double& processorMilliseconds)
     {
         m_Timed.clear();
         m_Timing = true;
@@ -214,6 +215,7 @@ public:
         m_Timing = false;
         const uint64_t process = after.process - before.process;
         rasteriserShare = process > 0 ? double(after.rasteriser - before.rasteriser) / double(process) : 0;
+        processorMilliseconds = double(process) / 1e6 / double(count);
         return m_Timed;
     }
     double FrameMilliseconds() const { return m_Frames > 0 ? m_FrameSeconds * 1000.0 / m_Frames : 0; }
@@ -358,16 +360,20 @@ struct RunRequest
 
 void MeasureScreen(Driver& driver, const RunRequest& request)
 {
-    double share = 0;
-    const PlaySessionMeasure::FrameStats game = PlaySessionMeasure::Summarize(driver.TimeFrames(request.frames, share));
+    double share = 0, processor = 0;
+    const PlaySessionMeasure::FrameStats game =
+        PlaySessionMeasure::Summarize(driver.TimeFrames(request.frames, share, processor));
     const std::vector<PlaySessionMeasure::ScreenRect> rects =
         PlaySessionMeasure::VisibleSpriteRects(request.width, request.height);
+    if (std::getenv("PLAY_SESSION_DUMP") != nullptr)
+        PlaySessionMeasure::PrintLargestSprites(rects, request.width, request.height);
     const PlaySessionMeasure::FrameStats plain = PlaySessionMeasure::Summarize(
         PlaySessionMeasure::RunPlainBaseline(rects, request.width, request.height, request.frames));
     std::printf("screen %s %dx%d %s frames %d median %.2f p99 %.2f longest %.2f rasteriser %.0f%% "
-                "sprites %zu baseline median %.2f p99 %.2f longest %.2f\n",
+                "cpu %.2f sprites %zu overdraw %.1f baseline median %.2f p99 %.2f longest %.2f\n",
                 request.screen.c_str(), request.width, request.height, request.window ? "window" : "headless",
-                request.frames, game.median, game.p99, game.longest, share * 100.0, rects.size(), plain.median,
+                request.frames, game.median, game.p99, game.longest, share * 100.0, processor, rects.size(),
+                PlaySessionMeasure::SpriteOverdraw(rects, request.width, request.height), plain.median,
                 plain.p99, plain.longest);
 }
 

@@ -357,6 +357,7 @@ protected:
         options.databaseFile = m_Folder.Path("backend.sqlite");
         options.fileServer = false;
         options.log = [](const std::string&) {};
+        options.record = true;
         options.clock = [] { return PlaySessionScript::kEpochSeconds; };
         m_Server = std::make_unique<BackendServer>(std::move(options));
         std::string error;

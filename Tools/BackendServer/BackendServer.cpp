@@ -20,6 +20,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <array>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -49,7 +50,12 @@ std::string HandshakeHmac(std::string_view secret, std::string_view nonce)
 namespace
 {
 constexpr std::size_t MaxFrameBytes = 1 << 20;
-constexpr std::size_t MaxHttpBodyBytes = 16 << 20;
+// HTTP bodies are capped by what the request is, before they are read.
+constexpr std::size_t MaxUploadBytes = 8 << 20;
+constexpr std::size_t MaxAnalyticsBytes = 4 << 20;
+constexpr std::size_t MaxOtherHttpBytes = 64 << 10;
+// How long accepting rests after the process ran out of descriptors.
+constexpr auto AcceptRest = std::chrono::milliseconds(100);
 
 std::string UtcNowText()
 {
@@ -146,6 +152,27 @@ Value ErrorObject(std::string_view key, std::string_view text)
     return error;
 }
 
+// The string value of key in a frame that is not readable JSON, when it is plainly there (no escapes).
+std::string LooseString(std::string_view text, std::string_view key)
+{
+    const std::string quoted = "\"" + std::string(key) + "\"";
+    std::size_t at = text.find(quoted);
+    if (at == std::string_view::npos)
+        return {};
+    at += quoted.size();
+    while (at < text.size() && (text[at] == ' ' || text[at] == ':' || text[at] == '\t'))
+        ++at;
+    if (at >= text.size() || text[at] != '"')
+        return {};
+    const std::size_t end = text.find('"', at + 1);
+    if (end == std::string_view::npos || end - at - 1 > 256)
+        return {};
+    const std::string_view value = text.substr(at + 1, end - at - 1);
+    if (value.find('\\') != std::string_view::npos)
+        return {};
+    return std::string(value);
+}
+
 Value Challenge()
 {
     Value message = Value::MakeObject();
@@ -168,6 +195,8 @@ public:
     std::optional<ssl::context> sslContext;
     std::optional<tcp::acceptor> acceptor;
     std::optional<tcp::acceptor> fileAcceptor;
+    std::optional<net::steady_timer> acceptRest;
+    std::optional<net::steady_timer> fileAcceptRest;
     std::thread thread;
     std::thread::id ioThread;
     std::atomic<bool> running{false};
@@ -182,6 +211,8 @@ public:
     std::vector<std::function<void()>> heldFiles;
     std::set<std::shared_ptr<HttpSession>> httpSessions;
     std::uint64_t nextConnection = 1;
+    std::map<std::string, std::size_t> openByAddress;
+    bool outOfDescriptors = false; // logged once until an accept succeeds again
 
     // Controls and records, under mutex.
     mutable std::mutex mutex;
@@ -196,9 +227,12 @@ public:
     std::string analyticsConfig;
     std::string analyticsEtag;
     std::vector<AnalyticsRequest> analyticsRequests;
-    std::vector<Frame> frames;
+    std::size_t analyticsDropped = 0; // trimmed from the front of analyticsRequests
+    std::deque<Frame> frames;
+    std::uint64_t frameCount = 0;
+    std::size_t recordedBytes = 0;
     std::map<std::uint64_t, Connection> connections;
-    std::vector<Upload> uploads;
+    std::deque<Upload> uploads;
     std::vector<std::string> failures;
     std::vector<std::string> fileRequests;
     std::set<std::string> seenIds;
@@ -254,8 +288,55 @@ public:
 
     std::string FileBase() const { return "http://127.0.0.1:" + std::to_string(filePort.load()); }
 
-    void Accept();
-    void AcceptFiles();
+    bool Recording() const { return options.record; }
+    std::int64_t Now() const { return options.clock ? options.clock() : std::int64_t(std::time(nullptr)); }
+    // Tokens issued at or before this no longer open a session.
+    std::int64_t TokensNotBefore() const { return Now() - std::int64_t(options.tokenLifetime.count()); }
+    // Drops the oldest records past the limit; under mutex.
+    void TrimRecords()
+    {
+        while (recordedBytes > options.recordLimit && !frames.empty())
+        {
+            recordedBytes -= std::min(recordedBytes, frames.front().text.size());
+            frames.pop_front();
+        }
+        while (recordedBytes > options.recordLimit && !uploads.empty())
+        {
+            recordedBytes -= std::min(recordedBytes, uploads.front().bytes.size() + uploads.front().body.size());
+            uploads.pop_front();
+        }
+        while (recordedBytes > options.recordLimit && !analyticsRequests.empty())
+        {
+            recordedBytes -= std::min(recordedBytes, analyticsRequests.front().body.size());
+            analyticsRequests.erase(analyticsRequests.begin());
+            ++analyticsDropped;
+        }
+    }
+
+    // Counts a new connection of address; false (and nothing counted) past the per-address limit.
+    bool Admit(const std::string& address)
+    {
+        std::size_t& open = openByAddress[address];
+        if (open >= options.maxConnectionsPerAddress)
+        {
+            if (open == options.maxConnectionsPerAddress)
+                Log("connections of " + address + " refused past maxConnectionsPerAddress (" +
+                    std::to_string(options.maxConnectionsPerAddress) + ")");
+            return false;
+        }
+        ++open;
+        return true;
+    }
+    void Release(const std::string& address)
+    {
+        const auto it = openByAddress.find(address);
+        if (it != openByAddress.end() && --it->second == 0)
+            openByAddress.erase(it);
+    }
+
+    void AcceptOn(tcp::acceptor& on, net::steady_timer& rest, void (Impl::*serve)(tcp::socket, std::string));
+    void Serve(tcp::socket socket, std::string address);
+    void ServeFiles(tcp::socket socket, std::string address);
     void Shutdown();
 };
 
@@ -264,7 +345,10 @@ public:
 class SessionBase : public std::enable_shared_from_this<SessionBase>
 {
 public:
-    SessionBase(BackendServer::Impl& impl, std::uint64_t id) : m_impl(impl), m_id(id) {}
+    SessionBase(BackendServer::Impl& impl, std::uint64_t id, std::string address)
+        : m_impl(impl), m_address(std::move(address)), m_deadline(impl.ioc), m_id(id)
+    {
+    }
     virtual ~SessionBase() = default;
 
     std::uint64_t Id() const { return m_id; }
@@ -327,17 +411,32 @@ protected:
         WriteNext();
     }
 
+    // Closes the connection unless its handshake has succeeded by the deadline.
+    void StartHandshakeDeadline()
+    {
+        m_deadline.expires_after(m_impl.options.handshakeTimeout);
+        m_deadline.async_wait([weak = weak_from_this()](beast::error_code ec) {
+            std::shared_ptr<SessionBase> self = weak.lock();
+            if (ec || !self || self->m_closed || self->m_established)
+                return;
+            self->m_impl.Log("connection " + std::to_string(self->m_id) + ": no handshake in time");
+            self->Drop();
+        });
+    }
+
     void Opened(const std::string& target)
     {
-        BackendServer::Connection record;
-        record.id = m_id;
-        record.target = target;
-        record.query = ParseQuery(target);
-        record.open = true;
         bool refuse = false;
         {
             std::lock_guard lock(m_impl.mutex);
-            m_impl.connections[m_id] = record;
+            if (m_impl.Recording())
+            {
+                BackendServer::Connection& record = m_impl.connections[m_id];
+                record.id = m_id;
+                record.target = target;
+                record.query = ParseQuery(target);
+                record.open = true;
+            }
             refuse = m_impl.refuseHandshakes;
         }
         m_impl.Notify();
@@ -347,7 +446,8 @@ protected:
             challenge.Set(P::Error, Value("refused"));
             {
                 std::lock_guard lock(m_impl.mutex);
-                m_impl.failures.push_back("refused");
+                if (m_impl.Recording())
+                    m_impl.failures.push_back("refused");
             }
             Send(BackendJson::Write(challenge));
             Close();
@@ -364,6 +464,8 @@ protected:
             return;
         m_closed = true;
         m_queue.clear();
+        m_deadline.cancel();
+        m_impl.Release(m_address);
         {
             std::lock_guard lock(m_impl.mutex);
             const auto it = m_impl.connections.find(m_id);
@@ -379,9 +481,13 @@ protected:
     void Received(std::string text, bool binary);
 
     BackendServer::Impl& m_impl;
+    std::string m_address;
+    net::steady_timer m_deadline;
     bool m_closed = false;
 
 private:
+    // Answers a frame that is no request the server can read with the protocol's error.
+    void AnswerUnreadable(std::string_view text, const std::string& why);
     void HandleHandshake(const Value& reply);
     void FailHandshake(const std::string& reason);
     void HandleRequest(const std::string& name, const Value& request, const std::string& text);
@@ -399,6 +505,7 @@ private:
     std::string m_sessionId;
     std::int64_t m_player = 0;
     std::string m_userId;
+    std::string m_token; // the session's login, revoked when the session ends
 };
 
 template <class Stream>
@@ -406,14 +513,16 @@ class Session final : public SessionBase
 {
 public:
     template <class... Args>
-    Session(BackendServer::Impl& impl, std::uint64_t id, Args&&... args)
-        : SessionBase(impl, id), m_ws(std::forward<Args>(args)...)
+    Session(BackendServer::Impl& impl, std::uint64_t id, std::string address, Args&&... args)
+        : SessionBase(impl, id, std::move(address)), m_ws(std::forward<Args>(args)...)
     {
     }
 
     void Start()
     {
-        beast::get_lowest_layer(m_ws).expires_after(std::chrono::seconds(30));
+        // The whole way to an established session (TLS, upgrade, handshake) has one deadline.
+        StartHandshakeDeadline();
+        beast::get_lowest_layer(m_ws).expires_after(m_impl.options.handshakeTimeout);
         if constexpr (std::is_same_v<Stream, beast::tcp_stream>)
             ReadUpgrade();
         else
@@ -513,45 +622,64 @@ private:
 
 void SessionBase::Received(std::string text, bool binary)
 {
-    BackendServer::Frame frame;
-    frame.connection = m_id;
-    frame.binary = binary;
     std::string error;
     std::optional<Value> parsed = binary ? std::nullopt : BackendJson::Parse(text, &error);
+    std::string type, requestId;
     if (parsed && parsed->IsObject())
     {
-        frame.type = parsed->GetString(P::Type);
-        frame.requestId = parsed->GetString(P::RequestId);
+        type = parsed->GetString(P::Type);
+        requestId = parsed->GetString(P::RequestId);
     }
-    frame.text = text;
+    if (m_impl.Recording())
     {
+        BackendServer::Frame frame;
+        frame.connection = m_id;
+        frame.binary = binary;
+        frame.type = type;
+        frame.requestId = requestId;
+        frame.text = text;
         std::lock_guard lock(m_impl.mutex);
-        frame.sequence = m_impl.frames.size() + 1;
-        m_impl.frames.push_back(frame);
-        if (!frame.requestId.empty() && !m_impl.seenIds.insert(frame.requestId).second)
-            m_impl.repeatedIds.push_back(frame.requestId);
+        frame.sequence = ++m_impl.frameCount;
+        m_impl.recordedBytes += frame.text.size();
+        m_impl.frames.push_back(std::move(frame));
+        if (!requestId.empty() && !m_impl.seenIds.insert(requestId).second)
+            m_impl.repeatedIds.push_back(requestId);
+        m_impl.TrimRecords();
     }
-    if (binary || !parsed || !parsed->IsObject())
-    {
-        m_impl.Log("connection " + std::to_string(m_id) + ": frame dropped (" +
-                   (binary ? std::string("binary") : parsed ? std::string("not an object") : error) + ")");
-        m_impl.Notify();
-        return;
-    }
-    const std::string& type = frame.type;
+    const bool isObject = parsed && parsed->IsObject();
+    const bool isRequest = isObject && type.starts_with(P::TypePrefix) && type != P::HandshakeClass;
     if (!m_handshakeDone)
     {
-        // Until the handshake ends, everything but a request is taken as the handshake reply.
-        if (type.starts_with(P::TypePrefix) && type != P::HandshakeClass)
-            HandleRequest(type.substr(P::TypePrefix.size()), *parsed, text);
+        // Before the handshake only its reply may come: anything else ends the connection.
+        if (!isObject)
+            FailHandshake(binary ? "binary frame before the handshake" : "unreadable frame before the handshake");
+        else if (isRequest)
+            FailHandshake("request before the handshake");
         else
             HandleHandshake(*parsed);
         m_impl.Notify();
         return;
     }
-    if (type.starts_with(P::TypePrefix) && type != P::HandshakeClass)
+    if (isRequest)
         HandleRequest(type.substr(P::TypePrefix.size()), *parsed, text);
+    else
+        AnswerUnreadable(text, binary ? "binary frame" : !parsed ? error : !isObject ? "not an object" : "not a request");
     m_impl.Notify();
+}
+
+void SessionBase::AnswerUnreadable(std::string_view text, const std::string& why)
+{
+    m_impl.Log("connection " + std::to_string(m_id) + ": frame refused (" + why + ")");
+    const std::string type = LooseString(text, P::Type);
+    std::optional<std::string_view> known;
+    if (type.starts_with(P::TypePrefix))
+        known = ResponseTypeOf(std::string_view(type).substr(P::TypePrefix.size()));
+    Value answer = Value::MakeObject();
+    answer.Set(P::Type, Value(known ? std::string(*known) : std::string("ErrorResponse")));
+    answer.Set(P::Error, ErrorObject("frame", why));
+    if (const std::string id = LooseString(text, P::RequestId); !id.empty())
+        answer.Set(P::RequestId, Value(id));
+    Send(BackendJson::Write(answer));
 }
 
 void SessionBase::FailHandshake(const std::string& reason)
@@ -559,7 +687,8 @@ void SessionBase::FailHandshake(const std::string& reason)
     m_handshakeDone = true;
     {
         std::lock_guard lock(m_impl.mutex);
-        m_impl.failures.push_back(reason);
+        if (m_impl.Recording())
+            m_impl.failures.push_back(reason);
     }
     m_impl.Log("connection " + std::to_string(m_id) + ": handshake refused (" + reason + ")");
     Value challenge = Challenge();
@@ -580,20 +709,24 @@ void SessionBase::HandleHandshake(const Value& reply)
     m_sessionId = !sessionId.empty() && m_impl.store.SessionKnown(sessionId) ? sessionId : BackendCrypto::RandomHex(16);
     done.Set(P::SessionId, Value(m_sessionId));
     const std::string token = reply.GetString(P::AuthToken);
-    if (std::optional<ServerStore::Player> player = m_impl.store.PlayerByToken(token))
+    if (std::optional<ServerStore::Player> player = m_impl.store.PlayerByToken(token, m_impl.TokensNotBefore()))
     {
         m_player = player->id;
         m_userId = player->userId;
+        m_token = token;
         done.Set(P::AuthToken, Value(token));
     }
     m_impl.store.RememberSession(m_sessionId, m_player);
+    m_deadline.cancel();
     std::string redirect;
     {
         std::lock_guard lock(m_impl.mutex);
-        BackendServer::Connection& record = m_impl.connections[m_id];
-        record.established = true;
-        record.sessionId = m_sessionId;
-        record.userId = m_userId;
+        if (const auto it = m_impl.connections.find(m_id); it != m_impl.connections.end())
+        {
+            it->second.established = true;
+            it->second.sessionId = m_sessionId;
+            it->second.userId = m_userId;
+        }
         redirect = m_impl.redirectAfterHandshake;
     }
     Send(BackendJson::Write(done));
@@ -669,11 +802,13 @@ Value SessionBase::Authenticated(const ServerStore::Player& player, std::string_
     m_userId = player.userId;
     {
         std::lock_guard lock(m_impl.mutex);
-        m_impl.connections[m_id].userId = m_userId;
+        if (const auto it = m_impl.connections.find(m_id); it != m_impl.connections.end())
+            it->second.userId = m_userId;
     }
     Value answer = Value::MakeObject();
     answer.Set(P::Type, Value(responseType));
-    answer.Set(P::AuthToken, Value(m_impl.store.IssueToken(player.id)));
+    m_token = m_impl.store.IssueToken(player.id, m_impl.Now());
+    answer.Set(P::AuthToken, Value(m_token));
     answer.Set(P::DisplayName, Value(player.displayName));
     answer.Set(P::NewPlayer, Value(newPlayer));
     answer.Set(P::UserId, Value(player.userId));
@@ -735,8 +870,12 @@ Value SessionBase::Answer(const std::string& name, const Value& request)
     {
         m_player = 0;
         m_userId.clear();
+        if (!m_token.empty())
+            store.RevokeToken(m_token);
+        m_token.clear();
         std::lock_guard lock(m_impl.mutex);
-        m_impl.connections[m_id].userId.clear();
+        if (const auto it = m_impl.connections.find(m_id); it != m_impl.connections.end())
+            it->second.userId.clear();
         return answer;
     }
     if (name == "GetDownloadableRequest")
@@ -801,8 +940,8 @@ Value SessionBase::Answer(const std::string& name, const Value& request)
     }
     if (name == "ListMessageRequest")
     {
-        const std::int64_t count = std::clamp<std::int64_t>(std::int64_t(request.GetNumber(P::EntryCount).value_or(50)), 0, 200);
-        const std::int64_t offset = std::max<std::int64_t>(0, std::int64_t(request.GetNumber(P::Offset).value_or(0)));
+        const std::int64_t count = request.GetInteger(P::EntryCount, 50, 0, 200);
+        const std::int64_t offset = request.GetInteger(P::Offset, 0, 0, std::numeric_limits<std::int32_t>::max());
         Value list = Value::MakeArray();
         for (const std::string& text : store.Messages(player->id, offset, count))
             if (std::optional<Value> message = BackendJson::Parse(text))
@@ -830,15 +969,22 @@ Value SessionBase::Answer(const std::string& name, const Value& request)
 class HttpSession : public std::enable_shared_from_this<HttpSession>
 {
 public:
-    HttpSession(BackendServer::Impl& impl, tcp::socket socket) : m_impl(impl), m_stream(std::move(socket)) {}
+    HttpSession(BackendServer::Impl& impl, tcp::socket socket, std::string address)
+        : m_impl(impl), m_stream(std::move(socket)), m_address(std::move(address))
+    {
+    }
 
     void Start() { Read(); }
 
     void Drop()
     {
+        if (m_dropped)
+            return;
+        m_dropped = true;
         beast::error_code ignored;
         m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
         m_stream.socket().close(ignored);
+        m_impl.Release(m_address);
         m_impl.httpSessions.erase(shared_from_this());
     }
 
@@ -847,16 +993,58 @@ private:
     using AnalyticsRequest = BackendServer::AnalyticsRequest;
     using AnalyticsMode = BackendServer::AnalyticsMode;
 
+    // The header first: the body's cap, and whether it is wanted at all, follow from it.
     void Read()
     {
         m_parser.emplace();
-        m_parser->body_limit(MaxHttpBodyBytes);
+        m_parser->header_limit(16 << 10);
+        // The parser would judge a declared length by its limit while still reading the header.
+        m_parser->body_limit(std::numeric_limits<std::uint64_t>::max());
         m_stream.expires_after(std::chrono::seconds(60));
+        http::async_read_header(m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec)
+                return self->Drop();
+            self->ReadBody();
+        });
+    }
+
+    void ReadBody()
+    {
+        const auto& header = m_parser->get();
+        const std::string_view target(header.target().data(), header.target().size());
+        std::size_t limit = MaxOtherHttpBytes;
+        if (header.method() == http::verb::post && target.starts_with("/upload/"))
+        {
+            // An upload needs a slot its player asked for; without one the body is not read.
+            const std::string slot = PercentDecode(target.substr(0, target.find('?')).substr(8));
+            if (!m_impl.store.UploadSlotKnown(slot))
+                return Refuse(http::status::not_found, R"({"error":"unknown upload url"})");
+            limit = MaxUploadBytes;
+        }
+        else if (target.starts_with(ZanthEngine::Analytics::Texts::kServerEventsPath))
+            limit = MaxAnalyticsBytes;
+        if (const auto declared = m_parser->content_length(); declared && *declared > limit)
+            return Refuse(http::status::payload_too_large, R"({"error":"body too large"})");
+        m_parser->body_limit(limit);
         http::async_read(m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec == http::error::body_limit)
+                return self->Refuse(http::status::payload_too_large, R"({"error":"body too large"})");
             if (ec)
                 return self->Drop();
             self->Handle(self->m_parser->release());
         });
+    }
+
+    // Answers and closes: the rest of the request is never read.
+    void Refuse(http::status status, std::string body)
+    {
+        m_impl.Log("http request refused: " + std::string(http::obsolete_reason(status)));
+        Response response(status, m_parser->get().version());
+        response.set(http::field::content_type, "application/json");
+        response.keep_alive(false);
+        response.body() = std::move(body);
+        response.prepare_payload();
+        Write(std::move(response));
     }
 
     static bool IsAnalytics(const http::request<http::string_body>& request)
@@ -884,8 +1072,13 @@ private:
         {
             std::lock_guard lock(m_impl.mutex);
             mode = m_impl.analyticsMode;
-            index = m_impl.analyticsRequests.size();
-            m_impl.analyticsRequests.push_back(seen);
+            index = m_impl.analyticsDropped + m_impl.analyticsRequests.size();
+            if (m_impl.Recording())
+            {
+                m_impl.recordedBytes += seen.body.size();
+                m_impl.analyticsRequests.push_back(seen);
+                m_impl.TrimRecords();
+            }
         }
         m_impl.Notify();
         if (mode == AnalyticsMode::Stall)
@@ -899,7 +1092,8 @@ private:
                                 : ServeAnalytics(request, seen);
         {
             std::lock_guard lock(m_impl.mutex);
-            m_impl.analyticsRequests[index].status = int(response.result_int());
+            if (index >= m_impl.analyticsDropped && index - m_impl.analyticsDropped < m_impl.analyticsRequests.size())
+                m_impl.analyticsRequests[index - m_impl.analyticsDropped].status = int(response.result_int());
         }
         Write(std::move(response));
         m_impl.Notify();
@@ -961,7 +1155,8 @@ private:
         AnswerMode mode;
         {
             std::lock_guard lock(m_impl.mutex);
-            m_impl.fileRequests.push_back(line);
+            if (m_impl.Recording())
+                m_impl.fileRequests.push_back(line);
             mode = m_impl.fileMode;
         }
         m_impl.Notify();
@@ -1053,10 +1248,13 @@ private:
         file.modified = UtcNowText();
         file.player = *player;
         const std::string uploadId = m_impl.store.StoreUpload(*player, file);
+        if (m_impl.Recording())
         {
             std::lock_guard lock(m_impl.mutex);
+            m_impl.recordedBytes += filePart->data.size() + request.body().size();
             m_impl.uploads.push_back({uploadId, filePart->name, filePart->fileName, filePart->contentType,
                                       filePart->data, contentType, request.body()});
+            m_impl.TrimRecords();
         }
         m_impl.Notify();
         Value reply = Value::MakeObject();
@@ -1071,59 +1269,109 @@ private:
         auto shared = std::make_shared<Response>(std::move(response));
         m_stream.expires_after(std::chrono::seconds(60));
         http::async_write(m_stream, *shared, [self = shared_from_this(), shared](beast::error_code ec, std::size_t) {
-            if (ec || !shared->keep_alive())
+            if (ec)
                 return self->Drop();
+            if (!shared->keep_alive())
+                return self->Linger();
             self->Read();
+        });
+    }
+
+    // Closing with unread bytes would reset the connection and could take the answer with it: the
+    // sending side closes, what still comes is read and thrown away for a bounded time.
+    void Linger()
+    {
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream.expires_after(std::chrono::seconds(2));
+        Discard();
+    }
+    void Discard()
+    {
+        m_stream.async_read_some(net::buffer(m_discard), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec)
+                return self->Drop();
+            self->Discard();
         });
     }
 
     BackendServer::Impl& m_impl;
     beast::tcp_stream m_stream;
+    std::string m_address;
+    bool m_dropped = false;
+    std::array<char, 4096> m_discard{};
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
 };
 
 // ---------------------------------------------------------------- server
 
-void BackendServer::Impl::Accept()
+// Only closing the acceptor ends accepting. Out of descriptors, the pending connection stays queued
+// and would be reported again at once, so accepting rests a moment; any other failure is one
+// connection's and the next is accepted at once.
+void BackendServer::Impl::AcceptOn(tcp::acceptor& on, net::steady_timer& rest,
+                                   void (Impl::*serve)(tcp::socket, std::string))
 {
-    acceptor->async_accept(ioc, [this](beast::error_code ec, tcp::socket socket) {
-        if (ec)
-            return; // the acceptor was closed
-        const std::uint64_t id = nextConnection++;
-        // Answers go out at once: without this, small answers wait on delayed acknowledgements.
-        beast::error_code ignored;
-        socket.set_option(tcp::no_delay(true), ignored);
-        if (sslContext)
+    on.async_accept(ioc, [this, &on, &rest, serve](beast::error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || !on.is_open())
+            return;
+        if (ec == net::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system ||
+            ec == net::error::no_buffer_space || ec == net::error::no_memory)
         {
-            auto session = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, id, std::move(socket),
-                                                                                           *sslContext);
-            sessions[id] = session;
-            session->Start();
+            if (!outOfDescriptors)
+                Log("accepting paused: " + ec.message() + " (the process's descriptor limit)");
+            outOfDescriptors = true;
+            rest.expires_after(AcceptRest);
+            rest.async_wait([this, &on, &rest, serve](beast::error_code waited) {
+                if (!waited)
+                    AcceptOn(on, rest, serve);
+            });
+            return;
         }
-        else
+        if (!ec)
         {
-            auto session = std::make_shared<Session<beast::tcp_stream>>(*this, id, std::move(socket));
-            sessions[id] = session;
-            session->Start();
+            if (outOfDescriptors)
+                Log("accepting again");
+            outOfDescriptors = false;
+            beast::error_code failed;
+            const tcp::endpoint remote = socket.remote_endpoint(failed);
+            std::string address = failed ? std::string() : remote.address().to_string();
+            if (!failed && Admit(address))
+                (this->*serve)(std::move(socket), std::move(address));
         }
-        Accept();
+        AcceptOn(on, rest, serve);
     });
 }
 
-void BackendServer::Impl::AcceptFiles()
+void BackendServer::Impl::Serve(tcp::socket socket, std::string address)
 {
-    fileAcceptor->async_accept(ioc, [this](beast::error_code ec, tcp::socket socket) {
-        if (ec)
-            return;
-        // As for the WebSocket connections: small answers go out at once.
-        beast::error_code ignored;
-        socket.set_option(tcp::no_delay(true), ignored);
-        auto session = std::make_shared<HttpSession>(*this, std::move(socket));
-        httpSessions.insert(session);
+    const std::uint64_t id = nextConnection++;
+    // Answers go out at once: without this, small answers wait on delayed acknowledgements.
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    if (sslContext)
+    {
+        auto session = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
+            *this, id, std::move(address), std::move(socket), *sslContext);
+        sessions[id] = session;
         session->Start();
-        AcceptFiles();
-    });
+    }
+    else
+    {
+        auto session = std::make_shared<Session<beast::tcp_stream>>(*this, id, std::move(address), std::move(socket));
+        sessions[id] = session;
+        session->Start();
+    }
+}
+
+void BackendServer::Impl::ServeFiles(tcp::socket socket, std::string address)
+{
+    // As for the WebSocket connections: small answers go out at once.
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    auto session = std::make_shared<HttpSession>(*this, std::move(socket), std::move(address));
+    httpSessions.insert(session);
+    session->Start();
 }
 
 void BackendServer::Impl::Shutdown()
@@ -1133,6 +1381,10 @@ void BackendServer::Impl::Shutdown()
         acceptor->close(ignored);
     if (fileAcceptor)
         fileAcceptor->close(ignored);
+    if (acceptRest)
+        acceptRest->cancel();
+    if (fileAcceptRest)
+        fileAcceptRest->cancel();
     held.clear();
     heldFiles.clear();
     const auto open = sessions;
@@ -1191,9 +1443,13 @@ bool BackendServer::Start(std::string* error)
         return failed(std::string("cannot listen: ") + e.what());
     }
     impl.ioc.restart();
-    impl.Accept();
+    impl.acceptRest.emplace(impl.ioc);
+    impl.AcceptOn(*impl.acceptor, *impl.acceptRest, &Impl::Serve);
     if (impl.fileAcceptor)
-        impl.AcceptFiles();
+    {
+        impl.fileAcceptRest.emplace(impl.ioc);
+        impl.AcceptOn(*impl.fileAcceptor, *impl.fileAcceptRest, &Impl::ServeFiles);
+    }
     impl.running = true;
     impl.thread = std::thread([&impl] { impl.ioc.run(); });
     impl.ioThread = impl.thread.get_id();
@@ -1448,7 +1704,7 @@ std::vector<std::string> BackendServer::PushFixtureTags()
 std::vector<BackendServer::Frame> BackendServer::Received() const
 {
     std::lock_guard lock(m_impl->mutex);
-    return m_impl->frames;
+    return {m_impl->frames.begin(), m_impl->frames.end()};
 }
 
 std::vector<BackendServer::Connection> BackendServer::Connections() const
@@ -1463,7 +1719,7 @@ std::vector<BackendServer::Connection> BackendServer::Connections() const
 std::vector<BackendServer::Upload> BackendServer::Uploads() const
 {
     std::lock_guard lock(m_impl->mutex);
-    return m_impl->uploads;
+    return {m_impl->uploads.begin(), m_impl->uploads.end()};
 }
 
 std::vector<std::string> BackendServer::HandshakeFailures() const

@@ -56,6 +56,19 @@ public:
         std::function<void(const std::string&)> log;
         // Seconds since 1970 that the game's events are stamped with; the system clock when unset.
         std::function<std::int64_t()> clock;
+        // Tests only: keep what connections sent and what happened to them (Received, Connections,
+        // Uploads, AnalyticsRequests, ...), the oldest records dropped past recordLimit bytes. Off, the
+        // server keeps nothing of a connection once it is answered.
+        bool record = false;
+        std::size_t recordLimit = std::size_t(64) << 20;
+        // How long a login's token opens later sessions (by the clock above); ending the session
+        // revokes it sooner.
+        std::chrono::seconds tokenLifetime = std::chrono::hours(24 * 30);
+        // A connection that has not completed its handshake by then is closed.
+        std::chrono::milliseconds handshakeTimeout = std::chrono::seconds(10);
+        // Open connections (WebSocket and HTTP together) one remote address may hold; more are closed
+        // at once.
+        std::size_t maxConnectionsPerAddress = 256;
     };
 
     // What a connection sent, in arrival order over all connections.
@@ -206,7 +219,7 @@ public:
     // The events stored from accepted uploads, from the database, in arrival order.
     std::vector<ServerStore::AnalyticsEvent> AnalyticsEvents() const;
 
-    // ---- observations ----
+    // ---- observations (kept only with Options::record) ----
     std::vector<Frame> Received() const;
     std::vector<Connection> Connections() const;
     std::vector<Upload> Uploads() const;

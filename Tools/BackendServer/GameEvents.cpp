@@ -40,11 +40,10 @@ Value Refuse(std::string_view key, std::string_view reason)
 // game's integers have.
 std::int64_t WholeNumber(const Value* value)
 {
-    if (value == nullptr || !value->IsNumber() || std::isnan(value->AsNumber()))
+    if (value == nullptr || !value->IsNumber())
         return 0;
-    const double clamped = std::clamp(value->AsNumber(), double(std::numeric_limits<std::int32_t>::min()),
-                                      double(std::numeric_limits<std::int32_t>::max()));
-    return std::int64_t(std::trunc(clamped));
+    return BackendJson::ClampedInteger(value->AsNumber(), std::numeric_limits<std::int32_t>::min(),
+                                       std::numeric_limits<std::int32_t>::max());
 }
 
 std::int64_t NumberAttribute(const EventCall& call, std::string_view key) { return WholeNumber(call.request.Find(key)); }
@@ -114,18 +113,53 @@ private:
     Value m_data = Value::MakeObject();
 };
 
-// The client's coin count is only a wish: it is kept within 0 and the purse, and every change is
-// written to the money log.
-void StoreMoney(const EventCall& call, Record& record, std::int64_t requested, const Log& log)
+// The client's coin count is only a wish: a total must follow from the total the server holds and
+// what happened since (docs/ECONOMY.md). A rise is paid from the credit events left and then from the
+// hourly allowance of gains the server cannot see; a fall is noted as spent, for a later event to
+// claim. A total that does not follow is refused and logged; an accepted one is kept within 0 and
+// the purse and logged.
+bool StoreMoney(const EventCall& call, Record& record, std::int64_t requested, const Log& log)
 {
     const std::int64_t purse = std::max<std::int64_t>(0, record.Number("purseSize", DefaultPurseSize));
     const std::int64_t before = record.Number("money", DefaultMoney);
     const std::int64_t after = std::clamp<std::int64_t>(requested, 0, purse);
+    ServerStore::Purse known = call.store.PurseOf(call.player);
+    if (call.now - known.windowStart >= UnverifiedWindowSeconds || call.now < known.windowStart)
+    {
+        known.windowStart = call.now;
+        known.unverified = 0;
+    }
+    const std::int64_t rise = after - before;
+    if (rise > 0)
+    {
+        const std::int64_t fromCredit = std::min(known.credit, rise);
+        const std::int64_t unverified = rise - fromCredit;
+        if (known.unverified + unverified > UnverifiedGainLimit)
+        {
+            log("money of " + std::string(call.userId) + ": " + std::to_string(before) + " -> " +
+                std::to_string(requested) + " refused (does not follow)");
+            return false;
+        }
+        known.credit -= fromCredit;
+        known.unverified += unverified;
+    }
+    else
+        known.spent = std::min<std::int64_t>(known.spent - rise, purse);
+    call.store.SetPurse(call.player, known);
     record.SetNumber("money", after);
     record.Save();
     call.store.LogMoney(call.player, {std::string(call.eventKey), requested, before, after});
     log("money of " + std::string(call.userId) + ": " + std::to_string(before) + " -> " + std::to_string(after) +
         (after != requested ? " (asked " + std::to_string(requested) + ")" : std::string()));
+    return true;
+}
+
+// Coins an event entitles the player to report later.
+void GrantCredit(const EventCall& call, std::int64_t coins)
+{
+    ServerStore::Purse known = call.store.PurseOf(call.player);
+    known.credit = std::min<std::int64_t>(known.credit + std::max<std::int64_t>(0, coins), CreditLimit);
+    call.store.SetPurse(call.player, known);
 }
 
 std::string DisplayNameOf(ServerStore& store, std::int64_t player)
@@ -195,6 +229,36 @@ Value PublicLook(std::string_view scriptData)
     return look;
 }
 
+// Whether the caller may see a maze: published, the server's own, or the caller's draft.
+bool Visible(const EventCall& call, const ServerStore::Maze& maze)
+{
+    return maze.published || maze.author == 0 || maze.author == call.player;
+}
+
+// The maze of that id when the caller may see it; another player's draft is as unknown.
+std::optional<ServerStore::Maze> VisibleMaze(const EventCall& call, std::string_view mazeId)
+{
+    std::optional<ServerStore::Maze> maze = call.store.MazeById(mazeId);
+    if (maze && !Visible(call, *maze))
+        maze.reset();
+    return maze;
+}
+
+// The replay of that id when its maze is visible to the caller (or the replay is the caller's own).
+std::optional<ServerStore::Replay> VisibleReplay(const EventCall& call, std::string_view replayId)
+{
+    std::optional<ServerStore::Replay> replay = call.store.ReplayById(replayId);
+    if (replay && replay->player != call.player && !VisibleMaze(call, replay->mazeId))
+        replay.reset();
+    return replay;
+}
+
+// Search texts are matched literally; a control character (a NUL ends SQLite's match) is refused.
+bool HasControlCharacter(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
 // The own maze of that id; null with the refusal in refusal otherwise.
 std::optional<ServerStore::Maze> OwnMaze(const EventCall& call, Value& refusal)
 {
@@ -246,13 +310,21 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
     // ---- the record ----
     add("SaveMoney", [log](const EventCall& call) {
         Record record(call.store, call.player);
-        StoreMoney(call, record, NumberAttribute(call, "money"), log);
+        if (!StoreMoney(call, record, NumberAttribute(call, "money"), log))
+            return Refuse("money", "does not follow");
         return Answer();
     });
+    // A bought purse only grows, up to the largest the shop sells; its coins come with it.
     add("SetPurseSizeAndMoney", [log](const EventCall& call) {
         Record record(call.store, call.player);
-        record.SetNumber("purseSize", std::max<std::int64_t>(0, NumberAttribute(call, "purseSize")));
-        StoreMoney(call, record, NumberAttribute(call, "money"), log);
+        const std::int64_t old = std::max<std::int64_t>(0, record.Number("purseSize", DefaultPurseSize));
+        const std::int64_t size = NumberAttribute(call, "purseSize");
+        if (size < old || size > MaxPurseSize)
+            return Refuse("purseSize", "out of range");
+        record.SetNumber("purseSize", size);
+        GrantCredit(call, size - old);
+        if (!StoreMoney(call, record, NumberAttribute(call, "money"), log))
+            return Refuse("money", "does not follow");
         return Answer();
     });
     add("CompleteMission", [](const EventCall& call) {
@@ -297,7 +369,7 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
             if (value.empty())
                 return Refuse(attribute, "required");
             Record record(call.store, call.player);
-            record.AddToList(recordKey, value, recordKey == "unlockedThemes" ? std::vector<std::string>{"starterTheme"}
+            record.AddToList(recordKey, value, recordKey == "unlockedThemes" ? std::vector<std::string>{"Starter"}
                                                                               : std::vector<std::string>{});
             record.Save();
             return Answer();
@@ -349,7 +421,7 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
     });
     add("GetMaze", [](const EventCall& call) {
         Value data = Object();
-        if (std::optional<ServerStore::Maze> maze = call.store.MazeById(TextAttribute(call, "mazeId")))
+        if (std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, "mazeId")))
             data.Set("maze", MazeObject(*maze));
         return Answer(std::move(data));
     });
@@ -363,9 +435,12 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
                 return Answer([] { Value d = Object(); d.Set("mazes", Value::MakeArray()); return d; }());
             query.author = player->id;
         }
+        query.viewer = call.player;
         query.publishedOnly = TextAttribute(call, "publishedOnly") == "1";
         query.byPopularity = TextAttribute(call, "byPopularity") == "1";
         query.search = TextAttribute(call, "search");
+        if (HasControlCharacter(query.search))
+            return Refuse("search", "control character");
         query.offset = std::max<std::int64_t>(0, NumberAttribute(call, "skip"));
         query.count = MazePage;
         if (TextAttribute(call, "hideSolved") == "1")
@@ -421,6 +496,7 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
             std::optional<Value> dict = BackendJson::Parse(maze->json);
             refund = std::max<std::int64_t>(0, dict ? WholeNumber(dict->Find("cost")) : 0);
             call.store.SetMazePublished(maze->mazeId, false);
+            GrantCredit(call, refund);
         }
         Value data = Object();
         data.Set("refund", Value(refund));
@@ -431,40 +507,62 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         std::optional<ServerStore::Maze> maze = OwnMaze(call, refusal);
         if (!maze)
             return refusal;
-        call.store.AddToMaze(maze->mazeId, 0, 0, 0, 0, -std::min(maze->uncollectedCoins, CollectLimit));
+        const std::int64_t collected = std::min(maze->uncollectedCoins, CollectLimit);
+        call.store.AddToMaze(maze->mazeId, 0, 0, 0, 0, -collected);
+        GrantCredit(call, collected);
         return Answer();
     });
     add("CompleteMaze", [](const EventCall& call) {
-        std::optional<ServerStore::Maze> maze = call.store.MazeById(TextAttribute(call, "mazeId"));
+        std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, "mazeId"));
         if (!maze)
             return Refuse("mazeId", "unknown");
         Record record(call.store, call.player);
-        if (maze->author != call.player)
+        // A play counts once per player and maze, and so does the pay-out it entitles.
+        if (maze->author != call.player && !record.ListHolds("completedMazes", maze->mazeId))
         {
             call.store.AddToMaze(maze->mazeId, 1, 0, 0, 0, 0);
             record.AddToList("completedMazes", maze->mazeId);
             record.Save();
+            GrantCredit(call, SolveCreditLimit);
         }
         Value data = Object();
         data.Set("mazesSolved", Value(std::int64_t(record.ListSize("completedMazes"))));
         return Answer(std::move(data));
     });
     add("TipMaze", [](const EventCall& call) {
-        std::optional<ServerStore::Maze> maze = call.store.MazeById(TextAttribute(call, "mazeId"));
+        std::optional<ServerStore::Maze> maze = VisibleMaze(call, TextAttribute(call, "mazeId"));
         if (!maze)
             return Refuse("mazeId", "unknown");
         const std::int64_t tip = NumberAttribute(call, "rating");
-        if (tip < 0)
-            return Refuse("rating", "out of range");
         if (maze->author == call.player)
             return Refuse("mazeId", "own maze");
+        if (tip < 0 || tip > MaxTip)
+            return Refuse("rating", "out of range");
+        // The tipper pays: first from coins already reported spent (the jar takes them one by one),
+        // the rest from the total the server holds.
+        Record record(call.store, call.player);
+        ServerStore::Purse known = call.store.PurseOf(call.player);
+        const std::int64_t fromSpent = std::min(known.spent, tip);
+        const std::int64_t money = record.Number("money", DefaultMoney);
+        if (money < tip - fromSpent)
+            return Refuse("rating", "not enough coins");
+        if (!call.store.AddTip(maze->mazeId, call.player))
+            return Refuse("mazeId", "tipped already");
+        known.spent -= fromSpent;
+        call.store.SetPurse(call.player, known);
+        if (tip - fromSpent > 0)
+        {
+            record.SetNumber("money", money - (tip - fromSpent));
+            record.Save();
+            call.store.LogMoney(call.player, {std::string(call.eventKey), -tip, money, money - (tip - fromSpent)});
+        }
         // The tip counts as the rating and is kept for the author to collect.
         call.store.AddToMaze(maze->mazeId, 0, 0, double(tip), 1, tip);
         return Answer();
     });
     add("ReportMaze", [](const EventCall& call) {
         const std::string mazeId = TextAttribute(call, "mazeId");
-        if (!call.store.MazeById(mazeId))
+        if (!VisibleMaze(call, mazeId))
             return Refuse("mazeId", "unknown");
         call.store.AddReport(mazeId, call.player);
         return Answer();
@@ -481,7 +579,7 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         row.mazeId = replay.GetString("mazeId");
         if (row.replayId.empty() || call.store.ReplayById(row.replayId))
             return Refuse("replayId", row.replayId.empty() ? "required" : "taken");
-        std::optional<ServerStore::Maze> maze = call.store.MazeById(row.mazeId);
+        std::optional<ServerStore::Maze> maze = VisibleMaze(call, row.mazeId);
         if (!maze)
             return Refuse("mazeId", "unknown");
         replay.Set("userId", Value(call.userId));
@@ -499,7 +597,9 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
     });
     add("GetReplays", [](const EventCall& call) {
         std::vector<Value> summaries;
-        for (const ServerStore::Replay& replay : call.store.Replays(TextAttribute(call, "mazeId"), 50))
+        const std::string mazeId = TextAttribute(call, "mazeId");
+        for (const ServerStore::Replay& replay :
+             VisibleMaze(call, mazeId) ? call.store.Replays(mazeId, 50) : std::vector<ServerStore::Replay>{})
         {
             Value summary = Object();
             std::optional<Value> dict = BackendJson::Parse(replay.json);
@@ -517,15 +617,15 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
     });
     add("GetReplay", [](const EventCall& call) {
         Value data = Object();
-        if (std::optional<ServerStore::Replay> replay = call.store.ReplayById(TextAttribute(call, "replayId")))
+        if (std::optional<ServerStore::Replay> replay = VisibleReplay(call, TextAttribute(call, "replayId")))
             if (std::optional<Value> dict = BackendJson::Parse(replay->json))
                 data.Set("replay", std::move(*dict));
         return Answer(std::move(data));
     });
     add("GetReplayMaze", [](const EventCall& call) {
         Value data = Object();
-        if (std::optional<ServerStore::Replay> replay = call.store.ReplayById(TextAttribute(call, "replayId")))
-            if (std::optional<ServerStore::Maze> maze = call.store.MazeById(replay->mazeId))
+        if (std::optional<ServerStore::Replay> replay = VisibleReplay(call, TextAttribute(call, "replayId")))
+            if (std::optional<ServerStore::Maze> maze = VisibleMaze(call, replay->mazeId))
                 data.Set("maze", MazeObject(*maze));
         return Answer(std::move(data));
     });
@@ -534,6 +634,8 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
     add("FindPlayers", [](const EventCall& call) {
         std::vector<Value> found;
         const std::string search = TextAttribute(call, "search");
+        if (HasControlCharacter(search))
+            return Refuse("search", "control character");
         if (!search.empty())
             for (const ServerStore::Player& player : call.store.FindPlayers(search, call.player, 50))
             {

@@ -23,6 +23,15 @@ inline constexpr std::int64_t DefaultPurseSize = 999;
 // Maze list page size and the most coins one collect takes.
 inline constexpr std::int64_t MazePage = 20;
 inline constexpr std::int64_t CollectLimit = 99;
+// The economy's limits (docs/ECONOMY.md): a tip, the largest purse, the coins a first solve may pay,
+// the credit a player may hold, and the coins per window gained where the server sees no event
+// (rewarded videos, build-mode rewards).
+inline constexpr std::int64_t MaxTip = 5;
+inline constexpr std::int64_t MaxPurseSize = 99999;
+inline constexpr std::int64_t SolveCreditLimit = 100;
+inline constexpr std::int64_t CreditLimit = 99999;
+inline constexpr std::int64_t UnverifiedGainLimit = 200;
+inline constexpr std::int64_t UnverifiedWindowSeconds = 3600;
 
 // Every handler by event key; log hears one line per money change and per refusal.
 std::vector<std::pair<std::string, EventHandler>> Handlers(std::function<void(const std::string&)> log);

@@ -117,13 +117,13 @@ bool ServerStore::AddToMaze(std::string_view mazeId, std::int64_t plays, std::in
 std::vector<ServerStore::Maze> ServerStore::Mazes(const MazeQuery& query)
 {
     std::string sql = std::string("SELECT ") + MazeColumns +
-                      " FROM mazes WHERE (? = 0 OR author = ?) AND (? = 0 OR published = 1) AND author != 0"
+                      " FROM mazes WHERE (? = 0 OR author = ?) AND (published = 1 OR (? = 0 AND author = ?)) AND author != 0"
                       " AND (? = '' OR title LIKE ? ESCAPE '\\')"
                       " AND (? = '' OR maze_id NOT IN (SELECT value FROM json_each(?)))";
     sql += query.byPopularity ? " ORDER BY plays DESC, seq DESC" : " ORDER BY date DESC, seq DESC";
     sql += " LIMIT ? OFFSET ?";
     Statement q(m_db, sql.c_str());
-    q.Bind(query.author).Bind(query.author).Bind(std::int64_t(query.publishedOnly ? 1 : 0));
+    q.Bind(query.author).Bind(query.author).Bind(std::int64_t(query.publishedOnly ? 1 : 0)).Bind(query.viewer);
     q.Bind(query.search).Bind(LiteralPattern(query.search));
     q.Bind(query.excludedJson).Bind(query.excludedJson.empty() ? std::string_view("[]") : std::string_view(query.excludedJson));
     q.Bind(query.count).Bind(query.offset);
@@ -232,6 +232,45 @@ bool ServerStore::DisplayNameTaken(std::string_view displayName, std::int64_t ex
 {
     Statement q(m_db, "SELECT 1 FROM players WHERE id != ? AND display_name = ? COLLATE NOCASE");
     return q.Bind(exceptPlayer).Bind(displayName).Step();
+}
+
+ServerStore::Purse ServerStore::PurseOf(std::int64_t player)
+{
+    Statement q(m_db, "SELECT credit, spent, unverified, window_start FROM purses WHERE player = ?");
+    if (!q.Bind(player).Step())
+        return {};
+    return Purse{q.Int(0), q.Int(1), q.Int(2), q.Int(3)};
+}
+
+void ServerStore::SetPurse(std::int64_t player, const Purse& purse)
+{
+    Statement q(m_db, "INSERT OR REPLACE INTO purses (player, credit, spent, unverified, window_start) VALUES (?, ?, ?, ?, ?)");
+    q.Bind(player).Bind(purse.credit).Bind(purse.spent).Bind(purse.unverified).Bind(purse.windowStart).Run();
+}
+
+bool ServerStore::AddTip(std::string_view mazeId, std::int64_t player)
+{
+    Statement q(m_db, "INSERT OR IGNORE INTO maze_tips (maze_id, player) VALUES (?, ?)");
+    return q.Bind(mazeId).Bind(player).Run() && sqlite3_changes(m_db) > 0;
+}
+
+ServerStore::Transaction::Transaction(ServerStore& store) : m_store(store)
+{
+    m_open = m_store.Exec("BEGIN IMMEDIATE", nullptr);
+}
+
+ServerStore::Transaction::~Transaction()
+{
+    if (m_open)
+        m_store.Exec("ROLLBACK", nullptr);
+}
+
+bool ServerStore::Transaction::Commit()
+{
+    if (!m_open)
+        return false;
+    m_open = false;
+    return m_store.Exec("COMMIT", nullptr);
 }
 
 void ServerStore::LogMoney(std::int64_t player, const MoneyChange& change)

@@ -1,5 +1,6 @@
 #include "Tools/BackendServer/Json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +42,23 @@ std::string Value::GetString(std::string_view key) const
 {
     const Value* value = Find(key);
     return value && value->IsString() ? value->AsString() : std::string();
+}
+
+std::int64_t ClampedInteger(double number, std::int64_t min, std::int64_t max)
+{
+    if (std::isnan(number))
+        number = 0;
+    if (number <= double(min))
+        return min;
+    if (number >= double(max))
+        return max;
+    return std::clamp(std::int64_t(std::trunc(number)), min, max);
+}
+
+std::int64_t Value::GetInteger(std::string_view key, std::int64_t fallback, std::int64_t min, std::int64_t max) const
+{
+    const std::optional<double> number = GetNumber(key);
+    return number ? ClampedInteger(*number, min, max) : fallback;
 }
 
 std::optional<double> Value::GetNumber(std::string_view key) const

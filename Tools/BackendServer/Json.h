@@ -55,6 +55,9 @@ public:
     // The string under key, or empty when absent or not a string.
     std::string GetString(std::string_view key) const;
     std::optional<double> GetNumber(std::string_view key) const;
+    // The number under key as a whole number clamped to [min, max] before converting; fallback when
+    // absent or not a number.
+    std::int64_t GetInteger(std::string_view key, std::int64_t fallback, std::int64_t min, std::int64_t max) const;
 
 private:
     Kind m_kind = Kind::Null;
@@ -64,6 +67,10 @@ private:
     std::vector<Value> m_elements;
     std::vector<Member> m_members;
 };
+
+// A number of outside data as a whole number within [min, max]: truncated, clamped before it is
+// converted (a double beyond the range has no integer), NaN as 0 clamped.
+std::int64_t ClampedInteger(double number, std::int64_t min, std::int64_t max);
 
 // Nesting beyond this many arrays and objects is refused.
 inline constexpr int MaxDepth = 64;

@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace Zanth
 {
 namespace
@@ -18,8 +21,9 @@ CREATE TABLE IF NOT EXISTS players (
   password_hash TEXT,
   display_name TEXT NOT NULL DEFAULT '',
   device_id TEXT UNIQUE,
-  script_data TEXT NOT NULL DEFAULT '');
-CREATE TABLE IF NOT EXISTS tokens (token_hash TEXT PRIMARY KEY, player INTEGER NOT NULL);
+  script_data TEXT NOT NULL DEFAULT '',
+  device_hashed INTEGER NOT NULL DEFAULT 1);
+CREATE TABLE IF NOT EXISTS tokens (token_hash TEXT PRIMARY KEY, player INTEGER NOT NULL, issued INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS sessions (session_id TEXT PRIMARY KEY, player INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS downloadables (short_code TEXT PRIMARY KEY, bytes BLOB NOT NULL, modified TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS upload_slots (slot TEXT PRIMARY KEY, player INTEGER NOT NULL, upload_data TEXT NOT NULL);
@@ -43,6 +47,10 @@ CREATE TABLE IF NOT EXISTS replays (
   replay_id TEXT PRIMARY KEY, maze_id TEXT NOT NULL, player INTEGER NOT NULL, json TEXT NOT NULL,
   result INTEGER NOT NULL, date INTEGER NOT NULL, seq INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS follows (player INTEGER NOT NULL, followed INTEGER NOT NULL, PRIMARY KEY (player, followed));
+CREATE TABLE IF NOT EXISTS purses (
+  player INTEGER PRIMARY KEY, credit INTEGER NOT NULL, spent INTEGER NOT NULL, unverified INTEGER NOT NULL,
+  window_start INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS maze_tips (maze_id TEXT NOT NULL, player INTEGER NOT NULL, PRIMARY KEY (maze_id, player));
 CREATE TABLE IF NOT EXISTS money_log (
   seq INTEGER PRIMARY KEY, player INTEGER NOT NULL, event TEXT NOT NULL, requested INTEGER NOT NULL,
   before INTEGER NOT NULL, after INTEGER NOT NULL);
@@ -69,6 +77,10 @@ bool ServerStore::Exec(const char* sql, std::string* error)
 
 bool ServerStore::Open(const std::string& file, std::string* error)
 {
+    // SQLite would create the file with the process's default mode; its journals follow the file's.
+    if (file != ":memory:" && !file.starts_with("file:"))
+        if (const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0)
+            ::close(fd);
     if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK)
     {
         if (error)
@@ -78,7 +90,29 @@ bool ServerStore::Open(const std::string& file, std::string* error)
         return false;
     }
     sqlite3_busy_timeout(m_db, 2000);
-    return Exec(Schema, error);
+    return Exec(Schema, error) && Migrate(error);
+}
+
+// Databases of earlier versions: tokens without their issue time (they count as expired) and device
+// ids kept in the clear (hashed now).
+bool ServerStore::Migrate(std::string* error)
+{
+    Exec("ALTER TABLE tokens ADD COLUMN issued INTEGER NOT NULL DEFAULT 0", nullptr);
+    if (Exec("ALTER TABLE players ADD COLUMN device_hashed INTEGER NOT NULL DEFAULT 0", nullptr))
+    {
+        std::vector<std::pair<std::int64_t, std::string>> clear;
+        Statement q(m_db, "SELECT id, device_id FROM players WHERE device_hashed = 0 AND device_id IS NOT NULL");
+        while (q.Step())
+            clear.emplace_back(q.Int(0), q.Text(1));
+        for (const auto& [id, deviceId] : clear)
+        {
+            Statement update(m_db, "UPDATE players SET device_id = ?, device_hashed = 1 WHERE id = ?");
+            if (!update.Bind(BackendCrypto::Sha256Hex(deviceId)).Bind(id).Run())
+                return error && (*error = "cannot hash the stored device ids", false);
+        }
+        return Exec("UPDATE players SET device_hashed = 1", error);
+    }
+    return true;
 }
 
 static ServerStore::Player ReadPlayer(const auto& row)
@@ -104,7 +138,7 @@ std::optional<ServerStore::Player> ServerStore::PlayerByUserName(std::string_vie
 std::optional<ServerStore::Player> ServerStore::PlayerByDevice(std::string_view deviceId)
 {
     Statement q(m_db, (std::string("SELECT ") + PlayerColumns + " FROM players WHERE device_id = ?").c_str());
-    if (!q.Bind(deviceId).Step())
+    if (!q.Bind(BackendCrypto::Sha256Hex(deviceId)).Step())
         return std::nullopt;
     return ReadPlayer(q);
 }
@@ -133,7 +167,8 @@ std::optional<ServerStore::Player> ServerStore::CreatePlayer(std::string_view us
     const std::string hash = password.empty() ? std::string() : BackendCrypto::PasswordHash(password, salt);
     Statement insert(m_db, "INSERT INTO players (user_id, user_name, password_salt, password_hash, display_name, device_id) "
                            "VALUES (?, ?, ?, ?, ?, ?)");
-    insert.Bind(userId).BindOptional(userName).Bind(salt).BindOptional(hash).Bind(displayName).BindOptional(deviceId);
+    insert.Bind(userId).BindOptional(userName).Bind(salt).BindOptional(hash).Bind(displayName)
+        .BindOptional(deviceId.empty() ? std::string() : BackendCrypto::Sha256Hex(deviceId));
     if (!insert.Run())
         return std::nullopt;
     return PlayerById(sqlite3_last_insert_rowid(m_db));
@@ -166,22 +201,28 @@ bool ServerStore::SetScriptData(std::int64_t player, std::string_view json)
     return q.Bind(json).Bind(player).Run();
 }
 
-std::string ServerStore::IssueToken(std::int64_t player)
+std::string ServerStore::IssueToken(std::int64_t player, std::int64_t now)
 {
     const std::string token = BackendCrypto::RandomHex(24);
-    Statement q(m_db, "INSERT INTO tokens (token_hash, player) VALUES (?, ?)");
-    q.Bind(BackendCrypto::Sha256Hex(token)).Bind(player).Run();
+    Statement q(m_db, "INSERT INTO tokens (token_hash, player, issued) VALUES (?, ?, ?)");
+    q.Bind(BackendCrypto::Sha256Hex(token)).Bind(player).Bind(now).Run();
     return token;
 }
 
-std::optional<ServerStore::Player> ServerStore::PlayerByToken(std::string_view token)
+std::optional<ServerStore::Player> ServerStore::PlayerByToken(std::string_view token, std::int64_t notBefore)
 {
     if (token.empty())
         return std::nullopt;
-    Statement q(m_db, "SELECT player FROM tokens WHERE token_hash = ?");
-    if (!q.Bind(BackendCrypto::Sha256Hex(token)).Step())
+    Statement q(m_db, "SELECT player FROM tokens WHERE token_hash = ? AND issued > ?");
+    if (!q.Bind(BackendCrypto::Sha256Hex(token)).Bind(notBefore).Step())
         return std::nullopt;
     return PlayerById(q.Int(0));
+}
+
+void ServerStore::RevokeToken(std::string_view token)
+{
+    Statement q(m_db, "DELETE FROM tokens WHERE token_hash = ?");
+    q.Bind(BackendCrypto::Sha256Hex(token)).Run();
 }
 
 void ServerStore::RememberSession(std::string_view sessionId, std::int64_t player)
@@ -220,6 +261,12 @@ std::string ServerStore::CreateUploadSlot(std::int64_t player, std::string_view 
     Statement q(m_db, "INSERT INTO upload_slots (slot, player, upload_data) VALUES (?, ?, ?)");
     q.Bind(slot).Bind(player).Bind(uploadData).Run();
     return slot;
+}
+
+bool ServerStore::UploadSlotKnown(std::string_view slot)
+{
+    Statement q(m_db, "SELECT 1 FROM upload_slots WHERE slot = ?");
+    return q.Bind(slot).Step();
 }
 
 std::optional<std::int64_t> ServerStore::TakeUploadSlot(std::string_view slot)

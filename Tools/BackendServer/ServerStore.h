@@ -21,7 +21,7 @@ public:
         std::string userId;
         std::string userName;
         std::string displayName;
-        std::string deviceId;
+        std::string deviceId;   // never read back: only the device id's hash is stored
         std::string scriptData; // JSON object text, may be empty
     };
     struct File
@@ -56,7 +56,8 @@ public:
     ServerStore(const ServerStore&) = delete;
     ServerStore& operator=(const ServerStore&) = delete;
 
-    // Opens (and creates) the database; ":memory:" keeps it in memory. False with a reason on failure.
+    // Opens (and creates, readable by its owner only) the database; ":memory:" keeps it in memory.
+    // False with a reason on failure.
     bool Open(const std::string& file, std::string* error);
 
     std::optional<Player> PlayerByUserName(std::string_view userName);
@@ -72,9 +73,11 @@ public:
     bool SetDisplayName(std::int64_t player, std::string_view displayName);
     bool SetScriptData(std::int64_t player, std::string_view json);
 
-    // A new token for the player; only its hash is stored.
-    std::string IssueToken(std::int64_t player);
-    std::optional<Player> PlayerByToken(std::string_view token);
+    // A new token for the player, issued at now (seconds since 1970); only its hash is stored.
+    std::string IssueToken(std::int64_t player, std::int64_t now);
+    // The player of a token issued after notBefore and not revoked.
+    std::optional<Player> PlayerByToken(std::string_view token, std::int64_t notBefore);
+    void RevokeToken(std::string_view token);
 
     void RememberSession(std::string_view sessionId, std::int64_t player);
     bool SessionKnown(std::string_view sessionId);
@@ -84,6 +87,7 @@ public:
 
     // A one-use upload slot whose token becomes part of the upload URL.
     std::string CreateUploadSlot(std::int64_t player, std::string_view uploadData);
+    bool UploadSlotKnown(std::string_view slot);
     // Consumes a slot: the player it was made for, absent when unknown or used.
     std::optional<std::int64_t> TakeUploadSlot(std::string_view slot);
     std::string StoreUpload(std::int64_t player, const File& file);
@@ -123,6 +127,7 @@ public:
     struct MazeQuery
     {
         std::int64_t author = 0; // 0: every author
+        std::int64_t viewer = 0; // who asks: only their own drafts are ever listed
         bool publishedOnly = false;
         bool byPopularity = false;
         std::string search;        // part of the title, matched literally
@@ -178,12 +183,43 @@ public:
     std::vector<Player> FindPlayers(std::string_view search, std::int64_t exceptPlayer, std::int64_t count);
     bool DisplayNameTaken(std::string_view displayName, std::int64_t exceptPlayer);
 
+    // What the server knows of a player's coins beyond the total: coins the player may add without
+    // the server seeing why (credit from events, an hourly allowance for gains only the client sees)
+    // and coins spent that an event may still claim.
+    struct Purse
+    {
+        std::int64_t credit = 0;
+        std::int64_t spent = 0;
+        std::int64_t unverified = 0;    // gained without an event in the current window
+        std::int64_t windowStart = 0;   // seconds since 1970
+    };
+    Purse PurseOf(std::int64_t player);
+    void SetPurse(std::int64_t player, const Purse& purse);
+    // True when this is the player's first tip of the maze (then it is noted).
+    bool AddTip(std::string_view mazeId, std::int64_t player);
+
+    // One transaction (BEGIN IMMEDIATE) until Commit or destruction (rolled back).
+    class Transaction
+    {
+    public:
+        explicit Transaction(ServerStore& store);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        bool Commit();
+
+    private:
+        ServerStore& m_store;
+        bool m_open = false;
+    };
+
     void LogMoney(std::int64_t player, const MoneyChange& change);
     std::vector<MoneyChange> MoneyLog(std::int64_t player);
 
 private:
     class Statement;
     bool Exec(const char* sql, std::string* error);
+    bool Migrate(std::string* error);
 
     sqlite3* m_db = nullptr;
 };

@@ -397,7 +397,7 @@ Sprite* MakeSprite(MadeObjects& made, const std::string& name, Texture2D& textur
     Sprite* sprite = made.Keep(Make<Sprite>());
     sprite->Reset();
     sprite->SetName(name.c_str());
-    sprite->Initialize(&texture, pixels, Vector2f(0.5f, 0.5f), float(pixelsPerUnit), 0, kSpriteMeshTypeFullRect,
+    sprite->Initialize(&texture, pixels, Vector2f(0.5f, 0.5f), float(pixelsPerUnit), 0, kSpriteMeshTypeTight,
                        Vector4f(0, 0, 0, 0));
     return sprite;
 }

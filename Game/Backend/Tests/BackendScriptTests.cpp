@@ -206,6 +206,7 @@ protected:
         Zanth::BackendServer::Options options;
         options.secret = "deployment-secret";
         options.log = [](const std::string&) {};
+        options.record = true;
         server = std::make_unique<Zanth::BackendServer>(std::move(options));
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;

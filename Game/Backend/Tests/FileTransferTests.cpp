@@ -18,6 +18,7 @@ protected:
         BackendServer::Options o;
         o.secret = "test-secret";
         o.log = [](const std::string&) {};
+        o.record = true;
         server = std::make_unique<BackendServer>(o);
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;

@@ -61,6 +61,7 @@ protected:
     {
         options.secret = "test-secret";
         options.log = [](const std::string&) {};
+        options.record = true;
         auto s = std::make_unique<BackendServer>(std::move(options));
         std::string error;
         if (!s->Start(&error))

@@ -28,6 +28,7 @@ protected:
         BackendServer::Options options;
         options.secret = "test-secret";
         options.log = [](const std::string&) {};
+        options.record = true;
         server = std::make_unique<BackendServer>(std::move(options));
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;

@@ -684,6 +684,7 @@ void SceneHost::StartBackend()
     Zanth::BackendServer::Options options;
     options.secret = "corlith-test-secret";
     options.log = [](const std::string&) {};
+    options.record = true;
     m_Server = std::make_unique<Zanth::BackendServer>(std::move(options));
     std::string error;
     ASSERT_TRUE(m_Server->Start(&error)) << error;

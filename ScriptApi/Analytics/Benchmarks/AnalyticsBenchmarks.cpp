@@ -137,6 +137,7 @@ struct AnalyticsBenchServer
     {
         Zanth::BackendServer::Options options;
         options.log = [](const std::string&) {};
+        options.record = true;
         server = std::make_unique<Zanth::BackendServer>(options);
         server->Start();
     }

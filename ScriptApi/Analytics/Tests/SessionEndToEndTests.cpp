@@ -38,6 +38,7 @@ std::unique_ptr<Zanth::BackendServer> StartServer(const std::string& config, con
 {
     Zanth::BackendServer::Options options;
     options.log = [](const std::string&) {};
+    options.record = true;
     auto server = std::make_unique<Zanth::BackendServer>(options);
     std::string error;
     EXPECT_TRUE(server->Start(&error)) << error;

@@ -205,19 +205,21 @@ HttpResult HttpExchange(std::uint16_t port, HttpMethod method, const std::string
     request.prepare_payload();
     beast::flat_buffer buffer;
     http::response<http::string_body> response;
+    http::request_serializer<http::string_body> serializer(request);
     stream.expires_after(OperationLimit);
+    // The answer is read while the body is still being written: a server may answer (and stop
+    // reading) after the header alone.
     stream.async_connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), [&](beast::error_code ec) {
         if (ec)
             return;
-        http::async_write(stream, request, [&](beast::error_code ec2, std::size_t) {
-            if (ec2)
+        http::async_write(stream, serializer, [](beast::error_code, std::size_t) {});
+        http::async_read(stream, buffer, response, [&](beast::error_code ec3, std::size_t) {
+            if (ec3)
                 return;
-            http::async_read(stream, buffer, response, [&](beast::error_code ec3, std::size_t) {
-                if (ec3)
-                    return;
-                result.status = int(response.result_int());
-                result.body = response.body();
-            });
+            result.status = int(response.result_int());
+            result.body = response.body();
+            beast::error_code ignored;
+            stream.socket().close(ignored);
         });
     });
     ioc.run();

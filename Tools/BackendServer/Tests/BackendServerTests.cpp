@@ -3,6 +3,7 @@
 #include "Tools/BackendServer/BackendProtocol.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/Testing/RawClient.h"
+#include "Tools/BackendServer/Testing/ServerProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,7 @@ protected:
     void StartServer(BackendServer::Options options = {})
     {
         options.secret = Secret;
+        options.record = true;
         options.log = [this](const std::string& line) { m_log.push_back(line); };
         m_server = std::make_unique<BackendServer>(std::move(options));
         std::string error;
@@ -404,19 +406,47 @@ TEST_F(BackendServerTest, RawFramesGoOutAsGiven)
     EXPECT_TRUE(client->LastBinary());
 }
 
-TEST_F(BackendServerTest, MalformedFramesFromAClientAreDroppedAndTheSessionGoesOn)
+// A frame the server cannot take as a request is answered with the protocol's error, under the
+// request id when it can be read, and the session goes on.
+TEST_F(BackendServerTest, EveryFrameAfterTheHandshakeGetsAnAnswer)
 {
     auto client = Established();
-    for (const char* bad : {"{", "[1,2]", "not json", "{\"a\":1,\"a\":2}", "\"text\""})
-        ASSERT_TRUE(client->Send(bad));
-    ASSERT_TRUE(client->Send("{}", true));
+    const std::string deep = std::string(65, '[') + std::string(65, ']');
+    struct Case
+    {
+        std::string frame;
+        bool binary;
+        const char* requestId; // expected in the answer, empty when unreadable
+    };
+    const std::vector<Case> cases = {
+        {R"({"type":".LogEventRequest","requestId":"deep_1","x":)" + deep + "}", false, "deep_1"},
+        {R"({"type":".LogEventRequest","requestId":"lone_2","x":"\ud800"})", false, "lone_2"},
+        {R"({"type":".LogEventRequest","requestId":"huge_3","x":1e400})", false, "huge_3"},
+        {R"({"type":".LogEventRequest","requestId":"nan_4","x":NaN})", false, "nan_4"},
+        {R"({"type":".LogEventRequest","requestId":"twice_5","a":1,"a":2})", false, "twice_5"},
+        {"{", false, ""},
+        {"[1,2]", false, ""},
+        {"\"text\"", false, ""},
+        {R"({"type":"Nothing","requestId":"plain_6"})", false, "plain_6"},
+        {"{}", true, ""},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.frame);
+        ASSERT_TRUE(client->Send(row.frame, row.binary));
+        std::optional<Value> answer = client->ReadJson();
+        ASSERT_TRUE(answer) << client->ErrorMessage();
+        EXPECT_TRUE(answer->GetString(P::Type).ends_with("Response")) << BackendJson::Write(*answer);
+        EXPECT_TRUE(answer->Find(P::Error)) << BackendJson::Write(*answer);
+        EXPECT_EQ(answer->GetString(P::RequestId), row.requestId);
+    }
     std::optional<Value> answer = client->Call("EndSessionRequest", "ok_1");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->GetString(P::RequestId), "ok_1");
     const std::vector<BackendServer::Frame> frames = m_server->Received();
-    ASSERT_EQ(frames.size(), 8u);
-    EXPECT_TRUE(frames[6].binary);
-    EXPECT_EQ(frames[7].type, ".EndSessionRequest");
+    ASSERT_EQ(frames.size(), cases.size() + 2);
+    EXPECT_TRUE(frames[cases.size()].binary);
+    EXPECT_EQ(frames.back().type, ".EndSessionRequest");
 }
 
 TEST_F(BackendServerTest, RepeatedRequestIdsAreReported)
@@ -470,6 +500,7 @@ TEST(BackendServerTls, HandshakeOverTlsAndAnUnknownAuthorityIsRefused)
     ASSERT_TRUE(certificate && other);
 
     BackendServer::Options options;
+    options.record = true;
     options.secret = Secret;
     options.tls = TlsFiles{certificate->certificateFile, certificate->keyFile};
     options.log = [](const std::string&) {};
@@ -585,6 +616,7 @@ TEST(BackendServerStore, AccountsOutliveTheServerAndNoCredentialIsKeptInTheClear
     for (int run = 0; run < 2; ++run)
     {
         BackendServer::Options options;
+        options.record = true;
         options.secret = Secret;
         options.databaseFile = database;
         options.log = [&](const std::string& line) { log.push_back(line); };
@@ -624,6 +656,7 @@ TEST(BackendServerStore, AccountsOutliveTheServerAndNoCredentialIsKeptInTheClear
 TEST(BackendServerStart, TwoServersGetTheirOwnFreePortsAndStopCleanly)
 {
     BackendServer::Options options;
+    options.record = true;
     options.secret = Secret;
     options.log = [](const std::string&) {};
     BackendServer a(options);
@@ -647,75 +680,14 @@ TEST(BackendServerStart, TwoServersGetTheirOwnFreePortsAndStopCleanly)
     EXPECT_FALSE(error.empty());
 }
 
-// The server program as a child process: its output read up to the ready line, stopped by SIGTERM.
-class ServerProgram
+// The server program of this build.
+class ServerProgram : public Testing::ServerProgram
 {
 public:
     explicit ServerProgram(std::vector<std::string> arguments)
+        : Testing::ServerProgram(ZANTH_BACKEND_SERVER_EXE, std::move(arguments))
     {
-        int toParent[2];
-        if (pipe(toParent) != 0)
-            return;
-        m_child = fork();
-        if (m_child == 0)
-        {
-            dup2(toParent[1], STDOUT_FILENO);
-            dup2(toParent[1], STDERR_FILENO);
-            close(toParent[0]);
-            std::vector<char*> argv{const_cast<char*>(ZANTH_BACKEND_SERVER_EXE)};
-            for (std::string& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(ZANTH_BACKEND_SERVER_EXE, argv.data());
-            _exit(127);
-        }
-        close(toParent[1]);
-        m_stream = fdopen(toParent[0], "r");
-        char line[512];
-        while (std::fgets(line, sizeof line, m_stream))
-        {
-            m_printed += line;
-            if (std::string(line).starts_with("ready "))
-                break;
-        }
-        const std::size_t at = m_printed.find("ready ");
-        if (at == std::string::npos)
-            return;
-        std::istringstream ready(m_printed.substr(at));
-        std::string word;
-        ready >> word >> m_url;
-        if (m_url.starts_with("ws://127.0.0.1:"))
-            m_port = std::uint16_t(std::stoi(m_url.substr(15)));
     }
-    ~ServerProgram() { Stop(); }
-
-    std::uint16_t Port() const { return m_port; }
-    const std::string& Url() const { return m_url; }
-    // Everything it printed so far (all of it once stopped).
-    const std::string& Printed() const { return m_printed; }
-
-    // SIGTERM, then its exit status (-1 when it was not running or did not exit normally).
-    int Stop()
-    {
-        if (m_child <= 0)
-            return -1;
-        kill(m_child, SIGTERM);
-        int status = 0;
-        const bool waited = waitpid(m_child, &status, 0) == m_child;
-        m_child = -1;
-        char line[512];
-        while (std::fgets(line, sizeof line, m_stream))
-            m_printed += line;
-        std::fclose(m_stream);
-        return waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t m_child = -1;
-    FILE* m_stream = nullptr;
-    std::string m_printed;
-    std::string m_url;
-    std::uint16_t m_port = 0;
 };
 
 TEST(BackendServerProgram, ServesUntilTerminatedAndNeverPrintsTheSecret)

@@ -68,6 +68,7 @@ protected:
         options.secret = GameSecret;
         options.log = [this](const std::string& line) { std::lock_guard lock(m_logMutex); m_log.push_back(line); };
         options.clock = [] { return kServerNow; };
+        options.record = true;
         m_server = std::make_unique<BackendServer>(std::move(options));
         std::string error;
         ASSERT_TRUE(m_server->Start(&error)) << error;
@@ -184,9 +185,9 @@ TEST_F(GameEventsServerTest, TwoPlayersThroughEveryEvent)
          }},
         {'A', "SaveMoney", R"({"money":-10})", {}, {}, nullptr,
          [](S& s, const P& p, const Value&) { EXPECT_EQ(NumberAt(RecordOf(s, p.aRow), "money"), 0); }},
-        {'A', "SetPurseSizeAndMoney", R"({"purseSize":2000,"money":1500})", {}, {}, nullptr,
+        {'A', "SetPurseSizeAndMoney", R"({"purseSize":2000,"money":1000})", {}, {}, nullptr,
          [](S& s, const P& p, const Value&) {
-             EXPECT_EQ(NumberAt(RecordOf(s, p.aRow), "money"), 1500);
+             EXPECT_EQ(NumberAt(RecordOf(s, p.aRow), "money"), 1000);
              EXPECT_EQ(s.MoneyLog(p.aRow).size(), 3u);
          }},
         {'A', "SaveCharacter", R"({"head":"fox","body":"owl","skin":3})", {}, {}, nullptr,
@@ -202,7 +203,7 @@ TEST_F(GameEventsServerTest, TwoPlayersThroughEveryEvent)
         {'A', "PurchaseBody", R"({"bodyName":"cat"})", {}, {}, nullptr, nullptr},
         {'A', "UnlockTheme", R"({"theme":"iceTheme"})", {}, {}, nullptr,
          [](S& s, const P& p, const Value&) {
-             EXPECT_EQ(BackendJson::Write(*RecordOf(s, p.aRow).Find("unlockedThemes")), R"(["starterTheme","iceTheme"])");
+             EXPECT_EQ(BackendJson::Write(*RecordOf(s, p.aRow).Find("unlockedThemes")), R"(["Starter","iceTheme"])");
              EXPECT_EQ(BackendJson::Write(*RecordOf(s, p.aRow).Find("unlockedHeads")), R"(["cat"])");
          }},
         {'A', "CompleteMission", R"({"missionNumber":1})", {}, {}, nullptr,
@@ -397,6 +398,92 @@ TEST_F(GameEventsServerTest, TheRecordIsTheAccountsScriptData)
     const Value* data = details->Find("scriptData");
     ASSERT_TRUE(data) << BackendJson::Write(*details);
     EXPECT_EQ(BackendJson::Write(*data), R"({"money":300,"head":"owl","body":"fox","skin":1,"unlockedPrizes":["star"]})");
+}
+
+// A draft and its replays are its author's alone, whatever the request asks for.
+TEST_F(GameEventsServerTest, AnotherPlayersDraftsArePrivate)
+{
+    using S = ServerStore;
+    using P = GamePlayers;
+    auto none = [](const char* list) {
+        return [list](S&, const P&, const Value& data) {
+            EXPECT_TRUE(!data.Find(list) || data.Find(list)->Elements().empty()) << BackendJson::Write(data);
+        };
+    };
+    Run({
+        {'A', "SaveMaze", R"({"maze":{"mazeId":"d1","title":"Secret","thumb":"t"}})", {"maze"}, {}, nullptr, nullptr},
+        {'A', "SaveReplay", R"({"replay":{"replayId":"dr","mazeId":"d1","result":1}})", {}, {}, nullptr, nullptr},
+        {'A', "GetMazes", R"({"userId":"{A}","publishedOnly":"0"})", {"mazes"}, {}, nullptr,
+         [](S&, const P&, const Value& data) { EXPECT_EQ(data.Find("mazes")->Elements().size(), 1u) << "the author's own"; }},
+        {'B', "GetMazes", R"({"userId":"{A}","publishedOnly":"0"})", {"mazes"}, {}, nullptr, none("mazes")},
+        {'B', "GetMazes", R"({"userId":"","publishedOnly":"0"})", {"mazes"}, {}, nullptr, none("mazes")},
+        {'B', "GetMazes", R"({})", {"mazes"}, {}, nullptr, none("mazes")},
+        {'B', "GetMaze", R"({"mazeId":"d1"})", {}, {"maze"}, nullptr, nullptr},
+        {'B', "GetReplays", R"({"mazeId":"d1"})", {"replays"}, {}, nullptr, none("replays")},
+        {'B', "GetReplay", R"({"replayId":"dr"})", {}, {"replay"}, nullptr, nullptr},
+        {'B', "GetReplayMaze", R"({"replayId":"dr"})", {}, {"maze"}, nullptr, nullptr},
+        {'B', "SaveReplay", R"({"replay":{"replayId":"br","mazeId":"d1","result":1}})", {}, {}, "mazeId", nullptr},
+        {'B', "CompleteMaze", R"({"mazeId":"d1"})", {}, {}, "mazeId", nullptr},
+        {'B', "TipMaze", R"({"mazeId":"d1","rating":1})", {}, {}, "mazeId", nullptr},
+        {'A', "GetReplay", R"({"replayId":"dr"})", {"replay"}, {}, nullptr, nullptr},
+        {'A', "PublishMaze", R"({"mazeId":"d1"})", {}, {}, nullptr, nullptr},
+        {'B', "GetMaze", R"({"mazeId":"d1"})", {"maze"}, {}, nullptr, nullptr},
+        // A NUL would end SQLite's pattern and match everything.
+        {'B', "GetMazes", "{\"search\":\"\\u0000\",\"publishedOnly\":\"1\"}", {}, {}, "search", nullptr},
+        {'B', "GetMazes", "{\"search\":\"Sec\\nret\",\"publishedOnly\":\"1\"}", {}, {}, "search", nullptr},
+        {'B', "FindPlayers", "{\"search\":\"\\u0000\"}", {}, {}, "search", nullptr},
+    });
+}
+
+// The server keeps the coins: tips cost the tipper and count once, plays count once per player,
+// purses and totals must follow from what the server knows.
+TEST_F(GameEventsServerTest, TheEconomyIsTheServers)
+{
+    using S = ServerStore;
+    using P = GamePlayers;
+    auto money = [](char who, double expected) {
+        return [who, expected](S& s, const P& p, const Value&) {
+            EXPECT_EQ(NumberAt(RecordOf(s, who == 'A' ? p.aRow : p.bRow), "money"), expected);
+        };
+    };
+    Run({
+        {'A', "SaveMaze", R"({"maze":{"mazeId":"e1","title":"Coins"}})", {"maze"}, {}, nullptr, nullptr},
+        {'A', "PublishMaze", R"({"mazeId":"e1"})", {}, {}, nullptr, nullptr},
+        {'B', "TipMaze", R"({"mazeId":"e1","rating":2147483647})", {}, {}, "rating", nullptr},
+        {'B', "TipMaze", R"({"mazeId":"e1","rating":6})", {}, {}, "rating", nullptr},
+        // The jar took two coins, reported one by one; the tip claims them instead of charging again.
+        {'B', "SaveMoney", R"({"money":899})", {}, {}, nullptr, money('B', 899)},
+        {'B', "SaveMoney", R"({"money":898})", {}, {}, nullptr, money('B', 898)},
+        {'B', "TipMaze", R"({"mazeId":"e1","rating":5})", {}, {}, nullptr,
+         [](S& s, const P& p, const Value&) {
+             EXPECT_EQ(NumberAt(RecordOf(s, p.bRow), "money"), 895) << "two claimed, three charged";
+             EXPECT_EQ(s.MazeById("e1")->uncollectedCoins, 5);
+         }},
+        {'B', "TipMaze", R"({"mazeId":"e1","rating":5})", {}, {}, "mazeId",
+         [](S& s, const P&, const Value&) { EXPECT_EQ(s.MazeById("e1")->ratingCount, 1); }},
+        {'B', "CompleteMaze", R"({"mazeId":"e1"})", {}, {}, nullptr, nullptr},
+        {'B', "CompleteMaze", R"({"mazeId":"e1"})", {}, {}, nullptr, nullptr},
+        {'B', "CompleteMaze", R"({"mazeId":"e1"})", {}, {}, nullptr,
+         [](S& s, const P&, const Value&) { EXPECT_EQ(s.MazeById("e1")->plays, 1) << "one play per player"; }},
+        // The solve's pay-out follows; a total far above what the server holds does not.
+        {'B', "SaveMoney", R"({"money":950})", {}, {}, nullptr, money('B', 950)},
+        {'B', "SaveMoney", R"({"money":999})", {}, {}, nullptr, money('B', 999)},
+        {'B', "SaveMoney", R"({"money":10})", {}, {}, nullptr, money('B', 10)},
+        {'B', "SaveMoney", R"({"money":999})", {}, {}, "money",
+         [](S& s, const P& p, const Value&) {
+             EXPECT_EQ(NumberAt(RecordOf(s, p.bRow), "money"), 10);
+             EXPECT_EQ(s.MoneyLog(p.bRow).back().after, 10) << "a refused total is not logged as a change";
+         }},
+        {'A', "SetPurseSizeAndMoney", R"({"purseSize":2147483647,"money":2147483647})", {}, {}, "purseSize",
+         [](S& s, const P& p, const Value&) { EXPECT_EQ(NumberAt(RecordOf(s, p.aRow), "purseSize"), -1); }},
+        {'A', "SetPurseSizeAndMoney", R"({"purseSize":1500,"money":1400})", {}, {}, nullptr, money('A', 1400)},
+        {'A', "CollectCoins", R"({"mazeId":"e1"})", {}, {}, nullptr, nullptr},
+        {'A', "SaveMoney", R"({"money":1405})", {}, {}, nullptr, money('A', 1405)},
+    });
+    bool refusalLogged = false;
+    for (const std::string& line : LogLines())
+        refusalLogged = refusalLogged || line.find("refused (does not follow)") != std::string::npos;
+    EXPECT_TRUE(refusalLogged);
 }
 
 TEST_F(GameEventsServerTest, TheSeedKeepsAStoredTutorial)

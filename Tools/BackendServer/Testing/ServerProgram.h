@@ -1,0 +1,47 @@
+#pragma once
+
+// The server program as a child process for the tests: its output read up to the ready line,
+// stopped by SIGTERM.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace Zanth::Testing
+{
+class ServerProgram
+{
+public:
+    // descriptorLimit > 0: the child's RLIMIT_NOFILE, set before it runs.
+    ServerProgram(const std::string& executable, std::vector<std::string> arguments, long descriptorLimit = 0);
+    ~ServerProgram();
+    ServerProgram(const ServerProgram&) = delete;
+    ServerProgram& operator=(const ServerProgram&) = delete;
+
+    std::uint16_t Port() const { return m_port; }
+    const std::string& Url() const { return m_url; }
+    pid_t Pid() const { return m_child; }
+    // Everything it printed so far (all of it once stopped).
+    const std::string& Printed() const { return m_printed; }
+
+    // SIGTERM, then its exit status (-1 when it was not running or did not exit normally).
+    int Stop();
+    // SIGKILL, then waits for it.
+    void Kill();
+
+    // Of the running child, from /proc: resident memory in bytes and open descriptors; -1 when unknown.
+    long ResidentBytes() const;
+    long OpenDescriptors() const;
+
+private:
+    void ReadRest();
+
+    pid_t m_child = -1;
+    FILE* m_stream = nullptr;
+    std::string m_printed;
+    std::string m_url;
+    std::uint16_t m_port = 0;
+};
+} // namespace Zanth::Testing

@@ -1,0 +1,371 @@
+// Clients that attack the server: what they hold, what they send before and instead of a
+// handshake, and what the server keeps of it. The shipped program runs as a child where its own
+// limits and memory are what is tested.
+#include "Tools/BackendServer/BackendServer.h"
+
+#include "Tools/BackendServer/BackendProtocol.h"
+#include "Tools/BackendServer/Json.h"
+#include "Tools/BackendServer/ServerStore.h"
+#include "Tools/BackendServer/Testing/RawClient.h"
+#include "Tools/BackendServer/Testing/ServerProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <sys/stat.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Zanth::HostileTests
+{
+namespace P = BackendProtocol;
+using BackendJson::Value;
+using Testing::HttpExchange;
+using Testing::HttpMethod;
+using Testing::RawClient;
+using Testing::ServerProgram;
+
+constexpr const char* kSecret = "hostile-secret";
+
+class Folder
+{
+public:
+    Folder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "backend-hostile-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~Folder() { std::filesystem::remove_all(m_path); }
+    std::string File(const char* name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// The program with a secret file and a database in folder.
+std::unique_ptr<ServerProgram> StartProgram(const Folder& folder, long descriptorLimit = 0,
+                                            std::vector<std::string> more = {})
+{
+    std::ofstream(folder.File("secret")) << kSecret << "\n";
+    std::vector<std::string> arguments{"--secret-file", folder.File("secret"), "--database", folder.File("db.sqlite")};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return std::make_unique<ServerProgram>(ZANTH_BACKEND_SERVER_EXE, std::move(arguments), descriptorLimit);
+}
+
+// A plain TCP connection that sends nothing; -1 when it cannot connect.
+int IdleSocket(std::uint16_t port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+// Polls a condition of a child process until it holds or about 20 s pass.
+template <class Condition>
+bool Eventually(Condition condition)
+{
+    for (int i = 0; i < 2000; ++i)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+bool Established(RawClient& client, std::uint16_t port)
+{
+    if (!client.Connect(port))
+        return false;
+    std::optional<Value> done = client.Handshake(kSecret);
+    return done && done->Find(P::SessionId);
+}
+
+TEST(BackendHostileProgram, RunningOutOfDescriptorsPausesAcceptingAndServingGoesOn)
+{
+    Folder folder;
+    constexpr long kLimit = 64;
+    std::unique_ptr<ServerProgram> program = StartProgram(folder, kLimit);
+    ASSERT_NE(program->Port(), 0) << program->Printed();
+    std::vector<int> attackers;
+    for (int i = 0; i < 2 * kLimit; ++i)
+        if (const int fd = IdleSocket(program->Port()); fd >= 0)
+            attackers.push_back(fd);
+    ASSERT_TRUE(Eventually([&] { return program->OpenDescriptors() >= kLimit - 1; })) << "the limit is reached";
+    for (const int fd : attackers)
+        close(fd);
+    RawClient honest;
+    EXPECT_TRUE(Established(honest, program->Port())) << honest.ErrorMessage();
+    honest.Close();
+    EXPECT_EQ(program->Stop(), 0);
+    EXPECT_NE(program->Printed().find("accepting paused"), std::string::npos) << program->Printed();
+}
+
+// The shipped server keeps nothing of what it was sent once it has answered.
+TEST(BackendHostileProgram, FramesAreNotKept)
+{
+    Folder folder;
+    std::unique_ptr<ServerProgram> program = StartProgram(folder);
+    ASSERT_NE(program->Port(), 0) << program->Printed();
+    RawClient client;
+    ASSERT_TRUE(Established(client, program->Port()));
+    const long before = program->ResidentBytes();
+    const std::string junk(1000000, 'x');
+    for (int i = 0; i < 200; ++i)
+    {
+        ASSERT_TRUE(client.Send(junk));
+        ASSERT_TRUE(client.ReadJson()) << "frame " << i << ": " << client.ErrorMessage();
+    }
+    const long after = program->ResidentBytes();
+    EXPECT_LT(after - before, 64L << 20) << "from " << before << " to " << after << " bytes";
+}
+
+class BackendHostileServer : public ::testing::Test
+{
+protected:
+    void Start(BackendServer::Options options = {})
+    {
+        options.secret = kSecret;
+        options.record = true;
+        options.log = [this](const std::string& line) {
+            std::lock_guard lock(m_logMutex);
+            m_log.push_back(line);
+        };
+        m_server = std::make_unique<BackendServer>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(m_server->Start(&error)) << error;
+    }
+    void TearDown() override
+    {
+        if (m_server)
+            m_server->Stop();
+    }
+    bool Logged(std::string_view text)
+    {
+        std::lock_guard lock(m_logMutex);
+        for (const std::string& line : m_log)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::mutex m_logMutex;
+    std::vector<std::string> m_log;
+    std::unique_ptr<BackendServer> m_server;
+};
+
+TEST_F(BackendHostileServer, ASilentConnectionIsClosedWhenItsHandshakeIsDue)
+{
+    BackendServer::Options options;
+    options.handshakeTimeout = std::chrono::milliseconds(300);
+    Start(options);
+    RawClient client;
+    ASSERT_TRUE(client.Connect(m_server->Port()));
+    ASSERT_TRUE(client.Read()) << "the challenge";
+    EXPECT_FALSE(client.Read());
+    EXPECT_TRUE(Logged("no handshake in time"));
+    RawClient honest;
+    EXPECT_TRUE(Established(honest, m_server->Port())) << "a handshake in time is kept";
+}
+
+TEST_F(BackendHostileServer, AnythingButTheHandshakeReplyBeforeItEndsTheConnection)
+{
+    Start();
+    for (const char* frame : {R"({"type":".AccountDetailsRequest","requestId":"early_1"})", "not json", "[1]"})
+    {
+        SCOPED_TRACE(frame);
+        RawClient client;
+        ASSERT_TRUE(client.Connect(m_server->Port()));
+        ASSERT_TRUE(client.Read()) << "the challenge";
+        ASSERT_TRUE(client.Send(frame));
+        std::optional<Value> refusal = client.ReadJson();
+        ASSERT_TRUE(refusal);
+        EXPECT_TRUE(refusal->Find(P::Error)) << BackendJson::Write(*refusal);
+        EXPECT_FALSE(client.Read()) << "closed after the refusal";
+    }
+}
+
+TEST_F(BackendHostileServer, OneAddressHoldsAtMostItsShareOfConnections)
+{
+    BackendServer::Options options;
+    options.maxConnectionsPerAddress = 3;
+    Start(options);
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 3; ++i)
+    {
+        held.push_back(std::make_unique<RawClient>());
+        ASSERT_TRUE(Established(*held.back(), m_server->Port()));
+    }
+    RawClient extra;
+    EXPECT_FALSE(Established(extra, m_server->Port()));
+    EXPECT_TRUE(Logged("maxConnectionsPerAddress"));
+    held.front()->Close();
+    ASSERT_TRUE(m_server->WaitFor([&] {
+        std::size_t open = 0;
+        for (const BackendServer::Connection& connection : m_server->Connections())
+            open += connection.open ? 1 : 0;
+        return open == 2;
+    }));
+    RawClient again;
+    EXPECT_TRUE(Established(again, m_server->Port())) << "a closed connection frees its place";
+}
+
+// Bodies are capped by what they are for before they are read; an upload needs a slot first.
+TEST_F(BackendHostileServer, HttpBodiesAreCappedBeforeTheyAreRead)
+{
+    Start();
+    const std::string multipart = "multipart/form-data; boundary=b";
+    auto body = [](std::size_t bytes) {
+        return "--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"f\"\r\n\r\n" + std::string(bytes, 'x') +
+               "\r\n--b--\r\n";
+    };
+    EXPECT_EQ(HttpExchange(m_server->FilePort(), HttpMethod::Post, "/upload/nobody", multipart, body(2 << 20)).status, 404);
+    EXPECT_EQ(HttpExchange(m_server->FilePort(), HttpMethod::Post, m_server->AnalyticsEventsEndPoint().substr(m_server->FileUrl().size()),
+                           "application/json", std::string(5 << 20, ' '))
+                  .status,
+              413);
+    RawClient client;
+    ASSERT_TRUE(Established(client, m_server->Port()));
+    Value login = Value::MakeObject();
+    login.Set("deviceId", Value("uploader"));
+    ASSERT_TRUE(client.Call("DeviceAuthenticationRequest", "login", login));
+    auto slot = [&](const char* id) {
+        std::optional<Value> answer = client.Call("GetUploadUrlRequest", id);
+        const std::string url = answer ? answer->GetString(P::Url) : std::string();
+        return url.substr(url.find("/upload/"));
+    };
+    EXPECT_EQ(HttpExchange(m_server->FilePort(), HttpMethod::Post, slot("big"), multipart, body(9 << 20)).status, 413);
+    EXPECT_EQ(HttpExchange(m_server->FilePort(), HttpMethod::Post, slot("fits"), multipart, body(1 << 20)).status, 200);
+    EXPECT_TRUE(m_server->Uploads().size() == 1 && m_server->Uploads()[0].bytes.size() == (1u << 20));
+}
+
+// Numbers of a request are clamped before they become integers.
+TEST_F(BackendHostileServer, OutOfRangeNumbersAreClampedBeforeConverting)
+{
+    Start();
+    RawClient client;
+    ASSERT_TRUE(Established(client, m_server->Port()));
+    Value login = Value::MakeObject();
+    login.Set("deviceId", Value("reader"));
+    std::optional<Value> player = client.Call("DeviceAuthenticationRequest", "login", login);
+    ASSERT_TRUE(player);
+    m_server->AddInboxMessage(player->GetString("userId"), R"({"messageId":"m1"})");
+    struct Case
+    {
+        double entryCount, offset;
+        std::size_t listed;
+    };
+    for (const Case& row : {Case{1e300, -1e300, 1}, Case{-1e300, 0, 0}, Case{5, 1e300, 0}, Case{1e19, 0, 1}})
+    {
+        Value list = Value::MakeObject();
+        list.Set(P::EntryCount, Value(row.entryCount));
+        list.Set(P::Offset, Value(row.offset));
+        std::optional<Value> answer = client.Call("ListMessageRequest", "list", list);
+        ASSERT_TRUE(answer && answer->Find(P::MessageList)) << row.entryCount;
+        EXPECT_EQ(answer->Find(P::MessageList)->Elements().size(), row.listed) << row.entryCount << " " << row.offset;
+    }
+}
+} // namespace Zanth::HostileTests
+
+namespace Zanth::HostileTests
+{
+// A login's token ends with its session or its lifetime; the database file is its owner's alone and
+// keeps no device id in the clear.
+TEST(BackendHostileCredentials, TokensEndAndNoDeviceIdIsKeptInTheClear)
+{
+    Folder folder;
+    std::atomic<std::int64_t> now{1797465600};
+    BackendServer::Options options;
+    options.secret = kSecret;
+    options.databaseFile = folder.File("credentials.sqlite");
+    options.log = [](const std::string&) {};
+    options.clock = [&now] { return now.load(); };
+    options.tokenLifetime = std::chrono::hours(1);
+    BackendServer server(options);
+    ASSERT_TRUE(server.Start());
+    auto login = [&] {
+        RawClient client;
+        EXPECT_TRUE(Established(client, server.Port()));
+        Value device = Value::MakeObject();
+        device.Set("deviceId", Value("the-device-secret"));
+        std::optional<Value> answer = client.Call("DeviceAuthenticationRequest", "login", device);
+        return answer ? answer->GetString(P::AuthToken) : std::string();
+    };
+    auto opens = [&](const std::string& token, RawClient& client) {
+        EXPECT_TRUE(client.Connect(server.Port()));
+        std::optional<Value> done = client.Handshake(kSecret, token);
+        return done && done->GetString(P::AuthToken) == token;
+    };
+    const std::string first = login();
+    ASSERT_FALSE(first.empty());
+    {
+        RawClient client;
+        ASSERT_TRUE(opens(first, client));
+        ASSERT_TRUE(client.Call("EndSessionRequest", "end"));
+    }
+    RawClient afterEnd;
+    EXPECT_FALSE(opens(first, afterEnd)) << "ending the session revokes its token";
+    const std::string second = login();
+    now += 3601;
+    RawClient afterLifetime;
+    EXPECT_FALSE(opens(second, afterLifetime)) << "a token expires";
+    server.Stop();
+
+    struct stat file{};
+    ASSERT_EQ(stat(folder.File("credentials.sqlite").c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    std::ifstream bytes(folder.File("credentials.sqlite"), std::ios::binary);
+    const std::string contents((std::istreambuf_iterator<char>(bytes)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(contents.find("the-device-secret"), std::string::npos);
+}
+
+// Killed at any moment, the server has written each money change with its log row or neither.
+TEST(BackendHostileProgram, AKillLeavesMoneyAndItsLogTogether)
+{
+    Folder folder;
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<ServerProgram> program = StartProgram(folder);
+        ASSERT_NE(program->Port(), 0) << program->Printed();
+        RawClient client;
+        ASSERT_TRUE(Established(client, program->Port()));
+        Value device = Value::MakeObject();
+        device.Set("deviceId", Value("spender"));
+        ASSERT_TRUE(client.Call("DeviceAuthenticationRequest", "login", device));
+        for (int i = 0; i < 200; ++i)
+        {
+            Value event = Value::MakeObject();
+            event.Set("eventKey", Value("SaveMoney"));
+            event.Set("money", Value(std::int64_t(899 - 200 * round - i)));
+            ASSERT_TRUE(client.SendRequest("LogEventRequest", "m" + std::to_string(i), event));
+        }
+        for (int i = 0; i < 20 + 40 * round; ++i)
+            ASSERT_TRUE(client.Read());
+        program->Kill();
+    }
+    ServerStore store;
+    ASSERT_TRUE(store.Open(folder.File("db.sqlite"), nullptr));
+    std::optional<ServerStore::Player> player = store.PlayerByDevice("spender");
+    ASSERT_TRUE(player);
+    const std::vector<ServerStore::MoneyChange> log = store.MoneyLog(player->id);
+    ASSERT_FALSE(log.empty());
+    std::optional<Value> record = BackendJson::Parse(player->scriptData);
+    ASSERT_TRUE(record && record->Find("money"));
+    EXPECT_EQ(record->Find("money")->AsNumber(), double(log.back().after));
+}
+} // namespace Zanth::HostileTests

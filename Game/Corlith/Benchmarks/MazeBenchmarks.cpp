@@ -115,6 +115,39 @@ void BM_MazeFrameWithSixtyFourWalkers(benchmark::State& state)
 }
 BENCHMARK(BM_MazeFrameWithSixtyFourWalkers);
 
+// The first frame of a maze with n items piled on one tile (more than a maze may hold, built past the
+// reader): every pair meets. Its time grows with the square of n (each item's test is linear in the
+// items of its tile), not the cube.
+void BM_FirstFrameWithAPileOnOneTile(benchmark::State& state)
+{
+    BenchWorld world;
+    double movers = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<Maze> maze = MazeSerialization::Deserialize(*BenchMazeDictionary(), false);
+        Tile& tile = *maze->TileAt(1, 0);
+        for (int64_t i = 0; i < state.range(0); ++i)
+        {
+            Item& item = maze->CreateItem();
+            item.maze = maze.get();
+            item.type = "stone";
+            item.tile = &tile;
+            item.itemId = maze->NextItemId();
+            item.Init();
+        }
+        maze->Start();
+        movers = double(maze->itemsToUpdate.size());
+        state.ResumeTiming();
+        maze->Update(1.0f / 60.0f);
+        state.PauseTiming();
+        maze.reset();
+        state.ResumeTiming();
+    }
+    state.counters["movers"] = movers;
+}
+BENCHMARK(BM_FirstFrameWithAPileOnOneTile)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 // The same square tests over the same kind of positions, written over plain arrays.
 void BM_SquareTestsInAPlainLoop(benchmark::State& state)
 {

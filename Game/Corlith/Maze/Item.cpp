@@ -71,7 +71,7 @@ Item* Item::InfluencingCarried() const
 {
     if (!Alive(carrying))
         return nullptr;
-    return ListHasString(ListIn(data, "ignoresCarried"), carrying->type) ? nullptr : carrying;
+    return ListHasString(ListIn(data, "ignoreCarried"), carrying->type) ? nullptr : carrying;
 }
 
 bool Item::HasActionsOfType(std::string_view type) const
@@ -160,7 +160,6 @@ void Item::SetState(const std::string& newState)
         return (ownLists && ownLists->Contains(kind)) || (baseLists && baseLists->Contains(kind));
     };
     const bool sees = hasLists("seeLeft") || hasLists("seeRight") || hasLists("seeUp") || hasLists("seeDown");
-    neighbourEnabled = hasLists("neighbour");
     if (sees && !forceSeeingDisabled)
     {
         seeingEnabled = true;
@@ -168,6 +167,8 @@ void Item::SetState(const std::string& newState)
         if (destroyed)
             return;
     }
+    // After the seeing test: its arrival tests the neighbours by the state being left.
+    neighbourEnabled = hasLists("neighbour");
 
     sprites.clear();
     if (isFacingRight && !Alive(carriedBy))
@@ -200,6 +201,7 @@ void Item::SetState(const std::string& newState)
         sprite->SetScale(Vector3f::one);
         sprites.push_back(std::move(sprite));
     }
+    hasSpriteList = true;
     SetAnimation("idle", false, true);
 
     textLabel.reset();

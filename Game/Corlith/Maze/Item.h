@@ -39,6 +39,7 @@ public:
     Item* parentItem = nullptr;
     Item* carrying = nullptr;
     Item* carriedBy = nullptr;
+    // Changed only through AddColliding and RemoveColliding, which keep the lookup below in step.
     std::vector<Item*> collidingWith;
     std::vector<Item*> neighbourWith;
     std::vector<std::string> animationFrameReplacements;
@@ -79,6 +80,12 @@ public:
     std::unique_ptr<Doodle> doodle;
     float nextActionsCountdown = 0.0f;
     bool destroyed = false;
+    // The first state's sprites are made: before that the item acts on nothing and nothing on it.
+    bool hasSpriteList = false;
+    // The maze frame in which the item was destroyed: its game object lasts to the end of that frame.
+    uint64_t destroyedInFrame = 0;
+    // Destroyed, and its game object gone (a frame has begun since).
+    bool Gone() const;
     float sparkleCountdown = 0.0f;
     // The maze's bookkeeping: the collision pass that last took this item as a mover, and whether
     // the item is on the update list.
@@ -140,6 +147,13 @@ public:
     void DoAction(const DictPtr& action, Item* otherItem);
     void DoNextActions();
     void CollideWith(Item& collidedItem);
+    // collidingWith's changes, and whether it lists the item, in constant time: a pile of items on
+    // one tile tests every pair each frame.
+    void AddColliding(Item& other);
+    void RemoveColliding(Item& other);
+    bool IsCollidingWith(const Item* other) const;
+    // The item's place among its maze's items (CreateItem's order), -1 for an item made elsewhere.
+    int32_t mazeIndex = -1;
     void UncollideWith(Item& collidedItem);
     void NeighbourWith(Item& neighbourItem);
     void UnneighbourWith(Item& neighbourItem);
@@ -156,6 +170,8 @@ public:
     void DestroyItem();
 
 private:
+    // One bit an item of the maze (by mazeIndex): set while collidingWith lists it.
+    std::vector<uint64_t> m_collidingBits;
     const GSValue* StateValue(std::string_view key) const;
     // The carried item whose state changes this one's attributes, animations and offsets, or none.
     Item* InfluencingCarried() const;

@@ -53,15 +53,43 @@ void Item::DoNextActions()
         nextActionsCountdown = host.RandomRange(1.0f, 2.0f);
 }
 
-void Item::CollideWith(Item& other)
+void Item::AddColliding(Item& other)
 {
     collidingWith.push_back(&other);
+    if (other.mazeIndex < 0)
+        return;
+    const std::size_t word = std::size_t(other.mazeIndex) / 64;
+    if (word >= m_collidingBits.size())
+        m_collidingBits.resize(word + 1, 0);
+    m_collidingBits[word] |= uint64_t(1) << (other.mazeIndex % 64);
+}
+
+void Item::RemoveColliding(Item& other)
+{
+    std::erase(collidingWith, &other);
+    if (other.mazeIndex >= 0 && std::size_t(other.mazeIndex) / 64 < m_collidingBits.size())
+        m_collidingBits[std::size_t(other.mazeIndex) / 64] &= ~(uint64_t(1) << (other.mazeIndex % 64));
+}
+
+bool Item::IsCollidingWith(const Item* other) const
+{
+    if (other == nullptr || collidingWith.empty())
+        return false;
+    if (other->mazeIndex < 0)
+        return std::find(collidingWith.begin(), collidingWith.end(), other) != collidingWith.end();
+    const std::size_t word = std::size_t(other->mazeIndex) / 64;
+    return word < m_collidingBits.size() && (m_collidingBits[word] >> (other->mazeIndex % 64) & 1) != 0;
+}
+
+void Item::CollideWith(Item& other)
+{
+    AddColliding(other);
     GetIActionResolver().DoActions(*this, "collide", &other);
 }
 
 void Item::UncollideWith(Item& other)
 {
-    std::erase(collidingWith, &other);
+    RemoveColliding(other);
     GetIActionResolver().Uncollide(*this, other);
 }
 
@@ -146,8 +174,8 @@ void Item::Drop()
         c.halfLastMoveDistance = 0;
         c.halfwayLastTwoMoves = Vector2f(at.x, at.y);
     }
-    collidingWith.push_back(&c);
-    c.collidingWith.push_back(this);
+    AddColliding(c);
+    c.AddColliding(*this);
     c.isFacingRight = false;
     c.position.FlipHorizontal(false);
     maze->NeedsUpdate(c);
@@ -233,6 +261,8 @@ void Item::ExplodeItem(bool mute)
     DestroyItem();
 }
 
+bool Item::Gone() const { return destroyed && (maze == nullptr || maze->frameCount != destroyedInFrame); }
+
 void Item::DestroyItem()
 {
     if (destroyed)
@@ -266,6 +296,7 @@ void Item::DestroyItem()
         lastTile->TriggerUpdateWallEdges();
     position.SetShadow(nullptr);
     destroyed = true;
+    destroyedInFrame = maze->frameCount;
     maze->DoesNotNeedUpdate(*this);
     sprites.clear();
     m_root = std::make_unique<MazeObject>();

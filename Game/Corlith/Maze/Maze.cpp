@@ -32,6 +32,7 @@ Tile& Maze::CreateTile()
 Item& Maze::CreateItem()
 {
     m_ownedItems.push_back(std::make_unique<Item>());
+    m_ownedItems.back()->mazeIndex = int32_t(m_ownedItems.size() - 1);
     return *m_ownedItems.back();
 }
 
@@ -132,6 +133,7 @@ void Maze::Start()
 
 void Maze::Update(float dt)
 {
+    ++frameCount;
     m_deltaTime = dt;
     // Waits begun during this frame count from the next one.
     GetIActionResolver().Frame(*this, dt);
@@ -160,7 +162,7 @@ void Maze::Update(float dt)
                     const float reach = a->collisionSize + b->collisionSize + a->halfLastMoveDistance + b->halfLastMoveDistance;
                     if ((std::fabs(a->halfwayLastTwoMoves.x - b->halfwayLastTwoMoves.x) >= reach ||
                          std::fabs(a->halfwayLastTwoMoves.y - b->halfwayLastTwoMoves.y) >= reach) &&
-                        !Lists(a->collidingWith, b) && !Lists(b->collidingWith, a))
+                        !a->IsCollidingWith(b) && !b->IsCollidingWith(a))
                         continue;
                     TestForCollision(*a, *b);
                 }
@@ -219,7 +221,7 @@ void Maze::TestForCollision(Item& a, Item& b)
     const float reach = a.collisionSize + b.collisionSize + a.halfLastMoveDistance + b.halfLastMoveDistance;
     const float dx = std::fabs(a.halfwayLastTwoMoves.x - b.halfwayLastTwoMoves.x);
     const float dy = std::fabs(a.halfwayLastTwoMoves.y - b.halfwayLastTwoMoves.y);
-    if (!Lists(a.collidingWith, &b) && !Lists(b.collidingWith, &a))
+    if (!a.IsCollidingWith(&b) && !b.IsCollidingWith(&a))
     {
         if (a.tile == nullptr || b.tile == nullptr || a.cannotCollideWith == &b || b.cannotCollideWith == &a)
             return;

@@ -94,6 +94,8 @@ public:
     std::vector<DictPtr> specialActionHistory;
     int32_t nextItemId = 0;
     float mazeLifeTime = 0.0f;
+    // Counts the frames the maze has begun (Update calls).
+    uint64_t frameCount = 0;
     int32_t cost = 0;
 
     // A new tile owned by the maze (not yet initialised).

@@ -1,5 +1,10 @@
 #include "Game/Corlith/Maze/Replay.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include "Game/Backend/GSJson.h"
+
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Services/Useful.h"
@@ -28,15 +33,29 @@ GSValue DeepCopy(const GSValue& value)
     }
     return value;
 }
+
+// The maze clock is a float and goes out as one, with 7 significant digits; held as a double, the
+// kind the readers take. Rounded up where the digits fall below the clock: a playback runs an entry
+// once its clock is past the entry's time, so a time read back lower would run it a frame early.
+double RecordedTime(float clock)
+{
+    double time = Useful::FloatAsWritten(clock);
+    if (float(time) < clock && std::isfinite(clock) && clock > 0)
+    {
+        const double unit = std::pow(10.0, std::floor(std::log10(double(clock))) - 6);
+        time = std::strtod(GSJson::FormatDouble(time + unit).c_str(), nullptr);
+    }
+    return time;
+}
 } // namespace
 
 void ReplayRecorder::Action(const GSDict& action, Item* item, Item* otherItem)
 {
-    if (!Alive(item) || ended)
+    // An item destroyed in this frame still acts (and is recorded) until the frame ends.
+    if (item == nullptr || item->Gone() || ended)
         return;
     auto entry = std::make_shared<GSDict>();
-    // The maze clock as a double: the readers take doubles (as the server sends them) and refuse boxed floats.
-    entry->Set("time", GSValue(double(item->maze ? item->maze->mazeLifeTime : 0.0f)));
+    entry->Set("time", GSValue(RecordedTime(item->maze ? item->maze->mazeLifeTime : 0.0f)));
     entry->Set("id", GSValue(item->itemId));
     if (Alive(otherItem))
         entry->Set("otherId", GSValue(otherItem->itemId));
@@ -119,7 +138,24 @@ bool Replay::SetReplay(const GSDict& replay)
         ZANTH_LOG_ERROR("The replay has no list of actions.");
         return false;
     }
-    m_actions = *actions->AsList().list;
+    const GSList& list = *actions->AsList().list;
+    if (list.size() > MazeLimits::kMaxReplayActions)
+    {
+        ZANTH_LOG_ERROR("The replay has %zu actions; at most %zu are played.", list.size(), MazeLimits::kMaxReplayActions);
+        return false;
+    }
+    // An action due after the limit (or never) would keep the replay from ending.
+    for (const GSValue& entry : list)
+        if (const GSValue* time = entry.IsDict() ? entry.AsDict().dict->Find("time") : nullptr)
+        {
+            const double at = double(Useful::ObjectToFloat(*time));
+            if (!(at <= MazeLimits::kMaxReplaySeconds))
+            {
+                ZANTH_LOG_ERROR("A replay action is due at %g s; replays end within %g s.", at, MazeLimits::kMaxReplaySeconds);
+                return false;
+            }
+        }
+    m_actions = list;
     return true;
 }
 

@@ -56,7 +56,7 @@ public:
     std::string userId;
 
     // Takes a copy of the recorded actions; false (logged, nothing to play) when the dictionary lacks
-    // one of the keys it reads or holds another kind there.
+    // one of the keys it reads or holds another kind there, or its actions pass the replay limits.
     bool SetReplay(const GSDict& replay);
     // Runs every action whose time the maze clock is strictly past, in order.
     void Update();

@@ -480,6 +480,14 @@ void BuildLogic::Pinch(float amount)
 void BuildLogic::TryMakeItem()
 {
     State& s = S();
+    // The bounds every reader of the maze holds it to: a maze beyond them could not be opened again.
+    if (s.maze != nullptr && s.selectedTile != nullptr &&
+        (s.selectedTile->items.size() >= std::size_t(MazeLimits::kMaxItemsPerTile) ||
+         s.maze->items.size() >= std::size_t(MazeLimits::kMaxItemsPerMaze)))
+    {
+        Dialogs::Dialog(kNoSpaceTitle, kNoSpaceMessage, kOk, nullptr);
+        return;
+    }
     if (ObjectAlive(reinterpret_cast<ZE::Object*>(ui)))
         ui->FinishedPlacingItem();
     s.textDatas.clear();

@@ -1,5 +1,8 @@
 #include "Game/Corlith/Services/Useful.h"
 
+#include <cstdlib>
+
+#include "Game/Backend/GSJson.h"
 #include "Game/Backend/GSValue.h"
 
 namespace Corlith
@@ -38,6 +41,11 @@ float Useful::ObjectToFloat(const GSValue& number)
         // a boxed float too: JSON numbers never arrive as one
         return 0.0f;
     }
+}
+
+double Useful::FloatAsWritten(float value)
+{
+    return std::strtod(GSJson::FormatFloat(value).c_str(), nullptr);
 }
 
 bool Useful::ObjectToBool(const GSValue& boolean)

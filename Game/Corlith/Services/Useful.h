@@ -24,6 +24,9 @@ struct Useful : ZanthEngine::ScriptBehaviour
 {
     static int32_t ObjectToInt(const GSValue& number);
     static float ObjectToFloat(const GSValue& number);
+    // A float as the wire writes it (7 significant digits), held as the double the conversions take:
+    // 0.1f becomes 0.1, not 0.100000001490116.
+    static double FloatAsWritten(float value);
     static bool ObjectToBool(const GSValue& boolean);
 
     // Shuffles in place with the engine's shared generator: one draw per element but the first.

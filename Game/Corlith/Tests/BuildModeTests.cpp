@@ -475,6 +475,24 @@ TEST(BuildMode, ThePlaceButtonTakesTheNearestFreeTileOrSaysThereIsNone)
     EXPECT_EQ(std::string(Script::ToUTF8(NewestDialog()->get_name()).c_str()), "MessageDialog(Clone)");
 }
 
+TEST(BuildMode, ATileHoldsNoMoreItemsThanAMazeMayHaveOnOne)
+{
+    BuildScene scene(SmallMaze());
+    Tile& tile = scene.TileAt(2, 2);
+    while (tile.items.size() < std::size_t(MazeLimits::kMaxItemsPerTile))
+    {
+        scene.logic->SetSelectedType("wall");
+        scene.logic->SetSelectedTile(&tile);
+        scene.logic->MakeItem();
+    }
+    const std::size_t items = scene.logic->GetMaze()->items.size();
+    scene.logic->SetSelectedType("wall");
+    scene.logic->SetSelectedTile(&tile);
+    scene.logic->TryMakeItem();
+    EXPECT_EQ(scene.logic->GetMaze()->items.size(), items) << "nothing made";
+    EXPECT_EQ(std::string(Script::ToUTF8(NewestDialog()->get_name()).c_str()), "MessageDialog(Clone)");
+}
+
 TEST(BuildMode, TheCostShowsGreenUpToTheCoinsAndRedAbove)
 {
     BuildScene scene(SmallMaze());

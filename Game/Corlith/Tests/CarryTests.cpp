@@ -22,6 +22,12 @@ TEST(ItemCarrying, PickUpFollowDropAndButtons)
     EXPECT_FLOAT_EQ(hero.speedMultiplier, 0.5f);
     EXPECT_EQ(world.host.buttonsShown, (std::vector<std::string>{"left", "top"}));
     EXPECT_TRUE(hero.HasAttribute("laden"));
+    // A carrier that ignores the carried type takes none of its attributes (the resolver's spelling).
+    const DictPtr heroData = hero.data;
+    hero.data = std::make_shared<GSDict>(*heroData);
+    hero.data->Set("ignoreCarried", GSValue::MakeList({GSValue("crate")}));
+    EXPECT_FALSE(hero.HasAttribute("laden"));
+    hero.data = heroData;
 
     world.resolver.calls.clear();
     crate.DoButtonActions("left");

@@ -2,6 +2,8 @@
 
 #include "Game/Corlith/Tests/MazeTestSupport.h"
 #include "Game/Corlith/Services/Useful.h"
+#include "Game/Backend/GSJson.h"
+#include "Foundation/Testing/LogCapture.h"
 
 namespace ReplayTests
 {
@@ -140,6 +142,22 @@ TEST(Replays, DueActionsRunInOrderOnceTheClockIsPastThem)
     Replay refused;
     EXPECT_FALSE(refused.SetReplay(broken));
     EXPECT_TRUE(refused.Finished());
+
+    // An action due beyond the limit would keep the replay from ending; too many make it unbounded.
+    GSDict late = dict;
+    GSList lateActions = actions;
+    lateActions.back().AsDict().dict->Set("time", GSValue(1e30));
+    late.Set("actions", GSValue::MakeList(lateActions));
+    GSDict crowded = dict;
+    crowded.Set("actions", GSValue::MakeList(GSList(MazeLimits::kMaxReplayActions + 1, actions[0])));
+    for (const GSDict* bad : {&late, &crowded})
+    {
+        LogCapture log;
+        Replay bounded;
+        EXPECT_FALSE(bounded.SetReplay(*bad));
+        EXPECT_TRUE(bounded.Finished());
+        EXPECT_EQ(log.CountContaining("replay"), 1u);
+    }
 }
 
 TEST(Replays, RecordingKeepsTheFirstKeyAndSavingFlagsTheFirstLoss)
@@ -165,6 +183,14 @@ TEST(Replays, RecordingKeepsTheFirstKeyAndSavingFlagsTheFirstLoss)
     const GSDict& kept = *entry.Find("action")->AsDict().dict;
     EXPECT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept.Find("spawn")->AsDict().dict->Find("type")->AsString(), "coin");
+    // The clock is a float: it goes out with a float's 7 significant digits and reads back the same.
+    maze->mazeLifeTime = 0.1f;
+    recorder.Action(action, maze->ItemWithId(3), nullptr);
+    const GSValue& tenth = *recorder.Actions()[1].AsDict().dict->Find("time");
+    EXPECT_EQ(GSJson::To(tenth), "0.1");
+    EXPECT_EQ(Useful::ObjectToFloat(tenth), 0.1f);
+    recorder.BeginRecording();
+    recorder.Action(action, maze->ItemWithId(3), maze->ItemWithId(4));
 
     recorder.EndRecording(0);
     recorder.EndRecording(0);

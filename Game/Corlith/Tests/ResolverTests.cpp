@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Game/Corlith/Services/Data.h"
+
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Services/Useful.h"
@@ -114,8 +116,11 @@ TEST(ActionResolver, ACollisionPlaysTheSoundWaitsAndWinsAndTheReplayRepeatsItAtT
     EXPECT_EQ(w.Recorded(), (std::vector<Entry>{{"forceWalkUp", -1}, {"playSound", 12}, {"win", 12}}));
     const float soundTime = Useful::ObjectToFloat(*w.recorder.Actions()[1].AsDict().dict->Find("time"));
     const float winTime = Useful::ObjectToFloat(*w.recorder.Actions()[2].AsDict().dict->Find("time"));
-    EXPECT_FLOAT_EQ(soundTime, soundClock);
-    EXPECT_FLOAT_EQ(winTime, winClock);
+    // Times keep a float's 7 significant digits, never below the clock they were recorded at.
+    EXPECT_NEAR(soundTime, soundClock, 1e-6);
+    EXPECT_NEAR(winTime, winClock, 1e-6);
+    EXPECT_GE(soundTime, soundClock);
+    EXPECT_GE(winTime, winClock);
 
     w.world.host.sounds.clear();
     auto replayed = w.PlayBack(frame + 2, dt);
@@ -194,6 +199,49 @@ TEST(ActionResolver, ADestroyedActorSkipsWhatComesAfterItsWaitAndFinishes)
     w.Frames(10);
     EXPECT_TRUE(w.modes.calls.empty());
     EXPECT_TRUE(ActionResolver::Instances().empty());
+}
+
+TEST(ActionResolver, TheRestOfTheListThatDestroysTheActorStillActsOnIt)
+{
+    for (const char* goes : {"destroy", "explode"})
+    {
+        ActionWorld w;
+        w.MakeFixture();
+        w.world.host.solve = true;
+        w.StartRecording();
+        Item& box = w.Place("box", 3, 3);
+        const std::string list = std::string(R"([{"playSound": "ping"}, {")") + goes +
+                                 R"(": 1}, {"coins": 5}, {"playSound": "ping"}])";
+        ActionResolver::DoActions(box, ListFromJson(list), nullptr);
+        EXPECT_TRUE(box.destroyed) << goes;
+        EXPECT_EQ(w.world.host.sounds, (std::vector<std::string>{"ping", "ping"})) << goes;
+        EXPECT_EQ(w.modes.money, 5) << goes;
+        using Entry = std::pair<std::string, int32_t>;
+        EXPECT_EQ(w.Recorded().back(), (Entry{"playSound", box.itemId})) << goes;
+        // From the next frame on the item is gone.
+        w.Frames(1);
+        ActionResolver::DoActions(box, ListFromJson(R"([{"playSound": "ping"}])"), nullptr);
+        EXPECT_EQ(w.world.host.sounds.size(), 2u) << goes;
+    }
+}
+
+TEST(ActionResolver, AnItemArrivingInTheMazeSeesAndMeetsItsNeighboursOnce)
+{
+    ActionWorld w;
+    w.MakeFixture();
+    w.world.host.solve = true;
+    Item& box = w.Place("box", 4, 5);
+    // A type that sees to its left and greets its neighbours, added to the catalogue.
+    DictPtr catalogue = Data::get_data();
+    DictPtr common = catalogue->Find("commonItems")->AsDict().dict;
+    common->Set("watcher", GSValue(GSDictRef{Data::Parse(R"({"parent": "thing", "states": {"idle": {"size": 0.5,
+        "actions": {"seeLeft": {"always": [{"coins": 1}]}, "neighbour": {"always": [{"coins": 10}]}},
+        "animations": {"idle": ["v0"]}}}})"), false}));
+    Data::set_data(catalogue);
+    Item& watcher = w.Place("watcher", 5, 5);
+    EXPECT_EQ(w.modes.money, 11) << "one sight, one meeting";
+    EXPECT_EQ(watcher.neighbourWith, std::vector<Item*>{&box});
+    EXPECT_EQ(box.neighbourWith, std::vector<Item*>{&watcher});
 }
 
 TEST(ActionResolver, ADelayPickedAtRandomStoresItsCountdownButDoesNotStopTheList)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Game/Backend/GSJson.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
 #include "Game/Corlith/Services/Useful.h"
@@ -58,6 +59,10 @@ TEST(ActionVocabulary, WalksRecordForcedWalksOnlyWhenTheyStartAndTryWalksFallBac
     ActionResolver::DoActions(w.Hero(), ListFromJson(R"([{"tryWalkRight": {"speed": 2, "actions": [{"faceLeft": 1}]}}])"), nullptr);
     ActionResolver::DoActions(w.Hero(), ListFromJson(R"([{"walkRight": 1}])"), nullptr);
     EXPECT_EQ(w.Recorded(), (std::vector<Entry>{{"forceWalkRight", -1}, {"faceLeft", -1}}));
+    // The forced walk's speed is a float, written with a float's digits.
+    const GSValue& speed = *w.recorder.Actions()[0].AsDict().dict->Find("action")->AsDict().dict->Find("forceWalkRight");
+    const std::string written = GSJson::To(speed);
+    EXPECT_LE(written.size(), 9u) << written;
     // walkAway: the other item exactly diagonal and above sends the item down; on the same spot, up.
     Item& box = w.Place("box", 4, 4);
     box.walkingEnabled = true;
@@ -90,6 +95,20 @@ TEST(ActionVocabulary, TwoSpawnsTakeConsecutiveIdsThatTheReplayReuses)
     ASSERT_TRUE(ra && rb);
     EXPECT_EQ(ra->type, "spark");
     EXPECT_TRUE(rb->isFacingRight);
+}
+
+TEST(ActionVocabulary, ASpawnInAFullMazeMakesNothingAndRecordsNothing)
+{
+    ActionWorld w;
+    w.MakeFixture();
+    w.StartRecording();
+    while (w.maze->items.size() < std::size_t(MazeLimits::kMaxItemsPerMaze))
+        w.Place("spark", 4, 4);
+    const std::size_t full = w.maze->items.size();
+    const std::size_t recorded = w.Recorded().size();
+    ActionResolver::DoActions(w.ItemAt(13), ListFromJson(R"([{"spawn": "spark"}, {"spawnNoCollide": "spark"}])"), nullptr);
+    EXPECT_EQ(w.maze->items.size(), full);
+    EXPECT_EQ(w.Recorded().size(), recorded);
 }
 
 TEST(ActionVocabulary, SpawnedItemsGetTheirOwnCopyOfInheritedTexts)

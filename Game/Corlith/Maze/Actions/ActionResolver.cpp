@@ -113,7 +113,7 @@ GSList ActionResolver::SelectActions(Item& item, const std::string& actionsType,
     GSList result;
     result.reserve(8);
     // An item that has not taken its first state acts on nothing, and is acted on by nothing.
-    if (item.stateData == nullptr || (otherItem != nullptr && otherItem->stateData == nullptr))
+    if (!item.hasSpriteList || (otherItem != nullptr && !otherItem->hasSpriteList))
         return result;
     std::vector<std::string> conditions;
     if (otherItem != nullptr)
@@ -143,7 +143,7 @@ GSList ActionResolver::SelectActions(Item& item, const std::string& actionsType,
 
 void ActionResolver::DoActions(Item& item, const std::string& actionsType, Item* otherItem)
 {
-    if (item.stateData == nullptr || (otherItem != nullptr && otherItem->stateData == nullptr))
+    if (!item.hasSpriteList || (otherItem != nullptr && !otherItem->hasSpriteList))
         return;
     GSList selected = SelectActions(item, actionsType, otherItem);
     if (!selected.empty())
@@ -231,7 +231,9 @@ void ActionResolver::ContinueActions()
 
 bool ActionResolver::GoAction(const GSDict& action)
 {
-    if (!Alive(item))
+    // A destroyed item's game object lasts to the end of the frame: the rest of a list that
+    // destroyed it still acts on it; a list resumed later finds it gone.
+    if (item == nullptr || item->Gone())
         return true;
     const std::string_view outerKey = currentKey;
     for (const auto& [key, value] : action)

@@ -3,6 +3,7 @@
 #include "Game/Corlith/Maze/Actions/Vocabulary.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
+#include "Foundation/Logging/LogAssert.h"
 
 namespace Corlith
 {
@@ -59,11 +60,18 @@ A SpawnItem(R& r, const GSValue& value)
     Item* other = r.otherItem;
     if (atOther && !Alive(other))
         return A::Done;
-    // Before the new item takes its id: the replay creates it again with the same id.
-    r.Record(r.currentKey, value);
     Maze* maze = atOther ? other->maze : source->maze;
     if (maze == nullptr)
         return A::Done;
+    // A spawning loop would otherwise grow the maze, and every frame's encounters, without end.
+    if (maze->items.size() >= std::size_t(MazeLimits::kMaxItemsPerMaze))
+    {
+        ZANTH_LOG_ERROR_ONCE("The maze holds %d items, its limit: %s makes nothing.", MazeLimits::kMaxItemsPerMaze,
+                        std::string(r.currentKey).c_str());
+        return A::Done;
+    }
+    // Before the new item takes its id: the replay creates it again with the same id.
+    r.Record(r.currentKey, value);
     Item& made = maze->CreateItem();
     made.type = type;
     if (atOther)
@@ -134,8 +142,8 @@ A Teleport(R& r, const GSValue& value)
     self.position.SetPosition(Vector2f(at.x, at.y));
     self.halfwayLastTwoMoves = self.position.Position();
     // Arriving counts as a collision already under way: no new collide on arrival.
-    self.collidingWith.push_back(target);
-    target->collidingWith.push_back(&self);
+    self.AddColliding(*target);
+    target->AddColliding(self);
     r.Record(r.currentKey, value);
     return A::Done;
 }

@@ -7,6 +7,7 @@
 #include "Game/Corlith/Maze/Actions/Vocabulary.h"
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Maze/Maze.h"
+#include "Game/Corlith/Services/Useful.h"
 
 namespace Corlith
 {
@@ -39,8 +40,8 @@ bool Walk(Item& item, int direction, float speed, bool allowChangingMind)
     }
 }
 
-// Numbers go into the record as doubles, the kind the readers take.
-void RecordForced(R& r, int direction, float speed) { r.Record(kForceKeys[direction], GSValue(double(speed))); }
+// The speed is a float and goes out as one; held as a double, the kind the readers take.
+void RecordForced(R& r, int direction, float speed) { r.Record(kForceKeys[direction], GSValue(Useful::FloatAsWritten(speed))); }
 
 bool IsFree(Tile& tile, Item& walker)
 {

@@ -71,11 +71,12 @@ std::optional<ServerStore::Maze> ServerStore::MazeById(std::string_view mazeId)
 bool ServerStore::SaveMaze(std::string_view mazeId, std::int64_t author, std::string_view json, std::string_view title,
                            std::int64_t date)
 {
+    const std::int64_t seq = NextCount("mazes");
     Statement q(m_db, "INSERT INTO mazes (maze_id, author, json, title, date, seq) "
-                      "VALUES (?, ?, ?, ?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM mazes)) "
+                      "VALUES (?, ?, ?, ?, ?, ?) "
                       "ON CONFLICT(maze_id) DO UPDATE SET json = excluded.json, title = excluded.title, "
                       "date = excluded.date WHERE author = excluded.author");
-    if (!q.Bind(mazeId).Bind(author).Bind(json).Bind(title).Bind(date).Run())
+    if (!q.Bind(mazeId).Bind(author).Bind(json).Bind(title).Bind(date).Bind(seq).Run())
         return false;
     return sqlite3_changes(m_db) > 0;
 }
@@ -114,23 +115,56 @@ bool ServerStore::AddToMaze(std::string_view mazeId, std::int64_t plays, std::in
            sqlite3_changes(m_db) > 0;
 }
 
-std::vector<ServerStore::Maze> ServerStore::Mazes(const MazeQuery& query)
+std::int64_t ServerStore::NextCount(const char* name)
 {
-    std::string sql = std::string("SELECT ") + MazeColumns +
-                      " FROM mazes WHERE (? = 0 OR author = ?) AND (published = 1 OR (? = 0 AND author = ?)) AND author != 0"
-                      " AND (? = '' OR title LIKE ? ESCAPE '\\')"
-                      " AND (? = '' OR maze_id NOT IN (SELECT value FROM json_each(?)))";
-    sql += query.byPopularity ? " ORDER BY plays DESC, seq DESC" : " ORDER BY date DESC, seq DESC";
+    Statement q(m_db, "UPDATE counters SET value = value + 1 WHERE name = ? RETURNING value");
+    return q.Bind(std::string_view(name)).Step() ? q.Int(0) : 0;
+}
+
+// Each list filters and orders by the columns of one index: an author's mazes by (author, order),
+// everyone's by (published, order). Only the caller's own list shows drafts.
+std::string ServerStore::MazesSql(const MazeQuery& query)
+{
+    std::string sql = std::string("SELECT ") + MazeColumns + " FROM mazes WHERE ";
+    if (query.author != 0)
+        sql += query.author == query.viewer && !query.publishedOnly ? "author = ? AND ? = ?" : "author = ? AND published = 1 AND ? = ?";
+    else
+        sql += query.publishedOnly ? "published = 1 AND author != 0 AND ? IS NOT NULL AND ? = ?" : "(published = 1 OR author = ?) AND author != 0 AND ? = ?";
+    sql += " AND (? = '' OR title LIKE ? ESCAPE '\\')"
+           " AND (? = '' OR maze_id NOT IN (SELECT value FROM json_each(?)))";
+    const char* order = query.byPopularity ? " plays DESC, seq DESC" : " date DESC, seq DESC";
+    sql += " ORDER BY";
+    sql += order;
     sql += " LIMIT ? OFFSET ?";
-    Statement q(m_db, sql.c_str());
-    q.Bind(query.author).Bind(query.author).Bind(std::int64_t(query.publishedOnly ? 1 : 0)).Bind(query.viewer);
+    return sql;
+}
+
+void ServerStore::BindMazes(Statement& q, const MazeQuery& query)
+{
+    q.Bind(query.author != 0 ? query.author : query.viewer).Bind(std::int64_t(0)).Bind(std::int64_t(0));
     q.Bind(query.search).Bind(LiteralPattern(query.search));
     q.Bind(query.excludedJson).Bind(query.excludedJson.empty() ? std::string_view("[]") : std::string_view(query.excludedJson));
     q.Bind(query.count).Bind(query.offset);
+}
+
+std::vector<ServerStore::Maze> ServerStore::Mazes(const MazeQuery& query)
+{
+    Statement q(m_db, MazesSql(query).c_str());
+    BindMazes(q, query);
     std::vector<Maze> out;
     while (q.Step())
         out.push_back(ReadMaze(q));
     return out;
+}
+
+std::vector<std::string> ServerStore::MazesPlan(const MazeQuery& query)
+{
+    Statement q(m_db, ("EXPLAIN QUERY PLAN " + MazesSql(query)).c_str());
+    BindMazes(q, query);
+    std::vector<std::string> steps;
+    while (q.Step())
+        steps.push_back(q.Text(3));
+    return steps;
 }
 
 std::int64_t ServerStore::CountMazes(std::int64_t author, bool publishedOnly)
@@ -153,10 +187,11 @@ std::int64_t ServerStore::ReportCount(std::string_view mazeId)
 
 bool ServerStore::SaveReplay(const Replay& replay)
 {
+    const std::int64_t seq = NextCount("replays");
     Statement q(m_db, "INSERT INTO replays (replay_id, maze_id, player, json, result, date, seq) "
-                      "VALUES (?, ?, ?, ?, ?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM replays))");
+                      "VALUES (?, ?, ?, ?, ?, ?, ?)");
     return q.Bind(replay.replayId).Bind(replay.mazeId).Bind(replay.player).Bind(replay.json).Bind(replay.result)
-        .Bind(replay.date).Run();
+        .Bind(replay.date).Bind(seq).Run();
 }
 
 std::optional<ServerStore::Replay> ServerStore::ReplayById(std::string_view replayId)

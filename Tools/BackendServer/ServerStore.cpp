@@ -51,6 +51,14 @@ CREATE TABLE IF NOT EXISTS purses (
   player INTEGER PRIMARY KEY, credit INTEGER NOT NULL, spent INTEGER NOT NULL, unverified INTEGER NOT NULL,
   window_start INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS maze_tips (maze_id TEXT NOT NULL, player INTEGER NOT NULL, PRIMARY KEY (maze_id, player));
+CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS mazes_latest ON mazes (published, date DESC, seq DESC);
+CREATE INDEX IF NOT EXISTS mazes_popular ON mazes (published, plays DESC, seq DESC);
+CREATE INDEX IF NOT EXISTS mazes_author_latest ON mazes (author, date DESC, seq DESC);
+CREATE INDEX IF NOT EXISTS mazes_author_popular ON mazes (author, plays DESC, seq DESC);
+CREATE INDEX IF NOT EXISTS replays_maze ON replays (maze_id, seq DESC);
+CREATE INDEX IF NOT EXISTS messages_player ON messages (player, seq DESC);
+CREATE INDEX IF NOT EXISTS follows_followed ON follows (followed);
 CREATE TABLE IF NOT EXISTS money_log (
   seq INTEGER PRIMARY KEY, player INTEGER NOT NULL, event TEXT NOT NULL, requested INTEGER NOT NULL,
   before INTEGER NOT NULL, after INTEGER NOT NULL);
@@ -90,6 +98,9 @@ bool ServerStore::Open(const std::string& file, std::string* error)
         return false;
     }
     sqlite3_busy_timeout(m_db, 2000);
+    // Readers do not wait for the writer, and a commit appends to the log instead of rewriting pages.
+    if (file != ":memory:" && !Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", error))
+        return false;
     return Exec(Schema, error) && Migrate(error);
 }
 
@@ -98,6 +109,11 @@ bool ServerStore::Open(const std::string& file, std::string* error)
 bool ServerStore::Migrate(std::string* error)
 {
     Exec("ALTER TABLE tokens ADD COLUMN issued INTEGER NOT NULL DEFAULT 0", nullptr);
+    // The order counters start after what is stored.
+    if (!Exec("INSERT OR IGNORE INTO counters (name, value) SELECT 'mazes', COALESCE(MAX(seq), 0) FROM mazes;"
+              "INSERT OR IGNORE INTO counters (name, value) SELECT 'replays', COALESCE(MAX(seq), 0) FROM replays",
+              error))
+        return false;
     if (Exec("ALTER TABLE players ADD COLUMN device_hashed INTEGER NOT NULL DEFAULT 0", nullptr))
     {
         std::vector<std::pair<std::int64_t, std::string>> clear;

@@ -165,6 +165,8 @@ public:
     bool AddToMaze(std::string_view mazeId, std::int64_t plays, std::int64_t losses, double ratingSum,
                    std::int64_t ratingCount, std::int64_t uncollectedCoins);
     std::vector<Maze> Mazes(const MazeQuery& query);
+    // The query planner's steps for the list statement of a query (EXPLAIN QUERY PLAN details).
+    std::vector<std::string> MazesPlan(const MazeQuery& query);
     std::int64_t CountMazes(std::int64_t author, bool publishedOnly);
     bool AddReport(std::string_view mazeId, std::int64_t player);
     std::int64_t ReportCount(std::string_view mazeId);
@@ -219,6 +221,10 @@ public:
 private:
     class Statement;
     bool Exec(const char* sql, std::string* error);
+    // The next value of a named counter (the order of mazes and replays).
+    std::int64_t NextCount(const char* name);
+    std::string MazesSql(const MazeQuery& query);
+    void BindMazes(Statement& q, const MazeQuery& query);
     bool Migrate(std::string* error);
 
     sqlite3* m_db = nullptr;

@@ -202,6 +202,7 @@ bool ZanthAppController::DidFinishLaunching()
         clock = m_OwnClock.get();
     }
     m_RunLoop = std::make_unique<ShellRunLoop>(*clock);
+    m_RunLoop->SetIdleWork(&ZanthBetweenFrames);
     if (m_Settings.frames == 0)
         m_Settings.frames = windowed ? -1 : 1;
     m_SurfaceWidth = GetMainSurfaceWidth();

@@ -96,7 +96,15 @@ bool ShellRunLoop::RunOnce()
         if (!timer.paused && timer.due < next)
             next = timer.due;
     if (next != UINT64_MAX)
+    {
+        if (m_Idle && next >= m_Clock.Now() + kIdleNanoseconds)
+        {
+            m_Idle();
+            if (m_Stopped)
+                return false;
+        }
         m_Clock.WaitUntil(next, m_Fd);
+    }
     else if (m_Fd >= 0)
         m_Clock.WaitUntil(m_Clock.Now() + 100000000ull, m_Fd);
     else

@@ -57,6 +57,10 @@ public:
     void SetTimerPaused(int timer, bool paused);
     // Called on every pass before waiting (the window's events); the descriptor wakes the wait.
     void SetEventSource(std::function<void()> poll, int fd);
+    // Work for the time between frames: called before a wait for a timer when at least kIdleNanoseconds
+    // are left until it is due (the end of a paced frame), never when the loop is behind.
+    static constexpr uint64_t kIdleNanoseconds = 4000000;
+    void SetIdleWork(std::function<void()> work) { m_Idle = std::move(work); }
 
     // Passes until Stop: deferred calls, due timers, events, then the wait for the next timer.
     void Run();
@@ -77,6 +81,7 @@ private:
     std::vector<std::function<void()>> m_Deferred;
     std::vector<Timer> m_Timers;
     std::function<void()> m_Poll;
+    std::function<void()> m_Idle;
     int m_Fd = -1;
     bool m_Stopped = false;
 };

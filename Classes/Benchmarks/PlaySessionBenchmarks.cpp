@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,7 +15,7 @@
 // held for its answers) against the sample data's, both through the session program at 320 x 480 on
 // the same headless context kind in the same run (goal: the session within 3x of the sample). Each
 // iteration is one run of the program as a child process; its own mean frame time is the time
-// reported.
+// reported, with the collections of the script heap a run and the longest pause of any.
 namespace
 {
 const int kFrames = BenchmarkAmount(300, 30);
@@ -75,10 +76,12 @@ void RunFrames(benchmark::State& state, const std::string& data, const char* use
         return;
     }
     const std::string program = data.substr(0, data.size() - 4) + Data().program;
+    double collections = 0, longestPause = 0;
     for (auto _ : state)
     {
-        const ChildRun run = RunCommand("env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 " + program + " " + data + " " +
-                                        Data().folder.Path(user) + " frames " + std::to_string(kFrames));
+        // The debug log lists every collection of the script heap with its pause.
+        const ChildRun run = RunCommand("env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 ZANTH_LOG_DEBUG=1 " + program + " " +
+                                        data + " " + Data().folder.Path(user) + " frames " + std::to_string(kFrames));
         const std::size_t at = run.output.find("Frame time: ");
         if (run.exitCode != 0 || at == std::string::npos)
         {
@@ -86,7 +89,15 @@ void RunFrames(benchmark::State& state, const std::string& data, const char* use
             return;
         }
         state.SetIterationTime(std::atof(run.output.c_str() + at + 12) / 1000.0);
+        const std::string pause = "Script heap collection paused ";
+        for (std::size_t p = run.output.find(pause); p != std::string::npos; p = run.output.find(pause, p + 1))
+        {
+            ++collections;
+            longestPause = std::max(longestPause, std::atof(run.output.c_str() + p + pause.size()));
+        }
     }
+    state.counters["collections"] = collections / double(state.iterations());
+    state.counters["longestPauseMs"] = longestPause;
 }
 
 void PlaySessionFrames(benchmark::State& state) { RunFrames(state, Data().game, "game-user"); }

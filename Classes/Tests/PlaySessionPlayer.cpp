@@ -35,6 +35,7 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "Platform/ScriptRuntime/TextLibrary.h"
 #include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/PlatformLayer/PlatformLayer.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Utilities/AppFolders.h"
@@ -327,6 +328,8 @@ private:
         m_FrameSeconds += seconds;
         if (m_Timing)
             m_Timed.push_back(seconds * 1000.0);
+        // The session paces itself: its time between frames is the shell's after a paced frame.
+        ZanthBetweenFrames();
         ++m_Frames;
         return !m_Controller.GetRunLoop().IsStopped();
     }

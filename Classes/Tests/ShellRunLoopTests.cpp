@@ -99,3 +99,23 @@ TEST(ShellRunLoop, APausedTimerDoesNotFireAndResumesAPeriodLater)
     EXPECT_EQ(fired, (std::vector<uint64_t>{10, 65}));
 }
 } // namespace
+
+namespace
+{
+TEST(ShellRunLoop, IdleWorkRunsOnlyBeforeAWaitWithTimeToSpare)
+{
+    VirtualShellClock clock;
+    ShellRunLoop loop(clock);
+    std::vector<uint64_t> idleAt;
+    loop.SetIdleWork([&] { idleAt.push_back(clock.Now()); });
+    const uint64_t period = 16000000; // a paced frame of 16 ms
+    uint64_t cost = 0;
+    loop.AddTimer(period, [&] { clock.WaitUntil(clock.Now() + cost, -1); });
+    loop.RunOnce(); // nothing due yet: 16 ms to spare
+    cost = period - ShellRunLoop::kIdleNanoseconds + 1;
+    loop.RunOnce(); // a frame that leaves less than the idle time
+    cost = period - ShellRunLoop::kIdleNanoseconds;
+    loop.RunOnce(); // one that leaves just enough
+    EXPECT_EQ(idleAt, (std::vector<uint64_t>{0, 3 * period - ShellRunLoop::kIdleNanoseconds}));
+}
+} // namespace

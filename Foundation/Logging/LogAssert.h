@@ -49,6 +49,15 @@ const char* GetLoggingModule();
 #define ZANTH_LOG_ERROR(...) LogAtSite(ZANTH_LOG_SITE, 0x1, __VA_ARGS__)
 #define ZANTH_LOG_WARNING(...) LogAtSite(ZANTH_LOG_SITE, 0x200, __VA_ARGS__)
 #define ZANTH_LOG_INFO(...) LogAtSite(ZANTH_LOG_SITE, 0x4, __VA_ARGS__)
+// Debug entries: measurements and traces for the one looking into a run, dropped unless the process
+// was started with ZANTH_LOG_DEBUG set (not "0"); logged as plain logs without a stack trace.
+bool IsDebugLogging();
+#define ZANTH_LOG_DEBUG(...)                                        \
+    do                                                              \
+    {                                                               \
+        if (IsDebugLogging())                                       \
+            LogAtSite(ZANTH_LOG_SITE, 0x4 | 0x8000, __VA_ARGS__);   \
+    } while (0)
 // The same about one object: ZANTH_LOG_ERROR_FOR(GetInstanceID(), "Texture '%s' has no data", name).
 #define ZANTH_LOG_ERROR_FOR(instanceID, ...) LogAtSiteForObject(ZANTH_LOG_SITE, 0x1, instanceID, __VA_ARGS__)
 #define ZANTH_LOG_WARNING_FOR(instanceID, ...) LogAtSiteForObject(ZANTH_LOG_SITE, 0x200, instanceID, __VA_ARGS__)

@@ -271,6 +271,15 @@ void LogAtSiteV(const LogSite& site, int mode, int instanceID, const char* forma
 }
 } // namespace
 
+bool IsDebugLogging()
+{
+    static const bool enabled = [] {
+        const char* value = std::getenv("ZANTH_LOG_DEBUG");
+        return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+    }();
+    return enabled;
+}
+
 void LogAtSite(const LogSite& site, int mode, const char* format, ...)
 {
     va_list args;

@@ -83,11 +83,13 @@ void GS::CreateInstance()
     if (S().instance)
         return;
     std::shared_ptr<GS> gs(new GS());
+    // The timer first: the connection's socket thread reads it once the handshake is done, which can
+    // be before this thread has gone on.
+    gs->m_timer = std::make_unique<GemStackTimer>(100, [raw = gs.get()] { raw->ProcessQueues(); });
     {
         std::lock_guard listLock(gs->m_connectionsLock);
         gs->m_connections.push_back(GSConnection::Create(gs, GSPlatform(), CurrentSocketUrl()));
     }
-    gs->m_timer = std::make_unique<GemStackTimer>(100, [raw = gs.get()] { raw->ProcessQueues(); });
     S().instance = gs;
 }
 

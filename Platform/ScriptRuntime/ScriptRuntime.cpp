@@ -3,8 +3,12 @@
 #include <gc/gc.h>
 #include <gc/gc_allocator.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <ctime>
 #include <pthread.h>
+#include <sched.h>
 #include <unordered_set>
 #include <vector>
 
@@ -92,6 +96,47 @@ void RunFinalizer(void* object, void*)
 void IgnoreWarning(char*, GC_word)
 {
 }
+
+// The processors this process may run on (its affinity), not all the machine has: the collector's
+// parallel markers beyond those only take turns.
+unsigned ProcessorsToMarkOn()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return 0; // the collector's own choice
+    const int count = CPU_COUNT(&set);
+    return count > 0 ? unsigned(count) : 0u;
+}
+
+uint64_t MonotonicNanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000000000ull + uint64_t(now.tv_nsec);
+}
+
+// Pauses recorded by the collector's event callback (inside the collection: nothing may be allocated
+// or logged there), reported later from the main thread. A ring: under a burst of more collections
+// than it holds between two reports, the oldest are counted but not itemised.
+constexpr unsigned kPauseRing = 64;
+std::atomic<uint64_t> s_PauseNanoseconds[kPauseRing];
+std::atomic<uint64_t> s_PausesRecorded{0};
+uint64_t s_PausesReported = 0;
+uint64_t s_CollectionStart = 0;
+
+void OnCollectionEvent(GC_EventType event)
+{
+    if (event == GC_EVENT_START)
+        s_CollectionStart = MonotonicNanoseconds();
+    else if (event == GC_EVENT_END && s_CollectionStart != 0)
+    {
+        const uint64_t index = s_PausesRecorded.load(std::memory_order_relaxed);
+        s_PauseNanoseconds[index % kPauseRing].store(MonotonicNanoseconds() - s_CollectionStart, std::memory_order_relaxed);
+        s_PausesRecorded.store(index + 1, std::memory_order_release);
+        s_CollectionStart = 0;
+    }
+}
 } // namespace
 
 #if ZANTH_LEAK_CHECKED
@@ -120,12 +165,16 @@ bool Initialize()
 #endif
     GC_set_finalize_on_demand(1);
     GC_set_warn_proc(&IgnoreWarning);
-    // Stop-the-world collections, not the incremental mode: the game's largest level keeps about 4.6 MB
-    // live, whose full collection pauses about 1.4 ms (BM_CollectWithTheMassiveLevelLive,
-    // CollectWithALevelsHeap), far inside a frame. The incremental mode with a 5 ms limit only pays off
+    // Stop-the-world collections, not the incremental mode: the game's largest level keeps about 2.5 MB
+    // live in a heap of 4 to 16 MB, whose full collection takes about 2 ms of processor time
+    // (BM_CollectWithTheMassiveLevelLive, CollectWithALevelsHeap), inside a frame when the markers do
+    // not outnumber the processors (below); the shell collects between frames where there is time. The incremental mode with a 5 ms limit only pays off
     // from tens of megabytes live (about 30 ms a full pause at 100 MB), and it makes every allocation
     // 3 to 4 times slower.
+    if (const unsigned processors = ProcessorsToMarkOn())
+        GC_set_markers_count(processors);
     GC_INIT();
+    GC_set_on_collection_event(&OnCollectionEvent);
     if (!GC_is_init_called())
         return false;
     GC_allow_register_threads();
@@ -166,6 +215,37 @@ void Collect()
         return;
     GC_gcollect();
     RunPendingFinalizers();
+}
+
+constexpr size_t kWorthCollectingBytes = 2u << 20;
+
+bool CollectIfDue()
+{
+    if (!s_Initialized)
+        return false;
+    // Allocation starts a collection after about heap / divisor bytes; a small heap is not worth a
+    // collection between frames (its own are short and the roots cost the same).
+    const size_t divisor = std::max<size_t>(1, size_t(GC_get_free_space_divisor()));
+    if (GC_get_bytes_since_gc() < std::max<size_t>(GC_get_heap_size() / divisor, kWorthCollectingBytes) / 2)
+        return false;
+    Collect();
+    return true;
+}
+
+void ReportCollectionPauses()
+{
+    const uint64_t recorded = s_PausesRecorded.load(std::memory_order_acquire);
+    if (recorded == s_PausesReported)
+        return;
+    if (recorded - s_PausesReported > kPauseRing)
+    {
+        ZANTH_LOG_DEBUG("Script heap collections: %llu more than were itemised",
+                        static_cast<unsigned long long>(recorded - s_PausesReported - kPauseRing));
+        s_PausesReported = recorded - kPauseRing;
+    }
+    for (; s_PausesReported < recorded; ++s_PausesReported)
+        ZANTH_LOG_DEBUG("Script heap collection paused %.2f ms",
+                        double(s_PauseNanoseconds[s_PausesReported % kPauseRing].load(std::memory_order_relaxed)) / 1e6);
 }
 
 void RunPendingFinalizers()

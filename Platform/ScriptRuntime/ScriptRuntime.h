@@ -49,6 +49,13 @@ bool IsInitialized();
 void Collect();
 // Runs the finalizers of objects found unreachable; main thread only (elsewhere it does nothing).
 void RunPendingFinalizers();
+// Between frames, where there is time: a full collection (as Collect) when the heap is at least half
+// way to the collection that allocation would start on its own, so that one falls less often inside a
+// frame. True when it collected.
+bool CollectIfDue();
+// Logs at the debug level (ZANTH_LOG_DEBUG) the pause of every collection since the last call, one
+// entry each: "Script heap collection paused <ms> ms". Main thread; outside collections.
+void ReportCollectionPauses();
 // Bytes in use on the collected heap, after the last collection.
 size_t GetUsedHeapSize();
 size_t GetHeapSize();

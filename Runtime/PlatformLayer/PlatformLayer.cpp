@@ -4,6 +4,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/ObjectModel/Object.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Utilities/PlatformServices.h"
@@ -93,6 +94,11 @@ void ZanthInputProcess()
     if (GetPlayerPause() != kPlayerRunning)
         return;
     ZanthUpdateMotionSensors();
+}
+
+void ZanthBetweenFrames()
+{
+    ScriptingCollectBetweenFrames();
 }
 
 void ZanthPause(int pause)

@@ -24,6 +24,9 @@ bool ZanthPlayerLoop();
 bool ZanthPlayerLoopNoPauseCheck();
 // The frame's first step: unless paused, the shell reads its sensors.
 void ZanthInputProcess();
+// The time left after a paced frame: a script heap collection when one is nearly due (so that it
+// falls less often inside a frame), and the debug report of each collection's pause.
+void ZanthBetweenFrames();
 // Non-zero pauses (state 2), zero resumes; the preferences are saved either way.
 void ZanthPause(int pause);
 bool ZanthIsPaused();

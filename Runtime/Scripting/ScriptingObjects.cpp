@@ -183,6 +183,12 @@ void ScriptingGCCollect()
     Script::Collect();
 }
 
+void ScriptingCollectBetweenFrames()
+{
+    Script::CollectIfDue();
+    Script::ReportCollectionPauses();
+}
+
 struct ScriptingLivenessState
 {
 };

@@ -65,6 +65,8 @@ ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object);
 ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle); // null for a freed handle
 void ScriptingGCHandleFree(ScriptingGCHandle handle);
 void ScriptingGCCollect();
+// Between frames: a collection when one is nearly due, then the debug report of the collections' pauses.
+void ScriptingCollectBetweenFrames();
 // The reachability walk: callback(objects, count, userData) gets the reachable objects of the class
 // filter in batches of up to limit (-1: no limit).
 typedef void (*ScriptingLivenessCallback)(ScriptingObjectPtr* objects, int count, void* userData);

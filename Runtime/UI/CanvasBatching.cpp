@@ -53,14 +53,155 @@ bool Overlaps(const Rectf& a, const Rectf& b)
     return !(a.x + a.width < b.x || b.x + b.width < a.x || a.y + a.height < b.y || b.y + b.height < a.y);
 }
 
-Rectf Union(const Rectf& a, const Rectf& b)
-{
-    const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    const float x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
-    return Rectf(x0, y0, x1 - x0, y1 - y0);
-}
-
 bool IsDrawable(const UIRenderRecord& r) { return r.nested || (r.vertexCount > 0 && r.vertices != nullptr && r.material != 0); }
+
+// The drawable elements by the cells of a uniform grid over their bounds that they touch, so an
+// element's depth search visits only the earlier elements near it: about n log n for elements spread
+// over the canvas, where testing every earlier element is n squared. Two rectangles that overlap share
+// a point, so they share the cell of that point. A rectangle with a coordinate that is not finite
+// overlaps in ways no grid can hold: such elements are tested against every other.
+class DepthGrid
+{
+public:
+    DepthGrid(const std::vector<Rectf>& rects, const UIRenderRecord* records, int count)
+    {
+        bool any = false;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        double extent = 0;
+        std::vector<int> placed;
+        for (int i = 0; i < count; ++i)
+        {
+            if (!IsDrawable(records[i]))
+                continue;
+            float left = 0, bottom = 0, right = 0, top = 0;
+            if (!Span(rects[size_t(i)], left, bottom, right, top))
+            {
+                m_Odd.push_back(i);
+                continue;
+            }
+            placed.push_back(i);
+            if (!any)
+                x0 = left, y0 = bottom, x1 = right, y1 = top;
+            x0 = std::min(x0, left), y0 = std::min(y0, bottom), x1 = std::max(x1, right), y1 = std::max(y1, top);
+            extent += double(right - left) + double(top - bottom);
+            any = true;
+        }
+        if (!any)
+            return;
+        m_X0 = x0;
+        m_Y0 = y0;
+        // About one cell an element, and cells no smaller than an average element, so that an element
+        // touches a few cells and a cell holds a few elements.
+        const double width = double(x1) - double(x0), height = double(y1) - double(y0);
+        const double average = extent / (2.0 * double(placed.size()));
+        const double side = std::sqrt(width * height / double(placed.size()));
+        const double cell = std::max({side, average, 1e-6});
+        // At most a few cells an element, however the elements lie (all in a row, all points).
+        const double cap = 4.0 * double(placed.size()) + 16.0;
+        double columns = std::clamp(width / cell, 1.0, cap), rows = std::clamp(height / cell, 1.0, cap);
+        if (columns * rows > cap)
+        {
+            const double shrink = std::sqrt(cap / (columns * rows));
+            columns = std::max(1.0, columns * shrink);
+            rows = std::max(1.0, rows * shrink);
+        }
+        m_Columns = int(columns);
+        m_Rows = int(rows);
+        m_CellWidth = width > 0 ? width / double(m_Columns) : 1.0;
+        m_CellHeight = height > 0 ? height / double(m_Rows) : 1.0;
+        m_Start.assign(size_t(m_Columns) * size_t(m_Rows) + 1, 0);
+        m_Range.resize(static_cast<size_t>(count));
+        for (int i : placed)
+        {
+            Range& range = m_Range[size_t(i)];
+            float left = 0, bottom = 0, right = 0, top = 0;
+            Span(rects[size_t(i)], left, bottom, right, top);
+            range = {Column(left), Row(bottom), Column(right), Row(top)};
+            for (int y = range.row0; y <= range.row1; ++y)
+                for (int x = range.column0; x <= range.column1; ++x)
+                    ++m_Start[size_t(y * m_Columns + x) + 1];
+        }
+        for (size_t c = 1; c < m_Start.size(); ++c)
+            m_Start[c] += m_Start[c - 1];
+        m_Cells.resize(size_t(m_Start.back()));
+        std::vector<int> fill(m_Start.begin(), m_Start.end() - 1);
+        // In element order, so each cell lists its elements in drawing order.
+        for (int i : placed)
+        {
+            const Range& range = m_Range[size_t(i)];
+            for (int y = range.row0; y <= range.row1; ++y)
+                for (int x = range.column0; x <= range.column1; ++x)
+                    m_Cells[size_t(fill[size_t(y * m_Columns + x)]++)] = i;
+        }
+        m_Placed.assign(static_cast<size_t>(count), 0);
+        for (int i : placed)
+            m_Placed[size_t(i)] = 1;
+    }
+
+    // Calls visit(j) for the drawable elements j < i that may overlap element i (some more than once).
+    template<class Visit>
+    void ForEachEarlier(int i, Visit&& visit) const
+    {
+        if (m_Placed.empty() || m_Placed[size_t(i)] == 0)
+        {
+            // Not finite: every earlier drawable element.
+            for (int j = 0; j < i; ++j)
+                if ((!m_Placed.empty() && m_Placed[size_t(j)] != 0) || IsOdd(j))
+                    visit(j);
+            return;
+        }
+        for (int j : m_Odd)
+        {
+            if (j >= i)
+                break;
+            visit(j);
+        }
+        const Range& range = m_Range[size_t(i)];
+        for (int y = range.row0; y <= range.row1; ++y)
+            for (int x = range.column0; x <= range.column1; ++x)
+            {
+                const size_t cell = size_t(y * m_Columns + x);
+                for (int at = m_Start[cell]; at < m_Start[cell + 1]; ++at)
+                {
+                    const int j = m_Cells[size_t(at)];
+                    if (j >= i)
+                        break;
+                    visit(j);
+                }
+            }
+    }
+
+private:
+    struct Range
+    {
+        int column0, row0, column1, row1;
+    };
+
+    // The rectangle's extent on both axes (a negative size spans backwards); false when not finite.
+    static bool Span(const Rectf& r, float& left, float& bottom, float& right, float& top)
+    {
+        const float x2 = r.x + r.width, y2 = r.y + r.height;
+        if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(x2) || !std::isfinite(y2))
+            return false;
+        left = std::min(r.x, x2);
+        right = std::max(r.x, x2);
+        bottom = std::min(r.y, y2);
+        top = std::max(r.y, y2);
+        return true;
+    }
+    int Column(float x) const { return std::clamp(int((double(x) - double(m_X0)) / m_CellWidth), 0, m_Columns - 1); }
+    int Row(float y) const { return std::clamp(int((double(y) - double(m_Y0)) / m_CellHeight), 0, m_Rows - 1); }
+    bool IsOdd(int j) const { return std::binary_search(m_Odd.begin(), m_Odd.end(), j); }
+
+    float m_X0 = 0, m_Y0 = 0;
+    double m_CellWidth = 1, m_CellHeight = 1;
+    int m_Columns = 1, m_Rows = 1;
+    std::vector<int> m_Start;   // each cell's first entry in m_Cells, and the end
+    std::vector<int> m_Cells;   // the elements of every cell, cell after cell
+    std::vector<Range> m_Range; // the cells each placed element touches
+    std::vector<uint8_t> m_Placed;
+    std::vector<int> m_Odd;     // drawable elements whose rectangle is not finite, in order
+};
 
 float SRGBToLinear(float x)
 {
@@ -226,15 +367,8 @@ void SortRecords(const UIRenderRecord* records, int count, std::vector<const UIR
     std::vector<Rectf> rects(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         rects[size_t(i)] = records[i].rect;
-    const int groupCount = (count + 15) / 16;
-    std::vector<Rectf> groupRects(static_cast<size_t>(groupCount));
-    for (int t = 0; t < groupCount; ++t)
-    {
-        Rectf r = rects[size_t(t * 16)];
-        for (int i = t * 16 + 1; i < std::min(count, t * 16 + 16); ++i)
-            r = Union(r, rects[size_t(i)]);
-        groupRects[size_t(t)] = r;
-    }
+    DepthGrid grid(rects, records, count);
+    std::vector<int> seen(static_cast<size_t>(count), -1);
     for (int i = 0; i < count; ++i)
     {
         const UIRenderRecord& r = records[i];
@@ -243,22 +377,19 @@ void SortRecords(const UIRenderRecord* records, int count, std::vector<const UIR
         if (!IsDrawable(r))
             continue;
         const Rectf& rect = rects[size_t(i)];
+        // The deepest earlier element it overlaps decides: one level below it, or the same level when
+        // both draw with the same material and texture.
         int depth = 0;
-        const int own = i / 16;
-        for (int t = 0; t <= own; ++t)
-        {
-            if (!Overlaps(groupRects[size_t(t)], rect))
-                continue;
-            const int end = std::min(i, t * 16 + 16);
-            for (int j = t * 16; j < end; ++j)
-            {
-                const SortKey& other = keys[size_t(j)];
-                if (other.depth == -1 || !Overlaps(rects[size_t(j)], rect))
-                    continue;
-                const bool shares = other.material == key.material && other.texture == key.texture;
-                depth = std::max(depth, shares ? other.depth : other.depth + 1);
-            }
-        }
+        grid.ForEachEarlier(i, [&](int j) {
+            if (seen[size_t(j)] == i)
+                return;
+            seen[size_t(j)] = i;
+            const SortKey& other = keys[size_t(j)];
+            if (other.depth == -1 || !Overlaps(rects[size_t(j)], rect))
+                return;
+            const bool shares = other.material == key.material && other.texture == key.texture;
+            depth = std::max(depth, shares ? other.depth : other.depth + 1);
+        });
         key.depth = depth;
     }
     std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {

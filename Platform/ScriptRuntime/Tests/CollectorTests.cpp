@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/List.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -209,3 +210,30 @@ TEST_F(CollectorTest, AttachedThreadsAllocateCollectAndDetach)
     FreeHandle(handle);
     EXPECT_TRUE(IsThreadAttached()); // the main thread stays known
 }
+
+namespace
+{
+__attribute__((noinline)) void AllocateGarbageBytes(size_t bytes)
+{
+    for (size_t made = 0; made < bytes; made += 64)
+        NewString("garbage that is dropped at once, to fill the heap");
+}
+
+TEST_F(CollectorTest, CollectsBetweenFramesOnlyWhenACollectionIsNearlyDue)
+{
+    // 8 MB live, so that the collector's own collections come megabytes apart.
+    System::Array* live = NewArray<System::Object*>(1 << 20);
+    Script::Collect();
+    EXPECT_FALSE(CollectIfDue()) << "nothing allocated since the last collection";
+    int steps = 0;
+    while (!CollectIfDue() && steps < 1024)
+    {
+        AllocateGarbageBytes(64 << 10);
+        ++steps;
+    }
+    EXPECT_LT(steps, 1024) << "due within 64 MB of garbage";
+    EXPECT_GT(steps, 1) << "not due after a few kilobytes";
+    EXPECT_FALSE(CollectIfDue()) << "collected just now";
+    EXPECT_NE(live, nullptr);
+}
+} // namespace

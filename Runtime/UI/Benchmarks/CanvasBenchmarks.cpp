@@ -1,7 +1,8 @@
 // An overlay canvas of 2,000 quads of one material drawn each frame, against a bare OpenGL ES 3 program
 // drawing the same quads from one buffer on the same context (both wait for the GL each round); and a
-// rebatch of 2,000 disjoint elements, against a plain loop that transforms and tints the same vertices
-// into one buffer.
+// rebatch of 500, 2,000 and 8,000 disjoint elements, against a plain loop that transforms and tints the
+// same vertices into one buffer (the rebatch must grow with the elements as the plain loop does, give or
+// take a logarithm).
 
 #include <benchmark/benchmark.h>
 
@@ -19,11 +20,11 @@ namespace
 {
 const int kCanvasBenchQuads = 2000;
 
-// 2,000 quads of 1 x 1 pixel on a 50 x 40 grid of the 64 x 64 surface.
-void FillQuadCanvas(UIWorld& world, Canvas& canvas)
+// Quads of 1 x 1 pixel 50 to a row (2,000 fill 40 rows of the 64 x 64 surface).
+void FillQuadCanvas(UIWorld& world, Canvas& canvas, int count = kCanvasBenchQuads)
 {
     Material* material = world.UIMaterial();
-    for (int i = 0; i < kCanvasBenchQuads; ++i)
+    for (int i = 0; i < count; ++i)
         world.MakeQuad("quad", canvas.GetGameObject(), float(i % 50), float(i / 50), 1, 1, ColorRGBA32(255, 255, 255, 255),
                        material);
 }
@@ -128,11 +129,11 @@ void BM_Bare2000QuadsFromOneBuffer(benchmark::State& state)
 }
 BENCHMARK(BM_Bare2000QuadsFromOneBuffer)->Unit(benchmark::kMillisecond);
 
-void BM_RebatchOf2000DisjointElements(benchmark::State& state)
+void BM_RebatchOfDisjointElements(benchmark::State& state)
 {
     UIWorld world;
     Canvas& canvas = world.MakeCanvas("canvas");
-    FillQuadCanvas(world, canvas);
+    FillQuadCanvas(world, canvas, int(state.range(0)));
     canvas.UpdateBatches();
     for (auto _ : state)
     {
@@ -140,16 +141,17 @@ void BM_RebatchOf2000DisjointElements(benchmark::State& state)
         canvas.UpdateBatches();
     }
 }
-BENCHMARK(BM_RebatchOf2000DisjointElements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebatchOfDisjointElements)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
-void BM_PlainTransformAndTintOf2000Quads(benchmark::State& state)
+void BM_PlainTransformAndTintOfQuads(benchmark::State& state)
 {
+    const int count = int(state.range(0));
     std::vector<std::vector<UIVertex>> elements;
-    for (int i = 0; i < kCanvasBenchQuads; ++i)
+    for (int i = 0; i < count; ++i)
         elements.push_back(MakeQuadVertices(float(i % 50), float(i / 50), 1, 1, ColorRGBA32(200, 200, 200, 255)));
     Matrix4x4f matrix;
     matrix.SetTranslate(Vector3f(-32, -32, 0));
-    std::vector<UIVertex> out(size_t(kCanvasBenchQuads) * 4);
+    std::vector<UIVertex> out(size_t(count) * 4);
     for (auto _ : state)
     {
         size_t v = 0;
@@ -164,5 +166,5 @@ void BM_PlainTransformAndTintOf2000Quads(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_PlainTransformAndTintOf2000Quads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTransformAndTintOfQuads)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 } // namespace

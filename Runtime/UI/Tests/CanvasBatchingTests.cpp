@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "Foundation/Testing/LogCapture.h"
@@ -47,6 +50,84 @@ TEST(CanvasBatchingSort, OverlapDecidesTheDepth)
     records[2].vertexCount = 0;
     CanvasBatcher::SortRecords(records.data(), 3, sorted);
     EXPECT_EQ(sorted.size(), 1u);
+}
+
+// The order every pair of elements decides: an element goes one level below the deepest earlier one it
+// overlaps (edges touching count), or on its level when both share material and texture.
+std::vector<const UIRenderRecord*> SortByEveryPair(const std::vector<UIRenderRecord>& records)
+{
+    auto overlaps = [](const Rectf& a, const Rectf& b) {
+        return !(a.x + a.width < b.x || b.x + b.width < a.x || a.y + a.height < b.y || b.y + b.height < a.y);
+    };
+    std::vector<int> depth(records.size(), -1);
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        const UIRenderRecord& r = records[i];
+        if (r.vertexCount <= 0 || r.material == 0)
+            continue;
+        depth[i] = 0;
+        for (size_t j = 0; j < i; ++j)
+            if (depth[j] != -1 && overlaps(records[j].rect, r.rect))
+            {
+                const bool shares = records[j].material == r.material && records[j].texture == r.texture;
+                depth[i] = std::max(depth[i], shares ? depth[j] : depth[j] + 1);
+            }
+    }
+    std::vector<size_t> order;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (depth[i] != -1)
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (depth[a] != depth[b])
+            return depth[a] < depth[b];
+        if (records[a].material != records[b].material)
+            return records[a].material < records[b].material;
+        return records[a].texture < records[b].texture;
+    });
+    std::vector<const UIRenderRecord*> sorted;
+    for (size_t i : order)
+        sorted.push_back(&records[i]);
+    return sorted;
+}
+
+TEST(CanvasBatchingSort, ManyElementsSortAsEveryPairDecides)
+{
+    const std::vector<UIVertex> quad(4);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    uint32_t seed = 12345;
+    auto next = [&](int below) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(below));
+    };
+    struct Layout
+    {
+        const char* name;
+        std::function<Rectf(int)> rect;
+    };
+    const std::vector<Layout> layouts = {
+        {"a grid of disjoint quads", [](int i) { return Rectf(float(i % 50), float(i / 50), 0.5f, 0.5f); }},
+        {"quads whose edges touch", [](int i) { return Rectf(float(i % 30) * 2, float(i / 30) * 2, 2, 2); }},
+        {"random piles", [&](int) { return Rectf(float(next(100)), float(next(100)), float(1 + next(30)), float(1 + next(30))); }},
+        {"a background under small quads", [&](int i) { return i % 97 == 0 ? Rectf(-10, -10, 300, 300) : Rectf(float(next(200)), float(next(200)), 3, 3); }},
+        {"backward sizes", [&](int) { return Rectf(float(next(60)), float(next(60)), float(next(20) - 10), float(next(20) - 10)); }},
+        {"points in a row", [&](int) { return Rectf(float(next(40)), 0, 0, 0); }},
+        {"odd numbers among quads", [&](int i) {
+             return i % 13 == 0 ? Rectf(i % 2 ? nan : 0, 0, i % 3 ? inf : 5, 5) : Rectf(float(next(50)), float(next(50)), 4, 4);
+         }},
+    };
+    for (const Layout& layout : layouts)
+    {
+        std::vector<UIRenderRecord> records;
+        for (int i = 0; i < 1200; ++i)
+        {
+            const Rectf r = layout.rect(i);
+            // Three materials and two textures; every 17th takes no part.
+            records.push_back(BatchRecord(i % 17 == 16 ? 0 : 1 + next(3), next(2), r.x, r.y, r.width, r.height, quad));
+        }
+        std::vector<const UIRenderRecord*> sorted;
+        CanvasBatcher::SortRecords(records.data(), int(records.size()), sorted);
+        EXPECT_EQ(sorted, SortByEveryPair(records)) << layout.name;
+    }
 }
 } // namespace
 

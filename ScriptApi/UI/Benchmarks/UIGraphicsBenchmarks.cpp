@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "Runtime/Camera/RenderManager.h"
@@ -27,40 +28,50 @@ namespace
 namespace UI = ZanthEngine::UI;
 using ZanthEngine::Vector2;
 
-// One overlay canvas of 1,000 small images (no sprite: the white quad) spread over a 256 x 128 screen.
-struct ThousandGraphics
+void StartImageBenchEngine()
 {
-    ScriptWorld* world = nullptr;
-    ZanthEngine::Canvas* canvas = nullptr;
-    std::vector<UI::Image*> graphics;
-    std::vector<ZanthEngine::Rect> rects; // screen rects, for the plain loops
-    std::vector<int32_t> depths;
-
-    static ThousandGraphics& Get()
-    {
-        static ThousandGraphics s_Scene;
-        if (s_Scene.world == nullptr)
-            s_Scene.Build();
-        return s_Scene;
-    }
-    void Build()
-    {
+    static const bool started = [] {
         // The GUI bindings give the layout groups' padding its calls.
         static const EngineModule* const kModules[] = {&kTexturesModule,     &kMeshesModule,        &kInputModule,
                                                        &kIMGUIModule,        &kUIModule,            &kEventSystemsModule,
                                                        &kUICollectionsModule, &kUIGraphicsModule};
         StartScriptEngineForTests(kModules);
         UITests::RegisterUITestScripts();
-        world = new ScriptWorld();
+        new ScriptWorld();
         GetRenderManager().SetWindowRect(Rectf(0, 0, 256, 128));
         if (GetScreenManagerPtr() == nullptr)
             InitScreenManager();
         GetScreenManagerPtr()->SetWidthHeight(256, 128);
+        return true;
+    }();
+    (void)started;
+}
+
+// One overlay canvas of small images (no sprite: the white quad), 40 to a row over a 256 x 128 screen;
+// one scene of each size, built once.
+struct ImageScene
+{
+    ZanthEngine::Canvas* canvas = nullptr;
+    std::vector<UI::Image*> graphics;
+    std::vector<ZanthEngine::Rect> rects; // screen rects, for the plain loops
+    std::vector<int32_t> depths;
+
+    static ImageScene& Get(int count)
+    {
+        static std::map<int, ImageScene> s_Scenes;
+        ImageScene& scene = s_Scenes[count];
+        if (scene.canvas == nullptr)
+            scene.Build(count);
+        return scene;
+    }
+    void Build(int count)
+    {
+        StartImageBenchEngine();
         ZanthEngine::GameObject* root = ZanthEngine::GameObject::New("canvas");
         root->AddComponent<ZanthEngine::RectTransform>();
         canvas = root->AddComponent<ZanthEngine::Canvas>();
         root->get_transform()->set_position(ZanthEngine::Vector3(128, 64, 0));
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < count; ++i)
         {
             ZanthEngine::GameObject* element = ZanthEngine::GameObject::New("g");
             auto* rect = element->AddComponent<ZanthEngine::RectTransform>();
@@ -79,23 +90,25 @@ struct ThousandGraphics
     }
 };
 
-void BM_RebuildThousandDirtyImages(benchmark::State& state)
+// The canvas update of 250, 1,000 and 4,000 images whose vertices are dirty (it must grow with the
+// images, as writing their quads does).
+void BM_RebuildDirtyImages(benchmark::State& state)
 {
-    ThousandGraphics& scene = ThousandGraphics::Get();
+    ImageScene& scene = ImageScene::Get(int(state.range(0)));
     for (auto _ : state)
     {
         for (UI::Image* graphic : scene.graphics)
             graphic->VSetVerticesDirty();
         ZanthEngine::Canvas::ForceUpdateCanvases();
     }
-    state.SetItemsProcessed(state.iterations() * 1000);
+    state.SetItemsProcessed(state.iterations() * int64_t(scene.graphics.size()));
 }
-BENCHMARK(BM_RebuildThousandDirtyImages);
+BENCHMARK(BM_RebuildDirtyImages)->Arg(250)->Arg(1000)->Arg(4000);
 
 // The same quads written straight into the same renderers.
-void BM_WriteThousandQuadsDirectly(benchmark::State& state)
+void BM_WriteQuadsDirectly(benchmark::State& state)
 {
-    ThousandGraphics& scene = ThousandGraphics::Get();
+    ImageScene& scene = ImageScene::Get(int(state.range(0)));
     UI::VertexList* list = Script::New<UI::VertexList>();
     list->Ctor(300);
     for (auto _ : state)
@@ -113,13 +126,13 @@ void BM_WriteThousandQuadsDirectly(benchmark::State& state)
             }
             graphic->get_canvasRenderer()->SetVertices(list);
         }
-    state.SetItemsProcessed(state.iterations() * 1000);
+    state.SetItemsProcessed(state.iterations() * int64_t(scene.graphics.size()));
 }
-BENCHMARK(BM_WriteThousandQuadsDirectly);
+BENCHMARK(BM_WriteQuadsDirectly)->Arg(250)->Arg(1000)->Arg(4000);
 
 void BM_GraphicRaycastOverThousand(benchmark::State& state)
 {
-    ThousandGraphics& scene = ThousandGraphics::Get();
+    ImageScene& scene = ImageScene::Get(1000);
     UI::ObjectList* hits = Script::New<UI::ObjectList>();
     for (auto _ : state)
     {
@@ -135,7 +148,7 @@ BENCHMARK(BM_GraphicRaycastOverThousand);
 // transforms and the canvas.
 void BM_PlainTestOfPrecomputedRectsOverThousand(benchmark::State& state)
 {
-    ThousandGraphics& scene = ThousandGraphics::Get();
+    ImageScene& scene = ImageScene::Get(1000);
     std::vector<int> hits;
     for (auto _ : state)
     {
@@ -179,7 +192,7 @@ struct HundredRows
     }
     void Build()
     {
-        ThousandGraphics& graphics = ThousandGraphics::Get(); // the engine, the world and the canvas
+        ImageScene& graphics = ImageScene::Get(1000); // the engine, the world and the canvas
         root = Child("list", graphics.canvas->get_transform());
         root->set_sizeDelta(Vector2(kWidth, kRows * kRowHeight));
         auto* list = root->get_gameObject()->AddComponent<UI::VerticalLayoutGroup>();

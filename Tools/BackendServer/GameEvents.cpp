@@ -369,7 +369,7 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
             if (value.empty())
                 return Refuse(attribute, "required");
             Record record(call.store, call.player);
-            record.AddToList(recordKey, value, recordKey == "unlockedThemes" ? std::vector<std::string>{"Starter"}
+            record.AddToList(recordKey, value, recordKey == "unlockedThemes" ? std::vector<std::string>{"starterTheme"}
                                                                               : std::vector<std::string>{});
             record.Save();
             return Answer();

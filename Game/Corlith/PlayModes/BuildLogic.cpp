@@ -192,7 +192,7 @@ void BuildLogic::Start()
     if (!PlayerRecord::currentMaze)
     {
         const std::string emptyTitle; // the default title
-        PlayerRecord::currentMaze = MazeSerialization::NewMazeDictionary(10, 10, PlayerRecord::kRecordTheme, &emptyTitle, nullptr, false);
+        PlayerRecord::currentMaze = MazeSerialization::NewMazeDictionary(10, 10, "starterTheme", &emptyTitle, nullptr, false);
     }
     if (PlayerRecord::currentMaze)
         SpriteStore::LoadAtlas(TextOf(*PlayerRecord::currentMaze, "theme").c_str());

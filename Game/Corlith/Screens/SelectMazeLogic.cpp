@@ -566,12 +566,15 @@ void SelectMazeLogic::IndexedButton(System::String* typeText, int32_t index)
         LoadMoreButton();
     else if (type == "newMaze")
     {
-        const std::vector<std::string> names = ThemeNames();
+        std::vector<std::string> labels;
         std::vector<bool> locked;
-        for (const std::string& name : names)
+        for (const std::string& name : ThemeNames())
+        {
+            labels.push_back(Data::GetThemeDisplayName(name));
             locked.push_back(std::find(PlayerRecord::unlockedThemes.begin(), PlayerRecord::unlockedThemes.end(), name) ==
                              PlayerRecord::unlockedThemes.end());
-        Dialogs::MultiButtonDialog("Choose a theme", names, MakeHandler<IndexedDialogHandler>(this, "NewThemeSelection", 1), locked, true);
+        }
+        Dialogs::MultiButtonDialog("Choose a theme", labels, MakeHandler<IndexedDialogHandler>(this, "NewThemeSelection", 1), locked, true);
     }
     else if (type == "getFriends")
         Useful::GetFriends();
@@ -792,7 +795,8 @@ void SelectMazeLogic::NewThemeSelection(int32_t index)
                         MakeHandler<IndexedDialogHandler>(this, "GetCoinsCompletion", 1));
         return;
     }
-    Dialogs::Dialog("Unlock " + theme, "Unlock " + theme + " for " + std::to_string(cost) + " coins?", kNo, kYes,
+    const std::string shown = Data::GetThemeDisplayName(theme);
+    Dialogs::Dialog("Unlock " + shown, "Unlock " + shown + " for " + std::to_string(cost) + " coins?", kNo, kYes,
                     MakeHandler<IndexedDialogHandler>(this, "UnlockThemeConfirm", 1));
 }
 

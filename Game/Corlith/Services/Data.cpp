@@ -584,6 +584,16 @@ DictPtr Data::GetThemeData(std::string_view theme)
     return found;
 }
 
+std::string Data::GetThemeDisplayName(std::string_view theme)
+{
+    const GSDict* themes = SectionOf("themes");
+    const GSDict* entry = themes ? AsDictOrNull(themes->Find(theme)) : nullptr;
+    const GSValue* name = entry ? entry->Find("displayName") : nullptr;
+    if (name != nullptr && name->IsString() && !name->AsString().empty())
+        return name->AsString();
+    return std::string(theme);
+}
+
 DictPtr Data::GetPrizesData()
 {
     const GSDict* common = SectionOf("commonItems");

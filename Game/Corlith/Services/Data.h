@@ -92,6 +92,9 @@ struct Data
 
     // The theme entry stamped with its `name`; null when `themes` lacks it.
     static DictPtr GetThemeData(std::string_view theme);
+    // The name a player reads for a theme key: its entry's `displayName`, else the key itself.
+    // Mazes and records keep the key; only the text shown changes.
+    static std::string GetThemeDisplayName(std::string_view theme);
     // A new dictionary of the prize entries (non-dictionary values dropped), key order kept.
     static DictPtr GetPrizesData();
     // The title words of a player level, clamped to the levels listed; null without them.

@@ -92,7 +92,7 @@ struct PlayerRecord
     static constexpr int32_t kRecordMoney = 900;
     static constexpr int32_t kRecordPurseSize = 999;
     static constexpr int32_t kRecordAdReward = 20;
-    static constexpr const char* kRecordTheme = "Starter";
+    static constexpr const char* kRecordTheme = "starterTheme";
 
     // ---- the look ----
     static std::string GetHeadName() { return head; }

@@ -44,7 +44,7 @@ using namespace Corlith;
 using Corlith::Testing::SceneHost;
 
 constexpr const char* kBuildCatalogue = R"({
-  "themes": {"Starter": {"items": {
+  "themes": {"starterTheme": {"items": {
       "walls": {"folder": 1, "displayName": "Walls", "description": "Solid things", "order": 1,
         "wall": {"initialState": "idle", "isWall": 1, "cost": 2, "displayName": "Wall", "order": 1,
                  "states": {"idle": {"animations": {"idle": ["green"], "appear": ["green"]}}}},
@@ -106,7 +106,7 @@ DictPtr SmallMaze()
                 items = R"({"type": "plank", "id": 3})";
             tiles += std::string(tiles.empty() ? "" : ",") + R"({"items": [)" + items + "]}";
         }
-    return Data::Parse(R"({"title": "Mine", "mazeId": "maze-1", "userId": "u", "theme": "Starter", "width": 5,
+    return Data::Parse(R"({"title": "Mine", "mazeId": "maze-1", "userId": "u", "theme": "starterTheme", "width": 5,
                           "height": 5, "tiles": [)" + tiles + "]}");
 }
 
@@ -118,7 +118,7 @@ struct BuildScene
         : host({.graphics = graphics, .backend = true})
     {
         host.LoadCatalogue(kBuildCatalogue);
-        ZE::GameObject* root = Content::NewPrefabRoot("Starter");
+        ZE::GameObject* root = Content::NewPrefabRoot("starterTheme");
         auto* store = root->AddComponent<AtlasStore>();
         const std::vector<ZE::Sprite*> sprites = {
             SceneHost::OneColourSprite("red", 100, 100, ZE::Color(1, 0, 0, 1)), SceneHost::OneColourSprite("green", 100, 100, ZE::Color(0, 1, 0, 1)),
@@ -127,7 +127,7 @@ struct BuildScene
         store->sprites = Script::NewArray<ZE::Sprite*>(int32_t(sprites.size()));
         for (std::size_t i = 0; i < sprites.size(); ++i)
             store->sprites->At<ZE::Sprite*>(int32_t(i)) = sprites[i];
-        host.AddPrefab("Atlases/Starter", root);
+        host.AddPrefab("Atlases/starterTheme", root);
         ZE::GameObject* uiRoot = Content::NewPrefabRoot("uiAtlas");
         uiRoot->AddComponent<AtlasStore>()->sprites = Script::NewArray<ZE::Sprite*>(0);
         host.AddPrefab("Atlases/uiAtlas", uiRoot);
@@ -197,7 +197,7 @@ TEST(BuildMode, WithNoCurrentMazeATenByTenStarterMazeIsBuiltAndTheCameraStandsOn
     ASSERT_NE(maze, nullptr);
     EXPECT_EQ(maze->gridWidth, 10);
     EXPECT_EQ(maze->gridHeight, 10);
-    EXPECT_EQ(maze->theme, "Starter");
+    EXPECT_EQ(maze->theme, "starterTheme");
     EXPECT_EQ(maze->title, PlayerRecord::defaultMazeTitle);
     EXPECT_EQ(PlayerRecord::buildLogic, scene.logic);
     EXPECT_TRUE(scene.logic->unsavedChanges) << "every visit stores the maze again";
@@ -553,7 +553,7 @@ TEST(BuildMode, ATestSaveOpensSolveWithTheServersCopyAndAFailedOneStays)
     EXPECT_EQ(scene.host.Events("SaveMaze")[0].Text("testOrPublish"), "true");
     EXPECT_EQ(std::string(Script::ToUTF8(NewestDialog()->get_name()).c_str()), "MessageDialog(Clone)") << "saving failed";
 
-    scene.host.AnswerEvent("SaveMaze", R"({"maze": {"title": "Stored", "mazeId": "maze-1", "theme": "Starter", "width": 5, "height": 5, "tiles": []}})");
+    scene.host.AnswerEvent("SaveMaze", R"({"maze": {"title": "Stored", "mazeId": "maze-1", "theme": "starterTheme", "width": 5, "height": 5, "tiles": []}})");
     scene.logic->Test();
     ASSERT_TRUE(scene.host.FramesUntil([&] { return !scene.host.SceneLoads().empty(); }, 600));
     EXPECT_EQ(scene.host.SceneLoads().back(), "Solve");
@@ -667,7 +667,7 @@ TEST(BuildMode, APublishSaveOpensThePublishingSolveAndAYesToANewLayoutCarvesTheS
     EXPECT_EQ(LabelOf(ChildNamed(NewestDialog(), "TitleLabel")), "Mine");
     EXPECT_EQ(ChildNamed(NewestDialog(), "Panel")->get_transform()->get_childCount(), 5) << "rename, layout, test, publish, quit";
 
-    scene.host.AnswerEvent("SaveMaze", R"({"maze": {"title": "Stored", "mazeId": "maze-1", "theme": "Starter", "width": 5, "height": 5, "tiles": []}})");
+    scene.host.AnswerEvent("SaveMaze", R"({"maze": {"title": "Stored", "mazeId": "maze-1", "theme": "starterTheme", "width": 5, "height": 5, "tiles": []}})");
     scene.ui->PublishQuestionCompletion(0);
     EXPECT_TRUE(scene.host.Events("SaveMaze").empty()) << "no: nothing is sent";
     scene.ui->PublishQuestionCompletion(1);

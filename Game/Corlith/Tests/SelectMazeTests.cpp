@@ -40,7 +40,7 @@ constexpr const char* kSelectCatalogue = R"({
     "prizes": {"cup": {"parent": "base"}}
   },
   "coinRuns": [["coin", "coin"]],
-  "themes": {"starterTheme": {"cost": 0}, "iceTheme": {"cost": 50}}
+  "themes": {"starterTheme": {"displayName": "Starter", "cost": 0}, "iceTheme": {"cost": 50}}
 })";
 
 // A page of n summaries titled <prefix>1..n.
@@ -146,6 +146,20 @@ std::vector<std::pair<std::string, bool>> ListLines(ZE::GameObject* dialog)
             out.emplace_back(LabelOf(ChildNamed(line, "LabelText")), line->GetComponent<ZE::UI::Button>() != nullptr);
     }
     return out;
+}
+
+// The new-maze cell's theme dialog (the cell stands first on the own tab).
+ZE::GameObject* OpenThemeDialog(SelectScene& scene)
+{
+    scene.PressCellButton(0, "Button");
+    return OpenSelectDialog(DialogPrefabs::kButtonList);
+}
+// Presses a line of a list dialog; the list dialog it opens (a theme's sizes), or null.
+ZE::GameObject* PressListLine(SelectScene& scene, ZE::GameObject* list, int32_t line)
+{
+    list->GetComponent<DialogMulti>()->IndexedButton(line);
+    scene.host.Frames(2);
+    return OpenSelectDialog(DialogPrefabs::kButtonList);
 }
 
 TEST(MazeList, EachTabAsksWithItsAttributesAndTheFirstVisitOpensPopular)
@@ -339,13 +353,9 @@ TEST(MazeList, ALockedThemeIsUnlockedForItsCostAndTheSizesFollowTheLevel)
     {
         SCOPED_TRACE(row.level);
         PlayerRecord::lvl = row.level;
-        scene.PressCellButton(0, "Button");
-        ZE::GameObject* themes = OpenSelectDialog(DialogPrefabs::kButtonList);
+        ZE::GameObject* themes = OpenThemeDialog(scene);
         ASSERT_NE(themes, nullptr);
-        EXPECT_EQ(ListLines(themes), (std::vector<std::pair<std::string, bool>>{{"starterTheme", true}, {"iceTheme", true}}));
-        themes->GetComponent<DialogMulti>()->IndexedButton(0);
-        scene.host.Frames(2);
-        ZE::GameObject* sizes = OpenSelectDialog(DialogPrefabs::kButtonList);
+        ZE::GameObject* sizes = PressListLine(scene, themes, 0);
         ASSERT_NE(sizes, nullptr);
         const auto lines = ListLines(sizes);
         ASSERT_EQ(lines.size(), 3u);
@@ -385,6 +395,23 @@ TEST(MazeList, ALockedThemeIsUnlockedForItsCostAndTheSizesFollowTheLevel)
     ASSERT_TRUE(PlayerRecord::currentMaze->Find("title")->IsString());
     EXPECT_EQ(PlayerRecord::currentMaze->Find("title")->AsString(), PlayerRecord::defaultMazeTitle);
     EXPECT_EQ(PlayerRecord::currentMaze->Find("mazeId")->AsString().size(), 36u);
+}
+
+TEST(MazeList, TheThemeDialogShowsTheReadableNameAndTheNewMazeKeepsTheKey)
+{
+    SelectScene scene;
+    scene.Open(0, MazePage(0));
+    ASSERT_TRUE(scene.CellsReach(2));
+    ZE::GameObject* themes = OpenThemeDialog(scene);
+    ASSERT_NE(themes, nullptr);
+    // a theme without a display name shows its key
+    EXPECT_EQ(ListLines(themes), (std::vector<std::pair<std::string, bool>>{{"Starter", true}, {"iceTheme", true}}));
+    ZE::GameObject* sizes = PressListLine(scene, themes, 0);
+    ASSERT_NE(sizes, nullptr);
+    sizes->GetComponent<DialogMulti>()->IndexedButton(0);
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.host.SceneName() == "Build"; }, 600));
+    ASSERT_NE(PlayerRecord::currentMaze, nullptr);
+    EXPECT_EQ(PlayerRecord::currentMaze->Find("theme")->AsString(), "starterTheme");
 }
 
 TEST(MazeList, TheGuideRunsItsEightBubblesAndStartsAgainUntilTheEighthHasOpened)

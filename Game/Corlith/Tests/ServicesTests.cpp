@@ -129,7 +129,7 @@ TEST(MainLogic, StartsWithTheBuildSettingsAndTurnsTheLookIntoSpriteNames)
     EXPECT_EQ(PlayerRecord::kRecordMoney, 900);
     EXPECT_EQ(PlayerRecord::kRecordPurseSize, 999);
     EXPECT_EQ(PlayerRecord::kRecordAdReward, 20);
-    EXPECT_STREQ(PlayerRecord::kRecordTheme, "Starter");
+    EXPECT_STREQ(PlayerRecord::kRecordTheme, "starterTheme");
 
     host.LoadCatalogue(R"({"characters": {"knights": {"sir": {"prefix": "k_sir"}}, "elves": {"lin": {"prefix": "e_lin"}}}})");
     PlayerRecord::head = "nobody";

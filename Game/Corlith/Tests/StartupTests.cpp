@@ -42,7 +42,7 @@ const char* const kStartupCatalogue = R"({
   "characters": {"heroes": {"order": 1, "sir": {"prefix": "k_sir", "order": 1, "cost": 0},
                             "dame": {"prefix": "k_dame", "order": 2, "cost": 50}}},
   "freeCharacters": ["sir", "dame"],
-  "themes": {"Starter": {"items": {}}}
+  "themes": {"starterTheme": {"items": {}}}
 })";
 
 int StartupPref(const char* key) { return ZE::PlayerPrefs::GetInt(Script::NewString(key)); }
@@ -147,7 +147,7 @@ TEST(Startup, ANewAccountGetsItsDefaultsATitleAPrizeAWelcomeMessageAndTheCharact
         EXPECT_EQ(PlayerRecord::adReward, 20);
         EXPECT_EQ(PlayerRecord::unlockedHeads, (std::vector<std::string>{"sir", "dame"}));
         EXPECT_EQ(PlayerRecord::unlockedBodies, (std::vector<std::string>{"sir", "dame"}));
-        EXPECT_EQ(PlayerRecord::unlockedThemes, (std::vector<std::string>{"Starter"}));
+        EXPECT_EQ(PlayerRecord::unlockedThemes, (std::vector<std::string>{"starterTheme"}));
         EXPECT_EQ(PlayerRecord::lvl, 1);
         EXPECT_EQ(PlayerRecord::missionsCompleted, (std::vector<int32_t>{0, 0, 0}));
         EXPECT_EQ(PlayerRecord::userTitle, "Level 1 Quick Fox");

@@ -203,7 +203,7 @@ TEST_F(GameEventsServerTest, TwoPlayersThroughEveryEvent)
         {'A', "PurchaseBody", R"({"bodyName":"cat"})", {}, {}, nullptr, nullptr},
         {'A', "UnlockTheme", R"({"theme":"iceTheme"})", {}, {}, nullptr,
          [](S& s, const P& p, const Value&) {
-             EXPECT_EQ(BackendJson::Write(*RecordOf(s, p.aRow).Find("unlockedThemes")), R"(["Starter","iceTheme"])");
+             EXPECT_EQ(BackendJson::Write(*RecordOf(s, p.aRow).Find("unlockedThemes")), R"(["starterTheme","iceTheme"])");
              EXPECT_EQ(BackendJson::Write(*RecordOf(s, p.aRow).Find("unlockedHeads")), R"(["cat"])");
          }},
         {'A', "CompleteMission", R"({"missionNumber":1})", {}, {}, nullptr,

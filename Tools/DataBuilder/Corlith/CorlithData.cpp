@@ -155,7 +155,7 @@ std::string TutorialMazeJson()
 
     std::ostringstream json;
     json << R"({"version":1,"title":"Tutorial","cost":0,"mazeId":"tutorial","userId":"","userName":"",)"
-         << R"("appVersion":1,"theme":"Starter","prize":"randomPrize","width":14,"height":14,"plays":0,"rating":0,"tiles":[)";
+         << R"("appVersion":1,"theme":"starterTheme","prize":"randomPrize","width":14,"height":14,"plays":0,"rating":0,"tiles":[)";
     int id = 0;
     for (std::size_t i = 0; i < cell.size(); ++i)
     {

@@ -27,7 +27,7 @@ namespace
 {
 using namespace Corlith;
 
-const char* const kThemes[] = {"Starter", "Cave"};
+const char* const kThemes[] = {"starterTheme", "caveTheme"};
 
 // The sounds the game's code plays by name (buttons, dialogs, the guide, the maze world, the win music).
 const char* const kCodeSounds[] = {"click", "close", "dialogOpen", "tap", "buy", "win", "lose", "missionComplete",
@@ -281,8 +281,10 @@ TEST_F(CorlithCatalogueTest, SectionsStandInTheirWrittenOrderAndTheReadersFindWh
     EXPECT_EQ(Keys(*m_catalogue), (std::vector<std::string>{"menuMusics", "coinRuns", "swearReplacements", "titleWords", "commonItems",
                                                            "characters", "freeCharacters", "equipment", "themes", "missions",
                                                            "stats", "shares"}));
-    // The theme dialog lists the keys: they are the names a player reads.
-    EXPECT_EQ(Keys(*Data::GetThemesData()), (std::vector<std::string>{"Starter", "Cave"}));
+    // Mazes and records store the keys; the player reads the names.
+    EXPECT_EQ(Keys(*Data::GetThemesData()), (std::vector<std::string>{"starterTheme", "caveTheme"}));
+    EXPECT_EQ(Data::GetThemeDisplayName("starterTheme"), "Starter");
+    EXPECT_EQ(Data::GetThemeDisplayName("caveTheme"), "Cave");
     for (const char* theme : kThemes)
     {
         UseTheme(theme);

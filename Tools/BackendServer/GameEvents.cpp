@@ -1,4 +1,5 @@
 #include "Tools/BackendServer/GameEvents.h"
+#include "Platform/MazeLimits/MazeLimits.h"
 
 #include "Tools/BackendServer/BackendServer.h"
 #include "Tools/BackendServer/ServerCrypto.h"
@@ -229,6 +230,69 @@ Value PublicLook(std::string_view scriptData)
     return look;
 }
 
+// Why a maze dictionary lies beyond what the game reads (the same limits as the game's), empty when
+// it does not.
+std::string MazeProblem(const Value& maze)
+{
+    namespace L = Corlith::MazeLimits;
+    const Value* width = maze.Find("width");
+    const Value* height = maze.Find("height");
+    for (const Value* side : {width, height})
+        if (side && (!side->IsNumber() || side->AsNumber() < 1 || side->AsNumber() > L::kMaxGridSide))
+            return "grid side beyond " + std::to_string(L::kMaxGridSide);
+    if (L::Utf16Length(maze.GetString("title")) > L::kMaxTitleLength)
+        return "title longer than " + std::to_string(L::kMaxTitleLength);
+    if (const Value* thumb = maze.Find("thumb"); thumb && (!thumb->IsString() || thumb->AsString().size() > MaxThumbBytes))
+        return "thumb larger than " + std::to_string(MaxThumbBytes) + " bytes";
+    if (const Value* prize = maze.Find("prize"); prize && prize->IsString() && prize->AsString().size() > MaxPrizeBytes)
+        return "prize longer than " + std::to_string(MaxPrizeBytes) + " bytes";
+    const Value* tiles = maze.Find("tiles");
+    if (!tiles)
+        return {};
+    if (!tiles->IsArray() || tiles->Elements().size() > std::size_t(L::kMaxGridSide * L::kMaxGridSide))
+        return "tiles beyond the grid";
+    std::size_t itemCount = 0;
+    for (const Value& tile : tiles->Elements())
+    {
+        const Value* items = tile.Find("items");
+        if (!items)
+            continue;
+        if (!items->IsArray() || items->Elements().size() > std::size_t(L::kMaxItemsPerTile))
+            return "more than " + std::to_string(L::kMaxItemsPerTile) + " items on a tile";
+        itemCount += items->Elements().size();
+        if (itemCount > std::size_t(L::kMaxItemsPerMaze))
+            return "more than " + std::to_string(L::kMaxItemsPerMaze) + " items";
+        for (const Value& item : items->Elements())
+        {
+            if (const Value* id = item.Find("id"); id && id->IsNumber() && id->AsNumber() > L::kMaxItemId)
+                return "an item id above " + std::to_string(L::kMaxItemId);
+            if (const Value* texts = item.Find("texts"))
+            {
+                if (!texts->IsArray() || texts->Elements().size() > L::kMaxInputsPerItem)
+                    return "more than " + std::to_string(L::kMaxInputsPerItem) + " texts on an item";
+                for (const Value& text : texts->Elements())
+                    if (text.IsString() && L::Utf16Length(text.AsString()) > L::kMaxMessageLength)
+                        return "a text longer than " + std::to_string(L::kMaxMessageLength);
+            }
+            if (const Value* drawings = item.Find("doodles"))
+            {
+                if (!drawings->IsArray() || drawings->Elements().size() > L::kMaxInputsPerItem)
+                    return "more than " + std::to_string(L::kMaxInputsPerItem) + " drawings on an item";
+                for (const Value& drawing : drawings->Elements())
+                {
+                    std::optional<std::string> bytes = drawing.IsString() ? BackendCrypto::FromBase64(drawing.AsString()) : std::nullopt;
+                    std::uint32_t w = 0, h = 0;
+                    if (!bytes || L::DrawingHeaderSize(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), w, h) ==
+                                      L::DrawingFormat::kUnknown ||
+                        w > L::kMaxDrawingSide || h > L::kMaxDrawingSide)
+                        return "a drawing that is no PNG or JPEG of at most " + std::to_string(L::kMaxDrawingSide) + " pixels a side";
+                }
+            }
+        }
+    }
+    return {};
+}
+
 // Whether the caller may see a maze: published, the server's own, or the caller's draft.
 bool Visible(const EventCall& call, const ServerStore::Maze& maze)
 {
@@ -408,6 +472,8 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         const std::string mazeId = maze.GetString("mazeId");
         if (mazeId.empty())
             return Refuse("mazeId", "required");
+        if (const std::string problem = MazeProblem(maze); !problem.empty())
+            return Refuse("maze", problem);
         if (std::optional<ServerStore::Maze> existing = call.store.MazeById(mazeId); existing && existing->author != call.player)
             return Refuse("mazeId", "not yours");
         // The author is the session's player, whatever the dictionary names.
@@ -470,6 +536,8 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
         if (!maze)
             return refusal;
         const std::string title = TextAttribute(call, "title");
+        if (Corlith::MazeLimits::Utf16Length(title) > Corlith::MazeLimits::kMaxTitleLength)
+            return Refuse("title", "too long");
         if (!title.empty())
         {
             std::optional<Value> dict = BackendJson::Parse(maze->json);

@@ -27,6 +27,9 @@ inline constexpr std::int64_t CollectLimit = 99;
 // the credit a player may hold, and the coins per window gained where the server sees no event
 // (rewarded videos, build-mode rewards).
 inline constexpr std::int64_t MaxTip = 5;
+// A list entry's own fields, so that a page of 20 stays far below the client's frame limit.
+inline constexpr std::size_t MaxThumbBytes = 64 << 10;
+inline constexpr std::size_t MaxPrizeBytes = 64;
 inline constexpr std::int64_t MaxPurseSize = 99999;
 inline constexpr std::int64_t SolveCreditLimit = 100;
 inline constexpr std::int64_t CreditLimit = 99999;

@@ -67,6 +67,22 @@ std::string RandomHex(std::size_t byteCount)
     return ToHex(bytes.data(), bytes.size());
 }
 
+std::optional<std::string> FromBase64(std::string_view text)
+{
+    if (text.size() % 4 != 0 || text.size() > (std::size_t(1) << 30))
+        return std::nullopt;
+    std::string out(text.size() / 4 * 3, '\0');
+    const int written = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                        reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    if (written < 0)
+        return std::nullopt;
+    std::size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=')
+        ++padding;
+    out.resize(std::size_t(written) - padding);
+    return out;
+}
+
 std::string RandomBase64(std::size_t byteCount)
 {
     const std::vector<unsigned char> bytes = RandomBytes(byteCount);

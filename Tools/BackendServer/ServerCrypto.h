@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ bool SameText(std::string_view a, std::string_view b);
 std::string RandomHex(std::size_t byteCount);
 // byteCount random bytes as Base64 text.
 std::string RandomBase64(std::size_t byteCount);
+// The bytes of Base64 text (standard alphabet, padded); absent when it is not Base64.
+std::optional<std::string> FromBase64(std::string_view text);
 // SHA-256 of the text as lower-case hexadecimal: how tokens are kept in the database.
 std::string Sha256Hex(std::string_view text);
 // PBKDF2-HMAC-SHA256 of a password with a salt, as lower-case hexadecimal.

@@ -24,6 +24,8 @@ void Usage()
                  "                      (else the environment variable ZANTH_BACKEND_SECRET)\n"
                  "  --tutorial FILE     the game's tutorial maze dictionary (JSON), stored under the\n"
                  "                      id \"tutorial\" unless the database has it already\n"
+                 "  --max-connections-per-address N\n"
+                 "                      open connections one address may hold (default 256)\n"
                  "The game's events are answered by the game's server scripts.\n"
                  "Prints one line \"ready <url> <file url>\" when it listens; stops on SIGINT or SIGTERM.\n";
 }
@@ -90,6 +92,16 @@ int main(int argc, char** argv)
         if (arg == "--key") { key = value; continue; }
         if (arg == "--secret-file") { secretFile = value; continue; }
         if (arg == "--tutorial") { tutorialFile = value; continue; }
+        if (arg == "--max-connections-per-address")
+        {
+            char* end = nullptr;
+            const long count = std::strtol(value, &end, 10);
+            if (end && !*end && count > 0)
+            {
+                options.maxConnectionsPerAddress = std::size_t(count);
+                continue;
+            }
+        }
         std::cerr << "bad option " << arg << "\n";
         Usage();
         return 2;

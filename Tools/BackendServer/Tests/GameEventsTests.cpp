@@ -486,6 +486,64 @@ TEST_F(GameEventsServerTest, TheEconomyIsTheServers)
     EXPECT_TRUE(refusalLogged);
 }
 
+// Base64 of a PNG signature and header stating width x height (nothing after it is read).
+std::string PngHeaderBase64(std::uint32_t width, std::uint32_t height)
+{
+    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (const std::uint32_t side : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += char((side >> shift) & 0xff);
+    bytes += std::string("\x08\x06\0\0\0\0\0\0\0", 9);
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3)
+    {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t chunk = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            chunk = chunk << 8 | (k < n ? std::uint8_t(bytes[i + k]) : 0);
+        for (std::size_t k = 0; k < 4; ++k)
+            out += k <= n ? digits[(chunk >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
+// What a maze may hold is checked by the server with the game's own limits.
+TEST_F(GameEventsServerTest, AMazeBeyondTheGamesLimitsIsNotStored)
+{
+    auto items = [](int count) {
+        std::string list;
+        for (int i = 0; i < count; ++i)
+            list += (i ? "," : "") + std::string(R"({"type":"coin","id":)") + std::to_string(i + 1) + "}";
+        return R"({"maze":{"mazeId":"big","title":"T","width":5,"height":5,"tiles":[{"items":[)" + list + "]}]}}";
+    };
+    auto drawing = [](std::uint32_t side) {
+        return R"({"maze":{"mazeId":"pic","title":"T","tiles":[{"items":[{"type":"sign","id":1,"doodles":[")" +
+               PngHeaderBase64(side, side) + R"("]}]}]}})";
+    };
+    const std::string thumb = R"({"maze":{"mazeId":"th","title":"T","thumb":")" + std::string(900000, 'A') + R"("}})";
+    const std::vector<std::string> refused = {
+        R"({"maze":{"mazeId":"t1","title":"Seventeen letters"}})",
+        R"({"maze":{"mazeId":"w1","title":"T","width":17,"height":5}})",
+        items(33),
+        R"({"maze":{"mazeId":"x1","title":"T","tiles":[{"items":[{"type":"sign","id":1,"texts":[")" + std::string(81, 'a') + R"("]}]}]}})",
+        drawing(101),
+        thumb,
+    };
+    std::vector<GameEventCase> cases;
+    for (const std::string& row : refused)
+        cases.push_back({'A', "SaveMaze", row.c_str(), {}, {}, "maze", nullptr});
+    const std::string fits = items(32), small = drawing(100);
+    cases.push_back({'A', "SaveMaze", fits.c_str(), {"maze"}, {}, nullptr, nullptr});
+    cases.push_back({'A', "SaveMaze", small.c_str(), {"maze"}, {}, nullptr, nullptr});
+    cases.push_back({'A', "PublishMaze", R"({"mazeId":"big","title":"Seventeen letters"})", {}, {}, "title", nullptr});
+    Run(cases);
+    m_server->WithStore([](ServerStore& store) {
+        EXPECT_FALSE(store.MazeById("th")) << "a 900 kB thumb would make the list page too big";
+        EXPECT_TRUE(store.MazeById("big"));
+    });
+}
+
 TEST_F(GameEventsServerTest, TheSeedKeepsAStoredTutorial)
 {
     EXPECT_TRUE(m_server->SeedMaze("tutorial", R"({"mazeId":"tutorial","title":"Other"})"));

@@ -1,0 +1,239 @@
+// zanth-backend-load: starts the backend server program and runs sessions against it: handshake, device
+// login, then a loop of SaveMaze, GetMazes, GetMaze, SaveReplay and the inbox for a given time. Prints
+// events per second, p50/p90/p99 per event, and the server's memory and descriptors before and after.
+#include "Tools/BackendServer/Json.h"
+#include "Tools/BackendServer/Testing/RawClient.h"
+#include "Tools/BackendServer/Testing/ServerProgram.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace
+{
+using Zanth::BackendJson::Value;
+using Zanth::Testing::RawClient;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kSecret = "load-secret";
+
+struct Settings
+{
+    std::string server;
+    int sessions = 50;
+    double seconds = 10;
+    int preload = 0; // mazes stored before the run
+};
+
+struct Results
+{
+    std::mutex mutex;
+    std::map<std::string, std::vector<double>> millis; // per event
+    std::atomic<long> failures{0};
+    std::atomic<int> connected{0};
+};
+
+Value Event(const char* key)
+{
+    Value event = Value::MakeObject();
+    event.Set("eventKey", Value(key));
+    return event;
+}
+
+// One session's whole life; false when it could not start.
+void RunSession(int index, std::uint16_t port, Clock::time_point start, Clock::time_point end, Results& results,
+                std::vector<double>& connectMillis)
+{
+    RawClient client;
+    if (!client.Connect(port) || !client.Handshake(kSecret))
+    {
+        ++results.failures;
+        return;
+    }
+    Value login = Value::MakeObject();
+    login.Set("deviceId", Value("load-device-" + std::to_string(index)));
+    std::optional<Value> player = client.Call("DeviceAuthenticationRequest", "login", login);
+    if (!player || player->Find("error"))
+    {
+        ++results.failures;
+        return;
+    }
+    connectMillis[std::size_t(index)] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    ++results.connected;
+    const std::string userId = player->GetString("userId");
+    std::map<std::string, std::vector<double>> mine;
+    long sequence = 0;
+    auto call = [&](const char* name, Value attributes) {
+        const auto before = Clock::now();
+        std::optional<Value> answer = client.Call("LogEventRequest", "e" + std::to_string(sequence++), std::move(attributes));
+        if (!answer || answer->Find("error"))
+            ++results.failures;
+        mine[name].push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+    };
+    int round = 0;
+    while (Clock::now() < end)
+    {
+        const std::string mazeId = "load-" + std::to_string(index) + "-" + std::to_string(round % 8);
+        Value save = Event("SaveMaze");
+        Value maze = Value::MakeObject();
+        maze.Set("mazeId", Value(mazeId));
+        maze.Set("title", Value("Load " + std::to_string(round % 100)));
+        maze.Set("width", Value(8));
+        maze.Set("height", Value(8));
+        save.Set("maze", std::move(maze));
+        call("SaveMaze", std::move(save));
+        Value list = Event("GetMazes");
+        list.Set("publishedOnly", Value("1"));
+        call("GetMazes", std::move(list));
+        Value get = Event("GetMaze");
+        get.Set("mazeId", Value(mazeId));
+        call("GetMaze", std::move(get));
+        Value replay = Event("SaveReplay");
+        Value recording = Value::MakeObject();
+        recording.Set("replayId", Value("r-" + std::to_string(index) + "-" + std::to_string(round)));
+        recording.Set("mazeId", Value(mazeId));
+        recording.Set("result", Value(1));
+        replay.Set("replay", std::move(recording));
+        call("SaveReplay", std::move(replay));
+        const auto before = Clock::now();
+        Value inbox = Value::MakeObject();
+        inbox.Set("entryCount", Value(20));
+        std::optional<Value> messages = client.Call("ListMessageRequest", "l" + std::to_string(sequence++), inbox);
+        if (!messages || messages->Find("error"))
+            ++results.failures;
+        mine["ListMessage"].push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+        ++round;
+    }
+    client.Close();
+    std::lock_guard lock(results.mutex);
+    for (auto& [name, list] : mine)
+        results.millis[name].insert(results.millis[name].end(), list.begin(), list.end());
+}
+
+double Percentile(std::vector<double>& values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
+}
+
+// Stores mazes ahead of the run, published, through one session.
+bool Preload(std::uint16_t port, int count)
+{
+    RawClient client;
+    if (!client.Connect(port) || !client.Handshake(kSecret))
+        return false;
+    Value login = Value::MakeObject();
+    login.Set("deviceId", Value("load-preloader"));
+    if (!client.Call("DeviceAuthenticationRequest", "login", login))
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        Value save = Event("SaveMaze");
+        Value maze = Value::MakeObject();
+        maze.Set("mazeId", Value("pre-" + std::to_string(i)));
+        maze.Set("title", Value("Stored " + std::to_string(i % 1000)));
+        save.Set("maze", std::move(maze));
+        Value publish = Event("PublishMaze");
+        publish.Set("mazeId", Value("pre-" + std::to_string(i)));
+        if (!client.Call("LogEventRequest", "s" + std::to_string(i), std::move(save)) ||
+            !client.Call("LogEventRequest", "p" + std::to_string(i), std::move(publish)))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Settings settings;
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--server")
+            settings.server = argv[i + 1];
+        else if (arg == "--sessions")
+            settings.sessions = std::max(1, std::atoi(argv[i + 1]));
+        else if (arg == "--seconds")
+            settings.seconds = std::max(0.1, std::atof(argv[i + 1]));
+        else if (arg == "--preload")
+            settings.preload = std::max(0, std::atoi(argv[i + 1]));
+        else
+        {
+            std::fprintf(stderr, "usage: zanth-backend-load --server EXE [--sessions N] [--seconds T] [--preload MAZES]\n");
+            return 2;
+        }
+    }
+    if (settings.server.empty())
+    {
+        std::fprintf(stderr, "--server names the backend server program\n");
+        return 2;
+    }
+    char pattern[] = "/tmp/backend-load-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    std::ofstream(folder + "/secret") << kSecret << "\n";
+    int status = 0;
+    {
+        Zanth::Testing::ServerProgram server(
+            settings.server, {"--secret-file", folder + "/secret", "--database", folder + "/load.sqlite", "--max-connections-per-address",
+                              std::to_string(settings.sessions + 16)});
+        if (server.Port() == 0)
+        {
+            std::fprintf(stderr, "the server did not start:\n%s\n", server.Printed().c_str());
+            std::filesystem::remove_all(folder);
+            return 1;
+        }
+        if (settings.preload > 0 && !Preload(server.Port(), settings.preload))
+        {
+            std::fprintf(stderr, "preloading failed\n");
+            status = 1;
+        }
+        const long memoryBefore = server.ResidentBytes(), descriptorsBefore = server.OpenDescriptors();
+        Results results;
+        std::vector<double> connectMillis(std::size_t(settings.sessions), -1);
+        const auto start = Clock::now();
+        const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.seconds));
+        std::vector<std::thread> threads;
+        for (int i = 0; i < settings.sessions; ++i)
+            threads.emplace_back(RunSession, i, server.Port(), start, end, std::ref(results), std::ref(connectMillis));
+        for (std::thread& thread : threads)
+            thread.join();
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        // Closed sessions are let go by the server once it reads their close.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const long memoryAfter = server.ResidentBytes(), descriptorsAfter = server.OpenDescriptors();
+        long events = 0;
+        std::printf("%d sessions for %.1f s, %d mazes stored before\n", settings.sessions, settings.seconds, settings.preload);
+        std::printf("connected: %d of %d, the last after %.0f ms\n", results.connected.load(), settings.sessions,
+                    *std::max_element(connectMillis.begin(), connectMillis.end()));
+        std::printf("%-12s %8s %9s %9s %9s\n", "event", "count", "p50 ms", "p90 ms", "p99 ms");
+        for (auto& [name, list] : results.millis)
+        {
+            events += long(list.size());
+            std::printf("%-12s %8zu %9.2f %9.2f %9.2f\n", name.c_str(), list.size(), Percentile(list, 0.5),
+                        Percentile(list, 0.9), Percentile(list, 0.99));
+        }
+        std::printf("events per second: %.0f (%ld events, %ld failed)\n", double(events) / elapsed, events,
+                    results.failures.load());
+        std::printf("server memory: %.1f MB before, %.1f MB after; descriptors: %ld before, %ld after\n",
+                    double(memoryBefore) / 1e6, double(memoryAfter) / 1e6, descriptorsBefore, descriptorsAfter);
+        if (results.failures > 0 || results.connected != settings.sessions)
+            status = 1;
+        if (server.Stop() != 0)
+            status = 1;
+    }
+    std::filesystem::remove_all(folder);
+    return status;
+}

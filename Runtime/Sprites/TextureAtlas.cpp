@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "Foundation/Logging/LogAssert.h"
-#include "Runtime/Textures/ImageBlitter.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageBlitter.h"
+#include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureCaps.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Pixels/TextureFormat.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "Runtime/Text/FontRasterizer.h"
 #include "Runtime/Text/RichText.h"
 #include "Runtime/Text/TextLayoutGenerator.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace

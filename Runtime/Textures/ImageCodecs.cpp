@@ -12,8 +12,8 @@
 #include "Foundation/Files/File.h"
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Memory/MemoryManager.h"
-#include "Runtime/Textures/ImageBlitter.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageBlitter.h"
+#include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureCaps.h"
 

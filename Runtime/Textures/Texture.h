@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/Shaders/TexEnv.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Pixels/TextureFormat.h"
 
 class ImageReference;
 

@@ -11,10 +11,10 @@
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/PersistentObjectProvider.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
-#include "Runtime/Textures/ImageBlitter.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageBlitter.h"
+#include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Textures/TextureCaps.h"
-#include "Runtime/Textures/TextureDecompression.h"
+#include "Runtime/Pixels/TextureDecompression.h"
 
 #define TRANSFER_META(x, flags) transfer.Transfer(x, #x, flags)
 

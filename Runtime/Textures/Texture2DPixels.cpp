@@ -5,13 +5,13 @@
 #include "Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
-#include "Runtime/Textures/ImageBlitter.h"
+#include "Runtime/Pixels/ImageBlitter.h"
 #include "Runtime/Textures/ImageCodecs.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureCaps.h"
-#include "Runtime/Textures/TextureDecompression.h"
+#include "Runtime/Pixels/TextureDecompression.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
-#include "Runtime/Textures/ImageBlitter.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageBlitter.h"
+#include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Textures/TextureCaps.h"
 
 #define TRANSFER_META(x, flags) transfer.Transfer(x, #x, flags)

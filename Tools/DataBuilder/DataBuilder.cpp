@@ -62,7 +62,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontRasterizer.h"
 #include "Runtime/Text/SystemFontTable.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/DataFile.h"
 #include "Tools/DataBuilder/GameLevels.h"

@@ -20,7 +20,7 @@
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Sprites/TextureAtlas.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/RenderingApi.h"

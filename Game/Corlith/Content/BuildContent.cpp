@@ -71,6 +71,7 @@ void BuildBuildScene()
     // seeing ten tiles high, in front of every depth the maze uses (all below -500); the controller
     // moves it to the start marker
     MakeMainCamera(0, 0, -1000, 5, ZE::Color(0, 0, 0, 1));
+    MakeScreenShake();
     ZE::GameObject* canvas = NewScreenCanvas();
     ZE::GameObject::New("EventSystem")->AddComponent<ZE::EventSystems::EventSystem>();
 

@@ -5,6 +5,7 @@
 #include "Game/Corlith/Content/ScreenContent.h"
 #include "Game/Corlith/Services/Dialogs.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/ScreenShake.h"
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -246,8 +247,11 @@ ZE::GameObject* PlaySceneCanvas()
 {
     // in front of every depth the maze draws at (all below -500)
     MakeMainCamera(0, 0, -1000, 5.5f, ZE::Color(0, 0, 0, 1));
+    MakeScreenShake();
     return PlayCanvas();
 }
+
+void MakeScreenShake() { ZE::GameObject::New("ScreenShake")->AddComponent<ScreenShake>(); }
 
 RectTransformDynamics* PlayButton(const char* name, ZE::GameObject* canvas, bool startHidden, ZE::UI::Image** image)
 {

@@ -86,8 +86,10 @@ Table* FriendsListScene();
 ZanthEngine::Camera* MakeMainCamera(float x, float y, float z, float orthographicSize, ZanthEngine::Color background);
 // The screen canvas with the scene's event system.
 ZanthEngine::GameObject* PlayCanvas();
-// The main camera of the maze's play scenes and their canvas.
+// The main camera of the maze's play scenes (with the scene's screen shaker) and their canvas.
 ZanthEngine::GameObject* PlaySceneCanvas();
+// The scene's one screen shaker, which explosions and the shake action move the main camera with.
+void MakeScreenShake();
 // A picture button that slides in and out, starting as asked; its picture when asked for.
 RectTransformDynamics* PlayButton(const char* name, ZanthEngine::GameObject* canvas, bool startHidden,
                                   ZanthEngine::UI::Image** image);

@@ -6,7 +6,7 @@
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Services/Useful.h"
 #include "Runtime/Textures/ImageCodecs.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageReference.h"
 #include "Foundation/Logging/LogAssert.h"
 
 namespace Corlith

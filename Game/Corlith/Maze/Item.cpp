@@ -404,7 +404,8 @@ void Item::Update()
         textLabel->Update();
     if (doodle)
         doodle->Update();
-    if (!sparkle)
+    // Paused, the sparkles already shown stand still: new ones would pile up on them.
+    if (!sparkle || maze->Paused())
         return;
     if (sparkleCountdown < 0)
     {

@@ -139,6 +139,7 @@ void Maze::Update(float dt)
     GetIActionResolver().Frame(*this, dt);
     IMazeHost& host = GetIMazeHost();
     const bool paused = (host.SolveScreenAlive() && host.SolvePaused()) || (host.ReplayScreenAlive() && host.ReplayPaused());
+    m_paused = paused;
     if (!paused)
     {
         mazeLifeTime += dt;

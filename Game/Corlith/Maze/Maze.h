@@ -124,6 +124,8 @@ public:
     void Update(float dt);
     // The frame time of the frame being run.
     float DeltaTime() const { return m_deltaTime; }
+    // The solve or replay screen is paused in the frame being run.
+    bool Paused() const { return m_paused; }
 
     void TestForCollision(Item& itemA, Item& itemB);
     void TestForNeighbour(Item& itemA, Item& itemB);
@@ -154,6 +156,7 @@ private:
     std::vector<std::pair<MazeObjectPtr, std::shared_ptr<bool>>> m_transient;
     double m_clock = 0.0;
     float m_deltaTime = 0.0f;
+    bool m_paused = false;
     uint32_t m_collisionPass = 0;
 };
 } // namespace Corlith

@@ -258,6 +258,8 @@ void SelectMazeLogic::StartLoadingMazes()
     mazes.clear();
     searchText.clear();
     table->EmptyTable();
+    // The tick belongs to the search cell of the public lists; a list that shows it again says so.
+    ShowNamed(SelectMazeParts::kShowSolvedTick, false);
     NewCell(loadingCellPrefab);
     switch (Tab())
     {
@@ -510,7 +512,8 @@ void SelectMazeLogic::AddSolveCells(const std::vector<DictPtr>& newMazes)
 Script::Generator SelectMazeLogic::ShowSolvedTickIfNeededAfterDelay()
 {
     co_yield ZE::WaitForSeconds::New(0.1f);
-    if (!HidingSolved())
+    // Only over the search cell of the public lists, and not once the player has left them.
+    if (!HidingSolved() && (Tab() == 2 || Tab() == 3))
         ShowNamed(SelectMazeParts::kShowSolvedTick, true);
 }
 

@@ -68,17 +68,25 @@ void TouchManager::Update()
         ZE::EventSystems::EventSystem* events = ZE::EventSystems::EventSystem::get_current();
         if (events == nullptr)
             Script::ThrowNew<System::NullReferenceException>("Object reference not set to an instance of an object");
+        // A stroke is judged by where it starts and ends, however its events fall into frames: a
+        // touch that begins (or ends) in a frame in which it also moved brings that move along.
+        const ZE::Vector2 delta = touch.get_deltaPosition();
+        const bool moved = delta.x != 0 || delta.y != 0;
         if (!events->IsPointerOverGameObject(touch.get_fingerId()) || allowUI)
             if (touch.get_phase() == ZE::TouchPhase::Began)
             {
-                TouchDown(i, touch.get_position());
+                TouchDown(i, touch.get_position() - delta);
                 ++touches;
+                if (moved)
+                    TouchDrag(i, touch.get_position(), delta);
             }
         if (touch.get_phase() == ZE::TouchPhase::Moved && touches > 0)
-            TouchDrag(i, touch.get_position(), touch.get_deltaPosition());
+            TouchDrag(i, touch.get_position(), delta);
         if ((touch.get_phase() == ZE::TouchPhase::Ended || touch.get_phase() == ZE::TouchPhase::Canceled) &&
             touches >= 1)
         {
+            if (moved)
+                TouchDrag(i, touch.get_position(), delta);
             TouchUp(i, touch.get_position());
             --touches;
         }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/Testing/LogCapture.h"
+
+#include "Game/Corlith/Services/ScreenShake.h"
+
 #include <array>
 #include <fstream>
 #include <sstream>
@@ -491,6 +495,14 @@ TEST(BuildMode, ATileHoldsNoMoreItemsThanAMazeMayHaveOnOne)
     scene.logic->TryMakeItem();
     EXPECT_EQ(scene.logic->GetMaze()->items.size(), items) << "nothing made";
     EXPECT_EQ(std::string(Script::ToUTF8(NewestDialog()->get_name()).c_str()), "MessageDialog(Clone)");
+}
+
+TEST(BuildMode, TheBuildSceneHoldsTheScreenShaker)
+{
+    BuildScene scene(SmallMaze());
+    LogCapture log;
+    ScreenShake::Shake(0.065f, 1.2f);
+    EXPECT_EQ(log.CountContaining("no screen shake"), 0u);
 }
 
 TEST(BuildMode, TheCostShowsGreenUpToTheCoinsAndRedAbove)

@@ -229,5 +229,16 @@ TEST(ItemAppearance, SparklesShowThreePicturesAndGo)
     maze->Transient(0)->AdvanceFrame();
     maze->Update(0.01f);
     EXPECT_EQ(maze->TransientCount(), 0u) << "gone when its fourth frame comes up";
+
+    // Paused, no new sparkle comes.
+    gem.sparkle = true;
+    world.host.solve = world.host.solvePaused = true;
+    gem.sparkleCountdown = -1;
+    for (int frame = 0; frame < 20; ++frame)
+        maze->Update(0.01f);
+    EXPECT_EQ(maze->TransientCount(), 0u);
+    world.host.solvePaused = false;
+    maze->Update(0.01f);
+    EXPECT_EQ(maze->TransientCount(), 1u);
 }
 } // namespace ItemTests

@@ -208,6 +208,15 @@ TEST(MazeList, EachTabAsksWithItsAttributesAndTheFirstVisitOpensPopular)
     EXPECT_TRUE(SceneHost::Find("ShowSolvedTick")->GetComponent<RectTransformDynamics>()->hidden);
     EXPECT_EQ(scene.host.Events("GetMazes").back().Text("solverId"), scene.host.UserId());
     EXPECT_EQ(scene.host.Events("GetMazes").back().Text("hideSolved"), "1");
+
+    // Shown again on Popular, the tick goes with the list when the Mine tab opens.
+    ChildNamed(scene.table->CellAt(0), "ShowSolvedButton")->GetComponent<ZE::UI::Button>()->Press();
+    ASSERT_TRUE(scene.CellsReach(2));
+    scene.host.Seconds(0.3f);
+    ASSERT_FALSE(SceneHost::Find("ShowSolvedTick")->GetComponent<RectTransformDynamics>()->hidden);
+    SceneHost::Find("MyMazesTab")->GetComponent<ZE::UI::Button>()->Press();
+    scene.host.Seconds(0.3f);
+    EXPECT_TRUE(SceneHost::Find("ShowSolvedTick")->GetComponent<RectTransformDynamics>()->hidden);
 }
 
 TEST(MazeList, ALateAnswerIsDroppedAndAnErrorReloadsWhenClosed)

@@ -21,6 +21,8 @@
 #include "Game/Corlith/Services/Usage.h"
 #include "Game/Corlith/PlayModes/SolveLogic.h"
 #include "Game/Corlith/Services/Dialogs.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Game/Corlith/Services/ScreenShake.h"
 #include "Game/Corlith/PlayModes/SolveState.h"
 #include "Game/Corlith/Services/SceneManager.h"
 #include "Game/Corlith/Services/SagePopover.h"
@@ -889,5 +891,34 @@ TEST(SolveMode, AMazeTheReaderRefusesIsToldInADialogThatGoesBackToTheList)
         }
     PlayerRecord::currentReplay = nullptr;
     PlayerRecord::currentMaze = nullptr;
+}
+TEST(SolveMode, ThePlayScenesHoldTheScreenShaker)
+{
+    SolveScene scene(MazeDictionary(3, 3, {{0, 0, "start"}}), false);
+    for (const char* screen : {"Solve", "Replay"})
+    {
+        PlayerRecord::currentMaze = MazeDictionary(3, 3, {{0, 0, "start"}});
+        PlayerRecord::currentReplay = Data::Parse(R"({"replayId": "r", "userName": "Cy", "userId": "cy-1", "mazeId": "m",
+          "headPrefix": "", "bodyPrefix": "", "skinPostfix": "", "result": 0, "actions": []})");
+        scene.host.LoadScene(screen);
+        scene.host.Frame();
+        LogCapture log;
+        ScreenShake::Shake(0.05f, 1.1f);
+        EXPECT_EQ(log.CountContaining("no screen shake"), 0u) << screen;
+    }
+    PlayerRecord::currentReplay = nullptr;
+}
+TEST(SolveMode, AStrokeWhosePressMoveAndReleaseFallInOneFrameIsASwipe)
+{
+    SolveScene scene(MazeDictionary(5, 1, {{0, 0, "start"}}), false);
+    scene.WaitForHero();
+    ASSERT_EQ(scene.HeroAt().x, 0);
+    // The platform reports the stroke as begun with its whole move, and its end in the next frame.
+    scene.host.SetTouches({{0, 140, 100, 40, 0, 0}});
+    scene.host.Frame();
+    scene.host.SetTouches({{0, 140, 100, 0, 0, 3}});
+    scene.host.Frame();
+    scene.host.SetTouches({});
+    ASSERT_TRUE(scene.host.FramesUntil([&] { return scene.HeroAt().x == 1; }, 200)) << "the swipe walks the hero";
 }
 } // namespace SolveTests

@@ -16,7 +16,7 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Foundation/Memory/MemoryManager.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"

@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/opengles/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES20.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageReference.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES20.h"
-#include "Runtime/Textures/ImageReference.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Pixels/ImageReference.h"
+#include "Runtime/Pixels/TextureFormat.h"
 
 // Render surfaces, target sets bound lazily, resolves and read-back of the OpenGL ES 2 device.
 

@@ -16,7 +16,7 @@
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES30.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES30.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageReference.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GLESHelpers.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES30.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Pixels/TextureFormat.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES30.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageReference.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Pixels/TextureFormat.h"
 
 // How the OpenGL ES 2 device uploads each engine texture format.
 struct TextureFormatInfoGLES20

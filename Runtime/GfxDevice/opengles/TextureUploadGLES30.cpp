@@ -8,8 +8,8 @@
 #include "Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Textures/ImageReference.h"
-#include "Runtime/Textures/TextureDecompression.h"
+#include "Runtime/Pixels/ImageReference.h"
+#include "Runtime/Pixels/TextureDecompression.h"
 
 namespace
 {

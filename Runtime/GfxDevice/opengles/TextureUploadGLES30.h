@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Pixels/TextureFormat.h"
 
 // How the OpenGL ES 3 device stores each engine texture format.
 enum TextureFormatKindGLES30

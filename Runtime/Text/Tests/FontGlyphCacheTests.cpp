@@ -5,7 +5,7 @@
 
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/RichText.h"
 #include "Runtime/Text/TextLayoutGenerator.h"

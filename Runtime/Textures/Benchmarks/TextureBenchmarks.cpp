@@ -8,7 +8,7 @@
 
 #include "Runtime/Textures/Fuzz/FuzzEngineStart.h"
 #include "Runtime/Textures/ImageCodecs.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "Runtime/Textures/Fuzz/FuzzEngineStart.h"
 #include "Runtime/Textures/Fuzz/ImageDecodeFuzz.h"
 #include "Runtime/Textures/ImageCodecs.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageReference.h"
 
 void ZanthFuzzInitialize() { StartTexturesForFuzzing(); }
 

@@ -6,9 +6,9 @@
 
 #include "Foundation/Testing/Fuzz/FuzzTarget.h"
 #include "Foundation/Testing/MemoryTestSetup.h"
-#include "Runtime/Textures/ImageReference.h"
-#include "Runtime/Textures/TextureDecompression.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Pixels/ImageReference.h"
+#include "Runtime/Pixels/TextureDecompression.h"
+#include "Runtime/Pixels/TextureFormat.h"
 
 void ZanthFuzzInitialize() { EnsureEngineMemoryInitialized(); }
 

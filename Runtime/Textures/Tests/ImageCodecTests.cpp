@@ -6,7 +6,7 @@
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/ImageCodecs.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Textures/Tests/ImageFixtures.h"
 #include "Runtime/Textures/Tests/TextureTestEnvironment.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -19,7 +19,7 @@
 #include "Runtime/GfxDevice/GPUSkinningInfo.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/VectorKernels.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Pixels/TextureFormat.h"
 
 // Draw calls per second of a small batch of quads: through each device's immediate mode, and through a
 // hand-written GL program issuing the same calls on the same context.

@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES30.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
 #include "Runtime/GfxDevice/opengles/Testing/TexelFetch.h"
-#include "Runtime/Textures/TextureDecompression.h"
+#include "Runtime/Pixels/TextureDecompression.h"
 
 namespace
 {

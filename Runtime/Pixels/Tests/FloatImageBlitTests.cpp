@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Foundation/Testing/LogCapture.h"
-#include "Runtime/Textures/FloatImageBlit.h"
-#include "Runtime/Textures/ImageBlitter.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/FloatImageBlit.h"
+#include "Runtime/Pixels/ImageBlitter.h"
+#include "Runtime/Pixels/ImageReference.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Foundation/Testing/LogCapture.h"
-#include "Runtime/Textures/ImageReference.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Pixels/ImageReference.h"
+#include "Runtime/Pixels/TextureFormat.h"
 
 namespace
 {

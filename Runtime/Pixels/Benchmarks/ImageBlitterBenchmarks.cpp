@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Textures/ImageBlitter.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageBlitter.h"
+#include "Runtime/Pixels/ImageReference.h"
 
 namespace
 {

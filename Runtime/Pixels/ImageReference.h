@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Math/Color.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Pixels/TextureFormat.h"
 
 struct PixelFormatDescription;
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Foundation/Testing/LogCapture.h"
-#include "Runtime/Textures/ImageBlitter.h"
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageBlitter.h"
+#include "Runtime/Pixels/ImageReference.h"
 
 namespace
 {

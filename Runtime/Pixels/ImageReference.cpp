@@ -1,4 +1,4 @@
-#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Pixels/ImageReference.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Memory/MemoryManager.h"
 #include "Foundation/Strings/Format.h"
-#include "Runtime/Textures/ImageBlitter.h"
-#include "Runtime/Textures/TextureDecompression.h"
+#include "Runtime/Pixels/ImageBlitter.h"
+#include "Runtime/Pixels/TextureDecompression.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Textures/ImageBlitter.h"
+#include "Runtime/Pixels/ImageBlitter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Memory/MemoryManager.h"
-#include "Runtime/Textures/FloatImageBlit.h"
-#include "Runtime/Textures/PixelConverters.h"
+#include "Runtime/Pixels/FloatImageBlit.h"
+#include "Runtime/Pixels/PixelConverters.h"
 
 void GetMaskBitRange(uint32_t mask, uint8_t& width, uint8_t& top)
 {

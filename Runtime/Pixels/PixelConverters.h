@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Textures/ImageBlitter.h"
+#include "Runtime/Pixels/ImageBlitter.h"
 
 struct PixelConverter;
 // Converts or scales one destination row.

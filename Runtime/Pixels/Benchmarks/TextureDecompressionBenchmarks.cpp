@@ -1,4 +1,4 @@
-#include "Runtime/Textures/TextureDecompression.h"
+#include "Runtime/Pixels/TextureDecompression.h"
 
 #include <benchmark/benchmark.h>
 

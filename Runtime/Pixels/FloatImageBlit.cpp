@@ -1,10 +1,10 @@
-#include "Runtime/Textures/FloatImageBlit.h"
+#include "Runtime/Pixels/FloatImageBlit.h"
 
 #include <algorithm>
 
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
-#include "Runtime/Textures/ImageBlitter.h"
+#include "Runtime/Pixels/ImageBlitter.h"
 
 namespace
 {

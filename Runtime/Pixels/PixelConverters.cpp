@@ -1,4 +1,4 @@
-#include "Runtime/Textures/PixelConverters.h"
+#include "Runtime/Pixels/PixelConverters.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/Textures/ImageBlitter.h"
-#include "Runtime/Textures/ImageReference.h"
-#include "Runtime/Textures/PixelConverters.h"
+#include "Runtime/Pixels/ImageBlitter.h"
+#include "Runtime/Pixels/ImageReference.h"
+#include "Runtime/Pixels/PixelConverters.h"
 
 namespace
 {

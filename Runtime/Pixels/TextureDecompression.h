@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Math/Color.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Pixels/TextureFormat.h"
 
 // Software decoding of compressed texture data into RGBA32 pixels (bytes R, G, B, A), for devices that
 // cannot sample a format and for reading compressed pixels on the processor.

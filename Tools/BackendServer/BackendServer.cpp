@@ -54,6 +54,11 @@ constexpr std::size_t MaxFrameBytes = 1 << 20;
 constexpr std::size_t MaxUploadBytes = 8 << 20;
 constexpr std::size_t MaxAnalyticsBytes = 4 << 20;
 constexpr std::size_t MaxOtherHttpBytes = 64 << 10;
+// Password guesses: a connection is closed after this many failed logins; a user name takes no more
+// than this many in a window (then it is refused without checking).
+constexpr int MaxLoginFailuresPerConnection = 5;
+constexpr int MaxLoginFailuresPerName = 10;
+constexpr std::int64_t LoginWindowSeconds = 600;
 // How long accepting rests after the process ran out of descriptors.
 constexpr auto AcceptRest = std::chrono::milliseconds(100);
 
@@ -212,6 +217,8 @@ public:
     std::set<std::shared_ptr<HttpSession>> httpSessions;
     std::uint64_t nextConnection = 1;
     std::map<std::string, std::size_t> openByAddress;
+    // Failed logins by user name in the current window: past the limit the password is not even checked.
+    std::map<std::string, std::pair<std::int64_t, int>> failedLogins; // name -> (window start, failures)
     bool outOfDescriptors = false; // logged once until an accept succeeds again
 
     // Controls and records, under mutex.
@@ -506,6 +513,7 @@ private:
     std::int64_t m_player = 0;
     std::string m_userId;
     std::string m_token; // the session's login, revoked when the session ends
+    int m_failedLogins = 0;
 };
 
 template <class Stream>
@@ -794,6 +802,12 @@ void SessionBase::HandleRequest(const std::string& name, const Value& request, c
         return;
     }
     Send(std::move(out));
+    if (m_failedLogins >= MaxLoginFailuresPerConnection)
+    {
+        m_impl.Log("connection " + std::to_string(m_id) + ": closed after " + std::to_string(m_failedLogins) +
+                   " failed logins");
+        Close();
+    }
 }
 
 Value SessionBase::Authenticated(const ServerStore::Player& player, std::string_view responseType, bool newPlayer)
@@ -845,9 +859,21 @@ Value SessionBase::Answer(const std::string& name, const Value& request)
     }
     if (name == "AuthenticationRequest")
     {
-        std::optional<ServerStore::Player> player = store.PlayerByUserName(request.GetString(P::UserName));
+        const std::string userName = request.GetString(P::UserName);
+        const std::int64_t now = m_impl.Now();
+        auto& [windowStart, failures] = m_impl.failedLogins[userName.substr(0, 256)];
+        if (now - windowStart >= LoginWindowSeconds)
+            windowStart = now, failures = 0;
+        if (failures >= MaxLoginFailuresPerName)
+            return fail("details", "locked");
+        std::optional<ServerStore::Player> player = store.PlayerByUserName(userName);
         if (!player || !store.CheckPassword(player->id, request.GetString(P::Password)))
+        {
+            ++failures;
+            ++m_failedLogins;
             return fail("details", "unrecognised");
+        }
+        m_impl.failedLogins.erase(userName.substr(0, 256));
         return Authenticated(*player, "AuthenticationResponse", false);
     }
     if (name == "DeviceAuthenticationRequest")

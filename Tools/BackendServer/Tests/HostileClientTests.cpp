@@ -254,6 +254,40 @@ TEST_F(BackendHostileServer, HttpBodiesAreCappedBeforeTheyAreRead)
     EXPECT_TRUE(m_server->Uploads().size() == 1 && m_server->Uploads()[0].bytes.size() == (1u << 20));
 }
 
+// Guessing passwords: a connection goes after five failures, a user name stops being checked after ten.
+TEST_F(BackendHostileServer, FailedLoginsAreLimitedPerConnectionAndPerUserName)
+{
+    Start();
+    {
+        RawClient owner;
+        ASSERT_TRUE(Established(owner, m_server->Port()));
+        Value registration = Value::MakeObject();
+        registration.Set("userName", Value("target"));
+        registration.Set("password", Value("right"));
+        ASSERT_TRUE(owner.Call("RegistrationRequest", "r", registration));
+    }
+    auto guess = [](RawClient& client, const char* password) {
+        Value login = Value::MakeObject();
+        login.Set("userName", Value("target"));
+        login.Set("password", Value(password));
+        std::optional<Value> answer = client.Call("AuthenticationRequest", "a", login);
+        return answer && answer->Find(P::Error) ? answer->Find(P::Error)->GetString("details") : std::string("none");
+    };
+    RawClient first;
+    ASSERT_TRUE(Established(first, m_server->Port()));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(guess(first, "wrong"), "unrecognised");
+    EXPECT_FALSE(first.Read()) << "closed after five failures";
+    RawClient second;
+    ASSERT_TRUE(Established(second, m_server->Port()));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(guess(second, "wrong"), "unrecognised");
+    RawClient third;
+    ASSERT_TRUE(Established(third, m_server->Port()));
+    EXPECT_EQ(guess(third, "wrong"), "unrecognised");
+    EXPECT_EQ(guess(third, "right"), "locked") << "the tenth failure locks the name for its window";
+}
+
 // Numbers of a request are clamped before they become integers.
 TEST_F(BackendHostileServer, OutOfRangeNumbersAreClampedBeforeConverting)
 {

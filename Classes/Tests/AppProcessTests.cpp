@@ -12,6 +12,7 @@
 
 #include "Runtime/Textures/Testing/PictureFiles.h"
 #include "Platform/AudioKit/AudioKit.h"
+#include "Classes/Tests/TestWindows.h"
 #include "Foundation/Testing/ChildProcess.h"
 #include "Foundation/Testing/TemporaryFolder.h"
 
@@ -359,43 +360,6 @@ TEST_F(SampleRun, UntilLevelEndsThreeSecondsAfterTheLevelLoadedAndFailsWhenItNev
     EXPECT_TRUE(Contains(never.output, "The run ended after 200 frames before a level of Menu was shown")) << never.output;
 }
 
-// Asks every top-level window named "Corlith" to close, as a window manager's close button does.
-// False while no such window exists.
-bool CloseCorlithWindows(const std::string& display)
-{
-    ::Display* x = XOpenDisplay(display.c_str());
-    if (x == nullptr)
-        return false;
-    Window root = DefaultRootWindow(x), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    bool closed = false;
-    if (XQueryTree(x, root, &root, &parent, &children, &count))
-    {
-        const Atom protocols = XInternAtom(x, "WM_PROTOCOLS", False);
-        const Atom deleteWindow = XInternAtom(x, "WM_DELETE_WINDOW", False);
-        for (unsigned i = 0; i < count; ++i)
-        {
-            char* name = nullptr;
-            if (XFetchName(x, children[i], &name) && name != nullptr && std::string(name) == "Corlith")
-            {
-                XEvent event{};
-                event.xclient.type = ClientMessage;
-                event.xclient.window = children[i];
-                event.xclient.message_type = protocols;
-                event.xclient.format = 32;
-                event.xclient.data.l[0] = long(deleteWindow);
-                XSendEvent(x, children[i], False, NoEventMask, &event);
-                closed = true;
-            }
-            if (name != nullptr)
-                XFree(name);
-        }
-        if (children != nullptr)
-            XFree(children);
-    }
-    XCloseDisplay(x);
-    return closed;
-}
 
 // An external screen of a windowed run has a window of its own; a headless run keeps it off-screen.
 TEST_F(PlayerRun, UnderXvfbAnExternalScreenGetsAWindowOfItsOwn)

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Classes/Tests/TestWindows.h"
 #include "Foundation/Testing/ChildProcess.h"
 #include "Foundation/Testing/TemporaryFolder.h"
 #include "Runtime/Textures/Testing/PictureFiles.h"
@@ -179,40 +180,6 @@ int WhitePixelsOfCorlithWindow(::Display* x)
     return white;
 }
 
-// Asks the windows named "Corlith" to close, as the window manager's close button does.
-bool CloseCorlithWindowsOf(const std::string& display)
-{
-    ::Display* x = XOpenDisplay(display.c_str());
-    if (x == nullptr)
-        return false;
-    Window root = DefaultRootWindow(x), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    bool closed = false;
-    if (XQueryTree(x, root, &root, &parent, &children, &count))
-    {
-        for (unsigned i = 0; i < count; ++i)
-        {
-            char* name = nullptr;
-            if (XFetchName(x, children[i], &name) && name != nullptr && std::string(name) == "Corlith")
-            {
-                XEvent event{};
-                event.xclient.type = ClientMessage;
-                event.xclient.window = children[i];
-                event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-                event.xclient.format = 32;
-                event.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
-                XSendEvent(x, children[i], False, NoEventMask, &event);
-                closed = true;
-            }
-            if (name != nullptr)
-                XFree(name);
-        }
-        if (children != nullptr)
-            XFree(children);
-    }
-    XCloseDisplay(x);
-    return closed;
-}
 
 // In a window without a count of frames the report stays on screen, in words, until the window is
 // closed; the run then ends with code 1.
@@ -243,7 +210,7 @@ TEST_F(BuiltGame, AWindowShowsTheReportUntilItIsClosed)
             usleep(20000);
     }
     XCloseDisplay(x);
-    for (int attempt = 0; attempt < 100 && !CloseCorlithWindowsOf(server.Display()); ++attempt)
+    for (int attempt = 0; attempt < 100 && !CloseCorlithWindows(server.Display()); ++attempt)
         usleep(20000);
     char exitText[16] = {};
     const bool gotExit = fgets(exitText, sizeof(exitText), running) != nullptr;

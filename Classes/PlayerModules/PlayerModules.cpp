@@ -16,6 +16,7 @@
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/PlatformLayer/PlatformLayerModule.h"
 #include "Runtime/Player/PlayerModule.h"
@@ -58,6 +59,7 @@ const EngineModule* const kPlayerModules[] = {
     &kPhysics2DModule,
     &kScriptBehavioursModule,
     &kAudioModule,
+    &kPhysicsModule,
     &kUIModule,
     &kScriptApiModule,
     // the social platform's classes join the engine API's image

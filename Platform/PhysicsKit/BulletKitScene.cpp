@@ -531,9 +531,15 @@ void BulletScene::CollectReports(float dt)
             m_PendingContacts.push_back({pair, wanted});
         }
     m_Touching.clear();
+    // Shapes are kept in the key's actor order, which the end report names them in.
     for (auto& [key, pair] : touching)
-        m_Touching[key] = PairState{pair.shapes[0] ? static_cast<BulletShape*>(pair.shapes[0])->GetID() : 0,
-                                    pair.shapes[1] ? static_cast<BulletShape*>(pair.shapes[1])->GetID() : 0};
+    {
+        const bool inOrder = pair.actors[0] == key.first;
+        KitShape* first = inOrder ? pair.shapes[0] : pair.shapes[1];
+        KitShape* second = inOrder ? pair.shapes[1] : pair.shapes[0];
+        m_Touching[key] = PairState{first ? static_cast<BulletShape*>(first)->GetID() : 0,
+                                    second ? static_cast<BulletShape*>(second)->GetID() : 0};
+    }
 
     for (auto& [key, present] : triggers)
         m_PendingTriggers.push_back({key.first, key.second, m_TriggerPairs.count(key) ? kTriggerStay : kTriggerEnter});

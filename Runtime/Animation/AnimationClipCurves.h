@@ -26,49 +26,46 @@ struct PPtrKeyframe
     }
 };
 
-// The rotation curve of the transform at a path below the animated root.
-struct QuaternionCurve
+// A curve of the transform at a path below the animated root.
+template<class CurveType>
+struct TransformCurveTpl
 {
     std::string path;
-    AnimationCurveQuat curve;
+    CurveType curve;
     mutable uint32_t hash = 0; // binding key hash, 0 until computed
 
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(path, "path");
+    }
+};
+
+struct QuaternionCurve : TransformCurveTpl<AnimationCurveQuat>
+{
     static const char* GetTypeString() { return "QuaternionCurve"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(path, "path");
-    }
 };
 
-// A position or scale curve of the transform at a path.
-struct Vector3Curve
+// A position or scale curve.
+struct Vector3Curve : TransformCurveTpl<AnimationCurveVec3>
 {
-    std::string path;
-    AnimationCurveVec3 curve;
-    mutable uint32_t hash = 0;
-
     static const char* GetTypeString() { return "Vector3Curve"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(path, "path");
-    }
 };
 
-// A float property curve of a component (or a script's field) at a path.
-struct FloatCurve
+// A curve of a component's property (or a script's field) at a path; the file holds the curve first.
+template<class CurveType>
+struct PropertyCurveTpl
 {
+    PropertyCurveTpl() = default;
+
     std::string attribute;
     std::string path;
     int32_t classID = 0;
     PPtr<ScriptAsset> script;
-    AnimationCurve curve;
+    CurveType curve;
     mutable uint32_t hash = 0;
 
-    static const char* GetTypeString() { return "FloatCurve"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -78,25 +75,17 @@ struct FloatCurve
         transfer.Transfer(classID, "classID");
         transfer.Transfer(script, "script");
     }
+};
+
+struct FloatCurve : PropertyCurveTpl<AnimationCurve>
+{
+    FloatCurve() = default;
+    static const char* GetTypeString() { return "FloatCurve"; }
 };
 
 // An object-reference curve: the property takes each key's object from its time on.
-struct PPtrCurve
+struct PPtrCurve : PropertyCurveTpl<DynamicArray<PPtrKeyframe>>
 {
-    std::string attribute;
-    std::string path;
-    int32_t classID = 0;
-    PPtr<ScriptAsset> script;
-    DynamicArray<PPtrKeyframe> curve{kMemDynamicArray};
-
+    PPtrCurve() = default;
     static const char* GetTypeString() { return "PPtrCurve"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(attribute, "attribute");
-        transfer.Transfer(path, "path");
-        transfer.Transfer(classID, "classID");
-        transfer.Transfer(script, "script");
-    }
 };

@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/InternalCalls.h"
+#include "Platform/ScriptRuntime/NativeMembers.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Runtime/Math/Ray.h"
 #include "Runtime/ObjectModel/Object.h"
@@ -16,31 +17,16 @@ namespace
 bool IsLiveCollider(System::Object* object) { return object != nullptr && ::Object::IsScriptObjectAlive(object); }
 } // namespace
 
-Rigidbody* Collider::get_attachedRigidbody()
-{
-    ZANTH_INTERNAL_CALL(Rigidbody* (*)(Collider*), "ZanthEngine.Collider::get_attachedRigidbody()", this);
-}
+ZANTH_MANAGED_CLASS_NAME(Collider, "ZanthEngine.Collider");
+ZANTH_NATIVE_BY_NAME(Collider, get_attachedRigidbody, ());
+
+ZANTH_MANAGED_CLASS_NAME(Physics, "ZanthEngine.Physics");
+ZANTH_STATIC_NATIVE_BY_NAME(Physics, INTERNAL_CALL_Internal_Raycast, (Vector3&, Vector3&, RaycastHit&, float, int32_t));
+ZANTH_STATIC_NATIVE_BY_NAME(Physics, INTERNAL_CALL_RaycastAll, (Vector3&, Vector3&, float, int32_t));
 
 Rigidbody* RaycastHit::get_rigidbody() const
 {
     return IsLiveCollider(m_Collider) ? m_Collider->get_attachedRigidbody() : nullptr;
-}
-
-bool Physics::INTERNAL_CALL_Internal_Raycast(Vector3& origin, Vector3& direction, RaycastHit& hitInfo, float distance,
-                                             int32_t layerMask)
-{
-    ZANTH_INTERNAL_CALL(bool (*)(Vector3&, Vector3&, RaycastHit&, float, int32_t),
-                        "ZanthEngine.Physics::INTERNAL_CALL_Internal_Raycast(ZanthEngine.Vector3&,ZanthEngine.Vector3&,"
-                        "ZanthEngine.RaycastHit&,System.Single,System.Int32)",
-                        origin, direction, hitInfo, distance, layerMask);
-}
-
-System::Array* Physics::INTERNAL_CALL_RaycastAll(Vector3& origin, Vector3& direction, float distance, int32_t layerMask)
-{
-    ZANTH_INTERNAL_CALL(System::Array* (*)(Vector3&, Vector3&, float, int32_t),
-                        "ZanthEngine.Physics::INTERNAL_CALL_RaycastAll(ZanthEngine.Vector3&,ZanthEngine.Vector3&,"
-                        "System.Single,System.Int32)",
-                        origin, direction, distance, layerMask);
 }
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float distance, int32_t layerMask)
@@ -72,7 +58,7 @@ void RegisterPhysicsQueryClasses(Script::Image* image)
     });
     Script::RegisterClass<Collider>(image, [](Script::ClassBuilder<Collider>& c) {
         c.Name("ZanthEngine", "Collider").Parent<Component>();
-        ZANTH_METHOD(get_attachedRigidbody);
+        ZANTH_NATIVE_METHODS();
     });
     Script::RegisterClass<RaycastHit>(image, [](Script::ClassBuilder<RaycastHit>& c) {
         c.Name("ZanthEngine", "RaycastHit");
@@ -90,8 +76,7 @@ void RegisterPhysicsQueryClasses(Script::Image* image)
     });
     Script::RegisterClass<Physics>(image, [](Script::ClassBuilder<Physics>& c) {
         c.Name("ZanthEngine", "Physics").Sealed();
-        ZANTH_METHOD(INTERNAL_CALL_Internal_Raycast);
-        ZANTH_METHOD(INTERNAL_CALL_RaycastAll);
+        ZANTH_NATIVE_METHODS();
     });
 }
 } // namespace ZanthEngine

@@ -227,6 +227,16 @@ bool FindShared(const dtPolyRef* path, int count, const dtPolyRef* visited, int 
     }
     return false;
 }
+// Moves path[from ...) to path[to ...), cut to the capacity; the number moved.
+int MoveTail(dtPolyRef* path, int count, int capacity, int from, int to)
+{
+    int size = std::max(0, count - from);
+    if (to + size > capacity)
+        size = capacity - to;
+    if (size > 0)
+        std::memmove(path + to, path + from, sizeof(dtPolyRef) * size_t(size));
+    return std::max(size, 0);
+}
 } // namespace
 
 int MergeStartMoved(dtPolyRef* path, int count, int capacity, const dtPolyRef* visited, int visitedCount)
@@ -235,12 +245,7 @@ int MergeStartMoved(dtPolyRef* path, int count, int capacity, const dtPolyRef* v
     if (!FindShared(path, count, visited, visitedCount, true, furthestPath, furthestVisited))
         return count;
     const int req = std::min(visitedCount - furthestVisited, capacity);
-    const int orig = std::min(furthestPath + 1, count);
-    int size = std::max(0, count - orig);
-    if (req + size > capacity)
-        size = capacity - req;
-    if (size > 0)
-        std::memmove(path + req, path + orig, sizeof(dtPolyRef) * size_t(size));
+    const int size = MoveTail(path, count, capacity, std::min(furthestPath + 1, count), req);
     for (int i = 0; i < req; ++i)
         path[i] = visited[(visitedCount - 1) - i];
     return req + size;
@@ -264,12 +269,7 @@ int MergeStartShortcut(dtPolyRef* path, int count, int capacity, const dtPolyRef
     if (!FindShared(path, count, visited, visitedCount, true, furthestPath, furthestVisited) || furthestVisited <= 0)
         return count;
     const int req = std::min(furthestVisited, capacity);
-    const int orig = furthestPath;
-    int size = std::max(0, count - orig);
-    if (req + size > capacity)
-        size = capacity - req;
-    if (size > 0)
-        std::memmove(path + req, path + orig, sizeof(dtPolyRef) * size_t(size));
+    const int size = MoveTail(path, count, capacity, furthestPath, req);
     for (int i = 0; i < req; ++i)
         path[i] = visited[i];
     return req + size;

@@ -119,7 +119,7 @@ const PlayerDoor kPlayerDoors[] = {
     {"ICollision2DScripting", Opener::kInstalled, "ScriptApi", &IsOpenDoor<ICollision2DScripting, GetICollision2DScripting>},
     {"IPhysics", Opener::kNotYet, "Physics", &IsOpenDoor<IPhysics, GetIPhysics>},
     {"IRaycast", Opener::kNotYet, "Physics", &IsOpenDoor<IRaycast, GetIRaycast>},
-    {"ITerrainManager", Opener::kNotYet, "Terrain", &IsOpenDoor<ITerrainManager, GetITerrainManager>},
+    {"ITerrainManager", Opener::kInstalled, "Terrain", &IsOpenDoor<ITerrainManager, GetITerrainManager>},
     {"IMetalProgramBuilder", Opener::kNotYet, "GfxMetal", &IsOpenDoor<IGpuProgramBuilder, GetIMetalProgramBuilder>},
     // The skeleton services of skinned meshes: the animator's module.
     {"IAnimation", Opener::kNotYet, "Animator", &IsOpenDoor<IAnimation, GetIAnimation>},
@@ -149,6 +149,8 @@ const char* const kDoorsTestedElsewhere[] = {
     "IGfxDevice",           // WithoutADeviceTheNullDeviceStandsAndThePlayerSeesNone: the shell makes the device
     "IShell",               // TheShellDoorIsOpenedByTheApplicationControllerForItsLife
     "IWindowStateListener", // the application controller while it runs a window (AppControllerTests)
+    "IConsolePrint",        // the shell's console mirror (InstallConsoleMirror); LogMessage tests record it
+    "ILogPreprocess",       // the loaded script class manager's (ScriptManagerLogStack)
 };
 
 // Whether the table's "Module" or "Module/Class" has arrived: the module is listed (and the class built).

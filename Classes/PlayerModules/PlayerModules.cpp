@@ -58,8 +58,8 @@ const EngineModule* const kPlayerModules[] = {
     &kRenderersModule,
     &kGUILayerModule,
     &kPhysics2DModule,
-    &kTerrainModule,
     &kScriptBehavioursModule,
+    &kTerrainModule,
     &kAudioModule,
     // clips and the legacy animation: over the renderers (material curves) and the scripts (events)
     &kAnimationModule,

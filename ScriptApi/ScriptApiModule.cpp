@@ -119,7 +119,6 @@ void RegisterScriptApiInternalCalls()
     RegisterTextureInternalCalls();
     RegisterTextInternalCalls();
     ZanthEngine::RegisterPhysics2DInternalCalls();
-    ZanthEngine::RegisterPhysicsQueryInternalCalls();
 }
 } // namespace
 

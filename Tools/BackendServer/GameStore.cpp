@@ -370,9 +370,9 @@ bool ServerStore::AddTip(std::string_view mazeId, std::int64_t player)
     return q.Bind(mazeId).Bind(player).Run() && q.Changes() > 0;
 }
 
-ServerStore::Transaction::Transaction(ServerStore& store) : m_lease(std::make_unique<Lease>(store))
+ServerStore::Transaction::Transaction(ServerStore& store, std::int64_t player) : m_lease(std::make_unique<Lease>(store))
 {
-    m_open = (*m_lease)->Begin();
+    m_open = (*m_lease)->Begin(player);
 }
 
 ServerStore::Transaction::~Transaction()

@@ -18,8 +18,8 @@ constexpr Oid ByteaOid = 17;
 constexpr Oid Int8Oid = 20;
 constexpr Oid Float8Oid = 701;
 
-// The one advisory lock the store's writers take: one transaction at a time over every server.
-constexpr const char* BeginSql = "BEGIN; SELECT pg_advisory_xact_lock(7402317)";
+// The advisory lock of the whole database: no player's id.
+constexpr std::int64_t DatabaseKey = -7402317;
 
 std::string Numbered(const std::string& sql, int& count)
 {
@@ -205,14 +205,16 @@ public:
         return ok;
     }
 
-    bool Begin() override
+    bool Begin(std::int64_t key) override
     {
         if (PQstatus(m_conn) != CONNECTION_OK)
         {
             m_idle.clear();
             PQreset(m_conn);
         }
-        return Exec(BeginSql, nullptr);
+        // Read committed, with one transaction a key at a time: a player's record and purse are read
+        // and written back by their own events only.
+        return Exec("BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(key > 0 ? key : DatabaseKey) + ")", nullptr);
     }
 
     std::string LastError() const override { return PQerrorMessage(m_conn); }

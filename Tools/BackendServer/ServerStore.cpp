@@ -147,7 +147,7 @@ int ServerStore::StoredSchemaVersion()
 bool ServerStore::Migrate(std::string* error)
 {
     Lease lease(*this);
-    if (!lease->Begin())
+    if (!lease->Begin(0))
         return error && (*error = "cannot lock the database: " + lease->LastError(), false);
     auto fail = [&](const std::string& why) {
         lease->Exec("ROLLBACK", nullptr);

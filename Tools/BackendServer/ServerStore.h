@@ -221,12 +221,13 @@ private:
     class Lease;
 
 public:
-    // One transaction until Commit or destruction (rolled back): one writer at a time, also over
-    // several server processes on one database. The calling thread's store calls belong to it.
+    // One transaction until Commit or destruction (rolled back). The transactions of one player (0:
+    // of the whole database) run one at a time, also over several server processes on one database.
+    // The calling thread's store calls belong to it.
     class Transaction
     {
     public:
-        explicit Transaction(ServerStore& store);
+        explicit Transaction(ServerStore& store, std::int64_t player = 0);
         ~Transaction();
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;

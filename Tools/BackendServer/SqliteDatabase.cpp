@@ -125,7 +125,7 @@ public:
         return false;
     }
 
-    bool Begin() override { return Exec("BEGIN IMMEDIATE", nullptr); }
+    bool Begin(std::int64_t) override { return Exec("BEGIN IMMEDIATE", nullptr); }
 
     std::string LastError() const override { return sqlite3_errmsg(m_db); }
 

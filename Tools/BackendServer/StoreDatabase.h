@@ -50,8 +50,9 @@ public:
     virtual void Release(Query* query) = 0;
     // Runs statements without parameters; false with the database's reason.
     virtual bool Exec(const std::string& sql, std::string* error) = 0;
-    // Starts the store's one kind of transaction: one writer at a time, over every process.
-    virtual bool Begin() = 0;
+    // Starts the store's one kind of transaction. Transactions of one key (a player; 0: the whole
+    // database) run one at a time over every process; SQLite has one writer at a time anyway.
+    virtual bool Begin(std::int64_t key) = 0;
     // The last failure's text, for the log.
     virtual std::string LastError() const = 0;
 };

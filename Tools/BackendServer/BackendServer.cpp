@@ -193,7 +193,7 @@ Value Challenge()
 class SessionBase;
 class HttpSession;
 
-class BackendServer::Impl
+class BackendServer::Impl : public InboxListener
 {
 public:
     explicit Impl(Options o) : options(std::move(o))
@@ -372,6 +372,13 @@ public:
             openByAddress.erase(it);
     }
 
+    // A new message in a player's inbox: each of their sessions here is told, and its inbox reloads.
+    void InboxChanged(std::int64_t player) override
+    {
+        net::post(ioc, [this, player] { PushInbox(player); });
+    }
+    void PushInbox(std::int64_t player);
+
     void AcceptOn(tcp::acceptor& on, net::steady_timer& rest, void (Impl::*serve)(tcp::socket, std::string));
     void Serve(tcp::socket socket, std::string address);
     void ServeFiles(tcp::socket socket, std::string address);
@@ -392,6 +399,7 @@ public:
     std::uint64_t Id() const { return m_id; }
     bool Established() const { return m_established; }
     const std::string& UserId() const { return m_who.userId; }
+    std::int64_t Player() const { return m_who.player; }
 
     // Queues one frame.
     void Send(std::string text, bool binary = false)
@@ -1557,6 +1565,21 @@ void BackendServer::Impl::Serve(tcp::socket socket, std::string address)
     }
 }
 
+void BackendServer::Impl::PushInbox(std::int64_t player)
+{
+    Value message = Value::MakeObject();
+    message.Set(P::Type, Value("scriptMessage"));
+    message.Set(P::MessageId, Value(BackendCrypto::RandomHex(12)));
+    message.Set("notification", Value(false));
+    message.Set("summary", Value("inbox"));
+    message.Set("data", Value::MakeObject());
+    message.Set("extCode", Value("inbox"));
+    const std::string text = BackendJson::Write(message);
+    for (const auto& [id, session] : sessions)
+        if (session->Established() && session->Player() == player)
+            session->Send(text);
+}
+
 void BackendServer::Impl::ServeFiles(tcp::socket socket, std::string address)
 {
     // As for the WebSocket connections: small answers go out at once.
@@ -1612,6 +1635,8 @@ bool BackendServer::Start(std::string* error)
     std::string reason;
     if (!impl.store.Open(impl.options.databaseFile, &reason, impl.options.workers))
         return failed("database: " + reason);
+    if (!impl.store.SetInboxListener(impl, &reason))
+        return failed("database: cannot listen for messages: " + reason);
     impl.workers.emplace(std::size_t(std::max(1, impl.options.workers)));
     impl.hashers.emplace(2);
     try

@@ -370,15 +370,32 @@ bool ServerStore::AddTip(std::string_view mazeId, std::int64_t player)
     return q.Bind(mazeId).Bind(player).Run() && q.Changes() > 0;
 }
 
-ServerStore::Transaction::Transaction(ServerStore& store, std::int64_t player) : m_lease(std::make_unique<Lease>(store))
+std::vector<ServerStore::Transaction*>& ServerStore::Transaction::Open()
+{
+    thread_local std::vector<Transaction*> open;
+    return open;
+}
+
+ServerStore::Transaction* ServerStore::Transaction::OpenHere(const ServerStore& store)
+{
+    for (Transaction* transaction : Open())
+        if (&transaction->m_store == &store && transaction->m_open)
+            return transaction;
+    return nullptr;
+}
+
+ServerStore::Transaction::Transaction(ServerStore& store, std::int64_t player)
+    : m_store(store), m_lease(std::make_unique<Lease>(store))
 {
     m_open = (*m_lease)->Begin(player);
+    Open().push_back(this);
 }
 
 ServerStore::Transaction::~Transaction()
 {
     if (m_open)
         (*m_lease)->Exec("ROLLBACK", nullptr);
+    std::erase(Open(), this);
 }
 
 bool ServerStore::Transaction::Commit()
@@ -386,7 +403,11 @@ bool ServerStore::Transaction::Commit()
     if (!m_open)
         return false;
     m_open = false;
-    return (*m_lease)->Exec("COMMIT", nullptr);
+    if (!(*m_lease)->Exec("COMMIT", nullptr))
+        return false;
+    for (const std::int64_t player : m_inboxes)
+        m_store.m_inboxListener.load()->InboxChanged(player);
+    return true;
 }
 
 void ServerStore::LogMoney(std::int64_t player, const MoneyChange& change)

@@ -4,9 +4,16 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
+#include <thread>
 #include <vector>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace Zanth::StoreDatabase
 {
@@ -226,7 +233,108 @@ private:
 };
 
 void Quiet(void*, const char*) {}
+
+class PostgresNotifications final : public Notifications
+{
+public:
+    PostgresNotifications(PGconn* conn, std::string listen, std::function<void(const std::string&)> heard)
+        : m_conn(conn), m_listen(std::move(listen)), m_heard(std::move(heard)), m_wake(eventfd(0, EFD_CLOEXEC))
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~PostgresNotifications() override
+    {
+        m_stop = true;
+        const std::uint64_t one = 1;
+        if (write(m_wake, &one, sizeof one) < 0)
+        {
+        }
+        m_thread.join();
+        close(m_wake);
+        PQfinish(m_conn);
+    }
+
+private:
+    void Run()
+    {
+        while (!m_stop)
+        {
+            if (PQstatus(m_conn) != CONNECTION_OK)
+            {
+                // Back after a lost connection: listen again (what was sent meanwhile is missed; the
+                // inbox is read whole on the next list).
+                PQreset(m_conn);
+                if (PQstatus(m_conn) != CONNECTION_OK || !Listen())
+                {
+                    Wait(1000);
+                    continue;
+                }
+            }
+            if (!Wait(-1))
+                continue;
+            PQconsumeInput(m_conn);
+            while (PGnotify* notify = PQnotifies(m_conn))
+            {
+                m_heard(notify->extra);
+                PQfreemem(notify);
+            }
+        }
+    }
+
+    // True when the connection has something to read.
+    bool Wait(int millis)
+    {
+        pollfd fds[2] = {{PQsocket(m_conn), POLLIN, 0}, {m_wake, POLLIN, 0}};
+        if (poll(fds, 2, millis) <= 0)
+            return false;
+        return !m_stop && (fds[0].revents & (POLLIN | POLLHUP | POLLERR));
+    }
+
+public:
+    bool Listen()
+    {
+        PGresult* result = PQexec(m_conn, m_listen.c_str());
+        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+        return ok;
+    }
+
+private:
+    PGconn* m_conn;
+    std::string m_listen;
+    std::function<void(const std::string&)> m_heard;
+    int m_wake;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 } // namespace
+
+std::unique_ptr<Notifications> ListenPostgres(const std::string& uri, const std::string& channel,
+                                              std::function<void(const std::string&)> heard, std::string* error)
+{
+    PGconn* conn = PQconnectdb(uri.c_str());
+    if (PQstatus(conn) != CONNECTION_OK)
+    {
+        if (error)
+            *error = conn ? PQerrorMessage(conn) : "cannot reach the database";
+        PQfinish(conn);
+        return nullptr;
+    }
+    PQsetNoticeProcessor(conn, Quiet, nullptr);
+    // The channel is the store's own constant, never outside text.
+    const std::string listen = "LISTEN " + channel;
+    PGresult* result = PQexec(conn, listen.c_str());
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    if (!ok)
+    {
+        if (error)
+            *error = PQerrorMessage(conn);
+        PQfinish(conn);
+        return nullptr;
+    }
+    return std::make_unique<PostgresNotifications>(conn, listen, std::move(heard));
+}
 
 bool IsPostgresUri(std::string_view database)
 {

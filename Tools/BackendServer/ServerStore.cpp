@@ -4,8 +4,7 @@
 #include "Tools/BackendServer/StoreStatement.h"
 
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstdlib>
 
 namespace Zanth
 {
@@ -113,6 +112,7 @@ bool ServerStore::Exec(const char* sql, std::string* error)
 
 bool ServerStore::Open(const std::string& database, std::string* error, int connections)
 {
+    m_notifications.reset();
     const bool pg = StoreDatabase::IsPostgresUri(database);
     auto pool = std::make_unique<Pool>();
     pool->dialect = pg ? Dialect::Postgres : Dialect::Sqlite;
@@ -128,6 +128,7 @@ bool ServerStore::Open(const std::string& database, std::string* error, int conn
         pool->connections.push_back(std::move(connection));
     }
     m_pool = std::move(pool);
+    m_database = database;
     if (!Migrate(error))
     {
         m_pool.reset();
@@ -420,7 +421,43 @@ std::optional<ServerStore::File> ServerStore::Upload(std::string_view uploadId)
 void ServerStore::AddMessage(std::int64_t player, std::string_view messageId, std::string_view json)
 {
     Statement q(*this, "INSERT INTO messages (player, message_id, body) VALUES (?, ?, ?)");
-    q.Bind(player).Bind(messageId).Bind(json).Run();
+    if (q.Bind(player).Bind(messageId).Bind(json).Run())
+        InboxChanged(player);
+}
+
+namespace
+{
+constexpr const char* InboxChannel = "zanth_inbox";
+}
+
+bool ServerStore::SetInboxListener(InboxListener& listener, std::string* error)
+{
+    m_inboxListener = &listener;
+    if (!IsPostgres() || m_notifications)
+        return true;
+    m_notifications = StoreDatabase::ListenPostgres(
+        m_database, InboxChannel,
+        [this](const std::string& payload) {
+            if (const std::int64_t player = std::strtoll(payload.c_str(), nullptr, 10); player > 0)
+                m_inboxListener.load()->InboxChanged(player);
+        },
+        error);
+    return m_notifications != nullptr;
+}
+
+// PostgreSQL tells every listening server once the transaction commits; SQLite has only this process.
+void ServerStore::InboxChanged(std::int64_t player)
+{
+    if (IsPostgres())
+    {
+        Statement q(*this, "SELECT pg_notify(?, ?)");
+        q.Bind(std::string_view(InboxChannel)).Bind(std::to_string(player)).Run();
+        return;
+    }
+    if (Transaction* open = Transaction::OpenHere(*this))
+        open->m_inboxes.push_back(player);
+    else
+        m_inboxListener.load()->InboxChanged(player);
 }
 
 std::vector<std::string> ServerStore::Messages(std::int64_t player, std::int64_t offset, std::int64_t count)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,7 +16,17 @@ namespace Zanth
 namespace StoreDatabase
 {
 class Connection;
+class Notifications;
 }
+
+// Hears that a player's inbox has a new message, once it is stored: on PostgreSQL from every server
+// process on the database, on SQLite from this one. Any thread.
+class InboxListener
+{
+public:
+    virtual ~InboxListener() = default;
+    virtual void InboxChanged(std::int64_t /*player*/) {}
+};
 
 class ServerStore
 {
@@ -104,6 +115,9 @@ public:
     std::optional<File> Upload(std::string_view uploadId);
 
     void AddMessage(std::int64_t player, std::string_view messageId, std::string_view json);
+    // Who hears of new messages (until the store closes or another is set); a do-nothing listener
+    // by default. False when the database cannot be listened to.
+    bool SetInboxListener(InboxListener& listener, std::string* error = nullptr);
     std::vector<std::string> Messages(std::int64_t player, std::int64_t offset, std::int64_t count);
     bool DismissMessage(std::int64_t player, std::string_view messageId);
 
@@ -234,8 +248,15 @@ public:
         bool Commit();
 
     private:
+        // The calling thread's open transaction of store, if any.
+        static Transaction* OpenHere(const ServerStore& store);
+        static std::vector<Transaction*>& Open();
+
+        ServerStore& m_store;
         std::unique_ptr<Lease> m_lease;
         bool m_open = false;
+        std::vector<std::int64_t> m_inboxes; // told once committed
+        friend class ServerStore;
     };
 
     void LogMoney(std::int64_t player, const MoneyChange& change);
@@ -253,6 +274,13 @@ private:
     bool Upgrade(int from, std::string* error);
     bool FillMazeSummaries(std::string* error);
 
+    // The inboxes of a message, now or when the calling thread's transaction commits.
+    void InboxChanged(std::int64_t player);
+
     std::unique_ptr<Pool> m_pool;
+    std::string m_database;
+    InboxListener m_quiet;
+    std::atomic<InboxListener*> m_inboxListener{&m_quiet};
+    std::unique_ptr<StoreDatabase::Notifications> m_notifications;
 };
 } // namespace Zanth

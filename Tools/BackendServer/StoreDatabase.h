@@ -3,6 +3,7 @@
 // The store's database connections, shared by the store's sources only: one interface over SQLite and
 // PostgreSQL, SQL written with `?` placeholders and every value bound.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,17 @@ public:
     // The last failure's text, for the log.
     virtual std::string LastError() const = 0;
 };
+
+// A connection of its own that hears a channel's notifications on a thread of its own, until it is
+// destroyed.
+class Notifications
+{
+public:
+    virtual ~Notifications() = default;
+};
+// heard(payload) runs on that thread. Null with the reason when it cannot listen.
+std::unique_ptr<Notifications> ListenPostgres(const std::string& uri, const std::string& channel,
+                                              std::function<void(const std::string&)> heard, std::string* error);
 
 // A file path (created readable by its owner only) or ":memory:".
 std::unique_ptr<Connection> OpenSqlite(const std::string& file, std::string* error);

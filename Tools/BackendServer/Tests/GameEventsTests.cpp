@@ -568,6 +568,20 @@ TEST_P(GameEventsServerTest, TheSeedKeepsAStoredTutorial)
     });
 }
 
+// A message stored for a player is pushed to each of their sessions, so that their inbox reloads.
+TEST_P(GameEventsServerTest, AMessageIsPushedToTheReceiversSessions)
+{
+    Value message = Value::MakeObject();
+    message.Set("eventKey", Value("SendMessage"));
+    message.Set("userId", Value(m_players.b));
+    message.Set("messageText", Value("hello"));
+    std::optional<Value> sent = m_a->Call("LogEventRequest", "send", message);
+    ASSERT_TRUE(sent && !sent->Find("error"));
+    std::optional<Value> pushed = m_b->ReadJson();
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->GetString("type"), "scriptMessage");
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, GameEventsServerTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 } // namespace

@@ -83,7 +83,9 @@ PostgresServer::PostgresServer()
         m_error = "no PostgreSQL server programs under /usr/lib/postgresql (bash scripts/setup installs them)";
         return;
     }
-    std::string pattern = (std::filesystem::temp_directory_path() / "zanth-pg-XXXXXX").string();
+    // As root the cluster's user must reach the folder: /tmp, whatever TMPDIR names.
+    const std::filesystem::path temp = geteuid() == 0 ? std::filesystem::path("/tmp") : std::filesystem::temp_directory_path();
+    std::string pattern = (temp / "zanth-pg-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
     {
         m_error = "cannot make a folder for the cluster";

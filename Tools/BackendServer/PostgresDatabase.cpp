@@ -221,7 +221,17 @@ public:
         }
         // Read committed, with one transaction a key at a time: a player's record and purse are read
         // and written back by their own events only.
-        return Exec("BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(key > 0 ? key : DatabaseKey) + ")", nullptr);
+        if (!Exec("BEGIN", nullptr))
+            return false;
+        const std::string lock = std::to_string(key > 0 ? key : DatabaseKey);
+        const char* values[] = {lock.c_str()};
+        const Oid types[] = {Int8Oid};
+        PGresult* result = PQexecParams(m_conn, "SELECT pg_advisory_xact_lock($1)", 1, types, values, nullptr, nullptr, 0);
+        const bool locked = PQresultStatus(result) == PGRES_TUPLES_OK;
+        PQclear(result);
+        if (!locked)
+            Exec("ROLLBACK", nullptr);
+        return locked;
     }
 
     std::string LastError() const override { return PQerrorMessage(m_conn); }

@@ -89,6 +89,15 @@ public:
         (void)body;
         velocity[0] = velocity[1] = velocity[2] = 0.0f;
     }
+    // A rigid body's pose and velocities for the network: position, rotation (x, y, z, w), velocity and
+    // angular velocity; false (nothing filled) without a physics module.
+    virtual bool GetRigidbodyNetworkState(Object* body, float state[13])
+    {
+        (void)body, (void)state;
+        return false;
+    }
+    // Applies a state read from the network.
+    virtual void SetRigidbodyNetworkState(Object* body, const float state[13]) { (void)body, (void)state; }
 };
 // The script objects of 2D collisions: the engine API, which holds the managed 2D classes, installs it.
 class ICollision2DScripting
@@ -135,10 +144,31 @@ class IAnimation
 public:
     virtual ~IAnimation() = default;
 };
+// One animation state as the network carries it.
+struct AnimationNetworkState
+{
+    bool enabled = false;
+    float weight = 0;
+    float time = 0;
+};
 class IAnimationStateNetworkProvider
 {
 public:
     virtual ~IAnimationStateNetworkProvider() = default;
+    // The number of states of a legacy animation component (0: nothing to synchronise).
+    virtual int GetNetworkStateCount(Object* animation)
+    {
+        (void)animation;
+        return 0;
+    }
+    virtual void GetNetworkStates(Object* animation, AnimationNetworkState* states, int count)
+    {
+        (void)animation, (void)states, (void)count;
+    }
+    virtual void SetNetworkStates(Object* animation, const AnimationNetworkState* states, int count)
+    {
+        (void)animation, (void)states, (void)count;
+    }
 };
 
 // The installed interfaces, or their do-nothing defaults; Set with null puts the default back.

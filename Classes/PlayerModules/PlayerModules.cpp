@@ -4,6 +4,7 @@
 #include "Game/Corlith/CorlithModule.h"
 #include "Game/GlyphKit/GlyphKitModule.h"
 #include "Game/Sample/SampleModule.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Foundation/Utilities/FoundationModule.h"
@@ -59,6 +60,8 @@ const EngineModule* const kPlayerModules[] = {
     &kPhysics2DModule,
     &kScriptBehavioursModule,
     &kAudioModule,
+    // clips and the legacy animation: over the renderers (material curves) and the scripts (events)
+    &kAnimationModule,
     // the multiplayer layer: dormant unless a connection is made
     &kNetworkingModule,
     &kUIModule,

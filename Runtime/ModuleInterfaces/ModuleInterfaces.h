@@ -144,30 +144,28 @@ class IAnimation
 public:
     virtual ~IAnimation() = default;
 };
-// One animation state as the network carries it.
-struct AnimationNetworkState
+class Animation;
+// One legacy animation state as the network sends it.
+struct AnimationStateNetworkRecord
 {
-    bool enabled = false;
-    float weight = 0;
-    float time = 0;
+    bool enabled;
+    float weight;
+    float time; // seconds
 };
+// Reads and writes the states of a legacy animation component, in its state order.
 class IAnimationStateNetworkProvider
 {
 public:
     virtual ~IAnimationStateNetworkProvider() = default;
-    // The number of states of a legacy animation component (0: nothing to synchronise).
-    virtual int GetNetworkStateCount(Object* animation)
+    virtual int GetStateCount(Animation& animation) { (void)animation; return 0; }
+    // count at most GetStateCount.
+    virtual void GetStates(Animation& animation, AnimationStateNetworkRecord* out, int count)
     {
-        (void)animation;
-        return 0;
+        (void)animation, (void)out, (void)count;
     }
-    virtual void GetNetworkStates(Object* animation, AnimationNetworkState* states, int count)
+    virtual void SetStates(Animation& animation, const AnimationStateNetworkRecord* in, int count)
     {
-        (void)animation, (void)states, (void)count;
-    }
-    virtual void SetNetworkStates(Object* animation, const AnimationNetworkState* states, int count)
-    {
-        (void)animation, (void)states, (void)count;
+        (void)animation, (void)in, (void)count;
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/Component.h"
@@ -234,23 +235,24 @@ bool SerializeRigidbodyState(Component& body, DeltaStatePacker& packer)
     return packer.HasWritten();
 }
 
-bool SerializeAnimationState(Component& animation, DeltaStatePacker& packer)
+bool SerializeAnimationState(Component& component, DeltaStatePacker& packer)
 {
+    Animation& animation = static_cast<Animation&>(component);
     IAnimationStateNetworkProvider& provider = GetIAnimationStateNetworkProvider();
-    const int count = provider.GetNetworkStateCount(&animation);
+    const int count = provider.GetStateCount(animation);
     if (count <= 0)
         return false;
-    std::vector<AnimationNetworkState> states(static_cast<size_t>(count));
+    std::vector<AnimationStateNetworkRecord> states(static_cast<size_t>(count), AnimationStateNetworkRecord{false, 0, 0});
     if (packer.IsWriting())
-        provider.GetNetworkStates(&animation, states.data(), count);
-    for (AnimationNetworkState& state : states)
+        provider.GetStates(animation, states.data(), count);
+    for (AnimationStateNetworkRecord& state : states)
     {
         packer.Serialize(state.enabled);
         packer.Serialize(state.weight, 0.01f);
         packer.Serialize(state.time, 0.01f);
     }
     if (packer.IsReading() && packer.IsOK())
-        provider.SetNetworkStates(&animation, states.data(), count);
+        provider.SetStates(animation, states.data(), count);
     return packer.HasWritten();
 }
 

@@ -18,6 +18,7 @@
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/Networking/NetworkingModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/PlatformLayer/PlatformLayerModule.h"
 #include "Runtime/Player/PlayerModule.h"
@@ -62,6 +63,7 @@ const EngineModule* const kPlayerModules[] = {
     &kTerrainModule,
     &kScriptBehavioursModule,
     &kAudioModule,
+    &kPhysicsModule,
     // clips and the legacy animation: over the renderers (material curves) and the scripts (events)
     &kAnimationModule,
     // the multiplayer layer: dormant unless a connection is made

@@ -77,6 +77,8 @@ class IPhysics
 {
 public:
     virtual ~IPhysics() = default;
+    // The world's gravity (x, y, z); zero without a physics module. Callable from worker threads.
+    virtual void GetGravity(float gravity[3]) { gravity[0] = gravity[1] = gravity[2] = 0.0f; }
     // The script collision object for the collision data of a message (null: none).
     virtual System::Object* ConvertCollisionToScripting(void* data)
     {

@@ -1,6 +1,7 @@
 #include "ScriptApi/MeshBindings.h"
 
 #include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/NativeMembers.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -176,18 +177,7 @@ void Mesh_MarkDynamic(Ref self)
 
 void RegisterMeshInternalCalls()
 {
-    RegisterInternalCall("ZanthEngine.Mesh::Internal_Create", &Mesh_Internal_Create);
-    RegisterInternalCall("ZanthEngine.Mesh::set_vertices", &Mesh_set_vertices);
-    RegisterInternalCall("ZanthEngine.Mesh::set_normals", &Mesh_set_normals);
-    RegisterInternalCall("ZanthEngine.Mesh::set_tangents", &Mesh_set_tangents);
-    RegisterInternalCall("ZanthEngine.Mesh::set_uv", &Mesh_set_uv);
-    RegisterInternalCall("ZanthEngine.Mesh::set_uv2", &Mesh_set_uv2);
-    RegisterInternalCall("ZanthEngine.Mesh::INTERNAL_get_bounds", &Mesh_INTERNAL_get_bounds);
-    RegisterInternalCall("ZanthEngine.Mesh::INTERNAL_set_bounds", &Mesh_INTERNAL_set_bounds);
-    RegisterInternalCall("ZanthEngine.Mesh::set_colors32", &Mesh_set_colors32);
-    RegisterInternalCall("ZanthEngine.Mesh::RecalculateBounds", &Mesh_RecalculateBounds);
-    RegisterInternalCall("ZanthEngine.Mesh::set_triangles", &Mesh_set_triangles);
-    RegisterInternalCall("ZanthEngine.Mesh::MarkDynamic", &Mesh_MarkDynamic);
+    Script::RegisterNativeMembers<ZanthEngine::Mesh>();
 }
 
 namespace ZanthEngine
@@ -199,44 +189,19 @@ Mesh* Mesh::New()
     return mesh;
 }
 
-void Mesh::Internal_Create(Mesh* self)
-{
-    ZANTH_INTERNAL_CALL(void (*)(Mesh*), "ZanthEngine.Mesh::Internal_Create(ZanthEngine.Mesh)", self);
-}
-
-void Mesh::set_vertices(System::Array* values)
-{
-    ZANTH_INTERNAL_CALL(void (*)(Mesh*, System::Array*), "ZanthEngine.Mesh::set_vertices(ZanthEngine.Vector3[])", this,
-                        values);
-}
-
-void Mesh::set_normals(System::Array* values)
-{
-    ZANTH_INTERNAL_CALL(void (*)(Mesh*, System::Array*), "ZanthEngine.Mesh::set_normals(ZanthEngine.Vector3[])", this,
-                        values);
-}
-
-void Mesh::set_tangents(System::Array* values)
-{
-    ZANTH_INTERNAL_CALL(void (*)(Mesh*, System::Array*), "ZanthEngine.Mesh::set_tangents(ZanthEngine.Vector4[])", this,
-                        values);
-}
-
-void Mesh::set_uv(System::Array* values)
-{
-    ZANTH_INTERNAL_CALL(void (*)(Mesh*, System::Array*), "ZanthEngine.Mesh::set_uv(ZanthEngine.Vector2[])", this, values);
-}
-
-void Mesh::set_uv2(System::Array* values)
-{
-    ZANTH_INTERNAL_CALL(void (*)(Mesh*, System::Array*), "ZanthEngine.Mesh::set_uv2(ZanthEngine.Vector2[])", this, values);
-}
-
-void Mesh::set_colors32(System::Array* values)
-{
-    ZANTH_INTERNAL_CALL(void (*)(Mesh*, System::Array*), "ZanthEngine.Mesh::set_colors32(ZanthEngine.Color32[])", this,
-                        values);
-}
+ZANTH_MANAGED_CLASS_NAME(Mesh, "ZanthEngine.Mesh");
+ZANTH_STATIC_NATIVE(Mesh, Internal_Create, (Mesh*), &Mesh_Internal_Create);
+ZANTH_NATIVE(Mesh, set_vertices, (System::Array*), &Mesh_set_vertices);
+ZANTH_NATIVE(Mesh, set_normals, (System::Array*), &Mesh_set_normals);
+ZANTH_NATIVE(Mesh, set_tangents, (System::Array*), &Mesh_set_tangents);
+ZANTH_NATIVE(Mesh, set_uv, (System::Array*), &Mesh_set_uv);
+ZANTH_NATIVE(Mesh, set_uv2, (System::Array*), &Mesh_set_uv2);
+ZANTH_NATIVE(Mesh, set_colors32, (System::Array*), &Mesh_set_colors32);
+ZANTH_NATIVE(Mesh, INTERNAL_get_bounds, (Bounds&), &Mesh_INTERNAL_get_bounds);
+ZANTH_NATIVE(Mesh, INTERNAL_set_bounds, (Bounds&), &Mesh_INTERNAL_set_bounds);
+ZANTH_NATIVE(Mesh, RecalculateBounds, (), &Mesh_RecalculateBounds);
+ZANTH_NATIVE(Mesh, set_triangles, (System::Array*), &Mesh_set_triangles);
+ZANTH_NATIVE(Mesh, MarkDynamic, (), &Mesh_MarkDynamic);
 
 Bounds Mesh::get_bounds()
 {
@@ -245,50 +210,14 @@ Bounds Mesh::get_bounds()
     return value;
 }
 
-void Mesh::INTERNAL_get_bounds(Bounds& value)
-{
-    ZANTH_INTERNAL_CALL(void (*)(Mesh*, Bounds&), "ZanthEngine.Mesh::INTERNAL_get_bounds(ZanthEngine.Bounds&)", this,
-                        value);
-}
-
-void Mesh::INTERNAL_set_bounds(Bounds& value)
-{
-    ZANTH_INTERNAL_CALL(void (*)(Mesh*, Bounds&), "ZanthEngine.Mesh::INTERNAL_set_bounds(ZanthEngine.Bounds&)", this,
-                        value);
-}
-
-void Mesh::RecalculateBounds()
-{
-    ZANTH_INTERNAL_CALL(void (*)(Mesh*), "ZanthEngine.Mesh::RecalculateBounds()", this);
-}
-
-void Mesh::set_triangles(System::Array* values)
-{
-    ZANTH_INTERNAL_CALL(void (*)(Mesh*, System::Array*), "ZanthEngine.Mesh::set_triangles(System.Int32[])", this, values);
-}
-
-void Mesh::MarkDynamic()
-{
-    ZANTH_INTERNAL_CALL(void (*)(Mesh*), "ZanthEngine.Mesh::MarkDynamic()", this);
-}
-
 void RegisterMeshBindings(Script::Image* image)
 {
     Script::RegisterClass<Mesh>(image, [](Script::ClassBuilder<Mesh>& c) {
         c.Name("ZanthEngine", "Mesh").Parent<Object>().Sealed();
         ZANTH_METHOD_AS(".ctor", &Mesh::Ctor);
-        ZANTH_METHOD(Internal_Create);
-        ZANTH_METHOD(set_vertices);
-        ZANTH_METHOD(set_normals);
-        ZANTH_METHOD(set_tangents);
-        ZANTH_METHOD(set_uv);
-        ZANTH_METHOD(set_uv2);
-        ZANTH_METHOD(set_colors32);
         ZANTH_METHOD(get_bounds);
         ZANTH_METHOD(set_bounds);
-        ZANTH_METHOD(RecalculateBounds);
-        ZANTH_METHOD(set_triangles);
-        ZANTH_METHOD(MarkDynamic);
+        ZANTH_NATIVE_METHODS();
     });
 }
 } // namespace ZanthEngine

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -355,7 +356,6 @@ protected:
         BackendServer::Options options;
         options.secret = "play-session-secret";
         options.databaseFile = m_Folder.Path("backend.sqlite");
-        options.fileServer = false;
         options.log = [](const std::string&) {};
         options.record = true;
         options.clock = [] { return PlaySessionScript::kEpochSeconds; };
@@ -366,7 +366,8 @@ protected:
 
         // The data's backend settings name this server, as scripts/run has them name the run's.
         ChildRun built = RunCommand("ZANTH_BACKEND_API_KEY=session ZANTH_BACKEND_SECRET=play-session-secret "
-                                    "ZANTH_BACKEND_URL='" + m_Server->Url() + "{key}' " + ZANTH_DATABUILDER + " " + m_Data);
+                                    "ZANTH_BACKEND_URL='" + m_Server->Url() + "{key}' ZANTH_ANALYTICS_PORT=" +
+                                    std::to_string(m_Server->FilePort()) + " " + ZANTH_DATABUILDER + " " + m_Data);
         ASSERT_EQ(built.exitCode, 0) << built.output;
         ChildRun tutorial = RunCommand("cat " + app + "/tutorial.json");
         ASSERT_EQ(tutorial.exitCode, 0) << tutorial.output;
@@ -480,6 +481,15 @@ TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
         else
             EXPECT_EQ(run.exitCode, 0) << run.output;
     }
+    // The usage analytics of the session reached the server: each device sent its start (the first
+    // run's events once a later run had the configuration), none of them refused.
+    std::set<std::string> startedUsers;
+    for (const ServerStore::AnalyticsEvent& event : m_Server->AnalyticsEvents())
+        if (event.type == "appStart")
+            startedUsers.insert(event.userId);
+    EXPECT_EQ(startedUsers.size(), 2u) << "devices whose start reached the server";
+    for (const BackendServer::AnalyticsRequest& request : m_Server->AnalyticsRequests())
+        EXPECT_LT(request.status, 400) << request.method << " " << request.target;
     if (!blockedAt.empty())
     {
         // Not a failure while the steps above hold: the session is as far as what lies below it goes.

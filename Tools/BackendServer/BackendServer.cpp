@@ -192,7 +192,12 @@ class HttpSession;
 class BackendServer::Impl
 {
 public:
-    explicit Impl(Options o) : options(std::move(o)) { customEvents.SetClock(options.clock); }
+    explicit Impl(Options o) : options(std::move(o))
+    {
+        customEvents.SetClock(options.clock);
+        analyticsConfig = options.analyticsConfig;
+        analyticsEtag = options.analyticsEtag;
+    }
 
     // Declared first so that it goes last: handlers it still holds refer to the members below.
     net::io_context ioc{1};

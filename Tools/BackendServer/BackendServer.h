@@ -69,6 +69,10 @@ public:
         // Open connections (WebSocket and HTTP together) one remote address may hold; more are closed
         // at once.
         std::size_t maxConnectionsPerAddress = 256;
+        // The usage analytics configuration served until SetAnalyticsConfig replaces it. A client
+        // sends no event before it has downloaded one, so a server without it would receive none.
+        std::string analyticsConfig = R"({"analytics":{"enabled":true}})";
+        std::string analyticsEtag = "\"local-1\"";
     };
 
     // What a connection sent, in arrival order over all connections.

@@ -99,7 +99,7 @@ RGBA ColourOf(const std::string& lower, const std::string& stem)
                     {"dust", {0.85f, 0.8f, 0.7f, 1}},    {"crate", {0.7f, 0.5f, 0.25f, 1}},   {"door", {0.55f, 0.35f, 0.2f, 1}},
                     {"bomb", {0.15f, 0.15f, 0.18f, 1}},  {"finish", {0.9f, 0.2f, 0.2f, 1}},   {"start", {0.3f, 0.85f, 0.4f, 1}},
                     {"teleporter", {0.7f, 0.3f, 0.9f, 1}}, {"shadow", {0, 0, 0, 0.4f}},        {"step", {0.2f, 0.15f, 0.1f, 0.5f}},
-                    {"meadow", {0.55f, 0.8f, 0.95f, 1}}, {"cave", {0.2f, 0.18f, 0.25f, 1}}};
+                    {"lockicon", {0.95f, 0.95f, 0.95f, 1}}, {"meadow", {0.55f, 0.8f, 0.95f, 1}}, {"cave", {0.2f, 0.18f, 0.25f, 1}}};
     for (const auto& entry : kColours)
         if (Has(lower, entry.word))
             return entry.colour;
@@ -131,6 +131,8 @@ enum class Shape
     Gradient,
     Frame,
     Badge,
+    Lock,
+    OpenLock,
 };
 
 Shape ShapeOf(const std::string& lower)
@@ -139,7 +141,7 @@ Shape ShapeOf(const std::string& lower)
     {
         const char* word;
         Shape shape;
-    } kShapes[] = {{"sharebackground", Shape::Gradient}, {"background", Shape::Gradient}, {"shareframe", Shape::Frame},
+    } kShapes[] = {{"unlockicon", Shape::OpenLock},  {"lockicon", Shape::Lock},      {"sharebackground", Shape::Gradient}, {"background", Shape::Gradient}, {"shareframe", Shape::Frame},
                    {"headpart", Shape::Head},    {"headthumb", Shape::Head},     {"head", Shape::Head},
                    {"bodypart", Shape::Body},    {"bodythumb", Shape::Body},     {"body", Shape::Body},
                    {"shadow", Shape::Ellipse},   {"step", Shape::Ellipse},       {"edge", Shape::Strip},
@@ -311,6 +313,25 @@ RGBA PaintAt(Shape shape, RGBA colour, int frame, float u, float v)
     }
     case Shape::Frame:
         return (u < 0.08f || v < 0.08f || u > 0.92f || v > 0.92f) ? RGBA{0.95f, 0.8f, 0.3f, 1} : kClear;
+    case Shape::Lock:
+    case Shape::OpenLock:
+    {
+        // A padlock: a body below, a shackle above; the open one's shackle stands raised.
+        if (u > 0.22f && u < 0.78f && v > 0.1f && v < 0.52f)
+            return (std::fabs(u - 0.5f) < 0.05f && v > 0.22f && v < 0.38f) ? Shade(colour, 0.4f) : colour;
+        const float lift = shape == Shape::OpenLock ? 0.14f : 0.0f;
+        const float sx = u - 0.5f, sy = v - 0.55f - lift;
+        const RGBA steel = Shade(colour, 0.75f);
+        if (sy >= 0.0f)
+        {
+            const float ring = Length(sx, sy);
+            return ring > 0.14f && ring < 0.22f ? steel : kClear;
+        }
+        // the legs reach down into the body; the open shackle's left leg stops short of it
+        const bool onLeg = std::fabs(sx) > 0.14f && std::fabs(sx) < 0.22f;
+        const float legEnd = shape == Shape::OpenLock && sx < 0.0f ? 0.55f + lift - 0.1f : 0.5f;
+        return onLeg && v > legEnd ? steel : kClear;
+    }
     case Shape::Badge:
         if (rim)
             return Shade(colour, 0.6f);

@@ -129,8 +129,13 @@ ZE::GameObject* ListButton(const char* name, float width)
     ZE::GameObject* label = NewLabelObject("LabelText", root);
     Fill(label);
     Caption(label, 30);
-    NewUIObject("LockIcon", root);
-    NewUIObject("UnlockIcon", root);
+    // on the right of the line; the dialog gives them their pictures and shows the one that applies
+    for (const char* icon : {"LockIcon", "UnlockIcon"})
+    {
+        ZE::GameObject* part = NewUIObject(icon, root);
+        Place(part, Anchor{1, 0.5f}, -44, 0, 48, 48);
+        Paint(part, ZE::Color(1, 1, 1, 1));
+    }
     return root;
 }
 } // namespace

@@ -1,10 +1,12 @@
 #include "Game/Corlith/Services/Dialogs.h"
 
 #include <cwctype>
+#include <utility>
 
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/MainAudio.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Exception.h"
@@ -12,6 +14,7 @@
 #include "ScriptApi/Resources.h"
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UI/RawImage.h"
 #include "ScriptApi/UIApi.h"
@@ -117,6 +120,10 @@ ZE::GameObject* AddListButton(ZE::GameObject* prefab, ZE::GameObject* panel, con
     auto* button = ZE::Object::Instantiate<ZE::GameObject>(prefab);
     button->get_transform()->SetParent(panel->get_transform(), false);
     SetChildLabel(button, "LabelText", caption);
+    for (const auto& [part, sprite] : {std::pair{"LockIcon", "lockIcon"}, std::pair{"UnlockIcon", "unlockIcon"}})
+        if (ZE::GameObject* icon = ChildNamed(button, part))
+            if (auto* image = icon->GetComponent<ZE::UI::Image>())
+                image->set_sprite(SpriteStore::GetSprite(sprite));
     if (IndexedButton* indexed = button->GetComponent<IndexedButton>())
     {
         indexed->index = index;

@@ -21,11 +21,13 @@
 namespace Corlith
 {
 // The interface atlas's sprites that the game's code asks for by name, beyond those the catalogue
-// names: the speech bubble, a coin's sparkle, the tip jar's and the collect button's fragments.
+// names: the speech bubble, a coin's sparkle, the tip jar's and the collect button's fragments, the list
+// dialogs' lock icons.
 inline constexpr const char* kCodeSpriteNames[] = {"speechBubble",      "sparkleFrame1",     "sparkleFrame2",
                                                    "sparkleFrame3",     "purchaseFragment1", "purchaseFragment2",
                                                    "purchaseFragment3", "purchaseFragment4", "money",
-                                                   "moneyB",            "moneyC"};
+                                                   "moneyB",            "moneyC",            "lockIcon",
+                                                   "unlockIcon"};
 
 // The component of an atlas prefab: the atlas's sprites.
 struct AtlasStore : ZanthEngine::ScriptBehaviour

@@ -9,13 +9,16 @@
 #include "Game/Corlith/Services/PlayerRecord.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/Dialogs.h"
+#include "Game/Corlith/Content/Content.h"
 #include "Game/Corlith/Services/RectTransformDynamics.h"
+#include "Game/Corlith/Services/SpriteStore.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Testing/SceneHost.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/EventSystems/EventSystem.h"
 #include "ScriptApi/UI/Button.h"
+#include "ScriptApi/UI/Image.h"
 #include "ScriptApi/UI/InputField.h"
 #include "ScriptApi/UIApi.h"
 
@@ -109,9 +112,24 @@ TEST(Dialogs, AOneColumnListPlacesItsEntriesAndAnswersTheIndexBeforeClosing)
     EXPECT_EQ(SceneHost::Find("ButtonListDialog(Clone)"), nullptr) << "the parts destroy themselves once hidden";
 }
 
+// The name of the picture a list button's icon shows.
+static std::string IconPicture(ZE::GameObject* button, const char* icon)
+{
+    ZE::Sprite* sprite = ChildNamed(button, icon)->GetComponent<ZE::UI::Image>()->get_sprite();
+    return sprite != nullptr ? std::string(Script::ToUTF8(sprite->get_name()).c_str()) : std::string();
+}
+
 TEST(Dialogs, TwoColumnsCountOnlyCompletedRowsAndLocksFollowTheUnlockableFlag)
 {
     DialogScene scene;
+    // the interface atlas holds the lock pictures the icons show
+    ZE::GameObject* atlas = Content::NewPrefabRoot("uiAtlas");
+    auto* store = atlas->AddComponent<AtlasStore>();
+    store->sprites = Script::NewArray<ZE::Sprite*>(2);
+    store->sprites->At<ZE::Sprite*>(0) = SceneHost::OneColourSprite("lockIcon", 4, 4, ZE::Color(1, 1, 1, 1));
+    store->sprites->At<ZE::Sprite*>(1) = SceneHost::OneColourSprite("unlockIcon", 4, 4, ZE::Color(1, 1, 1, 1));
+    scene.host.AddPrefab("Atlases/uiAtlas", atlas);
+    SpriteStore::LoadAtlas("uiAtlas");
     for (int count : {3, 4})
     {
         std::vector<std::string> buttons(std::size_t(count), "x");
@@ -129,6 +147,8 @@ TEST(Dialogs, TwoColumnsCountOnlyCompletedRowsAndLocksFollowTheUnlockableFlag)
         EXPECT_FLOAT_EQ(LabelColorOf(ChildNamed(locked, "LabelText")).a, 0.5f);
         EXPECT_TRUE(ChildNamed(locked, "LockIcon")->get_activeSelf());
         EXPECT_FALSE(ChildNamed(locked, "UnlockIcon")->get_activeSelf());
+        EXPECT_EQ(IconPicture(locked, "LockIcon"), "lockIcon");
+        EXPECT_EQ(IconPicture(locked, "UnlockIcon"), "unlockIcon");
     }
     // One column, unlockable: the locked entry keeps both icons and its button.
     ZE::GameObject* dialog = Dialogs::MultiButtonDialog("T", {"a", "b"}, nullptr, {true}, true);
@@ -136,6 +156,7 @@ TEST(Dialogs, TwoColumnsCountOnlyCompletedRowsAndLocksFollowTheUnlockableFlag)
     EXPECT_TRUE(ChildNamed(ButtonAt(dialog, 0), "UnlockIcon")->get_activeSelf());
     dialog->GetComponent<DialogMulti>()->CancelButton();
     EXPECT_TRUE(Hiding(dialog));
+    SpriteStore::UnloadAll();
 }
 
 TEST(Dialogs, TheInputDialogSelectsItsFieldAboutASecondAfterItSlidesIn)

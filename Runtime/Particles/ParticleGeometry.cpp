@@ -47,7 +47,8 @@ void WriteSheet(ParticleQuadVertex* v, const QuadGenerationParams& p, const Part
         return;
     }
     const float f = p.tileCount * data.uvFrames[i];
-    const uint32_t n = f > 0.0f ? uint32_t(f) : 0u;
+    // Frames past the last representable index stay on it (only damaged sheet data gets there).
+    const uint32_t n = f > 0.0f ? (f < 4294967040.0f ? uint32_t(f) : 4294967040u) : 0u;
     const SheetFrame a = FrameAt(p, n), b = FrameAt(p, n + 1);
     const float blend = f - float(n);
     const float ua[4] = {a.u0, a.u1, a.u1, a.u0}, va[4] = {a.vTop, a.vTop, a.vBottom, a.vBottom};

@@ -413,7 +413,7 @@ void ParticleSystem::Update(ParticleBuffer&, float dt, bool fixedTimeStep, bool 
     }
     else
         step = scaledDt <= 0.03f ? scaledDt : scaledDt / std::ceil(scaledDt / 0.03f);
-    if (!(step >= 0.00001f))
+    if (!(step >= 0.00001f) || !std::isfinite(scaledDt))
         return;
     if (s.playing)
     {
@@ -460,7 +460,8 @@ void ParticleSystem::UpdateSteps(float step, bool)
         s.delayRemaining = std::max(0.0f, delay - s.pendingTime);
         s.pendingTime = delay > s.pendingTime ? 0.0f : s.pendingTime - delay;
     }
-    const int n = int(std::min(std::floor(s.pendingTime / step), 1e9f));
+    const float steps = std::floor(s.pendingTime / step);
+    const int n = steps < 1e9f ? int(steps) : 1000000000;
     int i = 0;
     while (s.pendingTime >= step)
     {
@@ -530,7 +531,8 @@ void ParticleSystem::EmitParticles(float t, float dt, int rateCount, int total, 
     if (total <= 0)
         return;
     const size_t from = m_Particles.GetParticleCount();
-    const size_t cap = size_t(std::max(m_InitialModule.maxNumParticles, 0));
+    // The stored cap, within the engine's limit per system: a file cannot ask for unbounded memory.
+    const size_t cap = size_t(std::clamp(m_InitialModule.maxNumParticles, 0, kMaxParticlesPerSystem));
     const size_t count = std::min(from + size_t(total), cap);
     const size_t first = std::min(from, count);
     m_Particles.SetParticleCount(count);

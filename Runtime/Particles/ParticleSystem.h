@@ -10,6 +10,9 @@
 
 class ParticleSystemRenderer;
 
+// The most particles one system holds, whatever its stored maximum asks for.
+inline constexpr int32_t kMaxParticlesPerSystem = 1000000;
+
 // The render-time values of the particles of one draw: colours, sizes and, with a sheet animation,
 // frames in [0, 1). The arrays are the caller's, with room for capacity particles.
 struct ParticleRenderData

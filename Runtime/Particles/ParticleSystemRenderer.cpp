@@ -1,7 +1,9 @@
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/Camera/Camera.h"
@@ -103,6 +105,16 @@ struct SortKey
     int32_t key;
 };
 
+// Truncated toward zero; out-of-range and non-finite keys are held at the ends (NaN sorts first).
+int32_t SortKeyFrom(float value)
+{
+    if (!(value > -2147483520.0f))
+        return INT32_MIN;
+    if (value > 2147483520.0f)
+        return INT32_MAX;
+    return int32_t(value);
+}
+
 void SortParticles(const Matrix4x4f& m, ParticleBuffer& buffer, int mode, ParticleRenderData* data)
 {
     const size_t n = buffer.GetParticleCount();
@@ -115,12 +127,12 @@ void SortParticles(const Matrix4x4f& m, ParticleBuffer& buffer, int mode, Partic
         if (mode == kParticleSortByDistance)
         {
             const Vector3f& p = buffer.position[i];
-            key = int32_t((m[2] * p.x + m[6] * p.y + m[10] * p.z) * 40000.0f);
+            key = SortKeyFrom((m[2] * p.x + m[6] * p.y + m[10] * p.z) * 40000.0f);
         }
         else if (mode == kParticleSortYoungestFirst)
-            key = int32_t((buffer.startLifetime[i] - buffer.lifetime[i]) * 40000.0f);
+            key = SortKeyFrom((buffer.startLifetime[i] - buffer.lifetime[i]) * 40000.0f);
         else if (mode == kParticleSortOldestFirst)
-            key = int32_t((buffer.startLifetime[i] - buffer.lifetime[i]) * -40000.0f);
+            key = SortKeyFrom((buffer.startLifetime[i] - buffer.lifetime[i]) * -40000.0f);
         keys.data[i] = {uint32_t(i), key};
     }
     std::sort(keys.data, keys.data + n, [](const SortKey& a, const SortKey& b) { return a.key < b.key; });
@@ -671,7 +683,7 @@ void ParticleSystemRenderer::RenderParticles(ParticleSystem& system, ParticleSys
         params.sizeSlope = -width / camera->GetFar();
         params.sizeOffset = 0.0f;
     }
-    params.tileCount = float(params.tilesX * params.tilesY);
+    params.tileCount = float(params.tilesX) * float(params.tilesY);
     params.tileWidth = 1.0f / float(params.tilesX);
     params.tileHeight = 1.0f / float(params.tilesY);
     params.hasUVFrames = data.uvFrames != nullptr;

@@ -563,7 +563,6 @@ void CalculateRenderedBounds(ParticleSystem& root, MinMaxAABB& box, bool isRoot)
     Transform* renderTransform = rootRenderer != nullptr ? &rootRenderer->GetTransformForRendering() : TransformOf(root);
     if (renderTransform == nullptr)
         return;
-    const Matrix4x4f rendererToWorld = renderTransform->GetLocalToWorldMatrixNoScale();
     const Matrix4x4f worldToRenderer = renderTransform->GetWorldToLocalMatrixNoScale();
     WalkSystemTree(root, isRoot, [&](ParticleSystem& system, bool first) {
         const ParticleSystemRuntimeState& s = system.GetState();
@@ -571,6 +570,7 @@ void CalculateRenderedBounds(ParticleSystem& root, MinMaxAABB& box, bool isRoot)
         if (!system.GetSettings().moveWithTransform)
             local = TransformAABB(local, worldToRenderer);
         else if (!first)
+        {
             // A child's local box is in its own space: through the world into the drawing renderer's.
             if (Transform* childTransform = TransformOf(system))
             {
@@ -578,6 +578,7 @@ void CalculateRenderedBounds(ParticleSystem& root, MinMaxAABB& box, bool isRoot)
                 toRenderer *= childTransform->GetLocalToWorldMatrixNoScale();
                 local = TransformAABB(local, toRenderer);
             }
+        }
         const Vector3f lo = local.GetMin(), hi = local.GetMax();
         if (first)
         {
@@ -590,7 +591,6 @@ void CalculateRenderedBounds(ParticleSystem& root, MinMaxAABB& box, bool isRoot)
             box.Encapsulate(hi);
         }
     });
-    (void)rendererToWorld;
 }
 
 // ----- drawing ---------------------------------------------------------------------------------------

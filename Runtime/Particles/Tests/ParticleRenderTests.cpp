@@ -285,3 +285,31 @@ TEST_F(ParticleRender, BillboardCornersAndTheScreenSizeLimit)
     GenerateParticleQuads(reinterpret_cast<uint8_t*>(quad), params, ps, data, 0, 1, identity, identity, 0);
     EXPECT_NEAR(quad[1].position.x - quad[0].position.x, 0.25f, 1e-6f);
 }
+
+TEST_F(ParticleRender, RenderedBoundsTakeChildBoxesIntoTheDrawingRenderersSpace)
+{
+    ParticleSystem& root = MakeSystem("root", 1, Vector3f(5, 0, 0));
+    root.GetState().boundsMin = Vector3f(-1, -1, -1);
+    root.GetState().boundsMax = Vector3f(1, 1, 1);
+    // A local-space child turned a quarter about z: its box x 0..4 becomes world y 0..4 around x 15.
+    ParticleSystem& local = MakeSystem("local child", 2, Vector3f(15, 0, 0), false);
+    local.GetGameObject().GetTransform().SetLocalRotation(EulerToQuaternion(Vector3f(0, 0, 1.5707964f)));
+    local.GetGameObject().GetTransform().SetParent(&root.GetGameObject().GetTransform());
+    local.GetState().boundsMin = Vector3f(0, -1, -1);
+    local.GetState().boundsMax = Vector3f(4, 1, 1);
+    // A world-space child: its box is already in the world.
+    ParticleSystem& world = MakeSystem("world child", 3, Vector3f(-30, 0, 0), false);
+    world.GetSettings().moveWithTransform = false;
+    world.GetGameObject().GetTransform().SetParent(&root.GetGameObject().GetTransform());
+    world.GetState().boundsMin = Vector3f(20, 0, 0);
+    world.GetState().boundsMax = Vector3f(22, 1, 1);
+
+    MinMaxAABB box;
+    CalculateRenderedBounds(root, box, true);
+    const Vector3f expectedMin(-1, -1, -1), expectedMax(17, 4, 1);
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_NEAR(box.m_Min[k], expectedMin[k], 1e-4f) << k;
+        EXPECT_NEAR(box.m_Max[k], expectedMax[k], 1e-4f) << k;
+    }
+}

@@ -128,3 +128,97 @@ TEST_F(ParticleSimulation, SeededFirstParticlesAreGolden)
         EXPECT_NEAR(Magnitude(v), 1.0f, 1e-6f);
     }
 }
+
+TEST_F(ParticleSimulation, ShapesPlaceParticlesInsideTheirVolumeAndHeadOutOfIt)
+{
+    struct Case
+    {
+        const char* name;
+        int type;
+        float angle;
+        Vector3f scale;
+        // Tests one particle: where it started (drift of one short frame allowed) and its velocity.
+        bool (*fits)(const Vector3f& p, const Vector3f& v);
+        float reach; // some particle lies at least this far from the centre
+    };
+    constexpr float e = 0.01f;
+    const Case cases[] = {
+        {"sphere", kShapeSphere, 25, {1, 1, 1},
+         [](const Vector3f& p, const Vector3f& v) { return Magnitude(p) <= 2 + e && Dot(Normalize(p), v) > 0.99f; },
+         1.8f},
+        {"sphere shell", kShapeSphereShell, 25, {1, 1, 1},
+         [](const Vector3f& p, const Vector3f& v) {
+             return std::fabs(Magnitude(p) - 2) <= e && Dot(Normalize(p), v) > 0.99f;
+         },
+         1.99f},
+        {"hemisphere", kShapeHemisphere, 25, {1, 1, 1},
+         [](const Vector3f& p, const Vector3f&) { return Magnitude(p) <= 2 + e && p.z >= -e; }, 1.8f},
+        {"hemisphere shell", kShapeHemisphereShell, 25, {1, 1, 1},
+         [](const Vector3f& p, const Vector3f&) { return std::fabs(Magnitude(p) - 2) <= e && p.z >= -e; }, 1.99f},
+        {"straight cone", kShapeCone, 0, {1, 1, 1},
+         [](const Vector3f& p, const Vector3f& v) {
+             return std::fabs(p.z) <= e && Magnitude(Vector3f(p.x, p.y, 0)) <= 2 + e && Dot(v, Vector3f(0, 0, 1)) > 0.9999f;
+         },
+         1.8f},
+        {"flat cone", kShapeCone, 90, {1, 1, 1},
+         [](const Vector3f& p, const Vector3f& v) {
+             return std::fabs(p.z) <= e && std::fabs(v.z) <= 1e-4f && std::fabs(Magnitude(v) - 1) <= 1e-4f;
+         },
+         1.8f},
+        {"cone shell", kShapeConeShell, 25, {1, 1, 1},
+         [](const Vector3f& p, const Vector3f& v) {
+             return std::fabs(Magnitude(Vector3f(p.x, p.y, 0)) - 2) <= e && v.z > 0.9f;
+         },
+         1.99f},
+        {"straight cone volume", kShapeConeVolume, 0, {1, 1, 1},
+         [](const Vector3f& p, const Vector3f& v) {
+             return p.z >= -e && p.z <= 3 + e && Magnitude(Vector3f(p.x, p.y, 0)) <= 2 + e &&
+                    Dot(v, Vector3f(0, 0, 1)) > 0.9999f;
+         },
+         2.5f},
+        {"box", kShapeBox, 25, {1, 1, 1},
+         [](const Vector3f& p, const Vector3f& v) {
+             return std::fabs(p.x) <= 0.5f + e && std::fabs(p.y) <= 1 + e && std::fabs(p.z) <= 1.5f + e &&
+                    Dot(v, Vector3f(0, 0, 1)) > 0.9999f;
+         },
+         1.2f},
+        // The emitter's scale stretches where particles start, not how fast they go.
+        {"scaled box", kShapeBox, 25, {2, 2, 2},
+         [](const Vector3f& p, const Vector3f& v) {
+             return std::fabs(p.x) <= 1 + e && std::fabs(p.y) <= 2 + e && std::fabs(p.z) <= 3 + e &&
+                    std::fabs(Magnitude(v) - 1) <= 1e-4f;
+         },
+         2.5f},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem& system = MakeSystem(c.name, 99);
+        system.GetGameObject().GetTransform().SetLocalScale(c.scale);
+        ShapeModule& shape = system.m_ShapeModule;
+        shape.type = c.type;
+        shape.radius = 2.0f;
+        shape.angle = c.angle;
+        shape.length = 3.0f;
+        shape.boxX = 1.0f;
+        shape.boxY = 2.0f;
+        shape.boxZ = 3.0f;
+        system.m_EmissionModule.rate.scalar = 0.0f;
+        system.m_EmissionModule.m_BurstCount = 1;
+        system.m_EmissionModule.time[0] = 0.0f;
+        system.m_EmissionModule.cnt[0] = 300;
+        system.PrepareUpdate(0.001f, false);
+        system.Update(system.GetParticles(), 0.001f, false, false, 0);
+        const ParticleBuffer& ps = system.GetParticles();
+        ASSERT_EQ(ps.GetParticleCount(), 300u) << c.name;
+        float farthest = 0.0f;
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        {
+            ASSERT_TRUE(c.fits(ps.position[i], ps.velocity[i]))
+                << c.name << " particle " << i << " at " << ps.position[i].x << "," << ps.position[i].y << ","
+                << ps.position[i].z << " moving " << ps.velocity[i].x << "," << ps.velocity[i].y << ","
+                << ps.velocity[i].z;
+            farthest = std::max(farthest, Magnitude(ps.position[i]));
+        }
+        EXPECT_GE(farthest, c.reach) << c.name;
+    }
+}

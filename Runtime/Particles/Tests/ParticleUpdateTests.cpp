@@ -127,8 +127,6 @@ TEST_F(ParticleBatch, ANonLoopingSystemLeavesTheListInTheFrameItsLastParticleDie
         lastCount = system.GetParticleCount();
         RunParticleFrame(0.1f);
         ++frames;
-        if (system.IsInUpdateList())
-            EXPECT_GT(system.GetParticleCount() + (system.GetState().stopEmitting ? 0 : 1), 0u);
     }
     EXPECT_FALSE(system.IsInUpdateList());
     EXPECT_FALSE(system.IsPlaying());

@@ -75,9 +75,10 @@ GameObject& ParticlesTest::MakeObject(const char* name, const Vector3f& position
 ParticleSystem& ParticlesTest::MakeSystem(const char* name, uint32_t seed, const Vector3f& position, bool withRenderer)
 {
     GameObject& gameObject = MakeObject(name, position);
-    if (withRenderer)
-        AddComponent(gameObject, ClassID(ParticleSystemRenderer), nullptr, nullptr);
     auto* system = static_cast<ParticleSystem*>(AddComponent(gameObject, ClassID(ParticleSystem), nullptr, nullptr));
+    // Adding a system brings a renderer along.
+    if (!withRenderer)
+        DestroyObjectImmediate(RendererOf(*system));
     system->GetSettings().randomSeed = seed;
     system->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
     return *system;

@@ -3,6 +3,7 @@
 #include "Platform/ScriptRuntime/InternalCalls.h"
 #include "Platform/ScriptRuntime/Invocation.h"
 #include "Platform/ScriptRuntime/Metadata.h"
+#include "Platform/ScriptRuntime/NativeMembers.h"
 #include "Platform/ScriptRuntime/Reflection.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
@@ -26,20 +27,14 @@ int32_t Random::RandomRangeInt(int32_t min, int32_t max)
     ZANTH_INTERNAL_CALL(int32_t (*)(int32_t, int32_t), "ZanthEngine.Random::RandomRangeInt", min, max);
 }
 
-#define ZANTH_TIME_GETTER(name) \
-    float Time::name() { ZANTH_INTERNAL_CALL(float (*)(), "ZanthEngine.Time::" #name); }
-ZANTH_TIME_GETTER(get_time)
-ZANTH_TIME_GETTER(get_timeSinceLevelLoad)
-ZANTH_TIME_GETTER(get_deltaTime)
-ZANTH_TIME_GETTER(get_unscaledTime)
-ZANTH_TIME_GETTER(get_unscaledDeltaTime)
-ZANTH_TIME_GETTER(get_timeScale)
-#undef ZANTH_TIME_GETTER
-
-void Time::set_timeScale(float value)
-{
-    ZANTH_INTERNAL_CALL(void (*)(float), "ZanthEngine.Time::set_timeScale", value);
-}
+ZANTH_MANAGED_CLASS_NAME(Time, "ZanthEngine.Time");
+ZANTH_STATIC_NATIVE_BY_NAME(Time, get_time, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Time, get_timeSinceLevelLoad, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Time, get_deltaTime, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Time, get_unscaledTime, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Time, get_unscaledDeltaTime, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Time, get_timeScale, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Time, set_timeScale, (float));
 
 void PlayerPrefsException::Ctor(System::String* error)
 {
@@ -102,38 +97,27 @@ void PlayerPrefs::Save() { ZANTH_INTERNAL_CALL(void (*)(), "ZanthEngine.PlayerPr
 
 Application::LogCallback* Application::s_LogCallback = nullptr;
 
-#define ZANTH_APPLICATION_GETTER(R, name) \
-    R Application::name() { ZANTH_INTERNAL_CALL(R (*)(), "ZanthEngine.Application::" #name); }
-ZANTH_APPLICATION_GETTER(int32_t, get_loadedLevel)
-ZANTH_APPLICATION_GETTER(System::String*, get_loadedLevelName)
-ZANTH_APPLICATION_GETTER(int32_t, get_levelCount)
-ZANTH_APPLICATION_GETTER(bool, get_isPlaying)
-ZANTH_APPLICATION_GETTER(bool, get_isEditor)
-ZANTH_APPLICATION_GETTER(bool, get_isWebPlayer)
-ZANTH_APPLICATION_GETTER(RuntimePlatform, get_platform)
-ZANTH_APPLICATION_GETTER(System::String*, get_dataPath)
-ZANTH_APPLICATION_GETTER(System::String*, get_persistentDataPath)
-ZANTH_APPLICATION_GETTER(System::String*, get_zanthVersion)
-ZANTH_APPLICATION_GETTER(NetworkReachability, get_internetReachability)
-ZANTH_APPLICATION_GETTER(int32_t, GetUserAuthorizationRequestMode_Internal)
-#undef ZANTH_APPLICATION_GETTER
-
-AsyncOperation* Application::LoadLevelAsync(System::String* levelName, int32_t index, bool additive,
-                                            bool mustCompleteNextFrame)
-{
-    ZANTH_INTERNAL_CALL(AsyncOperation* (*)(System::String*, int32_t, bool, bool), "ZanthEngine.Application::LoadLevelAsync",
-                        levelName, index, additive, mustCompleteNextFrame);
-}
+ZANTH_MANAGED_CLASS_NAME(Application, "ZanthEngine.Application");
+ZANTH_STATIC_NATIVE_BY_NAME(Application, get_loadedLevel, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Application, get_loadedLevelName, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Application, get_levelCount, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Application, get_isPlaying, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Application, get_isEditor, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Application, get_isWebPlayer, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Application, get_platform, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Application, get_dataPath, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Application, get_persistentDataPath, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Application, get_zanthVersion, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Application, get_internetReachability, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Application, GetUserAuthorizationRequestMode_Internal, ());
+ZANTH_STATIC_NATIVE_BY_NAME(Application, LoadLevelAsync, (System::String*, int32_t, bool, bool));
+ZANTH_STATIC_NATIVE_BY_NAME(Application, OpenURL, (System::String*));
+ZANTH_STATIC_NATIVE_BY_NAME(Application, SetLogCallbackDefined, (bool, bool));
 
 void Application::CaptureScreenshot(System::String* filename, int32_t superSize)
 {
     ZANTH_INTERNAL_CALL(void (*)(System::String*, int32_t), "ZanthEngine.Application::CaptureScreenshot", filename,
                         superSize);
-}
-
-void Application::OpenURL(System::String* url)
-{
-    ZANTH_INTERNAL_CALL(void (*)(System::String*), "ZanthEngine.Application::OpenURL", url);
 }
 
 void Application::ReplyToUserAuthorizationRequest(bool reply, bool remember)
@@ -151,11 +135,6 @@ void Application::RegisterLogCallbackThreaded(LogCallback* handler)
 {
     s_LogCallback = handler;
     SetLogCallbackDefined(handler != nullptr, true);
-}
-
-void Application::SetLogCallbackDefined(bool defined, bool threaded)
-{
-    ZANTH_INTERNAL_CALL(void (*)(bool, bool), "ZanthEngine.Application::SetLogCallbackDefined", defined, threaded);
 }
 
 void Application::CallLogCallback(System::String* logString, System::String* stackTrace, LogType type)
@@ -226,21 +205,15 @@ void Debug::INTERNAL_CALL_DrawLine(const Vector3& start, const Vector3& end, con
 
 bool Debug::get_isDebugBuild() { ZANTH_INTERNAL_CALL(bool (*)(), "ZanthEngine.Debug::get_isDebugBuild"); }
 
-#define ZANTH_SYSTEM_INFO(R, name) \
-    R SystemInfo::name() { ZANTH_INTERNAL_CALL(R (*)(), "ZanthEngine.SystemInfo::" #name); }
-ZANTH_SYSTEM_INFO(System::String*, get_operatingSystem)
-ZANTH_SYSTEM_INFO(System::String*, get_processorType)
-ZANTH_SYSTEM_INFO(int32_t, get_processorCount)
-ZANTH_SYSTEM_INFO(int32_t, get_systemMemorySize)
-ZANTH_SYSTEM_INFO(System::String*, get_deviceUniqueIdentifier)
-ZANTH_SYSTEM_INFO(System::String*, get_deviceName)
-ZANTH_SYSTEM_INFO(System::String*, get_deviceModel)
-#undef ZANTH_SYSTEM_INFO
-
-DeviceType SystemInfo::get_deviceType()
-{
-    ZANTH_INTERNAL_CALL(DeviceType (*)(), "ZanthEngine.SystemInfo::get_deviceType");
-}
+ZANTH_MANAGED_CLASS_NAME(SystemInfo, "ZanthEngine.SystemInfo");
+ZANTH_STATIC_NATIVE_BY_NAME(SystemInfo, get_operatingSystem, ());
+ZANTH_STATIC_NATIVE_BY_NAME(SystemInfo, get_processorType, ());
+ZANTH_STATIC_NATIVE_BY_NAME(SystemInfo, get_processorCount, ());
+ZANTH_STATIC_NATIVE_BY_NAME(SystemInfo, get_systemMemorySize, ());
+ZANTH_STATIC_NATIVE_BY_NAME(SystemInfo, get_deviceUniqueIdentifier, ());
+ZANTH_STATIC_NATIVE_BY_NAME(SystemInfo, get_deviceName, ());
+ZANTH_STATIC_NATIVE_BY_NAME(SystemInfo, get_deviceModel, ());
+ZANTH_STATIC_NATIVE_BY_NAME(SystemInfo, get_deviceType, ());
 
 void RegisterApplicationServices(Script::Image* image)
 {
@@ -265,31 +238,17 @@ void RegisterApplicationServices(Script::Image* image)
     Script::RegisterClass<Application>(image, [](ClassBuilder<Application>& c) {
         c.Name("ZanthEngine", "Application").Sealed();
         c.StaticField("s_LogCallback", &Application::s_LogCallback, Script::kFieldPrivate);
-        ZANTH_METHOD(get_loadedLevel);
-        ZANTH_METHOD(get_loadedLevelName);
-        ZANTH_METHOD(get_levelCount);
-        ZANTH_METHOD(LoadLevelAsync);
+        ZANTH_NATIVE_METHODS();
         ZANTH_METHOD(LoadLevel);
-        ZANTH_METHOD(get_isPlaying);
-        ZANTH_METHOD(get_isEditor);
-        ZANTH_METHOD(get_isWebPlayer);
-        ZANTH_METHOD(get_platform);
         c.Method<static_cast<void (*)(System::String*, int32_t)>(&Application::CaptureScreenshot)>("CaptureScreenshot");
         c.Method<static_cast<void (*)(System::String*)>(&Application::CaptureScreenshot)>("CaptureScreenshot");
-        ZANTH_METHOD(get_dataPath);
-        ZANTH_METHOD(get_persistentDataPath);
-        ZANTH_METHOD(get_zanthVersion);
-        ZANTH_METHOD(OpenURL);
-        ZANTH_METHOD(get_internetReachability);
         c.Method<static_cast<void (*)(bool, bool)>(&Application::ReplyToUserAuthorizationRequest)>(
             "ReplyToUserAuthorizationRequest");
         c.Method<static_cast<void (*)(bool)>(&Application::ReplyToUserAuthorizationRequest)>(
             "ReplyToUserAuthorizationRequest");
-        ZANTH_METHOD(GetUserAuthorizationRequestMode_Internal);
         ZANTH_METHOD(GetUserAuthorizationRequestMode);
         ZANTH_METHOD(RegisterLogCallback);
         ZANTH_METHOD(RegisterLogCallbackThreaded);
-        ZANTH_METHOD(SetLogCallbackDefined);
         ZANTH_METHOD(CallLogCallback);
     });
     Script::RegisterClass<Debug>(image, [](ClassBuilder<Debug>& c) {
@@ -310,14 +269,7 @@ void RegisterApplicationServices(Script::Image* image)
     Script::RegisterClass<DeviceType>(image, [](ClassBuilder<DeviceType>& c) { c.Name("ZanthEngine", "DeviceType"); });
     Script::RegisterClass<SystemInfo>(image, [](ClassBuilder<SystemInfo>& c) {
         c.Name("ZanthEngine", "SystemInfo").Sealed();
-        ZANTH_METHOD(get_operatingSystem);
-        ZANTH_METHOD(get_processorType);
-        ZANTH_METHOD(get_processorCount);
-        ZANTH_METHOD(get_systemMemorySize);
-        ZANTH_METHOD(get_deviceUniqueIdentifier);
-        ZANTH_METHOD(get_deviceName);
-        ZANTH_METHOD(get_deviceModel);
-        ZANTH_METHOD(get_deviceType);
+        ZANTH_NATIVE_METHODS();
     });
     Script::RegisterClass<PlayerPrefsException>(image, [](ClassBuilder<PlayerPrefsException>& c) {
         c.Name("ZanthEngine", "PlayerPrefsException").Parent<System::Exception>().Sealed();
@@ -339,13 +291,7 @@ void RegisterApplicationServices(Script::Image* image)
     });
     Script::RegisterClass<Time>(image, [](ClassBuilder<Time>& c) {
         c.Name("ZanthEngine", "Time").Sealed();
-        ZANTH_METHOD(get_time);
-        ZANTH_METHOD(get_timeSinceLevelLoad);
-        ZANTH_METHOD(get_deltaTime);
-        ZANTH_METHOD(get_unscaledTime);
-        ZANTH_METHOD(get_unscaledDeltaTime);
-        ZANTH_METHOD(get_timeScale);
-        ZANTH_METHOD(set_timeScale);
+        ZANTH_NATIVE_METHODS();
     });
 }
 } // namespace ZanthEngine

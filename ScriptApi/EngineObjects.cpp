@@ -4,6 +4,7 @@
 
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/InternalCalls.h"
+#include "Platform/ScriptRuntime/NativeMembers.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Foundation/Logging/LogAssert.h"
@@ -340,32 +341,19 @@ GameObject* GameObject::Find(System::String* name)
 
 // ----- Transform ------------------------------------------------------------------------------------
 
-#define ZANTH_TRANSFORM_VALUE(Type, name, managedType)                                                              \
-    void Transform::INTERNAL_get_##name(Type& value)                                                               \
-    {                                                                                                              \
-        ZANTH_INTERNAL_CALL(void (*)(Transform*, Type&),                                                           \
-                            "ZanthEngine.Transform::INTERNAL_get_" #name "(" managedType "&)", this, value);       \
-    }
-#define ZANTH_TRANSFORM_SETTER(Type, name, managedType)                                                             \
-    void Transform::INTERNAL_set_##name(Type& value)                                                               \
-    {                                                                                                              \
-        ZANTH_INTERNAL_CALL(void (*)(Transform*, const Type&),                                                     \
-                            "ZanthEngine.Transform::INTERNAL_set_" #name "(" managedType "&)", this, value);       \
-    }
-ZANTH_TRANSFORM_VALUE(Vector3, position, "ZanthEngine.Vector3")
-ZANTH_TRANSFORM_SETTER(Vector3, position, "ZanthEngine.Vector3")
-ZANTH_TRANSFORM_VALUE(Vector3, localPosition, "ZanthEngine.Vector3")
-ZANTH_TRANSFORM_SETTER(Vector3, localPosition, "ZanthEngine.Vector3")
-ZANTH_TRANSFORM_VALUE(Quaternion, rotation, "ZanthEngine.Quaternion")
-ZANTH_TRANSFORM_SETTER(Quaternion, rotation, "ZanthEngine.Quaternion")
-ZANTH_TRANSFORM_VALUE(Quaternion, localRotation, "ZanthEngine.Quaternion")
-ZANTH_TRANSFORM_SETTER(Quaternion, localRotation, "ZanthEngine.Quaternion")
-ZANTH_TRANSFORM_VALUE(Vector3, localScale, "ZanthEngine.Vector3")
-ZANTH_TRANSFORM_SETTER(Vector3, localScale, "ZanthEngine.Vector3")
-ZANTH_TRANSFORM_VALUE(Vector3, lossyScale, "ZanthEngine.Vector3")
-ZANTH_TRANSFORM_VALUE(Matrix4x4, worldToLocalMatrix, "ZanthEngine.Matrix4x4")
-#undef ZANTH_TRANSFORM_VALUE
-#undef ZANTH_TRANSFORM_SETTER
+ZANTH_MANAGED_CLASS_NAME(Transform, "ZanthEngine.Transform");
+ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_get_position, (Vector3&));
+ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_set_position, (const Vector3&));
+ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_get_localPosition, (Vector3&));
+ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_set_localPosition, (const Vector3&));
+ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_get_rotation, (Quaternion&));
+ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_set_rotation, (const Quaternion&));
+ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_get_localRotation, (Quaternion&));
+ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_set_localRotation, (const Quaternion&));
+ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_get_localScale, (Vector3&));
+ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_set_localScale, (const Vector3&));
+ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_get_lossyScale, (Vector3&));
+ZANTH_NATIVE_BY_NAME(Transform, INTERNAL_get_worldToLocalMatrix, (Matrix4x4&));
 
 // Value types never travel by value into the engine: a local copy goes by address.
 Vector3 Transform::get_position() { Vector3 v; INTERNAL_get_position(v); return v; }
@@ -450,18 +438,12 @@ void Transform::INTERNAL_CALL_RotateAroundInternal(Transform* self, Vector3& axi
                         self, axis, angle);
 }
 
-#define ZANTH_TRANSFORM_CALL(name)                                                                                  \
-    Vector3 Transform::name(Vector3 value) { return INTERNAL_CALL_##name(this, value); }                           \
-    Vector3 Transform::INTERNAL_CALL_##name(Transform* self, Vector3& value)                                        \
-    {                                                                                                              \
-        ZANTH_INTERNAL_CALL(Vector3 (*)(Transform*, const Vector3&),                                               \
-                            "ZanthEngine.Transform::INTERNAL_CALL_" #name "(ZanthEngine.Transform,ZanthEngine.Vector3&)", \
-                            self, value);                                                                          \
-    }
-ZANTH_TRANSFORM_CALL(TransformDirection)
-ZANTH_TRANSFORM_CALL(TransformPoint)
-ZANTH_TRANSFORM_CALL(InverseTransformPoint)
-#undef ZANTH_TRANSFORM_CALL
+Vector3 Transform::TransformDirection(Vector3 value) { return INTERNAL_CALL_TransformDirection(this, value); }
+Vector3 Transform::TransformPoint(Vector3 value) { return INTERNAL_CALL_TransformPoint(this, value); }
+Vector3 Transform::InverseTransformPoint(Vector3 value) { return INTERNAL_CALL_InverseTransformPoint(this, value); }
+ZANTH_STATIC_NATIVE_BY_NAME(Transform, INTERNAL_CALL_TransformDirection, (Transform*, const Vector3&));
+ZANTH_STATIC_NATIVE_BY_NAME(Transform, INTERNAL_CALL_TransformPoint, (Transform*, const Vector3&));
+ZANTH_STATIC_NATIVE_BY_NAME(Transform, INTERNAL_CALL_InverseTransformPoint, (Transform*, const Vector3&));
 
 int32_t Transform::get_childCount()
 {
@@ -806,18 +788,7 @@ void RegisterEngineObjects(Script::Image* image)
         ZANTH_METHOD(get_lossyScale);
         ZANTH_METHOD(get_worldToLocalMatrix);
         ZANTH_METHOD(get_forward);
-        ZANTH_METHOD(INTERNAL_get_position);
-        ZANTH_METHOD(INTERNAL_set_position);
-        ZANTH_METHOD(INTERNAL_get_localPosition);
-        ZANTH_METHOD(INTERNAL_set_localPosition);
-        ZANTH_METHOD(INTERNAL_get_rotation);
-        ZANTH_METHOD(INTERNAL_set_rotation);
-        ZANTH_METHOD(INTERNAL_get_localRotation);
-        ZANTH_METHOD(INTERNAL_set_localRotation);
-        ZANTH_METHOD(INTERNAL_get_localScale);
-        ZANTH_METHOD(INTERNAL_set_localScale);
-        ZANTH_METHOD(INTERNAL_get_lossyScale);
-        ZANTH_METHOD(INTERNAL_get_worldToLocalMatrix);
+        ZANTH_NATIVE_METHODS();
         ZANTH_METHOD(get_parent);
         ZANTH_METHOD(set_parent);
         ZANTH_METHOD(get_parentInternal);
@@ -837,11 +808,8 @@ void RegisterEngineObjects(Script::Image* image)
         ZANTH_METHOD(RotateAroundInternal);
         ZANTH_METHOD(INTERNAL_CALL_RotateAroundInternal);
         ZANTH_METHOD(TransformDirection);
-        ZANTH_METHOD(INTERNAL_CALL_TransformDirection);
         ZANTH_METHOD(TransformPoint);
-        ZANTH_METHOD(INTERNAL_CALL_TransformPoint);
         ZANTH_METHOD(InverseTransformPoint);
-        ZANTH_METHOD(INTERNAL_CALL_InverseTransformPoint);
         ZANTH_METHOD(get_childCount);
         ZANTH_METHOD(GetChild);
         ZANTH_METHOD(SetAsFirstSibling);

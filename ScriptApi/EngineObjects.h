@@ -233,15 +233,15 @@ struct Transform : Component
     Vector3 get_forward() { return get_rotation() * Vector3(0, 0, 1); }
 
     void INTERNAL_get_position(Vector3& value);
-    void INTERNAL_set_position(Vector3& value);
+    void INTERNAL_set_position(const Vector3& value);
     void INTERNAL_get_localPosition(Vector3& value);
-    void INTERNAL_set_localPosition(Vector3& value);
+    void INTERNAL_set_localPosition(const Vector3& value);
     void INTERNAL_get_rotation(Quaternion& value);
-    void INTERNAL_set_rotation(Quaternion& value);
+    void INTERNAL_set_rotation(const Quaternion& value);
     void INTERNAL_get_localRotation(Quaternion& value);
-    void INTERNAL_set_localRotation(Quaternion& value);
+    void INTERNAL_set_localRotation(const Quaternion& value);
     void INTERNAL_get_localScale(Vector3& value);
-    void INTERNAL_set_localScale(Vector3& value);
+    void INTERNAL_set_localScale(const Vector3& value);
     void INTERNAL_get_lossyScale(Vector3& value);
     void INTERNAL_get_worldToLocalMatrix(Matrix4x4& value);
 
@@ -268,11 +268,11 @@ struct Transform : Component
     void RotateAroundInternal(Vector3 axis, float angle);
     static void INTERNAL_CALL_RotateAroundInternal(Transform* self, Vector3& axis, float angle);
     Vector3 TransformDirection(Vector3 direction);
-    static Vector3 INTERNAL_CALL_TransformDirection(Transform* self, Vector3& direction);
+    static Vector3 INTERNAL_CALL_TransformDirection(Transform* self, const Vector3& direction);
     Vector3 TransformPoint(Vector3 position);
-    static Vector3 INTERNAL_CALL_TransformPoint(Transform* self, Vector3& position);
+    static Vector3 INTERNAL_CALL_TransformPoint(Transform* self, const Vector3& position);
     Vector3 InverseTransformPoint(Vector3 position);
-    static Vector3 INTERNAL_CALL_InverseTransformPoint(Transform* self, Vector3& position);
+    static Vector3 INTERNAL_CALL_InverseTransformPoint(Transform* self, const Vector3& position);
 
     int32_t get_childCount();
     Transform* GetChild(int32_t index);

@@ -3,6 +3,7 @@
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/InternalCalls.h"
+#include "Platform/ScriptRuntime/NativeMembers.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Math/Vector2.h"
@@ -163,17 +164,12 @@ void TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper(
                         arguments, text, textPlaceholder);
 }
 
-#define ZANTH_KEYBOARD_CALL(R, name)                                                                          \
-    R TouchScreenKeyboard::name()                                                                            \
-    {                                                                                                        \
-        ZANTH_INTERNAL_CALL(R (*)(TouchScreenKeyboard*), "ZanthEngine.TouchScreenKeyboard::" #name, this); \
-    }
-ZANTH_KEYBOARD_CALL(void, Destroy)
-ZANTH_KEYBOARD_CALL(System::String*, get_text)
-ZANTH_KEYBOARD_CALL(bool, get_active)
-ZANTH_KEYBOARD_CALL(bool, get_done)
-ZANTH_KEYBOARD_CALL(bool, get_wasCanceled)
-#undef ZANTH_KEYBOARD_CALL
+ZANTH_MANAGED_CLASS_NAME(TouchScreenKeyboard, "ZanthEngine.TouchScreenKeyboard");
+ZANTH_NATIVE_BY_NAME(TouchScreenKeyboard, Destroy, ());
+ZANTH_NATIVE_BY_NAME(TouchScreenKeyboard, get_text, ());
+ZANTH_NATIVE_BY_NAME(TouchScreenKeyboard, get_active, ());
+ZANTH_NATIVE_BY_NAME(TouchScreenKeyboard, get_done, ());
+ZANTH_NATIVE_BY_NAME(TouchScreenKeyboard, get_wasCanceled, ());
 
 void TouchScreenKeyboard::set_text(System::String* value)
 {
@@ -311,18 +307,16 @@ void Display::ActivateDisplayImpl(void* native)
 
 // ----- Event ------------------------------------------------------------------------------------------
 
-#define ZANTH_EVENT_CALL(R, name) \
-    R Event::name() { ZANTH_INTERNAL_CALL(R (*)(Event*), "ZanthEngine.Event::" #name, this); }
-ZANTH_EVENT_CALL(void, Init)
-ZANTH_EVENT_CALL(void, Cleanup)
-ZANTH_EVENT_CALL(int32_t, get_rawType)
-ZANTH_EVENT_CALL(int32_t, get_type)
-ZANTH_EVENT_CALL(int32_t, get_modifiers)
-ZANTH_EVENT_CALL(uint16_t, get_character)
-ZANTH_EVENT_CALL(uint16_t, get_keyCode)
-ZANTH_EVENT_CALL(System::String*, get_commandName)
-ZANTH_EVENT_CALL(void, Use)
-#undef ZANTH_EVENT_CALL
+ZANTH_MANAGED_CLASS_NAME(Event, "ZanthEngine.Event");
+ZANTH_NATIVE_BY_NAME(Event, Init, ());
+ZANTH_NATIVE_BY_NAME(Event, Cleanup, ());
+ZANTH_NATIVE_BY_NAME(Event, get_rawType, ());
+ZANTH_NATIVE_BY_NAME(Event, get_type, ());
+ZANTH_NATIVE_BY_NAME(Event, get_modifiers, ());
+ZANTH_NATIVE_BY_NAME(Event, get_character, ());
+ZANTH_NATIVE_BY_NAME(Event, get_keyCode, ());
+ZANTH_NATIVE_BY_NAME(Event, get_commandName, ());
+ZANTH_NATIVE_BY_NAME(Event, Use, ());
 
 int32_t Event::GetTypeForControl(int32_t controlID)
 {
@@ -436,14 +430,10 @@ void RegisterInputApi(Script::Image* image)
         ZANTH_METHOD_AS("Open", static_cast<K* (*)(S*, T, bool, bool)>(&K::Open));
         ZANTH_METHOD(get_isSupported);
         ZANTH_METHOD(TouchScreenKeyboard_InternalConstructorHelper);
-        ZANTH_METHOD(Destroy);
-        ZANTH_METHOD(get_text);
+        ZANTH_NATIVE_METHODS();
         ZANTH_METHOD(set_text);
         ZANTH_METHOD(set_hideInput);
-        ZANTH_METHOD(get_active);
         ZANTH_METHOD(set_active);
-        ZANTH_METHOD(get_done);
-        ZANTH_METHOD(get_wasCanceled);
         c.Finalizer<&TouchScreenKeyboard::Finalize>();
     });
     Script::RegisterClass<RenderBuffer>(image, [](ClassBuilder<RenderBuffer>& c) {
@@ -486,18 +476,10 @@ void RegisterInputApi(Script::Image* image)
         c.Name("ZanthEngine", "Event").Sealed();
         c.Field("m_Ptr", &Event::m_Ptr, Script::kFieldPrivate);
         ZANTH_METHOD_AS(".ctor", &Event::Ctor);
-        ZANTH_METHOD(Init);
-        ZANTH_METHOD(Cleanup);
-        ZANTH_METHOD(get_rawType);
-        ZANTH_METHOD(get_type);
+        ZANTH_NATIVE_METHODS();
         ZANTH_METHOD(GetTypeForControl);
         ZANTH_METHOD(Internal_GetMousePosition);
         ZANTH_METHOD(Internal_GetMouseDelta);
-        ZANTH_METHOD(get_modifiers);
-        ZANTH_METHOD(get_character);
-        ZANTH_METHOD(get_keyCode);
-        ZANTH_METHOD(get_commandName);
-        ZANTH_METHOD(Use);
         ZANTH_METHOD(Internal_SetNativeEvent);
         ZANTH_METHOD(PopEvent);
         c.Finalizer<&Event::Finalize>();

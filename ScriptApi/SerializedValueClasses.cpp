@@ -1,6 +1,7 @@
 #include "ScriptApi/SerializedValueClasses.h"
 
 #include "Platform/ScriptRuntime/InternalCalls.h"
+#include "Platform/ScriptRuntime/NativeMembers.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/Geometry.h"
@@ -46,20 +47,15 @@ void RectOffset::Ctor(GUIStyle* sourceStyle, void* source)
     m_Ptr = static_cast<::RectOffset*>(source);
 }
 
-#define ZANTH_OFFSET_SIDE(name)                                                                          \
-    int32_t RectOffset::get_##name()                                                                      \
-    {                                                                                                     \
-        ZANTH_INTERNAL_CALL(int32_t (*)(RectOffset*), "ZanthEngine.RectOffset::get_" #name, this);        \
-    }                                                                                                     \
-    void RectOffset::set_##name(int32_t value)                                                            \
-    {                                                                                                     \
-        ZANTH_INTERNAL_CALL(void (*)(RectOffset*, int32_t), "ZanthEngine.RectOffset::set_" #name, this, value); \
-    }
-ZANTH_OFFSET_SIDE(left)
-ZANTH_OFFSET_SIDE(right)
-ZANTH_OFFSET_SIDE(top)
-ZANTH_OFFSET_SIDE(bottom)
-#undef ZANTH_OFFSET_SIDE
+ZANTH_MANAGED_CLASS_NAME(RectOffset, "ZanthEngine.RectOffset");
+ZANTH_NATIVE_BY_NAME(RectOffset, get_left, ());
+ZANTH_NATIVE_BY_NAME(RectOffset, set_left, (int32_t));
+ZANTH_NATIVE_BY_NAME(RectOffset, get_right, ());
+ZANTH_NATIVE_BY_NAME(RectOffset, set_right, (int32_t));
+ZANTH_NATIVE_BY_NAME(RectOffset, get_top, ());
+ZANTH_NATIVE_BY_NAME(RectOffset, set_top, (int32_t));
+ZANTH_NATIVE_BY_NAME(RectOffset, get_bottom, ());
+ZANTH_NATIVE_BY_NAME(RectOffset, set_bottom, (int32_t));
 
 int32_t RectOffset::get_horizontal()
 {
@@ -128,14 +124,7 @@ void RegisterSerializedValueClasses(Script::Image* image)
         ZANTH_METHOD_AS(".ctor", static_cast<void (RectOffset::*)()>(&RectOffset::Ctor));
         ZANTH_METHOD_AS(".ctor", static_cast<void (RectOffset::*)(int32_t, int32_t, int32_t, int32_t)>(&RectOffset::Ctor));
         ZANTH_METHOD_AS(".ctor", static_cast<void (RectOffset::*)(GUIStyle*, void*)>(&RectOffset::Ctor));
-        ZANTH_METHOD(get_left);
-        ZANTH_METHOD(set_left);
-        ZANTH_METHOD(get_right);
-        ZANTH_METHOD(set_right);
-        ZANTH_METHOD(get_top);
-        ZANTH_METHOD(set_top);
-        ZANTH_METHOD(get_bottom);
-        ZANTH_METHOD(set_bottom);
+        ZANTH_NATIVE_METHODS();
         ZANTH_METHOD(get_horizontal);
         ZANTH_METHOD(get_vertical);
         ZANTH_METHOD(Add);

@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/NativeMembers.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/ApplicationServices.h"
@@ -27,31 +28,27 @@ Rect RectTransform::get_rect()
     return value;
 }
 
-#define ZANTH_RECT_VECTOR(Name)                                                                              \
-    Vector2 RectTransform::get_##Name()                                                                      \
-    {                                                                                                        \
-        Vector2 value;                                                                                       \
-        INTERNAL_get_##Name(value);                                                                          \
-        return value;                                                                                        \
-    }                                                                                                        \
-    void RectTransform::set_##Name(Vector2 value) { INTERNAL_set_##Name(value); }                            \
-    void RectTransform::INTERNAL_get_##Name(Vector2& value)                                                  \
-    {                                                                                                        \
-        ZANTH_INTERNAL_CALL(void (*)(RectTransform*, Vector2&),                                              \
-                            "ZanthEngine.RectTransform::INTERNAL_get_" #Name "(ZanthEngine.Vector2&)", this, value); \
-    }                                                                                                        \
-    void RectTransform::INTERNAL_set_##Name(Vector2& value)                                                  \
-    {                                                                                                        \
-        ZANTH_INTERNAL_CALL(void (*)(RectTransform*, Vector2&),                                              \
-                            "ZanthEngine.RectTransform::INTERNAL_set_" #Name "(ZanthEngine.Vector2&)", this, value); \
-    }
-
-ZANTH_RECT_VECTOR(anchorMin)
-ZANTH_RECT_VECTOR(anchorMax)
-ZANTH_RECT_VECTOR(anchoredPosition)
-ZANTH_RECT_VECTOR(sizeDelta)
-ZANTH_RECT_VECTOR(pivot)
-#undef ZANTH_RECT_VECTOR
+Vector2 RectTransform::get_anchorMin() { Vector2 v; INTERNAL_get_anchorMin(v); return v; }
+void RectTransform::set_anchorMin(Vector2 value) { INTERNAL_set_anchorMin(value); }
+Vector2 RectTransform::get_anchorMax() { Vector2 v; INTERNAL_get_anchorMax(v); return v; }
+void RectTransform::set_anchorMax(Vector2 value) { INTERNAL_set_anchorMax(value); }
+Vector2 RectTransform::get_anchoredPosition() { Vector2 v; INTERNAL_get_anchoredPosition(v); return v; }
+void RectTransform::set_anchoredPosition(Vector2 value) { INTERNAL_set_anchoredPosition(value); }
+Vector2 RectTransform::get_sizeDelta() { Vector2 v; INTERNAL_get_sizeDelta(v); return v; }
+void RectTransform::set_sizeDelta(Vector2 value) { INTERNAL_set_sizeDelta(value); }
+Vector2 RectTransform::get_pivot() { Vector2 v; INTERNAL_get_pivot(v); return v; }
+void RectTransform::set_pivot(Vector2 value) { INTERNAL_set_pivot(value); }
+ZANTH_MANAGED_CLASS_NAME(RectTransform, "ZanthEngine.RectTransform");
+ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_get_anchorMin, (Vector2&));
+ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_set_anchorMin, (Vector2&));
+ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_get_anchorMax, (Vector2&));
+ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_set_anchorMax, (Vector2&));
+ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_get_anchoredPosition, (Vector2&));
+ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_set_anchoredPosition, (Vector2&));
+ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_get_sizeDelta, (Vector2&));
+ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_set_sizeDelta, (Vector2&));
+ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_get_pivot, (Vector2&));
+ZANTH_NATIVE_BY_NAME(RectTransform, INTERNAL_set_pivot, (Vector2&));
 
 void RectTransform::INTERNAL_get_rect(Rect& value)
 {
@@ -502,6 +499,7 @@ void RegisterUIApi(Script::Image* image)
         ZANTH_METHOD(add_reapplyDrivenProperties);
         ZANTH_METHOD(remove_reapplyDrivenProperties);
         ZANTH_METHOD(SendReapplyDrivenProperties);
+        ZANTH_NATIVE_METHODS();
     });
     Script::RegisterClass<Canvas::WillRenderCanvases>(image, [](ClassBuilder<Canvas::WillRenderCanvases>& c) {
         c.Name("ZanthEngine", "WillRenderCanvases").Parent<System::MulticastDelegate>().Sealed();

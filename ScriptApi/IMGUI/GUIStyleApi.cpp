@@ -6,6 +6,7 @@
 
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/InternalCalls.h"
+#include "Platform/ScriptRuntime/NativeMembers.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Math/Rect.h"
@@ -226,30 +227,22 @@ float GUIStyle::get_lineHeight()
     return std::round(LineHeightOf(m_Ptr));
 }
 
-#define ZANTH_STYLE_GET(R, name)                                                                    \
-    R GUIStyle::get_##name() { ZANTH_INTERNAL_CALL(R (*)(GUIStyle*), "ZanthEngine.GUIStyle::get_" #name, this); }
-#define ZANTH_STYLE_SET(V, name)                                                                    \
-    void GUIStyle::set_##name(V value)                                                              \
-    {                                                                                               \
-        ZANTH_INTERNAL_CALL(void (*)(GUIStyle*, V), "ZanthEngine.GUIStyle::set_" #name, this, value); \
-    }
-ZANTH_STYLE_GET(System::String*, name)
-ZANTH_STYLE_SET(System::String*, name)
-ZANTH_STYLE_GET(int32_t, imagePosition)
-ZANTH_STYLE_SET(int32_t, alignment)
-ZANTH_STYLE_GET(bool, wordWrap)
-ZANTH_STYLE_SET(bool, wordWrap)
-ZANTH_STYLE_GET(float, fixedWidth)
-ZANTH_STYLE_GET(float, fixedHeight)
-ZANTH_STYLE_SET(float, fixedHeight)
-ZANTH_STYLE_GET(bool, stretchWidth)
-ZANTH_STYLE_SET(bool, stretchWidth)
-ZANTH_STYLE_GET(bool, stretchHeight)
-ZANTH_STYLE_SET(bool, stretchHeight)
-ZANTH_STYLE_SET(int32_t, fontSize)
-ZANTH_STYLE_SET(int32_t, fontStyle)
-#undef ZANTH_STYLE_GET
-#undef ZANTH_STYLE_SET
+ZANTH_MANAGED_CLASS_NAME(GUIStyle, "ZanthEngine.GUIStyle");
+ZANTH_NATIVE_BY_NAME(GUIStyle, get_name, ());
+ZANTH_NATIVE_BY_NAME(GUIStyle, set_name, (System::String*));
+ZANTH_NATIVE_BY_NAME(GUIStyle, get_imagePosition, ());
+ZANTH_NATIVE_BY_NAME(GUIStyle, set_alignment, (int32_t));
+ZANTH_NATIVE_BY_NAME(GUIStyle, get_wordWrap, ());
+ZANTH_NATIVE_BY_NAME(GUIStyle, set_wordWrap, (bool));
+ZANTH_NATIVE_BY_NAME(GUIStyle, get_fixedWidth, ());
+ZANTH_NATIVE_BY_NAME(GUIStyle, get_fixedHeight, ());
+ZANTH_NATIVE_BY_NAME(GUIStyle, set_fixedHeight, (float));
+ZANTH_NATIVE_BY_NAME(GUIStyle, get_stretchWidth, ());
+ZANTH_NATIVE_BY_NAME(GUIStyle, set_stretchWidth, (bool));
+ZANTH_NATIVE_BY_NAME(GUIStyle, get_stretchHeight, ());
+ZANTH_NATIVE_BY_NAME(GUIStyle, set_stretchHeight, (bool));
+ZANTH_NATIVE_BY_NAME(GUIStyle, set_fontSize, (int32_t));
+ZANTH_NATIVE_BY_NAME(GUIStyle, set_fontStyle, (int32_t));
 
 bool GUIStyle::get_isHeightDependantOnWidth()
 {
@@ -410,21 +403,7 @@ void AddGUIStyleMembers(Script::Image* image)
     ZANTH_METHOD(get_margin);
     ZANTH_METHOD(set_margin);
     ZANTH_METHOD(get_lineHeight);
-    ZANTH_METHOD(get_name);
-    ZANTH_METHOD(set_name);
-    ZANTH_METHOD(get_imagePosition);
-    ZANTH_METHOD(set_alignment);
-    ZANTH_METHOD(get_wordWrap);
-    ZANTH_METHOD(set_wordWrap);
-    ZANTH_METHOD(get_fixedWidth);
-    ZANTH_METHOD(get_fixedHeight);
-    ZANTH_METHOD(set_fixedHeight);
-    ZANTH_METHOD(get_stretchWidth);
-    ZANTH_METHOD(set_stretchWidth);
-    ZANTH_METHOD(get_stretchHeight);
-    ZANTH_METHOD(set_stretchHeight);
-    ZANTH_METHOD(set_fontSize);
-    ZANTH_METHOD(set_fontStyle);
+    ZANTH_NATIVE_METHODS();
     ZANTH_METHOD(get_isHeightDependantOnWidth);
     ZANTH_METHOD(CalcSize);
     ZANTH_METHOD(CalcHeight);

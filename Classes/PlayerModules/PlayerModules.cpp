@@ -4,6 +4,7 @@
 #include "Game/Corlith/CorlithModule.h"
 #include "Game/GlyphKit/GlyphKitModule.h"
 #include "Game/Sample/SampleModule.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Foundation/Utilities/FoundationModule.h"
@@ -60,6 +61,8 @@ const EngineModule* const kPlayerModules[] = {
     &kPhysics2DModule,
     &kScriptBehavioursModule,
     &kAudioModule,
+    // clips and the legacy animation: over the renderers (material curves) and the scripts (events)
+    &kAnimationModule,
     &kUIModule,
     &kScriptApiModule,
     // the social platform's classes join the engine API's image

@@ -127,7 +127,8 @@ const PlayerDoor kPlayerDoors[] = {
     {"IGfxSkinning", Opener::kNotYet, "Renderers/SkinnedMeshRenderer", &IsOpenDoor<IGfxSkinning, GetIGfxSkinning>},
     // The system's game service: none on this platform, the social platform's requests say "not supported".
     {"IGameCenterService", Opener::kNotYet, "GameService", &IsOpenDoor<IGameCenterService, GetIGameCenterService>},
-    {"IAnimationStateNetworkProvider", Opener::kNotYet, "Networking",
+    // The legacy animation's states for the networking.
+    {"IAnimationStateNetworkProvider", Opener::kInstalled, "Animation",
      &IsOpenDoor<IAnimationStateNetworkProvider, GetIAnimationStateNetworkProvider>},
     // The script runtime kit's system clock; tests and the play session install fixed ones.
     {"IWallClock", Opener::kOwnDefault, nullptr, &IsOpenDoor<System::IWallClock, System::GetIWallClock>},

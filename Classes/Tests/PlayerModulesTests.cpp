@@ -20,6 +20,8 @@
 #include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectFilters.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -136,6 +138,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(AudioHighPassFilter, false), BUILT(AudioChorusFilter, false), BUILT(AudioReverbZone, false),
     BUILT(AudioEchoFilter, false),  BUILT(AudioLowPassFilter, false), BUILT(AudioDistortionFilter, false),
     BUILT(AudioFilter, true),
+    BUILT(Animation, false), BUILT(AnimationClip, false), BUILT(Motion, true),
 };
 } // namespace
 

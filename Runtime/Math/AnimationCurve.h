@@ -29,10 +29,12 @@ struct KeyframeTpl
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        // Vector and quaternion nodes carry the vector hint.
+        constexpr uint32_t kValueFlags = sizeof(T) == sizeof(float) ? 0 : 0x200000;
         transfer.Transfer(time, "time");
-        transfer.Transfer(value, "value");
-        transfer.Transfer(inSlope, "inSlope");
-        transfer.Transfer(outSlope, "outSlope");
+        transfer.Transfer(value, "value", kValueFlags);
+        transfer.Transfer(inSlope, "inSlope", kValueFlags);
+        transfer.Transfer(outSlope, "outSlope", kValueFlags);
     }
 };
 
@@ -90,6 +92,24 @@ public:
     KeyframeContainer& GetKeys() { return m_Curve; }
     const KeyframeContainer& GetKeys() const { return m_Curve; }
 
+    int GetPreInfinity() const { return m_PreInfinity; }
+    int GetPostInfinity() const { return m_PostInfinity; }
+    void SetPreInfinity(int mode) { m_PreInfinity = mode; InvalidateCache(); }
+    void SetPostInfinity(int mode) { m_PostInfinity = mode; InvalidateCache(); }
+
+    // Serialized as "m_Curve", "m_PreInfinity", "m_PostInfinity" (version 2); a read invalidates the caches.
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Curve, "m_Curve", 1);
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity", 1);
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity", 1);
+        if (transfer.IsReading())
+            InvalidateCache();
+    }
+
     // The segment (lhs, rhs) holding t, searched from the cache's index first.
     void FindIndexForSampling(const Cache& cache, float t, int& lhs, int& rhs) const;
     // Fills the cache with the segment between keys lhs and rhs, shifted in time by the offset.
@@ -99,6 +119,8 @@ protected:
     mutable Cache m_EvaluationCache;
     mutable Cache m_ClampCache;
     KeyframeContainer m_Curve;
+    int m_PreInfinity = kCurveWrapClamp;
+    int m_PostInfinity = kCurveWrapClamp;
 };
 
 // The float curve, with wrap modes before the first and after the last key. Serialized as "m_Curve",
@@ -111,27 +133,8 @@ public:
     // t mapped into the key range by the wrap modes.
     float WrapTime(float t) const;
 
-    int GetPreInfinity() const { return m_PreInfinity; }
-    int GetPostInfinity() const { return m_PostInfinity; }
-    void SetPreInfinity(int mode) { m_PreInfinity = mode; InvalidateCache(); }
-    void SetPostInfinity(int mode) { m_PostInfinity = mode; InvalidateCache(); }
-
-    static const char* GetTypeString() { return "AnimationCurve"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Curve, "m_Curve");
-        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
-        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
-        if (transfer.IsReading())
-            InvalidateCache();
-    }
-
 private:
     float EvaluateWithoutCache(float t) const;
-
-    int m_PreInfinity = kCurveWrapClamp;
-    int m_PostInfinity = kCurveWrapClamp;
 };
 
 // Three-component curve of animation clips; a step applies per component.

@@ -27,9 +27,46 @@ struct PackedBitVector
     // m_NumItems values; a packed stream shorter than it reads as zeros.
     void UnpackInts(uint32_t* destination) const;
     void UnpackInts(uint16_t* destination) const;
+    // The first min(count, m_NumItems) values.
+    void UnpackInts(uint32_t* destination, uint32_t count) const;
+    // The items whose bits m_Data holds.
+    uint32_t GetCoveredItemCount() const;
 
     // Bits m_NumItems x m_BitSize fit in m_Data.
     bool IsConsistent() const;
+};
+
+// File forms of the packed vector: the float form (with range and start) and the integer form.
+struct PackedFloatField
+{
+    PackedBitVector& v;
+    static const char* GetTypeString() { return "PackedBitVector"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(v.m_NumItems, "m_NumItems");
+        transfer.Transfer(v.m_Range, "m_Range");
+        transfer.Transfer(v.m_Start, "m_Start");
+        transfer.Transfer(v.m_Data, "m_Data");
+        transfer.Align();
+        transfer.Transfer(v.m_BitSize, "m_BitSize");
+        transfer.Align();
+    }
+};
+
+struct PackedIntField
+{
+    PackedBitVector& v;
+    static const char* GetTypeString() { return "PackedBitVector"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(v.m_NumItems, "m_NumItems");
+        transfer.Transfer(v.m_Data, "m_Data");
+        transfer.Align();
+        transfer.Transfer(v.m_BitSize, "m_BitSize");
+        transfer.Align();
+    }
 };
 
 // The quantised form of a mesh's vertices, indices and skin.

@@ -76,10 +76,10 @@ void PackIntsImpl(PackedBitVector& v, const T* values, size_t count)
 }
 
 template<class T>
-void UnpackIntsImpl(const PackedBitVector& v, T* destination)
+void UnpackIntsImpl(const PackedBitVector& v, T* destination, uint32_t count)
 {
     const int bits = std::min<int>(v.m_BitSize, 32);
-    for (uint32_t i = 0; i < v.m_NumItems; ++i)
+    for (uint32_t i = 0; i < count; ++i)
         destination[i] = T(GetBits(v.m_Data, size_t(i) * bits, bits));
 }
 } // namespace
@@ -147,44 +147,24 @@ void PackedBitVector::UnpackFloats(float* destination, int valuesPerChunk, size_
 
 void PackedBitVector::PackInts(const uint32_t* values, size_t count) { PackIntsImpl(*this, values, count); }
 void PackedBitVector::PackInts(const uint16_t* values, size_t count) { PackIntsImpl(*this, values, count); }
-void PackedBitVector::UnpackInts(uint32_t* destination) const { UnpackIntsImpl(*this, destination); }
-void PackedBitVector::UnpackInts(uint16_t* destination) const { UnpackIntsImpl(*this, destination); }
+void PackedBitVector::UnpackInts(uint32_t* destination) const { UnpackIntsImpl(*this, destination, m_NumItems); }
+void PackedBitVector::UnpackInts(uint16_t* destination) const { UnpackIntsImpl(*this, destination, m_NumItems); }
+void PackedBitVector::UnpackInts(uint32_t* destination, uint32_t count) const
+{
+    UnpackIntsImpl(*this, destination, std::min(count, m_NumItems));
+}
+
+uint32_t PackedBitVector::GetCoveredItemCount() const
+{
+    if (m_BitSize > 32)
+        return 0;
+    if (m_BitSize == 0)
+        return m_NumItems;
+    return uint32_t(std::min<uint64_t>(m_NumItems, uint64_t(m_Data.size()) * 8 / m_BitSize));
+}
 
 namespace
 {
-// File forms of the two packed vectors.
-struct PackedFloatField
-{
-    PackedBitVector& v;
-    static const char* GetTypeString() { return "PackedBitVector"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(v.m_NumItems, "m_NumItems");
-        transfer.Transfer(v.m_Range, "m_Range");
-        transfer.Transfer(v.m_Start, "m_Start");
-        transfer.Transfer(v.m_Data, "m_Data");
-        transfer.Align();
-        transfer.Transfer(v.m_BitSize, "m_BitSize");
-        transfer.Align();
-    }
-};
-
-struct PackedIntField
-{
-    PackedBitVector& v;
-    static const char* GetTypeString() { return "PackedBitVector"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(v.m_NumItems, "m_NumItems");
-        transfer.Transfer(v.m_Data, "m_Data");
-        transfer.Align();
-        transfer.Transfer(v.m_BitSize, "m_BitSize");
-        transfer.Align();
-    }
-};
-
 template<class TransferFunction, class Field>
 void TransferField(TransferFunction& transfer, Field field, const char* name)
 {

@@ -137,10 +137,29 @@ class IAnimation
 public:
     virtual ~IAnimation() = default;
 };
+class Animation;
+// One legacy animation state as the network sends it.
+struct AnimationStateNetworkRecord
+{
+    bool enabled;
+    float weight;
+    float time; // seconds
+};
+// Reads and writes the states of a legacy animation component, in its state order.
 class IAnimationStateNetworkProvider
 {
 public:
     virtual ~IAnimationStateNetworkProvider() = default;
+    virtual int GetStateCount(Animation& animation) { (void)animation; return 0; }
+    // count at most GetStateCount.
+    virtual void GetStates(Animation& animation, AnimationStateNetworkRecord* out, int count)
+    {
+        (void)animation, (void)out, (void)count;
+    }
+    virtual void SetStates(Animation& animation, const AnimationStateNetworkRecord* in, int count)
+    {
+        (void)animation, (void)in, (void)count;
+    }
 };
 
 // The installed interfaces, or their do-nothing defaults; Set with null puts the default back.

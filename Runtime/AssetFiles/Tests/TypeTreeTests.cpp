@@ -100,11 +100,12 @@ TEST_F(TypeTreeTest, EveryFieldKindHasItsNameTypeSizeAndFlags)
         {"m_Gradient.m_NumColorKeys", "UInt8", 1, 1, 0},
         {"m_Gradient.m_NumAlphaKeys", "UInt8", 1, 1 | kAlignBytesFlag, 0},
         {"m_Curve", "AnimationCurve", -1, 0, 0},
-        {"m_Curve.m_Curve", "vector", -1, 0, 0},
-        {"m_Curve.m_Curve.Array.data", "Keyframe", 16, 0, 0},
-        {"m_Curve.m_Curve.Array.data.outSlope", "float", 4, 0, 0},
-        {"m_Curve.m_PreInfinity", "int", 4, 0, 0},
-        {"m_Curve.m_PostInfinity", "int", 4, 0, 0},
+        // the curve is version 2, its three fields carry meta flag 1
+        {"m_Curve.m_Curve", "vector", -1, 1, 0},
+        {"m_Curve.m_Curve.Array.data", "Keyframe", 16, 1, 0},
+        {"m_Curve.m_Curve.Array.data.outSlope", "float", 4, 1, 0},
+        {"m_Curve.m_PreInfinity", "int", 4, 1, 0},
+        {"m_Curve.m_PostInfinity", "int", 4, 1, 0},
         // Persistent pointers: two ints; a strong field passes its flag down.
         {"m_Weak", "PPtr<Object>", 8, 0, 0},
         {"m_Weak.m_FileID", "int", 4, 1, 0},
@@ -125,7 +126,7 @@ TEST_F(TypeTreeTest, EveryFieldKindHasItsNameTypeSizeAndFlags)
         EXPECT_EQ(found.m_ByteSize, node.byteSize);
         EXPECT_EQ(found.m_MetaFlag, node.metaFlags);
         EXPECT_EQ(found.m_IsArray, node.isArray);
-        EXPECT_EQ(found.m_Version, 1);
+        EXPECT_EQ(found.m_Version, node.path == std::string("m_Curve") ? 2 : 1);
     }
     EXPECT_EQ(At(tree, "m_Curve.m_Curve.Array.data").m_Children.size(), 4u);
     EXPECT_EQ(At(tree, "m_Gradient").m_Children.size(), 26u);

@@ -25,6 +25,7 @@ public:
     std::vector<std::pair<std::string, int>> fields;
 
     bool IsReading() const { return false; }
+    void SetVersion(int) {}
     template<class T>
     void Transfer(T& value, const char* name, int metaFlags = 0)
     {
@@ -60,6 +61,7 @@ public:
     size_t Position() const { return m_Position; }
 
     bool IsReading() const { return true; }
+    void SetVersion(int) {}
     template<class T>
     void Transfer(T& value, const char* name, int = 0)
     {

@@ -1,0 +1,68 @@
+#include "Runtime/Animation/AnimationModule.h"
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/Motion.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
+#include "Foundation/Utilities/FramePhase.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+
+namespace
+{
+// The networking's view of a legacy animation's states.
+class AnimationStateNetworkProvider : public IAnimationStateNetworkProvider
+{
+public:
+    int GetStateCount(Animation& animation) override
+    {
+        animation.BuildAnimationStates();
+        return int(animation.GetStates().size());
+    }
+    void GetStates(Animation& animation, AnimationStateNetworkRecord* out, int count) override
+    {
+        animation.BuildAnimationStates();
+        const auto& states = animation.GetStates();
+        for (int i = 0; i < count && i < int(states.size()); ++i)
+            out[i] = {states[size_t(i)]->IsEnabled(), states[size_t(i)]->GetWeight(), float(states[size_t(i)]->GetTime())};
+    }
+    void SetStates(Animation& animation, const AnimationStateNetworkRecord* in, int count) override
+    {
+        animation.BuildAnimationStates();
+        const auto& states = animation.GetStates();
+        for (int i = 0; i < count && i < int(states.size()); ++i)
+        {
+            AnimationState& state = *states[size_t(i)];
+            state.SetEnabled(in[i].enabled);
+            state.SetWeight(in[i].weight);
+            state.SetTime(in[i].time);
+        }
+    }
+};
+AnimationStateNetworkProvider gNetworkProvider;
+
+void RegisterAnimationClasses()
+{
+    RegisterModuleClass<Animation>(&Animation::InitializeClass, nullptr, &Animation::CleanupClass);
+    RegisterModuleClass<AnimationClip>(&AnimationClip::InitializeClass);
+    RegisterModuleClass<Motion>();
+}
+
+void StartupAnimation() { SetIAnimationStateNetworkProvider(&gNetworkProvider); }
+
+void ShutdownAnimation()
+{
+    if (&GetIAnimationStateNetworkProvider() == &gNetworkProvider)
+        SetIAnimationStateNetworkProvider(nullptr);
+    ClearBoundCurveLayoutCache();
+}
+
+// Components that animate physics run inside every fixed step, the others once a frame.
+const FrameWork kAnimationFrameWork[] = {{FramePhase::kFixedLegacyAnimation, &UpdateLegacyAnimations},
+                                         {FramePhase::kLegacyAnimation, &UpdateLegacyAnimations}};
+} // namespace
+
+const EngineModule kAnimationModule = {.name = "Animation", .registerClasses = &RegisterAnimationClasses,
+                                       .startup = &StartupAnimation, .shutdown = &ShutdownAnimation,
+                                       .frameWork = kAnimationFrameWork};

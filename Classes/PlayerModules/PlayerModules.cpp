@@ -61,8 +61,8 @@ const EngineModule* const kPlayerModules[] = {
     &kParticlesModule,
     &kGUILayerModule,
     &kPhysics2DModule,
-    &kTerrainModule,
     &kScriptBehavioursModule,
+    &kTerrainModule,
     &kAudioModule,
     &kPhysicsModule,
     // clips and the legacy animation: over the renderers (material curves) and the scripts (events)

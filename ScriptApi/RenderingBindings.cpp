@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/NativeMembers.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -17,7 +18,6 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
-#include "Runtime/Scripting/InternalCalls.h"
 #include "ScriptApi/BindingSupport.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
@@ -26,7 +26,10 @@
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
+#include "ScriptApi/InternalCallValues.h"
+#include "ScriptApi/MeshBindings.h"
 #include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/TextureApi.h"
 
 // ----- the counted engine property block -------------------------------------------------------------
 
@@ -408,59 +411,77 @@ int32_t Camera_GetAllCameras(ScriptingArrayPtr cameras)
 }
 } // namespace
 
+namespace ZanthEngine
+{
+ZANTH_MANAGED_CLASS_NAME(MeshFilter, "ZanthEngine.MeshFilter");
+ZANTH_NATIVE(MeshFilter, set_mesh, (Mesh*), &MeshFilter_set_mesh);
+ZANTH_NATIVE(MeshFilter, get_sharedMesh, (), &MeshFilter_get_sharedMesh);
+
+ZANTH_MANAGED_CLASS_NAME(Renderer, "ZanthEngine.Renderer");
+ZANTH_NATIVE(Renderer, set_enabled, (bool), &Renderer_set_enabled);
+ZANTH_NATIVE(Renderer, set_castShadows, (bool), &Renderer_set_castShadows);
+ZANTH_NATIVE(Renderer, set_receiveShadows, (bool), &Renderer_set_receiveShadows);
+ZANTH_NATIVE(Renderer, get_material, (), &Renderer_get_material);
+ZANTH_NATIVE(Renderer, set_material, (Material*), &Renderer_set_sharedMaterial);
+ZANTH_NATIVE(Renderer, get_sharedMaterial, (), &Renderer_get_sharedMaterial);
+ZANTH_NATIVE(Renderer, set_sharedMaterial, (Material*), &Renderer_set_sharedMaterial);
+ZANTH_NATIVE(Renderer, get_sharedMaterials, (), &Renderer_get_sharedMaterials);
+ZANTH_NATIVE(Renderer, get_bounds, (), &Renderer_get_bounds);
+ZANTH_NATIVE(Renderer, get_sortingLayerID, (), &Renderer_get_sortingLayerID);
+ZANTH_NATIVE(Renderer, set_sortingLayerID, (int32_t), &Renderer_set_sortingLayerID);
+ZANTH_NATIVE(Renderer, get_sortingOrder, (), &Renderer_get_sortingOrder);
+ZANTH_NATIVE(Renderer, set_sortingOrder, (int32_t), &Renderer_set_sortingOrder);
+
+ZANTH_MANAGED_CLASS_NAME(MaterialPropertyBlock, "ZanthEngine.MaterialPropertyBlock");
+ZANTH_NATIVE(MaterialPropertyBlock, DestroyBlock, (), &MaterialPropertyBlock_DestroyBlock);
+
+ZANTH_MANAGED_CLASS_NAME(Shader, "ZanthEngine.Shader");
+ZANTH_STATIC_NATIVE(Shader, PropertyToID, (System::String*), &Shader_PropertyToID);
+
+ZANTH_MANAGED_CLASS_NAME(Material, "ZanthEngine.Material");
+ZANTH_STATIC_NATIVE(Material, INTERNAL_CALL_SetColor, (Material*, int32_t, Color&), &Material_SetColor);
+ZANTH_NATIVE(Material, SetTexture, (int32_t, Texture*), &Material_SetTexture);
+ZANTH_NATIVE(Material, GetTexture, (int32_t), &Material_GetTexture);
+ZANTH_NATIVE(Material, GetColor, (int32_t), &Material_GetColor);
+ZANTH_NATIVE(Material, SetFloat, (int32_t, float), &Material_SetFloat);
+ZANTH_NATIVE(Material, GetFloat, (int32_t), &Material_GetFloat);
+ZANTH_NATIVE(Material, HasProperty, (int32_t), &Material_HasProperty);
+ZANTH_STATIC_NATIVE(Material, INTERNAL_CALL_SetMatrix, (Material*, int32_t, Matrix4x4&), &Material_SetMatrix);
+ZANTH_NATIVE(Material, get_passCount, (), &Material_get_passCount);
+ZANTH_NATIVE(Material, set_renderQueue, (int32_t), &Material_set_renderQueue);
+ZANTH_STATIC_NATIVE(Material, Internal_CreateWithMaterial, (Material*, Material*),
+                    &Material_Internal_CreateWithMaterial);
+ZANTH_NATIVE(Material, EnableKeyword, (System::String*), &Material_EnableKeyword);
+ZANTH_NATIVE(Material, DisableKeyword, (System::String*), &Material_DisableKeyword);
+ZANTH_NATIVE(Material, get_shaderKeywords, (), &Material_get_shaderKeywords);
+ZANTH_NATIVE(Material, set_shaderKeywords, (System::Array*), &Material_set_shaderKeywords);
+
+ZANTH_MANAGED_CLASS_NAME(Camera, "ZanthEngine.Camera");
+ZANTH_NATIVE(Camera, get_nearClipPlane, (), &Camera_get_nearClipPlane);
+ZANTH_NATIVE(Camera, get_farClipPlane, (), &Camera_get_farClipPlane);
+ZANTH_NATIVE(Camera, get_orthographicSize, (), &Camera_get_orthographicSize);
+ZANTH_NATIVE(Camera, set_orthographicSize, (float), &Camera_set_orthographicSize);
+ZANTH_NATIVE(Camera, get_depth, (), &Camera_get_depth);
+ZANTH_NATIVE(Camera, get_cullingMask, (), &Camera_get_cullingMask);
+ZANTH_NATIVE(Camera, get_eventMask, (), &Camera_get_eventMask);
+ZANTH_NATIVE(Camera, INTERNAL_get_pixelRect, (Rect&), &Camera_INTERNAL_get_pixelRect);
+ZANTH_NATIVE(Camera, get_targetTexture, (), &Camera_get_targetTexture);
+ZANTH_NATIVE(Camera, get_pixelHeight, (), &Camera_get_pixelHeight);
+ZANTH_NATIVE(Camera, get_clearFlags, (), &Camera_get_clearFlags);
+ZANTH_STATIC_NATIVE(Camera, INTERNAL_CALL_ScreenToWorldPoint, (Camera*, Vector3&), &Camera_ScreenToWorldPoint);
+ZANTH_STATIC_NATIVE(Camera, INTERNAL_CALL_ScreenToViewportPoint, (Camera*, Vector3&), &Camera_ScreenToViewportPoint);
+ZANTH_STATIC_NATIVE(Camera, INTERNAL_CALL_ScreenPointToRay, (Camera*, Vector3&), &Camera_ScreenPointToRay);
+ZANTH_STATIC_NATIVE(Camera, get_main, (), &Camera_get_main);
+ZANTH_STATIC_NATIVE(Camera, get_allCamerasCount, (), &Camera_get_allCamerasCount);
+ZANTH_STATIC_NATIVE(Camera, GetAllCameras, (System::Array*), &Camera_GetAllCameras);
+} // namespace ZanthEngine
+
 void RegisterRenderingInternalCalls()
 {
-    RegisterInternalCall("ZanthEngine.MeshFilter::set_mesh", &MeshFilter_set_mesh);
-    RegisterInternalCall("ZanthEngine.MeshFilter::get_sharedMesh", &MeshFilter_get_sharedMesh);
-
-    RegisterInternalCall("ZanthEngine.Renderer::set_enabled", &Renderer_set_enabled);
-    RegisterInternalCall("ZanthEngine.Renderer::set_castShadows", &Renderer_set_castShadows);
-    RegisterInternalCall("ZanthEngine.Renderer::set_receiveShadows", &Renderer_set_receiveShadows);
-    RegisterInternalCall("ZanthEngine.Renderer::get_material", &Renderer_get_material);
-    RegisterInternalCall("ZanthEngine.Renderer::set_material", &Renderer_set_sharedMaterial);
-    RegisterInternalCall("ZanthEngine.Renderer::get_sharedMaterial", &Renderer_get_sharedMaterial);
-    RegisterInternalCall("ZanthEngine.Renderer::set_sharedMaterial", &Renderer_set_sharedMaterial);
-    RegisterInternalCall("ZanthEngine.Renderer::get_sharedMaterials", &Renderer_get_sharedMaterials);
-    RegisterInternalCall("ZanthEngine.Renderer::get_bounds", &Renderer_get_bounds);
-    RegisterInternalCall("ZanthEngine.Renderer::get_sortingLayerID", &Renderer_get_sortingLayerID);
-    RegisterInternalCall("ZanthEngine.Renderer::set_sortingLayerID", &Renderer_set_sortingLayerID);
-    RegisterInternalCall("ZanthEngine.Renderer::get_sortingOrder", &Renderer_get_sortingOrder);
-    RegisterInternalCall("ZanthEngine.Renderer::set_sortingOrder", &Renderer_set_sortingOrder);
-
-    RegisterInternalCall("ZanthEngine.MaterialPropertyBlock::DestroyBlock", &MaterialPropertyBlock_DestroyBlock);
-    RegisterInternalCall("ZanthEngine.Shader::PropertyToID", &Shader_PropertyToID);
-
-    RegisterInternalCall("ZanthEngine.Material::INTERNAL_CALL_SetColor", &Material_SetColor);
-    RegisterInternalCall("ZanthEngine.Material::GetColor", &Material_GetColor);
-    RegisterInternalCall("ZanthEngine.Material::SetTexture", &Material_SetTexture);
-    RegisterInternalCall("ZanthEngine.Material::GetTexture", &Material_GetTexture);
-    RegisterInternalCall("ZanthEngine.Material::INTERNAL_CALL_SetMatrix", &Material_SetMatrix);
-    RegisterInternalCall("ZanthEngine.Material::SetFloat", &Material_SetFloat);
-    RegisterInternalCall("ZanthEngine.Material::GetFloat", &Material_GetFloat);
-    RegisterInternalCall("ZanthEngine.Material::HasProperty", &Material_HasProperty);
-    RegisterInternalCall("ZanthEngine.Material::get_passCount", &Material_get_passCount);
-    RegisterInternalCall("ZanthEngine.Material::set_renderQueue", &Material_set_renderQueue);
-    RegisterInternalCall("ZanthEngine.Material::Internal_CreateWithMaterial", &Material_Internal_CreateWithMaterial);
-    RegisterInternalCall("ZanthEngine.Material::EnableKeyword", &Material_EnableKeyword);
-    RegisterInternalCall("ZanthEngine.Material::DisableKeyword", &Material_DisableKeyword);
-    RegisterInternalCall("ZanthEngine.Material::get_shaderKeywords", &Material_get_shaderKeywords);
-    RegisterInternalCall("ZanthEngine.Material::set_shaderKeywords", &Material_set_shaderKeywords);
-
-    RegisterInternalCall("ZanthEngine.Camera::get_nearClipPlane", &Camera_get_nearClipPlane);
-    RegisterInternalCall("ZanthEngine.Camera::get_farClipPlane", &Camera_get_farClipPlane);
-    RegisterInternalCall("ZanthEngine.Camera::get_orthographicSize", &Camera_get_orthographicSize);
-    RegisterInternalCall("ZanthEngine.Camera::set_orthographicSize", &Camera_set_orthographicSize);
-    RegisterInternalCall("ZanthEngine.Camera::get_depth", &Camera_get_depth);
-    RegisterInternalCall("ZanthEngine.Camera::get_cullingMask", &Camera_get_cullingMask);
-    RegisterInternalCall("ZanthEngine.Camera::get_eventMask", &Camera_get_eventMask);
-    RegisterInternalCall("ZanthEngine.Camera::INTERNAL_get_pixelRect", &Camera_INTERNAL_get_pixelRect);
-    RegisterInternalCall("ZanthEngine.Camera::get_targetTexture", &Camera_get_targetTexture);
-    RegisterInternalCall("ZanthEngine.Camera::get_pixelHeight", &Camera_get_pixelHeight);
-    RegisterInternalCall("ZanthEngine.Camera::get_clearFlags", &Camera_get_clearFlags);
-    RegisterInternalCall("ZanthEngine.Camera::INTERNAL_CALL_ScreenToWorldPoint", &Camera_ScreenToWorldPoint);
-    RegisterInternalCall("ZanthEngine.Camera::INTERNAL_CALL_ScreenToViewportPoint", &Camera_ScreenToViewportPoint);
-    RegisterInternalCall("ZanthEngine.Camera::INTERNAL_CALL_ScreenPointToRay", &Camera_ScreenPointToRay);
-    RegisterInternalCall("ZanthEngine.Camera::get_main", &Camera_get_main);
-    RegisterInternalCall("ZanthEngine.Camera::get_allCamerasCount", &Camera_get_allCamerasCount);
-    RegisterInternalCall("ZanthEngine.Camera::GetAllCameras", &Camera_GetAllCameras);
+    Script::RegisterNativeMembers<ZanthEngine::MeshFilter>();
+    Script::RegisterNativeMembers<ZanthEngine::Renderer>();
+    Script::RegisterNativeMembers<ZanthEngine::MaterialPropertyBlock>();
+    Script::RegisterNativeMembers<ZanthEngine::Shader>();
+    Script::RegisterNativeMembers<ZanthEngine::Material>();
+    Script::RegisterNativeMembers<ZanthEngine::Camera>();
 }

@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/ListRegistration.h"
+#include "Platform/ScriptRuntime/NativeMembers.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Math/Color.h"
@@ -19,26 +20,6 @@
 namespace ZanthEngine
 {
 // ----- Font ------------------------------------------------------------------------------------------
-
-Material* Font::get_material()
-{
-    ZANTH_INTERNAL_CALL(Material* (*)(Font*), "ZanthEngine.Font::get_material()", this);
-}
-
-bool Font::HasCharacter(char16_t c)
-{
-    ZANTH_INTERNAL_CALL(bool (*)(Font*, char16_t), "ZanthEngine.Font::HasCharacter(System.Char)", this, c);
-}
-
-bool Font::get_dynamic()
-{
-    ZANTH_INTERNAL_CALL(bool (*)(Font*), "ZanthEngine.Font::get_dynamic()", this);
-}
-
-int32_t Font::get_fontSize()
-{
-    ZANTH_INTERNAL_CALL(int32_t (*)(Font*), "ZanthEngine.Font::get_fontSize()", this);
-}
 
 void Font::InvokeTextureRebuilt_Internal(Font* font)
 {
@@ -83,16 +64,6 @@ TextGenerator* TextGenerator::New(int32_t initialCapacity)
     TextGenerator* generator = Script::New<TextGenerator>();
     generator->Ctor(initialCapacity);
     return generator;
-}
-
-void TextGenerator::Init()
-{
-    ZANTH_INTERNAL_CALL(void (*)(TextGenerator*), "ZanthEngine.TextGenerator::Init()", this);
-}
-
-void TextGenerator::Dispose_cpp()
-{
-    ZANTH_INTERNAL_CALL(void (*)(TextGenerator*), "ZanthEngine.TextGenerator::Dispose_cpp()", this);
 }
 
 void TextGenerator::Finalize()
@@ -164,31 +135,6 @@ float TextGenerator::GetPreferredHeight(System::String* str, TextGenerationSetti
     return get_rectExtents().get_height();
 }
 
-bool TextGenerator::INTERNAL_CALL_Populate_Internal_cpp(
-    TextGenerator* self, System::String* str, Font* font, Color& color, int32_t fontSize, float scaleFactor,
-    float lineSpacing, FontStyle style, bool richText, bool resizeTextForBestFit, int32_t resizeTextMinSize,
-    int32_t resizeTextMaxSize, VerticalWrapMode verticalOverflow, HorizontalWrapMode horizontalOverflow,
-    bool updateBounds, TextAnchor anchor, float extentsX, float extentsY, float pivotX, float pivotY,
-    bool generateOutOfBounds)
-{
-    ZANTH_INTERNAL_CALL(
-        bool (*)(TextGenerator*, System::String*, Font*, Color&, int32_t, float, float, FontStyle, bool, bool, int32_t,
-                 int32_t, VerticalWrapMode, HorizontalWrapMode, bool, TextAnchor, float, float, float, float, bool),
-        "ZanthEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp(ZanthEngine.TextGenerator,System.String,"
-        "ZanthEngine.Font,ZanthEngine.Color&,System.Int32,System.Single,System.Single,ZanthEngine.FontStyle,"
-        "System.Boolean,System.Boolean,System.Int32,System.Int32,ZanthEngine.VerticalWrapMode,"
-        "ZanthEngine.HorizontalWrapMode,System.Boolean,ZanthEngine.TextAnchor,System.Single,System.Single,"
-        "System.Single,System.Single,System.Boolean)",
-        self, str, font, color, fontSize, scaleFactor, lineSpacing, style, richText, resizeTextForBestFit,
-        resizeTextMinSize, resizeTextMaxSize, verticalOverflow, horizontalOverflow, updateBounds, anchor, extentsX,
-        extentsY, pivotX, pivotY, generateOutOfBounds);
-}
-
-Rect TextGenerator::get_rectExtents()
-{
-    ZANTH_INTERNAL_CALL(Rect (*)(TextGenerator*), "ZanthEngine.TextGenerator::get_rectExtents()", this);
-}
-
 TextGenerator::VertexList* TextGenerator::get_verts()
 {
     if (!m_CachedVerts)
@@ -219,54 +165,6 @@ TextGenerator::LineList* TextGenerator::get_lines()
     return m_Lines;
 }
 
-void TextGenerator::GetVerticesInternal(System::Object* vertices)
-{
-    ZANTH_INTERNAL_CALL(void (*)(TextGenerator*, System::Object*),
-                        "ZanthEngine.TextGenerator::GetVerticesInternal(System.Object)", this, vertices);
-}
-
-void TextGenerator::GetCharactersInternal(System::Object* characters)
-{
-    ZANTH_INTERNAL_CALL(void (*)(TextGenerator*, System::Object*),
-                        "ZanthEngine.TextGenerator::GetCharactersInternal(System.Object)", this, characters);
-}
-
-void TextGenerator::GetLinesInternal(System::Object* lines)
-{
-    ZANTH_INTERNAL_CALL(void (*)(TextGenerator*, System::Object*), "ZanthEngine.TextGenerator::GetLinesInternal(System.Object)",
-                        this, lines);
-}
-
-System::Array* TextGenerator::GetVerticesArray()
-{
-    ZANTH_INTERNAL_CALL(System::Array* (*)(TextGenerator*), "ZanthEngine.TextGenerator::GetVerticesArray()", this);
-}
-
-System::Array* TextGenerator::GetCharactersArray()
-{
-    ZANTH_INTERNAL_CALL(System::Array* (*)(TextGenerator*), "ZanthEngine.TextGenerator::GetCharactersArray()", this);
-}
-
-System::Array* TextGenerator::GetLinesArray()
-{
-    ZANTH_INTERNAL_CALL(System::Array* (*)(TextGenerator*), "ZanthEngine.TextGenerator::GetLinesArray()", this);
-}
-
-int32_t TextGenerator::get_vertexCount()
-{
-    ZANTH_INTERNAL_CALL(int32_t (*)(TextGenerator*), "ZanthEngine.TextGenerator::get_vertexCount()", this);
-}
-
-int32_t TextGenerator::get_characterCount()
-{
-    ZANTH_INTERNAL_CALL(int32_t (*)(TextGenerator*), "ZanthEngine.TextGenerator::get_characterCount()", this);
-}
-
-int32_t TextGenerator::get_lineCount()
-{
-    ZANTH_INTERNAL_CALL(int32_t (*)(TextGenerator*), "ZanthEngine.TextGenerator::get_lineCount()", this);
-}
-
 int32_t TextGenerator::get_characterCountVisible()
 {
     if (m_LastString == nullptr || m_LastString->get_Length() == 0)
@@ -275,54 +173,7 @@ int32_t TextGenerator::get_characterCountVisible()
     return std::min(m_LastString->get_Length(), std::max(0, (get_vertexCount() - 4) / 4));
 }
 
-int32_t TextGenerator::get_fontSizeUsedForBestFit()
-{
-    ZANTH_INTERNAL_CALL(int32_t (*)(TextGenerator*), "ZanthEngine.TextGenerator::get_fontSizeUsedForBestFit()", this);
-}
-
 // ----- TextMesh, GUI elements ------------------------------------------------------------------------
-
-void TextMesh::set_fontSize(int32_t value)
-{
-    ZANTH_INTERNAL_CALL(void (*)(TextMesh*, int32_t), "ZanthEngine.TextMesh::set_fontSize(System.Int32)", this, value);
-}
-
-float TextMesh::get_characterSize()
-{
-    ZANTH_INTERNAL_CALL(float (*)(TextMesh*), "ZanthEngine.TextMesh::get_characterSize()", this);
-}
-
-void TextMesh::set_characterSize(float value)
-{
-    ZANTH_INTERNAL_CALL(void (*)(TextMesh*, float), "ZanthEngine.TextMesh::set_characterSize(System.Single)", this,
-                        value);
-}
-
-bool GUIElement::INTERNAL_CALL_HitTest(GUIElement* self, Vector3& screenPosition, Camera* camera)
-{
-    ZANTH_INTERNAL_CALL(bool (*)(GUIElement*, Vector3&, Camera*),
-                        "ZanthEngine.GUIElement::INTERNAL_CALL_HitTest(ZanthEngine.GUIElement,ZanthEngine.Vector3&,"
-                        "ZanthEngine.Camera)",
-                        self, screenPosition, camera);
-}
-
-void GUITexture::set_texture(Texture* texture)
-{
-    ZANTH_INTERNAL_CALL(void (*)(GUITexture*, Texture*), "ZanthEngine.GUITexture::set_texture(ZanthEngine.Texture)", this,
-                        texture);
-}
-
-void GUIText::set_text(System::String* text)
-{
-    ZANTH_INTERNAL_CALL(void (*)(GUIText*, System::String*), "ZanthEngine.GUIText::set_text(System.String)", this, text);
-}
-
-GUIElement* GUILayer::INTERNAL_CALL_HitTest(GUILayer* self, Vector3& screenPosition)
-{
-    ZANTH_INTERNAL_CALL(GUIElement* (*)(GUILayer*, Vector3&),
-                        "ZanthEngine.GUILayer::INTERNAL_CALL_HitTest(ZanthEngine.GUILayer,ZanthEngine.Vector3&)", self,
-                        screenPosition);
-}
 
 // ----- registration ----------------------------------------------------------------------------------
 
@@ -364,10 +215,7 @@ void RegisterTextApi(Script::Image* image)
     Script::RegisterClass<Font>(image, [](ClassBuilder<Font>& c) {
         c.Name("ZanthEngine", "Font").Parent<Object>().Sealed();
         c.Field("m_FontTextureRebuildCallback", &Font::m_FontTextureRebuildCallback, Script::kFieldPrivate);
-        ZANTH_METHOD(get_material);
-        ZANTH_METHOD(HasCharacter);
-        ZANTH_METHOD(get_dynamic);
-        ZANTH_METHOD(get_fontSize);
+        ZANTH_NATIVE_METHODS();
         ZANTH_METHOD(get_textureRebuildCallback);
         ZANTH_METHOD(set_textureRebuildCallback);
         ZANTH_METHOD(InvokeTextureRebuilt_Internal);
@@ -412,41 +260,34 @@ void RegisterTextApi(Script::Image* image)
         ZANTH_METHOD(Populate);
         ZANTH_METHOD(GetPreferredWidth);
         ZANTH_METHOD(GetPreferredHeight);
-        ZANTH_METHOD(get_rectExtents);
+        ZANTH_NATIVE_METHODS();
         ZANTH_METHOD(get_verts);
         ZANTH_METHOD(get_characters);
         ZANTH_METHOD(get_lines);
-        ZANTH_METHOD(GetVerticesArray);
-        ZANTH_METHOD(GetCharactersArray);
-        ZANTH_METHOD(GetLinesArray);
-        ZANTH_METHOD(get_vertexCount);
-        ZANTH_METHOD(get_characterCount);
-        ZANTH_METHOD(get_lineCount);
         ZANTH_METHOD(get_characterCountVisible);
-        ZANTH_METHOD(get_fontSizeUsedForBestFit);
         c.Finalizer<&TextGenerator::Finalize>();
     });
     Script::RegisterClass<TextMesh>(image, [](ClassBuilder<TextMesh>& c) {
         c.Name("ZanthEngine", "TextMesh").Parent<Component>().Sealed();
-        ZANTH_METHOD(set_fontSize);
-        ZANTH_METHOD(get_characterSize);
-        ZANTH_METHOD(set_characterSize);
+        ZANTH_NATIVE_METHODS();
     });
     Script::RegisterClass<GUIElement>(image, [](ClassBuilder<GUIElement>& c) {
         c.Name("ZanthEngine", "GUIElement").Parent<Behaviour>();
         ZANTH_METHOD(HitTest);
+        ZANTH_NATIVE_METHODS();
     });
     Script::RegisterClass<GUITexture>(image, [](ClassBuilder<GUITexture>& c) {
         c.Name("ZanthEngine", "GUITexture").Parent<GUIElement>().Sealed();
-        ZANTH_METHOD(set_texture);
+        ZANTH_NATIVE_METHODS();
     });
     Script::RegisterClass<GUIText>(image, [](ClassBuilder<GUIText>& c) {
         c.Name("ZanthEngine", "GUIText").Parent<GUIElement>().Sealed();
-        ZANTH_METHOD(set_text);
+        ZANTH_NATIVE_METHODS();
     });
     Script::RegisterClass<GUILayer>(image, [](ClassBuilder<GUILayer>& c) {
         c.Name("ZanthEngine", "GUILayer").Parent<Behaviour>().Sealed();
         ZANTH_METHOD(HitTest);
+        ZANTH_NATIVE_METHODS();
     });
 }
 } // namespace ZanthEngine

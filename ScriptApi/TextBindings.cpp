@@ -9,6 +9,7 @@
 
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/List.h"
+#include "Platform/ScriptRuntime/NativeMembers.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -18,14 +19,16 @@
 #include "Runtime/GUILayer/GUITexture.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Renderers/TextMesh.h"
-#include "Runtime/Scripting/InternalCalls.h"
 #include "ScriptApi/BindingSupport.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture.h"
+#include "ScriptApi/InternalCallValues.h"
+#include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/TextApi.h"
+#include "ScriptApi/TextureApi.h"
 
 namespace
 {
@@ -289,34 +292,57 @@ int GetLiveTextGeneratorCount()
     return s_LiveGenerators.load();
 }
 
+namespace ZanthEngine
+{
+ZANTH_MANAGED_CLASS_NAME(TextGenerator, "ZanthEngine.TextGenerator");
+ZANTH_NATIVE(TextGenerator, Init, (), &TextGenerator_Init);
+ZANTH_NATIVE(TextGenerator, Dispose_cpp, (), &TextGenerator_Dispose_cpp);
+ZANTH_STATIC_NATIVE(TextGenerator, INTERNAL_CALL_Populate_Internal_cpp, (TextGenerator*, System::String*, Font*, Color&,
+                     int32_t, float, float, FontStyle, bool, bool, int32_t, int32_t, VerticalWrapMode,
+                     HorizontalWrapMode, bool, TextAnchor, float, float, float, float, bool), &TextGenerator_Populate);
+ZANTH_NATIVE(TextGenerator, get_rectExtents, (), &TextGenerator_get_rectExtents);
+ZANTH_NATIVE(TextGenerator, get_vertexCount, (), &TextGenerator_get_vertexCount);
+ZANTH_NATIVE(TextGenerator, GetVerticesInternal, (System::Object*), &TextGenerator_GetVerticesInternal);
+ZANTH_NATIVE(TextGenerator, GetVerticesArray, (), &TextGenerator_GetVerticesArray);
+ZANTH_NATIVE(TextGenerator, get_characterCount, (), &TextGenerator_get_characterCount);
+ZANTH_NATIVE(TextGenerator, GetCharactersInternal, (System::Object*), &TextGenerator_GetCharactersInternal);
+ZANTH_NATIVE(TextGenerator, GetCharactersArray, (), &TextGenerator_GetCharactersArray);
+ZANTH_NATIVE(TextGenerator, get_lineCount, (), &TextGenerator_get_lineCount);
+ZANTH_NATIVE(TextGenerator, GetLinesInternal, (System::Object*), &TextGenerator_GetLinesInternal);
+ZANTH_NATIVE(TextGenerator, GetLinesArray, (), &TextGenerator_GetLinesArray);
+ZANTH_NATIVE(TextGenerator, get_fontSizeUsedForBestFit, (), &TextGenerator_get_fontSizeUsedForBestFit);
+
+ZANTH_MANAGED_CLASS_NAME(Font, "ZanthEngine.Font");
+ZANTH_NATIVE(Font, get_material, (), &Font_get_material);
+ZANTH_NATIVE(Font, HasCharacter, (char16_t), &Font_HasCharacter);
+ZANTH_NATIVE(Font, get_dynamic, (), &Font_get_dynamic);
+ZANTH_NATIVE(Font, get_fontSize, (), &Font_get_fontSize);
+
+ZANTH_MANAGED_CLASS_NAME(TextMesh, "ZanthEngine.TextMesh");
+ZANTH_NATIVE(TextMesh, set_fontSize, (int32_t), &TextMesh_set_fontSize);
+ZANTH_NATIVE(TextMesh, get_characterSize, (), &TextMesh_get_characterSize);
+ZANTH_NATIVE(TextMesh, set_characterSize, (float), &TextMesh_set_characterSize);
+
+ZANTH_MANAGED_CLASS_NAME(GUIElement, "ZanthEngine.GUIElement");
+ZANTH_STATIC_NATIVE(GUIElement, INTERNAL_CALL_HitTest, (GUIElement*, Vector3&, Camera*), &GUIElement_HitTest);
+
+ZANTH_MANAGED_CLASS_NAME(GUITexture, "ZanthEngine.GUITexture");
+ZANTH_NATIVE(GUITexture, set_texture, (Texture*), &GUITexture_set_texture);
+
+ZANTH_MANAGED_CLASS_NAME(GUIText, "ZanthEngine.GUIText");
+ZANTH_NATIVE(GUIText, set_text, (System::String*), &GUIText_set_text);
+
+ZANTH_MANAGED_CLASS_NAME(GUILayer, "ZanthEngine.GUILayer");
+ZANTH_STATIC_NATIVE(GUILayer, INTERNAL_CALL_HitTest, (GUILayer*, Vector3&), &GUILayer_HitTest);
+} // namespace ZanthEngine
+
 void RegisterTextInternalCalls()
 {
-    RegisterInternalCall("ZanthEngine.TextGenerator::Init", &TextGenerator_Init);
-    RegisterInternalCall("ZanthEngine.TextGenerator::Dispose_cpp", &TextGenerator_Dispose_cpp);
-    RegisterInternalCall("ZanthEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp", &TextGenerator_Populate);
-    RegisterInternalCall("ZanthEngine.TextGenerator::get_rectExtents", &TextGenerator_get_rectExtents);
-    RegisterInternalCall("ZanthEngine.TextGenerator::get_vertexCount", &TextGenerator_get_vertexCount);
-    RegisterInternalCall("ZanthEngine.TextGenerator::GetVerticesInternal", &TextGenerator_GetVerticesInternal);
-    RegisterInternalCall("ZanthEngine.TextGenerator::GetVerticesArray", &TextGenerator_GetVerticesArray);
-    RegisterInternalCall("ZanthEngine.TextGenerator::get_characterCount", &TextGenerator_get_characterCount);
-    RegisterInternalCall("ZanthEngine.TextGenerator::GetCharactersInternal", &TextGenerator_GetCharactersInternal);
-    RegisterInternalCall("ZanthEngine.TextGenerator::GetCharactersArray", &TextGenerator_GetCharactersArray);
-    RegisterInternalCall("ZanthEngine.TextGenerator::get_lineCount", &TextGenerator_get_lineCount);
-    RegisterInternalCall("ZanthEngine.TextGenerator::GetLinesInternal", &TextGenerator_GetLinesInternal);
-    RegisterInternalCall("ZanthEngine.TextGenerator::GetLinesArray", &TextGenerator_GetLinesArray);
-    RegisterInternalCall("ZanthEngine.TextGenerator::get_fontSizeUsedForBestFit", &TextGenerator_get_fontSizeUsedForBestFit);
-
-    RegisterInternalCall("ZanthEngine.Font::get_material", &Font_get_material);
-    RegisterInternalCall("ZanthEngine.Font::HasCharacter", &Font_HasCharacter);
-    RegisterInternalCall("ZanthEngine.Font::get_dynamic", &Font_get_dynamic);
-    RegisterInternalCall("ZanthEngine.Font::get_fontSize", &Font_get_fontSize);
-
-    RegisterInternalCall("ZanthEngine.TextMesh::set_fontSize", &TextMesh_set_fontSize);
-    RegisterInternalCall("ZanthEngine.TextMesh::get_characterSize", &TextMesh_get_characterSize);
-    RegisterInternalCall("ZanthEngine.TextMesh::set_characterSize", &TextMesh_set_characterSize);
-
-    RegisterInternalCall("ZanthEngine.GUIElement::INTERNAL_CALL_HitTest", &GUIElement_HitTest);
-    RegisterInternalCall("ZanthEngine.GUITexture::set_texture", &GUITexture_set_texture);
-    RegisterInternalCall("ZanthEngine.GUIText::set_text", &GUIText_set_text);
-    RegisterInternalCall("ZanthEngine.GUILayer::INTERNAL_CALL_HitTest", &GUILayer_HitTest);
+    Script::RegisterNativeMembers<ZanthEngine::TextGenerator>();
+    Script::RegisterNativeMembers<ZanthEngine::Font>();
+    Script::RegisterNativeMembers<ZanthEngine::TextMesh>();
+    Script::RegisterNativeMembers<ZanthEngine::GUIElement>();
+    Script::RegisterNativeMembers<ZanthEngine::GUITexture>();
+    Script::RegisterNativeMembers<ZanthEngine::GUIText>();
+    Script::RegisterNativeMembers<ZanthEngine::GUILayer>();
 }

@@ -6,12 +6,12 @@
 
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Platform/ScriptRuntime/NativeMembers.h"
 #include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
-#include "Runtime/Scripting/InternalCalls.h"
 #include "ScriptApi/BindingSupport.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -22,6 +22,8 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptApi/Colors.h"
+#include "ScriptApi/InternalCallValues.h"
+#include "ScriptApi/RenderingApi.h"
 #include "ScriptApi/TextureApi.h"
 
 namespace
@@ -311,45 +313,69 @@ void Gradient_Cleanup(Ref self)
 }
 } // namespace
 
+namespace ZanthEngine
+{
+ZANTH_MANAGED_CLASS_NAME(Texture, "ZanthEngine.Texture");
+ZANTH_STATIC_NATIVE(Texture, Internal_GetWidth, (Texture*), &Texture_Internal_GetWidth);
+ZANTH_STATIC_NATIVE(Texture, Internal_GetHeight, (Texture*), &Texture_Internal_GetHeight);
+ZANTH_NATIVE(Texture, set_filterMode, (FilterMode), &Texture_set_filterMode);
+
+ZANTH_MANAGED_CLASS_NAME(Texture2D, "ZanthEngine.Texture2D");
+ZANTH_STATIC_NATIVE(Texture2D, Internal_Create, (Texture2D*, int32_t, int32_t, TextureFormat, bool, bool, void*),
+                    &Texture2D_Internal_Create);
+ZANTH_STATIC_NATIVE(Texture2D, get_whiteTexture, (), &Texture2D_get_whiteTexture);
+ZANTH_STATIC_NATIVE(Texture2D, INTERNAL_CALL_SetPixel, (Texture2D*, int32_t, int32_t, Color&), &Texture2D_SetPixel);
+ZANTH_NATIVE(Texture2D, GetPixel, (int32_t, int32_t), &Texture2D_GetPixel);
+ZANTH_NATIVE(Texture2D, GetPixelBilinear, (float, float), &Texture2D_GetPixelBilinear);
+ZANTH_NATIVE(Texture2D, LoadImage, (System::Array*), &Texture2D_LoadImage);
+ZANTH_NATIVE(Texture2D, Internal_ResizeWH, (int32_t, int32_t), &Texture2D_Internal_ResizeWH);
+ZANTH_STATIC_NATIVE(Texture2D, INTERNAL_CALL_ReadPixels, (Texture2D*, Rect&, int32_t, int32_t, bool),
+                    &Texture2D_ReadPixels);
+ZANTH_NATIVE(Texture2D, EncodeToPNG, (), &Texture2D_EncodeToPNG);
+ZANTH_NATIVE(Texture2D, Apply, (bool, bool), &Texture2D_Apply);
+ZANTH_NATIVE(Texture2D, SetPixels, (int32_t, int32_t, int32_t, int32_t, System::Array*, int32_t), &Texture2D_SetPixels);
+ZANTH_NATIVE(Texture2D, GetPixels, (int32_t, int32_t, int32_t, int32_t, int32_t), &Texture2D_GetPixels);
+
+ZANTH_MANAGED_CLASS_NAME(RenderTexture, "ZanthEngine.RenderTexture");
+ZANTH_STATIC_NATIVE(RenderTexture, Internal_GetWidth, (RenderTexture*), &RenderTexture_Internal_GetWidth);
+ZANTH_STATIC_NATIVE(RenderTexture, Internal_GetHeight, (RenderTexture*), &RenderTexture_Internal_GetHeight);
+
+ZANTH_MANAGED_CLASS_NAME(Gradient, "ZanthEngine.Gradient");
+ZANTH_NATIVE(Gradient, Init, (), &Gradient_Init);
+ZANTH_NATIVE(Gradient, Cleanup, (), &Gradient_Cleanup);
+
+ZANTH_MANAGED_CLASS_NAME(Sprite, "ZanthEngine.Sprite");
+ZANTH_STATIC_NATIVE(Sprite, INTERNAL_CALL_Create, (Texture2D*, Rect&, Vector2&, float, uint32_t, SpriteMeshType,
+                     Vector4&), &Sprite_Create);
+ZANTH_NATIVE(Sprite, get_bounds, (), &Sprite_get_bounds);
+ZANTH_NATIVE(Sprite, get_rect, (), &Sprite_get_rect);
+ZANTH_NATIVE(Sprite, get_pixelsPerUnit, (), &Sprite_get_pixelsPerUnit);
+ZANTH_NATIVE(Sprite, get_texture, (), &Sprite_get_texture);
+ZANTH_NATIVE(Sprite, get_textureRect, (), &Sprite_get_textureRect);
+ZANTH_NATIVE(Sprite, get_border, (), &Sprite_get_border);
+
+ZANTH_MANAGED_CLASS_NAME(SpriteRenderer, "ZanthEngine.SpriteRenderer");
+ZANTH_NATIVE(SpriteRenderer, GetSprite_INTERNAL, (), &SpriteRenderer_GetSprite_INTERNAL);
+ZANTH_NATIVE(SpriteRenderer, SetSprite_INTERNAL, (Sprite*), &SpriteRenderer_SetSprite_INTERNAL);
+ZANTH_NATIVE(SpriteRenderer, INTERNAL_set_color, (Color&), &SpriteRenderer_INTERNAL_set_color);
+
+namespace Sprites
+{
+ZANTH_MANAGED_CLASS_NAME(DataUtility, "ZanthEngine.Sprites.DataUtility");
+ZANTH_STATIC_NATIVE(DataUtility, GetInnerUV, (Sprite*), &DataUtility_GetInnerUV);
+ZANTH_STATIC_NATIVE(DataUtility, GetOuterUV, (Sprite*), &DataUtility_GetOuterUV);
+ZANTH_STATIC_NATIVE(DataUtility, GetPadding, (Sprite*), &DataUtility_GetPadding);
+ZANTH_STATIC_NATIVE(DataUtility, Internal_GetMinSize, (Sprite*, Vector2&), &DataUtility_Internal_GetMinSize);
+} // namespace Sprites
+} // namespace ZanthEngine
+
 void RegisterTextureInternalCalls()
 {
-    RegisterInternalCall("ZanthEngine.Texture::Internal_GetWidth", &Texture_Internal_GetWidth);
-    RegisterInternalCall("ZanthEngine.Texture::Internal_GetHeight", &Texture_Internal_GetHeight);
-    RegisterInternalCall("ZanthEngine.Texture::set_filterMode", &Texture_set_filterMode);
-
-    RegisterInternalCall("ZanthEngine.Texture2D::Internal_Create", &Texture2D_Internal_Create);
-    RegisterInternalCall("ZanthEngine.Texture2D::get_whiteTexture", &Texture2D_get_whiteTexture);
-    RegisterInternalCall("ZanthEngine.Texture2D::INTERNAL_CALL_SetPixel", &Texture2D_SetPixel);
-    RegisterInternalCall("ZanthEngine.Texture2D::GetPixel", &Texture2D_GetPixel);
-    RegisterInternalCall("ZanthEngine.Texture2D::GetPixelBilinear", &Texture2D_GetPixelBilinear);
-    RegisterInternalCall("ZanthEngine.Texture2D::SetPixels", &Texture2D_SetPixels);
-    RegisterInternalCall("ZanthEngine.Texture2D::LoadImage", &Texture2D_LoadImage);
-    RegisterInternalCall("ZanthEngine.Texture2D::GetPixels", &Texture2D_GetPixels);
-    RegisterInternalCall("ZanthEngine.Texture2D::Apply", &Texture2D_Apply);
-    RegisterInternalCall("ZanthEngine.Texture2D::Internal_ResizeWH", &Texture2D_Internal_ResizeWH);
-    RegisterInternalCall("ZanthEngine.Texture2D::INTERNAL_CALL_ReadPixels", &Texture2D_ReadPixels);
-    RegisterInternalCall("ZanthEngine.Texture2D::EncodeToPNG", &Texture2D_EncodeToPNG);
-
-    RegisterInternalCall("ZanthEngine.RenderTexture::Internal_GetWidth", &RenderTexture_Internal_GetWidth);
-    RegisterInternalCall("ZanthEngine.RenderTexture::Internal_GetHeight", &RenderTexture_Internal_GetHeight);
-
-    RegisterInternalCall("ZanthEngine.Gradient::Init", &Gradient_Init);
-    RegisterInternalCall("ZanthEngine.Gradient::Cleanup", &Gradient_Cleanup);
-
-    RegisterInternalCall("ZanthEngine.Sprite::INTERNAL_CALL_Create", &Sprite_Create);
-    RegisterInternalCall("ZanthEngine.Sprite::get_bounds", &Sprite_get_bounds);
-    RegisterInternalCall("ZanthEngine.Sprite::get_rect", &Sprite_get_rect);
-    RegisterInternalCall("ZanthEngine.Sprite::get_pixelsPerUnit", &Sprite_get_pixelsPerUnit);
-    RegisterInternalCall("ZanthEngine.Sprite::get_texture", &Sprite_get_texture);
-    RegisterInternalCall("ZanthEngine.Sprite::get_textureRect", &Sprite_get_textureRect);
-    RegisterInternalCall("ZanthEngine.Sprite::get_border", &Sprite_get_border);
-
-    RegisterInternalCall("ZanthEngine.SpriteRenderer::GetSprite_INTERNAL", &SpriteRenderer_GetSprite_INTERNAL);
-    RegisterInternalCall("ZanthEngine.SpriteRenderer::SetSprite_INTERNAL", &SpriteRenderer_SetSprite_INTERNAL);
-    RegisterInternalCall("ZanthEngine.SpriteRenderer::INTERNAL_set_color", &SpriteRenderer_INTERNAL_set_color);
-
-    RegisterInternalCall("ZanthEngine.Sprites.DataUtility::GetInnerUV", &DataUtility_GetInnerUV);
-    RegisterInternalCall("ZanthEngine.Sprites.DataUtility::GetOuterUV", &DataUtility_GetOuterUV);
-    RegisterInternalCall("ZanthEngine.Sprites.DataUtility::GetPadding", &DataUtility_GetPadding);
-    RegisterInternalCall("ZanthEngine.Sprites.DataUtility::Internal_GetMinSize", &DataUtility_Internal_GetMinSize);
+    Script::RegisterNativeMembers<ZanthEngine::Texture>();
+    Script::RegisterNativeMembers<ZanthEngine::Texture2D>();
+    Script::RegisterNativeMembers<ZanthEngine::RenderTexture>();
+    Script::RegisterNativeMembers<ZanthEngine::Gradient>();
+    Script::RegisterNativeMembers<ZanthEngine::Sprite>();
+    Script::RegisterNativeMembers<ZanthEngine::SpriteRenderer>();
+    Script::RegisterNativeMembers<ZanthEngine::Sprites::DataUtility>();
 }

@@ -201,6 +201,34 @@ private:
     int m_X = 0, m_Y = 0;
 };
 
+// The main menu's Begin, to the maze list. On some starts the menu asks a question first (on every
+// seventh whether to link an account, once after the sixth whether the game is enjoyed); the count is
+// the user folder's, so a folder that ran before meets them on other starts. Each is answered no, as a
+// player on the way to the list would, and Begin pressed again where the menu stays.
+bool BeginToMazeList(Road& road, const std::string& step)
+{
+    Session& s = road.session();
+    const std::string no = "Canvas/YesNoDialog(Clone)/NoButton";
+    for (int press = 0; press < 3; ++press)
+    {
+        if (!road.Press(step, "Canvas/MainMenuPanelA/BeginButton"))
+            return false;
+        for (int question = 0; question < 3; ++question)
+        {
+            if (!s.FramesUntil([&] { return s.SceneName() == "SelectMaze" || s.Shows(no); }, kPatience))
+                return road.Scene(step, "SelectMaze");
+            if (s.SceneName() == "SelectMaze")
+                return true;
+            if (!road.Press(step, no) || !s.Frames(kFramesPerSecond))
+                return false;
+        }
+        // a no to the link goes on to the list; the others leave the menu up
+        if (s.FramesUntil([&] { return s.SceneName() == "SelectMaze"; }, 2 * kFramesPerSecond))
+            return true;
+    }
+    return road.Scene(step, "SelectMaze");
+}
+
 // The coin's cell in the build menu's top level (the wall comes first).
 const std::string kCoinCell = "Canvas/BuildUI/ItemMenu/Table/Content/ItemMenuFolderCell(Clone)[1]/Button";
 
@@ -209,9 +237,7 @@ bool BuildAndPublish(Road& road)
 {
     Session& s = road.session();
     // the maze list's own tab, its new-maze cell, the first theme and the small size
-    if (!road.Press("size", "Canvas/MainMenuPanelA/BeginButton"))
-        return false;
-    if (!road.Scene("size", "SelectMaze") || !s.Frames(2 * kFramesPerSecond) || !PassGuide(road, "size"))
+    if (!BeginToMazeList(road, "size") || !s.Frames(2 * kFramesPerSecond) || !PassGuide(road, "size"))
         return false;
     if (!road.Press("size", "Canvas/MyMazesTab") || !s.Frames(2 * kFramesPerSecond))
         return false;
@@ -325,9 +351,8 @@ bool Player(Road& road)
     }
     if (s.SceneName() != "MainMenu")
         return road.Block("player", "B's account opened on " + s.SceneName() + ", not on the main menu");
-    if (!s.Frames(2 * kFramesPerSecond) || !road.Press("latest", "Canvas/MainMenuPanelA/BeginButton"))
-        return false;
-    if (!road.Scene("latest", "SelectMaze") || !s.Frames(2 * kFramesPerSecond) || !PassGuide(road, "latest"))
+    if (!s.Frames(2 * kFramesPerSecond) || !BeginToMazeList(road, "latest") || !s.Frames(2 * kFramesPerSecond) ||
+        !PassGuide(road, "latest"))
         return false;
     if (!road.Press("latest", "Canvas/LatestTab") || !s.Frames(2 * kFramesPerSecond) || !road.Capture("latest"))
         return false;
@@ -497,8 +522,7 @@ bool DismissMessages(Road& road, const std::string& step)
 bool NewMaze(Road& road, int sizeLine)
 {
     Session& s = road.session();
-    if (!road.Press("build", "Canvas/MainMenuPanelA/BeginButton") || !road.Scene("build", "SelectMaze") ||
-        !s.Frames(2 * kFramesPerSecond) || !PassGuide(road, "build") || !DismissMessages(road, "build"))
+    if (!BeginToMazeList(road, "build") || !s.Frames(2 * kFramesPerSecond) || !PassGuide(road, "build") || !DismissMessages(road, "build"))
         return false;
     if (!road.Press("build", "Canvas/MyMazesTab") || !s.Frames(2 * kFramesPerSecond) ||
         !road.Press("build", "Canvas/MazeTable/Content/NewMazeCellPrefab(Clone)/Button") || !s.Frames(kFramesPerSecond))

@@ -400,11 +400,17 @@ protected:
         return run;
     }
 
+    // The preferences file of the user folder as the player left it; empty when it is not there.
+    std::string PreferencesFile(const std::string& user)
+    {
+        ChildRun found = RunCommand("find " + m_Folder.Path(user.c_str()) + " -name preferences.txt");
+        return found.output.substr(0, found.output.find('\n'));
+    }
+
     // The device preference of the user folder as the player left it; -1 when it is not there.
     int DevicePreference(const std::string& user, const char* key)
     {
-        ChildRun found = RunCommand("find " + m_Folder.Path(user.c_str()) + " -name preferences.txt");
-        const std::string path = found.output.substr(0, found.output.find('\n'));
+        const std::string path = PreferencesFile(user);
         int32_t value = -1;
         if (!path.empty())
             FilePreferenceStore(path).GetInt(EngineString(key), value);
@@ -490,6 +496,25 @@ TEST_F(PlaySession, TwoAccountsBuildPlayAndWatchAMaze)
     EXPECT_EQ(startedUsers.size(), 2u) << "devices whose start reached the server";
     for (const BackendServer::AnalyticsRequest& request : m_Server->AnalyticsRequests())
         EXPECT_LT(request.status, 400) << request.method << " " << request.target;
+    // A user folder that ran before starts on other counts, where the main menu asks its questions
+    // before Begin goes on: the link question on the third start, whether the game is enjoyed on the
+    // seventh. The walk to a new maze answers them and gets there.
+    for (const int launches : {2, 6})
+    {
+        if (!blockedAt.empty())
+            break;
+        SCOPED_TRACE("start " + std::to_string(launches + 1));
+        const std::string preferences = PreferencesFile("userA");
+        ASSERT_FALSE(preferences.empty());
+        FilePreferenceStore store(preferences);
+        store.SetInt(EngineString("launchCount"), launches);
+        store.SetInt(EngineString("enjoyQuestionAsked"), 0);
+        store.Sync();
+        ChildRun child = RunCommand("env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 " + m_Program + " " + m_Data + " " +
+                                    m_Folder.Path("userA") + " screen build10 320 480 headless 1");
+        EXPECT_EQ(child.exitCode, 0) << child.output;
+        EXPECT_NE(child.output.find("screen build10"), std::string::npos) << child.output;
+    }
     if (!blockedAt.empty())
     {
         // Not a failure while the steps above hold: the session is as far as what lies below it goes.

@@ -15,7 +15,8 @@
 // The member is declared in the class as C++ callers see it; the line's parameter types are that
 // declaration's (the compiler holds the two together), its return type comes from the declaration, and
 // the native's type must be the one the slot calls through (a compile error names both otherwise). The
-// call's name is "<managed class>::<member>". An overloaded member keeps ZANTH_INTERNAL_CALL.
+// call's name is "<managed class>::<member>"; of overloads, the line binds the one of its parameter types,
+// and the call's name is shared, so only one overload of a name is bound to a native.
 
 #include <cstddef>
 #include <type_traits>
@@ -66,6 +67,22 @@ struct ManagedSignature<R (*)(A...)>
 {
     typedef R (*Type)(A...);
     typedef R Return;
+};
+
+// The member of the line's parameter types, among overloads of one name.
+template<class... A>
+struct MemberOf
+{
+    template<class C, class R>
+    static constexpr auto Pick(R (C::*member)(A...))
+    {
+        return member;
+    }
+    template<class R>
+    static constexpr auto Pick(R (*member)(A...))
+    {
+        return member;
+    }
 };
 
 // "<class>::<member>" made at compile time from the site's two names.
@@ -151,31 +168,69 @@ void RegisterNativeMembers()
 }
 } // namespace Script
 
-// "T0 p0, T1 p1, ..." and "p0, p1, ..." of a parenthesized list of up to eight types.
-#define ZANTH_NATIVE_COUNT(...) ZANTH_NATIVE_COUNT_I(_ __VA_OPT__(, ) __VA_ARGS__, 8, 7, 6, 5, 4, 3, 2, 1, 0)
-#define ZANTH_NATIVE_COUNT_I(_, a1, a2, a3, a4, a5, a6, a7, a8, N, ...) N
+// "T0 pN, T1 pN-1, ..." and "pN, pN-1, ..." of a parenthesized list of up to 24 types.
+#define ZANTH_NATIVE_COUNT(...) \
+    ZANTH_NATIVE_COUNT_I(_ __VA_OPT__(, ) __VA_ARGS__, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, \
+                         5, 4, 3, 2, 1, 0)
+#define ZANTH_NATIVE_COUNT_I(_, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, \
+                             a19, a20, a21, a22, a23, a24, N, ...)                                           \
+    N
 #define ZANTH_NATIVE_JOIN(a, b) ZANTH_NATIVE_JOIN_I(a, b)
 #define ZANTH_NATIVE_JOIN_I(a, b) a##b
 #define ZANTH_NATIVE_PARAMS(...) ZANTH_NATIVE_JOIN(ZANTH_NATIVE_P, ZANTH_NATIVE_COUNT(__VA_ARGS__))(__VA_ARGS__)
 #define ZANTH_NATIVE_ARGS(...) ZANTH_NATIVE_JOIN(ZANTH_NATIVE_A, ZANTH_NATIVE_COUNT(__VA_ARGS__))
 #define ZANTH_NATIVE_P0()
-#define ZANTH_NATIVE_P1(a) a p0
-#define ZANTH_NATIVE_P2(a, b) a p0, b p1
-#define ZANTH_NATIVE_P3(a, b, c) a p0, b p1, c p2
-#define ZANTH_NATIVE_P4(a, b, c, d) a p0, b p1, c p2, d p3
-#define ZANTH_NATIVE_P5(a, b, c, d, e) a p0, b p1, c p2, d p3, e p4
-#define ZANTH_NATIVE_P6(a, b, c, d, e, f) a p0, b p1, c p2, d p3, e p4, f p5
-#define ZANTH_NATIVE_P7(a, b, c, d, e, f, g) a p0, b p1, c p2, d p3, e p4, f p5, g p6
-#define ZANTH_NATIVE_P8(a, b, c, d, e, f, g, h) a p0, b p1, c p2, d p3, e p4, f p5, g p6, h p7
 #define ZANTH_NATIVE_A0
+#define ZANTH_NATIVE_P1(t) t p0
 #define ZANTH_NATIVE_A1 p0
-#define ZANTH_NATIVE_A2 p0, p1
-#define ZANTH_NATIVE_A3 p0, p1, p2
-#define ZANTH_NATIVE_A4 p0, p1, p2, p3
-#define ZANTH_NATIVE_A5 p0, p1, p2, p3, p4
-#define ZANTH_NATIVE_A6 p0, p1, p2, p3, p4, p5
-#define ZANTH_NATIVE_A7 p0, p1, p2, p3, p4, p5, p6
-#define ZANTH_NATIVE_A8 p0, p1, p2, p3, p4, p5, p6, p7
+#define ZANTH_NATIVE_P2(t, ...) t p1, ZANTH_NATIVE_P1(__VA_ARGS__)
+#define ZANTH_NATIVE_A2 p1, ZANTH_NATIVE_A1
+#define ZANTH_NATIVE_P3(t, ...) t p2, ZANTH_NATIVE_P2(__VA_ARGS__)
+#define ZANTH_NATIVE_A3 p2, ZANTH_NATIVE_A2
+#define ZANTH_NATIVE_P4(t, ...) t p3, ZANTH_NATIVE_P3(__VA_ARGS__)
+#define ZANTH_NATIVE_A4 p3, ZANTH_NATIVE_A3
+#define ZANTH_NATIVE_P5(t, ...) t p4, ZANTH_NATIVE_P4(__VA_ARGS__)
+#define ZANTH_NATIVE_A5 p4, ZANTH_NATIVE_A4
+#define ZANTH_NATIVE_P6(t, ...) t p5, ZANTH_NATIVE_P5(__VA_ARGS__)
+#define ZANTH_NATIVE_A6 p5, ZANTH_NATIVE_A5
+#define ZANTH_NATIVE_P7(t, ...) t p6, ZANTH_NATIVE_P6(__VA_ARGS__)
+#define ZANTH_NATIVE_A7 p6, ZANTH_NATIVE_A6
+#define ZANTH_NATIVE_P8(t, ...) t p7, ZANTH_NATIVE_P7(__VA_ARGS__)
+#define ZANTH_NATIVE_A8 p7, ZANTH_NATIVE_A7
+#define ZANTH_NATIVE_P9(t, ...) t p8, ZANTH_NATIVE_P8(__VA_ARGS__)
+#define ZANTH_NATIVE_A9 p8, ZANTH_NATIVE_A8
+#define ZANTH_NATIVE_P10(t, ...) t p9, ZANTH_NATIVE_P9(__VA_ARGS__)
+#define ZANTH_NATIVE_A10 p9, ZANTH_NATIVE_A9
+#define ZANTH_NATIVE_P11(t, ...) t p10, ZANTH_NATIVE_P10(__VA_ARGS__)
+#define ZANTH_NATIVE_A11 p10, ZANTH_NATIVE_A10
+#define ZANTH_NATIVE_P12(t, ...) t p11, ZANTH_NATIVE_P11(__VA_ARGS__)
+#define ZANTH_NATIVE_A12 p11, ZANTH_NATIVE_A11
+#define ZANTH_NATIVE_P13(t, ...) t p12, ZANTH_NATIVE_P12(__VA_ARGS__)
+#define ZANTH_NATIVE_A13 p12, ZANTH_NATIVE_A12
+#define ZANTH_NATIVE_P14(t, ...) t p13, ZANTH_NATIVE_P13(__VA_ARGS__)
+#define ZANTH_NATIVE_A14 p13, ZANTH_NATIVE_A13
+#define ZANTH_NATIVE_P15(t, ...) t p14, ZANTH_NATIVE_P14(__VA_ARGS__)
+#define ZANTH_NATIVE_A15 p14, ZANTH_NATIVE_A14
+#define ZANTH_NATIVE_P16(t, ...) t p15, ZANTH_NATIVE_P15(__VA_ARGS__)
+#define ZANTH_NATIVE_A16 p15, ZANTH_NATIVE_A15
+#define ZANTH_NATIVE_P17(t, ...) t p16, ZANTH_NATIVE_P16(__VA_ARGS__)
+#define ZANTH_NATIVE_A17 p16, ZANTH_NATIVE_A16
+#define ZANTH_NATIVE_P18(t, ...) t p17, ZANTH_NATIVE_P17(__VA_ARGS__)
+#define ZANTH_NATIVE_A18 p17, ZANTH_NATIVE_A17
+#define ZANTH_NATIVE_P19(t, ...) t p18, ZANTH_NATIVE_P18(__VA_ARGS__)
+#define ZANTH_NATIVE_A19 p18, ZANTH_NATIVE_A18
+#define ZANTH_NATIVE_P20(t, ...) t p19, ZANTH_NATIVE_P19(__VA_ARGS__)
+#define ZANTH_NATIVE_A20 p19, ZANTH_NATIVE_A19
+#define ZANTH_NATIVE_P21(t, ...) t p20, ZANTH_NATIVE_P20(__VA_ARGS__)
+#define ZANTH_NATIVE_A21 p20, ZANTH_NATIVE_A20
+#define ZANTH_NATIVE_P22(t, ...) t p21, ZANTH_NATIVE_P21(__VA_ARGS__)
+#define ZANTH_NATIVE_A22 p21, ZANTH_NATIVE_A21
+#define ZANTH_NATIVE_P23(t, ...) t p22, ZANTH_NATIVE_P22(__VA_ARGS__)
+#define ZANTH_NATIVE_A23 p22, ZANTH_NATIVE_A22
+#define ZANTH_NATIVE_P24(t, ...) t p23, ZANTH_NATIVE_P23(__VA_ARGS__)
+#define ZANTH_NATIVE_A24 p23, ZANTH_NATIVE_A23
+
+#define ZANTH_NATIVE_TYPES(...) __VA_ARGS__
 
 // The call's arguments, with `this` first for an instance member.
 #define ZANTH_NATIVE_WITH_THIS(...) this __VA_OPT__(, ZANTH_NATIVE_ARGS(__VA_ARGS__))
@@ -192,7 +247,7 @@ void RegisterNativeMembers()
     {                                                                                                             \
         static constexpr const char* ClassName() { return ZanthManagedClassName(static_cast<Class*>(nullptr)); } \
         static constexpr const char* kMember = #member;                                                           \
-        static constexpr auto kPointer = &Class::member;                                                          \
+        static constexpr auto kPointer = ::Script::Detail::MemberOf<ZANTH_NATIVE_TYPES params>::Pick(&Class::member);  \
         static constexpr auto kNative = native;                                                                   \
     };                                                                                                            \
     typedef ::Script::Detail::NativeSite<ZanthNative_##Class##_##member> ZanthNativeSite_##Class##_##member;     \

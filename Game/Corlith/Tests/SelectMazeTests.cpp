@@ -210,6 +210,7 @@ TEST(MazeList, EachTabAsksWithItsAttributesAndTheFirstVisitOpensPopular)
     EXPECT_EQ(scene.host.Events("GetMazes").back().Text("hideSolved"), "1");
 
     // Shown again on Popular, the tick goes with the list when the Mine tab opens.
+    ASSERT_TRUE(scene.CellsReach(2));
     ChildNamed(scene.table->CellAt(0), "ShowSolvedButton")->GetComponent<ZE::UI::Button>()->Press();
     ASSERT_TRUE(scene.CellsReach(2));
     scene.host.Seconds(0.3f);

@@ -24,6 +24,7 @@
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
 #include "Runtime/Sprites/SpritesModule.h"
+#include "Runtime/Terrain/TerrainModule.h"
 #include "Runtime/Streaming/StreamingModule.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
@@ -57,6 +58,7 @@ const EngineModule* const kPlayerModules[] = {
     &kRenderersModule,
     &kGUILayerModule,
     &kPhysics2DModule,
+    &kTerrainModule,
     &kScriptBehavioursModule,
     &kAudioModule,
     // clips and the legacy animation: over the renderers (material curves) and the scripts (events)

@@ -119,7 +119,7 @@ const PlayerDoor kPlayerDoors[] = {
     {"ICollision2DScripting", Opener::kInstalled, "ScriptApi", &IsOpenDoor<ICollision2DScripting, GetICollision2DScripting>},
     {"IPhysics", Opener::kNotYet, "Physics", &IsOpenDoor<IPhysics, GetIPhysics>},
     {"IRaycast", Opener::kNotYet, "Physics", &IsOpenDoor<IRaycast, GetIRaycast>},
-    {"ITerrainManager", Opener::kNotYet, "Terrain", &IsOpenDoor<ITerrainManager, GetITerrainManager>},
+    {"ITerrainManager", Opener::kInstalled, "Terrain", &IsOpenDoor<ITerrainManager, GetITerrainManager>},
     {"IMetalProgramBuilder", Opener::kNotYet, "GfxMetal", &IsOpenDoor<IGpuProgramBuilder, GetIMetalProgramBuilder>},
     // The skeleton services of skinned meshes: the animator's module.
     {"IAnimation", Opener::kNotYet, "Animator", &IsOpenDoor<IAnimation, GetIAnimation>},

@@ -56,6 +56,8 @@
 #include "Runtime/Physics2D/Joints2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -131,6 +133,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(Joint2D, true),           BUILT(AnchoredJoint2D, true),    BUILT(DistanceJoint2D, false),
     BUILT(SpringJoint2D, false),    BUILT(HingeJoint2D, false),      BUILT(SliderJoint2D, false),
     BUILT(WheelJoint2D, false),
+    BUILT(TerrainData, false),      BUILT(Tree, false),
     BUILT(AudioManager, false),     BUILT(AudioListener, false),     BUILT(AudioSource, false),
     BUILT(AudioClip, false),        BUILT(AudioBehaviour, true),     BUILT(AudioReverbFilter, false),
     BUILT(AudioHighPassFilter, false), BUILT(AudioChorusFilter, false), BUILT(AudioReverbZone, false),

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LODGroup.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/OcclusionKit.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Math/FrustumGeometry.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
@@ -551,6 +553,12 @@ void Camera::CustomCull(int cullFlags, CameraCullRecord& record)
           (cullFlags & kCullFlagForceEvenIfCameraIsNotActive)))
         return;
     m_IsCulling = true;
+    // The terrains queue their patches into this camera's list before the lists are read.
+    if (m_CullingMask != 0)
+    {
+        GetRenderManager().SetCurrentCamera(this);
+        GetITerrainManager().CullAllTerrains(m_CullingMask);
+    }
     Scene& scene = GetScene();
     scene.RecalculateDirtyBounds();
 

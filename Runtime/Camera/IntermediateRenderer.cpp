@@ -38,6 +38,8 @@ PoolAllocator& SortedMeshPool()
 // Which pool a renderer's block came from, by its class.
 void DestroyPooled(IntermediateRenderer* renderer)
 {
+    if (renderer->DestroyPooled())
+        return;
     const bool sorted = dynamic_cast<MeshIntermediateRendererWithDistanceSortingOrder*>(renderer) != nullptr;
     renderer->~IntermediateRenderer();
     (sorted ? SortedMeshPool() : MeshPool()).Deallocate(renderer);

@@ -40,6 +40,9 @@ public:
 
     // Draws with a private copy of the block.
     void SetPropertyBlock(const MaterialPropertyBlock& block);
+    // A renderer from a pool of its own destroys itself and answers true; the list's own pools take the
+    // others back.
+    virtual bool DestroyPooled() { return false; }
     // The sorting value ((order << 16) | layer value) the render loops read.
     void SetSortingKey(uint32_t key) { m_SortingKey = key; }
 

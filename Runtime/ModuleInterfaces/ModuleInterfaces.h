@@ -72,6 +72,21 @@ public:
 };
 
 // The other optional modules; their operations belong to the modules that implement them.
+// The description of a physics height field: rows x columns samples of 32 bits each (the 16-bit
+// height in bits 0..15, two 7-bit material indices in bits 16..22 and 24..30, the tessellation flag
+// in bit 23), row-major, stride in bytes.
+struct PhysicsHeightFieldDesc
+{
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    uint32_t format = 0; // 0: 16-bit heights
+    uint32_t sampleStride = 4;
+    float convexEdgeThreshold = 4.0f;
+    float thickness = 0.0f;
+    float verticalExtent = 0.0f;
+    uint32_t flags = 0;
+    const uint32_t* samples = nullptr;
+};
 // The 3D physics module.
 class IPhysics
 {
@@ -89,6 +104,18 @@ public:
         (void)body;
         velocity[0] = velocity[1] = velocity[2] = 0.0f;
     }
+    // A height field made from a description (null without a physics module), its samples reloaded
+    // from a new description, and its release.
+    virtual void* CreateNxHeightField(const PhysicsHeightFieldDesc& desc)
+    {
+        (void)desc;
+        return nullptr;
+    }
+    virtual void LoadNxHeightFieldSamples(void* heightField, const PhysicsHeightFieldDesc& desc)
+    {
+        (void)heightField, (void)desc;
+    }
+    virtual void ReleaseNxHeightField(void* heightField) { (void)heightField; }
 };
 // The script objects of 2D collisions: the engine API, which holds the managed 2D classes, installs it.
 class ICollision2DScripting
@@ -125,10 +152,44 @@ public:
         return 0;
     }
 };
+// The terrain module's answers to the modules beside it (the camera's culling, the 3D terrain collider,
+// the navigation height query). Without the module there are no terrains.
+class Heightmap;
 class ITerrainManager
 {
 public:
     virtual ~ITerrainManager() = default;
+    // The heightmap's physics height field, made on first use (null without physics).
+    virtual void* GetNxHeightField(Heightmap& heightmap)
+    {
+        (void)heightmap;
+        return nullptr;
+    }
+    // The material index of the heightmap's default physic material, 0 without one.
+    virtual int GetDefaultPhysicMaterialIndex(Heightmap& heightmap)
+    {
+        (void)heightmap;
+        return 0;
+    }
+    // The terrain's extent (x, full height, z) in local units.
+    virtual void GetTerrainSize(Heightmap& heightmap, float size[3])
+    {
+        (void)heightmap;
+        size[0] = size[1] = size[2] = 0.0f;
+    }
+    // The world height of terrain data at a world point's x and z, for a terrain at position; false
+    // when the object is no terrain data or the point lies outside it.
+    virtual bool GetInterpolatedHeight(Object* terrainData, const float position[3], const float point[3], float& height)
+    {
+        (void)terrainData, (void)position, (void)point, (void)height;
+        return false;
+    }
+    // The terrain pass of the camera being culled (the render manager's current camera).
+    virtual void CullAllTerrains(uint32_t cullingMask) { (void)cullingMask; }
+    virtual void SetLightmapIndexOnAllTerrains(int lightmapIndex) { (void)lightmapIndex; }
+    // The device's buffers are going away, or came back.
+    virtual void UnloadTerrainsFromGfxDevice() {}
+    virtual void ReloadTerrainsToGfxDevice() {}
 };
 class IAnimation
 {

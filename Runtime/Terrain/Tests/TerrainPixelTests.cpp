@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Foundation/Testing/LogCapture.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainInstance.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/Tests/TerrainTestEnvironment.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+namespace terrain_pixel_tests
+{
+// Terrains drawn by real cameras through the render loop on the headless OpenGL ES 3 context: the
+// splat pass white, the base map grey, over a black background.
+class TerrainPixels : public TerrainTest
+{
+protected:
+    void SetUp() override
+    {
+        TerrainTest::SetUp();
+        device = EnsureGLES30Device();
+        if (device == nullptr)
+            GTEST_SKIP() << "no headless OpenGL ES 3 context";
+        SetGfxDevice(device);
+        device->InvalidateState();
+        RenderTexture::SetActive(nullptr);
+        device->SetViewport(0, 0, kTestWidth, kTestHeight);
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
+        const char* splatProperties = "_Control (\"c\", 2D) = \"black\" {}\n_Splat0 (\"0\", 2D) = \"white\" {}";
+        MakeShader(FlatShaderText("Nature/Terrain/Diffuse", "1.0, 1.0, 1.0, 1.0", splatProperties, "\"SplatCount\" = \"4\""),
+                   "Nature/Terrain/Diffuse");
+        MakeShader(FlatShaderText("Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "1.0, 1.0, 1.0, 1.0",
+                                  splatProperties, "\"SplatCount\" = \"4\""),
+                   "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass");
+        MakeShader(FlatShaderText("Diffuse", "0.5, 0.5, 0.5, 1.0", "_MainTex (\"m\", 2D) = \"white\" {}"), "Diffuse");
+    }
+    void TearDown() override
+    {
+        TerrainTest::TearDown();
+        SetGfxDevice(nullptr);
+    }
+    // A sloped terrain of 33 x 33 samples, 1 unit apart, rising to 8 units along x with ripples.
+    // The first sample column is world column offsetX, so that neighbours share their edge samples.
+    TerrainData& Sloped(int offsetX = 0)
+    {
+        TerrainData& data = MakeTerrainData();
+        FillHeights(data, 33, Vector3f(1, 8, 1), [offsetX](int x, int y) {
+            const int wx = x + offsetX;
+            return int(32766.0f * (0.25f * float(wx) / 32 + 0.25f + 0.2f * std::sin(float(wx * 3 + y * 5) * 0.7f)));
+        });
+        return data;
+    }
+    int Render()
+    {
+        device->ResetFrameStats();
+        GetRenderManager().RenderCameras();
+        return device->GetFrameStats().GetDraw().calls;
+    }
+    // Pixels of the background colour within the rectangle.
+    static int BackgroundPixels(int x0, int y0, int x1, int y1)
+    {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const Pixel p = ReadTestPixel(x, y);
+                count += p.r == 0 && p.g == 0 && p.b == 0;
+            }
+        return count;
+    }
+
+    GfxDeviceGLES30* device = nullptr;
+};
+
+TEST_F(TerrainPixels, ThePatchesDrawnFollowThePixelErrorAndTheDistance)
+{
+    TerrainData& data = Sloped();
+    TerrainInstance& terrain = MakeTerrain(data, Vector3f(-16, -4, 0));
+    MakeCamera(Vector3f(0, 10, -6), Vector3f(45, 0, 0));
+    terrain.m_HeightmapPixelError = 0.5f;
+    const int fine = Render();
+    const Pixel middle = ReadTestPixel(32, 32);
+    EXPECT_EQ(middle.r, 255);
+    terrain.m_HeightmapPixelError = 200;
+    const int coarse = Render();
+    EXPECT_EQ(coarse, 1);
+    EXPECT_GT(fine, coarse);
+    // Beyond the basemap distance the patches draw with the base map.
+    terrain.m_HeightmapPixelError = 0.5f;
+    terrain.m_BasemapDistance = 0.1f;
+    Render();
+    EXPECT_EQ(ReadTestPixel(32, 32).r, 128);
+    EXPECT_EQ(ReadTestPixel(32, 32).g, 128);
+}
+
+TEST_F(TerrainPixels, TwoNeighbouringTerrainsShowNoCrackAtTheirSeam)
+{
+    // The seam column, shared by both terrains, alternates low and high samples. The left terrain is
+    // high and drawn at full resolution, the right one low and drawn as its single coarse patch, which
+    // sees only the low samples. Unstitched, the left edge zigzags above the right one's straight edge
+    // and the camera on the right looks through the gap under the left terrain.
+    auto seam = [](int y) { return y % 2 ? 26000 : 3000; };
+    TerrainData& high = MakeTerrainData();
+    FillHeights(high, 33, Vector3f(1, 8, 1), [&](int x, int y) { return x == 32 ? seam(y) : 26000; });
+    TerrainData& low = MakeTerrainData();
+    FillHeights(low, 33, Vector3f(1, 8, 1), [&](int x, int y) { return x == 0 ? seam(y) : 3000; });
+    TerrainInstance& left = MakeTerrain(high, Vector3f(-32, 0, 0));
+    TerrainInstance& right = MakeTerrain(low, Vector3f(0, 0, 0));
+    left.m_HeightmapPixelError = 0.01f;
+    right.m_HeightmapPixelError = 1e6f;
+    left.SetNeighbors(nullptr, nullptr, &right, nullptr);
+    right.SetNeighbors(&left, nullptr, nullptr, nullptr);
+    Camera& camera = MakeCamera(Vector3f(12, 14, 16), Vector3f(35, -90, 0));
+    Render();
+    int seamPixels = 0, holes = 0;
+    for (float z = 4.0f; z < 28.0f; z += 0.25f)
+    {
+        bool ok = false;
+        const Vector3f screen = camera.WorldToScreenPoint(Vector3f(0, 2.0f, z), &ok);
+        if (!ok || screen.z <= 0 || screen.x < 0 || screen.x >= 64 || screen.y < 0 || screen.y >= 64)
+            continue;
+        ++seamPixels;
+        holes += BackgroundPixels(int(screen.x), int(screen.y), int(screen.x) + 1, int(screen.y) + 1);
+    }
+    EXPECT_GT(seamPixels, 20);
+    EXPECT_EQ(holes, 0);
+}
+
+TEST_F(TerrainPixels, ACameraWhoseCullingMaskLeavesTheTerrainOutDrawsNothing)
+{
+    TerrainData& data = Sloped();
+    TerrainInstance& terrain = MakeTerrain(data, Vector3f(-16, -4, 0));
+    Camera& camera = MakeCamera(Vector3f(0, 10, -6), Vector3f(45, 0, 0));
+    camera.SetCullingMask(~(1u << terrain.GetLayer()));
+    EXPECT_EQ(Render(), 0);
+    EXPECT_EQ(BackgroundPixels(0, 0, kTestWidth, kTestHeight), kTestWidth * kTestHeight);
+    EXPECT_EQ(terrain.GetRendererSetCount(), 0u);
+}
+} // namespace terrain_pixel_tests

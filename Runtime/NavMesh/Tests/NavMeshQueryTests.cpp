@@ -246,3 +246,16 @@ TEST_F(NavQueryTest, HeightsAndPortals)
     ExpectNearPoint(right, Vector3f(4, 0, 0));
     EXPECT_EQ(query->PortalPoints(a, NearestTestPoly(*query, Vector3f(6.5f, 0, 0.5f)), left, right, ta, tb), 0x80000008u);
 }
+
+TEST(NavRuntimeLinks, ARuntimeLinkThatWouldNotFitThePolygonBitsIsRefused)
+{
+    // One tile of 16 polygons in a mesh of exactly 16 polygons a tile: a connection's reference
+    // (polygon count + its index) would spill into the tile bits and name another tile's polygon.
+    const NavGridDesc desc = FlatTestGrid(2, 4);
+    NavMeshPtr mesh(CreateNavMesh());
+    ASSERT_EQ(InitNavMesh(mesh.get(), Vector3f(0, 0, 0), 4, 4, 4, 16, 4), kNavSuccess);
+    std::vector<uint8_t> tiles[2] = {BuildNavTile(desc, 0, 0), BuildNavTile(desc, 1, 0)};
+    for (auto& tile : tiles)
+        ASSERT_EQ(InsertTile(mesh.get(), tile.data(), int(tile.size()), 0, 0, nullptr), kNavSuccess);
+    EXPECT_EQ(AddRuntimeOffMeshLink(mesh.get(), Vector3f(0.5f, 0, 0.5f), Vector3f(2.5f, 0, 0.5f), 1, 1, 0), 0u);
+}

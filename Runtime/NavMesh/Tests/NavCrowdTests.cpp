@@ -1,0 +1,248 @@
+#include <cmath>
+#include <cstring>
+
+#include "Foundation/Testing/MemoryTestSetup.h"
+#include "Foundation/Threads/JobScheduler.h"
+#include "Runtime/NavMesh/Crowd.h"
+#include "Runtime/NavMesh/NavMeshGeometry.h"
+#include "Runtime/NavMesh/Tests/NavMeshTestSupport.h"
+
+namespace
+{
+CrowdAgentParams CrowdTestParams(float radius = 0.4f, float speed = 3.5f)
+{
+    CrowdAgentParams params{};
+    params.radius = radius;
+    params.height = 2.0f;
+    params.maxAcceleration = 20.0f;
+    params.maxSpeed = speed;
+    params.priority = 49;
+    params.updateFlags = kCrowdObstacleAvoidance | kCrowdAutoTraverseOffMesh | kCrowdAutoBraking;
+    params.avoidancePreset = 0;
+    params.walkableMask = 0xFFFFFFFF;
+    return params;
+}
+
+struct CrowdFixture
+{
+    explicit CrowdFixture(const NavGridDesc& desc, int capacity = 4)
+    {
+        EnsureEngineMemoryInitialized();
+        mesh = LoadTestNavMesh(BuildNavTileSet(desc));
+        EXPECT_TRUE(InitCrowd(crowd, capacity, 100));
+        EXPECT_TRUE(SetCrowdNavMesh(crowd, mesh.get(), 0.5f));
+    }
+    ~CrowdFixture() { DestroyCrowd(crowd); }
+    int Add(const Vector3f& at, const CrowdAgentParams& params = CrowdTestParams())
+    {
+        int index = -1;
+        EXPECT_TRUE(AddAgent(crowd, index, at, params));
+        return index;
+    }
+    void Target(int index, const Vector3f& at)
+    {
+        dtPolyRef ref = 0;
+        Vector3f point;
+        crowd.query->findNearestPoly(at, crowd.searchExtents, GetAgentFilter(crowd, index), &ref, &point);
+        ASSERT_NE(ref, 0u);
+        ASSERT_TRUE(RequestMoveTarget(crowd, index, ref, point));
+    }
+    NavMeshPtr mesh;
+    Crowd crowd;
+};
+
+float AgentDistance(Crowd& crowd, int a, int b)
+{
+    return std::sqrt(NavDistSqr2D(GetAgent(crowd, a).npos, GetAgent(crowd, b).npos));
+}
+
+// 12 x 3 cells of a 12-cell tile.
+NavGridDesc HallTestGrid()
+{
+    NavGridDesc desc;
+    desc.cellsPerTile = 12;
+    desc.cells.assign(144, 0);
+    for (int z = 0; z < 3; ++z)
+        for (int x = 0; x < 12; ++x)
+            desc.cells[size_t(z) * 12 + size_t(x)] = 1;
+    return desc;
+}
+} // namespace
+
+TEST(NavCrowd, AgentsSlotsAndGrowth)
+{
+    CrowdFixture f(FlatTestGrid(), 4);
+    int far = 7;
+    EXPECT_FALSE(AddAgent(f.crowd, far, Vector3f(4, 10, 4), CrowdTestParams()));
+    EXPECT_EQ(far, -1);
+    EXPECT_EQ(f.Add(Vector3f(1, 0, 1)), 0);
+    int a = f.Add(Vector3f(2, 0, 2));
+    EXPECT_EQ(a, 1);
+    RemoveAgent(f.crowd, a);
+    EXPECT_EQ(a, -1);
+    EXPECT_EQ(f.Add(Vector3f(3, 0, 3)), 1);
+    f.Add(Vector3f(4, 0, 4));
+    f.Add(Vector3f(5, 0, 5));
+    EXPECT_EQ(f.crowd.maxAgents, 4);
+    EXPECT_EQ(f.Add(Vector3f(6, 0, 6)), 4);
+    EXPECT_EQ(f.crowd.maxAgents, 8);
+    EXPECT_EQ(GetAgent(f.crowd, 0).npos.x, 1.0f); // records kept across the growth
+    EXPECT_EQ(CrowdJobCount(120, 2), 2);
+    EXPECT_EQ(CrowdJobCount(49, 8), 1);
+    EXPECT_EQ(CrowdJobCount(5000, 8), 16);
+    EXPECT_EQ(CrowdJobCount(500, 0), 1);
+}
+
+TEST(NavCrowd, AnAgentWalksBrakesAndStopsOnItsTarget)
+{
+    CrowdFixture f(FlatTestGrid());
+    const int a = f.Add(Vector3f(0.5f, 0, 0.5f));
+    const Vector3f target(6.5f, 0, 6.5f);
+    f.Target(a, target);
+    bool sawFullSpeed = false, brakedEarly = false;
+    float lastRemaining = 1e9f;
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        UpdateCrowd(f.crowd, 0.05f, NullNavContext(), nullptr);
+        const CrowdAgent& agent = GetAgent(f.crowd, a);
+        const float toGo = std::sqrt(NavDistSqr2D(agent.npos, target));
+        sawFullSpeed = sawFullSpeed || std::fabs(Magnitude(agent.vel) - 3.5f) < 0.01f;
+        if (agent.braking && toGo > 1.0f + 3.5f * 0.05f)
+            brakedEarly = true;
+        if (frame > 2)
+        {
+            EXPECT_LE(agent.remainingDistance, lastRemaining + 1e-4f);
+        }
+        lastRemaining = agent.remainingDistance;
+    }
+    const CrowdAgent& agent = GetAgent(f.crowd, a);
+    EXPECT_TRUE(sawFullSpeed);
+    EXPECT_FALSE(brakedEarly);
+    EXPECT_NEAR(agent.npos.x, target.x, 1e-4f);
+    EXPECT_NEAR(agent.npos.z, target.z, 1e-4f);
+    EXPECT_EQ(agent.vel, Vector3f(0, 0, 0));
+    EXPECT_NEAR(RemainingDistance(f.crowd, a), 0.0f, 1e-4f);
+}
+
+TEST(NavCrowd, TwoAgentsSwapEndsOfAHallWithoutOverlapping)
+{
+    CrowdFixture f(HallTestGrid());
+    const Vector3f left(0.5f, 0, 1.5f), right(11.5f, 0, 1.5f);
+    const int a = f.Add(left), b = f.Add(right);
+    f.Target(a, right);
+    f.Target(b, left);
+    float closest = 1e9f;
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        UpdateCrowd(f.crowd, 0.05f, NullNavContext(), nullptr);
+        closest = std::min(closest, AgentDistance(f.crowd, a, b));
+    }
+    EXPECT_GT(closest, 2 * 0.4f - 0.05f);
+    EXPECT_NEAR(GetAgent(f.crowd, a).npos.x, right.x, 1e-3f);
+    EXPECT_NEAR(GetAgent(f.crowd, b).npos.x, left.x, 1e-3f);
+    EXPECT_EQ(GetAgent(f.crowd, a).vel, Vector3f(0, 0, 0));
+}
+
+TEST(NavCrowd, ManyAgentsGiveTheSameResultOnAnyNumberOfJobs)
+{
+    NavGridDesc desc = FlatTestGrid(4, 8); // 32 x 32 cells
+    auto run = [&](JobScheduler* scheduler) {
+        CrowdFixture f(desc, 128);
+        for (int i = 0; i < 120; ++i)
+        {
+            const float x = 1.0f + float(i % 12) * 2.5f, z = 1.0f + float(i / 12) * 3.0f;
+            f.Add(Vector3f(x, 0, z));
+        }
+        for (int i = 0; i < 120; ++i)
+            f.Target(i, Vector3f(31.0f - float(i % 12) * 2.5f, 0, 31.0f - float(i / 12) * 3.0f));
+        for (int frame = 0; frame < 40; ++frame)
+            UpdateCrowd(f.crowd, 0.05f, NullNavContext(), scheduler);
+        std::vector<float> state;
+        for (int i = 0; i < 120; ++i)
+        {
+            const CrowdAgent& agent = GetAgent(f.crowd, i);
+            state.insert(state.end(), {agent.npos.x, agent.npos.z, agent.vel.x, agent.vel.z, agent.remainingDistance});
+        }
+        return state;
+    };
+    const std::vector<float> inline1 = run(nullptr);
+    JobScheduler scheduler(2, 4);
+    const std::vector<float> jobs2 = run(&scheduler);
+    ASSERT_EQ(inline1.size(), jobs2.size());
+    EXPECT_EQ(std::memcmp(inline1.data(), jobs2.data(), inline1.size() * sizeof(float)), 0);
+    // They did move.
+    EXPECT_NE(inline1[0], 1.0f);
+}
+
+TEST(NavCrowd, OffMeshTraversalTakesItsLengthOverTwiceTheSpeed)
+{
+    // Two platforms 10 units apart, joined by a baked connection.
+    NavGridDesc desc;
+    desc.cellsPerTile = 20;
+    desc.cells.assign(400, 0);
+    for (int x = 0; x < 4; ++x)
+        desc.cells[size_t(x)] = 1;
+    for (int x = 13; x < 17; ++x)
+        desc.cells[size_t(x)] = 1;
+    NavGridOffMeshLink link;
+    link.start = Vector3f(3.5f, 0, 0.5f);
+    link.end = Vector3f(13.5f, 0, 0.5f);
+    desc.offMeshLinks.push_back(link);
+    CrowdFixture f(desc);
+    const int a = f.Add(Vector3f(0.5f, 0, 0.5f), CrowdTestParams(0.5f, 2.0f));
+    f.Target(a, Vector3f(16.5f, 0, 0.5f));
+    int framesOn = 0;
+    bool started = false, ended = false;
+    for (int frame = 0; frame < 400 && !ended; ++frame)
+    {
+        UpdateCrowd(f.crowd, 0.05f, NullNavContext(), nullptr);
+        const bool on = GetAgent(f.crowd, a).state == kCrowdAgentOffMesh;
+        if (on)
+        {
+            started = true;
+            ++framesOn;
+            EXPECT_TRUE(IsOffMeshConnectionReserved(f.crowd, GetOffMeshAnimation(f.crowd, a).polyRef) ||
+                        framesOn == 1);
+        }
+        ended = started && !on;
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_NEAR(framesOn * 0.05f, 2.5f, 0.051f);
+    EXPECT_NEAR(GetAgent(f.crowd, a).npos.x, 13.5f, 1e-3f);
+    for (int frame = 0; frame < 100; ++frame)
+        UpdateCrowd(f.crowd, 0.05f, NullNavContext(), nullptr);
+    EXPECT_NEAR(GetAgent(f.crowd, a).npos.x, 16.5f, 1e-3f);
+}
+
+TEST(NavCrowd, ANewWalkableMaskMakesAPendingSearchStale)
+{
+    CrowdFixture f(FlatTestGrid());
+    const int a = f.Add(Vector3f(0.5f, 0, 0.5f));
+    f.crowd.pathIterations = 2; // keeps the search running for a few updates
+    f.Target(a, Vector3f(7.5f, 0, 7.5f));
+    UpdateCrowd(f.crowd, 0.05f, NullNavContext(), nullptr);
+    CrowdAgentParams params = CrowdTestParams();
+    params.walkableMask = 0xFFFF;
+    UpdateAgentParams(f.crowd, a, params);
+    f.crowd.pathIterations = 100;
+    for (int frame = 0; frame < 4; ++frame)
+        UpdateCrowd(f.crowd, 0.05f, NullNavContext(), nullptr);
+    EXPECT_GT(GetAgent(f.crowd, a).corridor.npath, 1);
+    EXPECT_TRUE(IsCorridorStale(GetAgent(f.crowd, a).corridor));
+}
+
+TEST(NavCrowd, AnUnreachableTargetGivesAPartialCorridor)
+{
+    NavGridDesc desc = FlatTestGrid();
+    desc.cells.assign(64, 1);
+    for (int z = 0; z < 8; ++z)
+        desc.cells[size_t(z) * 8 + 4] = 0; // a wall down the middle
+    CrowdFixture f(desc);
+    const int a = f.Add(Vector3f(0.5f, 0, 0.5f));
+    f.Target(a, Vector3f(7.5f, 0, 0.5f));
+    for (int frame = 0; frame < 3; ++frame)
+        UpdateCrowd(f.crowd, 0.05f, NullNavContext(), nullptr);
+    const dtPathCorridor& corridor = GetAgent(f.crowd, a).corridor;
+    EXPECT_TRUE(corridor.flags & kCorridorPartial);
+    EXPECT_LE(corridor.target.x, 4.0f);
+}

@@ -59,8 +59,8 @@ const EngineModule* const kPlayerModules[] = {
     &kRenderersModule,
     &kGUILayerModule,
     &kPhysics2DModule,
-    &kTerrainModule,
     &kScriptBehavioursModule,
+    &kTerrainModule,
     &kAudioModule,
     &kPhysicsModule,
     // clips and the legacy animation: over the renderers (material curves) and the scripts (events)

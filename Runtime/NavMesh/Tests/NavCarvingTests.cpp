@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/NavMesh/NavMeshCarveScheduler.h"
 #include "Runtime/NavMesh/NavMeshCarving.h"
 #include "Runtime/NavMesh/Tests/NavMeshTestSupport.h"
 
@@ -248,4 +251,132 @@ TEST(NavCarving, ARefusedCarvedTileLeavesTheBakedOneInPlace)
     EXPECT_EQ(tile->header->polyCount, 1);
     NavQueryPtr query(CreateNavMeshQuery(mesh.get(), 64));
     EXPECT_NE(NearestTestPoly(*query, Vector3f(0.5f, 0, 0.5f)), 0u);
+}
+
+namespace
+{
+class TestCarveObstacle : public INavCarveObstacle
+{
+public:
+    TestCarveObstacle(const Vector3f& at, const Vector3f& half) : m_Matrix(BoxMatrix(at)), m_Half(half) {}
+    bool HasChanged() override { return std::exchange(m_Changed, false); }
+    void FillCarveData(Matrix4x4f& matrix, Vector3f& halfExtents) override
+    {
+        matrix = m_Matrix;
+        halfExtents = m_Half;
+    }
+    void SetCarveHandle(int h) override { handle = h; }
+    void MoveTo(const Vector3f& at)
+    {
+        m_Matrix = BoxMatrix(at);
+        m_Changed = true;
+    }
+    int handle = -1;
+
+private:
+    Matrix4x4f m_Matrix;
+    Vector3f m_Half;
+    bool m_Changed = true;
+};
+
+// Two tiles of 4 x 4 cells side by side, with the baked bytes they were loaded with.
+struct CarveSchedulerFixture
+{
+    CarveSchedulerFixture()
+    {
+        NavGridDesc desc = FlatTestGrid(1, 4);
+        desc.tilesX = 2;
+        set = BuildNavTileSet(desc);
+        mesh = LoadTestNavMesh(set);
+        for (int i = 0; i < 2; ++i)
+            baked[i] = TileBytes(i);
+    }
+    // The tile's bytes without the links, which follow whatever tiles were linked since.
+    std::vector<uint8_t> TileBytes(int index) const
+    {
+        const dtMeshTile* tile = TileAtIndex(mesh.get(), index);
+        if (!tile->header)
+            return {};
+        std::vector<uint8_t> bytes(tile->data, tile->data + tile->dataSize);
+        const size_t links = size_t(reinterpret_cast<const uint8_t*>(tile->links) - tile->data);
+        std::fill(bytes.begin() + std::ptrdiff_t(links),
+                  bytes.begin() + std::ptrdiff_t(links + size_t(tile->header->maxLinkCount) * sizeof(NavLink)), uint8_t(0));
+        for (int i = 0; i < tile->header->polyCount; ++i)
+        {
+            const size_t at = size_t(reinterpret_cast<const uint8_t*>(&tile->polys[i].firstLink) - tile->data);
+            std::fill(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + 4), uint8_t(0));
+        }
+        return bytes;
+    }
+    bool Update() { return scheduler.Update(mesh.get(), set.data(), set.size()); }
+    void Add(TestCarveObstacle& obstacle) { scheduler.AddObstacle(&obstacle, obstacle.handle); }
+    bool Carved(int index) const { return TileAtIndex(mesh.get(), index)->header->bvNodeCount == 0; }
+
+    std::vector<uint8_t> set;
+    NavMeshPtr mesh;
+    std::vector<uint8_t> baked[2];
+    NavCarveScheduler scheduler;
+};
+} // namespace
+
+TEST(NavCarveScheduler, TilesFollowTheObstaclesOverThem)
+{
+    CarveSchedulerFixture f;
+    const Vector3f half(0.4f, 0.5f, 0.4f);
+    TestCarveObstacle box(Vector3f(1.5f, 0.5f, 1.5f), half);
+    f.Add(box);
+    EXPECT_EQ(box.handle, 0);
+    ASSERT_TRUE(f.Update());
+    EXPECT_TRUE(f.Carved(0));
+    EXPECT_FALSE(f.Carved(1));
+    EXPECT_FALSE(f.Update()); // nothing changed
+
+    // Moved into the other tile: the first is put back from its baked bytes, the second is cut.
+    box.MoveTo(Vector3f(6.5f, 0.5f, 1.5f));
+    ASSERT_TRUE(f.Update());
+    EXPECT_EQ(f.TileBytes(0), f.baked[0]);
+    EXPECT_TRUE(f.Carved(1));
+
+    // Removed without a mesh to rebuild: the bounds it leaves wait, and the next update restores the tile.
+    f.scheduler.RemoveObstacle(box.handle);
+    EXPECT_EQ(box.handle, -1);
+    EXPECT_FALSE(f.scheduler.Update(nullptr, nullptr, 0));
+    ASSERT_TRUE(f.Update());
+    EXPECT_EQ(f.TileBytes(1), f.baked[1]);
+}
+
+TEST(NavCarveScheduler, TheCutDoesNotDependOnTheOrderObstaclesCameIn)
+{
+    const Vector3f a(1.5f, 0.5f, 1.5f), b(2.0f, 0.5f, 2.5f);
+    std::vector<uint8_t> carved[2];
+    for (int order = 0; order < 2; ++order)
+    {
+        CarveSchedulerFixture f;
+        TestCarveObstacle first(order ? b : a, Vector3f(0.3f, 0.5f, 0.3f)), second(order ? a : b, Vector3f(0.3f, 0.5f, 0.3f));
+        f.Add(first);
+        f.Add(second);
+        ASSERT_TRUE(f.Update());
+        carved[order] = f.TileBytes(0);
+    }
+    EXPECT_EQ(carved[0], carved[1]);
+}
+
+TEST(NavCarveScheduler, RemovalMovesTheLastRecordAndBoundsOnlyTouchingATileLeaveIt)
+{
+    CarveSchedulerFixture f;
+    // Tile 1's box starts at x = 4 - 0.5 (the agent radius); this obstacle's bounds end exactly there.
+    TestCarveObstacle touching(Vector3f(3.0f, 0.5f, 2.0f), Vector3f(0.5f, 0.5f, 0.5f));
+    TestCarveObstacle other(Vector3f(1.0f, 0.5f, 1.0f), Vector3f(0.2f, 0.5f, 0.2f));
+    f.Add(touching);
+    f.Add(other);
+    ASSERT_TRUE(f.Update());
+    EXPECT_TRUE(f.Carved(0));
+    EXPECT_EQ(f.TileBytes(1), f.baked[1]);
+
+    f.scheduler.RemoveObstacle(touching.handle);
+    EXPECT_EQ(other.handle, 0);
+    ASSERT_EQ(f.scheduler.Records().size(), 1u);
+    EXPECT_EQ(f.scheduler.Records()[0].obstacle, &other);
+    ASSERT_TRUE(f.Update());
+    EXPECT_TRUE(f.Carved(0));
 }

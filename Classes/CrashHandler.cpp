@@ -76,12 +76,15 @@ void InstallUncaughtExceptionHandler()
 
 namespace
 {
-int MirrorToStandardError(int, const char* format, va_list args)
+struct StandardErrorMirror : IConsolePrint
 {
-    std::vfprintf(stderr, format, args);
-    // The default output goes on.
-    return 1;
-}
+    bool Print(int, const char* format, va_list args) override
+    {
+        std::vfprintf(stderr, format, args);
+        // The default output goes on.
+        return true;
+    }
+};
 
 bool SameOpenFile(int a, int b)
 {
@@ -95,6 +98,7 @@ bool InstallConsoleMirror()
 {
     if (std::ftell(stdout) >= 0 || SameOpenFile(STDOUT_FILENO, STDERR_FILENO))
         return false;
-    SetConsolePrintHook(&MirrorToStandardError);
+    static StandardErrorMirror mirror;
+    SetIConsolePrint(&mirror);
     return true;
 }

@@ -149,6 +149,8 @@ const char* const kDoorsTestedElsewhere[] = {
     "IGfxDevice",           // WithoutADeviceTheNullDeviceStandsAndThePlayerSeesNone: the shell makes the device
     "IShell",               // TheShellDoorIsOpenedByTheApplicationControllerForItsLife
     "IWindowStateListener", // the application controller while it runs a window (AppControllerTests)
+    "IConsolePrint",        // the shell's console mirror (InstallConsoleMirror); LogMessage tests record it
+    "ILogPreprocess",       // the loaded script class manager's (ScriptManagerLogStack)
 };
 
 // Whether the table's "Module" or "Module/Class" has arrived: the module is listed (and the class built).

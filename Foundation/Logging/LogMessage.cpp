@@ -9,13 +9,14 @@
 
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Threads/MainThread.h"
+#include "Foundation/Utilities/DoorSlot.h"
 
 namespace
 {
 std::atomic<LogCallback> g_LogCallback{nullptr};
 std::atomic<bool> g_LogCallbackThreaded{false};
-std::atomic<LogPreprocessCallback> g_PreprocessCallback{nullptr};
-std::atomic<ConsolePrintHook> g_ConsoleHook{nullptr};
+constinit DoorSlot<ILogPreprocess> g_Preprocess;
+constinit DoorSlot<IConsolePrint> g_ConsolePrint;
 
 // Set while this thread prints an entry: an entry logged from inside is dropped.
 thread_local bool t_InsideLog = false;
@@ -69,14 +70,13 @@ void LogMessage(const char* message, int errorNumber, const char* file, int line
         message = "";
     if (file == nullptr)
         file = "";
-    LogPreprocessCallback preprocess = g_PreprocessCallback.load();
-    if (preprocess == nullptr)
+    if (!g_Preprocess.IsInstalled())
     {
         PrintLogMessage(message, "", "", errorNumber, file, line, mode, instanceID, identifier);
         return;
     }
     EngineString callbackTrace, consoleTrace, fileText(file);
-    preprocess(message, callbackTrace, consoleTrace, errorNumber, fileText, line, mode, instanceID);
+    g_Preprocess.Get().Preprocess(message, callbackTrace, consoleTrace, errorNumber, fileText, line, mode, instanceID);
     PrintLogMessage(message, callbackTrace.c_str(), consoleTrace.c_str(), errorNumber, fileText.c_str(), line, mode,
                     instanceID, identifier);
 }
@@ -129,20 +129,23 @@ LogCallback GetLogCallback(bool* threaded)
     return g_LogCallback.load();
 }
 
-void SetLogPreprocessCallback(LogPreprocessCallback callback) { g_PreprocessCallback = callback; }
-void SetConsolePrintHook(ConsolePrintHook hook) { g_ConsoleHook = hook; }
-ConsolePrintHook GetConsolePrintHook() { return g_ConsoleHook.load(); }
+void ILogPreprocess::Preprocess(const char*, EngineString&, EngineString&, int, EngineString&, int&, int, int) {}
+ILogPreprocess& GetILogPreprocess() { return g_Preprocess.Get(); }
+void SetILogPreprocess(ILogPreprocess* preprocess) { g_Preprocess.Set(preprocess); }
+
+bool IConsolePrint::Print(int, const char*, va_list) { return true; }
+IConsolePrint& GetIConsolePrint() { return g_ConsolePrint.Get(); }
+void SetIConsolePrint(IConsolePrint* print) { g_ConsolePrint.Set(print); }
 
 void PrintConsoleV(int channel, const char* format, va_list args)
 {
-    ConsolePrintHook hook = g_ConsoleHook.load();
-    if (hook)
+    if (g_ConsolePrint.IsInstalled())
     {
         va_list copy;
         va_copy(copy, args);
-        int result = hook(channel, format, copy);
+        bool goOn = g_ConsolePrint.Get().Print(channel, format, copy);
         va_end(copy);
-        if (result != 1)
+        if (!goOn)
             return;
     }
     vfprintf(stdout, format, args);

@@ -55,11 +55,30 @@ enum ConsoleChannel
 };
 
 typedef void (*LogCallback)(const char* message, const char* stackTrace, LogType type);
-typedef void (*LogPreprocessCallback)(const char* message, EngineString& callbackStackTrace,
-                                      EngineString& consoleStackTrace, int errorNumber, EngineString& file,
-                                      int& line, int mode, int instanceID);
-// Returns 1 to let the default output go on.
-typedef int (*ConsolePrintHook)(int channel, const char* format, va_list args);
+
+// The log's two doors, read for every entry on any thread.
+// Fills an entry's stack traces (and may correct its file and line) before it is printed; the default
+// leaves the traces empty and the place as given. The script class manager installs the managed stack.
+class ILogPreprocess
+{
+public:
+    virtual ~ILogPreprocess() = default;
+    virtual void Preprocess(const char* message, EngineString& callbackStackTrace, EngineString& consoleStackTrace,
+                            int errorNumber, EngineString& file, int& line, int mode, int instanceID);
+};
+ILogPreprocess& GetILogPreprocess();
+void SetILogPreprocess(ILogPreprocess* preprocess);
+
+// Sees every console print first and answers whether the standard output prints it too (the default:
+// yes). The player mirrors the console to standard error; tests record it.
+class IConsolePrint
+{
+public:
+    virtual ~IConsolePrint() = default;
+    virtual bool Print(int channel, const char* format, va_list args);
+};
+IConsolePrint& GetIConsolePrint();
+void SetIConsolePrint(IConsolePrint* print);
 typedef void (*LogListener)(LogType type, const char* format, va_list args);
 
 // The single log and error entry of the engine.
@@ -74,9 +93,6 @@ ConsoleChannel ConsoleChannelForMode(int mode);
 
 void SetLogCallback(LogCallback callback, bool threaded);
 LogCallback GetLogCallback(bool* threaded = nullptr);
-void SetLogPreprocessCallback(LogPreprocessCallback callback);
-void SetConsolePrintHook(ConsolePrintHook hook);
-ConsolePrintHook GetConsolePrintHook();
 
 void PrintConsoleV(int channel, const char* format, va_list args);
 void PrintConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));

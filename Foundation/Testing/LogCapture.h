@@ -23,16 +23,16 @@ public:
     explicit LogCapture(bool quietConsole = true)
     {
         m_PreviousCallback = GetLogCallback(&m_PreviousThreaded);
-        m_PreviousHook = GetConsolePrintHook();
+        m_PreviousConsole = &GetIConsolePrint();
         Current() = this;
         SetLogCallback(&LogCapture::OnLog, true);
         if (quietConsole)
-            SetConsolePrintHook(&LogCapture::OnConsole);
+            SetIConsolePrint(&m_Recorder);
     }
     ~LogCapture()
     {
         SetLogCallback(m_PreviousCallback, m_PreviousThreaded);
-        SetConsolePrintHook(m_PreviousHook);
+        SetIConsolePrint(m_PreviousConsole);
         Current() = nullptr;
     }
 
@@ -82,22 +82,27 @@ private:
             self->m_Entries.push_back({message, type});
         }
     }
-    static int OnConsole(int, const char* format, va_list args)
+    // Records the console and keeps the standard output quiet.
+    struct ConsoleRecorder : IConsolePrint
     {
-        if (LogCapture* self = Current())
+        bool Print(int, const char* format, va_list args) override
         {
-            char buffer[16384];
-            vsnprintf(buffer, sizeof(buffer), format, args);
-            std::lock_guard<std::mutex> lock(self->m_Mutex);
-            self->m_Console += buffer;
+            if (LogCapture* self = Current())
+            {
+                char buffer[16384];
+                vsnprintf(buffer, sizeof(buffer), format, args);
+                std::lock_guard<std::mutex> lock(self->m_Mutex);
+                self->m_Console += buffer;
+            }
+            return false;
         }
-        return 0;
-    }
+    };
 
     mutable std::mutex m_Mutex;
     std::vector<Entry> m_Entries;
     std::string m_Console;
     LogCallback m_PreviousCallback = nullptr;
     bool m_PreviousThreaded = false;
-    ConsolePrintHook m_PreviousHook = nullptr;
+    IConsolePrint* m_PreviousConsole = nullptr;
+    ConsoleRecorder m_Recorder;
 };

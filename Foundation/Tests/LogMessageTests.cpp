@@ -40,20 +40,23 @@ TEST(LogMessage, ModeDecidesTypeAndChannel)
 
 int g_LastChannel = -1;
 std::string g_ConsoleText;
-int RecordingHook(int channel, const char* format, va_list args)
+struct RecordingConsole : IConsolePrint
 {
-    char buffer[4096];
-    vsnprintf(buffer, sizeof(buffer), format, args);
-    g_LastChannel = channel;
-    g_ConsoleText += buffer;
-    return 0;
-}
+    bool Print(int channel, const char* format, va_list args) override
+    {
+        char buffer[4096];
+        vsnprintf(buffer, sizeof(buffer), format, args);
+        g_LastChannel = channel;
+        g_ConsoleText += buffer;
+        return false;
+    }
+} g_RecordingConsole;
 
 TEST(LogMessage, PrintsTheLineFeedFormOnItsChannel)
 {
     LogCapture capture(false);
-    ConsolePrintHook previous = GetConsolePrintHook();
-    SetConsolePrintHook(&RecordingHook);
+    IConsolePrint& previous = GetIConsolePrint();
+    SetIConsolePrint(&g_RecordingConsole);
     g_ConsoleText.clear();
 
     LogMessage("Foo", 0, "bar", 12, kLogModeError);
@@ -69,7 +72,7 @@ TEST(LogMessage, PrintsTheLineFeedFormOnItsChannel)
     PrintLogMessage("One line", "", nullptr, 0, "x", 1, kLogModeError, 0, 0);
     EXPECT_EQ(g_ConsoleText, "One line\n \n(Filename: x Line: 1)\n\n");
 
-    SetConsolePrintHook(previous);
+    SetIConsolePrint(&previous);
     ASSERT_EQ(capture.Count(), 3u);
     EXPECT_EQ(capture.Entries()[0].message, "Foo");
     EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
@@ -108,20 +111,24 @@ TEST(LogMessage, UnthreadedCallbackOnlyOnTheMainThread)
     EXPECT_EQ(g_UnthreadedCalls, 1);
 }
 
-void Preprocess(const char*, EngineString& callbackTrace, EngineString& consoleTrace, int, EngineString& file, int& line, int, int)
+struct ScriptPlacePreprocess : ILogPreprocess
 {
-    callbackTrace = "trace";
-    consoleTrace = "at Script.cs:5\n";
-    file = "Script.cs";
-    line = 5;
-}
+    void Preprocess(const char*, EngineString& callbackTrace, EngineString& consoleTrace, int, EngineString& file,
+                    int& line, int, int) override
+    {
+        callbackTrace = "trace";
+        consoleTrace = "at Script.cs:5\n";
+        file = "Script.cs";
+        line = 5;
+    }
+} g_ScriptPlacePreprocess;
 
 TEST(LogMessage, PreprocessFillsTracesAndPlace)
 {
     LogCapture capture;
-    SetLogPreprocessCallback(&Preprocess);
+    SetILogPreprocess(&g_ScriptPlacePreprocess);
     LogMessage("boom", 0, "", 1, kLogModeError);
-    SetLogPreprocessCallback(nullptr);
+    SetILogPreprocess(nullptr);
     EXPECT_EQ(capture.Console(), "boom\nat Script.cs:5\n \n(Filename: Script.cs Line: 5)\n\n");
 }
 
@@ -177,8 +184,8 @@ void RecordModule(const char*, const char*, LogType) { g_EntryModule = GetLoggin
 TEST(LogMacros, RecordTheRealFileLineAndModule)
 {
     LogCapture capture(false);
-    ConsolePrintHook previous = GetConsolePrintHook();
-    SetConsolePrintHook(&RecordingHook);
+    IConsolePrint& previous = GetIConsolePrint();
+    SetIConsolePrint(&g_RecordingConsole);
     g_ConsoleText.clear();
     ZANTH_LOG_ERROR("Missing %s", "level0"); const int line = __LINE__;
     EXPECT_EQ(g_ConsoleText, "Missing level0\n \n(Filename: Foundation/Tests/LogMessageTests.cpp Line: " +
@@ -189,7 +196,7 @@ TEST(LogMacros, RecordTheRealFileLineAndModule)
     EXPECT_EQ(g_LastChannel, kConsoleWarning);
     ZANTH_LOG_INFO("Note");
     EXPECT_EQ(g_LastChannel, kConsoleLog);
-    SetConsolePrintHook(previous);
+    SetIConsolePrint(&previous);
 
     LogCallback saved = GetLogCallback();
     SetLogCallback(&RecordModule, true);
@@ -200,9 +207,9 @@ TEST(LogMacros, RecordTheRealFileLineAndModule)
 
     // A message code prints where a line would, with no file, as before.
     g_ConsoleText.clear();
-    SetConsolePrintHook(&RecordingHook);
+    SetIConsolePrint(&g_RecordingConsole);
     LogErrorAt(1391, "Coded");
-    SetConsolePrintHook(previous);
+    SetIConsolePrint(&previous);
     EXPECT_EQ(g_ConsoleText, "Coded\n \n(Filename:  Line: 1391)\n\n");
 }
 

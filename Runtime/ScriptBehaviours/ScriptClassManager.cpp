@@ -150,6 +150,21 @@ size_t ScriptingManager::GetScriptCacheCount()
 
 // ---------------------------------------------------------------------------------------------------
 
+namespace
+{
+// Every log entry of the main thread gets the managed stack.
+class ScriptingLogPreprocess : public ILogPreprocess
+{
+public:
+    void Preprocess(const char* message, EngineString& callbackStackTrace, EngineString& consoleStackTrace,
+                    int errorNumber, EngineString& file, int& line, int mode, int instanceID) override
+    {
+        ScriptingLogPreprocessHook(message, callbackStackTrace, consoleStackTrace, errorNumber, file, line, mode,
+                                   instanceID);
+    }
+};
+} // namespace
+
 void ScriptClassManager::RegisterClass() { RegisterObjectClass<ScriptClassManager>(false); }
 
 ScriptClassManager::ScriptClassManager(MemoryLabel label, ObjectCreationMode mode) : ScriptingManager(label, mode)
@@ -159,7 +174,7 @@ ScriptClassManager::ScriptClassManager(MemoryLabel label, ObjectCreationMode mod
 
 ScriptClassManager::~ScriptClassManager()
 {
-    SetLogPreprocessCallback(nullptr);
+    SetILogPreprocess(nullptr);
     if (GetScriptingManagerAccess() == this)
         SetScriptingManagerAccess(nullptr);
     if (GetManagerPtrFromContext(ManagerContext::kScriptClassManager) == this)
@@ -182,7 +197,8 @@ void ScriptClassManager::AwakeFromLoad(AwakeFromLoadMode mode)
     traces.setProjectFolder = m_Common.setProjectFolder;
     SetScriptingStackTraceMethods(traces);
     RebuildClassIDToScriptingClass();
-    SetLogPreprocessCallback(&ScriptingLogPreprocessHook);
+    static ScriptingLogPreprocess preprocess;
+    SetILogPreprocess(&preprocess);
 }
 
 ScriptingImagePtr ScriptClassManager::GetAssemblyImage(int index) const

@@ -29,12 +29,16 @@ bool WriteFuzzSeeds(const FuzzSeeds& seeds, const std::string& folder)
 
 namespace
 {
-int SwallowConsole(int, const char*, va_list) { return 0; }
+struct SwallowedConsole : IConsolePrint
+{
+    bool Print(int, const char*, va_list) override { return false; }
+};
 void SwallowLog(const char*, const char*, LogType) {}
 } // namespace
 
 void QuietFuzzLogging()
 {
-    SetConsolePrintHook(&SwallowConsole);
+    static SwallowedConsole swallowed;
+    SetIConsolePrint(&swallowed);
     SetLogCallback(&SwallowLog, true);
 }

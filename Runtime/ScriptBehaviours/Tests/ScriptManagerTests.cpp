@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -61,6 +64,16 @@ TEST_F(ScriptManagerTest, TheCommonTableBindsWhatIsBuiltAndReportsWhatIsMissingO
     }
     EXPECT_TRUE(reportedSkeletonBone);
     EXPECT_NE(common.vector3, nullptr);
+}
+
+// The log's stack door is the loaded script class manager's for its life, and shut without one.
+TEST(ScriptManagerLogStack, TheLoadedManagerOpensTheLogsStackDoorUntilItGoes)
+{
+    {
+        ScriptWorld scripts;
+        EXPECT_NE(typeid(GetILogPreprocess()), typeid(ILogPreprocess));
+    }
+    EXPECT_EQ(typeid(GetILogPreprocess()), typeid(ILogPreprocess));
 }
 
 TEST_F(ScriptManagerTest, AScriptSetEntryWhoseObjectIsGoneIsDroppedByTheNextSearch)

@@ -1,12 +1,14 @@
 #pragma once
 
-// The 3D physics queries scripts use (ZanthEngine.Physics), answered by the raycast door of the
-// physics module; without one nothing is hit. Until 3D colliders have managed classes a hit names the
-// game objects of its collider and of the collider's rigid body.
+// The 3D physics members scripts use: ray casts against the colliders of the physics scene, their hit
+// records, and the rigid body a collider belongs to. The queries are internal calls into the physics
+// module; without one nothing is hit.
 
 #include <cstdint>
 
+#include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/Geometry.h"
+#include "ScriptApi/InternalCallValues.h"
 #include "ScriptApi/Vectors.h"
 
 namespace System
@@ -20,35 +22,49 @@ struct Image;
 
 namespace ZanthEngine
 {
-struct GameObject;
+struct Rigidbody : Component
+{
+};
+
+struct Collider : Component
+{
+    Rigidbody* get_attachedRigidbody();
+};
 
 struct RaycastHit
 {
     Vector3 m_Point;
     Vector3 m_Normal;
+    int32_t m_FaceID;
     float m_Distance;
-    GameObject* m_ColliderObject;
-    GameObject* m_RigidbodyObject;
+    Vector2 m_UV;
+    Collider* m_Collider;
 
     Vector3 get_point() const { return m_Point; }
     Vector3 get_normal() const { return m_Normal; }
     float get_distance() const { return m_Distance; }
-    // The collider's game object; the rigid body's, null without one.
-    GameObject* get_gameObject() const { return m_ColliderObject; }
-    GameObject* get_rigidbodyGameObject() const { return m_RigidbodyObject; }
+    Collider* get_collider() const { return m_Collider; }
+    // The collider's body when the collider is a live engine object, else null.
+    Rigidbody* get_rigidbody() const;
 };
 
 struct Physics
 {
     static constexpr int32_t kDefaultRaycastLayers = -5; // every layer but "Ignore Raycast"
 
-    // Every hit along the ray within distance on the mask's layers, in no particular order.
-    static System::Array* RaycastAll(Ray ray, float distance, int32_t layerMask);
-    // The nearest hit, if any.
+    // The nearest hit along the ray within distance on the mask's layers.
+    static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float distance, int32_t layerMask);
     static bool Raycast(Ray ray, RaycastHit& hitInfo, float distance, int32_t layerMask);
-    static System::Array* INTERNAL_CALL_RaycastAll(Ray& ray, float distance, int32_t layerMask);
+    // Every hit along the ray within distance on the mask's layers, in no particular order.
+    static System::Array* RaycastAll(Vector3 origin, Vector3 direction, float distance, int32_t layerMask);
+    static System::Array* RaycastAll(Ray ray, float distance, int32_t layerMask);
+    static bool INTERNAL_CALL_Internal_Raycast(Vector3& origin, Vector3& direction, RaycastHit& hitInfo, float distance,
+                                               int32_t layerMask);
+    static System::Array* INTERNAL_CALL_RaycastAll(Vector3& origin, Vector3& direction, float distance, int32_t layerMask);
 };
 
 void RegisterPhysicsQueryClasses(Script::Image* image);
-void RegisterPhysicsQueryInternalCalls();
 } // namespace ZanthEngine
+
+struct ScriptRaycastHit;
+template<> struct Script::InternalCallValue<ZanthEngine::RaycastHit> { typedef ::ScriptRaycastHit Native; };

@@ -117,7 +117,6 @@ void RegisterScriptApiInternalCalls()
     RegisterTextureInternalCalls();
     RegisterTextInternalCalls();
     ZanthEngine::RegisterPhysics2DInternalCalls();
-    ZanthEngine::RegisterPhysicsQueryInternalCalls();
 }
 } // namespace
 

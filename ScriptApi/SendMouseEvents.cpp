@@ -122,9 +122,14 @@ void SendMouseEvents::DoSendMouseEvents(int32_t mouseUsed, int32_t skipRTCameras
 
             RaycastHit hit3D{};
             if (Physics::Raycast(ray, hit3D, distance + 1.0f, mask))
-                m_CurrentHit[m_HitIndexPhysics3D] =
-                    HitInfo{Object::op_Inequality(hit3D.m_RigidbodyObject, nullptr) ? hit3D.m_RigidbodyObject : hit3D.m_ColliderObject,
-                            camera};
+            {
+                // The body's game object when the collider belongs to one, else the collider's.
+                Rigidbody* body = hit3D.get_rigidbody();
+                GameObject* target = Object::op_Inequality(body, nullptr) ? body->get_gameObject()
+                                     : Object::op_Inequality(hit3D.m_Collider, nullptr) ? hit3D.m_Collider->get_gameObject()
+                                                                                         : nullptr;
+                m_CurrentHit[m_HitIndexPhysics3D] = HitInfo{target, camera};
+            }
             else if (clearsScreen)
                 m_CurrentHit[m_HitIndexPhysics3D] = HitInfo{};
 

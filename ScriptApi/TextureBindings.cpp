@@ -18,7 +18,7 @@
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Textures/BuiltinTextures.h"
-#include "Runtime/Textures/ImageCodecs.h"
+#include "Runtime/Textures/TextureImageLoading.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptApi/Colors.h"

@@ -1,6 +1,7 @@
 #include "ScriptApi/UIApi.h"
 
 #include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/DelegateList.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/NativeMembers.h"
 #include "Platform/ScriptRuntime/Registration.h"
@@ -253,7 +254,16 @@ void RectTransformUtility::FlipLayoutAxes(RectTransform* rect, bool keepPosition
 
 // ----- Canvas ----------------------------------------------------------------------------------------
 
-Canvas::WillRenderCanvases* Canvas::willRenderCanvases = nullptr;
+namespace
+{
+// Every text of a screen listens, and lists of cells come and go by the hundred.
+Script::DelegateList& WillRenderCanvasesListeners()
+{
+    // Lives for the process: its handles outlast the static destructors' order.
+    static Script::DelegateList& listeners = *new Script::DelegateList();
+    return listeners;
+}
+} // namespace
 
 RenderMode Canvas::get_renderMode()
 {
@@ -318,21 +328,11 @@ Material* Canvas::GetDefaultCanvasTextMaterial()
     ZANTH_INTERNAL_CALL(Material* (*)(), "ZanthEngine.Canvas::GetDefaultCanvasTextMaterial()");
 }
 
-void Canvas::add_willRenderCanvases(WillRenderCanvases* handler)
-{
-    willRenderCanvases = static_cast<WillRenderCanvases*>(System::Delegate::Combine(willRenderCanvases, handler));
-}
+void Canvas::add_willRenderCanvases(WillRenderCanvases* handler) { WillRenderCanvasesListeners().Add(handler); }
 
-void Canvas::remove_willRenderCanvases(WillRenderCanvases* handler)
-{
-    willRenderCanvases = static_cast<WillRenderCanvases*>(System::Delegate::Remove(willRenderCanvases, handler));
-}
+void Canvas::remove_willRenderCanvases(WillRenderCanvases* handler) { WillRenderCanvasesListeners().Remove(handler); }
 
-void Canvas::SendWillRenderCanvases()
-{
-    if (willRenderCanvases != nullptr)
-        Script::InvokeDelegate(willRenderCanvases, nullptr);
-}
+void Canvas::SendWillRenderCanvases() { WillRenderCanvasesListeners().Invoke(nullptr); }
 
 // ----- CanvasGroup -----------------------------------------------------------------------------------
 
@@ -506,7 +506,6 @@ void RegisterUIApi(Script::Image* image)
     });
     Script::RegisterClass<Canvas>(image, [](ClassBuilder<Canvas>& c) {
         c.Name("ZanthEngine", "Canvas").Parent<Behaviour>().Sealed();
-        c.StaticField("willRenderCanvases", &Canvas::willRenderCanvases, Script::kFieldPrivate);
         ZANTH_METHOD(get_renderMode);
         ZANTH_METHOD(get_isRootCanvas);
         ZANTH_METHOD(get_worldCamera);

@@ -116,7 +116,6 @@ struct Canvas : Behaviour
     struct WillRenderCanvases : System::MulticastDelegate
     {
     };
-    static WillRenderCanvases* willRenderCanvases;
 
     RenderMode get_renderMode();
     // Sets this canvas's own mode; only a root canvas's mode is read.

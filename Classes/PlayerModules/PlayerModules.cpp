@@ -17,6 +17,7 @@
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/PlatformLayer/PlatformLayerModule.h"
 #include "Runtime/Player/PlayerModule.h"
@@ -61,6 +62,7 @@ const EngineModule* const kPlayerModules[] = {
     &kTerrainModule,
     &kScriptBehavioursModule,
     &kAudioModule,
+    &kPhysicsModule,
     // clips and the legacy animation: over the renderers (material curves) and the scripts (events)
     &kAnimationModule,
     &kUIModule,

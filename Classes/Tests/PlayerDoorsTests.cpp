@@ -117,8 +117,8 @@ const PlayerDoor kPlayerDoors[] = {
     {"IAudio", Opener::kInstalled, "Audio", &IsOpenDoor<IAudio, GetIAudio>},
     // The engine API holds the managed 2D classes and answers the 2D collisions' script objects.
     {"ICollision2DScripting", Opener::kInstalled, "ScriptApi", &IsOpenDoor<ICollision2DScripting, GetICollision2DScripting>},
-    {"IPhysics", Opener::kNotYet, "Physics", &IsOpenDoor<IPhysics, GetIPhysics>},
-    {"IRaycast", Opener::kNotYet, "Physics", &IsOpenDoor<IRaycast, GetIRaycast>},
+    {"IPhysics", Opener::kInstalled, "Physics", &IsOpenDoor<IPhysics, GetIPhysics>},
+    {"IRaycast", Opener::kInstalled, "Physics", &IsOpenDoor<IRaycast, GetIRaycast>},
     {"ITerrainManager", Opener::kInstalled, "Terrain", &IsOpenDoor<ITerrainManager, GetITerrainManager>},
     {"IMetalProgramBuilder", Opener::kNotYet, "GfxMetal", &IsOpenDoor<IGpuProgramBuilder, GetIMetalProgramBuilder>},
     // The skeleton services of skinned meshes: the animator's module.

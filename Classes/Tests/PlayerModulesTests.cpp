@@ -51,6 +51,12 @@
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Colliders2D.h"
 #include "Runtime/Physics2D/Joints2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -132,6 +138,10 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(Joint2D, true),           BUILT(AnchoredJoint2D, true),    BUILT(DistanceJoint2D, false),
     BUILT(SpringJoint2D, false),    BUILT(HingeJoint2D, false),      BUILT(SliderJoint2D, false),
     BUILT(WheelJoint2D, false),
+    BUILT(PhysicsManager, false),   BUILT(PhysicMaterial, false),    BUILT(Rigidbody, false),
+    BUILT(Collider, true),          BUILT(BoxCollider, false),       BUILT(SphereCollider, false),
+    BUILT(CapsuleCollider, false),  BUILT(RaycastCollider, false),   BUILT(MeshCollider, false),
+    BUILT(ConstantForce, false),
     BUILT(TerrainData, false),      BUILT(Tree, false),
     BUILT(AudioManager, false),     BUILT(AudioListener, false),     BUILT(AudioSource, false),
     BUILT(AudioClip, false),        BUILT(AudioBehaviour, true),     BUILT(AudioReverbFilter, false),

@@ -88,21 +88,42 @@ struct PhysicsHeightFieldDesc
     const uint32_t* samples = nullptr;
 };
 // The 3D physics module.
+// A rigid body's state as network synchronisation reads and writes it.
+struct RigidbodyState3D
+{
+    float position[3] = {0, 0, 0};
+    float rotation[4] = {0, 0, 0, 1};
+    float velocity[3] = {0, 0, 0};
+    float angularVelocity[3] = {0, 0, 0};
+};
 class IPhysics
 {
 public:
     virtual ~IPhysics() = default;
-    // The script collision object for the collision data of a message (null: none).
-    virtual System::Object* ConvertCollisionToScripting(void* data)
+    // Moves the body to the state's pose and gives it the state's velocities.
+    virtual void SetRigidbodyState(Object* body, const RigidbodyState3D& state)
     {
-        (void)data;
-        return nullptr;
+        (void)body, (void)state;
+    }
+    // The body's pose and velocities; the neutral state without a physics module.
+    virtual void GetRigidbodyState(Object* body, RigidbodyState3D& state)
+    {
+        (void)body;
+        state = RigidbodyState3D{};
     }
     // The linear velocity (x, y, z) of a rigid body; zero without a physics module.
     virtual void GetRigidbodyVelocity(Object* body, float velocity[3])
     {
         (void)body;
         velocity[0] = velocity[1] = velocity[2] = 0.0f;
+    }
+    // The 3D gravity (x, y, z); zero without a physics module.
+    virtual void GetGravity(float gravity[3]) { gravity[0] = gravity[1] = gravity[2] = 0.0f; }
+    // The script collision object for the collision data of a message (null: none).
+    virtual System::Object* ConvertCollisionToScripting(void* data)
+    {
+        (void)data;
+        return nullptr;
     }
     // A height field made from a description (null without a physics module), its samples reloaded
     // from a new description, and its release.
@@ -129,27 +150,47 @@ public:
         return nullptr;
     }
 };
-// One 3D physics hit: the collider's game object, the game object of the rigid body it is attached to
-// (0 without one), the point, normal and distance along the ray.
-struct RaycastHit3D
+// One 3D physics hit: the point and normal, the collider's instance id and that of its rigid body (the
+// collider's own when it has none).
+struct RaycastResult3D
 {
-    int32_t colliderGameObjectID = 0;
-    int32_t rigidbodyGameObjectID = 0;
     float point[3] = {0, 0, 0};
     float normal[3] = {0, 0, 0};
-    float distance = 0;
+    int32_t colliderInstanceID = 0;
+    int32_t bodyInstanceID = 0;
+};
+// One segment of a batched query; the leading word is the caller's and is not read.
+struct RaycastSegment3D
+{
+    int32_t user = 0;
+    float start[3] = {0, 0, 0};
+    float end[3] = {0, 0, 0};
+};
+// The nearest hit of one segment of a batch.
+struct BatchRaycastResult3D
+{
+    int32_t segment = 0;
+    RaycastResult3D hit;
 };
 class IRaycast
 {
 public:
     virtual ~IRaycast() = default;
-    // The 3D hits along the ray (direction of unit length) within distance on the layers of the mask,
-    // in no particular order: writes at most capacity of them and returns how many there are.
-    virtual int RaycastAll(const float origin[3], const float direction[3], float distance, int32_t layerMask,
-                           RaycastHit3D* hits, int capacity)
+    // The nearest non-trigger hit of each segment on the mask's layers (static colliders only when asked),
+    // at most one result a segment in segment order; returns how many were written. Safe from any thread
+    // while the scene does not step.
+    virtual int BatchRaycast(const RaycastSegment3D* segments, int count, BatchRaycastResult3D* results, int32_t layerMask,
+                             bool staticOnly)
     {
-        (void)origin, (void)direction, (void)distance, (void)layerMask, (void)hits, (void)capacity;
+        (void)segments, (void)count, (void)results, (void)layerMask, (void)staticOnly;
         return 0;
+    }
+    // The nearest hit along the ray (direction of unit length) within distance on the mask's layers.
+    virtual bool Raycast(const float origin[3], const float direction[3], float distance, int32_t layerMask,
+                         RaycastResult3D& hit)
+    {
+        (void)origin, (void)direction, (void)distance, (void)layerMask, (void)hit;
+        return false;
     }
 };
 // The terrain module's answers to the modules beside it (the camera's culling, the 3D terrain collider,

@@ -8,7 +8,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
-#include "Runtime/Textures/ImageCodecs.h"
+#include "Runtime/Textures/TextureImageLoading.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Pixels/ImageBlitter.h"
-#include "Runtime/Textures/ImageCodecs.h"
+#include "Runtime/Pixels/ImageCodecs.h"
 #include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"

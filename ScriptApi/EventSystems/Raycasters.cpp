@@ -46,7 +46,7 @@ void PhysicsRaycaster::Raycast(PointerEventData* eventData, RaycastResultList* r
     for (const RaycastHit& hit : sorted)
     {
         RaycastResult result{};
-        result.m_GameObject = hit.m_ColliderObject;
+        result.m_GameObject = Object::op_Inequality(hit.m_Collider, nullptr) ? hit.m_Collider->get_gameObject() : nullptr;
         result.module = this;
         result.distance = hit.m_Distance;
         result.worldPosition = hit.m_Point;

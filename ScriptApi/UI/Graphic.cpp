@@ -710,22 +710,12 @@ bool BlockingRaycast3D(const Ray& ray, float maxDistance, int32_t mask, float& d
 {
     const Vector3 o = ray.get_origin(), d = ray.get_direction();
     const float origin[3] = {o.x, o.y, o.z}, direction[3] = {d.x, d.y, d.z};
-    std::vector<RaycastHit3D> hits(16);
-    int count = GetIRaycast().RaycastAll(origin, direction, maxDistance, mask, hits.data(), int(hits.size()));
-    if (count > int(hits.size()))
-    {
-        // More hits than room: ask again with room for all, so the nearest is among them.
-        hits.resize(size_t(count));
-        count = std::min(GetIRaycast().RaycastAll(origin, direction, maxDistance, mask, hits.data(), count), count);
-    }
-    bool found = false;
-    for (int i = 0; i < count; ++i)
-        if (!found || hits[i].distance < distance)
-        {
-            distance = hits[i].distance;
-            found = true;
-        }
-    return found;
+    RaycastResult3D hit;
+    if (!GetIRaycast().Raycast(origin, direction, maxDistance, mask, hit))
+        return false;
+    const float dx = hit.point[0] - o.x, dy = hit.point[1] - o.y, dz = hit.point[2] - o.z;
+    distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    return true;
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "Game/Corlith/Content/ScreenParts.h"
 #include "Game/Corlith/Services/Tables.h"
 #include "Game/Corlith/Services/UIParts.h"
 #include "Game/Corlith/Testing/SceneHost.h"
@@ -28,12 +29,9 @@ struct TableBench
         auto* font = ZE::ScriptableObject::CreateInstance<GlyphKit::GlyphTextFont>();
         GlyphKit::Testing::FillGridFont(font, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ._");
         host.AddResource(GlyphKit::defaultFontAssetPath, font);
-        ZE::GameObject* view = Corlith::NewUIObject("ScrollView", host.MakeCanvas());
-        content = Corlith::NewUIObject("Content", view);
-        Script::As<ZE::RectTransform>(content->get_transform())->set_sizeDelta(ZE::Vector2(320, 0));
-        table = view->AddComponent<Corlith::Table>();
-        table->contentPanel = content;
-        table->Awake();
+        // the list as the screens make it: its content pivoted at its top, where the cells stack from
+        table = Corlith::Content::ScrollingTable("ScrollView", host.MakeCanvas(), Corlith::Content::kTop, 0, 0, 320, 480);
+        content = table->contentPanel;
         prefab = ZE::Resources::Load<ZE::GameObject>(Script::NewString("MessageCell"));
     }
     void Clear(std::vector<ZE::GameObject*>& made)

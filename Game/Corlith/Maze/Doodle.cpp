@@ -5,7 +5,7 @@
 
 #include "Game/Corlith/Maze/Item.h"
 #include "Game/Corlith/Services/Useful.h"
-#include "Runtime/Textures/ImageCodecs.h"
+#include "Runtime/Pixels/ImageCodecs.h"
 #include "Runtime/Pixels/ImageReference.h"
 #include "Foundation/Logging/LogAssert.h"
 

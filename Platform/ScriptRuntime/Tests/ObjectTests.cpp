@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/Delegate.h"
+#include "Platform/ScriptRuntime/DelegateList.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/List.h"
 #include "Platform/ScriptRuntime/String.h"
@@ -211,4 +213,86 @@ TEST(Delegates, CombineRemoveAndInvokeInOrder)
     EXPECT_THROW(CreateDelegate(nullptr, nullptr, mark), System::Exception*);
     EXPECT_THROW(CreateDelegate(nullptr, NewString("x"), mark), System::Exception*);
     EXPECT_THROW(InvokeDelegate(nullptr, args), System::Exception*);
+}
+
+namespace
+{
+// Records its calls; one listener takes another out of the list, or adds one, while it is called.
+struct ListListener : System::Object
+{
+    int32_t m_Id;
+    static inline std::vector<int32_t> s_Calls;
+    static inline DelegateList* s_List;
+    static inline System::Delegate* s_Change;
+    static inline bool s_Adds;
+    void Fire()
+    {
+        s_Calls.push_back(m_Id);
+        if (s_Change != nullptr && m_Id == 1)
+            s_Adds ? s_List->Add(s_Change) : s_List->Remove(s_Change);
+    }
+};
+
+Class* ListListenerClass()
+{
+    static Class* klass = RegisterClass<ListListener>(Tests::TestImage(), [](ClassBuilder<ListListener>& c) {
+        c.Name("Tests", "ListListener");
+        ZANTH_METHOD(Fire);
+    });
+    return klass;
+}
+
+System::Delegate* Listening(int32_t id)
+{
+    auto* listener = static_cast<ListListener*>(NewObject(ListListenerClass()));
+    listener->m_Id = id;
+    return CreateDelegate(nullptr, listener, FindMethod(ListListenerClass(), "Fire", 0));
+}
+} // namespace
+
+TEST(Delegates, AListOfListenersKeepsTheirOrderRemovesTheLastEqualOneAndCallsASnapshot)
+{
+    DelegateList list;
+    ListListener::s_List = &list;
+    ListListener::s_Change = nullptr;
+    System::Delegate* one = Listening(1);
+    System::Delegate* two = Listening(2);
+    list.Add(one);
+    list.Add(System::Delegate::Combine(two, one)); // a combined delegate adds each member
+    list.Add(nullptr);
+    ASSERT_EQ(list.Count(), 3u);
+    // only the list holds them now
+    Collect();
+    ListListener::s_Calls.clear();
+    list.Invoke(nullptr);
+    EXPECT_EQ(ListListener::s_Calls, (std::vector<int32_t>{1, 2, 1}));
+
+    // the same target and method, another delegate object: the last one goes
+    list.Remove(CreateDelegate(nullptr, one->get_Target(), one->get_Method()));
+    list.Remove(Listening(3)); // never added
+    ListListener::s_Calls.clear();
+    list.Invoke(nullptr);
+    EXPECT_EQ(ListListener::s_Calls, (std::vector<int32_t>{1, 2}));
+
+    // taken out by the first listener during a call: still called in this one, not in the next
+    ListListener::s_Change = two;
+    ListListener::s_Adds = false;
+    ListListener::s_Calls.clear();
+    list.Invoke(nullptr);
+    EXPECT_EQ(ListListener::s_Calls, (std::vector<int32_t>{1, 2}));
+    ListListener::s_Change = nullptr;
+    ListListener::s_Calls.clear();
+    list.Invoke(nullptr);
+    EXPECT_EQ(ListListener::s_Calls, (std::vector<int32_t>{1}));
+
+    // added during a call: first called in the next one
+    ListListener::s_Change = Listening(4);
+    ListListener::s_Adds = true;
+    ListListener::s_Calls.clear();
+    list.Invoke(nullptr);
+    ListListener::s_Change = nullptr;
+    list.Invoke(nullptr);
+    EXPECT_EQ(ListListener::s_Calls, (std::vector<int32_t>{1, 1, 4}));
+    list.Remove(one);
+    EXPECT_EQ(list.Count(), 1u);
 }

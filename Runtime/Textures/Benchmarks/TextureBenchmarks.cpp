@@ -7,7 +7,8 @@
 #include <png.h>
 
 #include "Runtime/Textures/Fuzz/FuzzEngineStart.h"
-#include "Runtime/Textures/ImageCodecs.h"
+#include "Runtime/Pixels/ImageCodecs.h"
+#include "Runtime/Textures/TextureImageLoading.h"
 #include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"
 

@@ -1,7 +1,7 @@
 #include "Runtime/Textures/Fuzz/ImageDecodeFuzz.h"
 
 #include "Runtime/ObjectModel/Object.h"
-#include "Runtime/Textures/ImageCodecs.h"
+#include "Runtime/Textures/TextureImageLoading.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace

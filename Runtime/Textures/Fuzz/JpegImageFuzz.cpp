@@ -7,7 +7,7 @@
 #include "Foundation/Testing/Fuzz/FuzzTarget.h"
 #include "Runtime/Textures/Fuzz/FuzzEngineStart.h"
 #include "Runtime/Textures/Fuzz/ImageDecodeFuzz.h"
-#include "Runtime/Textures/ImageCodecs.h"
+#include "Runtime/Pixels/ImageCodecs.h"
 #include "Runtime/Pixels/ImageReference.h"
 
 void ZanthFuzzInitialize() { StartTexturesForFuzzing(); }

@@ -5,7 +5,8 @@
 
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Textures/Cubemap.h"
-#include "Runtime/Textures/ImageCodecs.h"
+#include "Runtime/Pixels/ImageCodecs.h"
+#include "Runtime/Textures/TextureImageLoading.h"
 #include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Textures/Tests/ImageFixtures.h"
 #include "Runtime/Textures/Tests/TextureTestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Textures/ImageCodecs.h"
+#include "Runtime/Pixels/ImageCodecs.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -14,8 +14,6 @@
 #include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/Pixels/ImageBlitter.h"
 #include "Runtime/Pixels/ImageReference.h"
-#include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureCaps.h"
 
 namespace
 {
@@ -35,35 +33,6 @@ const uint8_t kPlaceholder[8 * 8 * 3] = {
 };
 #undef W
 #undef R
-
-// Makes the texture hold width x height pixels of the format (one image, its own mip flag) and returns
-// the view of mip 0, or an empty view when the texture refused or the view does not have that size.
-// Decoders write only through a view checked this way.
-ImageReference PrepareTarget(Texture2D& texture, int width, int height, TextureFormat format)
-{
-    if (texture.GetWidth() != width || texture.GetHeight() != height || texture.GetTextureFormat() != format ||
-        texture.GetRawImageData() == nullptr || texture.GetImageCount() < 1)
-    {
-        uint32_t flags = texture.HasMipMaps() ? Texture2D::kMipMapFlag : 0;
-        if (!texture.InitTexture(width, height, format, flags, 1))
-            return ImageReference();
-    }
-    ImageReference view;
-    if (!texture.GetImageReference(&view, 0, 0) || view.GetWidth() != width || view.GetHeight() != height ||
-        view.GetFormat() != format)
-        return ImageReference();
-    return view;
-}
-
-// The RGBA32 buffer of the compressed road: the whole mip chain when the texture has one.
-uint8_t* AllocateCompressedBuffer(const Texture2D& texture, int width, int height)
-{
-    int64_t bytes = texture.HasMipMaps() ? CalculateImageMipMapSize(width, height, RGBA32)
-                                         : CalculateImageSize(width, height, RGBA32);
-    if (bytes <= 0 || bytes > INT32_MAX)
-        return nullptr;
-    return new (std::nothrow) uint8_t[size_t(bytes)];
-}
 
 // ---- JPEG ----
 
@@ -166,10 +135,11 @@ void PngFlush(png_structp) {}
 
 const uint8_t* GetPlaceholderImageRGB24() { return kPlaceholder; }
 
-bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compressed, uint8_t*& temporary)
+bool DecodeJPEG(const uint8_t* data, size_t size, TextureFormat format, ImageDecodeTarget& decodeTarget)
 {
-    if (data == nullptr || size < 2)
+    if (data == nullptr || size < 2 || (format != RGB24 && format != RGBA32))
         return false;
+    const bool withAlpha = format == RGBA32;
     jpeg_decompress_struct info;
     JpegErrorManager errors;
     info.err = jpeg_std_error(&errors.manager);
@@ -199,22 +169,13 @@ bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, b
     }
     JSAMPARRAY line = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                 JDIMENSION(width * components), 1);
-    ImageReference target;
-    if (compressed)
-    {
-        texture.InitTexture(width, height, DXT1, texture.HasMipMaps() ? Texture2D::kMipMapFlag : 0, 1);
-        temporary = AllocateCompressedBuffer(texture, width, height);
-        if (temporary)
-            target = ImageReference(width, height, width * 4, RGBA32, temporary);
-    }
-    else
-        target = PrepareTarget(texture, width, height, RGB24);
-    if (target.IsEmpty())
+    ImageReference target = decodeTarget.Prepare(width, height, format);
+    if (target.IsEmpty() || target.GetWidth() != width || target.GetHeight() != height || target.GetFormat() != format)
     {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    const int pixelBytes = compressed ? 4 : 3;
+    const int pixelBytes = withAlpha ? 4 : 3;
     while (info.output_scanline < info.output_height)
     {
         int row = int(info.output_scanline);
@@ -240,10 +201,12 @@ bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, b
     return true;
 }
 
-bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compressed, uint8_t*& temporary)
+bool DecodePNG(const uint8_t* data, size_t size, TextureFormat format, ImageDecodeTarget& decodeTarget)
 {
-    if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0)
+    if (data == nullptr || size < 8 || (format != ARGB32 && format != RGBA32) || png_sig_cmp(data, 0, 8) != 0)
         return false;
+    // RGBA32 keeps the file's order; ARGB32 moves alpha first.
+    const bool alphaLast = format == RGBA32;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (png == nullptr)
         return false;
@@ -276,10 +239,10 @@ bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
     }
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
-    if (!compressed)
+    if (!alphaLast)
         png_set_swap_alpha(png);
     if (!hasAlpha)
-        png_set_filler(png, 0xFF, compressed ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+        png_set_filler(png, 0xFF, alphaLast ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
     double fileGamma = 0.0;
     if (png_get_gAMA(png, info, &fileGamma))
         png_set_gamma(png, 2.0, fileGamma);
@@ -288,17 +251,9 @@ bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
     if (png_get_rowbytes(png, info) != size_t(width) * 4 || height > 0x3FFFFFFF || width == 0 || height == 0)
         png_error(png, "Unexpected PNG row layout");
 
-    ImageReference target;
-    if (compressed)
-    {
-        texture.InitTexture(int(width), int(height), DXT5, texture.HasMipMaps() ? Texture2D::kMipMapFlag : 0, 1);
-        temporary = AllocateCompressedBuffer(texture, int(width), int(height));
-        if (temporary)
-            target = ImageReference(int(width), int(height), int(width) * 4, RGBA32, temporary);
-    }
-    else
-        target = PrepareTarget(texture, int(width), int(height), ARGB32);
-    if (target.IsEmpty())
+    ImageReference target = decodeTarget.Prepare(int(width), int(height), format);
+    if (target.IsEmpty() || target.GetWidth() != int(width) || target.GetHeight() != int(height) ||
+        target.GetFormat() != format)
         png_error(png, "No image to decode into");
     rows = new (std::nothrow) png_bytep[height];
     if (rows == nullptr)
@@ -311,37 +266,6 @@ bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
     png_destroy_read_struct(&png, &info, nullptr);
     delete[] rows;
     return true;
-}
-
-bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, bool markNonReadable)
-{
-    // No compressor exists: a compressed request decodes to the uncompressed format, which the device
-    // accepts everywhere.
-    (void)compress;
-    uint8_t* temporary = nullptr;
-    bool decoded = LoadJPEGIntoTexture(texture, data, size, false, temporary);
-    delete[] temporary;
-    temporary = nullptr;
-    if (!decoded)
-    {
-        decoded = LoadPNGIntoTexture(texture, data, size, false, temporary);
-        delete[] temporary;
-    }
-    if (!decoded)
-    {
-        ImageReference view;
-        if (!texture.InitTexture(8, 8, RGB24, 0, 1) || !texture.GetImageReference(&view, 0, 0) ||
-            view.GetWidth() != 8 || view.GetHeight() != 8)
-            return false;
-        std::memcpy(view.GetImageData(), kPlaceholder, sizeof(kPlaceholder));
-    }
-    if (markNonReadable)
-    {
-        texture.SetIsReadable(false);
-        texture.SetNotReloadable(true);
-    }
-    texture.ApplyWithMips();
-    return decoded;
 }
 
 bool ConvertImageToPNGBuffer(const ImageReference& image, DynamicArray<uint8_t>& output)

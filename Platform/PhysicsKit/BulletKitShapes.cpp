@@ -1,0 +1,420 @@
+#include <cmath>
+#include <cstring>
+
+#include "Platform/PhysicsKit/BulletKitInternal.h"
+
+namespace PhysicsKit
+{
+namespace
+{
+constexpr uint32_t kTriangleMeshMagic = 0x4D544B5A; // "ZKTM"
+constexpr uint32_t kConvexMeshMagic = 0x4D434B5A;   // "ZKCM"
+constexpr uint32_t kCookedVersion = 1;
+// Reading grows arrays as data arrives, so a count in a damaged stream never allocates ahead of it.
+constexpr uint32_t kReadChunk = 4096;
+
+bool Positive(float value) { return std::isfinite(value) && value > 0.0f; }
+
+bool ReadU32(KitStream& stream, uint32_t& value) { return stream.ReadBuffer(&value, 4); }
+
+bool ReadFloats(KitStream& stream, uint32_t count, std::vector<float>& out)
+{
+    out.clear();
+    while (out.size() < count)
+    {
+        const uint32_t chunk = std::min<uint32_t>(kReadChunk, count - uint32_t(out.size()));
+        const size_t at = out.size();
+        out.resize(at + chunk);
+        if (!stream.ReadBuffer(out.data() + at, chunk * 4))
+            return false;
+    }
+    for (float v : out)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+const float* PointAt(const void* points, uint32_t stride, uint32_t index)
+{
+    return reinterpret_cast<const float*>(static_cast<const uint8_t*>(points) + size_t(index) * stride);
+}
+} // namespace
+
+bool KitShapeDesc::IsValid() const
+{
+    switch (type)
+    {
+    case KitShapeType::kBox:
+        return std::isfinite(boxHalfExtents.x) && std::isfinite(boxHalfExtents.y) && std::isfinite(boxHalfExtents.z) &&
+               boxHalfExtents.x >= 0 && boxHalfExtents.y >= 0 && boxHalfExtents.z >= 0;
+    case KitShapeType::kSphere:
+        return Positive(radius);
+    case KitShapeType::kCapsule:
+        return Positive(radius) && std::isfinite(height) && height >= 0;
+    case KitShapeType::kConvex:
+        return convexMesh != nullptr;
+    case KitShapeType::kTriangleMesh:
+        return triangleMesh != nullptr;
+    }
+    return false;
+}
+
+BulletTriangleMesh::BulletTriangleMesh(std::vector<float> vertices, std::vector<int> indices)
+    : m_Vertices(std::move(vertices)), m_Indices(std::move(indices))
+{
+    m_Array = std::make_unique<btTriangleIndexVertexArray>(int(m_Indices.size() / 3), m_Indices.data(), 3 * int(sizeof(int)),
+                                                           int(m_Vertices.size() / 3), m_Vertices.data(), 3 * int(sizeof(float)));
+    m_Shape = std::make_unique<btBvhTriangleMeshShape>(m_Array.get(), true);
+}
+
+bool BulletTriangleMesh::GetTriangle(uint32_t index, KitVec3 corners[3]) const
+{
+    if (size_t(index) * 3 + 2 >= m_Indices.size())
+        return false;
+    for (int i = 0; i < 3; ++i)
+    {
+        const size_t v = size_t(m_Indices[size_t(index) * 3 + size_t(i)]) * 3;
+        corners[i] = KitVec3{m_Vertices[v], m_Vertices[v + 1], m_Vertices[v + 2]};
+    }
+    return true;
+}
+
+BulletShape::BulletShape(BulletActor& actor, const KitShapeDesc& desc) : m_Actor(actor), m_Desc(desc)
+{
+    m_TriggerTag.actor = &actor;
+    m_TriggerTag.triggerShape = this;
+    BuildShape();
+}
+
+BulletShape::~BulletShape() = default;
+
+KitActor& BulletShape::GetActor() const { return m_Actor; }
+
+void BulletShape::BuildShape()
+{
+    switch (m_Desc.type)
+    {
+    case KitShapeType::kBox:
+        m_Shape = std::make_unique<btBoxShape>(ToBt(m_Desc.boxHalfExtents));
+        break;
+    case KitShapeType::kSphere:
+        m_Shape = std::make_unique<btSphereShape>(m_Desc.radius);
+        break;
+    case KitShapeType::kCapsule:
+        m_Shape = std::make_unique<btCapsuleShape>(m_Desc.radius, m_Desc.height);
+        break;
+    case KitShapeType::kConvex:
+    {
+        const auto& points = static_cast<BulletConvexMesh*>(m_Desc.convexMesh)->GetPoints();
+        auto hull = std::make_unique<btConvexHullShape>(points.data(), int(points.size() / 3), 3 * int(sizeof(float)));
+        hull->optimizeConvexHull();
+        m_Shape = std::move(hull);
+        break;
+    }
+    case KitShapeType::kTriangleMesh:
+        m_Shape = std::make_unique<btScaledBvhTriangleMeshShape>(
+            static_cast<BulletTriangleMesh*>(m_Desc.triangleMesh)->GetShape(), btVector3(1, 1, 1));
+        break;
+    }
+    m_Shape->setUserPointer(this);
+    if (m_TriggerObject)
+        m_TriggerObject->setCollisionShape(m_Shape.get());
+}
+
+void BulletShape::SetFlag(uint32_t bits, bool value)
+{
+    const bool wasTrigger = IsTrigger();
+    m_Desc.shapeFlags = value ? (m_Desc.shapeFlags | bits) : (m_Desc.shapeFlags & ~bits);
+    if (wasTrigger != IsTrigger())
+        m_Actor.Rebuild();
+}
+
+void BulletShape::MakeTriggerObject(bool make)
+{
+    if (!make)
+    {
+        m_TriggerObject.reset();
+        return;
+    }
+    if (!m_TriggerObject)
+    {
+        m_TriggerObject = std::make_unique<btCollisionObject>();
+        m_TriggerObject->setCollisionShape(m_Shape.get());
+        m_TriggerObject->setUserPointer(&m_TriggerTag);
+    }
+    int flags = btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    if (!m_Actor.IsDynamic())
+        flags |= btCollisionObject::CF_STATIC_OBJECT;
+    m_TriggerObject->setCollisionFlags(flags);
+    m_TriggerObject->setActivationState(m_Actor.IsDynamic() ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    SyncTriggerObject();
+}
+
+void BulletShape::SyncTriggerObject()
+{
+    if (m_TriggerObject)
+        m_TriggerObject->setWorldTransform(GetWorldTransform());
+}
+
+btTransform BulletShape::GetWorldTransform() const { return m_Actor.GetActorTransform() * ToBt(m_Desc.localPose); }
+
+void BulletShape::SetLocalPose(const KitPose& pose)
+{
+    m_Desc.localPose = pose;
+    m_Actor.Rebuild();
+}
+
+KitPose BulletShape::GetGlobalPose() const { return ToKit(GetWorldTransform()); }
+
+void BulletShape::SetGlobalPose(const KitPose& pose)
+{
+    if (m_Actor.IsDynamic())
+        return;
+    m_Actor.SetGlobalPose(ToKit(ToBt(pose) * ToBt(m_Desc.localPose).inverse()));
+}
+
+KitBounds BulletShape::GetWorldBounds() const
+{
+    btVector3 lo, hi;
+    m_Shape->getAabb(GetWorldTransform(), lo, hi);
+    return KitBounds{ToKit((lo + hi) * 0.5f), ToKit((hi - lo) * 0.5f)};
+}
+
+void BulletShape::SetBoxHalfExtents(const KitVec3& extents)
+{
+    if (m_Desc.type != KitShapeType::kBox)
+        return;
+    m_Desc.boxHalfExtents = extents;
+    BuildShape();
+    m_Actor.Rebuild();
+}
+
+void BulletShape::SetRadius(float radius)
+{
+    if (m_Desc.type != KitShapeType::kSphere && m_Desc.type != KitShapeType::kCapsule)
+        return;
+    m_Desc.radius = radius;
+    BuildShape();
+    m_Actor.Rebuild();
+}
+
+void BulletShape::SetHeight(float height)
+{
+    if (m_Desc.type != KitShapeType::kCapsule)
+        return;
+    m_Desc.height = height;
+    BuildShape();
+    m_Actor.Rebuild();
+}
+
+void BulletShape::SetCCDSkeleton(KitCCDSkeleton* skeleton)
+{
+    m_Desc.ccdSkeleton = skeleton;
+    m_Actor.Rebuild();
+}
+
+float BulletShape::GetVolume() const
+{
+    const float pi = 3.14159265f;
+    switch (m_Desc.type)
+    {
+    case KitShapeType::kBox:
+        return 8.0f * m_Desc.boxHalfExtents.x * m_Desc.boxHalfExtents.y * m_Desc.boxHalfExtents.z;
+    case KitShapeType::kSphere:
+        return 4.0f / 3.0f * pi * m_Desc.radius * m_Desc.radius * m_Desc.radius;
+    case KitShapeType::kCapsule:
+        return pi * m_Desc.radius * m_Desc.radius * (m_Desc.height + 4.0f / 3.0f * m_Desc.radius);
+    default:
+    {
+        btVector3 lo, hi;
+        m_Shape->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 size = hi - lo;
+        return float(size.x() * size.y() * size.z());
+    }
+    }
+}
+
+void BulletShape::FillBarycentric(KitRaycastHit& hit) const
+{
+    hit.u = hit.v = 0.0f;
+    if (m_Desc.type != KitShapeType::kTriangleMesh || hit.faceID < 0)
+        return;
+    KitVec3 c[3];
+    if (!m_Desc.triangleMesh->GetTriangle(uint32_t(hit.faceID), c))
+        return;
+    const btTransform world = GetWorldTransform();
+    const btVector3 a = world * ToBt(c[0]), b = world * ToBt(c[1]), d = world * ToBt(c[2]);
+    const btVector3 p = ToBt(hit.point);
+    const btVector3 v0 = b - a, v1 = d - a, v2 = p - a;
+    const btScalar d00 = v0.dot(v0), d01 = v0.dot(v1), d11 = v1.dot(v1), d20 = v2.dot(v0), d21 = v2.dot(v1);
+    const btScalar denom = d00 * d11 - d01 * d01;
+    if (std::fabs(denom) < 1e-12f)
+        return;
+    hit.u = float((d11 * d20 - d01 * d21) / denom);
+    hit.v = float((d00 * d21 - d01 * d20) / denom);
+}
+
+bool BulletShape::Raycast(const KitVec3& origin, const KitVec3& direction, float maxDistance, KitRaycastHit& hit) const
+{
+    const btVector3 from = ToBt(origin);
+    const float distance = m_Actor.GetBulletScene().LimitRayDistance(from, maxDistance);
+    const btVector3 to = from + ToBt(direction) * distance;
+    btCollisionWorld::ClosestRayResultCallback result(from, to);
+    btCollisionObject* object = m_TriggerObject ? m_TriggerObject.get() : m_Actor.GetObject();
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to),
+                                    object, m_Shape.get(), GetWorldTransform(), result);
+    if (!result.hasHit())
+        return false;
+    hit.shape = const_cast<BulletShape*>(this);
+    hit.point = ToKit(result.m_hitPointWorld);
+    hit.normal = ToKit(result.m_hitNormalWorld.normalized());
+    hit.distance = float(result.m_closestHitFraction) * distance;
+    hit.faceID = 0;
+    return true;
+}
+
+// Cooking: the kit's own cooked form is a small header and the raw arrays.
+bool CookTriangleMesh(const KitTriangleMeshDesc& desc, KitStream& stream)
+{
+    if (desc.points == nullptr || desc.triangles == nullptr || desc.numVertices == 0 || desc.numTriangles == 0 ||
+        desc.pointStrideBytes < 12)
+        return false;
+    const bool small = (desc.flags & kMesh16BitIndices) != 0;
+    if (desc.triangleStrideBytes < (small ? 6u : 12u))
+        return false;
+    const uint32_t header[5] = {kTriangleMeshMagic, kCookedVersion, desc.numVertices, desc.numTriangles, 0};
+    stream.StoreBuffer(header, sizeof(header));
+    for (uint32_t i = 0; i < desc.numVertices; ++i)
+    {
+        const float* p = PointAt(desc.points, desc.pointStrideBytes, i);
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(p[k]))
+                return false;
+        stream.StoreBuffer(p, 12);
+    }
+    for (uint32_t t = 0; t < desc.numTriangles; ++t)
+    {
+        const uint8_t* tri = static_cast<const uint8_t*>(desc.triangles) + size_t(t) * desc.triangleStrideBytes;
+        uint32_t index[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            if (small)
+            {
+                uint16_t v;
+                std::memcpy(&v, tri + 2 * k, 2);
+                index[k] = v;
+            }
+            else
+                std::memcpy(&index[k], tri + 4 * k, 4);
+            if (index[k] >= desc.numVertices)
+                return false;
+        }
+        if (desc.flags & kMeshFlipNormals)
+            std::swap(index[1], index[2]);
+        stream.StoreBuffer(index, sizeof(index));
+    }
+    return true;
+}
+
+bool CookConvexMesh(const KitConvexMeshDesc& desc, KitStream& stream)
+{
+    if (desc.points == nullptr || desc.numVertices < 3 || desc.pointStrideBytes < 12)
+        return false;
+    const uint32_t header[3] = {kConvexMeshMagic, kCookedVersion, desc.numVertices};
+    stream.StoreBuffer(header, sizeof(header));
+    for (uint32_t i = 0; i < desc.numVertices; ++i)
+    {
+        const float* p = PointAt(desc.points, desc.pointStrideBytes, i);
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(p[k]))
+                return false;
+        stream.StoreBuffer(p, 12);
+    }
+    return true;
+}
+
+bool InitCooking(KitOutputStream*) { return true; }
+void CloseCooking() {}
+
+KitTriangleMesh* BulletSDK::CreateTriangleMesh(KitStream& stream)
+{
+    uint32_t header[5];
+    for (uint32_t& word : header)
+        if (!ReadU32(stream, word))
+        {
+            Error("The cooked triangle mesh is cut short.");
+            return nullptr;
+        }
+    if (header[0] != kTriangleMeshMagic || header[1] != kCookedVersion || header[2] == 0 || header[3] == 0)
+    {
+        Error("The stream does not hold a cooked triangle mesh.");
+        return nullptr;
+    }
+    std::vector<float> vertices;
+    if (header[2] > 0x40000000u / 3 || !ReadFloats(stream, header[2] * 3, vertices))
+    {
+        Error("The cooked triangle mesh's vertices are damaged.");
+        return nullptr;
+    }
+    std::vector<int> indices;
+    if (header[3] > 0x40000000u / 3)
+    {
+        Error("The cooked triangle mesh's triangles are damaged.");
+        return nullptr;
+    }
+    const uint32_t indexCount = header[3] * 3;
+    while (indices.size() < indexCount)
+    {
+        uint32_t index;
+        if (!ReadU32(stream, index) || index >= header[2])
+        {
+            Error("The cooked triangle mesh's triangles are damaged.");
+            return nullptr;
+        }
+        indices.push_back(int(index));
+    }
+    ++m_TriangleMeshCount;
+    return new BulletTriangleMesh(std::move(vertices), std::move(indices));
+}
+
+void BulletSDK::ReleaseTriangleMesh(KitTriangleMesh& mesh)
+{
+    --m_TriangleMeshCount;
+    delete &mesh;
+}
+
+KitConvexMesh* BulletSDK::CreateConvexMesh(KitStream& stream)
+{
+    uint32_t header[3];
+    for (uint32_t& word : header)
+        if (!ReadU32(stream, word))
+        {
+            Error("The cooked convex mesh is cut short.");
+            return nullptr;
+        }
+    std::vector<float> points;
+    if (header[0] != kConvexMeshMagic || header[1] != kCookedVersion || header[2] < 3 || header[2] > 0x40000000u / 3 ||
+        !ReadFloats(stream, header[2] * 3, points))
+    {
+        Error("The stream does not hold a cooked convex mesh.");
+        return nullptr;
+    }
+    return new BulletConvexMesh(std::move(points));
+}
+
+void BulletSDK::ReleaseConvexMesh(KitConvexMesh& mesh) { delete &mesh; }
+
+KitCCDSkeleton* BulletSDK::CreateCCDSkeleton(const KitVec3* points, int pointCount, const uint32_t*, int, uint32_t)
+{
+    // The simulation sweeps a sphere: the skeleton's inner radius is what it keeps.
+    float radius = 3.4028235e38f;
+    for (int i = 0; i < pointCount; ++i)
+    {
+        const float r = std::sqrt(points[i].x * points[i].x + points[i].y * points[i].y + points[i].z * points[i].z);
+        radius = std::min(radius, r);
+    }
+    return new BulletCCDSkeleton(pointCount > 0 ? radius : 0.0f);
+}
+
+void BulletSDK::ReleaseCCDSkeleton(KitCCDSkeleton& skeleton) { delete &skeleton; }
+} // namespace PhysicsKit

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <thread>
+
+#include "Platform/ScriptRuntime/Array.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/Tests/PhysicsTestEnvironment.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "ScriptApi/PhysicsQueries.h"
+
+namespace PhysicsQueryTests
+{
+using Queries = PhysicsTest;
+
+class RayRow : public PhysicsTest
+{
+public:
+    // Three unit boxes along +z at 5, 10 and 15; the middle one on a body.
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        manager->SetGravity(Vector3f(0, 0, 0));
+        for (int i = 0; i < 3; ++i)
+        {
+            GameObject& box = MakeObject("box", Vector3f(0, 0, 5.0f * float(i + 1)));
+            if (i == 1)
+                bodies[i] = &AddBody(box);
+            boxes[i] = &AddBox(box);
+        }
+    }
+    BoxCollider* boxes[3] = {};
+    Rigidbody* bodies[3] = {};
+};
+
+TEST_F(RayRow, PhysicsRaycastThroughTheInternalCallHitsTheNearestBox)
+{
+    ZanthEngine::RaycastHit hit{};
+    ASSERT_TRUE(ZanthEngine::Physics::Raycast(ZanthEngine::Vector3(0, 0, 0), ZanthEngine::Vector3(0, 0, 2), hit,
+                                              std::numeric_limits<float>::infinity(), -1));
+    EXPECT_NEAR(hit.m_Point.z, 4.5f, 1e-3f);
+    EXPECT_NEAR(hit.m_Normal.z, -1.0f, 1e-3f);
+    EXPECT_NEAR(hit.m_Distance, 4.5f, 1e-3f);
+    EXPECT_EQ(ScriptingObjectToObject(hit.m_Collider), boxes[0]);
+    EXPECT_EQ(hit.get_rigidbody(), nullptr);
+
+    System::Array* all = ZanthEngine::Physics::RaycastAll(ZanthEngine::Vector3(0, 0, 0), ZanthEngine::Vector3(0, 0, 1), 100, -1);
+    ASSERT_EQ(all->get_Length(), 3);
+    int bodyHits = 0;
+    for (int i = 0; i < 3; ++i)
+        bodyHits += all->Elements<ZanthEngine::RaycastHit>()[i].get_rigidbody() != nullptr;
+    EXPECT_EQ(bodyHits, 1);
+}
+
+TEST_F(RayRow, AZeroDirectionASkippedLayerAndAnUnhitTriggerGiveNothing)
+{
+    ZanthEngine::RaycastHit hit{};
+    EXPECT_FALSE(ZanthEngine::Physics::Raycast(ZanthEngine::Vector3(0, 0, 0), ZanthEngine::Vector3(0, 0, 0), hit, 100, -1));
+    EXPECT_EQ(hit.m_Collider, nullptr);
+    EXPECT_EQ(ZanthEngine::Physics::RaycastAll(ZanthEngine::Vector3(0, 0, 0), ZanthEngine::Vector3(0, 0, 0), 100, -1)->get_Length(), 0);
+    EXPECT_FALSE(ZanthEngine::Physics::Raycast(ZanthEngine::Vector3(0, 0, 0), ZanthEngine::Vector3(0, 0, 1), hit, 100, ~1));
+
+    // Triggers take part unless raycasts may not hit them; the flag applies to shapes made after it.
+    boxes[0]->SetIsTrigger(true);
+    ASSERT_TRUE(ZanthEngine::Physics::Raycast(ZanthEngine::Vector3(0, 0, 0), ZanthEngine::Vector3(0, 0, 1), hit, 100, -1));
+    EXPECT_EQ(ScriptingObjectToObject(hit.m_Collider), boxes[0]);
+    manager->m_RaycastsHitTriggers = false;
+    boxes[0]->ReCreate();
+    ASSERT_TRUE(ZanthEngine::Physics::Raycast(ZanthEngine::Vector3(0, 0, 0), ZanthEngine::Vector3(0, 0, 1), hit, 100, -1));
+    EXPECT_EQ(ScriptingObjectToObject(hit.m_Collider), boxes[1]);
+    boxes[0]->SetIsTrigger(false);
+    ASSERT_TRUE(ZanthEngine::Physics::Raycast(ZanthEngine::Vector3(0, 0, 0), ZanthEngine::Vector3(0, 0, 1), hit, 100, -1));
+    EXPECT_EQ(ScriptingObjectToObject(hit.m_Collider), boxes[0]) << "a trigger turned solid is hit again";
+}
+
+TEST_F(RayRow, TheRaycastDoorAnswersSingleRaysAndBatchesFromAWorker)
+{
+    RaycastResult3D single;
+    const float origin[3] = {0, 0, 12}, direction[3] = {0, 0, -1};
+    ASSERT_TRUE(GetIRaycast().Raycast(origin, direction, 100, -1, single));
+    EXPECT_EQ(single.colliderInstanceID, boxes[1]->GetInstanceID());
+    EXPECT_EQ(single.bodyInstanceID, bodies[1]->GetInstanceID());
+    const float far[3] = {0, 0, 20};
+    ASSERT_TRUE(GetIRaycast().Raycast(far, direction, 100, -1, single));
+    EXPECT_EQ(single.bodyInstanceID, boxes[2]->GetInstanceID()) << "a collider without a body reports its own id";
+
+    boxes[2]->SetIsTrigger(true);
+    std::vector<RaycastSegment3D> segments(4);
+    auto set = [&](int i, Vector3f a, Vector3f b) {
+        segments[size_t(i)].start[0] = a.x, segments[size_t(i)].start[1] = a.y, segments[size_t(i)].start[2] = a.z;
+        segments[size_t(i)].end[0] = b.x, segments[size_t(i)].end[1] = b.y, segments[size_t(i)].end[2] = b.z;
+    };
+    set(0, Vector3f(0, 0, 0), Vector3f(0, 0, 20));      // first box
+    set(1, Vector3f(3, 0, 0), Vector3f(3, 0, 20));      // beside the row
+    set(2, Vector3f(0, 0, 1), Vector3f(0, 0, 1.0000001f)); // too short
+    set(3, Vector3f(0, 0, 17), Vector3f(0, 0, 14));     // inside the trigger only
+    std::vector<BatchRaycastResult3D> results(4);
+    int count = -1;
+    std::thread worker([&] { count = GetIRaycast().BatchRaycast(segments.data(), 4, results.data(), -1, false); });
+    worker.join();
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(results[0].segment, 0);
+    EXPECT_NEAR(results[0].hit.point[2], 4.5f, 1e-3f);
+    EXPECT_EQ(results[0].hit.colliderInstanceID, boxes[0]->GetInstanceID());
+    EXPECT_EQ(GetIRaycast().BatchRaycast(segments.data(), 1, results.data(), -1, true), 1);
+}
+} // namespace PhysicsQueryTests

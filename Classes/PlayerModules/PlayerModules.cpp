@@ -16,6 +16,7 @@
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
@@ -60,6 +61,7 @@ const EngineModule* const kPlayerModules[] = {
     &kGUILayerModule,
     &kPhysics2DModule,
     &kTerrainModule,
+    &kNavigationModule,
     &kScriptBehavioursModule,
     &kAudioModule,
     &kPhysicsModule,

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/NavMesh/NavMeshCarveScheduler.h"
 #include "Runtime/NavMesh/NavMeshCarving.h"
@@ -251,6 +252,20 @@ TEST(NavCarving, ARefusedCarvedTileLeavesTheBakedOneInPlace)
     EXPECT_EQ(tile->header->polyCount, 1);
     NavQueryPtr query(CreateNavMeshQuery(mesh.get(), 64));
     EXPECT_NE(NearestTestPoly(*query, Vector3f(0.5f, 0, 0.5f)), 0u);
+}
+
+// A 64 x 64 cell tile holds 4096 polygons; a thin box across it on the diagonal splits every cell it
+// crosses, so the carve would make more than a tile may hold and the tile stays baked.
+TEST(NavCarving, TooManyPolygonsLeavesTheTileBaked)
+{
+    NavGridDesc desc = FlatTestGrid(1, 64);
+    desc.walkableRadius = 0.0f;
+    NavMeshPtr mesh = LoadTestNavMesh(BuildNavTileSet(desc));
+    LogCapture capture;
+    EXPECT_FALSE(CarveCell(mesh.get(), 0, 0, {BoxMatrix(Vector3f(32, 0.5f, 32), Vector3f(0, kQuarterTurn / 2, 0))},
+                           {Vector3f(40.0f, 0.5f, 0.05f)}));
+    EXPECT_EQ(capture.CountContaining("NavMesh carving failed. Too many polygons created ("), 1u);
+    EXPECT_GT(TileAtCell(mesh.get(), 0, 0, 0)->header->bvNodeCount, 0);
 }
 
 namespace

@@ -60,9 +60,9 @@ const EngineModule* const kPlayerModules[] = {
     &kRenderersModule,
     &kGUILayerModule,
     &kPhysics2DModule,
+    &kScriptBehavioursModule,
     &kTerrainModule,
     &kNavigationModule,
-    &kScriptBehavioursModule,
     &kAudioModule,
     &kPhysicsModule,
     // clips and the legacy animation: over the renderers (material curves) and the scripts (events)

@@ -869,6 +869,31 @@ bool BuildSampleData(const std::string& folder, DataContent content)
         if (std::strcmp(entry.name, "UI-DefaultFont.shader") == 0)
             mapper->AddShader(*shader, EngineString("UI/Default Font"));
     }
+    // The terrain's splat passes and base-map shader, found by name through the script mapper; the
+    // first pass lists the other two as the dependencies it names, as a stored shader resolves them.
+    const struct
+    {
+        int32_t fileID;
+        const char* file;
+        const char* name;
+    } terrainShaders[] = {{10500, "Diffuse.shader", "Diffuse"},
+                          {10501, "Terrain-AddPass.shader", "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass"},
+                          {10502, "Terrain-FirstPass.shader", "Nature/Terrain/Diffuse"}};
+    ShaderDependencies terrainDependencies;
+    for (const auto& entry : terrainShaders)
+    {
+        EngineString text;
+        read &= ReadText(std::string(ZANTH_TERRAIN_SHADERS_DIR) + "/" + entry.file, text);
+        Shader* shader = scene.Keep(Make<Shader>());
+        shader->SetText(text);
+        shader->SetName(entry.name);
+        if (std::strcmp(entry.file, "Terrain-FirstPass.shader") == 0)
+            shader->m_Dependencies = terrainDependencies;
+        else
+            terrainDependencies.push_back(PPtr<Shader>(shader));
+        resources.AddAt(entry.fileID, *shader);
+        mapper->AddShader(*shader, EngineString(entry.name));
+    }
     Material* spriteMaterial = scene.Keep(Make<Material>());
     spriteMaterial->SetName("Sprites-Default");
     spriteMaterial->SetShader(spriteShader);

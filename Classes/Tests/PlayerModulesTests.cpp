@@ -63,6 +63,7 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Navigation/NavMeshAsset.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Tree.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -145,7 +146,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(CapsuleCollider, false),  BUILT(RaycastCollider, false),   BUILT(MeshCollider, false),
     BUILT(ConstantForce, false),
     BUILT(TerrainData, false),      BUILT(Tree, false),
-    BUILT(NavMeshLayers, false),    BUILT(NavMesh, false),
+    BUILT(NavMeshLayers, false),    BUILT(NavMesh, false),           BUILT(NavMeshSettings, false),
     BUILT(AudioManager, false),     BUILT(AudioListener, false),     BUILT(AudioSource, false),
     BUILT(AudioClip, false),        BUILT(AudioBehaviour, true),     BUILT(AudioReverbFilter, false),
     BUILT(AudioHighPassFilter, false), BUILT(AudioChorusFilter, false), BUILT(AudioReverbZone, false),

@@ -1,6 +1,7 @@
 #include "Runtime/Navigation/NavMeshAsset.h"
 
 #include "Foundation/Logging/LogAssert.h"
+#include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
@@ -34,6 +35,9 @@ void NavMesh::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void NavMesh::Destroy()
 {
+    // The crowd leaves this mesh before it is freed.
+    if (NavMeshManager* manager = GetNavMeshManager())
+        manager->OnNavMeshDestroyed(m_Mesh);
     DestroyNavMesh(m_Mesh);
     m_Mesh = nullptr;
     DestroyNavMeshQuery(m_Query);

@@ -2,6 +2,9 @@
 
 #include "Runtime/Navigation/NavMeshAsset.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
+#include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
+#include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 
 namespace
@@ -10,7 +13,12 @@ void RegisterNavigationClasses()
 {
     RegisterModuleClass<NavMeshLayers>();
     RegisterModuleClass<NavMesh>();
+    // The settings class's callbacks make and destroy the manager.
+    RegisterModuleClass<NavMeshSettings>(&NavMeshSettings::InitializeClass, nullptr, &NavMeshSettings::CleanupClass);
 }
+
+const FrameWork kNavigationFrameWork[] = {{FramePhase::kNavigation, &NavigationFrameUpdate}};
 } // namespace
 
-const EngineModule kNavigationModule = {.name = "Navigation", .registerClasses = &RegisterNavigationClasses};
+const EngineModule kNavigationModule = {.name = "Navigation", .registerClasses = &RegisterNavigationClasses,
+                                       .frameWork = kNavigationFrameWork};

@@ -1,5 +1,6 @@
-// Reading the navigation layers or a navigation mesh asset from its stored form and using it: every
-// layer's cost, or the asset's runtime mesh built from its tile set and a height asked through its query.
+// Reading the navigation layers, a navigation mesh asset or the scene's settings from the stored form and
+// using them: every layer's cost, the asset's runtime mesh built from its tile set and a height asked
+// through its query, or the manager stepped on the mesh the settings name.
 // Input: one byte choosing the class, then the bytes of the serialized object.
 
 #include <vector>
@@ -8,6 +9,8 @@
 #include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/Navigation/NavMeshAsset.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
+#include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/NavMesh/NavMeshTileBuilder.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
@@ -16,8 +19,8 @@
 
 namespace
 {
-const int kClasses[] = {ClassID(NavMeshLayers), ClassID(NavMesh)};
-constexpr int kKinds = 2;
+const int kClasses[] = {ClassID(NavMeshLayers), ClassID(NavMesh), ClassID(NavMeshSettings)};
+constexpr int kKinds = 3;
 
 void UseAsset(NavMesh& asset)
 {
@@ -61,6 +64,15 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
     bytes = WriteObjectBytes(*asset);
     bytes.insert(bytes.begin(), uint8_t(1));
     seeds.Add("asset", bytes.data(), bytes.size());
+
+    // Settings naming the asset: reading them starts the crowd on its mesh.
+    auto* settings = static_cast<NavMeshSettings*>(
+        Object::Produce(ClassID(NavMeshSettings), 0, kMemBaseObject, kCreateObjectDefault));
+    settings->m_NavMesh = asset;
+    bytes = WriteObjectBytes(*settings);
+    bytes.insert(bytes.begin(), uint8_t(2));
+    seeds.Add("settings", bytes.data(), bytes.size());
+    Object::DestroyObject(settings);
     Object::DestroyObject(asset);
 }
 
@@ -80,8 +92,10 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
             total += layers->GetLayerCost(i);
         (void)total;
     }
-    else
+    else if (kind == 1)
         UseAsset(*static_cast<NavMesh*>(object));
+    else if (NavMeshManager* manager = GetNavMeshManager())
+        manager->Update();
     Object::DestroyObject(object);
     return 0;
 }

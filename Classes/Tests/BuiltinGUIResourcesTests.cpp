@@ -69,16 +69,32 @@ void CheckBuiltGUIResources(const std::string& resources)
 }
 } // namespace
 
-// The data builder's GUI resources: the two clip shaders, the default skin with its pictures, the warning sign.
-TEST(BuiltinGUIResources, TheClipShadersAndTheSkinPicturesAreWrittenUnderTheirNames)
+// The sample's data written by the data builder into a temporary folder, read through a persistent
+// manager of the test's own when the engine has none.
+class BuiltinGUIResources : public ::testing::Test
 {
-    StartPlayerEngineOnce();
+protected:
+    void SetUp() override
+    {
+        StartPlayerEngineOnce();
+        const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder.Path());
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+        ownManager = GetPersistentManagerPtr() == nullptr;
+        if (ownManager)
+            InitPersistentManager();
+    }
+    void TearDown() override
+    {
+        if (ownManager)
+            CleanupPersistentManager();
+    }
     TemporaryFolder folder;
-    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder.Path());
-    ASSERT_EQ(built.exitCode, 0) << built.output;
-    const bool ownManager = GetPersistentManagerPtr() == nullptr;
-    if (ownManager)
-        InitPersistentManager();
+    bool ownManager = false;
+};
+
+// The data builder's GUI resources: the two clip shaders, the default skin with its pictures, the warning sign.
+TEST_F(BuiltinGUIResources, TheClipShadersAndTheSkinPicturesAreWrittenUnderTheirNames)
+{
     // The skin's script class is found through the engine image.
     ScriptClassManager* scripts = static_cast<ScriptClassManager*>(
         Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
@@ -89,21 +105,12 @@ TEST(BuiltinGUIResources, TheClipShadersAndTheSkinPicturesAreWrittenUnderTheirNa
     }
     CheckBuiltGUIResources(folder.Path("zanth default resources"));
     Object::DestroyObject(scripts);
-    if (ownManager)
-        CleanupPersistentManager();
 }
 
 // The terrain's shaders in the built-in resources: the first pass names the add pass and the base-map
 // shader as its dependencies, and both splat passes carry the four-layer tag.
-TEST(BuiltinTerrainShaders, TheSplatPassesAndTheBaseMapShaderAreWrittenWithTheirDependencies)
+TEST_F(BuiltinGUIResources, TheTerrainSplatPassesAndBaseMapShaderAreWrittenWithTheirDependencies)
 {
-    StartPlayerEngineOnce();
-    TemporaryFolder folder;
-    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder.Path());
-    ASSERT_EQ(built.exitCode, 0) << built.output;
-    const bool ownManager = GetPersistentManagerPtr() == nullptr;
-    if (ownManager)
-        InitPersistentManager();
     {
         const std::string resources = folder.Path("zanth default resources");
         BuiltFileObjects objects(resources.substr(0, resources.rfind('/')));
@@ -125,6 +132,4 @@ TEST(BuiltinTerrainShaders, TheSplatPassesAndTheBaseMapShaderAreWrittenWithTheir
             Object::DestroyObject(material);
         }
     }
-    if (ownManager)
-        CleanupPersistentManager();
 }

@@ -34,14 +34,8 @@ protected:
     void SetUp() override
     {
         TerrainTest::SetUp();
-        device = EnsureGLES30Device();
-        if (device == nullptr)
+        if (!StartDevice())
             GTEST_SKIP() << "no headless OpenGL ES 3 context";
-        SetGfxDevice(device);
-        device->InvalidateState();
-        RenderTexture::SetActive(nullptr);
-        device->SetViewport(0, 0, kTestWidth, kTestHeight);
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
         const char* splatProperties = "_Control (\"c\", 2D) = \"black\" {}\n_Splat0 (\"0\", 2D) = \"white\" {}";
         MakeShader(FlatShaderText("Nature/Terrain/Diffuse", "1.0, 1.0, 1.0, 1.0", splatProperties, "\"SplatCount\" = \"4\""),
                    "Nature/Terrain/Diffuse");
@@ -54,6 +48,19 @@ protected:
     {
         TerrainTest::TearDown();
         SetGfxDevice(nullptr);
+    }
+    // The headless device drawing the whole test surface; false without one.
+    bool StartDevice()
+    {
+        device = EnsureGLES30Device();
+        if (device == nullptr)
+            return false;
+        SetGfxDevice(device);
+        device->InvalidateState();
+        RenderTexture::SetActive(nullptr);
+        device->SetViewport(0, 0, kTestWidth, kTestHeight);
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
+        return true;
     }
     // A sloped terrain of 33 x 33 samples, 1 unit apart, rising to 8 units along x with ripples.
     // The first sample column is world column offsetX, so that neighbours share their edge samples.
@@ -161,14 +168,8 @@ protected:
     void SetUp() override
     {
         TerrainTest::SetUp();
-        device = EnsureGLES30Device();
-        if (device == nullptr)
+        if (!StartDevice())
             GTEST_SKIP() << "no headless OpenGL ES 3 context";
-        SetGfxDevice(device);
-        device->InvalidateState();
-        RenderTexture::SetActive(nullptr);
-        device->SetViewport(0, 0, kTestWidth, kTestHeight);
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
         const struct
         {
             const char* file;

@@ -17,6 +17,7 @@
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Networking/NetworkingModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
@@ -67,6 +68,8 @@ const EngineModule* const kPlayerModules[] = {
     &kPhysicsModule,
     // clips and the legacy animation: over the renderers (material curves) and the scripts (events)
     &kAnimationModule,
+    // the multiplayer layer: dormant unless a connection is made
+    &kNetworkingModule,
     &kUIModule,
     &kScriptApiModule,
     // the social platform's classes join the engine API's image

@@ -23,6 +23,7 @@
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/PlatformLayer/PlatformLayerModule.h"
 #include "Runtime/Player/PlayerModule.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
@@ -59,6 +60,7 @@ const EngineModule* const kPlayerModules[] = {
     &kLightingModule,
     &kCameraModule,
     &kRenderersModule,
+    &kParticlesModule,
     &kGUILayerModule,
     &kPhysics2DModule,
     &kScriptBehavioursModule,

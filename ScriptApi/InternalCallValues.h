@@ -18,6 +18,7 @@ struct ColorRGBA32;
 template<class T>
 struct RectT;
 typedef RectT<float> Rectf;
+struct TreeInstance;
 
 namespace ZanthEngine
 {
@@ -31,6 +32,7 @@ struct Ray;
 struct Color;
 struct Color32;
 struct Rect;
+struct TreeInstance;
 } // namespace ZanthEngine
 
 template<> struct Script::InternalCallValue<ZanthEngine::Vector2> { typedef Vector2f Native; };
@@ -43,3 +45,4 @@ template<> struct Script::InternalCallValue<ZanthEngine::Ray> { typedef ::Ray Na
 template<> struct Script::InternalCallValue<ZanthEngine::Color> { typedef ColorRGBAf Native; };
 template<> struct Script::InternalCallValue<ZanthEngine::Color32> { typedef ColorRGBA32 Native; };
 template<> struct Script::InternalCallValue<ZanthEngine::Rect> { typedef Rectf Native; };
+template<> struct Script::InternalCallValue<ZanthEngine::TreeInstance> { typedef ::TreeInstance Native; };

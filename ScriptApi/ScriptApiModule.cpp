@@ -23,6 +23,7 @@
 #include "ScriptApi/TextApi.h"
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/SerializedValueClasses.h"
+#include "ScriptApi/TerrainApi.h"
 #include "ScriptApi/UIApi.h"
 #include "ScriptApi/YieldInstructions.h"
 #include "ScriptApi/ZanthEvents.h"
@@ -97,6 +98,7 @@ void Startup()
     ZanthEngine::RegisterTextApi(s_Image);
     ZanthEngine::RegisterSendMouseEvents(s_Image);
     ZanthEngine::RegisterAudioBindings(s_Image);
+    ZanthEngine::RegisterTerrainApi(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
     ZanthEngine::RegisterUIApi(s_Image);

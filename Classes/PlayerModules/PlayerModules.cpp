@@ -16,11 +16,14 @@
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Networking/NetworkingModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/PlatformLayer/PlatformLayerModule.h"
 #include "Runtime/Player/PlayerModule.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
@@ -57,14 +60,18 @@ const EngineModule* const kPlayerModules[] = {
     &kLightingModule,
     &kCameraModule,
     &kRenderersModule,
+    &kParticlesModule,
     &kGUILayerModule,
     &kPhysics2DModule,
-    &kTerrainModule,
     &kScriptBehavioursModule,
+    &kTerrainModule,
+    &kNavigationModule,
     &kAudioModule,
     &kPhysicsModule,
     // clips and the legacy animation: over the renderers (material curves) and the scripts (events)
     &kAnimationModule,
+    // the multiplayer layer: dormant unless a connection is made
+    &kNetworkingModule,
     &kUIModule,
     &kScriptApiModule,
     // the social platform's classes join the engine API's image

@@ -7,6 +7,7 @@
 #include "Runtime/AssetFiles/PersistentManager.h"
 #include "Foundation/Testing/ChildProcess.h"
 #include "Foundation/Testing/TemporaryFolder.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/Player/BuiltinResources.h"
@@ -68,16 +69,32 @@ void CheckBuiltGUIResources(const std::string& resources)
 }
 } // namespace
 
-// The data builder's GUI resources: the two clip shaders, the default skin with its pictures, the warning sign.
-TEST(BuiltinGUIResources, TheClipShadersAndTheSkinPicturesAreWrittenUnderTheirNames)
+// The sample's data written by the data builder into a temporary folder, read through a persistent
+// manager of the test's own when the engine has none.
+class BuiltinGUIResources : public ::testing::Test
 {
-    StartPlayerEngineOnce();
+protected:
+    void SetUp() override
+    {
+        StartPlayerEngineOnce();
+        const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder.Path());
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+        ownManager = GetPersistentManagerPtr() == nullptr;
+        if (ownManager)
+            InitPersistentManager();
+    }
+    void TearDown() override
+    {
+        if (ownManager)
+            CleanupPersistentManager();
+    }
     TemporaryFolder folder;
-    const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + folder.Path());
-    ASSERT_EQ(built.exitCode, 0) << built.output;
-    const bool ownManager = GetPersistentManagerPtr() == nullptr;
-    if (ownManager)
-        InitPersistentManager();
+    bool ownManager = false;
+};
+
+// The data builder's GUI resources: the two clip shaders, the default skin with its pictures, the warning sign.
+TEST_F(BuiltinGUIResources, TheClipShadersAndTheSkinPicturesAreWrittenUnderTheirNames)
+{
     // The skin's script class is found through the engine image.
     ScriptClassManager* scripts = static_cast<ScriptClassManager*>(
         Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
@@ -88,6 +105,31 @@ TEST(BuiltinGUIResources, TheClipShadersAndTheSkinPicturesAreWrittenUnderTheirNa
     }
     CheckBuiltGUIResources(folder.Path("zanth default resources"));
     Object::DestroyObject(scripts);
-    if (ownManager)
-        CleanupPersistentManager();
+}
+
+// The terrain's shaders in the built-in resources: the first pass names the add pass and the base-map
+// shader as its dependencies, and both splat passes carry the four-layer tag.
+TEST_F(BuiltinGUIResources, TheTerrainSplatPassesAndBaseMapShaderAreWrittenWithTheirDependencies)
+{
+    {
+        const std::string resources = folder.Path("zanth default resources");
+        BuiltFileObjects objects(resources.substr(0, resources.rfind('/')));
+        Shader* diffuse = ObjectCast<Shader>(objects.Load(resources, 10500));
+        Shader* add = ObjectCast<Shader>(objects.Load(resources, 10501));
+        Shader* first = ObjectCast<Shader>(objects.Load(resources, 10502));
+        ASSERT_NE(diffuse, nullptr);
+        ASSERT_NE(add, nullptr);
+        ASSERT_NE(first, nullptr);
+        EXPECT_STREQ(diffuse->GetName(), "Diffuse");
+        EXPECT_STREQ(add->GetName(), "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass");
+        EXPECT_STREQ(first->GetName(), "Nature/Terrain/Diffuse");
+        EXPECT_EQ(first->GetDependency("AddPassShader"), add);
+        EXPECT_EQ(first->GetDependency("BaseMapShader"), diffuse);
+        for (Shader* splat : {first, add})
+        {
+            Material* material = Material::CreateMaterial(*splat, 0);
+            EXPECT_EQ(material->GetTag("SplatCount", false, ""), "4") << splat->GetName();
+            Object::DestroyObject(material);
+        }
+    }
 }

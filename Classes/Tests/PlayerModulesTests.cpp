@@ -22,6 +22,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectFilters.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -51,6 +52,9 @@
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Networking/MasterServerInterface.h"
+#include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -61,6 +65,9 @@
 #include "Runtime/Physics2D/Joints2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Navigation/NavMeshAsset.h"
+#include "Runtime/Navigation/NavMeshLayers.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Tree.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -76,6 +83,8 @@
 #include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/Renderers/TextMesh.h"
 #include "Runtime/Renderers/TrailRenderer.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
@@ -128,7 +137,8 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),          BUILT(Skybox, false),
     BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
     BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),    BUILT(Font, false),    BUILT(InputManager, false),
-    BUILT(TextMesh, false),         BUILT(GUIElement, true),         BUILT(GUILayer, false),
+    BUILT(TextMesh, false),         BUILT(ParticleSystem, false),    BUILT(ParticleSystemRenderer, false),
+    BUILT(GUIElement, true),         BUILT(GUILayer, false),
     BUILT(GUIText, false),          BUILT(GUITexture, false),
     BUILT(RectTransform, false),    BUILT(Canvas, false),            BUILT(CanvasRenderer, false),
     BUILT(CanvasGroup, false),
@@ -143,12 +153,14 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(CapsuleCollider, false),  BUILT(RaycastCollider, false),   BUILT(MeshCollider, false),
     BUILT(ConstantForce, false),
     BUILT(TerrainData, false),      BUILT(Tree, false),
+    BUILT(NavMeshLayers, false),    BUILT(NavMesh, false),           BUILT(NavMeshSettings, false),
     BUILT(AudioManager, false),     BUILT(AudioListener, false),     BUILT(AudioSource, false),
     BUILT(AudioClip, false),        BUILT(AudioBehaviour, true),     BUILT(AudioReverbFilter, false),
     BUILT(AudioHighPassFilter, false), BUILT(AudioChorusFilter, false), BUILT(AudioReverbZone, false),
     BUILT(AudioEchoFilter, false),  BUILT(AudioLowPassFilter, false), BUILT(AudioDistortionFilter, false),
     BUILT(AudioFilter, true),
-    BUILT(Animation, false), BUILT(AnimationClip, false), BUILT(Motion, true),
+    BUILT(Animation, false), BUILT(AnimationClip, false), BUILT(Motion, true), BUILT(SkinnedMeshRenderer, false),
+    BUILT(NetworkView, false),      BUILT(NetworkManager, false),    BUILT(MasterServerInterface, false),
 };
 } // namespace
 

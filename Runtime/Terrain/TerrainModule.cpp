@@ -1,6 +1,7 @@
 #include "Runtime/Terrain/TerrainModule.h"
 
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Terrain/TerrainBindings.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainPatch.h"
 #include "Runtime/Terrain/Tree.h"
@@ -17,4 +18,5 @@ void RegisterTerrainClasses()
 } // namespace
 
 const EngineModule kTerrainModule = {.name = "Terrain", .registerClasses = &RegisterTerrainClasses,
+                                     .registerInternalCalls = &RegisterTerrainBindings,
                                      .startup = &InitializeTerrainPatches, .shutdown = &CleanupTerrainPatches};

@@ -67,7 +67,11 @@ TEST(TerrainPatchStrips, AStitchedEdgeUsesOnlyItsEvenVertices)
     DynamicArray<uint32_t> triangles;
     BuildPatchTriangles(15 & ~1, triangles);
     for (uint32_t index : triangles)
+    {
         if (index / 17 == 0)
+        {
             EXPECT_EQ(index % 2, 0u) << "vertex (0, " << index % 17 << ")";
+        }
+    }
 }
 } // namespace terrain_patch_tests

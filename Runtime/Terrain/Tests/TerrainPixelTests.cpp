@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Camera/Camera.h"
@@ -15,7 +19,10 @@
 #include "Runtime/Terrain/TerrainInstance.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Terrain/Tests/TerrainTestEnvironment.h"
+#include "Runtime/Pixels/ImageReference.h"
+#include "Runtime/Terrain/SplatDatabase.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace terrain_pixel_tests
 {
@@ -27,14 +34,8 @@ protected:
     void SetUp() override
     {
         TerrainTest::SetUp();
-        device = EnsureGLES30Device();
-        if (device == nullptr)
+        if (!StartDevice())
             GTEST_SKIP() << "no headless OpenGL ES 3 context";
-        SetGfxDevice(device);
-        device->InvalidateState();
-        RenderTexture::SetActive(nullptr);
-        device->SetViewport(0, 0, kTestWidth, kTestHeight);
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
         const char* splatProperties = "_Control (\"c\", 2D) = \"black\" {}\n_Splat0 (\"0\", 2D) = \"white\" {}";
         MakeShader(FlatShaderText("Nature/Terrain/Diffuse", "1.0, 1.0, 1.0, 1.0", splatProperties, "\"SplatCount\" = \"4\""),
                    "Nature/Terrain/Diffuse");
@@ -47,6 +48,19 @@ protected:
     {
         TerrainTest::TearDown();
         SetGfxDevice(nullptr);
+    }
+    // The headless device drawing the whole test surface; false without one.
+    bool StartDevice()
+    {
+        device = EnsureGLES30Device();
+        if (device == nullptr)
+            return false;
+        SetGfxDevice(device);
+        device->InvalidateState();
+        RenderTexture::SetActive(nullptr);
+        device->SetViewport(0, 0, kTestWidth, kTestHeight);
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
+        return true;
     }
     // A sloped terrain of 33 x 33 samples, 1 unit apart, rising to 8 units along x with ripples.
     // The first sample column is world column offsetX, so that neighbours share their edge samples.
@@ -144,5 +158,88 @@ TEST_F(TerrainPixels, ACameraWhoseCullingMaskLeavesTheTerrainOutDrawsNothing)
     EXPECT_EQ(Render(), 0);
     EXPECT_EQ(BackgroundPixels(0, 0, kTestWidth, kTestHeight), kTestWidth * kTestHeight);
     EXPECT_EQ(terrain.GetRendererSetCount(), 0u);
+}
+
+// The splat and base-map shaders the data builder writes into the built-in resources, drawing a terrain
+// of two layers: red where the alpha map weighs layer 0, blue where it weighs layer 1.
+class TerrainShaderPixels : public TerrainPixels
+{
+protected:
+    void SetUp() override
+    {
+        TerrainTest::SetUp();
+        if (!StartDevice())
+            GTEST_SKIP() << "no headless OpenGL ES 3 context";
+        const struct
+        {
+            const char* file;
+            const char* name;
+        } kShaders[] = {{"Diffuse.shader", "Diffuse"},
+                        {"Terrain-AddPass.shader", "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass"},
+                        {"Terrain-FirstPass.shader", "Nature/Terrain/Diffuse"}};
+        for (const auto& shader : kShaders)
+        {
+            std::ifstream in(std::string(ZANTH_TERRAIN_SHADERS_DIR) + "/" + shader.file);
+            std::stringstream text;
+            text << in.rdbuf();
+            ASSERT_FALSE(text.str().empty()) << shader.file;
+            MakeShader(text.str(), shader.name);
+        }
+    }
+    Texture2D& Uploaded(int size, const std::function<ColorRGBA32(int x, int y)>& colour)
+    {
+        Texture2D& texture = Make<Texture2D>();
+        texture.InitTexture(size, size, RGBA32, 0, 1);
+        ImageReference image;
+        texture.GetImageReference(&image, 0, 0);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                const ColorRGBA32 c = colour(x, y);
+                std::memcpy(image.GetRowPtr(y) + 4 * x, &c, 4);
+            }
+        texture.ApplyKeepMips();
+        return texture;
+    }
+    // A flat terrain of 32 x 32 units whose left half (x < 16) weighs layer 0 and right half layer 1.
+    TerrainData& TwoLayers()
+    {
+        TerrainData& data = MakeTerrainData();
+        FillHeights(data, 33, Vector3f(1, 1, 1), [](int, int) { return 0; });
+        SplatPrototype layers[2];
+        layers[0].texture = &Uploaded(4, [](int, int) { return ColorRGBA32(255, 0, 0, 255); });
+        layers[1].texture = &Uploaded(4, [](int, int) { return ColorRGBA32(0, 0, 255, 255); });
+        for (SplatPrototype& layer : layers)
+            layer.tileSize = Vector2f(8, 8);
+        SplatDatabase& splats = data.GetSplatDatabase();
+        splats.SetSplatPrototypes(layers, 2);
+        const PPtr<Texture2D> alpha[] = {&Uploaded(16, [](int x, int) {
+            return x < 8 ? ColorRGBA32(255, 0, 0, 0) : ColorRGBA32(0, 255, 0, 0);
+        })};
+        splats.SetAlphaTextures(alpha, 1);
+        splats.SetResolutions(16, 16);
+        splats.RegenerateBaseMap(true);
+        return data;
+    }
+};
+
+TEST_F(TerrainShaderPixels, TheLayersBlendByTheAlphaMapAndTheBaseMapMatchesThemBeyondItsDistance)
+{
+    TerrainData& data = TwoLayers();
+    TerrainInstance& terrain = MakeTerrain(data, Vector3f(-16, 0, -16));
+    MakeCamera(Vector3f(0, 30, 0), Vector3f(90, 0, 0));
+    ASSERT_GT(Render(), 0);
+    const Pixel left = ReadTestPixel(16, 32), right = ReadTestPixel(48, 32);
+    EXPECT_EQ(left.r, 255);
+    EXPECT_EQ(left.b, 0);
+    EXPECT_EQ(right.r, 0);
+    EXPECT_EQ(right.b, 255);
+    // The base map is the same blend, each weight taken as w / 256.
+    terrain.m_BasemapDistance = 0.1f;
+    Render();
+    EXPECT_NEAR(ReadTestPixel(16, 32).r, 254, 1);
+    EXPECT_EQ(ReadTestPixel(16, 32).b, 0);
+    EXPECT_NEAR(ReadTestPixel(48, 32).b, 254, 1);
+    EXPECT_EQ(ReadTestPixel(48, 32).r, 0);
 }
 } // namespace terrain_pixel_tests

@@ -1,6 +1,8 @@
 #include "Runtime/Terrain/Tests/TerrainTestEnvironment.h"
 
 #include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/MemoryTestSetup.h"
+#include "Foundation/Utilities/EngineModules.h"
 #include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraModule.h"
@@ -28,13 +30,26 @@
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Renderers/RenderersModule.h"
+#include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
+#include "Runtime/Scripting/ScriptingModule.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Sprites/SpritesModule.h"
+#include "Runtime/Streaming/StreamingModule.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainInstance.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainModule.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
+#include "ScriptApi/ScriptApiModule.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The script collector scans thread stacks: locals must stay on the real stack.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_stack_use_after_return=0";
+}
+#endif
 
 namespace
 {
@@ -60,11 +75,23 @@ void TerrainChangeRecorder::InitializeClass()
 
 void StartTerrainTests()
 {
-    static const EngineModule* const kModules[] = {
-        &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule, &kTexturesModule,
-        &kSpritesModule,    &kMeshesModule,      &kPlayerModule,    &kMaterialsModule, &kTextModule,
-        &kLightingModule,   &kCameraModule,      &kRenderersModule, &kTerrainModule,   &kTerrainTestModule};
-    StartEngineForTests(kModules);
+    static const bool started = [] {
+        // The script runtime runs before the modules start: the engine API's start-up fills its image.
+        EnsureEngineMemoryInitialized();
+        static const char* arguments[] = {"player", "-batchmode"};
+        if (!InitializeScriptingRuntime("", "", 2, arguments))
+            return false;
+        static const EngineModule* const kModules[] = {
+            &kFoundationModule, &kObjectModelModule,      &kStreamingModule, &kScriptingModule,   &kGfxDeviceModule,
+            &kTexturesModule,   &kGfxGLESModule,          &kSpritesModule,   &kMeshesModule,      &kPlayerModule,
+            &kMaterialsModule,  &kTextModule,             &kLightingModule,  &kCameraModule,      &kRenderersModule,
+            &kScriptBehavioursModule, &kTerrainModule,    &kScriptApiModule, &kTerrainTestModule};
+        StartEngineForTests(kModules);
+        RegisterEngineModuleInternalCalls();
+        InitializeManagerContext();
+        return true;
+    }();
+    ASSERT_TRUE(started);
     if (GetManagerPtrFromContext(ManagerContext::kTimeManager) == nullptr)
     {
         auto* time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));

@@ -1,0 +1,98 @@
+// The terrain's first splat pass: up to four layers blended by the weights of the alpha map "_Control";
+// later passes add theirs with the add pass. Distant patches draw with the base map ("Diffuse").
+Shader "Nature/Terrain/Diffuse" {
+Properties {
+    _Control ("Control (RGBA)", 2D) = "red" {}
+    _Splat3 ("Layer 3 (A)", 2D) = "white" {}
+    _Splat2 ("Layer 2 (B)", 2D) = "white" {}
+    _Splat1 ("Layer 1 (G)", 2D) = "white" {}
+    _Splat0 ("Layer 0 (R)", 2D) = "white" {}
+    _MainTex ("Base Map", 2D) = "white" {}
+}
+SubShader {
+    Tags { "SplatCount" = "4" "Queue" = "Geometry-100" "RenderType" = "Opaque" }
+    Pass {
+        Program "vp" {
+            SubProgram "gles3 " {
+"!!GLES3
+#version 300 es
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+in highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+out highp vec2 xlv_TEXCOORD0;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _Control;
+uniform lowp sampler2D _Splat0;
+uniform highp vec4 _Splat0_ST;
+uniform lowp sampler2D _Splat1;
+uniform highp vec4 _Splat1_ST;
+uniform lowp sampler2D _Splat2;
+uniform highp vec4 _Splat2_ST;
+uniform lowp sampler2D _Splat3;
+uniform highp vec4 _Splat3_ST;
+in highp vec2 xlv_TEXCOORD0;
+out lowp vec4 _glesFragColor;
+void main()
+{
+    lowp vec4 weights = texture(_Control, xlv_TEXCOORD0);
+    lowp vec3 c = vec3(0.0);
+    c += weights.r * texture(_Splat0, xlv_TEXCOORD0 * _Splat0_ST.xy + _Splat0_ST.zw).rgb;
+    c += weights.g * texture(_Splat1, xlv_TEXCOORD0 * _Splat1_ST.xy + _Splat1_ST.zw).rgb;
+    c += weights.b * texture(_Splat2, xlv_TEXCOORD0 * _Splat2_ST.xy + _Splat2_ST.zw).rgb;
+    c += weights.a * texture(_Splat3, xlv_TEXCOORD0 * _Splat3_ST.xy + _Splat3_ST.zw).rgb;
+    _glesFragColor = vec4(c, 1.0);
+}
+#endif
+"
+            }
+            SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+varying highp vec2 xlv_TEXCOORD0;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _Control;
+uniform lowp sampler2D _Splat0;
+uniform highp vec4 _Splat0_ST;
+uniform lowp sampler2D _Splat1;
+uniform highp vec4 _Splat1_ST;
+uniform lowp sampler2D _Splat2;
+uniform highp vec4 _Splat2_ST;
+uniform lowp sampler2D _Splat3;
+uniform highp vec4 _Splat3_ST;
+varying highp vec2 xlv_TEXCOORD0;
+void main()
+{
+    lowp vec4 weights = texture2D(_Control, xlv_TEXCOORD0);
+    lowp vec3 c = vec3(0.0);
+    c += weights.r * texture2D(_Splat0, xlv_TEXCOORD0 * _Splat0_ST.xy + _Splat0_ST.zw).rgb;
+    c += weights.g * texture2D(_Splat1, xlv_TEXCOORD0 * _Splat1_ST.xy + _Splat1_ST.zw).rgb;
+    c += weights.b * texture2D(_Splat2, xlv_TEXCOORD0 * _Splat2_ST.xy + _Splat2_ST.zw).rgb;
+    c += weights.a * texture2D(_Splat3, xlv_TEXCOORD0 * _Splat3_ST.xy + _Splat3_ST.zw).rgb;
+    gl_FragColor = vec4(c, 1.0);
+}
+#endif
+"
+            }
+        }
+    }
+}
+Dependency "AddPassShader" = "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass"
+Dependency "BaseMapShader" = "Diffuse"
+Fallback Off
+}

@@ -24,10 +24,11 @@ CURLM* Multi()
 }
 
 int gRunning = 0;
-// The transfers on the multi handle, for StopAll.
+// The transfers on the multi handle, for StopAll. Never destroyed: the engine's shut-down may run
+// from an exit handler, after the static destructors.
 std::vector<CurlWWW*>& Attached()
 {
-    static std::vector<CurlWWW*> attached;
+    static std::vector<CurlWWW*>& attached = *new std::vector<CurlWWW*>();
     return attached;
 }
 std::string gPinnedCertificate;

@@ -16,6 +16,7 @@
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/Networking/NetworkingModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
@@ -65,6 +66,8 @@ const EngineModule* const kPlayerModules[] = {
     &kPhysicsModule,
     // clips and the legacy animation: over the renderers (material curves) and the scripts (events)
     &kAnimationModule,
+    // the multiplayer layer: dormant unless a connection is made
+    &kNetworkingModule,
     &kUIModule,
     &kScriptApiModule,
     // the social platform's classes join the engine API's image

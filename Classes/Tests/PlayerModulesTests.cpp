@@ -51,6 +51,9 @@
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Networking/MasterServerInterface.h"
+#include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -149,6 +152,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(AudioEchoFilter, false),  BUILT(AudioLowPassFilter, false), BUILT(AudioDistortionFilter, false),
     BUILT(AudioFilter, true),
     BUILT(Animation, false), BUILT(AnimationClip, false), BUILT(Motion, true),
+    BUILT(NetworkView, false),      BUILT(NetworkManager, false),    BUILT(MasterServerInterface, false),
 };
 } // namespace
 

@@ -22,6 +22,8 @@ ZANTH_FRAME_PHASE(Navigation)               // navigation agents move
 ZANTH_FRAME_PHASE(AnimatorsFirstPass)       // after Update and its delayed calls
 ZANTH_FRAME_PHASE(LegacyAnimation)          // legacy animation of the normal list
 ZANTH_FRAME_PHASE(AnimatorsSecondPass)      // the animators' second pass
+ZANTH_FRAME_PHASE(NetworkManager)           // the network manager's packet loop and state sends
+ZANTH_FRAME_PHASE(MasterServer)             // the master-server client's updates and replies
 ZANTH_FRAME_PHASE(ParticlesBegin)           // particle systems begin their update, before LateUpdate
 ZANTH_FRAME_PHASE(Audio)                    // the audio's frame update, after LateUpdate and its delayed calls
 ZANTH_FRAME_PHASE(ParticleEmitters)         // legacy particle emitters emit

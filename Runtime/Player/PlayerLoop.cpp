@@ -56,12 +56,6 @@ void UpdateDelayedCalls(int mask, bool timed)
         GetDelayedCallManager().Update(mask);
 }
 
-void UpdateNetworkManager(int slot)
-{
-    if (Object* manager = GetGameManagerIfExists(slot))
-        static_cast<GameManager*>(manager)->ManagerUpdate();
-}
-
 // Nothing is drawn into an invalid device, so the device-bound phases wait for a valid one.
 bool RendersOnValidDevice(bool performRendering) { return performRendering && IsDeviceValid(); }
 
@@ -146,8 +140,8 @@ void UpdateStep(bool performRendering)
         RunFramePhase(FramePhase::kLegacyAnimation);
         RunFramePhase(FramePhase::kAnimatorsSecondPass);
     }
-    UpdateNetworkManager(ManagerContext::kNetworkManager);
-    UpdateNetworkManager(ManagerContext::kMasterServerInterface);
+    RunFramePhase(FramePhase::kNetworkManager);
+    RunFramePhase(FramePhase::kMasterServer);
     RunFramePhase(FramePhase::kParticlesBegin);
     {
         TimedScope scope(gFrameStats.behaviours);

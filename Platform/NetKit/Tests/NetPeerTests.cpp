@@ -1,0 +1,209 @@
+// Two peers in this process over real sockets on 127.0.0.1, on ports the system picks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform/NetKit/NetBitStream.h"
+#include "Platform/NetKit/NetPeer.h"
+#include "Platform/NetKit/NetPlugins.h"
+
+namespace
+{
+struct PeerPair
+{
+    NetPeer* server = NetPeer::Create();
+    NetPeer* client = NetPeer::Create();
+    std::vector<std::vector<uint8_t>> serverGot, clientGot;
+
+    PeerPair()
+    {
+        EXPECT_TRUE(server->Startup(4, 0, 0, "127.0.0.1"));
+        EXPECT_TRUE(client->Startup(1, 0, 0, "127.0.0.1"));
+    }
+    ~PeerPair()
+    {
+        NetPeer::Destroy(client);
+        NetPeer::Destroy(server);
+    }
+    uint16_t Port() const { return server->GetInternalID().port; }
+    void Drain(NetPeer* peer, std::vector<std::vector<uint8_t>>& got)
+    {
+        while (NetPacket* p = peer->Receive())
+        {
+            got.push_back(p->bytes);
+            peer->DeallocatePacket(p);
+        }
+    }
+    // Pumps both peers until the condition holds (bounded, so a broken peer fails instead of hanging).
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 20000; ++i)
+        {
+            Drain(server, serverGot);
+            Drain(client, clientGot);
+            if (done())
+                return true;
+            NetSleep(1);
+        }
+        return false;
+    }
+    static bool Has(const std::vector<std::vector<uint8_t>>& got, uint8_t id)
+    {
+        for (const auto& b : got)
+            if (!b.empty() && b[0] == id)
+                return true;
+        return false;
+    }
+    bool Connect(const char* password)
+    {
+        return client->Connect("127.0.0.1", Port(), password, int(std::strlen(password)));
+    }
+};
+
+std::vector<std::string> gRpcNamesSeen;
+uint32_t gRpcValue = 0;
+void RecordRpc(NetRPCParameters* p)
+{
+    gRpcNamesSeen.push_back(p->functionName);
+    NetBitStream s;
+    s.SetDataBits(p->input, p->numberOfBitsOfData);
+    s.Read(gRpcValue);
+}
+} // namespace
+
+TEST(NetPeer, TheHandshakeChecksThePasswordWithoutSendingIt)
+{
+    struct Case
+    {
+        const char* serverPassword;
+        const char* clientPassword;
+        uint8_t clientEvent;
+    } cases[] = {{"", "", kNetConnectionRequestAccepted},
+                 {"secret", "secret", kNetConnectionRequestAccepted},
+                 {"secret", "wrong", kNetInvalidPassword},
+                 {"secret", "", kNetInvalidPassword}};
+    for (const Case& c : cases)
+    {
+        PeerPair pair;
+        pair.server->SetIncomingPassword(c.serverPassword, int(std::strlen(c.serverPassword)));
+        ASSERT_TRUE(pair.Connect(c.clientPassword));
+        ASSERT_TRUE(pair.PumpUntil([&] { return !pair.clientGot.empty(); })) << c.clientPassword;
+        EXPECT_EQ(pair.clientGot[0][0], c.clientEvent) << c.serverPassword << "/" << c.clientPassword;
+        const bool accepted = c.clientEvent == kNetConnectionRequestAccepted;
+        if (accepted)
+        {
+            ASSERT_TRUE(pair.PumpUntil([&] { return PeerPair::Has(pair.serverGot, kNetNewIncomingConnection); }));
+            EXPECT_EQ(pair.server->GetGuidFromSystemAddress(pair.client->GetInternalID()), pair.client->GetMyGUID());
+        }
+        EXPECT_EQ(pair.server->NumberOfConnections(), accepted ? 1u : 0u);
+    }
+}
+
+TEST(NetPeer, BannedAndFullServersRefuseAndAFailedConnectIsReported)
+{
+    {
+        PeerPair pair;
+        pair.server->AddToBanList("127.0.0.1");
+        ASSERT_TRUE(pair.Connect(""));
+        ASSERT_TRUE(pair.PumpUntil([&] { return !pair.clientGot.empty(); }));
+        EXPECT_EQ(pair.clientGot[0][0], kNetConnectionBanned);
+    }
+    {
+        PeerPair pair;
+        pair.server->SetMaximumIncomingConnections(0);
+        ASSERT_TRUE(pair.Connect(""));
+        ASSERT_TRUE(pair.PumpUntil([&] { return !pair.clientGot.empty(); }));
+        EXPECT_EQ(pair.clientGot[0][0], kNetNoFreeIncomingConnections);
+    }
+    {
+        // Nobody listens on the port of a peer that was shut down.
+        PeerPair pair;
+        const uint16_t port = pair.Port();
+        pair.server->Shutdown(0);
+        ASSERT_TRUE(pair.client->Connect("127.0.0.1", port, "", 0, 0, 2, 100));
+        ASSERT_TRUE(pair.PumpUntil([&] { return !pair.clientGot.empty(); }));
+        EXPECT_EQ(pair.clientGot[0][0], kNetConnectionAttemptFailed);
+    }
+}
+
+TEST(NetPeer, MessagesRpcsAndPingsTravelAndACloseWithNoticeGives19)
+{
+    PeerPair pair;
+    ASSERT_TRUE(pair.Connect(""));
+    ASSERT_TRUE(pair.PumpUntil([&] { return PeerPair::Has(pair.serverGot, kNetNewIncomingConnection); }));
+    const SystemAddress clientAddress = pair.client->GetInternalID();
+    const SystemAddress serverAddress = pair.server->GetInternalID();
+
+    NetBitStream message;
+    message.Write(uint8_t(130));
+    message.Write(uint32_t(42));
+    for (NetPriority p : {kNetSystemPriority, kNetLowPriority})
+        EXPECT_TRUE(pair.client->Send(message, p, kNetReliableOrdered, 0, serverAddress, false));
+    ASSERT_TRUE(pair.PumpUntil([&] { return pair.serverGot.size() >= 3; }));
+    EXPECT_EQ(pair.serverGot[1], pair.serverGot[2]);
+    EXPECT_EQ(pair.serverGot[1].size(), 5u);
+
+    pair.server->RegisterRPC("Hello", &RecordRpc);
+    NetBitStream args;
+    args.Write(uint32_t(7));
+    const uint64_t stamp = 1234;
+    ASSERT_TRUE(pair.client->RPC("Hello", &args, kNetHighPriority, kNetReliableOrdered, 0, serverAddress, false, &stamp));
+    ASSERT_TRUE(pair.PumpUntil([&] { return pair.serverGot.size() >= 4; }));
+    EXPECT_EQ(pair.serverGot[3][0], kNetRPC);
+    gRpcNamesSeen.clear();
+    EXPECT_EQ(pair.server->HandleRPCPacket(pair.serverGot[3].data(), pair.serverGot[3].size(), clientAddress), nullptr);
+    ASSERT_EQ(gRpcNamesSeen.size(), 1u);
+    EXPECT_EQ(gRpcValue, 7u);
+    // An unregistered name and a damaged message are refused with a reason.
+    pair.server->UnregisterRPC("Hello");
+    EXPECT_NE(pair.server->HandleRPCPacket(pair.serverGot[3].data(), pair.serverGot[3].size(), clientAddress), nullptr);
+    EXPECT_NE(pair.server->HandleRPCPacket(pair.serverGot[3].data(), 3, clientAddress), nullptr);
+
+    ASSERT_TRUE(pair.client->Ping(serverAddress));
+    ASSERT_TRUE(pair.PumpUntil([&] { return PeerPair::Has(pair.clientGot, kNetPong); }));
+
+    pair.client->CloseConnection(serverAddress, true);
+    ASSERT_TRUE(pair.PumpUntil([&] { return PeerPair::Has(pair.serverGot, kNetDisconnectionNotification); }));
+    EXPECT_FALSE(PeerPair::Has(pair.clientGot, kNetDisconnectionNotification));
+    EXPECT_EQ(pair.server->NumberOfConnections(), 0u);
+}
+
+TEST(NetPeer, TheDatabaseStandInKeepsRowsPerOwnerAndAnswersQueries)
+{
+    PeerPair pair;
+    LightweightDatabaseServer database;
+    LightweightDatabaseClient client;
+    pair.server->AttachPlugin(&database);
+    pair.client->AttachPlugin(&client);
+    ASSERT_TRUE(pair.Connect(""));
+    ASSERT_TRUE(pair.PumpUntil([&] { return PeerPair::Has(pair.clientGot, kNetConnectionRequestAccepted); }));
+    const uint8_t version[3] = {2, 0, 0};
+    const SystemAddress server = pair.server->GetInternalID();
+    client.QueryTable(version, "Maze", server);
+    ASSERT_TRUE(pair.PumpUntil([&] { return PeerPair::Has(pair.clientGot, kNetDatabaseUnknownTable); }));
+
+    NetCell cells[2];
+    cells[0].columnName = "Game name";
+    cells[0].Set(std::string("first"));
+    cells[1].columnName = "Port";
+    cells[1].Set(25000.0);
+    client.UpdateRow(version, "Maze", 1, false, 0, cells, 2, server);
+    ASSERT_TRUE(pair.PumpUntil([&] { return PeerPair::Has(pair.clientGot, kNetDatabaseRowIdentifier); }));
+    client.QueryTable(version, "Maze", server);
+    ASSERT_TRUE(pair.PumpUntil([&] { return PeerPair::Has(pair.clientGot, kNetDatabaseQueryReply); }));
+    const auto& reply = pair.clientGot.back();
+    NetBitStream in(reply.data(), reply.size());
+    in.IgnoreBits(8);
+    NetTable table;
+    ASSERT_TRUE(table.Deserialize(in));
+    ASSERT_EQ(table.rows.size(), 1u);
+    ASSERT_EQ(table.columns.size(), 7u);
+    EXPECT_EQ(table.rows[0].cells[4].text, "first");
+    EXPECT_EQ(table.rows[0].cells[5].number, 25000.0);
+    EXPECT_EQ(table.rows[0].cells[6].text, pair.client->GetMyGUID().ToString());
+    pair.client->DetachPlugin(&client);
+    pair.server->DetachPlugin(&database);
+}

@@ -1,0 +1,1086 @@
+#include "Runtime/Networking/NetworkManager.h"
+
+#include <algorithm>
+#include <cstdarg>
+
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Foundation/Strings/Format.h"
+#include "Runtime/ModuleInterfaces/InputInterface.h"
+#include "Runtime/Networking/ConnectionTester.h"
+#include "Runtime/Networking/MasterServerInterface.h"
+#include "Runtime/Networking/NetworkView.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Platform/NetKit/NetPeer.h"
+
+namespace
+{
+constexpr uint8_t kMsgStateUpdate = 127;
+constexpr uint8_t kMsgInitialState = 128;
+constexpr uint8_t kMsgClientInit = 129;
+constexpr uint8_t kMsgRemoveRPCs = 130;
+constexpr uint8_t kMsgRequestInit = 131;
+constexpr uint8_t kMsgProxyClientInit = 132;
+constexpr uint8_t kMsgRelay = 134;
+constexpr uint8_t kMsgRelayed = 135;
+constexpr uint8_t kMsgProxyInit = 136;
+
+void LogLevelLine(int level, const Object* context, const char* format, va_list args)
+{
+    const NetworkManager* manager = GetNetworkManagerPtr();
+    if ((manager ? manager->GetDebugLevel() : 0) < level)
+        return;
+    const EngineString text = VFormat(format, args);
+    LogMessage(text.c_str(), 0, __FILE__, __LINE__, level == 0 ? kLogModeError : kLogModeLog,
+               context ? context->GetInstanceID() : 0);
+}
+
+void Notify(const MessageIdentifier& message, int value)
+{
+    MessageData data;
+    data.SetInt(value);
+    SendMessageToEveryone(message, data);
+}
+
+void NotifyNoArgument(const MessageIdentifier& message)
+{
+    MessageData data;
+    SendMessageToEveryone(message, data);
+}
+
+bool SameAddress(const SystemAddress& a, const SystemAddress& b) { return a == b && !a.IsUnassigned(); }
+
+// The kit's events and the engine's messages whose first byte is the time-stamp marker carry their id
+// after the 8-byte time.
+uint8_t PacketID(const NetPacket& packet)
+{
+    if (packet.length() == 0)
+        return 0;
+    const uint8_t first = packet.data()[0];
+    if (first == kNetTimestamp)
+        return packet.length() > 9 ? packet.data()[9] : uint8_t(kNetTimestamp);
+    return first;
+}
+} // namespace
+
+void NetworkError(const Object* context, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    LogLevelLine(0, context, format, args);
+    va_end(args);
+}
+
+void NetworkLog(const Object* context, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    LogLevelLine(1, context, format, args);
+    va_end(args);
+}
+
+void NetworkLogFull(const Object* context, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    LogLevelLine(2, context, format, args);
+    va_end(args);
+}
+
+uint64_t GetNetworkTimeMs() { return NetGetTimeMs(); }
+
+void NetworkBitSet::Set(uint32_t i, bool on)
+{
+    if (i >= bitCount)
+        return;
+    if (on)
+        words[i / 32] |= 1u << (i % 32);
+    else
+        words[i / 32] &= ~(1u << (i % 32));
+}
+
+void NetworkBitSet::Resize(uint32_t count, bool value)
+{
+    const uint32_t old = bitCount;
+    words.resize((count + 31) / 32, 0);
+    bitCount = count;
+    for (uint32_t i = old; i < count; ++i)
+        Set(i, value);
+}
+
+// ----- the ping worker: one record at a time on a thread of its own -----
+
+struct NetworkManager::PingWorker
+{
+    std::deque<PingTime*> queue;
+    std::unique_ptr<PingThread> thread;
+};
+
+void NetworkManager::RegisterClass() { RegisterObjectClass<NetworkManager>(kConcreteClass); }
+
+NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_PingWorker(new PingWorker)
+{
+    m_Peer = NetPeer::Create();
+    m_Peer->RegisterRPC("__RPCNetworkInstantiate", &NetworkManager::RPCNetworkInstantiate);
+    m_Peer->RegisterRPC("__RPCReceiveViewIDBatch", &NetworkManager::RPCReceiveViewIDBatch);
+    m_Peer->RegisterRPC("__RPCRequestViewIDBatch", &NetworkManager::RPCRequestViewIDBatch);
+    m_Peer->RegisterRPC("__RPCNetworkDestroy", &NetworkManager::RPCNetworkDestroy);
+    m_Peer->SetOccasionalPing(true);
+    Disconnect(0, true);
+}
+
+NetworkManager::~NetworkManager()
+{
+    if (m_PingWorker->thread)
+        m_PingWorker->thread->Join();
+    for (PingTime* ping : m_PingWorker->queue)
+        ping->Release();
+    m_ConnectionTester.reset();
+    if (m_UseNat)
+        m_Peer->DetachPlugin(&m_NatPunchthrough);
+    for (NetworkView* view : std::vector<NetworkView*>(m_AllViews))
+        view->ClearStateOnDisconnect();
+    NetPeer::Destroy(m_Peer);
+}
+
+template<class TransferFunction>
+void NetworkManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+    transfer.Transfer(m_Sendrate, "m_Sendrate");
+    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab", 1);
+}
+ZANTH_IMPLEMENT_OBJECT_TRANSFER(NetworkManager)
+
+void NetworkManager::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    m_PrefabToAsset.clear();
+    for (const auto& [guid, prefab] : m_AssetToPrefab)
+        m_PrefabToAsset.emplace(prefab.GetInstanceID(), guid);
+}
+
+void NetworkManager::Disconnect(int timeoutMs, bool resetSettings)
+{
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+        master->UnregisterHost();
+    m_Peer->Shutdown(unsigned(std::max(0, timeoutMs)), 0, kNetLowPriority);
+    if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
+        Notify(kOnDisconnectedFromServer, kNetDisconnectionNotification);
+    // The handshake's keyed hash stays on: only the password is cleared.
+    if (resetSettings)
+        m_Peer->SetIncomingPassword("", 0);
+    m_Players.clear();
+    m_PeerType = kNetworkDisconnected;
+    m_MessageQueueRunning = true;
+    m_SendingEnabled = 0;
+    m_LevelPrefix = 0;
+    m_RPCBuffer.clear();
+    m_RPCBufferBytes = 0;
+    m_ServerAddress = kUnassignedSystemAddress;
+    m_ConnectPassword.clear();
+    m_PlayerID = -1;
+    m_HighestPlayerID = 0;
+    m_LastSendTime = -1.0;
+    m_PendingNatConnect = false;
+    m_NATTargetAddresses.clear();
+    m_ScopeIndexes.Free();
+    for (NetworkView* view : m_AllViews)
+        view->ClearStateOnDisconnect();
+}
+
+void NetworkManager::ResetManagerState()
+{
+    if (!GetInputQuitFlag())
+        return;
+    Disconnect(100, true);
+    m_MinimumViewIDs = 100;
+    if (m_UseNat)
+    {
+        m_UseNat = false;
+        m_Peer->DetachPlugin(&m_NatPunchthrough);
+    }
+    m_FacilitatorAddress = SystemAddress{0, 50005};
+    m_ConnectionTesterAddress = SystemAddress{0, 10737};
+    m_ConnectionTester.reset();
+    m_MaxConnections = 0;
+    m_ConnectionTesterStatus = -1;
+    if (m_PingWorker->thread)
+    {
+        m_PingWorker->thread->Join();
+        m_PingWorker->thread.reset();
+    }
+    m_ProxyAddress = SystemAddress{0, 10746};
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
+}
+
+void NetworkManager::UpdatePings()
+{
+    PingWorker& worker = *m_PingWorker;
+    if (worker.queue.empty() || (worker.thread && worker.thread->IsRunning()))
+        return;
+    if (worker.thread)
+        worker.thread->Join();
+    worker.thread = std::make_unique<PingThread>(worker.queue.front());
+    worker.queue.pop_front();
+}
+
+PingTime* NetworkManager::QueuePing(const char* address)
+{
+    PingTime* ping = new PingTime(address ? address : "");
+    ping->Retain(); // the worker's reference
+    m_PingWorker->queue.push_back(ping);
+    return ping;
+}
+
+void NetworkManager::StartConnectionTest(int testKind)
+{
+    m_ConnectionTester = std::make_unique<ConnectionTester>(m_ConnectionTesterAddress, testKind);
+    m_ConnectionTesterStatus = -1;
+}
+
+void NetworkManager::ManagerUpdate()
+{
+    m_Packet = nullptr;
+    if (m_MessageQueueRunning)
+        m_Packet = m_Peer->Receive();
+    if (m_PendingNatConnect && time(nullptr) - m_PendingNatConnectTime > 5)
+    {
+        m_PendingNatConnect = false;
+        NetworkError(nullptr, "Unable to connect internally to NAT target(s), no response.");
+        Notify(kOnFailedToConnect, -5);
+    }
+    if (m_ConnectionTester)
+        m_ConnectionTesterStatus = m_ConnectionTester->Update();
+    UpdatePings();
+    while (m_Packet != nullptr)
+    {
+        ProcessReceivedPacket(*m_Packet);
+        m_Peer->DeallocatePacket(m_Packet);
+        m_Packet = nullptr;
+        if (!m_MessageQueueRunning)
+            break;
+        m_Packet = m_Peer->Receive();
+    }
+    m_Packet = nullptr;
+    if (!m_Peer->IsActive())
+        return;
+    SendStates();
+    NetSleep(0);
+}
+
+void NetworkManager::ProcessReceivedPacket(NetPacket& packet)
+{
+    NetPacket* previous = m_Packet;
+    m_Packet = &packet;
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    if (packet.length() == 0)
+        NetworkError(nullptr, "Received an empty packet from %s", packet.systemAddress.ToString().c_str());
+    else if (master != nullptr && SameAddress(packet.systemAddress, master->GetMasterServerAddress()))
+        master->ProcessPacket(packet);
+    else
+        ProcessPacket(PacketID(packet));
+    m_Packet = previous;
+}
+
+void NetworkManager::SendStates()
+{
+    const double now = GetRealtimeSinceStartup();
+    if (m_Sendrate <= 0 || now <= m_LastSendTime + 1.0 / m_Sendrate || m_Players.empty())
+        return;
+    const SystemAddress own = m_Peer->GetInternalID();
+    for (NetworkView* view : std::vector<NetworkView*>(m_SyncViews))
+    {
+        const uint32_t group = view->GetGroup() & 0xFF;
+        if (group >= 32 || !((m_SendingEnabled >> group) & 1u))
+            continue;
+        if (IsClient())
+        {
+            if (view->GetOwnerAddress() == own)
+                view->SendState(m_ServerAddress, false);
+        }
+        else if (IsServer())
+            view->SendToAllButOwner();
+    }
+    m_LastSendTime = now;
+}
+
+bool NetworkManager::InitializeServer(int connections, uint16_t port, const char* bindHost)
+{
+    if (m_Peer->IsActive() || connections < 0)
+        return false;
+    if (!m_Peer->Startup(unsigned(connections) + 1, 0, port, bindHost))
+    {
+        ZANTH_LOG_ERROR("Failed to initialize network interface. Is the listen port already in use?");
+        return false;
+    }
+    m_Peer->SetMaximumIncomingConnections(unsigned(connections));
+    m_MaxConnections = connections;
+    m_PeerType = kNetworkServer;
+    m_PlayerID = 0;
+    m_SendingEnabled = 0xFFFFFFFFu;
+    m_Allocator.Clear(m_Allocator.GetBatchSize(), uint32_t(m_MinimumViewIDs), 0, 0);
+    m_Allocator.AssignBatch(0); // the server's own ids
+    NetworkLog(nullptr, "Running as server. Player ID is 0.");
+    Notify(kOnServerInitialized, 0);
+    return true;
+}
+
+void NetworkManager::SetIncomingPassword(const std::string& password)
+{
+    m_Peer->SetIncomingPassword(password.c_str(), int(password.size()));
+}
+
+bool NetworkManager::HasIncomingPassword() const { return !m_Peer->GetIncomingPassword().empty(); }
+
+void NetworkManager::SetNATConnectPending(const std::vector<SystemAddress>& targetAddresses)
+{
+    m_NATTargetAddresses = targetAddresses;
+    m_PendingNatConnect = true;
+    m_PendingNatConnectTime = time(nullptr);
+}
+
+int NetworkManager::Connect(const char* host, uint16_t port, const char* password)
+{
+    if (m_UseNat)
+    {
+        m_UseNat = false;
+        m_Peer->DetachPlugin(&m_NatPunchthrough);
+    }
+    if (!m_Peer->IsActive() && !m_Peer->Startup(1, 0, 0))
+        return -3;
+    const std::string pass = password ? password : "";
+    if (m_UseProxy)
+    {
+        if (m_ProxyAddress.binaryAddress == 0)
+            ResolveDefaultHost(m_ProxyAddress, kDefaultProxyHost,
+                               "Cannot resolve proxy address, make sure you are connected to the internet before connecting to a server.");
+        const std::string proxyHost = m_ProxyAddress.ToString(false);
+        if (!m_Peer->Connect(proxyHost.c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
+                             int(m_ProxyPassword.size()), 0, kConnectAttempts, kConnectIntervalMs))
+        {
+            ZANTH_LOG_ERROR("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
+            return -2;
+        }
+        NetworkLog(nullptr, "Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str());
+        NetResolveHost(host, m_ServerAddress);
+        m_ServerAddress.port = port;
+        if (!pass.empty())
+            m_ConnectPassword = pass;
+    }
+    else
+    {
+        if (!m_Peer->Connect(host, port, pass.c_str(), int(pass.size()), 0, kConnectAttempts, kConnectIntervalMs))
+        {
+            ZANTH_LOG_ERROR("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+            return -3;
+        }
+        m_ConnectPassword = pass;
+    }
+    NetworkLog(nullptr, "Running as client. No player ID set yet.");
+    return 0;
+}
+
+void NetworkManager::ChangeFacilitator(const SystemAddress& address)
+{
+    const bool wasConnected = m_Peer->IsConnected(m_FacilitatorAddress);
+    m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, kNetLowPriority);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (wasConnected &&
+        !m_Peer->Connect(address.ToString(false).c_str(), address.port, "", 0, 0, kConnectAttempts, kConnectIntervalMs))
+        ZANTH_LOG_ERROR("Internal problem connecting to new facilitator address");
+}
+
+// ----- players -----
+
+int32_t NetworkManager::FindPlayerID(const SystemAddress& address) const
+{
+    for (const NetworkPlayerEntry& e : m_Players)
+        if (e.address == address)
+            return e.playerID;
+    return -1;
+}
+
+NetworkPlayerEntry* NetworkManager::FindPlayer(const SystemAddress& address)
+{
+    for (NetworkPlayerEntry& e : m_Players)
+        if (e.address == address)
+            return &e;
+    return nullptr;
+}
+
+NetworkPlayerEntry* NetworkManager::FindPlayerByID(int32_t playerID)
+{
+    for (NetworkPlayerEntry& e : m_Players)
+        if (e.playerID == playerID)
+            return &e;
+    return nullptr;
+}
+
+bool NetworkManager::MayReceive(const SystemAddress& address, uint32_t group) const
+{
+    group &= 0xFF;
+    for (const NetworkPlayerEntry& e : m_Players)
+        if (e.address == address)
+            return group < 32 && ((e.receiveGroupMask >> group) & 1u);
+    return false;
+}
+
+bool NetworkManager::MaySend(const SystemAddress& address, uint32_t group) const
+{
+    group &= 0xFF;
+    for (const NetworkPlayerEntry& e : m_Players)
+        if (e.address == address)
+            return group < 32 && ((e.sendGroupMask >> group) & 1u);
+    NetworkLog(nullptr, "NetworkPlayer instance not found for address %s, probably not connected", address.ToString().c_str());
+    return false;
+}
+
+uint16_t NetworkManager::GetPort() const { return m_Peer->IsActive() ? m_Peer->GetInternalID().port : 0; }
+
+SystemAddress NetworkManager::GetPlayerAddress(int32_t playerID) const
+{
+    for (const NetworkPlayerEntry& e : m_Players)
+        if (e.playerID == playerID)
+            return e.address;
+    return kUnassignedSystemAddress;
+}
+
+int32_t NetworkManager::AllocateScopeIndex()
+{
+    for (uint32_t i = 0; i < m_ScopeIndexes.bitCount; ++i)
+        if (!m_ScopeIndexes.Test(i))
+        {
+            m_ScopeIndexes.Set(i, true);
+            for (NetworkView* view : m_AllViews)
+            {
+                view->SetInitialStateSent(i, false);
+                view->SetScope(i, true);
+            }
+            return int32_t(i);
+        }
+    const uint32_t index = m_ScopeIndexes.bitCount;
+    m_ScopeIndexes.Resize(index + 1, false);
+    m_ScopeIndexes.Set(index, true);
+    for (NetworkView* view : m_AllViews)
+        view->SetScope(index, true);
+    return int32_t(index);
+}
+
+void NetworkManager::ClientDisconnected(const SystemAddress& address)
+{
+    for (size_t i = 0; i < m_Players.size(); ++i)
+        if (m_Players[i].address == address)
+        {
+            m_Players[i].disconnected = 1;
+            const int32_t id = m_Players[i].playerID;
+            const uint32_t scope = uint32_t(m_Players[i].scopeIndex);
+            Notify(kOnPlayerDisconnected, id);
+            // The notification may have changed the table.
+            for (size_t j = 0; j < m_Players.size(); ++j)
+                if (m_Players[j].playerID == id)
+                {
+                    m_ScopeIndexes.Set(scope, false);
+                    m_Players.erase(m_Players.begin() + long(j));
+                    break;
+                }
+            return;
+        }
+    ZANTH_LOG_ERROR("A client which was not in the connected player list disconnected. ???");
+}
+
+// ----- views -----
+
+void NetworkManager::AddView(NetworkView& view, bool synchronised)
+{
+    (synchronised ? m_SyncViews : m_NonSyncViews).push_back(&view);
+}
+
+void NetworkManager::RemoveView(NetworkView& view)
+{
+    for (auto* list : {&m_SyncViews, &m_NonSyncViews})
+        list->erase(std::remove(list->begin(), list->end(), &view), list->end());
+}
+
+void NetworkManager::AddToAllViews(NetworkView& view) { m_AllViews.push_back(&view); }
+
+void NetworkManager::RemoveFromAllViews(NetworkView& view)
+{
+    m_AllViews.erase(std::remove(m_AllViews.begin(), m_AllViews.end(), &view), m_AllViews.end());
+}
+
+NetworkView* NetworkManager::FindView(const NetworkViewID& viewID)
+{
+    for (auto* list : {&m_SyncViews, &m_NonSyncViews})
+        for (NetworkView* view : *list)
+            if (view->GetViewID() == viewID)
+                return view;
+    ZANTH_LOG_ERROR("View ID %s not found during lookup. Strange behaviour may occur", viewID.ToString().c_str());
+    return nullptr;
+}
+
+NetworkViewID NetworkManager::AllocateSceneViewID()
+{
+    uint32_t highest = 0;
+    for (NetworkView* view : m_AllViews)
+        if (view->GetViewID().IsSceneID())
+            highest = std::max(highest, view->GetViewID().m_ID);
+    return NetworkViewID::Scene(highest + 1);
+}
+
+NetworkViewID NetworkManager::ValidateSceneViewID(NetworkView& view, const NetworkViewID& viewID)
+{
+    bool valid = viewID.IsSceneID() && viewID.m_ID != 0;
+    for (auto* list : {&m_SyncViews, &m_NonSyncViews})
+        for (NetworkView* other : *list)
+            valid = valid && (other == &view || other->GetViewID() != viewID);
+    if (valid)
+        return viewID;
+    LogMessage(Format("Fixing invalid scene view ID %s", viewID.ToString().c_str()).c_str(), 0, __FILE__, __LINE__,
+               kLogModeLog);
+    return AllocateSceneViewID();
+}
+
+// ----- the packet loop's handlers -----
+
+void NetworkManager::ProcessPacket(uint8_t id)
+{
+    const SystemAddress sender = m_Packet->systemAddress;
+    const std::string from = sender.ToString();
+    switch (id)
+    {
+    case kNetInternalPing: break;
+    case kNetRPC:
+        if (const char* error = m_Peer->HandleRPCPacket(m_Packet->data(), m_Packet->length(), sender))
+            NetworkError(nullptr, "%s", error);
+        break;
+    case kNetConnectionRequestAccepted: OnConnectionAccepted(sender); break;
+    case kNetConnectionAttemptFailed:
+        ZANTH_LOG_ERROR("The connection request to %s failed. Are you sure the server can be connected to?", from.c_str());
+        Notify(kOnFailedToConnect, kNetConnectionAttemptFailed);
+        break;
+    case kNetAlreadyConnected:
+        NetworkError(nullptr, "Failed to connect to %s because this system is already connected. This can occur when the network connection is disconnected too quickly for the remote system to receive the disconnect notification, for example when using Network.Disconnect(0).", from.c_str());
+        Notify(kOnFailedToConnect, kNetAlreadyConnected);
+        break;
+    case kNetNewIncomingConnection:
+        if (m_ConnectionTester && SameAddress(sender, m_ConnectionTesterAddress))
+        {
+            m_ConnectionTesterStatus = 2;
+            m_ConnectionTester->ReachedFromOutside();
+        }
+        else if (IsServer())
+            NetworkLog(nullptr, "New connection established (%s)", from.c_str());
+        else
+        {
+            m_Peer->CloseConnection(sender, true, 0, kNetLowPriority);
+            NetworkError(nullptr, "New incoming connection but not a server.");
+        }
+        break;
+    case kNetNoFreeIncomingConnections:
+        ZANTH_LOG_ERROR("The system we attempted to connect to is not accepting new connections.");
+        Notify(kOnFailedToConnect, kNetNoFreeIncomingConnections);
+        break;
+    case kNetDisconnectionNotification:
+    case kNetConnectionLost: OnDisconnectEvent(m_Packet->data()[0], sender); break;
+    case kNetRSAPublicKeyMismatch:
+        ZANTH_LOG_ERROR("We preset an RSA public key which does not match what the system we connected to is using.");
+        Notify(kOnFailedToConnect, kNetRSAPublicKeyMismatch);
+        break;
+    case kNetConnectionBanned:
+        ZANTH_LOG_ERROR("We are banned from the system we attempted to connect to.");
+        Notify(kOnFailedToConnect, kNetConnectionBanned);
+        break;
+    case kNetInvalidPassword:
+        if (SameAddress(sender, m_ProxyAddress))
+            ZANTH_LOG_ERROR("The proxy server is using a password and has refused our connection because we did not set it correctly.");
+        else
+            ZANTH_LOG_ERROR("The remote system is using a password and has refused our connection because we did not set the correct password.");
+        Notify(kOnFailedToConnect, kNetInvalidPassword);
+        break;
+    case kNetModifiedPacket: ZANTH_LOG_ERROR("A packet has been tampered with in transit."); break;
+    case kNetPong:
+        LogMessage(Format("Received pong from %s", from.c_str()).c_str(), 0, __FILE__, __LINE__, kLogModeLog);
+        // Only an address of the NAT target may take the pending connect.
+        if (m_PendingNatConnect &&
+            std::find(m_NATTargetAddresses.begin(), m_NATTargetAddresses.end(), sender) != m_NATTargetAddresses.end())
+        {
+            m_PendingNatConnect = false;
+            const std::string password = m_ConnectPassword;
+            Connect(sender.ToString(false).c_str(), sender.port, password.c_str());
+        }
+        break;
+    case kNetNatTargetNotConnected:
+    case kNetNatConnectionToTargetLost:
+    {
+        NetBitStream in(m_Packet->data(), m_Packet->length());
+        in.IgnoreBits(8);
+        NetGUID target;
+        in.Read(target.g);
+        if (id == kNetNatTargetNotConnected)
+            ZANTH_LOG_ERROR("NAT target %s not connected to NAT facilitator %s\n", target.ToString().c_str(), from.c_str());
+        else
+            ZANTH_LOG_ERROR("Connection to target %s lost\n", target.ToString().c_str());
+        Notify(kOnFailedToConnect, id);
+        break;
+    }
+    case kNetNatPunchthroughFailed:
+    {
+        NetBitStream in(m_Packet->data(), m_Packet->length());
+        in.IgnoreBits(8);
+        bool initiated = false;
+        in.ReadBit(initiated);
+        if (initiated)
+        {
+            ZANTH_LOG_ERROR("Initiating NAT punchthrough attempt to target %s failed\n", m_Packet->guid.ToString().c_str());
+            Notify(kOnFailedToConnect, kNetNatPunchthroughFailed);
+        }
+        else
+            ZANTH_LOG_ERROR("Receiving NAT punchthrough attempt from target %s failed\n", m_Packet->guid.ToString().c_str());
+        break;
+    }
+    case kNetNatPunchthroughSucceeded:
+    {
+        const bool initiated = m_Packet->length() > 1 && m_Packet->data()[1] != 0;
+        if (initiated)
+        {
+            NetworkLog(nullptr, "Successfully performed NAT punchthrough to %s\n", from.c_str());
+            m_ServerAddress = sender;
+            if (!m_Peer->Connect(sender.ToString(false).c_str(), sender.port, m_ConnectPassword.c_str(),
+                                 int(m_ConnectPassword.size()), 0, kConnectAttempts, kConnectIntervalMs))
+                ZANTH_LOG_ERROR("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        }
+        else
+            NetworkLog(nullptr, "Successfully accepted NAT punchthrough connection from %s\n", from.c_str());
+        break;
+    }
+    case kMsgStateUpdate:
+    case kMsgInitialState:
+        m_BitStream.SetData(m_Packet->data(), m_Packet->length());
+        ProcessStateUpdate(sender);
+        break;
+    case kMsgClientInit: ProcessClientInit(); break;
+    case kMsgRemoveRPCs: ProcessRemoveRPCs(); break;
+    case kMsgRequestInit:
+        m_BitStream.SetData(m_Packet->data(), m_Packet->length());
+        m_BitStream.IgnoreBits(8);
+        RegisterNewClient(kUnassignedSystemAddress);
+        break;
+    case kMsgRelayed: ProcessRelayedMessage(); break;
+    case kMsgProxyInit: ProcessProxyReply(); break;
+    default: NetworkError(nullptr, "Unhandled message %d from %s", int(m_Packet->data()[0]), from.c_str()); break;
+    }
+}
+
+void NetworkManager::OnConnectionAccepted(const SystemAddress& sender)
+{
+    const std::string from = sender.ToString();
+    if (m_UseNat && SameAddress(sender, m_FacilitatorAddress) && !IsServer())
+    {
+        NetworkLog(nullptr, "Connected to facilitator at %s\n", from.c_str());
+        NetworkLog(nullptr, "Doing NAT punch through to %s using %s\n", m_NATTargetGUID.ToString().c_str(),
+                   m_FacilitatorAddress.ToString().c_str());
+        m_NatPunchthrough.OpenNAT(m_NATTargetGUID, m_FacilitatorAddress);
+        return;
+    }
+    if (SameAddress(sender, m_FacilitatorAddress) && IsServer())
+    {
+        NetworkLog(nullptr, "Connected to facilitator at %s\n", from.c_str());
+        return;
+    }
+    if (SameAddress(sender, m_ProxyAddress) && IsServer())
+    {
+        if (!m_UseProxy)
+        {
+            ZANTH_LOG_ERROR("Connected to proxy server but proxy support not enabled.");
+            return;
+        }
+        m_BitStream.Reset();
+        m_BitStream.Write(kMsgProxyInit);
+        m_BitStream.Write(int32_t(1));
+        if (!m_Peer->Send(m_BitStream, kNetHighPriority, kNetReliableOrdered, 0, m_ProxyAddress, false))
+            ZANTH_LOG_ERROR("Failed to send server init to proxy server.");
+        else
+            NetworkLog(nullptr, "Sending init req. to proxy server at %s", m_ProxyAddress.ToString().c_str());
+        return;
+    }
+    m_BitStream.Reset();
+    bool sent;
+    if (m_UseProxy)
+    {
+        m_BitStream.Write(kMsgProxyClientInit);
+        m_BitStream.Write(int32_t(1));
+        m_ServerAddress.Write(m_BitStream);
+        m_BitStream.WriteBit(!m_ConnectPassword.empty());
+        if (!m_ConnectPassword.empty())
+        {
+            m_BitStream.Write(int32_t(m_ConnectPassword.size()));
+            m_BitStream.WriteBytes(m_ConnectPassword.data(), m_ConnectPassword.size());
+        }
+        m_BitStream.WriteBit(m_UseNat);
+        m_BitStream.Write(int32_t(1));
+        sent = m_Peer->Send(m_BitStream, kNetHighPriority, kNetReliableOrdered, 0, m_ProxyAddress, false);
+        NetworkLog(nullptr, "Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str());
+    }
+    else
+    {
+        m_ServerAddress = sender;
+        m_BitStream.Write(kMsgRequestInit);
+        m_BitStream.Write(int32_t(1));
+        sent = m_Peer->Send(m_BitStream, kNetHighPriority, kNetReliableOrdered, 0, sender, false);
+    }
+    if (!sent)
+        ZANTH_LOG_ERROR("Failed to send client init to server.");
+    NetworkLog(nullptr, "Connected to %s\n", from.c_str());
+}
+
+void NetworkManager::OnDisconnectEvent(uint8_t id, const SystemAddress& sender)
+{
+    const std::string from = sender.ToString();
+    if (IsServer() && (SameAddress(sender, m_PreviousMasterServerAddress) || SameAddress(sender, m_PreviousFacilitatorAddress)))
+        return;
+    if (SameAddress(sender, m_ConnectionTesterAddress))
+        return;
+    if (SameAddress(sender, m_FacilitatorAddress) && IsServer())
+    {
+        if (m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, "", 0, 0,
+                            kConnectAttempts, kConnectIntervalMs))
+            LogMessage("Connection lost to NAT facilitator, reconnecting.\n", 0, __FILE__, __LINE__, kLogModeLog);
+        else
+            ZANTH_LOG_ERROR("Failed to reconnect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str());
+        return;
+    }
+    if (SameAddress(sender, m_ProxyAddress))
+    {
+        NetworkLogFull(nullptr, "Lost connection to proxy server at %s", from.c_str());
+        if (IsClient())
+            Notify(kOnDisconnectedFromServer, id);
+        return;
+    }
+    if (IsServer())
+    {
+        NetworkLog(nullptr, "A client has disconnected from this server. Player ID %d, IP %s", FindPlayerID(sender), from.c_str());
+        ClientDisconnected(sender);
+    }
+    else if (IsClient())
+    {
+        LogMessage("The server has disconnected from the client. Most likely the server has shut down.", 0, __FILE__,
+                   __LINE__, kLogModeLog);
+        Notify(kOnDisconnectedFromServer, id);
+        m_PeerType = kNetworkDisconnected;
+        m_Players.clear();
+    }
+}
+
+void NetworkManager::RegisterNewClient(const SystemAddress& sourceAddress)
+{
+    if (!IsServer())
+        return;
+    const bool proxied = !sourceAddress.IsUnassigned();
+    const SystemAddress address = proxied ? sourceAddress : m_Packet->systemAddress;
+    // A second request from a registered player would give it a second entry and more batches.
+    if (FindPlayer(address) != nullptr)
+    {
+        NetworkLog(nullptr, "Ignored a repeated initialisation request from %s", address.ToString().c_str());
+        return;
+    }
+    const int32_t id = ++m_HighestPlayerID;
+    int32_t version = 0;
+    m_BitStream.Read(version);
+    NetworkLogFull(nullptr, "Network protocol version %d connected", version);
+    NetBitStream reply;
+    NetworkPlayerEntry entry;
+    entry.playerID = id;
+    entry.scopeIndex = AllocateScopeIndex();
+    entry.guidText = m_Packet->guid.ToString();
+    entry.address = address;
+    if (proxied)
+    {
+        entry.relayed = 1;
+        NetworkLog(nullptr, "Registering new proxied client %s", address.ToString().c_str());
+        reply.Write(kMsgRelay);
+        address.Write(reply);
+    }
+    m_Players.push_back(entry);
+    const uint32_t batchSize = m_Allocator.GetBatchSize();
+    const uint32_t batches = uint32_t(std::max(0, m_MinimumViewIDs - 1)) / std::max(1u, batchSize) + 1;
+    reply.Write(kMsgClientInit);
+    reply.Write(int32_t(1));
+    reply.Write(m_PlayerID);
+    reply.Write(id);
+    reply.Write(batchSize);
+    reply.Write(batches);
+    for (uint32_t i = 0; i < batches; ++i)
+        reply.Write(m_Allocator.AssignBatch(id));
+    NetworkLogFull(nullptr, "Allocated %d batches of size %d for player %d", int(batches), int(batchSize), id);
+    if (m_Peer->Send(reply, kNetHighPriority, kNetReliableOrdered, 0, m_Packet->systemAddress, false))
+        NetworkLog(nullptr, "Sent initalization to player %d", id);
+    else
+        ZANTH_LOG_ERROR("Failed to send initialization message to new client");
+    SendBufferedRPCs(m_Players.back());
+    Notify(kOnPlayerConnected, id);
+}
+
+void NetworkManager::ProcessClientInit()
+{
+    // Only the server this client connected to initialises it.
+    if (IsServer() || !SameAddress(m_Packet->systemAddress, ServerOrProxy()))
+    {
+        NetworkError(nullptr, "Ignored an initialisation from %s, which is not the server", m_Packet->systemAddress.ToString().c_str());
+        return;
+    }
+    m_BitStream.SetData(m_Packet->data(), m_Packet->length());
+    m_BitStream.IgnoreBits(8);
+    int32_t version = 0, serverID = 0, ownID = 0;
+    uint32_t batchSize = 0, batches = 0;
+    if (!m_BitStream.Read(version) || !m_BitStream.Read(serverID) || !m_BitStream.Read(ownID) ||
+        !m_BitStream.Read(batchSize) || !m_BitStream.Read(batches) || batchSize == 0 ||
+        size_t(batches) * 32 > m_BitStream.GetNumberOfUnreadBits())
+    {
+        NetworkError(nullptr, "Received a malformed initialisation from the server");
+        return;
+    }
+    m_PlayerID = ownID;
+    m_Allocator.Clear(batchSize, uint32_t(std::max(0, m_MinimumViewIDs)), serverID, ownID);
+    for (uint32_t i = 0; i < batches; ++i)
+    {
+        uint32_t batch = 0;
+        m_BitStream.Read(batch);
+        m_Allocator.FeedBatch(batch);
+    }
+    NetworkPlayerEntry server;
+    server.playerID = serverID;
+    server.scopeIndex = 0;
+    server.address = m_Packet->systemAddress;
+    m_Players.push_back(server);
+    m_PeerType = kNetworkClient;
+    m_SendingEnabled = 0xFFFFFFFFu;
+    if (m_UseProxy)
+        m_ServerAddress = m_ProxyAddress;
+    NotifyNoArgument(kOnConnectedToServer);
+    NetworkLog(nullptr, "Set player ID to %d\n", ownID);
+}
+
+void NetworkManager::ProcessRemoveRPCs()
+{
+    m_BitStream.SetData(m_Packet->data(), m_Packet->length());
+    m_BitStream.IgnoreBits(8);
+    int32_t claimed = 0;
+    NetworkViewID viewID;
+    uint32_t mask = 0;
+    if (!IsServer() || !m_BitStream.Read(claimed) || !viewID.Read(m_BitStream) || !m_BitStream.Read(mask))
+        return;
+    // A client removes only its own calls, whoever it names.
+    const int32_t sender = FindPlayerID(m_Packet->systemAddress);
+    if (sender < 0)
+        return;
+    RemoveRPCs(sender, viewID, mask);
+}
+
+void NetworkManager::ProcessRelayedMessage()
+{
+    // Only the proxy this server is set up to use may relay, and only for the clients it registered.
+    if (!IsServer() || !m_UseProxy || !SameAddress(m_Packet->systemAddress, m_ProxyAddress))
+    {
+        NetworkError(nullptr, "Ignored a relayed message from %s, which is not the configured proxy",
+                     m_Packet->systemAddress.ToString().c_str());
+        return;
+    }
+    m_BitStream.SetData(m_Packet->data(), m_Packet->length());
+    m_BitStream.IgnoreBits(8);
+    SystemAddress source;
+    uint8_t inner = 0;
+    if (!source.Read(m_BitStream) || !m_BitStream.Read(inner))
+        return;
+    const size_t innerStart = m_BitStream.GetReadOffset() - 8;
+    if (inner == kNetTimestamp)
+    {
+        m_BitStream.SetReadOffset(innerStart + 8 + 64);
+        if (!m_BitStream.Read(inner))
+            return;
+    }
+    const NetworkPlayerEntry* entry = FindPlayer(source);
+    if (inner != kMsgRequestInit && (entry == nullptr || !entry->relayed))
+    {
+        NetworkError(nullptr, "Ignored a relayed message for %s, which is not a proxied client", source.ToString().c_str());
+        return;
+    }
+    switch (inner)
+    {
+    case kNetRPC:
+    {
+        const size_t at = innerStart / 8;
+        if (const char* error = m_Peer->HandleRPCPacket(m_Packet->data() + at, m_Packet->length() - at, source))
+            NetworkError(nullptr, "Error receiving proxy RPC: %s", error);
+        break;
+    }
+    case kNetDisconnectionNotification:
+        NetworkLog(nullptr, "A proxied client has disconnected from this server. Player ID %d, IP %s", FindPlayerID(source),
+                   source.ToString().c_str());
+        ClientDisconnected(source);
+        break;
+    case kMsgStateUpdate:
+    case kMsgInitialState:
+        NetworkLogFull(nullptr, "State update from client %s, through proxy", source.ToString().c_str());
+        m_BitStream.SetReadOffset(innerStart);
+        ProcessStateUpdate(source);
+        break;
+    case kMsgRequestInit:
+    {
+        int32_t proxyVersion = 0;
+        m_BitStream.Read(proxyVersion);
+        NetworkLogFull(nullptr, "Proxy version %d", proxyVersion);
+        RegisterNewClient(source);
+        break;
+    }
+    default:
+        NetworkError(nullptr, "Unhandled relayed message %d from %s", int(inner), m_Packet->systemAddress.ToString().c_str());
+        break;
+    }
+}
+
+void NetworkManager::ProcessProxyReply()
+{
+    if (!SameAddress(m_Packet->systemAddress, m_ProxyAddress))
+        return;
+    m_BitStream.SetData(m_Packet->data(), m_Packet->length());
+    m_BitStream.IgnoreBits(8);
+    int32_t version = 0;
+    uint16_t port = 0;
+    if (!m_BitStream.Read(version) || !m_BitStream.Read(port))
+        return;
+    NetworkLogFull(nullptr, "Proxy version %d", version);
+    if (port != 0)
+    {
+        m_RelayPort = port;
+        NetworkLogFull(nullptr, "Successfully initialized relay service from proxy server. Using port %u.", unsigned(port));
+        Notify(kOnServerInitialized, -2);
+    }
+    else
+    {
+        NetworkLogFull(nullptr, "Failed to initialize relay service from proxy server. No available ports reported.");
+        Notify(kOnServerInitialized, -1);
+    }
+}
+
+void NetworkManager::ProcessStateUpdate(const SystemAddress& sender)
+{
+    uint8_t id = 0;
+    double timeStamp = -1.0;
+    if (!m_BitStream.Read(id))
+        return;
+    if (id == kNetTimestamp)
+    {
+        uint64_t time = 0;
+        if (!m_BitStream.Read(time) || !m_BitStream.Read(id))
+            return;
+        timeStamp = double(time) / 1000.0;
+    }
+    NetworkViewID viewID;
+    if (!viewID.Read(m_BitStream))
+        return;
+    const int32_t senderID = FindPlayerID(sender);
+    NetworkView* view = FindView(viewID);
+    if (view == nullptr)
+    {
+        NetworkError(nullptr, "Received state update for view id' %s' but the NetworkView doesn't exist", viewID.ToString().c_str());
+        return;
+    }
+    if (!MayReceive(sender, view->GetGroup()))
+    {
+        NetworkLog(view, "Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                   viewID.ToString().c_str(), int(view->GetGroup()));
+        return;
+    }
+    if (IsClient())
+    {
+        if (view->GetOwnerAddress().binaryAddress != 0)
+        {
+            NetworkError(nullptr, "State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        if (sender != ServerOrProxy())
+        {
+            NetworkError(nullptr, "State update was received from someone else than the server. Packet was ignored. Sender was %s",
+                         sender.ToString().c_str());
+            return;
+        }
+    }
+    else if (IsServer() && view->GetOwnerAddress() != sender)
+    {
+        // Only the owner of a view speaks for it.
+        NetworkError(view, "State update for view %s from %s, which does not own it. Packet was ignored.",
+                     viewID.ToString().c_str(), sender.ToString().c_str());
+        return;
+    }
+    NetworkMessageInfo info;
+    info.timeStamp = timeStamp;
+    info.sender = senderID;
+    info.viewID = viewID;
+    view->Unpack(m_BitStream, info, id);
+}
+
+// ----- the view-id batches -----
+
+void NetworkManager::RPCRequestViewIDBatch(NetRPCParameters* p)
+{
+    NetworkManager* m = GetNetworkManagerPtr();
+    if (m == nullptr || !m->IsServer())
+        return;
+    const int32_t player = m->FindPlayerID(p->sender);
+    if (player == -1)
+    {
+        NetworkError(nullptr, "Failed to send RPC batch to because he is not in the player list!");
+        return;
+    }
+    // Every id must keep fitting the wire encoding, and one player cannot take them all.
+    const NetworkViewIDAllocator& a = m->m_Allocator;
+    uint32_t owned = 0;
+    for (size_t b = 0; b < a.GetAssignedBatchCount(); ++b)
+        owned += a.FindOwner(NetworkViewID::Allocated(uint32_t(b) * a.GetBatchSize())) == player;
+    const uint64_t lastID = (uint64_t(a.GetAssignedBatchCount()) + 1) * a.GetBatchSize() - 1;
+    if (owned >= kMaximumBatchesPerPlayer || lastID > 536870911u)
+    {
+        NetworkError(nullptr, "Refused a view ID batch to player %d: the batch limit is reached", player);
+        return;
+    }
+    const uint32_t batch = m->m_Allocator.AssignBatch(player);
+    NetBitStream out;
+    out.Write(batch);
+    if (m->m_Peer->RPC("__RPCReceiveViewIDBatch", &out, kNetHighPriority, kNetReliableOrdered, 0, p->sender, false, nullptr))
+        NetworkLogFull(nullptr, "Sent batch %d of size %d to %d\n", int(batch), int(a.GetBatchSize()), player);
+    else
+        NetworkError(nullptr, "Failed to send RPC batch to client!");
+}
+
+void NetworkManager::RPCReceiveViewIDBatch(NetRPCParameters* p)
+{
+    NetworkManager* m = GetNetworkManagerPtr();
+    if (m == nullptr)
+        return;
+    NetBitStream in;
+    in.SetDataBits(p->input, p->numberOfBitsOfData);
+    uint32_t batch = 0;
+    if (!in.Read(batch) || p->sender != m->m_ServerAddress)
+    {
+        NetworkError(nullptr, "Failed receiving RPC batch index");
+        return;
+    }
+    m->m_Allocator.FeedBatch(batch);
+    m->m_Allocator.ReceivedBatch();
+}
+
+NetworkManager* GetNetworkManagerPtr()
+{
+    return static_cast<NetworkManager*>(GetManagerPtrFromContext(ManagerContext::kNetworkManager));
+}

@@ -1,0 +1,581 @@
+#include "Runtime/Networking/NetworkView.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Logging/LogMessage.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/Component.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Platform/NetKit/NetPeer.h"
+
+namespace
+{
+constexpr uint8_t kMsgStateUpdate = 127;
+constexpr uint8_t kMsgInitialState = 128;
+constexpr uint8_t kMsgClientProxyPrefix = 133;
+constexpr uint8_t kMsgRelay = 134;
+constexpr float kPositionDelta = 0.00001f;
+constexpr float kRotationDelta = 0.0001f;
+} // namespace
+
+// ----- the packer -----
+
+DeltaStatePacker::DeltaStatePacker(bool reading, NetBitStream& stream, std::vector<uint8_t>* newState,
+                                   const uint8_t* previous, size_t previousSize)
+    : m_Stream(stream), m_Previous(previous), m_PreviousSize(previousSize), m_NewState(newState), m_Reading(reading)
+{
+}
+
+template<class T>
+T DeltaStatePacker::Previous()
+{
+    T value{};
+    if (m_Previous != nullptr && size_t(m_ReadPosition) + sizeof(T) <= m_PreviousSize)
+        std::memcpy(&value, m_Previous + m_ReadPosition, sizeof(T));
+    m_ReadPosition += int32_t(sizeof(T));
+    return value;
+}
+
+template<class T>
+void DeltaStatePacker::Record(const T& value)
+{
+    if (m_NewState == nullptr)
+        return;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+    m_NewState->insert(m_NewState->end(), bytes, bytes + sizeof(T));
+}
+
+void DeltaStatePacker::Serialize(bool& value)
+{
+    // Always one bit, the value itself.
+    if (m_NewState == nullptr)
+    {
+        if (m_Reading)
+            m_OK = m_Stream.ReadBit(value) && m_OK;
+        else
+            m_Stream.WriteBit(value), m_Written = true;
+        return;
+    }
+    const uint8_t previous = Previous<uint8_t>();
+    if (m_Reading)
+    {
+        bool bit = false;
+        if (m_Stream.ReadBit(bit))
+            value = bit;
+        else
+            m_OK = false;
+        Record(uint8_t(value));
+        return;
+    }
+    m_Stream.WriteBit(value);
+    Record(uint8_t(value));
+    if (uint8_t(value) != previous)
+        m_Written = true;
+}
+
+namespace
+{
+template<class T>
+bool DifferentEnough(const T& a, const T& b, float maxDelta)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return !(std::fabs(a - b) < maxDelta);
+    else
+        return !(a == b);
+}
+
+template<class T>
+bool ReadValue(NetBitStream& s, T& v)
+{
+    if constexpr (std::is_same_v<T, NetworkViewID>)
+        return v.Read(s);
+    else
+        return s.Read(v);
+}
+
+template<class T>
+bool WriteValue(NetBitStream& s, const T& v)
+{
+    if constexpr (std::is_same_v<T, NetworkViewID>)
+        return v.Write(s);
+    else
+        return s.Write(v), true;
+}
+
+template<class T>
+struct PackedSize
+{
+    static constexpr size_t value = sizeof(T);
+};
+} // namespace
+
+// One value of a kind: the same steps for bytes, integers, floats and view ids.
+#define ZANTH_DELTA_SERIALIZE(T, MAXDELTA)                                                         \
+    if (m_NewState == nullptr)                                                                     \
+    {                                                                                              \
+        if (m_Reading)                                                                             \
+        {                                                                                          \
+            T read{};                                                                              \
+            if (ReadValue(m_Stream, read))                                                         \
+                value = read;                                                                      \
+            else                                                                                   \
+                m_OK = false;                                                                      \
+        }                                                                                          \
+        else if (WriteValue(m_Stream, value))                                                      \
+            m_Written = true;                                                                      \
+        else                                                                                       \
+            m_OK = false;                                                                          \
+        return;                                                                                    \
+    }                                                                                              \
+    const T previous = Previous<T>();                                                              \
+    if (m_Reading)                                                                                 \
+    {                                                                                              \
+        bool changed = false;                                                                      \
+        T read = previous;                                                                         \
+        if (!m_Stream.ReadBit(changed) || (changed && !ReadValue(m_Stream, read)))                 \
+            m_OK = false;                                                                          \
+        else                                                                                       \
+            value = read;                                                                          \
+        Record(value);                                                                             \
+        return;                                                                                    \
+    }                                                                                              \
+    if (DifferentEnough(value, previous, MAXDELTA))                                                \
+    {                                                                                              \
+        m_Stream.WriteBit(true);                                                                   \
+        if (!WriteValue(m_Stream, value))                                                          \
+            m_OK = false;                                                                          \
+        Record(value);                                                                             \
+        m_Written = true;                                                                          \
+    }                                                                                              \
+    else                                                                                           \
+    {                                                                                              \
+        m_Stream.WriteBit(false);                                                                  \
+        Record(previous);                                                                          \
+    }
+
+void DeltaStatePacker::Serialize(uint8_t& value) { ZANTH_DELTA_SERIALIZE(uint8_t, 0.0f) }
+void DeltaStatePacker::Serialize(int32_t& value) { ZANTH_DELTA_SERIALIZE(int32_t, 0.0f) }
+void DeltaStatePacker::Serialize(float& value, float maxDelta) { ZANTH_DELTA_SERIALIZE(float, maxDelta) }
+void DeltaStatePacker::Serialize(NetworkViewID& value) { ZANTH_DELTA_SERIALIZE(NetworkViewID, 0.0f) }
+#undef ZANTH_DELTA_SERIALIZE
+
+void DeltaStatePacker::Serialize(Vector3f& value, float maxDelta)
+{
+    Serialize(value.x, maxDelta);
+    Serialize(value.y, maxDelta);
+    Serialize(value.z, maxDelta);
+}
+
+void DeltaStatePacker::Serialize(Quaternionf& value, float maxDelta)
+{
+    Serialize(value.x, maxDelta);
+    Serialize(value.y, maxDelta);
+    Serialize(value.z, maxDelta);
+    Serialize(value.w, maxDelta);
+}
+
+void DeltaStatePacker::Serialize(uint8_t* bytes, size_t length)
+{
+    if (m_NewState != nullptr)
+        return;
+    if (m_Reading)
+        m_OK = m_Stream.ReadBytes(bytes, length) && m_OK;
+    else
+    {
+        m_Stream.WriteBytes(bytes, length);
+        m_Written = true;
+    }
+}
+
+// ----- the serializers -----
+
+bool SerializeTransformState(Component& component, DeltaStatePacker& packer)
+{
+    Transform& transform = static_cast<Transform&>(component);
+    Vector3f position = transform.GetLocalPosition();
+    Quaternionf rotation = transform.GetLocalRotation();
+    Vector3f scale = transform.GetLocalScale();
+    packer.Serialize(position, kPositionDelta);
+    packer.Serialize(rotation, kRotationDelta);
+    packer.Serialize(scale, kPositionDelta);
+    return packer.HasWritten();
+}
+
+bool DeserializeTransformState(Component& component, DeltaStatePacker& packer)
+{
+    Transform& transform = static_cast<Transform&>(component);
+    Vector3f position = transform.GetLocalPosition();
+    Quaternionf rotation = transform.GetLocalRotation();
+    Vector3f scale = transform.GetLocalScale();
+    packer.Serialize(position, kPositionDelta);
+    packer.Serialize(rotation, kRotationDelta);
+    packer.Serialize(scale, kPositionDelta);
+    // A damaged state moves nothing.
+    if (packer.IsOK())
+        transform.SetLocalTRS(rotation, position, scale);
+    return packer.HasWritten();
+}
+
+bool SerializeRigidbodyState(Component& body, DeltaStatePacker& packer)
+{
+    float state[13] = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+    if (packer.IsWriting() && !GetIPhysics().GetRigidbodyNetworkState(&body, state))
+        return false;
+    for (int i = 0; i < 13; ++i)
+        packer.Serialize(state[i], i >= 3 && i < 7 ? kRotationDelta : kPositionDelta);
+    if (packer.IsReading() && packer.IsOK())
+        GetIPhysics().SetRigidbodyNetworkState(&body, state);
+    return packer.HasWritten();
+}
+
+bool SerializeAnimationState(Component& component, DeltaStatePacker& packer)
+{
+    Animation& animation = static_cast<Animation&>(component);
+    IAnimationStateNetworkProvider& provider = GetIAnimationStateNetworkProvider();
+    const int count = provider.GetStateCount(animation);
+    if (count <= 0)
+        return false;
+    std::vector<AnimationStateNetworkRecord> states(static_cast<size_t>(count), AnimationStateNetworkRecord{false, 0, 0});
+    if (packer.IsWriting())
+        provider.GetStates(animation, states.data(), count);
+    for (AnimationStateNetworkRecord& state : states)
+    {
+        packer.Serialize(state.enabled);
+        packer.Serialize(state.weight, 0.01f);
+        packer.Serialize(state.time, 0.01f);
+    }
+    if (packer.IsReading() && packer.IsOK())
+        provider.SetStates(animation, states.data(), count);
+    return packer.HasWritten();
+}
+
+namespace
+{
+bool IsOfClass(const Object& object, int classID) { return Object::IsDerivedFrom(object.GetClassIDBits(), classID); }
+
+// The observed kinds in the order they are tried; 0 when none matches.
+bool SerializeObserved(Component& observed, DeltaStatePacker& packer, bool& supported)
+{
+    supported = true;
+    if (IsOfClass(observed, ClassID(Rigidbody)))
+        return SerializeRigidbodyState(observed, packer);
+    if (IsOfClass(observed, ClassID(Transform)))
+        return packer.IsReading() ? DeserializeTransformState(observed, packer) : SerializeTransformState(observed, packer);
+    if (IsOfClass(observed, ClassID(Animation)))
+        return SerializeAnimationState(observed, packer);
+    supported = false;
+    return false;
+}
+} // namespace
+
+// ----- the view -----
+
+void NetworkView::RegisterClass() { RegisterObjectClass<NetworkView>(kConcreteClass); }
+
+NetworkView::NetworkView(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) { m_Enabled = 1; }
+
+NetworkView::~NetworkView()
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+    {
+        manager->RemoveView(*this);
+        manager->RemoveFromAllViews(*this);
+    }
+}
+
+
+template<class TransferFunction>
+void NetworkView::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_StateSynchronization, "m_StateSynchronization");
+    transfer.Transfer(m_Observed, "m_Observed");
+    transfer.Transfer(m_ViewID, "m_ViewID", 16);
+}
+ZANTH_IMPLEMENT_OBJECT_TRANSFER(NetworkView)
+
+void NetworkView::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        return;
+    if (!m_InAllViews)
+    {
+        manager->AddToAllViews(*this);
+        m_InAllViews = true;
+    }
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr && gameObject->IsActive() && !IsPlaying())
+    {
+        if (m_ViewID.IsUnset())
+        {
+            if (manager->GetDebugLevel() > 0)
+                LogMessage("Allocating scene view ID to new object", 0, __FILE__, __LINE__, kLogModeLog);
+            m_ViewID = manager->AllocateSceneViewID();
+        }
+        else
+            m_ViewID = manager->ValidateSceneViewID(*this, m_ViewID);
+    }
+    if ((int(mode) & 1) && m_ViewID.IsSceneID())
+        m_ViewID.m_LevelPrefix = manager->GetLevelPrefix();
+}
+
+void NetworkView::Reset()
+{
+    Super::Reset();
+    if (GetObserved() == nullptr && GetGameObjectPtr() != nullptr)
+        m_Observed = static_cast<Component*>(&GetGameObject().GetTransform());
+}
+
+void NetworkView::AddToManager()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr || m_InManagerList)
+        return;
+    manager->AddView(*this, m_StateSynchronization != kStateSyncOff);
+    m_InManagerList = true;
+}
+
+void NetworkView::RemoveFromManager()
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->RemoveView(*this);
+    m_InManagerList = false;
+}
+
+void NetworkView::SetStateSynchronization(int mode)
+{
+    const bool listed = m_InManagerList;
+    if (listed)
+        RemoveFromManager();
+    m_StateSynchronization = mode;
+    if (listed)
+        AddToManager();
+}
+
+Component* NetworkView::GetObserved() const { return m_Observed; }
+void NetworkView::SetObserved(Component* component) { m_Observed = component; }
+
+void NetworkView::SetViewID(const NetworkViewID& viewID)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+    {
+        m_ViewID = viewID;
+        return;
+    }
+    NetworkLogFull(this, "Assigning a view ID: old view ID '%s', new view ID '%s'\n", m_ViewID.ToString().c_str(),
+                   viewID.ToString().c_str());
+    const int32_t owner = manager->GetViewIDAllocator().FindOwner(viewID);
+    if (owner == manager->GetPlayerID())
+        m_OwnerAddress = manager->GetPeer().GetInternalID();
+    else if (manager->IsServer())
+        m_OwnerAddress = manager->GetPlayerAddress(owner);
+    else
+        m_OwnerAddress = SystemAddress{0, 0};
+    m_Scope.Resize(manager->GetScopeIndexCount(), true);
+    m_ViewID = viewID;
+}
+
+void NetworkView::SetScope(uint32_t i, bool in)
+{
+    const bool inside = m_Scope.Inside(i);
+    if (!inside)
+        m_Scope.Resize(i + 1, false);
+    m_Scope.Set(i, in);
+    NetworkLog(this, inside ? "Scope index %d is now %s scope for %s" : "New scope index %d is now %s scope for %s",
+               int(i), in ? "in" : "out of", m_ViewID.ToString().c_str());
+}
+
+bool NetworkView::IsInScope(uint32_t i)
+{
+    if (m_Scope.Inside(i))
+        return m_Scope.Test(i);
+    m_Scope.Resize(i + 1, false);
+    m_Scope.Set(i, true);
+    return true;
+}
+
+void NetworkView::SetInitialStateSent(uint32_t i, bool sent)
+{
+    if (m_InitialStateSent.Inside(i))
+    {
+        m_InitialStateSent.Set(i, sent);
+        NetworkLog(this, "Initial state being sent to index %d", int(i));
+    }
+    else if (sent)
+    {
+        m_InitialStateSent.Resize(i + 1, false);
+        m_InitialStateSent.Set(i, true);
+    }
+}
+
+void NetworkView::ClearStateOnDisconnect()
+{
+    m_InitialStateSent.Free();
+    m_OwnerAddress = SystemAddress{0, 0};
+}
+
+bool NetworkView::Pack(NetBitStream& stream, std::vector<uint8_t>* newState, const uint8_t* previous,
+                       size_t previousSize, uint8_t id)
+{
+    Component* observed = GetObserved();
+    stream.Reset();
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr && manager->IsClient() && manager->GetUseProxy())
+        stream.Write(kMsgClientProxyPrefix);
+    stream.Write(uint8_t(kNetTimestamp));
+    stream.Write(GetNetworkTimeMs());
+    stream.Write(id);
+    // An id no form can carry would shift every later field: such a state is not sent.
+    if (!m_ViewID.Write(stream))
+    {
+        NetworkError(this, "The view ID %s cannot be sent; its state is not synchronised", m_ViewID.ToString().c_str());
+        stream.Reset();
+        return false;
+    }
+    if (observed == nullptr)
+    {
+        stream.Reset();
+        return false;
+    }
+    DeltaStatePacker packer(false, stream, newState, previous, previousSize);
+    bool supported = false;
+    const bool written = SerializeObserved(*observed, packer, supported);
+    if (supported)
+    {
+        if (!packer.IsOK())
+            stream.Reset();
+        return written && packer.IsOK();
+    }
+    NetworkError(this, "Network View synchronization of  %s is not supported. Pack the state manually from a script.",
+                 observed->GetClassName());
+    stream.Reset();
+    return false;
+}
+
+void NetworkView::SendState(const SystemAddress& address, bool broadcast)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        return;
+    NetPeer& peer = manager->GetPeer();
+    const std::vector<NetworkPlayerEntry> players = manager->GetPlayers();
+    std::vector<const NetworkPlayerEntry*> updates, initials;
+    for (const NetworkPlayerEntry& e : players)
+    {
+        const bool selected =
+            manager->IsClient() || (manager->MaySend(e.address, m_Group) && (broadcast ? e.address != address : e.address == address));
+        if (!selected || !IsInScope(uint32_t(e.scopeIndex)))
+            continue;
+        if (m_InitialStateSent.Test(uint32_t(e.scopeIndex)))
+            updates.push_back(&e);
+        else
+        {
+            initials.push_back(&e);
+            SetInitialStateSent(uint32_t(e.scopeIndex), true);
+        }
+    }
+    NetBitStream stream;
+    auto sendTo = [&](const NetworkPlayerEntry& e, NetReliability reliability, const char* failure,
+                      const char* relayFailure) {
+        if (e.relayed)
+        {
+            NetBitStream relay;
+            relay.Write(kMsgRelay);
+            e.address.Write(relay);
+            relay.WriteBits(stream.GetData(), stream.GetNumberOfBitsUsed(), false);
+            if (!peer.Send(relay, kNetHighPriority, reliability, 0, manager->GetProxyAddress(), false))
+                NetworkError(this, "%s", relayFailure);
+        }
+        else if (!peer.Send(stream, kNetHighPriority, reliability, 0, e.address, false))
+            NetworkError(this, "%s", failure);
+    };
+    if (!updates.empty())
+    {
+        std::vector<uint8_t> newState;
+        const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
+        if (delta)
+            newState.reserve(m_LastSentState.size());
+        if (Pack(stream, delta ? &newState : nullptr, delta ? m_LastSentState.data() : nullptr,
+                 delta ? m_LastSentState.size() : 0, kMsgStateUpdate))
+        {
+            for (const NetworkPlayerEntry* e : updates)
+                sendTo(*e, delta ? kNetReliableOrdered : kNetUnreliableSequenced, "Failed to send state update",
+                       "Failed to send relayed state update");
+            NetworkLogFull(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                           m_ViewID.ToString().c_str());
+            if (delta)
+                m_LastSentState.swap(newState);
+        }
+    }
+    if (!initials.empty())
+    {
+        std::vector<uint8_t> newState;
+        const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
+        Pack(stream, delta ? &newState : nullptr, nullptr, 0, kMsgInitialState);
+        // The first state goes out whole, even when every value is zero.
+        if (stream.GetNumberOfBitsUsed() > 0)
+        {
+            for (const NetworkPlayerEntry* e : initials)
+                sendTo(*e, kNetReliableOrdered, "Failed to send initial update", "Failed to send relayed initial update");
+            NetworkLogFull(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                           broadcast ? "on" : "off", m_ViewID.ToString().c_str());
+            if (delta)
+                m_LastSentState.swap(newState);
+        }
+    }
+}
+
+void NetworkView::Unpack(NetBitStream& stream, const NetworkMessageInfo& info, uint8_t id)
+{
+    (void)info;
+    if (id == kMsgInitialState)
+    {
+        m_InitialStateReceived = true;
+        m_LastReceivedState.clear();
+    }
+    else if (!m_InitialStateReceived && m_StateSynchronization == kReliableDeltaCompressed)
+    {
+        NetworkError(this, "Received state update for view ID %s but no initial state has ever been sent. Ignoring message.\n",
+                     m_ViewID.ToString().c_str());
+        return;
+    }
+    const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
+    std::vector<uint8_t> newState;
+    if (delta)
+        newState.reserve(m_LastReceivedState.size());
+    DeltaStatePacker packer(true, stream, delta ? &newState : nullptr, delta ? m_LastReceivedState.data() : nullptr,
+                            delta ? m_LastReceivedState.size() : 0);
+    Component* observed = GetObserved();
+    if (observed == nullptr)
+    {
+        LogMessage("Receiving state for an object whose network view exists but the observed object no longer exists", 0,
+                   __FILE__, __LINE__, kLogModeLog);
+        return;
+    }
+    bool supported = false;
+    SerializeObserved(*observed, packer, supported);
+    if (!supported)
+    {
+        LogMessage("Network View synchronization error. Received packet but the observed class is not supported as a synchronization type",
+                   0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+        return;
+    }
+    if (!packer.IsOK())
+    {
+        NetworkError(this, "Received a damaged state update for view ID %s; it was not applied", m_ViewID.ToString().c_str());
+        return;
+    }
+    NetworkLogFull(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
+    if (delta)
+        m_LastReceivedState.swap(newState);
+}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/NativeMembers.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Runtime/Math/Ray.h"
 #include "Runtime/Math/Vector2.h"
@@ -113,10 +114,16 @@ ScriptingObjectPtr CreateCollision2DObject(void* data)
 
 // ----- the managed members -----
 
-Rigidbody2D* Collider2D::get_attachedRigidbody()
-{
-    ZANTH_INTERNAL_CALL(Rigidbody2D* (*)(Collider2D*), "ZanthEngine.Collider2D::get_attachedRigidbody()", this);
-}
+ZANTH_MANAGED_CLASS_NAME(Collider2D, "ZanthEngine.Collider2D");
+ZANTH_NATIVE(Collider2D, get_attachedRigidbody, (), &Native_Collider2D_get_attachedRigidbody);
+
+ZANTH_MANAGED_CLASS_NAME(Physics2D, "ZanthEngine.Physics2D");
+ZANTH_STATIC_NATIVE(Physics2D, INTERNAL_CALL_Internal_Raycast,
+                    (Vector2&, Vector2&, float, int32_t, float, float, RaycastHit2D&), &Native_Internal_Raycast);
+ZANTH_STATIC_NATIVE(Physics2D, INTERNAL_CALL_RaycastAll, (Vector2&, Vector2&, float, int32_t, float, float),
+                    &Native_RaycastAll);
+ZANTH_STATIC_NATIVE(Physics2D, INTERNAL_CALL_GetRayIntersectionNonAlloc, (Ray&, System::Array*, float, int32_t),
+                    &Native_GetRayIntersectionNonAlloc);
 
 Rigidbody2D* RaycastHit2D::get_rigidbody() const
 {
@@ -168,40 +175,10 @@ int32_t Physics2D::GetRayIntersectionNonAlloc(Ray ray, System::Array* results, f
     return INTERNAL_CALL_GetRayIntersectionNonAlloc(ray, results, distance, layerMask);
 }
 
-int32_t Physics2D::INTERNAL_CALL_Internal_Raycast(Vector2& origin, Vector2& direction, float distance, int32_t layerMask,
-                                                  float minDepth, float maxDepth, RaycastHit2D& hit)
-{
-    ZANTH_INTERNAL_CALL(int32_t (*)(Vector2&, Vector2&, float, int32_t, float, float, RaycastHit2D&),
-                        "ZanthEngine.Physics2D::INTERNAL_CALL_Internal_Raycast(ZanthEngine.Vector2&,ZanthEngine.Vector2&,"
-                        "System.Single,System.Int32,System.Single,System.Single,ZanthEngine.RaycastHit2D&)",
-                        origin, direction, distance, layerMask, minDepth, maxDepth, hit);
-}
-
-System::Array* Physics2D::INTERNAL_CALL_RaycastAll(Vector2& origin, Vector2& direction, float distance,
-                                                   int32_t layerMask, float minDepth, float maxDepth)
-{
-    ZANTH_INTERNAL_CALL(System::Array* (*)(Vector2&, Vector2&, float, int32_t, float, float),
-                        "ZanthEngine.Physics2D::INTERNAL_CALL_RaycastAll(ZanthEngine.Vector2&,ZanthEngine.Vector2&,"
-                        "System.Single,System.Int32,System.Single,System.Single)",
-                        origin, direction, distance, layerMask, minDepth, maxDepth);
-}
-
-int32_t Physics2D::INTERNAL_CALL_GetRayIntersectionNonAlloc(Ray& ray, System::Array* results, float distance,
-                                                            int32_t layerMask)
-{
-    ZANTH_INTERNAL_CALL(int32_t (*)(Ray&, System::Array*, float, int32_t),
-                        "ZanthEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionNonAlloc(ZanthEngine.Ray&,"
-                        "ZanthEngine.RaycastHit2D[],System.Single,System.Int32)",
-                        ray, results, distance, layerMask);
-}
-
 void RegisterPhysics2DInternalCalls()
 {
-    Script::RegisterInternalCall("ZanthEngine.Physics2D::INTERNAL_CALL_Internal_Raycast", &Native_Internal_Raycast);
-    Script::RegisterInternalCall("ZanthEngine.Physics2D::INTERNAL_CALL_RaycastAll", &Native_RaycastAll);
-    Script::RegisterInternalCall("ZanthEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionNonAlloc",
-                                 &Native_GetRayIntersectionNonAlloc);
-    Script::RegisterInternalCall("ZanthEngine.Collider2D::get_attachedRigidbody", &Native_Collider2D_get_attachedRigidbody);
+    Script::RegisterNativeMembers<Collider2D>();
+    Script::RegisterNativeMembers<Physics2D>();
 }
 
 namespace
@@ -231,7 +208,7 @@ void RegisterPhysics2DClasses(Script::Image* image)
     });
     Script::RegisterClass<Collider2D>(image, [](ClassBuilder<Collider2D>& c) {
         c.Name("ZanthEngine", "Collider2D").Parent<Behaviour>();
-        ZANTH_METHOD(get_attachedRigidbody);
+        ZANTH_NATIVE_METHODS();
     });
     Script::RegisterClass<RaycastHit2D>(image, [](ClassBuilder<RaycastHit2D>& c) {
         c.Name("ZanthEngine", "RaycastHit2D");
@@ -280,9 +257,7 @@ void RegisterPhysics2DClasses(Script::Image* image)
                                        &Physics2D::Raycast));
         ZANTH_METHOD(RaycastAll);
         ZANTH_METHOD(GetRayIntersectionNonAlloc);
-        ZANTH_METHOD(INTERNAL_CALL_Internal_Raycast);
-        ZANTH_METHOD(INTERNAL_CALL_RaycastAll);
-        ZANTH_METHOD(INTERNAL_CALL_GetRayIntersectionNonAlloc);
+        ZANTH_NATIVE_METHODS();
     });
 }
 } // namespace ZanthEngine

@@ -161,14 +161,16 @@ void CheckPublished(ServerStore& store)
         ofA += maze.author == a->id;
     EXPECT_EQ(ofA, 1u);
 
-    const Value maze = Parsed(mazes[0].json);
+    // A list's rows carry no dictionary: the stored maze itself.
+    const std::string json = store.MazeById(mazes[0].mazeId)->json;
+    const Value maze = Parsed(json);
     std::int64_t x = -1, y = -1;
     for (std::int64_t ty = 0; ty < 64 && x < 0; ++ty)
         for (std::int64_t tx = 0; tx < 64 && x < 0; ++tx)
             for (const std::string& type : ItemsAt(maze, tx, ty))
                 if (type == "start")
                     x = tx, y = ty;
-    ASSERT_GE(x, 0) << mazes[0].json;
+    ASSERT_GE(x, 0) << json;
     const std::string_view route = PlaySessionScript::kAuthorRoute;
     for (std::size_t i = 0; i < route.size(); ++i)
     {

@@ -13,6 +13,8 @@
 #include "Tools/BackendServer/ServerStore.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -58,6 +60,8 @@ constexpr std::size_t MaxOtherHttpBytes = 64 << 10;
 // than this many in a window (then it is refused without checking).
 constexpr int MaxLoginFailuresPerConnection = 5;
 constexpr int MaxLoginFailuresPerName = 10;
+// Frames a connection may have waiting for their answer before the server stops reading it.
+constexpr std::size_t MaxQueuedFrames = 16;
 constexpr std::int64_t LoginWindowSeconds = 600;
 // How long accepting rests after the process ran out of descriptors.
 constexpr auto AcceptRest = std::chrono::milliseconds(100);
@@ -189,7 +193,7 @@ Value Challenge()
 class SessionBase;
 class HttpSession;
 
-class BackendServer::Impl
+class BackendServer::Impl : public InboxListener
 {
 public:
     explicit Impl(Options o) : options(std::move(o))
@@ -214,6 +218,10 @@ public:
     std::atomic<std::uint16_t> filePort{0};
     ServerStore store;
     ServerEvents customEvents;
+    // The store and password hashing run here, never on the network thread; password work has its
+    // own few threads so that a flood of guesses does not hold up everything else.
+    std::optional<net::thread_pool> workers;
+    std::optional<net::thread_pool> hashers;
 
     // Network thread only.
     std::map<std::uint64_t, std::shared_ptr<SessionBase>> sessions;
@@ -223,11 +231,13 @@ public:
     std::uint64_t nextConnection = 1;
     std::map<std::string, std::size_t> openByAddress;
     // Failed logins by user name in the current window: past the limit the password is not even checked.
-    std::map<std::string, std::pair<std::int64_t, int>> failedLogins; // name -> (window start, failures)
     bool outOfDescriptors = false; // logged once until an accept succeeds again
 
     // Controls and records, under mutex.
     mutable std::mutex mutex;
+    // Failed logins by user name in the current window: past the limit the password is not even checked.
+    std::map<std::string, std::pair<std::int64_t, int>> failedLogins; // name -> (window start, failures)
+    std::multiset<std::string> onlineUsers;                           // of established sessions
     bool refuseHandshakes = false;
     bool refuseUpgrades = false;
     AnswerMode generalMode = AnswerMode::Answer;
@@ -291,6 +301,22 @@ public:
         finished.wait();
     }
 
+    // Runs work on a worker, then done(result) back on the network thread.
+    template <class Work, class Done>
+    void OffThread(net::thread_pool& pool, Work work, Done done)
+    {
+        net::post(pool, [this, work = std::move(work), done = std::move(done)]() mutable {
+            auto result = work();
+            net::post(ioc, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+        });
+    }
+
+    bool Online(std::string_view userId) const
+    {
+        std::lock_guard lock(mutex);
+        return onlineUsers.count(std::string(userId)) > 0;
+    }
+
     AnswerMode ModeFor(const std::string& type)
     {
         std::lock_guard lock(mutex);
@@ -346,6 +372,13 @@ public:
             openByAddress.erase(it);
     }
 
+    // A new message in a player's inbox: each of their sessions here is told, and its inbox reloads.
+    void InboxChanged(std::int64_t player) override
+    {
+        net::post(ioc, [this, player] { PushInbox(player); });
+    }
+    void PushInbox(std::int64_t player);
+
     void AcceptOn(tcp::acceptor& on, net::steady_timer& rest, void (Impl::*serve)(tcp::socket, std::string));
     void Serve(tcp::socket socket, std::string address);
     void ServeFiles(tcp::socket socket, std::string address);
@@ -365,7 +398,8 @@ public:
 
     std::uint64_t Id() const { return m_id; }
     bool Established() const { return m_established; }
-    const std::string& UserId() const { return m_userId; }
+    const std::string& UserId() const { return m_who.userId; }
+    std::int64_t Player() const { return m_who.player; }
 
     // Queues one frame.
     void Send(std::string text, bool binary = false)
@@ -483,6 +517,9 @@ protected:
             const auto it = m_impl.connections.find(m_id);
             if (it != m_impl.connections.end())
                 it->second.open = false;
+            if (m_established && !m_who.userId.empty())
+                if (const auto online = m_impl.onlineUsers.find(m_who.userId); online != m_impl.onlineUsers.end())
+                    m_impl.onlineUsers.erase(online);
         }
         m_impl.Log("connection " + std::to_string(m_id) + " ended: " + why);
         auto self = shared_from_this();
@@ -490,7 +527,19 @@ protected:
         m_impl.Notify();
     }
 
-    void Received(std::string text, bool binary);
+    // Queues a frame; frames are handled one at a time, in order.
+    void Received(std::string text, bool binary)
+    {
+        m_inbox.emplace_back(std::move(text), binary);
+        Pump();
+    }
+    // Whether the read loop may take the next frame now.
+    bool ReadMore()
+    {
+        m_readPaused = m_inbox.size() >= MaxQueuedFrames;
+        return !m_closed && !m_readPaused;
+    }
+    virtual void ResumeRead() = 0;
 
     BackendServer::Impl& m_impl;
     std::string m_address;
@@ -498,13 +547,29 @@ protected:
     bool m_closed = false;
 
 private:
+    // Who the session is: changed only on the network thread, from a copy a worker filled.
+    struct Identity
+    {
+        std::int64_t player = 0;
+        std::string userId;
+        std::string token; // the session's login, revoked when the session ends
+        int failedLogins = 0;
+    };
+
+    void Pump();
+    // Done with one frame: the next one, and reading again.
+    void Next();
+    void Handle(std::string text, bool binary);
+    void SetIdentity(Identity who);
     // Answers a frame that is no request the server can read with the protocol's error.
     void AnswerUnreadable(std::string_view text, const std::string& why);
     void HandleHandshake(const Value& reply);
     void FailHandshake(const std::string& reason);
     void HandleRequest(const std::string& name, const Value& request, const std::string& text);
-    Value Answer(const std::string& name, const Value& request);
-    Value Authenticated(const ServerStore::Player& player, std::string_view responseType, bool newPlayer);
+    void Finished(const std::string& name, const Value& request, AnswerMode mode, Value answer);
+    // Worker threads: from a copy of the identity.
+    Value Answer(const std::string& name, const Value& request, Identity& who);
+    Value Authenticated(const ServerStore::Player& player, std::string_view responseType, bool newPlayer, Identity& who);
 
     std::uint64_t m_id;
     std::deque<std::pair<std::string, bool>> m_queue;
@@ -515,10 +580,10 @@ private:
     bool m_handshakeDone = false;
     std::string m_nonce;
     std::string m_sessionId;
-    std::int64_t m_player = 0;
-    std::string m_userId;
-    std::string m_token; // the session's login, revoked when the session ends
-    int m_failedLogins = 0;
+    Identity m_who;
+    std::deque<std::pair<std::string, bool>> m_inbox;
+    bool m_busy = false; // a frame is with a worker
+    bool m_readPaused = false;
 };
 
 template <class Stream>
@@ -608,10 +673,12 @@ private:
             std::string text = beast::buffers_to_string(self->m_buffer.data());
             self->m_buffer.consume(self->m_buffer.size());
             self->Received(std::move(text), !self->m_ws.got_text());
-            if (!self->m_closed)
+            if (self->ReadMore())
                 self->Read();
         });
     }
+
+    void ResumeRead() override { Read(); }
 
     void AsyncWrite(const std::string& text, bool binary) override
     {
@@ -633,7 +700,42 @@ private:
     std::shared_ptr<http::response<http::string_body>> m_refusal;
 };
 
-void SessionBase::Received(std::string text, bool binary)
+void SessionBase::Pump()
+{
+    while (!m_busy && !m_closed && !m_inbox.empty())
+    {
+        auto [text, binary] = std::move(m_inbox.front());
+        m_inbox.pop_front();
+        Handle(std::move(text), binary);
+    }
+    if (m_readPaused && ReadMore())
+        ResumeRead();
+}
+
+void SessionBase::Next()
+{
+    m_busy = false;
+    m_impl.Notify();
+    Pump();
+}
+
+void SessionBase::SetIdentity(Identity who)
+{
+    std::lock_guard lock(m_impl.mutex);
+    if (const auto it = m_impl.connections.find(m_id); it != m_impl.connections.end())
+        it->second.userId = who.userId;
+    if (m_established && who.userId != m_who.userId)
+    {
+        if (!m_who.userId.empty())
+            if (const auto online = m_impl.onlineUsers.find(m_who.userId); online != m_impl.onlineUsers.end())
+                m_impl.onlineUsers.erase(online);
+        if (!who.userId.empty())
+            m_impl.onlineUsers.insert(who.userId);
+    }
+    m_who = std::move(who);
+}
+
+void SessionBase::Handle(std::string text, bool binary)
 {
     std::string error;
     std::optional<Value> parsed = binary ? std::nullopt : BackendJson::Parse(text, &error);
@@ -716,39 +818,67 @@ void SessionBase::HandleHandshake(const Value& reply)
         return FailHandshake(reason);
 
     m_handshakeDone = true;
-    m_established = true;
-    Value done = Challenge();
+    m_busy = true;
+    struct Resumed
+    {
+        std::string sessionId;
+        std::optional<ServerStore::Player> player;
+    };
     const std::string sessionId = reply.GetString(P::SessionId);
-    m_sessionId = !sessionId.empty() && m_impl.store.SessionKnown(sessionId) ? sessionId : BackendCrypto::RandomHex(16);
-    done.Set(P::SessionId, Value(m_sessionId));
     const std::string token = reply.GetString(P::AuthToken);
-    if (std::optional<ServerStore::Player> player = m_impl.store.PlayerByToken(token, m_impl.TokensNotBefore()))
-    {
-        m_player = player->id;
-        m_userId = player->userId;
-        m_token = token;
-        done.Set(P::AuthToken, Value(token));
-    }
-    m_impl.store.RememberSession(m_sessionId, m_player);
-    m_deadline.cancel();
-    std::string redirect;
-    {
-        std::lock_guard lock(m_impl.mutex);
-        if (const auto it = m_impl.connections.find(m_id); it != m_impl.connections.end())
-        {
-            it->second.established = true;
-            it->second.sessionId = m_sessionId;
-            it->second.userId = m_userId;
-        }
-        redirect = m_impl.redirectAfterHandshake;
-    }
-    Send(BackendJson::Write(done));
-    if (!redirect.empty())
-    {
-        Value message = Value::MakeObject();
-        message.Set(P::ConnectUrl, Value(redirect));
-        Send(BackendJson::Write(message));
-    }
+    const std::int64_t notBefore = m_impl.TokensNotBefore();
+    ServerStore& store = m_impl.store;
+    m_impl.OffThread(
+        *m_impl.workers,
+        [&store, sessionId, token, notBefore] {
+            Resumed resumed;
+            resumed.sessionId = !sessionId.empty() && store.SessionKnown(sessionId) ? sessionId : BackendCrypto::RandomHex(16);
+            resumed.player = store.PlayerByToken(token, notBefore);
+            store.RememberSession(resumed.sessionId, resumed.player ? resumed.player->id : 0);
+            return resumed;
+        },
+        [self = shared_from_this(), token](Resumed resumed) {
+            if (self->m_closed)
+                return;
+            self->m_established = true;
+            self->m_sessionId = resumed.sessionId;
+            Value done = Challenge();
+            done.Set(P::SessionId, Value(self->m_sessionId));
+            Identity who;
+            if (resumed.player)
+            {
+                who.player = resumed.player->id;
+                who.userId = resumed.player->userId;
+                who.token = token;
+                done.Set(P::AuthToken, Value(token));
+            }
+            self->SetIdentity(std::move(who));
+            self->m_deadline.cancel();
+            std::string redirect;
+            {
+                std::lock_guard lock(self->m_impl.mutex);
+                if (const auto it = self->m_impl.connections.find(self->m_id); it != self->m_impl.connections.end())
+                {
+                    it->second.established = true;
+                    it->second.sessionId = self->m_sessionId;
+                }
+                redirect = self->m_impl.redirectAfterHandshake;
+            }
+            self->Send(BackendJson::Write(done));
+            if (!redirect.empty())
+            {
+                Value message = Value::MakeObject();
+                message.Set(P::ConnectUrl, Value(redirect));
+                self->Send(BackendJson::Write(message));
+            }
+            self->Next();
+        });
+}
+
+// Requests that check or set a password: their own threads.
+static bool HashesPassword(std::string_view name)
+{
+    return name == "RegistrationRequest" || name == "AuthenticationRequest" || name == "ChangeUserDetailsRequest";
 }
 
 void SessionBase::HandleRequest(const std::string& name, const Value& request, const std::string& text)
@@ -761,7 +891,6 @@ void SessionBase::HandleRequest(const std::string& name, const Value& request, c
         Drop();
         return;
     }
-    Value answer;
     BackendServer::Responder responder;
     {
         std::lock_guard lock(m_impl.mutex);
@@ -771,18 +900,34 @@ void SessionBase::HandleRequest(const std::string& name, const Value& request, c
     }
     if (responder)
     {
-        BackendServer::Request view{m_id, name, request.GetString(P::RequestId), text, m_userId};
+        BackendServer::Request view{m_id, name, request.GetString(P::RequestId), text, m_who.userId};
         std::optional<Value> custom = BackendJson::Parse(responder(view));
-        answer = custom && custom->IsObject() ? std::move(*custom) : Value::MakeObject();
+        return Finished(name, request, mode, custom && custom->IsObject() ? std::move(*custom) : Value::MakeObject());
     }
-    else if (!m_established)
+    if (!m_established)
     {
-        answer = Value::MakeObject();
+        Value answer = Value::MakeObject();
         answer.Set(P::Error, ErrorObject("session", "not established"));
+        return Finished(name, request, mode, std::move(answer));
     }
-    else
-        answer = Answer(name, request);
+    m_busy = true;
+    m_impl.OffThread(
+        HashesPassword(name) ? *m_impl.hashers : *m_impl.workers,
+        [self = shared_from_this(), name, request, who = m_who]() mutable {
+            Value answer = self->Answer(name, request, who);
+            return std::make_pair(std::move(answer), std::move(who));
+        },
+        [self = shared_from_this(), name, request, mode](std::pair<Value, Identity> result) {
+            if (self->m_closed)
+                return;
+            self->SetIdentity(std::move(result.second));
+            self->Finished(name, request, mode, std::move(result.first));
+            self->Next();
+        });
+}
 
+void SessionBase::Finished(const std::string& name, const Value& request, AnswerMode mode, Value answer)
+{
     // type first, as the server's own answers carry it; requestId last.
     if (!answer.Find(P::Type))
     {
@@ -807,34 +952,30 @@ void SessionBase::HandleRequest(const std::string& name, const Value& request, c
         return;
     }
     Send(std::move(out));
-    if (m_failedLogins >= MaxLoginFailuresPerConnection)
+    if (m_who.failedLogins >= MaxLoginFailuresPerConnection)
     {
-        m_impl.Log("connection " + std::to_string(m_id) + ": closed after " + std::to_string(m_failedLogins) +
+        m_impl.Log("connection " + std::to_string(m_id) + ": closed after " + std::to_string(m_who.failedLogins) +
                    " failed logins");
         Close();
     }
 }
 
-Value SessionBase::Authenticated(const ServerStore::Player& player, std::string_view responseType, bool newPlayer)
+Value SessionBase::Authenticated(const ServerStore::Player& player, std::string_view responseType, bool newPlayer,
+                                 Identity& who)
 {
-    m_player = player.id;
-    m_userId = player.userId;
-    {
-        std::lock_guard lock(m_impl.mutex);
-        if (const auto it = m_impl.connections.find(m_id); it != m_impl.connections.end())
-            it->second.userId = m_userId;
-    }
+    who.player = player.id;
+    who.userId = player.userId;
     Value answer = Value::MakeObject();
     answer.Set(P::Type, Value(responseType));
-    m_token = m_impl.store.IssueToken(player.id, m_impl.Now());
-    answer.Set(P::AuthToken, Value(m_token));
+    who.token = m_impl.store.IssueToken(player.id, m_impl.Now());
+    answer.Set(P::AuthToken, Value(who.token));
     answer.Set(P::DisplayName, Value(player.displayName));
     answer.Set(P::NewPlayer, Value(newPlayer));
     answer.Set(P::UserId, Value(player.userId));
     return answer;
 }
 
-Value SessionBase::Answer(const std::string& name, const Value& request)
+Value SessionBase::Answer(const std::string& name, const Value& request, Identity& who)
 {
     ServerStore& store = m_impl.store;
     Value answer = Value::MakeObject();
@@ -860,26 +1001,36 @@ Value SessionBase::Answer(const std::string& name, const Value& request)
             store.CreatePlayer(userName, password, request.GetString(P::DisplayName), {});
         if (!player)
             return fail(P::UserName, "taken");
-        return Authenticated(*player, "RegistrationResponse", true);
+        return Authenticated(*player, "RegistrationResponse", true, who);
     }
     if (name == "AuthenticationRequest")
     {
         const std::string userName = request.GetString(P::UserName);
         const std::int64_t now = m_impl.Now();
-        auto& [windowStart, failures] = m_impl.failedLogins[userName.substr(0, 256)];
-        if (now - windowStart >= LoginWindowSeconds)
-            windowStart = now, failures = 0;
-        if (failures >= MaxLoginFailuresPerName)
-            return fail("details", "locked");
+        const std::string key = userName.substr(0, 256);
+        {
+            std::lock_guard lock(m_impl.mutex);
+            auto& [windowStart, failures] = m_impl.failedLogins[key];
+            if (now - windowStart >= LoginWindowSeconds)
+                windowStart = now, failures = 0;
+            if (failures >= MaxLoginFailuresPerName)
+                return fail("details", "locked");
+        }
         std::optional<ServerStore::Player> player = store.PlayerByUserName(userName);
         if (!player || !store.CheckPassword(player->id, request.GetString(P::Password)))
         {
-            ++failures;
-            ++m_failedLogins;
+            {
+                std::lock_guard lock(m_impl.mutex);
+                ++m_impl.failedLogins[key].second;
+            }
+            ++who.failedLogins;
             return fail("details", "unrecognised");
         }
-        m_impl.failedLogins.erase(userName.substr(0, 256));
-        return Authenticated(*player, "AuthenticationResponse", false);
+        {
+            std::lock_guard lock(m_impl.mutex);
+            m_impl.failedLogins.erase(key);
+        }
+        return Authenticated(*player, "AuthenticationResponse", false, who);
     }
     if (name == "DeviceAuthenticationRequest")
     {
@@ -895,18 +1046,13 @@ Value SessionBase::Answer(const std::string& name, const Value& request)
         }
         if (!player)
             return fail(P::DeviceId, "unusable");
-        return Authenticated(*player, "AuthenticationResponse", created);
+        return Authenticated(*player, "AuthenticationResponse", created, who);
     }
     if (name == "EndSessionRequest")
     {
-        m_player = 0;
-        m_userId.clear();
-        if (!m_token.empty())
-            store.RevokeToken(m_token);
-        m_token.clear();
-        std::lock_guard lock(m_impl.mutex);
-        if (const auto it = m_impl.connections.find(m_id); it != m_impl.connections.end())
-            it->second.userId.clear();
+        if (!who.token.empty())
+            store.RevokeToken(who.token);
+        who = Identity{0, {}, {}, who.failedLogins};
         return answer;
     }
     if (name == "GetDownloadableRequest")
@@ -923,7 +1069,7 @@ Value SessionBase::Answer(const std::string& name, const Value& request)
     }
 
     // Everything below belongs to an authenticated player.
-    std::optional<ServerStore::Player> player = m_player ? store.PlayerById(m_player) : std::nullopt;
+    std::optional<ServerStore::Player> player = who.player ? store.PlayerById(who.player) : std::nullopt;
     if (!player)
         return fail("authentication", "required");
 
@@ -986,12 +1132,8 @@ Value SessionBase::Answer(const std::string& name, const Value& request)
             return fail(P::MessageId, "invalid");
         return answer;
     }
-    PlayerRequestContext context{store, *player, m_impl.customEvents, [this](std::string_view userId) {
-                                     for (const auto& [id, session] : m_impl.sessions)
-                                         if (session->Established() && session->UserId() == userId)
-                                             return true;
-                                     return false;
-                                 }};
+    PlayerRequestContext context{store, *player, m_impl.customEvents,
+                                 [this](std::string_view userId) { return m_impl.Online(userId); }};
     return AnswerPlayerRequest(name, request, context);
 }
 
@@ -1043,17 +1185,28 @@ private:
     {
         const auto& header = m_parser->get();
         const std::string_view target(header.target().data(), header.target().size());
-        std::size_t limit = MaxOtherHttpBytes;
         if (header.method() == http::verb::post && target.starts_with("/upload/"))
         {
             // An upload needs a slot its player asked for; without one the body is not read.
             const std::string slot = PercentDecode(target.substr(0, target.find('?')).substr(8));
-            if (!m_impl.store.UploadSlotKnown(slot))
-                return Refuse(http::status::not_found, R"({"error":"unknown upload url"})");
-            limit = MaxUploadBytes;
+            ServerStore& store = m_impl.store;
+            m_impl.OffThread(
+                *m_impl.workers, [&store, slot] { return store.UploadSlotKnown(slot); },
+                [self = shared_from_this()](bool known) {
+                    if (self->m_dropped)
+                        return;
+                    if (!known)
+                        return self->Refuse(http::status::not_found, R"({"error":"unknown upload url"})");
+                    self->ReadBodyWithin(MaxUploadBytes);
+                });
+            return;
         }
-        else if (target.starts_with(ZanthEngine::Analytics::Texts::kServerEventsPath))
-            limit = MaxAnalyticsBytes;
+        ReadBodyWithin(target.starts_with(ZanthEngine::Analytics::Texts::kServerEventsPath) ? MaxAnalyticsBytes
+                                                                                              : MaxOtherHttpBytes);
+    }
+
+    void ReadBodyWithin(std::size_t limit)
+    {
         if (const auto declared = m_parser->content_length(); declared && *declared > limit)
             return Refuse(http::status::payload_too_large, R"({"error":"body too large"})");
         m_parser->body_limit(limit);
@@ -1117,10 +1270,22 @@ private:
             m_stream.expires_never();
             return;
         }
-        Response response = mode == AnalyticsMode::Fail
-                                ? Reply(request, http::status::internal_server_error, "application/json",
-                                        R"({"error":"internal server error"})")
-                                : ServeAnalytics(request, seen);
+        if (mode == AnalyticsMode::Fail)
+            return Answered(index, Reply(request, http::status::internal_server_error, "application/json",
+                                         R"({"error":"internal server error"})"));
+        m_impl.OffThread(
+            *m_impl.workers,
+            [self = shared_from_this(), request = std::move(request), seen = std::move(seen)] {
+                return self->ServeAnalytics(request, seen);
+            },
+            [self = shared_from_this(), index](Response response) {
+                if (!self->m_dropped)
+                    self->Answered(index, std::move(response));
+            });
+    }
+
+    void Answered(std::size_t index, Response response)
+    {
         {
             std::lock_guard lock(m_impl.mutex);
             if (index >= m_impl.analyticsDropped && index - m_impl.analyticsDropped < m_impl.analyticsRequests.size())
@@ -1198,8 +1363,13 @@ private:
             m_stream.expires_never();
             return; // kept open until the server stops
         }
-        auto respond = [self = shared_from_this(), request = std::move(request)]() mutable {
-            self->Write(self->Serve(request));
+        auto respond = [self = shared_from_this(), request = std::move(request)] {
+            self->m_impl.OffThread(
+                *self->m_impl.workers, [self, request] { return self->Serve(request); },
+                [self](Response response) {
+                    if (!self->m_dropped)
+                        self->Write(std::move(response));
+                });
         };
         if (mode == AnswerMode::Hold)
         {
@@ -1395,6 +1565,21 @@ void BackendServer::Impl::Serve(tcp::socket socket, std::string address)
     }
 }
 
+void BackendServer::Impl::PushInbox(std::int64_t player)
+{
+    Value message = Value::MakeObject();
+    message.Set(P::Type, Value("scriptMessage"));
+    message.Set(P::MessageId, Value(BackendCrypto::RandomHex(12)));
+    message.Set("notification", Value(false));
+    message.Set("summary", Value("inbox"));
+    message.Set("data", Value::MakeObject());
+    message.Set("extCode", Value("inbox"));
+    const std::string text = BackendJson::Write(message);
+    for (const auto& [id, session] : sessions)
+        if (session->Established() && session->Player() == player)
+            session->Send(text);
+}
+
 void BackendServer::Impl::ServeFiles(tcp::socket socket, std::string address)
 {
     // As for the WebSocket connections: small answers go out at once.
@@ -1448,8 +1633,12 @@ bool BackendServer::Start(std::string* error)
     if (impl.running)
         return failed("already running");
     std::string reason;
-    if (!impl.store.Open(impl.options.databaseFile, &reason))
+    if (!impl.store.Open(impl.options.databaseFile, &reason, impl.options.workers))
         return failed("database: " + reason);
+    if (!impl.store.SetInboxListener(impl, &reason))
+        return failed("database: cannot listen for messages: " + reason);
+    impl.workers.emplace(std::size_t(std::max(1, impl.options.workers)));
+    impl.hashers.emplace(2);
     try
     {
         if (impl.options.tls)
@@ -1495,6 +1684,9 @@ void BackendServer::Stop()
         return;
     net::post(impl.ioc, [&impl] { impl.Shutdown(); });
     impl.thread.join();
+    // Work still under way finishes against the store; its answers go nowhere.
+    impl.workers->join();
+    impl.hashers->join();
     impl.running = false;
     impl.sessions.clear();
     impl.httpSessions.clear();
@@ -1630,13 +1822,13 @@ void BackendServer::SetFileAnswerMode(AnswerMode mode)
 void BackendServer::PutDownloadable(const std::string& shortCode, const std::string& bytes)
 {
     Impl& impl = *m_impl;
-    impl.RunOnIo([&] { impl.store.PutDownloadable(shortCode, bytes, UtcNowText()); });
+    impl.store.PutDownloadable(shortCode, bytes, UtcNowText());
 }
 
 void BackendServer::AddInboxMessage(const std::string& userId, const std::string& json)
 {
     Impl& impl = *m_impl;
-    impl.RunOnIo([&] {
+    [&] {
         std::optional<Value> message = BackendJson::Parse(json);
         if (!message || !message->IsObject())
             return impl.Log("inbox message refused: not a JSON object");
@@ -1650,7 +1842,7 @@ void BackendServer::AddInboxMessage(const std::string& userId, const std::string
             message->Set(P::MessageId, Value(messageId));
         }
         impl.store.AddMessage(player->id, messageId, BackendJson::Write(*message));
-    });
+    }();
 }
 
 bool BackendServer::SeedMaze(const std::string& mazeId, const std::string& json)
@@ -1660,14 +1852,14 @@ bool BackendServer::SeedMaze(const std::string& mazeId, const std::string& json)
         return false;
     Impl& impl = *m_impl;
     bool stored = false;
-    impl.RunOnIo([&] { stored = impl.store.SeedMaze(mazeId, json, maze->GetString("title")); });
+    stored = impl.store.SeedMaze(mazeId, json, maze->GetString("title"));
     return stored;
 }
 
 void BackendServer::WithStore(const std::function<void(ServerStore&)>& fn)
 {
     Impl& impl = *m_impl;
-    impl.RunOnIo([&] { fn(impl.store); });
+    fn(impl.store);
 }
 
 void BackendServer::SetEventHandler(std::string eventKey, EventHandler handler)
@@ -1679,7 +1871,7 @@ bool BackendServer::AddGameFriends(const std::string& userId, const std::string&
 {
     Impl& impl = *m_impl;
     bool done = false;
-    impl.RunOnIo([&] {
+    [&] {
         std::optional<ServerStore::Player> a = impl.store.PlayerByUserId(userId);
         std::optional<ServerStore::Player> b = impl.store.PlayerByUserId(otherUserId);
         if (a && b && a->id != b->id)
@@ -1687,7 +1879,7 @@ bool BackendServer::AddGameFriends(const std::string& userId, const std::string&
             impl.store.AddFriends(a->id, b->id);
             done = true;
         }
-    });
+    }();
     return done;
 }
 
@@ -1695,12 +1887,12 @@ bool BackendServer::SetAccountScriptData(const std::string& userId, const std::s
 {
     Impl& impl = *m_impl;
     bool done = false;
-    impl.RunOnIo([&] {
+    [&] {
         std::optional<Value> data = BackendJson::Parse(json);
         std::optional<ServerStore::Player> player = impl.store.PlayerByUserId(userId);
         if (data && data->IsObject() && player)
             done = impl.store.SetScriptData(player->id, BackendJson::Write(*data));
-    });
+    }();
     return done;
 }
 
@@ -1708,11 +1900,11 @@ std::optional<std::string> BackendServer::PushTokenOf(const std::string& userId)
 {
     Impl& impl = *m_impl;
     std::optional<std::string> token;
-    impl.RunOnIo([&] {
+    [&] {
         if (std::optional<ServerStore::Player> player = impl.store.PlayerByUserId(userId))
             if (std::optional<ServerStore::PushToken> t = impl.store.PushTokenOf(player->id))
                 token = t->pushId;
-    });
+    }();
     return token;
 }
 
@@ -1842,7 +2034,7 @@ std::vector<BackendServer::AnalyticsRequest> BackendServer::AnalyticsRequests() 
 std::vector<ServerStore::AnalyticsEvent> BackendServer::AnalyticsEvents() const
 {
     std::vector<ServerStore::AnalyticsEvent> events;
-    m_impl->RunOnIo([&] { events = m_impl->store.AnalyticsEvents(); });
+    events = m_impl->store.AnalyticsEvents();
     return events;
 }
 } // namespace Zanth

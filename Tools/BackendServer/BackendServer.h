@@ -15,9 +15,10 @@
 
 // A local backend server on loopback: the WebSocket protocol of BackendProtocol.h (plain or TLS) with
 // the nonce handshake, sessions and tokens, requests answered by id and pushed messages; accounts and
-// data in SQLite; a small HTTP endpoint for file download and multipart upload. Tests steer it through
-// the controls below and read back what it received. All controls may be called from any thread; the
-// server does its work on one network thread of its own, which also runs responders.
+// data in SQLite or PostgreSQL; a small HTTP endpoint for file download and multipart upload. Tests
+// steer it through the controls below and read back what it received. All controls may be called from
+// any thread. One network thread serves the sockets and runs responders; the store and password
+// hashing run on worker threads.
 namespace Zanth
 {
 struct TlsFiles
@@ -47,7 +48,9 @@ public:
     {
         std::uint16_t port = 0;               // 0: a free port chosen by the system
         std::string bindAddress = "127.0.0.1";
-        std::string databaseFile = ":memory:";
+        std::string databaseFile = ":memory:"; // a SQLite file, or a postgresql:// URI
+        // Store connections, and the threads that use them (password hashing has two more of its own).
+        int workers = 4;
         std::string secret;                   // key of the handshake HMAC; never logged
         std::optional<TlsFiles> tls;          // set: wss:// only
         bool fileServer = true;               // the HTTP file endpoint
@@ -190,7 +193,7 @@ public:
     // Stores a maze of the server's own (nobody's, never listed) unless that id exists: the game's
     // tutorial. False when json is not a JSON object.
     bool SeedMaze(const std::string& mazeId, const std::string& json);
-    // Runs fn with the store on the network thread and waits for it (tests read stored rows).
+    // Runs fn with the store on the calling thread (tests read stored rows).
     void WithStore(const std::function<void(ServerStore&)>& fn);
     // Pushes the fixture of one message type tag (PushFixtures.h), like Push. Unknown tag: 0.
     std::size_t PushFixture(std::string_view tag, const std::string& userId = {});

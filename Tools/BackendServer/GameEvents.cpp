@@ -191,22 +191,18 @@ Value MazeObject(const ServerStore::Maze& maze)
     return out;
 }
 
-Value MazeSummary(ServerStore& store, const ServerStore::Maze& maze, bool own)
+Value MazeSummary(const ServerStore::Maze& maze, bool own)
 {
-    std::optional<Value> dict = BackendJson::Parse(maze.json);
     Value summary = Object();
     summary.Set("title", Value(maze.title));
     summary.Set("mazeId", Value(maze.mazeId));
-    summary.Set("userId", Value(UserIdOf(store, maze.author)));
-    summary.Set("userName", Value(DisplayNameOf(store, maze.author)));
+    summary.Set("userId", Value(maze.authorUserId));
+    summary.Set("userName", Value(maze.authorName));
     summary.Set("date", Value(maze.date));
-    if (dict)
-    {
-        if (const Value* prize = dict->Find("prize"); prize && prize->IsString())
-            summary.Set("prize", *prize);
-        if (const Value* thumb = dict->Find("thumb"); thumb && thumb->IsString())
-            summary.Set("thumb", *thumb);
-    }
+    if (!maze.prize.empty())
+        summary.Set("prize", Value(maze.prize));
+    if (!maze.thumb.empty())
+        summary.Set("thumb", Value(maze.thumb));
     summary.Set("plays", Value(maze.plays));
     summary.Set("rating", Value(AverageRating(maze)));
     summary.Set("ratingCount", Value(maze.ratingCount));
@@ -518,7 +514,7 @@ std::vector<std::pair<std::string, EventHandler>> Handlers(Log log)
             }
         std::vector<Value> summaries;
         for (const ServerStore::Maze& maze : call.store.Mazes(query))
-            summaries.push_back(MazeSummary(call.store, maze, maze.author == call.player));
+            summaries.push_back(MazeSummary(maze, maze.author == call.player));
         Value data = Object();
         data.Set("mazes", List(std::move(summaries)));
         return Answer(std::move(data));

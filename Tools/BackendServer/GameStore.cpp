@@ -1,14 +1,24 @@
 // The game's tables of the server store: mazes, replays, follows, reports and the money log.
 #include "Tools/BackendServer/ServerStore.h"
 
+#include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/StoreStatement.h"
+
+#include <algorithm>
 
 namespace Zanth
 {
 namespace
 {
+// The author's names come with the row; a list reads no dictionary.
 constexpr const char* MazeColumns = "maze_id, author, json, title, published, plays, losses, rating_sum, rating_count, "
-                                    "uncollected_coins, date";
+                                    "uncollected_coins, date, prize, thumb, COALESCE(players.user_id, ''), "
+                                    "COALESCE(players.display_name, '') FROM mazes LEFT JOIN players ON players.id = mazes.author";
+constexpr const char* MazeListColumns = "maze_id, author, '', title, published, plays, losses, rating_sum, rating_count, "
+                                        "uncollected_coins, date, prize, thumb, COALESCE(players.user_id, ''), "
+                                        "COALESCE(players.display_name, '') FROM mazes LEFT JOIN players ON players.id = mazes.author";
+// Past this many solved mazes a list leaves out only the first ones.
+constexpr std::size_t MaxExcluded = 512;
 constexpr const char* PlayerColumnsOfGame =
     "id, user_id, COALESCE(user_name,''), display_name, COALESCE(device_id,''), script_data";
 
@@ -26,6 +36,10 @@ ServerStore::Maze ReadMaze(const auto& row)
     maze.ratingCount = row.Int(8);
     maze.uncollectedCoins = row.Int(9);
     maze.date = row.Int(10);
+    maze.prize = row.Text(11);
+    maze.thumb = row.Text(12);
+    maze.authorUserId = row.Text(13);
+    maze.authorName = row.Text(14);
     return maze;
 }
 
@@ -58,11 +72,63 @@ std::string LiteralPattern(std::string_view text)
     }
     return pattern + "%";
 }
+
+// The summary fields of a maze dictionary.
+std::pair<std::string, std::string> SummaryOf(std::string_view json)
+{
+    std::optional<BackendJson::Value> dict = BackendJson::Parse(json);
+    if (!dict || !dict->IsObject())
+        return {};
+    auto text = [&](const char* key) {
+        const BackendJson::Value* value = dict->Find(key);
+        return value && value->IsString() ? value->AsString() : std::string();
+    };
+    return {text("prize"), text("thumb")};
+}
+
+// The maze ids of a JSON array, padded to a power of two so that few statement shapes are prepared.
+std::vector<std::string> ExcludedIds(const std::string& json)
+{
+    std::vector<std::string> ids;
+    if (json.empty())
+        return ids;
+    std::optional<BackendJson::Value> list = BackendJson::Parse(json);
+    if (!list || !list->IsArray())
+        return ids;
+    for (const BackendJson::Value& id : list->Elements())
+        if (id.IsString() && ids.size() < MaxExcluded)
+            ids.push_back(id.AsString());
+    if (ids.empty())
+        return ids;
+    std::size_t size = 1;
+    while (size < ids.size())
+        size *= 2;
+    ids.resize(size, ids.front());
+    return ids;
+}
 } // namespace
+
+bool ServerStore::FillMazeSummaries(std::string* error)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    {
+        Statement q(*this, "SELECT maze_id, json FROM mazes");
+        while (q.Step())
+            rows.emplace_back(q.Text(0), q.Text(1));
+    }
+    for (const auto& [mazeId, json] : rows)
+    {
+        const auto [prize, thumb] = SummaryOf(json);
+        Statement update(*this, "UPDATE mazes SET prize = ?, thumb = ? WHERE maze_id = ?");
+        if (!update.Bind(prize).Bind(thumb).Bind(mazeId).Run())
+            return error && (*error = "cannot fill the maze summaries", false);
+    }
+    return true;
+}
 
 std::optional<ServerStore::Maze> ServerStore::MazeById(std::string_view mazeId)
 {
-    Statement q(m_db, (std::string("SELECT ") + MazeColumns + " FROM mazes WHERE maze_id = ?").c_str());
+    Statement q(*this, std::string("SELECT ") + MazeColumns + " WHERE maze_id = ?");
     if (!q.Bind(mazeId).Step())
         return std::nullopt;
     return ReadMaze(q);
@@ -72,66 +138,78 @@ bool ServerStore::SaveMaze(std::string_view mazeId, std::int64_t author, std::st
                            std::int64_t date)
 {
     const std::int64_t seq = NextCount("mazes");
-    Statement q(m_db, "INSERT INTO mazes (maze_id, author, json, title, date, seq) "
-                      "VALUES (?, ?, ?, ?, ?, ?) "
-                      "ON CONFLICT(maze_id) DO UPDATE SET json = excluded.json, title = excluded.title, "
-                      "date = excluded.date WHERE author = excluded.author");
-    if (!q.Bind(mazeId).Bind(author).Bind(json).Bind(title).Bind(date).Bind(seq).Run())
-        return false;
-    return sqlite3_changes(m_db) > 0;
+    const auto [prize, thumb] = SummaryOf(json);
+    Statement q(*this, "INSERT INTO mazes (maze_id, author, json, title, date, seq, prize, thumb) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+                       "ON CONFLICT (maze_id) DO UPDATE SET json = excluded.json, title = excluded.title, "
+                       "date = excluded.date, prize = excluded.prize, thumb = excluded.thumb "
+                       "WHERE mazes.author = excluded.author");
+    return q.Bind(mazeId).Bind(author).Bind(json).Bind(title).Bind(date).Bind(seq).Bind(prize).Bind(thumb).Run() &&
+           q.Changes() > 0;
 }
 
 bool ServerStore::SeedMaze(std::string_view mazeId, std::string_view json, std::string_view title)
 {
-    Statement q(m_db, "INSERT OR IGNORE INTO mazes (maze_id, author, json, title) VALUES (?, 0, ?, ?)");
-    return q.Bind(mazeId).Bind(json).Bind(title).Run();
+    const auto [prize, thumb] = SummaryOf(json);
+    Statement q(*this, "INSERT INTO mazes (maze_id, author, json, title, prize, thumb) VALUES (?, 0, ?, ?, ?, ?) "
+                       "ON CONFLICT DO NOTHING");
+    return q.Bind(mazeId).Bind(json).Bind(title).Bind(prize).Bind(thumb).Run();
 }
 
 bool ServerStore::DeleteMaze(std::string_view mazeId)
 {
-    Statement q(m_db, "DELETE FROM mazes WHERE maze_id = ?");
-    return q.Bind(mazeId).Run() && sqlite3_changes(m_db) > 0;
+    Statement q(*this, "DELETE FROM mazes WHERE maze_id = ?");
+    return q.Bind(mazeId).Run() && q.Changes() > 0;
 }
 
 bool ServerStore::SetMazePublished(std::string_view mazeId, bool published)
 {
-    Statement q(m_db, "UPDATE mazes SET published = ? WHERE maze_id = ?");
-    return q.Bind(std::int64_t(published ? 1 : 0)).Bind(mazeId).Run() && sqlite3_changes(m_db) > 0;
+    Statement q(*this, "UPDATE mazes SET published = ? WHERE maze_id = ?");
+    return q.Bind(std::int64_t(published ? 1 : 0)).Bind(mazeId).Run() && q.Changes() > 0;
 }
 
 bool ServerStore::SetMazeTitle(std::string_view mazeId, std::string_view title, std::string_view json)
 {
-    Statement q(m_db, "UPDATE mazes SET title = ?, json = ? WHERE maze_id = ?");
-    return q.Bind(title).Bind(json).Bind(mazeId).Run() && sqlite3_changes(m_db) > 0;
+    const auto [prize, thumb] = SummaryOf(json);
+    Statement q(*this, "UPDATE mazes SET title = ?, json = ?, prize = ?, thumb = ? WHERE maze_id = ?");
+    return q.Bind(title).Bind(json).Bind(prize).Bind(thumb).Bind(mazeId).Run() && q.Changes() > 0;
 }
 
 bool ServerStore::AddToMaze(std::string_view mazeId, std::int64_t plays, std::int64_t losses, double ratingSum,
                             std::int64_t ratingCount, std::int64_t uncollectedCoins)
 {
-    Statement q(m_db, "UPDATE mazes SET plays = plays + ?, losses = losses + ?, rating_sum = rating_sum + ?, "
-                      "rating_count = rating_count + ?, uncollected_coins = MAX(0, uncollected_coins + ?) "
-                      "WHERE maze_id = ?");
-    return q.Bind(plays).Bind(losses).Bind(ratingSum).Bind(ratingCount).Bind(uncollectedCoins).Bind(mazeId).Run() &&
-           sqlite3_changes(m_db) > 0;
+    Statement q(*this, "UPDATE mazes SET plays = plays + ?, losses = losses + ?, rating_sum = rating_sum + ?, "
+                       "rating_count = rating_count + ?, "
+                       "uncollected_coins = CASE WHEN uncollected_coins + ? < 0 THEN 0 ELSE uncollected_coins + ? END "
+                       "WHERE maze_id = ?");
+    return q.Bind(plays).Bind(losses).Bind(ratingSum).Bind(ratingCount).Bind(uncollectedCoins).Bind(uncollectedCoins)
+               .Bind(mazeId).Run() &&
+           q.Changes() > 0;
 }
 
 std::int64_t ServerStore::NextCount(const char* name)
 {
-    Statement q(m_db, "UPDATE counters SET value = value + 1 WHERE name = ? RETURNING value");
+    Statement q(*this, "UPDATE counters SET value = value + 1 WHERE name = ? RETURNING value");
     return q.Bind(std::string_view(name)).Step() ? q.Int(0) : 0;
 }
 
 // Each list filters and orders by the columns of one index: an author's mazes by (author, order),
 // everyone's by (published, order). Only the caller's own list shows drafts.
-std::string ServerStore::MazesSql(const MazeQuery& query)
+std::string ServerStore::MazesSql(const MazeQuery& query, std::size_t excluded)
 {
-    std::string sql = std::string("SELECT ") + MazeColumns + " FROM mazes WHERE ";
+    std::string sql = std::string("SELECT ") + MazeListColumns + " WHERE ";
     if (query.author != 0)
         sql += query.author == query.viewer && !query.publishedOnly ? "author = ? AND ? = ?" : "author = ? AND published = 1 AND ? = ?";
     else
         sql += query.publishedOnly ? "published = 1 AND author != 0 AND ? IS NOT NULL AND ? = ?" : "(published = 1 OR author = ?) AND author != 0 AND ? = ?";
-    sql += " AND (? = '' OR title LIKE ? ESCAPE '\\')"
-           " AND (? = '' OR maze_id NOT IN (SELECT value FROM json_each(?)))";
+    sql += " AND (? = '' OR LOWER(title) LIKE LOWER(?) ESCAPE '\\')";
+    if (excluded > 0)
+    {
+        sql += " AND maze_id NOT IN (?";
+        for (std::size_t i = 1; i < excluded; ++i)
+            sql += ", ?";
+        sql += ")";
+    }
     const char* order = query.byPopularity ? " plays DESC, seq DESC" : " date DESC, seq DESC";
     sql += " ORDER BY";
     sql += order;
@@ -139,18 +217,20 @@ std::string ServerStore::MazesSql(const MazeQuery& query)
     return sql;
 }
 
-void ServerStore::BindMazes(Statement& q, const MazeQuery& query)
+void ServerStore::BindMazes(Statement& q, const MazeQuery& query, const std::vector<std::string>& excluded)
 {
     q.Bind(query.author != 0 ? query.author : query.viewer).Bind(std::int64_t(0)).Bind(std::int64_t(0));
     q.Bind(query.search).Bind(LiteralPattern(query.search));
-    q.Bind(query.excludedJson).Bind(query.excludedJson.empty() ? std::string_view("[]") : std::string_view(query.excludedJson));
+    for (const std::string& id : excluded)
+        q.Bind(id);
     q.Bind(query.count).Bind(query.offset);
 }
 
 std::vector<ServerStore::Maze> ServerStore::Mazes(const MazeQuery& query)
 {
-    Statement q(m_db, MazesSql(query).c_str());
-    BindMazes(q, query);
+    const std::vector<std::string> excluded = ExcludedIds(query.excludedJson);
+    Statement q(*this, MazesSql(query, excluded.size()));
+    BindMazes(q, query, excluded);
     std::vector<Maze> out;
     while (q.Step())
         out.push_back(ReadMaze(q));
@@ -159,36 +239,38 @@ std::vector<ServerStore::Maze> ServerStore::Mazes(const MazeQuery& query)
 
 std::vector<std::string> ServerStore::MazesPlan(const MazeQuery& query)
 {
-    Statement q(m_db, ("EXPLAIN QUERY PLAN " + MazesSql(query)).c_str());
-    BindMazes(q, query);
+    const std::vector<std::string> excluded = ExcludedIds(query.excludedJson);
+    const bool pg = IsPostgres();
+    Statement q(*this, (pg ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") + MazesSql(query, excluded.size()));
+    BindMazes(q, query, excluded);
     std::vector<std::string> steps;
     while (q.Step())
-        steps.push_back(q.Text(3));
+        steps.push_back(q.Text(pg ? 0 : 3));
     return steps;
 }
 
 std::int64_t ServerStore::CountMazes(std::int64_t author, bool publishedOnly)
 {
-    Statement q(m_db, "SELECT COUNT(*) FROM mazes WHERE author = ? AND (? = 0 OR published = 1)");
+    Statement q(*this, "SELECT COUNT(*) FROM mazes WHERE author = ? AND (? = 0 OR published = 1)");
     return q.Bind(author).Bind(std::int64_t(publishedOnly ? 1 : 0)).Step() ? q.Int(0) : 0;
 }
 
 bool ServerStore::AddReport(std::string_view mazeId, std::int64_t player)
 {
-    Statement q(m_db, "INSERT OR IGNORE INTO maze_reports (maze_id, player) VALUES (?, ?)");
+    Statement q(*this, "INSERT INTO maze_reports (maze_id, player) VALUES (?, ?) ON CONFLICT DO NOTHING");
     return q.Bind(mazeId).Bind(player).Run();
 }
 
 std::int64_t ServerStore::ReportCount(std::string_view mazeId)
 {
-    Statement q(m_db, "SELECT COUNT(*) FROM maze_reports WHERE maze_id = ?");
+    Statement q(*this, "SELECT COUNT(*) FROM maze_reports WHERE maze_id = ?");
     return q.Bind(mazeId).Step() ? q.Int(0) : 0;
 }
 
 bool ServerStore::SaveReplay(const Replay& replay)
 {
     const std::int64_t seq = NextCount("replays");
-    Statement q(m_db, "INSERT INTO replays (replay_id, maze_id, player, json, result, date, seq) "
+    Statement q(*this, "INSERT INTO replays (replay_id, maze_id, player, json, result, date, seq) "
                       "VALUES (?, ?, ?, ?, ?, ?, ?)");
     return q.Bind(replay.replayId).Bind(replay.mazeId).Bind(replay.player).Bind(replay.json).Bind(replay.result)
         .Bind(replay.date).Bind(seq).Run();
@@ -196,7 +278,7 @@ bool ServerStore::SaveReplay(const Replay& replay)
 
 std::optional<ServerStore::Replay> ServerStore::ReplayById(std::string_view replayId)
 {
-    Statement q(m_db, "SELECT replay_id, maze_id, player, json, result, date FROM replays WHERE replay_id = ?");
+    Statement q(*this, "SELECT replay_id, maze_id, player, json, result, date FROM replays WHERE replay_id = ?");
     if (!q.Bind(replayId).Step())
         return std::nullopt;
     return ReadReplay(q);
@@ -204,7 +286,7 @@ std::optional<ServerStore::Replay> ServerStore::ReplayById(std::string_view repl
 
 std::vector<ServerStore::Replay> ServerStore::Replays(std::string_view mazeId, std::int64_t count)
 {
-    Statement q(m_db, "SELECT replay_id, maze_id, player, json, result, date FROM replays WHERE maze_id = ? "
+    Statement q(*this, "SELECT replay_id, maze_id, player, json, result, date FROM replays WHERE maze_id = ? "
                       "ORDER BY seq DESC LIMIT ?");
     q.Bind(mazeId).Bind(count);
     std::vector<Replay> out;
@@ -215,21 +297,20 @@ std::vector<ServerStore::Replay> ServerStore::Replays(std::string_view mazeId, s
 
 bool ServerStore::Follow(std::int64_t player, std::int64_t followed)
 {
-    Statement q(m_db, "INSERT OR IGNORE INTO follows (player, followed) VALUES (?, ?)");
-    return q.Bind(player).Bind(followed).Run() && sqlite3_changes(m_db) > 0;
+    Statement q(*this, "INSERT INTO follows (player, followed) VALUES (?, ?) ON CONFLICT DO NOTHING");
+    return q.Bind(player).Bind(followed).Run() && q.Changes() > 0;
 }
 
 bool ServerStore::Unfollow(std::int64_t player, std::int64_t followed)
 {
-    Statement q(m_db, "DELETE FROM follows WHERE player = ? AND followed = ?");
-    return q.Bind(player).Bind(followed).Run() && sqlite3_changes(m_db) > 0;
+    Statement q(*this, "DELETE FROM follows WHERE player = ? AND followed = ?");
+    return q.Bind(player).Bind(followed).Run() && q.Changes() > 0;
 }
 
 std::vector<ServerStore::Player> ServerStore::Following(std::int64_t player)
 {
-    Statement q(m_db, (std::string("SELECT ") + PlayerColumnsOfGame +
-                       " FROM players WHERE id IN (SELECT followed FROM follows WHERE player = ?) ORDER BY id")
-                          .c_str());
+    Statement q(*this, std::string("SELECT ") + PlayerColumnsOfGame +
+                       " FROM players WHERE id IN (SELECT followed FROM follows WHERE player = ?) ORDER BY id");
     q.Bind(player);
     std::vector<Player> out;
     while (q.Step())
@@ -239,9 +320,8 @@ std::vector<ServerStore::Player> ServerStore::Following(std::int64_t player)
 
 std::vector<ServerStore::Player> ServerStore::Followers(std::int64_t player)
 {
-    Statement q(m_db, (std::string("SELECT ") + PlayerColumnsOfGame +
-                       " FROM players WHERE id IN (SELECT player FROM follows WHERE followed = ?) ORDER BY id")
-                          .c_str());
+    Statement q(*this, std::string("SELECT ") + PlayerColumnsOfGame +
+                       " FROM players WHERE id IN (SELECT player FROM follows WHERE followed = ?) ORDER BY id");
     q.Bind(player);
     std::vector<Player> out;
     while (q.Step())
@@ -252,10 +332,9 @@ std::vector<ServerStore::Player> ServerStore::Followers(std::int64_t player)
 std::vector<ServerStore::Player> ServerStore::FindPlayers(std::string_view search, std::int64_t exceptPlayer,
                                                           std::int64_t count)
 {
-    Statement q(m_db, (std::string("SELECT ") + PlayerColumnsOfGame +
-                       " FROM players WHERE id != ? AND display_name != '' AND display_name LIKE ? ESCAPE '\\'"
-                       " ORDER BY display_name, id LIMIT ?")
-                          .c_str());
+    Statement q(*this, std::string("SELECT ") + PlayerColumnsOfGame +
+                       " FROM players WHERE id != ? AND display_name != '' AND LOWER(display_name) LIKE LOWER(?) ESCAPE '\\'"
+                       " ORDER BY display_name, id LIMIT ?");
     q.Bind(exceptPlayer).Bind(LiteralPattern(search)).Bind(count);
     std::vector<Player> out;
     while (q.Step())
@@ -265,13 +344,13 @@ std::vector<ServerStore::Player> ServerStore::FindPlayers(std::string_view searc
 
 bool ServerStore::DisplayNameTaken(std::string_view displayName, std::int64_t exceptPlayer)
 {
-    Statement q(m_db, "SELECT 1 FROM players WHERE id != ? AND display_name = ? COLLATE NOCASE");
+    Statement q(*this, "SELECT 1 FROM players WHERE id != ? AND LOWER(display_name) = LOWER(?)");
     return q.Bind(exceptPlayer).Bind(displayName).Step();
 }
 
 ServerStore::Purse ServerStore::PurseOf(std::int64_t player)
 {
-    Statement q(m_db, "SELECT credit, spent, unverified, window_start FROM purses WHERE player = ?");
+    Statement q(*this, "SELECT credit, spent, unverified, window_start FROM purses WHERE player = ?");
     if (!q.Bind(player).Step())
         return {};
     return Purse{q.Int(0), q.Int(1), q.Int(2), q.Int(3)};
@@ -279,25 +358,44 @@ ServerStore::Purse ServerStore::PurseOf(std::int64_t player)
 
 void ServerStore::SetPurse(std::int64_t player, const Purse& purse)
 {
-    Statement q(m_db, "INSERT OR REPLACE INTO purses (player, credit, spent, unverified, window_start) VALUES (?, ?, ?, ?, ?)");
+    Statement q(*this, "INSERT INTO purses (player, credit, spent, unverified, window_start) VALUES (?, ?, ?, ?, ?) "
+                       "ON CONFLICT (player) DO UPDATE SET credit = excluded.credit, spent = excluded.spent, "
+                       "unverified = excluded.unverified, window_start = excluded.window_start");
     q.Bind(player).Bind(purse.credit).Bind(purse.spent).Bind(purse.unverified).Bind(purse.windowStart).Run();
 }
 
 bool ServerStore::AddTip(std::string_view mazeId, std::int64_t player)
 {
-    Statement q(m_db, "INSERT OR IGNORE INTO maze_tips (maze_id, player) VALUES (?, ?)");
-    return q.Bind(mazeId).Bind(player).Run() && sqlite3_changes(m_db) > 0;
+    Statement q(*this, "INSERT INTO maze_tips (maze_id, player) VALUES (?, ?) ON CONFLICT DO NOTHING");
+    return q.Bind(mazeId).Bind(player).Run() && q.Changes() > 0;
 }
 
-ServerStore::Transaction::Transaction(ServerStore& store) : m_store(store)
+std::vector<ServerStore::Transaction*>& ServerStore::Transaction::Open()
 {
-    m_open = m_store.Exec("BEGIN IMMEDIATE", nullptr);
+    thread_local std::vector<Transaction*> open;
+    return open;
+}
+
+ServerStore::Transaction* ServerStore::Transaction::OpenHere(const ServerStore& store)
+{
+    for (Transaction* transaction : Open())
+        if (&transaction->m_store == &store && transaction->m_open)
+            return transaction;
+    return nullptr;
+}
+
+ServerStore::Transaction::Transaction(ServerStore& store, std::int64_t player)
+    : m_store(store), m_lease(std::make_unique<Lease>(store))
+{
+    m_open = (*m_lease)->Begin(player);
+    Open().push_back(this);
 }
 
 ServerStore::Transaction::~Transaction()
 {
     if (m_open)
-        m_store.Exec("ROLLBACK", nullptr);
+        (*m_lease)->Exec("ROLLBACK", nullptr);
+    std::erase(Open(), this);
 }
 
 bool ServerStore::Transaction::Commit()
@@ -305,18 +403,22 @@ bool ServerStore::Transaction::Commit()
     if (!m_open)
         return false;
     m_open = false;
-    return m_store.Exec("COMMIT", nullptr);
+    if (!(*m_lease)->Exec("COMMIT", nullptr))
+        return false;
+    for (const std::int64_t player : m_inboxes)
+        m_store.m_inboxListener.load()->InboxChanged(player);
+    return true;
 }
 
 void ServerStore::LogMoney(std::int64_t player, const MoneyChange& change)
 {
-    Statement q(m_db, "INSERT INTO money_log (player, event, requested, before, after) VALUES (?, ?, ?, ?, ?)");
+    Statement q(*this, "INSERT INTO money_log (player, event, requested, before, after) VALUES (?, ?, ?, ?, ?)");
     q.Bind(player).Bind(change.event).Bind(change.requested).Bind(change.before).Bind(change.after).Run();
 }
 
 std::vector<ServerStore::MoneyChange> ServerStore::MoneyLog(std::int64_t player)
 {
-    Statement q(m_db, "SELECT event, requested, before, after FROM money_log WHERE player = ? ORDER BY seq");
+    Statement q(*this, "SELECT event, requested, before, after FROM money_log WHERE player = ? ORDER BY seq");
     q.Bind(player);
     std::vector<MoneyChange> out;
     while (q.Step())

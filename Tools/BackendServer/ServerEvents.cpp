@@ -39,8 +39,9 @@ Value ServerEvents::Dispatch(std::string_view requestType, const Value& request,
         return answer;
     }
     const std::int64_t now = m_clock ? m_clock() : std::int64_t(std::time(nullptr));
-    // One event, one transaction: a record and its money log row are written together or not at all.
-    ServerStore::Transaction transaction(store);
+    // One event, one transaction: a record and its money log row are written together or not at all,
+    // and one player's events run one at a time.
+    ServerStore::Transaction transaction(store, player);
     Value answer = handler(EventCall{requestType, eventKey, userId, player, request, store, now});
     transaction.Commit();
     return answer.IsObject() ? std::move(answer) : Value::MakeObject();

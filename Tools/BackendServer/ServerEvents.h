@@ -28,7 +28,7 @@ struct EventCall
 };
 
 // Returns the answer's members (`scriptData`, or `error`); the server adds `type` and `requestId`.
-// Runs on the server's network thread.
+// Runs on one of the server's worker threads, several events at once (one at a time a player).
 using EventHandler = std::function<BackendJson::Value(const EventCall&)>;
 
 class ServerEvents

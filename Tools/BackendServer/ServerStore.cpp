@@ -3,18 +3,19 @@
 #include "Tools/BackendServer/ServerCrypto.h"
 #include "Tools/BackendServer/StoreStatement.h"
 
-#include <sqlite3.h>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstdlib>
 
 namespace Zanth
 {
 namespace
 {
-constexpr const char* Schema = R"sql(
+using StoreDatabase::Dialect;
+
+// The schema as it first stood ({ID}, {INT}, {REAL} and {BLOB} are the dialect's column types).
+constexpr const char* SchemaOne = R"sql(
 CREATE TABLE IF NOT EXISTS players (
-  id INTEGER PRIMARY KEY,
+  id {ID},
   user_id TEXT NOT NULL UNIQUE,
   user_name TEXT UNIQUE,
   password_salt TEXT,
@@ -22,36 +23,36 @@ CREATE TABLE IF NOT EXISTS players (
   display_name TEXT NOT NULL DEFAULT '',
   device_id TEXT UNIQUE,
   script_data TEXT NOT NULL DEFAULT '',
-  device_hashed INTEGER NOT NULL DEFAULT 1);
-CREATE TABLE IF NOT EXISTS tokens (token_hash TEXT PRIMARY KEY, player INTEGER NOT NULL, issued INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS sessions (session_id TEXT PRIMARY KEY, player INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS downloadables (short_code TEXT PRIMARY KEY, bytes BLOB NOT NULL, modified TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS upload_slots (slot TEXT PRIMARY KEY, player INTEGER NOT NULL, upload_data TEXT NOT NULL);
+  device_hashed {INT} NOT NULL DEFAULT 1);
+CREATE TABLE IF NOT EXISTS tokens (token_hash TEXT PRIMARY KEY, player {INT} NOT NULL, issued {INT} NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS sessions (session_id TEXT PRIMARY KEY, player {INT} NOT NULL);
+CREATE TABLE IF NOT EXISTS downloadables (short_code TEXT PRIMARY KEY, bytes {BLOB} NOT NULL, modified TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS upload_slots (slot TEXT PRIMARY KEY, player {INT} NOT NULL, upload_data TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS uploads (
-  upload_id TEXT PRIMARY KEY, player INTEGER NOT NULL, file_name TEXT NOT NULL,
-  content_type TEXT NOT NULL, bytes BLOB NOT NULL, modified TEXT NOT NULL);
+  upload_id TEXT PRIMARY KEY, player {INT} NOT NULL, file_name TEXT NOT NULL,
+  content_type TEXT NOT NULL, bytes {BLOB} NOT NULL, modified TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS messages (
-  seq INTEGER PRIMARY KEY, player INTEGER NOT NULL, message_id TEXT NOT NULL, body TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS friends (player INTEGER NOT NULL, friend INTEGER NOT NULL, PRIMARY KEY (player, friend));
-CREATE TABLE IF NOT EXISTS push_tokens (player INTEGER PRIMARY KEY, device_os TEXT NOT NULL, push_id TEXT NOT NULL);
+  seq {ID}, player {INT} NOT NULL, message_id TEXT NOT NULL, body TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS friends (player {INT} NOT NULL, friend {INT} NOT NULL, PRIMARY KEY (player, friend));
+CREATE TABLE IF NOT EXISTS push_tokens (player {INT} PRIMARY KEY, device_os TEXT NOT NULL, push_id TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS analytics_events (
-  seq INTEGER PRIMARY KEY, app_id TEXT NOT NULL, user_id TEXT NOT NULL, session_id TEXT NOT NULL,
+  seq {ID}, app_id TEXT NOT NULL, user_id TEXT NOT NULL, session_id TEXT NOT NULL,
   platform TEXT NOT NULL, state TEXT NOT NULL, type TEXT NOT NULL, json TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS mazes (
-  maze_id TEXT PRIMARY KEY, author INTEGER NOT NULL, json TEXT NOT NULL, title TEXT NOT NULL DEFAULT '',
-  published INTEGER NOT NULL DEFAULT 0, plays INTEGER NOT NULL DEFAULT 0, losses INTEGER NOT NULL DEFAULT 0,
-  rating_sum REAL NOT NULL DEFAULT 0, rating_count INTEGER NOT NULL DEFAULT 0,
-  uncollected_coins INTEGER NOT NULL DEFAULT 0, date INTEGER NOT NULL DEFAULT 0, seq INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS maze_reports (maze_id TEXT NOT NULL, player INTEGER NOT NULL, PRIMARY KEY (maze_id, player));
+  maze_id TEXT PRIMARY KEY, author {INT} NOT NULL, json TEXT NOT NULL, title TEXT NOT NULL DEFAULT '',
+  published {INT} NOT NULL DEFAULT 0, plays {INT} NOT NULL DEFAULT 0, losses {INT} NOT NULL DEFAULT 0,
+  rating_sum {REAL} NOT NULL DEFAULT 0, rating_count {INT} NOT NULL DEFAULT 0,
+  uncollected_coins {INT} NOT NULL DEFAULT 0, date {INT} NOT NULL DEFAULT 0, seq {INT} NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS maze_reports (maze_id TEXT NOT NULL, player {INT} NOT NULL, PRIMARY KEY (maze_id, player));
 CREATE TABLE IF NOT EXISTS replays (
-  replay_id TEXT PRIMARY KEY, maze_id TEXT NOT NULL, player INTEGER NOT NULL, json TEXT NOT NULL,
-  result INTEGER NOT NULL, date INTEGER NOT NULL, seq INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS follows (player INTEGER NOT NULL, followed INTEGER NOT NULL, PRIMARY KEY (player, followed));
+  replay_id TEXT PRIMARY KEY, maze_id TEXT NOT NULL, player {INT} NOT NULL, json TEXT NOT NULL,
+  result {INT} NOT NULL, date {INT} NOT NULL, seq {INT} NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS follows (player {INT} NOT NULL, followed {INT} NOT NULL, PRIMARY KEY (player, followed));
 CREATE TABLE IF NOT EXISTS purses (
-  player INTEGER PRIMARY KEY, credit INTEGER NOT NULL, spent INTEGER NOT NULL, unverified INTEGER NOT NULL,
-  window_start INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS maze_tips (maze_id TEXT NOT NULL, player INTEGER NOT NULL, PRIMARY KEY (maze_id, player));
-CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+  player {INT} PRIMARY KEY, credit {INT} NOT NULL, spent {INT} NOT NULL, unverified {INT} NOT NULL,
+  window_start {INT} NOT NULL);
+CREATE TABLE IF NOT EXISTS maze_tips (maze_id TEXT NOT NULL, player {INT} NOT NULL, PRIMARY KEY (maze_id, player));
+CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value {INT} NOT NULL);
 CREATE INDEX IF NOT EXISTS mazes_latest ON mazes (published, date DESC, seq DESC);
 CREATE INDEX IF NOT EXISTS mazes_popular ON mazes (published, plays DESC, seq DESC);
 CREATE INDEX IF NOT EXISTS mazes_author_latest ON mazes (author, date DESC, seq DESC);
@@ -60,75 +61,166 @@ CREATE INDEX IF NOT EXISTS replays_maze ON replays (maze_id, seq DESC);
 CREATE INDEX IF NOT EXISTS messages_player ON messages (player, seq DESC);
 CREATE INDEX IF NOT EXISTS follows_followed ON follows (followed);
 CREATE TABLE IF NOT EXISTS money_log (
-  seq INTEGER PRIMARY KEY, player INTEGER NOT NULL, event TEXT NOT NULL, requested INTEGER NOT NULL,
-  before INTEGER NOT NULL, after INTEGER NOT NULL);
+  seq {ID}, player {INT} NOT NULL, event TEXT NOT NULL, requested {INT} NOT NULL,
+  before {INT} NOT NULL, after {INT} NOT NULL);
 )sql";
+
+// A list's summary fields in columns of their own.
+constexpr const char* SchemaTwo = R"sql(
+ALTER TABLE mazes ADD COLUMN prize TEXT NOT NULL DEFAULT '';
+ALTER TABLE mazes ADD COLUMN thumb TEXT NOT NULL DEFAULT '';
+)sql";
+
+constexpr int CurrentSchema = 2;
+
+std::string ForDialect(std::string sql, Dialect dialect)
+{
+    const bool pg = dialect == Dialect::Postgres;
+    const std::pair<const char*, const char*> types[] = {
+        {"{ID}", pg ? "BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY" : "INTEGER PRIMARY KEY"},
+        {"{INT}", pg ? "BIGINT" : "INTEGER"},
+        {"{REAL}", pg ? "DOUBLE PRECISION" : "REAL"},
+        {"{BLOB}", pg ? "BYTEA" : "BLOB"},
+    };
+    for (const auto& [name, type] : types)
+        for (std::size_t at = sql.find(name); at != std::string::npos; at = sql.find(name, at))
+            sql.replace(at, std::string_view(name).size(), type);
+    return sql;
+}
 
 constexpr const char* PlayerColumns = "id, user_id, COALESCE(user_name,''), display_name, COALESCE(device_id,''), script_data";
 } // namespace
 
-ServerStore::~ServerStore()
+ServerStore::ServerStore() = default;
+ServerStore::~ServerStore() = default;
+
+bool ServerStore::IsPostgres() const
 {
-    sqlite3_close(m_db);
+    return m_pool && m_pool->dialect == Dialect::Postgres;
+}
+
+int ServerStore::SchemaVersion()
+{
+    return CurrentSchema;
 }
 
 bool ServerStore::Exec(const char* sql, std::string* error)
 {
-    char* message = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    if (error)
-        *error = message ? message : "sqlite error";
-    sqlite3_free(message);
-    return false;
+    Lease lease(*this);
+    return lease->Exec(sql, error);
 }
 
-bool ServerStore::Open(const std::string& file, std::string* error)
+bool ServerStore::Open(const std::string& database, std::string* error, int connections)
 {
-    // SQLite would create the file with the process's default mode; its journals follow the file's.
-    if (file != ":memory:" && !file.starts_with("file:"))
-        if (const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0)
-            ::close(fd);
-    if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK)
+    m_notifications.reset();
+    const bool pg = StoreDatabase::IsPostgresUri(database);
+    auto pool = std::make_unique<Pool>();
+    pool->dialect = pg ? Dialect::Postgres : Dialect::Sqlite;
+    // Each connection of ":memory:" would be a database of its own.
+    const int count = !pg && database == ":memory:" ? 1 : std::max(1, connections);
+    for (int i = 0; i < count; ++i)
     {
-        if (error)
-            *error = m_db ? sqlite3_errmsg(m_db) : "cannot open the database";
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
+        std::unique_ptr<StoreDatabase::Connection> connection =
+            pg ? StoreDatabase::OpenPostgres(database, error) : StoreDatabase::OpenSqlite(database, error);
+        if (!connection)
+            return false;
+        pool->idle.push_back(connection.get());
+        pool->connections.push_back(std::move(connection));
     }
-    sqlite3_busy_timeout(m_db, 2000);
-    // Readers do not wait for the writer, and a commit appends to the log instead of rewriting pages.
-    if (file != ":memory:" && !Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", error))
-        return false;
-    return Exec(Schema, error) && Migrate(error);
-}
-
-// Databases of earlier versions: tokens without their issue time (they count as expired) and device
-// ids kept in the clear (hashed now).
-bool ServerStore::Migrate(std::string* error)
-{
-    Exec("ALTER TABLE tokens ADD COLUMN issued INTEGER NOT NULL DEFAULT 0", nullptr);
-    // The order counters start after what is stored.
-    if (!Exec("INSERT OR IGNORE INTO counters (name, value) SELECT 'mazes', COALESCE(MAX(seq), 0) FROM mazes;"
-              "INSERT OR IGNORE INTO counters (name, value) SELECT 'replays', COALESCE(MAX(seq), 0) FROM replays",
-              error))
-        return false;
-    if (Exec("ALTER TABLE players ADD COLUMN device_hashed INTEGER NOT NULL DEFAULT 0", nullptr))
+    m_pool = std::move(pool);
+    m_database = database;
+    if (!Migrate(error))
     {
-        std::vector<std::pair<std::int64_t, std::string>> clear;
-        Statement q(m_db, "SELECT id, device_id FROM players WHERE device_hashed = 0 AND device_id IS NOT NULL");
-        while (q.Step())
-            clear.emplace_back(q.Int(0), q.Text(1));
-        for (const auto& [id, deviceId] : clear)
-        {
-            Statement update(m_db, "UPDATE players SET device_id = ?, device_hashed = 1 WHERE id = ?");
-            if (!update.Bind(BackendCrypto::Sha256Hex(deviceId)).Bind(id).Run())
-                return error && (*error = "cannot hash the stored device ids", false);
-        }
-        return Exec("UPDATE players SET device_hashed = 1", error);
+        m_pool.reset();
+        return false;
     }
     return true;
+}
+
+int ServerStore::StoredSchemaVersion()
+{
+    Statement q(*this, "SELECT MAX(version) FROM schema_version");
+    return q.Step() ? int(q.Int(0)) : 0;
+}
+
+// Every server brings the database up to its schema under the writers' lock, so that servers started
+// together upgrade it once.
+bool ServerStore::Migrate(std::string* error)
+{
+    Lease lease(*this);
+    if (!lease->Begin(0))
+        return error && (*error = "cannot lock the database: " + lease->LastError(), false);
+    auto fail = [&](const std::string& why) {
+        lease->Exec("ROLLBACK", nullptr);
+        if (error)
+            *error = why;
+        return false;
+    };
+    std::string reason;
+    if (!lease->Exec(ForDialect("CREATE TABLE IF NOT EXISTS schema_version (version {INT} NOT NULL)", m_pool->dialect),
+                     &reason))
+        return fail(reason);
+    const int stored = StoredSchemaVersion();
+    if (stored > CurrentSchema)
+        return fail("the database's schema (version " + std::to_string(stored) + ") is newer than this server's (" +
+                    std::to_string(CurrentSchema) + ")");
+    for (int version = stored; version < CurrentSchema; ++version)
+        if (!Upgrade(version, &reason))
+            return fail("cannot upgrade the schema to version " + std::to_string(version + 1) + ": " + reason);
+    if (stored < CurrentSchema)
+    {
+        Statement drop(*this, "DELETE FROM schema_version");
+        Statement set(*this, "INSERT INTO schema_version (version) VALUES (?)");
+        if (!drop.Run() || !set.Bind(std::int64_t(CurrentSchema)).Run())
+            return fail("cannot note the schema version");
+    }
+    return lease->Exec("COMMIT", &reason) || fail(reason);
+}
+
+bool ServerStore::Upgrade(int from, std::string* error)
+{
+    Lease lease(*this);
+    if (from == 0)
+    {
+        if (!lease->Exec(ForDialect(SchemaOne, m_pool->dialect), error))
+            return false;
+        // SQLite files from before the schema was versioned: tokens without their issue time (they
+        // count as expired) and device ids kept in the clear (hashed now).
+        if (m_pool->dialect == Dialect::Sqlite)
+        {
+            lease->Exec("ALTER TABLE tokens ADD COLUMN issued INTEGER NOT NULL DEFAULT 0", nullptr);
+            if (lease->Exec("ALTER TABLE players ADD COLUMN device_hashed INTEGER NOT NULL DEFAULT 0", nullptr))
+            {
+                std::vector<std::pair<std::int64_t, std::string>> clear;
+                {
+                    Statement q(*this, "SELECT id, device_id FROM players WHERE device_hashed = 0 AND device_id IS NOT NULL");
+                    while (q.Step())
+                        clear.emplace_back(q.Int(0), q.Text(1));
+                }
+                for (const auto& [id, deviceId] : clear)
+                {
+                    Statement update(*this, "UPDATE players SET device_id = ?, device_hashed = 1 WHERE id = ?");
+                    if (!update.Bind(BackendCrypto::Sha256Hex(deviceId)).Bind(id).Run())
+                        return error && (*error = "cannot hash the stored device ids", false);
+                }
+                if (!lease->Exec("UPDATE players SET device_hashed = 1", error))
+                    return false;
+            }
+        }
+        // The order counters start after what is stored.
+        return lease->Exec("INSERT INTO counters (name, value) SELECT 'mazes', COALESCE(MAX(seq), 0) FROM mazes "
+                           "WHERE 1 = 1 ON CONFLICT DO NOTHING;"
+                           "INSERT INTO counters (name, value) SELECT 'replays', COALESCE(MAX(seq), 0) FROM replays "
+                           "WHERE 1 = 1 ON CONFLICT DO NOTHING",
+                           error);
+    }
+    if (from == 1)
+    {
+        if (!lease->Exec(SchemaTwo, error))
+            return false;
+        return FillMazeSummaries(error);
+    }
+    return error && (*error = "unknown version", false);
 }
 
 static ServerStore::Player ReadPlayer(const auto& row)
@@ -145,7 +237,7 @@ static ServerStore::Player ReadPlayer(const auto& row)
 
 std::optional<ServerStore::Player> ServerStore::PlayerByUserName(std::string_view userName)
 {
-    Statement q(m_db, (std::string("SELECT ") + PlayerColumns + " FROM players WHERE user_name = ?").c_str());
+    Statement q(*this, std::string("SELECT ") + PlayerColumns + " FROM players WHERE user_name = ?");
     if (!q.Bind(userName).Step())
         return std::nullopt;
     return ReadPlayer(q);
@@ -153,7 +245,7 @@ std::optional<ServerStore::Player> ServerStore::PlayerByUserName(std::string_vie
 
 std::optional<ServerStore::Player> ServerStore::PlayerByDevice(std::string_view deviceId)
 {
-    Statement q(m_db, (std::string("SELECT ") + PlayerColumns + " FROM players WHERE device_id = ?").c_str());
+    Statement q(*this, std::string("SELECT ") + PlayerColumns + " FROM players WHERE device_id = ?");
     if (!q.Bind(BackendCrypto::Sha256Hex(deviceId)).Step())
         return std::nullopt;
     return ReadPlayer(q);
@@ -161,7 +253,7 @@ std::optional<ServerStore::Player> ServerStore::PlayerByDevice(std::string_view 
 
 std::optional<ServerStore::Player> ServerStore::PlayerById(std::int64_t id)
 {
-    Statement q(m_db, (std::string("SELECT ") + PlayerColumns + " FROM players WHERE id = ?").c_str());
+    Statement q(*this, std::string("SELECT ") + PlayerColumns + " FROM players WHERE id = ?");
     if (!q.Bind(id).Step())
         return std::nullopt;
     return ReadPlayer(q);
@@ -169,7 +261,7 @@ std::optional<ServerStore::Player> ServerStore::PlayerById(std::int64_t id)
 
 std::optional<ServerStore::Player> ServerStore::PlayerByUserId(std::string_view userId)
 {
-    Statement q(m_db, (std::string("SELECT ") + PlayerColumns + " FROM players WHERE user_id = ?").c_str());
+    Statement q(*this, std::string("SELECT ") + PlayerColumns + " FROM players WHERE user_id = ?");
     if (!q.Bind(userId).Step())
         return std::nullopt;
     return ReadPlayer(q);
@@ -181,18 +273,24 @@ std::optional<ServerStore::Player> ServerStore::CreatePlayer(std::string_view us
     const std::string userId = BackendCrypto::RandomHex(12);
     const std::string salt = BackendCrypto::RandomHex(16);
     const std::string hash = password.empty() ? std::string() : BackendCrypto::PasswordHash(password, salt);
-    Statement insert(m_db, "INSERT INTO players (user_id, user_name, password_salt, password_hash, display_name, device_id) "
-                           "VALUES (?, ?, ?, ?, ?, ?)");
-    insert.Bind(userId).BindOptional(userName).Bind(salt).BindOptional(hash).Bind(displayName)
-        .BindOptional(deviceId.empty() ? std::string() : BackendCrypto::Sha256Hex(deviceId));
-    if (!insert.Run())
-        return std::nullopt;
-    return PlayerById(sqlite3_last_insert_rowid(m_db));
+    std::int64_t id = 0;
+    {
+        // A taken name or device inserts nothing, and fails no transaction it is part of.
+        Statement insert(*this, "INSERT INTO players (user_id, user_name, password_salt, password_hash, display_name, device_id) "
+                                "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING RETURNING id");
+        insert.Bind(userId).BindOptional(userName).Bind(salt).BindOptional(hash).Bind(displayName)
+            .BindOptional(deviceId.empty() ? std::string() : BackendCrypto::Sha256Hex(deviceId));
+        if (!insert.Step())
+            return std::nullopt;
+        id = insert.Int(0);
+        insert.Run();
+    }
+    return PlayerById(id);
 }
 
 bool ServerStore::CheckPassword(std::int64_t player, std::string_view password)
 {
-    Statement q(m_db, "SELECT password_salt, password_hash FROM players WHERE id = ? AND password_hash IS NOT NULL");
+    Statement q(*this, "SELECT password_salt, password_hash FROM players WHERE id = ? AND password_hash IS NOT NULL");
     if (!q.Bind(player).Step())
         return false;
     return BackendCrypto::SameText(BackendCrypto::PasswordHash(password, q.Text(0)), q.Text(1));
@@ -201,26 +299,26 @@ bool ServerStore::CheckPassword(std::int64_t player, std::string_view password)
 bool ServerStore::SetPassword(std::int64_t player, std::string_view password)
 {
     const std::string salt = BackendCrypto::RandomHex(16);
-    Statement q(m_db, "UPDATE players SET password_salt = ?, password_hash = ? WHERE id = ?");
+    Statement q(*this, "UPDATE players SET password_salt = ?, password_hash = ? WHERE id = ?");
     return q.Bind(salt).Bind(BackendCrypto::PasswordHash(password, salt)).Bind(player).Run();
 }
 
 bool ServerStore::SetDisplayName(std::int64_t player, std::string_view displayName)
 {
-    Statement q(m_db, "UPDATE players SET display_name = ? WHERE id = ?");
+    Statement q(*this, "UPDATE players SET display_name = ? WHERE id = ?");
     return q.Bind(displayName).Bind(player).Run();
 }
 
 bool ServerStore::SetScriptData(std::int64_t player, std::string_view json)
 {
-    Statement q(m_db, "UPDATE players SET script_data = ? WHERE id = ?");
+    Statement q(*this, "UPDATE players SET script_data = ? WHERE id = ?");
     return q.Bind(json).Bind(player).Run();
 }
 
 std::string ServerStore::IssueToken(std::int64_t player, std::int64_t now)
 {
     const std::string token = BackendCrypto::RandomHex(24);
-    Statement q(m_db, "INSERT INTO tokens (token_hash, player, issued) VALUES (?, ?, ?)");
+    Statement q(*this, "INSERT INTO tokens (token_hash, player, issued) VALUES (?, ?, ?)");
     q.Bind(BackendCrypto::Sha256Hex(token)).Bind(player).Bind(now).Run();
     return token;
 }
@@ -229,7 +327,7 @@ std::optional<ServerStore::Player> ServerStore::PlayerByToken(std::string_view t
 {
     if (token.empty())
         return std::nullopt;
-    Statement q(m_db, "SELECT player FROM tokens WHERE token_hash = ? AND issued > ?");
+    Statement q(*this, "SELECT player FROM tokens WHERE token_hash = ? AND issued > ?");
     if (!q.Bind(BackendCrypto::Sha256Hex(token)).Bind(notBefore).Step())
         return std::nullopt;
     return PlayerById(q.Int(0));
@@ -237,31 +335,33 @@ std::optional<ServerStore::Player> ServerStore::PlayerByToken(std::string_view t
 
 void ServerStore::RevokeToken(std::string_view token)
 {
-    Statement q(m_db, "DELETE FROM tokens WHERE token_hash = ?");
+    Statement q(*this, "DELETE FROM tokens WHERE token_hash = ?");
     q.Bind(BackendCrypto::Sha256Hex(token)).Run();
 }
 
 void ServerStore::RememberSession(std::string_view sessionId, std::int64_t player)
 {
-    Statement q(m_db, "INSERT OR REPLACE INTO sessions (session_id, player) VALUES (?, ?)");
+    Statement q(*this, "INSERT INTO sessions (session_id, player) VALUES (?, ?) "
+                       "ON CONFLICT (session_id) DO UPDATE SET player = excluded.player");
     q.Bind(sessionId).Bind(player).Run();
 }
 
 bool ServerStore::SessionKnown(std::string_view sessionId)
 {
-    Statement q(m_db, "SELECT 1 FROM sessions WHERE session_id = ?");
+    Statement q(*this, "SELECT 1 FROM sessions WHERE session_id = ?");
     return q.Bind(sessionId).Step();
 }
 
 void ServerStore::PutDownloadable(std::string_view shortCode, std::string_view bytes, std::string_view modified)
 {
-    Statement q(m_db, "INSERT OR REPLACE INTO downloadables (short_code, bytes, modified) VALUES (?, ?, ?)");
+    Statement q(*this, "INSERT INTO downloadables (short_code, bytes, modified) VALUES (?, ?, ?) "
+                       "ON CONFLICT (short_code) DO UPDATE SET bytes = excluded.bytes, modified = excluded.modified");
     q.Bind(shortCode).BindBlob(bytes).Bind(modified).Run();
 }
 
 std::optional<ServerStore::File> ServerStore::Downloadable(std::string_view shortCode)
 {
-    Statement q(m_db, "SELECT bytes, modified FROM downloadables WHERE short_code = ?");
+    Statement q(*this, "SELECT bytes, modified FROM downloadables WHERE short_code = ?");
     if (!q.Bind(shortCode).Step())
         return std::nullopt;
     File file;
@@ -274,39 +374,39 @@ std::optional<ServerStore::File> ServerStore::Downloadable(std::string_view shor
 std::string ServerStore::CreateUploadSlot(std::int64_t player, std::string_view uploadData)
 {
     const std::string slot = BackendCrypto::RandomHex(16);
-    Statement q(m_db, "INSERT INTO upload_slots (slot, player, upload_data) VALUES (?, ?, ?)");
+    Statement q(*this, "INSERT INTO upload_slots (slot, player, upload_data) VALUES (?, ?, ?)");
     q.Bind(slot).Bind(player).Bind(uploadData).Run();
     return slot;
 }
 
 bool ServerStore::UploadSlotKnown(std::string_view slot)
 {
-    Statement q(m_db, "SELECT 1 FROM upload_slots WHERE slot = ?");
+    Statement q(*this, "SELECT 1 FROM upload_slots WHERE slot = ?");
     return q.Bind(slot).Step();
 }
 
 std::optional<std::int64_t> ServerStore::TakeUploadSlot(std::string_view slot)
 {
-    Statement q(m_db, "SELECT player FROM upload_slots WHERE slot = ?");
+    // One statement: two servers taking one slot at once cannot both have it.
+    Statement q(*this, "DELETE FROM upload_slots WHERE slot = ? RETURNING player");
     if (!q.Bind(slot).Step())
         return std::nullopt;
     const std::int64_t player = q.Int(0);
-    Statement drop(m_db, "DELETE FROM upload_slots WHERE slot = ?");
-    drop.Bind(slot).Run();
+    q.Run();
     return player;
 }
 
 std::string ServerStore::StoreUpload(std::int64_t player, const File& file)
 {
     const std::string uploadId = BackendCrypto::RandomHex(12);
-    Statement q(m_db, "INSERT INTO uploads (upload_id, player, file_name, content_type, bytes, modified) VALUES (?, ?, ?, ?, ?, ?)");
+    Statement q(*this, "INSERT INTO uploads (upload_id, player, file_name, content_type, bytes, modified) VALUES (?, ?, ?, ?, ?, ?)");
     q.Bind(uploadId).Bind(player).Bind(file.name).Bind(file.contentType).BindBlob(file.bytes).Bind(file.modified).Run();
     return uploadId;
 }
 
 std::optional<ServerStore::File> ServerStore::Upload(std::string_view uploadId)
 {
-    Statement q(m_db, "SELECT bytes, file_name, content_type, modified, player FROM uploads WHERE upload_id = ?");
+    Statement q(*this, "SELECT bytes, file_name, content_type, modified, player FROM uploads WHERE upload_id = ?");
     if (!q.Bind(uploadId).Step())
         return std::nullopt;
     File file;
@@ -320,14 +420,50 @@ std::optional<ServerStore::File> ServerStore::Upload(std::string_view uploadId)
 
 void ServerStore::AddMessage(std::int64_t player, std::string_view messageId, std::string_view json)
 {
-    Statement q(m_db, "INSERT INTO messages (player, message_id, body) VALUES (?, ?, ?)");
-    q.Bind(player).Bind(messageId).Bind(json).Run();
+    Statement q(*this, "INSERT INTO messages (player, message_id, body) VALUES (?, ?, ?)");
+    if (q.Bind(player).Bind(messageId).Bind(json).Run())
+        InboxChanged(player);
+}
+
+namespace
+{
+constexpr const char* InboxChannel = "zanth_inbox";
+}
+
+bool ServerStore::SetInboxListener(InboxListener& listener, std::string* error)
+{
+    m_inboxListener = &listener;
+    if (!IsPostgres() || m_notifications)
+        return true;
+    m_notifications = StoreDatabase::ListenPostgres(
+        m_database, InboxChannel,
+        [this](const std::string& payload) {
+            if (const std::int64_t player = std::strtoll(payload.c_str(), nullptr, 10); player > 0)
+                m_inboxListener.load()->InboxChanged(player);
+        },
+        error);
+    return m_notifications != nullptr;
+}
+
+// PostgreSQL tells every listening server once the transaction commits; SQLite has only this process.
+void ServerStore::InboxChanged(std::int64_t player)
+{
+    if (IsPostgres())
+    {
+        Statement q(*this, "SELECT pg_notify(?, ?)");
+        q.Bind(std::string_view(InboxChannel)).Bind(std::to_string(player)).Run();
+        return;
+    }
+    if (Transaction* open = Transaction::OpenHere(*this))
+        open->m_inboxes.push_back(player);
+    else
+        m_inboxListener.load()->InboxChanged(player);
 }
 
 std::vector<std::string> ServerStore::Messages(std::int64_t player, std::int64_t offset, std::int64_t count)
 {
     std::vector<std::string> out;
-    Statement q(m_db, "SELECT body FROM messages WHERE player = ? ORDER BY seq DESC LIMIT ? OFFSET ?");
+    Statement q(*this, "SELECT body FROM messages WHERE player = ? ORDER BY seq DESC LIMIT ? OFFSET ?");
     q.Bind(player).Bind(count).Bind(offset);
     while (q.Step())
         out.push_back(q.Text(0));
@@ -336,22 +472,20 @@ std::vector<std::string> ServerStore::Messages(std::int64_t player, std::int64_t
 
 bool ServerStore::DismissMessage(std::int64_t player, std::string_view messageId)
 {
-    Statement q(m_db, "DELETE FROM messages WHERE player = ? AND message_id = ?");
-    q.Bind(player).Bind(messageId).Run();
-    return sqlite3_changes(m_db) > 0;
+    Statement q(*this, "DELETE FROM messages WHERE player = ? AND message_id = ?");
+    return q.Bind(player).Bind(messageId).Run() && q.Changes() > 0;
 }
 void ServerStore::AddFriends(std::int64_t player, std::int64_t other)
 {
-    Statement q(m_db, "INSERT OR IGNORE INTO friends (player, friend) VALUES (?, ?), (?, ?)");
+    Statement q(*this, "INSERT INTO friends (player, friend) VALUES (?, ?), (?, ?) ON CONFLICT DO NOTHING");
     q.Bind(player).Bind(other).Bind(other).Bind(player).Run();
 }
 
 std::vector<ServerStore::Player> ServerStore::Friends(std::int64_t player)
 {
     std::vector<Player> out;
-    Statement q(m_db, (std::string("SELECT ") + PlayerColumns +
-                       " FROM players WHERE id IN (SELECT friend FROM friends WHERE player = ?) ORDER BY id")
-                          .c_str());
+    Statement q(*this, std::string("SELECT ") + PlayerColumns +
+                           " FROM players WHERE id IN (SELECT friend FROM friends WHERE player = ?) ORDER BY id");
     q.Bind(player);
     while (q.Step())
         out.push_back(ReadPlayer(q));
@@ -360,13 +494,14 @@ std::vector<ServerStore::Player> ServerStore::Friends(std::int64_t player)
 
 bool ServerStore::SetPushToken(std::int64_t player, std::string_view deviceOS, std::string_view pushId)
 {
-    Statement q(m_db, "INSERT OR REPLACE INTO push_tokens (player, device_os, push_id) VALUES (?, ?, ?)");
+    Statement q(*this, "INSERT INTO push_tokens (player, device_os, push_id) VALUES (?, ?, ?) "
+                       "ON CONFLICT (player) DO UPDATE SET device_os = excluded.device_os, push_id = excluded.push_id");
     return q.Bind(player).Bind(deviceOS).Bind(pushId).Run();
 }
 
 std::optional<ServerStore::PushToken> ServerStore::PushTokenOf(std::int64_t player)
 {
-    Statement q(m_db, "SELECT device_os, push_id FROM push_tokens WHERE player = ?");
+    Statement q(*this, "SELECT device_os, push_id FROM push_tokens WHERE player = ?");
     if (!q.Bind(player).Step())
         return std::nullopt;
     return PushToken{q.Text(0), q.Text(1)};
@@ -374,7 +509,7 @@ std::optional<ServerStore::PushToken> ServerStore::PushTokenOf(std::int64_t play
 
 void ServerStore::AddAnalyticsEvent(const AnalyticsEvent& event)
 {
-    Statement q(m_db, "INSERT INTO analytics_events (app_id, user_id, session_id, platform, state, type, json) "
+    Statement q(*this, "INSERT INTO analytics_events (app_id, user_id, session_id, platform, state, type, json) "
                       "VALUES (?, ?, ?, ?, ?, ?, ?)");
     q.Bind(event.appId).Bind(event.userId).Bind(event.sessionId).Bind(event.platform).Bind(event.state)
         .Bind(event.type).Bind(event.json).Run();
@@ -383,7 +518,7 @@ void ServerStore::AddAnalyticsEvent(const AnalyticsEvent& event)
 std::vector<ServerStore::AnalyticsEvent> ServerStore::AnalyticsEvents()
 {
     std::vector<AnalyticsEvent> out;
-    Statement q(m_db, "SELECT app_id, user_id, session_id, platform, state, type, json FROM analytics_events ORDER BY seq");
+    Statement q(*this, "SELECT app_id, user_id, session_id, platform, state, type, json FROM analytics_events ORDER BY seq");
     while (q.Step())
         out.push_back({q.Text(0), q.Text(1), q.Text(2), q.Text(3), q.Text(4), q.Text(5), q.Text(6)});
     return out;

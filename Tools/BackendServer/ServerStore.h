@@ -1,17 +1,33 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
-
-// The backend server's accounts and data in one SQLite database. Every value reaches SQL as a bound
-// parameter. Used from the server's one network thread only.
+// The backend server's accounts and data in one database: a SQLite file (or memory) or a PostgreSQL
+// server. Every value reaches SQL as a bound parameter. Any thread may call it: each call takes one of
+// a few connections for its length, and a transaction keeps its connection for the calling thread.
 namespace Zanth
 {
+namespace StoreDatabase
+{
+class Connection;
+class Notifications;
+}
+
+// Hears that a player's inbox has a new message, once it is stored: on PostgreSQL from every server
+// process on the database, on SQLite from this one. Any thread.
+class InboxListener
+{
+public:
+    virtual ~InboxListener() = default;
+    virtual void InboxChanged(std::int64_t /*player*/) {}
+};
+
 class ServerStore
 {
 public:
@@ -51,14 +67,19 @@ public:
         std::string pushId;
     };
 
-    ServerStore() = default;
+    ServerStore();
     ~ServerStore();
     ServerStore(const ServerStore&) = delete;
     ServerStore& operator=(const ServerStore&) = delete;
 
-    // Opens (and creates, readable by its owner only) the database; ":memory:" keeps it in memory.
-    // False with a reason on failure.
-    bool Open(const std::string& file, std::string* error);
+    // Opens the database: a postgresql:// URI, or a SQLite file (created readable by its owner only;
+    // ":memory:" keeps it in memory, on one connection). Brings its schema up to this version; a
+    // newer schema is refused. False with a reason on failure.
+    bool Open(const std::string& database, std::string* error, int connections = 4);
+    bool IsPostgres() const;
+    // The schema version this server writes, and the one the database holds.
+    static int SchemaVersion();
+    int StoredSchemaVersion();
 
     std::optional<Player> PlayerByUserName(std::string_view userName);
     std::optional<Player> PlayerByDevice(std::string_view deviceId);
@@ -94,6 +115,9 @@ public:
     std::optional<File> Upload(std::string_view uploadId);
 
     void AddMessage(std::int64_t player, std::string_view messageId, std::string_view json);
+    // Who hears of new messages (until the store closes or another is set); a do-nothing listener
+    // by default. False when the database cannot be listened to.
+    bool SetInboxListener(InboxListener& listener, std::string* error = nullptr);
     std::vector<std::string> Messages(std::int64_t player, std::int64_t offset, std::int64_t count);
     bool DismissMessage(std::int64_t player, std::string_view messageId);
 
@@ -123,6 +147,12 @@ public:
         std::int64_t ratingCount = 0;
         std::int64_t uncollectedCoins = 0;
         std::int64_t date = 0; // seconds since 1970
+        // Of the dictionary, kept in columns so that a list page reads no dictionary.
+        std::string prize;
+        std::string thumb;
+        // The author's user id and display name (empty for the server's own mazes).
+        std::string authorUserId;
+        std::string authorName;
     };
     struct MazeQuery
     {
@@ -154,6 +184,7 @@ public:
 
     std::optional<Maze> MazeById(std::string_view mazeId);
     // Inserts, or replaces the dictionary, title and date of the author's own maze (counters kept).
+    // A list's rows carry no dictionary.
     bool SaveMaze(std::string_view mazeId, std::int64_t author, std::string_view json, std::string_view title,
                   std::int64_t date);
     // Inserts a server maze unless that id exists.
@@ -200,19 +231,32 @@ public:
     // True when this is the player's first tip of the maze (then it is noted).
     bool AddTip(std::string_view mazeId, std::int64_t player);
 
-    // One transaction (BEGIN IMMEDIATE) until Commit or destruction (rolled back).
+private:
+    class Lease;
+
+public:
+    // One transaction until Commit or destruction (rolled back). The transactions of one player (0:
+    // of the whole database) run one at a time, also over several server processes on one database.
+    // The calling thread's store calls belong to it.
     class Transaction
     {
     public:
-        explicit Transaction(ServerStore& store);
+        explicit Transaction(ServerStore& store, std::int64_t player = 0);
         ~Transaction();
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
         bool Commit();
 
     private:
+        // The calling thread's open transaction of store, if any.
+        static Transaction* OpenHere(const ServerStore& store);
+        static std::vector<Transaction*>& Open();
+
         ServerStore& m_store;
+        std::unique_ptr<Lease> m_lease;
         bool m_open = false;
+        std::vector<std::int64_t> m_inboxes; // told once committed
+        friend class ServerStore;
     };
 
     void LogMoney(std::int64_t player, const MoneyChange& change);
@@ -220,13 +264,23 @@ public:
 
 private:
     class Statement;
+    struct Pool;
     bool Exec(const char* sql, std::string* error);
     // The next value of a named counter (the order of mazes and replays).
     std::int64_t NextCount(const char* name);
-    std::string MazesSql(const MazeQuery& query);
-    void BindMazes(Statement& q, const MazeQuery& query);
+    std::string MazesSql(const MazeQuery& query, std::size_t excluded);
+    void BindMazes(Statement& q, const MazeQuery& query, const std::vector<std::string>& excluded);
     bool Migrate(std::string* error);
+    bool Upgrade(int from, std::string* error);
+    bool FillMazeSummaries(std::string* error);
 
-    sqlite3* m_db = nullptr;
+    // The inboxes of a message, now or when the calling thread's transaction commits.
+    void InboxChanged(std::int64_t player);
+
+    std::unique_ptr<Pool> m_pool;
+    std::string m_database;
+    InboxListener m_quiet;
+    std::atomic<InboxListener*> m_inboxListener{&m_quiet};
+    std::unique_ptr<StoreDatabase::Notifications> m_notifications;
 };
 } // namespace Zanth

@@ -1,98 +1,149 @@
 #pragma once
 
-// The store's prepared statement, shared by the store's sources only.
+// The store's connection lease and statement, shared by the store's sources only.
 #include "Tools/BackendServer/ServerStore.h"
+#include "Tools/BackendServer/StoreDatabase.h"
 
-#include <sqlite3.h>
-
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Zanth
 {
-// One prepared statement with positional parameters bound from 1.
+struct ServerStore::Pool
+{
+    StoreDatabase::Dialect dialect = StoreDatabase::Dialect::Sqlite;
+    std::vector<std::unique_ptr<StoreDatabase::Connection>> connections;
+    std::mutex mutex;
+    std::condition_variable freed;
+    std::vector<StoreDatabase::Connection*> idle;
+};
+
+// A connection of the store for the calling thread: the one it already holds (a transaction, or a
+// call inside a call), else the next idle one.
+class ServerStore::Lease
+{
+public:
+    explicit Lease(const ServerStore& store) : m_store(&store)
+    {
+        for (const Held& held : HeldHere())
+            if (held.store == m_store)
+            {
+                m_connection = held.connection;
+                return;
+            }
+        Pool& pool = *store.m_pool;
+        std::unique_lock lock(pool.mutex);
+        pool.freed.wait(lock, [&] { return !pool.idle.empty(); });
+        m_connection = pool.idle.back();
+        pool.idle.pop_back();
+        m_owner = true;
+        HeldHere().push_back({m_store, m_connection});
+    }
+    ~Lease()
+    {
+        if (!m_owner)
+            return;
+        std::vector<Held>& held = HeldHere();
+        for (auto it = held.begin(); it != held.end(); ++it)
+            if (it->store == m_store)
+            {
+                held.erase(it);
+                break;
+            }
+        Pool& pool = *m_store->m_pool;
+        {
+            std::lock_guard lock(pool.mutex);
+            pool.idle.push_back(m_connection);
+        }
+        pool.freed.notify_one();
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    StoreDatabase::Connection& operator*() const { return *m_connection; }
+    StoreDatabase::Connection* operator->() const { return m_connection; }
+
+private:
+    struct Held
+    {
+        const ServerStore* store;
+        StoreDatabase::Connection* connection;
+    };
+    static std::vector<Held>& HeldHere()
+    {
+        thread_local std::vector<Held> held;
+        return held;
+    }
+
+    const ServerStore* m_store;
+    StoreDatabase::Connection* m_connection = nullptr;
+    bool m_owner = false;
+};
+
+// One statement with positional parameters bound from 1, on a leased connection.
 class ServerStore::Statement
 {
 public:
-    Statement(sqlite3* db, const char* sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            m_stmt = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const ServerStore& store, const std::string& sql) : m_lease(store), m_query(m_lease->Acquire(sql)) {}
+    ~Statement() { m_lease->Release(m_query); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     Statement& Bind(std::string_view text)
     {
-        if (m_stmt)
-            // A null pointer would bind NULL rather than the empty text.
-            sqlite3_bind_text(m_stmt, ++m_index, text.data() ? text.data() : "", int(text.size()), SQLITE_TRANSIENT);
+        if (m_query)
+            m_query->BindText(++m_index, text);
         return *this;
     }
     Statement& BindOptional(std::string_view text)
     {
-        if (text.empty())
-        {
-            if (m_stmt)
-                sqlite3_bind_null(m_stmt, ++m_index);
-            return *this;
-        }
-        return Bind(text);
+        if (!text.empty())
+            return Bind(text);
+        if (m_query)
+            m_query->BindNull(++m_index);
+        return *this;
     }
     Statement& BindBlob(std::string_view bytes)
     {
-        if (m_stmt)
-            sqlite3_bind_blob(m_stmt, ++m_index, bytes.data() ? bytes.data() : "", int(bytes.size()), SQLITE_TRANSIENT);
+        if (m_query)
+            m_query->BindBlob(++m_index, bytes);
         return *this;
     }
     Statement& Bind(double value)
     {
-        if (m_stmt)
-            sqlite3_bind_double(m_stmt, ++m_index, value);
+        if (m_query)
+            m_query->BindReal(++m_index, value);
         return *this;
     }
     Statement& Bind(std::int64_t value)
     {
-        if (m_stmt)
-            sqlite3_bind_int64(m_stmt, ++m_index, value);
+        if (m_query)
+            m_query->BindInt(++m_index, value);
         return *this;
     }
     // True while a row is there.
-    bool Step()
-    {
-        if (!m_stmt)
-            return false;
-        m_last = sqlite3_step(m_stmt);
-        return m_last == SQLITE_ROW;
-    }
+    bool Step() { return m_query && m_query->Step(); }
     // Runs to the end; true when the statement completed.
     bool Run()
     {
         while (Step())
         {
         }
-        return m_stmt && m_last == SQLITE_DONE;
+        return m_query && m_query->Completed();
     }
-    std::string Text(int column) const
-    {
-        const unsigned char* text = sqlite3_column_text(m_stmt, column);
-        return text ? std::string(reinterpret_cast<const char*>(text), std::size_t(sqlite3_column_bytes(m_stmt, column)))
-                    : std::string();
-    }
-    std::string Blob(int column) const
-    {
-        const void* blob = sqlite3_column_blob(m_stmt, column);
-        return blob ? std::string(static_cast<const char*>(blob), std::size_t(sqlite3_column_bytes(m_stmt, column)))
-                    : std::string();
-    }
-    double Real(int column) const { return sqlite3_column_double(m_stmt, column); }
-    std::int64_t Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    std::int64_t Changes() const { return m_query ? m_query->Changes() : 0; }
+    std::string Text(int column) const { return m_query->Text(column); }
+    std::string Blob(int column) const { return m_query->Blob(column); }
+    double Real(int column) const { return m_query->Real(column); }
+    std::int64_t Int(int column) const { return m_query->Int(column); }
 
 private:
-    sqlite3_stmt* m_stmt = nullptr;
+    Lease m_lease;
+    StoreDatabase::Query* m_query;
     int m_index = 0;
-    int m_last = SQLITE_OK;
 };
 } // namespace Zanth

@@ -17,7 +17,10 @@ void Usage()
                  "  --port N            WebSocket port on 127.0.0.1 (0: any free port; default 0)\n"
                  "  --file-port N       HTTP port of files and usage analytics (default 0; the data\n"
                  "                      builder's analytics settings name 8788)\n"
-                 "  --database FILE     SQLite database (default :memory:)\n"
+                 "  --database DB       a SQLite database file (default :memory:), or a PostgreSQL\n"
+                 "                      server as postgresql://[user@]host[:port]/name (its password\n"
+                 "                      from PGPASSFILE or ~/.pgpass, never the command line)\n"
+                 "  --workers N         store connections and the threads that use them (default 4)\n"
                  "  --cert FILE         TLS certificate chain (PEM); with --key serves wss://\n"
                  "  --key FILE          TLS private key (PEM)\n"
                  "  --secret-file FILE  file holding the handshake secret\n"
@@ -92,6 +95,16 @@ int main(int argc, char** argv)
         if (arg == "--key") { key = value; continue; }
         if (arg == "--secret-file") { secretFile = value; continue; }
         if (arg == "--tutorial") { tutorialFile = value; continue; }
+        if (arg == "--workers")
+        {
+            char* end = nullptr;
+            const long count = std::strtol(value, &end, 10);
+            if (end && !*end && count > 0 && count <= 256)
+            {
+                options.workers = int(count);
+                continue;
+            }
+        }
         if (arg == "--max-connections-per-address")
         {
             char* end = nullptr;

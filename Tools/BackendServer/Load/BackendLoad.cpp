@@ -1,7 +1,10 @@
-// zanth-backend-load: starts the backend server program and runs sessions against it: handshake, device
-// login, then a loop of SaveMaze, GetMazes, GetMaze, SaveReplay and the inbox for a given time. Prints
-// events per second, p50/p90/p99 per event, and the server's memory and descriptors before and after.
+// zanth-backend-load: starts the backend server program (one or several processes on one database) and
+// runs sessions against it: handshake, device login, then a loop of SaveMaze, GetMazes, GetMaze,
+// SaveReplay and the inbox for a given time. Prints events per second, p50/p90/p99 per event, and the
+// servers' memory and descriptors before and after.
 #include "Tools/BackendServer/Json.h"
+#include "Tools/BackendServer/ServerStore.h"
+#include "Tools/BackendServer/Testing/PostgresServer.h"
 #include "Tools/BackendServer/Testing/RawClient.h"
 #include "Tools/BackendServer/Testing/ServerProgram.h"
 
@@ -13,8 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,6 +40,9 @@ struct Settings
     int sessions = 50;
     double seconds = 10;
     int preload = 0; // mazes stored before the run
+    bool postgres = false; // a PostgreSQL server of its own instead of a SQLite file
+    int servers = 1;
+    std::string cpus; // the processors the servers are pinned to (taskset), empty: any
 };
 
 struct Results
@@ -52,11 +61,11 @@ Value Event(const char* key)
 }
 
 // One session's whole life; false when it could not start.
-void RunSession(int index, std::uint16_t port, Clock::time_point start, Clock::time_point end, Results& results,
+void RunSession(int index, std::vector<std::uint16_t> ports, Clock::time_point start, Clock::time_point end, Results& results,
                 std::vector<double>& connectMillis)
 {
     RawClient client;
-    if (!client.Connect(port) || !client.Handshake(kSecret))
+    if (!client.Connect(ports[std::size_t(index) % ports.size()]) || !client.Handshake(kSecret))
     {
         ++results.failures;
         return;
@@ -129,30 +138,34 @@ double Percentile(std::vector<double>& values, double fraction)
     return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
 }
 
-// Stores mazes ahead of the run, published, through one session.
-bool Preload(std::uint16_t port, int count)
+// Stores mazes ahead of the run, published, straight into the database in one transaction.
+bool Preload(const std::string& database, int count)
 {
-    RawClient client;
-    if (!client.Connect(port) || !client.Handshake(kSecret))
+    Zanth::ServerStore store;
+    std::string error;
+    if (!store.Open(database, &error, 1))
+    {
+        std::fprintf(stderr, "preload: %s\n", error.c_str());
         return false;
-    Value login = Value::MakeObject();
-    login.Set("deviceId", Value("load-preloader"));
-    if (!client.Call("DeviceAuthenticationRequest", "login", login))
+    }
+    std::optional<Zanth::ServerStore::Player> author = store.CreatePlayer({}, {}, "Preloader", "load-preloader");
+    if (!author)
         return false;
+    Zanth::ServerStore::Transaction transaction(store);
     for (int i = 0; i < count; ++i)
     {
-        Value save = Event("SaveMaze");
+        const std::string mazeId = "pre-" + std::to_string(i);
+        const std::string title = "Stored " + std::to_string(i % 1000);
         Value maze = Value::MakeObject();
-        maze.Set("mazeId", Value("pre-" + std::to_string(i)));
-        maze.Set("title", Value("Stored " + std::to_string(i % 1000)));
-        save.Set("maze", std::move(maze));
-        Value publish = Event("PublishMaze");
-        publish.Set("mazeId", Value("pre-" + std::to_string(i)));
-        if (!client.Call("LogEventRequest", "s" + std::to_string(i), std::move(save)) ||
-            !client.Call("LogEventRequest", "p" + std::to_string(i), std::move(publish)))
+        maze.Set("mazeId", Value(mazeId));
+        maze.Set("title", Value(title));
+        maze.Set("width", Value(8));
+        maze.Set("height", Value(8));
+        if (!store.SaveMaze(mazeId, author->id, Zanth::BackendJson::Write(maze), title, 1797465600 + i) ||
+            !store.SetMazePublished(mazeId, true))
             return false;
     }
-    return true;
+    return transaction.Commit();
 }
 } // namespace
 
@@ -170,9 +183,18 @@ int main(int argc, char** argv)
             settings.seconds = std::max(0.1, std::atof(argv[i + 1]));
         else if (arg == "--preload")
             settings.preload = std::max(0, std::atoi(argv[i + 1]));
+        else if (arg == "--database" && std::string_view(argv[i + 1]) == "postgresql")
+            settings.postgres = true;
+        else if (arg == "--database" && std::string_view(argv[i + 1]) == "sqlite")
+            settings.postgres = false;
+        else if (arg == "--servers")
+            settings.servers = std::clamp(std::atoi(argv[i + 1]), 1, 16);
+        else if (arg == "--cpus")
+            settings.cpus = argv[i + 1];
         else
         {
-            std::fprintf(stderr, "usage: zanth-backend-load --server EXE [--sessions N] [--seconds T] [--preload MAZES]\n");
+            std::fprintf(stderr, "usage: zanth-backend-load --server EXE [--sessions N] [--seconds T] [--preload MAZES]\n"
+                                 "       [--database sqlite|postgresql] [--servers N] [--cpus LIST]\n");
             return 2;
         }
     }
@@ -186,36 +208,75 @@ int main(int argc, char** argv)
     std::ofstream(folder + "/secret") << kSecret << "\n";
     int status = 0;
     {
-        Zanth::Testing::ServerProgram server(
-            settings.server, {"--secret-file", folder + "/secret", "--database", folder + "/load.sqlite", "--max-connections-per-address",
-                              std::to_string(settings.sessions + 16)});
-        if (server.Port() == 0)
+        std::optional<Zanth::Testing::PostgresServer> postgres;
+        std::string database = folder + "/load.sqlite";
+        if (settings.postgres)
         {
-            std::fprintf(stderr, "the server did not start:\n%s\n", server.Printed().c_str());
-            std::filesystem::remove_all(folder);
-            return 1;
+            postgres.emplace();
+            if (!postgres->Running())
+            {
+                std::fprintf(stderr, "no PostgreSQL server: %s\n", postgres->Error().c_str());
+                std::filesystem::remove_all(folder);
+                return 1;
+            }
+            database = postgres->Uri();
         }
-        if (settings.preload > 0 && !Preload(server.Port(), settings.preload))
+        if (settings.preload > 0 && !Preload(database, settings.preload))
         {
             std::fprintf(stderr, "preloading failed\n");
             status = 1;
         }
-        const long memoryBefore = server.ResidentBytes(), descriptorsBefore = server.OpenDescriptors();
+        std::vector<std::unique_ptr<Zanth::Testing::ServerProgram>> servers;
+        std::vector<std::uint16_t> ports;
+        for (int i = 0; i < settings.servers; ++i)
+        {
+            std::vector<std::string> arguments{"--secret-file", folder + "/secret", "--database", database,
+                                               "--max-connections-per-address", std::to_string(settings.sessions + 16)};
+            std::string program = settings.server;
+            if (!settings.cpus.empty())
+            {
+                arguments.insert(arguments.begin(), {"-c", settings.cpus, settings.server});
+                program = "/usr/bin/taskset";
+            }
+            servers.push_back(std::make_unique<Zanth::Testing::ServerProgram>(program, arguments));
+            if (servers.back()->Port() == 0)
+            {
+                std::fprintf(stderr, "the server did not start:\n%s\n", servers.back()->Printed().c_str());
+                std::filesystem::remove_all(folder);
+                return 1;
+            }
+            ports.push_back(servers.back()->Port());
+        }
+        auto memory = [&] {
+            long sum = 0;
+            for (const auto& server : servers)
+                sum += server->ResidentBytes();
+            return sum;
+        };
+        auto descriptors = [&] {
+            long sum = 0;
+            for (const auto& server : servers)
+                sum += server->OpenDescriptors();
+            return sum;
+        };
+        const long memoryBefore = memory(), descriptorsBefore = descriptors();
         Results results;
         std::vector<double> connectMillis(std::size_t(settings.sessions), -1);
         const auto start = Clock::now();
         const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.seconds));
         std::vector<std::thread> threads;
         for (int i = 0; i < settings.sessions; ++i)
-            threads.emplace_back(RunSession, i, server.Port(), start, end, std::ref(results), std::ref(connectMillis));
+            threads.emplace_back(RunSession, i, ports, start, end, std::ref(results), std::ref(connectMillis));
         for (std::thread& thread : threads)
             thread.join();
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         // Closed sessions are let go by the server once it reads their close.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const long memoryAfter = server.ResidentBytes(), descriptorsAfter = server.OpenDescriptors();
+        const long memoryAfter = memory(), descriptorsAfter = descriptors();
         long events = 0;
-        std::printf("%d sessions for %.1f s, %d mazes stored before\n", settings.sessions, settings.seconds, settings.preload);
+        std::printf("%d sessions for %.1f s on %d server process%s (%s), %d mazes stored before\n", settings.sessions,
+                    settings.seconds, settings.servers, settings.servers > 1 ? "es" : "",
+                    settings.postgres ? "PostgreSQL" : "SQLite", settings.preload);
         std::printf("connected: %d of %d, the last after %.0f ms\n", results.connected.load(), settings.sessions,
                     *std::max_element(connectMillis.begin(), connectMillis.end()));
         std::printf("%-12s %8s %9s %9s %9s\n", "event", "count", "p50 ms", "p90 ms", "p99 ms");
@@ -231,8 +292,9 @@ int main(int argc, char** argv)
                     double(memoryBefore) / 1e6, double(memoryAfter) / 1e6, descriptorsBefore, descriptorsAfter);
         if (results.failures > 0 || results.connected != settings.sessions)
             status = 1;
-        if (server.Stop() != 0)
-            status = 1;
+        for (const auto& server : servers)
+            if (server->Stop() != 0)
+                status = 1;
     }
     std::filesystem::remove_all(folder);
     return status;

@@ -136,7 +136,16 @@ RawClient::~RawClient() = default;
 
 bool RawClient::Connect(std::uint16_t port, const std::string& target) { return m_impl->Connect(port, target); }
 bool RawClient::Send(const std::string& text, bool binary) { return m_impl->Send(text, binary); }
-std::optional<std::string> RawClient::Read() { return m_impl->Read(); }
+std::optional<std::string> RawClient::Read()
+{
+    if (!m_pushed.empty())
+    {
+        std::string text = std::move(m_pushed.front());
+        m_pushed.pop_front();
+        return text;
+    }
+    return m_impl->Read();
+}
 void RawClient::Close() { m_impl->Close(); }
 bool RawClient::LastBinary() const { return m_impl->m_lastBinary; }
 std::string RawClient::ErrorMessage() const { return m_impl->m_error ? m_impl->m_error.message() : std::string(); }
@@ -177,7 +186,18 @@ std::optional<BackendJson::Value> RawClient::Call(const std::string& type, const
 {
     if (!SendRequest(type, requestId, std::move(attributes)))
         return std::nullopt;
-    return ReadJson();
+    for (;;)
+    {
+        std::optional<std::string> text = m_impl->Read();
+        if (!text)
+            return std::nullopt;
+        std::optional<BackendJson::Value> frame = BackendJson::Parse(*text);
+        const bool pushed = frame && frame->IsObject() && !frame->Find(BackendProtocol::RequestId) &&
+                            frame->GetString(BackendProtocol::Type).ends_with("Message");
+        if (!pushed)
+            return frame;
+        m_pushed.push_back(std::move(*text));
+    }
 }
 
 bool RawClient::SendRequest(const std::string& type, const std::string& requestId, BackendJson::Value attributes)

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +39,8 @@ public:
     std::optional<BackendJson::Value> Handshake(const std::string& secret, const std::string& authToken = {},
                                                 const std::string& sessionId = {});
 
-    // Sends one request and reads the next frame (the caller knows it is the answer).
+    // Sends one request and reads the next frame that is no pushed message (the caller knows it is
+    // the answer); pushed messages on the way are kept for Read.
     std::optional<BackendJson::Value> Call(const std::string& type, const std::string& requestId,
                                            BackendJson::Value attributes = BackendJson::Value::MakeObject());
     bool SendRequest(const std::string& type, const std::string& requestId,
@@ -55,6 +57,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+    std::deque<std::string> m_pushed;
 };
 
 enum class HttpMethod

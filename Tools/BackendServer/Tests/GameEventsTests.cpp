@@ -5,6 +5,7 @@
 #include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/ServerStore.h"
+#include "Tools/BackendServer/Testing/PostgresServer.h"
 #include "Tools/BackendServer/Testing/RawClient.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace Zanth
 {
@@ -59,12 +62,21 @@ struct GameEventCase
 // The server's clock in these tests: events are stamped with it, not with the system's.
 constexpr std::int64_t kServerNow = 1797465600;
 
-class GameEventsServerTest : public ::testing::Test
+// Every test runs on SQLite and on a PostgreSQL database of its own.
+class GameEventsServerTest : public ::testing::TestWithParam<bool>
 {
 protected:
     void SetUp() override
     {
         BackendServer::Options options;
+        if (GetParam())
+        {
+            Testing::PostgresServer& postgres = Testing::PostgresServer::Shared();
+            ASSERT_TRUE(postgres.Running()) << postgres.Error();
+            static int made = 0;
+            options.databaseFile = postgres.NewDatabase("events" + std::to_string(getpid()) + "_" + std::to_string(++made));
+            ASSERT_FALSE(options.databaseFile.empty());
+        }
         options.secret = GameSecret;
         options.log = [this](const std::string& line) { std::lock_guard lock(m_logMutex); m_log.push_back(line); };
         options.clock = [] { return kServerNow; };
@@ -141,7 +153,8 @@ protected:
         // The server logs from its own thread until it stops: stop it before the log goes.
         m_a.reset();
         m_b.reset();
-        m_server->Stop();
+        if (m_server)
+            m_server->Stop();
     }
 
     std::vector<std::string> LogLines()
@@ -170,7 +183,7 @@ const Value& FirstOf(const Value& data, std::string_view list)
     return found && !found->Elements().empty() ? found->Elements().front() : none;
 }
 
-TEST_F(GameEventsServerTest, TwoPlayersThroughEveryEvent)
+TEST_P(GameEventsServerTest, TwoPlayersThroughEveryEvent)
 {
     using S = ServerStore;
     using P = GamePlayers;
@@ -388,7 +401,7 @@ TEST_F(GameEventsServerTest, TwoPlayersThroughEveryEvent)
 }
 
 // The record the events fold is what the account details give the game at its next start.
-TEST_F(GameEventsServerTest, TheRecordIsTheAccountsScriptData)
+TEST_P(GameEventsServerTest, TheRecordIsTheAccountsScriptData)
 {
     Run({{'A', "SaveMoney", R"({"money":300})", {}, {}, nullptr, nullptr},
          {'A', "SaveCharacter", R"({"head":"owl","body":"fox","skin":1})", {}, {}, nullptr, nullptr},
@@ -401,7 +414,7 @@ TEST_F(GameEventsServerTest, TheRecordIsTheAccountsScriptData)
 }
 
 // A draft and its replays are its author's alone, whatever the request asks for.
-TEST_F(GameEventsServerTest, AnotherPlayersDraftsArePrivate)
+TEST_P(GameEventsServerTest, AnotherPlayersDraftsArePrivate)
 {
     using S = ServerStore;
     using P = GamePlayers;
@@ -437,7 +450,7 @@ TEST_F(GameEventsServerTest, AnotherPlayersDraftsArePrivate)
 
 // The server keeps the coins: tips cost the tipper and count once, plays count once per player,
 // purses and totals must follow from what the server knows.
-TEST_F(GameEventsServerTest, TheEconomyIsTheServers)
+TEST_P(GameEventsServerTest, TheEconomyIsTheServers)
 {
     using S = ServerStore;
     using P = GamePlayers;
@@ -509,7 +522,7 @@ std::string PngHeaderBase64(std::uint32_t width, std::uint32_t height)
 }
 
 // What a maze may hold is checked by the server with the game's own limits.
-TEST_F(GameEventsServerTest, AMazeBeyondTheGamesLimitsIsNotStored)
+TEST_P(GameEventsServerTest, AMazeBeyondTheGamesLimitsIsNotStored)
 {
     auto items = [](int count) {
         std::string list;
@@ -544,7 +557,7 @@ TEST_F(GameEventsServerTest, AMazeBeyondTheGamesLimitsIsNotStored)
     });
 }
 
-TEST_F(GameEventsServerTest, TheSeedKeepsAStoredTutorial)
+TEST_P(GameEventsServerTest, TheSeedKeepsAStoredTutorial)
 {
     EXPECT_TRUE(m_server->SeedMaze("tutorial", R"({"mazeId":"tutorial","title":"Other"})"));
     EXPECT_FALSE(m_server->SeedMaze("tutorial", "[1]"));
@@ -554,5 +567,22 @@ TEST_F(GameEventsServerTest, TheSeedKeepsAStoredTutorial)
         EXPECT_EQ(store.MazeById("tutorial")->author, 0);
     });
 }
+
+// A message stored for a player is pushed to each of their sessions, so that their inbox reloads.
+TEST_P(GameEventsServerTest, AMessageIsPushedToTheReceiversSessions)
+{
+    Value message = Value::MakeObject();
+    message.Set("eventKey", Value("SendMessage"));
+    message.Set("userId", Value(m_players.b));
+    message.Set("messageText", Value("hello"));
+    std::optional<Value> sent = m_a->Call("LogEventRequest", "send", message);
+    ASSERT_TRUE(sent && !sent->Find("error"));
+    std::optional<Value> pushed = m_b->ReadJson();
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->GetString("type"), "scriptMessage");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, GameEventsServerTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 } // namespace
 } // namespace Zanth

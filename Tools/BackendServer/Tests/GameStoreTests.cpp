@@ -1,6 +1,8 @@
 // The store's statements as the query planner runs them: every maze list reads one index in its
-// order, never the whole table or a sort of it.
+// order, never the whole table or a sort of it. The store on both databases, and its schema's
+// versions.
 #include "Tools/BackendServer/ServerStore.h"
+#include "Tools/BackendServer/Testing/PostgresServer.h"
 
 #include <gtest/gtest.h>
 
@@ -65,4 +67,160 @@ TEST(GameStorePlans, MazeListsReadAnIndexInTheirOrder)
     std::filesystem::remove(file + "-wal");
     std::filesystem::remove(file + "-shm");
 }
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "store-tests-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~TempFolder() { std::filesystem::remove_all(m_path); }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// A file of the schema from before it had versions: brought up to date, its rows kept, their
+// summary fields filled and its clear device ids hashed.
+TEST(GameStoreSchema, AnOlderSchemaIsUpgradedAndANewerOneRefused)
+{
+    TempFolder folder;
+    const std::filesystem::path data = std::filesystem::path(ZANTH_TEST_DATA_DIR);
+    std::filesystem::copy_file(data / "legacy.sqlite", folder.File("legacy.sqlite"));
+    std::filesystem::copy_file(data / "newer.sqlite", folder.File("newer.sqlite"));
+    {
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(folder.File("legacy.sqlite"), &error)) << error;
+        EXPECT_EQ(store.StoredSchemaVersion(), ServerStore::SchemaVersion());
+        std::optional<ServerStore::Player> player = store.PlayerByDevice("old-device");
+        ASSERT_TRUE(player);
+        EXPECT_NE(player->deviceId, "old-device");
+        ServerStore::MazeQuery latest;
+        latest.publishedOnly = true;
+        const std::vector<ServerStore::Maze> mazes = store.Mazes(latest);
+        ASSERT_EQ(mazes.size(), 1u);
+        EXPECT_EQ(mazes[0].prize, "gem");
+        EXPECT_EQ(mazes[0].thumb, "T0");
+        EXPECT_EQ(mazes[0].authorUserId, "olduser");
+        EXPECT_EQ(mazes[0].authorName, "Old");
+        ASSERT_TRUE(store.SaveMaze("new-maze", 1, "{}", "New", 200));
+    }
+    ServerStore again;
+    ASSERT_TRUE(again.Open(folder.File("legacy.sqlite"), nullptr)) << "a current schema opens as it is";
+    ServerStore::MazeQuery own;
+    own.author = own.viewer = 1;
+    EXPECT_EQ(again.Mazes(own).front().mazeId, "new-maze") << "the order counter follows the stored rows";
+
+    ServerStore newer;
+    std::string error;
+    EXPECT_FALSE(newer.Open(folder.File("newer.sqlite"), &error));
+    EXPECT_NE(error.find("newer than this server"), std::string::npos) << error;
+}
+
+// What every list and counter means, on each database.
+class GameStoreOnBoth : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        std::string database = m_folder.File("store.sqlite");
+        if (GetParam())
+        {
+            Testing::PostgresServer& postgres = Testing::PostgresServer::Shared();
+            ASSERT_TRUE(postgres.Running()) << postgres.Error();
+            static int made = 0;
+            database = postgres.NewDatabase("store" + std::to_string(getpid()) + "_" + std::to_string(++made));
+            ASSERT_FALSE(database.empty());
+        }
+        std::string error;
+        ASSERT_TRUE(m_store.Open(database, &error)) << error;
+    }
+
+    TempFolder m_folder;
+    ServerStore m_store;
+};
+
+TEST_P(GameStoreOnBoth, ListsCountersAndConflicts)
+{
+    ServerStore& store = m_store;
+    std::optional<ServerStore::Player> ann = store.CreatePlayer("ann", "pw", "Ann", {});
+    std::optional<ServerStore::Player> bea = store.CreatePlayer({}, {}, "Bea", "device-b");
+    ASSERT_TRUE(ann && bea);
+    EXPECT_FALSE(store.CreatePlayer("ann", "pw", "Again", {})) << "a taken user name";
+    EXPECT_FALSE(store.CreatePlayer({}, {}, "Again", "device-b")) << "a taken device";
+    EXPECT_TRUE(store.CheckPassword(ann->id, "pw"));
+    EXPECT_FALSE(store.CheckPassword(ann->id, "wrong"));
+    EXPECT_EQ(store.PlayerByDevice("device-b")->id, bea->id);
+
+    ASSERT_TRUE(store.SaveMaze("a1", ann->id, R"({"prize":"coin","thumb":"TA"})", "First 50%", 10));
+    ASSERT_TRUE(store.SaveMaze("a2", ann->id, "{}", "Second", 10));
+    ASSERT_TRUE(store.SaveMaze("b1", bea->id, "{}", "Bea's", 20));
+    EXPECT_FALSE(store.SaveMaze("a1", bea->id, "{}", "Stolen", 30)) << "another's maze is not overwritten";
+    for (const char* id : {"a1", "a2", "b1"})
+        ASSERT_TRUE(store.SetMazePublished(id, true));
+    ASSERT_TRUE(store.AddToMaze("a2", 3, 0, 4.5, 1, -5));
+    EXPECT_EQ(store.MazeById("a2")->uncollectedCoins, 0) << "coins never go below 0";
+
+    auto ids = [&](ServerStore::MazeQuery query) {
+        std::string out;
+        for (const ServerStore::Maze& maze : store.Mazes(query))
+            out += maze.mazeId + " ";
+        return out;
+    };
+    ServerStore::MazeQuery latest;
+    latest.publishedOnly = true;
+    EXPECT_EQ(ids(latest), "b1 a2 a1 ") << "newest first, the later save first on one date";
+    ServerStore::MazeQuery popular = latest;
+    popular.byPopularity = true;
+    EXPECT_EQ(ids(popular), "a2 b1 a1 ");
+    ServerStore::MazeQuery search = latest;
+    search.search = "first 50%";
+    EXPECT_EQ(ids(search), "a1 ") << "any case, % literally";
+    search.search = "_";
+    EXPECT_EQ(ids(search), "") << "_ literally";
+    ServerStore::MazeQuery unsolved = latest;
+    unsolved.excludedJson = R"(["b1","a1",3])";
+    EXPECT_EQ(ids(unsolved), "a2 ");
+    search.search = "First";
+    const ServerStore::Maze first = store.Mazes(search).front();
+    EXPECT_EQ(first.prize, "coin");
+    EXPECT_EQ(first.thumb, "TA");
+    EXPECT_EQ(first.authorName, "Ann");
+    EXPECT_TRUE(first.json.empty()) << "a list reads no dictionary";
+
+    EXPECT_TRUE(store.AddTip("a1", bea->id));
+    EXPECT_FALSE(store.AddTip("a1", bea->id)) << "one tip a player and maze";
+    EXPECT_TRUE(store.Follow(bea->id, ann->id));
+    EXPECT_FALSE(store.Follow(bea->id, ann->id));
+    EXPECT_EQ(store.Followers(ann->id).size(), 1u);
+    EXPECT_TRUE(store.DisplayNameTaken("ANN", bea->id));
+    EXPECT_EQ(store.FindPlayers("nn", bea->id, 10).size(), 1u);
+
+    const std::string slot = store.CreateUploadSlot(ann->id, "{}");
+    EXPECT_EQ(store.TakeUploadSlot(slot), ann->id);
+    EXPECT_FALSE(store.TakeUploadSlot(slot)) << "a slot is taken once";
+    store.PutDownloadable("code", std::string("\0\xff bytes", 8), "date");
+    EXPECT_EQ(store.Downloadable("code")->bytes, std::string("\0\xff bytes", 8));
+    store.PutDownloadable("code", "again", "date");
+    EXPECT_EQ(store.Downloadable("code")->bytes, "again");
+
+    {
+        ServerStore::Transaction transaction(store);
+        store.LogMoney(ann->id, {"SaveMoney", 5, 10, 5});
+    }
+    EXPECT_TRUE(store.MoneyLog(ann->id).empty()) << "an uncommitted transaction leaves nothing";
+    {
+        ServerStore::Transaction transaction(store);
+        store.LogMoney(ann->id, {"SaveMoney", 5, 10, 5});
+        EXPECT_TRUE(transaction.Commit());
+    }
+    EXPECT_EQ(store.MoneyLog(ann->id).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, GameStoreOnBoth, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 } // namespace Zanth::GameStoreTests

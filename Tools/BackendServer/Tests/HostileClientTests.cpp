@@ -4,6 +4,7 @@
 #include "Tools/BackendServer/BackendServer.h"
 
 #include "Tools/BackendServer/BackendProtocol.h"
+#include "Tools/BackendServer/GameEvents.h"
 #include "Tools/BackendServer/Json.h"
 #include "Tools/BackendServer/ServerStore.h"
 #include "Tools/BackendServer/Testing/RawClient.h"
@@ -401,5 +402,50 @@ TEST(BackendHostileProgram, AKillLeavesMoneyAndItsLogTogether)
     std::optional<Value> record = BackendJson::Parse(player->scriptData);
     ASSERT_TRUE(record && record->Find("money"));
     EXPECT_EQ(record->Find("money")->AsNumber(), double(log.back().after));
+}
+// The network thread never waits for the database: while an event waits for another writer, a new
+// connection is still upgraded and challenged, and the event is stored once the writer is done.
+TEST(BackendHostileWorkers, TheNetworkThreadNeverWaitsForTheDatabase)
+{
+    Folder folder;
+    BackendServer::Options options;
+    options.secret = kSecret;
+    options.databaseFile = folder.File("db.sqlite");
+    options.record = true;
+    options.log = [](const std::string&) {};
+    BackendServer server(options);
+    GameServer::Install(server, [](const std::string&) {});
+    ASSERT_TRUE(server.Start());
+    RawClient spender;
+    ASSERT_TRUE(Established(spender, server.Port()));
+    Value device = Value::MakeObject();
+    device.Set("deviceId", Value("spender"));
+    ASSERT_TRUE(spender.Call("DeviceAuthenticationRequest", "login", device));
+    {
+        ServerStore other;
+        ASSERT_TRUE(other.Open(options.databaseFile, nullptr));
+        ServerStore::Transaction writer(other);
+        Value event = Value::MakeObject();
+        event.Set("eventKey", Value("SaveMoney"));
+        event.Set("money", Value(std::int64_t(899)));
+        ASSERT_TRUE(spender.SendRequest("LogEventRequest", "spend", event));
+        ASSERT_TRUE(server.WaitFor([&] {
+            for (const BackendServer::Frame& frame : server.Received())
+                if (frame.requestId == "spend")
+                    return true;
+            return false;
+        }));
+        RawClient late;
+        ASSERT_TRUE(late.Connect(server.Port())) << late.ErrorMessage();
+        std::optional<Value> challenge = late.ReadJson();
+        ASSERT_TRUE(challenge);
+        EXPECT_FALSE(challenge->GetString(P::Nonce).empty());
+        writer.Commit();
+    }
+    std::optional<Value> answer = spender.ReadJson();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->GetString(P::RequestId), "spend");
+    EXPECT_FALSE(answer->Find(P::Error)) << BackendJson::Write(*answer);
+    server.Stop();
 }
 } // namespace Zanth::HostileTests

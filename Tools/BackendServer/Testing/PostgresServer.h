@@ -1,0 +1,36 @@
+#pragma once
+
+// A PostgreSQL server of the tests' own: a fresh cluster in a new folder of the temporary directory,
+// reached only through a Unix socket in that folder (no TCP port), stopped and removed with the
+// object. Run as root, the cluster belongs to the unprivileged "postgres" user.
+#include <string>
+
+namespace Zanth::Testing
+{
+class PostgresServer
+{
+public:
+    PostgresServer();
+    ~PostgresServer();
+    PostgresServer(const PostgresServer&) = delete;
+    PostgresServer& operator=(const PostgresServer&) = delete;
+
+    bool Running() const { return !m_uri.empty(); }
+    // Why it did not start.
+    const std::string& Error() const { return m_error; }
+    // The URI of its first database, "zanth".
+    const std::string& Uri() const { return m_uri; }
+    // A further empty database; its URI, empty when it could not be made.
+    std::string NewDatabase(const std::string& name);
+
+    // One server for the whole test program, started on first use.
+    static PostgresServer& Shared();
+
+private:
+    std::string m_folder;
+    std::string m_bin;
+    std::string m_uri;
+    std::string m_error;
+    bool m_asPostgres = false;
+};
+} // namespace Zanth::Testing

@@ -96,14 +96,9 @@ protected:
     void SetUp() override
     {
         RenderingApiTest::SetUp();
-        device = EnsureGLES30Device();
+        device = StartHeadlessFrames();
         if (device == nullptr)
             GTEST_SKIP() << "no headless OpenGL ES 3 context";
-        SetGfxDevice(device);
-        device->InvalidateState();
-        RenderTexture::SetActive(nullptr);
-        device->SetViewport(0, 0, kTestWidth, kTestHeight);
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
         physics = static_cast<PhysicsManager*>(
             Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
         physics->Reset();
@@ -123,13 +118,7 @@ protected:
     {
         if (source == nullptr)
         {
-            std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Sprites-Default.shader", std::ios::binary);
-            std::stringstream text;
-            text << file.rdbuf();
-            ::Shader* shader = Make<::Shader>();
-            shader->SetScriptText(EngineString(text.str().c_str()));
-            source = ::Material::CreateMaterial(*shader, 0);
-            Keep(source);
+            source = SpriteMaterial();
             // A white texel: the colour alone decides.
             white = ZP::Texture2D::New(1, 1, ZP::TextureFormat::RGBA32, false);
             Keep(ScriptingObjectToObject(white));
@@ -139,6 +128,7 @@ protected:
             white->Apply();
         }
         ZP::Material* material = ZP::Material::New(Wrap<ZP::Material>(source));
+        Keep(ScriptingObjectToObject(material));
         material->SetColor(ZP::Shader::PropertyToID(Script::NewString("_Color")), ZP::Color(r, g, b, 1));
         material->set_mainTexture(white);
         return material;
@@ -180,14 +170,7 @@ protected:
     // a green unit box body above it.
     GameObject& MakeLevel()
     {
-        GameObject& eye = MakeGameObject("Main Camera");
-        eye.GetTransform().SetPosition(Vector3f(0, 0, -10));
-        eye.SetTag(5);
-        ::Camera* camera = AddComponentTo<::Camera>(eye);
-        camera->SetOrthographic(true);
-        camera->SetOrthographicSize(2.0f);
-        camera->SetClearFlags(::Camera::kSolidColor);
-        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        MakeMainCamera();
         Slab("floor", 0, -1.5f, 3, 0.5f, Coloured(1, 0, 0));
         GameObject& box = Slab("box", 0, 1, 1, 1, Coloured(0, 1, 0));
         AddComponentTo<::Rigidbody>(box);

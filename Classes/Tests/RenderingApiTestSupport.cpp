@@ -1,5 +1,17 @@
 #include "Classes/Tests/RenderingApiTestSupport.h"
 
+#include <fstream>
+#include <sstream>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Textures/RenderTexture.h"
+
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Camera/Renderer.h"
@@ -48,6 +60,44 @@ GameObject& RenderingApiTest::MakeGameObject(const char* name)
 Component* RenderingApiTest::AddComponentOfClass(GameObject& gameObject, int classID)
 {
     return AddComponent(gameObject, classID, nullptr, nullptr);
+}
+
+GfxDeviceGLES30* RenderingApiTest::StartHeadlessFrames()
+{
+    GfxDeviceGLES30* device = EnsureGLES30Device();
+    if (device == nullptr)
+        return nullptr;
+    SetGfxDevice(device);
+    device->InvalidateState();
+    RenderTexture::SetActive(nullptr);
+    device->SetViewport(0, 0, kTestWidth, kTestHeight);
+    GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
+    return device;
+}
+
+Material* RenderingApiTest::SpriteMaterial()
+{
+    std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Sprites-Default.shader", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    Shader* shader = Make<Shader>();
+    shader->SetScriptText(EngineString(text.str().c_str()));
+    Material* material = Material::CreateMaterial(*shader, 0);
+    Keep(material);
+    return material;
+}
+
+GameObject& RenderingApiTest::MakeMainCamera()
+{
+    GameObject& eye = MakeGameObject("Main Camera");
+    eye.GetTransform().SetPosition(Vector3f(0, 0, -10));
+    eye.SetTag(5);
+    Camera* camera = static_cast<Camera*>(AddComponentOfClass(eye, ClassID(Camera)));
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(2.0f);
+    camera->SetClearFlags(Camera::kSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    return eye;
 }
 
 System::Object* RenderingApiTest::WrapObject(Object* object)

@@ -15,6 +15,8 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Object.h"
 
+class GfxDeviceGLES30;
+class Material;
 class ScriptClassManager;
 
 namespace RenderingApiTesting
@@ -62,6 +64,13 @@ protected:
         return reinterpret_cast<M*>(WrapObject(object));
     }
     void Keep(Object* object) { m_Made.push_back(object->GetInstanceID()); }
+
+    // The headless OpenGL ES 3 device made current for frames of the test context's size; null without one.
+    static GfxDeviceGLES30* StartHeadlessFrames();
+    // A material of the built-in sprite shader, destroyed after the test.
+    Material* SpriteMaterial();
+    // A main camera 4 units tall over the frame's 64 pixels, 10 in front of the origin, clearing to black.
+    GameObject& MakeMainCamera();
 
     // Images besides the engine API's that the script manager lists; set before SetUp.
     std::vector<const char*> extraAssemblies;

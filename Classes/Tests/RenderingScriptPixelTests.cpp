@@ -117,14 +117,9 @@ protected:
     void SetUp() override
     {
         RenderingApiTest::SetUp();
-        device = EnsureGLES30Device();
+        device = StartHeadlessFrames();
         if (device == nullptr)
             GTEST_SKIP() << "no headless OpenGL ES 3 context";
-        SetGfxDevice(device);
-        device->InvalidateState();
-        RenderTexture::SetActive(nullptr);
-        device->SetViewport(0, 0, kTestWidth, kTestHeight);
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
     }
     void TearDown() override
     {
@@ -139,28 +134,10 @@ protected:
         ZE::GameObject* found = ZE::GameObject::Find(Script::NewString(name));
         return found != nullptr ? ScriptingObjectToObject(found) : nullptr;
     }
-    ::Material* SpriteMaterial()
-    {
-        std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Sprites-Default.shader", std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        ::Shader* shader = Make<::Shader>();
-        shader->SetScriptText(EngineString(text.str().c_str()));
-        ::Material* material = ::Material::CreateMaterial(*shader, 0);
-        Keep(material);
-        return material;
-    }
     // The scene of the level: a main camera 4 units tall over the 64 pixels, and an empty quad object.
     void MakeLevel()
     {
-        GameObject& eye = MakeGameObject("Main Camera");
-        eye.GetTransform().SetPosition(Vector3f(0, 0, -10));
-        eye.SetTag(5);
-        ::Camera* camera = AddComponentTo<::Camera>(eye);
-        camera->SetOrthographic(true);
-        camera->SetOrthographicSize(2.0f);
-        camera->SetClearFlags(::Camera::kSolidColor);
-        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        MakeMainCamera();
         GameObject& quad = MakeGameObject("quad");
         AddComponentTo<::MeshFilter>(quad);
         AddComponentTo<::MeshRenderer>(quad);

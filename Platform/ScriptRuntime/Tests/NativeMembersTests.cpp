@@ -15,6 +15,7 @@ struct Counter : System::Object
     int32_t m_Value;
 
     void Add(int32_t amount, System::String* label);
+    void Add(int32_t amount) { Add(amount, nullptr); }
     int32_t Get();
     static int32_t Twice(int32_t value);
     float Remote();
@@ -101,6 +102,9 @@ TEST(NativeMembers, OneLineGivesTheMethodTheSlotAndTheNative)
     ASSERT_EQ(exception, nullptr);
     EXPECT_EQ(counter->Get(), 7);
     EXPECT_EQ(g_LabelLength, -1);
+    // The line bound the overload of its parameter types.
+    counter->Add(1);
+    EXPECT_EQ(counter->Get(), 8);
     EXPECT_EQ(Counter::Twice(21), 42);
 
     try

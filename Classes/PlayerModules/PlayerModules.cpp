@@ -22,6 +22,7 @@
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/PlatformLayer/PlatformLayerModule.h"
 #include "Runtime/Player/PlayerModule.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/ScriptBehaviours/ScriptBehavioursModule.h"
 #include "Runtime/Scripting/ScriptingModule.h"
@@ -58,6 +59,7 @@ const EngineModule* const kPlayerModules[] = {
     &kLightingModule,
     &kCameraModule,
     &kRenderersModule,
+    &kParticlesModule,
     &kGUILayerModule,
     &kPhysics2DModule,
     &kScriptBehavioursModule,

@@ -250,6 +250,21 @@ protected:
             *output = run.output;
         return ReadPNG(shot);
     }
+    // The run's frame against Tests/Data/<name>, which ZANTH_UPDATE_REFERENCE=1 makes the run's frame again.
+    void ExpectReference(const Picture& frame, int frames, const char* name, const std::string& output)
+    {
+        const std::string reference = std::string(ZANTH_TEST_DATA_DIR) + "/" + name;
+        if (std::getenv("ZANTH_UPDATE_REFERENCE") != nullptr)
+        {
+            const std::string shot = m_Folder.Path(("frame" + std::to_string(frames) + ".png").c_str());
+            ChildRun copied = RunCommand("cp " + shot + " '" + reference + "'");
+            ASSERT_EQ(copied.exitCode, 0) << copied.output;
+        }
+        Picture expected = ReadPNG(reference);
+        ASSERT_EQ(expected.width, 160) << "no reference picture at " << reference;
+        // Rasterisers may round an edge differently: a few pixels off by a little.
+        EXPECT_LE(CountDifferent(frame, expected, 8), 40) << output;
+    }
 };
 
 // The reference is the test's own run of 10 frames. To make it again (after a deliberate change of the
@@ -257,20 +272,11 @@ protected:
 // committing it.
 TEST_F(SampleRun, TheTenthFrameMatchesTheReferencePicture)
 {
-    const std::string reference = std::string(ZANTH_TEST_DATA_DIR) + "/sample-frame10.png";
     std::string output;
     Picture frame = Frame(10, &output);
     ASSERT_EQ(frame.width, 160) << output;
     ASSERT_EQ(frame.height, 120);
-    if (std::getenv("ZANTH_UPDATE_REFERENCE") != nullptr)
-    {
-        ChildRun copied = RunCommand("cp " + m_Folder.Path("frame10.png") + " '" + reference + "'");
-        ASSERT_EQ(copied.exitCode, 0) << copied.output;
-    }
-    Picture expected = ReadPNG(reference);
-    ASSERT_EQ(expected.width, 160) << "no reference picture at " << reference;
-    // Rasterisers may round an edge differently: a few pixels off by a little.
-    EXPECT_LE(CountDifferent(frame, expected, 8), 40) << output;
+    ExpectReference(frame, 10, "sample-frame10.png", output);
 }
 
 TEST_F(SampleRun, TheTenthFrameOnOpenGLES2MatchesTheSameReference)
@@ -335,6 +341,26 @@ TEST_F(SampleRun, TheDirectorMovesTheSpritesAndTheMeshAndLoadsTheMaze)
     EXPECT_NEAR(gem.r, 102, 12);
     EXPECT_NEAR(gem.g, 255, 12);
     EXPECT_NEAR(gem.b, 204, 12);
+}
+
+// The maze's sparks a second after it loaded, seeded and stepped by the fixed frame rate, against
+// Tests/Data/sample-maze-frame60.png (ZANTH_UPDATE_REFERENCE=1 writes it again; look at it first).
+TEST_F(SampleRun, TheMazeSparksMatchTheReferencePicture)
+{
+    std::string output;
+    Picture frame = Frame(60, &output);
+    ASSERT_EQ(frame.width, 160) << output;
+    EXPECT_TRUE(Contains(output, "Ran 60 frames of level 1 (Maze)")) << output;
+    // The oldest sparks have turned red above the coin; nothing else in the maze is red.
+    int red = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+        {
+            const Pixel p = At(frame, x, y);
+            red += (p.r > 150 && p.g < 130 && p.b < 90) ? 1 : 0;
+        }
+    EXPECT_GT(red, 3) << output;
+    ExpectReference(frame, 60, "sample-maze-frame60.png", output);
 }
 
 // -untilLevel ends the run three seconds of game time after the named level has loaded, on its frame;

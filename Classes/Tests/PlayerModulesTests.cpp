@@ -79,6 +79,8 @@
 #include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/Renderers/TextMesh.h"
 #include "Runtime/Renderers/TrailRenderer.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
@@ -131,7 +133,8 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),          BUILT(Skybox, false),
     BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
     BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),    BUILT(Font, false),    BUILT(InputManager, false),
-    BUILT(TextMesh, false),         BUILT(GUIElement, true),         BUILT(GUILayer, false),
+    BUILT(TextMesh, false),         BUILT(ParticleSystem, false),    BUILT(ParticleSystemRenderer, false),
+    BUILT(GUIElement, true),         BUILT(GUILayer, false),
     BUILT(GUIText, false),          BUILT(GUITexture, false),
     BUILT(RectTransform, false),    BUILT(Canvas, false),            BUILT(CanvasRenderer, false),
     BUILT(CanvasGroup, false),

@@ -270,12 +270,13 @@ void JobScheduler::WaitForGroup(int groupID)
     group.m_Outstanding.fetch_sub(1);
 }
 
-void CreateJobScheduler()
+void CreateJobScheduler() { CreateJobScheduler(GetProcessorCount() - 1); }
+
+void CreateJobScheduler(int workerCount)
 {
     if (g_JobScheduler)
         return;
-    int workers = std::clamp(GetProcessorCount() - 1, 0, 128);
-    g_JobScheduler = ZANTH_NEW(JobScheduler, kMemThread)(workers, 16, -1);
+    g_JobScheduler = ZANTH_NEW(JobScheduler, kMemThread)(std::clamp(workerCount, 0, 128), 16, -1);
 }
 
 void DestroyJobScheduler()

@@ -59,6 +59,8 @@ private:
 
 // Creates the process-wide scheduler: min(processors - 1, 128) workers and 16 groups.
 void CreateJobScheduler();
+// The same with workerCount workers (0 to 128): the simulation's own measurements pick their count.
+void CreateJobScheduler(int workerCount);
 // Destroys the process-wide scheduler.
 void DestroyJobScheduler();
 // The process-wide scheduler; null before creation and after destruction.

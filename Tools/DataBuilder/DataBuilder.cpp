@@ -39,6 +39,8 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -623,6 +625,7 @@ struct SampleAssets
     Mesh* gem = nullptr;
     Material* gemMaterial = nullptr;
     Material* mazeGemMaterial = nullptr;
+    Material* sparkMaterial = nullptr;
     Material* spriteMaterial = nullptr;
     ScriptAsset* director = nullptr;
 };
@@ -701,7 +704,36 @@ bool BuildFirstLevel(MadeObjects& scene, DataFile& level, const SampleAssets& as
     return AddDirector(scene, level, assets);
 }
 
-// Level 1: a green maze of wall bricks around the larger gem, which the director keeps turning.
+// Sparks rising from the maze's coin: a seeded particle system (the same picture each run at a fixed
+// frame rate), yellow turning red as they age.
+void AddSparks(MadeObjects& scene, DataFile& level, const SampleAssets& assets, const Vector3f& position)
+{
+    GameObject& object = scene.AddGameObject(level, "Sparks", position);
+    // The emitter's +z points up the screen.
+    object.GetTransform().SetLocalRotation(EulerToQuaternion(Vector3f(-1.5707964f, 0, 0)));
+    ParticleSystem& system = scene.AddComponent<ParticleSystem>(level, object);
+    system.GetSettings().randomSeed = 4242;
+    system.m_InitialModule.startLifetime.scalar = 1.2f;
+    system.m_InitialModule.startSpeed.scalar = 1.0f;
+    system.m_InitialModule.startSize.scalar = 0.15f;
+    system.m_ShapeModule.type = kShapeCone;
+    system.m_ShapeModule.angle = 20.0f;
+    system.m_ShapeModule.radius = 0.2f;
+    system.m_EmissionModule.rate.scalar = 20.0f;
+    ColorModule& color = *system.m_ColorModule;
+    color.enabled = true;
+    color.gradient.minMaxState = kMMGGradient;
+    color.gradient.maxGradient.key[0] = ColorRGBA32(255, 230, 60, 255);
+    color.gradient.maxGradient.key[1] = ColorRGBA32(230, 40, 20, 255);
+    // Adding the system brought its renderer along.
+    ParticleSystemRenderer& renderer = *object.QueryComponent<ParticleSystemRenderer>();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(assets.sparkMaterial, 0);
+    level.Add(renderer);
+}
+
+// Level 1: a green maze of wall bricks around the larger gem, which the director keeps turning, and
+// sparks rising from the coin.
 bool BuildSecondLevel(MadeObjects& scene, DataFile& level, const SampleAssets& assets)
 {
     AddCamera(scene, level, ColorRGBAf(0.06f, 0.20f, 0.10f, 1.0f));
@@ -720,6 +752,7 @@ bool BuildSecondLevel(MadeObjects& scene, DataFile& level, const SampleAssets& a
                           (row + column) % 2 ? ColorRGBAf(0.8f, 0.8f, 0.7f, 1) : ColorRGBAf(0.65f, 0.6f, 0.5f, 1), 0);
     AddSprite(scene, level, assets, "Coin", kCoinSprite, Vector3f(-1.0f, 0.0f, 0), ColorRGBAf(1.0f, 0.9f, 0.2f, 1.0f), 1);
     AddGem(scene, level, assets, assets.mazeGemMaterial, Vector3f(1.0f, 0.0f, 0), 1.3f);
+    AddSparks(scene, level, assets, Vector3f(-1.0f, 0.2f, 0));
     return AddDirector(scene, level, assets);
 }
 
@@ -790,7 +823,11 @@ bool WriteSampleLevels(MadeObjects& scene, const std::string& folder, DataFile& 
     // The shader is parsed only by the player, so the material has no property entries yet for SetColor
     // to update: the tint goes straight into the saved properties, which is what the file keeps.
     assets.mazeGemMaterial->GetSavedProperties().m_Colors[color] = ColorRGBAf(0.4f, 1.0f, 0.8f, 1.0f);
-    for (Object* asset : std::initializer_list<Object*>{gemShader, assets.gem, assets.gemMaterial, assets.mazeGemMaterial})
+    assets.sparkMaterial = scene.Keep(Make<Material>());
+    assets.sparkMaterial->SetName("Sparks");
+    assets.sparkMaterial->SetShader(gemShader);
+    for (Object* asset : std::initializer_list<Object*>{gemShader, assets.gem, assets.gemMaterial, assets.mazeGemMaterial,
+                                                        assets.sparkMaterial})
     {
         shared0.Add(*asset);
         preload0->m_Assets.push_back(PPtr<Object>(asset));
@@ -806,7 +843,7 @@ bool WriteSampleLevels(MadeObjects& scene, const std::string& folder, DataFile& 
     // Level 1's shared assets: its preload list of what it takes from level 0's.
     PreloadData* preload1 = scene.Keep(Make<PreloadData>());
     preload1->m_Assets = {PPtr<Object>(atlas), PPtr<Object>(assets.gem), PPtr<Object>(assets.mazeGemMaterial),
-                          PPtr<Object>(assets.director)};
+                          PPtr<Object>(assets.sparkMaterial), PPtr<Object>(assets.director)};
     shared1.Add(*preload1);
 
     if (!BuildFirstLevel(scene, mainData, assets) || !BuildSecondLevel(scene, level1, assets))

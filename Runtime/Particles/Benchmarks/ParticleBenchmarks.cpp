@@ -1,0 +1,548 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Foundation/Testing/BenchmarkRun.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Threads/JobScheduler.h"
+#include "Foundation/Utilities/FoundationModule.h"
+#include "Platform/EGL/EGLDisplayContext.h"
+#include "Platform/EGL/GLFunctions.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraModule.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
+#include "Runtime/GfxDevice/opengles/GLESHelpers.h"
+#include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/MaterialsModule.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/ParticlesModule.h"
+#include "Runtime/Player/PlayerModule.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Textures/TexturesModule.h"
+
+// Three measurements, each against the least the same work can cost: one frame's simulation of 10,000
+// particles against a plain struct-of-arrays loop of the same arithmetic; drawing them as billboards
+// through the render loop against a raw OpenGL ES program writing the same quads each frame, on one
+// headless context; and the frame's batch of 50 systems on two job workers against the batch run serial.
+// Every benchmark activates its own scene and deactivates the others', since the batch walks every live
+// system.
+
+namespace
+{
+constexpr int kParticles = 10000;
+constexpr int kSize = 256;
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct Engine
+{
+    GfxDeviceGLES30* device = nullptr;
+    TimeManager* time = nullptr;
+    double now = 0.0;
+};
+
+Engine& GetEngine()
+{
+    static Engine engine = [] {
+        Engine e;
+        EGLContextSettings context;
+        context.width = kSize;
+        context.height = kSize;
+        SetMainGLContextSettings(context);
+        SetGfxSurfaceSize(kSize, kSize);
+        static const EngineModule* const kModules[] = {
+            &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule, &kTexturesModule,
+            &kMeshesModule,     &kPlayerModule,      &kMaterialsModule, &kLightingModule, &kCameraModule,
+            &kParticlesModule};
+        StartEngineForTests(kModules);
+        e.time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(e.time);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, e.time);
+        SetSelectedRenderingAPI(3);
+        LogCapture quiet;
+        if (InitializeGfxDevice())
+            e.device = static_cast<GfxDeviceGLES30*>(&GetGfxDevice());
+        return e;
+    }();
+    return engine;
+}
+
+void AdvanceFrame(Engine& engine)
+{
+    engine.now += double(kFrame);
+    engine.time->SetTime(engine.now);
+}
+
+GameObject& MakeObject(const char* name, Transform* parent, const Vector3f& position)
+{
+    GameObject& gameObject = CreateGameObjectWithHideFlags(name, 1, 0, "Transform", nullptr);
+    if (parent != nullptr)
+        gameObject.GetTransform().SetParent(parent);
+    gameObject.GetTransform().SetPosition(position);
+    return gameObject;
+}
+
+ParticleSystem& AddSystem(GameObject& gameObject, uint32_t seed)
+{
+    auto* system = static_cast<ParticleSystem*>(AddComponent(gameObject, ClassID(ParticleSystem), nullptr, nullptr));
+    system->GetSettings().randomSeed = seed;
+    system->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    return *system;
+}
+
+// The scenes, each under one root so that one switch takes all its systems in or out of the batch.
+enum SceneKind
+{
+    kSimulationScene,
+    kDrawScene,
+    kBatchScene,
+    kSceneCount
+};
+GameObject* gRoots[kSceneCount] = {};
+
+void Use(SceneKind kind)
+{
+    for (int k = 0; k < kSceneCount; ++k)
+        if (gRoots[k] != nullptr && k != kind)
+            gRoots[k]->SetActive(false);
+    if (gRoots[kind] != nullptr)
+        gRoots[kind]->SetActive(true);
+}
+
+// ----- one frame's simulation ------------------------------------------------------------------------
+
+void SetRising(MinMaxCurve& curve, float from, float to)
+{
+    curve.minMaxState = kMMCCurve;
+    curve.scalar = 1.0f;
+    curve.maxCurve = ParticleAnimationCurve();
+    // Slopes of the line, so the optimised form is the line itself.
+    curve.maxCurve.AddKey(KeyframeTpl<float>(0.0f, from, to - from, to - from));
+    curve.maxCurve.AddKey(KeyframeTpl<float>(1.0f, to, to - from, to - from));
+    curve.BuildOptimized();
+}
+
+ParticleSystem* gSimulated = nullptr;
+
+// 10,000 particles born from a sphere with long lives: colour, size and rotation over their lifetime.
+void FillSimulation()
+{
+    GetEngine();
+    if (gRoots[kSimulationScene] == nullptr)
+    {
+        GameObject& root = MakeObject("simulation", nullptr, Vector3f(0, 0, 0));
+        gRoots[kSimulationScene] = &root;
+        ParticleSystem& system = AddSystem(root, 17);
+        gSimulated = &system;
+    }
+    Use(kSimulationScene);
+    ParticleSystem& system = *gSimulated;
+    system.m_InitialModule.maxNumParticles = kParticles;
+    system.m_InitialModule.startLifetime.scalar = 1000.0f;
+    system.m_InitialModule.startLifetime.BuildOptimized();
+    system.m_InitialModule.gravityModifier = 0.0f;
+    system.m_ShapeModule.type = kShapeSphere;
+    system.m_EmissionModule.rate.scalar = 0.0f;
+    system.m_EmissionModule.m_BurstCount = 1;
+    system.m_EmissionModule.time[0] = 0.0f;
+    system.m_EmissionModule.cnt[0] = uint16_t(kParticles);
+    system.m_ColorModule->enabled = true;
+    system.m_SizeModule->enabled = true;
+    SetRising(system.m_SizeModule->curve, 0.5f, 1.0f);
+    system.m_RotationModule->enabled = true;
+    SetRising(system.m_RotationModule->curve, 0.1f, 2.0f);
+    system.Clear(false);
+    system.GetState().restartOnPlay = true;
+    system.Play(false);
+    system.PrepareUpdate(0.001f, false);
+    system.Update(system.GetParticles(), 0.001f, false, false, 0);
+}
+
+void BM_TenThousandParticlesOneFrame(benchmark::State& state)
+{
+    FillSimulation();
+    ParticleSystem& system = *gSimulated;
+    for (auto _ : state)
+    {
+        system.PrepareUpdate(kFrame, false);
+        system.Update(system.GetParticles(), kFrame, false, false, 0);
+        benchmark::DoNotOptimize(system.GetParticles().position.data());
+    }
+    state.counters["particles"] = double(system.GetParticleCount());
+    if (system.GetParticleCount() != size_t(kParticles))
+        state.SkipWithError("the burst did not make 10,000 particles");
+    state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
+}
+
+// The simulation step's arithmetic written as plain loops over the same arrays: the rotation curve (a
+// cubic in normalised age, here a line), the lifetimes, the moves, the turns and the bounds.
+struct PlainParticles
+{
+    std::vector<Vector3f> position, velocity, animatedVelocity;
+    std::vector<float> lifetime, startLifetime, rotation, rotationalSpeed;
+};
+
+void BM_TenThousandParticlesPlainLoop(benchmark::State& state)
+{
+    FillSimulation();
+    const ParticleBuffer& source = gSimulated->GetParticles();
+    PlainParticles p;
+    const size_t n = source.GetParticleCount();
+    p.position.assign(source.position.begin(), source.position.begin() + long(n));
+    p.velocity.assign(source.velocity.begin(), source.velocity.begin() + long(n));
+    p.animatedVelocity.assign(n, Vector3f(0, 0, 0));
+    p.lifetime.assign(source.lifetime.begin(), source.lifetime.begin() + long(n));
+    p.startLifetime.assign(source.startLifetime.begin(), source.startLifetime.begin() + long(n));
+    p.rotation.assign(n, 0.0f);
+    p.rotationalSpeed.assign(n, 0.0f);
+    float c[4] = {0.1f, 1.9f, 0.0f, 0.0f};
+    benchmark::DoNotOptimize(c);
+    for (auto _ : state)
+    {
+        const float dt = kFrame;
+        for (size_t i = 0; i < n; ++i)
+        {
+            p.animatedVelocity[i] = Vector3f(0, 0, 0);
+            const float t = (p.startLifetime[i] - p.lifetime[i]) / p.startLifetime[i];
+            p.rotationalSpeed[i] = c[0] + t * (c[1] + t * (c[2] + t * c[3]));
+        }
+        for (size_t i = 0; i < n; ++i)
+            p.lifetime[i] -= dt;
+        for (size_t i = 0; i < n; ++i)
+            p.position[i] += (p.velocity[i] + p.animatedVelocity[i]) * dt;
+        for (size_t i = 0; i < n; ++i)
+            p.rotation[i] += dt * p.rotationalSpeed[i];
+        Vector3f lo = p.position[0], hi = p.position[0];
+        for (size_t i = 0; i < n; ++i)
+        {
+            const Vector3f& q = p.position[i];
+            lo = Vector3f(std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z));
+            hi = Vector3f(std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z));
+        }
+        benchmark::DoNotOptimize(lo);
+        benchmark::DoNotOptimize(hi);
+        benchmark::DoNotOptimize(p.position.data());
+        benchmark::DoNotOptimize(p.rotation.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
+BENCHMARK(BM_TenThousandParticlesOneFrame);
+BENCHMARK(BM_TenThousandParticlesPlainLoop);
+
+// ----- drawing billboards ----------------------------------------------------------------------------
+
+// Vertex colours straight to the screen, without depth or blending.
+const char* const kVertexColorShader =
+    "Shader \"Bench/ParticleColor\" { SubShader { Pass { Cull Off ZWrite Off ZTest Always\nProgram \"vp\" { SubProgram "
+    "\"gles3 \" {\n\"!!GLES3\n#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin lowp vec4 _glesColor;\n"
+    "out lowp vec4 xlv_COLOR;\nuniform highp mat4 glstate_matrix_mvp;\nvoid main() { gl_Position = glstate_matrix_mvp "
+    "* _glesVertex; xlv_COLOR = _glesColor; }\n#endif\n#ifdef FRAGMENT\nin lowp vec4 xlv_COLOR;\nout lowp vec4 "
+    "_glesFragColor;\nvoid main() { _glesFragColor = xlv_COLOR; }\n#endif\n\"\n} } } } }";
+
+const char* const kRawVertex = "#version 300 es\nin highp vec4 position;\nin lowp vec4 color;\n"
+                               "uniform highp mat4 mvp;\nout lowp vec4 c;\n"
+                               "void main() { gl_Position = mvp * position; c = color; }\n";
+const char* const kRawFragment = "#version 300 es\nin lowp vec4 c;\nout lowp vec4 o;\nvoid main() { o = c; }\n";
+
+struct RawVertex
+{
+    float x, y, z;
+    uint32_t color;
+};
+
+struct DrawScene
+{
+    ParticleSystem* system = nullptr;
+    GLuint program = 0, vertexArray = 0, vertexBuffer = 0, indexBuffer = 0;
+    GLint mvpLocation = -1;
+    std::vector<RawVertex> scratch;
+    std::vector<unsigned char> enginePicture;
+};
+
+// Grid steps and half sizes are multiples of 1/128: both sides compute the same corners exactly.
+constexpr float kStep = 3.0f / 32.0f;
+constexpr float kParticleSize = 3.0f / 64.0f;
+
+Vector3f GridPosition(int i) { return Vector3f(-4.6875f + kStep * float(i % 100), -4.6875f + kStep * float(i / 100), 0); }
+
+GLuint Compile(GLenum kind, const char* text)
+{
+    GLuint shader = gGL.glCreateShader(kind);
+    gGL.glShaderSource(shader, 1, &text, nullptr);
+    gGL.glCompileShader(shader);
+    return shader;
+}
+
+void FillDrawParticles(ParticleSystem& system)
+{
+    ParticleBuffer& ps = system.GetParticles();
+    ps.SetParticleCount(size_t(kParticles));
+    for (int i = 0; i < kParticles; ++i)
+    {
+        const size_t k = size_t(i);
+        ps.position[k] = GridPosition(i);
+        ps.velocity[k] = ps.animatedVelocity[k] = Vector3f(0, 0, 0);
+        ps.rotation[k] = 0.0f;
+        ps.size[k] = kParticleSize;
+        ps.color[k] = ColorRGBA32(uint8_t(i * 7), uint8_t(i * 13), uint8_t(i * 29), 255);
+        ps.randomSeed[k] = uint32_t(i);
+        ps.lifetime[k] = ps.startLifetime[k] = 1000.0f;
+    }
+    system.UpdateBounds();
+    ParticleSystem::FinishUpdate(system);
+}
+
+DrawScene* GetDrawScene()
+{
+    static DrawScene* scene = []() -> DrawScene* {
+        Engine& engine = GetEngine();
+        if (engine.device == nullptr)
+            return nullptr;
+        auto* s = new DrawScene();
+        Shader* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(shader);
+        shader->SetScriptText(EngineString(kVertexColorShader));
+        Material* material = Material::CreateMaterial(*shader, 0);
+
+        GameObject& root = MakeObject("draw", nullptr, Vector3f(0, 0, 0));
+        gRoots[kDrawScene] = &root;
+        GameObject& emitter = MakeObject("billboards", &root.GetTransform(), Vector3f(0, 0, 0));
+        s->system = &AddSystem(emitter, 5);
+        s->system->m_EmissionModule.enabled = false;
+        ParticleSystemRenderer& renderer = *emitter.QueryComponent<ParticleSystemRenderer>();
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(material, 0);
+        GameObject& cameraObject = MakeObject("camera", &root.GetTransform(), Vector3f(0, 0, -10));
+        auto* camera = static_cast<Camera*>(AddComponent(cameraObject, ClassID(Camera), nullptr, nullptr));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(5);
+        camera->SetClearFlags(Camera::kSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+
+        s->program = gGL.glCreateProgram();
+        gGL.glAttachShader(s->program, Compile(GL_VERTEX_SHADER, kRawVertex));
+        gGL.glAttachShader(s->program, Compile(GL_FRAGMENT_SHADER, kRawFragment));
+        gGL.glBindAttribLocation(s->program, 0, "position");
+        gGL.glBindAttribLocation(s->program, 1, "color");
+        gGL.glLinkProgram(s->program);
+        s->mvpLocation = gGL.glGetUniformLocation(s->program, "mvp");
+        std::vector<uint16_t> indices;
+        for (int i = 0; i < kParticles; ++i)
+        {
+            const uint16_t b = uint16_t(i * 4);
+            for (uint16_t k : {0, 1, 2, 0, 2, 3})
+                indices.push_back(uint16_t(b + k));
+        }
+        gGL.glGenVertexArrays(1, &s->vertexArray);
+        gGL.glBindVertexArray(s->vertexArray);
+        gGL.glGenBuffers(1, &s->vertexBuffer);
+        gGL.glBindBuffer(GL_ARRAY_BUFFER, s->vertexBuffer);
+        gGL.glGenBuffers(1, &s->indexBuffer);
+        gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s->indexBuffer);
+        gGL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+        gGL.glEnableVertexAttribArray(0);
+        gGL.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RawVertex), nullptr);
+        gGL.glEnableVertexAttribArray(1);
+        gGL.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(RawVertex), reinterpret_cast<void*>(12));
+        gGL.glBindVertexArray(0);
+        return s;
+    }();
+    if (scene != nullptr)
+    {
+        Use(kDrawScene);
+        // Activation cleared the particles: the same grid again.
+        FillDrawParticles(*scene->system);
+        Renderer::UpdatePendingRenderers();
+        Engine& engine = GetEngine();
+        engine.device->InvalidateState();
+        engine.device->SetViewport(0, 0, kSize, kSize);
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kSize, kSize));
+    }
+    return scene;
+}
+
+std::vector<unsigned char> ReadPicture()
+{
+    std::vector<unsigned char> pixels(size_t(kSize) * kSize * 4);
+    gGL.glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+size_t DifferingChannels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        count += (a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]) > 1 ? 1 : 0;
+    return count;
+}
+
+void DrawEngineFrame(Engine& engine)
+{
+    engine.device->ResetFrameStats();
+    engine.device->BeginFrame();
+    GetRenderManager().RenderCameras();
+    engine.device->EndFrame();
+    engine.device->FinishRendering();
+}
+
+// One frame of the raw program: every particle's quad written from its position, size and colour.
+void DrawRawFrame(DrawScene& s)
+{
+    const ParticleBuffer& ps = s.system->GetParticles();
+    s.scratch.resize(ps.GetParticleCount() * 4);
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+    {
+        const Vector3f& p = ps.position[i];
+        const float h = ps.size[i] * 0.5f;
+        uint32_t c;
+        std::memcpy(&c, &ps.color[i], 4);
+        RawVertex* v = &s.scratch[i * 4];
+        v[0] = {p.x - h, p.y - h, p.z, c};
+        v[1] = {p.x + h, p.y - h, p.z, c};
+        v[2] = {p.x + h, p.y + h, p.z, c};
+        v[3] = {p.x - h, p.y + h, p.z, c};
+    }
+    // The camera's view and orthographic projection (size 5, square target).
+    const float mvp[16] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 0.002f, 0, 0, 0, -1, 1};
+    gGL.glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
+    gGL.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.scratch.size() * sizeof(RawVertex)), s.scratch.data(),
+                     GL_STREAM_DRAW);
+    gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gGL.glViewport(0, 0, kSize, kSize);
+    gGL.glClearColor(0, 0, 0, 1);
+    gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gGL.glDisable(GL_DEPTH_TEST);
+    gGL.glDisable(GL_CULL_FACE);
+    gGL.glDisable(GL_BLEND);
+    gGL.glUseProgram(s.program);
+    gGL.glUniformMatrix4fv(s.mvpLocation, 1, GL_FALSE, mvp);
+    gGL.glBindVertexArray(s.vertexArray);
+    gGL.glDrawElements(GL_TRIANGLES, GLsizei(ps.GetParticleCount() * 6), GL_UNSIGNED_SHORT, nullptr);
+    gGL.glBindVertexArray(0);
+    gGL.glFinish();
+}
+
+void BM_TenThousandBillboardsThroughTheRenderLoop(benchmark::State& state)
+{
+    DrawScene* scene = GetDrawScene();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no OpenGL ES 3 device");
+        return;
+    }
+    Engine& engine = GetEngine();
+    for (auto _ : state)
+        DrawEngineFrame(engine);
+    state.counters["batches"] = engine.device->GetFrameStats().GetBatch().batches;
+    scene->enginePicture = ReadPicture();
+    state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
+}
+
+void BM_TenThousandBillboardsRawProgram(benchmark::State& state)
+{
+    DrawScene* scene = GetDrawScene();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no OpenGL ES 3 device");
+        return;
+    }
+    Engine& engine = GetEngine();
+    for (auto _ : state)
+        DrawRawFrame(*scene);
+    const std::vector<unsigned char> picture = ReadPicture();
+    state.counters["glError"] = double(gGL.glGetError());
+    engine.device->InvalidateState();
+    if (scene->enginePicture.empty())
+    {
+        DrawEngineFrame(engine);
+        scene->enginePicture = ReadPicture();
+    }
+    // The two sides must draw the same picture, or their timings compare nothing.
+    const size_t differing = DifferingChannels(picture, scene->enginePicture);
+    state.counters["differingChannels"] = double(differing);
+    if (differing != 0)
+        state.SkipWithError("the raw program drew another picture than the render loop");
+    engine.device->InvalidateState();
+    state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
+}
+
+BENCHMARK(BM_TenThousandBillboardsThroughTheRenderLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenThousandBillboardsRawProgram)->Unit(benchmark::kMillisecond);
+
+// ----- 50 systems in one frame's batch ---------------------------------------------------------------
+
+constexpr int kSystems = 50;
+
+void FillBatch()
+{
+    Engine& engine = GetEngine();
+    if (gRoots[kBatchScene] == nullptr)
+    {
+        GameObject& root = MakeObject("batch", nullptr, Vector3f(0, 0, 0));
+        gRoots[kBatchScene] = &root;
+        for (int i = 0; i < kSystems; ++i)
+        {
+            GameObject& emitter = MakeObject("emitter", &root.GetTransform(), Vector3f(float(i % 10), float(i / 10), 0));
+            ParticleSystem& system = AddSystem(emitter, uint32_t(100 + i));
+            system.m_ShapeModule.type = kShapeSphere;
+            system.m_EmissionModule.rate.scalar = 500.0f;
+            system.m_InitialModule.startLifetime.scalar = 2.0f;
+            system.m_InitialModule.startLifetime.BuildOptimized();
+            system.m_InitialModule.maxNumParticles = 2000;
+            system.m_RotationModule->enabled = true;
+            SetRising(system.m_RotationModule->curve, 0.1f, 2.0f);
+        }
+    }
+    Use(kBatchScene);
+    // Activation restarted every system: two seconds bring each to its steady thousand particles.
+    for (int frame = 0; frame < 120; ++frame)
+    {
+        AdvanceFrame(engine);
+        ParticleSystem::BeginUpdateAll();
+        ParticleSystem::EndUpdateAll();
+    }
+}
+
+void RunBatch(benchmark::State& state, int workers)
+{
+    DestroyJobScheduler();
+    if (workers > 0)
+        CreateJobScheduler(workers);
+    FillBatch();
+    Engine& engine = GetEngine();
+    for (auto _ : state)
+    {
+        AdvanceFrame(engine);
+        ParticleSystem::BeginUpdateAll();
+        ParticleSystem::EndUpdateAll();
+    }
+    state.counters["systems"] = double(ParticleSystem::GetUpdateListCount());
+    state.counters["workers"] = GetJobScheduler() != nullptr ? GetJobScheduler()->GetWorkerCount() : 0;
+    DestroyJobScheduler();
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSystems);
+}
+
+void BM_FiftySystemsOnTwoWorkers(benchmark::State& state) { RunBatch(state, 2); }
+void BM_FiftySystemsSerial(benchmark::State& state) { RunBatch(state, 0); }
+
+BENCHMARK(BM_FiftySystemsOnTwoWorkers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiftySystemsSerial)->Unit(benchmark::kMillisecond);
+} // namespace

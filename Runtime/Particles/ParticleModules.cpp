@@ -1,0 +1,664 @@
+#include "Runtime/Particles/ParticleModules.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
+#include "Runtime/Particles/ParticleBuffer.h"
+#include "Runtime/Particles/ParticleColor.h"
+#include "Runtime/Particles/ParticleSystemState.h"
+
+namespace
+{
+std::atomic<uint32_t> gParticleSeedCounter{0};
+
+constexpr float kPi = 3.1415927f;
+constexpr float kTwoPi = 6.2831855f;
+
+float FirstKeyValue(const AnimationCurve& curve)
+{
+    return curve.GetKeyCount() > 0 ? curve.GetKey(0).value : 0.0f;
+}
+
+// The initial module's order of tests: two constants first, then the scalar, the polynomials, the curves.
+float EvaluateInitialCurve(const MinMaxCurve& c, float t, float f)
+{
+    if (c.minMaxState == kMMCTwoConstants)
+        return (1.0f - f) * (FirstKeyValue(c.minCurve) * c.scalar) + f * (FirstKeyValue(c.maxCurve) * c.scalar);
+    if (c.minMaxState == kMMCScalar)
+        return c.scalar;
+    if (c.isOptimizedCurve)
+        return (1.0f - f) * c.polyMin.Evaluate(t) + f * c.polyMax.Evaluate(t);
+    float v = c.maxCurve.Evaluate(t) * c.scalar;
+    if (c.minMaxState == kMMCTwoCurves)
+        v = f * v + (1.0f - f) * (c.minCurve.Evaluate(t) * c.scalar);
+    return v;
+}
+
+float NormalizedAge(const ParticleBuffer& ps, size_t i)
+{
+    return (ps.startLifetime[i] - ps.lifetime[i]) / ps.startLifetime[i];
+}
+
+float MappedSpeed(const ParticleBuffer& ps, size_t i, float scale, float offset)
+{
+    const float s = Magnitude(ps.velocity[i] + ps.animatedVelocity[i]) * scale + offset;
+    return s < 0.0f ? 0.0f : std::min(1.0f, s);
+}
+
+uint32_t MappedSpeedKey(const ParticleBuffer& ps, size_t i, float scale, float offset)
+{
+    const float s = Magnitude(ps.velocity[i] + ps.animatedVelocity[i]) * scale + offset;
+    if (s < 0.0f)
+        return 0;
+    return uint32_t(std::min(1.0f, s) * 65535.0f + 0.5f);
+}
+
+Vector3f UnitSpherePoint(Rand& random)
+{
+    const float f1 = random.GetFloat();
+    const float f2 = random.GetFloat();
+    const float z = (1.0f - f1) - f1;
+    const float theta = f2 * 0.0f + (1.0f - f2) * kTwoPi;
+    const float r = std::sqrt(1.0f - z * z);
+    return Vector3f(r * std::cos(theta), r * std::sin(theta), z);
+}
+
+Vector2f DiscPoint(Rand& random)
+{
+    const float f1 = random.GetFloat();
+    const float f2 = random.GetFloat();
+    const float theta = (1.0f - f1) * kTwoPi;
+    const float rho = std::sqrt(f2 * 0.0f + (1.0f - f2));
+    return Vector2f(rho * std::cos(theta), rho * std::sin(theta));
+}
+
+Vector2f CirclePoint(Rand& random)
+{
+    const float theta = (1.0f - random.GetFloat()) * kTwoPi;
+    const Vector2f e(std::cos(theta), std::sin(theta));
+    const float len = std::sqrt(e.x * e.x + e.y * e.y);
+    return len > 1e-5f ? Vector2f(e.x / len, e.y / len) : Vector2f(0, 0);
+}
+
+Vector3f NormalizedOrZero(const Vector3f& v)
+{
+    const float len = Magnitude(v);
+    return len > 1e-5f ? v / len : Vector3f(0, 0, 0);
+}
+
+Vector3f Rotate(const Matrix4x4f& m, const Vector3f& v)
+{
+    return Vector3f(m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
+                    m[2] * v.x + m[6] * v.y + m[10] * v.z);
+}
+} // namespace
+
+uint32_t ResolveParticleSeed(uint32_t storedSeed)
+{
+    return storedSeed != 0 ? storedSeed : gParticleSeedCounter.fetch_add(1) + 1;
+}
+
+float EvaluateModuleCurve(const MinMaxCurve& c, float t, float f)
+{
+    if (c.minMaxState == kMMCScalar)
+        return c.scalar;
+    if (c.isOptimizedCurve)
+    {
+        if (c.minMaxState == kMMCTwoCurves || c.minMaxState == kMMCTwoConstants)
+            return (1.0f - f) * c.polyMin.Evaluate(t) + f * c.polyMax.Evaluate(t);
+        return c.polyMax.Evaluate(t);
+    }
+    float v = c.maxCurve.Evaluate(t) * c.scalar;
+    if (c.minMaxState == kMMCTwoCurves)
+        v = f * v + (1.0f - f) * (c.minCurve.Evaluate(t) * c.scalar);
+    return v;
+}
+
+void ParticleSystemSettings::CheckConsistency()
+{
+    lengthInSec = std::clamp(lengthInSec > 0.1f ? lengthInSec : 0.1f, 0.1f, 100000.0f);
+    startDelay = startDelay > 0.0f ? startDelay : 0.0f;
+    speed = speed > 0.0f ? speed : 0.0f;
+}
+
+ParticleSystemRuntimeState::ParticleSystemRuntimeState()
+{
+    localToWorld.SetIdentity();
+    worldToLocal.SetIdentity();
+}
+
+// ----- Emission --------------------------------------------------------------------------------------
+
+EmissionModule::EmissionModule() : ParticleSystemModule(true)
+{
+    rate.scalar = 1.0f;
+    rate.BuildOptimized(rate.scalar);
+}
+
+void EmissionModule::CheckConsistency()
+{
+    rate.scalar = rate.scalar > 0.0f ? rate.scalar : 0.0f;
+    rate.BuildOptimized(rate.scalar);
+    // The table has four entries; a larger stored count would read past it.
+    m_BurstCount = std::min<uint8_t>(m_BurstCount, kMaxBursts);
+    for (int i = 0; i < m_BurstCount; ++i)
+        time[i] = std::max(time[i], 0.0f);
+}
+
+float EmissionModule::RateAt(float x) const
+{
+    if (rate.minMaxState == kMMCScalar)
+        return rate.scalar;
+    if (rate.minMaxState == kMMCTwoConstants)
+        return rate.scalar * FirstKeyValue(rate.maxCurve);
+    return rate.isOptimizedCurve ? rate.polyMax.Evaluate(x) : rate.maxCurve.Evaluate(x) * rate.scalar;
+}
+
+void EmissionModule::Emit(float& interval, float& accumulator, int& count, int& rateCount,
+                          const Vector3f& emitterVelocity, float t0, float t1, float dt, float length) const
+{
+    float n;
+    const bool timeMode = m_Type == 0;
+    const float a = std::max(t1, 0.0f), b = std::max(t0, 0.0f);
+    if (!timeMode)
+        n = Magnitude(emitterVelocity) * dt * std::max(RateAt(t1 / length), 0.0f);
+    else if (a < b)
+        n = a * std::max(RateAt(a / length), 0.0f) + (length - b) * std::max(RateAt(1.0f), 0.0f);
+    else
+        n = (a - b) * std::max(RateAt(a / length), 0.0f);
+    interval = n >= 0.0001f ? 1.0f / n : 1.0f;
+    const float s = n + accumulator;
+    // Far beyond any particle cap; keeps the integer conversion defined for absurd rates.
+    const int k = s < 1e9f ? int(s) : 1000000000;
+    accumulator = s - float(k);
+    count = rateCount = k;
+    if (!timeMode)
+        return;
+    const int bursts = std::min<int>(m_BurstCount, kMaxBursts);
+    for (int i = 0; i < bursts; ++i)
+    {
+        if (a < b)
+        {
+            if (time[i] >= 0.0f && time[i] < a)
+                count += cnt[i];
+            if (time[i] >= b && time[i] < length + 0.0001f)
+                count += cnt[i];
+        }
+        else if (time[i] >= b && time[i] < a)
+            count += cnt[i];
+    }
+}
+
+// ----- Initial ---------------------------------------------------------------------------------------
+
+InitialModule::InitialModule() : ParticleSystemModule(true) {}
+
+void InitialModule::CheckConsistency()
+{
+    startLifetime.scalar = startLifetime.scalar < 0.05f ? 0.05f : std::min(startLifetime.scalar, 100000.0f);
+    startLifetime.BuildOptimized();
+    startSize.scalar = startSize.scalar > 0.0f ? startSize.scalar : 0.0f;
+    startSize.BuildOptimized();
+    maxNumParticles = maxNumParticles > 0 ? maxNumParticles : 0;
+}
+
+void InitialModule::ResetSeed(const ParticleSystemSettings& settings)
+{
+    random.SetSeed(ResolveParticleSeed(settings.randomSeed));
+}
+
+Vector3f InitialModule::GetGravity(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state) const
+{
+    float raw[3];
+    GetIPhysics().GetGravity(raw);
+    Vector3f g(raw[0] * gravityModifier, raw[1] * gravityModifier, raw[2] * gravityModifier);
+    if (settings.moveWithTransform)
+    {
+        Matrix3x3f m(state.localToWorld);
+        m.Invert();
+        g = Vector3f(m.Get(0, 0) * g.x + m.Get(0, 1) * g.y + m.Get(0, 2) * g.z,
+                     m.Get(1, 0) * g.x + m.Get(1, 1) * g.y + m.Get(1, 2) * g.z,
+                     m.Get(2, 0) * g.x + m.Get(2, 1) * g.y + m.Get(2, 2) * g.z);
+    }
+    return g;
+}
+
+void InitialModule::Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                           ParticleBuffer& ps, size_t from, size_t to, float dt) const
+{
+    const Vector3f d = GetGravity(settings, state) * dt;
+    if (SqrMagnitude(d) >= 1e-8f)
+        for (size_t i = from; i < to; ++i)
+            ps.velocity[i] += d;
+    std::fill(ps.animatedVelocity.begin() + from, ps.animatedVelocity.begin() + to, Vector3f(0, 0, 0));
+    if (ps.GetUsesRotationalSpeed())
+        std::fill(ps.rotationalSpeed.begin() + from, ps.rotationalSpeed.begin() + to, 0.0f);
+}
+
+void InitialModule::Start(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState&,
+                          ParticleBuffer& ps, const Matrix4x4f& m, size_t from, float t)
+{
+    const float tSys = t / settings.lengthInSec;
+    const uint32_t T = TimeToKey(tSys);
+    const Vector3f direction(m[8], m[9], m[10]);
+    const Vector3f origin(m[12], m[13], m[14]);
+    const size_t count = ps.GetParticleCount();
+    for (size_t i = from; i < count; ++i)
+    {
+        const uint32_t u = random.Get();
+        const float f = Rand::ToFloat(u);
+        const uint32_t r8 = (u >> 15) & 0xFFu;
+        uint32_t color;
+        switch (startColor.minMaxState)
+        {
+        case kMMGGradient: color = EvaluateGradient(startColor.maxGradient, T); break;
+        case kMMGTwoColors: color = Lerp8(startColor.minColor.GetUInt32(), startColor.maxColor.GetUInt32(), r8); break;
+        case kMMGTwoGradients: color = EvaluateTwoGradients(startColor, tSys, r8); break;
+        default: color = startColor.maxColor.GetUInt32(); break;
+        }
+        float size = EvaluateInitialCurve(startSize, tSys, f);
+        if (!(size > 0.0f))
+            size = 0.0f;
+        float life = EvaluateInitialCurve(startLifetime, tSys, f);
+        if (!(life > 0.0f))
+            life = 0.0f;
+        const float angle = EvaluateInitialCurve(startRotation, tSys, f);
+
+        ps.position[i] = origin;
+        ps.velocity[i] = direction;
+        ps.animatedVelocity[i] = Vector3f(0, 0, 0);
+        ps.lifetime[i] = ps.startLifetime[i] = life;
+        ps.size[i] = size;
+        ps.rotation[i] = angle;
+        if (ps.GetUsesRotationalSpeed())
+            ps.rotationalSpeed[i] = 0.0f;
+        ps.color[i].SetUInt32(color);
+        ps.randomSeed[i] = random.Get();
+        if (ps.GetUsesAxisOfRotation())
+            ps.axisOfRotation[i] = Vector3f(0, 0, 1);
+        for (int k = 0; k < ps.GetNumEmitAccumulators(); ++k)
+            ps.emitAccumulator[k][i] = 0.0f;
+    }
+}
+
+// ----- Shape -----------------------------------------------------------------------------------------
+
+ShapeModule::ShapeModule() : ParticleSystemModule(true) {}
+
+void ShapeModule::CheckConsistency()
+{
+    type = std::clamp(type, 0, 9);
+    placementMode = std::clamp(placementMode, 0, 2);
+    angle = angle < 0.0f ? 0.0f : std::min(angle, 90.0f);
+    radius = radius > 0.01f ? radius : 0.01f;
+    length = length > 0.0f ? length : 0.0f;
+    boxX = boxX > 0.0f ? boxX : 0.0f;
+    boxY = boxY > 0.0f ? boxY : 0.0f;
+    boxZ = boxZ > 0.0f ? boxZ : 0.0f;
+}
+
+void ShapeModule::AwakeFromLoad(ParticleSystem* system, const ParticleSystemSettings& settings)
+{
+    owner = system;
+    ResetSeed(settings);
+}
+
+void ShapeModule::ResetSeed(const ParticleSystemSettings& settings)
+{
+    random.SetSeed(ResolveParticleSeed(settings.randomSeed));
+}
+
+void ShapeModule::PlaceParticle(const Matrix4x4f& m, const Vector3f& scale, ParticleBuffer& ps, size_t i, Vector3f p,
+                                Vector3f direction, bool randomize)
+{
+    if (randomize)
+        direction = UnitSpherePoint(random);
+    direction = NormalizedOrZero(direction);
+    p = Scale(p, scale);
+    const Vector3f translation(m[12], m[13], m[14]);
+    const Vector3f o = m.MultiplyPoint3(p) - translation;
+    ps.position[i] += o;
+    ps.velocity[i] = Rotate(m, direction * Magnitude(ps.velocity[i]));
+    if (ps.GetUsesAxisOfRotation())
+    {
+        Vector3f c = Cross(Vector3f(0, 0, 1), direction);
+        if (double(SqrMagnitude(c)) <= 0.01)
+        {
+            c = Cross(Vector3f(0, 0, 1), o);
+            if (double(SqrMagnitude(c)) <= 0.01)
+                c = Vector3f(0, 1, 0);
+        }
+        ps.axisOfRotation[i] = c / Magnitude(c);
+    }
+}
+
+void ShapeModule::Start(const ParticleSystemSettings&, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
+                        const Matrix4x4f& m, size_t from, float)
+{
+    const float a = ((angle / 360.0f) * 2.0f) * kPi;
+    const float sinA = std::sin(a), cosA = std::cos(a);
+    const Vector3f& S = state.emitterScale;
+    const size_t count = ps.GetParticleCount();
+    for (size_t i = from; i < count; ++i)
+    {
+        switch (type)
+        {
+        case kShapeSphere:
+        case kShapeHemisphere:
+        {
+            const float f1 = random.GetFloat(), f2 = random.GetFloat(), f3 = random.GetFloat();
+            const float z = (1.0f - f1) - f1;
+            const float theta = f2 * 0.0f + (1.0f - f2) * kTwoPi;
+            const float r = std::sqrt(1.0f - z * z);
+            const float s = std::pow(f3, 0.33333334f);
+            Vector3f p(radius * ((r * std::cos(theta)) * s), radius * (s * (r * std::sin(theta))), radius * (s * z));
+            if (type == kShapeHemisphere && p.z < 0.0f)
+                p.z = -p.z;
+            PlaceParticle(m, S, ps, i, p, p, randomDirection);
+            break;
+        }
+        case kShapeSphereShell:
+        case kShapeHemisphereShell:
+        {
+            Vector3f p = UnitSpherePoint(random) * radius;
+            if (type == kShapeHemisphereShell && p.z < 0.0f)
+                p.z = -p.z;
+            PlaceParticle(m, S, ps, i, p, p, randomDirection);
+            break;
+        }
+        case kShapeCone:
+        {
+            const Vector2f d = DiscPoint(random);
+            const Vector2f d2 = randomDirection ? DiscPoint(random) : d;
+            PlaceParticle(m, S, ps, i, Vector3f(radius * d.x, radius * d.y, 0.0f),
+                          Vector3f(sinA * d2.x, sinA * d2.y, cosA), false);
+            break;
+        }
+        case kShapeBox:
+        {
+            const Vector3f h = Vector3f(boxX, boxY, boxZ) * 0.5f;
+            const float f1 = random.GetFloat(), f2 = random.GetFloat(), f3 = random.GetFloat();
+            const Vector3f p(h.x * (1.0f - f1) - h.x * f1, h.y * (1.0f - f2) - h.y * f2, h.z * (1.0f - f3) - h.z * f3);
+            PlaceParticle(m, S, ps, i, p, Vector3f(0, 0, 1), randomDirection);
+            break;
+        }
+        case kShapeConeShell:
+        {
+            const Vector2f e = CirclePoint(random);
+            const Vector2f d2 = randomDirection ? DiscPoint(random) : e;
+            PlaceParticle(m, S, ps, i, Vector3f(radius * e.x, radius * e.y, 0.0f),
+                          Vector3f(sinA * d2.x, sinA * d2.y, cosA), false);
+            break;
+        }
+        case kShapeConeVolume:
+        {
+            const Vector2f d = DiscPoint(random);
+            const float f3 = random.GetFloat();
+            const Vector3f base(radius * d.x, radius * d.y, 0.0f);
+            const Vector3f direction(sinA * d.x, sinA * d.y, cosA);
+            const Vector3f p = base + NormalizedOrZero(direction) * (length * f3);
+            PlaceParticle(m, S, ps, i, p, direction, randomDirection);
+            break;
+        }
+        case kShapeConeVolumeShell:
+        {
+            const Vector2f e = CirclePoint(random);
+            const float f2 = random.GetFloat();
+            const Vector3f base(radius * e.x, radius * e.y, 0.0f);
+            const Vector3f direction(sinA * e.x, sinA * e.y, cosA);
+            const Vector3f p = base + NormalizedOrZero(direction) * (length * f2);
+            PlaceParticle(m, S, ps, i, p, direction, randomDirection);
+            break;
+        }
+        default: break; // the mesh shape needs a cached mesh
+        }
+    }
+}
+
+void ShapeModule::GetShapeBounds(Vector3f& boxMin, Vector3f& boxMax, const Vector3f& S, float nearDistance,
+                                 float farDistance) const
+{
+    const float r = radius;
+    const float a = ((angle / 360.0f) * 2.0f) * kPi;
+    const float sinA = std::sin(a), cosA = std::cos(a);
+    switch (type)
+    {
+    case kShapeHemisphere:
+    case kShapeHemisphereShell: boxMin = Vector3f(-r, -r, 0); boxMax = Vector3f(r, r, r); break;
+    case kShapeCone:
+    case kShapeConeShell: boxMin = Vector3f(-r, -r, -0.0f); boxMax = Vector3f(r, r, 0); break;
+    case kShapeBox:
+        boxMax = Vector3f(boxX, boxY, boxZ) * 0.5f;
+        boxMin = -boxMax;
+        break;
+    case kShapeMesh: boxMin = boxMax = Vector3f(0, 0, 0); break;
+    case kShapeConeVolume:
+    case kShapeConeVolumeShell:
+    {
+        const float c = r + length * sinA;
+        boxMin = Vector3f(-c, -c, -0.0f);
+        boxMax = Vector3f(c, c, length * cosA);
+        break;
+    }
+    case kShapeSphere:
+    case kShapeSphereShell: boxMin = Vector3f(-r, -r, -r); boxMax = Vector3f(r, r, r); break;
+    default: break;
+    }
+    boxMin = Scale(boxMin, S);
+    boxMax = Scale(boxMax, S);
+
+    const float inf = INFINITY;
+    Vector3f dmin(inf, inf, inf), dmax(-inf, -inf, -inf);
+    const bool cone = type == kShapeCone || type == kShapeConeShell;
+    if (randomDirection)
+    {
+        if (cone)
+        {
+            dmin = Vector3f(-sinA, -sinA, 0);
+            dmax = Vector3f(sinA, sinA, 1);
+        }
+        else
+        {
+            dmin = Vector3f(-1, -1, -1);
+            dmax = Vector3f(1, 1, 1);
+            nearDistance = std::fabs(nearDistance);
+            farDistance = std::fabs(farDistance);
+        }
+    }
+    else
+        switch (type)
+        {
+        case kShapeSphere:
+        case kShapeSphereShell:
+        case kShapeMesh: dmin = Vector3f(-1, -1, -1); dmax = Vector3f(1, 1, 1); break;
+        case kShapeHemisphere:
+        case kShapeHemisphereShell: dmin = Vector3f(-1, -1, 0); dmax = Vector3f(1, 1, 1); break;
+        case kShapeBox: dmin = Vector3f(0, 0, 0); dmax = Vector3f(0, 0, 1); break;
+        case kShapeCone:
+        case kShapeConeShell:
+        case kShapeConeVolume:
+        case kShapeConeVolumeShell: dmin = Vector3f(-sinA, -sinA, 0); dmax = Vector3f(sinA, sinA, 1); break;
+        default: break;
+        }
+    for (int k = 0; k < 3; ++k)
+    {
+        float& lo = (&boxMin.x)[k];
+        float& hi = (&boxMax.x)[k];
+        const float dl = (&dmin.x)[k], dh = (&dmax.x)[k];
+        const float newLo = std::min({nearDistance * dh, nearDistance * dl, lo + farDistance * dl, lo});
+        const float newHi = std::max({hi, hi + farDistance * dh, nearDistance * dl, nearDistance * dh});
+        lo = newLo;
+        hi = newHi;
+    }
+}
+
+// ----- Colour ----------------------------------------------------------------------------------------
+
+void ColorModule::Update(const ParticleBuffer& ps, ColorRGBA32* colors, size_t from, size_t to) const
+{
+    OptimizedGradient maxTable, minTable;
+    gradient.BuildOptimized(maxTable, minTable);
+    for (size_t i = from; i < to; ++i)
+    {
+        const uint32_t T = TimeToKey(NormalizedAge(ps, i));
+        uint32_t g;
+        switch (gradient.minMaxState)
+        {
+        case kMMGTwoGradients:
+            g = Lerp8(EvaluateOptimizedGradient(minTable, T), EvaluateOptimizedGradient(maxTable, T),
+                      RandomByteFromSeed(ps.randomSeed[i], 0x591BC05Cu));
+            break;
+        case kMMGGradient: g = EvaluateOptimizedGradient(maxTable, T); break;
+        case kMMGTwoColors:
+            g = Lerp8(gradient.minColor.GetUInt32(), gradient.maxColor.GetUInt32(),
+                      RandomByteFromSeed(ps.randomSeed[i], 0x591BC05Cu));
+            break;
+        default: g = gradient.maxColor.GetUInt32(); break;
+        }
+        colors[i].SetUInt32(ModulateColor(colors[i].GetUInt32(), g));
+    }
+}
+
+void ColorBySpeedModule::CheckConsistency()
+{
+    if (range.y - 0.001f < range.x)
+        range.x = range.y - 0.001f;
+}
+
+void ColorBySpeedModule::Update(const ParticleBuffer& ps, ColorRGBA32* colors, size_t from, size_t to) const
+{
+    OptimizedGradient maxTable, minTable;
+    gradient.BuildOptimized(maxTable, minTable);
+    float scale, offset;
+    ScaleOffsetFromRange(range.x, range.y, scale, offset);
+    for (size_t i = from; i < to; ++i)
+    {
+        const uint32_t T = MappedSpeedKey(ps, i, scale, offset);
+        uint32_t g;
+        switch (gradient.minMaxState)
+        {
+        case kMMGTwoGradients:
+            g = Lerp8(EvaluateOptimizedGradient(minTable, T), EvaluateOptimizedGradient(maxTable, T),
+                      RandomByteFromSeed(ps.randomSeed[i], 0x40EB95E4u));
+            break;
+        case kMMGGradient: g = EvaluateOptimizedGradient(maxTable, T); break;
+        case kMMGTwoColors:
+            g = Lerp8(gradient.minColor.GetUInt32(), gradient.maxColor.GetUInt32(),
+                      RandomByteFromSeed(ps.randomSeed[i], 0x40EB95E4u));
+            break;
+        default: g = gradient.maxColor.GetUInt32(); break;
+        }
+        colors[i].SetUInt32(ModulateColor(colors[i].GetUInt32(), g));
+    }
+}
+
+// ----- Size and rotation -----------------------------------------------------------------------------
+
+void SizeModule::Update(const ParticleBuffer& ps, float* sizes, size_t from, size_t to) const
+{
+    for (size_t i = from; i < to; ++i)
+    {
+        const float v = EvaluateModuleCurve(curve, NormalizedAge(ps, i), RandomFromSeed(ps.randomSeed[i], 0x8D2C8431u));
+        sizes[i] = v > 0.0f ? sizes[i] * v : 0.0f;
+    }
+}
+
+void SizeBySpeedModule::CheckConsistency()
+{
+    if (range.y - 0.001f < range.x)
+        range.x = range.y - 0.001f;
+}
+
+void SizeBySpeedModule::Update(const ParticleBuffer& ps, float* sizes, size_t from, size_t to) const
+{
+    float scale, offset;
+    ScaleOffsetFromRange(range.x, range.y, scale, offset);
+    for (size_t i = from; i < to; ++i)
+    {
+        const float v = EvaluateModuleCurve(curve, MappedSpeed(ps, i, scale, offset),
+                                            RandomFromSeed(ps.randomSeed[i], 0xF3857F6Fu));
+        sizes[i] = v > 0.0f ? sizes[i] * v : 0.0f;
+    }
+}
+
+void RotationModule::Update(const ParticleSystemSettings&, const ParticleSystemRuntimeState&, ParticleBuffer& ps,
+                            size_t from, size_t to) const
+{
+    if (!ps.GetUsesRotationalSpeed())
+        return;
+    for (size_t i = from; i < to; ++i)
+        ps.rotationalSpeed[i] +=
+            EvaluateModuleCurve(curve, NormalizedAge(ps, i), RandomFromSeed(ps.randomSeed[i], 0x6AED452Eu));
+}
+
+void RotationBySpeedModule::CheckConsistency()
+{
+    if (range.x + 0.001f > range.y)
+        range.y = range.x + 0.001f;
+}
+
+void RotationBySpeedModule::Update(const ParticleSystemSettings&, const ParticleSystemRuntimeState&,
+                                   ParticleBuffer& ps, size_t from, size_t to) const
+{
+    if (!ps.GetUsesRotationalSpeed())
+        return;
+    float scale, offset;
+    ScaleOffsetFromRange(range.x, range.y, scale, offset);
+    for (size_t i = from; i < to; ++i)
+        ps.rotationalSpeed[i] += EvaluateModuleCurve(curve, MappedSpeed(ps, i, scale, offset),
+                                                     RandomFromSeed(ps.randomSeed[i], 0xDEC4AEA1u));
+}
+
+// ----- Texture sheet ---------------------------------------------------------------------------------
+
+void UVModule::CheckConsistency()
+{
+    animationType = std::clamp(animationType, 0, 1);
+    tilesX = tilesX > 1 ? tilesX : 1;
+    tilesY = tilesY > 1 ? tilesY : 1;
+    // Truncated toward zero; a value too large for an integer stays as it is.
+    if (std::isnan(cycles))
+        cycles = 1.0f;
+    else if (std::fabs(cycles) < 2147483520.0f)
+    {
+        const int c = int(cycles);
+        cycles = c > 1 ? float(c) : 1.0f;
+    }
+    else if (cycles < 0.0f)
+        cycles = 1.0f;
+    rowIndex = std::clamp(rowIndex, 0, tilesY - 1);
+    frameOverTime.scalar = frameOverTime.scalar < 0.0f ? 0.0f : std::min(frameOverTime.scalar, 1.0f);
+    frameOverTime.BuildOptimized();
+}
+
+void UVModule::Update(const ParticleBuffer& ps, float* frames, size_t from, size_t to) const
+{
+    if (animationType == 0)
+    {
+        for (size_t i = from; i < to; ++i)
+        {
+            const float x = EvaluateModuleCurve(frameOverTime, NormalizedAge(ps, i),
+                                                RandomFromSeed(ps.randomSeed[i], 0x13740583u)) *
+                            cycles;
+            frames[i] = x - std::floor(x);
+        }
+        return;
+    }
+    if (animationType != 1)
+        return;
+    const float rowSpan = (1.0f / float(int64_t(tilesX) * tilesY)) * float(tilesX);
+    const float fixedStart = rowSpan * std::floor(float(tilesY) * (float(rowIndex) * rowSpan));
+    for (size_t i = from; i < to; ++i)
+    {
+        float rowStart = fixedStart;
+        if (randomRow)
+            rowStart = rowSpan * std::floor(float(tilesY) * RandomFromSeed(ps.randomSeed[i], 0xAF502044u));
+        const float x =
+            cycles * EvaluateModuleCurve(frameOverTime, NormalizedAge(ps, i), RandomFromSeed(ps.randomSeed[i], 0x13740583u));
+        const float frac = x - std::floor(x);
+        frames[i] = (1.0f - frac) * rowStart + frac * (rowSpan + rowStart);
+    }
+}

@@ -1,0 +1,339 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Math/BitField.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/ObjectModel/PPtr.h"
+#include "Runtime/Particles/ParticleCurves.h"
+#include "Runtime/Particles/ParticleRandom.h"
+
+class Mesh;
+class ParticleBuffer;
+class ParticleSystem;
+class Transform;
+struct ParticleSystemSettings;
+struct ParticleSystemRuntimeState;
+
+// The base of the sixteen modules of a particle system: its on/off switch. Modules have no virtual
+// operations besides the destructor; the simulation step calls them directly in a fixed order.
+class ParticleSystemModule
+{
+public:
+    explicit ParticleSystemModule(bool on) : enabled(on) {}
+    virtual ~ParticleSystemModule() = default;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(enabled, "enabled");
+        transfer.Align();
+    }
+
+    bool enabled;
+};
+
+// Particles per second of cycle time (or per unit of emitter travel), plus up to four bursts.
+class EmissionModule : public ParticleSystemModule
+{
+public:
+    enum { kMaxBursts = 4 };
+    EmissionModule();
+
+    static const char* GetTypeString() { return "EmissionModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    // Rate not negative, burst times not negative, the burst count at most the table's four entries.
+    void CheckConsistency();
+    // The particles of one step: count gets rate plus burst particles, rateCount the rate ones only;
+    // interval and accumulator are the system's running emission values.
+    void Emit(float& interval, float& accumulator, int& count, int& rateCount, const Vector3f& emitterVelocity, float t0,
+              float t1, float dt, float length) const;
+
+    int32_t m_Type = 0;
+    MinMaxCurve rate;
+    float time[kMaxBursts] = {0, 0, 0, 0};
+    uint16_t cnt[kMaxBursts] = {30, 30, 30, 30};
+    uint8_t m_BurstCount = 0;
+
+private:
+    float RateAt(float t) const;
+};
+
+// Start values of new particles, gravity, and the system's own generator.
+class InitialModule : public ParticleSystemModule
+{
+public:
+    InitialModule();
+
+    static const char* GetTypeString() { return "InitialModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void CheckConsistency();
+    void ResetSeed(const ParticleSystemSettings& settings);
+    Vector3f GetGravity(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state) const;
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
+                size_t from, size_t to, float dt) const;
+    void Start(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
+               const Matrix4x4f& emitterMatrix, size_t from, float t);
+
+    MinMaxCurve startLifetime;
+    MinMaxCurve startSpeed;
+    MinMaxGradient startColor;
+    MinMaxCurve startSize;
+    MinMaxCurve startRotation;
+    float gravityModifier = 0.0f;
+    float inheritVelocity = 0.0f;
+    int32_t maxNumParticles = 1000;
+    Rand random;
+};
+
+enum ParticleShapeType
+{
+    kShapeSphere = 0,
+    kShapeSphereShell = 1,
+    kShapeHemisphere = 2,
+    kShapeHemisphereShell = 3,
+    kShapeCone = 4,
+    kShapeBox = 5,
+    kShapeMesh = 6,
+    kShapeConeShell = 7,
+    kShapeConeVolume = 8,
+    kShapeConeVolumeShell = 9,
+};
+
+// Where new particles start and where they first head.
+class ShapeModule : public ParticleSystemModule
+{
+public:
+    ShapeModule();
+
+    static const char* GetTypeString() { return "ShapeModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void CheckConsistency();
+    void AwakeFromLoad(ParticleSystem* system, const ParticleSystemSettings& settings);
+    void ResetSeed(const ParticleSystemSettings& settings);
+    void Start(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
+               const Matrix4x4f& emitterMatrix, size_t from, float t);
+    // Grows the box by the start positions and first moves of particles (scale S, lifetime times speed
+    // ranges near and far).
+    void GetShapeBounds(Vector3f& boxMin, Vector3f& boxMax, const Vector3f& scale, float nearDistance,
+                        float farDistance) const;
+
+    int32_t type = kShapeCone;
+    float radius = 1.0f;
+    float angle = 25.0f;
+    float length = 5.0f;
+    float boxX = 1.0f, boxY = 1.0f, boxZ = 1.0f;
+    int32_t placementMode = 0;
+    PPtr<Mesh> m_Mesh;
+    ParticleSystem* owner = nullptr;
+    bool randomDirection = false;
+    Rand random;
+
+private:
+    void PlaceParticle(const Matrix4x4f& m, const Vector3f& scale, ParticleBuffer& ps, size_t i, Vector3f p,
+                       Vector3f direction, bool randomize);
+};
+
+// The colour by normalized age, multiplied into the render copy of the colours.
+class ColorModule : public ParticleSystemModule
+{
+public:
+    ColorModule() : ParticleSystemModule(false) {}
+    static const char* GetTypeString() { return "ColorModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void Update(const ParticleBuffer& ps, ColorRGBA32* colors, size_t from, size_t to) const;
+
+    MinMaxGradient gradient;
+};
+
+// The colour by speed mapped through range.
+class ColorBySpeedModule : public ParticleSystemModule
+{
+public:
+    ColorBySpeedModule() : ParticleSystemModule(false) {}
+    static const char* GetTypeString() { return "ColorBySpeedModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void CheckConsistency();
+    void Update(const ParticleBuffer& ps, ColorRGBA32* colors, size_t from, size_t to) const;
+
+    MinMaxGradient gradient;
+    Vector2f range{0, 1};
+};
+
+// A size factor by normalized age, multiplied into the render copy of the sizes.
+class SizeModule : public ParticleSystemModule
+{
+public:
+    SizeModule() : ParticleSystemModule(false) {}
+    static const char* GetTypeString() { return "SizeModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void Update(const ParticleBuffer& ps, float* sizes, size_t from, size_t to) const;
+
+    MinMaxCurve curve;
+};
+
+class SizeBySpeedModule : public ParticleSystemModule
+{
+public:
+    SizeBySpeedModule() : ParticleSystemModule(false) {}
+    static const char* GetTypeString() { return "SizeBySpeedModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void CheckConsistency();
+    void Update(const ParticleBuffer& ps, float* sizes, size_t from, size_t to) const;
+
+    MinMaxCurve curve;
+    Vector2f range{0, 1};
+};
+
+// Spin (radians per second) by normalized age, added to the rotational speed every step.
+class RotationModule : public ParticleSystemModule
+{
+public:
+    RotationModule() : ParticleSystemModule(false) {}
+    static const char* GetTypeString() { return "RotationModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
+                size_t from, size_t to) const;
+
+    MinMaxCurve curve;
+};
+
+class RotationBySpeedModule : public ParticleSystemModule
+{
+public:
+    RotationBySpeedModule() : ParticleSystemModule(false) {}
+    static const char* GetTypeString() { return "RotationBySpeedModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void CheckConsistency();
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
+                size_t from, size_t to) const;
+
+    MinMaxCurve curve;
+    Vector2f range{0, 1};
+};
+
+// Texture sheet animation: each particle's position along the sheet as a fraction in [0, 1).
+class UVModule : public ParticleSystemModule
+{
+public:
+    UVModule() : ParticleSystemModule(false) {}
+    static const char* GetTypeString() { return "UVModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void CheckConsistency();
+    void Update(const ParticleBuffer& ps, float* frames, size_t from, size_t to) const;
+    void GetNumTiles(int& x, int& y) const
+    {
+        x = tilesX;
+        y = tilesY;
+    }
+
+    MinMaxCurve frameOverTime;
+    int32_t tilesX = 1;
+    int32_t tilesY = 1;
+    int32_t animationType = 0;
+    int32_t rowIndex = 0;
+    float cycles = 1.0f;
+    bool randomRow = true;
+};
+
+// The stored settings of the motion modules; the simulation reads them only once they move particles.
+class VelocityModule : public ParticleSystemModule
+{
+public:
+    VelocityModule() : ParticleSystemModule(false) {}
+    static const char* GetTypeString() { return "VelocityModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    MinMaxCurve x, y, z;
+    bool inWorldSpace = false;
+};
+
+class ForceModule : public ParticleSystemModule
+{
+public:
+    ForceModule() : ParticleSystemModule(false) {}
+    static const char* GetTypeString() { return "ForceModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    MinMaxCurve x, y, z;
+    bool inWorldSpace = false;
+    bool randomizePerFrame = false;
+    Rand random;
+};
+
+class ExternalForcesModule : public ParticleSystemModule
+{
+public:
+    ExternalForcesModule() : ParticleSystemModule(false) {}
+    static const char* GetTypeString() { return "ExternalForcesModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    float multiplier = 1.0f;
+};
+
+class ClampVelocityModule : public ParticleSystemModule
+{
+public:
+    ClampVelocityModule() : ParticleSystemModule(false) {}
+    static const char* GetTypeString() { return "ClampVelocityModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    MinMaxCurve x, y, z, magnitude;
+    bool inWorldSpace = false;
+    bool separateAxis = false;
+    float dampen = 1.0f;
+};
+
+class CollisionModule : public ParticleSystemModule
+{
+public:
+    enum { kMaxPlanes = 6 };
+    CollisionModule() : ParticleSystemModule(false) {}
+    static const char* GetTypeString() { return "CollisionModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    int32_t type = 0;
+    float dampen = 0.0f;
+    float bounce = 1.0f;
+    float energyLossOnCollision = 0.0f;
+    float minKillSpeed = 0.0f;
+    float particleRadius = 0.01f;
+    BitField collidesWith{0xFFFFFFFFu};
+    int32_t quality = 0;
+    float voxelSize = 0.5f;
+    bool collisionMessages = false;
+    PPtr<Transform> planes[kMaxPlanes];
+};
+
+class SubModule : public ParticleSystemModule
+{
+public:
+    SubModule() : ParticleSystemModule(false) {}
+    static const char* GetTypeString() { return "SubModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    PPtr<ParticleSystem> subEmitterBirth, subEmitterBirth1, subEmitterCollision, subEmitterCollision1, subEmitterDeath,
+        subEmitterDeath1;
+};
+
+// The value of a size, rotation or sheet curve at t with the particle's random f: constant, then the
+// two polynomials (blended in the random modes), else the curves (blended in the two-curve mode only).
+float EvaluateModuleCurve(const MinMaxCurve& curve, float t, float f);

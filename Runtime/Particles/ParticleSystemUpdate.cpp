@@ -1,0 +1,209 @@
+// The frame's particle batch: one job per listed system on the job scheduler, finished on the main thread.
+
+#include <algorithm>
+
+#include "Foundation/Threads/JobScheduler.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/TimeManager.h"
+
+struct ParticleSystemUpdateList
+{
+    DynamicArray<ParticleSystem*> systems{kMemParticles};
+    int raycastGroup = -1;
+    int backgroundGroup = -1;
+    bool jobsInFlight = false;
+
+    ParticleSystemUpdateList() { systems.reserve(32); }
+
+    void Add(ParticleSystem& system)
+    {
+        if (system.m_UpdateListIndex >= 0)
+            return;
+        system.m_UpdateListIndex = int32_t(systems.size());
+        systems.push_back(&system);
+    }
+    void Remove(ParticleSystem& system)
+    {
+        const int32_t index = system.m_UpdateListIndex;
+        if (index < 0)
+            return;
+        ParticleSystem* last = systems.back();
+        systems[size_t(index)] = last;
+        last->m_UpdateListIndex = index;
+        systems.pop_back();
+        system.m_UpdateListIndex = -1;
+    }
+};
+
+namespace
+{
+ParticleSystemUpdateList& UpdateList()
+{
+    static ParticleSystemUpdateList list;
+    return list;
+}
+
+float FrameDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+bool IsLive(const ParticleSystem& system)
+{
+    GameObject* gameObject = system.GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->IsActive();
+}
+} // namespace
+
+void ParticleSystem::AddToUpdateList() { UpdateList().Add(*this); }
+void ParticleSystem::RemoveFromUpdateList() { UpdateList().Remove(*this); }
+size_t ParticleSystem::GetUpdateListCount() { return UpdateList().systems.size(); }
+
+int ParticleSystem::UpdateJob(void* userData)
+{
+    auto* system = static_cast<ParticleSystem*>(userData);
+    system->Update(system->m_Particles, system->m_JobDeltaTime, false, false, uint32_t(system->m_JobRaycastBudget));
+    return 0;
+}
+
+void ParticleSystem::BeginUpdateAll()
+{
+    const float dt = FrameDeltaTime();
+    if (dt < 0.0001f)
+        return;
+    ParticleSystemUpdateList& list = UpdateList();
+    for (size_t i = 0; i < list.systems.size();)
+    {
+        ParticleSystem& system = *list.systems[i];
+        if (!IsLive(system))
+        {
+            list.Remove(system);
+            continue;
+        }
+        system.m_State->deferSubEmission = true;
+        system.PrepareUpdate(dt, false);
+        ++i;
+    }
+    list.jobsInFlight = true;
+
+    // The ray-cast budget: world collisions are shared by every system of a frame.
+    int budgeted = 0;
+    for (ParticleSystem* system : list.systems)
+    {
+        const int q = system->m_CollisionModule->quality;
+        if (q != system->m_CollisionQualityCache)
+        {
+            system->m_CollisionFrameSkip = q == 2 ? 4 : 0;
+            system->m_CollisionFrameCountdown = system->m_CollisionFrameSkip;
+            system->m_CollisionQualityCache = q;
+        }
+        system->m_JobRaycastBudget = 0;
+        const bool needsWorld = IsLive(*system) && system->m_CollisionModule->enabled &&
+                                system->m_CollisionModule->type == 1 && system->m_CollisionFrameCountdown == 0;
+        if (!needsWorld)
+            continue;
+        if (q >= 1)
+            ++budgeted;
+        else
+            system->m_JobRaycastBudget = int32_t(std::min<size_t>(system->GetParticleCount(), 0x7FFFFFFF));
+    }
+    if (budgeted > 0)
+    {
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        int total = quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 0;
+        const int share = std::max(total / budgeted, 0);
+        const auto isBudgeted = [](const ParticleSystem& system) {
+            return IsLive(system) && system.m_CollisionModule->enabled && system.m_CollisionModule->type == 1 &&
+                   system.m_CollisionFrameCountdown == 0 && system.m_CollisionModule->quality >= 1;
+        };
+        for (ParticleSystem* system : list.systems)
+            if (isBudgeted(*system))
+            {
+                system->m_JobRaycastBudget = int32_t(std::min<size_t>(system->GetParticleCount(), size_t(share)));
+                total = std::max(0, total - system->m_JobRaycastBudget);
+            }
+        for (ParticleSystem* system : list.systems)
+        {
+            if (isBudgeted(*system))
+            {
+                const int extra = std::min(int(system->GetParticleCount()) - system->m_JobRaycastBudget, total);
+                system->m_JobRaycastBudget += extra;
+                total -= extra;
+            }
+        }
+    }
+    for (ParticleSystem* system : list.systems)
+        system->m_CollisionFrameCountdown =
+            system->m_CollisionFrameCountdown == 0 ? system->m_CollisionFrameSkip : system->m_CollisionFrameCountdown - 1;
+
+    int raycastJobs = 0;
+    for (ParticleSystem* system : list.systems)
+        raycastJobs += system->m_JobRaycastBudget > 0 ? 1 : 0;
+    JobScheduler* scheduler = GetJobScheduler();
+    list.raycastGroup = scheduler != nullptr ? scheduler->BeginGroup(raycastJobs) : -1;
+    list.backgroundGroup = scheduler != nullptr ? scheduler->BeginGroup(int(list.systems.size()) - raycastJobs) : -1;
+    for (ParticleSystem* system : list.systems)
+    {
+        system->m_JobDeltaTime = dt;
+        const int group = system->m_JobRaycastBudget >= 1 ? list.raycastGroup : list.backgroundGroup;
+        // Without a scheduler (or a free group) the job runs here and now.
+        if (scheduler == nullptr || group < 0 || !scheduler->SubmitJob(group, &UpdateJob, system, nullptr))
+            UpdateJob(system);
+    }
+    if (scheduler != nullptr && list.raycastGroup >= 0)
+        scheduler->WaitForGroup(list.raycastGroup);
+    list.raycastGroup = -1;
+}
+
+void ParticleSystem::SyncAllJobs()
+{
+    ParticleSystemUpdateList& list = UpdateList();
+    if (!list.jobsInFlight)
+        return;
+    JobScheduler* scheduler = GetJobScheduler();
+    if (scheduler != nullptr && list.backgroundGroup >= 0)
+        scheduler->WaitForGroup(list.backgroundGroup);
+    list.backgroundGroup = -1;
+    if (FrameDeltaTime() < 0.0001f)
+        return;
+    for (ParticleSystem* system : list.systems)
+    {
+        system->m_State->deferSubEmission = false;
+        FinishUpdate(*system);
+    }
+    list.jobsInFlight = false;
+}
+
+void ParticleSystem::FinishUpdate(ParticleSystem& system)
+{
+    system.MergeStagingParticles();
+    ParticleSystemRenderer* renderer = system.GetRenderer();
+    if (renderer == nullptr)
+        return;
+    MinMaxAABB box;
+    CalculateRenderedBounds(system, box, true);
+    renderer->SetLocalAABB(box.ToAABB());
+}
+
+void ParticleSystem::EndUpdateAll()
+{
+    SyncAllJobs();
+    ParticleSystemUpdateList& list = UpdateList();
+    for (size_t i = 0; i < list.systems.size();)
+    {
+        ParticleSystem& system = *list.systems[i];
+        const ParticleSystemRuntimeState& s = *system.m_State;
+        if (system.GetParticleCount() == 0 && s.playing && s.stopEmitting)
+        {
+            system.m_State->playing = false;
+            list.Remove(system);
+            continue;
+        }
+        ++i;
+    }
+}

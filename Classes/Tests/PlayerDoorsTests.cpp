@@ -124,7 +124,7 @@ const PlayerDoor kPlayerDoors[] = {
     // The skeleton services of skinned meshes: the animator's module.
     {"IAnimation", Opener::kNotYet, "Animator", &IsOpenDoor<IAnimation, GetIAnimation>},
     // The CPU skinning of skinned meshes: the renderers, with their skinned mesh renderer.
-    {"IGfxSkinning", Opener::kNotYet, "Renderers/SkinnedMeshRenderer", &IsOpenDoor<IGfxSkinning, GetIGfxSkinning>},
+    {"IGfxSkinning", Opener::kInstalled, "Renderers", &IsOpenDoor<IGfxSkinning, GetIGfxSkinning>},
     // The system's game service: none on this platform, the social platform's requests say "not supported".
     {"IGameCenterService", Opener::kNotYet, "GameService", &IsOpenDoor<IGameCenterService, GetIGameCenterService>},
     // The legacy animation's states for the networking.

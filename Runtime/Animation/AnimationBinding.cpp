@@ -16,8 +16,10 @@
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
 #include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -250,6 +252,18 @@ bool BindCurve(int classID, Object& target, const char* attribute, void*& pointe
     }
     if (classID == ClassID(Material))
         return BindMaterial(attribute, pointer, kind);
+    if (classID == ClassID(SkinnedMeshRenderer) && std::strncmp(attribute, "blendShape.", 11) == 0)
+    {
+        Mesh* mesh = static_cast<SkinnedMeshRenderer&>(target).GetMesh();
+        const std::vector<MeshBlendShapeChannel>* channels = mesh != nullptr ? &mesh->GetBlendShapeData().channels : nullptr;
+        for (size_t i = 0; channels != nullptr && i < channels->size(); ++i)
+            if ((*channels)[i].name == attribute + 11)
+            {
+                pointer = &target;
+                kind = BoundCurve::kBlendShape | int(i << 4);
+                return true;
+            }
+    }
     return BindGeneric(classID, target, attribute, pointer, kind) && kind != BoundCurve::kNone;
 }
 
@@ -268,6 +282,9 @@ bool BoundCurve::WriteFloat(float value) const
         return true;
     case kActive:
         static_cast<GameObject*>(targetObject)->SetActive(on);
+        return true;
+    case kBlendShape:
+        static_cast<SkinnedMeshRenderer*>(targetObject)->SetBlendShapeWeight(int(uint32_t(kind) >> 4), value);
         return true;
     case kMaterialFloat:
     case kMaterialColor:

@@ -8,10 +8,12 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/Tests/AnimationTestEnvironment.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 
 namespace LegacyAnimationTestsNS
 {
@@ -214,6 +216,40 @@ TEST_F(LegacyAnimationTests, ActiveCurveAndDestroyedTargetsRebind)
     RunFrameAt(0.4);
     EXPECT_FALSE(hand->IsSelfActive());
     EXPECT_EQ(hand->GetTransform().GetLocalPosition().x, 0.0f);
+}
+
+TEST_F(LegacyAnimationTests, BlendShapeCurvesDriveTheNamedChannel)
+{
+    Mesh* mesh = NewMeshObject();
+    m_Made.push_back(mesh->GetInstanceID());
+    for (const char* name : {"frown", "smile"})
+    {
+        MeshBlendShapeChannel channel;
+        channel.name = name;
+        mesh->GetBlendShapeData().channels.push_back(channel);
+    }
+    auto* face = static_cast<SkinnedMeshRenderer*>(AddComponent(*hand, ClassID(SkinnedMeshRenderer), nullptr, nullptr));
+    face->SetMesh(mesh);
+    AnimationClip& clip = MakeClip("smile");
+    for (const char* attribute : {"blendShape.smile", "blendShape.grin"})
+    {
+        FloatCurve weight;
+        weight.path = "arm/hand";
+        weight.classID = ClassID(SkinnedMeshRenderer);
+        weight.attribute = attribute;
+        weight.curve.AddKey(Keyframe(0, 0));
+        weight.curve.AddKey(Keyframe(1, 100));
+        clip.m_FloatCurves.push_back(weight);
+    }
+    clip.m_WrapMode = kWrapLoop;
+    clip.AwakeFromLoad(kAwakeFromLoadQueue);
+    Animation& animation = AddAnimation({&clip});
+    RunFrameAt(0.5);
+    EXPECT_NEAR(face->GetBlendShapeWeight(1), 50.0f, 1e-3f);
+    EXPECT_EQ(face->GetBlendShapeWeight(0), 0.0f);
+    // a name the mesh lacks is not animated
+    ASSERT_EQ(animation.GetBoundCurves().size(), 2u);
+    EXPECT_EQ(animation.GetBoundCurves()[1].GetKind(), BoundCurve::kNone);
 }
 
 TEST(LegacyBindingTests, MaterialAttributesAndBoolThreshold)

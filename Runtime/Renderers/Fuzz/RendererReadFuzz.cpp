@@ -1,4 +1,4 @@
-// Reading a line, trail, mesh filter, mesh renderer or text mesh from its file form onto a game object, then
+// Reading a line, trail, mesh filter, mesh renderer, text mesh or skinned mesh renderer from its file form onto a game object, then
 // waking it, refreshing its bounds and drawing it for a camera on a recording device. Input: one byte
 // choosing the class, then the bytes of the serialized component.
 
@@ -28,6 +28,7 @@
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderersModule.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/TextMesh.h"
 #include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/Text/TextModule.h"
@@ -36,8 +37,8 @@
 namespace
 {
 const int kClasses[] = {ClassID(LineRenderer), ClassID(TrailRenderer), ClassID(MeshFilter), ClassID(MeshRenderer),
-                        ClassID(TextMesh)};
-const char* const kClassNames[] = {"line", "trail", "filter", "renderer", "text"};
+                        ClassID(TextMesh), ClassID(SkinnedMeshRenderer)};
+const char* const kClassNames[] = {"line", "trail", "filter", "renderer", "text", "skinned"};
 constexpr int kClassCount = int(sizeof(kClasses) / sizeof(kClasses[0]));
 
 Component* AddTo(GameObject& gameObject, int classID)
@@ -74,6 +75,12 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
             trail->m_Autodestruct = true;
         if (auto* text = dynamic_cast<TextMesh*>(component))
             text->SetText("<b>Hi</b>\tthere\nline");
+        if (auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(component))
+        {
+            skinned->m_UpdateWhenOffscreen = true;
+            skinned->m_BlendShapeWeights.push_back(25);
+            skinned->m_BlendShapeWeights.push_back(100);
+        }
         std::vector<uint8_t> bytes = WriteObjectBytes(*component);
         bytes.insert(bytes.begin(), uint8_t(kind));
         seeds.Add(kClassNames[kind], bytes.data(), bytes.size());

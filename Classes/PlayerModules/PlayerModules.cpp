@@ -16,6 +16,7 @@
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Networking/NetworkingModule.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -64,6 +65,7 @@ const EngineModule* const kPlayerModules[] = {
     &kPhysics2DModule,
     &kScriptBehavioursModule,
     &kTerrainModule,
+    &kNavigationModule,
     &kAudioModule,
     &kPhysicsModule,
     // clips and the legacy animation: over the renderers (material curves) and the scripts (events)

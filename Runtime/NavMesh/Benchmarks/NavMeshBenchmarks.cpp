@@ -10,6 +10,7 @@
 #include "Foundation/Testing/MemoryTestSetup.h"
 #include "Foundation/Threads/JobScheduler.h"
 #include "Runtime/NavMesh/Crowd.h"
+#include "Runtime/NavMesh/NavMeshCarving.h"
 #include "Runtime/NavMesh/NavMeshTileBuilder.h"
 
 namespace
@@ -211,4 +212,53 @@ void CrowdUpdate500Agents(benchmark::State& state)
     DestroyNavMesh(mesh);
 }
 BENCHMARK(CrowdUpdate500Agents)->Unit(benchmark::kMicrosecond);
+// One 16 x 16 cell tile cut by a box that moves each time (the baked tile restored first), against writing
+// the same tile with the box's cells blocked from scratch.
+constexpr int kCarveCells = 16;
+
+Matrix4x4f CarveBenchBox(int step)
+{
+    Matrix4x4f m;
+    m.SetTranslate(Vector3f(4.5f + float(step % 8), 0.5f, 8.5f));
+    return m;
+}
+
+void RecarveMovedObstacle(benchmark::State& state)
+{
+    EnsureEngineMemoryInitialized();
+    NavGridDesc desc;
+    desc.cellsPerTile = kCarveCells;
+    const std::vector<uint8_t> set = BuildNavTileSet(desc);
+    dtNavMesh* mesh = CreateNavMesh();
+    LoadTileSet(mesh, set.data(), set.size());
+    const Vector3f half(1.0f, 0.5f, 1.0f);
+    int step = 0;
+    for (auto _ : state)
+    {
+        RestoreTileFromSet(mesh, set.data(), set.size(), 0);
+        const Matrix4x4f box = CarveBenchBox(step++);
+        benchmark::DoNotOptimize(CarveTile(mesh, TileAtCell(mesh, 0, 0, 0), 1, &box, &half));
+    }
+    DestroyNavMesh(mesh);
+}
+BENCHMARK(RecarveMovedObstacle)->Unit(benchmark::kMicrosecond);
+
+void BuildTileWithTheObstacle(benchmark::State& state)
+{
+    EnsureEngineMemoryInitialized();
+    NavGridDesc desc;
+    desc.cellsPerTile = kCarveCells;
+    int step = 0;
+    for (auto _ : state)
+    {
+        // The box grown by the agent radius covers three by three cells.
+        const int x0 = 3 + step++ % 8;
+        desc.cells.assign(size_t(kCarveCells * kCarveCells), 1);
+        for (int z = 7; z < 10; ++z)
+            for (int x = x0; x < x0 + 3; ++x)
+                desc.cells[size_t(z * kCarveCells + x)] = 0;
+        benchmark::DoNotOptimize(BuildNavTile(desc, 0, 0));
+    }
+}
+BENCHMARK(BuildTileWithTheObstacle)->Unit(benchmark::kMicrosecond);
 } // namespace

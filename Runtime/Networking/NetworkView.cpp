@@ -375,7 +375,8 @@ void NetworkView::SetViewID(const NetworkViewID& viewID)
     NetworkLogFull(this, "Assigning a view ID: old view ID '%s', new view ID '%s'\n", m_ViewID.ToString().c_str(),
                    viewID.ToString().c_str());
     const int32_t owner = manager->GetViewIDAllocator().FindOwner(viewID);
-    if (owner == manager->GetPlayerID())
+    // -1 is nobody, even before this peer has a player id of its own.
+    if (owner >= 0 && owner == manager->GetPlayerID())
         m_OwnerAddress = manager->GetPeer().GetInternalID();
     else if (manager->IsServer())
         m_OwnerAddress = manager->GetPlayerAddress(owner);

@@ -183,3 +183,38 @@ TEST(NetworkManagerHandshake, OnlyTheServerInitialisesAClient)
     ASSERT_TRUE(world.RunUntil([&] { return quiet.CountContaining("not the configured proxy") > 0; }, {&server}));
     EXPECT_EQ(world.manager.GetPlayerCount(), 0);
 }
+
+TEST(NetworkManagerHandshake, BatchRequestsAreCappedPerPlayer)
+{
+    NetworkTestWorld world;
+    ASSERT_TRUE(world.manager.InitializeServer(4, 0, "127.0.0.1"));
+    RawPeer client;
+    ASSERT_TRUE(world.JoinAsClient(client));
+    LogCapture quiet;
+    NetBitStream none;
+    for (uint32_t i = 0; i < NetworkManager::kMaximumBatchesPerPlayer; ++i)
+        client.peer->RPC("__RPCRequestViewIDBatch", &none, kNetHighPriority, kNetReliableOrdered, 0, client.target, false, nullptr);
+    ASSERT_TRUE(world.RunUntil([&] { return quiet.CountContaining("the batch limit is reached") == 2; }, {&client}));
+    // Two came with the initialisation; the rest up to the cap were granted.
+    EXPECT_EQ(world.manager.GetViewIDAllocator().GetAssignedBatchCount(), 1u + NetworkManager::kMaximumBatchesPerPlayer);
+}
+
+TEST(NetworkManagerHandshake, APendingNatConnectTakesOnlyTheTargetsAddresses)
+{
+    NetworkTestWorld world;
+    ASSERT_TRUE(world.manager.GetPeer().Startup(2, 0, 0, "127.0.0.1"));
+    SystemAddress target, stranger;
+    target.SetBinaryAddress("127.0.0.1"), target.port = 40001;
+    stranger.SetBinaryAddress("127.0.0.1"), stranger.port = 40002;
+    world.manager.SetNATConnectPending({target});
+    LogCapture quiet;
+    for (const SystemAddress& from : {stranger, target})
+    {
+        NetPacket pong;
+        pong.systemAddress = from;
+        pong.bytes = {kNetPong, 0, 0, 0, 0, 0, 0, 0, 0};
+        world.manager.ProcessReceivedPacket(pong);
+    }
+    EXPECT_FALSE(world.manager.GetPeer().IsConnected(stranger, true));
+    EXPECT_TRUE(world.manager.GetPeer().IsConnected(target, true));
+}

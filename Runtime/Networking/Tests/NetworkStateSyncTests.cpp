@@ -142,3 +142,46 @@ TEST(NetworkStateSync, AClientAppliesTheServersStatesAndConvergesThroughLoss)
     ASSERT_TRUE(world.RunUntil([&] { return quiet.CountContaining("it was not applied") > 0; }, {&server}));
     EXPECT_EQ(lossyObject->GetTransform().GetLocalPosition(), Vector3f(60, 0, 0));
 }
+
+TEST(NetworkStateSync, AViewIDThatFitsNoEncodingSendsNothing)
+{
+    NetworkTestWorld world;
+    ASSERT_TRUE(world.manager.InitializeServer(4, 0, "127.0.0.1"));
+    world.MakeView(NetworkViewID::Allocated(536870912), kUnreliable);
+    RawPeer client;
+    ASSERT_TRUE(world.JoinAsClient(client));
+    world.AllowStateSend();
+    LogCapture quiet;
+    ASSERT_TRUE(world.RunUntil([&] { return quiet.CountContaining("cannot be sent") >= 2; }, {&client}));
+    for (int i = 0; i < 20; ++i)
+        world.Frame(), NetSleep(1), client.Drain();
+    EXPECT_FALSE(client.Has(127));
+    EXPECT_FALSE(client.Has(128));
+}
+
+// The same synchronisation between this engine (the server) and a second engine in its own process.
+TEST(NetworkStateSync, TwoEnginesInTwoProcessesConvergeThroughLoss)
+{
+    NetworkTestWorld world;
+    ASSERT_TRUE(world.manager.InitializeServer(4, 0, "127.0.0.1"));
+    GameObject* object = nullptr;
+    world.MakeView(NetworkViewID::Allocated(5), kReliableDeltaCompressed, &object);
+    world.AllowStateSend();
+    const std::string command =
+        std::string(ZANTH_NETWORK_PEER_PROGRAM) + " " + std::to_string(world.manager.GetPort()) + " 30";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(world.RunUntil([&] { return world.manager.GetPlayerCount() == 1; }));
+    for (int step = 1; step <= 30; ++step)
+    {
+        object->GetTransform().SetLocalTRS(Quaternionf(0, 0, 0, 1), Vector3f(float(step), 2, 0), Vector3f(1, 1, 1));
+        world.Frame();
+        NetSleep(1);
+    }
+    // The client stops once it holds the last position; its connection going ends this side's frames.
+    ASSERT_TRUE(world.RunUntil([&] { return world.manager.GetPlayerCount() == 0; }));
+    char line[256] = {};
+    ASSERT_NE(fgets(line, sizeof(line), child), nullptr);
+    EXPECT_EQ(pclose(child), 0) << line;
+    EXPECT_EQ(std::string(line).rfind("position 30 2 0", 0), 0u) << line;
+}

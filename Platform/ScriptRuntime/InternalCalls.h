@@ -13,6 +13,9 @@
 //     native side:   Script::RegisterInternalCall("ZanthEngine.Transform::get_childCount", &Transform_get_childCount);
 //     managed side:  int32_t Transform::get_childCount()
 //                    { ZANTH_INTERNAL_CALL(int32_t (*)(Transform*), "ZanthEngine.Transform::get_childCount()", this); }
+//
+// A member that only makes the call is written as one line instead (NativeMembers.h), which gives the
+// slot, the class's method and the native's registration together.
 
 #include <atomic>
 #include <bit>

@@ -93,6 +93,7 @@ void StartupPlatformLayer()
 
 void ShutdownPlatformLayer()
 {
+    CurlWWW::StopAll();
     SetIPlatform(nullptr);
     SetITouchInput(nullptr);
     RemoveWindowInputListener(&gWindowTouches);

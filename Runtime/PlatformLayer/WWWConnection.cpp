@@ -24,6 +24,13 @@ CURLM* Multi()
 }
 
 int gRunning = 0;
+// The transfers on the multi handle, for StopAll. Never destroyed: the engine's shut-down may run
+// from an exit handler, after the static destructors.
+std::vector<CurlWWW*>& Attached()
+{
+    static std::vector<CurlWWW*>& attached = *new std::vector<CurlWWW*>();
+    return attached;
+}
 std::string gPinnedCertificate;
 
 bool EqualsNoCase(const std::string& a, const char* b)
@@ -140,6 +147,7 @@ CurlWWW::CurlWWW(const std::string& url, const void* postData, int postLength, c
     {
         m_Attached = true;
         ++gRunning;
+        Attached().push_back(this);
     }
     else
     {
@@ -163,6 +171,23 @@ void CurlWWW::Detach()
     curl_multi_remove_handle(Multi(), m_Easy);
     m_Attached = false;
     --gRunning;
+    std::vector<CurlWWW*>& attached = Attached();
+    attached.erase(std::remove(attached.begin(), attached.end(), this), attached.end());
+}
+
+void CurlWWW::StopAll()
+{
+    // Each handle released ends its name look-up thread with it (one still running is let go).
+    const std::vector<CurlWWW*> attached = Attached();
+    for (CurlWWW* download : attached)
+    {
+        download->Detach();
+        curl_easy_cleanup(download->m_Easy);
+        download->m_Easy = nullptr;
+        if (!download->m_Done)
+            download->m_Error = "The download was stopped.";
+        download->m_Done = true;
+    }
 }
 
 void CurlWWW::Cancel()

@@ -42,6 +42,9 @@ public:
     // Waits up to the time for any transfer to have something to do, then pumps. False without transfers.
     static bool WaitAndPump(int timeoutMs);
     static int GetRunningCount();
+    // At shut-down: every transfer still running ends with an error and lets its handle go, so no
+    // thread of the transport outlives the engine; the download objects stay until released.
+    static void StopAll();
 
 protected:
     ~CurlWWW() override;

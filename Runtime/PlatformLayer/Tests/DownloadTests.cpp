@@ -206,6 +206,24 @@ TEST(Downloads, ACancelledDownloadStopsReceivingAndIsNotDone)
     EXPECT_EQ("half.", www.Data());
 }
 
+TEST(Downloads, StoppingAllAtShutDownEndsRunningTransfersWithAnErrorAndKeepsWhatCame)
+{
+    LoopbackHttpServer server([](const LoopbackRequest&) {
+        return std::vector<std::string>{HttpResponse(200, "OK", "", "Content-Length: 10\r\n", false) + "half.",
+                                        LoopbackHttpServer::kGate, "rest."};
+    });
+    DownloadRef held = GetDownload(server.Url("/big"));
+    ASSERT_TRUE(PumpUntil([&] { return held->GetDataSize() == 5; }));
+    CurlWWW::StopAll();
+    EXPECT_EQ(CurlWWW::GetRunningCount(), 0);
+    EXPECT_TRUE(held->IsDone());
+    EXPECT_EQ(DownloadError(held.www), "The download was stopped.");
+    EXPECT_EQ("half.", held.Data());
+    server.OpenGate();
+    CurlWWW::PumpAll(); // nothing left to move on
+    EXPECT_EQ("half.", held.Data());
+}
+
 namespace
 {
 class DownloadsInTheEngine : public ::testing::Test

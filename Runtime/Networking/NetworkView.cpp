@@ -469,7 +469,9 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
     if (manager == nullptr)
         return;
     NetPeer& peer = manager->GetPeer();
-    const std::vector<NetworkPlayerEntry> players = manager->GetPlayers();
+    // Sending changes no player entry, so the table is read in place.
+    const std::vector<NetworkPlayerEntry>& players = manager->GetPlayers();
+    const bool detailed = manager->GetDebugLevel() >= 2;
     std::vector<const NetworkPlayerEntry*> updates, initials;
     for (const NetworkPlayerEntry& e : players)
     {
@@ -485,7 +487,7 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
             SetInitialStateSent(uint32_t(e.scopeIndex), true);
         }
     }
-    NetBitStream stream;
+    NetBitStream& stream = manager->GetWorkStream();
     auto sendTo = [&](const NetworkPlayerEntry& e, NetReliability reliability, const char* failure,
                       const char* relayFailure) {
         if (e.relayed)
@@ -502,7 +504,9 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
     };
     if (!updates.empty())
     {
-        std::vector<uint8_t> newState;
+        // The previous buffer is reused for the next state, so steady sends allocate nothing.
+        std::vector<uint8_t>& newState = m_NextSentState;
+        newState.clear();
         const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
         if (delta)
             newState.reserve(m_LastSentState.size());
@@ -512,8 +516,9 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
             for (const NetworkPlayerEntry* e : updates)
                 sendTo(*e, delta ? kNetReliableOrdered : kNetUnreliableSequenced, "Failed to send state update",
                        "Failed to send relayed state update");
-            NetworkLogFull(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
-                           m_ViewID.ToString().c_str());
+            if (detailed)
+                NetworkLogFull(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                               m_ViewID.ToString().c_str());
             if (delta)
                 m_LastSentState.swap(newState);
         }
@@ -528,8 +533,9 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
         {
             for (const NetworkPlayerEntry* e : initials)
                 sendTo(*e, kNetReliableOrdered, "Failed to send initial update", "Failed to send relayed initial update");
-            NetworkLogFull(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
-                           broadcast ? "on" : "off", m_ViewID.ToString().c_str());
+            if (detailed)
+                NetworkLogFull(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                               broadcast ? "on" : "off", m_ViewID.ToString().c_str());
             if (delta)
                 m_LastSentState.swap(newState);
         }
@@ -576,7 +582,8 @@ void NetworkView::Unpack(NetBitStream& stream, const NetworkMessageInfo& info, u
         NetworkError(this, "Received a damaged state update for view ID %s; it was not applied", m_ViewID.ToString().c_str());
         return;
     }
-    NetworkLogFull(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
+    if (GetNetworkManagerPtr() != nullptr && GetNetworkManagerPtr()->GetDebugLevel() >= 2)
+        NetworkLogFull(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     if (delta)
         m_LastReceivedState.swap(newState);
 }

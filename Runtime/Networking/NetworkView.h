@@ -120,6 +120,7 @@ private:
     uint32_t m_Group = 0;
     int32_t m_StateSynchronization = kReliableDeltaCompressed;
     std::vector<uint8_t> m_LastSentState;
+    std::vector<uint8_t> m_NextSentState;
     std::vector<uint8_t> m_LastReceivedState;
     NetworkBitSet m_InitialStateSent;
     NetworkBitSet m_Scope;

@@ -218,3 +218,60 @@ TEST(NetworkManagerHandshake, APendingNatConnectTakesOnlyTheTargetsAddresses)
     EXPECT_FALSE(world.manager.GetPeer().IsConnected(stranger, true));
     EXPECT_TRUE(world.manager.GetPeer().IsConnected(target, true));
 }
+
+TEST(NetworkManagerHandshake, TheConfiguredProxyRegistersRelayedClientsAndReportsItsRelayPort)
+{
+    NetworkTestWorld world;
+    RawPeer proxy;
+    world.manager.SetUseProxy(true);
+    world.manager.SetProxyAddress(proxy.Address());
+    ASSERT_TRUE(world.manager.InitializeServer(4, 0, "127.0.0.1"));
+    proxy.target = world.manager.GetPeer().GetInternalID();
+    ASSERT_TRUE(proxy.peer->Connect("127.0.0.1", proxy.target.port, "", 0));
+    ASSERT_TRUE(world.RunUntil([&] { return proxy.Has(kNetConnectionRequestAccepted); }, {&proxy}));
+
+    SystemAddress source;
+    source.SetBinaryAddress("10.1.2.3");
+    source.port = 5000;
+    NetBitStream relayed;
+    relayed.Write(uint8_t(135));
+    source.Write(relayed);
+    relayed.Write(uint8_t(131));
+    relayed.Write(int32_t(2)); // proxy version
+    relayed.Write(int32_t(1)); // protocol version
+    proxy.Send(relayed);
+    ASSERT_TRUE(world.RunUntil([&] { return proxy.Has(134); }, {&proxy}));
+    const auto reply = proxy.Of(134).front();
+    NetBitStream in(reply.data(), reply.size());
+    in.IgnoreBits(8);
+    SystemAddress to;
+    uint8_t inner = 0;
+    ASSERT_TRUE(to.Read(in) && in.Read(inner));
+    EXPECT_EQ(to, source);
+    EXPECT_EQ(inner, 129);
+    ASSERT_NE(world.manager.FindPlayer(source), nullptr);
+    EXPECT_EQ(world.manager.FindPlayer(source)->relayed, 1);
+
+    // A relayed message for an address the proxy never registered is not taken.
+    SystemAddress stranger = source;
+    stranger.port = 5001;
+    NetBitStream forged;
+    forged.Write(uint8_t(135));
+    stranger.Write(forged);
+    forged.Write(uint8_t(19));
+    proxy.Send(forged);
+    LogCapture quiet;
+    ASSERT_TRUE(world.RunUntil([&] { return quiet.CountContaining("which is not a proxied client") == 1; }, {&proxy}));
+
+    for (uint16_t port : {uint16_t(0), uint16_t(777)})
+    {
+        NetBitStream init;
+        init.Write(uint8_t(136));
+        init.Write(int32_t(3));
+        init.Write(port);
+        proxy.Send(init);
+    }
+    ASSERT_TRUE(world.RunUntil([] { return Logged("OnServerInitialized:-2"); }, {&proxy}));
+    EXPECT_TRUE(Logged("OnServerInitialized:-1"));
+    EXPECT_EQ(world.manager.GetRelayPort(), 777);
+}

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/VectorUtility.h"
+#include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/Particles/ParticleBuffer.h"
 #include "Runtime/Particles/ParticleColor.h"
@@ -660,5 +665,297 @@ void UVModule::Update(const ParticleBuffer& ps, float* frames, size_t from, size
             cycles * EvaluateModuleCurve(frameOverTime, NormalizedAge(ps, i), RandomFromSeed(ps.randomSeed[i], 0x13740583u));
         const float frac = x - std::floor(x);
         frames[i] = (1.0f - frac) * rowStart + frac * (rowSpan + rowStart);
+    }
+}
+
+// ----- Velocity, force and the speed limit -----------------------------------------------------------
+
+namespace
+{
+// The matrix taking module vectors into the simulation space; false when the spaces agree.
+bool ModuleSpaceTransform(bool systemInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld, Matrix4x4f& m)
+{
+    if (systemInWorld == moduleInWorld)
+    {
+        m.SetIdentity();
+        return false;
+    }
+    if (systemInWorld)
+        m = localToWorld;
+    else if (!Matrix4x4f::Invert_General3D(localToWorld, m))
+        for (int k = 0; k < 16; ++k)
+            m[k] = 0.0f;
+    return true;
+}
+
+// How all three axes are evaluated, chosen once per update.
+enum AxisKind
+{
+    kAxisConstant,
+    kAxisRandomPolynomial,
+    kAxisPolynomial,
+    kAxisCurve,
+};
+
+AxisKind ChooseAxisKind(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z)
+{
+    const MinMaxCurve* c[3] = {&x, &y, &z};
+    bool constant = true, random = true, optimized = true;
+    for (const MinMaxCurve* a : c)
+    {
+        constant = constant && a->minMaxState == kMMCScalar;
+        random = random && (a->minMaxState == kMMCTwoCurves || a->minMaxState == kMMCTwoConstants);
+        optimized = optimized && a->isOptimizedCurve;
+    }
+    if (constant)
+        return kAxisConstant;
+    if (random && optimized)
+        return kAxisRandomPolynomial;
+    return optimized ? kAxisPolynomial : kAxisCurve;
+}
+
+float EvaluateAxis(const MinMaxCurve& c, AxisKind kind, float t, float r)
+{
+    switch (kind)
+    {
+    case kAxisConstant: return c.scalar;
+    case kAxisRandomPolynomial: return r * c.polyMax.Evaluate(t) + (1.0f - r) * c.polyMin.Evaluate(t);
+    case kAxisPolynomial: return c.polyMax.Evaluate(t);
+    default: break;
+    }
+    const float v = c.maxCurve.Evaluate(t) * c.scalar;
+    return c.minMaxState == kMMCTwoCurves ? r * v + (1.0f - r) * (c.minCurve.Evaluate(t) * c.scalar) : v;
+}
+
+Vector3f RandomFactors(uint32_t seed)
+{
+    Rand r(seed);
+    const float x = r.GetFloat(), y = r.GetFloat(), z = r.GetFloat();
+    return Vector3f(x, y, z);
+}
+
+// The damped limit of a non-negative speed.
+float DampedLimit(float s, float limit, float dampen)
+{
+    return s > limit ? limit * dampen + (1.0f - dampen) * s : s;
+}
+} // namespace
+
+void VelocityModule::Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                            ParticleBuffer& ps, size_t from, size_t to) const
+{
+    Matrix4x4f m;
+    const bool transform = ModuleSpaceTransform(!settings.moveWithTransform, inWorldSpace, state.localToWorld, m);
+    const AxisKind kind = ChooseAxisKind(x, y, z);
+    for (size_t i = from; i < to; ++i)
+    {
+        const float t = NormalizedAge(ps, i);
+        const Vector3f r = RandomFactors(ps.randomSeed[i] + 0xE0FBD834u);
+        Vector3f v(EvaluateAxis(x, kind, t, r.x), EvaluateAxis(y, kind, t, r.y), EvaluateAxis(z, kind, t, r.z));
+        if (transform)
+            v = Rotate(m, v);
+        ps.animatedVelocity[i] += v;
+    }
+}
+
+void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                         ParticleBuffer& ps, size_t from, size_t to, float dt)
+{
+    Matrix4x4f m;
+    const bool transform = ModuleSpaceTransform(!settings.moveWithTransform, inWorldSpace, state.localToWorld, m);
+    const AxisKind kind = ChooseAxisKind(x, y, z);
+    for (size_t i = from; i < to; ++i)
+    {
+        const float t = NormalizedAge(ps, i);
+        Vector3f f;
+        if (randomizePerFrame)
+        {
+            const float rx = random.GetFloat(), ry = random.GetFloat(), rz = random.GetFloat();
+            f = Vector3f(x.Evaluate(t, rx), y.Evaluate(t, ry), z.Evaluate(t, rz));
+        }
+        else
+        {
+            const Vector3f r = RandomFactors(ps.randomSeed[i] + 0x12460F3Bu);
+            f = Vector3f(EvaluateAxis(x, kind, t, r.x), EvaluateAxis(y, kind, t, r.y), EvaluateAxis(z, kind, t, r.z));
+        }
+        if (transform)
+            f = Rotate(m, f);
+        ps.velocity[i] += f * dt;
+    }
+}
+
+void ClampVelocityModule::CheckConsistency()
+{
+    // A NaN dampen stays NaN, as both tests fail.
+    if (dampen < 0.0f)
+        dampen = 0.0f;
+    else if (dampen > 1.0f)
+        dampen = 1.0f;
+    for (MinMaxCurve* c : {&x, &y, &z, &magnitude})
+    {
+        c->scalar = c->scalar > 0.0f ? c->scalar : 0.0f;
+        c->BuildOptimized();
+    }
+}
+
+void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                                 ParticleBuffer& ps, size_t from, size_t to) const
+{
+    if (!separateAxis)
+    {
+        for (size_t i = from; i < to; ++i)
+        {
+            const Vector3f v = ps.velocity[i] + ps.animatedVelocity[i];
+            const float t = NormalizedAge(ps, i);
+            Rand random(ps.randomSeed[i] + 0x13371337u);
+            const float r = random.GetFloat();
+            float limit;
+            if (magnitude.minMaxState == kMMCScalar)
+                limit = magnitude.scalar;
+            else if (!magnitude.isOptimizedCurve)
+            {
+                limit = magnitude.maxCurve.Evaluate(t) * magnitude.scalar;
+                if (magnitude.minMaxState == kMMCTwoCurves)
+                    limit = r * limit + (1.0f - r) * (magnitude.minCurve.Evaluate(t) * magnitude.scalar);
+            }
+            else if (magnitude.minMaxState == kMMCTwoCurves || magnitude.minMaxState == kMMCTwoConstants)
+                limit = r * magnitude.polyMax.Evaluate(t) + (1.0f - r) * magnitude.polyMin.Evaluate(t);
+            else
+                limit = magnitude.polyMax.Evaluate(t);
+            float s = Magnitude(v);
+            const Vector3f u = s > 0.00001f ? v / s : Vector3f(0, 0, 0);
+            s = DampedLimit(s, limit, dampen);
+            ps.velocity[i] = u * s - ps.animatedVelocity[i];
+        }
+        return;
+    }
+    // Into the module's space before the limits, back after them.
+    Matrix4x4f first, second;
+    const bool systemInWorld = !settings.moveWithTransform;
+    const bool transform = ModuleSpaceTransform(systemInWorld, inWorldSpace, state.localToWorld, first);
+    if (transform)
+        ModuleSpaceTransform(!systemInWorld, systemInWorld, state.localToWorld, second);
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    for (size_t i = from; i < to; ++i)
+    {
+        Vector3f v = ps.velocity[i] + ps.animatedVelocity[i];
+        if (transform)
+            v = Rotate(first, v);
+        const float t = NormalizedAge(ps, i);
+        const Vector3f r = RandomFactors(ps.randomSeed[i] + 0x13371337u);
+        for (int a = 0; a < 3; ++a)
+        {
+            const float c = v[a];
+            const float sign = c >= 0.0f ? 1.0f : -1.0f;
+            v[a] = sign * DampedLimit(std::fabs(c), curves[a]->Evaluate(t, r[a]), dampen);
+        }
+        Vector3f d = v - ps.animatedVelocity[i];
+        if (transform)
+            d = Rotate(second, d);
+        ps.velocity[i] = d;
+    }
+}
+
+// ----- Plane collisions ------------------------------------------------------------------------------
+
+void CollisionModule::CheckConsistency()
+{
+    dampen = dampen < 0.0f ? 0.0f : std::min(dampen, 1.0f);
+    energyLossOnCollision = energyLossOnCollision < 0.0f ? 0.0f : std::min(energyLossOnCollision, 1.0f);
+    bounce = bounce < 0.0f ? 0.0f : std::min(bounce, 2.0f);
+    particleRadius = std::max(particleRadius, 0.01f);
+}
+
+void CollisionModule::PreparePlanes(const ParticleSystemSettings& settings, ParticleSystemRuntimeState& state) const
+{
+    Matrix4x4f m;
+    if (settings.moveWithTransform)
+        m = state.worldToLocal;
+    else
+        m.SetIdentity();
+    state.collisionPlanes.clear();
+    for (const PPtr<Transform>& slot : planes)
+    {
+        Transform* transform = slot;
+        if (transform == nullptr)
+            continue;
+        Vector3f n = RotateVectorByQuat(transform->GetRotation(), Vector3f(0, 1, 0));
+        n = Rotate(m, n);
+        const Vector3f p = m.MultiplyPoint3(transform->GetPosition());
+        float d = -Dot(n, p);
+        float inverseLength;
+        n = NormalizeRobust(n, inverseLength);
+        d *= inverseLength;
+        state.collisionPlanes.push_back(Plane(n, d));
+    }
+}
+
+void CollisionModule::FreePlanes(ParticleSystemRuntimeState& state)
+{
+    state.collisionPlanes.clear();
+    state.collisionPlanes.shrink_to_fit();
+}
+
+void CollisionModule::Update(const ParticleSystemSettings&, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
+                             size_t from, float dt) const
+{
+    size_t count = ps.GetParticleCount();
+    if (from >= count || type != 0)
+        return; // world collisions need the ray-cast queries
+    (void)dt;
+    const float b = 1.0f - bounce;
+    const float e = energyLossOnCollision;
+    const float k = minKillSpeed * minKillSpeed;
+    const float r = particleRadius;
+    const float a = 1.0f - dampen;
+    const float kNoHit = std::numeric_limits<float>::max();
+    std::vector<Plane> hit(count, Plane(Vector3f(0, 0, 0), kNoHit));
+    size_t hits = 0;
+    for (size_t i = from; i < count; ++i)
+        for (const Plane& plane : state.collisionPlanes)
+            if (!(r < Dot(plane.normal, ps.position[i]) + plane.distance))
+            {
+                hit[i] = plane;
+                ++hits;
+                break;
+            }
+    if (hits == 0)
+        return;
+    const float o = r;
+    for (size_t i = from; i < count;)
+    {
+        if (hit[i].distance == kNoHit)
+        {
+            ++i;
+            continue;
+        }
+        const Vector3f V = ps.velocity[i] + ps.animatedVelocity[i];
+        const Vector3f& n = hit[i].normal;
+        const Vector3f p = ps.position[i];
+        const float s = Dot(n, p) + hit[i].distance;
+        const float g = Dot(n, V);
+        if (s > o || g == 0.0f)
+        {
+            ++i;
+            continue;
+        }
+        const float t = (o - s) / g;
+        const Vector3f c = p + V * t;
+        const Vector3f D = p - c;
+        Vector3f X = (D - n * (2.0f * Dot(n, D))) * a;
+        X = X - n * (b * Dot(n, X));
+        ps.position[i] = c + X;
+        Vector3f Y = (V - n * (2.0f * Dot(n, V))) * a;
+        Y = Y - n * (b * Dot(n, Y));
+        ps.velocity[i] = Y - ps.animatedVelocity[i];
+        ps.lifetime[i] = ps.lifetime[i] - ps.startLifetime[i] * e;
+        if (ps.lifetime[i] < 0.0f || SqrMagnitude(ps.velocity[i] + ps.animatedVelocity[i]) < k)
+        {
+            hit[i] = hit[count - 1];
+            ps.KillParticle(i);
+            --count;
+            continue;
+        }
+        ++i;
     }
 }

@@ -256,6 +256,9 @@ public:
     static const char* GetTypeString() { return "VelocityModule"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    // Adds the velocity over lifetime to animatedVelocity.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
+                size_t from, size_t to) const;
 
     MinMaxCurve x, y, z;
     bool inWorldSpace = false;
@@ -268,6 +271,9 @@ public:
     static const char* GetTypeString() { return "ForceModule"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    // Accelerates velocity by the force over lifetime times dt.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
+                size_t from, size_t to, float dt);
 
     MinMaxCurve x, y, z;
     bool inWorldSpace = false;
@@ -293,6 +299,10 @@ public:
     static const char* GetTypeString() { return "ClampVelocityModule"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    void CheckConsistency();
+    // Removes the damped excess over the speed limit from velocity.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
+                size_t from, size_t to) const;
 
     MinMaxCurve x, y, z, magnitude;
     bool inWorldSpace = false;
@@ -308,6 +318,13 @@ public:
     static const char* GetTypeString() { return "CollisionModule"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    void CheckConsistency();
+    // Main thread, before the batch: the planes of the live slots in simulation space.
+    void PreparePlanes(const ParticleSystemSettings& settings, ParticleSystemRuntimeState& state) const;
+    static void FreePlanes(ParticleSystemRuntimeState& state);
+    // Collides particles [from, count) with the planes; world collisions are not detected here.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
+                size_t from, float dt) const;
 
     int32_t type = 0;
     float dampen = 0.0f;

@@ -88,6 +88,7 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     transfer.Transfer(*m_ForceModule, "ForceModule");
     transfer.Transfer(*m_ExternalForcesModule, "ExternalForcesModule");
     transfer.Transfer(*m_ClampVelocityModule, "ClampVelocityModule");
+    m_ClampVelocityModule->CheckConsistency();
     transfer.Transfer(*m_SizeBySpeedModule, "SizeBySpeedModule");
     m_SizeBySpeedModule->CheckConsistency();
     transfer.Transfer(*m_RotationBySpeedModule, "RotationBySpeedModule");
@@ -95,6 +96,7 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     transfer.Transfer(*m_ColorBySpeedModule, "ColorBySpeedModule");
     m_ColorBySpeedModule->CheckConsistency();
     transfer.Transfer(*m_CollisionModule, "CollisionModule");
+    m_CollisionModule->CheckConsistency();
     transfer.Transfer(*m_SubModule, "SubModule");
     if constexpr (TransferFunction::kIsReading)
     {
@@ -116,11 +118,9 @@ void ParticleSystem::RecomputeProceduralCapable()
          !m_CollisionModule->enabled && !m_SubModule->enabled;
     if (m_RotationModule->enabled)
         ok = ok && fits(m_RotationModule->curve);
-    if (m_VelocityModule->enabled)
-        ok = ok && fits(m_VelocityModule->x) && fits(m_VelocityModule->y) && fits(m_VelocityModule->z);
-    if (m_ForceModule->enabled)
-        ok = ok && fits(m_ForceModule->x) && fits(m_ForceModule->y) && fits(m_ForceModule->z) &&
-             !m_ForceModule->randomizePerFrame;
+    // Velocity and force have no closed form here yet: their systems run stepped, with bounds from their
+    // particles.
+    ok = ok && !m_VelocityModule->enabled && !m_ForceModule->enabled;
     m_State->proceduralCapable = ok;
 }
 
@@ -500,6 +500,12 @@ void ParticleSystem::UpdateModules(size_t from, size_t to, float dt)
     m_InitialModule.Update(*m_Settings, *m_State, m_Particles, from, to, dt);
     if (m_RotationModule->enabled)
         m_RotationModule->Update(*m_Settings, *m_State, m_Particles, from, to);
+    if (m_VelocityModule->enabled)
+        m_VelocityModule->Update(*m_Settings, *m_State, m_Particles, from, to);
+    if (m_ForceModule->enabled)
+        m_ForceModule->Update(*m_Settings, *m_State, m_Particles, from, to, dt);
+    if (m_ClampVelocityModule->enabled)
+        m_ClampVelocityModule->Update(*m_Settings, *m_State, m_Particles, from, to);
     if (m_RotationBySpeedModule->enabled)
         m_RotationBySpeedModule->Update(*m_Settings, *m_State, m_Particles, from, to);
 }
@@ -524,7 +530,11 @@ void ParticleSystem::UpdateLifetimes(size_t from, float dt)
             ps.rotation[j] += dt * ps.rotationalSpeed[j];
 }
 
-void ParticleSystem::UpdateBirthAndCollision(size_t, float) {}
+void ParticleSystem::UpdateBirthAndCollision(size_t from, float dt)
+{
+    if (m_CollisionModule->enabled)
+        m_CollisionModule->Update(*m_Settings, *m_State, m_Particles, from, dt);
+}
 
 void ParticleSystem::EmitParticles(float t, float dt, int rateCount, int total, int remainingSteps)
 {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Plane.h"
 #include "Runtime/Math/Vector3.h"
 
 // A system's stored main settings.
@@ -43,6 +45,8 @@ struct ParticleSystemRuntimeState
     // Emitter position and rotation without scale, and its inverse.
     Matrix4x4f localToWorld;
     Matrix4x4f worldToLocal;
+    // The collision planes of this frame's batch, in simulation space.
+    std::vector<Plane> collisionPlanes;
     Vector3f emitterVelocity{0, 0, 0};
     Vector3f emitterScale{1, 1, 1};
     // Simulation-space bounds of the particles.

@@ -87,6 +87,8 @@ void ParticleSystem::BeginUpdateAll()
         }
         system.m_State->deferSubEmission = true;
         system.PrepareUpdate(dt, false);
+        if (system.m_CollisionModule->enabled)
+            system.m_CollisionModule->PreparePlanes(*system.m_Settings, *system.m_State);
         ++i;
     }
     list.jobsInFlight = true;
@@ -174,6 +176,7 @@ void ParticleSystem::SyncAllJobs()
     for (ParticleSystem* system : list.systems)
     {
         system->m_State->deferSubEmission = false;
+        CollisionModule::FreePlanes(*system->m_State);
         FinishUpdate(*system);
     }
     list.jobsInFlight = false;

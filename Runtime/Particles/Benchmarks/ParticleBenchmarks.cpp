@@ -136,7 +136,7 @@ void SetRising(MinMaxCurve& curve, float from, float to)
     // Slopes of the line, so the optimised form is the line itself.
     curve.maxCurve.AddKey(KeyframeTpl<float>(0.0f, from, to - from, to - from));
     curve.maxCurve.AddKey(KeyframeTpl<float>(1.0f, to, to - from, to - from));
-    curve.BuildOptimized();
+    curve.isOptimizedCurve = curve.BuildOptimized();
 }
 
 ParticleSystem* gSimulated = nullptr;

@@ -222,3 +222,212 @@ TEST_F(ParticleSimulation, ShapesPlaceParticlesInsideTheirVolumeAndHeadOutOfIt)
         EXPECT_GE(farthest, c.reach) << c.name;
     }
 }
+
+namespace
+{
+// Particles of the given velocities at half their lives, each its own seed.
+ParticleBuffer Moving(const std::vector<Vector3f>& velocities, const std::vector<Vector3f>& animated = {})
+{
+    ParticleBuffer ps;
+    ps.SetParticleCount(velocities.size());
+    for (size_t i = 0; i < velocities.size(); ++i)
+    {
+        ps.velocity[i] = velocities[i];
+        ps.animatedVelocity[i] = i < animated.size() ? animated[i] : Vector3f(0, 0, 0);
+        ps.startLifetime[i] = 2.0f;
+        ps.lifetime[i] = 1.0f;
+        ps.randomSeed[i] = uint32_t(1000 + i);
+    }
+    return ps;
+}
+
+void ExpectNear(const Vector3f& a, const Vector3f& b, const char* what)
+{
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(a[k], b[k], 1e-5f) << what << " axis " << k;
+}
+} // namespace
+
+TEST_F(ParticleSimulation, TheSpeedLimitRemovesTheDampedExcess)
+{
+    struct Case
+    {
+        const char* name;
+        bool separateAxis;
+        float dampen;
+        Vector3f velocity, animated, expected;
+    };
+    const Case cases[] = {
+        {"magnitude", false, 1.0f, {3, 4, 0}, {0, 0, 0}, {1.2f, 1.6f, 0}},
+        {"magnitude, half dampened", false, 0.5f, {3, 4, 0}, {0, 0, 0}, {2.1f, 2.8f, 0}},
+        // At rest the total velocity becomes zero: velocity is minus the animated part.
+        {"at rest", false, 1.0f, {-1, 0, 0}, {1, 0, 0}, {-1, 0, 0}},
+        {"animated part kept", false, 1.0f, {0, 4, 0}, {3, 0, 0}, {-1.8f, 1.6f, 0}},
+        {"per axis", true, 1.0f, {-3, 0.5f, 2}, {0, 0, 0}, {-1, 0.5f, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        ClampVelocityModule clamp;
+        clamp.separateAxis = c.separateAxis;
+        clamp.dampen = c.dampen;
+        clamp.magnitude.scalar = 2.0f;
+        clamp.x.scalar = clamp.y.scalar = clamp.z.scalar = 1.0f;
+        ParticleSystemSettings settings;
+        ParticleSystemRuntimeState state;
+        ParticleBuffer ps = Moving({c.velocity}, {c.animated});
+        clamp.Update(settings, state, ps, 0, 1);
+        ExpectNear(ps.velocity[0], c.expected, c.name);
+    }
+    // The stored dampen is a fraction; a negative limit scalar reads as zero.
+    ClampVelocityModule read;
+    const struct
+    {
+        float stored, read;
+    } dampens[] = {{1.7f, 1.0f}, {-0.2f, 0.0f}, {0.3f, 0.3f}};
+    for (const auto& d : dampens)
+    {
+        read.dampen = d.stored;
+        read.magnitude.scalar = -4.0f;
+        read.CheckConsistency();
+        EXPECT_EQ(read.dampen, d.read);
+        EXPECT_EQ(read.magnitude.scalar, 0.0f);
+    }
+}
+
+TEST_F(ParticleSimulation, VelocityOverLifetimeIsResetAndAddedEveryStep)
+{
+    ParticleSystem& system = MakeSystem("velocity", 8);
+    system.m_EmissionModule.rate.scalar = 50.0f;
+    VelocityModule& velocity = *system.m_VelocityModule;
+    velocity.enabled = true;
+    velocity.x.scalar = 1.0f;
+    velocity.y.scalar = 2.0f;
+    velocity.z.scalar = 3.0f;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        system.PrepareUpdate(0.1f, false);
+        system.Update(system.GetParticles(), 0.1f, false, false, 0);
+    }
+    const ParticleBuffer& ps = system.GetParticles();
+    ASSERT_GT(ps.GetParticleCount(), 5u);
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        EXPECT_EQ(ps.animatedVelocity[i], Vector3f(1, 2, 3)) << i;
+}
+
+TEST_F(ParticleSimulation, WorldSpaceForcesTurnIntoTheEmittersSpace)
+{
+    // The emitter turned a quarter about y: world +x is its local +z.
+    ParticleSystemSettings settings;
+    settings.moveWithTransform = true;
+    ParticleSystemRuntimeState state;
+    QuaternionToMatrix(EulerToQuaternion(Vector3f(0, 1.5707964f, 0)), state.localToWorld);
+    ForceModule force;
+    force.inWorldSpace = true;
+    force.x.scalar = 1.0f;
+    force.y.scalar = force.z.scalar = 0.0f;
+    ParticleBuffer ps = Moving({Vector3f(0, 0, 0)});
+    force.Update(settings, state, ps, 0, 1, 0.5f);
+    ExpectNear(ps.velocity[0], Vector3f(0, 0, 0.5f), "world force");
+
+    // Fresh factors each step come from the module's own generator, the same for every new module.
+    ForceModule a, b;
+    for (ForceModule* f : {&a, &b})
+    {
+        f->randomizePerFrame = true;
+        f->x.minMaxState = kMMCTwoConstants;
+        f->x.scalar = 1.0f;
+    }
+    ParticleBuffer pa = Moving({Vector3f(0, 0, 0), Vector3f(0, 0, 0)}), pb = pa;
+    a.Update(settings, ParticleSystemRuntimeState(), pa, 0, 2, 1.0f);
+    b.Update(settings, ParticleSystemRuntimeState(), pb, 0, 2, 1.0f);
+    EXPECT_EQ(pa.velocity[0], pb.velocity[0]);
+    EXPECT_EQ(pa.velocity[1], pb.velocity[1]);
+    EXPECT_NE(pa.velocity[0].x, pa.velocity[1].x) << "each particle draws its own factors";
+}
+
+TEST_F(ParticleSimulation, PlaneCollisionsMoveReflectDampenAndKill)
+{
+    GameObject& floor = MakeObject("floor");
+    struct Case
+    {
+        const char* name;
+        float bounce, dampen, minKillSpeed;
+        Vector3f position, velocity;
+        Vector3f expectedPosition, expectedVelocity;
+        bool survives;
+    };
+    const Case cases[] = {
+        {"bounce", 1, 0, 0, {0, -0.1f, 0}, {0, -1, 0}, {0, 0.12f, 0}, {0, 1, 0}, true},
+        {"no bounce slides", 0, 0, 0, {0, -0.1f, 0}, {1, -1, 0}, {0, 0.01f, 0}, {1, 0, 0}, true},
+        {"parallel inside the radius", 1, 0, 0, {0, 0.005f, 0}, {1, 0, 0}, {0, 0.005f, 0}, {1, 0, 0}, true},
+        {"fully dampened dies", 1, 1, 0.1f, {0, -0.1f, 0}, {0, -1, 0}, {}, {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        CollisionModule collision;
+        collision.enabled = true;
+        collision.bounce = c.bounce;
+        collision.dampen = c.dampen;
+        collision.minKillSpeed = c.minKillSpeed;
+        collision.planes[0] = &floor.GetTransform();
+        ParticleSystemSettings settings;
+        ParticleSystemRuntimeState state;
+        collision.PreparePlanes(settings, state);
+        ASSERT_EQ(state.collisionPlanes.size(), 1u);
+        ParticleBuffer ps = Moving({c.velocity});
+        ps.position[0] = c.position;
+        collision.Update(settings, state, ps, 0, 0.1f);
+        ASSERT_EQ(ps.GetParticleCount(), c.survives ? 1u : 0u) << c.name;
+        if (!c.survives)
+            continue;
+        ExpectNear(ps.position[0], c.expectedPosition, c.name);
+        ExpectNear(ps.velocity[0], c.expectedVelocity, c.name);
+    }
+
+    // Half the start lifetime lost each collision: the second one kills a particle half way through its life.
+    CollisionModule lossy;
+    lossy.energyLossOnCollision = 0.5f;
+    lossy.planes[0] = &floor.GetTransform();
+    ParticleSystemSettings settings;
+    ParticleSystemRuntimeState state;
+    lossy.PreparePlanes(settings, state);
+    ParticleBuffer ps = Moving({Vector3f(0, -1, 0)});
+    ps.position[0] = Vector3f(0, -0.1f, 0);
+    lossy.Update(settings, state, ps, 0, 0.1f);
+    ASSERT_EQ(ps.GetParticleCount(), 1u);
+    EXPECT_EQ(ps.lifetime[0], 0.0f);
+    ps.position[0] = Vector3f(0, -0.1f, 0);
+    ps.velocity[0] = Vector3f(0, -1, 0);
+    lossy.Update(settings, state, ps, 0, 0.1f);
+    EXPECT_EQ(ps.GetParticleCount(), 0u);
+
+    // Empty slots give no planes.
+    CollisionModule none;
+    none.PreparePlanes(settings, state);
+    EXPECT_TRUE(state.collisionPlanes.empty());
+}
+
+TEST_F(ParticleSimulation, TheFramesBatchKeepsFallingParticlesAboveTheirPlane)
+{
+    GameObject& floor = MakeObject("floor", Vector3f(0, -1, 0));
+    ParticleSystem& system = MakeSystem("falling", 21);
+    // The cone points down at the floor.
+    system.GetGameObject().GetTransform().SetLocalRotation(EulerToQuaternion(Vector3f(1.5707964f, 0, 0)));
+    system.m_InitialModule.startSpeed.scalar = 5.0f;
+    system.m_EmissionModule.rate.scalar = 100.0f;
+    system.m_CollisionModule->enabled = true;
+    system.m_CollisionModule->planes[0] = &floor.GetTransform();
+    for (int frame = 0; frame < 10; ++frame)
+        RunParticleFrame(0.05f);
+    const ParticleBuffer& ps = system.GetParticles();
+    ASSERT_GT(ps.GetParticleCount(), 20u);
+    int bounced = 0;
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+    {
+        // Particles are in the emitter's space: its y is world -z, its z world -y.
+        const float worldY = -ps.position[i].z;
+        EXPECT_GE(worldY, -1.0f - 0.25f) << i;
+        bounced += ps.velocity[i].z < 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(bounced, 0) << "some particles came back up";
+}

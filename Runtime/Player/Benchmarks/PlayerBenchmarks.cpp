@@ -132,10 +132,11 @@ std::string SampleData()
     return SampleApp() + "/Data";
 }
 
-// Runs the laid-out player and answers its output; empty when it failed.
+// Runs the laid-out player and answers its output; empty when it failed. Its user folder is the run's
+// own: the default one may be held by another player running beside it.
 std::string RunPlayerOutput(const std::string& arguments)
 {
-    ChildRun run = RunCommand(SampleApp() + "/corlith " + arguments);
+    ChildRun run = RunCommand(SampleApp() + "/corlith " + arguments + " -userdata " + SampleApp() + "/user");
     return run.exitCode == 0 ? run.output : std::string();
 }
 

@@ -79,8 +79,10 @@ TEST(PlayerProcess, TheBuiltInShadersAreReadFromTheDataFolderBesideThePlayer)
 
 TEST(PlayerProcess, AFolderWithoutMainDataQuitsWithTheMessage)
 {
+    // a user folder of its own: the default one may be held by another player running beside it
     TemporaryFolder folder;
-    ChildRun player = RunCommand(std::string(ZANTH_CORLITH) + " " + folder.Path("") + " -batchmode");
+    ChildRun player = RunCommand(std::string(ZANTH_CORLITH) + " " + folder.Path("") + " -batchmode -userdata " +
+                                 folder.Path("user"));
     EXPECT_NE(player.exitCode, 0);
     EXPECT_NE(player.output.find("No mainData file was found, quitting player!"), std::string::npos) << player.output;
     EXPECT_EQ(player.output.find("Initialize engine version"), std::string::npos);

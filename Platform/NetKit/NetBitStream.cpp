@@ -137,6 +137,8 @@ bool NetBitStream::ReadBits(uint8_t* out, size_t bitCount, bool rightAligned)
 {
     if (!Have(bitCount))
         return false;
+    if (bitCount == 0)
+        return true; // an empty field may come with no buffer at all
     if (m_ReadBit % 8 == 0 && bitCount % 8 == 0)
     {
         std::memcpy(out, m_Data.data() + m_ReadBit / 8, bitCount / 8);

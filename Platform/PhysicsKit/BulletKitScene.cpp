@@ -479,6 +479,9 @@ void BulletScene::CollectReports(float dt)
                 continue;
             const BulletActor* a0 = t0->actor;
             const BulletActor* a1 = t1->actor;
+            // Pairs no receiver listens to are not collected: most resting pairs in a large scene.
+            if (m_PairFlags[a0->GetGroup() & 31][a1->GetGroup() & 31] == 0)
+                break;
             const bool swap = a1 < a0;
             KitContactPair& pair = touching[swap ? std::make_pair(a1, a0) : std::make_pair(a0, a1)];
             if (pair.actors[0] == nullptr)

@@ -449,7 +449,8 @@ void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
     }
     if (!(m_Actor->GetBodyFlags() & kBodyKinematic))
         m_TransformDriven = false;
-    if (mode & kAwakeFromLoadActivation)
+    // A body added from code to an object that already has colliders takes them too, as on activation.
+    if (mode & (kAwakeFromLoadActivation | kAwakeFromLoadCreatedFromCode))
     {
         MessageData data;
         gameObject->GetTransform().BroadcastMessageAny(kForceRecreateCollider, data);

@@ -45,10 +45,11 @@ TEST_F(Body, AChildColliderBecomesAShapeOfTheParentsBodyAtItsRelativePose)
     ASSERT_NE(box.GetShape(), nullptr);
     EXPECT_EQ(box.GetAttachedRigidbody(), &body);
     EXPECT_NEAR(box.GetShape()->GetLocalPose().position.x, 2.0f, 1e-5f);
-    // A collider whose own game object has a body attaches to that body.
+    // A body added from code to the collider's own game object takes the collider at once.
     Rigidbody& own = AddBody(child);
-    box.ReCreate();
     EXPECT_EQ(box.GetAttachedRigidbody(), &own);
+    ASSERT_NE(box.GetShape(), nullptr);
+    EXPECT_EQ(&box.GetShape()->GetActor(), own.GetActor());
 }
 
 TEST_F(Body, InterpolatedPosesLieBetweenFixedStepsAndATeleportSkipsOne)

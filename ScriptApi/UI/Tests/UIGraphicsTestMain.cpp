@@ -8,6 +8,7 @@
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/Sprites/SpritesModule.h"
 #include "Runtime/Text/TextModule.h"
@@ -25,11 +26,12 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     // The engine's test list plus what draws (device, textures, sprites, meshes, materials, fonts, cameras
-    // and renderers), input (the screen), the GUI bindings (offsets) and script GUI (the copy buffer), the
-    // canvases, the event system, the UI collections and this module, started through its descriptor.
+    // and renderers), 3D physics (the physics raycaster's colliders), input (the screen), the GUI bindings
+    // (offsets) and script GUI (the copy buffer), the canvases, the event system, the UI collections and
+    // this module, started through its descriptor.
     static const EngineModule* const kUIGraphicsTestModules[] = {
         &kGfxDeviceModule, &kTexturesModule, &kGfxGLESModule, &kSpritesModule, &kMeshesModule,
-        &kMaterialsModule, &kTextModule,     &kLightingModule, &kCameraModule,  &kRenderersModule,
+        &kMaterialsModule, &kTextModule,     &kLightingModule, &kCameraModule,  &kRenderersModule, &kPhysicsModule,
         &kInputModule,     &kIMGUIModule,    &kScriptIMGUIModule, &kUIModule,       &kEventSystemsModule, &kUICollectionsModule,
         &kUIGraphicsModule};
     StartScriptEngineForTests(kUIGraphicsTestModules);

@@ -1,0 +1,266 @@
+// A level of a floor and a box body that falls onto it, with a script that ray-casts from the main
+// camera through the engine API; the camera draws each chosen step on the headless OpenGL ES 3 context,
+// and every pixel of the frame is compared with the frame the bodies' poses should give.
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Classes/Tests/RenderingApiTestSupport.h"
+#include "Platform/ScriptRuntime/Array.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESDeviceTestSetup.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/ScriptBehaviours/ScriptAsset.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "ScriptApi/MeshBindings.h"
+#include "ScriptApi/PhysicsQueries.h"
+#include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/TextureApi.h"
+
+namespace
+{
+namespace ZP = ZanthEngine;
+constexpr const char* kPhysicsLevelImage = "PhysicsLevelTests.dll";
+
+// Casts from the main camera along its view, at the height where the box comes to rest, and keeps what
+// it hit.
+struct CameraRayProbe : ZP::ScriptBehaviour
+{
+    void Probe()
+    {
+        ZP::Camera* camera = ZP::Camera::get_main();
+        ZP::Vector3 origin = camera->get_transform()->get_position();
+        origin.y = -0.75f;
+        ZP::RaycastHit hit;
+        m_Hit = ZP::Physics::Raycast(origin, camera->get_transform()->get_forward(), hit, 100.0f,
+                                     ZP::Physics::kDefaultRaycastLayers);
+        m_Distance = m_Hit ? hit.get_distance() : -1.0f;
+        m_Collider = m_Hit ? hit.get_collider() : nullptr;
+    }
+    bool m_Hit;
+    float m_Distance;
+    ZP::Collider* m_Collider;
+
+    ZANTH_MANAGED_CLASS(CameraRayProbe);
+};
+
+ZANTH_REGISTER(CameraRayProbe)
+{
+    c.Name("Tests", "CameraRayProbe").Parent<ZP::ScriptBehaviour>();
+    ZANTH_FIELD(m_Hit);
+    ZANTH_FIELD(m_Distance);
+    ZANTH_FIELD(m_Collider);
+    ZANTH_METHOD(Probe);
+}
+
+struct ExpectedRect
+{
+    float left, bottom, right, top;
+    int r, g, b;
+};
+
+class PhysicsLevelPixels : public RenderingApiTesting::RenderingApiTest
+{
+protected:
+    PhysicsLevelPixels()
+    {
+        static const bool registered = [] {
+            StartPlayerEngineOnce();
+            // The player's graphics start-up builds the message tables; this engine starts without
+            // graphics, and a body must reach the colliders it takes.
+            GameObject::InitializeMessageHandlers();
+            Script::RegisterClass<CameraRayProbe>(Script::CreateImage(kPhysicsLevelImage));
+            return true;
+        }();
+        (void)registered;
+        extraAssemblies.push_back(kPhysicsLevelImage);
+    }
+    void SetUp() override
+    {
+        RenderingApiTest::SetUp();
+        device = EnsureGLES30Device();
+        if (device == nullptr)
+            GTEST_SKIP() << "no headless OpenGL ES 3 context";
+        SetGfxDevice(device);
+        device->InvalidateState();
+        RenderTexture::SetActive(nullptr);
+        device->SetViewport(0, 0, kTestWidth, kTestHeight);
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kTestWidth, kTestHeight));
+        physics = static_cast<PhysicsManager*>(
+            Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
+        physics->Reset();
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
+        physics->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    }
+    void TearDown() override
+    {
+        // The colliders go first, while their manager is still there.
+        RenderingApiTest::TearDown();
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, nullptr);
+        if (physics != nullptr)
+            Object::DestroyObject(physics);
+    }
+    // A copy of the sprite material in the colour; the source is read once a test.
+    ZP::Material* Coloured(float r, float g, float b)
+    {
+        if (source == nullptr)
+        {
+            std::ifstream file(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/Sprites-Default.shader", std::ios::binary);
+            std::stringstream text;
+            text << file.rdbuf();
+            ::Shader* shader = Make<::Shader>();
+            shader->SetScriptText(EngineString(text.str().c_str()));
+            source = ::Material::CreateMaterial(*shader, 0);
+            Keep(source);
+            // A white texel: the colour alone decides.
+            white = ZP::Texture2D::New(1, 1, ZP::TextureFormat::RGBA32, false);
+            Keep(ScriptingObjectToObject(white));
+            System::Array* texel = Script::NewArray<ZP::Color>(1);
+            texel->Elements<ZP::Color>()[0] = ZP::Color(1, 1, 1, 1);
+            white->SetPixels(texel);
+            white->Apply();
+        }
+        ZP::Material* material = ZP::Material::New(Wrap<ZP::Material>(source));
+        material->SetColor(ZP::Shader::PropertyToID(Script::NewString("_Color")), ZP::Color(r, g, b, 1));
+        material->set_mainTexture(white);
+        return material;
+    }
+    // A rectangle of w x h around its object's origin, drawn in the colour, with a box collider as deep as 1.
+    GameObject& Slab(const char* name, float x, float y, float w, float h, ZP::Material* material)
+    {
+        GameObject& gameObject = MakeGameObject(name);
+        AddComponentTo<::MeshFilter>(gameObject);
+        AddComponentTo<::MeshRenderer>(gameObject);
+        ZP::Mesh* mesh = ZP::Mesh::New();
+        Keep(ScriptingObjectToObject(mesh));
+        const ZP::Vector3 corners[] = {{-w / 2, -h / 2, 0}, {w / 2, -h / 2, 0}, {w / 2, h / 2, 0}, {-w / 2, h / 2, 0}};
+        System::Array* vertices = Script::NewArray<ZP::Vector3>(4);
+        System::Array* colors = Script::NewArray<ZP::Color32>(4);
+        System::Array* uv = Script::NewArray<ZP::Vector2>(4);
+        for (int i = 0; i < 4; ++i)
+        {
+            vertices->Elements<ZP::Vector3>()[i] = corners[i];
+            colors->Elements<ZP::Color32>()[i] = ZP::Color32(255, 255, 255, 255);
+            uv->Elements<ZP::Vector2>()[i] = ZP::Vector2(i == 1 || i == 2 ? 1.0f : 0.0f, i >= 2 ? 1.0f : 0.0f);
+        }
+        System::Array* triangles = Script::NewArray<int32_t>(6);
+        const int32_t indices[] = {0, 2, 1, 0, 3, 2};
+        for (int i = 0; i < 6; ++i)
+            triangles->Elements<int32_t>()[i] = indices[i];
+        mesh->set_vertices(vertices);
+        mesh->set_colors32(colors);
+        mesh->set_uv(uv);
+        mesh->set_triangles(triangles);
+        ZP::GameObject* managed = Wrap<ZP::GameObject>(&gameObject);
+        Script::Cast<ZP::MeshFilter>(managed->GetComponent(Script::TypeOf<ZP::MeshFilter>()))->set_mesh(mesh);
+        Script::Cast<ZP::Renderer>(managed->GetComponent(Script::TypeOf<ZP::Renderer>()))->set_sharedMaterial(material);
+        gameObject.GetTransform().SetPosition(Vector3f(x, y, 0));
+        AddComponentTo<::BoxCollider>(gameObject)->SetSize(Vector3f(w, h, 1));
+        return gameObject;
+    }
+    // The level: a main camera 4 units tall over the 64 pixels, a red floor whose top is at y = -1.25 and
+    // a green unit box body above it.
+    GameObject& MakeLevel()
+    {
+        GameObject& eye = MakeGameObject("Main Camera");
+        eye.GetTransform().SetPosition(Vector3f(0, 0, -10));
+        eye.SetTag(5);
+        ::Camera* camera = AddComponentTo<::Camera>(eye);
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(2.0f);
+        camera->SetClearFlags(::Camera::kSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        Slab("floor", 0, -1.5f, 3, 0.5f, Coloured(1, 0, 0));
+        GameObject& box = Slab("box", 0, 1, 1, 1, Coloured(0, 1, 0));
+        AddComponentTo<::Rigidbody>(box);
+        Renderer::UpdatePendingRenderers();
+        return box;
+    }
+    CameraRayProbe* MakeProbe()
+    {
+        GameObject& holder = MakeGameObject("probe");
+        Script::Class* klass = Script::ClassOf<CameraRayProbe>();
+        Keep(CreateScriptAssetForClass(klass));
+        EngineString error;
+        auto* behaviour = static_cast<::ScriptBehaviour*>(AddComponent(holder, ClassID(ScriptBehaviour), klass, &error));
+        EXPECT_NE(behaviour, nullptr) << error.c_str();
+        return reinterpret_cast<CameraRayProbe*>(ObjectToScriptingObject(behaviour));
+    }
+    // Every pixel of the drawn frame against the rectangles (world units, later ones on top) over black;
+    // pixels on a rectangle's edge may be either colour. Answers the number of pixels that differ.
+    int CompareFrame(std::initializer_list<ExpectedRect> rects)
+    {
+        Renderer::UpdatePendingRenderers();
+        device->BeginFrame();
+        GetRenderManager().RenderCameras();
+        int wrong = 0;
+        for (int py = 0; py < kTestHeight; ++py)
+            for (int px = 0; px < kTestWidth; ++px)
+            {
+                const float x = (float(px) + 0.5f - 32) / 16, y = (float(py) + 0.5f - 32) / 16;
+                int r = 0, g = 0, b = 0;
+                bool onEdge = false;
+                for (const ExpectedRect& rect : rects)
+                {
+                    const float margin = 1.0f / 16;
+                    const bool inside = x > rect.left && x < rect.right && y > rect.bottom && y < rect.top;
+                    const bool near = x > rect.left - margin && x < rect.right + margin && y > rect.bottom - margin &&
+                                      y < rect.top + margin;
+                    onEdge = onEdge || (near && !(x > rect.left + margin && x < rect.right - margin &&
+                                                  y > rect.bottom + margin && y < rect.top - margin));
+                    if (inside)
+                        r = rect.r, g = rect.g, b = rect.b;
+                }
+                const Pixel p = ReadTestPixel(px, py);
+                if (onEdge)
+                    continue;
+                wrong += std::abs(p.r - r) > 2 || std::abs(p.g - g) > 2 || std::abs(p.b - b) > 2;
+            }
+        device->EndFrame();
+        return wrong;
+    }
+
+    GfxDeviceGLES30* device = nullptr;
+    PhysicsManager* physics = nullptr;
+    ::Material* source = nullptr;
+    ZP::Texture2D* white = nullptr;
+};
+
+TEST_F(PhysicsLevelPixels, TheBoxFallsOntoTheFloorInTheFramesAndTheCamerasRayFindsItAtRest)
+{
+    GameObject& box = MakeLevel();
+    CameraRayProbe* probe = MakeProbe();
+    const ExpectedRect floor{-1.5f, -1.75f, 1.5f, -1.25f, 255, 0, 0};
+    EXPECT_EQ(CompareFrame({floor, {-0.5f, 0.5f, 0.5f, 1.5f, 0, 255, 0}}), 0) << "before the first step";
+    probe->Probe();
+    EXPECT_FALSE(probe->m_Hit) << "nothing yet at the height of rest";
+
+    for (int i = 0; i < 150; ++i)
+        physics->FixedUpdate();
+    const float y = box.GetTransform().GetPosition().y;
+    EXPECT_NEAR(y, -0.75f, 0.02f);
+    EXPECT_EQ(CompareFrame({floor, {-0.5f, y - 0.5f, 0.5f, y + 0.5f, 0, 255, 0}}), 0) << "at rest on the floor";
+    probe->Probe();
+    ASSERT_TRUE(probe->m_Hit);
+    EXPECT_NEAR(probe->m_Distance, 9.5f, 1e-3f) << "the box's near face";
+    EXPECT_EQ(ScriptingObjectToObject(probe->m_Collider), box.QueryComponent<::BoxCollider>());
+}
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+// The benchmarks' yardsticks: the same scenes built and queried on Bullet directly, without the kit layer
+// or the engine, so that the cost the layer and the engine add can be measured. Bullet's types stay
+// behind these classes.
+
+#include <memory>
+
+namespace PhysicsKitReference
+{
+// A static floor (top at y = 0, 200 wide) and unit boxes in a grid of columns two apart, the first row at
+// y = 2, stepped at a fixed time step.
+class FallingBoxes
+{
+public:
+    explicit FallingBoxes(int boxes);
+    ~FallingBoxes();
+    void Step(float dt);
+    // The height of the first box.
+    float FirstHeight() const;
+
+private:
+    struct World;
+    std::unique_ptr<World> m_World;
+};
+
+// Static unit boxes in a grid on the plane y = 0, 3 apart on x and z.
+class RayTargets
+{
+public:
+    explicit RayTargets(int boxes);
+    ~RayTargets();
+    // The nearest hit's distance along the ray, or a negative value when nothing is hit.
+    float Raycast(const float origin[3], const float direction[3], float distance) const;
+
+private:
+    struct World;
+    std::unique_ptr<World> m_World;
+};
+} // namespace PhysicsKitReference

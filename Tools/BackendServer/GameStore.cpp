@@ -189,6 +189,11 @@ bool ServerStore::AddToMaze(std::string_view mazeId, std::int64_t plays, std::in
 
 std::int64_t ServerStore::NextCount(const char* name)
 {
+    if (IsPostgres())
+    {
+        Statement q(*this, "SELECT nextval(CAST(? AS regclass))");
+        return q.Bind(std::string("counter_") + name).Step() ? q.Int(0) : 0;
+    }
     Statement q(*this, "UPDATE counters SET value = value + 1 WHERE name = ? RETURNING value");
     return q.Bind(std::string_view(name)).Step() ? q.Int(0) : 0;
 }

@@ -71,7 +71,16 @@ ALTER TABLE mazes ADD COLUMN prize TEXT NOT NULL DEFAULT '';
 ALTER TABLE mazes ADD COLUMN thumb TEXT NOT NULL DEFAULT '';
 )sql";
 
-constexpr int CurrentSchema = 2;
+// PostgreSQL's order counters as sequences: a counter row would make every save of every server wait
+// for the one before it to commit.
+constexpr const char* SchemaThreePostgres = R"sql(
+CREATE SEQUENCE IF NOT EXISTS counter_mazes;
+CREATE SEQUENCE IF NOT EXISTS counter_replays;
+SELECT setval('counter_mazes', COALESCE((SELECT value FROM counters WHERE name = 'mazes'), 0) + 1, false);
+SELECT setval('counter_replays', COALESCE((SELECT value FROM counters WHERE name = 'replays'), 0) + 1, false);
+)sql";
+
+constexpr int CurrentSchema = 3;
 
 std::string ForDialect(std::string sql, Dialect dialect)
 {
@@ -214,6 +223,8 @@ bool ServerStore::Upgrade(int from, std::string* error)
                            "WHERE 1 = 1 ON CONFLICT DO NOTHING",
                            error);
     }
+    if (from == 2)
+        return m_pool->dialect == Dialect::Sqlite || lease->Exec(SchemaThreePostgres, error);
     if (from == 1)
     {
         if (!lease->Exec(SchemaTwo, error))

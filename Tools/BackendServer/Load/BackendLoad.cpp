@@ -43,6 +43,7 @@ struct Settings
     bool postgres = false; // a PostgreSQL server of its own instead of a SQLite file
     int servers = 1;
     std::string cpus; // the processors the servers are pinned to (taskset), empty: any
+    int workers = 0;  // each server's --workers, 0: its default
 };
 
 struct Results
@@ -191,10 +192,12 @@ int main(int argc, char** argv)
             settings.servers = std::clamp(std::atoi(argv[i + 1]), 1, 16);
         else if (arg == "--cpus")
             settings.cpus = argv[i + 1];
+        else if (arg == "--workers")
+            settings.workers = std::clamp(std::atoi(argv[i + 1]), 1, 256);
         else
         {
             std::fprintf(stderr, "usage: zanth-backend-load --server EXE [--sessions N] [--seconds T] [--preload MAZES]\n"
-                                 "       [--database sqlite|postgresql] [--servers N] [--cpus LIST]\n");
+                                 "       [--database sqlite|postgresql] [--servers N] [--cpus LIST] [--workers N]\n");
             return 2;
         }
     }
@@ -232,6 +235,8 @@ int main(int argc, char** argv)
         {
             std::vector<std::string> arguments{"--secret-file", folder + "/secret", "--database", database,
                                                "--max-connections-per-address", std::to_string(settings.sessions + 16)};
+            if (settings.workers > 0)
+                arguments.insert(arguments.end(), {"--workers", std::to_string(settings.workers)});
             std::string program = settings.server;
             if (!settings.cpus.empty())
             {

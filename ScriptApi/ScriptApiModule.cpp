@@ -1,5 +1,7 @@
 #include "ScriptApi/ScriptApiModule.h"
 
+#include "ScriptApi/AnimationApi.h"
+
 #include "ScriptApi/AudioBindings.h"
 
 #include "Platform/ScriptRuntime/Reflection.h"
@@ -86,6 +88,7 @@ void Startup()
     ZanthEngine::RegisterResourceClasses(s_Image);
     ZanthEngine::RegisterGUIStateObjects(s_Image);
     ZanthEngine::RegisterSerializedValueClasses(s_Image);
+    ZanthEngine::RegisterAnimationApi(s_Image);
     ZanthEngine::Events::RegisterZanthEvents(s_Image);
     ZanthEngine::RegisterTextureApi(s_Image);
     ZanthEngine::RegisterDownloadsApi(s_Image);
@@ -118,6 +121,8 @@ void RegisterScriptApiInternalCalls()
     RegisterRenderingInternalCalls();
     RegisterTextureInternalCalls();
     RegisterTextInternalCalls();
+    ZanthEngine::RegisterAnimationCurveInternalCalls();
+    ZanthEngine::RegisterAnimationInternalCalls();
     ZanthEngine::RegisterPhysics2DInternalCalls();
 }
 } // namespace

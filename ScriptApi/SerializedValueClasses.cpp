@@ -6,12 +6,15 @@
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/Geometry.h"
 #include "ScriptApi/InternalCallValues.h"
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "Foundation/Memory/MemoryManager.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/ScriptBehaviours/GUIStyleRecords.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 
 namespace ZanthEngine
 {
@@ -29,6 +32,44 @@ void NativeValueHandle<Native>::Cleanup()
         ZANTH_DELETE(m_Ptr, kMemScriptingNativeRuntime);
     m_Ptr = nullptr;
 }
+
+// ----- AnimationCurve ----------------------------------------------------------------------------------
+
+namespace
+{
+void AnimationCurve_Init(ScriptingObjectPtr self, System::Array* keys)
+{
+    auto* curve = reinterpret_cast<AnimationCurve*>(RaiseIfNull(self));
+    if (curve->m_Ptr == nullptr)
+        curve->m_Ptr = ZANTH_NEW(::AnimationCurve, kMemScriptingNativeRuntime)();
+    if (keys == nullptr)
+        return;
+    ::AnimationCurve::KeyframeContainer& stored = curve->m_Ptr->GetKeys();
+    const int32_t count = keys->get_Length();
+    stored.resize_uninitialized(size_t(count));
+    static_assert(sizeof(::AnimationCurve::KeyframeType) == 16, "the managed key's layout");
+    if (count > 0)
+        std::memcpy(stored.data(), keys->Data(), size_t(count) * 16);
+    std::sort(stored.begin(), stored.end(),
+              [](const ::AnimationCurve::KeyframeType& a, const ::AnimationCurve::KeyframeType& b) { return a.time < b.time; });
+    curve->m_Ptr->InvalidateCache();
+}
+
+void AnimationCurve_Cleanup(ScriptingObjectPtr self)
+{
+    auto* curve = reinterpret_cast<AnimationCurve*>(self);
+    if (curve == nullptr || curve->m_Ptr == nullptr)
+        return;
+    ZANTH_DELETE(curve->m_Ptr, kMemScriptingNativeRuntime);
+    curve->m_Ptr = nullptr;
+}
+} // namespace
+
+ZANTH_MANAGED_CLASS_NAME(AnimationCurve, "ZanthEngine.AnimationCurve");
+ZANTH_NATIVE(AnimationCurve, Init, (System::Array*), &AnimationCurve_Init);
+ZANTH_NATIVE(AnimationCurve, Cleanup, (), &AnimationCurve_Cleanup);
+
+void RegisterAnimationCurveInternalCalls() { Script::RegisterNativeMembers<AnimationCurve>(); }
 
 // ----- RectOffset ---------------------------------------------------------------------------------------
 
@@ -110,7 +151,14 @@ void RegisterSerializedValueClasses(Script::Image* image)
         c.AbstractMethod<void()>("OnBeforeSerialize");
         c.AbstractMethod<void()>("OnAfterDeserialize");
     });
-    RegisterHandle<AnimationCurve>(image, "AnimationCurve");
+    Script::RegisterClass<AnimationCurve>(image, [](ClassBuilder<AnimationCurve>& c) {
+        c.Name("ZanthEngine", "AnimationCurve").Sealed().Serializable();
+        c.Field("m_Ptr", &AnimationCurve::m_Ptr, Script::kFieldPrivate);
+        ZANTH_METHOD_AS(".ctor", static_cast<void (AnimationCurve::*)()>(&AnimationCurve::Ctor));
+        ZANTH_METHOD_AS(".ctor", static_cast<void (AnimationCurve::*)(System::Array*)>(&AnimationCurve::Ctor));
+        ZANTH_NATIVE_METHODS();
+        c.Finalizer<&AnimationCurve::Finalize>();
+    });
     Script::RegisterClass<GUIStyle>(image, [](ClassBuilder<GUIStyle>& c) {
         c.Name("ZanthEngine", "GUIStyle").Sealed().Serializable();
         c.Field("m_Ptr", &GUIStyle::m_Ptr, Script::kFieldPrivate);

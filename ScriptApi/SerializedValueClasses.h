@@ -34,8 +34,13 @@ struct NativeValueHandle : System::Object
     void Cleanup();
 };
 
+// Its native curve is made by Init (keys given or none) and freed by Cleanup.
 struct AnimationCurve : NativeValueHandle<::AnimationCurve>
 {
+    void Ctor() { Init(nullptr); }
+    void Ctor(System::Array* keys) { Init(keys); }
+    void Init(System::Array* keys);
+    void Cleanup();
     void Finalize() { Cleanup(); }
 };
 struct Rect;
@@ -149,4 +154,5 @@ struct GUIStyle : NativeValueHandle<::GUIStyle>
 };
 
 void RegisterSerializedValueClasses(Script::Image* image);
+void RegisterAnimationCurveInternalCalls();
 } // namespace ZanthEngine

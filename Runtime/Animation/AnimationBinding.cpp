@@ -29,11 +29,12 @@
 
 namespace
 {
-// Generated type trees of the classes whose fields were looked up, kept for the module's life.
+// Generated type trees of the classes whose fields were looked up, kept for the module's life. Never
+// destroyed at exit: the trees' memory goes back to heaps that may already be gone; shutdown clears it.
 std::map<int, std::unique_ptr<TypeTree>>& LayoutCache()
 {
-    static std::map<int, std::unique_ptr<TypeTree>> cache;
-    return cache;
+    static auto* cache = new std::map<int, std::unique_ptr<TypeTree>>();
+    return *cache;
 }
 
 struct BoundCurveKey

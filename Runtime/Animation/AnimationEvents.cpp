@@ -50,6 +50,13 @@ EventArgument ArgumentFor(ScriptingMethodPtr method)
         return EventArgument::kInt;
     return EventArgument::kUnsupported;
 }
+// The managed event's first field holds the record it stands for.
+void SetManagedRecord(ScriptingObjectPtr managed, AnimationEvent* record)
+{
+    ScriptingFieldPtr field = ScriptingClassGetField(ScriptingObjectGetClass(managed), "m_Ptr");
+    if (field != nullptr)
+        *reinterpret_cast<AnimationEvent**>(reinterpret_cast<char*>(managed) + ScriptingFieldGetOffset(field)) = record;
+}
 } // namespace
 
 int FireAnimationEvent(AnimationEvent& event, AnimationState* state, Component& component)
@@ -90,7 +97,8 @@ int FireAnimationEvent(AnimationEvent& event, AnimationState* state, Component& 
         case EventArgument::kString: invocation.arguments.AddString(event.data.c_str()); break;
         case EventArgument::kEvent:
             managedEvent = ScriptingObjectNew(GetCommonScriptingClasses().animationEvent);
-            ScriptingObjectSetCachedPtr(managedEvent, &event);
+            if (managedEvent != nullptr)
+                SetManagedRecord(managedEvent, &event);
             invocation.arguments.AddObject(managedEvent);
             break;
         case EventArgument::kObject:
@@ -109,7 +117,7 @@ int FireAnimationEvent(AnimationEvent& event, AnimationState* state, Component& 
         event.stateSender = nullptr;
         // the managed event only borrowed the clip's record
         if (managedEvent != nullptr)
-            ScriptingObjectSetCachedPtr(managedEvent, nullptr);
+            SetManagedRecord(managedEvent, nullptr);
     }
     return 1;
 }

@@ -1,0 +1,84 @@
+#pragma once
+
+// ZanthEngine.AnimationEvent, Keyframe and AnimationInfo: the script face of animation events and clip
+// weights. An event made by a script owns its native record; one the engine hands to a handler only
+// borrows the clip's record, and its m_Ptr is cleared when the handler returns.
+
+#include <cstdint>
+
+#include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Platform/ScriptRuntime/Object.h"
+#include "ScriptApi/EngineObjects.h"
+
+namespace Script
+{
+struct Image;
+}
+struct AnimationEvent;
+
+namespace ZanthEngine
+{
+struct Keyframe
+{
+    float m_Time, m_Value, m_InTangent, m_OutTangent;
+
+    void Ctor(float time, float value) { Ctor(time, value, 0, 0); }
+    void Ctor(float time, float value, float inTangent, float outTangent)
+    {
+        m_Time = time;
+        m_Value = value;
+        m_InTangent = inTangent;
+        m_OutTangent = outTangent;
+    }
+    float get_time() const { return m_Time; }
+    void set_time(float v) { m_Time = v; }
+    float get_value() const { return m_Value; }
+    void set_value(float v) { m_Value = v; }
+    float get_inTangent() const { return m_InTangent; }
+    void set_inTangent(float v) { m_InTangent = v; }
+    float get_outTangent() const { return m_OutTangent; }
+    void set_outTangent(float v) { m_OutTangent = v; }
+};
+static_assert(sizeof(Keyframe) == 16, "a managed key is copied as the native float key");
+
+struct AnimationEvent : System::Object
+{
+    ::AnimationEvent* m_Ptr;
+    int32_t m_OwnsData;
+
+    void Ctor();
+    void Finalize();
+    void Create();
+    void Destroy();
+    System::String* get_data();
+    void set_data(System::String* value);
+    System::String* get_stringParameter();
+    void set_stringParameter(System::String* value);
+    float get_floatParameter();
+    void set_floatParameter(float value);
+    int32_t get_intParameter();
+    void set_intParameter(int32_t value);
+    ZanthEngine::Object* get_objectReferenceParameter();
+    void set_objectReferenceParameter(ZanthEngine::Object* value);
+    System::String* get_functionName();
+    void set_functionName(System::String* value);
+    float get_time();
+    void set_time(float value);
+    int32_t get_messageOptions();
+    void set_messageOptions(int32_t value);
+    System::Object* get_animationState();
+};
+
+struct AnimationInfo
+{
+    int32_t m_ClipInstanceID;
+    float m_Weight;
+
+    Object* get_clip() const;
+    float get_weight() const { return m_Weight; }
+    static Object* ClipInstanceToScriptingObject(int32_t instanceID);
+};
+
+void RegisterAnimationApi(Script::Image* image);
+void RegisterAnimationInternalCalls();
+} // namespace ZanthEngine

@@ -99,6 +99,23 @@ Vector3f Rotate(const Matrix4x4f& m, const Vector3f& v)
     return Vector3f(m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
                     m[2] * v.x + m[6] * v.y + m[10] * v.z);
 }
+
+// A colour module's colour at key T of its gradient's optimised tables; the particle's seed and the
+// module's salt pick between the two gradients or colours (drawn only where there are two).
+inline uint32_t GradientColorAt(const MinMaxGradient& gradient, const OptimizedGradient& maxTable,
+                                const OptimizedGradient& minTable, uint32_t T, uint32_t seed, uint32_t salt)
+{
+    switch (gradient.minMaxState)
+    {
+    case kMMGTwoGradients:
+        return Lerp8(EvaluateOptimizedGradient(minTable, T), EvaluateOptimizedGradient(maxTable, T),
+                     RandomByteFromSeed(seed, salt));
+    case kMMGGradient: return EvaluateOptimizedGradient(maxTable, T);
+    case kMMGTwoColors:
+        return Lerp8(gradient.minColor.GetUInt32(), gradient.maxColor.GetUInt32(), RandomByteFromSeed(seed, salt));
+    default: return gradient.maxColor.GetUInt32();
+    }
+}
 } // namespace
 
 uint32_t ResolveParticleSeed(uint32_t storedSeed)
@@ -509,20 +526,7 @@ void ColorModule::Update(const ParticleBuffer& ps, ColorRGBA32* colors, size_t f
     for (size_t i = from; i < to; ++i)
     {
         const uint32_t T = TimeToKey(NormalizedAge(ps, i));
-        uint32_t g;
-        switch (gradient.minMaxState)
-        {
-        case kMMGTwoGradients:
-            g = Lerp8(EvaluateOptimizedGradient(minTable, T), EvaluateOptimizedGradient(maxTable, T),
-                      RandomByteFromSeed(ps.randomSeed[i], 0x591BC05Cu));
-            break;
-        case kMMGGradient: g = EvaluateOptimizedGradient(maxTable, T); break;
-        case kMMGTwoColors:
-            g = Lerp8(gradient.minColor.GetUInt32(), gradient.maxColor.GetUInt32(),
-                      RandomByteFromSeed(ps.randomSeed[i], 0x591BC05Cu));
-            break;
-        default: g = gradient.maxColor.GetUInt32(); break;
-        }
+        const uint32_t g = GradientColorAt(gradient, maxTable, minTable, T, ps.randomSeed[i], 0x591BC05Cu);
         colors[i].SetUInt32(ModulateColor(colors[i].GetUInt32(), g));
     }
 }
@@ -542,20 +546,7 @@ void ColorBySpeedModule::Update(const ParticleBuffer& ps, ColorRGBA32* colors, s
     for (size_t i = from; i < to; ++i)
     {
         const uint32_t T = MappedSpeedKey(ps, i, scale, offset);
-        uint32_t g;
-        switch (gradient.minMaxState)
-        {
-        case kMMGTwoGradients:
-            g = Lerp8(EvaluateOptimizedGradient(minTable, T), EvaluateOptimizedGradient(maxTable, T),
-                      RandomByteFromSeed(ps.randomSeed[i], 0x40EB95E4u));
-            break;
-        case kMMGGradient: g = EvaluateOptimizedGradient(maxTable, T); break;
-        case kMMGTwoColors:
-            g = Lerp8(gradient.minColor.GetUInt32(), gradient.maxColor.GetUInt32(),
-                      RandomByteFromSeed(ps.randomSeed[i], 0x40EB95E4u));
-            break;
-        default: g = gradient.maxColor.GetUInt32(); break;
-        }
+        const uint32_t g = GradientColorAt(gradient, maxTable, minTable, T, ps.randomSeed[i], 0x40EB95E4u);
         colors[i].SetUInt32(ModulateColor(colors[i].GetUInt32(), g));
     }
 }

@@ -246,14 +246,16 @@ bool Collider::RelativeCentrePose(const Vector3f& centre, const Quaternionf& loc
     return true;
 }
 
-void Collider::FetchPoseFromTransform()
+void Collider::FetchCentrePose(const Vector3f& centre, const Quaternionf& local)
 {
     if (m_Shape == nullptr || m_Shape->GetActor().IsDynamic())
         return;
-    const KitPose pose = CentrePose(Vector3f(0, 0, 0), Quaternionf::identity());
+    const KitPose pose = CentrePose(centre, local);
     if (IsFinitePose(pose))
         m_Shape->SetGlobalPose(pose);
 }
+
+void Collider::FetchPoseFromTransform() { FetchCentrePose(Vector3f(0, 0, 0), Quaternionf::identity()); }
 
 void Collider::TransformChanged(int mask)
 {

@@ -75,6 +75,8 @@ protected:
     void FinalizeCreate(PhysicsKit::KitShapeDesc& desc, bool applyMaterial, Rigidbody* ignored);
     // The world pose of a local centre (and a local rotation) on the collider's transform.
     PhysicsKit::KitPose CentrePose(const Vector3f& centre, const Quaternionf& local);
+    // A static shape put where the transform and its centre say (a dynamic one follows its body).
+    void FetchCentrePose(const Vector3f& centre, const Quaternionf& local);
     bool RelativeCentrePose(const Vector3f& centre, const Quaternionf& local, Transform& bodyTransform, PhysicsKit::KitPose& pose);
     // The kinds' shared transform handling: local pose on a body, global pose on a static actor.
     void MoveShape(int mask, bool updateMass);

@@ -24,6 +24,18 @@ MemoryStream::~MemoryStream()
         ZANTH_FREE(kMemFile, m_Buffer);
 }
 
+namespace
+{
+// A value read whole, or zero where the data ends.
+template <class T>
+T ReadValue(MemoryStream& stream)
+{
+    T value = 0;
+    stream.ReadBuffer(&value, sizeof(T));
+    return value;
+}
+} // namespace
+
 bool MemoryStream::ReadBuffer(void* destination, uint32_t size)
 {
     // Bounded by what was written, not by the buffer's capacity: bytes past the data were never stored.
@@ -34,40 +46,15 @@ bool MemoryStream::ReadBuffer(void* destination, uint32_t size)
     return true;
 }
 
-uint8_t MemoryStream::ReadByte()
-{
-    uint8_t value = 0;
-    ReadBuffer(&value, 1);
-    return value;
-}
+uint8_t MemoryStream::ReadByte() { return ReadValue<uint8_t>(*this); }
 
-uint16_t MemoryStream::ReadWord()
-{
-    uint16_t value = 0;
-    ReadBuffer(&value, 2);
-    return value;
-}
+uint16_t MemoryStream::ReadWord() { return ReadValue<uint16_t>(*this); }
 
-uint32_t MemoryStream::ReadDword()
-{
-    uint32_t value = 0;
-    ReadBuffer(&value, 4);
-    return value;
-}
+uint32_t MemoryStream::ReadDword() { return ReadValue<uint32_t>(*this); }
 
-float MemoryStream::ReadFloat()
-{
-    float value = 0;
-    ReadBuffer(&value, 4);
-    return value;
-}
+float MemoryStream::ReadFloat() { return ReadValue<float>(*this); }
 
-double MemoryStream::ReadDouble()
-{
-    double value = 0;
-    ReadBuffer(&value, 8);
-    return value;
-}
+double MemoryStream::ReadDouble() { return ReadValue<double>(*this); }
 
 void MemoryStream::StoreBuffer(const void* source, uint32_t size)
 {

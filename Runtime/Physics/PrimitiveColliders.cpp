@@ -141,14 +141,7 @@ bool BoxCollider::GetRelativePose(Transform&, Transform& bodyTransform, KitPose&
     return RelativeCentrePose(m_Center, Quaternionf::identity(), bodyTransform, pose);
 }
 
-void BoxCollider::FetchPoseFromTransform()
-{
-    if (m_Shape == nullptr || m_Shape->GetActor().IsDynamic())
-        return;
-    const KitPose pose = CentrePose(m_Center, Quaternionf::identity());
-    if (IsFinitePose(pose))
-        m_Shape->SetGlobalPose(pose);
-}
+void BoxCollider::FetchPoseFromTransform() { FetchCentrePose(m_Center, Quaternionf::identity()); }
 
 void BoxCollider::TransformChanged(int mask)
 {
@@ -258,14 +251,7 @@ bool SphereCollider::GetRelativePose(Transform&, Transform& bodyTransform, KitPo
     return RelativeCentrePose(m_Center, Quaternionf::identity(), bodyTransform, pose);
 }
 
-void SphereCollider::FetchPoseFromTransform()
-{
-    if (m_Shape == nullptr || m_Shape->GetActor().IsDynamic())
-        return;
-    const KitPose pose = CentrePose(m_Center, Quaternionf::identity());
-    if (IsFinitePose(pose))
-        m_Shape->SetGlobalPose(pose);
-}
+void SphereCollider::FetchPoseFromTransform() { FetchCentrePose(m_Center, Quaternionf::identity()); }
 
 void SphereCollider::TransformChanged(int mask)
 {
@@ -417,14 +403,7 @@ bool CapsuleCollider::GetRelativePose(Transform&, Transform& bodyTransform, KitP
     return RelativeCentrePose(m_Center, GetDirectionRotation(), bodyTransform, pose);
 }
 
-void CapsuleCollider::FetchPoseFromTransform()
-{
-    if (m_Shape == nullptr || m_Shape->GetActor().IsDynamic())
-        return;
-    const KitPose pose = CentrePose(m_Center, GetDirectionRotation());
-    if (IsFinitePose(pose))
-        m_Shape->SetGlobalPose(pose);
-}
+void CapsuleCollider::FetchPoseFromTransform() { FetchCentrePose(m_Center, GetDirectionRotation()); }
 
 void CapsuleCollider::TransformChanged(int mask)
 {
@@ -540,14 +519,7 @@ bool RaycastCollider::GetRelativePose(Transform&, Transform& bodyTransform, KitP
     return RelativeCentrePose(m_Center, Quaternionf::identity(), bodyTransform, pose);
 }
 
-void RaycastCollider::FetchPoseFromTransform()
-{
-    if (m_Shape == nullptr || m_Shape->GetActor().IsDynamic())
-        return;
-    const KitPose pose = CentrePose(m_Center, Quaternionf::identity());
-    if (IsFinitePose(pose))
-        m_Shape->SetGlobalPose(pose);
-}
+void RaycastCollider::FetchPoseFromTransform() { FetchCentrePose(m_Center, Quaternionf::identity()); }
 
 void RaycastCollider::TransformChanged(int mask)
 {

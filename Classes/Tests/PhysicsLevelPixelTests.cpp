@@ -139,26 +139,9 @@ protected:
         GameObject& gameObject = MakeGameObject(name);
         AddComponentTo<::MeshFilter>(gameObject);
         AddComponentTo<::MeshRenderer>(gameObject);
-        ZP::Mesh* mesh = ZP::Mesh::New();
-        Keep(ScriptingObjectToObject(mesh));
         const ZP::Vector3 corners[] = {{-w / 2, -h / 2, 0}, {w / 2, -h / 2, 0}, {w / 2, h / 2, 0}, {-w / 2, h / 2, 0}};
-        System::Array* vertices = Script::NewArray<ZP::Vector3>(4);
-        System::Array* colors = Script::NewArray<ZP::Color32>(4);
-        System::Array* uv = Script::NewArray<ZP::Vector2>(4);
-        for (int i = 0; i < 4; ++i)
-        {
-            vertices->Elements<ZP::Vector3>()[i] = corners[i];
-            colors->Elements<ZP::Color32>()[i] = ZP::Color32(255, 255, 255, 255);
-            uv->Elements<ZP::Vector2>()[i] = ZP::Vector2(i == 1 || i == 2 ? 1.0f : 0.0f, i >= 2 ? 1.0f : 0.0f);
-        }
-        System::Array* triangles = Script::NewArray<int32_t>(6);
-        const int32_t indices[] = {0, 2, 1, 0, 3, 2};
-        for (int i = 0; i < 6; ++i)
-            triangles->Elements<int32_t>()[i] = indices[i];
-        mesh->set_vertices(vertices);
-        mesh->set_colors32(colors);
-        mesh->set_uv(uv);
-        mesh->set_triangles(triangles);
+        ZP::Mesh* mesh = RenderingApiTesting::NewWhiteQuadMesh(corners);
+        Keep(ScriptingObjectToObject(mesh));
         ZP::GameObject* managed = Wrap<ZP::GameObject>(&gameObject);
         Script::Cast<ZP::MeshFilter>(managed->GetComponent(Script::TypeOf<ZP::MeshFilter>()))->set_mesh(mesh);
         Script::Cast<ZP::Renderer>(managed->GetComponent(Script::TypeOf<ZP::Renderer>()))->set_sharedMaterial(material);

@@ -20,9 +20,36 @@
 #include "Runtime/ScriptBehaviours/ScriptClassManager.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Platform/ScriptRuntime/Array.h"
+#include "ScriptApi/MeshBindings.h"
+#include "ScriptApi/RenderingApi.h"
 
 namespace RenderingApiTesting
 {
+ZanthEngine::Mesh* NewWhiteQuadMesh(const ZanthEngine::Vector3 (&corners)[4])
+{
+    namespace ZE = ZanthEngine;
+    ZE::Mesh* mesh = ZE::Mesh::New();
+    System::Array* vertices = Script::NewArray<ZE::Vector3>(4);
+    System::Array* colors = Script::NewArray<ZE::Color32>(4);
+    System::Array* uv = Script::NewArray<ZE::Vector2>(4);
+    for (int i = 0; i < 4; ++i)
+    {
+        vertices->Elements<ZE::Vector3>()[i] = corners[i];
+        colors->Elements<ZE::Color32>()[i] = ZE::Color32(255, 255, 255, 255);
+        uv->Elements<ZE::Vector2>()[i] = ZE::Vector2(i == 1 || i == 2 ? 1.0f : 0.0f, i >= 2 ? 1.0f : 0.0f);
+    }
+    System::Array* triangles = Script::NewArray<int32_t>(6);
+    const int32_t indices[] = {0, 2, 1, 0, 3, 2};
+    for (int i = 0; i < 6; ++i)
+        triangles->Elements<int32_t>()[i] = indices[i];
+    mesh->set_vertices(vertices);
+    mesh->set_colors32(colors);
+    mesh->set_uv(uv);
+    mesh->set_triangles(triangles);
+    return mesh;
+}
+
 void RenderingApiTest::SetUp()
 {
     manager = static_cast<ScriptClassManager*>(

@@ -15,12 +15,22 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Object.h"
 
+namespace ZanthEngine
+{
+struct Mesh;
+struct Vector3;
+} // namespace ZanthEngine
+
 class GfxDeviceGLES30;
 class Material;
 class ScriptClassManager;
 
 namespace RenderingApiTesting
 {
+// A white quad through the engine API: the corners counter-clockwise from the bottom left, the texture
+// across it once.
+ZanthEngine::Mesh* NewWhiteQuadMesh(const ZanthEngine::Vector3 (&corners)[4]);
+
 // "Class: message" of what the call raised, "" when it raised nothing.
 template<class F>
 std::string Raised(F call)

@@ -46,25 +46,8 @@ struct PaintingDirector : ZE::ScriptBehaviour
     {
         m_Camera = ZE::Camera::get_main();
         ZE::GameObject* quad = ZE::GameObject::Find(Script::NewString("quad"));
-        ZE::Mesh* mesh = ZE::Mesh::New();
         const ZE::Vector3 corners[] = {{-1.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-1.5f, 0.5f, 0}};
-        System::Array* vertices = Script::NewArray<ZE::Vector3>(4);
-        System::Array* colors = Script::NewArray<ZE::Color32>(4);
-        System::Array* uv = Script::NewArray<ZE::Vector2>(4);
-        for (int i = 0; i < 4; ++i)
-        {
-            vertices->Elements<ZE::Vector3>()[i] = corners[i];
-            colors->Elements<ZE::Color32>()[i] = ZE::Color32(255, 255, 255, 255);
-            uv->Elements<ZE::Vector2>()[i] = ZE::Vector2(i == 1 || i == 2 ? 1.0f : 0.0f, i >= 2 ? 1.0f : 0.0f);
-        }
-        System::Array* triangles = Script::NewArray<int32_t>(6);
-        const int32_t indices[] = {0, 2, 1, 0, 3, 2};
-        for (int i = 0; i < 6; ++i)
-            triangles->Elements<int32_t>()[i] = indices[i];
-        mesh->set_vertices(vertices);
-        mesh->set_colors32(colors);
-        mesh->set_uv(uv);
-        mesh->set_triangles(triangles);
+        ZE::Mesh* mesh = RenderingApiTesting::NewWhiteQuadMesh(corners);
         Script::Cast<ZE::MeshFilter>(quad->GetComponent(Script::TypeOf<ZE::MeshFilter>()))->set_mesh(mesh);
         ZE::Material* green = ZE::Material::New(s_Source);
         green->SetColor(ZE::Shader::PropertyToID(Script::NewString("_Color")), ZE::Color(0, 1, 0, 1));

@@ -322,6 +322,14 @@ void Terrain::OnDestroy()
     m_TerrainInstance = nullptr;
 }
 
+// A terrain never awake gets no OnDestroy; the instance its first use made goes with it.
+void Terrain::Finalize()
+{
+    if (m_TerrainInstance != nullptr)
+        Cleanup(m_TerrainInstance);
+    m_TerrainInstance = nullptr;
+}
+
 void Terrain::ShiftLightmapIndex(int32_t offset) { set_lightmapIndex(get_lightmapIndex() + offset); }
 
 void Terrain::ReconnectTerrainData()
@@ -370,6 +378,7 @@ void RegisterTerrainApi(Script::Image* image)
     });
     Script::RegisterClass<Terrain>(image, [](ClassBuilder<Terrain>& c) {
         c.Name("ZanthEngine", "Terrain").Parent<ScriptBehaviour>();
+        c.Finalizer<&Terrain::Finalize>();
         ZANTH_PRIVATE_FIELD(m_TerrainData).Attribute(Script::New<SerializeField>());
         ZANTH_PRIVATE_FIELD(m_TreeDistance).Attribute(Script::New<SerializeField>());
         ZANTH_PRIVATE_FIELD(m_TreeBillboardDistance).Attribute(Script::New<SerializeField>());

@@ -127,6 +127,7 @@ struct Terrain : ScriptBehaviour
     void OnEnable();
     void OnDisable();
     void OnDestroy();
+    void Finalize();
     void SetLightmapIndex(int32_t value) { set_lightmapIndex(value); }
     void ShiftLightmapIndex(int32_t offset);
     static Terrain* get_activeTerrain();

@@ -122,18 +122,19 @@ public:
     {
         if (!m_Any)
             return;
-        auto* transform = static_cast<Transform*>(m_Bound.targetObject);
+        // only the transform kinds are bound to a Transform
+        auto transform = [this] { return static_cast<Transform*>(m_Bound.targetObject); };
         switch (m_Bound.GetKind())
         {
         case BoundCurve::kPosition:
-            transform->SetLocalPositionIfChanged(m_Vector);
+            transform()->SetLocalPositionIfChanged(m_Vector);
             break;
         case BoundCurve::kScale:
-            transform->SetLocalScaleIfChanged(m_Vector);
-            transform->RecalculateTransformType();
+            transform()->SetLocalScaleIfChanged(m_Vector);
+            transform()->RecalculateTransformType();
             break;
         case BoundCurve::kRotation:
-            transform->SetLocalRotationIfChanged(NormalizeOrIdentity(m_Rotation));
+            transform()->SetLocalRotationIfChanged(NormalizeOrIdentity(m_Rotation));
             break;
         case BoundCurve::kFloatField:
         case BoundCurve::kBoolField:

@@ -212,12 +212,16 @@ TEST_F(PhysicsKitWorld, CookedTriangleMeshesHitWithTheirFaceAndBarycentricCoordi
     shape.type = KitShapeType::kTriangleMesh;
     shape.triangleMesh = mesh;
     actor.shapes.push_back(shape);
-    ASSERT_NE(scene->CreateActor(actor), nullptr);
+    KitActor* ground = scene->CreateActor(actor);
+    ASSERT_NE(ground, nullptr);
     KitRaycastHit hit;
-    ASSERT_NE(scene->RaycastClosestShape({0.75f, 1, 0.75f}, {0, -1, 0}, kQueryAll, 0xFFFFFFFFu, 10, hit), nullptr);
+    EXPECT_NE(scene->RaycastClosestShape({0.75f, 1, 0.75f}, {0, -1, 0}, kQueryAll, 0xFFFFFFFFu, 10, hit), nullptr);
     EXPECT_EQ(hit.faceID, 1);
     EXPECT_NEAR(hit.distance, 1.0f, 1e-4f);
     EXPECT_NEAR(hit.u + hit.v, 0.75f, 1e-3f);
+    // the caller owns a cooked mesh; the shapes using it go first
+    scene->ReleaseActor(*ground);
+    sdk->ReleaseTriangleMesh(*mesh);
 }
 
 TEST_F(PhysicsKitWorld, DamagedCookedStreamsGiveNoMeshAndAnError)

@@ -66,9 +66,12 @@
 #include "Runtime/Physics2D/Joints2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshAsset.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Tree.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -155,6 +158,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(ConstantForce, false),
     BUILT(TerrainData, false),      BUILT(Tree, false),
     BUILT(NavMeshLayers, false),    BUILT(NavMesh, false),           BUILT(NavMeshSettings, false),
+    BUILT(NavMeshAgent, false),     BUILT(NavMeshObstacle, false),   BUILT(OffMeshLink, false),
     BUILT(AudioManager, false),     BUILT(AudioListener, false),     BUILT(AudioSource, false),
     BUILT(AudioClip, false),        BUILT(AudioBehaviour, true),     BUILT(AudioReverbFilter, false),
     BUILT(AudioHighPassFilter, false), BUILT(AudioChorusFilter, false), BUILT(AudioReverbZone, false),

@@ -6,6 +6,7 @@
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -70,13 +71,19 @@ void RegisterPhysicsClasses()
     RegisterModuleClass<Rigidbody>(&Rigidbody::InitializeClass);
     RegisterModuleClass<PhysicsManager>(&PhysicsManager::InitializeClass, nullptr, &PhysicsManager::CleanupClass);
     RegisterModuleClass<Collider>(&Collider::InitializeClass);
+    RegisterModuleClass<Joint>();
+    RegisterModuleClass<HingeJoint>();
     RegisterModuleClass<MeshCollider>(&MeshCollider::InitializeClass);
     RegisterModuleClass<BoxCollider>();
     RegisterModuleClass<ConstantForce>();
     RegisterModuleClass<PhysicMaterial>(&PhysicMaterial::InitializeClass);
     RegisterModuleClass<SphereCollider>();
     RegisterModuleClass<CapsuleCollider>();
+    RegisterModuleClass<FixedJoint>();
     RegisterModuleClass<RaycastCollider>();
+    RegisterModuleClass<CharacterJoint>();
+    RegisterModuleClass<SpringJoint>();
+    RegisterModuleClass<ConfigurableJoint>();
 }
 
 const FrameWork kPhysicsFrameWork[] = {

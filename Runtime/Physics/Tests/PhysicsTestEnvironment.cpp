@@ -87,6 +87,11 @@ struct TriggerWatcher : ZanthEngine::ScriptBehaviour
     }
 };
 
+struct JointBreakWatcher : ZanthEngine::ScriptBehaviour
+{
+    void OnJointBreak(float force) { Log(this, force > 0 ? "OnJointBreak" : "OnJointBreak(0)"); }
+};
+
 void Register()
 {
     using Script::ClassBuilder;
@@ -106,6 +111,10 @@ void Register()
         c.Name("PhysicsTests", "TriggerWatcher").Parent<ZanthEngine::ScriptBehaviour>();
         ZANTH_METHOD(OnTriggerEnter);
     });
+    Script::RegisterClass<JointBreakWatcher>(image, [](ClassBuilder<JointBreakWatcher>& c) {
+        c.Name("PhysicsTests", "JointBreakWatcher").Parent<ZanthEngine::ScriptBehaviour>();
+        ZANTH_METHOD(OnJointBreak);
+    });
 }
 } // namespace PhysicsTestScripts
 
@@ -116,6 +125,8 @@ Script::Class* PhysicsScriptClass(const char* name)
         return Script::ClassOf<PhysicsTestScripts::EnterExit>();
     if (n == "EnterStayExit")
         return Script::ClassOf<PhysicsTestScripts::EnterStayExit>();
+    if (n == "JointBreakWatcher")
+        return Script::ClassOf<PhysicsTestScripts::JointBreakWatcher>();
     return Script::ClassOf<PhysicsTestScripts::TriggerWatcher>();
 }
 

@@ -32,7 +32,8 @@ struct ControllerSweep final : btCollisionWorld::ClosestConvexResultCallback
     {
         const btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
                                                     : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-        if (normal.dot(m_Direction) >= 0)
+        // Surfaces the motion only grazes or leaves do not stop it.
+        if (normal.dot(m_Direction) > -1e-3f)
             return m_closestHitFraction;
         const BulletShape* shape = Resolve(result);
         if (shape == nullptr || !((m_Groups >> (shape->GetGroup() & 31)) & 1u))
@@ -84,7 +85,11 @@ BulletController::BulletController(BulletScene& scene, const KitCapsuleControlle
         m_Filtered[i] = desc.position[i];
 }
 
-void BulletController::RebuildShape() { m_Capsule = std::make_unique<btCapsuleShape>(m_Desc.radius, m_Desc.height); }
+// The sweeps use the capsule grown by the skin width: what they touch stays that far from the body.
+void BulletController::RebuildShape()
+{
+    m_Capsule = std::make_unique<btCapsuleShape>(m_Desc.radius + m_Desc.skinWidth, m_Desc.height);
+}
 
 void BulletController::SetRadius(float radius)
 {
@@ -147,6 +152,32 @@ BulletController::SweepHit BulletController::Sweep(const btVector3& from, const 
     return hit;
 }
 
+// A sweep meeting an edge reports the edge's rounded normal; the surface under the contact says whether
+// it can be stood on: a short ray down just beside the contact, towards the capsule's axis. No surface
+// there means an edge with open ground beside it.
+btVector3 BulletController::SurfaceNormal(const SweepHit& hit, const btVector3& centre) const
+{
+    if (hit.normal.dot(kUp) >= m_Desc.slopeLimit)
+        return hit.normal;
+    btVector3 inwards = centre - hit.point;
+    inwards.setY(0);
+    if (inwards.length2() > 1e-10f)
+        inwards.normalize();
+    const btVector3 from = hit.point + inwards * 0.01f + kUp * 0.05f, to = from - kUp * 0.1f;
+    struct Ray final : btCollisionWorld::ClosestRayResultCallback
+    {
+        Ray(const btVector3& a, const btVector3& b, const BulletActor& self) : ClosestRayResultCallback(a, b), m_Self(self) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override
+        {
+            const ObjectTag* tag = TagOfObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            return tag != nullptr && tag->actor != &m_Self && tag->triggerShape == nullptr;
+        }
+        const BulletActor& m_Self;
+    } ray(from, to, m_Actor);
+    m_Scene.GetWorld().rayTest(from, to, ray);
+    return ray.hasHit() ? ray.m_hitNormalWorld.normalized() : kUp;
+}
+
 void BulletController::Report(const SweepHit& hit, const btVector3& direction, float length)
 {
     if (m_Desc.callback == nullptr)
@@ -178,13 +209,13 @@ uint32_t BulletController::SlideMove(btVector3& position, const btVector3& motio
             position += remaining;
             break;
         }
-        // Stop short by the skin width, measured along the surface's normal.
-        const float approach = std::max(1e-4f, float(-direction.dot(hit.normal)));
-        const float travel = std::max(0.0f, hit.fraction * length - m_Desc.skinWidth / approach);
+        // Stop a hair short of the grown capsule's contact, measured along the surface's normal.
+        const float approach = std::max(1e-3f, float(-direction.dot(hit.normal)));
+        const float travel = std::max(0.0f, hit.fraction * length - 1e-3f / approach);
         position += direction * travel;
         touched = 1;
         if (groundNormal != nullptr)
-            *groundNormal = hit.normal;
+            *groundNormal = SurfaceNormal(hit, position);
         Report(hit, moveDirection, moveLength);
         if (vertical)
             break;

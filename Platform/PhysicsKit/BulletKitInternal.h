@@ -536,6 +536,7 @@ private:
     uint32_t SlideMove(btVector3& position, const btVector3& motion, uint32_t groups, bool vertical, float moveLength,
                        const btVector3& moveDirection, btVector3* groundNormal);
     void RebuildShape();
+    btVector3 SurfaceNormal(const SweepHit& hit, const btVector3& centre) const;
     void Report(const SweepHit& hit, const btVector3& direction, float length);
 
     BulletScene& m_Scene;

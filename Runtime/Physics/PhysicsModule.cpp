@@ -5,6 +5,7 @@
 #include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCollider.h"
@@ -81,6 +82,7 @@ void RegisterPhysicsClasses()
     RegisterModuleClass<CapsuleCollider>();
     RegisterModuleClass<FixedJoint>();
     RegisterModuleClass<RaycastCollider>();
+    RegisterModuleClass<CharacterController>(&CharacterController::InitializeClass);
     RegisterModuleClass<CharacterJoint>();
     RegisterModuleClass<SpringJoint>();
     RegisterModuleClass<ConfigurableJoint>();

@@ -39,7 +39,6 @@ struct CharacterController : Collider
 struct TerrainData;
 struct TerrainCollider : Collider
 {
-    void set_terrainData(TerrainData* value);
 };
 
 // What a character controller's move touched, as "OnControllerColliderHit" hands it to scripts.

@@ -23,6 +23,8 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectFilters.h"
@@ -56,7 +58,9 @@
 #include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -156,6 +160,9 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(Collider, true),          BUILT(BoxCollider, false),       BUILT(SphereCollider, false),
     BUILT(CapsuleCollider, false),  BUILT(RaycastCollider, false),   BUILT(MeshCollider, false),
     BUILT(ConstantForce, false),
+    BUILT(Joint, true),             BUILT(HingeJoint, false),        BUILT(FixedJoint, false),
+    BUILT(SpringJoint, false),      BUILT(CharacterJoint, false),    BUILT(ConfigurableJoint, false),
+    BUILT(CharacterController, false),
     BUILT(TerrainData, false),      BUILT(Tree, false),
     BUILT(NavMeshLayers, false),    BUILT(NavMesh, false),           BUILT(NavMeshSettings, false),
     BUILT(NavMeshAgent, false),     BUILT(NavMeshObstacle, false),   BUILT(OffMeshLink, false),
@@ -165,6 +172,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(AudioEchoFilter, false),  BUILT(AudioLowPassFilter, false), BUILT(AudioDistortionFilter, false),
     BUILT(AudioFilter, true),
     BUILT(Animation, false), BUILT(AnimationClip, false), BUILT(Motion, true), BUILT(SkinnedMeshRenderer, false),
+    BUILT(RuntimeAnimatorController, true), BUILT(AnimatorController, false), BUILT(Avatar, false),
     BUILT(NetworkView, false),      BUILT(NetworkManager, false),    BUILT(MasterServerInterface, false),
 };
 } // namespace

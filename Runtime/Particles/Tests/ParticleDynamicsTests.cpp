@@ -437,35 +437,62 @@ TEST_F(ParticleDynamics, TheFramesRaycastBudgetIsSharedAndQualityTwoCollidesEver
     SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
 }
 
-TEST_F(ParticleDynamics, CollisionEventsSendOneMessagePairPerBody)
+TEST_F(ParticleDynamics, CollisionMessagesReachEachBodyOncePerFrameWhateverTheHandlersDo)
 {
     TestRaycast world;
+    // The floor's collider belongs to a body on another game object: the body is the one messaged.
     GameObject& floor = MakeObject("floor");
-    world.floors.push_back({0.0f, floor.GetInstanceID(), floor.GetInstanceID()});
+    GameObject& body = MakeObject("body");
+    world.floors.push_back({0.0f, floor.GetInstanceID(), body.GetInstanceID()});
     ScopedRaycast installed(&world);
-    ParticleSystem& system = MakeSystem("hail", 16, Vector3f(0, 0.2f, 0));
-    system.GetSettings().moveWithTransform = false;
-    system.m_ShapeModule.enabled = false;
-    system.m_InitialModule.startSpeed.scalar = 3.0f;
-    BurstOnly(system, 8);
-    // Straight down.
-    system.GetGameObject().GetTransform().SetLocalRotation(EulerToQuaternion(Vector3f(1.5707964f, 0, 0)));
-    system.m_CollisionModule->enabled = true;
-    system.m_CollisionModule->type = 1;
-    system.m_CollisionModule->collisionMessages = true;
-    system.Play();
+    auto* floorRecorder = static_cast<CollisionRecorder*>(AddComponent(floor, CLASS_CollisionRecorder, nullptr, nullptr));
+    auto* bodyRecorder = static_cast<CollisionRecorder*>(AddComponent(body, CLASS_CollisionRecorder, nullptr, nullptr));
+    ASSERT_NE(bodyRecorder, nullptr);
+    const auto hail = [&](const char* name, float x) -> ParticleSystem& {
+        ParticleSystem& system = MakeSystem(name, 16, Vector3f(x, 0.2f, 0));
+        system.GetSettings().moveWithTransform = false;
+        system.m_ShapeModule.enabled = false;
+        system.m_InitialModule.startSpeed.scalar = 3.0f;
+        BurstOnly(system, 8);
+        // Straight down.
+        system.GetGameObject().GetTransform().SetLocalRotation(EulerToQuaternion(Vector3f(1.5707964f, 0, 0)));
+        system.m_CollisionModule->enabled = true;
+        system.m_CollisionModule->type = 1;
+        system.m_CollisionModule->collisionMessages = true;
+        system.Play();
+        return system;
+    };
+    ParticleSystem& a = hail("a", -2.0f);
+    ParticleSystem& b = hail("b", 0.0f);
+    ParticleSystem& c = hail("c", 2.0f);
+    const InstanceID aObject = a.GetGameObject().GetInstanceID(), cObject = c.GetGameObject().GetInstanceID();
+    const InstanceID bSystem = b.GetInstanceID();
+    // Each system's own game object hears of the floor; a's handler destroys b and deactivates c's object
+    // in the middle of the delivery.
+    auto& aRecorder = *static_cast<CollisionRecorder*>(AddComponent(a.GetGameObject(), CLASS_CollisionRecorder, nullptr, nullptr));
+    auto& cRecorder = *static_cast<CollisionRecorder*>(AddComponent(c.GetGameObject(), CLASS_CollisionRecorder, nullptr, nullptr));
+    aRecorder.react = [&]() {
+        if (Object* system = Object::IDToPointerNoLock(bSystem))
+            DestroyObjectImmediate(system);
+    };
     RunParticleFrame(0.1f);
-    const ParticleBuffer& ps = system.GetParticles();
-    ASSERT_TRUE(ps.GetUsesCollisionEvents());
-    // The frame's events, by body, in world space; the messages went out for the floor once.
-    const DynamicArray<ParticleCollisionEvent>& events = ps.GetLastCollisionEvents();
+
+    // The events of a frame, by body, in world space.
+    const DynamicArray<ParticleCollisionEvent>& events = a.GetParticles().GetLastCollisionEvents();
     ASSERT_EQ(events.size(), 8u);
     for (const ParticleCollisionEvent& event : events)
     {
-        EXPECT_EQ(event.bodyInstanceID, floor.GetInstanceID());
+        EXPECT_EQ(event.bodyInstanceID, body.GetInstanceID());
+        EXPECT_EQ(event.colliderInstanceID, floor.GetInstanceID());
         EXPECT_NEAR(event.intersection.y, 0.0f, 1e-4f);
         EXPECT_LT(event.velocity.y, 0.0f) << "the velocity before the bounce";
     }
+    // Eight hits each, one pair per system and body: a first (it destroyed b before b's turn), then c.
+    EXPECT_EQ(Object::IDToPointerNoLock(bSystem), nullptr);
+    EXPECT_EQ(aRecorder.senders, std::vector<InstanceID>{body.GetInstanceID()});
+    EXPECT_EQ(cRecorder.senders, std::vector<InstanceID>{body.GetInstanceID()});
+    EXPECT_EQ(bodyRecorder->senders, (std::vector<InstanceID>{aObject, cObject}));
+    EXPECT_TRUE(floorRecorder->senders.empty());
 }
 
 TEST_F(ParticleDynamics, EveryPointOfAOneTriangleMeshShapeLiesInTheTriangle)

@@ -19,6 +19,10 @@
 
 namespace
 {
+// A frame never takes more sub-steps than this: an absurd playback speed from the data lengthens them
+// instead of stalling the frame.
+constexpr float kMaxSubStepsPerFrame = 1000.0f;
+
 float MaxOf(const ParticleRange& range)
 {
     return range.max;
@@ -437,7 +441,7 @@ void ParticleSystem::Update(ParticleBuffer&, float dt, bool fixedTimeStep, bool 
         step = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
     }
     else
-        step = scaledDt <= 0.03f ? scaledDt : scaledDt / std::ceil(scaledDt / 0.03f);
+        step = scaledDt <= 0.03f ? scaledDt : scaledDt / std::min(std::ceil(scaledDt / 0.03f), kMaxSubStepsPerFrame);
     if (!(step >= 0.00001f) || !std::isfinite(scaledDt))
         return;
     if (s.playing)

@@ -103,6 +103,18 @@ public:
     }
 };
 
+// Gravity for the systems, as the 3D physics would give it.
+class TestGravity : public IPhysics
+{
+public:
+    void GetGravity(float gravity[3]) override
+    {
+        gravity[0] = 0.0f;
+        gravity[1] = -9.81f;
+        gravity[2] = 0.0f;
+    }
+};
+
 struct ScopedRaycast
 {
     explicit ScopedRaycast(IRaycast* door) { SetIRaycast(door); }
@@ -239,9 +251,12 @@ TEST_F(ParticleDynamics, SimulateRunsOnlyTheWindowThatCanHoldLivingParticles)
 
 TEST_F(ParticleDynamics, ProceduralSeekingAgreesWithSteppedSimulation)
 {
+    TestGravity gravity;
+    SetIPhysics(&gravity);
     const auto build = [&](const char* name) -> ParticleSystem& {
         ParticleSystem& system = MakeSystem(name, 11);
         Lifetime(system, 2.0f);
+        system.m_InitialModule.gravityModifier = 0.5f;
         system.m_EmissionModule.rate.scalar = 5.0f;
         system.m_VelocityModule->enabled = true;
         system.m_VelocityModule->x.scalar = 1.0f;
@@ -272,6 +287,31 @@ TEST_F(ParticleDynamics, ProceduralSeekingAgreesWithSteppedSimulation)
         ExpectNear(p.velocity[i] + p.animatedVelocity[i], q.velocity[j] + q.animatedVelocity[j], "velocity", 0.02f);
         EXPECT_NEAR(p.lifetime[i], q.lifetime[j], 0.001f);
     }
+    SetIPhysics(nullptr);
+}
+
+TEST_F(ParticleDynamics, BirthSubEmittersEmitWhileTheirParentLives)
+{
+    ParticleSystem& trail = MakeSystem("trail", 21);
+    trail.GetSettings().moveWithTransform = false;
+    trail.m_EmissionModule.rate.scalar = 10.0f;
+    Lifetime(trail, 100.0f);
+    ParticleSystem& parent = MakeSystem("parent", 22);
+    BurstOnly(parent, 2);
+    Lifetime(parent, 1.0f);
+    parent.GetSettings().looping = false;
+    parent.m_SubModule->enabled = true;
+    parent.m_SubModule->subEmitterBirth1 = &trail;
+    ParticleSystem* births[2];
+    ASSERT_EQ(parent.m_SubModule->GetBirthSubEmitters(births), 1);
+    EXPECT_EQ(births[0], &trail) << "only the second slot set: it comes first";
+    parent.Play();
+    for (int frame = 0; frame < 15; ++frame)
+        RunParticleFrame(0.1f);
+    // Two parents, a second each at 10 a second: twenty, less the fractions of the first and last steps.
+    EXPECT_EQ(parent.GetParticleCount(), 0u);
+    EXPECT_GE(trail.GetParticleCount(), 17u);
+    EXPECT_LE(trail.GetParticleCount(), 21u);
 }
 
 TEST_F(ParticleDynamics, ASystemCulledWhileInvisibleCatchesUpWhenSeen)
@@ -434,6 +474,22 @@ TEST_F(ParticleDynamics, TheFramesRaycastBudgetIsSharedAndQualityTwoCollidesEver
         castingFrames += world.calls > before ? 1 : 0;
     }
     EXPECT_EQ(castingFrames, 2) << "every fifth frame";
+
+    // Two budgeted systems share the level's budget: at most 30 rays a frame between them.
+    for (QualitySetting& level : quality->m_QualitySettings)
+        level.particleRaycastBudget = 30;
+    every.m_CollisionModule->quality = 1;
+    ParticleSystem& other = MakeSystem("other", 16);
+    other.m_EmissionModule.rate.scalar = 50.0f;
+    other.m_CollisionModule->enabled = true;
+    other.m_CollisionModule->type = 1;
+    other.m_CollisionModule->quality = 1;
+    for (int frame = 0; frame < 10; ++frame)
+        RunParticleFrame(0.1f);
+    ASSERT_GT(other.GetParticleCount(), 30u);
+    const int before = world.rays;
+    RunParticleFrame(0.1f);
+    EXPECT_EQ(world.rays - before, 30);
     SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
 }
 

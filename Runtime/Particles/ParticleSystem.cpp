@@ -439,6 +439,9 @@ void ParticleSystem::Update(ParticleBuffer&, float dt, bool fixedTimeStep, bool 
     {
         const TimeManager* time = GetTimeManagerPtr();
         step = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+        // A seek over a window of very long lifetimes takes longer steps rather than stalling.
+        if (scaledDt / step > kMaxSeekSteps)
+            step = scaledDt / kMaxSeekSteps;
     }
     else
         step = scaledDt <= 0.03f ? scaledDt : scaledDt / std::min(std::ceil(scaledDt / 0.03f), kMaxSubStepsPerFrame);

@@ -17,6 +17,7 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/TerrainCollider.h"
+#include "Runtime/Physics/WheelCollider.h"
 
 using namespace PhysicsKit;
 
@@ -120,6 +121,7 @@ void RegisterPhysicsClasses()
     RegisterModuleClass<CharacterController>(&CharacterController::InitializeClass);
     RegisterModuleClass<CharacterJoint>();
     RegisterModuleClass<SpringJoint>();
+    RegisterModuleClass<WheelCollider>(&WheelCollider::InitializeClass);
     RegisterModuleClass<ConfigurableJoint>();
     RegisterModuleClass<TerrainCollider>(&TerrainCollider::InitializeClass);
 }

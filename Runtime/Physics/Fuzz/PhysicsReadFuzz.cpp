@@ -31,6 +31,7 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/TerrainCollider.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Renderers/RenderersModule.h"
@@ -44,10 +45,10 @@ const int kClasses[] = {ClassID(PhysicsManager),      ClassID(PhysicMaterial),  
                         ClassID(RaycastCollider),     ClassID(MeshCollider),      ClassID(ConstantForce),
                         ClassID(HingeJoint),          ClassID(FixedJoint),        ClassID(SpringJoint),
                         ClassID(CharacterJoint),      ClassID(ConfigurableJoint), ClassID(CharacterController),
-                        ClassID(TerrainCollider)};
+                        ClassID(TerrainCollider),     ClassID(WheelCollider)};
 const char* const kClassNames[] = {"manager", "material", "body",      "box",          "sphere",       "capsule",
                                    "raycast", "mesh",     "force",     "hinge",        "fixed",        "spring",
-                                   "character", "configurable", "controller", "terrain"};
+                                   "character", "configurable", "controller", "terrain", "wheel"};
 constexpr int kKinds = int(sizeof(kClasses) / sizeof(kClasses[0]));
 
 PhysicsManager* gManager = nullptr;

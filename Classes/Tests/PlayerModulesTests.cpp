@@ -17,6 +17,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Camera/WindZone.h"
 #include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Input/InputManager.h"
@@ -137,7 +138,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(LightProbes, false),      BUILT(LightProbeGroup, false),
     BUILT(Renderer, true),          BUILT(Camera, false),            BUILT(LODGroup, false),
     BUILT(SceneSettings, false),    BUILT(GraphicsSettings, false),  BUILT(OcclusionArea, false),
-    BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),          BUILT(Skybox, false),
+    BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),          BUILT(Skybox, false),    BUILT(WindZone, false),
     BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
     BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),    BUILT(Font, false),    BUILT(InputManager, false),
     BUILT(TextMesh, false),         BUILT(ParticleSystem, false),    BUILT(ParticleSystemRenderer, false),

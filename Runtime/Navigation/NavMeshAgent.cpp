@@ -48,7 +48,12 @@ NavMeshAgent::NavMeshAgent(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
-NavMeshAgent::~NavMeshAgent() = default;
+// Destroyed without leaving the manager first: the manager's list must not keep it.
+NavMeshAgent::~NavMeshAgent()
+{
+    if (m_ManagerIndex != -1)
+        RemoveFromManager();
+}
 
 void NavMeshAgent::InitializeClass()
 {

@@ -186,3 +186,19 @@ TEST_F(NavObstacleLink, UnregisteringAMiddleComponentMovesTheLastIntoItsSlot)
     EXPECT_EQ(manager->GetAgents().size(), 1u);
     EXPECT_EQ(a.ManagerIndex(), 0);
 }
+
+TEST_F(NavObstacleLink, ComponentsDestroyedWithoutLeavingTheManagerAreForgotten)
+{
+    LoadGrid(OpenGrid(1));
+    NavMeshAgent& agent = MakeAgent("gone", Vector3f(2, 0, 2));
+    NavMeshObstacle& box = MakeObstacle("gone box", Vector3f(5.5f, 0.5f, 5.5f), Vector3f(0.5f, 1.0f, 0.5f), true);
+    Step();
+    ASSERT_EQ(manager->GetCarving()->Records().size(), 1u);
+    Object::DestroyObject(&agent);
+    Object::DestroyObject(&box);
+    EXPECT_TRUE(manager->GetAgents().empty());
+    EXPECT_TRUE(manager->GetObstacles().empty());
+    EXPECT_TRUE(manager->GetCarving()->Records().empty());
+    Step(); // the removed box's tile is restored; nothing refers to the destroyed components
+    EXPECT_GT(TileAtIndex(manager->GetInternalNavMesh(), 0)->header->bvNodeCount, 0);
+}

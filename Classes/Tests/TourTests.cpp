@@ -34,6 +34,7 @@ const TourLevelFrames kTourFrames[] = {
     {0, "Terrain", {{"terrain-start", 2}, {"terrain-flight", 60}, {"terrain-end", 115}}},
     {1, "Character", {{"character-start", 2}, {"character-stride", 45}, {"character-end", 100}}},
     {2, "Physics", {{"physics-drop", 10}, {"physics-tumble", 45}, {"physics-rest", 115}}},
+    {3, "Legacy", {{"legacy-left", 2}, {"legacy-middle", 15}, {"legacy-right", 30}}},
 };
 
 class TourRun : public ::testing::TestWithParam<TourLevelFrames>

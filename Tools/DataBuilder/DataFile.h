@@ -97,6 +97,16 @@ public:
         file.Add(gameObject.GetTransform());
         return gameObject;
     }
+    // A game object under the parent at the local position, destroyed with it.
+    GameObject& AddChild(DataFile& file, const char* name, Transform& parent, const Vector3f& localPosition)
+    {
+        GameObject& gameObject = CreateGameObject(name, "Transform", nullptr);
+        gameObject.GetTransform().SetParent(&parent, false);
+        gameObject.GetTransform().SetLocalPosition(localPosition);
+        file.Add(gameObject);
+        file.Add(gameObject.GetTransform());
+        return gameObject;
+    }
     template<class T>
     T& AddComponent(DataFile& file, GameObject& gameObject)
     {

@@ -169,15 +169,32 @@ GameObject& AddObject(TourBuild& build, DataFile& level, const char* name, const
     return object;
 }
 
+// The cube mesh drawn on the object with the material.
+void AddCubeRenderer(TourBuild& build, DataFile& level, GameObject& object, Material* material)
+{
+    build.scene.AddComponent<MeshFilter>(level, object).SetSharedMesh(build.cube);
+    MeshRenderer& renderer = build.scene.AddComponent<MeshRenderer>(level, object);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material, 0);
+}
+
 // A lit box drawn with the material.
 GameObject& AddBox(TourBuild& build, DataFile& level, const char* name, const Vector3f& position, const Vector3f& size,
                    Material* material, const Vector3f& degrees = Vector3f(0, 0, 0))
 {
     GameObject& object = AddObject(build, level, name, position, degrees, size);
-    build.scene.AddComponent<MeshFilter>(level, object).SetSharedMesh(build.cube);
-    MeshRenderer& renderer = build.scene.AddComponent<MeshRenderer>(level, object);
-    renderer.SetMaterialCount(1);
-    renderer.SetMaterial(material, 0);
+    AddCubeRenderer(build, level, object, material);
+    return object;
+}
+
+// A lit box under the parent at the local position.
+GameObject& AddChildBox(TourBuild& build, DataFile& level, const char* name, Transform& parent, const Vector3f& position,
+                        const Vector3f& size, Material* material, const Vector3f& degrees = Vector3f(0, 0, 0))
+{
+    GameObject& object = build.scene.AddChild(level, name, parent, position);
+    object.GetTransform().SetLocalRotation(Turn(degrees));
+    object.GetTransform().SetLocalScale(size);
+    AddCubeRenderer(build, level, object, material);
     return object;
 }
 
@@ -437,12 +454,9 @@ bool BuildCharacterLevel(TourBuild& build, DataFile& level)
     std::vector<Transform*> bones;
     for (const Bone& bone : kBones)
     {
-        GameObject& object = build.scene.AddGameObject(level, bone.name, bone.position);
         Transform& parent = bone.parent < 0 ? walker.GetTransform() : *bones[size_t(bone.parent)];
-        object.GetTransform().SetParent(&parent, false);
         const Vector3f parentRest = bone.parent < 0 ? Vector3f(0, 0, 0) : kBones[bone.parent].position;
-        object.GetTransform().SetLocalPosition(bone.position - parentRest);
-        bones.push_back(&object.GetTransform());
+        bones.push_back(&build.scene.AddChild(level, bone.name, parent, bone.position - parentRest).GetTransform());
     }
     SkinnedMeshRenderer& skinned = build.scene.AddComponent<SkinnedMeshRenderer>(level, walker);
     for (Transform* bone : bones)
@@ -543,6 +557,48 @@ bool BuildPhysicsLevel(TourBuild& build, DataFile& level)
     return AddLevelBasics(build, level, Vector3f(45, -60, 0), ColorRGBAf(1, 0.97f, 0.9f, 1), ColorRGBAf(0.3f, 0.3f, 0.35f, 1));
 }
 
+// ----- level 4: the legacy effects -----------------------------------------------------------------
+
+// Two loops of a legacy clip on one object: a second's swing about z (out to 40 degrees and back) and
+// a bob of its height, written as a rotation and a position curve of the animated root itself.
+AnimationClip* MakeSwing(TourBuild& build)
+{
+    AnimationClip* clip = build.Asset(Make<AnimationClip>());
+    clip->SetName("Swing");
+    clip->m_WrapMode = kWrapLoop;
+    QuaternionCurve swing;
+    const Quaternionf still(0, 0, 0, 0);
+    for (const auto& [time, degrees] : {std::pair{0.0f, -40.0f}, {1.0f, 40.0f}, {2.0f, -40.0f}})
+        swing.curve.AddKey(KeyframeTpl<Quaternionf>(time, Turn(Vector3f(0, 0, degrees)), still, still));
+    clip->m_RotationCurves.push_back(swing);
+    Vector3Curve bob;
+    const Vector3f flat(0, 0, 0);
+    for (int i = 0; i <= 4; ++i)
+        bob.curve.AddKey(KeyframeTpl<Vector3f>(0.5f * float(i), Vector3f(0, i % 2 ? 2.9f : 3.0f, 0), flat, flat));
+    clip->m_PositionCurves.push_back(bob);
+    return clip;
+}
+
+// Level 4: a pendulum of lit boxes swinging by a legacy clip on its animation component. (The video
+// quad, the procedural material, the legacy particles and the halo join this level.)
+bool BuildLegacyLevel(TourBuild& build, DataFile& level)
+{
+    AnimationClip* swing = MakeSwing(build);
+    AddBox(build, level, "Ground", Vector3f(0, -0.05f, 0), Vector3f(10, 0.1f, 10), build.Lit("Ground", ColorRGBAf(0.5f, 0.45f, 0.4f, 1)));
+    AddBox(build, level, "Beam", Vector3f(0, 3.1f, 0), Vector3f(3, 0.2f, 0.2f), build.Lit("Beam", ColorRGBAf(0.55f, 0.35f, 0.2f, 1)));
+    GameObject& pendulum = AddObject(build, level, "Pendulum", Vector3f(0, 3.0f, 0));
+    AddChildBox(build, level, "Rod", pendulum.GetTransform(), Vector3f(0, -1.1f, 0), Vector3f(0.06f, 2.0f, 0.06f),
+                build.Lit("Rod", ColorRGBAf(0.8f, 0.8f, 0.85f, 1)));
+    AddChildBox(build, level, "Bob", pendulum.GetTransform(), Vector3f(0, -2.25f, 0), Vector3f(0.5f, 0.5f, 0.5f),
+                build.Lit("Bob", ColorRGBAf(0.9f, 0.75f, 0.2f, 1)), Vector3f(0, 45, 0));
+    Animation& animation = build.scene.AddComponent<Animation>(level, pendulum);
+    animation.m_Animation = PPtr<AnimationClip>(swing);
+    animation.m_Animations = {PPtr<AnimationClip>(swing)};
+    animation.m_PlayAutomatically = true;
+    AddCamera(build, level, Vector3f(0, 2.0f, -6.5f), Vector3f(5, 0, 0), ColorRGBAf(0.2f, 0.18f, 0.25f, 1));
+    return AddLevelBasics(build, level, Vector3f(35, 30, 0), ColorRGBAf(1, 0.95f, 0.9f, 1), ColorRGBAf(0.3f, 0.3f, 0.35f, 1));
+}
+
 // ----- the level table ------------------------------------------------------------------------------
 
 struct TourLevel
@@ -554,6 +610,7 @@ const TourLevel kTourLevels[] = {
     {"Terrain", &BuildTerrainLevel},
     {"Character", &BuildCharacterLevel},
     {"Physics", &BuildPhysicsLevel},
+    {"Legacy", &BuildLegacyLevel},
 };
 
 bool ReadShader(TourBuild& build, const char* file, const char* name, Shader*& shader)

@@ -55,12 +55,12 @@ CrowdAgentParams DefaultParams()
 void PlayerLoopCrowd(benchmark::State& state)
 {
     StartPlayerEngineOnce();
-    auto* time = static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
-    if (time == nullptr)
-    {
-        state.SkipWithError("the player's engine has no time manager");
-        return;
-    }
+    Object* savedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    auto* time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(time);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    time->Reset();
+    time->SetTimeScale(1.0f);
     time->ResetTime();
     time->SetCaptureFrameRate(30);
     auto* asset = static_cast<NavMesh*>(Object::Produce(ClassID(NavMesh), 0, kMemBaseObject, kCreateObjectDefault));
@@ -99,7 +99,8 @@ void PlayerLoopCrowd(benchmark::State& state)
     Object::DestroyObject(settings);
     Object::DestroyObject(asset);
     SetManagerPtrInContext(ManagerContext::kNavMeshSettings, savedSettings);
-    time->SetCaptureFrameRate(0);
+    DestroyObjectImmediate(time);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, savedTime);
 }
 BENCHMARK(PlayerLoopCrowd)->Unit(benchmark::kMillisecond);
 

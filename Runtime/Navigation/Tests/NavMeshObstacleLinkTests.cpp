@@ -190,15 +190,20 @@ TEST_F(NavObstacleLink, UnregisteringAMiddleComponentMovesTheLastIntoItsSlot)
 TEST_F(NavObstacleLink, ComponentsDestroyedWithoutLeavingTheManagerAreForgotten)
 {
     LoadGrid(OpenGrid(1));
-    NavMeshAgent& agent = MakeAgent("gone", Vector3f(2, 0, 2));
-    NavMeshObstacle& box = MakeObstacle("gone box", Vector3f(5.5f, 0.5f, 5.5f), Vector3f(0.5f, 1.0f, 0.5f), true);
+    // Detached components put into the manager by hand, then destroyed without a deactivation.
+    auto* agent = static_cast<NavMeshAgent*>(Object::Produce(ClassID(NavMeshAgent), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* box = static_cast<NavMeshObstacle*>(Object::Produce(ClassID(NavMeshObstacle), 0, kMemBaseObject, kCreateObjectDefault));
+    box->m_Carve = true;
+    agent->AddToManager();
+    box->AddToManager();
     Step();
+    ASSERT_EQ(manager->GetAgents().size(), 1u);
     ASSERT_EQ(manager->GetCarving()->Records().size(), 1u);
-    Object::DestroyObject(&agent);
-    Object::DestroyObject(&box);
+    Object::DestroyObject(agent);
+    Object::DestroyObject(box);
     EXPECT_TRUE(manager->GetAgents().empty());
     EXPECT_TRUE(manager->GetObstacles().empty());
     EXPECT_TRUE(manager->GetCarving()->Records().empty());
-    Step(); // the removed box's tile is restored; nothing refers to the destroyed components
+    Step(); // the box's tile is restored; nothing refers to the destroyed components
     EXPECT_GT(TileAtIndex(manager->GetInternalNavMesh(), 0)->header->bvNodeCount, 0);
 }

@@ -56,7 +56,9 @@
 #include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -156,6 +158,9 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(Collider, true),          BUILT(BoxCollider, false),       BUILT(SphereCollider, false),
     BUILT(CapsuleCollider, false),  BUILT(RaycastCollider, false),   BUILT(MeshCollider, false),
     BUILT(ConstantForce, false),
+    BUILT(Joint, true),             BUILT(HingeJoint, false),        BUILT(FixedJoint, false),
+    BUILT(SpringJoint, false),      BUILT(CharacterJoint, false),    BUILT(ConfigurableJoint, false),
+    BUILT(CharacterController, false),
     BUILT(TerrainData, false),      BUILT(Tree, false),
     BUILT(NavMeshLayers, false),    BUILT(NavMesh, false),           BUILT(NavMeshSettings, false),
     BUILT(NavMeshAgent, false),     BUILT(NavMeshObstacle, false),   BUILT(OffMeshLink, false),

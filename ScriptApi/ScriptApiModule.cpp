@@ -18,6 +18,7 @@
 #include "ScriptApi/SendMouseEvents.h"
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
+#include "ScriptApi/NetworkApi.h"
 #include "ScriptApi/NotificationsApi.h"
 #include "ScriptApi/Physics2DBindings.h"
 #include "ScriptApi/PhysicsQueries.h"
@@ -102,6 +103,7 @@ void Startup()
     ZanthEngine::RegisterSendMouseEvents(s_Image);
     ZanthEngine::RegisterAudioBindings(s_Image);
     ZanthEngine::RegisterTerrainApi(s_Image);
+    ZanthEngine::RegisterNetworkApi(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
     ZanthEngine::RegisterUIApi(s_Image);

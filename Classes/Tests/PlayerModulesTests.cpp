@@ -91,6 +91,7 @@
 #include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/Renderers/TextMesh.h"
 #include "Runtime/Renderers/TrailRenderer.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
@@ -146,6 +147,8 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
     BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),    BUILT(Font, false),    BUILT(InputManager, false),
     BUILT(TextMesh, false),         BUILT(ParticleSystem, false),    BUILT(ParticleSystemRenderer, false),
+    BUILT(ParticleEmitter, true),   BUILT(EllipsoidParticleEmitter, false), BUILT(MeshParticleEmitter, false),
+    BUILT(ParticleAnimator, false), BUILT(WorldParticleCollider, false),    BUILT(ParticleRenderer, false),
     BUILT(GUIElement, true),         BUILT(GUILayer, false),
     BUILT(GUIText, false),          BUILT(GUITexture, false),
     BUILT(RectTransform, false),    BUILT(Canvas, false),            BUILT(CanvasRenderer, false),

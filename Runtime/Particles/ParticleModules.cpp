@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Foundation/Strings/Hash.h"
 #include "Runtime/Camera/WindZone.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix3x3.h"
@@ -279,40 +280,53 @@ void InitialModule::Start(const ParticleSystemSettings& settings, const Particle
     const size_t count = ps.GetParticleCount();
     for (size_t i = from; i < count; ++i)
     {
-        const uint32_t u = random.Get();
-        const float f = Rand::ToFloat(u);
-        const uint32_t r8 = (u >> 15) & 0xFFu;
-        uint32_t color;
-        switch (startColor.minMaxState)
-        {
-        case kMMGGradient: color = EvaluateGradient(startColor.maxGradient, T); break;
-        case kMMGTwoColors: color = Lerp8(startColor.minColor.GetUInt32(), startColor.maxColor.GetUInt32(), r8); break;
-        case kMMGTwoGradients: color = EvaluateTwoGradients(startColor, tSys, r8); break;
-        default: color = startColor.maxColor.GetUInt32(); break;
-        }
-        float size = EvaluateInitialCurve(startSize, tSys, f);
-        if (!(size > 0.0f))
-            size = 0.0f;
-        float life = EvaluateInitialCurve(startLifetime, tSys, f);
-        if (!(life > 0.0f))
-            life = 0.0f;
-        const float angle = EvaluateInitialCurve(startRotation, tSys, f);
-
-        ps.position[i] = origin;
-        ps.velocity[i] = direction;
-        ps.animatedVelocity[i] = Vector3f(0, 0, 0);
-        ps.lifetime[i] = ps.startLifetime[i] = life;
-        ps.size[i] = size;
-        ps.rotation[i] = angle;
-        if (ps.GetUsesRotationalSpeed())
-            ps.rotationalSpeed[i] = 0.0f;
-        ps.color[i].SetUInt32(color);
-        ps.randomSeed[i] = random.Get();
-        if (ps.GetUsesAxisOfRotation())
-            ps.axisOfRotation[i] = Vector3f(0, 0, 1);
-        for (int k = 0; k < ps.GetNumEmitAccumulators(); ++k)
-            ps.emitAccumulator[k][i] = 0.0f;
+        const StartValues v = DrawStartValues(tSys, T);
+        WriteStart(ps, i, v, origin, direction, v.life);
     }
+}
+
+InitialModule::StartValues InitialModule::DrawStartValues(float tSys, uint32_t T)
+{
+    StartValues v;
+    const uint32_t u = random.Get();
+    const float f = Rand::ToFloat(u);
+    const uint32_t r8 = (u >> 15) & 0xFFu;
+    switch (startColor.minMaxState)
+    {
+    case kMMGGradient: v.color = EvaluateGradient(startColor.maxGradient, T); break;
+    case kMMGTwoColors: v.color = Lerp8(startColor.minColor.GetUInt32(), startColor.maxColor.GetUInt32(), r8); break;
+    case kMMGTwoGradients: v.color = EvaluateTwoGradients(startColor, tSys, r8); break;
+    default: v.color = startColor.maxColor.GetUInt32(); break;
+    }
+    v.size = EvaluateInitialCurve(startSize, tSys, f);
+    if (!(v.size > 0.0f))
+        v.size = 0.0f;
+    v.life = EvaluateInitialCurve(startLifetime, tSys, f);
+    if (!(v.life > 0.0f))
+        v.life = 0.0f;
+    v.angle = EvaluateInitialCurve(startRotation, tSys, f);
+    v.seed = random.Get();
+    return v;
+}
+
+void InitialModule::WriteStart(ParticleBuffer& ps, size_t i, const StartValues& v, const Vector3f& origin,
+                               const Vector3f& direction, float remaining)
+{
+    ps.position[i] = origin;
+    ps.velocity[i] = direction;
+    ps.animatedVelocity[i] = Vector3f(0, 0, 0);
+    ps.lifetime[i] = remaining;
+    ps.startLifetime[i] = v.life;
+    ps.size[i] = v.size;
+    ps.rotation[i] = v.angle;
+    if (ps.GetUsesRotationalSpeed())
+        ps.rotationalSpeed[i] = 0.0f;
+    ps.color[i].SetUInt32(v.color);
+    ps.randomSeed[i] = v.seed;
+    if (ps.GetUsesAxisOfRotation())
+        ps.axisOfRotation[i] = Vector3f(0, 0, 1);
+    for (int k = 0; k < ps.GetNumEmitAccumulators(); ++k)
+        ps.emitAccumulator[k][i] = 0.0f;
 }
 
 // ----- Shape -----------------------------------------------------------------------------------------
@@ -948,46 +962,15 @@ void InitialModule::StartProcedural(const ParticleSystemSettings& settings, cons
     const Vector3f origin(m[12], m[13], m[14]);
     for (int32_t k = 0; k < record.count; ++k)
     {
-        const uint32_t u = random.Get();
-        const float f = Rand::ToFloat(u);
-        const uint32_t r8 = (u >> 15) & 0xFFu;
-        uint32_t color;
-        switch (startColor.minMaxState)
-        {
-        case kMMGGradient: color = EvaluateGradient(startColor.maxGradient, T); break;
-        case kMMGTwoColors: color = Lerp8(startColor.minColor.GetUInt32(), startColor.maxColor.GetUInt32(), r8); break;
-        case kMMGTwoGradients: color = EvaluateTwoGradients(startColor, tSys, r8); break;
-        default: color = startColor.maxColor.GetUInt32(); break;
-        }
-        float size = EvaluateInitialCurve(startSize, tSys, f);
-        if (!(size > 0.0f))
-            size = 0.0f;
-        float life = EvaluateInitialCurve(startLifetime, tSys, f);
-        if (!(life > 0.0f))
-            life = 0.0f;
-        const float angle = EvaluateInitialCurve(startRotation, tSys, f);
-        const uint32_t seed = random.Get();
+        // The draws happen for the dead too, so the living keep the values a stepped run gives them.
+        const StartValues v = DrawStartValues(tSys, T);
         const float spacing = k < record.rateCount ? 1.0f : 0.0f;
-        const float remaining = life - record.age - (float(k) + record.accumulator) * record.intervalDt * spacing;
+        const float remaining = v.life - record.age - (float(k) + record.accumulator) * record.intervalDt * spacing;
         if (remaining < 0.0f)
             continue;
         const size_t i = ps.GetParticleCount();
         ps.SetParticleCount(i + 1);
-        ps.position[i] = origin;
-        ps.velocity[i] = direction;
-        ps.animatedVelocity[i] = Vector3f(0, 0, 0);
-        ps.lifetime[i] = remaining;
-        ps.startLifetime[i] = life;
-        ps.size[i] = size;
-        ps.rotation[i] = angle;
-        if (ps.GetUsesRotationalSpeed())
-            ps.rotationalSpeed[i] = 0.0f;
-        ps.color[i].SetUInt32(color);
-        ps.randomSeed[i] = seed;
-        if (ps.GetUsesAxisOfRotation())
-            ps.axisOfRotation[i] = Vector3f(0, 0, 1);
-        for (int a = 0; a < ps.GetNumEmitAccumulators(); ++a)
-            ps.emitAccumulator[a][i] = 0.0f;
+        WriteStart(ps, i, v, origin, direction, remaining);
     }
 }
 
@@ -1230,43 +1213,6 @@ void ExternalForcesModule::Update(const ParticleSystemSettings& settings, const 
 
 namespace
 {
-uint64_t MurmurHash64A(const void* key, int len, uint64_t seed)
-{
-    const uint64_t m = 0xc6a4a7935bd1e995ull;
-    const int r = 47;
-    uint64_t h = seed ^ (uint64_t(len) * m);
-    const uint8_t* data = static_cast<const uint8_t*>(key);
-    const uint8_t* end = data + (len / 8) * 8;
-    for (; data != end; data += 8)
-    {
-        uint64_t k;
-        std::memcpy(&k, data, 8);
-        k *= m;
-        k ^= k >> r;
-        k *= m;
-        h ^= k;
-        h *= m;
-    }
-    switch (len & 7)
-    {
-    case 7: h ^= uint64_t(data[6]) << 48; [[fallthrough]];
-    case 6: h ^= uint64_t(data[5]) << 40; [[fallthrough]];
-    case 5: h ^= uint64_t(data[4]) << 32; [[fallthrough]];
-    case 4: h ^= uint64_t(data[3]) << 24; [[fallthrough]];
-    case 3: h ^= uint64_t(data[2]) << 16; [[fallthrough]];
-    case 2: h ^= uint64_t(data[1]) << 8; [[fallthrough]];
-    case 1:
-        h ^= uint64_t(data[0]);
-        h *= m;
-        break;
-    default: break;
-    }
-    h ^= h >> r;
-    h *= m;
-    h ^= h >> r;
-    return h;
-}
-
 int32_t CellOf(float v)
 {
     const float f = std::floor(v);

@@ -16,6 +16,7 @@ public:
     void GetTerrainSize(Heightmap& heightmap, float size[3]) override;
     bool GetInterpolatedHeight(Object* terrainData, const float position[3], const float point[3], float& height) override;
     void CullAllTerrains(uint32_t cullingMask) override;
+    void CollectTreeRenderers(TreeRendererCollection& out) override;
     void SetLightmapIndexOnAllTerrains(int lightmapIndex) override;
     void UnloadTerrainsFromGfxDevice() override;
     void ReloadTerrainsToGfxDevice() override;

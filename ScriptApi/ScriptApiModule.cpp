@@ -102,6 +102,7 @@ void Startup()
     ZanthEngine::RegisterSendMouseEvents(s_Image);
     ZanthEngine::RegisterAudioBindings(s_Image);
     ZanthEngine::RegisterTerrainApi(s_Image);
+    ZanthEngine::RegisterTerrainColliderClass(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
     ZanthEngine::RegisterUIApi(s_Image);

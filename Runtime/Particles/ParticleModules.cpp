@@ -3,17 +3,26 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
+#include "Runtime/Camera/WindZone.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/VectorUtility.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/Particles/ParticleBuffer.h"
 #include "Runtime/Particles/ParticleColor.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemState.h"
+#include "Runtime/Textures/TriangleStrips.h"
+#include "Runtime/Player/TimeManager.h"
 
 namespace
 {
@@ -325,6 +334,13 @@ void ShapeModule::CheckConsistency()
 void ShapeModule::AwakeFromLoad(ParticleSystem* system, const ParticleSystemSettings& settings)
 {
     owner = system;
+    if (meshUser == nullptr)
+        meshUser.reset(new MeshUserNode(system));
+    meshUser->RemoveFromList();
+    cachedMesh = m_Mesh;
+    if (cachedMesh != nullptr)
+        meshUser->InsertInList(*cachedMesh);
+    BuildMeshCache();
     ResetSeed(settings);
 }
 
@@ -435,7 +451,27 @@ void ShapeModule::Start(const ParticleSystemSettings&, const ParticleSystemRunti
             PlaceParticle(m, S, ps, i, p, direction, randomDirection);
             break;
         }
-        default: break; // the mesh shape needs a cached mesh
+        case kShapeMesh:
+        {
+            if (!HasMeshCache())
+                break;
+            Vector3f p, n;
+            ColorRGBA32 vertexColor;
+            if (placementMode == 0)
+            {
+                const ParticleMeshVertex& v = meshVertices[random.Get() % meshVertices.size()];
+                p = v.position;
+                n = v.normal;
+                vertexColor = v.color;
+            }
+            else
+                SampleMesh(p, n, vertexColor, meshVertices.data(), meshTriangles.data(), meshTriangles.size(),
+                           totalArea, random, placementMode == 1);
+            PlaceParticle(m, S, ps, i, p, n, randomDirection);
+            ps.color[i].SetUInt32(ModulateColor(ps.color[i].GetUInt32(), vertexColor.GetUInt32()));
+            break;
+        }
+        default: break;
         }
     }
 }
@@ -887,51 +923,570 @@ void CollisionModule::FreePlanes(ParticleSystemRuntimeState& state)
     state.collisionPlanes.shrink_to_fit();
 }
 
-void CollisionModule::Update(const ParticleSystemSettings&, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
-                             size_t from, float dt) const
+// ----- Closed forms for seeking ----------------------------------------------------------------------
+
+void InitialModule::StartProcedural(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                                    ParticleBuffer& ps, const ProceduralEmission& record)
+{
+    Matrix4x4f m;
+    if (settings.moveWithTransform)
+        m.SetIdentity();
+    else
+        m = state.localToWorld;
+    const float tSys = record.t / settings.lengthInSec;
+    const uint32_t T = TimeToKey(tSys);
+    const Vector3f direction(m[8], m[9], m[10]);
+    const Vector3f origin(m[12], m[13], m[14]);
+    for (int32_t k = 0; k < record.count; ++k)
+    {
+        const uint32_t u = random.Get();
+        const float f = Rand::ToFloat(u);
+        const uint32_t r8 = (u >> 15) & 0xFFu;
+        uint32_t color;
+        switch (startColor.minMaxState)
+        {
+        case kMMGGradient: color = EvaluateGradient(startColor.maxGradient, T); break;
+        case kMMGTwoColors: color = Lerp8(startColor.minColor.GetUInt32(), startColor.maxColor.GetUInt32(), r8); break;
+        case kMMGTwoGradients: color = EvaluateTwoGradients(startColor, tSys, r8); break;
+        default: color = startColor.maxColor.GetUInt32(); break;
+        }
+        float size = EvaluateInitialCurve(startSize, tSys, f);
+        if (!(size > 0.0f))
+            size = 0.0f;
+        float life = EvaluateInitialCurve(startLifetime, tSys, f);
+        if (!(life > 0.0f))
+            life = 0.0f;
+        const float angle = EvaluateInitialCurve(startRotation, tSys, f);
+        const uint32_t seed = random.Get();
+        const float spacing = k < record.rateCount ? 1.0f : 0.0f;
+        const float remaining = life - record.age - (float(k) + record.accumulator) * record.intervalDt * spacing;
+        if (remaining < 0.0f)
+            continue;
+        const size_t i = ps.GetParticleCount();
+        ps.SetParticleCount(i + 1);
+        ps.position[i] = origin;
+        ps.velocity[i] = direction;
+        ps.animatedVelocity[i] = Vector3f(0, 0, 0);
+        ps.lifetime[i] = remaining;
+        ps.startLifetime[i] = life;
+        ps.size[i] = size;
+        ps.rotation[i] = angle;
+        if (ps.GetUsesRotationalSpeed())
+            ps.rotationalSpeed[i] = 0.0f;
+        ps.color[i].SetUInt32(color);
+        ps.randomSeed[i] = seed;
+        if (ps.GetUsesAxisOfRotation())
+            ps.axisOfRotation[i] = Vector3f(0, 0, 1);
+        for (int a = 0; a < ps.GetNumEmitAccumulators(); ++a)
+            ps.emitAccumulator[a][i] = 0.0f;
+    }
+}
+
+namespace
+{
+// The integrable forms of one curve: the optimised two-segment pair when it fits, else the general one.
+struct IntegratedCurve
+{
+    bool optimized;
+    OptimizedPolynomialCurve optMax, optMin;
+    PolynomialCurve max, min;
+
+    IntegratedCurve(const MinMaxCurve& c, bool useOptimized, bool twice) : optimized(useOptimized)
+    {
+        if (optimized)
+        {
+            optMax = c.polyMax;
+            optMin = c.polyMin;
+            if (twice)
+            {
+                optMax.DoubleIntegrate();
+                optMin.DoubleIntegrate();
+            }
+            else
+            {
+                optMax.Integrate();
+                optMin.Integrate();
+            }
+            return;
+        }
+        c.BuildPolynomials(max, min, c.scalar);
+        if (twice)
+        {
+            max.DoubleIntegrate();
+            min.DoubleIntegrate();
+        }
+        else
+        {
+            max.Integrate();
+            min.Integrate();
+        }
+    }
+    float Integral(float t, float r) const
+    {
+        if (optimized)
+            return r * optMax.EvaluateIntegral(t) + (1.0f - r) * optMin.EvaluateIntegral(t);
+        return r * max.EvaluateIntegral(t) + (1.0f - r) * min.EvaluateIntegral(t);
+    }
+    float DoubleIntegral(float t, float r) const
+    {
+        if (optimized)
+            return r * optMax.EvaluateDoubleIntegral(t) + (1.0f - r) * optMin.EvaluateDoubleIntegral(t);
+        return r * max.EvaluateDoubleIntegral(t) + (1.0f - r) * min.EvaluateDoubleIntegral(t);
+    }
+};
+
+bool AllOptimized(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z)
+{
+    return x.isOptimizedCurve && y.isOptimizedCurve && z.isOptimizedCurve;
+}
+
+void ProceduralBounds(const MinMaxCurve* curves[3], bool twice, bool inWorldSpace, const Matrix4x4f& emitterMatrix,
+                      float maxLifetime, Vector3f& boxMin, Vector3f& boxMax)
+{
+    for (int a = 0; a < 3; ++a)
+    {
+        const ParticleRange range = twice ? curves[a]->GetDoubleIntegralRange() : curves[a]->GetIntegralRange();
+        const float scale = twice ? maxLifetime * maxLifetime : maxLifetime;
+        boxMin[a] = twice ? maxLifetime * (maxLifetime * range.min) : range.min * maxLifetime;
+        boxMax[a] = twice ? maxLifetime * (maxLifetime * range.max) : range.max * maxLifetime;
+        (void)scale;
+    }
+    if (!inWorldSpace)
+        return;
+    Matrix4x4f inverse;
+    if (!Matrix4x4f::Invert_General3D(emitterMatrix, inverse))
+        for (int k = 0; k < 16; ++k)
+            inverse[k] = 0.0f;
+    const Vector3f centre = (boxMin + boxMax) * 0.5f;
+    const Vector3f extent = (boxMax - boxMin) * 0.5f;
+    const Vector3f c = inverse.MultiplyPoint3(centre);
+    Vector3f e;
+    for (int r = 0; r < 3; ++r)
+        e[r] = std::fabs(inverse.Get(r, 0)) * extent.x + std::fabs(inverse.Get(r, 1)) * extent.y +
+               std::fabs(inverse.Get(r, 2)) * extent.z;
+    boxMin = c - e;
+    boxMax = c + e;
+}
+} // namespace
+
+void RotationModule::UpdateProcedural(const ParticleSystemSettings&, ParticleBuffer& ps) const
+{
+    const IntegratedCurve forms(curve, curve.isOptimizedCurve, false);
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+    {
+        const float t = NormalizedAge(ps, i);
+        const float f = RandomFromSeed(ps.randomSeed[i], 0x6AED452Eu);
+        ps.rotation[i] += ps.startLifetime[i] * forms.Integral(t, f);
+    }
+}
+
+void VelocityModule::UpdateProcedural(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                                      ParticleBuffer& ps) const
+{
+    Matrix4x4f m;
+    const bool transform = ModuleSpaceTransform(!settings.moveWithTransform, inWorldSpace, state.localToWorld, m);
+    const bool optimized = AllOptimized(x, y, z);
+    const IntegratedCurve fx(x, optimized, false), fy(y, optimized, false), fz(z, optimized, false);
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+    {
+        const float t = NormalizedAge(ps, i);
+        const Vector3f r = RandomFactors(ps.randomSeed[i] + 0xE0FBD834u);
+        Vector3f d(fx.Integral(t, r.x), fy.Integral(t, r.y), fz.Integral(t, r.z));
+        Vector3f v(x.Evaluate(t, r.x), y.Evaluate(t, r.y), z.Evaluate(t, r.z));
+        if (transform)
+        {
+            d = Rotate(m, d);
+            v = Rotate(m, v);
+        }
+        ps.position[i] += d * ps.startLifetime[i];
+        ps.animatedVelocity[i] += v;
+    }
+}
+
+void VelocityModule::CalculateProceduralBounds(Vector3f& boxMin, Vector3f& boxMax, const Matrix4x4f& emitterMatrix,
+                                               float maxLifetime) const
+{
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    ProceduralBounds(curves, false, inWorldSpace, emitterMatrix, maxLifetime, boxMin, boxMax);
+}
+
+void ForceModule::UpdateProcedural(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                                   ParticleBuffer& ps) const
+{
+    Matrix4x4f m;
+    const bool transform = ModuleSpaceTransform(!settings.moveWithTransform, inWorldSpace, state.localToWorld, m);
+    const bool optimized = AllOptimized(x, y, z);
+    const IntegratedCurve ix(x, optimized, false), iy(y, optimized, false), iz(z, optimized, false);
+    const IntegratedCurve dx(x, optimized, true), dy(y, optimized, true), dz(z, optimized, true);
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+    {
+        const float t = NormalizedAge(ps, i);
+        const Vector3f r = RandomFactors(ps.randomSeed[i] + 0x12460F3Bu);
+        Vector3f v(ix.Integral(t, r.x), iy.Integral(t, r.y), iz.Integral(t, r.z));
+        Vector3f p(dx.DoubleIntegral(t, r.x), dy.DoubleIntegral(t, r.y), dz.DoubleIntegral(t, r.z));
+        if (transform)
+        {
+            v = Rotate(m, v);
+            p = Rotate(m, p);
+        }
+        const float life = ps.startLifetime[i];
+        ps.velocity[i] += v * life;
+        ps.position[i] += p * (life * life);
+    }
+}
+
+void ForceModule::CalculateProceduralBounds(Vector3f& boxMin, Vector3f& boxMax, const Matrix4x4f& emitterMatrix,
+                                            float maxLifetime) const
+{
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    ProceduralBounds(curves, true, inWorldSpace, emitterMatrix, maxLifetime, boxMin, boxMax);
+}
+
+// ----- Wind ------------------------------------------------------------------------------------------
+
+void ExternalForcesModule::PrepareWindZones(const ParticleSystemSettings&, ParticleSystemRuntimeState& state) const
+{
+    const TimeManager* timeManager = GetTimeManagerPtr();
+    const float time = timeManager != nullptr ? float(timeManager->GetTimeSinceLevelLoad()) : 0.0f;
+    const std::vector<WindZone*>& zones = WindManager::GetInstance().GetZones();
+    state.windZones.clear();
+    state.windZones.reserve(zones.size());
+    for (const WindZone* zone : zones)
+    {
+        Transform* transform = zone->GetGameObjectPtr() != nullptr ? zone->GetGameObject().GetTransformComponent()
+                                                                   : nullptr;
+        if (transform == nullptr)
+            continue;
+        const Matrix4x4f m = transform->GetLocalToWorldMatrix();
+        ParticleWindZone record;
+        record.position = transform->GetPosition();
+        record.direction = Vector3f(m[8], m[9], m[10]);
+        record.mode = zone->m_Mode;
+        record.radius = zone->m_Radius;
+        const float a = float(time * kPi) * zone->m_WindPulseFrequency;
+        record.strength = zone->m_WindMain * (zone->m_WindPulseMagnitude *
+                                                  ((std::cos(a) + std::cos(0.375f * a) + std::cos(0.05f * a)) * 0.333f) +
+                                              1.0f);
+        state.windZones.push_back(record);
+    }
+}
+
+void ExternalForcesModule::FreeWindZones(ParticleSystemRuntimeState& state)
+{
+    state.windZones.clear();
+    state.windZones.shrink_to_fit();
+}
+
+void ExternalForcesModule::Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                                  ParticleBuffer& ps, size_t from, size_t to, float dt) const
+{
+    if (state.windZones.empty())
+        return;
+    Matrix4x4f W;
+    W.SetIdentity();
+    if (settings.moveWithTransform && !Matrix4x4f::Invert_General3D(state.localToWorld, W))
+        for (int k = 0; k < 16; ++k)
+            W[k] = 0.0f;
+    const Vector3f centre = (state.boundsMin + state.boundsMax) * 0.5f;
+    const Vector3f extent = (state.boundsMax - state.boundsMin) * 0.5f;
+    const AABB box(centre, extent);
+    for (const ParticleWindZone& zone : state.windZones)
+    {
+        const float s = zone.strength * multiplier;
+        const Vector3f c = W.MultiplyPoint3(zone.position);
+        if (zone.mode == 0)
+        {
+            const Vector3f push = Rotate(W, zone.direction) * s * dt;
+            for (size_t i = from; i < to; ++i)
+                ps.velocity[i] += push;
+        }
+        else if (zone.mode == 1)
+        {
+            if (!(CalculateSqrDistance(c, box) < zone.radius * zone.radius))
+                continue;
+            for (size_t i = from; i < to; ++i)
+            {
+                const Vector3f e = c - ps.position[i];
+                const float len = Magnitude(e);
+                const Vector3f u = len > 1e-05f ? e / len : Vector3f(0, 0, 0);
+                float q = len / zone.radius;
+                q = q < 0.0f ? 0.0f : std::min(q, 1.0f);
+                ps.velocity[i] += ((u * s) * (1.0f - q * q)) * dt;
+            }
+        }
+    }
+}
+
+// ----- Collisions ------------------------------------------------------------------------------------
+
+namespace
+{
+uint64_t MurmurHash64A(const void* key, int len, uint64_t seed)
+{
+    const uint64_t m = 0xc6a4a7935bd1e995ull;
+    const int r = 47;
+    uint64_t h = seed ^ (uint64_t(len) * m);
+    const uint8_t* data = static_cast<const uint8_t*>(key);
+    const uint8_t* end = data + (len / 8) * 8;
+    for (; data != end; data += 8)
+    {
+        uint64_t k;
+        std::memcpy(&k, data, 8);
+        k *= m;
+        k ^= k >> r;
+        k *= m;
+        h ^= k;
+        h *= m;
+    }
+    switch (len & 7)
+    {
+    case 7: h ^= uint64_t(data[6]) << 48; [[fallthrough]];
+    case 6: h ^= uint64_t(data[5]) << 40; [[fallthrough]];
+    case 5: h ^= uint64_t(data[4]) << 32; [[fallthrough]];
+    case 4: h ^= uint64_t(data[3]) << 24; [[fallthrough]];
+    case 3: h ^= uint64_t(data[2]) << 16; [[fallthrough]];
+    case 2: h ^= uint64_t(data[1]) << 8; [[fallthrough]];
+    case 1:
+        h ^= uint64_t(data[0]);
+        h *= m;
+        break;
+    default: break;
+    }
+    h ^= h >> r;
+    h *= m;
+    h ^= h >> r;
+    return h;
+}
+
+int32_t CellOf(float v)
+{
+    const float f = std::floor(v);
+    // Far outside any level: every such point shares the edge cell.
+    if (!(f > -2147483520.0f))
+        return std::numeric_limits<int32_t>::min();
+    if (!(f < 2147483520.0f))
+        return std::numeric_limits<int32_t>::max();
+    return int32_t(f);
+}
+
+constexpr float kNoCollision = std::numeric_limits<float>::max();
+} // namespace
+
+struct ParticleCollisionCache::Table
+{
+    std::unordered_map<uint64_t, Entry> entries;
+};
+
+ParticleCollisionCache::ParticleCollisionCache() : m_Table(new Table) {}
+ParticleCollisionCache::~ParticleCollisionCache() = default;
+
+uint64_t ParticleCollisionCache::Key(const Vector3f& p, const Vector3f& v, float s)
+{
+    const int32_t cell[3] = {CellOf(p.x / s), CellOf(p.y / (s * 4.0f)), CellOf(p.z / s)};
+    uint8_t bytes[12];
+    for (int k = 0; k < 3; ++k)
+        for (int b = 0; b < 4; ++b)
+            bytes[k * 4 + b] = uint8_t(uint32_t(cell[k]) >> (8 * b));
+    const uint64_t h = MurmurHash64A(bytes, 12, (uint64_t(0xDEADBEEFu) << 32) | 409413374u);
+    const float ax = std::fabs(v.x), ay = std::fabs(v.y), az = std::fabs(v.z);
+    uint32_t direction;
+    if (ax >= ay && ax >= az)
+        direction = v.x > 0.0f ? 0 : 1;
+    else if (ay >= az)
+        direction = v.y > 0.0f ? 2 : 3;
+    else
+        direction = v.z > 0.0f ? 4 : 5;
+    return h ^ uint64_t(direction);
+}
+
+void ParticleCollisionCache::Insert(uint64_t key, const Entry& entry) { m_Table->entries[key] = entry; }
+
+bool ParticleCollisionCache::Lookup(uint64_t key, Entry& entry) const
+{
+    const auto found = m_Table->entries.find(key);
+    if (found == m_Table->entries.end())
+        return false;
+    entry = found->second;
+    return true;
+}
+
+size_t ParticleCollisionCache::GetCount() const { return m_Table->entries.size(); }
+
+void CollisionModule::DetectWorldCollisions(WorldCounts& counts, const ParticleSystemSettings& settings,
+                                            const ParticleSystemRuntimeState& state, const ParticleBuffer& ps,
+                                            ParticleCollisionInfo* infos, size_t from, float dt)
+{
+    const size_t count = ps.GetParticleCount();
+    const bool cached = quality > 0;
+    size_t start = from, end = count;
+    if (cached)
+    {
+        start = state.nextRaycastIndex < count ? std::max<size_t>(state.nextRaycastIndex, from) : from;
+        end = std::min<size_t>(start + state.raycastBudget, count);
+    }
+    counts.start = start;
+    counts.rayCount = end - start;
+    counts.cacheCount = count - from - counts.rayCount;
+    const bool toWorld = settings.moveWithTransform;
+    const Matrix4x4f& l2w = state.localToWorld;
+    const float L = std::max(voxelSize, 4.0f * voxelSize);
+    std::vector<RaycastSegment3D> rays(counts.rayCount);
+    for (size_t i = start; i < end; ++i)
+    {
+        const Vector3f V = ps.velocity[i] + ps.animatedVelocity[i];
+        const Vector3f q = ps.position[i] - V * dt;
+        Vector3f to = ps.position[i];
+        if (cached)
+        {
+            const Vector3f w = ps.position[i] - q;
+            const float sq = SqrMagnitude(w);
+            const Vector3f u = sq > 0.0f ? w / std::sqrt(sq) : Vector3f(0, 0, 0);
+            to = q + u * L;
+        }
+        const Vector3f a = toWorld ? l2w.MultiplyPoint3(q) : q;
+        const Vector3f b = toWorld ? l2w.MultiplyPoint3(to) : to;
+        RaycastSegment3D& ray = rays[i - start];
+        ray.user = int32_t(i);
+        std::memcpy(ray.start, &a.x, sizeof(ray.start));
+        std::memcpy(ray.end, &b.x, sizeof(ray.end));
+        infos[i] = ParticleCollisionInfo{Vector3f(0, 0, 0), kNoCollision, !cached, -1, -1};
+    }
+    if (!rays.empty())
+    {
+        std::vector<BatchRaycastResult3D> hits(rays.size());
+        const int n = std::clamp(GetIRaycast().BatchRaycast(rays.data(), int(rays.size()), hits.data(),
+                                                            int32_t(collidesWith.m_Bits), cached),
+                                 0, int(rays.size()));
+        for (int h = 0; h < n; ++h)
+        {
+            const BatchRaycastResult3D& hit = hits[size_t(h)];
+            if (hit.segment < 0 || size_t(hit.segment) >= rays.size())
+                continue;
+            const RaycastSegment3D& ray = rays[size_t(hit.segment)];
+            Vector3f point(hit.hit.point[0], hit.hit.point[1], hit.hit.point[2]);
+            Vector3f normal(hit.hit.normal[0], hit.hit.normal[1], hit.hit.normal[2]);
+            if (toWorld)
+            {
+                point = state.worldToLocal.MultiplyPoint3(point);
+                normal = Rotate(state.worldToLocal, normal);
+            }
+            ParticleCollisionInfo& info = infos[size_t(ray.user)];
+            info.normal = normal;
+            info.distance = -Dot(normal, point);
+            info.colliderInstanceID = hit.hit.colliderInstanceID;
+            info.bodyInstanceID = hit.hit.bodyInstanceID;
+            if (cached)
+            {
+                const Vector3f from3(ray.start[0], ray.start[1], ray.start[2]);
+                const Vector3f to3(ray.end[0], ray.end[1], ray.end[2]);
+                const ParticleCollisionCache::Entry entry{{normal.x, normal.y, normal.z, info.distance},
+                                                          info.colliderInstanceID, info.bodyInstanceID};
+                cache.Insert(ParticleCollisionCache::Key(from3, to3 - from3, voxelSize), entry);
+            }
+        }
+    }
+    if (!cached)
+        return;
+    const auto lookup = [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i)
+        {
+            infos[i] = ParticleCollisionInfo{Vector3f(0, 0, 0), kNoCollision, false, -1, -1};
+            Vector3f q = ps.position[i] - (ps.velocity[i] + ps.animatedVelocity[i]) * dt;
+            Vector3f p = ps.position[i];
+            if (toWorld)
+            {
+                q = l2w.MultiplyPoint3(q);
+                p = l2w.MultiplyPoint3(p);
+            }
+            ParticleCollisionCache::Entry entry;
+            if (cache.Lookup(ParticleCollisionCache::Key(q, p - q, voxelSize), entry))
+                infos[i] = ParticleCollisionInfo{Vector3f(entry.plane[0], entry.plane[1], entry.plane[2]),
+                                                 entry.plane[3], false, entry.colliderInstanceID,
+                                                 entry.bodyInstanceID};
+        }
+    };
+    lookup(from, start);
+    lookup(end, count);
+}
+
+void CollisionModule::Update(ParticleSystem& system, const ParticleSystemSettings& settings,
+                             ParticleSystemRuntimeState& state, ParticleBuffer& ps, size_t from, float dt)
 {
     size_t count = ps.GetParticleCount();
-    if (from >= count || type != 0)
-        return; // world collisions need the ray-cast queries
-    (void)dt;
+    if (from >= count)
+        return;
+    ps.SetUsesCollisionEvents(collisionMessages);
     const float b = 1.0f - bounce;
     const float e = energyLossOnCollision;
     const float k = minKillSpeed * minKillSpeed;
     const float r = particleRadius;
     const float a = 1.0f - dampen;
-    const float kNoHit = std::numeric_limits<float>::max();
-    std::vector<Plane> hit(count, Plane(Vector3f(0, 0, 0), kNoHit));
-    size_t hits = 0;
-    for (size_t i = from; i < count; ++i)
-        for (const Plane& plane : state.collisionPlanes)
-            if (!(r < Dot(plane.normal, ps.position[i]) + plane.distance))
-            {
-                hit[i] = plane;
-                ++hits;
-                break;
-            }
-    if (hits == 0)
+    std::vector<ParticleCollisionInfo> infos(count, ParticleCollisionInfo{Vector3f(0, 0, 0), kNoCollision, false, 0, 0});
+    size_t planeHits = 0;
+    WorldCounts world;
+    world.start = from;
+    const bool planes = type == 0;
+    if (planes)
+    {
+        for (size_t i = from; i < count; ++i)
+            for (const Plane& plane : state.collisionPlanes)
+                if (!(r < Dot(plane.normal, ps.position[i]) + plane.distance))
+                {
+                    infos[i] = ParticleCollisionInfo{plane.normal, plane.distance, false, 0, 0};
+                    ++planeHits;
+                    break;
+                }
+    }
+    else
+        DetectWorldCollisions(world, settings, state, ps, infos.data(), from, dt);
+    const uint32_t budget = state.raycastBudget;
+    state.nextRaycastIndex = uint32_t(budget + world.start);
+    state.raycastBudget = budget > world.rayCount ? budget - uint32_t(world.rayCount) : 0;
+    if (planeHits + world.rayCount + world.cacheCount == 0)
         return;
-    const float o = r;
+    const float o = planes ? r : 0.00001f;
     for (size_t i = from; i < count;)
     {
-        if (hit[i].distance == kNoHit)
+        ParticleCollisionInfo& info = infos[i];
+        if (info.distance == kNoCollision)
         {
             ++i;
             continue;
         }
         const Vector3f V = ps.velocity[i] + ps.animatedVelocity[i];
-        const Vector3f& n = hit[i].normal;
+        const Vector3f& n = info.normal;
         const Vector3f p = ps.position[i];
-        const float s = Dot(n, p) + hit[i].distance;
-        const float g = Dot(n, V);
-        if (s > o || g == 0.0f)
+        Vector3f c;
+        if (planes)
         {
-            ++i;
-            continue;
+            const float s = Dot(n, p) + info.distance;
+            const float g = Dot(n, V);
+            if (s > o || g == 0.0f)
+            {
+                ++i;
+                continue;
+            }
+            c = p + V * ((o - s) / g);
         }
-        const float t = (o - s) / g;
-        const Vector3f c = p + V * t;
+        else
+        {
+            const Vector3f m = V * dt;
+            const float g = Dot(n, m);
+            // A surface along the movement gives no crossing point, exact or not.
+            if (g == 0.0f || (g >= 0.0f && !info.exactRay))
+            {
+                ++i;
+                continue;
+            }
+            const Vector3f q = p - m;
+            const float t = -(Dot(n, q) + info.distance) / g;
+            if (!info.exactRay && (t < 0.0f || t > 1.0f))
+            {
+                ++i;
+                continue;
+            }
+            c = (q + m * t) + n * o;
+        }
         const Vector3f D = p - c;
         Vector3f X = (D - n * (2.0f * Dot(n, D))) * a;
         X = X - n * (b * Dot(n, X));
@@ -939,14 +1494,151 @@ void CollisionModule::Update(const ParticleSystemSettings&, const ParticleSystem
         Vector3f Y = (V - n * (2.0f * Dot(n, V))) * a;
         Y = Y - n * (b * Dot(n, Y));
         ps.velocity[i] = Y - ps.animatedVelocity[i];
+        const std::vector<SubEmitterRecord>& records = state.collisionSubEmitters;
+        for (size_t s = 0; s < records.size(); ++s)
+        {
+            float interval = 0.0f, accumulator = 0.0f;
+            system.EmitSubEmission(interval, accumulator, records[s], kSubEmitterCollision, int(s), ps, i, 0.0f,
+                                   0.0001f, 1.0f);
+        }
         ps.lifetime[i] = ps.lifetime[i] - ps.startLifetime[i] * e;
+        if (ps.GetUsesCollisionEvents() && info.colliderInstanceID != 0)
+        {
+            ParticleCollisionEvent event{c, n, V, info.colliderInstanceID, info.bodyInstanceID};
+            if (settings.moveWithTransform)
+            {
+                event.intersection = state.localToWorld.MultiplyPoint3(c);
+                event.normal = Rotate(state.localToWorld, n);
+                event.velocity = Rotate(state.localToWorld, V);
+            }
+            ps.AddCollisionEvent(event);
+        }
         if (ps.lifetime[i] < 0.0f || SqrMagnitude(ps.velocity[i] + ps.animatedVelocity[i]) < k)
         {
-            hit[i] = hit[count - 1];
-            ps.KillParticle(i);
-            --count;
+            infos[i] = infos[count - 1];
+            system.KillWithDeathSubEmitters(ps, i, count);
             continue;
         }
         ++i;
     }
+    if (ps.GetUsesCollisionEvents())
+        ps.SortCollisionEvents();
+}
+
+// ----- The mesh shape --------------------------------------------------------------------------------
+
+ShapeModule::~ShapeModule() = default;
+
+ColorRGBA32 ColorRGBAfToColorRGBA32(const ColorRGBAf& color)
+{
+    const auto channel = [](float v) -> uint8_t {
+        if (v > 1.0f)
+            return 255;
+        return uint8_t(uint32_t(std::max(v, 0.0f) * 255.0f + 0.5f));
+    };
+    return ColorRGBA32(channel(color.r), channel(color.g), channel(color.b), channel(color.a));
+}
+
+void SampleMesh(Vector3f& position, Vector3f& normal, ColorRGBA32& color, const ParticleMeshVertex* vertices,
+                const ParticleMeshTriangle* triangles, size_t triangleCount, float totalArea, Rand& random,
+                bool onEdge)
+{
+    const float f1 = random.GetFloat();
+    const float target = f1 * 0.0f + (1.0f - f1) * totalArea;
+    size_t chosen = 0;
+    float sum = 0.0f;
+    for (size_t t = 0; t < triangleCount; ++t)
+    {
+        sum += triangles[t].area;
+        if (sum >= target)
+        {
+            chosen = t;
+            break;
+        }
+    }
+    const uint16_t* idx = triangles[chosen].indices;
+    float v = random.GetFloat(), u = random.GetFloat();
+    if (u + v > 1.0f)
+    {
+        u = 1.0f - u;
+        v = 1.0f - v;
+    }
+    float w0, w1, w2;
+    if (!onEdge)
+    {
+        w0 = v;
+        w1 = u;
+        w2 = (1.0f - v) - u;
+    }
+    else if ((random.Get() & 1u) != 0)
+    {
+        w0 = v + u / 2.0f;
+        w1 = 0.0f;
+        w2 = ((1.0f - v) - u) + u / 2.0f;
+    }
+    else
+    {
+        w0 = 0.0f;
+        w1 = u + v / 2.0f;
+        w2 = ((1.0f - v) - u) + v / 2.0f;
+    }
+    const ParticleMeshVertex& a = vertices[idx[0]];
+    const ParticleMeshVertex& b = vertices[idx[1]];
+    const ParticleMeshVertex& c = vertices[idx[2]];
+    position = (a.position * w0 + b.position * w1) + c.position * w2;
+    normal = (a.normal * w0 + b.normal * w1) + c.normal * w2;
+    const auto mix = [&](uint8_t ca, uint8_t cb, uint8_t cc) {
+        return (float(ca) / 255.0f * w0 + float(cb) / 255.0f * w1) + float(cc) / 255.0f * w2;
+    };
+    color = ColorRGBAfToColorRGBA32(ColorRGBAf(mix(a.color.r, b.color.r, c.color.r), mix(a.color.g, b.color.g, c.color.g),
+                                               mix(a.color.b, b.color.b, c.color.b), mix(a.color.a, b.color.a, c.color.a)));
+}
+
+void ShapeModule::BuildMeshCache()
+{
+    meshVertices.clear();
+    meshTriangles.clear();
+    totalArea = 0.0f;
+    Mesh* mesh = cachedMesh;
+    if (mesh == nullptr || mesh->GetSubMeshCount() == 0)
+        return;
+    const SubMesh& sub = mesh->GetSubMesh(0);
+    const uint16_t* indices = mesh->GetSubMeshIndexPointer(0);
+    std::vector<uint16_t> list;
+    if (indices != nullptr && sub.topology == kMeshTopologyTriangles)
+        list.assign(indices, indices + (sub.indexCount / 3) * 3);
+    else if (indices != nullptr && sub.topology == kMeshTopologyTriangleStrip)
+    {
+        const int triangles = CountTrianglesInStrip(indices, int(sub.indexCount));
+        list.resize(size_t(std::max(triangles, 0)) * 3);
+        if (!list.empty())
+            Destripify(indices, int(sub.indexCount), list.data());
+    }
+    else
+    {
+        cachedMesh = nullptr;
+        return;
+    }
+    std::vector<Vector3f> positions, normals;
+    std::vector<ColorRGBA32> colors;
+    mesh->ExtractVertexArray(positions);
+    mesh->ExtractNormalArray(normals);
+    mesh->ExtractColorArray(colors);
+    const size_t vertexCount = positions.size();
+    // Indices past the vertices come from damaged data: such a mesh gives no particles.
+    if (std::any_of(list.begin(), list.end(), [&](uint16_t i) { return i >= vertexCount; }))
+        return;
+    for (size_t t = 0; t + 2 < list.size(); t += 3)
+    {
+        const Vector3f& a = positions[list[t]];
+        const float area = 0.5f * Magnitude(Cross(positions[list[t + 1]] - a, positions[list[t + 2]] - a));
+        meshTriangles.push_back(ParticleMeshTriangle{area, {list[t], list[t + 1], list[t + 2]}});
+        totalArea += area;
+    }
+    std::sort(meshTriangles.begin(), meshTriangles.end(),
+              [](const ParticleMeshTriangle& x, const ParticleMeshTriangle& y) { return x.area > y.area; });
+    meshVertices.resize(vertexCount);
+    for (size_t v = 0; v < vertexCount; ++v)
+        meshVertices[v] = ParticleMeshVertex{positions[v], normals.size() == vertexCount ? normals[v] : Vector3f(0, 0, 0),
+                                             colors.size() == vertexCount ? colors[v] : ColorRGBA32(255, 255, 255, 255)};
 }

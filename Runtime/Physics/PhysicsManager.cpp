@@ -50,6 +50,7 @@ struct PhysicsKitState
     KitScene* inactiveScene = nullptr;
     TriggerMessage* triggerReport = nullptr;
     ContactMessage* contactReport = nullptr;
+    BrokenJointMessage* jointReport = nullptr;
 };
 PhysicsKitState gKit;
 void InstallReports();
@@ -100,6 +101,12 @@ Quaternionf Normalized(const Quaternionf& q)
 KitSDK* GetPhysicsSDK() { return gKit.sdk; }
 KitScene* GetMainPhysicsScene() { return gKit.mainScene; }
 KitScene* GetInactivePhysicsScene() { return gKit.inactiveScene; }
+KitScene* ReplaceMainPhysicsScene(KitScene* scene)
+{
+    KitScene* old = gKit.mainScene;
+    gKit.mainScene = scene;
+    return old;
+}
 
 Collider* ColliderOfShape(const KitShape* shape)
 {
@@ -180,8 +187,10 @@ void InstallReports()
         return;
     gKit.triggerReport = new TriggerMessage();
     gKit.contactReport = new ContactMessage();
+    gKit.jointReport = new BrokenJointMessage();
     gKit.mainScene->SetTriggerReport(gKit.triggerReport);
     gKit.mainScene->SetContactReport(gKit.contactReport);
+    gKit.mainScene->SetUserNotify(gKit.jointReport);
 }
 
 void RemoveReports()
@@ -190,11 +199,14 @@ void RemoveReports()
     {
         gKit.mainScene->SetTriggerReport(nullptr);
         gKit.mainScene->SetContactReport(nullptr);
+        gKit.mainScene->SetUserNotify(nullptr);
     }
     delete gKit.triggerReport;
     delete gKit.contactReport;
+    delete gKit.jointReport;
     gKit.triggerReport = nullptr;
     gKit.contactReport = nullptr;
+    gKit.jointReport = nullptr;
 }
 } // namespace
 

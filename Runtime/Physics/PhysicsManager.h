@@ -62,6 +62,13 @@ struct CollisionRecord
     std::vector<ContactPointRecord> points;
 };
 
+// A joint the kit broke in a step.
+struct JointBreakRecord
+{
+    float breakForce = 0;
+    int jointInstanceID = 0;
+};
+
 // The process's 3D physics: the kit, its scenes, the global settings and the layer matrix; one kit step
 // a fixed step, poses written back parents first, interpolation between steps, and the step's
 // reports turned into messages.
@@ -125,6 +132,7 @@ public:
     std::vector<InterpolationRecord*>& InterpolationRecords() { return m_Interpolated; }
     std::vector<TriggerRecord>& PendingTriggers() { return m_PendingTriggers; }
     std::vector<CollisionRecord>& PendingContacts() { return m_PendingContacts; }
+    std::vector<JointBreakRecord>& PendingJointBreaks() { return m_PendingJointBreaks; }
     ListNodeOf<Rigidbody>& DepthList(int depth) { return m_BodiesByDepth[depth]; }
 
     Vector3f m_Gravity{0.0f, -9.81f, 0.0f};
@@ -138,6 +146,7 @@ private:
     PhysicMaterial* m_CurrentDefaultMaterial = nullptr;
     std::vector<TriggerRecord> m_PendingTriggers;
     std::vector<CollisionRecord> m_PendingContacts;
+    std::vector<JointBreakRecord> m_PendingJointBreaks;
     std::vector<int> m_ColliderClassIDs;
     std::vector<InterpolationRecord*> m_Interpolated;
     ListNodeOf<Rigidbody> m_BodiesByDepth[kDepthListCount];
@@ -152,6 +161,8 @@ PhysicsManager& GetPhysicsManager();
 PhysicsKit::KitSDK* GetPhysicsSDK();
 PhysicsKit::KitScene* GetMainPhysicsScene();
 PhysicsKit::KitScene* GetInactivePhysicsScene();
+// Puts another scene (a test's recording one) in the main scene's place; returns the one it replaces.
+PhysicsKit::KitScene* ReplaceMainPhysicsScene(PhysicsKit::KitScene* scene);
 
 // The collider of a kit shape (its user data), or null.
 Collider* ColliderOfShape(const PhysicsKit::KitShape* shape);

@@ -5,7 +5,9 @@
 #include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -70,13 +72,20 @@ void RegisterPhysicsClasses()
     RegisterModuleClass<Rigidbody>(&Rigidbody::InitializeClass);
     RegisterModuleClass<PhysicsManager>(&PhysicsManager::InitializeClass, nullptr, &PhysicsManager::CleanupClass);
     RegisterModuleClass<Collider>(&Collider::InitializeClass);
+    RegisterModuleClass<Joint>();
+    RegisterModuleClass<HingeJoint>();
     RegisterModuleClass<MeshCollider>(&MeshCollider::InitializeClass);
     RegisterModuleClass<BoxCollider>();
     RegisterModuleClass<ConstantForce>();
     RegisterModuleClass<PhysicMaterial>(&PhysicMaterial::InitializeClass);
     RegisterModuleClass<SphereCollider>();
     RegisterModuleClass<CapsuleCollider>();
+    RegisterModuleClass<FixedJoint>();
     RegisterModuleClass<RaycastCollider>();
+    RegisterModuleClass<CharacterController>(&CharacterController::InitializeClass);
+    RegisterModuleClass<CharacterJoint>();
+    RegisterModuleClass<SpringJoint>();
+    RegisterModuleClass<ConfigurableJoint>();
 }
 
 const FrameWork kPhysicsFrameWork[] = {

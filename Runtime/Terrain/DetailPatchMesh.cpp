@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Math/PerlinNoise.h"
+#include "Runtime/Camera/WindZone.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Terrain/DetailDatabase.h"
@@ -164,7 +164,7 @@ void DetailDatabase::FillPatchMesh(Mesh& mesh, int px, int py, const Vector3f& s
                     const float u = float(px) / patchCount + float(x) / N + r1 / N;
                     const float w = float(py) / patchCount + float(y) / N + r2 / N;
                     const Vector3f position(u * size.x, heightmap.GetInterpolatedHeight(u, w), w * size.z);
-                    const float s = (PerlinNoise::Noise(position.x * P.noiseSpread, position.z * P.noiseSpread) + 0.69f) / 1.483f;
+                    const float s = (PerlinNoise(position.x * P.noiseSpread, position.z * P.noiseSpread) + 0.69f) / 1.483f;
                     const ColorRGBA32 tint = ToColor32(Mix(P.healthyColor, P.dryColor, s));
                     const Vector2f normalized(u, w);
                     for (uint32_t i = 0; i < vertexCount; ++i)

@@ -14,7 +14,7 @@
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Math/FrustumGeometry.h"
-#include "Runtime/Math/PerlinNoise.h"
+#include "Runtime/Camera/WindZone.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -77,12 +77,7 @@ Shader* FindShaderNamed(const char* name)
 
 int ActiveColorSpace() { return IsActiveColorSpaceLinear() ? 1 : 0; }
 
-// The wind a tree hears over its box. No wind zones exist in this engine yet: still air.
-Vector4f ComputeWindForce(const AABB& bounds)
-{
-    (void)bounds;
-    return Vector4f(0, 0, 0, 0);
-}
+Vector4f ComputeWindForce(const AABB& bounds) { return WindManager::GetInstance().ComputeWindForce(bounds); }
 
 // x-z distance squared from a point to a box.
 float SqrDistanceXZ(const Vector3f& p, const AABB& box)
@@ -518,8 +513,8 @@ void TreeRenderer::RenderMeshTrees(const Camera& camera, float start, float fade
             axis = Vector3f(wind.z, 0, 1);
             L = 0;
         }
-        const float noiseX = PerlinNoise::Noise(0.22f * world.x - 4.7f * T, 9.005f * world.x);
-        const float noiseZ = PerlinNoise::Noise(0.22f * world.z - 4.3f * T, 9.005f * world.z);
+        const float noiseX = PerlinNoise(0.22f * world.x - 4.7f * T, 9.005f * world.x);
+        const float noiseZ = PerlinNoise(0.22f * world.z - 4.3f * T, 9.005f * world.z);
         const float a = values.fade * prototype.bendFactor * wind.w * kDegreesToRadians;
         const Quaternionf sway = EulerToQuaternion(
             Vector3f((noiseX + 0.69f) / 1.483f * 0.7f * a, 0, (noiseZ + 0.69f) / 1.483f * 0.5f * a));

@@ -87,6 +87,21 @@ struct TriggerWatcher : ZanthEngine::ScriptBehaviour
     }
 };
 
+struct JointBreakWatcher : ZanthEngine::ScriptBehaviour
+{
+    void OnJointBreak(float force) { Log(this, force > 0 ? "OnJointBreak" : "OnJointBreak(0)"); }
+};
+
+struct ControllerHitWatcher : ZanthEngine::ScriptBehaviour
+{
+    void OnControllerColliderHit(ZanthEngine::ControllerColliderHit* hit)
+    {
+        const bool named = hit != nullptr && ZanthEngine::Object::op_Inequality(hit->get_collider(), nullptr) &&
+                           ZanthEngine::Object::op_Inequality(hit->get_controller(), nullptr);
+        Log(this, named ? "OnControllerColliderHit" : "OnControllerColliderHit(null)");
+    }
+};
+
 void Register()
 {
     using Script::ClassBuilder;
@@ -106,6 +121,14 @@ void Register()
         c.Name("PhysicsTests", "TriggerWatcher").Parent<ZanthEngine::ScriptBehaviour>();
         ZANTH_METHOD(OnTriggerEnter);
     });
+    Script::RegisterClass<ControllerHitWatcher>(image, [](ClassBuilder<ControllerHitWatcher>& c) {
+        c.Name("PhysicsTests", "ControllerHitWatcher").Parent<ZanthEngine::ScriptBehaviour>();
+        ZANTH_METHOD(OnControllerColliderHit);
+    });
+    Script::RegisterClass<JointBreakWatcher>(image, [](ClassBuilder<JointBreakWatcher>& c) {
+        c.Name("PhysicsTests", "JointBreakWatcher").Parent<ZanthEngine::ScriptBehaviour>();
+        ZANTH_METHOD(OnJointBreak);
+    });
 }
 } // namespace PhysicsTestScripts
 
@@ -116,6 +139,10 @@ Script::Class* PhysicsScriptClass(const char* name)
         return Script::ClassOf<PhysicsTestScripts::EnterExit>();
     if (n == "EnterStayExit")
         return Script::ClassOf<PhysicsTestScripts::EnterStayExit>();
+    if (n == "ControllerHitWatcher")
+        return Script::ClassOf<PhysicsTestScripts::ControllerHitWatcher>();
+    if (n == "JointBreakWatcher")
+        return Script::ClassOf<PhysicsTestScripts::JointBreakWatcher>();
     return Script::ClassOf<PhysicsTestScripts::TriggerWatcher>();
 }
 

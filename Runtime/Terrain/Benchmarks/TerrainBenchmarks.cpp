@@ -56,7 +56,7 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Materials/RawDrawing.h"
 #include "Runtime/Math/FrustumGeometry.h"
-#include "Runtime/Math/PerlinNoise.h"
+#include "Runtime/Camera/WindZone.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Camera/Renderer.h"
@@ -578,7 +578,7 @@ void BM_PlainDetailLoop(benchmark::State& state)
                 {
                     const float u = (float(x) + random.NextFloat()) / 8, w = (float(y) + random.NextFloat()) / 8;
                     const Vector3f foot(u * size.x, heightmap.GetInterpolatedHeight(u, w), w * size.z);
-                    const float s = (PerlinNoise::Noise(foot.x * 10, foot.z * 10) + 0.69f) / 1.483f;
+                    const float s = (PerlinNoise(foot.x * 10, foot.z * 10) + 0.69f) / 1.483f;
                     const float angle = random.NextFloat() * 6.2831855f;
                     const Vector3f side(std::cos(angle) * (1 + s) * 0.5f, 0, std::sin(angle) * (1 + s) * 0.5f);
                     const Vector3f normal = heightmap.GetInterpolatedNormal(u, w);

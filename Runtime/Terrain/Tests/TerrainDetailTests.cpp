@@ -10,7 +10,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Math/PerlinNoise.h"
+#include "Runtime/Camera/WindZone.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
@@ -105,17 +105,15 @@ protected:
     }
 };
 
-TEST(PerlinNoiseTest, ThePermutationHoldsEveryByteOnceAndLatticePointsAreZero)
+TEST(DetailNoiseTest, TheGradientNoiseIsZeroOnTheLatticeAndReachesBothSides)
 {
-    std::set<int> values(PerlinNoise::Permutation(), PerlinNoise::Permutation() + 256);
-    EXPECT_EQ(values.size(), 256u);
     for (float x : {0.0f, 1.0f, 7.0f, 255.0f, 256.0f})
-        EXPECT_EQ(PerlinNoise::Noise(x, 3.0f), 0.0f);
-    EXPECT_EQ(PerlinNoise::Noise(-2.3f, 4.6f), PerlinNoise::Noise(2.3f, -4.6f));
+        EXPECT_EQ(PerlinNoise(x, 3.0f), 0.0f);
+    EXPECT_EQ(PerlinNoise(-2.3f, 4.6f), PerlinNoise(2.3f, -4.6f));
     float low = 1, high = -1;
     for (int i = 0; i < 4000; ++i)
     {
-        const float n = PerlinNoise::Noise(float(i) * 0.137f, float(i % 97) * 0.291f);
+        const float n = PerlinNoise(float(i) * 0.137f, float(i % 97) * 0.291f);
         low = std::min(low, n);
         high = std::max(high, n);
     }

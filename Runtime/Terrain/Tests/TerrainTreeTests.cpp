@@ -34,6 +34,8 @@
 #include "Runtime/Terrain/Tests/TerrainTestEnvironment.h"
 #include "Runtime/Terrain/TreeImposter.h"
 #include "Runtime/Terrain/TreeRenderer.h"
+#include "Runtime/Terrain/Tree.h"
+#include "Runtime/Camera/WindZone.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace terrain_tree_tests
@@ -248,6 +250,43 @@ TEST_F(TerrainTrees, APrototypeWithoutMaterialsLeavesTheRendererInertAndMissingS
     EXPECT_EQ(log.CountContaining("Unable to find shaders used for the terrain engine."), 1u);
     ASSERT_NE(renderer.GetTreeMeshRenderer(0, 0), nullptr);
     EXPECT_EQ(renderer.GetTreeMeshRenderer(0, 1), nullptr);
+}
+
+TEST_F(TerrainTrees, ATreeHearsTheWindZonesInItsOwnSpace)
+{
+    // A steady wind of 2 along world +x (the zone turned 90 degrees about y), turbulence 0.5.
+    GameObject& zoneObject = MakeObject("wind");
+    zoneObject.GetTransform().SetLocalEulerAngles(Vector3f(0, 90, 0));
+    auto* zone = static_cast<WindZone*>(AddComponent(zoneObject, ClassID(WindZone), nullptr, nullptr));
+    zone->m_WindMain = 2;
+    zone->m_WindTurbulence = 0.5f;
+    zone->m_WindPulseMagnitude = 0;
+    GameObject& tree = Prefab(FlatTreeShader());
+    tree.GetTransform().SetLocalEulerAngles(Vector3f(0, 90, 0));
+    auto* component = static_cast<Tree*>(AddComponent(tree, ClassID(Tree), nullptr, nullptr));
+    component->OnWillRenderObject();
+    auto* renderer = static_cast<Renderer*>(tree.FindComponentDerivedFrom(ClassID(Renderer)));
+    ASSERT_NE(renderer->GetCustomProperties(), nullptr);
+    const float* wind = renderer->GetCustomProperties()->FindVector(FastPropertyName().Init("_Wind"));
+    ASSERT_NE(wind, nullptr);
+    // Turned back by the tree's own rotation the wind blows along its local +z.
+    EXPECT_NEAR(wind[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(wind[2], 2.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(wind[3], 0.5f);
+
+    // A terrain's mesh tree bends away from it.
+    TerrainData& data = Forest(FlatTreeShader());
+    Plant(data, 0.5f, 0.5f);
+    TreeRenderer trees(&data.GetTreeDatabase(), Vector3f::zero, -1);
+    Camera& camera = MakeCamera(Vector3f(16, 2, 10), Vector3f(0, 0, 0));
+    trees.Render(camera, {}, 50, 2000, 5, 0);
+    ASSERT_EQ(trees.GetMeshTrees().size(), 1u);
+    const MaterialPropertyBlock* block = trees.GetTreeMeshRenderer(0, 0)->GetPropertyBlock();
+    EXPECT_FLOAT_EQ(block->FindVector(FastPropertyName().Init("_Wind"))[0], 2.0f);
+    const float* bend = block->FindProperty(FastPropertyName().Init("_TerrainEngineBendTree"), 4, 4);
+    // Bent about -z by 7 degrees times the wind: the up axis leans toward +x.
+    EXPECT_GT(bend[4], 0.2f);
+    camera.GetIntermediateRenderers().Clear();
 }
 
 // Trees drawn through the cameras on the headless OpenGL ES 3 context with the shaders the data builder

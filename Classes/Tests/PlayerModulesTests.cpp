@@ -23,6 +23,8 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectFilters.h"
@@ -89,6 +91,7 @@
 #include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/Renderers/TextMesh.h"
 #include "Runtime/Renderers/TrailRenderer.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
@@ -144,6 +147,8 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
     BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),    BUILT(Font, false),    BUILT(InputManager, false),
     BUILT(TextMesh, false),         BUILT(ParticleSystem, false),    BUILT(ParticleSystemRenderer, false),
+    BUILT(ParticleEmitter, true),   BUILT(EllipsoidParticleEmitter, false), BUILT(MeshParticleEmitter, false),
+    BUILT(ParticleAnimator, false), BUILT(WorldParticleCollider, false),    BUILT(ParticleRenderer, false),
     BUILT(GUIElement, true),         BUILT(GUILayer, false),
     BUILT(GUIText, false),          BUILT(GUITexture, false),
     BUILT(RectTransform, false),    BUILT(Canvas, false),            BUILT(CanvasRenderer, false),
@@ -170,6 +175,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(AudioEchoFilter, false),  BUILT(AudioLowPassFilter, false), BUILT(AudioDistortionFilter, false),
     BUILT(AudioFilter, true),
     BUILT(Animation, false), BUILT(AnimationClip, false), BUILT(Motion, true), BUILT(SkinnedMeshRenderer, false),
+    BUILT(RuntimeAnimatorController, true), BUILT(AnimatorController, false), BUILT(Avatar, false),
     BUILT(NetworkView, false),      BUILT(NetworkManager, false),    BUILT(MasterServerInterface, false),
 };
 } // namespace

@@ -776,9 +776,14 @@ void VelocityModule::Update(const ParticleSystemSettings& settings, const Partic
     const AxisKind kind = ChooseAxisKind(x, y, z);
     for (size_t i = from; i < to; ++i)
     {
-        const float t = NormalizedAge(ps, i);
-        const Vector3f r = RandomFactors(ps.randomSeed[i] + 0xE0FBD834u);
-        Vector3f v(EvaluateAxis(x, kind, t, r.x), EvaluateAxis(y, kind, t, r.y), EvaluateAxis(z, kind, t, r.z));
+        // Constants need neither the age nor the particle's factors.
+        Vector3f v(x.scalar, y.scalar, z.scalar);
+        if (kind != kAxisConstant)
+        {
+            const float t = NormalizedAge(ps, i);
+            const Vector3f r = RandomFactors(ps.randomSeed[i] + 0xE0FBD834u);
+            v = Vector3f(EvaluateAxis(x, kind, t, r.x), EvaluateAxis(y, kind, t, r.y), EvaluateAxis(z, kind, t, r.z));
+        }
         if (transform)
             v = Rotate(m, v);
         ps.animatedVelocity[i] += v;
@@ -800,6 +805,8 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleS
             const float rx = random.GetFloat(), ry = random.GetFloat(), rz = random.GetFloat();
             f = Vector3f(x.Evaluate(t, rx), y.Evaluate(t, ry), z.Evaluate(t, rz));
         }
+        else if (kind == kAxisConstant)
+            f = Vector3f(x.scalar, y.scalar, z.scalar);
         else
         {
             const Vector3f r = RandomFactors(ps.randomSeed[i] + 0x12460F3Bu);
@@ -830,25 +837,27 @@ void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const P
 {
     if (!separateAxis)
     {
+        // A constant limit needs neither the age nor the particle's random factor.
+        const auto limitAt = [&](size_t i) -> float {
+            if (magnitude.minMaxState == kMMCScalar)
+                return magnitude.scalar;
+            const float t = NormalizedAge(ps, i);
+            const float r = RandomFromSeed(ps.randomSeed[i], 0x13371337u);
+            if (!magnitude.isOptimizedCurve)
+            {
+                const float limit = magnitude.maxCurve.Evaluate(t) * magnitude.scalar;
+                if (magnitude.minMaxState == kMMCTwoCurves)
+                    return r * limit + (1.0f - r) * (magnitude.minCurve.Evaluate(t) * magnitude.scalar);
+                return limit;
+            }
+            if (magnitude.minMaxState == kMMCTwoCurves || magnitude.minMaxState == kMMCTwoConstants)
+                return r * magnitude.polyMax.Evaluate(t) + (1.0f - r) * magnitude.polyMin.Evaluate(t);
+            return magnitude.polyMax.Evaluate(t);
+        };
         for (size_t i = from; i < to; ++i)
         {
             const Vector3f v = ps.velocity[i] + ps.animatedVelocity[i];
-            const float t = NormalizedAge(ps, i);
-            Rand random(ps.randomSeed[i] + 0x13371337u);
-            const float r = random.GetFloat();
-            float limit;
-            if (magnitude.minMaxState == kMMCScalar)
-                limit = magnitude.scalar;
-            else if (!magnitude.isOptimizedCurve)
-            {
-                limit = magnitude.maxCurve.Evaluate(t) * magnitude.scalar;
-                if (magnitude.minMaxState == kMMCTwoCurves)
-                    limit = r * limit + (1.0f - r) * (magnitude.minCurve.Evaluate(t) * magnitude.scalar);
-            }
-            else if (magnitude.minMaxState == kMMCTwoCurves || magnitude.minMaxState == kMMCTwoConstants)
-                limit = r * magnitude.polyMax.Evaluate(t) + (1.0f - r) * magnitude.polyMin.Evaluate(t);
-            else
-                limit = magnitude.polyMax.Evaluate(t);
+            const float limit = limitAt(i);
             float s = Magnitude(v);
             const Vector3f u = s > 0.00001f ? v / s : Vector3f(0, 0, 0);
             s = DampedLimit(s, limit, dampen);
@@ -1409,6 +1418,47 @@ void CollisionModule::DetectWorldCollisions(WorldCounts& counts, const ParticleS
     lookup(end, count);
 }
 
+bool CollisionModule::Respond(ParticleSystem& system, const ParticleSystemSettings& settings,
+                              const ParticleSystemRuntimeState& state, ParticleBuffer& ps, size_t i, size_t& count,
+                              const Vector3f& c, const Vector3f& n, const Vector3f& V, int32_t colliderID,
+                              int32_t bodyID) const
+{
+    const float a = 1.0f - dampen;
+    const float b = 1.0f - bounce;
+    const Vector3f D = ps.position[i] - c;
+    Vector3f X = (D - n * (2.0f * Dot(n, D))) * a;
+    X = X - n * (b * Dot(n, X));
+    ps.position[i] = c + X;
+    Vector3f Y = (V - n * (2.0f * Dot(n, V))) * a;
+    Y = Y - n * (b * Dot(n, Y));
+    ps.velocity[i] = Y - ps.animatedVelocity[i];
+    const std::vector<SubEmitterRecord>& records = state.collisionSubEmitters;
+    for (size_t k = 0; k < records.size(); ++k)
+    {
+        float interval = 0.0f, accumulator = 0.0f;
+        system.EmitSubEmission(interval, accumulator, records[k], kSubEmitterCollision, int(k), ps, i, 0.0f, 0.0001f,
+                               1.0f);
+    }
+    ps.lifetime[i] = ps.lifetime[i] - ps.startLifetime[i] * energyLossOnCollision;
+    if (ps.GetUsesCollisionEvents() && colliderID != 0)
+    {
+        ParticleCollisionEvent event{c, n, V, colliderID, bodyID};
+        if (settings.moveWithTransform)
+        {
+            event.intersection = state.localToWorld.MultiplyPoint3(c);
+            event.normal = Rotate(state.localToWorld, n);
+            event.velocity = Rotate(state.localToWorld, V);
+        }
+        ps.AddCollisionEvent(event);
+    }
+    if (ps.lifetime[i] < 0.0f || SqrMagnitude(ps.velocity[i] + ps.animatedVelocity[i]) < minKillSpeed * minKillSpeed)
+    {
+        system.KillWithDeathSubEmitters(ps, i, count);
+        return true;
+    }
+    return false;
+}
+
 void CollisionModule::Update(ParticleSystem& system, const ParticleSystemSettings& settings,
                              ParticleSystemRuntimeState& state, ParticleBuffer& ps, size_t from, float dt)
 {
@@ -1416,38 +1466,53 @@ void CollisionModule::Update(ParticleSystem& system, const ParticleSystemSetting
     if (from >= count)
         return;
     ps.SetUsesCollisionEvents(collisionMessages);
-    const float b = 1.0f - bounce;
-    const float e = energyLossOnCollision;
-    const float k = minKillSpeed * minKillSpeed;
-    const float r = particleRadius;
-    const float a = 1.0f - dampen;
-    std::vector<ParticleCollisionInfo> infos(count, ParticleCollisionInfo{Vector3f(0, 0, 0), kNoCollision, false, 0, 0});
-    size_t planeHits = 0;
-    WorldCounts world;
-    world.start = from;
-    const bool planes = type == 0;
-    if (planes)
+    if (type == 0)
     {
-        for (size_t i = from; i < count; ++i)
+        // Detection and response in one pass: a plane test reads only the particle itself, so testing the
+        // particle a kill moves into slot i when its turn comes finds what a test up front would have.
+        const float r = particleRadius;
+        for (size_t i = from; i < count;)
+        {
+            const Plane* hit = nullptr;
             for (const Plane& plane : state.collisionPlanes)
                 if (!(r < Dot(plane.normal, ps.position[i]) + plane.distance))
                 {
-                    infos[i] = ParticleCollisionInfo{plane.normal, plane.distance, false, 0, 0};
-                    ++planeHits;
+                    hit = &plane;
                     break;
                 }
+            if (hit == nullptr)
+            {
+                ++i;
+                continue;
+            }
+            const Vector3f V = ps.velocity[i] + ps.animatedVelocity[i];
+            const float s = Dot(hit->normal, ps.position[i]) + hit->distance;
+            const float g = Dot(hit->normal, V);
+            if (s > r || g == 0.0f)
+            {
+                ++i;
+                continue;
+            }
+            const Vector3f c = ps.position[i] + V * ((r - s) / g);
+            if (!Respond(system, settings, state, ps, i, count, c, hit->normal, V, 0, 0))
+                ++i;
+        }
+        state.nextRaycastIndex = uint32_t(state.raycastBudget + from);
+        return;
     }
-    else
-        DetectWorldCollisions(world, settings, state, ps, infos.data(), from, dt);
+    std::vector<ParticleCollisionInfo> infos(count, ParticleCollisionInfo{Vector3f(0, 0, 0), kNoCollision, false, 0, 0});
+    WorldCounts world;
+    world.start = from;
+    DetectWorldCollisions(world, settings, state, ps, infos.data(), from, dt);
     const uint32_t budget = state.raycastBudget;
     state.nextRaycastIndex = uint32_t(budget + world.start);
     state.raycastBudget = budget > world.rayCount ? budget - uint32_t(world.rayCount) : 0;
-    if (planeHits + world.rayCount + world.cacheCount == 0)
+    if (world.rayCount + world.cacheCount == 0)
         return;
-    const float o = planes ? r : 0.00001f;
+    const float o = 0.00001f;
     for (size_t i = from; i < count;)
     {
-        ParticleCollisionInfo& info = infos[i];
+        const ParticleCollisionInfo info = infos[i];
         if (info.distance == kNoCollision)
         {
             ++i;
@@ -1455,71 +1520,27 @@ void CollisionModule::Update(ParticleSystem& system, const ParticleSystemSetting
         }
         const Vector3f V = ps.velocity[i] + ps.animatedVelocity[i];
         const Vector3f& n = info.normal;
-        const Vector3f p = ps.position[i];
-        Vector3f c;
-        if (planes)
+        const Vector3f m = V * dt;
+        const float g = Dot(n, m);
+        // A surface along the movement gives no crossing point, exact or not.
+        if (g == 0.0f || (g >= 0.0f && !info.exactRay))
         {
-            const float s = Dot(n, p) + info.distance;
-            const float g = Dot(n, V);
-            if (s > o || g == 0.0f)
-            {
-                ++i;
-                continue;
-            }
-            c = p + V * ((o - s) / g);
-        }
-        else
-        {
-            const Vector3f m = V * dt;
-            const float g = Dot(n, m);
-            // A surface along the movement gives no crossing point, exact or not.
-            if (g == 0.0f || (g >= 0.0f && !info.exactRay))
-            {
-                ++i;
-                continue;
-            }
-            const Vector3f q = p - m;
-            const float t = -(Dot(n, q) + info.distance) / g;
-            if (!info.exactRay && (t < 0.0f || t > 1.0f))
-            {
-                ++i;
-                continue;
-            }
-            c = (q + m * t) + n * o;
-        }
-        const Vector3f D = p - c;
-        Vector3f X = (D - n * (2.0f * Dot(n, D))) * a;
-        X = X - n * (b * Dot(n, X));
-        ps.position[i] = c + X;
-        Vector3f Y = (V - n * (2.0f * Dot(n, V))) * a;
-        Y = Y - n * (b * Dot(n, Y));
-        ps.velocity[i] = Y - ps.animatedVelocity[i];
-        const std::vector<SubEmitterRecord>& records = state.collisionSubEmitters;
-        for (size_t s = 0; s < records.size(); ++s)
-        {
-            float interval = 0.0f, accumulator = 0.0f;
-            system.EmitSubEmission(interval, accumulator, records[s], kSubEmitterCollision, int(s), ps, i, 0.0f,
-                                   0.0001f, 1.0f);
-        }
-        ps.lifetime[i] = ps.lifetime[i] - ps.startLifetime[i] * e;
-        if (ps.GetUsesCollisionEvents() && info.colliderInstanceID != 0)
-        {
-            ParticleCollisionEvent event{c, n, V, info.colliderInstanceID, info.bodyInstanceID};
-            if (settings.moveWithTransform)
-            {
-                event.intersection = state.localToWorld.MultiplyPoint3(c);
-                event.normal = Rotate(state.localToWorld, n);
-                event.velocity = Rotate(state.localToWorld, V);
-            }
-            ps.AddCollisionEvent(event);
-        }
-        if (ps.lifetime[i] < 0.0f || SqrMagnitude(ps.velocity[i] + ps.animatedVelocity[i]) < k)
-        {
-            infos[i] = infos[count - 1];
-            system.KillWithDeathSubEmitters(ps, i, count);
+            ++i;
             continue;
         }
-        ++i;
+        const Vector3f q = ps.position[i] - m;
+        const float t = -(Dot(n, q) + info.distance) / g;
+        if (!info.exactRay && (t < 0.0f || t > 1.0f))
+        {
+            ++i;
+            continue;
+        }
+        const Vector3f c = (q + m * t) + n * o;
+        const size_t last = count - 1;
+        if (Respond(system, settings, state, ps, i, count, c, n, V, info.colliderInstanceID, info.bodyInstanceID))
+            infos[i] = infos[last];
+        else
+            ++i;
     }
     if (ps.GetUsesCollisionEvents())
         ps.SortCollisionEvents();

@@ -443,6 +443,13 @@ public:
     float voxelSize = 0.5f;
     bool collisionMessages = false;
     PPtr<Transform> planes[kMaxPlanes];
+
+private:
+    // Moves particle i back to c on the surface (normal n), reflects and damps its velocity V, fires the
+    // collision sub-emitters, records the event and kills the particle when it is spent; true when killed.
+    bool Respond(ParticleSystem& system, const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                 ParticleBuffer& ps, size_t i, size_t& count, const Vector3f& c, const Vector3f& n, const Vector3f& V,
+                 int32_t colliderID, int32_t bodyID) const;
 };
 
 class SubModule : public ParticleSystemModule

@@ -56,6 +56,9 @@ bool ParticleSystem::ComputeSimulationWindow(float t, float& duration)
         return false;
     }
     float acc = 0.0f;
+    // The accumulator of a very long skipped stretch comes from its last steps only.
+    if ((end - start) / step > kMaxSeekSteps)
+        start = end - kMaxSeekSteps * step;
     if (end > start + 0.0001f)
     {
         float interval = 0.0f, accumulator = 0.0f;

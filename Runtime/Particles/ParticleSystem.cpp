@@ -19,6 +19,10 @@
 
 namespace
 {
+// A frame never takes more sub-steps than this: an absurd playback speed from the data lengthens them
+// instead of stalling the frame.
+constexpr float kMaxSubStepsPerFrame = 1000.0f;
+
 float MaxOf(const ParticleRange& range)
 {
     return range.max;
@@ -435,9 +439,12 @@ void ParticleSystem::Update(ParticleBuffer&, float dt, bool fixedTimeStep, bool 
     {
         const TimeManager* time = GetTimeManagerPtr();
         step = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+        // A seek over a window of very long lifetimes takes longer steps rather than stalling.
+        if (scaledDt / step > kMaxSeekSteps)
+            step = scaledDt / kMaxSeekSteps;
     }
     else
-        step = scaledDt <= 0.03f ? scaledDt : scaledDt / std::ceil(scaledDt / 0.03f);
+        step = scaledDt <= 0.03f ? scaledDt : scaledDt / std::min(std::ceil(scaledDt / 0.03f), kMaxSubStepsPerFrame);
     if (!(step >= 0.00001f) || !std::isfinite(scaledDt))
         return;
     if (s.playing)

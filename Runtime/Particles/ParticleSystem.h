@@ -13,6 +13,9 @@ class ParticleSystemRenderer;
 
 // The most particles one system holds, whatever its stored maximum asks for.
 inline constexpr int32_t kMaxParticlesPerSystem = 1000000;
+// The most fixed steps one seek (Simulate, prewarm, catching up after culling) takes: 200 s at the usual
+// 0.02 s step; longer windows are stepped more coarsely.
+inline constexpr float kMaxSeekSteps = 10000.0f;
 
 // The render-time values of the particles of one draw: colours, sizes and, with a sheet animation,
 // frames in [0, 1). The arrays are the caller's, with room for capacity particles.

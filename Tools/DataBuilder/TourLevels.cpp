@@ -330,9 +330,8 @@ bool BuildTerrainLevel(TourBuild& build, DataFile& level)
             auto* managed = static_cast<ZanthEngine::Terrain*>(instance);
             managed->m_TerrainData = reinterpret_cast<ZanthEngine::TerrainData*>(ObjectToScriptingObject(hills));
             managed->m_HeightmapPixelError = 4.0f;
-            // Drawn with the base map, the layers pre-blended: the splat passes draw black in the
-            // player (not found yet; the terrain's own pixel test draws them right).
-            managed->m_SplatMapDistance = 0.1f;
+            // The near hills in the splat passes, the far ones in the base map.
+            managed->m_SplatMapDistance = 60.0f;
         }) == nullptr)
         return false;
     Material* stone = build.Lit("Cairn", ColorRGBAf(0.85f, 0.8f, 0.75f, 1));

@@ -103,6 +103,18 @@ public:
     }
 };
 
+// Gravity for the systems, as the 3D physics would give it.
+class TestGravity : public IPhysics
+{
+public:
+    void GetGravity(float gravity[3]) override
+    {
+        gravity[0] = 0.0f;
+        gravity[1] = -9.81f;
+        gravity[2] = 0.0f;
+    }
+};
+
 struct ScopedRaycast
 {
     explicit ScopedRaycast(IRaycast* door) { SetIRaycast(door); }
@@ -239,9 +251,12 @@ TEST_F(ParticleDynamics, SimulateRunsOnlyTheWindowThatCanHoldLivingParticles)
 
 TEST_F(ParticleDynamics, ProceduralSeekingAgreesWithSteppedSimulation)
 {
+    TestGravity gravity;
+    SetIPhysics(&gravity);
     const auto build = [&](const char* name) -> ParticleSystem& {
         ParticleSystem& system = MakeSystem(name, 11);
         Lifetime(system, 2.0f);
+        system.m_InitialModule.gravityModifier = 0.5f;
         system.m_EmissionModule.rate.scalar = 5.0f;
         system.m_VelocityModule->enabled = true;
         system.m_VelocityModule->x.scalar = 1.0f;
@@ -272,6 +287,31 @@ TEST_F(ParticleDynamics, ProceduralSeekingAgreesWithSteppedSimulation)
         ExpectNear(p.velocity[i] + p.animatedVelocity[i], q.velocity[j] + q.animatedVelocity[j], "velocity", 0.02f);
         EXPECT_NEAR(p.lifetime[i], q.lifetime[j], 0.001f);
     }
+    SetIPhysics(nullptr);
+}
+
+TEST_F(ParticleDynamics, BirthSubEmittersEmitWhileTheirParentLives)
+{
+    ParticleSystem& trail = MakeSystem("trail", 21);
+    trail.GetSettings().moveWithTransform = false;
+    trail.m_EmissionModule.rate.scalar = 10.0f;
+    Lifetime(trail, 100.0f);
+    ParticleSystem& parent = MakeSystem("parent", 22);
+    BurstOnly(parent, 2);
+    Lifetime(parent, 1.0f);
+    parent.GetSettings().looping = false;
+    parent.m_SubModule->enabled = true;
+    parent.m_SubModule->subEmitterBirth1 = &trail;
+    ParticleSystem* births[2];
+    ASSERT_EQ(parent.m_SubModule->GetBirthSubEmitters(births), 1);
+    EXPECT_EQ(births[0], &trail) << "only the second slot set: it comes first";
+    parent.Play();
+    for (int frame = 0; frame < 15; ++frame)
+        RunParticleFrame(0.1f);
+    // Two parents, a second each at 10 a second: twenty, less the fractions of the first and last steps.
+    EXPECT_EQ(parent.GetParticleCount(), 0u);
+    EXPECT_GE(trail.GetParticleCount(), 17u);
+    EXPECT_LE(trail.GetParticleCount(), 21u);
 }
 
 TEST_F(ParticleDynamics, ASystemCulledWhileInvisibleCatchesUpWhenSeen)
@@ -434,38 +474,81 @@ TEST_F(ParticleDynamics, TheFramesRaycastBudgetIsSharedAndQualityTwoCollidesEver
         castingFrames += world.calls > before ? 1 : 0;
     }
     EXPECT_EQ(castingFrames, 2) << "every fifth frame";
+
+    // Two budgeted systems share the level's budget: at most 30 rays a frame between them.
+    for (QualitySetting& level : quality->m_QualitySettings)
+        level.particleRaycastBudget = 30;
+    every.m_CollisionModule->quality = 1;
+    ParticleSystem& other = MakeSystem("other", 16);
+    other.m_EmissionModule.rate.scalar = 50.0f;
+    other.m_CollisionModule->enabled = true;
+    other.m_CollisionModule->type = 1;
+    other.m_CollisionModule->quality = 1;
+    for (int frame = 0; frame < 10; ++frame)
+        RunParticleFrame(0.1f);
+    ASSERT_GT(other.GetParticleCount(), 30u);
+    const int before = world.rays;
+    RunParticleFrame(0.1f);
+    EXPECT_EQ(world.rays - before, 30);
     SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
 }
 
-TEST_F(ParticleDynamics, CollisionEventsSendOneMessagePairPerBody)
+TEST_F(ParticleDynamics, CollisionMessagesReachEachBodyOncePerFrameWhateverTheHandlersDo)
 {
     TestRaycast world;
+    // The floor's collider belongs to a body on another game object: the body is the one messaged.
     GameObject& floor = MakeObject("floor");
-    world.floors.push_back({0.0f, floor.GetInstanceID(), floor.GetInstanceID()});
+    GameObject& body = MakeObject("body");
+    world.floors.push_back({0.0f, floor.GetInstanceID(), body.GetInstanceID()});
     ScopedRaycast installed(&world);
-    ParticleSystem& system = MakeSystem("hail", 16, Vector3f(0, 0.2f, 0));
-    system.GetSettings().moveWithTransform = false;
-    system.m_ShapeModule.enabled = false;
-    system.m_InitialModule.startSpeed.scalar = 3.0f;
-    BurstOnly(system, 8);
-    // Straight down.
-    system.GetGameObject().GetTransform().SetLocalRotation(EulerToQuaternion(Vector3f(1.5707964f, 0, 0)));
-    system.m_CollisionModule->enabled = true;
-    system.m_CollisionModule->type = 1;
-    system.m_CollisionModule->collisionMessages = true;
-    system.Play();
+    auto* floorRecorder = static_cast<CollisionRecorder*>(AddComponent(floor, CLASS_CollisionRecorder, nullptr, nullptr));
+    auto* bodyRecorder = static_cast<CollisionRecorder*>(AddComponent(body, CLASS_CollisionRecorder, nullptr, nullptr));
+    ASSERT_NE(bodyRecorder, nullptr);
+    const auto hail = [&](const char* name, float x) -> ParticleSystem& {
+        ParticleSystem& system = MakeSystem(name, 16, Vector3f(x, 0.2f, 0));
+        system.GetSettings().moveWithTransform = false;
+        system.m_ShapeModule.enabled = false;
+        system.m_InitialModule.startSpeed.scalar = 3.0f;
+        BurstOnly(system, 8);
+        // Straight down.
+        system.GetGameObject().GetTransform().SetLocalRotation(EulerToQuaternion(Vector3f(1.5707964f, 0, 0)));
+        system.m_CollisionModule->enabled = true;
+        system.m_CollisionModule->type = 1;
+        system.m_CollisionModule->collisionMessages = true;
+        system.Play();
+        return system;
+    };
+    ParticleSystem& a = hail("a", -2.0f);
+    ParticleSystem& b = hail("b", 0.0f);
+    ParticleSystem& c = hail("c", 2.0f);
+    const InstanceID aObject = a.GetGameObject().GetInstanceID(), cObject = c.GetGameObject().GetInstanceID();
+    const InstanceID bSystem = b.GetInstanceID();
+    // Each system's own game object hears of the floor; a's handler destroys b and deactivates c's object
+    // in the middle of the delivery.
+    auto& aRecorder = *static_cast<CollisionRecorder*>(AddComponent(a.GetGameObject(), CLASS_CollisionRecorder, nullptr, nullptr));
+    auto& cRecorder = *static_cast<CollisionRecorder*>(AddComponent(c.GetGameObject(), CLASS_CollisionRecorder, nullptr, nullptr));
+    aRecorder.react = [&]() {
+        if (Object* system = Object::IDToPointerNoLock(bSystem))
+            DestroyObjectImmediate(system);
+    };
     RunParticleFrame(0.1f);
-    const ParticleBuffer& ps = system.GetParticles();
-    ASSERT_TRUE(ps.GetUsesCollisionEvents());
-    // The frame's events, by body, in world space; the messages went out for the floor once.
-    const DynamicArray<ParticleCollisionEvent>& events = ps.GetLastCollisionEvents();
+
+    // The events of a frame, by body, in world space.
+    const DynamicArray<ParticleCollisionEvent>& events = a.GetParticles().GetLastCollisionEvents();
     ASSERT_EQ(events.size(), 8u);
     for (const ParticleCollisionEvent& event : events)
     {
-        EXPECT_EQ(event.bodyInstanceID, floor.GetInstanceID());
+        EXPECT_EQ(event.bodyInstanceID, body.GetInstanceID());
+        EXPECT_EQ(event.colliderInstanceID, floor.GetInstanceID());
         EXPECT_NEAR(event.intersection.y, 0.0f, 1e-4f);
         EXPECT_LT(event.velocity.y, 0.0f) << "the velocity before the bounce";
     }
+    // Eight hits each, one pair per system and body: a first (it destroyed b before b's turn), then c.
+    EXPECT_EQ(Object::IDToPointerNoLock(bSystem), nullptr);
+    EXPECT_EQ(aRecorder.senders, std::vector<InstanceID>{body.GetInstanceID()});
+    EXPECT_EQ(cRecorder.senders, std::vector<InstanceID>{body.GetInstanceID()});
+    EXPECT_EQ(bodyRecorder->senders, (std::vector<InstanceID>{aObject, cObject}));
+    EXPECT_TRUE(floorRecorder->senders.empty());
 }
 
 TEST_F(ParticleDynamics, EveryPointOfAOneTriangleMeshShapeLiesInTheTriangle)

@@ -23,6 +23,9 @@ ZANTH_MANAGED_CLASS_NAME(Collider, "ZanthEngine.Collider");
 ZANTH_NATIVE_BY_NAME(Collider, get_attachedRigidbody, ());
 
 
+ZANTH_MANAGED_CLASS_NAME(TerrainCollider, "ZanthEngine.TerrainCollider");
+ZANTH_NATIVE_BY_NAME(TerrainCollider, set_terrainData, (TerrainData*));
+
 ZANTH_MANAGED_CLASS_NAME(Physics, "ZanthEngine.Physics");
 ZANTH_STATIC_NATIVE_BY_NAME(Physics, INTERNAL_CALL_Internal_Raycast, (Vector3&, Vector3&, RaycastHit&, float, int32_t));
 ZANTH_STATIC_NATIVE_BY_NAME(Physics, INTERNAL_CALL_RaycastAll, (Vector3&, Vector3&, float, int32_t));
@@ -106,6 +109,7 @@ void RegisterTerrainColliderClass(Script::Image* image)
 {
     Script::RegisterClass<TerrainCollider>(image, [](Script::ClassBuilder<TerrainCollider>& c) {
         c.Name("ZanthEngine", "TerrainCollider").Parent<Collider>().Sealed();
+        ZANTH_NATIVE_METHODS();
     });
 }
 } // namespace ZanthEngine

@@ -39,6 +39,7 @@ struct CharacterController : Collider
 struct TerrainData;
 struct TerrainCollider : Collider
 {
+    void set_terrainData(TerrainData* value);
 };
 
 // What a character controller's move touched, as "OnControllerColliderHit" hands it to scripts.

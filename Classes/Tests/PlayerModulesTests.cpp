@@ -66,6 +66,8 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/TerrainCollider.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Physics2D/Colliders2D.h"
 #include "Runtime/Physics2D/Joints2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -165,7 +167,8 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(ConstantForce, false),
     BUILT(Joint, true),             BUILT(HingeJoint, false),        BUILT(FixedJoint, false),
     BUILT(SpringJoint, false),      BUILT(CharacterJoint, false),    BUILT(ConfigurableJoint, false),
-    BUILT(CharacterController, false),
+    BUILT(CharacterController, false), BUILT(TerrainCollider, false),
+    BUILT(WheelCollider, false),
     BUILT(TerrainData, false),      BUILT(Tree, false),
     BUILT(NavMeshLayers, false),    BUILT(NavMesh, false),           BUILT(NavMeshSettings, false),
     BUILT(NavMeshAgent, false),     BUILT(NavMeshObstacle, false),   BUILT(OffMeshLink, false),

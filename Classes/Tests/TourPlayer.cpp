@@ -4,13 +4,19 @@
 // the wall clock runs from a fixed date by the game clock, so that every run draws the same frames. It
 // must sit beside a Data folder with the built-in resources, as the player does.
 //   corlith_tour <data folder> <user folder> <level> <frames folder> <name>=<frame> ...
+//   corlith_tour <data folder> <user folder> <level> time <frames> <width> <height>
 // The level is loaded at the start (0 is the first, in mainData); its frames are counted from the frame
 // that shows it, and frame N is written to <frames folder>/<name>.png, one line "frame <name>" each.
-// Exit code 3 when the level never loads or a frame cannot be written.
+// "time" runs that many of the level's frames at that size instead and prints one line "time ..." of
+// their median, 99th percentile and longest (ms), the rasteriser threads' share of the process's
+// processor time over them and that time a frame (ms). Exit code 3 when the level never loads or a
+// frame cannot be written.
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +24,7 @@
 #include "Classes/AppController.h"
 #include "Classes/PlayerModules/PlayerModules.h"
 #include "Classes/ShellRunLoop.h"
+#include "Classes/Tests/PlaySessionMeasure.h"
 #include "Platform/ScriptRuntime/TextLibrary.h"
 #include "Foundation/Utilities/AppFolders.h"
 #include "Foundation/Utilities/CommandLine.h"
@@ -60,12 +67,46 @@ struct Shot
     int frame;
 };
 
-int PlayLevel(ZanthAppController& controller, int level, const std::string& folder, const std::vector<Shot>& shots)
+// The run's request: named frames into a folder, or a timed run of frames.
+struct Request
 {
+    int level = -1;
+    std::string folder;
+    std::vector<Shot> shots;
+    int timedFrames = 0;
+    int width = kWidth;
+    int height = kHeight;
+};
+
+void TimeFrames(const std::function<bool()>& frame, int count)
+{
+    std::vector<double> times;
+    const PlaySessionMeasure::ProcessorTimes before = PlaySessionMeasure::ReadProcessorTimes();
+    for (int i = 0; i < count; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (!frame())
+            break;
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    const PlaySessionMeasure::ProcessorTimes after = PlaySessionMeasure::ReadProcessorTimes();
+    const uint64_t process = after.process - before.process;
+    const PlaySessionMeasure::FrameStats stats = PlaySessionMeasure::Summarize(times);
+    std::printf("time level %d (%s) frames %zu median %.2f p99 %.2f longest %.2f rasteriser %.0f%% cpu %.2f\n",
+                GetLoadedLevel(), GetLoadedLevelName().c_str(), times.size(), stats.median, stats.p99, stats.longest,
+                process > 0 ? 100.0 * double(after.rasteriser - before.rasteriser) / double(process) : 0.0,
+                times.empty() ? 0.0 : double(process) / 1e6 / double(times.size()));
+}
+
+int PlayLevel(ZanthAppController& controller, const Request& request)
+{
+    const int level = request.level;
+    const std::vector<Shot>& shots = request.shots;
+    const std::string& folder = request.folder;
     int frames = 0;
     TourClock clock(frames);
     System::SetIWallClock(&clock);
-    auto frame = [&] {
+    std::function<bool()> frame = [&] {
         controller.RunFrame(false);
         ++frames;
         return !controller.GetRunLoop().IsStopped();
@@ -86,6 +127,8 @@ int PlayLevel(ZanthAppController& controller, int level, const std::string& fold
         std::printf("level %d never loaded\n", level);
     // The level's first frame is frame 1.
     SeedScriptRandom(kSeed);
+    if (exitCode == 0 && request.timedFrames > 0)
+        TimeFrames(frame, request.timedFrames);
     int last = 0;
     for (const Shot& shot : shots)
         last = std::max(last, shot.frame);
@@ -113,19 +156,33 @@ int PlayLevel(ZanthAppController& controller, int level, const std::string& fold
 
 int main(int argc, char** argv)
 {
-    std::vector<Shot> shots;
-    for (int i = 5; i < argc; ++i)
+    Request request;
+    request.level = argc > 3 ? std::atoi(argv[3]) : -1;
+    bool valid = argc >= 6 && request.level >= 0;
+    if (valid && argc == 8 && std::strcmp(argv[4], "time") == 0)
     {
-        const char* equals = std::strchr(argv[i], '=');
-        const int frame = equals != nullptr ? std::atoi(equals + 1) : 0;
-        if (equals == nullptr || equals == argv[i] || frame <= 0)
-            break;
-        shots.push_back({std::string(argv[i], size_t(equals - argv[i])), frame});
+        request.timedFrames = std::atoi(argv[5]);
+        request.width = std::atoi(argv[6]);
+        request.height = std::atoi(argv[7]);
+        valid = request.timedFrames > 0 && request.width > 0 && request.width <= 8192 && request.height > 0 &&
+                request.height <= 8192;
     }
-    const int level = argc > 3 ? std::atoi(argv[3]) : -1;
-    if (argc < 6 || int(shots.size()) != argc - 5 || level < 0)
+    else
     {
-        std::fprintf(stderr, "usage: corlith_tour <data folder> <user folder> <level> <frames folder> <name>=<frame> ...\n");
+        request.folder = valid ? argv[4] : "";
+        for (int i = 5; valid && i < argc; ++i)
+        {
+            const char* equals = std::strchr(argv[i], '=');
+            const int frame = equals != nullptr ? std::atoi(equals + 1) : 0;
+            valid = equals != nullptr && equals != argv[i] && frame > 0;
+            if (valid)
+                request.shots.push_back({std::string(argv[i], size_t(equals - argv[i])), frame});
+        }
+    }
+    if (!valid)
+    {
+        std::fprintf(stderr, "usage: corlith_tour <data folder> <user folder> <level> <frames folder> <name>=<frame> ...\n"
+                             "       corlith_tour <data folder> <user folder> <level> time <frames> <width> <height>\n");
         return 2;
     }
     if (!PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount))
@@ -138,10 +195,10 @@ int main(int argc, char** argv)
     AppLaunchSettings launch;
     launch.dataFolder = argv[1];
     launch.applicationFolder = GetApplicationBundlePath();
-    launch.width = kWidth;
-    launch.height = kHeight;
+    launch.width = request.width;
+    launch.height = request.height;
     launch.frames = -1;
-    launch.keepLastFrame = true;
+    launch.keepLastFrame = request.timedFrames == 0;
     launch.levelLoaded = [] { GetTimeManager().SetCaptureFrameRate(kFramesPerSecond); };
     int exitCode = 1;
     {
@@ -149,7 +206,7 @@ int main(int argc, char** argv)
         if (controller.DidFinishLaunching())
         {
             controller.StartZanth();
-            exitCode = PlayLevel(controller, level, argv[4], shots);
+            exitCode = PlayLevel(controller, request);
             controller.WillTerminate();
         }
     }

@@ -558,18 +558,23 @@ void BulletShape::StepWheel(float dt, int wheelsOnBody)
         return;
     }
     const float compression = std::clamp(reach - float(ray.m_closestHitFraction) * reach, 0.0f, travel);
-    const float speed = hadContact ? (compression - m_Wheel.compression) / dt : 0.0f;
+    (void)hadContact;
     m_Wheel.contact = true;
     m_Wheel.compression = compression;
     m_Wheel.contactPoint = ray.m_hitPointWorld;
-
-    // Suspension: a spring on the compression past its target, and a damper on its speed; it only pushes.
-    const KitSpringDesc& s = m_Desc.suspension;
-    const float load = std::max(0.0f, s.spring * (compression - s.targetValue * travel) + s.damper * speed);
     const btVector3 point = ray.m_hitPointWorld;
     const btVector3 r = point - body->getCenterOfMassPosition();
-    body->applyForce(up * load, r);
     btRigidBody* ground = btRigidBody::upcast(const_cast<btCollisionObject*>(ray.m_collisionObject));
+    btVector3 velocity = body->getVelocityInLocalPoint(r);
+    if (ground != nullptr)
+        velocity -= ground->getVelocityInLocalPoint(point - ground->getCenterOfMassPosition());
+
+    // Suspension: a spring on the compression past its target, and a damper on the speed it closes at;
+    // it only pushes.
+    const KitSpringDesc& s = m_Desc.suspension;
+    const float closing = -float(velocity.dot(up));
+    const float load = std::max(0.0f, s.spring * (compression - s.targetValue * travel) + s.damper * closing);
+    body->applyForce(up * load, r);
     if (ground != nullptr && ground->getInvMass() > 0)
         ground->applyForce(-up * load, point - ground->getCenterOfMassPosition());
 
@@ -581,9 +586,6 @@ void BulletShape::StepWheel(float dt, int wheelsOnBody)
         return;
     forward.normalize();
     const btVector3 lateral = normal.cross(forward).normalized();
-    btVector3 velocity = body->getVelocityInLocalPoint(r);
-    if (ground != nullptr)
-        velocity -= ground->getVelocityInLocalPoint(point - ground->getCenterOfMassPosition());
     const float along = float(velocity.dot(forward)), across = float(velocity.dot(lateral));
     const float inverseMass = std::max(0.0f, m_Desc.inverseWheelMass);
     if (m_Desc.motorTorque == 0 && m_Desc.brakeTorque == 0)
@@ -596,14 +598,20 @@ void BulletShape::StepWheel(float dt, int wheelsOnBody)
     }
     const float longSlip = m_Wheel.axleSpeed * radius - along;
     const float latSlip = -across;
-    // The body's share on this wheel, so that a force never does more than cancel its slip in a step.
-    const float share = body->getInvMass() > 0 ? 1.0f / (body->getInvMass() * float(wheelsOnBody)) : 0.0f;
-    const float cap = share / dt;
-    const float longForce = std::clamp(m_Desc.longitudalTireForceFunction.Evaluate(longSlip), -std::fabs(longSlip) * cap,
-                                       std::fabs(longSlip) * cap);
-    const float latForce =
-        std::clamp(m_Desc.lateralTireForceFunction.Evaluate(latSlip), -std::fabs(latSlip) * cap, std::fabs(latSlip) * cap);
-    body->applyForce(forward * longForce + lateral * latForce, r);
+    // The tyres push at the contact raised to the centre of mass's height, so that they turn the body
+    // about its vertical only and never rock it on its springs.
+    const btVector3 level = r - up * r.dot(up);
+    // A force never does more than take out half the slip in a step, for the body's mass as felt at the
+    // contact in that direction and shared between its wheels: stiff curves stay stable.
+    auto cap = [&](const btVector3& direction, float slip) {
+        const btVector3 arm = level.cross(direction);
+        const float inverse = float(body->getInvMass() + arm.dot(body->getInvInertiaTensorWorld() * arm));
+        return inverse > 0 ? 0.5f * std::fabs(slip) / (inverse * float(wheelsOnBody) * dt) : 0.0f;
+    };
+    const float longCap = cap(forward, longSlip), latCap = cap(lateral, latSlip);
+    const float longForce = std::clamp(m_Desc.longitudalTireForceFunction.Evaluate(longSlip), -longCap, longCap);
+    const float latForce = std::clamp(m_Desc.lateralTireForceFunction.Evaluate(latSlip), -latCap, latCap);
+    body->applyForce(forward * longForce + lateral * latForce, level);
     // The ground's reaction turns the wheel back towards rolling.
     if (m_Desc.motorTorque != 0 || m_Desc.brakeTorque != 0)
     {

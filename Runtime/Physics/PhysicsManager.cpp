@@ -48,6 +48,7 @@ struct PhysicsKitState
     KitSDK* sdk = nullptr;
     KitScene* mainScene = nullptr;
     KitScene* inactiveScene = nullptr;
+    int frictionlessMaterial = 0;
     TriggerMessage* triggerReport = nullptr;
     ContactMessage* contactReport = nullptr;
     BrokenJointMessage* jointReport = nullptr;
@@ -75,6 +76,12 @@ void CreateScenes()
         for (int j = 0; j < 3; ++j)
             gKit.mainScene->SetActorGroupPairFlags(i, j, flags[i] | flags[j]);
     gKit.mainScene->SetGroupCollisionFlag(3, 3, false);
+    // Wheels ride on a material of their own without friction: their tyre curves make the grip.
+    KitMaterialDesc frictionless;
+    frictionless.frictionCombineMode = 1;
+    frictionless.restitutionCombineMode = 1;
+    KitMaterial* material = gKit.mainScene->CreateMaterial(frictionless);
+    gKit.frictionlessMaterial = material != nullptr ? material->GetMaterialIndex() : 0;
 }
 
 float FixedDeltaTime()
@@ -290,6 +297,8 @@ void PhysicsManager::SetMinPenetrationForPenalty(float value)
         gKit.sdk->SetParameter(kParamSkinWidth, value);
 }
 void PhysicsManager::SetSolverIterationCount(int count) { m_SolverIterationCount = std::clamp(count, 1, 100); }
+
+int PhysicsManager::GetFrictionlessMaterialIndex() const { return gKit.frictionlessMaterial; }
 
 void PhysicsManager::SetGravity(const Vector3f& gravity)
 {

@@ -109,6 +109,8 @@ public:
     bool GetRaycastsHitTriggers() const { return m_RaycastsHitTriggers; }
     int GetSolverIterationCount() const { return m_SolverIterationCount; }
     PhysicMaterial* GetCurrentDefaultMaterial() const { return m_CurrentDefaultMaterial; }
+    // The kit material without friction or bounce that wheels ride on (0 without a kit).
+    int GetFrictionlessMaterialIndex() const;
     // Settings kept in the kit's SDK parameters (zero without a kit).
     float GetBounceThreshold() const;
     float GetSleepVelocity() const;

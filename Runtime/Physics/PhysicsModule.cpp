@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Utilities/FramePhase.h"
+#include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Physics/CharacterController.h"
@@ -14,6 +16,10 @@
 #include "Runtime/Physics/PhysicsQueries.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/TerrainCollider.h"
+#include "Runtime/Physics/WheelCollider.h"
+
+using namespace PhysicsKit;
 
 namespace
 {
@@ -62,6 +68,36 @@ public:
     }
     // No managed collision class exists: collision messages reach scripts without a payload.
     System::Object* ConvertCollisionToScripting(void*) override { return nullptr; }
+    void* CreateNxHeightField(const PhysicsHeightFieldDesc& desc) override
+    {
+        KitSDK* sdk = GetPhysicsSDK();
+        return sdk != nullptr ? sdk->CreateHeightField(KitDesc(desc)) : nullptr;
+    }
+    void LoadNxHeightFieldSamples(void* heightField, const PhysicsHeightFieldDesc& desc) override
+    {
+        if (heightField != nullptr && !static_cast<KitHeightField*>(heightField)->LoadFromDesc(KitDesc(desc)))
+            ZANTH_LOG_ERROR("The height field's new samples do not fit it; it keeps the old ones.");
+    }
+    void ReleaseNxHeightField(void* heightField) override
+    {
+        if (heightField != nullptr && GetPhysicsSDK() != nullptr)
+            GetPhysicsSDK()->ReleaseHeightField(*static_cast<KitHeightField*>(heightField));
+    }
+
+private:
+    static KitHeightFieldDesc KitDesc(const PhysicsHeightFieldDesc& desc)
+    {
+        KitHeightFieldDesc kit;
+        kit.rows = desc.rows;
+        kit.columns = desc.columns;
+        kit.sampleStride = desc.sampleStride;
+        kit.samples = desc.samples;
+        kit.verticalExtent = desc.verticalExtent;
+        kit.thickness = desc.thickness;
+        kit.convexEdgeThreshold = desc.convexEdgeThreshold;
+        kit.flags = desc.flags;
+        return kit;
+    }
 };
 
 std::unique_ptr<PhysicsModule> gPhysicsModule;
@@ -85,7 +121,9 @@ void RegisterPhysicsClasses()
     RegisterModuleClass<CharacterController>(&CharacterController::InitializeClass);
     RegisterModuleClass<CharacterJoint>();
     RegisterModuleClass<SpringJoint>();
+    RegisterModuleClass<WheelCollider>(&WheelCollider::InitializeClass);
     RegisterModuleClass<ConfigurableJoint>();
+    RegisterModuleClass<TerrainCollider>(&TerrainCollider::InitializeClass);
 }
 
 const FrameWork kPhysicsFrameWork[] = {

@@ -405,6 +405,27 @@ Mesh* MakeFigure(TourBuild& build)
     return mesh;
 }
 
+// A height curve at the path: the rest height on even keys, the other on odd ones, a key each step
+// over four steps (zero slopes: it eases through each key).
+Vector3Curve BobCurve(const std::string& path, float step, float rest, float other)
+{
+    Vector3Curve bob;
+    bob.path = path;
+    const Vector3f flat(0, 0, 0);
+    for (int i = 0; i <= 4; ++i)
+        bob.curve.AddKey(KeyframeTpl<Vector3f>(step * float(i), Vector3f(0, i % 2 ? other : rest, 0), flat, flat));
+    return bob;
+}
+
+// The clip, playing on its own from the start, on an animation component of the object.
+void AddLegacyAnimation(TourBuild& build, DataFile& level, GameObject& object, AnimationClip* clip)
+{
+    Animation& animation = build.scene.AddComponent<Animation>(level, object);
+    animation.m_Animation = PPtr<AnimationClip>(clip);
+    animation.m_Animations = {PPtr<AnimationClip>(clip)};
+    animation.m_PlayAutomatically = true;
+}
+
 // The walk: a second's loop of swinging legs and arms about x, knees bending through the swing, the
 // hips bobbing twice.
 AnimationClip* MakeWalk(TourBuild& build)
@@ -425,12 +446,7 @@ AnimationClip* MakeWalk(TourBuild& build)
     swing(4, {{0.0f, 5}, {0.25f, 40}, {0.5f, 5}, {1.0f, 5}});
     swing(5, {{0.0f, 20}, {0.5f, -20}, {1.0f, 20}});
     swing(6, {{0.0f, -20}, {0.5f, 20}, {1.0f, -20}});
-    Vector3Curve bob;
-    bob.path = BonePath(0);
-    const Vector3f flat(0, 0, 0);
-    for (int i = 0; i <= 4; ++i)
-        bob.curve.AddKey(KeyframeTpl<Vector3f>(0.25f * float(i), Vector3f(0, i % 2 ? 1.04f : 1.0f, 0), flat, flat));
-    clip->m_PositionCurves.push_back(bob);
+    clip->m_PositionCurves.push_back(BobCurve(BonePath(0), 0.25f, 1.0f, 1.04f));
     return clip;
 }
 
@@ -467,10 +483,7 @@ bool BuildCharacterLevel(TourBuild& build, DataFile& level)
     skinned.SetMaterialCount(3);
     for (int i = 0; i < 3; ++i)
         skinned.SetMaterial(materials[i], i);
-    Animation& animation = build.scene.AddComponent<Animation>(level, walker);
-    animation.m_Animation = PPtr<AnimationClip>(walk);
-    animation.m_Animations = {PPtr<AnimationClip>(walk)};
-    animation.m_PlayAutomatically = true;
+    AddLegacyAnimation(build, level, walker, walk);
     if (!AddFlight(build, level, walker, Vector3f(0, 0, -3), Vector3f(0, 0, 0), Vector3f(0, 0, 3), Vector3f(0, 0, 0),
                    kTourLevelSeconds, true))
         return false;
@@ -570,11 +583,7 @@ AnimationClip* MakeSwing(TourBuild& build)
     for (const auto& [time, degrees] : {std::pair{0.0f, -40.0f}, {1.0f, 40.0f}, {2.0f, -40.0f}})
         swing.curve.AddKey(KeyframeTpl<Quaternionf>(time, Turn(Vector3f(0, 0, degrees)), still, still));
     clip->m_RotationCurves.push_back(swing);
-    Vector3Curve bob;
-    const Vector3f flat(0, 0, 0);
-    for (int i = 0; i <= 4; ++i)
-        bob.curve.AddKey(KeyframeTpl<Vector3f>(0.5f * float(i), Vector3f(0, i % 2 ? 2.9f : 3.0f, 0), flat, flat));
-    clip->m_PositionCurves.push_back(bob);
+    clip->m_PositionCurves.push_back(BobCurve("", 0.5f, 3.0f, 2.9f));
     return clip;
 }
 
@@ -590,10 +599,7 @@ bool BuildLegacyLevel(TourBuild& build, DataFile& level)
                 build.Lit("Rod", ColorRGBAf(0.8f, 0.8f, 0.85f, 1)));
     AddChildBox(build, level, "Bob", pendulum.GetTransform(), Vector3f(0, -2.25f, 0), Vector3f(0.5f, 0.5f, 0.5f),
                 build.Lit("Bob", ColorRGBAf(0.9f, 0.75f, 0.2f, 1)), Vector3f(0, 45, 0));
-    Animation& animation = build.scene.AddComponent<Animation>(level, pendulum);
-    animation.m_Animation = PPtr<AnimationClip>(swing);
-    animation.m_Animations = {PPtr<AnimationClip>(swing)};
-    animation.m_PlayAutomatically = true;
+    AddLegacyAnimation(build, level, pendulum, swing);
     AddCamera(build, level, Vector3f(0, 2.0f, -6.5f), Vector3f(5, 0, 0), ColorRGBAf(0.2f, 0.18f, 0.25f, 1));
     return AddLevelBasics(build, level, Vector3f(35, 30, 0), ColorRGBAf(1, 0.95f, 0.9f, 1), ColorRGBAf(0.3f, 0.3f, 0.35f, 1));
 }

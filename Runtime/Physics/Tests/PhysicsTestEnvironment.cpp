@@ -37,6 +37,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Sprites/SpritesModule.h"
 #include "Runtime/Streaming/StreamingModule.h"
+#include "Runtime/Terrain/TerrainModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/PhysicsQueries.h"
@@ -189,7 +190,7 @@ void StartPhysicsTests()
             &kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule,        &kGfxDeviceModule,
             &kTexturesModule,   &kSpritesModule,     &kMeshesModule,    &kPlayerModule,           &kMaterialsModule,
             &kLightingModule,   &kCameraModule,      &kRenderersModule, &kScriptBehavioursModule, &kPhysicsModule,
-            &kScriptApiModule,  &kPhysicsTestModule};
+            &kTerrainModule,    &kScriptApiModule,   &kPhysicsTestModule};
         StartEngineForTests(kModules);
         RegisterEngineModuleInternalCalls();
         InitializeManagerContext();

@@ -19,6 +19,7 @@
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
 #include "ScriptApi/NotificationsApi.h"
+#include "ScriptApi/NavigationBindings.h"
 #include "ScriptApi/Physics2DBindings.h"
 #include "ScriptApi/PhysicsQueries.h"
 #include "ScriptApi/RenderingApi.h"
@@ -103,6 +104,7 @@ void Startup()
     ZanthEngine::RegisterAudioBindings(s_Image);
     ZanthEngine::RegisterTerrainApi(s_Image);
     ZanthEngine::RegisterTerrainColliderClass(s_Image);
+    ZanthEngine::RegisterNavigationBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
     ZanthEngine::RegisterUIApi(s_Image);
@@ -125,6 +127,7 @@ void RegisterScriptApiInternalCalls()
     ZanthEngine::RegisterAnimationCurveInternalCalls();
     ZanthEngine::RegisterAnimationInternalCalls();
     ZanthEngine::RegisterPhysics2DInternalCalls();
+    RegisterNavigationInternalCalls();
 }
 } // namespace
 

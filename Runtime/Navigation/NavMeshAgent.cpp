@@ -48,7 +48,12 @@ NavMeshAgent::NavMeshAgent(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
-NavMeshAgent::~NavMeshAgent() = default;
+// Destroyed without leaving the manager first: the manager's list must not keep it.
+NavMeshAgent::~NavMeshAgent()
+{
+    if (m_ManagerIndex != -1)
+        RemoveFromManager();
+}
 
 void NavMeshAgent::InitializeClass()
 {
@@ -226,10 +231,11 @@ void NavMeshAgent::SetBaseOffset(float offset)
 {
     m_BaseOffset = offset;
     Crowd* crowd = TheCrowd();
-    if (!InCrowd() || !crowd || !GetUpdatePosition())
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject ? gameObject->GetTransformComponent() : nullptr;
+    if (!InCrowd() || !crowd || !GetUpdatePosition() || !transform)
         return;
-    GetGameObject().GetTransform().SetPositionWithLocalOffset(GetAgent(*crowd, m_CrowdHandle).npos,
-                                                               Vector3f(0, -offset, 0));
+    transform->SetPositionWithLocalOffset(GetAgent(*crowd, m_CrowdHandle).npos, Vector3f(0, -offset, 0));
 }
 
 bool NavMeshAgent::SetDestination(const Vector3f& position)
@@ -356,9 +362,8 @@ void NavMeshAgent::UpdateState()
     }
 }
 
-void NavMeshAgent::Turn(float deltaTime)
+void NavMeshAgent::Turn(Transform& transform, float deltaTime)
 {
-    Transform& transform = GetGameObject().GetTransform();
     if (m_CachedYaw == kInfinity)
         m_CachedYaw = QuaternionToEuler(transform.GetRotation()).y;
     const Vector3f v = GetAgent(*TheCrowd(), m_CrowdHandle).vel;
@@ -381,9 +386,11 @@ void NavMeshAgent::Turn(float deltaTime)
 void NavMeshAgent::UpdateTransform(float deltaTime)
 {
     Crowd* crowd = TheCrowd();
-    if (!InCrowd() || !crowd)
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* owner = gameObject ? gameObject->GetTransformComponent() : nullptr;
+    if (!InCrowd() || !crowd || !owner)
         return;
-    Transform& transform = GetGameObject().GetTransform();
+    Transform& transform = *owner;
     int changed = 0;
     if (GetUpdatePosition())
     {
@@ -393,7 +400,7 @@ void NavMeshAgent::UpdateTransform(float deltaTime)
     }
     if (GetUpdateRotation())
     {
-        Turn(deltaTime);
+        Turn(transform, deltaTime);
         changed |= Transform::kRotationChanged;
     }
     if (!changed)

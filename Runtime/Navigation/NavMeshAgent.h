@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/Behaviour.h"
 
 struct CrowdAgentParams;
+class Transform;
 
 class NavMeshAgent : public Behaviour
 {
@@ -96,7 +97,7 @@ private:
     void BuildCrowdParams(CrowdAgentParams& params) const;
     // The world position of the local point (0, -base offset, 0): where the agent stands.
     Vector3f GroundPosition() const;
-    void Turn(float deltaTime);
+    void Turn(Transform& transform, float deltaTime);
 
     Vector3f m_SteeringTarget;
     Vector3f m_Destination;

@@ -43,7 +43,12 @@ void NavMeshObstacle::RegisterClass() { RegisterObjectClass<NavMeshObstacle>(kCo
 
 NavMeshObstacle::NavMeshObstacle(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
 
-NavMeshObstacle::~NavMeshObstacle() = default;
+// Destroyed without leaving the manager first: neither the manager's list nor the carving may keep it.
+NavMeshObstacle::~NavMeshObstacle()
+{
+    if (m_ManagerIndex != -1 || IsCarving())
+        RemoveFromManager();
+}
 
 void NavMeshObstacle::InitializeClass()
 {

@@ -51,6 +51,8 @@ public:
     // Passes the activation to the baked connection or rebuilds the runtime one.
     void SetActivated(bool activated);
     void SetCostOverride(float cost);
+    // A changed end, direction or layer: the next pass builds the connection again.
+    void MarkDirty() { m_Dirty = true; }
     bool IsOccupied() const;
 
     PPtr<Transform> m_Start;

@@ -67,6 +67,8 @@
 #include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/DataFile.h"
+#include "Tools/DataBuilder/NavigationData.h"
+#include "Runtime/Navigation/NavMeshLayers.h"
 #include "Tools/DataBuilder/GameLevels.h"
 #include "Tools/DataBuilder/GamePictures.h"
 #include "Tools/DataBuilder/TourLevels.h"
@@ -738,7 +740,7 @@ void AddSparks(MadeObjects& scene, DataFile& level, const SampleAssets& assets, 
 bool BuildSecondLevel(MadeObjects& scene, DataFile& level, const SampleAssets& assets)
 {
     AddCamera(scene, level, ColorRGBAf(0.06f, 0.20f, 0.10f, 1.0f));
-    static const char* const kMaze[] = {
+    static const std::vector<const char*> kMaze = {
         "#######",
         "#..#..#",
         "#.....#",
@@ -754,6 +756,9 @@ bool BuildSecondLevel(MadeObjects& scene, DataFile& level, const SampleAssets& a
     AddSprite(scene, level, assets, "Coin", kCoinSprite, Vector3f(-1.0f, 0.0f, 0), ColorRGBAf(1.0f, 0.9f, 0.2f, 1.0f), 1);
     AddGem(scene, level, assets, assets.mazeGemMaterial, Vector3f(1.0f, 0.0f, 0), 1.3f);
     AddSparks(scene, level, assets, Vector3f(-1.0f, 0.2f, 0));
+    // The maze's open cells as the level's navigation mesh, on the ground plane under the rows of walls.
+    if (!AddSceneNavigation(scene, level, level, NavGridFromRows(kMaze, 1.0f, Vector3f(-3.5f, 0, -2.5f)), "MazeNavMesh"))
+        return false;
     return AddDirector(scene, level, assets);
 }
 
@@ -997,7 +1002,7 @@ bool BuildSampleData(const std::string& folder, DataContent content)
                                                           mapper, scripts,
                                                           scene.Keep(Make<GraphicsSettings>()), scene.Keep(Make<InputManager>()),
                                                           scene.Keep(Make<Physics2DSettings>()),
-                                                          scene.Keep(Make<AudioManager>())})
+                                                          scene.Keep(Make<AudioManager>()), MakeNavigationLayers(scene)})
         mainData.Add(*manager);
 
     // Level 0's shared assets: the preload list first, then the sample's or the text kit's alone.

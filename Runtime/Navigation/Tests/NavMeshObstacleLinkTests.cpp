@@ -186,3 +186,24 @@ TEST_F(NavObstacleLink, UnregisteringAMiddleComponentMovesTheLastIntoItsSlot)
     EXPECT_EQ(manager->GetAgents().size(), 1u);
     EXPECT_EQ(a.ManagerIndex(), 0);
 }
+
+TEST_F(NavObstacleLink, ComponentsDestroyedWithoutLeavingTheManagerAreForgotten)
+{
+    LoadGrid(OpenGrid(1));
+    // Detached components put into the manager by hand, then destroyed without a deactivation.
+    auto* agent = static_cast<NavMeshAgent*>(Object::Produce(ClassID(NavMeshAgent), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* box = static_cast<NavMeshObstacle*>(Object::Produce(ClassID(NavMeshObstacle), 0, kMemBaseObject, kCreateObjectDefault));
+    box->m_Carve = true;
+    agent->AddToManager();
+    box->AddToManager();
+    Step();
+    ASSERT_EQ(manager->GetAgents().size(), 1u);
+    ASSERT_EQ(manager->GetCarving()->Records().size(), 1u);
+    Object::DestroyObject(agent);
+    Object::DestroyObject(box);
+    EXPECT_TRUE(manager->GetAgents().empty());
+    EXPECT_TRUE(manager->GetObstacles().empty());
+    EXPECT_TRUE(manager->GetCarving()->Records().empty());
+    Step(); // the box's tile is restored; nothing refers to the destroyed components
+    EXPECT_GT(TileAtIndex(manager->GetInternalNavMesh(), 0)->header->bvNodeCount, 0);
+}

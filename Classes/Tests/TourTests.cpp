@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct TourLevelFrames
     std::vector<NamedFrame> frames;
 };
 
+// Tests print the level by its scene.
+void PrintTo(const TourLevelFrames& level, std::ostream* out) { *out << level.scene; }
+
 // A level's frames at its start, on the way and near its end (the director moves on at 120 frames).
 const TourLevelFrames kTourFrames[] = {
     {0, "Terrain", {{"terrain-start", 2}, {"terrain-flight", 60}, {"terrain-end", 115}}},
@@ -37,22 +41,30 @@ const TourLevelFrames kTourFrames[] = {
     {3, "Legacy", {{"legacy-left", 2}, {"legacy-middle", 15}, {"legacy-right", 30}}},
 };
 
-class TourRun : public ::testing::TestWithParam<TourLevelFrames>
+// Laid out as it ships: the program with the tour's data, built-in resources included, in "Data" beside it.
+class TourData
 {
 protected:
-    // Laid out as it ships: the tour player with the tour's data, built-in resources included, in "Data"
-    // beside it.
-    void SetUp() override
+    void LayOut(const std::string& program, const char* name)
     {
         const std::string app = m_Folder.Path("app");
-        ChildRun laidOut = RunCommand("mkdir -p " + app + " && (ln " + ZANTH_TOUR + " " + app + "/corlith_tour || cp " +
-                                      ZANTH_TOUR + " " + app + "/corlith_tour)");
+        ChildRun laidOut = RunCommand("mkdir -p " + app + " && (ln " + program + " " + app + "/" + name + " || cp " + program +
+                                      " " + app + "/" + name + ")");
         ASSERT_EQ(laidOut.exitCode, 0) << laidOut.output;
-        m_Player = app + "/corlith_tour";
+        m_Player = app + "/" + name;
         m_Data = app + "/Data";
         ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --tour " + m_Data);
         ASSERT_EQ(built.exitCode, 0) << built.output;
     }
+    TemporaryFolder m_Folder;
+    std::string m_Player;
+    std::string m_Data;
+};
+
+class TourRun : public ::testing::TestWithParam<TourLevelFrames>, protected TourData
+{
+protected:
+    void SetUp() override { LayOut(ZANTH_TOUR, "corlith_tour"); }
     // Plays the level into the folder; the run's output.
     std::string Play(const TourLevelFrames& level, const std::string& folder)
     {
@@ -64,9 +76,6 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.output;
         return run.output;
     }
-    TemporaryFolder m_Folder;
-    std::string m_Player;
-    std::string m_Data;
 };
 
 TEST_P(TourRun, EveryNamedFrameOfTheLevelIsItsReferenceOnEveryRun)
@@ -97,6 +106,39 @@ TEST_P(TourRun, EveryNamedFrameOfTheLevelIsItsReferenceOnEveryRun)
         ASSERT_EQ(expected.width, 320) << "no reference picture at " << reference;
         EXPECT_EQ(CountDifferent(shown, expected, 0), 0) << name << " differs from " << reference << " (the run's frame: "
                                                          << first << "/" << name << ")";
+    }
+}
+
+// The player itself on the tour, as `bash scripts/run --tour` runs it: the director shows the levels in
+// their order, four seconds each, and starts again with the first after the last.
+class TourPlayer : public ::testing::Test, protected TourData
+{
+protected:
+    void SetUp() override { LayOut(ZANTH_CORLITH, "corlith"); }
+    std::string Run(int frames)
+    {
+        ChildRun run = RunCommand("env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 " + m_Player + " " + m_Data + " -userdata " +
+                                  m_Folder.Path("user") + " -batchmode -width 64 -height 48 -captureFramerate 30 -frames " +
+                                  std::to_string(frames));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return run.output;
+    }
+};
+
+TEST_F(TourPlayer, TheDirectorShowsEachLevelInTurnAndStartsAgainAfterTheLast)
+{
+    // Each level loads a frame or two after the one before has run its 120.
+    const struct
+    {
+        int frames;
+        const char* shown;
+    } kRuns[] = {{100, "Ran 100 frames of level 0 (Terrain)"}, {180, "Ran 180 frames of level 1 (Character)"},
+                 {300, "Ran 300 frames of level 2 (Physics)"}, {420, "Ran 420 frames of level 3 (Legacy)"},
+                 {540, "Ran 540 frames of level 0 (Terrain)"}};
+    for (const auto& run : kRuns)
+    {
+        const std::string output = Run(run.frames);
+        EXPECT_NE(output.find(run.shown), std::string::npos) << output;
     }
 }
 

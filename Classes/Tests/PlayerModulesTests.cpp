@@ -59,6 +59,8 @@
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCollider.h"
@@ -168,7 +170,8 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(Joint, true),             BUILT(HingeJoint, false),        BUILT(FixedJoint, false),
     BUILT(SpringJoint, false),      BUILT(CharacterJoint, false),    BUILT(ConfigurableJoint, false),
     BUILT(CharacterController, false), BUILT(TerrainCollider, false),
-    BUILT(WheelCollider, false),
+    BUILT(WheelCollider, false),     BUILT(Cloth, true),             BUILT(InteractiveCloth, false),
+    BUILT(ClothRenderer, false),
     BUILT(TerrainData, false),      BUILT(Tree, false),
     BUILT(NavMeshLayers, false),    BUILT(NavMesh, false),           BUILT(NavMeshSettings, false),
     BUILT(NavMeshAgent, false),     BUILT(NavMeshObstacle, false),   BUILT(OffMeshLink, false),

@@ -144,7 +144,7 @@ void BulletCloth::SetFlags(uint32_t flags)
         collisionFlags &= ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
     m_Body->setCollisionFlags(collisionFlags);
     ApplyMaterial();
-    WakeUp(0.4f);
+    m_Body->forceActivationState(m_Sleeping || (flags & kClothStatic) ? DISABLE_SIMULATION : DISABLE_DEACTIVATION);
 }
 
 void BulletCloth::WakeUp(float)

@@ -8,6 +8,8 @@
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCollider.h"
@@ -123,6 +125,9 @@ void RegisterPhysicsClasses()
     RegisterModuleClass<SpringJoint>();
     RegisterModuleClass<WheelCollider>(&WheelCollider::InitializeClass);
     RegisterModuleClass<ConfigurableJoint>();
+    RegisterModuleClass<Cloth>(&Cloth::InitializeClass, nullptr, &Cloth::CleanupClass);
+    RegisterModuleClass<InteractiveCloth>();
+    RegisterModuleClass<ClothRenderer>();
     RegisterModuleClass<TerrainCollider>(&TerrainCollider::InitializeClass);
 }
 

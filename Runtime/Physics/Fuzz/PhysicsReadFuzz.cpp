@@ -22,6 +22,7 @@
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCollider.h"
@@ -45,10 +46,10 @@ const int kClasses[] = {ClassID(PhysicsManager),      ClassID(PhysicMaterial),  
                         ClassID(RaycastCollider),     ClassID(MeshCollider),      ClassID(ConstantForce),
                         ClassID(HingeJoint),          ClassID(FixedJoint),        ClassID(SpringJoint),
                         ClassID(CharacterJoint),      ClassID(ConfigurableJoint), ClassID(CharacterController),
-                        ClassID(TerrainCollider),     ClassID(WheelCollider)};
+                        ClassID(TerrainCollider),     ClassID(WheelCollider),     ClassID(InteractiveCloth)};
 const char* const kClassNames[] = {"manager", "material", "body",      "box",          "sphere",       "capsule",
                                    "raycast", "mesh",     "force",     "hinge",        "fixed",        "spring",
-                                   "character", "configurable", "controller", "terrain", "wheel"};
+                                   "character", "configurable", "controller", "terrain", "wheel", "cloth"};
 constexpr int kKinds = int(sizeof(kClasses) / sizeof(kClasses[0]));
 
 PhysicsManager* gManager = nullptr;
@@ -172,11 +173,15 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
         component->SetGameObjectInternal(&gameObject);
         if (auto* mesh = dynamic_cast<MeshCollider*>(component))
             mesh->SetSharedMesh(PPtr<Mesh>(gCube));
+        if (auto* cloth = dynamic_cast<InteractiveCloth*>(component))
+            cloth->m_Mesh = PPtr<Mesh>(gCube);
         component->AwakeFromLoad(kAwakeFromLoadQueue);
         if (auto* force = dynamic_cast<ConstantForce*>(component))
             force->FixedUpdate();
         if (auto* controller = dynamic_cast<CharacterController*>(component))
             controller->Move(Vector3f(0.5f, -1, 0.25f));
+        if (auto* cloth = dynamic_cast<Cloth*>(component))
+            cloth->FixedUpdate();
         Exercise();
     }
     DestroyObjectImmediate(&gameObject);

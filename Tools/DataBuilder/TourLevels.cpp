@@ -15,6 +15,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Materials/Material.h"
@@ -238,9 +239,10 @@ bool AddFlight(TourBuild& build, DataFile& level, GameObject& object, const Vect
     }) != nullptr;
 }
 
-// The sun, the level's ambient light and the director that moves on after the level's seconds.
-bool AddLevelBasics(TourBuild& build, DataFile& level, const Vector3f& sunDegrees, const ColorRGBAf& sun,
-                    const ColorRGBAf& ambient)
+// The sun, the level's render settings (their ambient light; fog and the like for the caller to set) and
+// the director that moves on after the level's seconds. Null when the director could not be made.
+RenderSettings* AddLevelBasics(TourBuild& build, DataFile& level, const Vector3f& sunDegrees, const ColorRGBAf& sun,
+                               const ColorRGBAf& ambient)
 {
     GameObject& light = AddObject(build, level, "Sun", Vector3f(0, 10, 0), sunDegrees);
     Light& component = build.scene.AddComponent<Light>(level, light);
@@ -251,9 +253,10 @@ bool AddLevelBasics(TourBuild& build, DataFile& level, const Vector3f& sunDegree
     settings->m_AmbientLight = ambient;
     level.Add(*settings);
     GameObject& director = AddObject(build, level, "Director", Vector3f(0, 0, 0));
-    return AddBehaviour(level, director, *build.director, [](ScriptingObjectPtr instance) {
+    const bool directed = AddBehaviour(level, director, *build.director, [](ScriptingObjectPtr instance) {
         static_cast<Tour::TourDirector*>(instance)->seconds = kTourLevelSeconds;
     }) != nullptr;
+    return directed ? settings : nullptr;
 }
 
 // ----- level 1: the terrain -------------------------------------------------------------------------
@@ -320,8 +323,8 @@ TerrainData* MakeHills(TourBuild& build)
     return data;
 }
 
-// Level 1: hills of three splat layers under the sun, with lit cairns on them, seen from a camera
-// flying over. (Trees, grass, wind, shadows, fog and the image filter join this level.)
+// Level 1: hills of three splat layers under the sun, with lit cairns on them, seen through fog from a
+// camera flying over. (Trees, grass, wind, shadows and the image filter join this level.)
 bool BuildTerrainLevel(TourBuild& build, DataFile& level)
 {
     TerrainData* hills = MakeHills(build);
@@ -341,11 +344,22 @@ bool BuildTerrainLevel(TourBuild& build, DataFile& level)
         const float ground = kTerrainHeight * Hills(x, z);
         AddBox(build, level, "Cairn", Vector3f(x, ground + 0.6f, z), Vector3f(1.2f, 1.6f, 1.2f), stone, Vector3f(0, 20.0f * float(i), 0));
     }
-    GameObject& camera = AddCamera(build, level, Vector3f(6, 14, -4), Vector3f(22, 35, 0), ColorRGBAf(0.55f, 0.7f, 0.9f, 1));
+    const ColorRGBAf sky(0.55f, 0.7f, 0.9f, 1);
+    GameObject& camera = AddCamera(build, level, Vector3f(6, 14, -4), Vector3f(22, 35, 0), sky);
     if (!AddFlight(build, level, camera, Vector3f(6, 14, -4), Vector3f(22, 35, 0), Vector3f(40, 10, 22), Vector3f(15, 80, 0),
                    kTourLevelSeconds))
         return false;
-    return AddLevelBasics(build, level, Vector3f(50, -30, 0), ColorRGBAf(1, 0.95f, 0.85f, 1), ColorRGBAf(0.3f, 0.32f, 0.38f, 1));
+    RenderSettings* settings =
+        AddLevelBasics(build, level, Vector3f(50, -30, 0), ColorRGBAf(1, 0.95f, 0.85f, 1), ColorRGBAf(0.3f, 0.32f, 0.38f, 1));
+    if (settings == nullptr)
+        return false;
+    // Linear fog into the sky's colour over the far hills.
+    settings->m_Fog = true;
+    settings->m_FogMode = kFogLinear;
+    settings->m_FogColor = sky;
+    settings->m_LinearFogStart = 20.0f;
+    settings->m_LinearFogEnd = 90.0f;
+    return true;
 }
 
 // ----- level 2: the character -----------------------------------------------------------------------
@@ -488,7 +502,7 @@ bool BuildCharacterLevel(TourBuild& build, DataFile& level)
                    kTourLevelSeconds, true))
         return false;
     AddCamera(build, level, Vector3f(6, 2.2f, 0.5f), Vector3f(10, -95, 0), ColorRGBAf(0.75f, 0.8f, 0.9f, 1));
-    return AddLevelBasics(build, level, Vector3f(40, -60, 0), ColorRGBAf(1, 1, 1, 1), ColorRGBAf(0.35f, 0.35f, 0.4f, 1));
+    return nullptr != AddLevelBasics(build, level, Vector3f(40, -60, 0), ColorRGBAf(1, 1, 1, 1), ColorRGBAf(0.35f, 0.35f, 0.4f, 1));
 }
 
 // ----- level 3: bodies and particles ----------------------------------------------------------------
@@ -566,7 +580,7 @@ bool BuildPhysicsLevel(TourBuild& build, DataFile& level)
     GameObject& camera = AddCamera(build, level, Vector3f(4.5f, 3.2f, -8.5f), Vector3f(14, -8, 0), ColorRGBAf(0.12f, 0.14f, 0.2f, 1));
     if (AddBehaviour(level, camera, *build.rayProbe) == nullptr)
         return false;
-    return AddLevelBasics(build, level, Vector3f(45, -60, 0), ColorRGBAf(1, 0.97f, 0.9f, 1), ColorRGBAf(0.3f, 0.3f, 0.35f, 1));
+    return nullptr != AddLevelBasics(build, level, Vector3f(45, -60, 0), ColorRGBAf(1, 0.97f, 0.9f, 1), ColorRGBAf(0.3f, 0.3f, 0.35f, 1));
 }
 
 // ----- level 4: the legacy effects -----------------------------------------------------------------
@@ -601,7 +615,7 @@ bool BuildLegacyLevel(TourBuild& build, DataFile& level)
                 build.Lit("Bob", ColorRGBAf(0.9f, 0.75f, 0.2f, 1)), Vector3f(0, 45, 0));
     AddLegacyAnimation(build, level, pendulum, swing);
     AddCamera(build, level, Vector3f(0, 2.0f, -6.5f), Vector3f(5, 0, 0), ColorRGBAf(0.2f, 0.18f, 0.25f, 1));
-    return AddLevelBasics(build, level, Vector3f(35, 30, 0), ColorRGBAf(1, 0.95f, 0.9f, 1), ColorRGBAf(0.3f, 0.3f, 0.35f, 1));
+    return nullptr != AddLevelBasics(build, level, Vector3f(35, 30, 0), ColorRGBAf(1, 0.95f, 0.9f, 1), ColorRGBAf(0.3f, 0.3f, 0.35f, 1));
 }
 
 // ----- the level table ------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "ScriptApi/SendMouseEvents.h"
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
+#include "ScriptApi/NetworkApi.h"
 #include "ScriptApi/NotificationsApi.h"
 #include "ScriptApi/NavigationBindings.h"
 #include "ScriptApi/Physics2DBindings.h"
@@ -104,6 +105,7 @@ void Startup()
     ZanthEngine::RegisterAudioBindings(s_Image);
     ZanthEngine::RegisterTerrainApi(s_Image);
     ZanthEngine::RegisterTerrainColliderClass(s_Image);
+    ZanthEngine::RegisterNetworkApi(s_Image);
     ZanthEngine::RegisterNavigationBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);

@@ -5,7 +5,7 @@
 #include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
-#include "Runtime/Kinovel/BlendTree.h"
+#include "Runtime/Kinovel/ClipBindings.h"
 #include "Runtime/Kinovel/ControllerConstant.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -107,31 +107,20 @@ void AnimatorController::AwakeFromLoad(AwakeFromLoadMode mode)
         return;
     UpdateAnimationClipUsers();
     const std::vector<PPtr<AnimationClip>> clips = GetAnimationClips();
-    kinovel::AnimationSet* set = kinovel::CreateAnimationSet(*m_Controller, m_Allocator);
-    if (set == nullptr)
-        return;
-    // Each leaf's flat number holds the clip its node names in the clip list.
-    for (const auto& sm : m_Controller->m_StateMachineArray)
-        for (const auto& state : sm->m_StateConstantArray)
-            for (uint32_t motionSet = 0; motionSet < state->m_LeafInfoArray.count; ++motionSet)
-            {
-                const kinovel::BlendTreeConstant* tree = state->GetBlendTree(motionSet);
-                if (tree == nullptr)
-                    continue;
-                uint32_t leafNumber = state->m_LeafInfoArray[motionSet].m_IndexOffset;
-                for (const auto& node : tree->m_NodeArray)
-                {
-                    if (!node->IsLeaf())
-                        continue;
-                    const uint32_t entry = leafNumber++;
-                    if (entry >= set->m_ClipCount || node->m_ClipIndex >= clips.size())
-                        continue;
-                    AnimationClip* clip = clips[node->m_ClipIndex];
-                    set->m_ClipConstant[entry].m_ClipIndex = int32_t(node->m_ClipIndex);
-                    set->m_ClipConstant[entry].m_Clip = clip != nullptr ? clip->GetMuscleClip() : nullptr;
-                }
-            }
-    m_AnimationSetBindings = set;
+    // The clip list is in the flat leaf numbering: entry i plays clip i.
+    std::vector<kinovel::ClipBindingSource> sources(clips.size());
+    std::vector<std::vector<kinovel::CurveBinding>> curves(clips.size());
+    for (size_t i = 0; i < clips.size(); ++i)
+    {
+        AnimationClip* clip = clips[i];
+        if (clip == nullptr || clip->GetMuscleClip() == nullptr)
+            continue;
+        for (const kinovel::GenericBinding& binding : clip->m_ClipBindingConstant.genericBindings)
+            curves[i].push_back({binding.path, binding.attribute, binding.script.GetInstanceID(), binding.classID,
+                                 binding.customType, binding.isPPtrCurve});
+        sources[i] = {clip->GetMuscleClip(), curves[i].data(), uint32_t(curves[i].size())};
+    }
+    m_AnimationSetBindings = kinovel::BuildControllerClipBindings(m_Controller, sources.data(), uint32_t(sources.size()), m_Allocator);
 }
 
 void AnimatorController::GetAnimationClips(std::vector<PPtr<AnimationClip>>& clips) const { clips = m_AnimationClips; }

@@ -19,11 +19,11 @@ public:
 
     static void InitializeClass();
 
-    // Builds the animation set once, from the constant and the clips.
+    // Builds the clip bindings of the animation set once, from the constant and the clips.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
     kinovel::ControllerConstant* GetAsset() override { return m_Controller; }
-    kinovel::AnimationSet* GetAnimationSetBindings() override { return m_AnimationSetBindings; }
+    kinovel::ControllerClipBindings* GetAnimationSetBindings() override { return m_AnimationSetBindings; }
     void GetAnimationClips(std::vector<PPtr<AnimationClip>>& clips) const override;
     std::vector<PPtr<AnimationClip>> GetAnimationClips() const override;
     std::string StringFromID(uint32_t id) const override;
@@ -41,5 +41,5 @@ private:
     kinovel::memory::ChainedAllocator m_Allocator{4096};
     kinovel::ControllerConstant* m_Controller = nullptr;
     uint32_t m_ControllerSize = 0;
-    kinovel::AnimationSet* m_AnimationSetBindings = nullptr;
+    kinovel::ControllerClipBindings* m_AnimationSetBindings = nullptr;
 };

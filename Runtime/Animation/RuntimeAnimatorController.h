@@ -12,7 +12,7 @@ struct MessageIdentifier;
 namespace kinovel
 {
 struct ControllerConstant;
-struct AnimationSet;
+struct ControllerClipBindings;
 }
 
 // What an animator plays: the controller constant, the clip bindings of its animation set, its clips
@@ -26,7 +26,7 @@ public:
 
     // The base plays nothing; the concrete controllers give these.
     virtual kinovel::ControllerConstant* GetAsset() { return nullptr; }
-    virtual kinovel::AnimationSet* GetAnimationSetBindings() { return nullptr; }
+    virtual kinovel::ControllerClipBindings* GetAnimationSetBindings() { return nullptr; }
     virtual void GetAnimationClips(std::vector<PPtr<AnimationClip>>& clips) const { clips.clear(); }
     virtual std::string StringFromID(uint32_t) const { return std::string(); }
     // Links every clip that resolves and this controller's clip list to each other.

@@ -6,6 +6,7 @@
 
 #include "Runtime/Kinovel/ClipMuscleConstant.h"
 #include "Runtime/Kinovel/KinovelAllocator.h"
+#include "Runtime/Kinovel/ValueNameTable.h"
 
 namespace kinovel
 {
@@ -52,15 +53,20 @@ void Normalize(float* weights, uint32_t count)
 }
 } // namespace
 
-AnimationSet* CreateAnimationSet(const ControllerConstant& controller, memory::Allocator& allocator)
+AnimationSet* CreateAnimationSet(const ControllerConstant& controller, uint32_t clipCount, memory::Allocator& allocator)
 {
     auto* set = memory::New<AnimationSet>(allocator);
     if (set == nullptr)
         return nullptr;
     set->m_LargestBlendedLeafCount = GetLargestBlendedLeafCount(controller);
-    set->m_LayerCount = controller.m_LayerArray.count;
-    set->m_ClipConstant = AllocateZeroed<AnimationSet::Clip>(allocator, GetLeafCount(controller));
-    set->m_ClipCount = set->m_ClipConstant != nullptr ? GetLeafCount(controller) : 0;
+    set->m_ClipConstant = AllocateZeroed<AnimationSet::Clip>(allocator, clipCount);
+    set->m_ClipCount = set->m_ClipConstant != nullptr ? clipCount : 0;
+    const uint32_t parameters = controller.m_Values.IsNull() ? 0 : controller.m_Values->m_ValueArray.count;
+    set->m_ParameterMap = AllocateZeroed<int32_t>(allocator, parameters);
+    set->m_ParameterCount = set->m_ParameterMap != nullptr ? parameters : 0;
+    std::fill_n(set->m_ParameterMap, set->m_ParameterCount, -1);
+    set->m_LayerMasks = AllocateZeroed<ValueArrayMask*>(allocator, controller.m_LayerArray.count);
+    set->m_LayerCount = set->m_LayerMasks != nullptr ? controller.m_LayerArray.count : 0;
     return set;
 }
 
@@ -68,8 +74,52 @@ void DestroyAnimationSet(AnimationSet* set, memory::Allocator& allocator)
 {
     if (set == nullptr)
         return;
+    for (uint32_t i = 0; i < set->m_ClipCount; ++i)
+        for (int16_t* table : set->m_ClipConstant[i].m_Bindings)
+            Free(allocator, table);
+    for (uint32_t i = 0; i < set->m_LayerCount; ++i)
+        DestroyValueArrayMask(set->m_LayerMasks[i], allocator);
+    Free(allocator, set->m_LayerMasks);
     Free(allocator, set->m_ClipConstant);
+    Free(allocator, set->m_ParameterMap);
+    DestroyValueArrayConstant(set->m_AnimatedValues, allocator);
     memory::Delete(allocator, set);
+}
+
+bool SetAnimationSetValues(AnimationSet& set, const ControllerConstant& controller, ValueArrayConstant* values,
+                           memory::Allocator& allocator)
+{
+    set.m_AnimatedValues = values;
+    for (uint32_t layer = 0; layer < set.m_LayerCount; ++layer)
+    {
+        ValueArrayMask* mask = CreateValueArrayMask(*values, allocator);
+        if (mask == nullptr)
+            return false;
+        set.m_LayerMasks[layer] = mask;
+        const SkeletonMask* skeletonMask = controller.m_LayerArray[layer]->m_SkeletonMask.Get();
+        const bool everything = skeletonMask == nullptr || skeletonMask->m_Data.count == 0;
+        for (const ValueConstant& value : values->m_ValueArray)
+        {
+            bool enabled = everything || value.m_Type == kFloatType;
+            for (uint32_t e = 0; !enabled && e < skeletonMask->m_Data.count; ++e)
+                enabled = skeletonMask->m_Data[e].m_PathHash == value.m_ID && skeletonMask->m_Data[e].m_Weight > 0;
+            BlobArray<bool>* flags = nullptr;
+            switch (value.m_Type)
+            {
+            case kFloatType: flags = &mask->m_FloatValues; break;
+            case kIntType: flags = &mask->m_IntValues; break;
+            case kPositionType: flags = &mask->m_PositionValues; break;
+            case kQuaternionType: flags = &mask->m_QuaternionValues; break;
+            case kScaleType: flags = &mask->m_ScaleValues; break;
+            default: break;
+            }
+            if (flags != nullptr && value.m_Index < flags->count)
+                (*flags)[value.m_Index] = enabled;
+        }
+    }
+    const int32_t gravity = FindValueIndex(values, GetValueNameId(kGravityWeightName));
+    set.m_GravityWeightIndex = gravity < 0 ? -1 : int32_t(values->m_ValueArray[uint32_t(gravity)].m_Index);
+    return true;
 }
 
 BlendTreeInput* CreateBlendTreeInput(memory::Allocator& allocator) { return memory::New<BlendTreeInput>(allocator); }

@@ -8,25 +8,47 @@ namespace kinovel
 {
 struct ClipMuscleConstant;
 
-// A controller's clips by flat leaf number, shared by its animators.
+// A controller's clips (the clip list's order is the flat leaf numbering), shared by its animators, with
+// where each clip's curves go in the animated values.
 struct AnimationSet
 {
+    enum BindingKind
+    {
+        kPositionBindings,
+        kQuaternionBindings,
+        kScaleBindings,
+        kFloatBindings,
+        kIntBindings,
+        kBindingKindCount
+    };
     struct Clip
     {
         const ClipMuscleConstant* m_Clip = nullptr;
         int32_t m_ClipIndex = -1;
         uint32_t m_CurveCount = 0;
+        // Per animated value of each kind the clip's first curve for it, -1 for none.
+        int16_t* m_Bindings[kBindingKindCount] = {};
     };
 
     uint32_t m_LargestBlendedLeafCount = 2;
     uint32_t m_LayerCount = 0;
     uint32_t m_ClipCount = 0;
     Clip* m_ClipConstant = nullptr;
+    uint32_t m_ParameterCount = 0;
+    int32_t* m_ParameterMap = nullptr; // per parameter the animated value driving it, -1 for none
+    ValueArrayConstant* m_AnimatedValues = nullptr;
+    ValueArrayMask** m_LayerMasks = nullptr; // per layer, null until the values are set
+    int32_t m_GravityWeightIndex = -1;
+    int32_t m_IntegerRemapStride = -1;
 };
 
-// Sized from the controller: one empty clip entry per flat leaf number.
-AnimationSet* CreateAnimationSet(const ControllerConstant& controller, memory::Allocator& allocator);
+// Sized from the controller for clipCount clips: empty clip entries, parameters driven by nothing.
+AnimationSet* CreateAnimationSet(const ControllerConstant& controller, uint32_t clipCount, memory::Allocator& allocator);
 void DestroyAnimationSet(AnimationSet* set, memory::Allocator& allocator);
+// Gives the set its animated values: the table, each layer's mask (a layer with a skeleton mask takes
+// the transform values whose path it weighs above 0, and every float) and the gravity-weight value.
+bool SetAnimationSetValues(AnimationSet& set, const ControllerConstant& controller, ValueArrayConstant* values,
+                           memory::Allocator& allocator);
 
 struct BlendTreeInput
 {

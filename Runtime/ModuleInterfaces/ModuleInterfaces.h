@@ -137,15 +137,6 @@ public:
         (void)heightField, (void)desc;
     }
     virtual void ReleaseNxHeightField(void* heightField) { (void)heightField; }
-    // A rigid body's pose and velocities for the network: position, rotation (x, y, z, w), velocity and
-    // angular velocity; false (nothing filled) without a physics module.
-    virtual bool GetRigidbodyNetworkState(Object* body, float state[13])
-    {
-        (void)body, (void)state;
-        return false;
-    }
-    // Applies a state read from the network.
-    virtual void SetRigidbodyNetworkState(Object* body, const float state[13]) { (void)body, (void)state; }
 };
 // The script objects of 2D collisions: the engine API, which holds the managed 2D classes, installs it.
 class ICollision2DScripting

@@ -6,7 +6,7 @@
 #include "Runtime/Animation/Tests/AnimationTestEnvironment.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Kinovel/AvatarConstant.h"
-#include "Runtime/Kinovel/BlendTree.h"
+#include "Runtime/Kinovel/ClipBindings.h"
 #include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 
@@ -31,6 +31,7 @@ TEST_F(AnimatorAssetTests, ControllerWrittenAndReadBackThroughTheAsset)
     auto* controller = Make<AnimatorController>(ClassID(AnimatorController));
     controller->SetController(kinovel::fixtures::BuildTestController(controller->GetAllocator()), 4000);
     controller->m_TOS[kinovel::fixtures::kSpeedID] = "Speed";
+    controller->m_AnimationClips.resize(7); // one a leaf, none loaded
     const std::vector<uint8_t> bytes = WriteObjectBytes(*controller);
 
     auto* read = Make<AnimatorController>(ClassID(AnimatorController));
@@ -44,12 +45,14 @@ TEST_F(AnimatorAssetTests, ControllerWrittenAndReadBackThroughTheAsset)
 
     EXPECT_EQ(read->GetAnimationSetBindings(), nullptr);
     read->AwakeFromLoad(kAwakeFromLoadQueue);
-    kinovel::AnimationSet* set = read->GetAnimationSetBindings();
+    kinovel::ControllerClipBindings* bindings = read->GetAnimationSetBindings();
+    ASSERT_NE(bindings, nullptr);
+    kinovel::AnimationSet* set = bindings->m_AnimationSet;
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->m_ClipCount, 7u);
     EXPECT_EQ(set->m_LargestBlendedLeafCount, 10u);
     read->AwakeFromLoad(kAwakeFromLoadQueue);
-    EXPECT_EQ(read->GetAnimationSetBindings(), set); // built once
+    EXPECT_EQ(read->GetAnimationSetBindings(), bindings); // built once
 
     // Old files name the layers "m_HumanLayerArray".
     const auto* renamed = FindNameConversion("ControllerConstant", "m_HumanLayerArray");

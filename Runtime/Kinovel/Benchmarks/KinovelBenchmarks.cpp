@@ -1,13 +1,15 @@
-// One evaluation of the test controller's moving state (a 2D tree of 5 clips of 30 curves): the state
-// machine step, each played leaf's clip sampled and the leaves blended by weight, against a plain loop
-// sampling and blending the same curves.
+// One evaluation of the two-layer test controller in its moving state (a 2D tree of 5 clips, each 30
+// curves on 10 transform positions): state machines, clip sampling and value blending into the animated
+// values, against a plain loop sampling and blending the same curves with the same weights.
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
-#include "Runtime/Kinovel/ClipEvaluation.h"
-#include "Runtime/Kinovel/StateMachine.h"
+#include "Runtime/Kinovel/ClipBindings.h"
+#include "Runtime/Kinovel/ControllerEvaluation.h"
+#include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
 
 using namespace kinovel;
@@ -20,71 +22,66 @@ struct Rig
 {
     memory::ChainedAllocator allocator{1 << 16};
     ControllerConstant* controller = fixtures::BuildTestController(allocator);
-    const StateMachineConstant& machine = *controller->m_StateMachineArray[0];
-    AnimationSet* set = CreateAnimationSet(*controller, allocator);
-    ValueArray* values = CreateValueArray(*controller->m_Values, allocator);
-    StateMachineMemory* memory = CreateStateMachineMemory(machine, allocator);
-    StateMachineWorkspace* workspace = CreateStateMachineWorkspace(machine, set->m_LargestBlendedLeafCount, allocator);
-    StateMachineOutput* output = CreateStateMachineOutput(machine, set->m_LargestBlendedLeafCount, allocator);
+    std::vector<CurveBinding> curves;
+    ControllerClipBindings* bindings = nullptr;
+    ControllerMemory* memory = nullptr;
+    ControllerWorkspace* workspace = nullptr;
     std::vector<ClipMemory*> clipMemories;
-    ClipOutput* clipOutput = CreateClipOutput(kCurves, allocator);
-    std::vector<float> blended = std::vector<float>(kCurves);
-    GotoStateInfo request;
-    float timing[1] = {1};
-    bool resets[4] = {};
+    ValueArray* defaults = nullptr;
+    ValueArray* output = nullptr;
+    GotoStateInfo requests[2];
 
     Rig()
     {
-        for (uint32_t i = 0; i < set->m_ClipCount; ++i)
-        {
-            set->m_ClipConstant[i].m_Clip = fixtures::BuildDenseClip(allocator, kCurves, 31);
-            clipMemories.push_back(CreateClipMemory(*set->m_ClipConstant[i].m_Clip->m_Clip, int32_t(kCurves), allocator));
-        }
-        workspace->m_ValueArrayConstant = controller->m_Values.Get();
-        workspace->m_TriggerResetArray = resets;
-        memory->m_CurrentStateIndex = 1; // Move
-        values->m_FloatValues[0] = 0.4f;  // Speed
-        values->m_FloatValues[1] = 0.3f;  // Direction
+        for (uint32_t i = 0; i < kCurves / 3; ++i)
+            curves.push_back({Crc32("bone" + std::to_string(i)), CurveBinding::kPosition, 0, CurveBinding::kTransformClass, 0, 0});
+        std::vector<ClipBindingSource> sources;
+        for (uint32_t c = 0; c < GetLeafCount(*controller); ++c)
+            sources.push_back({fixtures::BuildDenseClip(allocator, kCurves, 31), curves.data(), uint32_t(curves.size())});
+        bindings = BuildControllerClipBindings(controller, sources.data(), uint32_t(sources.size()), allocator);
+        const AnimationSet& set = *bindings->m_AnimationSet;
+        memory = CreateControllerMemory(*controller, set, allocator);
+        workspace = CreateControllerWorkspace(*controller, set, allocator);
+        clipMemories.resize(set.m_ClipCount);
+        CreateClipMemories(set, clipMemories.data(), allocator);
+        defaults = CreateValueArray(*set.m_AnimatedValues, allocator);
+        output = CreateValueArray(*set.m_AnimatedValues, allocator);
+        memory->m_StateMachineMemory[0]->m_CurrentStateIndex = 1; // Move
+        memory->m_Values->m_FloatValues[0] = 0.4f;                // Speed
+        memory->m_Values->m_FloatValues[1] = 0.3f;                // Direction
+    }
+    void Step()
+    {
+        const ControllerInput input{1.0f / 60, requests};
+        EvaluateControllerStateMachines(*controller, *bindings->m_AnimationSet, input, *memory, *workspace);
+        EvaluateController({controller, bindings->m_AnimationSet, defaults}, input, *memory, *workspace, clipMemories.data(), *output);
     }
 };
 } // namespace
 
-static void BM_KinovelStateAndLeaves(benchmark::State& state)
+static void BM_KinovelTwoLayerController(benchmark::State& state)
 {
     Rig rig;
-    float time = 0;
     for (auto _ : state)
     {
-        StateMachineInput input{1.0f / 60, rig.values, rig.timing, &rig.request};
-        EvaluateStateMachine(rig.machine, input, *rig.output, *rig.memory, *rig.workspace, *rig.set);
-        const MotionLeafList& leaves = rig.output->m_CurrentState.m_MotionLeafListArray[0];
-        std::fill(rig.blended.begin(), rig.blended.end(), 0.0f);
-        const float clipTime = rig.output->m_CurrentState.m_NormalizedTime;
-        for (uint32_t l = 0; l < leaves.m_Count; ++l)
-        {
-            const uint32_t leaf = leaves.m_LeafIndexArray[l];
-            EvaluateClip(*rig.set->m_ClipConstant[leaf].m_Clip->m_Clip, clipTime, *rig.clipMemories[leaf], *rig.clipOutput);
-            for (uint32_t c = 0; c < kCurves; ++c)
-                rig.blended[c] += leaves.m_WeightArray[l] * rig.clipOutput->m_Values[c];
-        }
-        benchmark::DoNotOptimize(rig.blended.data());
-        time += 1.0f / 60;
+        rig.Step();
+        benchmark::DoNotOptimize(rig.output->m_PositionValues.begin());
     }
 }
-BENCHMARK(BM_KinovelStateAndLeaves);
+BENCHMARK(BM_KinovelTwoLayerController);
 
-// The same curves sampled and blended with the weights the tree gives, without the state machine.
+// The same curves sampled and blended with the weights the tree gives, without the controller.
 static void BM_PlainSampleAndBlend(benchmark::State& state)
 {
     Rig rig;
-    StateMachineInput input{1.0f / 60, rig.values, rig.timing, &rig.request};
-    EvaluateStateMachine(rig.machine, input, *rig.output, *rig.memory, *rig.workspace, *rig.set);
-    const MotionLeafList& leaves = rig.output->m_CurrentState.m_MotionLeafListArray[0];
+    rig.Step();
+    const MotionLeafList& leaves = rig.workspace->m_StateMachineOutput[0]->m_CurrentState.m_MotionLeafListArray[0];
+    const AnimationSet& set = *rig.bindings->m_AnimationSet;
     std::vector<const float*> samples;
     std::vector<float> weights;
     for (uint32_t l = 0; l < leaves.m_Count; ++l)
     {
-        samples.push_back(rig.set->m_ClipConstant[leaves.m_LeafIndexArray[l]].m_Clip->m_Clip->m_DenseClip.m_SampleArray.begin());
+        samples.push_back(set.m_ClipConstant[leaves.m_LeafIndexArray[l]].m_Clip->m_Clip->m_DenseClip.m_SampleArray.begin());
         weights.push_back(leaves.m_WeightArray[l]);
     }
     std::vector<float> out(kCurves);
@@ -92,8 +89,8 @@ static void BM_PlainSampleAndBlend(benchmark::State& state)
     for (auto _ : state)
     {
         const float x = time * 30;
-        const int frame = int(x) % 30;
-        const float fraction = x - float(int(x));
+        const int frame = int(x);
+        const float fraction = x - float(frame);
         std::fill(out.begin(), out.end(), 0.0f);
         for (size_t l = 0; l < samples.size(); ++l)
         {
@@ -107,5 +104,6 @@ static void BM_PlainSampleAndBlend(benchmark::State& state)
         if (time > 0.9f)
             time = 0;
     }
+    state.counters["leaves"] = double(samples.size());
 }
 BENCHMARK(BM_PlainSampleAndBlend);

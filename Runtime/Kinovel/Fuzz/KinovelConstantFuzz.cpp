@@ -18,7 +18,7 @@ namespace
 {
 void StepMachines(ControllerConstant& controller, memory::Allocator& allocator)
 {
-    AnimationSet* set = CreateAnimationSet(controller, allocator);
+    AnimationSet* set = CreateAnimationSet(controller, GetLeafCount(controller), allocator);
     ValueArray* values = CreateValueArray(*controller.m_Values, allocator);
     if (set == nullptr || values == nullptr)
         return;

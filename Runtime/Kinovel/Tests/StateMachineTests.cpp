@@ -30,7 +30,7 @@ struct Runner
     {
         controller = built;
         machine = controller->m_StateMachineArray[index].Get();
-        set = CreateAnimationSet(*controller, allocator);
+        set = CreateAnimationSet(*controller, GetLeafCount(*controller), allocator);
         for (uint32_t i = 0; i < set->m_ClipCount; ++i)
             set->m_ClipConstant[i].m_Clip = fixtures::BuildDenseClip(allocator, 1, 31); // 1 s each
         values = CreateValueArray(*controller->m_Values, allocator);

@@ -23,6 +23,7 @@
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCollider.h"
@@ -46,10 +47,11 @@ const int kClasses[] = {ClassID(PhysicsManager),      ClassID(PhysicMaterial),  
                         ClassID(RaycastCollider),     ClassID(MeshCollider),      ClassID(ConstantForce),
                         ClassID(HingeJoint),          ClassID(FixedJoint),        ClassID(SpringJoint),
                         ClassID(CharacterJoint),      ClassID(ConfigurableJoint), ClassID(CharacterController),
-                        ClassID(TerrainCollider),     ClassID(WheelCollider),     ClassID(InteractiveCloth)};
+                        ClassID(TerrainCollider),     ClassID(WheelCollider),     ClassID(InteractiveCloth),
+                        ClassID(ClothRenderer)};
 const char* const kClassNames[] = {"manager", "material", "body",      "box",          "sphere",       "capsule",
                                    "raycast", "mesh",     "force",     "hinge",        "fixed",        "spring",
-                                   "character", "configurable", "controller", "terrain", "wheel", "cloth"};
+                                   "character", "configurable", "controller", "terrain", "wheel", "cloth", "clothrenderer"};
 constexpr int kKinds = int(sizeof(kClasses) / sizeof(kClasses[0]));
 
 PhysicsManager* gManager = nullptr;

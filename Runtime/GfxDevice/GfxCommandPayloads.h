@@ -107,3 +107,40 @@ struct GfxCmdImmediateTexCoord
     int32_t unit;
     float x, y, z;
 };
+
+struct RenderSurfaceBase;
+
+// The eight words of CreateRenderColorSurface (the sixth is not used) and the seven of the depth form.
+struct GfxCmdCreateColorSurface
+{
+    int32_t texture, width, height, samples, dimension, unused, format;
+    uint32_t createFlags;
+};
+static_assert(sizeof(GfxCmdCreateColorSurface) == 32);
+struct GfxCmdCreateDepthSurface
+{
+    int32_t texture, width, height, samples, dimension, depthFormat;
+    uint32_t createFlags;
+};
+static_assert(sizeof(GfxCmdCreateDepthSurface) == 28);
+
+// 32 bytes with 32-bit addresses; 56 here.
+struct GfxCmdSetRenderTargets
+{
+    RenderSurfaceBase* color[4];
+    RenderSurfaceBase* depth;
+    int32_t count, mipLevel, face;
+};
+static_assert(sizeof(GfxCmdSetRenderTargets) == 56);
+
+// 24 bytes with 32-bit addresses; 32 here.
+struct GfxCmdGrabIntoRenderTexture
+{
+    RenderSurfaceBase* color;
+    RenderSurfaceBase* depth;
+    int32_t x, y, width, height;
+};
+static_assert(sizeof(GfxCmdGrabIntoRenderTexture) == 32);
+
+// The compute commands gather their entries into tables of this many; larger counts are refused.
+constexpr uint32_t kGfxMaxComputeEntries = 16;

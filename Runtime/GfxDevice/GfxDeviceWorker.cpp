@@ -477,6 +477,268 @@ bool GfxDeviceWorker::Execute(int id, CommandStreamBuffer& stream)
     case kGfxCmd_RunNativeRenderCallbacks: device.RunNativeRenderCallbacks(ReadGfxValue<int32_t>(stream)); break;
     case kGfxCmd_SetOptionA: device.SetOptionA(ReadGfxValue<int32_t>(stream)); break;
     case kGfxCmd_SetOptionB: device.SetOptionB(ReadGfxValue<int32_t>(stream)); break;
+    default: return ExecuteSurfaceCommand(id, stream) || ExecuteComputeCommand(id, stream);
+    }
+    return true;
+}
+
+namespace
+{
+RenderSurfaceHandle RealSurface(const ClientRenderSurface* record)
+{
+    return record ? record->real : nullptr;
+}
+} // namespace
+
+bool GfxDeviceWorker::ExecuteSurfaceCommand(int id, CommandStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    switch (id)
+    {
+    case kGfxCmd_CreateRenderColorSurface:
+    {
+        auto* record = ReadGfxMutablePointer<ClientRenderSurface>(stream);
+        const GfxCmdCreateColorSurface c = ReadGfxValue<GfxCmdCreateColorSurface>(stream);
+        record->real = device.CreateRenderColorSurface(TextureID(uint32_t(c.texture)), c.width, c.height, c.samples, 0,
+                                                       TextureDimension(c.dimension), RenderTextureFormat(c.format),
+                                                       c.createFlags);
+        break;
+    }
+    case kGfxCmd_CreateRenderDepthSurface:
+    {
+        auto* record = ReadGfxMutablePointer<ClientRenderSurface>(stream);
+        const GfxCmdCreateDepthSurface c = ReadGfxValue<GfxCmdCreateDepthSurface>(stream);
+        record->real = device.CreateRenderDepthSurface(TextureID(uint32_t(c.texture)), c.width, c.height, c.samples,
+                                                       TextureDimension(c.dimension), DepthBufferFormat(c.depthFormat),
+                                                       c.createFlags);
+        break;
+    }
+    case kGfxCmd_DestroyRenderSurface:
+    {
+        auto* record = ReadGfxMutablePointer<ClientRenderSurface>(stream);
+        if (record == nullptr)
+            break;
+        RenderSurfaceHandle real = record->real;
+        device.DestroyRenderSurface(real);
+        delete record;
+        break;
+    }
+    case kGfxCmd_DiscardContents:
+    {
+        RenderSurfaceHandle real = RealSurface(ReadGfxPointer<ClientRenderSurface>(stream));
+        device.DiscardContents(real);
+        break;
+    }
+    case kGfxCmd_SetRenderTargets:
+    case kGfxCmd_SetRenderTargetsWithFlags:
+    {
+        const GfxCmdSetRenderTargets t = ReadGfxValue<GfxCmdSetRenderTargets>(stream);
+        const uint32_t flags = id == kGfxCmd_SetRenderTargetsWithFlags ? ReadGfxValue<uint32_t>(stream) : 0;
+        // A surface not made yet (or none) is the back buffer's.
+        RenderSurfaceHandle colors[4] = {};
+        const int count = t.count < 0 ? 0 : t.count > 4 ? 4 : t.count;
+        for (int i = 0; i < count; ++i)
+        {
+            colors[i] = RealSurface(static_cast<const ClientRenderSurface*>(t.color[i]));
+            if (colors[i] == nullptr)
+                colors[i] = device.GetBackBufferColorSurface();
+        }
+        RenderSurfaceHandle depth = RealSurface(static_cast<const ClientRenderSurface*>(t.depth));
+        if (depth == nullptr)
+            depth = device.GetBackBufferDepthSurface();
+        if (id == kGfxCmd_SetRenderTargetsWithFlags)
+            device.SetRenderTargetsWithFlags(count, colors, depth, t.mipLevel, t.face, flags);
+        else
+            device.SetRenderTargets(count, colors, depth, t.mipLevel, t.face);
+        break;
+    }
+    case kGfxCmd_ResolveColorSurface:
+    {
+        RenderSurfaceHandle source = RealSurface(ReadGfxPointer<ClientRenderSurface>(stream));
+        RenderSurfaceHandle destination = RealSurface(ReadGfxPointer<ClientRenderSurface>(stream));
+        device.ResolveColorSurface(source, destination);
+        break;
+    }
+    case kGfxCmd_ResolveDepthIntoTexture:
+    {
+        RenderSurfaceHandle color = RealSurface(ReadGfxPointer<ClientRenderSurface>(stream));
+        RenderSurfaceHandle depth = RealSurface(ReadGfxPointer<ClientRenderSurface>(stream));
+        device.ResolveDepthIntoTexture(color, depth);
+        break;
+    }
+    case kGfxCmd_SetSurfaceFlags:
+    {
+        RenderSurfaceHandle surface = RealSurface(ReadGfxPointer<ClientRenderSurface>(stream));
+        const auto words = ReadGfxValue<GfxWords<2>>(stream);
+        device.SetSurfaceFlags(surface, uint32_t(words.v[0]), uint32_t(words.v[1]));
+        break;
+    }
+    case kGfxCmd_GrabIntoRenderTexture:
+    {
+        const GfxCmdGrabIntoRenderTexture g = ReadGfxValue<GfxCmdGrabIntoRenderTexture>(stream);
+        device.GrabIntoRenderTexture(RealSurface(static_cast<const ClientRenderSurface*>(g.color)),
+                                     RealSurface(static_cast<const ClientRenderSurface*>(g.depth)), g.x, g.y, g.width,
+                                     g.height);
+        break;
+    }
+    default: return false;
+    }
+    stream.ReadReleaseData();
+    return true;
+}
+
+bool GfxDeviceWorker::ExecuteComputeCommand(int id, CommandStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    switch (id)
+    {
+    case kGfxCmd_SetComputeBufferData:
+    {
+        const ComputeBufferID buffer{uint32_t(ReadGfxValue<int32_t>(stream))};
+        const uint32_t size = uint32_t(ReadGfxValue<int32_t>(stream));
+        m_ScratchData.resize(size);
+        stream.ReadStreamingData(m_ScratchData.data(), size, kGfxStreamAlignment, kGfxStreamChunkSize);
+        device.SetComputeBufferData(buffer, m_ScratchData.data(), size);
+        break;
+    }
+    case kGfxCmd_GetComputeBufferData:
+    {
+        const ComputeBufferID buffer{uint32_t(ReadGfxValue<int32_t>(stream))};
+        const uint32_t size = uint32_t(ReadGfxValue<int32_t>(stream));
+        void* destination = ReadGfxMutablePointer<void>(stream);
+        device.GetComputeBufferData(buffer, destination, size);
+        SignalReply();
+        break;
+    }
+    case kGfxCmd_CopyComputeBufferCount:
+    {
+        const auto words = ReadGfxValue<GfxWords<3>>(stream);
+        device.CopyComputeBufferCount(ComputeBufferID{uint32_t(words.v[0])}, ComputeBufferID{uint32_t(words.v[1])},
+                                      uint32_t(words.v[2]));
+        break;
+    }
+    case kGfxCmd_SetRandomWriteTargetTexture:
+    {
+        const auto words = ReadGfxValue<GfxWords<2>>(stream);
+        device.SetRandomWriteTargetTexture(words.v[0], TextureID(uint32_t(words.v[1])));
+        break;
+    }
+    case kGfxCmd_SetRandomWriteTargetBuffer:
+    {
+        const auto words = ReadGfxValue<GfxWords<2>>(stream);
+        device.SetRandomWriteTargetBuffer(words.v[0], ComputeBufferID{uint32_t(words.v[1])});
+        break;
+    }
+    case kGfxCmd_ClearRandomWriteTargets: device.ClearRandomWriteTargets(); break;
+    case kGfxCmd_CreateComputeBuffer:
+    {
+        const auto words = ReadGfxValue<GfxWords<4>>(stream);
+        device.CreateComputeBuffer(ComputeBufferID{uint32_t(words.v[0])}, size_t(uint32_t(words.v[1])),
+                                   size_t(uint32_t(words.v[2])), uint32_t(words.v[3]));
+        break;
+    }
+    case kGfxCmd_DestroyComputeBuffer:
+        device.DestroyComputeBuffer(ComputeBufferID{uint32_t(ReadGfxValue<int32_t>(stream))});
+        break;
+    case kGfxCmd_UpdateComputeConstantBuffers:
+    {
+        // Every entry is read, whatever the count, so the stream stays in step; a count past the table is
+        // refused rather than written past it.
+        const uint32_t count = uint32_t(ReadGfxValue<int32_t>(stream));
+        const uint32_t dirtyMask = uint32_t(ReadGfxValue<int32_t>(stream));
+        ComputeConstantBufferHandle handles[kGfxMaxComputeEntries] = {};
+        uint32_t sizes[kGfxMaxComputeEntries] = {}, offsets[kGfxMaxComputeEntries] = {};
+        int bindPoints[kGfxMaxComputeEntries] = {};
+        for (uint32_t i = 0; i < count && !IsStopped(); ++i)
+        {
+            const auto* cell = ReadGfxPointer<ComputeConstantBufferHandle>(stream);
+            const auto words = ReadGfxValue<GfxWords<3>>(stream);
+            if (i >= kGfxMaxComputeEntries)
+                continue;
+            handles[i] = cell ? *cell : nullptr;
+            sizes[i] = uint32_t(words.v[0]);
+            offsets[i] = uint32_t(words.v[1]);
+            bindPoints[i] = words.v[2];
+        }
+        const uint32_t dataSize = uint32_t(ReadGfxValue<int32_t>(stream));
+        m_ScratchData.resize(dataSize);
+        stream.ReadStreamingData(m_ScratchData.data(), dataSize, kGfxStreamAlignment, kGfxStreamChunkSize);
+        if (count > kGfxMaxComputeEntries)
+            LogErrorFormatAt(0, "Compute constant buffers not updated: %u buffers, at most %u a call", count,
+                             kGfxMaxComputeEntries);
+        else
+            device.UpdateComputeConstantBuffers(count, handles, dirtyMask, dataSize, m_ScratchData.data(), sizes,
+                                                offsets, bindPoints);
+        break;
+    }
+    case kGfxCmd_UpdateComputeResources:
+    {
+        TextureID textures[kGfxMaxComputeEntries];
+        int textureBinds[kGfxMaxComputeEntries] = {};
+        unsigned samplers[kGfxMaxComputeEntries] = {};
+        ComputeBufferID inputs[kGfxMaxComputeEntries];
+        int inputBinds[kGfxMaxComputeEntries] = {};
+        ComputeBufferID outputs[kGfxMaxComputeEntries];
+        int outputBinds[kGfxMaxComputeEntries] = {};
+        uint32_t outputFlags[kGfxMaxComputeEntries] = {};
+        bool refused = false;
+        // Each list's entries are read in full; only the first entries of the table are kept.
+        auto readList = [&](int words, auto&& keep) {
+            const uint32_t count = uint32_t(ReadGfxValue<int32_t>(stream));
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                int32_t entry[3] = {};
+                for (int w = 0; w < words; ++w)
+                    entry[w] = ReadGfxValue<int32_t>(stream);
+                if (i < kGfxMaxComputeEntries)
+                    keep(i, entry);
+            }
+            refused |= count > kGfxMaxComputeEntries;
+            return count;
+        };
+        const uint32_t textureCount = readList(2, [&](uint32_t i, const int32_t* e) {
+            textures[i] = TextureID(uint32_t(e[0]));
+            textureBinds[i] = e[1];
+        });
+        const uint32_t samplerCount = readList(1, [&](uint32_t i, const int32_t* e) { samplers[i] = unsigned(e[0]); });
+        const uint32_t inputCount = readList(2, [&](uint32_t i, const int32_t* e) {
+            inputs[i] = ComputeBufferID{uint32_t(e[0])};
+            inputBinds[i] = e[1];
+        });
+        const uint32_t outputCount = readList(3, [&](uint32_t i, const int32_t* e) {
+            outputs[i] = ComputeBufferID{uint32_t(e[0])};
+            outputBinds[i] = e[1];
+            outputFlags[i] = uint32_t(e[2]);
+        });
+        if (refused)
+            LogErrorFormatAt(0, "Compute resources not bound: more than %u entries in a list", kGfxMaxComputeEntries);
+        else
+            device.UpdateComputeResources(textureCount, textures, textureBinds, samplerCount, samplers, inputBinds,
+                                          outputCount, outputs, outputBinds, outputFlags);
+        (void)inputs, (void)inputCount;
+        break;
+    }
+    case kGfxCmd_DispatchComputeProgram:
+    {
+        const auto* cell = ReadGfxPointer<ComputeProgramHandle>(stream);
+        const auto words = ReadGfxValue<GfxWords<3>>(stream);
+        if (cell)
+            device.DispatchComputeProgram(*cell, unsigned(words.v[0]), unsigned(words.v[1]), unsigned(words.v[2]));
+        break;
+    }
+    case kGfxCmd_DrawNullGeometry:
+    {
+        const auto words = ReadGfxValue<GfxWords<3>>(stream);
+        device.DrawNullGeometry(GfxPrimitiveType(words.v[0]), words.v[1], words.v[2]);
+        break;
+    }
+    case kGfxCmd_DrawNullGeometryIndirect:
+    {
+        const auto words = ReadGfxValue<GfxWords<3>>(stream);
+        device.DrawNullGeometryIndirect(GfxPrimitiveType(words.v[0]), ComputeBufferID{uint32_t(words.v[1])},
+                                        uint32_t(words.v[2]));
+        break;
+    }
     default: return false;
     }
     return true;

@@ -40,6 +40,14 @@ typedef GfxClientStateRecord<GfxDepthState, DeviceDepthState> ClientDepthState;
 typedef GfxClientStateRecord<GfxStencilState, DeviceStencilState> ClientStencilState;
 typedef GfxClientStateRecord<GfxRasterState, DeviceRasterState> ClientRasterState;
 
+// The client's record of a render surface: what callers see, and the real device's surface the render
+// thread stores once it made it.
+struct ClientRenderSurface : RenderSurfaceBase
+{
+    RenderSurfaceHandle real = nullptr;
+    int32_t loadState = 0;
+};
+
 // The render thread: owns the real device, makes its context current on the thread "ZanthGfxDeviceWorker"
 // and runs the command queue against it, command by command. Besides commands it carries what the two
 // threads hand each other: replies the main thread waits for, the present hand-shake, CPU fences, device
@@ -98,6 +106,8 @@ private:
     void PopDisplayList();
     // False for a command this worker has no reader for.
     bool Execute(int id, CommandStreamBuffer& stream);
+    bool ExecuteSurfaceCommand(int id, CommandStreamBuffer& stream);
+    bool ExecuteComputeCommand(int id, CommandStreamBuffer& stream);
 
     int m_CallDepth = 0;
     int m_MaxCallDepth;

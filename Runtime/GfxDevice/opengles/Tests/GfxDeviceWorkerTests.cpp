@@ -341,3 +341,81 @@ TEST_F(GfxDeviceWorkerTest, StatisticsReachTheMainThreadThroughSynchronize)
     EXPECT_EQ(stats.GetDraw().vertices, 4);
 }
 } // namespace
+
+namespace
+{
+TEST_F(GfxDeviceWorkerTest, ARenderTextureMadeAndDrawnOnTheRenderThreadHoldsItsPixels)
+{
+    auto* color = new ClientRenderSurface();
+    auto* depth = new ClientRenderSurface();
+    WriteGfxCommand(queue, kGfxCmd_CreateRenderColorSurface);
+    WriteGfxValue(queue, reinterpret_cast<uintptr_t>(color));
+    WriteGfxValue(queue, GfxCmdCreateColorSurface{int32_t(GfxDevice::CreateTextureID().m_ID), 8, 8, 1, kTexDim2D, 0, 0, 0});
+    WriteGfxCommand(queue, kGfxCmd_CreateRenderDepthSurface);
+    WriteGfxValue(queue, reinterpret_cast<uintptr_t>(depth));
+    WriteGfxValue(queue, GfxCmdCreateDepthSurface{0, 8, 8, 1, kTexDim2D, 2, 0});
+    GfxCmdSetRenderTargets targets{{color, nullptr, nullptr, nullptr}, depth, 1, 0, -1};
+    WriteGfxCommand(queue, kGfxCmd_SetRenderTargets);
+    WriteGfxValue(queue, targets);
+    WriteGfxCommand(queue, kGfxCmd_SetViewport);
+    WriteGfxValue(queue, GfxCmdRect{0, 0, 8, 8});
+    WriteGfxCommand(queue, kGfxCmd_Clear);
+    WriteGfxValue(queue, GfxCmdClear{int32_t(kGfxClearAll), {0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0});
+    std::vector<uint8_t> pixels(8 * 8 * 4);
+    bool done = false;
+    WriteGfxCommand(queue, kGfxCmd_CaptureScreenshot);
+    WriteGfxValue(queue, GfxCmdCaptureScreenshot{0, 0, 8, 8, pixels.data(), &done});
+    Publish();
+    worker->WaitForReply();
+    EXPECT_TRUE(done);
+    EXPECT_NE(color->real, nullptr);
+    EXPECT_NE(depth->real, nullptr);
+    EXPECT_EQ(pixels[4 * 27 + 0], 0);
+    EXPECT_EQ(pixels[4 * 27 + 1], 255);
+
+    // Back to the back buffer (no records), then both surfaces go with their records.
+    GfxCmdSetRenderTargets backBuffer{{nullptr, nullptr, nullptr, nullptr}, nullptr, 1, 0, -1};
+    WriteGfxCommand(queue, kGfxCmd_SetRenderTargets);
+    WriteGfxValue(queue, backBuffer);
+    for (ClientRenderSurface* record : {color, depth})
+    {
+        WriteGfxCommand(queue, kGfxCmd_DestroyRenderSurface);
+        WriteGfxValue(queue, reinterpret_cast<uintptr_t>(record));
+    }
+    WriteGfxCommand(queue, kGfxCmd_FinishRendering);
+    Publish();
+    worker->WaitForReply();
+    EXPECT_FALSE(worker->IsStopped());
+}
+
+TEST_F(GfxDeviceWorkerTest, ComputeTablesRefuseMoreThanSixteenEntriesAndTheStreamStaysInStep)
+{
+    LogCapture log;
+    ComputeConstantBufferHandle cell = nullptr;
+    WriteGfxCommand(queue, kGfxCmd_UpdateComputeConstantBuffers);
+    WriteGfxValue<int32_t>(queue, 17);
+    WriteGfxValue<int32_t>(queue, 1);
+    for (int i = 0; i < 17; ++i)
+    {
+        WriteGfxValue(queue, reinterpret_cast<uintptr_t>(&cell));
+        WriteGfxValue(queue, GfxWords<3>{{16, 0, i}});
+    }
+    const uint8_t data[16] = {};
+    WriteGfxValue<int32_t>(queue, 16);
+    WriteGfxStreamedData(queue, data, 16);
+    WriteGfxCommand(queue, kGfxCmd_UpdateComputeResources);
+    WriteGfxValue<int32_t>(queue, 20); // textures
+    for (int i = 0; i < 20; ++i)
+        WriteGfxValue(queue, GfxWords<2>{{11, i}});
+    for (int list = 0; list < 3; ++list)
+        WriteGfxValue<int32_t>(queue, 0);
+    WriteGfxCommand(queue, kGfxCmd_InsertCPUFence);
+    WriteGfxCommand(queue, kGfxCmd_FinishRendering);
+    Publish();
+    worker->WaitForReply();
+    EXPECT_FALSE(worker->IsStopped());
+    EXPECT_EQ(worker->GetPassedFenceCount(), 1);
+    EXPECT_TRUE(log.Contains("Compute constant buffers not updated: 17 buffers, at most 16 a call"));
+    EXPECT_TRUE(log.Contains("Compute resources not bound: more than 16 entries in a list"));
+}
+} // namespace

@@ -95,6 +95,18 @@ public:
     float inheritVelocity = 0.0f;
     int32_t maxNumParticles = 1000;
     Rand random;
+
+private:
+    // One new particle's two draws and the values they give.
+    struct StartValues
+    {
+        uint32_t color;
+        float size, life, angle;
+        uint32_t seed;
+    };
+    StartValues DrawStartValues(float tSys, uint32_t T);
+    static void WriteStart(ParticleBuffer& ps, size_t i, const StartValues& v, const Vector3f& origin,
+                           const Vector3f& direction, float remaining);
 };
 
 enum ParticleShapeType

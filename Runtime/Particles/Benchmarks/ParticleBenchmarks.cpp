@@ -205,10 +205,8 @@ struct PlainParticles
     std::vector<float> lifetime, startLifetime, rotation, rotationalSpeed;
 };
 
-void BM_TenThousandParticlesPlainLoop(benchmark::State& state)
+PlainParticles CopyPlain(const ParticleBuffer& source)
 {
-    FillSimulation();
-    const ParticleBuffer& source = gSimulated->GetParticles();
     PlainParticles p;
     const size_t n = source.GetParticleCount();
     p.position.assign(source.position.begin(), source.position.begin() + long(n));
@@ -218,6 +216,14 @@ void BM_TenThousandParticlesPlainLoop(benchmark::State& state)
     p.startLifetime.assign(source.startLifetime.begin(), source.startLifetime.begin() + long(n));
     p.rotation.assign(n, 0.0f);
     p.rotationalSpeed.assign(n, 0.0f);
+    return p;
+}
+
+void BM_TenThousandParticlesPlainLoop(benchmark::State& state)
+{
+    FillSimulation();
+    PlainParticles p = CopyPlain(gSimulated->GetParticles());
+    const size_t n = p.position.size();
     float c[4] = {0.1f, 1.9f, 0.0f, 0.0f};
     benchmark::DoNotOptimize(c);
     for (auto _ : state)
@@ -614,14 +620,8 @@ void BM_TenThousandMovingParticlesOneFrame(benchmark::State& state)
 void BM_TenThousandMovingParticlesPlainLoop(benchmark::State& state)
 {
     FillDynamics();
-    const ParticleBuffer& source = gDynamics->GetParticles();
-    PlainParticles p;
-    const size_t n = source.GetParticleCount();
-    p.position.assign(source.position.begin(), source.position.begin() + long(n));
-    p.velocity.assign(source.velocity.begin(), source.velocity.begin() + long(n));
-    p.animatedVelocity.assign(n, Vector3f(0, 0, 0));
-    p.lifetime.assign(source.lifetime.begin(), source.lifetime.begin() + long(n));
-    p.startLifetime.assign(source.startLifetime.begin(), source.startLifetime.begin() + long(n));
+    PlainParticles p = CopyPlain(gDynamics->GetParticles());
+    const size_t n = p.position.size();
     float limits[4] = {0.5f, -1.0f, 3.0f, 0.5f};
     benchmark::DoNotOptimize(limits);
     const Vector3f normal(0, 1, 0);

@@ -219,3 +219,24 @@ TEST_F(LegacyParticlePixels, BillboardStretchedAndHorizontalQuads)
     Render();
     EXPECT_TRUE(Is(At(0, 0), 0, 0, 0));
 }
+
+TEST_F(LegacyParticlePixels, SortedBillboardsReorderTheEmittersParticlesFarthestFirst)
+{
+    // Camera depths 9, 2 and 7 (the camera sits at z = -10): drawn and stored 2, 7, 9 from the far end.
+    ParticleRenderer& renderer = Legacy(2, Vector3f(0, 0, -1), Vector3f(0, 0, 0), 1.0f);
+    ParticleArray& particles = renderer.GetGameObject().QueryComponent<ParticleEmitter>()->GetParticles();
+    Particle far = particles[0], middle = particles[0];
+    far.m_Position = Vector3f(0, 0, 8);
+    far.m_Color = ColorRGBA32(255, 0, 0, 255);
+    middle.m_Position = Vector3f(0, 0, 3);
+    middle.m_Color = ColorRGBA32(0, 255, 0, 255);
+    particles.push_back(far);
+    particles.push_back(middle);
+    particles[0].m_Color = ColorRGBA32(0, 0, 255, 255);
+    Render();
+    ASSERT_EQ(particles.size(), 3u);
+    EXPECT_EQ(particles[0].m_Position.z, 8.0f);
+    EXPECT_EQ(particles[1].m_Position.z, 3.0f);
+    EXPECT_EQ(particles[2].m_Position.z, -1.0f);
+    EXPECT_TRUE(Is(At(0, 0), 0, 0, 255)) << "the nearest is drawn last";
+}

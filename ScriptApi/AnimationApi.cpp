@@ -6,7 +6,11 @@
 #include "Platform/ScriptRuntime/NativeMembers.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
@@ -85,6 +89,45 @@ Ref AnimationInfo_ClipInstanceToScriptingObject(int32_t instanceID)
 {
     return InstanceIDToScriptingObject(instanceID);
 }
+
+// The native animator of the managed one; raises the null-reference exception when there is none.
+::Animator& AnimatorOf(Ref self)
+{
+    auto* animator = static_cast<::Animator*>(ScriptingObjectToObjectOfClass(self, ClassID(Animator)));
+    if (animator == nullptr)
+        RaiseNullExceptionObject(self);
+    return *animator;
+}
+
+int32_t HashOf(System::String* name) { return int32_t(kinovel::Crc32(StringOf(name))); }
+
+void ReportSetResult(int result, System::String* name)
+{
+    const std::string text = StringOf(name);
+    switch (result)
+    {
+    case ::Animator::kSetDrivenByCurve: ZANTH_LOG_WARNING("Parameter '%s' is controlled by a curve.", text.c_str()); break;
+    case ::Animator::kSetNoParameter: ZANTH_LOG_WARNING("Parameter '%s' does not exist.", text.c_str()); break;
+    case ::Animator::kSetWrongType: ZANTH_LOG_WARNING("Parameter type '%s' does not match.", text.c_str()); break;
+    default: break;
+    }
+}
+
+Ref Animator_get_runtimeAnimatorController(Ref self)
+{
+    return ObjectToScriptingObject(static_cast<RuntimeAnimatorController*>(AnimatorOf(self).m_Controller));
+}
+int32_t Animator_StringToHash(System::String* name) { return HashOf(name); }
+void Animator_SetTriggerString(Ref self, System::String* name)
+{
+    ::Animator& animator = AnimatorOf(self);
+    ReportSetResult(animator.SetTrigger(uint32_t(HashOf(name))), name);
+}
+void Animator_ResetTriggerString(Ref self, System::String* name)
+{
+    ::Animator& animator = AnimatorOf(self);
+    ReportSetResult(animator.ResetTrigger(uint32_t(HashOf(name))), name);
+}
 } // namespace
 
 namespace ZanthEngine
@@ -112,6 +155,24 @@ ZANTH_NATIVE(AnimationEvent, get_animationState, (), &AnimationEvent_get_animati
 
 ZANTH_MANAGED_CLASS_NAME(AnimationInfo, "ZanthEngine.AnimationInfo");
 ZANTH_STATIC_NATIVE(AnimationInfo, ClipInstanceToScriptingObject, (int32_t), &AnimationInfo_ClipInstanceToScriptingObject);
+
+ZANTH_MANAGED_CLASS_NAME(Animator, "ZanthEngine.Animator");
+ZANTH_NATIVE(Animator, get_runtimeAnimatorController, (), &Animator_get_runtimeAnimatorController);
+ZANTH_STATIC_NATIVE(Animator, StringToHash, (System::String*), &Animator_StringToHash);
+ZANTH_NATIVE(Animator, SetTriggerString, (System::String*), &Animator_SetTriggerString);
+ZANTH_NATIVE(Animator, ResetTriggerString, (System::String*), &Animator_ResetTriggerString);
+
+bool AnimatorStateInfo::IsName(System::String* name) const
+{
+    const int32_t hash = Animator::StringToHash(name);
+    return hash == m_Name || hash == m_Path;
+}
+bool AnimatorStateInfo::IsTag(System::String* tag) const { return Animator::StringToHash(tag) == m_Tag; }
+bool AnimatorTransitionInfo::IsName(System::String* name) const { return Animator::StringToHash(name) == m_Name; }
+bool AnimatorTransitionInfo::IsUserName(System::String* name) const
+{
+    return Animator::StringToHash(name) == m_UserName;
+}
 
 void AnimationEvent::Ctor()
 {
@@ -166,11 +227,48 @@ void RegisterAnimationApi(Script::Image* image)
         ZANTH_METHOD(get_weight);
         ZANTH_NATIVE_METHODS();
     });
+    Script::RegisterClass<AnimatorStateInfo>(image, [](ClassBuilder<AnimatorStateInfo>& c) {
+        c.Name("ZanthEngine", "AnimatorStateInfo");
+        c.Field("m_Name", &AnimatorStateInfo::m_Name, Script::kFieldPrivate);
+        c.Field("m_Path", &AnimatorStateInfo::m_Path, Script::kFieldPrivate);
+        c.Field("m_NormalizedTime", &AnimatorStateInfo::m_NormalizedTime, Script::kFieldPrivate);
+        c.Field("m_Length", &AnimatorStateInfo::m_Length, Script::kFieldPrivate);
+        c.Field("m_Tag", &AnimatorStateInfo::m_Tag, Script::kFieldPrivate);
+        c.Field("m_Loop", &AnimatorStateInfo::m_Loop, Script::kFieldPrivate);
+        ZANTH_METHOD(IsName);
+        ZANTH_METHOD(get_nameHash);
+        ZANTH_METHOD(get_normalizedTime);
+        ZANTH_METHOD(get_length);
+        ZANTH_METHOD(get_tagHash);
+        ZANTH_METHOD(IsTag);
+        ZANTH_METHOD(get_loop);
+    });
+    Script::RegisterClass<AnimatorTransitionInfo>(image, [](ClassBuilder<AnimatorTransitionInfo>& c) {
+        c.Name("ZanthEngine", "AnimatorTransitionInfo");
+        c.Field("m_Name", &AnimatorTransitionInfo::m_Name, Script::kFieldPrivate);
+        c.Field("m_UserName", &AnimatorTransitionInfo::m_UserName, Script::kFieldPrivate);
+        c.Field("m_NormalizedTime", &AnimatorTransitionInfo::m_NormalizedTime, Script::kFieldPrivate);
+        ZANTH_METHOD(IsName);
+        ZANTH_METHOD(IsUserName);
+        ZANTH_METHOD(get_nameHash);
+        ZANTH_METHOD(get_userNameHash);
+        ZANTH_METHOD(get_normalizedTime);
+    });
+    Script::RegisterClass<RuntimeAnimatorController>(image, [](ClassBuilder<RuntimeAnimatorController>& c) {
+        c.Name("ZanthEngine", "RuntimeAnimatorController").Parent<Object>();
+    });
+    Script::RegisterClass<Animator>(image, [](ClassBuilder<Animator>& c) {
+        c.Name("ZanthEngine", "Animator").Parent<Behaviour>().Sealed();
+        ZANTH_METHOD(SetTrigger);
+        ZANTH_METHOD(ResetTrigger);
+        ZANTH_NATIVE_METHODS();
+    });
 }
 
 void RegisterAnimationInternalCalls()
 {
     Script::RegisterNativeMembers<AnimationEvent>();
     Script::RegisterNativeMembers<AnimationInfo>();
+    Script::RegisterNativeMembers<Animator>();
 }
 } // namespace ZanthEngine

@@ -1,7 +1,7 @@
 #pragma once
 
-// ZanthEngine.AnimationEvent, Keyframe and AnimationInfo: the script face of animation events and clip
-// weights. An event made by a script owns its native record; one the engine hands to a handler only
+// ZanthEngine.AnimationEvent, Keyframe, AnimationInfo, the animator's state records and its trigger
+// members: the script face of animation events, clip weights and the animator. An event made by a script owns its native record; one the engine hands to a handler only
 // borrows the clip's record, and its m_Ptr is cleared when the handler returns.
 
 #include <cstdint>
@@ -77,6 +77,55 @@ struct AnimationInfo
     Object* get_clip() const;
     float get_weight() const { return m_Weight; }
     static Object* ClipInstanceToScriptingObject(int32_t instanceID);
+};
+
+// What a layer's state machine is in: hashes of the state's name, path and tag.
+struct AnimatorStateInfo
+{
+    int32_t m_Name;
+    int32_t m_Path;
+    float m_NormalizedTime;
+    float m_Length;
+    int32_t m_Tag;
+    int32_t m_Loop;
+
+    bool IsName(System::String* name) const;
+    int32_t get_nameHash() const { return m_Path; }
+    float get_normalizedTime() const { return m_NormalizedTime; }
+    float get_length() const { return m_Length; }
+    int32_t get_tagHash() const { return m_Tag; }
+    bool IsTag(System::String* tag) const;
+    bool get_loop() const { return m_Loop != 0; }
+};
+
+struct AnimatorTransitionInfo
+{
+    int32_t m_Name;
+    int32_t m_UserName;
+    float m_NormalizedTime;
+
+    bool IsName(System::String* name) const;
+    bool IsUserName(System::String* name) const;
+    int32_t get_nameHash() const { return m_Name; }
+    int32_t get_userNameHash() const { return m_UserName; }
+    float get_normalizedTime() const { return m_NormalizedTime; }
+};
+
+struct RuntimeAnimatorController : Object
+{
+};
+
+struct Animator : Behaviour
+{
+    // A parameter the controller lacks, or one of another kind, is logged with its name and left alone.
+    void SetTrigger(System::String* name) { SetTriggerString(name); }
+    void ResetTrigger(System::String* name) { ResetTriggerString(name); }
+    RuntimeAnimatorController* get_runtimeAnimatorController();
+    // The CRC-32 of the name's UTF-8 bytes; 0 for a null or empty name.
+    static int32_t StringToHash(System::String* name);
+
+    void SetTriggerString(System::String* name);
+    void ResetTriggerString(System::String* name);
 };
 
 void RegisterAnimationApi(Script::Image* image);

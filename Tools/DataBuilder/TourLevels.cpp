@@ -23,6 +23,7 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Physics/Cloth.h"
@@ -725,8 +726,35 @@ AnimationClip* MakeSwing(TourBuild& build)
     return clip;
 }
 
-// Level 4: a pendulum of lit boxes swinging by a legacy clip on its animation component. (The video
-// quad, the procedural material, the legacy particles and the halo join this level.)
+// A brazier's flames of the legacy particles: an ellipsoid emitter, an animator ageing them from yellow
+// through red to faded smoke as they rise and grow, drawn by the legacy particle renderer.
+void AddBrazier(TourBuild& build, DataFile& level, const Vector3f& position, Material* stand, Material* flames)
+{
+    AddBox(build, level, "Brazier", position + Vector3f(0, 0.3f, 0), Vector3f(0.5f, 0.6f, 0.5f), stand);
+    GameObject& object = AddObject(build, level, "Flames", position + Vector3f(0, 0.7f, 0));
+    EllipsoidParticleEmitter& emitter = build.scene.AddComponent<EllipsoidParticleEmitter>(level, object);
+    emitter.m_Ellipsoid = Vector3f(0.3f, 0.05f, 0.3f);
+    emitter.minSize = 0.12f, emitter.maxSize = 0.2f;
+    emitter.minEnergy = 1.0f, emitter.maxEnergy = 1.6f;
+    emitter.minEmission = 30.0f, emitter.maxEmission = 40.0f;
+    emitter.worldVelocity = Vector3f(0, 0.8f, 0);
+    emitter.rndVelocity = Vector3f(0.15f, 0.1f, 0.15f);
+    emitter.rndRotation = true;
+    ParticleAnimator& animator = build.scene.AddComponent<ParticleAnimator>(level, object);
+    const ColorRGBA32 ages[5] = {{255, 230, 90, 255}, {255, 150, 40, 255}, {220, 60, 30, 230},
+                                 {110, 90, 80, 160}, {70, 70, 70, 60}};
+    std::copy(std::begin(ages), std::end(ages), animator.colorAnimation);
+    animator.force = Vector3f(0, 0.6f, 0);
+    animator.rndForce = Vector3f(0.4f, 0, 0.4f);
+    animator.sizeGrow = 0.5f;
+    animator.damping = 0.9f;
+    ParticleRenderer& renderer = build.scene.AddComponent<ParticleRenderer>(level, object);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(flames, 0);
+}
+
+// Level 4: a pendulum of lit boxes swinging by a legacy clip on its animation component beside a
+// brazier of legacy particles. (Video, procedural materials and halos are not in the engine.)
 bool BuildLegacyLevel(TourBuild& build, DataFile& level)
 {
     AnimationClip* swing = MakeSwing(build);
@@ -738,6 +766,10 @@ bool BuildLegacyLevel(TourBuild& build, DataFile& level)
     AddChildBox(build, level, "Bob", pendulum.GetTransform(), Vector3f(0, -2.25f, 0), Vector3f(0.5f, 0.5f, 0.5f),
                 build.Lit("Bob", ColorRGBAf(0.9f, 0.75f, 0.2f, 1)), Vector3f(0, 45, 0));
     AddLegacyAnimation(build, level, pendulum, swing);
+    Material* flames = build.Asset(Make<Material>());
+    flames->SetName("Flames");
+    flames->SetShader(build.vertexColorShader);
+    AddBrazier(build, level, Vector3f(-2.2f, 0, 0.5f), build.Lit("Iron", ColorRGBAf(0.3f, 0.3f, 0.32f, 1)), flames);
     AddCamera(build, level, Vector3f(0, 2.0f, -6.5f), Vector3f(5, 0, 0), ColorRGBAf(0.2f, 0.18f, 0.25f, 1));
     return nullptr != AddLevelBasics(build, level, Vector3f(35, 30, 0), ColorRGBAf(1, 0.95f, 0.9f, 1), ColorRGBAf(0.3f, 0.3f, 0.35f, 1));
 }

@@ -168,6 +168,8 @@ public:
     void SetupRender(int flags);
     void SetupShaderGlobals();
     void Clear(bool colorOnly = false);
+    // The same clear within pixels of the current target (device coordinates).
+    void ClearArea(const RectInt& pixels, bool colorOnly = false);
     // The sky of a camera with skybox clear flags; the render loops call it after the opaque pass.
     void RenderSkybox();
     // The one-frame draws queued for this camera alone; emptied when it has rendered.

@@ -4,6 +4,8 @@
 // a native function as its native twin of the same bytes. Include before writing ZANTH_INTERNAL_CALL
 // with one of these types.
 
+#include <cstdint>
+
 #include "Platform/ScriptRuntime/InternalCalls.h"
 
 struct Vector2f;
@@ -19,6 +21,7 @@ template<class T>
 struct RectT;
 typedef RectT<float> Rectf;
 struct TreeInstance;
+struct NetworkViewID;
 
 namespace ZanthEngine
 {
@@ -33,6 +36,8 @@ struct Color;
 struct Color32;
 struct Rect;
 struct TreeInstance;
+struct NetworkPlayer;
+struct NetworkViewID;
 } // namespace ZanthEngine
 
 template<> struct Script::InternalCallValue<ZanthEngine::Vector2> { typedef Vector2f Native; };
@@ -46,3 +51,6 @@ template<> struct Script::InternalCallValue<ZanthEngine::Color> { typedef ColorR
 template<> struct Script::InternalCallValue<ZanthEngine::Color32> { typedef ColorRGBA32 Native; };
 template<> struct Script::InternalCallValue<ZanthEngine::Rect> { typedef Rectf Native; };
 template<> struct Script::InternalCallValue<ZanthEngine::TreeInstance> { typedef ::TreeInstance Native; };
+// A player crosses as its id.
+template<> struct Script::InternalCallValue<ZanthEngine::NetworkPlayer> { typedef int32_t Native; };
+template<> struct Script::InternalCallValue<ZanthEngine::NetworkViewID> { typedef ::NetworkViewID Native; };

@@ -1,5 +1,7 @@
 #include "ScriptApi/PhysicsQueries.h"
 
+#include "ScriptApi/TerrainApi.h"
+
 #include "Platform/ScriptRuntime/Array.h"
 #include "Platform/ScriptRuntime/InternalCalls.h"
 #include "Platform/ScriptRuntime/NativeMembers.h"
@@ -19,6 +21,10 @@ bool IsLiveCollider(System::Object* object) { return object != nullptr && ::Obje
 
 ZANTH_MANAGED_CLASS_NAME(Collider, "ZanthEngine.Collider");
 ZANTH_NATIVE_BY_NAME(Collider, get_attachedRigidbody, ());
+
+
+ZANTH_MANAGED_CLASS_NAME(TerrainCollider, "ZanthEngine.TerrainCollider");
+ZANTH_NATIVE_BY_NAME(TerrainCollider, set_terrainData, (TerrainData*));
 
 ZANTH_MANAGED_CLASS_NAME(Physics, "ZanthEngine.Physics");
 ZANTH_STATIC_NATIVE_BY_NAME(Physics, INTERNAL_CALL_Internal_Raycast, (Vector3&, Vector3&, RaycastHit&, float, int32_t));
@@ -60,6 +66,25 @@ void RegisterPhysicsQueryClasses(Script::Image* image)
         c.Name("ZanthEngine", "Collider").Parent<Component>();
         ZANTH_NATIVE_METHODS();
     });
+    Script::RegisterClass<CharacterController>(image, [](Script::ClassBuilder<CharacterController>& c) {
+        c.Name("ZanthEngine", "CharacterController").Parent<Collider>().Sealed();
+    });
+    Script::RegisterClass<ControllerColliderHit>(image, [](Script::ClassBuilder<ControllerColliderHit>& c) {
+        c.Name("ZanthEngine", "ControllerColliderHit");
+        ZANTH_PRIVATE_FIELD(m_Controller);
+        ZANTH_PRIVATE_FIELD(m_Collider);
+        ZANTH_PRIVATE_FIELD(m_Point);
+        ZANTH_PRIVATE_FIELD(m_Normal);
+        ZANTH_PRIVATE_FIELD(m_MoveDirection);
+        ZANTH_PRIVATE_FIELD(m_MoveLength);
+        ZANTH_PRIVATE_FIELD(m_Push);
+        ZANTH_METHOD(get_controller);
+        ZANTH_METHOD(get_collider);
+        ZANTH_METHOD(get_point);
+        ZANTH_METHOD(get_normal);
+        ZANTH_METHOD(get_moveDirection);
+        ZANTH_METHOD(get_moveLength);
+    });
     Script::RegisterClass<RaycastHit>(image, [](Script::ClassBuilder<RaycastHit>& c) {
         c.Name("ZanthEngine", "RaycastHit");
         ZANTH_PRIVATE_FIELD(m_Point);
@@ -76,6 +101,14 @@ void RegisterPhysicsQueryClasses(Script::Image* image)
     });
     Script::RegisterClass<Physics>(image, [](Script::ClassBuilder<Physics>& c) {
         c.Name("ZanthEngine", "Physics").Sealed();
+        ZANTH_NATIVE_METHODS();
+    });
+}
+
+void RegisterTerrainColliderClass(Script::Image* image)
+{
+    Script::RegisterClass<TerrainCollider>(image, [](Script::ClassBuilder<TerrainCollider>& c) {
+        c.Name("ZanthEngine", "TerrainCollider").Parent<Collider>().Sealed();
         ZANTH_NATIVE_METHODS();
     });
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The 3D physics members scripts use: ray casts against the colliders of the physics scene, their hit
-// records, and the rigid body a collider belongs to. The queries are internal calls into the physics
+// records, the rigid body a collider belongs to, what a character controller touched and a terrain
+// collider's terrain. The queries are internal calls into the physics
 // module; without one nothing is hit.
 
 #include <cstdint>
@@ -29,6 +30,35 @@ struct Rigidbody : Component
 struct Collider : Component
 {
     Rigidbody* get_attachedRigidbody();
+};
+
+struct CharacterController : Collider
+{
+};
+
+struct TerrainData;
+struct TerrainCollider : Collider
+{
+    void set_terrainData(TerrainData* value);
+};
+
+// What a character controller's move touched, as "OnControllerColliderHit" hands it to scripts.
+struct ControllerColliderHit : System::Object
+{
+    CharacterController* m_Controller;
+    Collider* m_Collider;
+    Vector3 m_Point;
+    Vector3 m_Normal;
+    Vector3 m_MoveDirection;
+    float m_MoveLength;
+    int32_t m_Push;
+
+    CharacterController* get_controller() const { return m_Controller; }
+    Collider* get_collider() const { return m_Collider; }
+    Vector3 get_point() const { return m_Point; }
+    Vector3 get_normal() const { return m_Normal; }
+    Vector3 get_moveDirection() const { return m_MoveDirection; }
+    float get_moveLength() const { return m_MoveLength; }
 };
 
 struct RaycastHit
@@ -64,6 +94,8 @@ struct Physics
 };
 
 void RegisterPhysicsQueryClasses(Script::Image* image);
+// After the terrain classes, whose data its setter takes.
+void RegisterTerrainColliderClass(Script::Image* image);
 } // namespace ZanthEngine
 
 struct ScriptRaycastHit;

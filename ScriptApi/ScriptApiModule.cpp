@@ -18,7 +18,9 @@
 #include "ScriptApi/SendMouseEvents.h"
 #include "ScriptApi/MathValueTypes.h"
 #include "ScriptApi/MeshBindings.h"
+#include "ScriptApi/NetworkApi.h"
 #include "ScriptApi/NotificationsApi.h"
+#include "ScriptApi/NavigationBindings.h"
 #include "ScriptApi/Physics2DBindings.h"
 #include "ScriptApi/PhysicsQueries.h"
 #include "ScriptApi/RenderingApi.h"
@@ -102,6 +104,9 @@ void Startup()
     ZanthEngine::RegisterSendMouseEvents(s_Image);
     ZanthEngine::RegisterAudioBindings(s_Image);
     ZanthEngine::RegisterTerrainApi(s_Image);
+    ZanthEngine::RegisterTerrainColliderClass(s_Image);
+    ZanthEngine::RegisterNetworkApi(s_Image);
+    ZanthEngine::RegisterNavigationBindings(s_Image);
     ZanthEngine::RegisterApplicationServices(s_Image);
     ZanthEngine::RegisterInputApi(s_Image);
     ZanthEngine::RegisterUIApi(s_Image);
@@ -124,6 +129,7 @@ void RegisterScriptApiInternalCalls()
     ZanthEngine::RegisterAnimationCurveInternalCalls();
     ZanthEngine::RegisterAnimationInternalCalls();
     ZanthEngine::RegisterPhysics2DInternalCalls();
+    RegisterNavigationInternalCalls();
 }
 } // namespace
 

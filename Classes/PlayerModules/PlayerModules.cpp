@@ -4,6 +4,7 @@
 #include "Game/Corlith/CorlithModule.h"
 #include "Game/GlyphKit/GlyphKitModule.h"
 #include "Game/Sample/SampleModule.h"
+#include "Game/Tour/TourModule.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/CameraModule.h"
@@ -87,6 +88,7 @@ const EngineModule* const kPlayerModules[] = {
     // The game's modules, above the engine's (the backend's behaviours need the engine API's classes).
     &kBackendModule,
     &kSampleModule,
+    &kTourModule,
     &kGlyphKitModule,
     // the game, above the backend whose requests it sends
     &kCorlithModule,

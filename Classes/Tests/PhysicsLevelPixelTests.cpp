@@ -2,6 +2,7 @@
 // camera through the engine API; the camera draws each chosen step on the headless OpenGL ES 3 context,
 // and every pixel of the frame is compared with the frame the bodies' poses should give.
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,8 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -228,5 +231,49 @@ TEST_F(PhysicsLevelPixels, TheBoxFallsOntoTheFloorInTheFramesAndTheCamerasRayFin
     ASSERT_TRUE(probe->m_Hit);
     EXPECT_NEAR(probe->m_Distance, 9.5f, 1e-3f) << "the box's near face";
     EXPECT_EQ(ScriptingObjectToObject(probe->m_Collider), box.QueryComponent<::BoxCollider>());
+}
+
+// A square cloth whose top edge lies in a red bar hangs below it, drawn blue by its cloth renderer.
+TEST_F(PhysicsLevelPixels, AClothHangingFromABarIsDrawnWhereItHangs)
+{
+    MakeMainCamera();
+    GameObject& bar = Slab("bar", 0, 1, 3, 0.2f, Coloured(1, 0, 0));
+    GameObject& sheet = MakeGameObject("sheet");
+    const ZP::Vector3 corners[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    ZP::Mesh* mesh = RenderingApiTesting::NewWhiteQuadMesh(corners);
+    Keep(ScriptingObjectToObject(mesh));
+    InteractiveCloth& cloth = *AddComponentTo<InteractiveCloth>(sheet);
+    ClothAttachment attachment;
+    attachment.m_Collider = bar.QueryComponent<::Collider>();
+    cloth.m_AttachedColliders.push_back(attachment);
+    cloth.SetMesh(static_cast<::Mesh*>(ScriptingObjectToObject(mesh)));
+    ASSERT_NE(cloth.GetKitCloth(), nullptr);
+    ClothRenderer& renderer = *AddComponentTo<ClothRenderer>(sheet);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<::Material>(static_cast<::Material*>(ScriptingObjectToObject(Coloured(0, 0, 1)))), 0);
+    for (int i = 0; i < 30; ++i)
+        physics->FixedUpdate();
+
+    Renderer::UpdatePendingRenderers();
+    device->BeginFrame();
+    GetRenderManager().RenderCameras();
+    int clothPixels = 0, strays = 0, inside = 0;
+    for (int py = 0; py < kTestHeight; ++py)
+        for (int px = 0; px < kTestWidth; ++px)
+        {
+            const float x = (float(px) + 0.5f - 32) / 16, y = (float(py) + 0.5f - 32) / 16;
+            const Pixel p = ReadTestPixel(px, py);
+            const bool blue = p.b > 200 && p.r < 40 && p.g < 40;
+            // Well inside the hanging square, and well away from it below the bar.
+            if (std::fabs(x) < 0.8f && y > -0.8f && y < 0.8f)
+                ++inside, clothPixels += blue;
+            else if ((std::fabs(x) > 1.2f || y < -1.3f) && y < 0.8f)
+                strays += blue || p.r > 40 || p.g > 40 || p.b > 40;
+        }
+    device->EndFrame();
+    EXPECT_EQ(clothPixels, inside) << "the cloth covers the square it hangs in";
+    EXPECT_EQ(strays, 0) << "the background elsewhere";
+    EXPECT_EQ(renderer.GetUploadedChannels() & ClothRenderer::kPosition, ClothRenderer::kPosition);
+    EXPECT_NEAR(renderer.GetClothBounds().m_Center.x, 0, 0.05f);
 }
 } // namespace

@@ -37,6 +37,7 @@
 #include "Runtime/ObjectModel/ScriptingObjectHooks.h"
 #include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Player/UserAuthorization.h"
+#include "Runtime/ScriptBehaviours/ScriptAssetCache.h"
 #include "Runtime/Streaming/AssetBundle.h"
 #include "Runtime/Streaming/StreamingPlatform.h"
 #include "Runtime/Text/Font.h"
@@ -130,6 +131,8 @@ const PlayerDoor kPlayerDoors[] = {
     // The legacy animation's states for the networking.
     {"IAnimationStateNetworkProvider", Opener::kInstalled, "Animation",
      &IsOpenDoor<IAnimationStateNetworkProvider, GetIAnimationStateNetworkProvider>},
+    // Script methods marked as remote calls reach the network peer's registry.
+    {"IRPCMethodObserver", Opener::kInstalled, "Networking", &IsOpenDoor<IRPCMethodObserver, GetIRPCMethodObserver>},
     // The script runtime kit's system clock; tests and the play session install fixed ones.
     {"IWallClock", Opener::kOwnDefault, nullptr, &IsOpenDoor<System::IWallClock, System::GetIWallClock>},
     // The backend's console draws through the immediate-mode GUI's layout.

@@ -17,11 +17,14 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Camera/WindZone.h"
 #include "Foundation/Utilities/EngineModules.h"
 #include "Runtime/ModuleInterfaces/RenderingInterface.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectFilters.h"
@@ -55,19 +58,28 @@
 #include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
+#include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/TerrainCollider.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Physics2D/Colliders2D.h"
 #include "Runtime/Physics2D/Joints2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshAsset.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Tree.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -83,6 +95,7 @@
 #include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/Renderers/TextMesh.h"
 #include "Runtime/Renderers/TrailRenderer.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/ScriptBehaviours/ScriptAsset.h"
@@ -134,10 +147,12 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(LightProbes, false),      BUILT(LightProbeGroup, false),
     BUILT(Renderer, true),          BUILT(Camera, false),            BUILT(LODGroup, false),
     BUILT(SceneSettings, false),    BUILT(GraphicsSettings, false),  BUILT(OcclusionArea, false),
-    BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),          BUILT(Skybox, false),
+    BUILT(OcclusionPortal, false),  BUILT(Pipeline, false),          BUILT(Skybox, false),    BUILT(WindZone, false),
     BUILT(MeshFilter, false),       BUILT(MeshRenderer, false),      BUILT(LineRenderer, false),
     BUILT(TrailRenderer, false),    BUILT(SpriteRenderer, false),    BUILT(Font, false),    BUILT(InputManager, false),
     BUILT(TextMesh, false),         BUILT(ParticleSystem, false),    BUILT(ParticleSystemRenderer, false),
+    BUILT(ParticleEmitter, true),   BUILT(EllipsoidParticleEmitter, false), BUILT(MeshParticleEmitter, false),
+    BUILT(ParticleAnimator, false), BUILT(WorldParticleCollider, false),    BUILT(ParticleRenderer, false),
     BUILT(GUIElement, true),         BUILT(GUILayer, false),
     BUILT(GUIText, false),          BUILT(GUITexture, false),
     BUILT(RectTransform, false),    BUILT(Canvas, false),            BUILT(CanvasRenderer, false),
@@ -152,14 +167,21 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(Collider, true),          BUILT(BoxCollider, false),       BUILT(SphereCollider, false),
     BUILT(CapsuleCollider, false),  BUILT(RaycastCollider, false),   BUILT(MeshCollider, false),
     BUILT(ConstantForce, false),
+    BUILT(Joint, true),             BUILT(HingeJoint, false),        BUILT(FixedJoint, false),
+    BUILT(SpringJoint, false),      BUILT(CharacterJoint, false),    BUILT(ConfigurableJoint, false),
+    BUILT(CharacterController, false), BUILT(TerrainCollider, false),
+    BUILT(WheelCollider, false),     BUILT(Cloth, true),             BUILT(InteractiveCloth, false),
+    BUILT(ClothRenderer, false),
     BUILT(TerrainData, false),      BUILT(Tree, false),
     BUILT(NavMeshLayers, false),    BUILT(NavMesh, false),           BUILT(NavMeshSettings, false),
+    BUILT(NavMeshAgent, false),     BUILT(NavMeshObstacle, false),   BUILT(OffMeshLink, false),
     BUILT(AudioManager, false),     BUILT(AudioListener, false),     BUILT(AudioSource, false),
     BUILT(AudioClip, false),        BUILT(AudioBehaviour, true),     BUILT(AudioReverbFilter, false),
     BUILT(AudioHighPassFilter, false), BUILT(AudioChorusFilter, false), BUILT(AudioReverbZone, false),
     BUILT(AudioEchoFilter, false),  BUILT(AudioLowPassFilter, false), BUILT(AudioDistortionFilter, false),
     BUILT(AudioFilter, true),
     BUILT(Animation, false), BUILT(AnimationClip, false), BUILT(Motion, true), BUILT(SkinnedMeshRenderer, false),
+    BUILT(RuntimeAnimatorController, true), BUILT(AnimatorController, false), BUILT(Avatar, false),
     BUILT(NetworkView, false),      BUILT(NetworkManager, false),    BUILT(MasterServerInterface, false),
 };
 } // namespace

@@ -89,6 +89,7 @@ void BulletActor::ReleaseShape(KitShape& shape)
         return;
     RemoveFromWorld();
     m_Scene.ForgetShape(**it);
+    m_Scene.DetachCloth(**it);
     m_Shapes.erase(it);
     Rebuild();
 }
@@ -267,7 +268,7 @@ bool BulletActor::UpdateMassFromShapes(float density, float totalMass)
     float volume = 0.0f;
     btVector3 centre(0, 0, 0);
     for (const auto& shape : m_Shapes)
-        if (!shape->IsTrigger())
+        if (shape->IsSolid())
         {
             const float v = std::max(shape->GetVolume(), 1e-9f);
             volume += v;
@@ -282,7 +283,7 @@ bool BulletActor::UpdateMassFromShapes(float density, float totalMass)
     // Inertia about the centre of mass, kept on the actor's axes (parallel axes, diagonal only).
     btVector3 inertia(0, 0, 0);
     for (const auto& shape : m_Shapes)
-        if (!shape->IsTrigger())
+        if (shape->IsSolid())
         {
             const float m = mass * std::max(shape->GetVolume(), 1e-9f) / volume;
             btVector3 local;
@@ -400,7 +401,7 @@ void BulletActor::Rebuild()
     for (auto& shape : m_Shapes)
     {
         shape->MakeTriggerObject(shape->IsTrigger());
-        if (!shape->IsTrigger())
+        if (shape->IsSolid())
             m_Compound->addChildShape(toMass * ToBt(shape->GetLocalPose()), shape->GetBulletShape());
         if (auto* skeleton = static_cast<BulletCCDSkeleton*>(shape->GetCCDSkeleton()))
             ccdRadius = ccdRadius > 0 ? std::min(ccdRadius, skeleton->GetRadius()) : skeleton->GetRadius();
@@ -473,6 +474,13 @@ void BulletActor::BeforeStep(float dt)
         m_Body->setLinearVelocity(m_Body->getLinearVelocity() / (1.0f + dt * m_LinearDamping));
     if (m_AngularDamping > 0)
         m_Body->setAngularVelocity(m_Body->getAngularVelocity() / (1.0f + dt * m_AngularDamping));
+    int wheels = 0;
+    for (const auto& shape : m_Shapes)
+        wheels += shape->IsWheel() ? 1 : 0;
+    if (wheels > 0)
+        for (const auto& shape : m_Shapes)
+            if (shape->IsWheel())
+                shape->StepWheel(dt, wheels);
 }
 
 void BulletActor::AfterStep()

@@ -2,6 +2,10 @@
 
 // The Bullet side of the kit: included only by the kit's own sources.
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletSoftBody/btSoftBody.h>
+#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
+#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -17,6 +21,9 @@ namespace PhysicsKit
 class BulletActor;
 class BulletScene;
 class BulletSDK;
+class BulletJoint;
+class BulletController;
+class BulletCloth;
 
 inline btVector3 ToBt(const KitVec3& v) { return btVector3(v.x, v.y, v.z); }
 inline KitVec3 ToKit(const btVector3& v) { return KitVec3{float(v.x()), float(v.y()), float(v.z())}; }
@@ -32,6 +39,14 @@ struct ObjectTag
     class BulletShape* triggerShape = nullptr;
 };
 
+// The tag of a collision object; null for soft bodies, whose user pointer is their cloth.
+inline const ObjectTag* TagOfObject(const btCollisionObject* object)
+{
+    return object != nullptr && object->getInternalType() != btCollisionObject::CO_SOFT_BODY
+               ? static_cast<const ObjectTag*>(object->getUserPointer())
+               : nullptr;
+}
+
 class BulletTriangleMesh final : public KitTriangleMesh
 {
 public:
@@ -40,6 +55,8 @@ public:
     uint32_t GetVertexCount() const override { return uint32_t(m_Vertices.size() / 3); }
     bool GetTriangle(uint32_t index, KitVec3 corners[3]) const override;
     btBvhTriangleMeshShape* GetShape() const { return m_Shape.get(); }
+    int GetIndex(uint32_t i) const { return m_Indices[i]; }
+    float GetVertexComponent(size_t i) const { return m_Vertices[i]; }
 
 private:
     std::vector<float> m_Vertices;
@@ -67,6 +84,51 @@ public:
 
 private:
     float m_Radius;
+};
+
+class BulletHeightField final : public KitHeightField
+{
+public:
+    BulletHeightField(uint32_t rows, uint32_t columns);
+    uint32_t GetRows() const override { return m_Rows; }
+    uint32_t GetColumns() const override { return m_Columns; }
+    uint32_t GetSample(uint32_t row, uint32_t column) const override;
+    bool LoadFromDesc(const KitHeightFieldDesc& desc) override;
+    // Heights laid out as Bullet reads them: x along rows, z along columns.
+    const short* GetHeights() const { return m_Heights.data(); }
+
+private:
+    uint32_t m_Rows, m_Columns;
+    std::vector<uint32_t> m_Samples;
+    std::vector<short> m_Heights;
+};
+
+class BulletClothMesh final : public KitClothMesh
+{
+public:
+    BulletClothMesh(std::vector<float> vertices, std::vector<int> indices, bool tearable)
+        : m_Vertices(std::move(vertices)), m_Indices(std::move(indices)), m_Tearable(tearable)
+    {
+    }
+    uint32_t GetVertexCount() const override { return uint32_t(m_Vertices.size() / 3); }
+    uint32_t GetTriangleCount() const override { return uint32_t(m_Indices.size() / 3); }
+    bool IsTearable() const override { return m_Tearable; }
+    const std::vector<float>& GetVertices() const { return m_Vertices; }
+    const std::vector<int>& GetIndices() const { return m_Indices; }
+
+private:
+    std::vector<float> m_Vertices;
+    std::vector<int> m_Indices;
+    bool m_Tearable;
+};
+
+// A wheel's state between steps.
+struct WheelState
+{
+    float axleSpeed = 0;
+    float compression = 0;
+    bool contact = false;
+    btVector3 contactPoint{0, 0, 0};
 };
 
 class BulletShape final : public KitShape
@@ -103,6 +165,25 @@ public:
     KitCCDSkeleton* GetCCDSkeleton() const override { return m_Desc.ccdSkeleton; }
     void SetCCDSkeleton(KitCCDSkeleton* skeleton) override;
     bool Raycast(const KitVec3& origin, const KitVec3& direction, float maxDistance, KitRaycastHit& hit) const override;
+    void SetSuspension(const KitSpringDesc& spring) override { m_Desc.suspension = spring; }
+    void SetSuspensionTravel(float travel) override { m_Desc.suspensionTravel = travel; }
+    void SetInverseWheelMass(float inverseMass) override { m_Desc.inverseWheelMass = inverseMass; }
+    void SetLongitudalTireForceFunction(const KitTireFunctionDesc& curve) override { m_Desc.longitudalTireForceFunction = curve; }
+    void SetLateralTireForceFunction(const KitTireFunctionDesc& curve) override { m_Desc.lateralTireForceFunction = curve; }
+    void SetMotorTorque(float torque) override { m_Desc.motorTorque = torque; }
+    void SetBrakeTorque(float torque) override { m_Desc.brakeTorque = torque; }
+    void SetSteerAngle(float angle) override { m_Desc.steerAngle = angle; }
+    float GetSuspensionTravel() const override { return m_Desc.suspensionTravel; }
+    float GetInverseWheelMass() const override { return m_Desc.inverseWheelMass; }
+    float GetAxleSpeed() const override { return m_Wheel.axleSpeed; }
+    bool GetContact(KitVec3& point, float& compression) const override;
+
+    const KitShapeDesc& GetDesc() const { return m_Desc; }
+    bool IsWheel() const { return m_Desc.type == KitShapeType::kWheel; }
+    // Shapes that take part in contacts and mass (not wheels).
+    bool IsSolid() const { return !IsTrigger() && !IsWheel(); }
+    // The wheel's suspension and tyre forces of one step on its body.
+    void StepWheel(float dt, int wheelsOnBody);
 
     int GetID() const { return m_ID; }
     void SetID(int id) { m_ID = id; }
@@ -126,7 +207,9 @@ private:
     int m_ID = 0;
     ObjectTag m_TriggerTag;
     std::unique_ptr<btCollisionShape> m_Shape;
+    std::unique_ptr<btCollisionShape> m_InnerShape; // a height field inside its offset compound
     std::unique_ptr<btCollisionObject> m_TriggerObject;
+    WheelState m_Wheel;
 };
 
 class BulletMaterial final : public KitMaterial
@@ -207,6 +290,7 @@ public:
     void BeforeStep(float dt);
     void AfterStep();
     btTransform GetActorTransform() const;
+    const btTransform& GetMassFrame() const { return m_MassFrame; }
     const std::vector<std::unique_ptr<BulletShape>>& GetShapes() const { return m_Shapes; }
     float GetMaxAngularVelocity() const;
 
@@ -273,9 +357,25 @@ public:
                          uint32_t groupMask, float maxDistance) const override;
     int OverlapAABBShapes(const KitBounds& bounds, uint32_t shapeKinds, int capacity, KitShape** shapes,
                           uint32_t groupMask) const override;
+    KitJoint* CreateJoint(const KitJointDesc& desc) override;
+    void ReleaseJoint(KitJoint& joint) override;
+    int GetJointCount() const override { return int(m_Joints.size()); }
+    void SetUserNotify(KitUserNotify* notify) override { m_UserNotify = notify; }
+    KitUserNotify* GetUserNotify() const override { return m_UserNotify; }
+    KitController* CreateController(const KitCapsuleControllerDesc& desc) override;
+    void ReleaseController(KitController& controller) override;
+    KitCloth* CreateCloth(const KitClothDesc& desc) override;
+    void ReleaseCloth(KitCloth& cloth) override;
+    int GetClothCount() const override { return int(m_Cloths.size()); }
+    uint32_t GetClothWork() const override;
 
     BulletSDK& GetSDK() const { return m_SDK; }
-    btDiscreteDynamicsWorld& GetWorld() const { return *m_World; }
+    btSoftRigidDynamicsWorld& GetWorld() const { return *m_World; }
+    btSoftBodyWorldInfo& GetSoftBodyInfo() { return m_SoftInfo; }
+    // An actor going away: the joints on it lose their constraint.
+    void DetachJoints(const BulletActor& actor);
+    // A shape going away: cloth attachments to it are dropped.
+    void DetachCloth(const BulletShape& shape);
     int NewShapeID(BulletShape& shape);
     void ForgetShape(BulletShape& shape);
     BulletShape* FindShape(int id) const;
@@ -297,7 +397,18 @@ private:
     std::unique_ptr<btCollisionDispatcher> m_Dispatcher;
     std::unique_ptr<btDbvtBroadphase> m_Broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> m_Solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> m_World;
+    std::unique_ptr<btSoftRigidDynamicsWorld> m_World;
+    btSoftBodyWorldInfo m_SoftInfo;
+    std::vector<std::unique_ptr<BulletJoint>> m_Joints;
+    std::vector<std::unique_ptr<BulletController>> m_Controllers;
+    std::vector<std::unique_ptr<BulletCloth>> m_Cloths;
+    KitUserNotify* m_UserNotify = nullptr;
+    struct PendingBreak
+    {
+        BulletJoint* joint;
+        float force;
+    };
+    std::vector<PendingBreak> m_PendingBreaks;
     std::unique_ptr<btOverlapFilterCallback> m_Filter;
     std::vector<std::unique_ptr<BulletActor>> m_Actors;
     std::vector<std::unique_ptr<BulletMaterial>> m_Materials;
@@ -344,6 +455,10 @@ public:
                                       uint32_t flags) override;
     void ReleaseCCDSkeleton(KitCCDSkeleton& skeleton) override;
     int GetTriangleMeshCount() const override { return m_TriangleMeshCount; }
+    KitHeightField* CreateHeightField(const KitHeightFieldDesc& desc) override;
+    void ReleaseHeightField(KitHeightField& heightField) override { delete &heightField; }
+    KitClothMesh* CreateClothMesh(KitStream& stream) override;
+    void ReleaseClothMesh(KitClothMesh& mesh) override { delete &mesh; }
 
     void Error(const char* message) const;
 
@@ -352,5 +467,146 @@ private:
     float m_Parameters[kParamCount] = {};
     std::vector<std::unique_ptr<BulletScene>> m_Scenes;
     int m_TriangleMeshCount = 0;
+};
+// A constraint between two actors (or an actor and the world) with its frames in actor space.
+class BulletJoint final : public KitJoint
+{
+public:
+    BulletJoint(BulletScene& scene, const KitJointDesc& desc) : m_Scene(scene), m_Desc(desc) {}
+    ~BulletJoint() override;
+    KitJointType GetType() const override { return m_Desc.type; }
+    int GetState() const override { return m_State; }
+    void* GetUserData() const override { return m_Desc.userData; }
+    void LoadFromDesc(const KitJointDesc& desc) override;
+    void SaveToDesc(KitJointDesc& desc) const override { desc = m_Desc; }
+    void SetDriveOrientation(const KitQuat& orientation) override { m_Desc.driveOrientation = orientation; }
+
+    // False when the descriptor cannot make a constraint.
+    bool Build();
+    void Destroy();
+    bool Uses(const BulletActor& actor) const { return m_Desc.actors[0] == &actor || m_Desc.actors[1] == &actor; }
+    void Detach();
+    // Frames from the bodies' current mass frames, springs and motors of the step.
+    void BeforeStep(float dt);
+    // The force over the step above a limit: the joint breaks (true, with the force).
+    bool CheckBreak(float dt, float& force);
+    void MarkBroken();
+
+private:
+    btRigidBody& BodyOf(int slot) const;
+    btTransform FrameOf(int slot, bool twistOnX) const;
+
+    BulletScene& m_Scene;
+    KitJointDesc m_Desc;
+    int m_State = kJointSimulating;
+    std::unique_ptr<btTypedConstraint> m_Constraint;
+    btJointFeedback m_Feedback;
+};
+
+class BulletController final : public KitController
+{
+public:
+    BulletController(BulletScene& scene, const KitCapsuleControllerDesc& desc, BulletActor& actor);
+    void Move(const KitVec3& displacement, uint32_t activeGroups, float minDistance, uint32_t& collisionFlags,
+              float sharpness) override;
+    bool SetPosition(const double position[3]) override;
+    void GetPosition(double position[3]) const override;
+    void GetFilteredPosition(double position[3]) const override;
+    void ReportSceneChanged() override {}
+    KitActor* GetActor() const override { return &m_Actor; }
+    void SetCollision(bool enabled) override { m_Collision = enabled; }
+    void SetRadius(float radius) override;
+    void SetHeight(float height) override;
+    float GetRadius() const override { return m_Desc.radius; }
+    float GetHeight() const override { return m_Desc.height; }
+    void* GetUserData() const override { return m_Desc.userData; }
+    BulletActor& GetBulletActor() const { return m_Actor; }
+
+private:
+    struct SweepHit
+    {
+        bool hit = false;
+        float fraction = 1;
+        btVector3 normal{0, 0, 0};
+        btVector3 point{0, 0, 0};
+        BulletShape* shape = nullptr;
+    };
+    SweepHit Sweep(const btVector3& from, const btVector3& to, uint32_t groups) const;
+    // Collide and slide along the motion; returns the collision flags met.
+    uint32_t SlideMove(btVector3& position, const btVector3& motion, uint32_t groups, bool vertical, float moveLength,
+                       const btVector3& moveDirection, btVector3* groundNormal);
+    void RebuildShape();
+    btVector3 SurfaceNormal(const SweepHit& hit, const btVector3& centre) const;
+    void Report(const SweepHit& hit, const btVector3& direction, float length);
+
+    BulletScene& m_Scene;
+    KitCapsuleControllerDesc m_Desc;
+    BulletActor& m_Actor;
+    std::unique_ptr<btCapsuleShape> m_Capsule;
+    btVector3 m_Position;
+    double m_Filtered[3] = {0, 0, 0};
+    bool m_Collision = true;
+};
+
+class BulletCloth final : public KitCloth
+{
+public:
+    BulletCloth(BulletScene& scene, const KitClothDesc& desc);
+    ~BulletCloth() override;
+    KitClothMesh* GetClothMesh() const override { return m_Desc.clothMesh; }
+    void* GetUserData() const override { return m_Desc.userData; }
+    void SetBendingStiffness(float value) override;
+    void SetStretchingStiffness(float value) override;
+    void SetDampingCoefficient(float value) override;
+    void SetThickness(float value) override;
+    void SetSelfCollisionThickness(float value) override { m_Desc.selfCollisionThickness = value; }
+    void SetFriction(float value) override;
+    void SetPressure(float value) override;
+    void SetTearFactor(float value) override { m_Desc.tearFactor = value; }
+    void SetCollisionResponseCoefficient(float value) override { m_Desc.collisionResponseCoefficient = value; }
+    void SetAttachmentResponseCoefficient(float value) override { m_Desc.attachmentResponseCoefficient = value; }
+    void SetAttachmentTearFactor(float value) override { m_Desc.attachmentTearFactor = value; }
+    float GetDensity() const override { return m_Desc.density; }
+    float GetTearFactor() const override { return m_Desc.tearFactor; }
+    uint32_t GetFlags() const override { return m_Desc.flags; }
+    void SetFlags(uint32_t flags) override;
+    void SetExternalAcceleration(const KitVec3& acceleration) override { m_Desc.externalAcceleration = acceleration; }
+    void WakeUp(float wakeCounter) override;
+    void PutToSleep() override;
+    bool IsSleeping() const override;
+    void AttachToShape(KitShape& shape, uint32_t flags) override;
+    uint32_t GetNumberOfParticles() const override { return uint32_t(m_Body->m_nodes.size()); }
+    void GetPositions(KitVec3* positions) const override;
+    void SetPositions(const KitVec3* positions, uint32_t count) override;
+    void GetVelocities(KitVec3* velocities) const override;
+    void SetVelocities(const KitVec3* velocities, uint32_t count) override;
+    void SetConstrainCoefficients(const float* coefficients, uint32_t count) override;
+    void SetConstrainPositions(const KitVec3* positions, uint32_t count) override;
+    void SetConstrainNormals(const KitVec3*, uint32_t) override {}
+
+    void BeforeStep(float dt);
+    void AfterStep();
+    void DropAttachments(const BulletShape& shape);
+
+private:
+    void ApplyMaterial();
+    void WriteMeshData();
+    void Tear();
+
+    BulletScene& m_Scene;
+    KitClothDesc m_Desc;
+    std::unique_ptr<btSoftBody> m_Body;
+    std::vector<int> m_Parents;        // each node's parent node (itself for the mesh's own)
+    std::vector<float> m_RestVolume;
+    struct Attachment
+    {
+        const BulletShape* shape;
+        int node;
+        btVector3 local; // the node's point in the shape's frame
+    };
+    std::vector<Attachment> m_Attachments;
+    std::vector<float> m_Constrain;    // 4 floats a node
+    std::vector<btVector3> m_ConstrainPositions;
+    bool m_Sleeping = false;
 };
 } // namespace PhysicsKit

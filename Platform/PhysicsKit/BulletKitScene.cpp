@@ -14,10 +14,7 @@ namespace
 // Contact points closer than this count as touching.
 constexpr float kTouchDistance = 0.01f;
 
-const ObjectTag* TagOf(const btCollisionObject* object)
-{
-    return object != nullptr ? static_cast<const ObjectTag*>(object->getUserPointer()) : nullptr;
-}
+const ObjectTag* TagOf(const btCollisionObject* object) { return TagOfObject(object); }
 
 const BulletShape* ShapeOf(const btCollisionShape* shape)
 {
@@ -116,6 +113,18 @@ struct KitOverlapFilter final : btOverlapFilterCallback
     {
         const auto* o0 = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
         const auto* o1 = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+        const bool soft0 = o0->getInternalType() == btCollisionObject::CO_SOFT_BODY;
+        const bool soft1 = o1->getInternalType() == btCollisionObject::CO_SOFT_BODY;
+        if (soft0 || soft1)
+        {
+            // Cloth meets solid shapes only, unless its collisions are off.
+            if (soft0 && soft1)
+                return false;
+            const btCollisionObject* cloth = soft0 ? o0 : o1;
+            const ObjectTag* other = TagOf(soft0 ? o1 : o0);
+            return other != nullptr && other->triggerShape == nullptr &&
+                   !(cloth->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        }
         const ObjectTag* t0 = TagOf(o0);
         const ObjectTag* t1 = TagOf(o1);
         if (t0 == nullptr || t1 == nullptr || t0->actor == t1->actor)
@@ -266,11 +275,15 @@ bool Overlaps(const KitBounds& a, const KitBounds& b)
 BulletScene::BulletScene(BulletSDK& sdk) : m_SDK(sdk)
 {
     InstallCallbacks();
-    m_Configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    m_Configuration = std::make_unique<btSoftBodyRigidBodyCollisionConfiguration>();
     m_Dispatcher = std::make_unique<btCollisionDispatcher>(m_Configuration.get());
     m_Broadphase = std::make_unique<btDbvtBroadphase>();
     m_Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    m_World = std::make_unique<btDiscreteDynamicsWorld>(m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get());
+    m_World = std::make_unique<btSoftRigidDynamicsWorld>(m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get());
+    m_SoftInfo.m_broadphase = m_Broadphase.get();
+    m_SoftInfo.m_dispatcher = m_Dispatcher.get();
+    m_SoftInfo.m_gravity = ToBt(m_Gravity);
+    m_SoftInfo.m_sparsesdf.Initialize();
     m_Filter = std::make_unique<KitOverlapFilter>();
     m_World->getPairCache()->setOverlapFilterCallback(m_Filter.get());
     m_World->setGravity(ToBt(m_Gravity));
@@ -284,6 +297,9 @@ BulletScene::BulletScene(BulletSDK& sdk) : m_SDK(sdk)
 
 BulletScene::~BulletScene()
 {
+    m_Joints.clear();
+    m_Cloths.clear();
+    m_Controllers.clear();
     m_Actors.clear();
     m_World.reset();
 }
@@ -328,6 +344,9 @@ KitActor* BulletScene::CreateActor(const KitActorDesc& desc)
 
 void BulletScene::ReleaseActor(KitActor& actor)
 {
+    DetachJoints(static_cast<BulletActor&>(actor));
+    for (const auto& shape : static_cast<BulletActor&>(actor).GetShapes())
+        DetachCloth(*shape);
     for (auto it = m_Touching.begin(); it != m_Touching.end();)
         it = (it->first.first == &actor || it->first.second == &actor) ? m_Touching.erase(it) : std::next(it);
     for (auto it = m_PendingContacts.begin(); it != m_PendingContacts.end();)
@@ -374,6 +393,7 @@ void BulletScene::SetGravity(const KitVec3& gravity)
 {
     m_Gravity = gravity;
     m_World->setGravity(ToBt(gravity));
+    m_SoftInfo.m_gravity = ToBt(gravity);
 }
 
 void BulletScene::SetTiming(float, int, int) {}
@@ -437,12 +457,27 @@ void BulletScene::Simulate(float elapsedTime)
     const float dt = std::isfinite(elapsedTime) && elapsedTime > 0.0f ? elapsedTime : 0.0f;
     for (auto& actor : m_Actors)
         actor->BeforeStep(dt);
+    for (auto& joint : m_Joints)
+        joint->BeforeStep(dt);
+    for (auto& cloth : m_Cloths)
+        cloth->BeforeStep(dt);
     if (dt > 0.0f)
         m_World->stepSimulation(dt, 0);
     else
         m_World->performDiscreteCollisionDetection();
     for (auto& actor : m_Actors)
         actor->AfterStep();
+    for (auto& cloth : m_Cloths)
+        cloth->AfterStep();
+    for (auto& joint : m_Joints)
+    {
+        float force = 0;
+        if (joint->GetState() == kJointSimulating && joint->CheckBreak(dt, force))
+        {
+            joint->MarkBroken();
+            m_PendingBreaks.push_back(PendingBreak{joint.get(), force});
+        }
+    }
     CollectReports(dt);
 }
 
@@ -571,6 +606,15 @@ bool BulletScene::FetchResults(uint32_t, bool)
     if (m_ContactReport != nullptr)
         for (const PendingContact& c : contacts)
             m_ContactReport->OnContactNotify(c.pair, c.events);
+    // Broken joints: told, then released by the kit.
+    std::vector<PendingBreak> breaks;
+    breaks.swap(m_PendingBreaks);
+    for (const PendingBreak& b : breaks)
+    {
+        if (m_UserNotify != nullptr)
+            m_UserNotify->OnJointBreak(b.force, *b.joint);
+        ReleaseJoint(*b.joint);
+    }
     return true;
 }
 

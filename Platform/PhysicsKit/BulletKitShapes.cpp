@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -55,8 +56,87 @@ bool KitShapeDesc::IsValid() const
         return convexMesh != nullptr;
     case KitShapeType::kTriangleMesh:
         return triangleMesh != nullptr;
+    case KitShapeType::kHeightField:
+        return heightField != nullptr && std::isfinite(heightScale) && heightScale != 0.0f && Positive(rowScale) &&
+               Positive(columnScale);
+    case KitShapeType::kWheel:
+        return Positive(radius) && std::isfinite(suspensionTravel) && suspensionTravel >= 0;
     }
     return false;
+}
+
+bool KitHeightFieldDesc::IsValid() const
+{
+    return samples != nullptr && rows >= 2 && columns >= 2 && rows <= 0x8000 && columns <= 0x8000 && sampleStride >= 4;
+}
+
+float KitTireFunctionDesc::Evaluate(float slip) const
+{
+    // Rises as a cubic from 0 to the extremum, then eases to the asymptote, flat after it.
+    const float x = std::fabs(slip);
+    float value;
+    if (extremumSlip > 0 && x < extremumSlip)
+    {
+        const float t = x / extremumSlip;
+        value = extremumValue * t * (1.5f - 0.5f * t * t);
+    }
+    else if (asymptoteSlip > extremumSlip && x < asymptoteSlip)
+    {
+        const float t = (x - extremumSlip) / (asymptoteSlip - extremumSlip);
+        const float s = t * t * (3.0f - 2.0f * t);
+        value = extremumValue + (asymptoteValue - extremumValue) * s;
+    }
+    else
+        value = asymptoteValue;
+    return (slip < 0 ? -value : value) * stiffnessFactor;
+}
+
+BulletHeightField::BulletHeightField(uint32_t rows, uint32_t columns)
+    : m_Rows(rows), m_Columns(columns), m_Samples(size_t(rows) * columns), m_Heights(size_t(rows) * columns)
+{
+}
+
+uint32_t BulletHeightField::GetSample(uint32_t row, uint32_t column) const
+{
+    return row < m_Rows && column < m_Columns ? m_Samples[size_t(row) * m_Columns + column] : 0;
+}
+
+bool BulletHeightField::LoadFromDesc(const KitHeightFieldDesc& desc)
+{
+    if (!desc.IsValid() || desc.rows != m_Rows || desc.columns != m_Columns)
+        return false;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(desc.samples);
+    for (uint32_t r = 0; r < m_Rows; ++r)
+        for (uint32_t c = 0; c < m_Columns; ++c)
+        {
+            uint32_t sample;
+            std::memcpy(&sample, bytes + (size_t(r) * m_Columns + c) * desc.sampleStride, 4);
+            m_Samples[size_t(r) * m_Columns + c] = sample;
+            // Bullet reads x (rows) fastest.
+            m_Heights[size_t(c) * m_Rows + r] = short(int16_t(sample & 0xFFFFu));
+        }
+    return true;
+}
+
+KitHeightField* BulletSDK::CreateHeightField(const KitHeightFieldDesc& desc)
+{
+    if (!desc.IsValid())
+    {
+        Error("The height field's description is not valid.");
+        return nullptr;
+    }
+    auto* field = new BulletHeightField(desc.rows, desc.columns);
+    field->LoadFromDesc(desc);
+    return field;
+}
+
+bool BulletShape::GetContact(KitVec3& point, float& compression) const
+{
+    if (!IsWheel() || !m_Wheel.contact)
+        return false;
+    point = ToKit(m_Wheel.contactPoint);
+    compression = m_Wheel.compression;
+    return true;
 }
 
 BulletTriangleMesh::BulletTriangleMesh(std::vector<float> vertices, std::vector<int> indices)
@@ -114,6 +194,28 @@ void BulletShape::BuildShape()
     case KitShapeType::kTriangleMesh:
         m_Shape = std::make_unique<btScaledBvhTriangleMeshShape>(
             static_cast<BulletTriangleMesh*>(m_Desc.triangleMesh)->GetShape(), btVector3(1, 1, 1));
+        break;
+    case KitShapeType::kHeightField:
+    {
+        // Bullet centres a height field on its bounds; the kit's starts at sample (0, 0) and height 0,
+        // so the field sits in a compound at the offset. The full 16-bit range keeps reloads inside it.
+        auto* field = static_cast<BulletHeightField*>(m_Desc.heightField);
+        auto terrain = std::make_unique<btHeightfieldTerrainShape>(int(field->GetRows()), int(field->GetColumns()),
+                                                                   field->GetHeights(), 1.0f, -32768.0f, 32767.0f, 1,
+                                                                   PHY_SHORT, false);
+        terrain->setLocalScaling(btVector3(m_Desc.rowScale, m_Desc.heightScale, m_Desc.columnScale));
+        terrain->setUserPointer(this);
+        auto compound = std::make_unique<btCompoundShape>(false);
+        const btVector3 offset(0.5f * float(field->GetRows() - 1) * m_Desc.rowScale, -0.5f * m_Desc.heightScale,
+                               0.5f * float(field->GetColumns() - 1) * m_Desc.columnScale);
+        compound->addChildShape(btTransform(btQuaternion::getIdentity(), offset), terrain.get());
+        m_InnerShape = std::move(terrain);
+        m_Shape = std::move(compound);
+        break;
+    }
+    case KitShapeType::kWheel:
+        // Wheels touch the ground through their suspension ray only; the sphere gives their bounds.
+        m_Shape = std::make_unique<btSphereShape>(m_Desc.radius);
         break;
     }
     m_Shape->setUserPointer(this);
@@ -191,7 +293,7 @@ void BulletShape::SetBoxHalfExtents(const KitVec3& extents)
 
 void BulletShape::SetRadius(float radius)
 {
-    if (m_Desc.type != KitShapeType::kSphere && m_Desc.type != KitShapeType::kCapsule)
+    if (m_Desc.type != KitShapeType::kSphere && m_Desc.type != KitShapeType::kCapsule && m_Desc.type != KitShapeType::kWheel)
         return;
     m_Desc.radius = radius;
     BuildShape();
@@ -417,4 +519,157 @@ KitCCDSkeleton* BulletSDK::CreateCCDSkeleton(const KitVec3* points, int pointCou
 }
 
 void BulletSDK::ReleaseCCDSkeleton(KitCCDSkeleton& skeleton) { delete &skeleton; }
+} // namespace PhysicsKit
+
+namespace PhysicsKit
+{
+namespace
+{
+// The suspension ray: the nearest solid shape of another actor.
+struct WheelRay final : btCollisionWorld::ClosestRayResultCallback
+{
+    WheelRay(const btVector3& from, const btVector3& to, const BulletActor& self) : ClosestRayResultCallback(from, to), m_Self(self) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const ObjectTag* tag = TagOfObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return tag != nullptr && tag->actor != &m_Self && tag->triggerShape == nullptr;
+    }
+    const BulletActor& m_Self;
+};
+} // namespace
+
+void BulletShape::StepWheel(float dt, int wheelsOnBody)
+{
+    btRigidBody* body = m_Actor.GetBody();
+    const bool hadContact = m_Wheel.contact;
+    m_Wheel.contact = false;
+    if (body == nullptr || dt <= 0 || wheelsOnBody <= 0)
+        return;
+    const btTransform pose = GetWorldTransform();
+    const btVector3 up = pose.getBasis().getColumn(1).normalized();
+    const btVector3 centre = pose.getOrigin();
+    const float radius = m_Desc.radius, travel = m_Desc.suspensionTravel, reach = travel + radius;
+    const btVector3 to = centre - up * reach;
+    WheelRay ray(centre, to, m_Actor);
+    m_Actor.GetBulletScene().GetWorld().rayTest(centre, to, ray);
+    if (!ray.hasHit())
+    {
+        m_Wheel.compression = 0;
+        return;
+    }
+    const float compression = std::clamp(reach - float(ray.m_closestHitFraction) * reach, 0.0f, travel);
+    (void)hadContact;
+    m_Wheel.contact = true;
+    m_Wheel.compression = compression;
+    m_Wheel.contactPoint = ray.m_hitPointWorld;
+    const btVector3 point = ray.m_hitPointWorld;
+    const btVector3 r = point - body->getCenterOfMassPosition();
+    btRigidBody* ground = btRigidBody::upcast(const_cast<btCollisionObject*>(ray.m_collisionObject));
+    btVector3 velocity = body->getVelocityInLocalPoint(r);
+    if (ground != nullptr)
+        velocity -= ground->getVelocityInLocalPoint(point - ground->getCenterOfMassPosition());
+
+    // Suspension: a spring on the compression past its target, and a damper on the speed it closes at;
+    // it only pushes.
+    const KitSpringDesc& s = m_Desc.suspension;
+    const float closing = -float(velocity.dot(up));
+    const float load = std::max(0.0f, s.spring * (compression - s.targetValue * travel) + s.damper * closing);
+    body->applyForce(up * load, r);
+    if (ground != nullptr && ground->getInvMass() > 0)
+        ground->applyForce(-up * load, point - ground->getCenterOfMassPosition());
+
+    // Tyres: slip velocities along and across the wheel's heading on the ground plane.
+    const btVector3 normal = ray.m_hitNormalWorld.normalized();
+    btVector3 forward = pose.getBasis().getColumn(2).rotate(up, m_Desc.steerAngle);
+    forward -= normal * forward.dot(normal);
+    if (forward.length2() < 1e-8f)
+        return;
+    forward.normalize();
+    const btVector3 lateral = normal.cross(forward).normalized();
+    const float along = float(velocity.dot(forward)), across = float(velocity.dot(lateral));
+    const float inverseMass = std::max(0.0f, m_Desc.inverseWheelMass);
+    if (m_Desc.motorTorque == 0 && m_Desc.brakeTorque == 0)
+        m_Wheel.axleSpeed = along / radius; // rolling freely
+    else
+    {
+        m_Wheel.axleSpeed += m_Desc.motorTorque * inverseMass * dt;
+        const float brake = m_Desc.brakeTorque * inverseMass * dt;
+        m_Wheel.axleSpeed = m_Wheel.axleSpeed > 0 ? std::max(0.0f, m_Wheel.axleSpeed - brake) : std::min(0.0f, m_Wheel.axleSpeed + brake);
+    }
+    const float longSlip = m_Wheel.axleSpeed * radius - along;
+    const float latSlip = -across;
+    // The tyres push at the contact raised to the centre of mass's height, so that they turn the body
+    // about its vertical only and never rock it on its springs.
+    const btVector3 level = r - up * r.dot(up);
+    // A force never does more than take out half the slip in a step, for the body's mass as felt at the
+    // contact in that direction and shared between its wheels: stiff curves stay stable.
+    auto cap = [&](const btVector3& direction, float slip) {
+        const btVector3 arm = level.cross(direction);
+        const float inverse = float(body->getInvMass() + arm.dot(body->getInvInertiaTensorWorld() * arm));
+        return inverse > 0 ? 0.5f * std::fabs(slip) / (inverse * float(wheelsOnBody) * dt) : 0.0f;
+    };
+    const float longCap = cap(forward, longSlip), latCap = cap(lateral, latSlip);
+    const float longForce = std::clamp(m_Desc.longitudalTireForceFunction.Evaluate(longSlip), -longCap, longCap);
+    const float latForce = std::clamp(m_Desc.lateralTireForceFunction.Evaluate(latSlip), -latCap, latCap);
+    body->applyForce(forward * longForce + lateral * latForce, level);
+    // The ground's reaction turns the wheel back towards rolling.
+    if (m_Desc.motorTorque != 0 || m_Desc.brakeTorque != 0)
+    {
+        const float rolling = along / radius;
+        const float change = std::fabs(longForce) * radius * inverseMass * dt;
+        const float difference = rolling - m_Wheel.axleSpeed;
+        m_Wheel.axleSpeed += std::clamp(difference, -change, change);
+    }
+    body->activate();
+}
+
+namespace
+{
+constexpr uint32_t kClothMeshMagic = 0x4C434B5A; // "ZKCL"
+} // namespace
+
+bool CookClothMesh(const KitClothMeshDesc& desc, KitStream& stream)
+{
+    KitTriangleMeshDesc mesh;
+    mesh.numVertices = desc.numVertices;
+    mesh.numTriangles = desc.numTriangles;
+    mesh.pointStrideBytes = desc.pointStrideBytes;
+    mesh.triangleStrideBytes = desc.triangleStrideBytes;
+    mesh.points = desc.points;
+    mesh.triangles = desc.triangles;
+    mesh.flags = (desc.flags & kClothMesh16BitIndices) != 0 ? uint32_t(kMesh16BitIndices) : 0u;
+    if (desc.numVertices > 0xFFFFu)
+        return false;
+    const uint32_t header[2] = {kClothMeshMagic, (desc.flags & kClothMeshTearable) != 0 ? 1u : 0u};
+    stream.StoreBuffer(header, sizeof(header));
+    return CookTriangleMesh(mesh, stream);
+}
+
+KitClothMesh* BulletSDK::CreateClothMesh(KitStream& stream)
+{
+    uint32_t header[2];
+    if (!ReadU32(stream, header[0]) || !ReadU32(stream, header[1]) || header[0] != kClothMeshMagic)
+    {
+        Error("The stream does not hold a cooked cloth mesh.");
+        return nullptr;
+    }
+    KitTriangleMesh* mesh = CreateTriangleMesh(stream);
+    if (mesh == nullptr)
+        return nullptr;
+    auto* triangles = static_cast<BulletTriangleMesh*>(mesh);
+    std::vector<float> vertices(size_t(triangles->GetVertexCount()) * 3);
+    std::vector<int> indices;
+    for (uint32_t t = 0; t < triangles->GetTriangleCount(); ++t)
+        for (int k = 0; k < 3; ++k)
+            indices.push_back(triangles->GetIndex(t * 3 + uint32_t(k)));
+    for (size_t i = 0; i < vertices.size(); ++i)
+        vertices[i] = triangles->GetVertexComponent(i);
+    ReleaseTriangleMesh(*mesh);
+    if (vertices.size() / 3 > 0xFFFFu)
+    {
+        Error("The cooked cloth mesh has too many vertices.");
+        return nullptr;
+    }
+    return new BulletClothMesh(std::move(vertices), std::move(indices), header[1] != 0);
+}
 } // namespace PhysicsKit

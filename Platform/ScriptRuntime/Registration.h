@@ -320,6 +320,14 @@ public:
         m_Class->finalizer = [](System::Object* object) { (reinterpret_cast<T*>(object)->*F)(); };
         return *this;
     }
+    // The class of the last method's parameter index: the typed array a System::Array* parameter takes,
+    // where a caller reads the elements by their class (a remote call's array parameter).
+    ClassBuilder& ParameterClass(size_t index, Class* klass)
+    {
+        if (m_LastMethod != nullptr && index < m_LastMethod->parameters.size())
+            m_LastMethod->parameters[index] = klass;
+        return *this;
+    }
     ClassBuilder& Attribute(System::Object* attribute)
     {
         Detail::AddAttribute(m_LastAttributes ? *m_LastAttributes : m_Class->attributes, attribute);
@@ -352,11 +360,13 @@ private:
         if (returnType == nullptr)
             Detail::ReportUnregisteredType(m_Class, name);
         m_LastAttributes = &method->attributes;
+        m_LastMethod = method;
         return method;
     }
 
     Class* m_Class;
     DynamicArray<AttributeRecord>* m_LastAttributes = nullptr;
+    Script::Method* m_LastMethod = nullptr;
 };
 
 // Registers the C++ type T in the image: fill names and describes it. Returns the class.

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <new>
 
+#include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
 #include "Foundation/Strings/Format.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/CompressedAnimationCurve.h"
+#include "Runtime/Kinovel/ClipEvaluation.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
@@ -121,6 +123,18 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     }
     transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");
     transfer.Transfer(m_Events, "m_Events", kCurveVectorFlags);
+
+    if constexpr (TransferFunction::kIsReading)
+    {
+        // The animator samples the curves unchecked on worker threads: a damaged muscle clip goes now.
+        std::string error;
+        if (m_MuscleClip != nullptr && m_MuscleClipSize != 0 && !kinovel::ValidateClipMuscleConstant(*m_MuscleClip, error))
+        {
+            ZANTH_LOG_ERROR_FOR(GetInstanceID(), "The animation clip '%s' has damaged muscle data (%s); it is dropped.",
+                                GetName(), error.c_str());
+            ClearMuscleClip();
+        }
+    }
 }
 
 ZANTH_IMPLEMENT_OBJECT_TRANSFER(AnimationClip)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationClipCurves.h"
-#include "Runtime/Animation/KinovelAllocator.h"
+#include "Runtime/Kinovel/KinovelAllocator.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/MuscleClip.h"
 #include "Runtime/Math/AABB.h"

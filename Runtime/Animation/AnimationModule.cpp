@@ -4,6 +4,8 @@
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Foundation/Utilities/FramePhase.h"
@@ -46,6 +48,9 @@ void RegisterAnimationClasses()
 {
     RegisterModuleClass<Animation>(&Animation::InitializeClass, nullptr, &Animation::CleanupClass);
     RegisterModuleClass<AnimationClip>(&AnimationClip::InitializeClass);
+    RegisterModuleClass<RuntimeAnimatorController>();
+    RegisterModuleClass<AnimatorController>(&AnimatorController::InitializeClass);
+    RegisterModuleClass<Avatar>(&Avatar::InitializeClass);
     RegisterModuleClass<Motion>();
 }
 

@@ -1,5 +1,7 @@
 #include "Runtime/AssetFiles/PersistentManager.h"
 
+#include "Foundation/Threads/MainThread.h"
+
 #include <algorithm>
 
 #include "Runtime/AssetFiles/DataFileFault.h"
@@ -367,6 +369,12 @@ void PersistentManager::RaiseInstanceIDFloor()
 
 Object* PersistentManager::LoadObject(InstanceID id)
 {
+    // Off the main thread (an object's threaded awake following a pointer on the loading thread) the
+    // object is read as the background load reads it and integrated with it on the main thread: read
+    // here and awoken at once it would be read again by the load (two objects of one id) and awoken
+    // off the main thread (a texture uploaded without the graphics context).
+    if (!CurrentThreadIsMainThread())
+        return ReadObject(id);
     // A background read runs under the main lock, so taking it waits for any read in flight: the main
     // thread never reads an object a second time while its background read is still running.
     MutexLock lock(m_Mutex);

@@ -110,7 +110,8 @@ public:
     // ----- objects on the main thread -----
 
     // Loads one object on the main thread; null when the id is not persistent or its file or entry
-    // is missing. An object still being read in the background is waited for, never read twice.
+    // is missing. An object still being read in the background is waited for, never read twice. On
+    // another thread it is ReadObject: read there, integrated with the background load.
     Object* LoadObject(InstanceID id) override;
     // Reads the object's fields again from its file into the same object.
     bool ReloadFromDisk(Object* object) override;

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Camera/WindZone.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Materials/RawDrawing.h"
@@ -37,6 +38,7 @@ void RegisterCameraClasses()
     RegisterModuleClass<OcclusionPortal>();
     RegisterModuleClass<Pipeline>();
     RegisterModuleClass<Skybox>();
+    RegisterModuleClass<WindZone>();
     RegisterModuleClass<Camera>(&Camera::InitializeClass);
     RegisterModuleClass<GraphicsSettings>(&GraphicsSettings::InitializeClass, nullptr, &GraphicsSettings::CleanupClass);
 }

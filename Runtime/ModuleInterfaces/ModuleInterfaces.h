@@ -137,15 +137,6 @@ public:
         (void)heightField, (void)desc;
     }
     virtual void ReleaseNxHeightField(void* heightField) { (void)heightField; }
-    // A rigid body's pose and velocities for the network: position, rotation (x, y, z, w), velocity and
-    // angular velocity; false (nothing filled) without a physics module.
-    virtual bool GetRigidbodyNetworkState(Object* body, float state[13])
-    {
-        (void)body, (void)state;
-        return false;
-    }
-    // Applies a state read from the network.
-    virtual void SetRigidbodyNetworkState(Object* body, const float state[13]) { (void)body, (void)state; }
 };
 // The script objects of 2D collisions: the engine API, which holds the managed 2D classes, installs it.
 class ICollision2DScripting
@@ -205,10 +196,45 @@ public:
 // The terrain module's answers to the modules beside it (the camera's culling, the 3D terrain collider,
 // the navigation height query). Without the module there are no terrains.
 class Heightmap;
+// What a terrain collider reads of terrain data: its physics height field, the default physic material
+// index, the heightmap's scale and the terrain's size (x, full height, z).
+struct TerrainColliderInfo
+{
+    void* heightField = nullptr;
+    int defaultMaterialIndex = 0;
+    float scale[3] = {1, 1, 1};
+    float size[3] = {0, 0, 0};
+};
+// One tree of terrain data as a tree collider sees it: its prototype's prefab (a game object, or null),
+// normalised position and scales.
+struct TerrainTreeInfo
+{
+    Object* prefab = nullptr;
+    float position[3] = {0, 0, 0};
+    float widthScale = 1;
+    float heightScale = 1;
+};
 class ITerrainManager
 {
 public:
     virtual ~ITerrainManager() = default;
+    // The collider's view of terrain data; false when the object is no terrain data.
+    virtual bool GetTerrainColliderInfo(Object* terrainData, TerrainColliderInfo& info)
+    {
+        (void)terrainData, (void)info;
+        return false;
+    }
+    // The trees of terrain data, by index; false past the last or for no terrain data.
+    virtual bool GetTreeInfo(Object* terrainData, int index, TerrainTreeInfo& tree)
+    {
+        (void)terrainData, (void)index, (void)tree;
+        return false;
+    }
+    // Lists (or unlists) a collider with terrain data, whose changes then reach the collider's game object.
+    virtual void LinkTerrainCollider(Object* terrainData, Object* collider, bool link)
+    {
+        (void)terrainData, (void)collider, (void)link;
+    }
     // The heightmap's physics height field, made on first use (null without physics).
     virtual void* GetNxHeightField(Heightmap& heightmap)
     {

@@ -1,7 +1,10 @@
 #include "Runtime/Navigation/NavMeshAsset.h"
 
+#include <type_traits>
+
 #include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
@@ -22,7 +25,34 @@ void NavMesh::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.Transfer(m_MeshData, "m_MeshData");
     transfer.Align();
+    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+        if (transfer.GetCachedReader().HasActiveResourceImage())
+        {
+            ReadHeightmapsFromImage(transfer.GetCachedReader());
+            return;
+        }
     transfer.Transfer(m_Heightmaps, "m_Heightmaps");
+}
+
+void NavMesh::ReadHeightmapsFromImage(CachedBlockReader& reader)
+{
+    int32_t count = 0, offset = 0;
+    reader.Read(count);
+    reader.Read(offset);
+    m_Heightmaps.clear_dealloc();
+    if (count == 0)
+        return;
+    if (count < 0 || offset < 0 || size_t(offset) % alignof(HeightmapData) != 0)
+    {
+        ZANTH_LOG_ERROR("NavMesh heightmaps refused: %d of them at offset %d of the resource image", count, offset);
+        return;
+    }
+    // The elements stay in the image, which outlives the objects read from its file.
+    const uint8_t* data = reader.FetchResourceImageData(size_t(offset), size_t(count) * sizeof(HeightmapData));
+    if (!data)
+        return;
+    auto* first = reinterpret_cast<HeightmapData*>(const_cast<uint8_t*>(data));
+    m_Heightmaps.assign_external(first, first + count);
 }
 
 ZANTH_IMPLEMENT_OBJECT_TRANSFER(NavMesh)
@@ -31,6 +61,12 @@ void NavMesh::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     Create();
+    // Managers wake before assets: when the scene's settings already started the crowd on this asset,
+    // the rebuild above took it off, so it goes back onto the new mesh.
+    const NavMeshSettings* settings = GetNavMeshSettingsPtr();
+    NavMeshManager* manager = GetNavMeshManager();
+    if (settings && manager && settings->GetNavMeshAsset() == this && m_Mesh)
+        manager->LoadNavMesh(m_Mesh, m_HeightQuery);
 }
 
 void NavMesh::Destroy()

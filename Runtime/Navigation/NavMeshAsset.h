@@ -9,6 +9,8 @@
 #include "Runtime/NavMesh/NavMeshQuery.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 
+class CachedBlockReader;
+
 class NavMesh : public NamedObject
 {
     ZANTH_DECLARE_OBJECT_CLASS(NavMesh, NamedObject)
@@ -33,6 +35,10 @@ public:
     DynamicArray<HeightmapData> m_Heightmaps{kMemNavigation};
 
 private:
+    // The heightmaps where the file keeps them in its resource image: a count and an offset, the array
+    // referring to the image's memory.
+    void ReadHeightmapsFromImage(CachedBlockReader& reader);
+
     Vector3f m_QueryExtents{1, 1, 1};
     dtNavMesh* m_Mesh = nullptr;
     dtNavMeshQuery* m_Query = nullptr;

@@ -70,6 +70,24 @@ float NavMeshLayers::GetLayerCost(int index) const
     return m_Layers[index].cost;
 }
 
+void NavMeshLayers::SetLayerCost(int index, float cost)
+{
+    if (index < 0 || index >= kLayerCount)
+    {
+        ZANTH_LOG_ERROR("Index out of bounds");
+        return;
+    }
+    m_Layers[index].cost = cost;
+}
+
+int NavMeshLayers::GetLayerFromName(const char* name) const
+{
+    for (int i = 0; i < kLayerCount; ++i)
+        if (m_Layers[i].name == name)
+            return i;
+    return -1;
+}
+
 template<class TransferFunction>
 void NavMeshLayers::Transfer(TransferFunction& transfer)
 {

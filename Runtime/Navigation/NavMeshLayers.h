@@ -30,6 +30,10 @@ public:
     void Reset() override;
     // The layer's cost; an index outside the layers logs "Index out of bounds" and gives 0.
     float GetLayerCost(int index) const;
+    // The same check; the cost is stored as given.
+    void SetLayerCost(int index, float cost);
+    // The first layer of that name, -1 when none.
+    int GetLayerFromName(const char* name) const;
     const NavMeshLayerData& GetLayer(int index) const { return m_Layers[index]; }
     NavMeshLayerData& GetLayer(int index) { return m_Layers[index]; }
 

@@ -3,8 +3,14 @@
 // Ties the scene's navigation to the runtime: loads and clears the scene's navigation mesh, owns the
 // crowd and the carving scheduler, and runs the navigation step of every frame.
 
+#include <vector>
+
 #include "Runtime/NavMesh/Crowd.h"
 #include "Runtime/NavMesh/NavMeshCarveScheduler.h"
+
+class NavMeshAgent;
+class NavMeshObstacle;
+class OffMeshLink;
 
 class NavMeshManager
 {
@@ -24,10 +30,26 @@ public:
     void ClearNavMesh();
     // The crowd stops when the mesh it walks on goes away.
     void OnNavMeshDestroyed(const dtNavMesh* mesh);
-    // The frame's step: nothing while no mesh is loaded; the crowd moves only when time moves.
+    // The frame's step: nothing while no mesh is loaded. Carving, then the links, then (only when time
+    // moves) the crowd and the agents' transforms; an agent half-way over a link keeps crossing it when
+    // the link's tile was rebuilt.
     virtual void Update();
 
+    // The live components; each keeps its index, and the last one takes a freed slot.
+    void RegisterAgent(NavMeshAgent& agent);
+    void UnregisterAgent(NavMeshAgent& agent);
+    void RegisterObstacle(NavMeshObstacle& obstacle);
+    void UnregisterObstacle(NavMeshObstacle& obstacle);
+    void RegisterOffMeshLink(OffMeshLink& link);
+    void UnregisterOffMeshLink(OffMeshLink& link);
+    const std::vector<NavMeshAgent*>& GetAgents() const { return m_Agents; }
+    const std::vector<NavMeshObstacle*>& GetObstacles() const { return m_Obstacles; }
+    const std::vector<OffMeshLink*>& GetOffMeshLinks() const { return m_Links; }
+
 private:
+    std::vector<NavMeshAgent*> m_Agents;
+    std::vector<NavMeshObstacle*> m_Obstacles;
+    std::vector<OffMeshLink*> m_Links;
     Crowd* m_Crowd = nullptr;
     NavCarveScheduler* m_Carving = nullptr;
 };

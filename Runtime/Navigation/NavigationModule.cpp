@@ -1,9 +1,12 @@
 #include "Runtime/Navigation/NavigationModule.h"
 
+#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshAsset.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
 #include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 #include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 
@@ -13,8 +16,11 @@ void RegisterNavigationClasses()
 {
     RegisterModuleClass<NavMeshLayers>();
     RegisterModuleClass<NavMesh>();
+    RegisterModuleClass<NavMeshAgent>(&NavMeshAgent::InitializeClass);
     // The settings class's callbacks make and destroy the manager.
     RegisterModuleClass<NavMeshSettings>(&NavMeshSettings::InitializeClass, nullptr, &NavMeshSettings::CleanupClass);
+    RegisterModuleClass<OffMeshLink>();
+    RegisterModuleClass<NavMeshObstacle>(&NavMeshObstacle::InitializeClass);
 }
 
 const FrameWork kNavigationFrameWork[] = {{FramePhase::kNavigation, &NavigationFrameUpdate}};

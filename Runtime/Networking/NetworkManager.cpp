@@ -132,6 +132,8 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode)
     m_Peer->RegisterRPC("__RPCReceiveViewIDBatch", &NetworkManager::RPCReceiveViewIDBatch);
     m_Peer->RegisterRPC("__RPCRequestViewIDBatch", &NetworkManager::RPCRequestViewIDBatch);
     m_Peer->RegisterRPC("__RPCNetworkDestroy", &NetworkManager::RPCNetworkDestroy);
+    for (const std::string& name : ScriptRPCNames())
+        m_Peer->RegisterRPC(name.c_str(), &NetworkView::RPCReceived);
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
 }
@@ -329,7 +331,8 @@ bool NetworkManager::InitializeServer(int connections, uint16_t port, const char
     m_PlayerID = 0;
     m_SendingEnabled = 0xFFFFFFFFu;
     m_Allocator.Clear(m_Allocator.GetBatchSize(), uint32_t(m_MinimumViewIDs), 0, 0);
-    m_Allocator.AssignBatch(0); // the server's own ids
+    // The server's own ids: the first batch, id 0 left out.
+    m_Allocator.AddFreeRange(m_Allocator.AssignBatch(0) * m_Allocator.GetBatchSize(), m_Allocator.GetBatchSize());
     NetworkLog(nullptr, "Running as server. Player ID is 0.");
     Notify(kOnServerInitialized, 0);
     return true;
@@ -1078,6 +1081,31 @@ void NetworkManager::RPCReceiveViewIDBatch(NetRPCParameters* p)
     }
     m->m_Allocator.FeedBatch(batch);
     m->m_Allocator.ReceivedBatch();
+}
+
+void NetworkManager::SetSendingEnabled(uint32_t group, bool on)
+{
+    if (group < 32)
+        m_SendingEnabled = on ? (m_SendingEnabled | (1u << group)) : (m_SendingEnabled & ~(1u << group));
+}
+
+void NetworkManager::SetPlayerGroupEnabled(int32_t playerID, uint32_t group, bool receiving, bool on)
+{
+    NetworkPlayerEntry* e = FindPlayerByID(playerID);
+    if (e == nullptr || group >= 32)
+    {
+        NetworkError(nullptr, "Player %d is not connected, or group %u is not one of 0 to 31", int(playerID), group);
+        return;
+    }
+    uint32_t& mask = receiving ? e->receiveGroupMask : e->sendGroupMask;
+    mask = on ? (mask | (1u << group)) : (mask & ~(1u << group));
+}
+
+int32_t NetworkManager::SenderPlayerID(const SystemAddress& address) const
+{
+    if (m_PeerType != kNetworkDisconnected && address == m_Peer->GetInternalID())
+        return m_PlayerID;
+    return FindPlayerID(address);
 }
 
 NetworkManager* GetNetworkManagerPtr()

@@ -18,6 +18,8 @@
 #include "Platform/NetKit/NetTypes.h"
 
 class ConnectionTester;
+struct Quaternionf;
+struct Vector3f;
 class GameObject;
 class Transform;
 class NetPeer;
@@ -133,6 +135,7 @@ public:
     const SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
     uint16_t GetRelayPort() const { return m_RelayPort; }
     void SetMessageQueueRunning(bool on) { m_MessageQueueRunning = on; }
+    bool IsMessageQueueRunning() const { return m_MessageQueueRunning; }
     uint32_t GetLevelPrefix() const { return m_LevelPrefix; }
     void SetLevelPrefix(uint32_t prefix) { m_LevelPrefix = prefix; }
     int32_t GetMinimumViewIDs() const { return m_MinimumViewIDs; }
@@ -177,7 +180,23 @@ public:
 
     // ----- the prefabs that may be made over the network -----
     std::map<NetworkGUID, PPtr<GameObject>>& GetAssetToPrefab() { return m_AssetToPrefab; }
-    void NetworkInstantiateReceived(NetBitStream& stream, const SystemAddress& sender, uint64_t timeStamp);
+    // Makes the instance a "__RPCNetworkInstantiate" names (fromHere: this peer's own, not checked or
+    // relayed); the clone, or null.
+    Object* NetworkInstantiateReceived(NetBitStream& stream, const SystemAddress& sender, uint64_t timeStamp,
+                                       bool fromHere = false);
+    // This peer's own instantiation: made here and sent on (buffered by the server); the clone or null.
+    Object* NetworkInstantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, int32_t group);
+    // Destroys the view's game object here and on the other peers.
+    void NetworkDestroy(const NetworkViewID& viewID);
+    // A fresh id of this peer's own (a client asks the server for the next batch while few are left);
+    // the all-zero id, with an error, when none is left.
+    NetworkViewID AllocateViewID();
+    // Whether this peer sends state for the group (0-31) at all, and per player whether it sends to and
+    // accepts from it in the group.
+    void SetSendingEnabled(uint32_t group, bool on);
+    void SetPlayerGroupEnabled(int32_t playerID, uint32_t group, bool receiving, bool on);
+    // The player id of an address, this peer's own included.
+    int32_t SenderPlayerID(const SystemAddress& address) const;
     // Depth first, components then children: each view takes the next id; remaining ends at 0 when the
     // counts match.
     void AssignViewIDsInHierarchy(Transform& transform, const std::vector<NetworkViewID>& ids, size_t& next, int& remaining);

@@ -1,6 +1,8 @@
 #include "Runtime/Networking/NetworkRPC.h"
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "Foundation/Logging/LogAssert.h"
 #include "Runtime/Networking/NetworkManager.h"
@@ -223,7 +225,7 @@ bool InvokeRPCMethod(ScriptBehaviour& behaviour, ScriptingMethodPtr method, NetB
         case kRPCVector3: invocation.arguments.AddStruct(&a.vector); break;
         case kRPCQuaternion: invocation.arguments.AddStruct(&a.rotation); break;
         case kRPCMessageInfo:
-            infos[size_t(i)] = {double(timeStamp) / 1000.0, manager ? manager->FindPlayerID(sender) : -1,
+            infos[size_t(i)] = {double(timeStamp) / 1000.0, manager ? manager->SenderPlayerID(sender) : -1,
                                 {viewID.m_LevelPrefix, viewID.m_ID, viewID.m_Type}};
             invocation.arguments.AddStruct(&infos[size_t(i)]);
             break;
@@ -283,8 +285,16 @@ void InvokeRPCOnScripts(GameObject& gameObject, const char* name, NetBitStream& 
 
 // ----- receiving a script call -----
 
+std::set<std::string>& ScriptRPCNames()
+{
+    static std::set<std::string> names;
+    return names;
+}
+
 void NetworkView::RegisterRPCName(const char* name)
 {
+    // A script class is read once a process; a manager made later registers the names it brings.
+    ScriptRPCNames().insert(name);
     if (NetworkManager* manager = GetNetworkManagerPtr())
         manager->GetPeer().RegisterRPC(name, &NetworkView::RPCReceived);
 }
@@ -505,7 +515,8 @@ void NetworkManager::RPCNetworkInstantiate(NetRPCParameters* p)
     m->NetworkInstantiateReceived(stream, p->sender, p->remoteTimestamp);
 }
 
-void NetworkManager::NetworkInstantiateReceived(NetBitStream& stream, const SystemAddress& sender, uint64_t timeStamp)
+Object* NetworkManager::NetworkInstantiateReceived(NetBitStream& stream, const SystemAddress& sender, uint64_t timeStamp,
+                                                   bool fromHere)
 {
     int32_t group = 0;
     NetworkGUID guid;
@@ -523,41 +534,43 @@ void NetworkManager::NetworkInstantiateReceived(NetBitStream& stream, const Syst
     if (!ok || n < 0 || uint64_t(n) * 16 > stream.GetNumberOfUnreadBits())
     {
         NetworkError(nullptr, "Received a malformed Network.Instantiate");
-        return;
+        return nullptr;
     }
     std::vector<NetworkViewID> ids(static_cast<size_t>(n));
     for (NetworkViewID& id : ids)
         if (!id.Read(stream))
         {
             NetworkError(nullptr, "Received a malformed Network.Instantiate");
-            return;
+            return nullptr;
         }
     // Views are made only with ids the sender owns (the server's own, on a client).
     const int32_t senderID = FindPlayerID(sender);
     for (const NetworkViewID& id : ids)
-        if (senderID < 0 || (IsServer() && (id.IsSceneID() || m_Allocator.FindOwner(id) != senderID)) ||
+        if (fromHere)
+            break;
+        else if (senderID < 0 || (IsServer() && (id.IsSceneID() || m_Allocator.FindOwner(id) != senderID)) ||
             (IsClient() && sender != ServerOrProxy()))
         {
             NetworkError(nullptr, "Network.Instantiate from %s with view ID %s, which it does not own, was ignored",
                          sender.ToString().c_str(), id.ToString().c_str());
-            return;
+            return nullptr;
         }
     auto found = m_AssetToPrefab.find(guid);
     if (found == m_AssetToPrefab.end())
     {
         NetworkError(nullptr, "Network.Instantiate on the receiving client failed because the asset couldn't be found in the project");
-        return;
+        return nullptr;
     }
     GameObject* prefab = found->second;
     if (prefab == nullptr)
     {
         NetworkError(nullptr, "Network.Instantiate sent component but found asset is not a prefab.");
-        return;
+        return nullptr;
     }
     if (componentIndex != 255 && componentIndex >= prefab->GetComponentCount())
     {
         NetworkError(nullptr, "Network.Instantiate component index is out of bounds.");
-        return;
+        return nullptr;
     }
     Object& source = componentIndex == 255 ? static_cast<Object&>(*prefab)
                                            : static_cast<Object&>(prefab->GetComponentAtIndex(componentIndex));
@@ -568,7 +581,7 @@ void NetworkManager::NetworkInstantiateReceived(NetBitStream& stream, const Syst
         if (Component* component = ObjectCast<Component>(clone))
             root = component->GetGameObjectPtr();
     if (root == nullptr)
-        return;
+        return nullptr;
     int remaining = n;
     size_t next = 0;
     AssignViewIDsInHierarchy(root->GetTransform(), ids, next, remaining);
@@ -576,9 +589,14 @@ void NetworkManager::NetworkInstantiateReceived(NetBitStream& stream, const Syst
         NetworkError(nullptr, "Network.Instantiate received non-matching number of view id's as contained in prefab");
     AwakeClonedObjects(table);
     SendOnNetworkInstantiate(root->GetTransform(), sender, timeStamp);
-    NetBitStream relay;
-    relay.SetDataBits(stream.GetData(), stream.GetNumberOfBitsUsed());
-    RelayRPC("__RPCNetworkInstantiate", kRPCOthers | kRPCBuffered, NetworkViewID{}, uint32_t(group), timeStamp, sender, relay);
+    if (!fromHere)
+    {
+        NetBitStream relay;
+        relay.SetDataBits(stream.GetData(), stream.GetNumberOfBitsUsed());
+        RelayRPC("__RPCNetworkInstantiate", kRPCOthers | kRPCBuffered, NetworkViewID{}, uint32_t(group), timeStamp, sender,
+                 relay);
+    }
+    return clone;
 }
 
 void NetworkManager::AssignViewIDsInHierarchy(Transform& transform, const std::vector<NetworkViewID>& ids, size_t& next,
@@ -659,4 +677,240 @@ void NetworkManager::RPCNetworkDestroy(NetRPCParameters* p)
         stream.ResetReadPointer();
         m->BroadcastRPC("__RPCNetworkDestroy", stream, kNetHighPriority, p->sender, nullptr, group);
     }
+}
+
+// ----- calls made by this peer's scripts -----
+
+namespace
+{
+// The call's data: the view id, the mode and, for one player, whether the server must relay it.
+bool WriteRPCHeader(NetBitStream& out, const NetworkViewID& viewID, uint32_t mode, bool relay, int32_t target)
+{
+    if (!viewID.Write(out))
+        return false;
+    out.WriteField(mode, 3);
+    if ((mode & 3) == kRPCPlayer)
+    {
+        out.WriteBit(relay);
+        if (relay)
+            out.Write(target);
+    }
+    return true;
+}
+
+void InvokeHere(NetworkView& view, const char* name, const NetBitStream& arguments)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    GameObject* gameObject = view.GetGameObjectPtr();
+    if (manager == nullptr || gameObject == nullptr)
+        return;
+    NetBitStream stream;
+    stream.SetDataBits(arguments.GetData(), arguments.GetNumberOfBitsUsed());
+    InvokeRPCOnScripts(*gameObject, name, stream, manager->GetPeer().GetInternalID(), view.GetViewID(), GetNetworkTimeMs(),
+                       view);
+}
+} // namespace
+
+bool NetworkView::SendRPC(const char* name, int mode, const NetBitStream& arguments)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr || name == nullptr)
+        return false;
+    const int target = mode & 3;
+    if (target == kRPCPlayer)
+    {
+        NetworkError(this, "RPC '%s' to one player needs the player", name);
+        return false;
+    }
+    bool sent = true;
+    if (manager->GetPeerType() == kNetworkDisconnected)
+    {
+        if (target != kRPCAll)
+        {
+            NetworkError(this, "Can't send RPC function since no connection was started.");
+            return false;
+        }
+    }
+    else if (!(target == kRPCServer && manager->IsServer()))
+    {
+        NetBitStream data;
+        if (!WriteRPCHeader(data, m_ViewID, uint32_t(mode & 7), false, 0))
+        {
+            NetworkError(this, "RPC '%s' cannot be sent: the view ID %s fits no encoding", name, m_ViewID.ToString().c_str());
+            return false;
+        }
+        data.WriteBits(arguments.GetData(), arguments.GetNumberOfBitsUsed(), false);
+        const uint64_t now = GetNetworkTimeMs();
+        if (manager->IsServer())
+        {
+            manager->BroadcastRPC(name, data, kNetHighPriority, SystemAddress{}, &now, m_Group);
+            if (mode & kRPCBuffered)
+                manager->AddRPCToBuffer(name, manager->GetPlayerID(), m_ViewID, m_Group, data);
+        }
+        else
+        {
+            sent = manager->SendRPC(name, data, manager->GetUseProxy() ? manager->GetProxyAddress() : manager->GetServerAddress(),
+                                    false);
+            if (!sent)
+                NetworkError(this, "Couldn't send RPC function '%s'\n", name);
+        }
+    }
+    if (target == kRPCAll || (target == kRPCServer && manager->IsServer()))
+        InvokeHere(*this, name, arguments);
+    return sent;
+}
+
+bool NetworkView::SendRPCToPlayer(const char* name, int32_t player, const NetBitStream& arguments)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr || name == nullptr)
+        return false;
+    if (player == manager->GetPlayerID() && player >= 0)
+    {
+        InvokeHere(*this, name, arguments);
+        return true;
+    }
+    if (manager->GetPeerType() == kNetworkDisconnected)
+    {
+        NetworkError(this, "Can't send RPC function since no connection was started.");
+        return false;
+    }
+    // A client reaches the server directly and any other player through it.
+    const bool relay = manager->IsClient() && player != 0;
+    NetBitStream data;
+    if (!WriteRPCHeader(data, m_ViewID, kRPCPlayer, relay, player))
+    {
+        NetworkError(this, "RPC '%s' cannot be sent: the view ID %s fits no encoding", name, m_ViewID.ToString().c_str());
+        return false;
+    }
+    data.WriteBits(arguments.GetData(), arguments.GetNumberOfBitsUsed(), false);
+    if (manager->IsServer())
+    {
+        if (manager->FindPlayerByID(player) == nullptr)
+        {
+            NetworkError(this, "Couldn't send RPC '%s' because the player %d is not connected", name, int(player));
+            return false;
+        }
+        manager->SendRPCToPlayer(name, data, player);
+        return true;
+    }
+    const bool sent =
+        manager->SendRPC(name, data, manager->GetUseProxy() ? manager->GetProxyAddress() : manager->GetServerAddress(), false);
+    if (!sent)
+        NetworkError(this, "Couldn't send RPC function '%s'\n", name);
+    return sent;
+}
+
+NetworkViewID NetworkManager::AllocateViewID()
+{
+    if (m_PeerType == kNetworkDisconnected)
+    {
+        NetworkError(nullptr, "You may not allocate view IDs before a server is running or this client is connected");
+        return NetworkViewID{};
+    }
+    if (IsServer() && m_Allocator.GetFreeCount() == 0)
+    {
+        const uint64_t next = uint64_t(m_Allocator.GetAssignedBatchCount() + 1) * m_Allocator.GetBatchSize() - 1;
+        if (next <= 536870911u)
+            m_Allocator.AddFreeRange(m_Allocator.AssignBatch(m_PlayerID) * m_Allocator.GetBatchSize(), m_Allocator.GetBatchSize());
+    }
+    // A client asks for the next batch while it still has some left.
+    if (IsClient() && m_Allocator.GetFreeCount() <= m_Allocator.GetMinimumFree() && m_Allocator.GetOutstandingRequests() == 0)
+    {
+        NetBitStream none;
+        if (SendRPC("__RPCRequestViewIDBatch", none, m_ServerAddress, false))
+            m_Allocator.RequestedBatch();
+    }
+    const NetworkViewID id = m_Allocator.AllocateViewID();
+    if (id.IsUnset())
+        NetworkError(nullptr, "No view IDs are left to allocate; more are on their way from the server");
+    return id;
+}
+
+namespace
+{
+void CollectViews(Transform& transform, std::vector<NetworkView*>& views)
+{
+    GameObject& gameObject = transform.GetGameObject();
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (NetworkView* view = ObjectCast<NetworkView>(&gameObject.GetComponentAtIndex(i)))
+            views.push_back(view);
+    for (int c = 0; c < transform.GetChildCount(); ++c)
+        CollectViews(transform.GetChild(c), views);
+}
+} // namespace
+
+Object* NetworkManager::NetworkInstantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation,
+                                           int32_t group)
+{
+    if (m_PeerType == kNetworkDisconnected)
+    {
+        NetworkError(nullptr, "Failed Network.Instantiate because we are not connected.");
+        return nullptr;
+    }
+    GameObject* prefabObject = ObjectCast<GameObject>(&prefab);
+    uint8_t componentIndex = 255;
+    if (prefabObject == nullptr)
+        if (Component* component = ObjectCast<Component>(&prefab))
+        {
+            prefabObject = component->GetGameObjectPtr();
+            for (int i = 0; prefabObject != nullptr && i < prefabObject->GetComponentCount() && i < 255; ++i)
+                if (&prefabObject->GetComponentAtIndex(i) == component)
+                    componentIndex = uint8_t(i);
+        }
+    const auto asset = m_PrefabToAsset.find(prefabObject != nullptr ? prefabObject->GetInstanceID() : 0);
+    if (prefabObject == nullptr || asset == m_PrefabToAsset.end() || (componentIndex == 255 && &prefab != prefabObject))
+    {
+        NetworkError(&prefab, "Network.Instantiate of '%s' failed: it is not one of the prefabs the network manager may make",
+                     prefab.GetName());
+        return nullptr;
+    }
+    std::vector<NetworkView*> views;
+    CollectViews(prefabObject->GetTransform(), views);
+    NetBitStream data;
+    data.Write(group);
+    for (uint32_t word : asset->second.data)
+        data.Write(word);
+    data.Write(componentIndex);
+    data.Write(position.x), data.Write(position.y), data.Write(position.z);
+    data.Write(rotation.x), data.Write(rotation.y), data.Write(rotation.z), data.Write(rotation.w);
+    data.Write(int32_t(views.size()));
+    for (size_t i = 0; i < views.size(); ++i)
+    {
+        const NetworkViewID id = AllocateViewID();
+        if (id.IsUnset() || !id.Write(data))
+            return nullptr;
+    }
+    const uint64_t now = GetNetworkTimeMs();
+    NetBitStream here;
+    here.SetDataBits(data.GetData(), data.GetNumberOfBitsUsed());
+    Object* made = NetworkInstantiateReceived(here, m_Peer->GetInternalID(), now, true);
+    if (IsServer())
+    {
+        BroadcastRPC("__RPCNetworkInstantiate", data, kNetHighPriority, SystemAddress{}, &now, uint32_t(group));
+        AddRPCToBuffer("__RPCNetworkInstantiate", m_PlayerID, NetworkViewID{}, uint32_t(group), data);
+    }
+    else if (!SendRPC("__RPCNetworkInstantiate", data, ServerOrProxy(), false))
+        NetworkError(nullptr, "Couldn't send Network.Instantiate to the server");
+    return made;
+}
+
+void NetworkManager::NetworkDestroy(const NetworkViewID& viewID)
+{
+    NetworkView* view = FindView(viewID);
+    if (view == nullptr)
+        return;
+    if (m_PeerType != kNetworkDisconnected)
+    {
+        NetBitStream data;
+        if (viewID.Write(data))
+        {
+            if (IsServer())
+                BroadcastRPC("__RPCNetworkDestroy", data, kNetHighPriority, SystemAddress{}, nullptr, view->GetGroup());
+            else if (!SendRPC("__RPCNetworkDestroy", data, ServerOrProxy(), false))
+                NetworkError(view, "Couldn't send Network.Destroy to the server");
+        }
+    }
+    if (GameObject* gameObject = view->GetGameObjectPtr())
+        DestroyObjectImmediate(gameObject);
 }

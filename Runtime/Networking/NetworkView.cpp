@@ -12,6 +12,12 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
+#include "Runtime/ScriptBehaviours/ScriptAssetCache.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Platform/NetKit/NetPeer.h"
 
@@ -225,13 +231,19 @@ bool DeserializeTransformState(Component& component, DeltaStatePacker& packer)
 
 bool SerializeRigidbodyState(Component& body, DeltaStatePacker& packer)
 {
-    float state[13] = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
-    if (packer.IsWriting() && !GetIPhysics().GetRigidbodyNetworkState(&body, state))
-        return false;
-    for (int i = 0; i < 13; ++i)
-        packer.Serialize(state[i], i >= 3 && i < 7 ? kRotationDelta : kPositionDelta);
+    RigidbodyState3D state;
+    if (packer.IsWriting())
+        GetIPhysics().GetRigidbodyState(&body, state);
+    for (float& value : state.position)
+        packer.Serialize(value, kPositionDelta);
+    for (float& value : state.rotation)
+        packer.Serialize(value, kRotationDelta);
+    for (float& value : state.velocity)
+        packer.Serialize(value, kPositionDelta);
+    for (float& value : state.angularVelocity)
+        packer.Serialize(value, kPositionDelta);
     if (packer.IsReading() && packer.IsOK())
-        GetIPhysics().SetRigidbodyNetworkState(&body, state);
+        GetIPhysics().SetRigidbodyState(&body, state);
     return packer.HasWritten();
 }
 
@@ -258,10 +270,58 @@ bool SerializeAnimationState(Component& component, DeltaStatePacker& packer)
 
 namespace
 {
+// The managed bit stream's first field holds the packer it stands for while the script runs.
+void SetManagedPacker(ScriptingObjectPtr managed, DeltaStatePacker* packer)
+{
+    ScriptingFieldPtr field = ScriptingClassGetField(ScriptingObjectGetClass(managed), "m_Ptr");
+    if (field != nullptr)
+        *reinterpret_cast<DeltaStatePacker**>(reinterpret_cast<char*>(managed) + ScriptingFieldGetOffset(field)) = packer;
+}
+
+// The managed twin of the message info.
+struct ManagedStateInfo
+{
+    double timeStamp;
+    int32_t sender;
+    NetworkViewID viewID;
+};
+} // namespace
+
+bool SerializeScriptState(Component& component, DeltaStatePacker& packer, const NetworkMessageInfo& info)
+{
+    ScriptBehaviour& behaviour = static_cast<ScriptBehaviour&>(component);
+    GameObject* gameObject = behaviour.GetGameObjectPtr();
+    ScriptingClassPtr bitStreamClass = GetCommonScriptingClasses().bitStream;
+    if (gameObject == nullptr || !gameObject->IsActive() || behaviour.GetInstance() == nullptr ||
+        behaviour.GetMethods() == nullptr || bitStreamClass == nullptr)
+        return false;
+    ScriptingMethodPtr method = behaviour.GetMethods()[kScriptOnSerializeNetworkView];
+    if (method == nullptr)
+        return false;
+    ScriptingObjectPtr stream = ScriptingObjectNew(bitStreamClass);
+    if (stream == nullptr)
+        return false;
+    SetManagedPacker(stream, &packer);
+    ManagedStateInfo managedInfo{info.timeStamp, info.sender, info.viewID};
+    ScriptingInvocation invocation(method);
+    invocation.object = behaviour.GetInstance();
+    invocation.logContext = behaviour.GetInstanceID();
+    invocation.arguments.AddObject(stream);
+    if (ScriptingMethodGetParameterCount(method) == 2)
+        invocation.arguments.AddStruct(&managedInfo);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    // The packer lives only for this call.
+    SetManagedPacker(stream, nullptr);
+    return packer.HasWritten();
+}
+
+namespace
+{
 bool IsOfClass(const Object& object, int classID) { return Object::IsDerivedFrom(object.GetClassIDBits(), classID); }
 
 // The observed kinds in the order they are tried; 0 when none matches.
-bool SerializeObserved(Component& observed, DeltaStatePacker& packer, bool& supported)
+bool SerializeObserved(Component& observed, DeltaStatePacker& packer, const NetworkMessageInfo& info, bool& supported)
 {
     supported = true;
     if (IsOfClass(observed, ClassID(Rigidbody)))
@@ -270,6 +330,8 @@ bool SerializeObserved(Component& observed, DeltaStatePacker& packer, bool& supp
         return packer.IsReading() ? DeserializeTransformState(observed, packer) : SerializeTransformState(observed, packer);
     if (IsOfClass(observed, ClassID(Animation)))
         return SerializeAnimationState(observed, packer);
+    if (observed.GetClassID() == ClassID(ScriptBehaviour))
+        return SerializeScriptState(observed, packer, info);
     supported = false;
     return false;
 }
@@ -450,7 +512,9 @@ bool NetworkView::Pack(NetBitStream& stream, std::vector<uint8_t>* newState, con
     }
     DeltaStatePacker packer(false, stream, newState, previous, previousSize);
     bool supported = false;
-    const bool written = SerializeObserved(*observed, packer, supported);
+    NetworkMessageInfo info;
+    info.viewID = m_ViewID;
+    const bool written = SerializeObserved(*observed, packer, info, supported);
     if (supported)
     {
         if (!packer.IsOK())
@@ -544,7 +608,6 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
 
 void NetworkView::Unpack(NetBitStream& stream, const NetworkMessageInfo& info, uint8_t id)
 {
-    (void)info;
     if (id == kMsgInitialState)
     {
         m_InitialStateReceived = true;
@@ -570,7 +633,7 @@ void NetworkView::Unpack(NetBitStream& stream, const NetworkMessageInfo& info, u
         return;
     }
     bool supported = false;
-    SerializeObserved(*observed, packer, supported);
+    SerializeObserved(*observed, packer, info, supported);
     if (!supported)
     {
         LogMessage("Network View synchronization error. Received packet but the observed class is not supported as a synchronization type",

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Runtime/Math/Quaternion.h"
@@ -109,6 +111,13 @@ public:
               uint8_t id);
     void Unpack(NetBitStream& stream, const NetworkMessageInfo& info, uint8_t id);
 
+    // Calls the method on the scripts of this view's game object on the peers the mode names (RPCMode;
+    // here too for "all", and for "server" on the server), the arguments packed as the call's parameters.
+    // False when it could not go out.
+    bool SendRPC(const char* name, int mode, const NetBitStream& arguments);
+    // The same to one player (here, when it is this peer).
+    bool SendRPCToPlayer(const char* name, int32_t player, const NetBitStream& arguments);
+
     // Registers a script method name with the peer's RPC registry (the script bridge's RPC hook).
     static void RegisterRPCName(const char* name);
     static void RPCReceived(NetRPCParameters* parameters);
@@ -129,8 +138,13 @@ private:
     bool m_InAllViews = false;
 };
 
+// Every script method name marked as a remote call so far (each manager's peer registers them).
+std::set<std::string>& ScriptRPCNames();
+
 // The serializers of the observed kinds; each returns the packer's written flag.
 bool SerializeTransformState(Component& transform, DeltaStatePacker& packer);
 bool DeserializeTransformState(Component& transform, DeltaStatePacker& packer);
 bool SerializeRigidbodyState(Component& body, DeltaStatePacker& packer);
 bool SerializeAnimationState(Component& animation, DeltaStatePacker& packer);
+// A script packs its own state in its OnSerializeNetworkView (BitStream, NetworkMessageInfo).
+bool SerializeScriptState(Component& script, DeltaStatePacker& packer, const NetworkMessageInfo& info);

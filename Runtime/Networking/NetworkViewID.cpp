@@ -99,7 +99,36 @@ uint32_t NetworkViewIDAllocator::AssignBatch(int32_t playerID)
 void NetworkViewIDAllocator::FeedBatch(uint32_t batchIndex)
 {
     m_OwnBatches.push_back(batchIndex);
-    m_FreeRanges.push_back({batchIndex * m_BatchSize, m_BatchSize});
+    AddFreeRange(batchIndex * m_BatchSize, m_BatchSize);
+}
+
+void NetworkViewIDAllocator::AddFreeRange(uint32_t first, uint32_t count)
+{
+    // Allocated id 0 would read as the unset id.
+    if (first == 0 && count > 0)
+        ++first, --count;
+    if (count > 0)
+        m_FreeRanges.push_back({first, count});
+}
+
+NetworkViewID NetworkViewIDAllocator::AllocateViewID()
+{
+    while (!m_FreeRanges.empty() && m_FreeRanges.front().count == 0)
+        m_FreeRanges.erase(m_FreeRanges.begin());
+    if (m_FreeRanges.empty())
+        return NetworkViewID{};
+    FreeRange& range = m_FreeRanges.front();
+    const NetworkViewID id = NetworkViewID::Allocated(range.first);
+    ++range.first, --range.count;
+    return id;
+}
+
+uint32_t NetworkViewIDAllocator::GetFreeCount() const
+{
+    uint32_t free = 0;
+    for (const FreeRange& range : m_FreeRanges)
+        free += range.count;
+    return free;
 }
 
 int32_t NetworkViewIDAllocator::FindOwner(const NetworkViewID& viewID) const

@@ -58,6 +58,12 @@ public:
     void FeedBatch(uint32_t batchIndex);
     // The player that owns the id, -1 when none.
     int32_t FindOwner(const NetworkViewID& viewID) const;
+    // Ids this peer may hand out (a server's own batches, a client's fed ones); the all-zero id is never one.
+    void AddFreeRange(uint32_t first, uint32_t count);
+    // The next free id, or the all-zero id when none is left.
+    NetworkViewID AllocateViewID();
+    uint32_t GetFreeCount() const;
+    void RequestedBatch() { ++m_OutstandingRequests; }
 
     uint32_t GetBatchSize() const { return m_BatchSize; }
     uint32_t GetMinimumFree() const { return m_MinimumFree; }

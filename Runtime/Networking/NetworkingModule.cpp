@@ -2,6 +2,7 @@
 
 #include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/Networking/MasterServerInterface.h"
+#include "Runtime/Networking/NetworkBindings.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -22,8 +23,19 @@ void UpdateMasterServer()
 }
 
 // The script cache hands every method marked as a remote call to the peer's registry.
-void InitializeNetworkViewClass() { SetRPCMethodObserver(&NetworkView::RegisterRPCName); }
-void CleanupNetworkViewClass() { SetRPCMethodObserver(nullptr); }
+class RPCNameRegistration final : public IRPCMethodObserver
+{
+public:
+    void OnRPCMethod(const char* methodName) override { NetworkView::RegisterRPCName(methodName); }
+};
+RPCNameRegistration gRPCNames;
+
+void InitializeNetworkViewClass() { SetIRPCMethodObserver(&gRPCNames); }
+void CleanupNetworkViewClass()
+{
+    if (&GetIRPCMethodObserver() == &gRPCNames)
+        SetIRPCMethodObserver(nullptr);
+}
 
 void RegisterNetworkingClasses()
 {
@@ -39,4 +51,5 @@ const FrameWork kNetworkingFrameWork[] = {
 } // namespace
 
 const EngineModule kNetworkingModule = {.name = "Networking", .registerClasses = &RegisterNetworkingClasses,
+                                        .registerInternalCalls = &RegisterNetworkingBindings,
                                         .frameWork = kNetworkingFrameWork};

@@ -32,8 +32,30 @@ ParticleBuffer::ParticleBuffer()
     : position(kMemParticles), velocity(kMemParticles), animatedVelocity(kMemParticles), axisOfRotation(kMemParticles),
       rotation(kMemParticles), rotationalSpeed(kMemParticles), size(kMemParticles), color(kMemParticles),
       randomSeed(kMemParticles), lifetime(kMemParticles), startLifetime(kMemParticles),
-      emitAccumulator{DynamicArray<float>(kMemParticles), DynamicArray<float>(kMemParticles)}
+      emitAccumulator{DynamicArray<float>(kMemParticles), DynamicArray<float>(kMemParticles)},
+      collisionEvents{DynamicArray<ParticleCollisionEvent>(kMemParticles),
+                      DynamicArray<ParticleCollisionEvent>(kMemParticles)}
 {
+}
+
+void ParticleBuffer::SwapCollisionEvents()
+{
+    currentEvents ^= 1;
+    collisionEvents[currentEvents].clear_dealloc();
+}
+
+void ParticleBuffer::ClearCollisionEvents()
+{
+    collisionEvents[0].clear_dealloc();
+    collisionEvents[1].clear_dealloc();
+}
+
+void ParticleBuffer::SortCollisionEvents()
+{
+    DynamicArray<ParticleCollisionEvent>& list = collisionEvents[currentEvents];
+    std::sort(list.begin(), list.end(), [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b) {
+        return a.bodyInstanceID < b.bodyInstanceID;
+    });
 }
 
 void ParticleBuffer::SetParticleCount(size_t n)

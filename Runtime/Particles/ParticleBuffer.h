@@ -7,6 +7,16 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 
+// One world collision of a particle, in world space, for "OnParticleCollision".
+struct ParticleCollisionEvent
+{
+    Vector3f intersection;
+    Vector3f normal;
+    Vector3f velocity;
+    int32_t colliderInstanceID;
+    int32_t bodyInstanceID;
+};
+
 // The particles of one system, attribute by attribute: particle i is element i of every array.
 // Particles are removed by swap-remove, so their order is not stable.
 class ParticleBuffer
@@ -24,7 +34,28 @@ public:
     void SetUsesRotationalSpeed();
     bool GetUsesAxisOfRotation() const { return usesAxisOfRotation; }
     bool GetUsesRotationalSpeed() const { return usesRotationalSpeed; }
-    void SetUsesCollisionEvents(bool on) { usesCollisionEvents = on; }
+    void SetUsesCollisionEvents(bool on)
+    {
+        if (on == usesCollisionEvents)
+            return;
+        usesCollisionEvents = on;
+        if (!on)
+            ClearCollisionEvents();
+    }
+    // Two lists: the current one collects this update's events, the other holds the last update's.
+    void AddCollisionEvent(const ParticleCollisionEvent& event) { collisionEvents[currentEvents].push_back(event); }
+    void SwapCollisionEvents();
+    void ClearCollisionEvents();
+    // The current list by body, ascending.
+    void SortCollisionEvents();
+    const DynamicArray<ParticleCollisionEvent>& GetCurrentCollisionEvents() const
+    {
+        return collisionEvents[currentEvents];
+    }
+    const DynamicArray<ParticleCollisionEvent>& GetLastCollisionEvents() const
+    {
+        return collisionEvents[currentEvents ^ 1];
+    }
     bool GetUsesCollisionEvents() const { return usesCollisionEvents; }
     // Accumulators from the current number up to n are sized and zero-filled.
     void SetNumEmitAccumulators(int n);
@@ -63,4 +94,6 @@ private:
     bool usesRotationalSpeed = false;
     bool usesCollisionEvents = false;
     int32_t numEmitAccumulators = 0;
+    DynamicArray<ParticleCollisionEvent> collisionEvents[2];
+    int32_t currentEvents = 0;
 };

@@ -3,23 +3,36 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
+#include "Foundation/Strings/Hash.h"
+#include "Runtime/Camera/WindZone.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/VectorUtility.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/Particles/ParticleBuffer.h"
 #include "Runtime/Particles/ParticleColor.h"
+#include "Runtime/Particles/ParticleModuleHelpers.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemState.h"
+#include "Runtime/Textures/TriangleStrips.h"
+#include "Runtime/Player/TimeManager.h"
+
+using particles::kPi;
+using particles::Rotate;
 
 namespace
 {
 std::atomic<uint32_t> gParticleSeedCounter{0};
 
-constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 
 float FirstKeyValue(const AnimationCurve& curve)
@@ -92,12 +105,6 @@ Vector3f NormalizedOrZero(const Vector3f& v)
 {
     const float len = Magnitude(v);
     return len > 1e-5f ? v / len : Vector3f(0, 0, 0);
-}
-
-Vector3f Rotate(const Matrix4x4f& m, const Vector3f& v)
-{
-    return Vector3f(m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
-                    m[2] * v.x + m[6] * v.y + m[10] * v.z);
 }
 
 // A colour module's colour at key T of its gradient's optimised tables; the particle's seed and the
@@ -270,40 +277,53 @@ void InitialModule::Start(const ParticleSystemSettings& settings, const Particle
     const size_t count = ps.GetParticleCount();
     for (size_t i = from; i < count; ++i)
     {
-        const uint32_t u = random.Get();
-        const float f = Rand::ToFloat(u);
-        const uint32_t r8 = (u >> 15) & 0xFFu;
-        uint32_t color;
-        switch (startColor.minMaxState)
-        {
-        case kMMGGradient: color = EvaluateGradient(startColor.maxGradient, T); break;
-        case kMMGTwoColors: color = Lerp8(startColor.minColor.GetUInt32(), startColor.maxColor.GetUInt32(), r8); break;
-        case kMMGTwoGradients: color = EvaluateTwoGradients(startColor, tSys, r8); break;
-        default: color = startColor.maxColor.GetUInt32(); break;
-        }
-        float size = EvaluateInitialCurve(startSize, tSys, f);
-        if (!(size > 0.0f))
-            size = 0.0f;
-        float life = EvaluateInitialCurve(startLifetime, tSys, f);
-        if (!(life > 0.0f))
-            life = 0.0f;
-        const float angle = EvaluateInitialCurve(startRotation, tSys, f);
-
-        ps.position[i] = origin;
-        ps.velocity[i] = direction;
-        ps.animatedVelocity[i] = Vector3f(0, 0, 0);
-        ps.lifetime[i] = ps.startLifetime[i] = life;
-        ps.size[i] = size;
-        ps.rotation[i] = angle;
-        if (ps.GetUsesRotationalSpeed())
-            ps.rotationalSpeed[i] = 0.0f;
-        ps.color[i].SetUInt32(color);
-        ps.randomSeed[i] = random.Get();
-        if (ps.GetUsesAxisOfRotation())
-            ps.axisOfRotation[i] = Vector3f(0, 0, 1);
-        for (int k = 0; k < ps.GetNumEmitAccumulators(); ++k)
-            ps.emitAccumulator[k][i] = 0.0f;
+        const StartValues v = DrawStartValues(tSys, T);
+        WriteStart(ps, i, v, origin, direction, v.life);
     }
+}
+
+InitialModule::StartValues InitialModule::DrawStartValues(float tSys, uint32_t T)
+{
+    StartValues v;
+    const uint32_t u = random.Get();
+    const float f = Rand::ToFloat(u);
+    const uint32_t r8 = (u >> 15) & 0xFFu;
+    switch (startColor.minMaxState)
+    {
+    case kMMGGradient: v.color = EvaluateGradient(startColor.maxGradient, T); break;
+    case kMMGTwoColors: v.color = Lerp8(startColor.minColor.GetUInt32(), startColor.maxColor.GetUInt32(), r8); break;
+    case kMMGTwoGradients: v.color = EvaluateTwoGradients(startColor, tSys, r8); break;
+    default: v.color = startColor.maxColor.GetUInt32(); break;
+    }
+    v.size = EvaluateInitialCurve(startSize, tSys, f);
+    if (!(v.size > 0.0f))
+        v.size = 0.0f;
+    v.life = EvaluateInitialCurve(startLifetime, tSys, f);
+    if (!(v.life > 0.0f))
+        v.life = 0.0f;
+    v.angle = EvaluateInitialCurve(startRotation, tSys, f);
+    v.seed = random.Get();
+    return v;
+}
+
+void InitialModule::WriteStart(ParticleBuffer& ps, size_t i, const StartValues& v, const Vector3f& origin,
+                               const Vector3f& direction, float remaining)
+{
+    ps.position[i] = origin;
+    ps.velocity[i] = direction;
+    ps.animatedVelocity[i] = Vector3f(0, 0, 0);
+    ps.lifetime[i] = remaining;
+    ps.startLifetime[i] = v.life;
+    ps.size[i] = v.size;
+    ps.rotation[i] = v.angle;
+    if (ps.GetUsesRotationalSpeed())
+        ps.rotationalSpeed[i] = 0.0f;
+    ps.color[i].SetUInt32(v.color);
+    ps.randomSeed[i] = v.seed;
+    if (ps.GetUsesAxisOfRotation())
+        ps.axisOfRotation[i] = Vector3f(0, 0, 1);
+    for (int k = 0; k < ps.GetNumEmitAccumulators(); ++k)
+        ps.emitAccumulator[k][i] = 0.0f;
 }
 
 // ----- Shape -----------------------------------------------------------------------------------------
@@ -325,6 +345,13 @@ void ShapeModule::CheckConsistency()
 void ShapeModule::AwakeFromLoad(ParticleSystem* system, const ParticleSystemSettings& settings)
 {
     owner = system;
+    if (meshUser == nullptr)
+        meshUser.reset(new MeshUserNode(system));
+    meshUser->RemoveFromList();
+    cachedMesh = m_Mesh;
+    if (cachedMesh != nullptr)
+        meshUser->InsertInList(*cachedMesh);
+    BuildMeshCache();
     ResetSeed(settings);
 }
 
@@ -435,7 +462,27 @@ void ShapeModule::Start(const ParticleSystemSettings&, const ParticleSystemRunti
             PlaceParticle(m, S, ps, i, p, direction, randomDirection);
             break;
         }
-        default: break; // the mesh shape needs a cached mesh
+        case kShapeMesh:
+        {
+            if (!HasMeshCache())
+                break;
+            Vector3f p, n;
+            ColorRGBA32 vertexColor;
+            if (placementMode == 0)
+            {
+                const ParticleMeshVertex& v = meshVertices[random.Get() % meshVertices.size()];
+                p = v.position;
+                n = v.normal;
+                vertexColor = v.color;
+            }
+            else
+                SampleMesh(p, n, vertexColor, meshVertices.data(), meshTriangles.data(), meshTriangles.size(),
+                           totalArea, random, placementMode == 1);
+            PlaceParticle(m, S, ps, i, p, n, randomDirection);
+            ps.color[i].SetUInt32(ModulateColor(ps.color[i].GetUInt32(), vertexColor.GetUInt32()));
+            break;
+        }
+        default: break;
         }
     }
 }
@@ -740,9 +787,14 @@ void VelocityModule::Update(const ParticleSystemSettings& settings, const Partic
     const AxisKind kind = ChooseAxisKind(x, y, z);
     for (size_t i = from; i < to; ++i)
     {
-        const float t = NormalizedAge(ps, i);
-        const Vector3f r = RandomFactors(ps.randomSeed[i] + 0xE0FBD834u);
-        Vector3f v(EvaluateAxis(x, kind, t, r.x), EvaluateAxis(y, kind, t, r.y), EvaluateAxis(z, kind, t, r.z));
+        // Constants need neither the age nor the particle's factors.
+        Vector3f v(x.scalar, y.scalar, z.scalar);
+        if (kind != kAxisConstant)
+        {
+            const float t = NormalizedAge(ps, i);
+            const Vector3f r = RandomFactors(ps.randomSeed[i] + 0xE0FBD834u);
+            v = Vector3f(EvaluateAxis(x, kind, t, r.x), EvaluateAxis(y, kind, t, r.y), EvaluateAxis(z, kind, t, r.z));
+        }
         if (transform)
             v = Rotate(m, v);
         ps.animatedVelocity[i] += v;
@@ -764,6 +816,8 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleS
             const float rx = random.GetFloat(), ry = random.GetFloat(), rz = random.GetFloat();
             f = Vector3f(x.Evaluate(t, rx), y.Evaluate(t, ry), z.Evaluate(t, rz));
         }
+        else if (kind == kAxisConstant)
+            f = Vector3f(x.scalar, y.scalar, z.scalar);
         else
         {
             const Vector3f r = RandomFactors(ps.randomSeed[i] + 0x12460F3Bu);
@@ -794,25 +848,27 @@ void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const P
 {
     if (!separateAxis)
     {
+        // A constant limit needs neither the age nor the particle's random factor.
+        const auto limitAt = [&](size_t i) -> float {
+            if (magnitude.minMaxState == kMMCScalar)
+                return magnitude.scalar;
+            const float t = NormalizedAge(ps, i);
+            const float r = RandomFromSeed(ps.randomSeed[i], 0x13371337u);
+            if (!magnitude.isOptimizedCurve)
+            {
+                const float limit = magnitude.maxCurve.Evaluate(t) * magnitude.scalar;
+                if (magnitude.minMaxState == kMMCTwoCurves)
+                    return r * limit + (1.0f - r) * (magnitude.minCurve.Evaluate(t) * magnitude.scalar);
+                return limit;
+            }
+            if (magnitude.minMaxState == kMMCTwoCurves || magnitude.minMaxState == kMMCTwoConstants)
+                return r * magnitude.polyMax.Evaluate(t) + (1.0f - r) * magnitude.polyMin.Evaluate(t);
+            return magnitude.polyMax.Evaluate(t);
+        };
         for (size_t i = from; i < to; ++i)
         {
             const Vector3f v = ps.velocity[i] + ps.animatedVelocity[i];
-            const float t = NormalizedAge(ps, i);
-            Rand random(ps.randomSeed[i] + 0x13371337u);
-            const float r = random.GetFloat();
-            float limit;
-            if (magnitude.minMaxState == kMMCScalar)
-                limit = magnitude.scalar;
-            else if (!magnitude.isOptimizedCurve)
-            {
-                limit = magnitude.maxCurve.Evaluate(t) * magnitude.scalar;
-                if (magnitude.minMaxState == kMMCTwoCurves)
-                    limit = r * limit + (1.0f - r) * (magnitude.minCurve.Evaluate(t) * magnitude.scalar);
-            }
-            else if (magnitude.minMaxState == kMMCTwoCurves || magnitude.minMaxState == kMMCTwoConstants)
-                limit = r * magnitude.polyMax.Evaluate(t) + (1.0f - r) * magnitude.polyMin.Evaluate(t);
-            else
-                limit = magnitude.polyMax.Evaluate(t);
+            const float limit = limitAt(i);
             float s = Magnitude(v);
             const Vector3f u = s > 0.00001f ? v / s : Vector3f(0, 0, 0);
             s = DampedLimit(s, limit, dampen);
@@ -847,106 +903,191 @@ void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const P
     }
 }
 
-// ----- Plane collisions ------------------------------------------------------------------------------
+// ----- Closed forms for seeking ----------------------------------------------------------------------
 
-void CollisionModule::CheckConsistency()
-{
-    dampen = dampen < 0.0f ? 0.0f : std::min(dampen, 1.0f);
-    energyLossOnCollision = energyLossOnCollision < 0.0f ? 0.0f : std::min(energyLossOnCollision, 1.0f);
-    bounce = bounce < 0.0f ? 0.0f : std::min(bounce, 2.0f);
-    particleRadius = std::max(particleRadius, 0.01f);
-}
-
-void CollisionModule::PreparePlanes(const ParticleSystemSettings& settings, ParticleSystemRuntimeState& state) const
+void InitialModule::StartProcedural(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                                    ParticleBuffer& ps, const ProceduralEmission& record)
 {
     Matrix4x4f m;
     if (settings.moveWithTransform)
-        m = state.worldToLocal;
-    else
         m.SetIdentity();
-    state.collisionPlanes.clear();
-    for (const PPtr<Transform>& slot : planes)
+    else
+        m = state.localToWorld;
+    const float tSys = record.t / settings.lengthInSec;
+    const uint32_t T = TimeToKey(tSys);
+    const Vector3f direction(m[8], m[9], m[10]);
+    const Vector3f origin(m[12], m[13], m[14]);
+    for (int32_t k = 0; k < record.count; ++k)
     {
-        Transform* transform = slot;
-        if (transform == nullptr)
+        // The draws happen for the dead too, so the living keep the values a stepped run gives them.
+        const StartValues v = DrawStartValues(tSys, T);
+        const float spacing = k < record.rateCount ? 1.0f : 0.0f;
+        const float remaining = v.life - record.age - (float(k) + record.accumulator) * record.intervalDt * spacing;
+        if (remaining < 0.0f)
             continue;
-        Vector3f n = RotateVectorByQuat(transform->GetRotation(), Vector3f(0, 1, 0));
-        n = Rotate(m, n);
-        const Vector3f p = m.MultiplyPoint3(transform->GetPosition());
-        float d = -Dot(n, p);
-        float inverseLength;
-        n = NormalizeRobust(n, inverseLength);
-        d *= inverseLength;
-        state.collisionPlanes.push_back(Plane(n, d));
+        const size_t i = ps.GetParticleCount();
+        ps.SetParticleCount(i + 1);
+        WriteStart(ps, i, v, origin, direction, remaining);
     }
 }
 
-void CollisionModule::FreePlanes(ParticleSystemRuntimeState& state)
+namespace
 {
-    state.collisionPlanes.clear();
-    state.collisionPlanes.shrink_to_fit();
-}
+// The integrable forms of one curve: the optimised two-segment pair when it fits, else the general one.
+struct IntegratedCurve
+{
+    bool optimized;
+    OptimizedPolynomialCurve optMax, optMin;
+    PolynomialCurve max, min;
 
-void CollisionModule::Update(const ParticleSystemSettings&, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
-                             size_t from, float dt) const
-{
-    size_t count = ps.GetParticleCount();
-    if (from >= count || type != 0)
-        return; // world collisions need the ray-cast queries
-    (void)dt;
-    const float b = 1.0f - bounce;
-    const float e = energyLossOnCollision;
-    const float k = minKillSpeed * minKillSpeed;
-    const float r = particleRadius;
-    const float a = 1.0f - dampen;
-    const float kNoHit = std::numeric_limits<float>::max();
-    std::vector<Plane> hit(count, Plane(Vector3f(0, 0, 0), kNoHit));
-    size_t hits = 0;
-    for (size_t i = from; i < count; ++i)
-        for (const Plane& plane : state.collisionPlanes)
-            if (!(r < Dot(plane.normal, ps.position[i]) + plane.distance))
+    IntegratedCurve(const MinMaxCurve& c, bool useOptimized, bool twice) : optimized(useOptimized)
+    {
+        if (optimized)
+        {
+            optMax = c.polyMax;
+            optMin = c.polyMin;
+            if (twice)
             {
-                hit[i] = plane;
-                ++hits;
-                break;
+                optMax.DoubleIntegrate();
+                optMin.DoubleIntegrate();
             }
-    if (hits == 0)
-        return;
-    const float o = r;
-    for (size_t i = from; i < count;)
+            else
+            {
+                optMax.Integrate();
+                optMin.Integrate();
+            }
+            return;
+        }
+        c.BuildPolynomials(max, min, c.scalar);
+        if (twice)
+        {
+            max.DoubleIntegrate();
+            min.DoubleIntegrate();
+        }
+        else
+        {
+            max.Integrate();
+            min.Integrate();
+        }
+    }
+    float Integral(float t, float r) const
     {
-        if (hit[i].distance == kNoHit)
-        {
-            ++i;
-            continue;
-        }
-        const Vector3f V = ps.velocity[i] + ps.animatedVelocity[i];
-        const Vector3f& n = hit[i].normal;
-        const Vector3f p = ps.position[i];
-        const float s = Dot(n, p) + hit[i].distance;
-        const float g = Dot(n, V);
-        if (s > o || g == 0.0f)
-        {
-            ++i;
-            continue;
-        }
-        const float t = (o - s) / g;
-        const Vector3f c = p + V * t;
-        const Vector3f D = p - c;
-        Vector3f X = (D - n * (2.0f * Dot(n, D))) * a;
-        X = X - n * (b * Dot(n, X));
-        ps.position[i] = c + X;
-        Vector3f Y = (V - n * (2.0f * Dot(n, V))) * a;
-        Y = Y - n * (b * Dot(n, Y));
-        ps.velocity[i] = Y - ps.animatedVelocity[i];
-        ps.lifetime[i] = ps.lifetime[i] - ps.startLifetime[i] * e;
-        if (ps.lifetime[i] < 0.0f || SqrMagnitude(ps.velocity[i] + ps.animatedVelocity[i]) < k)
-        {
-            hit[i] = hit[count - 1];
-            ps.KillParticle(i);
-            --count;
-            continue;
-        }
-        ++i;
+        if (optimized)
+            return r * optMax.EvaluateIntegral(t) + (1.0f - r) * optMin.EvaluateIntegral(t);
+        return r * max.EvaluateIntegral(t) + (1.0f - r) * min.EvaluateIntegral(t);
+    }
+    float DoubleIntegral(float t, float r) const
+    {
+        if (optimized)
+            return r * optMax.EvaluateDoubleIntegral(t) + (1.0f - r) * optMin.EvaluateDoubleIntegral(t);
+        return r * max.EvaluateDoubleIntegral(t) + (1.0f - r) * min.EvaluateDoubleIntegral(t);
+    }
+};
+
+bool AllOptimized(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z)
+{
+    return x.isOptimizedCurve && y.isOptimizedCurve && z.isOptimizedCurve;
+}
+
+void ProceduralBounds(const MinMaxCurve* curves[3], bool twice, bool inWorldSpace, const Matrix4x4f& emitterMatrix,
+                      float maxLifetime, Vector3f& boxMin, Vector3f& boxMax)
+{
+    for (int a = 0; a < 3; ++a)
+    {
+        const ParticleRange range = twice ? curves[a]->GetDoubleIntegralRange() : curves[a]->GetIntegralRange();
+        const float scale = twice ? maxLifetime * maxLifetime : maxLifetime;
+        boxMin[a] = twice ? maxLifetime * (maxLifetime * range.min) : range.min * maxLifetime;
+        boxMax[a] = twice ? maxLifetime * (maxLifetime * range.max) : range.max * maxLifetime;
+        (void)scale;
+    }
+    if (!inWorldSpace)
+        return;
+    Matrix4x4f inverse;
+    if (!Matrix4x4f::Invert_General3D(emitterMatrix, inverse))
+        for (int k = 0; k < 16; ++k)
+            inverse[k] = 0.0f;
+    const Vector3f centre = (boxMin + boxMax) * 0.5f;
+    const Vector3f extent = (boxMax - boxMin) * 0.5f;
+    const Vector3f c = inverse.MultiplyPoint3(centre);
+    Vector3f e;
+    for (int r = 0; r < 3; ++r)
+        e[r] = std::fabs(inverse.Get(r, 0)) * extent.x + std::fabs(inverse.Get(r, 1)) * extent.y +
+               std::fabs(inverse.Get(r, 2)) * extent.z;
+    boxMin = c - e;
+    boxMax = c + e;
+}
+} // namespace
+
+void RotationModule::UpdateProcedural(const ParticleSystemSettings&, ParticleBuffer& ps) const
+{
+    const IntegratedCurve forms(curve, curve.isOptimizedCurve, false);
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+    {
+        const float t = NormalizedAge(ps, i);
+        const float f = RandomFromSeed(ps.randomSeed[i], 0x6AED452Eu);
+        ps.rotation[i] += ps.startLifetime[i] * forms.Integral(t, f);
     }
 }
+
+void VelocityModule::UpdateProcedural(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                                      ParticleBuffer& ps) const
+{
+    Matrix4x4f m;
+    const bool transform = ModuleSpaceTransform(!settings.moveWithTransform, inWorldSpace, state.localToWorld, m);
+    const bool optimized = AllOptimized(x, y, z);
+    const IntegratedCurve fx(x, optimized, false), fy(y, optimized, false), fz(z, optimized, false);
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+    {
+        const float t = NormalizedAge(ps, i);
+        const Vector3f r = RandomFactors(ps.randomSeed[i] + 0xE0FBD834u);
+        Vector3f d(fx.Integral(t, r.x), fy.Integral(t, r.y), fz.Integral(t, r.z));
+        Vector3f v(x.Evaluate(t, r.x), y.Evaluate(t, r.y), z.Evaluate(t, r.z));
+        if (transform)
+        {
+            d = Rotate(m, d);
+            v = Rotate(m, v);
+        }
+        ps.position[i] += d * ps.startLifetime[i];
+        ps.animatedVelocity[i] += v;
+    }
+}
+
+void VelocityModule::CalculateProceduralBounds(Vector3f& boxMin, Vector3f& boxMax, const Matrix4x4f& emitterMatrix,
+                                               float maxLifetime) const
+{
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    ProceduralBounds(curves, false, inWorldSpace, emitterMatrix, maxLifetime, boxMin, boxMax);
+}
+
+void ForceModule::UpdateProcedural(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                                   ParticleBuffer& ps) const
+{
+    Matrix4x4f m;
+    const bool transform = ModuleSpaceTransform(!settings.moveWithTransform, inWorldSpace, state.localToWorld, m);
+    const bool optimized = AllOptimized(x, y, z);
+    const IntegratedCurve ix(x, optimized, false), iy(y, optimized, false), iz(z, optimized, false);
+    const IntegratedCurve dx(x, optimized, true), dy(y, optimized, true), dz(z, optimized, true);
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+    {
+        const float t = NormalizedAge(ps, i);
+        const Vector3f r = RandomFactors(ps.randomSeed[i] + 0x12460F3Bu);
+        Vector3f v(ix.Integral(t, r.x), iy.Integral(t, r.y), iz.Integral(t, r.z));
+        Vector3f p(dx.DoubleIntegral(t, r.x), dy.DoubleIntegral(t, r.y), dz.DoubleIntegral(t, r.z));
+        if (transform)
+        {
+            v = Rotate(m, v);
+            p = Rotate(m, p);
+        }
+        const float life = ps.startLifetime[i];
+        ps.velocity[i] += v * life;
+        ps.position[i] += p * (life * life);
+    }
+}
+
+void ForceModule::CalculateProceduralBounds(Vector3f& boxMin, Vector3f& boxMax, const Matrix4x4f& emitterMatrix,
+                                            float maxLifetime) const
+{
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    ProceduralBounds(curves, true, inWorldSpace, emitterMatrix, maxLifetime, boxMin, boxMax);
+}
+

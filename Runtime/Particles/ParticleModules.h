@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "Runtime/Math/BitField.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -11,7 +13,9 @@
 #include "Runtime/Particles/ParticleRandom.h"
 
 class Mesh;
+class MeshUserNode;
 class ParticleBuffer;
+struct ProceduralEmission;
 class ParticleSystem;
 class Transform;
 struct ParticleSystemSettings;
@@ -78,6 +82,9 @@ public:
                 size_t from, size_t to, float dt) const;
     void Start(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
                const Matrix4x4f& emitterMatrix, size_t from, float t);
+    // Appends the particles of one procedural emission that are still alive at its age.
+    void StartProcedural(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                         ParticleBuffer& ps, const ProceduralEmission& record);
 
     MinMaxCurve startLifetime;
     MinMaxCurve startSpeed;
@@ -88,6 +95,18 @@ public:
     float inheritVelocity = 0.0f;
     int32_t maxNumParticles = 1000;
     Rand random;
+
+private:
+    // One new particle's two draws and the values they give.
+    struct StartValues
+    {
+        uint32_t color;
+        float size, life, angle;
+        uint32_t seed;
+    };
+    StartValues DrawStartValues(float tSys, uint32_t T);
+    static void WriteStart(ParticleBuffer& ps, size_t i, const StartValues& v, const Vector3f& origin,
+                           const Vector3f& direction, float remaining);
 };
 
 enum ParticleShapeType
@@ -104,11 +123,27 @@ enum ParticleShapeType
     kShapeConeVolumeShell = 9,
 };
 
+// One vertex and one triangle of the mesh shape's cache.
+struct ParticleMeshVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    ColorRGBA32 color;
+};
+struct ParticleMeshTriangle
+{
+    float area;
+    uint16_t indices[3];
+};
+
 // Where new particles start and where they first head.
 class ShapeModule : public ParticleSystemModule
 {
 public:
     ShapeModule();
+    ~ShapeModule() override;
+    ShapeModule(const ShapeModule&) = delete;
+    ShapeModule& operator=(const ShapeModule&) = delete;
 
     static const char* GetTypeString() { return "ShapeModule"; }
     template<class TransferFunction>
@@ -122,6 +157,10 @@ public:
     // ranges near and far).
     void GetShapeBounds(Vector3f& boxMin, Vector3f& boxMax, const Vector3f& scale, float nearDistance,
                         float farDistance) const;
+    // The mesh shape's cache: rebuilt from the resolved mesh, or inert once the mesh is gone.
+    void BuildMeshCache();
+    void ClearMesh() { cachedMesh = nullptr; }
+    bool HasMeshCache() const { return cachedMesh != nullptr && !meshVertices.empty() && !meshTriangles.empty(); }
 
     int32_t type = kShapeCone;
     float radius = 1.0f;
@@ -130,6 +169,11 @@ public:
     float boxX = 1.0f, boxY = 1.0f, boxZ = 1.0f;
     int32_t placementMode = 0;
     PPtr<Mesh> m_Mesh;
+    Mesh* cachedMesh = nullptr;
+    std::vector<ParticleMeshVertex> meshVertices;
+    std::vector<ParticleMeshTriangle> meshTriangles;
+    float totalArea = 0.0f;
+    std::unique_ptr<MeshUserNode> meshUser;
     ParticleSystem* owner = nullptr;
     bool randomDirection = false;
     Rand random;
@@ -138,6 +182,12 @@ private:
     void PlaceParticle(const Matrix4x4f& m, const Vector3f& scale, ParticleBuffer& ps, size_t i, Vector3f p,
                        Vector3f direction, bool randomize);
 };
+
+// The point of a mesh shape: a triangle by area, then a point inside it or on one of its two sampled edges.
+void SampleMesh(Vector3f& position, Vector3f& normal, ColorRGBA32& color, const ParticleMeshVertex* vertices,
+                const ParticleMeshTriangle* triangles, size_t triangleCount, float totalArea, Rand& random,
+                bool onEdge);
+ColorRGBA32 ColorRGBAfToColorRGBA32(const ColorRGBAf& color);
 
 // The colour by normalized age, multiplied into the render copy of the colours.
 class ColorModule : public ParticleSystemModule
@@ -204,6 +254,8 @@ public:
     void Transfer(TransferFunction& transfer);
     void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
                 size_t from, size_t to) const;
+    // Adds the integral of the spin over each particle's age so far.
+    void UpdateProcedural(const ParticleSystemSettings& settings, ParticleBuffer& ps) const;
 
     MinMaxCurve curve;
 };
@@ -259,6 +311,12 @@ public:
     // Adds the velocity over lifetime to animatedVelocity.
     void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
                 size_t from, size_t to) const;
+    // The closed form over every particle's age: the displacement so far and this moment's velocity.
+    void UpdateProcedural(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                          ParticleBuffer& ps) const;
+    // The box of the displacement over a life of maxLifetime.
+    void CalculateProceduralBounds(Vector3f& boxMin, Vector3f& boxMax, const Matrix4x4f& emitterMatrix,
+                                   float maxLifetime) const;
 
     MinMaxCurve x, y, z;
     bool inWorldSpace = false;
@@ -274,6 +332,10 @@ public:
     // Accelerates velocity by the force over lifetime times dt.
     void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
                 size_t from, size_t to, float dt);
+    void UpdateProcedural(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                          ParticleBuffer& ps) const;
+    void CalculateProceduralBounds(Vector3f& boxMin, Vector3f& boxMax, const Matrix4x4f& emitterMatrix,
+                                   float maxLifetime) const;
 
     MinMaxCurve x, y, z;
     bool inWorldSpace = false;
@@ -288,6 +350,12 @@ public:
     static const char* GetTypeString() { return "ExternalForcesModule"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    // Main thread, before the batch: this frame's wind zones.
+    void PrepareWindZones(const ParticleSystemSettings& settings, ParticleSystemRuntimeState& state) const;
+    static void FreeWindZones(ParticleSystemRuntimeState& state);
+    // Pushes velocity by the wind zones.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
+                size_t from, size_t to, float dt) const;
 
     float multiplier = 1.0f;
 };
@@ -310,6 +378,43 @@ public:
     float dampen = 1.0f;
 };
 
+// What a particle touched this step: a plane (n, d), whether it came from the particle's own movement, and
+// the collider hit (0 for planes).
+struct ParticleCollisionInfo
+{
+    Vector3f normal;
+    float distance;
+    bool exactRay;
+    int32_t colliderInstanceID;
+    int32_t bodyInstanceID;
+};
+
+// Planes found by budgeted world ray casts, by cell and direction of travel.
+class ParticleCollisionCache
+{
+public:
+    struct Entry
+    {
+        float plane[4];
+        int32_t colliderInstanceID;
+        int32_t bodyInstanceID;
+    };
+    ParticleCollisionCache();
+    ~ParticleCollisionCache();
+    ParticleCollisionCache(const ParticleCollisionCache&) = delete;
+    ParticleCollisionCache& operator=(const ParticleCollisionCache&) = delete;
+
+    // The key of a world point and direction for cells of the given size (four times taller than wide).
+    static uint64_t Key(const Vector3f& p, const Vector3f& v, float voxelSize);
+    void Insert(uint64_t key, const Entry& entry);
+    bool Lookup(uint64_t key, Entry& entry) const;
+    size_t GetCount() const;
+
+private:
+    struct Table;
+    std::unique_ptr<Table> m_Table;
+};
+
 class CollisionModule : public ParticleSystemModule
 {
 public:
@@ -322,9 +427,22 @@ public:
     // Main thread, before the batch: the planes of the live slots in simulation space.
     void PreparePlanes(const ParticleSystemSettings& settings, ParticleSystemRuntimeState& state) const;
     static void FreePlanes(ParticleSystemRuntimeState& state);
-    // Collides particles [from, count) with the planes; world collisions are not detected here.
-    void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state, ParticleBuffer& ps,
-                size_t from, float dt) const;
+    // Collides particles [from, count) with the planes or the world; the system fires its collision and
+    // death sub-emitters.
+    void Update(ParticleSystem& system, const ParticleSystemSettings& settings, ParticleSystemRuntimeState& state,
+                ParticleBuffer& ps, size_t from, float dt);
+    struct WorldCounts
+    {
+        size_t rayCount = 0;
+        size_t cacheCount = 0;
+        size_t start = 0;
+    };
+    // Ray casts (or cache lookups) into infos for [from, count).
+    void DetectWorldCollisions(WorldCounts& counts, const ParticleSystemSettings& settings,
+                               const ParticleSystemRuntimeState& state, const ParticleBuffer& ps,
+                               ParticleCollisionInfo* infos, size_t from, float dt);
+
+    ParticleCollisionCache cache;
 
     int32_t type = 0;
     float dampen = 0.0f;
@@ -337,6 +455,13 @@ public:
     float voxelSize = 0.5f;
     bool collisionMessages = false;
     PPtr<Transform> planes[kMaxPlanes];
+
+private:
+    // Moves particle i back to c on the surface (normal n), reflects and damps its velocity V, fires the
+    // collision sub-emitters, records the event and kills the particle when it is spent; true when killed.
+    bool Respond(ParticleSystem& system, const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                 ParticleBuffer& ps, size_t i, size_t& count, const Vector3f& c, const Vector3f& n, const Vector3f& V,
+                 int32_t colliderID, int32_t bodyID) const;
 };
 
 class SubModule : public ParticleSystemModule
@@ -346,6 +471,17 @@ public:
     static const char* GetTypeString() { return "SubModule"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+
+    // The resolved targets: all six (birth, birth1, collision, collision1, death, death1, nulls packed out),
+    // and those of one kind; each returns the count.
+    int GetSubEmitters(ParticleSystem* out[6]) const;
+    int GetBirthSubEmitters(ParticleSystem* out[2]) const;
+    int GetCollisionSubEmitters(ParticleSystem* out[2]) const;
+    int GetDeathSubEmitters(ParticleSystem* out[2]) const;
+    int GetSubEmitterCount(int kind) const;
+    // Birth emission for particles [from, to) inside each birth record's window of their life.
+    void UpdateBirth(ParticleSystem& system, ParticleSystemRuntimeState& state, ParticleBuffer& ps, size_t from,
+                     size_t to, float dt) const;
 
     PPtr<ParticleSystem> subEmitterBirth, subEmitterBirth1, subEmitterCollision, subEmitterCollision1, subEmitterDeath,
         subEmitterDeath1;

@@ -9,6 +9,8 @@
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/MessageIdentifier.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Particles/ParticleModulesTransfer.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
@@ -17,6 +19,10 @@
 
 namespace
 {
+// A frame never takes more sub-steps than this: an absurd playback speed from the data lengthens them
+// instead of stalling the frame.
+constexpr float kMaxSubStepsPerFrame = 1000.0f;
+
 float MaxOf(const ParticleRange& range)
 {
     return range.max;
@@ -56,7 +62,27 @@ ParticleSystem::~ParticleSystem()
     RemoveFromUpdateList();
 }
 
-void ParticleSystem::InitializeClass() {}
+namespace
+{
+// A worker may be reading the mesh shape's cache: the jobs finish before it changes.
+void HandleMeshDeleted(Object* receiver, int, MessageData&)
+{
+    ParticleSystem::SyncAllJobs();
+    static_cast<ParticleSystem*>(receiver)->m_ShapeModule.ClearMesh();
+}
+
+void HandleMeshModified(Object* receiver, int, MessageData&)
+{
+    ParticleSystem::SyncAllJobs();
+    static_cast<ParticleSystem*>(receiver)->m_ShapeModule.BuildMeshCache();
+}
+} // namespace
+
+void ParticleSystem::InitializeClass()
+{
+    GameObject::RegisterMessageHandler(kClassID, kOnDidModifyMeshDelete, &HandleMeshDeleted, ClassID(Mesh));
+    GameObject::RegisterMessageHandler(kClassID, kOnDidModifyMesh, &HandleMeshModified, 0);
+}
 
 template<class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
@@ -118,9 +144,13 @@ void ParticleSystem::RecomputeProceduralCapable()
          !m_CollisionModule->enabled && !m_SubModule->enabled;
     if (m_RotationModule->enabled)
         ok = ok && fits(m_RotationModule->curve);
-    // Velocity and force have no closed form here yet: their systems run stepped, with bounds from their
-    // particles.
-    ok = ok && !m_VelocityModule->enabled && !m_ForceModule->enabled;
+    const auto fitsXYZ = [&](const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z) {
+        return fits(x) && fits(y) && fits(z);
+    };
+    if (m_VelocityModule->enabled)
+        ok = ok && fitsXYZ(m_VelocityModule->x, m_VelocityModule->y, m_VelocityModule->z);
+    if (m_ForceModule->enabled)
+        ok = ok && fitsXYZ(m_ForceModule->x, m_ForceModule->y, m_ForceModule->z) && !m_ForceModule->randomizePerFrame;
     m_State->proceduralCapable = ok;
 }
 
@@ -264,38 +294,18 @@ void ParticleSystem::Simulate(float t, bool restart)
         s.delayRemaining = std::max(0.0f, delay - t);
         t = delay > t ? 0.0f : t - delay;
     }
-    // Only the particles of the last lifetime can be alive at t: a looping system skips whole cycles
-    // before it, a non-looping one with nothing left alive ends cleared.
-    const float length = m_Settings->lengthInSec;
-    const float maxLifetime = MaxOf(m_InitialModule.startLifetime.GetRange());
-    float window = t;
-    if (!std::isfinite(t) || !std::isfinite(maxLifetime))
-        window = -1.0f;
-    else if (m_Settings->looping)
+    float duration = 0.0f;
+    if (!ComputeSimulationWindow(t, duration))
     {
-        const float keep = maxLifetime + length;
-        if (t > keep)
-        {
-            const double skipped = std::floor(double(t - keep) / double(length));
-            s.numLoops += int32_t(std::min(skipped, 1e9));
-            s.time = float(std::fmod(double(t - keep), double(length)));
-            window = keep;
-        }
-    }
-    else if (t > length + maxLifetime)
-        window = -1.0f;
-    if (window < 0.0f)
-    {
-        if (!std::isfinite(t) || !std::isfinite(maxLifetime))
-            LogMessage("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a "
-                       "too large value.",
-                       0, "", 0, 1, GetInstanceID());
         s.restartOnPlay = true;
         s.stopEmitting = true;
         Clear(true);
         return;
     }
-    RunFramedUpdate(window, false);
+    m_State->deferSubEmission = false;
+    PrepareUpdate(duration, true);
+    Update(m_Particles, duration, true, IsProceduralNow(), 0);
+    FinishUpdate(*this);
     s.playing = false;
     s.restartOnPlay = false;
     RemoveFromUpdateList();
@@ -305,6 +315,7 @@ void ParticleSystem::Clear(bool updateBounds)
 {
     m_Particles.SetParticleCount(0);
     m_StagingParticles.SetParticleCount(0);
+    m_State->proceduralEmissions.clear();
     if (m_State->stopEmitting)
     {
         m_State->playing = false;
@@ -377,7 +388,7 @@ void ParticleSystem::SetUsesRotationalSpeed()
 
 // ----- the simulation step ---------------------------------------------------------------------------
 
-void ParticleSystem::PrepareUpdate(float dt, bool)
+void ParticleSystem::PrepareUpdate(float dt, bool fixedTimeStep)
 {
     ParticleSystemRuntimeState& s = *m_State;
     const Vector3f oldPosition(s.localToWorld[12], s.localToWorld[13], s.localToWorld[14]);
@@ -398,6 +409,24 @@ void ParticleSystem::PrepareUpdate(float dt, bool)
         EnableAxisOfRotationRecursive(*this, true);
     if (m_RotationModule->enabled || m_RotationBySpeedModule->enabled)
         SetUsesRotationalSpeed();
+    const int births = m_SubModule->GetSubEmitterCount(kSubEmitterBirth);
+    if (m_SubModule->enabled && births > 0)
+    {
+        m_Particles.SetNumEmitAccumulators(births);
+        m_StagingParticles.SetNumEmitAccumulators(births);
+    }
+    const size_t records = BuildSubEmitterRecords();
+    if (s.deferSubEmission)
+    {
+        const size_t estimate = records > 0 ? size_t(std::max(EstimateEmissionCount(dt, fixedTimeStep), 0)) : 0;
+        s.subEmitterQueueCapacity = records > 0 && estimate > 0 ? std::min<size_t>(records * estimate, 1024) : 0;
+        s.subEmitterQueue.clear();
+        s.subEmitterQueue.reserve(s.subEmitterQueueCapacity);
+    }
+    if (m_CollisionModule->enabled)
+        m_CollisionModule->PreparePlanes(*m_Settings, s);
+    if (m_ExternalForcesModule->enabled)
+        m_ExternalForcesModule->PrepareWindZones(*m_Settings, s);
 }
 
 void ParticleSystem::Update(ParticleBuffer&, float dt, bool fixedTimeStep, bool procedural, uint32_t raycastBudget)
@@ -410,9 +439,12 @@ void ParticleSystem::Update(ParticleBuffer&, float dt, bool fixedTimeStep, bool 
     {
         const TimeManager* time = GetTimeManagerPtr();
         step = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+        // A seek over a window of very long lifetimes takes longer steps rather than stalling.
+        if (scaledDt / step > kMaxSeekSteps)
+            step = scaledDt / kMaxSeekSteps;
     }
     else
-        step = scaledDt <= 0.03f ? scaledDt : scaledDt / std::ceil(scaledDt / 0.03f);
+        step = scaledDt <= 0.03f ? scaledDt : scaledDt / std::min(std::ceil(scaledDt / 0.03f), kMaxSubStepsPerFrame);
     if (!(step >= 0.00001f) || !std::isfinite(scaledDt))
         return;
     if (s.playing)
@@ -430,6 +462,8 @@ void ParticleSystem::Update(ParticleBuffer&, float dt, bool fixedTimeStep, bool 
             EmitParticles(t1, scaledDt, rateCount, count, 0);
         }
         UpdateSteps(step, procedural);
+        if (procedural)
+            BuildProceduralParticles();
     }
     UpdateBounds();
 }
@@ -439,6 +473,8 @@ void ParticleSystem::AdvanceTime(float step)
     ParticleSystemRuntimeState& s = *m_State;
     const float length = m_Settings->lengthInSec;
     s.time += step;
+    for (SubEmissionEntry& entry : s.subEmitterQueue)
+        entry.age += step;
     if (m_Settings->looping)
     {
         if (s.time > length)
@@ -451,7 +487,7 @@ void ParticleSystem::AdvanceTime(float step)
         s.time = std::min(s.time, length);
 }
 
-void ParticleSystem::UpdateSteps(float step, bool)
+void ParticleSystem::UpdateSteps(float step, bool procedural)
 {
     ParticleSystemRuntimeState& s = *m_State;
     if (s.delayRemaining > 0.0f)
@@ -473,56 +509,66 @@ void ParticleSystem::UpdateSteps(float step, bool)
             s.restartOnPlay = true;
             s.stopEmitting = true;
         }
-        UpdateParticles(0, step);
+        if (procedural)
+            for (ProceduralEmission& record : s.proceduralEmissions)
+                record.age += step;
+        else
+            UpdateParticles(m_Particles, 0, step);
         if (m_EmissionModule.m_Type != 1 && !s.stopEmitting)
         {
             int count = 0, rateCount = 0;
             if (m_EmissionModule.enabled)
                 m_EmissionModule.Emit(s.emissionInterval, s.emissionAccumulator, count, rateCount, s.emitterVelocity,
                                       t0, t1, step, m_Settings->lengthInSec);
-            EmitParticles(t1, step, rateCount, count, n - 1 - i);
+            if (procedural)
+                AddProceduralEmission(t1, step, rateCount, count);
+            else
+                EmitParticles(t1, step, rateCount, count, n - 1 - i);
         }
         s.pendingTime -= step;
         MergeStagingParticles();
+        if (!procedural && s.pendingTime >= step && m_ExternalForcesModule->enabled)
+            UpdateBounds();
         ++i;
     }
 }
 
-void ParticleSystem::UpdateParticles(size_t from, float dt)
+void ParticleSystem::UpdateParticles(ParticleBuffer& ps, size_t from, float dt)
 {
-    UpdateModules(from, m_Particles.GetParticleCount(), dt);
-    UpdateLifetimes(from, dt);
-    UpdateBirthAndCollision(from, dt);
+    UpdateModules(ps, from, ps.GetParticleCount(), dt);
+    UpdateLifetimes(ps, from, dt);
+    UpdateBirthAndCollision(ps, from, dt);
 }
 
-void ParticleSystem::UpdateModules(size_t from, size_t to, float dt)
+void ParticleSystem::UpdateModules(ParticleBuffer& ps, size_t from, size_t to, float dt)
 {
-    m_InitialModule.Update(*m_Settings, *m_State, m_Particles, from, to, dt);
+    m_InitialModule.Update(*m_Settings, *m_State, ps, from, to, dt);
     if (m_RotationModule->enabled)
-        m_RotationModule->Update(*m_Settings, *m_State, m_Particles, from, to);
+        m_RotationModule->Update(*m_Settings, *m_State, ps, from, to);
     if (m_VelocityModule->enabled)
-        m_VelocityModule->Update(*m_Settings, *m_State, m_Particles, from, to);
+        m_VelocityModule->Update(*m_Settings, *m_State, ps, from, to);
     if (m_ForceModule->enabled)
-        m_ForceModule->Update(*m_Settings, *m_State, m_Particles, from, to, dt);
+        m_ForceModule->Update(*m_Settings, *m_State, ps, from, to, dt);
+    if (m_ExternalForcesModule->enabled)
+        m_ExternalForcesModule->Update(*m_Settings, *m_State, ps, from, to, dt);
     if (m_ClampVelocityModule->enabled)
-        m_ClampVelocityModule->Update(*m_Settings, *m_State, m_Particles, from, to);
+        m_ClampVelocityModule->Update(*m_Settings, *m_State, ps, from, to);
     if (m_RotationBySpeedModule->enabled)
-        m_RotationBySpeedModule->Update(*m_Settings, *m_State, m_Particles, from, to);
+        m_RotationBySpeedModule->Update(*m_Settings, *m_State, ps, from, to);
 }
 
-void ParticleSystem::UpdateLifetimes(size_t from, float dt)
+void ParticleSystem::UpdateLifetimes(ParticleBuffer& ps, size_t from, float dt)
 {
-    ParticleBuffer& ps = m_Particles;
     size_t i = from;
-    while (i < ps.GetParticleCount())
+    size_t count = ps.GetParticleCount();
+    while (i < count)
     {
         ps.lifetime[i] -= dt;
         if (ps.lifetime[i] < 0.0f)
-            ps.KillParticle(i);
+            KillWithDeathSubEmitters(ps, i, count);
         else
             ++i;
     }
-    const size_t count = ps.GetParticleCount();
     for (size_t j = from; j < count; ++j)
         ps.position[j] += (ps.velocity[j] + ps.animatedVelocity[j]) * dt;
     if (ps.GetUsesRotationalSpeed())
@@ -530,10 +576,12 @@ void ParticleSystem::UpdateLifetimes(size_t from, float dt)
             ps.rotation[j] += dt * ps.rotationalSpeed[j];
 }
 
-void ParticleSystem::UpdateBirthAndCollision(size_t from, float dt)
+void ParticleSystem::UpdateBirthAndCollision(ParticleBuffer& ps, size_t from, float dt)
 {
+    if (m_SubModule->enabled)
+        m_SubModule->UpdateBirth(*this, *m_State, ps, from, ps.GetParticleCount(), dt);
     if (m_CollisionModule->enabled)
-        m_CollisionModule->Update(*m_Settings, *m_State, m_Particles, from, dt);
+        m_CollisionModule->Update(*this, *m_Settings, *m_State, ps, from, dt);
 }
 
 void ParticleSystem::EmitParticles(float t, float dt, int rateCount, int total, int remainingSteps)
@@ -546,14 +594,16 @@ void ParticleSystem::EmitParticles(float t, float dt, int rateCount, int total, 
     const size_t count = std::min(from + size_t(total), cap);
     const size_t first = std::min(from, count);
     m_Particles.SetParticleCount(count);
-    StartParticles(first, t, dt, rateCount, remainingSteps);
+    const ParticleSystemRuntimeState& s = *m_State;
+    StartParticles(m_Particles, m_Settings->moveWithTransform ? Identity() : s.localToWorld, s.emitterVelocity,
+                   s.emissionInterval, s.emissionAccumulator, first, t, dt, rateCount, remainingSteps);
 }
 
-void ParticleSystem::StartParticles(size_t first, float t, float dt, int rateCount, int remainingSteps)
+void ParticleSystem::StartParticles(ParticleBuffer& ps, const Matrix4x4f& emitterMatrix,
+                                    const Vector3f& emitterVelocity, float interval, float accumulator, size_t first,
+                                    float t, float dt, int rateCount, int remainingSteps)
 {
-    ParticleBuffer& ps = m_Particles;
     ParticleSystemRuntimeState& s = *m_State;
-    const Matrix4x4f emitterMatrix = m_Settings->moveWithTransform ? Identity() : s.localToWorld;
     m_InitialModule.Start(*m_Settings, s, ps, emitterMatrix, first, t);
     if (m_ShapeModule.enabled)
         m_ShapeModule.Start(*m_Settings, s, ps, emitterMatrix, first, t);
@@ -562,27 +612,30 @@ void ParticleSystem::StartParticles(size_t first, float t, float dt, int rateCou
     {
         const float speed = m_InitialModule.startSpeed.Evaluate(tSys, RandomFromSeed(ps.randomSeed[i], 0x96AA4DE3u));
         ps.velocity[i] *= speed;
-        ps.velocity[i] += s.emitterVelocity * m_InitialModule.inheritVelocity;
+        ps.velocity[i] += emitterVelocity * m_InitialModule.inheritVelocity;
     }
     size_t i = first;
     size_t k = 0;
-    while (i < ps.GetParticleCount())
+    size_t count = ps.GetParticleCount();
+    while (i < count)
     {
         float f = 0.0f;
         if (k < size_t(std::max(rateCount, 0)))
-            f = std::clamp((float(k) + s.emissionAccumulator) * s.emissionInterval, 0.0f, 1.0f);
+            f = std::clamp((float(k) + accumulator) * interval, 0.0f, 1.0f);
         const float age = f * dt;
-        UpdateModules(i, i + 1, age);
-        ps.position[i] -= s.emitterVelocity * ((f + float(remainingSteps)) * dt);
+        UpdateModules(ps, i, i + 1, age);
+        ps.position[i] -= emitterVelocity * ((f + float(remainingSteps)) * dt);
         ps.lifetime[i] -= age;
         if (ps.lifetime[i] < 0.0f)
         {
-            ps.KillParticle(i);
+            KillWithDeathSubEmitters(ps, i, count);
             continue;
         }
         ps.position[i] += (ps.velocity[i] + ps.animatedVelocity[i]) * (f * dt);
         if (ps.GetUsesRotationalSpeed())
             ps.rotation[i] += f * dt * ps.rotationalSpeed[i];
+        if (m_SubModule->enabled)
+            m_SubModule->UpdateBirth(*this, s, ps, i, i + 1, age);
         ++i;
         ++k;
     }
@@ -631,6 +684,19 @@ void ParticleSystem::UpdateBounds()
             const float d = 0.5f * L * L * (&g.x)[k];
             (&hi.x)[k] += std::max(d, 0.0f);
             (&lo.x)[k] += std::min(d, 0.0f);
+        }
+        Vector3f extraMin, extraMax;
+        if (m_VelocityModule->enabled)
+        {
+            m_VelocityModule->CalculateProceduralBounds(extraMin, extraMax, s.localToWorld, L);
+            lo += extraMin;
+            hi += extraMax;
+        }
+        if (m_ForceModule->enabled)
+        {
+            m_ForceModule->CalculateProceduralBounds(extraMin, extraMax, s.localToWorld, L);
+            lo += extraMin;
+            hi += extraMax;
         }
     }
     else

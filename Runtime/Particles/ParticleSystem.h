@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/Particles/ParticleBuffer.h"
@@ -12,6 +13,9 @@ class ParticleSystemRenderer;
 
 // The most particles one system holds, whatever its stored maximum asks for.
 inline constexpr int32_t kMaxParticlesPerSystem = 1000000;
+// The most fixed steps one seek (Simulate, prewarm, catching up after culling) takes: 200 s at the usual
+// 0.02 s step; longer windows are stepped more coarsely.
+inline constexpr float kMaxSeekSteps = 10000.0f;
 
 // The render-time values of the particles of one draw: colours, sizes and, with a sheet animation,
 // frames in [0, 1). The arrays are the caller's, with room for capacity particles.
@@ -91,6 +95,32 @@ public:
     static size_t GetUpdateListCount();
     bool IsInUpdateList() const { return m_UpdateListIndex >= 0; }
 
+    // ----- sub-emitters and collision events -----
+    // This frame's records of the sub module's targets (and, deferred, the queue); returns their count.
+    size_t BuildSubEmitterRecords();
+    int EstimateEmissionCount(float dt, bool fixedTimeStep) const;
+    // One source particle's sub-emission into a record's target: queued while deferred, else delivered
+    // into the target's staging particles.
+    void EmitSubEmission(float& interval, float& accumulator, const SubEmitterRecord& record, int type, int index,
+                         const ParticleBuffer& ps, size_t particleIndex, float t0, float dt, float length);
+    // Death sub-emitters of particle i, then its swap-remove; count follows.
+    void KillWithDeathSubEmitters(ParticleBuffer& ps, size_t i, size_t& count);
+    // Adds an entry's particles to this (target) system.
+    void DeliverSubEmission(const SubEmissionEntry& entry, bool toStaging);
+    void FlushSubEmitterQueue();
+    void FreeSubEmitterRecords();
+    void StartAsSubEmitterTarget();
+    // "OnParticleCollision" for the last update's events, one pair per body.
+    void SendCollisionMessages();
+
+    // ----- procedural simulation and seeking -----
+    // The stretch of time that can still hold living particles at t; false when nothing needs simulating.
+    bool ComputeSimulationWindow(float t, float& duration);
+    // The longest chain of lifetimes through sub-emitters, each system counted once.
+    float GetMaxSubEmitterLifetime(float base) const;
+    void AddProceduralEmission(float t, float step, int rateCount, int total);
+    void BuildProceduralParticles();
+
     InitialModule m_InitialModule;
     ShapeModule m_ShapeModule;
     EmissionModule m_EmissionModule;
@@ -122,12 +152,16 @@ private:
 
     void UpdateSteps(float step, bool procedural);
     void AdvanceTime(float step);
-    void UpdateParticles(size_t from, float dt);
-    void UpdateModules(size_t from, size_t to, float dt);
-    void UpdateLifetimes(size_t from, float dt);
-    void UpdateBirthAndCollision(size_t from, float dt);
+    void UpdateParticles(ParticleBuffer& ps, size_t from, float dt);
+    void UpdateModules(ParticleBuffer& ps, size_t from, size_t to, float dt);
+    void UpdateLifetimes(ParticleBuffer& ps, size_t from, float dt);
+    void UpdateBirthAndCollision(ParticleBuffer& ps, size_t from, float dt);
     void EmitParticles(float t, float dt, int rateCount, int total, int remainingSteps);
-    void StartParticles(size_t first, float t, float dt, int rateCount, int remainingSteps);
+    // New particles [first, count) of ps, born over the step dt ending at cycle time t.
+    void StartParticles(ParticleBuffer& ps, const Matrix4x4f& emitterMatrix, const Vector3f& emitterVelocity,
+                        float interval, float accumulator, size_t first, float t, float dt, int rateCount,
+                        int remainingSteps);
+    float GetMaxSubEmitterLifetime(float base, std::vector<const ParticleSystem*>& visited) const;
     // One framed update on the calling thread.
     void RunFramedUpdate(float dt, bool procedural);
 

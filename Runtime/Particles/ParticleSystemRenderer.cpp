@@ -335,6 +335,9 @@ void DrawMeshParticles(ParticleSystemRenderer& renderer, const ParticleBuffer& p
 void RenderBatchGroup(const BatchInstanceData* entries, size_t count, size_t particles, const ChannelBindings& channels)
 {
     GfxDevice& device = GetGfxDevice();
+    if (count > 0)
+        if (const MaterialPropertyBlock* block = static_cast<ParticleSystemRenderer*>(entries[0].renderer)->GetCustomProperties())
+            device.SetMaterialProperties(*block);
     const Matrix4x4f view(device.GetViewMatrix());
     uint8_t* chunk = nullptr;
     DynamicVBO& vbo = device.GetDynamicVBO();

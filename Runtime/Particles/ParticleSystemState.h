@@ -6,6 +6,64 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Plane.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Particles/ParticleModules.h"
+
+class ParticleSystem;
+
+// A copy of one sub-emitter target's emission for one frame.
+struct SubEmitterRecord
+{
+    EmissionModule emission;
+    // Birth records only: the window of the parent's life in which the target emits.
+    float startOffset = 0.0f;
+    float windowLength = 0.0f;
+    ParticleSystem* target = nullptr;
+};
+
+enum SubEmitterKind
+{
+    kSubEmitterBirth = 0,
+    kSubEmitterCollision = 1,
+    kSubEmitterDeath = 2,
+};
+
+// One queued sub-emission: the particles a source particle hands to a target.
+struct SubEmissionEntry
+{
+    float interval;
+    float accumulator;
+    Vector3f position;
+    Vector3f velocity;
+    int32_t type;
+    int32_t index;
+    int32_t count;
+    int32_t rateCount;
+    float dt;
+    float t;
+    float age;
+};
+
+// One step's emission of a procedural system: the particles are rebuilt from its age.
+struct ProceduralEmission
+{
+    float t;
+    float age;
+    float accumulator;
+    float intervalDt;
+    int32_t count;
+    int32_t rateCount;
+    int32_t reserved;
+};
+
+// One wind zone as the particles of this frame see it.
+struct ParticleWindZone
+{
+    Vector3f position;
+    Vector3f direction;
+    int32_t mode;
+    float radius;
+    float strength;
+};
 
 // A system's stored main settings.
 struct ParticleSystemSettings
@@ -47,6 +105,15 @@ struct ParticleSystemRuntimeState
     Matrix4x4f worldToLocal;
     // The collision planes of this frame's batch, in simulation space.
     std::vector<Plane> collisionPlanes;
+    // This frame's wind zones (the external forces module).
+    std::vector<ParticleWindZone> windZones;
+    // This frame's sub-emitter records by kind, and the queue of deferred sub-emissions.
+    std::vector<SubEmitterRecord> birthSubEmitters;
+    std::vector<SubEmitterRecord> collisionSubEmitters;
+    std::vector<SubEmitterRecord> deathSubEmitters;
+    std::vector<SubEmissionEntry> subEmitterQueue;
+    size_t subEmitterQueueCapacity = 0;
+    std::vector<ProceduralEmission> proceduralEmissions;
     Vector3f emitterVelocity{0, 0, 0};
     Vector3f emitterScale{1, 1, 1};
     // Simulation-space bounds of the particles.

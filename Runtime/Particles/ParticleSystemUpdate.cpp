@@ -1,6 +1,7 @@
 // The frame's particle batch: one job per listed system on the job scheduler, finished on the main thread.
 
 #include <algorithm>
+#include <vector>
 
 #include "Foundation/Threads/JobScheduler.h"
 #include "Runtime/Math/AABB.h"
@@ -87,8 +88,6 @@ void ParticleSystem::BeginUpdateAll()
         }
         system.m_State->deferSubEmission = true;
         system.PrepareUpdate(dt, false);
-        if (system.m_CollisionModule->enabled)
-            system.m_CollisionModule->PreparePlanes(*system.m_Settings, *system.m_State);
         ++i;
     }
     list.jobsInFlight = true;
@@ -173,17 +172,23 @@ void ParticleSystem::SyncAllJobs()
     list.backgroundGroup = -1;
     if (FrameDeltaTime() < 0.0001f)
         return;
-    for (ParticleSystem* system : list.systems)
+    list.jobsInFlight = false;
+    // A delivery can start a target and so grow the list: walk it by index.
+    for (size_t i = 0; i < list.systems.size(); ++i)
     {
+        ParticleSystem* system = list.systems[i];
         system->m_State->deferSubEmission = false;
-        CollisionModule::FreePlanes(*system->m_State);
         FinishUpdate(*system);
     }
-    list.jobsInFlight = false;
 }
 
 void ParticleSystem::FinishUpdate(ParticleSystem& system)
 {
+    if (!system.m_State->subEmitterQueue.empty())
+        system.FlushSubEmitterQueue();
+    system.FreeSubEmitterRecords();
+    CollisionModule::FreePlanes(*system.m_State);
+    ExternalForcesModule::FreeWindZones(*system.m_State);
     system.MergeStagingParticles();
     ParticleSystemRenderer* renderer = system.GetRenderer();
     if (renderer == nullptr)
@@ -197,6 +202,19 @@ void ParticleSystem::EndUpdateAll()
 {
     SyncAllJobs();
     ParticleSystemUpdateList& list = UpdateList();
+    // Handlers may deactivate or destroy any system: collect the senders first and find each again by id.
+    std::vector<InstanceID> senders;
+    for (ParticleSystem* system : list.systems)
+        if (IsLive(*system) && system->m_CollisionModule->collisionMessages)
+            senders.push_back(system->GetInstanceID());
+    for (InstanceID id : senders)
+    {
+        auto* system = ObjectCast<ParticleSystem>(Object::IDToPointerNoLock(id));
+        if (system == nullptr || !IsLive(*system))
+            continue;
+        system->m_Particles.SwapCollisionEvents();
+        system->SendCollisionMessages();
+    }
     for (size_t i = 0; i < list.systems.size();)
     {
         ParticleSystem& system = *list.systems[i];

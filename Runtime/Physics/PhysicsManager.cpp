@@ -48,8 +48,10 @@ struct PhysicsKitState
     KitSDK* sdk = nullptr;
     KitScene* mainScene = nullptr;
     KitScene* inactiveScene = nullptr;
+    int frictionlessMaterial = 0;
     TriggerMessage* triggerReport = nullptr;
     ContactMessage* contactReport = nullptr;
+    BrokenJointMessage* jointReport = nullptr;
 };
 PhysicsKitState gKit;
 void InstallReports();
@@ -74,6 +76,12 @@ void CreateScenes()
         for (int j = 0; j < 3; ++j)
             gKit.mainScene->SetActorGroupPairFlags(i, j, flags[i] | flags[j]);
     gKit.mainScene->SetGroupCollisionFlag(3, 3, false);
+    // Wheels ride on a material of their own without friction: their tyre curves make the grip.
+    KitMaterialDesc frictionless;
+    frictionless.frictionCombineMode = 1;
+    frictionless.restitutionCombineMode = 1;
+    KitMaterial* material = gKit.mainScene->CreateMaterial(frictionless);
+    gKit.frictionlessMaterial = material != nullptr ? material->GetMaterialIndex() : 0;
 }
 
 float FixedDeltaTime()
@@ -100,6 +108,12 @@ Quaternionf Normalized(const Quaternionf& q)
 KitSDK* GetPhysicsSDK() { return gKit.sdk; }
 KitScene* GetMainPhysicsScene() { return gKit.mainScene; }
 KitScene* GetInactivePhysicsScene() { return gKit.inactiveScene; }
+KitScene* ReplaceMainPhysicsScene(KitScene* scene)
+{
+    KitScene* old = gKit.mainScene;
+    gKit.mainScene = scene;
+    return old;
+}
 
 Collider* ColliderOfShape(const KitShape* shape)
 {
@@ -180,8 +194,10 @@ void InstallReports()
         return;
     gKit.triggerReport = new TriggerMessage();
     gKit.contactReport = new ContactMessage();
+    gKit.jointReport = new BrokenJointMessage();
     gKit.mainScene->SetTriggerReport(gKit.triggerReport);
     gKit.mainScene->SetContactReport(gKit.contactReport);
+    gKit.mainScene->SetUserNotify(gKit.jointReport);
 }
 
 void RemoveReports()
@@ -190,11 +206,14 @@ void RemoveReports()
     {
         gKit.mainScene->SetTriggerReport(nullptr);
         gKit.mainScene->SetContactReport(nullptr);
+        gKit.mainScene->SetUserNotify(nullptr);
     }
     delete gKit.triggerReport;
     delete gKit.contactReport;
+    delete gKit.jointReport;
     gKit.triggerReport = nullptr;
     gKit.contactReport = nullptr;
+    gKit.jointReport = nullptr;
 }
 } // namespace
 
@@ -278,6 +297,8 @@ void PhysicsManager::SetMinPenetrationForPenalty(float value)
         gKit.sdk->SetParameter(kParamSkinWidth, value);
 }
 void PhysicsManager::SetSolverIterationCount(int count) { m_SolverIterationCount = std::clamp(count, 1, 100); }
+
+int PhysicsManager::GetFrictionlessMaterialIndex() const { return gKit.frictionlessMaterial; }
 
 void PhysicsManager::SetGravity(const Vector3f& gravity)
 {

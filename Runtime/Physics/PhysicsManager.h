@@ -62,6 +62,13 @@ struct CollisionRecord
     std::vector<ContactPointRecord> points;
 };
 
+// A joint the kit broke in a step.
+struct JointBreakRecord
+{
+    float breakForce = 0;
+    int jointInstanceID = 0;
+};
+
 // The process's 3D physics: the kit, its scenes, the global settings and the layer matrix; one kit step
 // a fixed step, poses written back parents first, interpolation between steps, and the step's
 // reports turned into messages.
@@ -102,6 +109,8 @@ public:
     bool GetRaycastsHitTriggers() const { return m_RaycastsHitTriggers; }
     int GetSolverIterationCount() const { return m_SolverIterationCount; }
     PhysicMaterial* GetCurrentDefaultMaterial() const { return m_CurrentDefaultMaterial; }
+    // The kit material without friction or bounce that wheels ride on (0 without a kit).
+    int GetFrictionlessMaterialIndex() const;
     // Settings kept in the kit's SDK parameters (zero without a kit).
     float GetBounceThreshold() const;
     float GetSleepVelocity() const;
@@ -125,6 +134,7 @@ public:
     std::vector<InterpolationRecord*>& InterpolationRecords() { return m_Interpolated; }
     std::vector<TriggerRecord>& PendingTriggers() { return m_PendingTriggers; }
     std::vector<CollisionRecord>& PendingContacts() { return m_PendingContacts; }
+    std::vector<JointBreakRecord>& PendingJointBreaks() { return m_PendingJointBreaks; }
     ListNodeOf<Rigidbody>& DepthList(int depth) { return m_BodiesByDepth[depth]; }
 
     Vector3f m_Gravity{0.0f, -9.81f, 0.0f};
@@ -138,6 +148,7 @@ private:
     PhysicMaterial* m_CurrentDefaultMaterial = nullptr;
     std::vector<TriggerRecord> m_PendingTriggers;
     std::vector<CollisionRecord> m_PendingContacts;
+    std::vector<JointBreakRecord> m_PendingJointBreaks;
     std::vector<int> m_ColliderClassIDs;
     std::vector<InterpolationRecord*> m_Interpolated;
     ListNodeOf<Rigidbody> m_BodiesByDepth[kDepthListCount];
@@ -152,6 +163,8 @@ PhysicsManager& GetPhysicsManager();
 PhysicsKit::KitSDK* GetPhysicsSDK();
 PhysicsKit::KitScene* GetMainPhysicsScene();
 PhysicsKit::KitScene* GetInactivePhysicsScene();
+// Puts another scene (a test's recording one) in the main scene's place; returns the one it replaces.
+PhysicsKit::KitScene* ReplaceMainPhysicsScene(PhysicsKit::KitScene* scene);
 
 // The collider of a kit shape (its user data), or null.
 Collider* ColliderOfShape(const PhysicsKit::KitShape* shape);

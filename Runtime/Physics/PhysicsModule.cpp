@@ -2,16 +2,26 @@
 
 #include <memory>
 
+#include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Utilities/FramePhase.h"
+#include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsQueries.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/TerrainCollider.h"
+#include "Runtime/Physics/WheelCollider.h"
+
+using namespace PhysicsKit;
 
 namespace
 {
@@ -60,6 +70,36 @@ public:
     }
     // No managed collision class exists: collision messages reach scripts without a payload.
     System::Object* ConvertCollisionToScripting(void*) override { return nullptr; }
+    void* CreateNxHeightField(const PhysicsHeightFieldDesc& desc) override
+    {
+        KitSDK* sdk = GetPhysicsSDK();
+        return sdk != nullptr ? sdk->CreateHeightField(KitDesc(desc)) : nullptr;
+    }
+    void LoadNxHeightFieldSamples(void* heightField, const PhysicsHeightFieldDesc& desc) override
+    {
+        if (heightField != nullptr && !static_cast<KitHeightField*>(heightField)->LoadFromDesc(KitDesc(desc)))
+            ZANTH_LOG_ERROR("The height field's new samples do not fit it; it keeps the old ones.");
+    }
+    void ReleaseNxHeightField(void* heightField) override
+    {
+        if (heightField != nullptr && GetPhysicsSDK() != nullptr)
+            GetPhysicsSDK()->ReleaseHeightField(*static_cast<KitHeightField*>(heightField));
+    }
+
+private:
+    static KitHeightFieldDesc KitDesc(const PhysicsHeightFieldDesc& desc)
+    {
+        KitHeightFieldDesc kit;
+        kit.rows = desc.rows;
+        kit.columns = desc.columns;
+        kit.sampleStride = desc.sampleStride;
+        kit.samples = desc.samples;
+        kit.verticalExtent = desc.verticalExtent;
+        kit.thickness = desc.thickness;
+        kit.convexEdgeThreshold = desc.convexEdgeThreshold;
+        kit.flags = desc.flags;
+        return kit;
+    }
 };
 
 std::unique_ptr<PhysicsModule> gPhysicsModule;
@@ -70,13 +110,25 @@ void RegisterPhysicsClasses()
     RegisterModuleClass<Rigidbody>(&Rigidbody::InitializeClass);
     RegisterModuleClass<PhysicsManager>(&PhysicsManager::InitializeClass, nullptr, &PhysicsManager::CleanupClass);
     RegisterModuleClass<Collider>(&Collider::InitializeClass);
+    RegisterModuleClass<Joint>();
+    RegisterModuleClass<HingeJoint>();
     RegisterModuleClass<MeshCollider>(&MeshCollider::InitializeClass);
     RegisterModuleClass<BoxCollider>();
     RegisterModuleClass<ConstantForce>();
     RegisterModuleClass<PhysicMaterial>(&PhysicMaterial::InitializeClass);
     RegisterModuleClass<SphereCollider>();
     RegisterModuleClass<CapsuleCollider>();
+    RegisterModuleClass<FixedJoint>();
     RegisterModuleClass<RaycastCollider>();
+    RegisterModuleClass<CharacterController>(&CharacterController::InitializeClass);
+    RegisterModuleClass<CharacterJoint>();
+    RegisterModuleClass<SpringJoint>();
+    RegisterModuleClass<WheelCollider>(&WheelCollider::InitializeClass);
+    RegisterModuleClass<ConfigurableJoint>();
+    RegisterModuleClass<Cloth>(&Cloth::InitializeClass, nullptr, &Cloth::CleanupClass);
+    RegisterModuleClass<InteractiveCloth>();
+    RegisterModuleClass<ClothRenderer>();
+    RegisterModuleClass<TerrainCollider>(&TerrainCollider::InitializeClass);
 }
 
 const FrameWork kPhysicsFrameWork[] = {

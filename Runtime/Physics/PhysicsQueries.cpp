@@ -14,6 +14,7 @@
 #include "Runtime/Physics/PhysicsKitConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/TerrainCollider.h"
 #include "Runtime/ScriptBehaviours/CommonScriptingClasses.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -243,10 +244,22 @@ System::Object* Collider_get_attachedRigidbody(System::Object* self)
 }
 } // namespace
 
+namespace
+{
+void TerrainCollider_set_terrainData(System::Object* self, System::Object* value)
+{
+    TerrainCollider* collider = ScriptingObjectTo<TerrainCollider>(self);
+    if (collider == nullptr)
+        RaiseNullExceptionObject(self);
+    collider->SetTerrainData(value != nullptr ? ScriptingObjectToObject(value) : nullptr);
+}
+} // namespace
+
 void RegisterPhysicsInternalCalls()
 {
     using Script::RegisterInternalCall;
     RegisterInternalCall("ZanthEngine.Physics::INTERNAL_CALL_Internal_Raycast", &Physics_Internal_Raycast);
     RegisterInternalCall("ZanthEngine.Physics::INTERNAL_CALL_RaycastAll", &Physics_RaycastAll);
     RegisterInternalCall("ZanthEngine.Collider::get_attachedRigidbody", &Collider_get_attachedRigidbody);
+    RegisterInternalCall("ZanthEngine.TerrainCollider::set_terrainData", &TerrainCollider_set_terrainData);
 }

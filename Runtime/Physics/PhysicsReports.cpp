@@ -6,6 +6,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/PhysicsKitConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -72,6 +73,18 @@ void ContactMessage::OnContactNotify(const KitContactPair& pair, uint32_t events
     manager->PendingContacts().push_back(std::move(record));
 }
 
+void BrokenJointMessage::OnJointBreak(float breakingForce, KitJoint& joint)
+{
+    auto* component = static_cast<Joint*>(joint.GetUserData());
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (component == nullptr)
+        return;
+    // The kit frees the broken joint itself.
+    component->ForgetKitJoint();
+    if (manager != nullptr)
+        manager->PendingJointBreaks().push_back(JointBreakRecord{breakingForce, component->GetInstanceID()});
+}
+
 void PhysicsManager::ProcessReports()
 {
     const bool wasDisabled = GetDisableImmediateDestruction();
@@ -111,5 +124,28 @@ void PhysicsManager::ProcessReports()
             record.flipped = 1;
             SendCollision(record.bodies[1] != nullptr ? static_cast<Component*>(record.bodies[1]) : record.colliders[1], *message, record);
         }
+
+    std::vector<JointBreakRecord> breaks;
+    breaks.swap(m_PendingJointBreaks);
+    for (const JointBreakRecord& record : breaks)
+    {
+        Joint* joint = PPtr<Joint>(record.jointInstanceID);
+        if (joint == nullptr || joint->GetGameObjectPtr() == nullptr)
+            continue;
+        if (joint->GetGameObject().IsActive())
+        {
+            MessageData data;
+            data.SetFloat(record.breakForce);
+            joint->GetGameObject().SendMessageAny(kOnJointBreak, data);
+        }
+        // The handler may have destroyed it already.
+        joint = PPtr<Joint>(record.jointInstanceID);
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr)
+        {
+            SetDisableImmediateDestruction(false);
+            DestroyObjectImmediate(joint);
+            SetDisableImmediateDestruction(true);
+        }
+    }
     SetDisableImmediateDestruction(wasDisabled);
 }

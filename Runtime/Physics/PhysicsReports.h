@@ -15,3 +15,9 @@ class ContactMessage final : public PhysicsKit::KitContactReport
 public:
     void OnContactNotify(const PhysicsKit::KitContactPair& pair, uint32_t events) override;
 };
+
+class BrokenJointMessage final : public PhysicsKit::KitUserNotify
+{
+public:
+    void OnJointBreak(float breakingForce, PhysicsKit::KitJoint& joint) override;
+};

@@ -23,15 +23,6 @@ namespace
 {
 constexpr float kWakeCounter = 0.39999998f;
 
-// The animator's root motion as "OnAnimatorMoveBuiltin" carries it.
-struct AnimatorRootMotion
-{
-    Vector3f deltaPosition{0, 0, 0};
-    Quaternionf rotation{0, 0, 0, 1};
-    float gravityWeight = 0.0f;
-    uint8_t handled = 0;
-};
-
 void HandleTransformChanged(Object* receiver, int, MessageData& data)
 {
     static_cast<Rigidbody*>(receiver)->TransformChanged(data.GetInt());

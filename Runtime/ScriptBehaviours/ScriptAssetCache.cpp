@@ -8,6 +8,7 @@
 #include "Foundation/Memory/MemoryManager.h"
 #include "Foundation/Strings/Format.h"
 #include "Foundation/Strings/Hash.h"
+#include "Foundation/Utilities/DoorSlot.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Object.h"
@@ -18,7 +19,7 @@
 namespace
 {
 std::atomic<int> s_LiveCaches{0};
-RPCMethodObserver* s_RPCObserver = nullptr;
+DoorSlot<IRPCMethodObserver> s_RPCObserver;
 
 const char* const kFixedNames[kScriptMessageBase] = {
     "Update", "LateUpdate", "FixedUpdate", "Awake", "Start", "Main", "OnRenderObject",
@@ -223,10 +224,8 @@ EngineString ScriptKindErrorMessage(int code, const char* className)
     }
 }
 
-void SetRPCMethodObserver(RPCMethodObserver* observer)
-{
-    s_RPCObserver = observer;
-}
+IRPCMethodObserver& GetIRPCMethodObserver() { return s_RPCObserver.Get(); }
+void SetIRPCMethodObserver(IRPCMethodObserver* observer) { s_RPCObserver.Set(observer); }
 
 ScriptAssetCache::ScriptAssetCache(ScriptingClassPtr klass, uint32_t keyHash) : m_Class(klass), m_KeyHash(keyHash)
 {
@@ -388,8 +387,8 @@ void ScriptAssetCache::FillMethodTable(const Object* context)
             m_Methods[kScriptMessageBase + m] = method;
     }
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
-    if (s_RPCObserver != nullptr && common.rpc != nullptr)
+    if (common.rpc != nullptr)
         for (const auto& entry : m_MethodMap)
             if (ScriptingMethodHasAttribute(entry.second, common.rpc))
-                s_RPCObserver(entry.first);
+                s_RPCObserver.Get().OnRPCMethod(entry.first);
 }

@@ -148,6 +148,13 @@ EngineString MakeScriptKey(ScriptingClassPtr klass);
 // MurmurHash2A of the key (or "ClassNotFound" for null), seed 0xd00dd00d.
 uint32_t ScriptCacheKeyHash(ScriptingClassPtr klass);
 
-// The networking layer's observer of methods marked as remote calls (one per process; null removes).
-typedef void RPCMethodObserver(const char* methodName);
-void SetRPCMethodObserver(RPCMethodObserver* observer);
+// Told of every script method marked as a remote call when its class's cache is built: the networking
+// layer registers the names with its peer. Without it the names go nowhere.
+class IRPCMethodObserver
+{
+public:
+    virtual ~IRPCMethodObserver() = default;
+    virtual void OnRPCMethod(const char* methodName) { (void)methodName; }
+};
+IRPCMethodObserver& GetIRPCMethodObserver();
+void SetIRPCMethodObserver(IRPCMethodObserver* observer);

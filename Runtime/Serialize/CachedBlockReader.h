@@ -28,6 +28,7 @@ public:
     void SetResourceImageGroup(const ResourceImageGroup& group) { m_Images = group; }
     // Chooses the image that FetchResourceImageData reads from (null for none).
     void SetActiveResourceImage(ResourceImage* image) { m_ActiveImage = image; }
+    bool HasActiveResourceImage() const { return m_ActiveImage != nullptr; }
     // Chooses the image of the group by its place ("resG", "res", "resS"); any other place chooses none.
     void SelectResourceImage(int which)
     {

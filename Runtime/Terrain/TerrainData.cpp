@@ -82,4 +82,25 @@ void TerrainData::NotifyUsers(int flags)
         data.SetInt(flags);
         gameObject->SendMessageAny(kOnTerrainChanged, data);
     }
+    const std::set<InstanceID> colliders = m_Colliders;
+    for (InstanceID id : colliders)
+    {
+        auto* collider = static_cast<Component*>(PPtr<Component>(id));
+        GameObject* gameObject = collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
+        if (gameObject == nullptr || users.count(gameObject->GetInstanceID()) != 0)
+            continue;
+        MessageData data;
+        data.SetInt(flags);
+        gameObject->SendMessageAny(kOnTerrainChanged, data);
+    }
+}
+
+void TerrainData::LinkCollider(Object* collider, bool link)
+{
+    if (collider == nullptr)
+        return;
+    if (link)
+        m_Colliders.insert(collider->GetInstanceID());
+    else
+        m_Colliders.erase(collider->GetInstanceID());
 }

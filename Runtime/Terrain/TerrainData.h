@@ -43,8 +43,11 @@ public:
     bool HasUser(GameObject* user) const;
     void AddUser(GameObject* user);
     int RemoveUser(GameObject* user);
-    // Sends "OnTerrainChanged" with the flags to every user that still exists, in ascending id order.
+    // Sends "OnTerrainChanged" with the flags to every user that still exists, in ascending id order,
+    // then to the game objects of the linked colliders that are not users themselves.
     void NotifyUsers(int flags);
+    // The terrain colliders made from this data (listed while they have a shape).
+    void LinkCollider(Object* collider, bool link);
 
     SplatDatabase& GetSplatDatabase() { return m_SplatDatabase; }
     TreeDatabase& GetTreeDatabase() { return m_TreeDatabase; }
@@ -58,4 +61,5 @@ private:
     DetailDatabase m_DetailDatabase;
     Heightmap m_Heightmap;
     std::set<InstanceID> m_Users;
+    std::set<InstanceID> m_Colliders;
 };

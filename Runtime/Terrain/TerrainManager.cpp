@@ -48,6 +48,44 @@ void TerrainManager::GetTerrainSize(Heightmap& heightmap, float size[3])
     size[2] = extent.z;
 }
 
+bool TerrainManager::GetTerrainColliderInfo(Object* object, TerrainColliderInfo& info)
+{
+    auto* data = object != nullptr ? ObjectCast<TerrainData>(object) : nullptr;
+    if (data == nullptr)
+        return false;
+    Heightmap& heightmap = data->GetHeightmap();
+    info.heightField = heightmap.GetNxHeightField();
+    info.defaultMaterialIndex = heightmap.GetDefaultPhysicMaterialIndex();
+    const Vector3f& scale = heightmap.GetScale();
+    const Vector3f size = heightmap.GetSize();
+    for (int i = 0; i < 3; ++i)
+        info.scale[i] = (&scale.x)[i], info.size[i] = (&size.x)[i];
+    return true;
+}
+
+bool TerrainManager::GetTreeInfo(Object* object, int index, TerrainTreeInfo& tree)
+{
+    auto* data = object != nullptr ? ObjectCast<TerrainData>(object) : nullptr;
+    if (data == nullptr || index < 0 || size_t(index) >= data->GetTreeDatabase().GetInstances().size())
+        return false;
+    const TreeInstance& instance = data->GetTreeDatabase().GetInstances()[size_t(index)];
+    const auto& prototypes = data->GetTreeDatabase().GetTreePrototypes();
+    tree.prefab = instance.index >= 0 && size_t(instance.index) < prototypes.size()
+                      ? static_cast<GameObject*>(prototypes[size_t(instance.index)].prefab)
+                      : nullptr;
+    for (int i = 0; i < 3; ++i)
+        tree.position[i] = (&instance.position.x)[i];
+    tree.widthScale = instance.widthScale;
+    tree.heightScale = instance.heightScale;
+    return true;
+}
+
+void TerrainManager::LinkTerrainCollider(Object* object, Object* collider, bool link)
+{
+    if (auto* data = object != nullptr ? ObjectCast<TerrainData>(object) : nullptr)
+        data->LinkCollider(collider, link);
+}
+
 bool TerrainManager::GetInterpolatedHeight(Object* object, const float position[3], const float point[3], float& height)
 {
     auto* data = ObjectCast<TerrainData>(object);

@@ -15,6 +15,9 @@ public:
     int GetDefaultPhysicMaterialIndex(Heightmap& heightmap) override;
     void GetTerrainSize(Heightmap& heightmap, float size[3]) override;
     bool GetInterpolatedHeight(Object* terrainData, const float position[3], const float point[3], float& height) override;
+    bool GetTerrainColliderInfo(Object* terrainData, TerrainColliderInfo& info) override;
+    bool GetTreeInfo(Object* terrainData, int index, TerrainTreeInfo& tree) override;
+    void LinkTerrainCollider(Object* terrainData, Object* collider, bool link) override;
     void CullAllTerrains(uint32_t cullingMask) override;
     void SetLightmapIndexOnAllTerrains(int lightmapIndex) override;
     void UnloadTerrainsFromGfxDevice() override;

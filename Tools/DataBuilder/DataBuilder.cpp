@@ -67,8 +67,12 @@
 #include "Runtime/Pixels/ImageReference.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/DataFile.h"
+#include "Tools/DataBuilder/NavigationData.h"
+#include "Runtime/Navigation/NavMeshLayers.h"
 #include "Tools/DataBuilder/GameLevels.h"
 #include "Tools/DataBuilder/GamePictures.h"
+#include "Tools/DataBuilder/TourLevels.h"
+#include "Game/Tour/TourBehaviours.h"
 #include "Game/Corlith/CorlithClasses.h"
 #include "Game/Corlith/Services/Data.h"
 #include "Game/Corlith/Services/MainAudio.h"
@@ -81,17 +85,6 @@
 #include "ScriptApi/IMGUI/GameSkin.h"
 #include "ScriptApi/TextApi.h"
 
-namespace
-{
-bool ReadText(const std::string& path, EngineString& text)
-{
-    if (ReadStringFromFile(&text, path))
-        return true;
-    ZANTH_LOG_ERROR("Could not read %s", path.c_str());
-    return false;
-}
-
-// An RGBA32 texture whose pixels come from the function of (x, y).
 Texture2D* MakeImage(MadeObjects& scene, const char* name, int width, int height,
                      const std::function<ColorRGBA32(int x, int y)>& pixel)
 {
@@ -106,6 +99,16 @@ Texture2D* MakeImage(MadeObjects& scene, const char* name, int width, int height
             std::memcpy(data + (size_t(y) * width + x) * 4, &color, 4);
         }
     return texture;
+}
+
+namespace
+{
+bool ReadText(const std::string& path, EngineString& text)
+{
+    if (ReadStringFromFile(&text, path))
+        return true;
+    ZANTH_LOG_ERROR("Could not read %s", path.c_str());
+    return false;
 }
 
 // The default GUI skin's pictures, drawn here: a frame around a fill whose shade says the state (hover
@@ -737,7 +740,7 @@ void AddSparks(MadeObjects& scene, DataFile& level, const SampleAssets& assets, 
 bool BuildSecondLevel(MadeObjects& scene, DataFile& level, const SampleAssets& assets)
 {
     AddCamera(scene, level, ColorRGBAf(0.06f, 0.20f, 0.10f, 1.0f));
-    static const char* const kMaze[] = {
+    static const std::vector<const char*> kMaze = {
         "#######",
         "#..#..#",
         "#.....#",
@@ -753,6 +756,9 @@ bool BuildSecondLevel(MadeObjects& scene, DataFile& level, const SampleAssets& a
     AddSprite(scene, level, assets, "Coin", kCoinSprite, Vector3f(-1.0f, 0.0f, 0), ColorRGBAf(1.0f, 0.9f, 0.2f, 1.0f), 1);
     AddGem(scene, level, assets, assets.mazeGemMaterial, Vector3f(1.0f, 0.0f, 0), 1.3f);
     AddSparks(scene, level, assets, Vector3f(-1.0f, 0.2f, 0));
+    // The maze's open cells as the level's navigation mesh, on the ground plane under the rows of walls.
+    if (!AddSceneNavigation(scene, level, level, NavGridFromRows(kMaze, 1.0f, Vector3f(-3.5f, 0, -2.5f)), "MazeNavMesh"))
+        return false;
     return AddDirector(scene, level, assets);
 }
 
@@ -862,7 +868,7 @@ bool WriteSampleLevels(MadeObjects& scene, const std::string& folder, DataFile& 
 
 bool BuildSampleData(const std::string& folder, DataContent content)
 {
-    const bool game = content == DataContent::Game;
+    const bool game = content == DataContent::Game, tour = content == DataContent::Tour;
     CreateDirectory(folder);
     MadeObjects scene;
     DataFile resources("Library/zanth default resources", "zanth default resources");
@@ -952,8 +958,8 @@ bool BuildSampleData(const std::string& folder, DataContent content)
     PlayerSettings* player = scene.Keep(Make<PlayerSettings>());
     player->productName = "Corlith";
     BuildSettings* build = scene.Keep(Make<BuildSettings>());
-    if (game)
-        for (const std::string& path : GameLevels::LevelPaths())
+    if (game || tour)
+        for (const std::string& path : game ? GameLevels::LevelPaths() : TourLevelPaths())
             build->levels.push_back(EngineString(path.c_str()));
     else
         build->levels = {"Assets/Scenes/Menu.scene", "Assets/Scenes/Maze.scene"};
@@ -963,6 +969,8 @@ bool BuildSampleData(const std::string& folder, DataContent content)
     scripts->GetAssemblyNames().push_back("ZanthEngine.dll");
     scripts->GetAssemblyNames().push_back(Sample::kImageName);
     scripts->GetAssemblyNames().push_back(GlyphKit::kImageName);
+    if (tour)
+        scripts->GetAssemblyNames().push_back(Tour::kImageName);
     if (game)
     {
         scripts->GetAssemblyNames().push_back(GemStackBinding::kImageName);
@@ -974,13 +982,17 @@ bool BuildSampleData(const std::string& folder, DataContent content)
     ResourceManager* resourceManager = scene.Keep(Make<ResourceManager>());
     TimeManager* time = scene.Keep(Make<TimeManager>());
     DelayedCallManager* delayed = scene.Keep(Make<DelayedCallManager>());
-    for (Object* manager : std::initializer_list<Object*>{player, time, build,
-                                                          scene.Keep(Make<QualitySettings>()), scene.Keep(Make<TagManager>()),
+    QualitySettings* quality = scene.Keep(Make<QualitySettings>());
+    // The tour's objects are lit per pixel by their level's sun.
+    if (tour)
+        for (auto& level : quality->m_QualitySettings)
+            level.pixelLightCount = 2;
+    for (Object* manager : std::initializer_list<Object*>{player, time, build, quality, scene.Keep(Make<TagManager>()),
                                                           resourceManager, delayed,
                                                           mapper, scripts,
                                                           scene.Keep(Make<GraphicsSettings>()), scene.Keep(Make<InputManager>()),
                                                           scene.Keep(Make<Physics2DSettings>()),
-                                                          scene.Keep(Make<AudioManager>())})
+                                                          scene.Keep(Make<AudioManager>()), MakeNavigationLayers(scene)})
         mainData.Add(*manager);
 
     // Level 0's shared assets: the preload list first, then the sample's or the text kit's alone.
@@ -990,6 +1002,8 @@ bool BuildSampleData(const std::string& folder, DataContent content)
         return false;
     if (!AddGlyphKitSprites(scene, shared0, *resourceManager))
         return false;
+    if (tour)
+        return read && WriteTourLevels(scene, folder, resources, mainData, shared0, *preload0);
     if (!game)
         return read && WriteSampleLevels(scene, folder, resources, mainData, shared0, *preload0, spriteMaterial);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Math/Color.h"
+
+class Texture2D;
 
 // The data builder's files and the objects it makes for them.
 
@@ -93,6 +97,16 @@ public:
         file.Add(gameObject.GetTransform());
         return gameObject;
     }
+    // A game object under the parent at the local position, destroyed with it.
+    GameObject& AddChild(DataFile& file, const char* name, Transform& parent, const Vector3f& localPosition)
+    {
+        GameObject& gameObject = CreateGameObject(name, "Transform", nullptr);
+        gameObject.GetTransform().SetParent(&parent, false);
+        gameObject.GetTransform().SetLocalPosition(localPosition);
+        file.Add(gameObject);
+        file.Add(gameObject.GetTransform());
+        return gameObject;
+    }
     template<class T>
     T& AddComponent(DataFile& file, GameObject& gameObject)
     {
@@ -105,3 +119,7 @@ private:
     std::vector<Object*> m_Objects;
     std::vector<GameObject*> m_Roots;
 };
+
+// An RGBA32 texture whose pixels come from the function of (x, y), kept by the made objects.
+Texture2D* MakeImage(MadeObjects& scene, const char* name, int width, int height,
+                     const std::function<ColorRGBA32(int x, int y)>& pixel);

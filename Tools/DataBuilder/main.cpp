@@ -1,7 +1,7 @@
-// Writes the data folder: zanth_databuilder [--sample] <folder>; give <player folder>/Data for the
-// player to find the built-in resources written with it. It holds the game's content unless --sample
-// asks for the sample alone; with the game's content, tutorial.json beside the folder holds the
-// tutorial maze for the local backend server.
+// Writes the data folder: zanth_databuilder [--sample | --tour] <folder>; give <player folder>/Data for
+// the player to find the built-in resources written with it. It holds the game's content unless --sample
+// asks for the sample alone or --tour for the engine tour's levels; with the game's content,
+// tutorial.json beside the folder holds the tutorial maze for the local backend server.
 // Makes the game's character skins: zanth_databuilder skins <Originals> <Packed> <Unpacked> [--delete-first].
 #include <cstdlib>
 #include <cstring>
@@ -47,10 +47,12 @@ int main(int argc, char** argv)
     // One folder and nothing else: a switch it does not know (-h, --help, a typo) is never taken for the folder.
     const bool help = argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0);
     const bool sample = argc == 3 && std::strcmp(argv[1], "--sample") == 0;
-    if ((argc != 2 && !sample) || argv[argc - 1][0] == '-')
+    const bool tour = argc == 3 && std::strcmp(argv[1], "--tour") == 0;
+    if ((argc != 2 && !sample && !tour) || argv[argc - 1][0] == '-')
     {
-        PrintConsole("usage: zanth_databuilder [--sample] <data folder> (the player finds the built-in resources in "
-                     "<player folder>/Data; --sample leaves the game's content out)\n");
+        PrintConsole("usage: zanth_databuilder [--sample | --tour] <data folder> (the player finds the built-in "
+                     "resources in <player folder>/Data; --sample leaves the game's content out, --tour writes the "
+                     "engine tour instead)\n");
         return help ? 0 : 2;
     }
     const char* folderArgument = argv[argc - 1];
@@ -78,7 +80,8 @@ int main(int argc, char** argv)
     PlayerInitializeProcess(kPlayerModules, kPlayerModuleCount);
     InitializeEngineNoGraphics();
     InitializeEngineGraphics();
-    bool written = BuildSampleData(folderArgument, sample ? DataContent::Sample : DataContent::Game);
+    bool written =
+        BuildSampleData(folderArgument, sample ? DataContent::Sample : (tour ? DataContent::Tour : DataContent::Game));
     if (written)
     {
         // The application's settings beside its Data folder.
@@ -91,10 +94,10 @@ int main(int argc, char** argv)
         plist << SampleInfoPlist(analyticsPort);
         written = bool(info.flush()) && bool(plist.flush());
         // The splash covers the start with the title instead of black (the sample ships none).
-        if (!sample && written)
+        if (!sample && !tour && written)
             written = WriteLaunchPictures(folder.has_parent_path() ? folder.parent_path().string() : ".");
         // The tutorial maze for the local backend server to store (zanth-backend-server --tutorial).
-        if (!sample && written)
+        if (!sample && !tour && written)
         {
             std::ofstream tutorial(folder.parent_path() / "tutorial.json", std::ios::binary | std::ios::trunc);
             tutorial << CorlithData::TutorialMazeJson();

@@ -37,4 +37,33 @@ private:
     struct World;
     std::unique_ptr<World> m_World;
 };
+
+// A floor (top at y = 0) and the three sweeps of a capsule (radius 0.38, height 1.4) that one walking
+// step of a character controller makes: up by the step offset, along the motion, down again.
+class CapsuleSweeps
+{
+public:
+    CapsuleSweeps();
+    ~CapsuleSweeps();
+    // Moves the capsule at the position by the sideways motion and the fall; returns the new height.
+    float Step(float position[3], const float motion[3]);
+
+private:
+    struct World;
+    std::unique_ptr<World> m_World;
+};
+
+// A square cloth of n x n vertices and side 2 in a soft-rigid world, its top row pinned.
+class ClothSheet
+{
+public:
+    explicit ClothSheet(int n);
+    ~ClothSheet();
+    void Step(float dt);
+    float LowestHeight() const;
+
+private:
+    struct World;
+    std::unique_ptr<World> m_World;
+};
 } // namespace PhysicsKitReference

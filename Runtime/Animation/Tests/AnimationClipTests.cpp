@@ -133,6 +133,8 @@ TEST_F(AnimationClipTests, EveryCurveKindEventsAndMuscleDataRoundTrip)
     std::copy(samples.begin(), samples.end(), block);
     dense.m_SampleArray.count = uint32_t(samples.size());
     dense.m_SampleArray.data.Set(block);
+    dense.m_CurveCount = 50; // 100 frames of 50 curves
+    dense.m_FrameCount = 100;
     muscle->m_IndexArray[133] = 42;
     bytes = WriteObjectBytes(seed);
 

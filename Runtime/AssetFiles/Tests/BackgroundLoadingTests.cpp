@@ -223,6 +223,57 @@ TEST_F(BackgroundLoadingTest, MainThreadLoadWaitsForARunningBackgroundRead)
     EXPECT_EQ(all.size(), 1u);
 }
 
+// A pointer followed on the loading thread to an object the load has not read yet (a terrain reading its
+// layer textures in its threaded awake) reads that object the way the load does: once, awoken on the main
+// thread when it is integrated, the same object the pointer gave.
+TEST_F(BackgroundLoadingTest, AnObjectFollowedFromTheLoadingThreadIsReadOnceAndAwokenOnTheMainThread)
+{
+    {
+        SerializedFileWriter writer;
+        LoadTestAsset* first = MakeTestAsset(CLASS_LoadTestAsset, 101);
+        LoadTestAsset* second = MakeTestAsset(CLASS_LoadTestAsset, 102);
+        first->m_Ref = PPtr<Object>(second);
+        writer.AddObject(1, *first);
+        writer.AddObject(2, *second);
+        ASSERT_TRUE(writer.WriteToFile(m_Level.c_str()));
+        DestroyTestObjects();
+    }
+    LoadTestAsset::TakeAwakeLog();
+    const InstanceID secondID = Manager().InstanceIDFromPathAndLocalID(m_Level.c_str(), 2);
+    std::atomic<Object*> followed{nullptr};
+    std::atomic<bool> awokenOffMain{false};
+    LoadTestAsset::ReadHook() = [&](LoadTestAsset& asset) {
+        if (OnLoaderThread() && asset.m_Value == 101)
+        {
+            followed = static_cast<Object*>(asset.m_Ref);
+            awokenOffMain = !LoadTestAsset::TakeAwakeLog().empty();
+        }
+    };
+    std::atomic<bool> read{false};
+    StartLoader([&] {
+        EXPECT_FALSE(Manager().LoadFileCompletelyThreaded(m_Level.c_str(), nullptr, nullptr, -1, false, nullptr));
+        read = true;
+        Manager().WaitForIntegration();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return bool(read); }));
+    ASSERT_NE(followed.load(), nullptr);
+    EXPECT_FALSE(awokenOffMain) << "awoken on the loading thread";
+    for (int calls = 0; !m_LoaderDone && calls < 100000; ++calls)
+    {
+        Manager().IntegrateThreadedObjects(0.0f);
+        Thread::Sleep(0.0005);
+    }
+    m_Loader.join();
+    EXPECT_EQ(Object::IDToPointerNoLock(secondID), followed.load());
+    DynamicArray<Object*> all(kMemTempAlloc);
+    Object::FindObjectsOfType(CLASS_LoadTestAsset, &all, false);
+    EXPECT_EQ(all.size(), 2u);
+    int secondAwakes = 0;
+    for (const AwakeRecord& record : LoadTestAsset::TakeAwakeLog())
+        secondAwakes += record.value == 102;
+    EXPECT_EQ(secondAwakes, 1);
+}
+
 // Integrating everything while a read still runs waits for it instead of losing or half-waking it.
 TEST_F(BackgroundLoadingTest, IntegratingAllWaitsForARunningBackgroundRead)
 {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/TemporaryFolder.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/Navigation/NavMeshAsset.h"
@@ -163,4 +167,55 @@ TEST(NavHeightMeshQuery, TheCloserOfHeightMeshAndTerrainWinsAndTheTerrainOnATie)
     }
     SetITerrainManager(nullptr);
     Object::DestroyObject(asset);
+}
+
+TEST(NavMeshAsset, HeightmapsKeptInAResourceImageAreReadInPlace)
+{
+    // The image: 16 bytes of something else, then two heightmaps as they lie in memory.
+    HeightmapData stored[2];
+    stored[0].position = Vector3f(1, 2, 3);
+    stored[1].position = Vector3f(-4, 5, 6);
+    std::vector<uint8_t> image(16, 0xAB);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(stored);
+    image.insert(image.end(), bytes, bytes + sizeof(stored));
+    TemporaryFolder folder;
+    const std::string path = folder.Path("level.resS");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    }
+    ResourceImage resources(path.c_str(), false);
+
+    // The object: an empty name, no tile set, then the heightmaps' count and offset into the image.
+    const struct
+    {
+        int32_t count, offset;
+        size_t read;
+        size_t errors;
+    } cases[] = {{2, 16, 2, 0}, {0, 0, 0, 0}, {-1, 16, 0, 1}, {2, 18, 0, 1}, {3, 16, 0, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.count * 100 + c.offset);
+        const int32_t fields[] = {0, 0, c.count, c.offset};
+        std::vector<uint8_t> object(reinterpret_cast<const uint8_t*>(fields),
+                                    reinterpret_cast<const uint8_t*>(fields) + sizeof(fields));
+        uint8_t* blocks[1] = {object.data()};
+        MemoryCacherReadBlocks cacher(blocks, object.size(), object.size());
+        BinaryReadTransfer reader;
+        reader.GetCachedReader().InitRead(cacher, 0, object.size());
+        reader.GetCachedReader().SetActiveResourceImage(&resources);
+        NavMesh* asset = NewNavMeshAsset();
+        LogCapture capture;
+        asset->TransferRead(reader);
+        EXPECT_EQ(reader.GetCachedReader().EndReadGetPosition(), object.size());
+        ASSERT_EQ(asset->m_Heightmaps.size(), c.read);
+        EXPECT_EQ(capture.Count(), c.errors);
+        if (c.read == 2)
+        {
+            EXPECT_FALSE(asset->m_Heightmaps.owns_data());
+            EXPECT_EQ(asset->m_Heightmaps.data(), reinterpret_cast<const HeightmapData*>(resources.GetData() + 16));
+            EXPECT_EQ(asset->m_Heightmaps[1].position, Vector3f(-4, 5, 6));
+        }
+        Object::DestroyObject(asset);
+    }
 }

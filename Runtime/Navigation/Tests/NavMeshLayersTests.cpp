@@ -3,28 +3,14 @@
 #include <iterator>
 
 #include "Foundation/Testing/LogCapture.h"
-#include "Foundation/Utilities/FoundationModule.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
-#include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Navigation/Tests/NavigationTestEnvironment.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
-#include "Runtime/ObjectModel/ObjectModelModule.h"
-#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 
 namespace
 {
-class NavigationEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule, &kNavigationModule};
-        StartEngineForTests(kModules);
-    }
-};
-const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new NavigationEnvironment);
-
 class NavMeshLayersTest : public ::testing::Test
 {
 protected:

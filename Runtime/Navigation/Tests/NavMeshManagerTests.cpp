@@ -108,3 +108,12 @@ TEST_F(NavMeshSettingsTest, AFrameWithoutTimeStillCarves)
     NavigationFrameUpdate();
     EXPECT_GT(TileAtCell(asset->GetInternalNavMesh(), 0, 0, 0)->header->bvNodeCount, 0);
 }
+
+TEST_F(NavMeshSettingsTest, AnAssetWokenAfterTheSettingsBringsTheCrowdOntoItsNewMesh)
+{
+    // A scene's managers wake before its assets: the asset's own rebuild must not leave the scene without.
+    settings->AwakeFromLoad(kAwakeFromLoadQueue);
+    asset->AwakeFromLoad(kAwakeFromLoadQueue);
+    ASSERT_TRUE(manager->HasNavMesh());
+    EXPECT_EQ(manager->GetInternalNavMesh(), asset->GetInternalNavMesh());
+}

@@ -2,7 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Testing/MemoryTestSetup.h"
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Camera/CameraModule.h"
+#include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Materials/MaterialsModule.h"
+#include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/Networking/Testing/NetworkTestScripts.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Renderers/RenderersModule.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Runtime/ScriptBehaviours/ScriptClassManager.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Sprites/SpritesModule.h"
+#include "Runtime/Textures/TexturesModule.h"
+#include "ScriptApi/ScriptApiModule.h"
 #include "Foundation/Utilities/EngineModules.h"
 #include "Foundation/Utilities/FoundationModule.h"
 #include "Foundation/Utilities/FramePhase.h"
@@ -71,12 +91,28 @@ const EngineModule kNetworkTestModule = {.name = "NetworkingTests", .registerCla
 
 void StartNetworkEngineForTests()
 {
-    static const EngineModule* const kModules[] = {&kFoundationModule, &kObjectModelModule,      &kStreamingModule,
-                                                   &kScriptingModule,  &kPlayerModule,           &kScriptBehavioursModule,
-                                                   &kNetworkingModule, &kNetworkTestModule};
-    StartEngineForTests(kModules);
-    static const bool context = (InitializeManagerContext(), true);
-    (void)context;
+    static const bool started = [] {
+        // The script runtime runs before the modules start: the engine API's start-up fills its image.
+        EnsureEngineMemoryInitialized();
+        static const char* arguments[] = {"player", "-batchmode"};
+        if (!InitializeScriptingRuntime("", "", 2, arguments))
+            return false;
+        static const EngineModule* const kModules[] = {
+            &kFoundationModule,  &kObjectModelModule, &kStreamingModule,  &kScriptingModule,  &kGfxDeviceModule,
+            &kTexturesModule,    &kSpritesModule,     &kMeshesModule,     &kPlayerModule,     &kMaterialsModule,
+            &kLightingModule,    &kCameraModule,      &kRenderersModule,  &kScriptBehavioursModule,
+            &kPhysicsModule,     &kAnimationModule,   &kNetworkingModule, &kScriptApiModule,  &kNetworkTestModule};
+        StartEngineForTests(kModules);
+        RegisterEngineModuleInternalCalls();
+        InitializeManagerContext();
+        RegisterNetworkTestScripts();
+        return true;
+    }();
+    if (!started)
+    {
+        std::fprintf(stderr, "the script runtime did not start\n");
+        std::abort();
+    }
 }
 
 RawPeer::RawPeer(unsigned connections) { EXPECT_TRUE(peer->Startup(connections, 0, 0, "127.0.0.1")); }
@@ -116,6 +152,16 @@ NetworkTestWorld::NetworkTestWorld()
     SetManagerPtrInContext(ManagerContext::kNetworkManager, &manager);
     SetManagerPtrInContext(ManagerContext::kMasterServerInterface, &master);
     manager.AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    scripts = static_cast<ScriptClassManager*>(
+        Object::Produce(ClassID(ScriptClassManager), 0, kMemBaseObject, kCreateObjectDefault));
+    scripts->GetAssemblyNames().push_back(EngineString("ZanthEngine.dll"));
+    scripts->GetAssemblyNames().push_back(EngineString("NetworkTests.dll"));
+    {
+        // Classes of engine modules these tests do not start are reported missing.
+        LogCapture quiet;
+        scripts->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    }
+    NetworkScriptLog().clear();
     GameObject& listener = CreateGameObjectWithHideFlags("Listener", 1, 0, "Transform", nullptr);
     AddComponent(listener, CLASS_NetworkMessageRecorder, nullptr, nullptr);
     m_Made.push_back(listener.GetInstanceID());
@@ -130,8 +176,22 @@ NetworkTestWorld::~NetworkTestWorld()
             DestroyObjectImmediate(gameObject);
     Object::DestroyObject(&master);
     Object::DestroyObject(&manager);
+    Object::DestroyObject(scripts);
     Object::DestroyObject(time);
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        SetManagerPtrInContext(slot, nullptr);
     NetworkMessageLog().clear();
+    NetworkScriptLog().clear();
+    ScriptingGCCollect();
+}
+
+ScriptBehaviour& NetworkTestWorld::AddScript(GameObject& gameObject, const char* scriptClass)
+{
+    EngineString error;
+    auto* behaviour = static_cast<ScriptBehaviour*>(
+        AddComponent(gameObject, ClassID(ScriptBehaviour), NetworkTestScriptClass(scriptClass), &error));
+    EXPECT_NE(behaviour, nullptr) << error.c_str();
+    return *behaviour;
 }
 
 void NetworkTestWorld::Frame()

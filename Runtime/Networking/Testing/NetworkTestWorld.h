@@ -1,8 +1,10 @@
 #pragma once
 
-// Test and fuzz support: the engine started with the networking module, a fresh network manager and
-// master-server interface in their slots, a time manager, and a raw kit peer that speaks the wire
-// protocol to the manager over loopback.
+// Test and fuzz support: the engine started with the script runtime, the engine API, 3D physics, the
+// animation and networking modules; per world a fresh network manager and master-server interface in
+// their slots, a time manager and a script manager that has loaded the engine API and the test
+// scripts (NetworkTestScripts.h); and a raw kit peer that speaks the wire protocol to the manager over
+// loopback.
 
 #include <functional>
 #include <string>
@@ -15,6 +17,8 @@
 #include "Platform/NetKit/NetPeer.h"
 
 class GameObject;
+class ScriptBehaviour;
+class ScriptClassManager;
 class TimeManager;
 
 // Starts the engine once per process.
@@ -49,6 +53,7 @@ public:
     NetworkManager& manager;
     MasterServerInterface& master;
     TimeManager* time = nullptr;
+    ScriptClassManager* scripts = nullptr;
 
     // One frame of the two managers (their phases) and every raw peer drained.
     void Frame();
@@ -59,6 +64,9 @@ public:
 
     // A game object with a transform and a view observing it.
     NetworkView& MakeView(const NetworkViewID& id, int mode = kReliableDeltaCompressed, GameObject** made = nullptr);
+
+    // A script behaviour of a test script class (NetworkTestScriptClass) on the game object.
+    ScriptBehaviour& AddScript(GameObject& gameObject, const char* scriptClass);
 
     // Connects the raw peer to the manager's server and completes the handshake (131 -> 129).
     bool JoinAsClient(RawPeer& client);

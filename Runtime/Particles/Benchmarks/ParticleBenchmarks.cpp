@@ -31,6 +31,7 @@
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"
@@ -38,10 +39,13 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Textures/TexturesModule.h"
 
-// Three measurements, each against the least the same work can cost: one frame's simulation of 10,000
-// particles against a plain struct-of-arrays loop of the same arithmetic; drawing them as billboards
-// through the render loop against a raw OpenGL ES program writing the same quads each frame, on one
-// headless context; and the frame's batch of 50 systems on two job workers against the batch run serial.
+// Five measurements, each against the least the same work can cost: one frame's simulation of 10,000
+// particles against a plain struct-of-arrays loop of the same arithmetic, once with the start, colour,
+// size and rotation modules and once with velocity, force, the speed limit and a collision plane; drawing
+// them as billboards through the render loop against a raw OpenGL ES program writing the same quads each
+// frame, on one headless context; the frame's batch of 50 systems on two job workers against the batch
+// run serial; and 5,000 particles of the older pipeline animated and drawn against a plain loop doing the
+// same arithmetic and drawing the same vertices.
 // Every benchmark activates its own scene and deactivates the others', since the batch walks every live
 // system.
 
@@ -113,6 +117,8 @@ enum SceneKind
     kSimulationScene,
     kDrawScene,
     kBatchScene,
+    kDynamicsScene,
+    kLegacyScene,
     kSceneCount
 };
 GameObject* gRoots[kSceneCount] = {};
@@ -199,10 +205,8 @@ struct PlainParticles
     std::vector<float> lifetime, startLifetime, rotation, rotationalSpeed;
 };
 
-void BM_TenThousandParticlesPlainLoop(benchmark::State& state)
+PlainParticles CopyPlain(const ParticleBuffer& source)
 {
-    FillSimulation();
-    const ParticleBuffer& source = gSimulated->GetParticles();
     PlainParticles p;
     const size_t n = source.GetParticleCount();
     p.position.assign(source.position.begin(), source.position.begin() + long(n));
@@ -212,6 +216,14 @@ void BM_TenThousandParticlesPlainLoop(benchmark::State& state)
     p.startLifetime.assign(source.startLifetime.begin(), source.startLifetime.begin() + long(n));
     p.rotation.assign(n, 0.0f);
     p.rotationalSpeed.assign(n, 0.0f);
+    return p;
+}
+
+void BM_TenThousandParticlesPlainLoop(benchmark::State& state)
+{
+    FillSimulation();
+    PlainParticles p = CopyPlain(gSimulated->GetParticles());
+    const size_t n = p.position.size();
     float c[4] = {0.1f, 1.9f, 0.0f, 0.0f};
     benchmark::DoNotOptimize(c);
     for (auto _ : state)
@@ -545,4 +557,299 @@ void BM_FiftySystemsSerial(benchmark::State& state) { RunBatch(state, 0); }
 
 BENCHMARK(BM_FiftySystemsOnTwoWorkers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiftySystemsSerial)->Unit(benchmark::kMillisecond);
+
+// ----- velocity, force, the speed limit and a plane ---------------------------------------------------
+
+ParticleSystem* gDynamics = nullptr;
+GameObject* gDynamicsPlane = nullptr;
+
+void FillDynamics()
+{
+    GetEngine();
+    if (gRoots[kDynamicsScene] == nullptr)
+    {
+        GameObject& root = MakeObject("dynamics", nullptr, Vector3f(0, 0, 0));
+        gRoots[kDynamicsScene] = &root;
+        gDynamics = &AddSystem(root, 23);
+        // Far below the particles: every particle is tested, none is hit.
+        gDynamicsPlane = &MakeObject("plane", &root.GetTransform(), Vector3f(0, -1000, 0));
+    }
+    Use(kDynamicsScene);
+    ParticleSystem& system = *gDynamics;
+    system.m_InitialModule.maxNumParticles = kParticles;
+    system.m_InitialModule.startLifetime.scalar = 1000.0f;
+    system.m_InitialModule.startLifetime.BuildOptimized();
+    system.m_ShapeModule.type = kShapeSphere;
+    system.m_EmissionModule.rate.scalar = 0.0f;
+    system.m_EmissionModule.m_BurstCount = 1;
+    system.m_EmissionModule.time[0] = 0.0f;
+    system.m_EmissionModule.cnt[0] = uint16_t(kParticles);
+    system.m_VelocityModule->enabled = true;
+    system.m_VelocityModule->x.scalar = 0.5f;
+    system.m_ForceModule->enabled = true;
+    system.m_ForceModule->y.scalar = -1.0f;
+    system.m_ClampVelocityModule->enabled = true;
+    system.m_ClampVelocityModule->magnitude.scalar = 3.0f;
+    system.m_ClampVelocityModule->dampen = 0.5f;
+    system.m_CollisionModule->enabled = true;
+    system.m_CollisionModule->planes[0] = &gDynamicsPlane->GetTransform();
+    system.Clear(false);
+    system.GetState().restartOnPlay = true;
+    system.Play(false);
+    system.PrepareUpdate(0.001f, false);
+    system.Update(system.GetParticles(), 0.001f, false, false, 0);
+}
+
+void BM_TenThousandMovingParticlesOneFrame(benchmark::State& state)
+{
+    FillDynamics();
+    ParticleSystem& system = *gDynamics;
+    for (auto _ : state)
+    {
+        system.PrepareUpdate(kFrame, false);
+        system.Update(system.GetParticles(), kFrame, false, false, 0);
+        benchmark::DoNotOptimize(system.GetParticles().position.data());
+    }
+    if (system.GetParticleCount() != size_t(kParticles))
+        state.SkipWithError("the burst did not make 10,000 particles");
+    state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
+}
+
+// The same arithmetic as plain loops: constant velocity and force, the damped magnitude limit, ageing,
+// the moves, one plane's test and the bounds.
+void BM_TenThousandMovingParticlesPlainLoop(benchmark::State& state)
+{
+    FillDynamics();
+    PlainParticles p = CopyPlain(gDynamics->GetParticles());
+    const size_t n = p.position.size();
+    float limits[4] = {0.5f, -1.0f, 3.0f, 0.5f};
+    benchmark::DoNotOptimize(limits);
+    const Vector3f normal(0, 1, 0);
+    const float distance = 1000.0f, radius = 0.01f;
+    for (auto _ : state)
+    {
+        const float dt = kFrame;
+        for (size_t i = 0; i < n; ++i)
+        {
+            p.animatedVelocity[i] = Vector3f(limits[0], 0, 0);
+            p.velocity[i] += Vector3f(0, limits[1], 0) * dt;
+            const Vector3f v = p.velocity[i] + p.animatedVelocity[i];
+            float speed = Magnitude(v);
+            const Vector3f u = speed > 0.00001f ? v / speed : Vector3f(0, 0, 0);
+            if (speed > limits[2])
+                speed = limits[2] * limits[3] + (1.0f - limits[3]) * speed;
+            p.velocity[i] = u * speed - p.animatedVelocity[i];
+        }
+        for (size_t i = 0; i < n; ++i)
+            p.lifetime[i] -= dt;
+        for (size_t i = 0; i < n; ++i)
+            p.position[i] += (p.velocity[i] + p.animatedVelocity[i]) * dt;
+        size_t hits = 0;
+        for (size_t i = 0; i < n; ++i)
+            hits += !(radius < Dot(normal, p.position[i]) + distance) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+        Vector3f lo = p.position[0], hi = p.position[0];
+        for (size_t i = 0; i < n; ++i)
+        {
+            const Vector3f& q = p.position[i];
+            lo = Vector3f(std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z));
+            hi = Vector3f(std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z));
+        }
+        benchmark::DoNotOptimize(lo);
+        benchmark::DoNotOptimize(hi);
+        benchmark::DoNotOptimize(p.position.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
+BENCHMARK(BM_TenThousandMovingParticlesOneFrame);
+BENCHMARK(BM_TenThousandMovingParticlesPlainLoop);
+
+// ----- the older pipeline: 5,000 particles animated and drawn -----------------------------------------
+
+constexpr int kLegacyParticles = 5000;
+
+struct LegacyVertexBench
+{
+    float x, y, z, nx, ny, nz;
+    uint32_t color;
+    float u, v;
+};
+
+struct LegacyScene
+{
+    EllipsoidParticleEmitter* emitter = nullptr;
+    ParticleAnimator* animator = nullptr;
+    GLuint vertexArray = 0, vertexBuffer = 0;
+    std::vector<Particle> plain;
+    std::vector<LegacyVertexBench> scratch;
+};
+
+std::vector<Particle> LegacyGrid()
+{
+    std::vector<Particle> particles(static_cast<size_t>(kLegacyParticles));
+    for (int i = 0; i < kLegacyParticles; ++i)
+    {
+        Particle& p = particles[size_t(i)];
+        p = Particle{};
+        p.m_Position = GridPosition(i);
+        p.m_Size = kParticleSize;
+        p.m_Energy = p.m_StartEnergy = 1e6f;
+        p.m_Color = ColorRGBA32(255, 255, 255, 255);
+    }
+    return particles;
+}
+
+LegacyScene* GetLegacyScene()
+{
+    static LegacyScene* scene = []() -> LegacyScene* {
+        DrawScene* draw = GetDrawScene();
+        if (draw == nullptr)
+            return nullptr;
+        auto* s = new LegacyScene();
+        GameObject& root = MakeObject("legacy", nullptr, Vector3f(0, 0, 0));
+        gRoots[kLegacyScene] = &root;
+        GameObject& holder = MakeObject("emitter", &root.GetTransform(), Vector3f(0, 0, 0));
+        s->emitter = static_cast<EllipsoidParticleEmitter*>(
+            AddComponent(holder, ClassID(EllipsoidParticleEmitter), nullptr, nullptr));
+        s->emitter->m_Emit = false;
+        s->animator = static_cast<ParticleAnimator*>(AddComponent(holder, ClassID(ParticleAnimator), nullptr, nullptr));
+        auto* renderer = static_cast<ParticleRenderer*>(AddComponent(holder, ClassID(ParticleRenderer), nullptr, nullptr));
+        renderer->Reset();
+        renderer->m_MaxParticleSize = 10.0f;
+        Renderer& drawn = *draw->system->GetGameObject().QueryComponent<ParticleSystemRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(drawn.GetMaterial(0), 0);
+        GameObject& cameraObject = MakeObject("camera", &root.GetTransform(), Vector3f(0, 0, -10));
+        auto* camera = static_cast<Camera*>(AddComponent(cameraObject, ClassID(Camera), nullptr, nullptr));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(5);
+        camera->SetClearFlags(Camera::kSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        gGL.glGenVertexArrays(1, &s->vertexArray);
+        gGL.glBindVertexArray(s->vertexArray);
+        gGL.glGenBuffers(1, &s->vertexBuffer);
+        gGL.glBindBuffer(GL_ARRAY_BUFFER, s->vertexBuffer);
+        gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, draw->indexBuffer);
+        gGL.glEnableVertexAttribArray(0);
+        gGL.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LegacyVertexBench), nullptr);
+        gGL.glEnableVertexAttribArray(1);
+        gGL.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(LegacyVertexBench), reinterpret_cast<void*>(24));
+        gGL.glBindVertexArray(0);
+        return s;
+    }();
+    if (scene != nullptr)
+    {
+        Use(kLegacyScene);
+        ParticleArray& particles = scene->emitter->GetParticles();
+        const std::vector<Particle> grid = LegacyGrid();
+        particles.assign(grid.begin(), grid.end());
+        scene->emitter->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        scene->plain = grid;
+        Engine& engine = GetEngine();
+        engine.device->InvalidateState();
+        engine.device->SetViewport(0, 0, kSize, kSize);
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kSize, kSize));
+    }
+    return scene;
+}
+
+void BM_FiveThousandLegacyParticlesAnimatedAndDrawn(benchmark::State& state)
+{
+    LegacyScene* scene = GetLegacyScene();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no OpenGL ES 3 device");
+        return;
+    }
+    Engine& engine = GetEngine();
+    for (auto _ : state)
+    {
+        AdvanceFrame(engine);
+        ParticleEmitter::UpdateAllParticleEmitters();
+        Renderer::UpdatePendingRenderers();
+        DrawEngineFrame(engine);
+    }
+    if (scene->emitter->GetParticles().size() != size_t(kLegacyParticles))
+        state.SkipWithError("the particles did not stay");
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLegacyParticles);
+}
+
+// The animator's arithmetic and the renderer's billboard vertices as one plain loop, drawn by the raw
+// program.
+void BM_FiveThousandLegacyParticlesPlainLoop(benchmark::State& state)
+{
+    LegacyScene* scene = GetLegacyScene();
+    DrawScene* draw = GetDrawScene();
+    if (scene == nullptr || draw == nullptr)
+    {
+        state.SkipWithError("no OpenGL ES 3 device");
+        return;
+    }
+    Use(kLegacyScene);
+    Rand random(2);
+    const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, -10, 1};
+    const float mvp[16] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 0.002f, 0, 0, 0, -1, 1};
+    const uint32_t keys[5] = {0x0AFFFFFFu, 0xB4FFFFFFu, 0xFFFFFFFFu, 0xB4FFFFFFu, 0x0AFFFFFFu};
+    std::vector<Particle>& ps = scene->plain;
+    scene->scratch.resize(ps.size() * 4);
+    for (auto _ : state)
+    {
+        const float dt = kFrame;
+        const float damp = std::pow(1.0f, dt), grow = std::pow(1.0f, dt);
+        MinMaxAABB box;
+        for (size_t i = 0; i < ps.size(); ++i)
+        {
+            Particle& p = ps[i];
+            p.m_Energy -= dt;
+            float phase = std::min(p.m_Energy * 4.0f / p.m_StartEnergy, 3.99999f);
+            const int k = int(phase);
+            const uint32_t w = uint32_t((phase - float(k)) * 255.0f + 0.5f);
+            const uint32_t c0 = keys[k], c1 = keys[k + 1];
+            const uint32_t rb = ((c0 & 0x00FF00FFu) + ((((c1 & 0x00FF00FFu) - (c0 & 0x00FF00FFu)) * w) >> 8)) & 0x00FF00FFu;
+            const uint32_t ag = ((c0 & 0xFF00FF00u) + (((c1 >> 8) & 0x00FF00FFu) - ((c0 & 0xFF00FF00u) >> 8)) * w) & 0xFF00FF00u;
+            p.m_Color.SetUInt32(rb | ag);
+            const float rx = RangedRandom(random, 0, 0), ry = RangedRandom(random, 0, 0), rz = RangedRandom(random, 0, 0);
+            p.m_Velocity = p.m_Velocity * damp + Vector3f(rx, ry, rz);
+            p.m_Position += p.m_Velocity * dt;
+            p.m_Size *= grow;
+            box.Encapsulate(p.m_Position);
+            p.m_Rotation += p.m_AngularVelocity * dt;
+            const Vector3f P(view[0] * p.m_Position.x + view[12], view[5] * p.m_Position.y + view[13],
+                             view[10] * p.m_Position.z + view[14]);
+            const float h = std::min(p.m_Size, 10.0f) * 0.5f;
+            LegacyVertexBench* v = &scene->scratch[i * 4];
+            const uint32_t c = p.m_Color.GetUInt32();
+            v[0] = {P.x - h, P.y + h, P.z, 0, 0, 1, c, 0, 1};
+            v[1] = {P.x + h, P.y + h, P.z, 0, 0, 1, c, 1, 1};
+            v[2] = {P.x + h, P.y - h, P.z, 0, 0, 1, c, 1, 0};
+            v[3] = {P.x - h, P.y - h, P.z, 0, 0, 1, c, 0, 0};
+        }
+        benchmark::DoNotOptimize(box);
+        gGL.glBindBuffer(GL_ARRAY_BUFFER, scene->vertexBuffer);
+        gGL.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scene->scratch.size() * sizeof(LegacyVertexBench)),
+                         scene->scratch.data(), GL_STREAM_DRAW);
+        gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+        gGL.glViewport(0, 0, kSize, kSize);
+        gGL.glClearColor(0, 0, 0, 1);
+        gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gGL.glDisable(GL_DEPTH_TEST);
+        gGL.glDisable(GL_CULL_FACE);
+        gGL.glDisable(GL_BLEND);
+        gGL.glUseProgram(draw->program);
+        // The vertices are in camera space already: the projection alone.
+        const float projection[16] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, -0.002f, 0, 0, 0, -1.0f - 0.02f, 1};
+        (void)mvp;
+        gGL.glUniformMatrix4fv(draw->mvpLocation, 1, GL_FALSE, projection);
+        gGL.glBindVertexArray(scene->vertexArray);
+        gGL.glDrawElements(GL_TRIANGLES, GLsizei(ps.size() * 6), GL_UNSIGNED_SHORT, nullptr);
+        gGL.glBindVertexArray(0);
+        gGL.glFinish();
+    }
+    GetEngine().device->InvalidateState();
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(ps.size()));
+}
+
+BENCHMARK(BM_FiveThousandLegacyParticlesAnimatedAndDrawn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiveThousandLegacyParticlesPlainLoop)->Unit(benchmark::kMillisecond);
 } // namespace

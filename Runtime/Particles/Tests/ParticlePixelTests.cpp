@@ -17,6 +17,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Tests/ParticlesTestEnvironment.h"
@@ -141,4 +142,101 @@ TEST_F(ParticlePixels, TheScreenSizeLimitCapsLargeParticles)
     EXPECT_TRUE(Is(At(0.1f, 0.1f), 255, 255, 255));
     EXPECT_TRUE(Is(At(0.35f, 0), 0, 0, 0));
     EXPECT_TRUE(Is(At(0.7f, 0), 0, 0, 0));
+}
+
+namespace
+{
+// The older pipeline's renderer over an emitter whose particles the test places.
+class LegacyParticlePixels : public ParticlePixels
+{
+protected:
+    ParticleRenderer& Legacy(int mode, const Vector3f& position, const Vector3f& velocity, float size, bool worldSpace = true)
+    {
+        GameObject& gameObject = MakeObject("legacy");
+        auto& emitter =
+            *static_cast<EllipsoidParticleEmitter*>(AddComponent(gameObject, ClassID(EllipsoidParticleEmitter), nullptr, nullptr));
+        emitter.m_Emit = false;
+        emitter.m_UseWorldSpace = worldSpace;
+        auto& animator = *static_cast<ParticleAnimator*>(AddComponent(gameObject, ClassID(ParticleAnimator), nullptr, nullptr));
+        animator.m_DoesAnimateColor = false;
+        auto& renderer = *static_cast<ParticleRenderer*>(AddComponent(gameObject, ClassID(ParticleRenderer), nullptr, nullptr));
+        renderer.Reset();
+        renderer.m_StretchParticles = mode;
+        renderer.m_MaxParticleSize = 10.0f;
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(material, 0);
+        emitter.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        renderer.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        Particle p{};
+        p.m_Position = position;
+        p.m_Velocity = velocity;
+        p.m_Size = size;
+        p.m_Energy = p.m_StartEnergy = 100.0f;
+        p.m_Color = ColorRGBA32(255, 255, 0, 255);
+        emitter.GetParticles().push_back(p);
+        // One very short frame: the animator rebuilds the box, the renderer is queued.
+        AdvanceFrame(0.0002f);
+        ParticleEmitter::UpdateAllParticleEmitters();
+        return renderer;
+    }
+};
+} // namespace
+
+TEST_F(LegacyParticlePixels, BillboardStretchedAndHorizontalQuads)
+{
+    const auto yellow = [](const Pixel& p) { return Is(p, 255, 255, 0); };
+    {
+        ParticleRenderer& billboard = Legacy(0, Vector3f(-1, 0, 0), Vector3f(0, 0, 0), 0.5f);
+        Render();
+        EXPECT_TRUE(yellow(At(-1, 0)));
+        EXPECT_TRUE(yellow(At(-1.2f, 0.2f)));
+        EXPECT_FALSE(yellow(At(-1, 0.4f)));
+        DestroyObjectImmediate(&billboard.GetGameObject());
+    }
+    {
+        // Forward: from the particle one length (2 x size / speed x speed) ahead; backward: behind it.
+        ParticleRenderer& forward = Legacy(1, Vector3f(0, 0, 0), Vector3f(1, 0, 0), 0.5f);
+        Render();
+        EXPECT_TRUE(yellow(At(0.5f, 0)));
+        EXPECT_FALSE(yellow(At(-0.5f, 0)));
+        forward.m_StretchParticles = 3;
+        Render();
+        EXPECT_TRUE(yellow(At(-0.5f, 0)));
+        EXPECT_FALSE(yellow(At(0.5f, 0)));
+        DestroyObjectImmediate(&forward.GetGameObject());
+    }
+    {
+        // Horizontal quads lie in the emitter's x/z plane: turned to face the camera, a square of side 1.
+        ParticleRenderer& flat = Legacy(4, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 1.0f, false);
+        flat.GetGameObject().GetTransform().SetLocalRotation(EulerToQuaternion(Vector3f(-1.5707964f, 0, 0)));
+        flat.UpdateParticleRenderer();
+        Render();
+        EXPECT_TRUE(yellow(At(0.4f, 0.4f)));
+        EXPECT_TRUE(yellow(At(-0.4f, -0.4f)));
+        EXPECT_FALSE(yellow(At(0.6f, 0)));
+        DestroyObjectImmediate(&flat.GetGameObject());
+    }
+    Render();
+    EXPECT_TRUE(Is(At(0, 0), 0, 0, 0));
+}
+
+TEST_F(LegacyParticlePixels, SortedBillboardsReorderTheEmittersParticlesFarthestFirst)
+{
+    // Camera depths 9, 2 and 7 (the camera sits at z = -10): drawn and stored 2, 7, 9 from the far end.
+    ParticleRenderer& renderer = Legacy(2, Vector3f(0, 0, -1), Vector3f(0, 0, 0), 1.0f);
+    ParticleArray& particles = renderer.GetGameObject().QueryComponent<ParticleEmitter>()->GetParticles();
+    Particle far = particles[0], middle = particles[0];
+    far.m_Position = Vector3f(0, 0, 8);
+    far.m_Color = ColorRGBA32(255, 0, 0, 255);
+    middle.m_Position = Vector3f(0, 0, 3);
+    middle.m_Color = ColorRGBA32(0, 255, 0, 255);
+    particles.push_back(far);
+    particles.push_back(middle);
+    particles[0].m_Color = ColorRGBA32(0, 0, 255, 255);
+    Render();
+    ASSERT_EQ(particles.size(), 3u);
+    EXPECT_EQ(particles[0].m_Position.z, 8.0f);
+    EXPECT_EQ(particles[1].m_Position.z, 3.0f);
+    EXPECT_EQ(particles[2].m_Position.z, -1.0f);
+    EXPECT_TRUE(Is(At(0, 0), 0, 0, 255)) << "the nearest is drawn last";
 }

@@ -348,6 +348,7 @@ TEST_F(ParticleSimulation, WorldSpaceForcesTurnIntoTheEmittersSpace)
 TEST_F(ParticleSimulation, PlaneCollisionsMoveReflectDampenAndKill)
 {
     GameObject& floor = MakeObject("floor");
+    ParticleSystem& host = MakeSystem("host", 3, Vector3f(0, 0, 0), false);
     struct Case
     {
         const char* name;
@@ -376,7 +377,7 @@ TEST_F(ParticleSimulation, PlaneCollisionsMoveReflectDampenAndKill)
         ASSERT_EQ(state.collisionPlanes.size(), 1u);
         ParticleBuffer ps = Moving({c.velocity});
         ps.position[0] = c.position;
-        collision.Update(settings, state, ps, 0, 0.1f);
+        collision.Update(host, settings, state, ps, 0, 0.1f);
         ASSERT_EQ(ps.GetParticleCount(), c.survives ? 1u : 0u) << c.name;
         if (!c.survives)
             continue;
@@ -393,12 +394,12 @@ TEST_F(ParticleSimulation, PlaneCollisionsMoveReflectDampenAndKill)
     lossy.PreparePlanes(settings, state);
     ParticleBuffer ps = Moving({Vector3f(0, -1, 0)});
     ps.position[0] = Vector3f(0, -0.1f, 0);
-    lossy.Update(settings, state, ps, 0, 0.1f);
+    lossy.Update(host, settings, state, ps, 0, 0.1f);
     ASSERT_EQ(ps.GetParticleCount(), 1u);
     EXPECT_EQ(ps.lifetime[0], 0.0f);
     ps.position[0] = Vector3f(0, -0.1f, 0);
     ps.velocity[0] = Vector3f(0, -1, 0);
-    lossy.Update(settings, state, ps, 0, 0.1f);
+    lossy.Update(host, settings, state, ps, 0, 0.1f);
     EXPECT_EQ(ps.GetParticleCount(), 0u);
 
     // Empty slots give no planes.

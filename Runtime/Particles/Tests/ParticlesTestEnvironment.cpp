@@ -13,7 +13,10 @@
 #include "Runtime/Materials/MaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
@@ -25,13 +28,36 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Textures/TexturesModule.h"
 
+void CollisionRecorder::RegisterClass() { RegisterObjectClass<CollisionRecorder>(kConcreteClass); }
+
+namespace
+{
+void RecordCollision(Object* receiver, int, MessageData& data)
+{
+    auto* recorder = static_cast<CollisionRecorder*>(receiver);
+    recorder->senders.push_back(data.GetObject() != nullptr ? data.GetObject()->GetInstanceID() : 0);
+    if (recorder->react)
+        recorder->react();
+}
+
+void InitializeRecorder()
+{
+    GameObject::RegisterMessageHandler(CLASS_CollisionRecorder, kOnParticleCollision, &RecordCollision,
+                                       ClassID(GameObject));
+}
+
+void RegisterTestClasses() { RegisterModuleClass<CollisionRecorder>(&InitializeRecorder); }
+
+const EngineModule kParticlesTestModule = {.name = "ParticlesTests", .registerClasses = &RegisterTestClasses};
+} // namespace
+
 void StartParticlesTests()
 {
     // The GLES back end too, so the pixel tests can make a real device.
     static const EngineModule* const kModules[] = {
         &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kGfxGLESModule, &kTexturesModule,
         &kMeshesModule,     &kPlayerModule,      &kMaterialsModule, &kLightingModule,  &kCameraModule,
-        &kParticlesModule};
+        &kParticlesModule,  &kParticlesTestModule};
     StartEngineForTests(kModules);
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 
@@ -13,6 +15,22 @@ class GameObject;
 class ParticleSystem;
 class ParticleSystemRenderer;
 class TimeManager;
+
+// A test-only class id, free in the class table.
+inline constexpr int CLASS_CollisionRecorder = 7;
+
+// Counts the "OnParticleCollision" messages its game object receives and runs an optional reaction.
+class CollisionRecorder : public Behaviour
+{
+    ZANTH_DECLARE_OBJECT_CLASS(CollisionRecorder, Behaviour)
+public:
+    explicit CollisionRecorder(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault) : Behaviour(label, mode) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+
+    std::vector<InstanceID> senders;
+    std::function<void()> react;
+};
 
 // Starts the engine with the particles and every module below them, once per test binary.
 void StartParticlesTests();

@@ -18,6 +18,9 @@
 #include "Runtime/ObjectModel/ObjectModelModule.h"
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -181,8 +184,111 @@ void BM_Physics_RaycastsOnBulletDirectly(benchmark::State& state)
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
+
+// A character controller walking on a floor, back and forth, one Move a walking step.
+void BM_Physics_ControllerMoveThroughTheEngine(benchmark::State& state)
+{
+    PhysicsManager& manager = StartPhysics();
+    std::vector<GameObject*> made;
+    made.push_back(&MakeBox(Vector3f(0, -0.5f, 0), Vector3f(200, 1, 200), false));
+    GameObject& walker = CreateGameObjectWithHideFlags("walker", 1, 0, "Transform", nullptr);
+    made.push_back(&walker);
+    walker.GetTransform().SetPosition(Vector3f(0, 1.1f, 0));
+    auto* controller = static_cast<CharacterController*>(AddComponent(walker, ClassID(CharacterController), nullptr, nullptr));
+    controller->Reset();
+    controller->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    manager.FixedUpdate();
+    float sign = 1;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(controller->Move(Vector3f(0.05f * sign, -0.1f, 0)));
+        sign = -sign;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    Destroy(made);
+}
+
+// The same three sweeps of the same capsule on Bullet directly.
+void BM_Physics_ControllerSweepsOnBulletDirectly(benchmark::State& state)
+{
+    PhysicsKitReference::CapsuleSweeps world;
+    float position[3] = {0, 1.08f, 0};
+    float sign = 1;
+    for (auto _ : state)
+    {
+        const float motion[3] = {0.05f * sign, -0.1f, 0};
+        benchmark::DoNotOptimize(world.Step(position, motion));
+        sign = -sign;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+// A square of n x n vertices and side 2 in the x-y plane around (0, 5, 0).
+Mesh* MakeSheet(int n)
+{
+    auto* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(mesh);
+    std::vector<Vector3f> positions, normals;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            positions.emplace_back(float(x) / float(n - 1) * 2 - 1, float(y) / float(n - 1) * 2 - 1, 0.0f);
+            normals.emplace_back(0.0f, 0.0f, -1.0f);
+        }
+    std::vector<uint16_t> triangles;
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x)
+        {
+            const uint16_t a = uint16_t(y * n + x), b = uint16_t(a + 1), c = uint16_t(a + n), d = uint16_t(c + 1);
+            triangles.insert(triangles.end(), {a, c, b, b, c, d});
+        }
+    mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+    mesh->SetNormals(normals.data(), uint32_t(normals.size()));
+    mesh->SetIndices(triangles.data(), uint32_t(triangles.size()), 0, kMeshTopologyTriangles, kMeshIndices16Bit);
+    return mesh;
+}
+
+// A 64 x 64 vertex cloth hanging from a bar, one fixed step of the manager a round.
+void BM_Physics_ClothStepThroughTheEngine(benchmark::State& state)
+{
+    PhysicsManager& manager = StartPhysics();
+    const int n = BenchmarkAmount(64, 8);
+    std::vector<GameObject*> made;
+    made.push_back(&MakeBox(Vector3f(0, 6, 0), Vector3f(3, 0.2f, 1), false));
+    GameObject& sheet = CreateGameObjectWithHideFlags("sheet", 1, 0, "Transform", nullptr);
+    made.push_back(&sheet);
+    sheet.GetTransform().SetPosition(Vector3f(0, 5, 0));
+    auto* cloth = static_cast<InteractiveCloth*>(AddComponent(sheet, ClassID(InteractiveCloth), nullptr, nullptr));
+    ClothAttachment attachment;
+    attachment.m_Collider = made[0]->QueryComponent<Collider>();
+    cloth->m_AttachedColliders.push_back(attachment);
+    Mesh* mesh = MakeSheet(n);
+    cloth->SetMesh(mesh);
+    for (auto _ : state)
+        manager.FixedUpdate();
+    cloth->AfterStepUpdate();
+    benchmark::DoNotOptimize(cloth->GetRenderPositions()[0].y);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n * n);
+    Destroy(made);
+    DestroyObjectImmediate(mesh);
+}
+
+// The same soft body stepped on Bullet directly.
+void BM_Physics_ClothStepOnBulletDirectly(benchmark::State& state)
+{
+    const int n = BenchmarkAmount(64, 8);
+    PhysicsKitReference::ClothSheet sheet(n);
+    for (auto _ : state)
+        sheet.Step(kStep);
+    benchmark::DoNotOptimize(sheet.LowestHeight());
+    state.SetItemsProcessed(int64_t(state.iterations()) * n * n);
+}
 } // namespace
 
+BENCHMARK(BM_Physics_ControllerMoveThroughTheEngine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Physics_ControllerSweepsOnBulletDirectly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Physics_ClothStepThroughTheEngine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Physics_ClothStepOnBulletDirectly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Physics_FallingBoxesThroughTheEngine)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Physics_FallingBoxesOnBulletDirectly)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Physics_RaycastsThroughTheEngine)->Unit(benchmark::kMillisecond);

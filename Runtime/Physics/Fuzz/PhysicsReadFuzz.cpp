@@ -21,13 +21,19 @@
 #include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/TerrainCollider.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Player/PlayerModule.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Renderers/RenderersModule.h"
@@ -36,10 +42,16 @@
 
 namespace
 {
-const int kClasses[] = {ClassID(PhysicsManager),  ClassID(PhysicMaterial),  ClassID(Rigidbody),
-                        ClassID(BoxCollider),     ClassID(SphereCollider),  ClassID(CapsuleCollider),
-                        ClassID(RaycastCollider), ClassID(MeshCollider),    ClassID(ConstantForce)};
-const char* const kClassNames[] = {"manager", "material", "body", "box", "sphere", "capsule", "raycast", "mesh", "force"};
+const int kClasses[] = {ClassID(PhysicsManager),      ClassID(PhysicMaterial),    ClassID(Rigidbody),
+                        ClassID(BoxCollider),         ClassID(SphereCollider),    ClassID(CapsuleCollider),
+                        ClassID(RaycastCollider),     ClassID(MeshCollider),      ClassID(ConstantForce),
+                        ClassID(HingeJoint),          ClassID(FixedJoint),        ClassID(SpringJoint),
+                        ClassID(CharacterJoint),      ClassID(ConfigurableJoint), ClassID(CharacterController),
+                        ClassID(TerrainCollider),     ClassID(WheelCollider),     ClassID(InteractiveCloth),
+                        ClassID(ClothRenderer)};
+const char* const kClassNames[] = {"manager", "material", "body",      "box",          "sphere",       "capsule",
+                                   "raycast", "mesh",     "force",     "hinge",        "fixed",        "spring",
+                                   "character", "configurable", "controller", "terrain", "wheel", "cloth", "clothrenderer"};
 constexpr int kKinds = int(sizeof(kClasses) / sizeof(kClasses[0]));
 
 PhysicsManager* gManager = nullptr;
@@ -163,9 +175,15 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
         component->SetGameObjectInternal(&gameObject);
         if (auto* mesh = dynamic_cast<MeshCollider*>(component))
             mesh->SetSharedMesh(PPtr<Mesh>(gCube));
+        if (auto* cloth = dynamic_cast<InteractiveCloth*>(component))
+            cloth->m_Mesh = PPtr<Mesh>(gCube);
         component->AwakeFromLoad(kAwakeFromLoadQueue);
         if (auto* force = dynamic_cast<ConstantForce*>(component))
             force->FixedUpdate();
+        if (auto* controller = dynamic_cast<CharacterController*>(component))
+            controller->Move(Vector3f(0.5f, -1, 0.25f));
+        if (auto* cloth = dynamic_cast<Cloth*>(component))
+            cloth->FixedUpdate();
         Exercise();
     }
     DestroyObjectImmediate(&gameObject);

@@ -37,6 +37,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Sprites/SpritesModule.h"
 #include "Runtime/Streaming/StreamingModule.h"
+#include "Runtime/Terrain/TerrainModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/PhysicsQueries.h"
@@ -87,6 +88,21 @@ struct TriggerWatcher : ZanthEngine::ScriptBehaviour
     }
 };
 
+struct JointBreakWatcher : ZanthEngine::ScriptBehaviour
+{
+    void OnJointBreak(float force) { Log(this, force > 0 ? "OnJointBreak" : "OnJointBreak(0)"); }
+};
+
+struct ControllerHitWatcher : ZanthEngine::ScriptBehaviour
+{
+    void OnControllerColliderHit(ZanthEngine::ControllerColliderHit* hit)
+    {
+        const bool named = hit != nullptr && ZanthEngine::Object::op_Inequality(hit->get_collider(), nullptr) &&
+                           ZanthEngine::Object::op_Inequality(hit->get_controller(), nullptr);
+        Log(this, named ? "OnControllerColliderHit" : "OnControllerColliderHit(null)");
+    }
+};
+
 void Register()
 {
     using Script::ClassBuilder;
@@ -106,6 +122,14 @@ void Register()
         c.Name("PhysicsTests", "TriggerWatcher").Parent<ZanthEngine::ScriptBehaviour>();
         ZANTH_METHOD(OnTriggerEnter);
     });
+    Script::RegisterClass<ControllerHitWatcher>(image, [](ClassBuilder<ControllerHitWatcher>& c) {
+        c.Name("PhysicsTests", "ControllerHitWatcher").Parent<ZanthEngine::ScriptBehaviour>();
+        ZANTH_METHOD(OnControllerColliderHit);
+    });
+    Script::RegisterClass<JointBreakWatcher>(image, [](ClassBuilder<JointBreakWatcher>& c) {
+        c.Name("PhysicsTests", "JointBreakWatcher").Parent<ZanthEngine::ScriptBehaviour>();
+        ZANTH_METHOD(OnJointBreak);
+    });
 }
 } // namespace PhysicsTestScripts
 
@@ -116,6 +140,10 @@ Script::Class* PhysicsScriptClass(const char* name)
         return Script::ClassOf<PhysicsTestScripts::EnterExit>();
     if (n == "EnterStayExit")
         return Script::ClassOf<PhysicsTestScripts::EnterStayExit>();
+    if (n == "ControllerHitWatcher")
+        return Script::ClassOf<PhysicsTestScripts::ControllerHitWatcher>();
+    if (n == "JointBreakWatcher")
+        return Script::ClassOf<PhysicsTestScripts::JointBreakWatcher>();
     return Script::ClassOf<PhysicsTestScripts::TriggerWatcher>();
 }
 
@@ -162,7 +190,7 @@ void StartPhysicsTests()
             &kFoundationModule, &kObjectModelModule, &kStreamingModule, &kScriptingModule,        &kGfxDeviceModule,
             &kTexturesModule,   &kSpritesModule,     &kMeshesModule,    &kPlayerModule,           &kMaterialsModule,
             &kLightingModule,   &kCameraModule,      &kRenderersModule, &kScriptBehavioursModule, &kPhysicsModule,
-            &kScriptApiModule,  &kPhysicsTestModule};
+            &kTerrainModule,    &kScriptApiModule,   &kPhysicsTestModule};
         StartEngineForTests(kModules);
         RegisterEngineModuleInternalCalls();
         InitializeManagerContext();

@@ -48,7 +48,8 @@ public:
 std::vector<std::string>& PhysicsLog();
 
 // The script classes of the tests: "EnterExit" (OnCollisionEnter and OnCollisionExit), "EnterStayExit"
-// (all three), "TriggerWatcher" (OnTriggerEnter); each logs "<object name>:<message>".
+// (all three), "TriggerWatcher" (OnTriggerEnter), "JointBreakWatcher" (OnJointBreak with its force); each
+// logs "<object name>:<message>".
 Script::Class* PhysicsScriptClass(const char* name);
 
 // Starts the engine with 3D physics, the scripts and the engine API, once per process.

@@ -1,4 +1,4 @@
-#include "Runtime/Animation/KinovelAllocator.h"
+#include "Runtime/Kinovel/KinovelAllocator.h"
 
 #include <algorithm>
 
@@ -75,5 +75,18 @@ int ChainedAllocator::GetBlockCount() const
     for (Block* block = m_Head; block != nullptr; block = block->next)
         ++count;
     return count;
+}
+
+void* InPlaceAllocator::Allocate(size_t size, size_t alignment)
+{
+    if (alignment == 0)
+        alignment = 1;
+    const size_t used = size_t(m_Cursor - m_Base);
+    const size_t pad = (0 - reinterpret_cast<uintptr_t>(m_Cursor)) & (alignment - 1);
+    if (pad > m_Capacity - used || size > m_Capacity - used - pad)
+        return nullptr;
+    uint8_t* aligned = m_Cursor + pad;
+    m_Cursor = aligned + size;
+    return aligned;
 }
 } // namespace kinovel::memory

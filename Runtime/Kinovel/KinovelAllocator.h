@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <new>
+
 #include "Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Kinovel/OffsetPtr.h"
 
 namespace kinovel::memory
 {
@@ -65,4 +68,64 @@ private:
     uint8_t* m_Current = nullptr;
     size_t m_BlockSize;
 };
+
+// A bump allocator inside one given buffer; memory returns only with the buffer.
+class InPlaceAllocator : public Allocator
+{
+public:
+    InPlaceAllocator(void* base, size_t capacity) : m_Base(static_cast<uint8_t*>(base)), m_Cursor(m_Base), m_Capacity(capacity) {}
+    void* Allocate(size_t size, size_t alignment) override;
+    void Deallocate(void*) override {}
+    size_t GetUsed() const { return size_t(m_Cursor - m_Base); }
+
+private:
+    uint8_t* m_Base;
+    uint8_t* m_Cursor;
+    size_t m_Capacity;
+};
+
+// A default-constructed record from the allocator, or null.
+template<class T>
+T* New(Allocator& allocator)
+{
+    void* memory = allocator.Allocate(sizeof(T), alignof(T));
+    return memory == nullptr ? nullptr : new (memory) T();
+}
+
+template<class T>
+void Delete(Allocator& allocator, T* record)
+{
+    if (record == nullptr)
+        return;
+    record->~T();
+    allocator.Deallocate(record);
+}
+
+// Gives the array count default-constructed elements (none for 0); false, an empty array, when the
+// allocator has no room.
+template<class T>
+bool AllocateArray(BlobArray<T>& array, uint32_t count, Allocator& allocator)
+{
+    array.count = 0;
+    array.data.Set(nullptr);
+    if (count == 0)
+        return true;
+    T* elements = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignof(T)));
+    if (elements == nullptr)
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        new (elements + i) T();
+    array.count = count;
+    array.data.Set(elements);
+    return true;
+}
+
+template<class T>
+void FreeArray(BlobArray<T>& array, Allocator& allocator)
+{
+    if (!array.data.IsNull())
+        allocator.Deallocate(array.data.Get());
+    array.count = 0;
+    array.data.Set(nullptr);
+}
 } // namespace kinovel::memory

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/KinovelAllocator.h"
+#include "Runtime/Kinovel/KinovelAllocator.h"
 
 using kinovel::memory::ChainedAllocator;
 

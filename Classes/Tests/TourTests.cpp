@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Foundation/Testing/ChildProcess.h"
+#include "Foundation/Testing/TemporaryFolder.h"
+#include "Runtime/Textures/Testing/PictureFiles.h"
+
+// The engine tour played by the player headless at 320 x 240: each level from its start at the capture
+// frame rate, the generator seeded and the wall clock fixed, its named frames against the references in
+// Tests/Data/tour/. The tour is a determinism check of the whole engine: every frame is the same on every
+// run with Mesa's rasteriser, so the comparison allows no pixel to differ. To make the references again
+// (after a deliberate change of the tour or the engine), run with ZANTH_UPDATE_REFERENCE=1 and look at
+// every picture before committing it.
+namespace
+{
+struct NamedFrame
+{
+    const char* name;
+    int frame;
+};
+
+struct TourLevelFrames
+{
+    int level;
+    const char* scene;
+    std::vector<NamedFrame> frames;
+};
+
+// Tests print the level by its scene.
+void PrintTo(const TourLevelFrames& level, std::ostream* out) { *out << level.scene; }
+
+// A level's frames at its start, on the way and near its end (the director moves on at 120 frames).
+const TourLevelFrames kTourFrames[] = {
+    {0, "Terrain", {{"terrain-start", 2}, {"terrain-flight", 60}, {"terrain-end", 115}}},
+    {1, "Character", {{"character-start", 2}, {"character-stride", 45}, {"character-end", 100}}},
+    {2, "Physics", {{"physics-drop", 10}, {"physics-tumble", 45}, {"physics-rest", 115}}},
+    {3, "Legacy", {{"legacy-left", 2}, {"legacy-middle", 15}, {"legacy-right", 30}}},
+};
+
+// Laid out as it ships: the program with the tour's data, built-in resources included, in "Data" beside it.
+class TourData
+{
+protected:
+    void LayOut(const std::string& program, const char* name)
+    {
+        const std::string app = m_Folder.Path("app");
+        ChildRun laidOut = RunCommand("mkdir -p " + app + " && (ln " + program + " " + app + "/" + name + " || cp " + program +
+                                      " " + app + "/" + name + ")");
+        ASSERT_EQ(laidOut.exitCode, 0) << laidOut.output;
+        m_Player = app + "/" + name;
+        m_Data = app + "/Data";
+        ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --tour " + m_Data);
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+    }
+    TemporaryFolder m_Folder;
+    std::string m_Player;
+    std::string m_Data;
+};
+
+class TourRun : public ::testing::TestWithParam<TourLevelFrames>, protected TourData
+{
+protected:
+    void SetUp() override { LayOut(ZANTH_TOUR, "corlith_tour"); }
+    // Plays the level into the folder; the run's output.
+    std::string Play(const TourLevelFrames& level, const std::string& folder)
+    {
+        std::string command = "mkdir -p " + folder + " && env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 " + m_Player + " " + m_Data +
+                              " " + m_Folder.Path("user") + " " + std::to_string(level.level) + " " + folder;
+        for (const NamedFrame& frame : level.frames)
+            command += " " + std::string(frame.name) + "=" + std::to_string(frame.frame);
+        ChildRun run = RunCommand(command);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return run.output;
+    }
+};
+
+TEST_P(TourRun, EveryNamedFrameOfTheLevelIsItsReferenceOnEveryRun)
+{
+    const TourLevelFrames& level = GetParam();
+    const std::string first = m_Folder.Path("first"), second = m_Folder.Path("second");
+    const std::string output = Play(level, first);
+    Play(level, second);
+    const bool update = std::getenv("ZANTH_UPDATE_REFERENCE") != nullptr;
+    for (const NamedFrame& frame : level.frames)
+    {
+        const std::string name = std::string(frame.name) + ".png";
+        EXPECT_NE(output.find(std::string("frame ") + frame.name + " of level " + std::to_string(level.level) + " (" + level.scene + ")"),
+                  std::string::npos)
+            << output;
+        const Picture shown = ReadPNG(first + "/" + name), again = ReadPNG(second + "/" + name);
+        ASSERT_EQ(shown.width, 320) << name << ": " << output;
+        ASSERT_EQ(shown.height, 240) << name;
+        EXPECT_EQ(CountDifferent(shown, again, 0), 0) << name << " differs between two runs of the same level";
+        const std::string reference = std::string(ZANTH_TEST_DATA_DIR) + "/tour/" + name;
+        if (update)
+        {
+            ChildRun copied = RunCommand("mkdir -p " + std::string(ZANTH_TEST_DATA_DIR) + "/tour && cp " + first + "/" + name + " '" +
+                                         reference + "'");
+            ASSERT_EQ(copied.exitCode, 0) << copied.output;
+        }
+        const Picture expected = ReadPNG(reference);
+        ASSERT_EQ(expected.width, 320) << "no reference picture at " << reference;
+        EXPECT_EQ(CountDifferent(shown, expected, 0), 0) << name << " differs from " << reference << " (the run's frame: "
+                                                         << first << "/" << name << ")";
+    }
+}
+
+// The player itself on the tour, as `bash scripts/run --tour` runs it: the director shows the levels in
+// their order, four seconds each, and starts again with the first after the last.
+class TourPlayer : public ::testing::Test, protected TourData
+{
+protected:
+    void SetUp() override { LayOut(ZANTH_CORLITH, "corlith"); }
+    std::string Run(int frames)
+    {
+        ChildRun run = RunCommand("env -u DISPLAY LIBGL_ALWAYS_SOFTWARE=1 " + m_Player + " " + m_Data + " -userdata " +
+                                  m_Folder.Path("user") + " -batchmode -width 64 -height 48 -captureFramerate 30 -frames " +
+                                  std::to_string(frames));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return run.output;
+    }
+};
+
+TEST_F(TourPlayer, TheDirectorShowsEachLevelInTurnAndStartsAgainAfterTheLast)
+{
+    // Each level loads a frame or two after the one before has run its 120.
+    const struct
+    {
+        int frames;
+        const char* shown;
+    } kRuns[] = {{100, "Ran 100 frames of level 0 (Terrain)"}, {180, "Ran 180 frames of level 1 (Character)"},
+                 {300, "Ran 300 frames of level 2 (Physics)"}, {420, "Ran 420 frames of level 3 (Legacy)"},
+                 {540, "Ran 540 frames of level 0 (Terrain)"}};
+    for (const auto& run : kRuns)
+    {
+        const std::string output = Run(run.frames);
+        EXPECT_NE(output.find(run.shown), std::string::npos) << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tour, TourRun, ::testing::ValuesIn(kTourFrames),
+                         [](const ::testing::TestParamInfo<TourLevelFrames>& info) { return std::string(info.param.scene); });
+} // namespace

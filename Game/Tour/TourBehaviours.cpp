@@ -1,0 +1,114 @@
+#include "Game/Tour/TourBehaviours.h"
+
+#include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/PhysicsQueries.h"
+#include "ScriptApi/Quaternion.h"
+#include "ScriptApi/ScriptApiModule.h"
+#include "ScriptApi/YieldInstructions.h"
+
+namespace Tour
+{
+namespace
+{
+ZanthEngine::Vector3 Lerp(ZanthEngine::Vector3 a, ZanthEngine::Vector3 b, float t)
+{
+    return ZanthEngine::Vector3(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
+}
+} // namespace
+
+void TourDirector::Ctor() { seconds = 4.0f; }
+
+void TourDirector::Start() { StartCoroutine(LoadNextLevel()); }
+
+Script::Generator TourDirector::LoadNextLevel()
+{
+    co_yield ZanthEngine::WaitForSeconds::New(seconds);
+    const int32_t next = ZanthEngine::Application::get_loadedLevel() + 1;
+    ZanthEngine::Application::LoadLevelAsync(nullptr, next < ZanthEngine::Application::get_levelCount() ? next : 0, false,
+                                             true);
+}
+
+void Flight::Ctor() { seconds = 1.0f; }
+
+void Flight::Start() { Place(0.0f); }
+
+void Flight::Update() { Place(ZanthEngine::Time::get_timeSinceLevelLoad()); }
+
+void Flight::Place(float t)
+{
+    float s = seconds > 0.0f ? t / seconds : 1.0f;
+    s = s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
+    if (!steady)
+        s = s * s * (3.0f - 2.0f * s);
+    ZanthEngine::Transform* transform = get_transform();
+    transform->set_position(Lerp(from, to, s));
+    transform->set_rotation(ZanthEngine::Quaternion::Euler(Lerp(fromAngles, toAngles, s)));
+}
+
+void RayProbe::Ctor()
+{
+    marker = Script::NewString("RayMarker");
+    distance = 100.0f;
+}
+
+void RayProbe::Update()
+{
+    if (m_Marker == nullptr)
+    {
+        ZanthEngine::GameObject* found = ZanthEngine::GameObject::Find(marker);
+        m_Marker = found != nullptr ? found->get_transform() : nullptr;
+        if (m_Marker == nullptr)
+            return;
+    }
+    ZanthEngine::Transform* transform = get_transform();
+    ZanthEngine::RaycastHit hit;
+    const bool hits = ZanthEngine::Physics::Raycast(transform->get_position(), transform->get_forward(), hit, distance,
+                                                    ZanthEngine::Physics::kDefaultRaycastLayers);
+    m_Marker->set_position(hits ? hit.get_point() : ZanthEngine::Vector3(0, -1000, 0));
+}
+
+ZANTH_REGISTER(TourDirector)
+{
+    c.Name("Tour", "TourDirector").Parent<ZanthEngine::ScriptBehaviour>();
+    ZANTH_FIELD(seconds);
+    ZANTH_METHOD_AS(".ctor", &TourDirector::Ctor);
+    ZANTH_METHOD(Start);
+}
+
+ZANTH_REGISTER(Flight)
+{
+    c.Name("Tour", "Flight").Parent<ZanthEngine::ScriptBehaviour>();
+    ZANTH_FIELD(from);
+    ZANTH_FIELD(to);
+    ZANTH_FIELD(fromAngles);
+    ZANTH_FIELD(toAngles);
+    ZANTH_FIELD(seconds);
+    ZANTH_FIELD(steady);
+    ZANTH_METHOD_AS(".ctor", &Flight::Ctor);
+    ZANTH_METHOD(Start);
+    ZANTH_METHOD(Update);
+}
+
+ZANTH_REGISTER(RayProbe)
+{
+    c.Name("Tour", "RayProbe").Parent<ZanthEngine::ScriptBehaviour>();
+    ZANTH_FIELD(marker);
+    ZANTH_FIELD(distance);
+    ZANTH_PRIVATE_FIELD(m_Marker);
+    ZANTH_METHOD_AS(".ctor", &RayProbe::Ctor);
+    ZANTH_METHOD(Update);
+}
+
+void RegisterTourClasses()
+{
+    static bool registered = false;
+    if (registered || GetScriptApiImage() == nullptr)
+        return;
+    registered = true;
+    Script::Image* image = Script::CreateImage(kImageName);
+    Script::RegisterClass<TourDirector>(image);
+    Script::RegisterClass<Flight>(image);
+    Script::RegisterClass<RayProbe>(image);
+}
+} // namespace Tour

@@ -1,0 +1,68 @@
+#pragma once
+
+// The behaviours of the engine tour's levels. Every level has a director, which loads the next level
+// of the build once the level has run its seconds (the last level starts the tour again); the other
+// behaviours are the small parts a level shows, each on the object it drives. Everything moves by the
+// game clock alone, so that a run at a fixed frame rate draws the same frames every time.
+
+#include "Platform/ScriptRuntime/Enumerator.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "ScriptApi/EngineObjects.h"
+#include "ScriptApi/Vectors.h"
+
+namespace Tour
+{
+// The image the tour's classes live in; the tour data's script manager lists it.
+constexpr const char* kImageName = "Tour.dll";
+
+struct TourDirector : ZanthEngine::ScriptBehaviour
+{
+    // Game seconds the level runs before the next one is loaded.
+    float seconds;
+
+    void Ctor();
+    void Start();
+    Script::Generator LoadNextLevel();
+
+    ZANTH_MANAGED_CLASS(TourDirector);
+};
+
+// Moves its object from one pose to another over the seconds (eased at both ends unless steady), then
+// holds the last: positions in world units, angles in Euler degrees as Quaternion.Euler takes them. A
+// camera flying a path, a walker crossing its level.
+struct Flight : ZanthEngine::ScriptBehaviour
+{
+    ZanthEngine::Vector3 from;
+    ZanthEngine::Vector3 to;
+    ZanthEngine::Vector3 fromAngles;
+    ZanthEngine::Vector3 toAngles;
+    float seconds;
+    bool steady;
+
+    void Ctor();
+    void Start();
+    void Update();
+    void Place(float t);
+
+    ZANTH_MANAGED_CLASS(Flight);
+};
+
+// Casts a ray along its object's forward axis every frame and puts the object named by "marker" where
+// the ray meets a collider (hidden far below when nothing is hit), as a gaze cursor does.
+struct RayProbe : ZanthEngine::ScriptBehaviour
+{
+    System::String* marker;
+    float distance;
+
+    void Ctor();
+    void Update();
+
+    ZANTH_MANAGED_CLASS(RayProbe);
+
+private:
+    ZanthEngine::Transform* m_Marker;
+};
+
+// Registers the classes into kImageName once the engine API's image exists; once.
+void RegisterTourClasses();
+} // namespace Tour

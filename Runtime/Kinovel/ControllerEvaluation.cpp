@@ -1,0 +1,455 @@
+#include "Runtime/Kinovel/ControllerEvaluation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Kinovel/KinovelAllocator.h"
+
+namespace kinovel
+{
+namespace
+{
+template<class T>
+T* AllocateArrayOf(memory::Allocator& allocator, size_t count)
+{
+    if (count == 0)
+        return nullptr;
+    auto* memory = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignof(T)));
+    if (memory != nullptr)
+        for (size_t i = 0; i < count; ++i)
+            new (memory + i) T();
+    return memory;
+}
+
+void Free(memory::Allocator& allocator, void* memory)
+{
+    if (memory != nullptr)
+        allocator.Deallocate(memory);
+}
+
+const ValueArrayConstant& AnimatedValues(const AnimationSet& set)
+{
+    static const ValueArrayConstant empty;
+    return set.m_AnimatedValues != nullptr ? *set.m_AnimatedValues : empty;
+}
+
+uint32_t MaxMotionSets(const ControllerConstant& controller)
+{
+    uint32_t most = 0;
+    for (const auto& machine : controller.m_StateMachineArray)
+        most = std::max(most, machine->m_MotionSetCount);
+    return most;
+}
+
+// The clip's curves into the values it binds (defaults elsewhere); bound marks which it wrote.
+void ValuesFromClip(const ValueArray& defaults, const AnimationSet::Clip& entry, const float* curves, ValueArray& values,
+                    ValueArrayMask& bound)
+{
+    auto fill = [&](BlobArray<float4>& out, const BlobArray<float4>& fallback, BlobArray<bool>& flags, const int16_t* table,
+                    int components, float w) {
+        for (uint32_t i = 0; i < out.count; ++i)
+        {
+            const int32_t c = table != nullptr ? table[i] : -1;
+            flags[i] = c >= 0;
+            if (c < 0)
+                out[i] = fallback[i];
+            else
+                out[i] = {curves[c], curves[c + 1], curves[c + 2], components == 4 ? curves[c + 3] : w};
+        }
+    };
+    fill(values.m_PositionValues, defaults.m_PositionValues, bound.m_PositionValues, entry.m_Bindings[AnimationSet::kPositionBindings], 3, 0);
+    fill(values.m_QuaternionValues, defaults.m_QuaternionValues, bound.m_QuaternionValues,
+         entry.m_Bindings[AnimationSet::kQuaternionBindings], 4, 0);
+    fill(values.m_ScaleValues, defaults.m_ScaleValues, bound.m_ScaleValues, entry.m_Bindings[AnimationSet::kScaleBindings], 3, 1);
+    const int16_t* floats = entry.m_Bindings[AnimationSet::kFloatBindings];
+    for (uint32_t i = 0; i < values.m_FloatValues.count; ++i)
+    {
+        const int32_t c = floats != nullptr ? floats[i] : -1;
+        bound.m_FloatValues[i] = c >= 0;
+        values.m_FloatValues[i] = c >= 0 ? curves[c] : defaults.m_FloatValues[i];
+    }
+    // Object references are chosen by the write-back from the curve value; here they keep the default.
+    const int16_t* ints = entry.m_Bindings[AnimationSet::kIntBindings];
+    for (uint32_t i = 0; i < values.m_IntValues.count; ++i)
+    {
+        const int32_t c = ints != nullptr ? ints[i] : -1;
+        bound.m_IntValues[i] = c >= 0;
+        values.m_IntValues[i] = c >= 0 ? int32_t(curves[c]) : defaults.m_IntValues[i];
+    }
+}
+
+// The clip's start and stop curve values where it binds values.
+void StartStopValues(const ClipMuscleConstant& clip, const AnimationSet::Clip& entry, const ValueArrayMask& bound,
+                     ValueArray& start, ValueArray& stop)
+{
+    const BlobArray<ValueDelta>& delta = clip.m_ValueArrayDelta;
+    auto fill = [&](BlobArray<float4>& a, BlobArray<float4>& b, const BlobArray<bool>& flags, const int16_t* table, int components) {
+        for (uint32_t i = 0; i < a.count; ++i)
+        {
+            if (!flags[i] || uint32_t(table[i] + components) > delta.count)
+                continue;
+            const ValueDelta* d = &delta[uint32_t(table[i])];
+            a[i] = {d[0].m_Start, d[1].m_Start, d[2].m_Start, components == 4 ? d[3].m_Start : 0};
+            b[i] = {d[0].m_Stop, d[1].m_Stop, d[2].m_Stop, components == 4 ? d[3].m_Stop : 0};
+        }
+    };
+    fill(start.m_PositionValues, stop.m_PositionValues, bound.m_PositionValues, entry.m_Bindings[AnimationSet::kPositionBindings], 3);
+    fill(start.m_QuaternionValues, stop.m_QuaternionValues, bound.m_QuaternionValues,
+         entry.m_Bindings[AnimationSet::kQuaternionBindings], 4);
+    fill(start.m_ScaleValues, stop.m_ScaleValues, bound.m_ScaleValues, entry.m_Bindings[AnimationSet::kScaleBindings], 3);
+    const int16_t* floats = entry.m_Bindings[AnimationSet::kFloatBindings];
+    for (uint32_t i = 0; i < start.m_FloatValues.count; ++i)
+        if (bound.m_FloatValues[i] && uint32_t(floats[i]) < delta.count)
+        {
+            start.m_FloatValues[i] = delta[uint32_t(floats[i])].m_Start;
+            stop.m_FloatValues[i] = delta[uint32_t(floats[i])].m_Stop;
+        }
+}
+
+struct LayerContext
+{
+    const ControllerBindings& bindings;
+    ControllerWorkspace& workspace;
+    ClipMemory* const* clipMemories;
+    uint32_t layer;
+    uint32_t motionSet;
+    bool additive;
+    uint32_t count = 0; // blend inputs made
+};
+
+void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float stateWeight)
+{
+    const AnimationSet& set = *context.bindings.m_AnimationSet;
+    ControllerWorkspace& workspace = context.workspace;
+    const MotionLeafList& leaves = state.m_MotionLeafListArray[context.motionSet];
+    for (uint32_t k = 0; k < leaves.m_Count && context.count < workspace.m_BlendCapacity; ++k)
+    {
+        const uint32_t c = leaves.m_LeafIndexArray[k];
+        if (c >= set.m_ClipCount || set.m_ClipConstant[c].m_Clip == nullptr || context.clipMemories[c] == nullptr)
+            continue;
+        const AnimationSet::Clip& entry = set.m_ClipConstant[c];
+        const ClipMuscleConstant& clip = *entry.m_Clip;
+        ValueArray& destination = *workspace.m_BlendValues[context.count];
+        const float offset = clip.m_CycleOffset + leaves.m_CycleOffsetArray[k];
+        const bool reverse = leaves.m_ReverseArray[k];
+        float normalized = 0, cycles = 0;
+        const float time = ComputeClipTime(state.m_NormalizedTime, clip.m_StartTime, clip.m_StopTime, offset, clip.m_LoopTime,
+                                           reverse, normalized, cycles);
+        EvaluateClip(*clip.m_Clip, time, *context.clipMemories[c], *workspace.m_ClipOutput);
+        ValuesFromClip(*context.bindings.m_DefaultValues, entry, workspace.m_ClipOutput->m_Values, destination, *workspace.m_BoundMask);
+        OrValueArrayMask(*workspace.m_LayerMask, *workspace.m_BoundMask);
+        const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
+        if (context.additive || loopBlend)
+            StartStopValues(clip, entry, *workspace.m_BoundMask, *workspace.m_StartValues, *workspace.m_StopValues);
+        if (context.additive)
+            ValueArraySub(*workspace.m_StartValues, destination, *workspace.m_BoundMask);
+        if (loopBlend)
+            ValueArrayAddDelta(*workspace.m_StartValues, *workspace.m_StopValues, destination, normalized, *workspace.m_BoundMask);
+
+        const float weight = leaves.m_WeightArray[k] * stateWeight;
+        workspace.m_BlendWeights[context.count] = weight;
+        workspace.m_BlendInputs[context.count] = &destination;
+        if (workspace.m_ClipInfoCount < workspace.m_ClipInfoCapacity)
+        {
+            float unused = 0;
+            ClipInfo& info = workspace.m_ClipInfos[workspace.m_ClipInfoCount++];
+            info = {entry.m_ClipIndex, int32_t(context.layer), weight,
+                    ComputeClipTime(state.m_PreviousNormalizedTime, clip.m_StartTime, clip.m_StopTime, offset, clip.m_LoopTime,
+                                    reverse, unused, cycles),
+                    time, reverse};
+        }
+        ++context.count;
+    }
+}
+
+void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
+{
+    const ControllerConstant& controller = *context.bindings.m_Controller;
+    const LayerConstant& layer = *controller.m_LayerArray[context.layer];
+    const uint32_t machineIndex = layer.m_StateMachineIndex;
+    const StateMachineMemory& machine = *memory.m_StateMachineMemory[machineIndex];
+    const StateMachineOutput& output = *context.workspace.m_StateMachineOutput[machineIndex];
+    ControllerWorkspace& workspace = context.workspace;
+    SetValueArrayMask(*workspace.m_LayerMask, false);
+
+    const float f = output.m_BlendFactor;
+    const bool nextPlays = output.m_NextState.m_MotionLeafListArray[context.motionSet].m_Count > 0;
+    const bool currentPlays = output.m_CurrentState.m_MotionLeafListArray[context.motionSet].m_Count > 0;
+    if (!machine.m_InInterruptedTransition)
+        EvaluateStateLeaves(context, output.m_CurrentState, nextPlays ? 1 - f : 1);
+    else if (workspace.m_BlendCapacity > 0)
+    {
+        // The interrupted blend, frozen, fades out under the new destination.
+        ValueArrayCopy(*memory.m_InterruptedValues[context.layer], *workspace.m_BlendValues[0]);
+        OrValueArrayMask(*workspace.m_LayerMask, *memory.m_InterruptedMasks[context.layer]);
+        workspace.m_BlendInputs[0] = workspace.m_BlendValues[0];
+        workspace.m_BlendWeights[0] = 1 - f;
+        context.count = 1;
+    }
+    EvaluateStateLeaves(context, output.m_NextState, currentPlays || machine.m_InInterruptedTransition ? f : 1);
+
+    const uint32_t n = context.count;
+    const ValueArray& defaults = *context.bindings.m_DefaultValues;
+    if (n == 1 && std::fabs(workspace.m_BlendWeights[0] - 1) < 1e-6f)
+        ValueArrayCopyMasked(*workspace.m_BlendInputs[0], *workspace.m_LayerValues, *workspace.m_LayerMask);
+    else if (n > 0)
+        ValueArrayBlend(context.additive ? nullptr : &defaults, *workspace.m_LayerValues, workspace.m_BlendInputs,
+                        workspace.m_BlendWeights, n, *workspace.m_LayerMask);
+    else
+        ValueArrayCopyMasked(defaults, *workspace.m_LayerValues, *workspace.m_LayerMask);
+    if (machine.m_InTransition)
+    {
+        ValueArrayCopyMasked(*workspace.m_LayerValues, *memory.m_InterruptedValues[context.layer], *workspace.m_LayerMask);
+        CopyValueArrayMask(*memory.m_InterruptedMasks[context.layer], *workspace.m_LayerMask);
+    }
+}
+} // namespace
+
+float ComputeClipTime(float normalizedTime, float startTime, float stopTime, float cycleOffset, bool loop, bool reverse,
+                      float& normalized, float& cycles)
+{
+    const float shifted = normalizedTime + cycleOffset;
+    const float fraction = std::modf(shifted, &cycles);
+    float t = std::clamp(normalizedTime, 0.0f, 1.0f);
+    if (loop)
+        t = fraction;
+    if (reverse)
+        t = 1 - t;
+    normalized = t;
+    return startTime + (stopTime - startTime) * t;
+}
+
+ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, const AnimationSet& set, memory::Allocator& allocator)
+{
+    auto* memory = memory::New<ControllerMemory>(allocator);
+    if (memory == nullptr)
+        return nullptr;
+    const uint32_t machines = controller.m_StateMachineArray.count;
+    const uint32_t layers = controller.m_LayerArray.count;
+    memory->m_StateMachineMemory = AllocateArrayOf<StateMachineMemory*>(allocator, machines);
+    memory->m_LayerWeights = AllocateArrayOf<float>(allocator, layers);
+    memory->m_InterruptedValues = AllocateArrayOf<ValueArray*>(allocator, layers);
+    memory->m_InterruptedMasks = AllocateArrayOf<ValueArrayMask*>(allocator, layers);
+    memory->m_Values = CreateValueArray(*controller.m_Values, allocator);
+    bool complete = memory->m_Values != nullptr && (machines == 0 || memory->m_StateMachineMemory != nullptr) &&
+                    (layers == 0 || (memory->m_LayerWeights && memory->m_InterruptedValues && memory->m_InterruptedMasks));
+    if (complete)
+    {
+        memory->m_StateMachineCount = machines;
+        memory->m_LayerCount = layers;
+        ValueArrayCopy(*controller.m_DefaultValues, *memory->m_Values);
+        for (uint32_t s = 0; s < machines; ++s)
+            complete = (memory->m_StateMachineMemory[s] = CreateStateMachineMemory(*controller.m_StateMachineArray[s], allocator)) && complete;
+        for (uint32_t l = 0; l < layers; ++l)
+        {
+            memory->m_LayerWeights[l] = controller.m_LayerArray[l]->m_DefaultWeight;
+            memory->m_InterruptedValues[l] = CreateValueArray(AnimatedValues(set), allocator);
+            memory->m_InterruptedMasks[l] = CreateValueArrayMask(AnimatedValues(set), allocator);
+            complete = complete && memory->m_InterruptedValues[l] && memory->m_InterruptedMasks[l];
+        }
+    }
+    if (!complete)
+    {
+        DestroyControllerMemory(memory, allocator);
+        return nullptr;
+    }
+    return memory;
+}
+
+void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator)
+{
+    if (memory == nullptr)
+        return;
+    for (uint32_t s = 0; s < memory->m_StateMachineCount; ++s)
+        DestroyStateMachineMemory(memory->m_StateMachineMemory[s], allocator);
+    for (uint32_t l = 0; l < memory->m_LayerCount; ++l)
+    {
+        DestroyValueArray(memory->m_InterruptedValues[l], allocator);
+        DestroyValueArrayMask(memory->m_InterruptedMasks[l], allocator);
+    }
+    Free(allocator, memory->m_StateMachineMemory);
+    Free(allocator, memory->m_LayerWeights);
+    Free(allocator, memory->m_InterruptedValues);
+    Free(allocator, memory->m_InterruptedMasks);
+    DestroyValueArray(memory->m_Values, allocator);
+    memory::Delete(allocator, memory);
+}
+
+ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& controller, const AnimationSet& set,
+                                               memory::Allocator& allocator)
+{
+    auto* workspace = memory::New<ControllerWorkspace>(allocator);
+    if (workspace == nullptr)
+        return nullptr;
+    const uint32_t machines = controller.m_StateMachineArray.count;
+    const uint32_t leaves = set.m_LargestBlendedLeafCount;
+    const ValueArrayConstant& values = AnimatedValues(set);
+    uint32_t curves = 0;
+    for (uint32_t c = 0; c < set.m_ClipCount; ++c)
+        if (set.m_ClipConstant[c].m_Clip != nullptr)
+            curves = std::max(curves, GetClipCurveCount(*set.m_ClipConstant[c].m_Clip));
+
+    bool complete = true;
+    workspace->m_StateMachineWorkspace = AllocateArrayOf<StateMachineWorkspace*>(allocator, machines);
+    workspace->m_StateMachineOutput = AllocateArrayOf<StateMachineOutput*>(allocator, machines);
+    complete = machines == 0 || (workspace->m_StateMachineWorkspace && workspace->m_StateMachineOutput);
+    if (complete)
+        workspace->m_StateMachineCount = machines;
+    for (uint32_t s = 0; complete && s < machines; ++s)
+    {
+        workspace->m_StateMachineWorkspace[s] = CreateStateMachineWorkspace(*controller.m_StateMachineArray[s], leaves, allocator);
+        workspace->m_StateMachineOutput[s] = CreateStateMachineOutput(*controller.m_StateMachineArray[s], leaves, allocator);
+        complete = workspace->m_StateMachineWorkspace[s] && workspace->m_StateMachineOutput[s];
+    }
+    workspace->m_MotionSetCapacity = MaxMotionSets(controller);
+    workspace->m_MotionSetTimingWeights = AllocateArrayOf<float>(allocator, workspace->m_MotionSetCapacity);
+    workspace->m_TriggerResets = AllocateArrayOf<bool>(allocator, controller.m_DefaultValues->m_BoolValues.count);
+    workspace->m_BlendValues = AllocateArrayOf<ValueArray*>(allocator, leaves);
+    workspace->m_BlendInputs = AllocateArrayOf<const ValueArray*>(allocator, leaves);
+    workspace->m_BlendWeights = AllocateArrayOf<float>(allocator, leaves);
+    complete = complete && workspace->m_BlendValues && workspace->m_BlendInputs && workspace->m_BlendWeights;
+    for (uint32_t i = 0; complete && i < leaves; ++i)
+        complete = (workspace->m_BlendValues[i] = CreateValueArray(values, allocator)) != nullptr;
+    if (complete)
+        workspace->m_BlendCapacity = leaves;
+    workspace->m_LayerValues = CreateValueArray(values, allocator);
+    workspace->m_StartValues = CreateValueArray(values, allocator);
+    workspace->m_StopValues = CreateValueArray(values, allocator);
+    workspace->m_LayerMask = CreateValueArrayMask(values, allocator);
+    workspace->m_BoundMask = CreateValueArrayMask(values, allocator);
+    workspace->m_RemainingMask = CreateValueArrayMask(values, allocator);
+    workspace->m_ClipOutput = CreateClipOutput(curves, allocator);
+    workspace->m_ClipInfoCapacity = leaves * controller.m_LayerArray.count;
+    workspace->m_ClipInfos = AllocateArrayOf<ClipInfo>(allocator, workspace->m_ClipInfoCapacity);
+    complete = complete && workspace->m_LayerValues && workspace->m_StartValues && workspace->m_StopValues &&
+               workspace->m_LayerMask && workspace->m_BoundMask && workspace->m_RemainingMask && workspace->m_ClipOutput &&
+               (curves == 0 || workspace->m_ClipOutput->m_Values) &&
+               (workspace->m_ClipInfoCapacity == 0 || workspace->m_ClipInfos) &&
+               (workspace->m_MotionSetCapacity == 0 || workspace->m_MotionSetTimingWeights) &&
+               (controller.m_DefaultValues->m_BoolValues.count == 0 || workspace->m_TriggerResets);
+    if (!complete)
+    {
+        // machines that were never made stay null, which the destroy accepts
+        DestroyControllerWorkspace(workspace, allocator);
+        return nullptr;
+    }
+    return workspace;
+}
+
+void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator)
+{
+    if (workspace == nullptr)
+        return;
+    // Machines never made (an incomplete build) are null, which the destroys accept.
+    for (uint32_t s = 0; s < workspace->m_StateMachineCount; ++s)
+    {
+        DestroyStateMachineWorkspace(workspace->m_StateMachineWorkspace[s], allocator);
+        DestroyStateMachineOutput(workspace->m_StateMachineOutput[s], allocator);
+    }
+    Free(allocator, workspace->m_StateMachineWorkspace);
+    Free(allocator, workspace->m_StateMachineOutput);
+    Free(allocator, workspace->m_MotionSetTimingWeights);
+    Free(allocator, workspace->m_TriggerResets);
+    if (workspace->m_BlendValues != nullptr)
+        for (uint32_t i = 0; i < workspace->m_BlendCapacity; ++i)
+            DestroyValueArray(workspace->m_BlendValues[i], allocator);
+    Free(allocator, workspace->m_BlendValues);
+    Free(allocator, workspace->m_BlendInputs);
+    Free(allocator, workspace->m_BlendWeights);
+    DestroyValueArray(workspace->m_LayerValues, allocator);
+    DestroyValueArray(workspace->m_StartValues, allocator);
+    DestroyValueArray(workspace->m_StopValues, allocator);
+    DestroyValueArrayMask(workspace->m_LayerMask, allocator);
+    DestroyValueArrayMask(workspace->m_BoundMask, allocator);
+    DestroyValueArrayMask(workspace->m_RemainingMask, allocator);
+    DestroyClipOutput(workspace->m_ClipOutput, allocator);
+    Free(allocator, workspace->m_ClipInfos);
+    memory::Delete(allocator, workspace);
+}
+
+bool CreateClipMemories(const AnimationSet& set, ClipMemory** memories, memory::Allocator& allocator)
+{
+    bool complete = true;
+    for (uint32_t c = 0; c < set.m_ClipCount; ++c)
+    {
+        const ClipMuscleConstant* clip = set.m_ClipConstant[c].m_Clip;
+        memories[c] = clip != nullptr ? CreateClipMemory(*clip->m_Clip, int32_t(GetClipCurveCount(*clip)), allocator) : nullptr;
+        complete = complete && (clip == nullptr || memories[c] != nullptr);
+    }
+    return complete;
+}
+
+void DestroyClipMemories(const AnimationSet& set, ClipMemory** memories, memory::Allocator& allocator)
+{
+    for (uint32_t c = 0; c < set.m_ClipCount; ++c)
+    {
+        DestroyClipMemory(memories[c], allocator);
+        memories[c] = nullptr;
+    }
+}
+
+void EvaluateControllerStateMachines(const ControllerConstant& controller, const AnimationSet& set,
+                                     const ControllerInput& input, ControllerMemory& memory, ControllerWorkspace& workspace)
+{
+    const ValueArray& parameters = *memory.m_Values;
+    std::fill_n(workspace.m_TriggerResets, parameters.m_BoolValues.count, false);
+    for (uint32_t s = 0; s < memory.m_StateMachineCount; ++s)
+    {
+        std::fill_n(workspace.m_MotionSetTimingWeights, workspace.m_MotionSetCapacity, 0.0f);
+        GotoStateInfo* request = nullptr;
+        static GotoStateInfo noRequest;
+        for (uint32_t l = 0; l < memory.m_LayerCount; ++l)
+        {
+            const LayerConstant& layer = *controller.m_LayerArray[l];
+            if (layer.m_StateMachineIndex != s)
+                continue;
+            const uint32_t m = layer.m_StateMachineMotionSetIndex;
+            workspace.m_MotionSetTimingWeights[m] = m == 0 ? 1.0f : layer.m_SyncedLayerAffectsTiming ? memory.m_LayerWeights[l] : 0.0f;
+            if (m == 0 && input.m_GotoStateInfo != nullptr)
+                request = &input.m_GotoStateInfo[l];
+        }
+        if (request == nullptr)
+        {
+            noRequest = GotoStateInfo();
+            request = &noRequest; // a machine no layer owns still steps, with no goto
+        }
+        StateMachineWorkspace& machineWorkspace = *workspace.m_StateMachineWorkspace[s];
+        machineWorkspace.m_ValueArrayConstant = controller.m_Values.Get();
+        machineWorkspace.m_TriggerResetArray = workspace.m_TriggerResets;
+        const StateMachineInput machineInput{input.m_DeltaTime, &parameters, workspace.m_MotionSetTimingWeights, request};
+        EvaluateStateMachine(*controller.m_StateMachineArray[s], machineInput, *workspace.m_StateMachineOutput[s],
+                             *memory.m_StateMachineMemory[s], machineWorkspace, set);
+    }
+    for (uint32_t i = 0; i < parameters.m_BoolValues.count; ++i)
+        if (workspace.m_TriggerResets[i])
+            memory.m_Values->m_BoolValues[i] = false;
+}
+
+void EvaluateController(const ControllerBindings& bindings, const ControllerInput& input, ControllerMemory& memory,
+                        ControllerWorkspace& workspace, ClipMemory* const* clipMemories, ValueArray& output)
+{
+    (void)input;
+    SetValueArrayMask(*workspace.m_RemainingMask, true);
+    workspace.m_ClipInfoCount = 0;
+    const ControllerConstant& controller = *bindings.m_Controller;
+    const AnimationSet& set = *bindings.m_AnimationSet;
+    for (uint32_t i = 0; i < memory.m_LayerCount; ++i)
+    {
+        const LayerConstant& layer = *controller.m_LayerArray[i];
+        if (layer.m_StateMachineIndex == kNoIndex)
+            continue;
+        const uint32_t m = layer.m_StateMachineMotionSetIndex;
+        const StateMachineMemory& machine = *memory.m_StateMachineMemory[layer.m_StateMachineIndex];
+        const float weight = i == 0 ? 1.0f : memory.m_LayerWeights[i] * (m < machine.m_MotionSetCount ? machine.m_MotionSetAutoWeightArray[m] : 0.0f);
+        LayerContext context{bindings, workspace, clipMemories, i, m, layer.m_LayerBlendingMode == 1};
+        EvaluateLayer(context, memory);
+        if (i < set.m_LayerCount && set.m_LayerMasks[i] != nullptr)
+            AndValueArrayMask(*workspace.m_LayerMask, *set.m_LayerMasks[i]);
+        ValueArrayLayerBlend(*bindings.m_DefaultValues, *workspace.m_LayerValues, *workspace.m_LayerMask, weight,
+                             context.additive, output, *workspace.m_RemainingMask);
+    }
+    ValueArrayCopyMasked(*bindings.m_DefaultValues, output, *workspace.m_RemainingMask);
+    if (set.m_AnimatedValues != nullptr && set.m_ParameterMap != nullptr)
+        ValueArrayCopyIndexed(*set.m_AnimatedValues, output, *controller.m_Values, *memory.m_Values, set.m_ParameterMap);
+}
+} // namespace kinovel

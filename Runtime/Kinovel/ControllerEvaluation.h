@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Kinovel/ClipEvaluation.h"
+#include "Runtime/Kinovel/StateMachine.h"
+
+namespace kinovel
+{
+// What one animator keeps of its controller from update to update.
+struct ControllerMemory
+{
+    uint32_t m_StateMachineCount = 0;
+    StateMachineMemory** m_StateMachineMemory = nullptr;
+    uint32_t m_LayerCount = 0;
+    float* m_LayerWeights = nullptr;
+    ValueArray* m_Values = nullptr; // the parameters
+    // Per layer the blend of a running transition, the start of an interrupting one.
+    ValueArray** m_InterruptedValues = nullptr;
+    ValueArrayMask** m_InterruptedMasks = nullptr;
+};
+
+// A clip played in one evaluation, for its events.
+struct ClipInfo
+{
+    int32_t m_ClipIndex = -1;
+    int32_t m_LayerIndex = -1;
+    float m_Weight = 0;
+    float m_PreviousTime = 0;
+    float m_Time = 0;
+    bool m_Reverse = false;
+};
+
+// Scratch of one evaluation, sized from the controller's largest blended leaf count.
+struct ControllerWorkspace
+{
+    uint32_t m_StateMachineCount = 0;
+    StateMachineWorkspace** m_StateMachineWorkspace = nullptr;
+    StateMachineOutput** m_StateMachineOutput = nullptr;
+    float* m_MotionSetTimingWeights = nullptr;
+    uint32_t m_MotionSetCapacity = 0;
+    bool* m_TriggerResets = nullptr;
+    uint32_t m_BlendCapacity = 0;
+    ValueArray** m_BlendValues = nullptr;
+    const ValueArray** m_BlendInputs = nullptr;
+    float* m_BlendWeights = nullptr;
+    ValueArray* m_LayerValues = nullptr;
+    ValueArray* m_StartValues = nullptr;
+    ValueArray* m_StopValues = nullptr;
+    ValueArrayMask* m_LayerMask = nullptr;
+    ValueArrayMask* m_BoundMask = nullptr;
+    ValueArrayMask* m_RemainingMask = nullptr;
+    ClipOutput* m_ClipOutput = nullptr;
+    ClipInfo* m_ClipInfos = nullptr;
+    uint32_t m_ClipInfoCapacity = 0;
+    uint32_t m_ClipInfoCount = 0;
+};
+
+struct ControllerInput
+{
+    float m_DeltaTime = 0;
+    GotoStateInfo* m_GotoStateInfo = nullptr; // one a layer
+};
+
+// What the evaluation reads that every animator of the controller shares.
+struct ControllerBindings
+{
+    const ControllerConstant* m_Controller = nullptr;
+    const AnimationSet* m_AnimationSet = nullptr;
+    const ValueArray* m_DefaultValues = nullptr; // of the animation set's animated values
+};
+
+// The memory of a validated controller: parameters at their defaults, layers at their default weights.
+ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, const AnimationSet& set, memory::Allocator& allocator);
+void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator);
+ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& controller, const AnimationSet& set,
+                                               memory::Allocator& allocator);
+void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator);
+// One clip memory per clip of the set (null for an empty entry); false when one could not be made.
+bool CreateClipMemories(const AnimationSet& set, ClipMemory** memories, memory::Allocator& allocator);
+void DestroyClipMemories(const AnimationSet& set, ClipMemory** memories, memory::Allocator& allocator);
+
+// The clip time of a state's normalized time: offset and loop wrap, a non-looping clip holds its ends.
+float ComputeClipTime(float normalizedTime, float startTime, float stopTime, float cycleOffset, bool loop, bool reverse,
+                      float& normalized, float& cycles);
+
+// Advances every layer's state machine once and resets the triggers the transitions consumed.
+void EvaluateControllerStateMachines(const ControllerConstant& controller, const AnimationSet& set,
+                                     const ControllerInput& input, ControllerMemory& memory, ControllerWorkspace& workspace);
+// Evaluates and blends every layer's clips into the animated values; curve-driven parameters take their
+// values. Allocates nothing.
+void EvaluateController(const ControllerBindings& bindings, const ControllerInput& input, ControllerMemory& memory,
+                        ControllerWorkspace& workspace, ClipMemory* const* clipMemories, ValueArray& output);
+} // namespace kinovel

@@ -1,0 +1,144 @@
+#include "Runtime/Kinovel/SkeletonPose.h"
+
+#include <algorithm>
+
+#include "Runtime/Kinovel/KinovelAllocator.h"
+
+namespace kinovel
+{
+SkeletonPose* CreateSkeletonPose(const Skeleton& skeleton, memory::Allocator& allocator)
+{
+    auto* pose = memory::New<SkeletonPose>(allocator);
+    if (pose != nullptr)
+        memory::AllocateArray(pose->m_X, skeleton.NodeCount(), allocator);
+    return pose;
+}
+
+void DestroySkeletonPose(SkeletonPose* pose, memory::Allocator& allocator)
+{
+    if (pose == nullptr)
+        return;
+    memory::FreeArray(pose->m_X, allocator);
+    memory::Delete(allocator, pose);
+}
+
+void SkeletonPoseCopy(const SkeletonPose& src, SkeletonPose& dst)
+{
+    std::copy_n(src.m_X.begin(), std::min(src.m_X.count, dst.m_X.count), dst.m_X.begin());
+}
+
+void SkeletonPoseCopyByIndex(const SkeletonPose& src, SkeletonPose& dst, uint32_t count, const int32_t* indexArray)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (indexArray[i] >= 0)
+            dst.m_X[uint32_t(indexArray[i])] = src.m_X[i];
+}
+
+int32_t FindIndexInBlobArray(const Skeleton& skeleton, uint32_t id)
+{
+    const uint32_t count = std::min(skeleton.NodeCount(), skeleton.m_ID.count);
+    for (uint32_t i = 0; i < count; ++i)
+        if (skeleton.m_ID[i] == id)
+            return int32_t(i);
+    return -1;
+}
+
+void SkeletonBuildIndexArray(int32_t* out, const Skeleton& src, const Skeleton& dst)
+{
+    const uint32_t count = std::min(src.NodeCount(), src.m_ID.count);
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = FindIndexInBlobArray(dst, src.m_ID[i]);
+}
+
+void SkeletonBuildReverseIndexArray(int32_t* out, const int32_t* indexArray, const Skeleton& src, const Skeleton& dst)
+{
+    std::fill_n(out, dst.NodeCount(), -1);
+    for (uint32_t i = 0; i < src.NodeCount(); ++i)
+        if (indexArray[i] != -1)
+            out[indexArray[i]] = int32_t(i);
+}
+
+void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global)
+{
+    const uint32_t count = skeleton.NodeCount();
+    if (count == 0)
+        return;
+    const SkeletonNode* nodes = skeleton.m_Node.begin();
+    const xform* in = local.m_X.begin();
+    xform* out = global.m_X.begin();
+    out[0] = in[0];
+    for (uint32_t i = 1; i < count; ++i)
+        out[i] = XformMul(out[nodes[i].m_ParentId], in[i]);
+}
+
+void SkeletonPoseComputeLocal(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local)
+{
+    const SkeletonNode* nodes = skeleton.m_Node.begin();
+    const xform* in = global.m_X.begin();
+    xform* out = local.m_X.begin();
+    for (uint32_t i = skeleton.NodeCount(); i-- > 1;)
+        out[i] = XformInvMul(in[nodes[i].m_ParentId], in[i]);
+    if (skeleton.NodeCount() > 0)
+        out[0] = in[0];
+}
+
+void SkeletonPoseComputeGlobalChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t index, int32_t stop)
+{
+    const int32_t parent = skeleton.m_Node[uint32_t(index)].m_ParentId;
+    if (parent == -1)
+    {
+        global.m_X[uint32_t(index)] = local.m_X[uint32_t(index)];
+        return;
+    }
+    if (index != stop)
+        SkeletonPoseComputeGlobalChain(skeleton, local, global, parent, stop);
+    global.m_X[uint32_t(index)] = XformMul(global.m_X[uint32_t(parent)], local.m_X[uint32_t(index)]);
+}
+
+void SkeletonPoseComputeGlobalChainQ(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t index, int32_t stop)
+{
+    const int32_t parent = skeleton.m_Node[uint32_t(index)].m_ParentId;
+    if (parent == -1)
+    {
+        global.m_X[uint32_t(index)].q = local.m_X[uint32_t(index)].q;
+        return;
+    }
+    if (index != stop)
+        SkeletonPoseComputeGlobalChainQ(skeleton, local, global, parent, stop);
+    global.m_X[uint32_t(index)].q = QuatNormalize(QuatMul(global.m_X[uint32_t(parent)].q, local.m_X[uint32_t(index)].q));
+}
+
+void SkeletonPoseComputeLocalChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t index, int32_t stop)
+{
+    for (int32_t i = index;;)
+    {
+        const int32_t parent = skeleton.m_Node[uint32_t(i)].m_ParentId;
+        if (parent == -1)
+        {
+            local.m_X[uint32_t(i)] = global.m_X[uint32_t(i)];
+            return;
+        }
+        local.m_X[uint32_t(i)] = XformInvMul(global.m_X[uint32_t(parent)], global.m_X[uint32_t(i)]);
+        if (i == stop)
+            return;
+        i = parent;
+    }
+}
+
+void SkeletonPoseComputeLocalChainQ(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t index, int32_t stop)
+{
+    for (int32_t i = index;;)
+    {
+        const int32_t parent = skeleton.m_Node[uint32_t(i)].m_ParentId;
+        if (parent == -1)
+        {
+            local.m_X[uint32_t(i)].q = global.m_X[uint32_t(i)].q;
+            return;
+        }
+        local.m_X[uint32_t(i)].q = QuatNormalize(QuatMul(QuatConj(global.m_X[uint32_t(parent)].q), global.m_X[uint32_t(i)].q));
+        if (i == stop)
+            return;
+        i = parent;
+    }
+}
+} // namespace kinovel

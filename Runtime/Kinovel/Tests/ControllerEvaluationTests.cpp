@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Foundation/Testing/LogCapture.h"
+#include "Runtime/Kinovel/ClipBindings.h"
+#include "Runtime/Kinovel/ControllerEvaluation.h"
+#include "Runtime/Kinovel/PathHash.h"
+#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+
+using namespace kinovel;
+
+namespace
+{
+CurveBinding Transform(const char* path, uint32_t attribute)
+{
+    return {Crc32(path), attribute, 0, CurveBinding::kTransformClass, 0, 0};
+}
+
+// Dense curves sampled once a second: frames of values, curve-major within a frame.
+ClipMuscleConstant* Clip2(memory::Allocator& allocator, std::vector<float> frame0, std::vector<float> frame1,
+                          std::vector<float> constants = {})
+{
+    fixtures::Builder b{allocator};
+    auto* muscle = b.New<ClipMuscleConstant>();
+    auto* clip = b.New<Clip>();
+    clip->m_DenseClip.m_CurveCount = uint32_t(frame0.size());
+    clip->m_DenseClip.m_FrameCount = 2;
+    clip->m_DenseClip.m_SampleRate = 1;
+    frame0.insert(frame0.end(), frame1.begin(), frame1.end());
+    b.Array(clip->m_DenseClip.m_SampleArray, frame0);
+    b.Array(clip->m_ConstantClip.data, constants);
+    muscle->m_Clip.Set(clip);
+    muscle->m_StopTime = 1;
+    return muscle;
+}
+} // namespace
+
+TEST(KinovelClipBindings, MergedTargetsConstantsAndPerClipCurveTables)
+{
+    memory::ChainedAllocator allocator(4096);
+    ControllerConstant* controller = fixtures::BuildTestController(allocator);
+    const CurveBinding speedCurve{0, fixtures::kSpeedID, 0, CurveBinding::kAnimatorClass, 0, 0};
+    const CurveBinding internal{0, 77, 0, CurveBinding::kAnimatorClass, 8, 0};
+    // Clip 0: "a" position dense, the Speed curve, "b" position constant (1, 2, 3).
+    const std::vector<CurveBinding> first = {Transform("a", CurveBinding::kPosition), speedCurve, internal,
+                                             Transform("b", CurveBinding::kPosition)};
+    // Clip 1: "a" rotation dense, "b" position at the same constant.
+    const std::vector<CurveBinding> second = {Transform("a", CurveBinding::kRotation), Transform("b", CurveBinding::kPosition)};
+    // Clip 2 binds more curves than it has.
+    const std::vector<CurveBinding> third = {Transform("a", CurveBinding::kRotation)};
+    const ClipBindingSource sources[3] = {
+        {Clip2(allocator, {0, 0, 0, 0.5f, 9}, {0, 1, 0, 0.5f, 9}, {1, 2, 3}), first.data(), uint32_t(first.size())},
+        {Clip2(allocator, {0, 0, 0, 1}, {0, 0, 0, 1}, {1, 2, 3}), second.data(), uint32_t(second.size())},
+        {Clip2(allocator, {1}, {1}), third.data(), uint32_t(third.size())}};
+    LogCapture log;
+    ControllerClipBindings* bindings = BuildControllerClipBindings(controller, sources, 3, allocator);
+    ASSERT_NE(bindings, nullptr);
+    EXPECT_TRUE(log.Contains("binds more curves than it has"));
+    const AnimationSet& set = *bindings->m_AnimationSet;
+    EXPECT_EQ(set.m_ClipConstant[2].m_Clip, nullptr);
+
+    ASSERT_EQ(bindings->m_TransformBindingCount, 3u);
+    EXPECT_EQ(bindings->m_AnimatedTransformCount, 2u);
+    EXPECT_EQ(bindings->m_TransformBindings[2].path, Crc32("b")); // the constant one comes last
+    ASSERT_EQ(bindings->m_ConstantValueCount, 3u);
+    EXPECT_FLOAT_EQ(bindings->m_ConstantValues[1], 2);
+    ASSERT_EQ(bindings->m_FloatBindingCount, 1u); // the internal curve has none
+    EXPECT_EQ(set.m_ClipConstant[0].m_Bindings[AnimationSet::kFloatBindings][0], 3);
+    EXPECT_EQ(set.m_ClipConstant[1].m_Bindings[AnimationSet::kFloatBindings][0], -1);
+    EXPECT_EQ(set.m_ClipConstant[1].m_Bindings[AnimationSet::kQuaternionBindings][0], 0);
+    EXPECT_EQ(set.m_ClipConstant[0].m_Bindings[AnimationSet::kPositionBindings][1], -1); // constants are not sampled
+    EXPECT_EQ(set.m_ParameterMap[0], 0); // Speed follows the float value 0
+
+    // The upper layer's skeleton mask weighs only "root/hips": no transform value, every float.
+    const ValueArrayMask& upper = *set.m_LayerMasks[1];
+    EXPECT_FALSE(upper.m_PositionValues[0]);
+    EXPECT_TRUE(upper.m_FloatValues[0]);
+    EXPECT_TRUE(set.m_LayerMasks[0]->m_PositionValues[0]);
+}
+
+TEST(KinovelControllerEvaluation, LayersPlayTheirLeavesAndCrossFade)
+{
+    float normalized = 0, cycles = 0;
+    EXPECT_FLOAT_EQ(ComputeClipTime(1.25f, 2, 4, 0, true, false, normalized, cycles), 2.5f);
+    EXPECT_FLOAT_EQ(ComputeClipTime(1.25f, 2, 4, 0, false, false, normalized, cycles), 4);
+    EXPECT_FLOAT_EQ(ComputeClipTime(0.25f, 2, 4, 0.5f, true, true, normalized, cycles), 2.5f);
+
+    memory::ChainedAllocator allocator(1 << 16);
+    ControllerConstant* controller = fixtures::BuildTestController(allocator);
+    // Seven clips in leaf order; clip i holds "x" at (i, t, 0) over one second, and clip 0 drives Direction.
+    const CurveBinding direction{0, fixtures::kDirectionID, 0, CurveBinding::kAnimatorClass, 0, 0};
+    const std::vector<CurveBinding> position = {Transform("x", CurveBinding::kPosition)};
+    const std::vector<CurveBinding> driving = {Transform("x", CurveBinding::kPosition), direction};
+    std::vector<ClipBindingSource> sources;
+    for (int i = 0; i < 7; ++i)
+    {
+        const float x = float(i);
+        ClipMuscleConstant* clip = i == 0 ? Clip2(allocator, {x, 0, 0, 0.75f}, {x, 1, 0, 0.75f}) : Clip2(allocator, {x, 0, 0}, {x, 1, 0});
+        const std::vector<CurveBinding>& list = i == 0 ? driving : position;
+        sources.push_back({clip, list.data(), uint32_t(list.size())});
+    }
+    ControllerClipBindings* bindings = BuildControllerClipBindings(controller, sources.data(), 7, allocator);
+    const AnimationSet& set = *bindings->m_AnimationSet;
+    ControllerMemory* memory = CreateControllerMemory(*controller, set, allocator);
+    ControllerWorkspace* workspace = CreateControllerWorkspace(*controller, set, allocator);
+    std::vector<ClipMemory*> clipMemories(set.m_ClipCount);
+    ASSERT_TRUE(CreateClipMemories(set, clipMemories.data(), allocator));
+    ValueArray* defaults = CreateValueArray(*set.m_AnimatedValues, allocator);
+    ValueArray* output = CreateValueArray(*set.m_AnimatedValues, allocator);
+    GotoStateInfo requests[2];
+    const ControllerBindings bundle{controller, &set, defaults};
+    auto step = [&](float dt) {
+        const ControllerInput input{dt, requests};
+        EvaluateControllerStateMachines(*controller, set, input, *memory, *workspace);
+        EvaluateController(bundle, input, *memory, *workspace, clipMemories.data(), *output);
+        return output->m_PositionValues[0];
+    };
+    float& speed = memory->m_Values->m_FloatValues[0];
+    const float& directionValue = memory->m_Values->m_FloatValues[1];
+
+    float4 x = step(0.5f); // Idle at Speed 0 plays clip 0 alone
+    EXPECT_FLOAT_EQ(x.x, 0);
+    EXPECT_FLOAT_EQ(x.y, 0.5f);
+    EXPECT_FLOAT_EQ(directionValue, 0.75f); // the curve drives the parameter
+    EXPECT_EQ(workspace->m_ClipInfoCount, 1u);
+
+    speed = 1;
+    x = step(0.1f); // Idle now plays clip 1; the transition to Move starts without progress
+    EXPECT_FLOAT_EQ(x.x, 1);
+    EXPECT_TRUE(memory->m_StateMachineMemory[0]->m_InTransition);
+
+    // Clip 1 binds no Direction curve: the parameter took the default, 0.
+    EXPECT_FLOAT_EQ(directionValue, 0);
+    x = step(0.1f); // 40 % into Move, whose tree weighs clips 2-6 by (Speed, Direction)
+    std::vector<float> weights(5);
+    const std::vector<Vector2f> positions = {{0, 0}, {0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    GetWeightsSimpleDirectional(positions.data(), 5, weights.data(), 1, 0);
+    float move = 0;
+    for (int j = 0; j < 5; ++j)
+        move += weights[size_t(j)] * float(2 + j);
+    EXPECT_FLOAT_EQ(move, 4);
+    EXPECT_NEAR(x.x, 0.6f * 1 + 0.4f * move, 1e-4f);
+
+    step(0.1f);
+    x = step(0.1f); // the transition ends: Move alone
+    EXPECT_FALSE(memory->m_StateMachineMemory[0]->m_InTransition);
+    EXPECT_NEAR(x.x, move, 1e-4f);
+
+    DestroyClipMemories(set, clipMemories.data(), allocator);
+    DestroyControllerWorkspace(workspace, allocator);
+    DestroyControllerMemory(memory, allocator);
+}

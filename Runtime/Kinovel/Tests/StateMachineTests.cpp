@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "Runtime/Kinovel/PathHash.h"
+#include "Runtime/Kinovel/StateMachine.h"
+#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+
+using namespace kinovel;
+
+namespace
+{
+// One machine of a controller with its per-animator records, stepped like the controller does.
+struct Runner
+{
+    kinovel::memory::ChainedAllocator allocator{4096};
+    ControllerConstant* controller = nullptr;
+    const StateMachineConstant* machine = nullptr;
+    AnimationSet* set = nullptr;
+    ValueArray* values = nullptr;
+    StateMachineMemory* memory = nullptr;
+    StateMachineWorkspace* workspace = nullptr;
+    StateMachineOutput* output = nullptr;
+    GotoStateInfo request;
+    float timing[1] = {1};
+    std::vector<bool> resets;
+
+    void Start(ControllerConstant* built, uint32_t index)
+    {
+        controller = built;
+        machine = controller->m_StateMachineArray[index].Get();
+        set = CreateAnimationSet(*controller, GetLeafCount(*controller), allocator);
+        for (uint32_t i = 0; i < set->m_ClipCount; ++i)
+            set->m_ClipConstant[i].m_Clip = fixtures::BuildDenseClip(allocator, 1, 31); // 1 s each
+        values = CreateValueArray(*controller->m_Values, allocator);
+        memory = CreateStateMachineMemory(*machine, allocator);
+        workspace = CreateStateMachineWorkspace(*machine, set->m_LargestBlendedLeafCount, allocator);
+        output = CreateStateMachineOutput(*machine, set->m_LargestBlendedLeafCount, allocator);
+        resets.assign(values->m_BoolValues.count, false);
+        workspace->m_ValueArrayConstant = controller->m_Values.Get();
+        workspace->m_TriggerResetArray = reinterpret_cast<bool*>(resetBytes);
+    }
+    void Step(float dt)
+    {
+        std::fill(std::begin(resetBytes), std::end(resetBytes), false);
+        StateMachineInput input{dt, values, timing, &request};
+        EvaluateStateMachine(*machine, input, *output, *memory, *workspace, *set);
+    }
+    bool resetBytes[8] = {};
+};
+
+struct Expect
+{
+    uint32_t current;
+    bool inTransition;
+    uint32_t next;
+    float blend;
+    int32_t transitionId;
+};
+
+void Check(const Runner& r, const Expect& e, int step)
+{
+    EXPECT_EQ(r.memory->m_CurrentStateIndex, e.current) << "step " << step;
+    EXPECT_EQ(r.memory->m_InTransition, e.inTransition) << "step " << step;
+    if (e.inTransition)
+    {
+        EXPECT_EQ(r.memory->m_NextStateIndex, e.next) << "step " << step;
+    }
+    EXPECT_NEAR(r.output->m_BlendFactor, e.blend, 1e-5f) << "step " << step;
+    EXPECT_EQ(r.memory->m_TransitionId, e.transitionId) << "step " << step;
+}
+
+float& Float(Runner& r, uint32_t id) { return r.values->m_FloatValues[r.controller->m_Values->m_ValueArray[uint32_t(FindValueIndex(r.controller->m_Values.Get(), id))].m_Index]; }
+bool& Bool(Runner& r, uint32_t id) { return r.values->m_BoolValues[r.controller->m_Values->m_ValueArray[uint32_t(FindValueIndex(r.controller->m_Values.Get(), id))].m_Index]; }
+} // namespace
+
+TEST(KinovelStateMachines, StepsThroughTransitionsTriggersAndSelfTransitions)
+{
+    Runner r;
+    r.Start(fixtures::BuildTestController(r.allocator), 0);
+    const uint32_t goSlot = r.controller->m_Values->m_ValueArray[2].m_Index;
+    struct Row
+    {
+        float dt;
+        std::function<void(Runner&)> edit;
+        Expect expect;
+        bool goReset;
+    };
+    const Row rows[] = {
+        {0.1f, [](Runner&) {}, {0, false, 0, 0, 0}, false},
+        {0.1f, [](Runner& r) { Float(r, fixtures::kSpeedID) = 1; }, {0, true, 1, 0, 0}, false}, // starts, no progress yet
+        {0.1f, [](Runner&) {}, {0, true, 1, 0.4f, 0}, false},
+        {0.1f, [](Runner& r) { Bool(r, fixtures::kGoID) = true; }, {0, true, 1, 0.8f, 0}, false}, // atomic: no interruption
+        {0.1f, [](Runner&) {}, {1, false, 0, 1, 0}, false},                                    // ends
+        {0.1f, [](Runner&) {}, {1, true, 2, 0, 20000}, false},                                 // any state: Go
+        {0.1f, [](Runner&) {}, {2, false, 0, 1, 0}, true},                                     // ends, Go marked
+        {0.1f, [](Runner& r) { Bool(r, fixtures::kGoID) = true; }, {2, false, 0, 0, 0}, false}, // no self transition
+    };
+    int step = 0;
+    for (const Row& row : rows)
+    {
+        row.edit(r);
+        r.Step(row.dt);
+        Check(r, row.expect, step);
+        EXPECT_EQ(r.resetBytes[goSlot], row.goReset) << "step " << step;
+        if (r.resetBytes[goSlot])
+            Bool(r, fixtures::kGoID) = false; // the controller resets a consumed trigger once
+        ++step;
+    }
+    // The Move state plays the directional tree's leaves in the flat numbering after Idle's two.
+    EXPECT_EQ(r.output->m_CurrentState.m_MotionLeafListArray[0].m_Count, 0u); // Jump has no tree
+}
+
+TEST(KinovelStateMachines, ExitTimesWrapAndHigherPrioritiesInterrupt)
+{
+    kinovel::memory::ChainedAllocator allocator(4096);
+    fixtures::Builder b{allocator};
+    ValueArrayConstant parameters;
+    TransitionConstant* exit = b.Transition(0, 0, {{5, 0, 0, 0.9f}});
+    ValueArray values;
+    auto passes = [&](float x, float previous, float now, float& overshoot) {
+        exit->m_ConditionConstantArray[0]->m_ExitTime = x;
+        TransitionResult result;
+        EvaluateTransition(*exit, {&values, now, previous}, result, parameters);
+        overshoot = result.m_Overshoot;
+        return result.m_Passed;
+    };
+    float overshoot = 0;
+    EXPECT_TRUE(passes(0.9f, 0.85f, 1.05f, overshoot));
+    EXPECT_NEAR(overshoot, 0.15f, 1e-5f);
+    EXPECT_TRUE(passes(0.01f, 0.95f, 1.02f, overshoot));
+    EXPECT_NEAR(overshoot, 0.01f, 1e-5f);
+    EXPECT_TRUE(passes(2.5f, 2.4f, 2.6f, overshoot));
+    EXPECT_NEAR(overshoot, 0.1f, 1e-5f);
+    EXPECT_FALSE(passes(2.5f, 1.4f, 1.6f, overshoot));
+    EXPECT_FALSE(passes(0.9f, 0.2f, 0.3f, overshoot));
+
+    // States A B C D; A: t0 -> B (P0, duration 0), t1 -> C (P1), t2 -> D (P2); any: a0 -> D (P3), a1 -> C (P4).
+    Runner r;
+    ControllerConstant* controller = b.New<ControllerConstant>();
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 5; ++i)
+        ids.push_back(Crc32("P" + std::to_string(i)));
+    ValueArrayConstant* table = b.Parameters({{ids[0], 0, kBoolType, 0}, {ids[1], 0, kBoolType, 1}, {ids[2], 0, kBoolType, 2},
+                                              {ids[3], 0, kBoolType, 3}, {ids[4], 0, kBoolType, 4}});
+    controller->m_Values.Set(table);
+    controller->m_DefaultValues.Set(b.Defaults(*table));
+    auto on = [&](int p) { return ConditionConstant{1, ids[size_t(p)], 0, 0}; };
+    StateConstant* a = b.State(1, nullptr, 0);
+    b.Records(a->m_TransitionConstantArray, {b.Transition(1, 0, {on(0)}, false), b.Transition(2, 1, {on(1)}, false),
+                                             b.Transition(3, 1, {on(2)}, false)});
+    StateMachineConstant* machine = b.StateMachine({a, b.State(2, nullptr, 0), b.State(3, nullptr, 0), b.State(4, nullptr, 0)},
+                                                   {b.Transition(3, 1, {on(3)}, false), b.Transition(2, 1, {on(4)}, false)});
+    b.Records(controller->m_StateMachineArray, {machine});
+    auto* layer = b.New<LayerConstant>();
+    b.Records(controller->m_LayerArray, {layer});
+    std::string error;
+    ASSERT_TRUE(ValidateControllerConstant(*controller, error)) << error;
+    r.Start(controller, 0);
+    auto set = [&](int p, bool v) { r.values->m_BoolValues[uint32_t(p)] = v; };
+
+    set(2, true);
+    r.Step(0.1f);
+    Check(r, {0, true, 3, 0, 2}, 0);
+    set(1, true); // t1 comes before t2: it interrupts
+    r.Step(0.1f);
+    Check(r, {0, true, 2, 0, 1}, 1);
+    EXPECT_TRUE(r.memory->m_InInterruptedTransition);
+    set(4, true); // any-state transitions come before every own one
+    r.Step(0.1f);
+    Check(r, {0, true, 2, 0, 20001}, 2);
+    set(1, false);
+    set(2, false);
+    set(0, true); // own transitions cannot interrupt an any-state one
+    r.Step(0.1f);
+    EXPECT_EQ(r.memory->m_TransitionId, 20001);
+    set(3, true); // a0 comes before a1
+    r.Step(0.1f);
+    Check(r, {0, true, 3, 0, 20000}, 4);
+
+    // A duration of 0 starts and ends in one step.
+    Runner quick;
+    set(3, false);
+    set(4, false);
+    quick.Start(controller, 0);
+    quick.values->m_BoolValues[0] = true;
+    quick.Step(0.1f);
+    Check(quick, {1, false, 0, 1, 0}, 5);
+}

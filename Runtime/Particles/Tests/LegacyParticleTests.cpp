@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/DelayedCallManager.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
+#include "Runtime/Particles/Tests/ParticlesTestEnvironment.h"
+
+namespace
+{
+class LegacyParticles : public ParticlesTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticlesTest::SetUp();
+        ReseedLegacyParticleGenerators();
+    }
+    template<class T>
+    T& Add(GameObject& gameObject)
+    {
+        auto* component = static_cast<T*>(AddComponent(gameObject, T::kClassID, nullptr, nullptr));
+        return *component;
+    }
+    // An ellipsoid emitter on a new game object at the origin, listed for the frame's update.
+    EllipsoidParticleEmitter& Emitter(const char* name, bool withAnimator)
+    {
+        GameObject& gameObject = MakeObject(name);
+        EllipsoidParticleEmitter& emitter = Add<EllipsoidParticleEmitter>(gameObject);
+        if (withAnimator)
+            Add<ParticleAnimator>(gameObject);
+        emitter.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        return emitter;
+    }
+    void Frame(float dt)
+    {
+        AdvanceFrame(dt);
+        ParticleEmitter::UpdateAllParticleEmitters();
+    }
+};
+
+void ExpectClose(const Vector3f& a, const Vector3f& b, const std::string& what, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance) << what;
+    EXPECT_NEAR(a.y, b.y, tolerance) << what;
+    EXPECT_NEAR(a.z, b.z, tolerance) << what;
+}
+
+// A ray-cast door with one floor at y = 0 for single rays.
+class FloorRaycast : public IRaycast
+{
+public:
+    int32_t collider = 0;
+    int queries = 0;
+    bool Raycast(const float origin[3], const float direction[3], float distance, int32_t layerMask,
+                 RaycastResult3D& hit) override
+    {
+        ++queries;
+        if (layerMask == 0 || direction[1] >= 0.0f || origin[1] < 0.0f)
+            return false;
+        const float t = -origin[1] / direction[1];
+        if (t > distance)
+            return false;
+        hit.point[0] = origin[0] + direction[0] * t;
+        hit.point[1] = 0.0f;
+        hit.point[2] = origin[2] + direction[2] * t;
+        hit.normal[0] = hit.normal[2] = 0.0f;
+        hit.normal[1] = 1.0f;
+        hit.colliderInstanceID = hit.bodyInstanceID = collider;
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(LegacyParticles, EmissionCapacityAndRateCap)
+{
+    EllipsoidParticleEmitter& steady = Emitter("steady", false);
+    steady.TimedEmit(1.0f / 60.0f);
+    EXPECT_EQ(steady.GetParticles().capacity(), 151u) << "150 + 0.99999994 rounds to 151 in float";
+    EXPECT_EQ(steady.GetParticles().size(), 0u) << "0.8333 carried";
+
+    // Without an animator nothing ages: the array stops at the capacity, 51 for 100 a second over 0.5 s.
+    EllipsoidParticleEmitter& capped = Emitter("capped", false);
+    capped.minEmission = capped.maxEmission = 100.0f;
+    capped.maxEnergy = capped.minEnergy = 0.5f;
+    for (int frame = 0; frame < 60; ++frame)
+        Frame(1.0f / 60.0f);
+    EXPECT_EQ(capped.GetParticles().size(), 51u);
+
+    // A frame too short changes nothing.
+    const size_t before = steady.GetParticles().size();
+    Frame(0.00005f);
+    EXPECT_EQ(steady.GetParticles().size(), before);
+}
+
+TEST_F(LegacyParticles, SeededFirstParticlesOfTheEllipsoidEmitterAndAnimatorAreGolden)
+{
+    EllipsoidParticleEmitter& emitter = Emitter("golden", true);
+    emitter.minEmission = emitter.maxEmission = 60.0f;
+    emitter.rndVelocity = Vector3f(1, 2, 3);
+    emitter.tangentVelocity = Vector3f(0.5f, 0, 1);
+    emitter.minSize = 0.1f;
+    emitter.maxSize = 0.3f;
+    auto& animator = *emitter.GetGameObject().QueryComponent<ParticleAnimator>();
+    animator.rndForce = Vector3f(1, 1, 1);
+    animator.force = Vector3f(0, -1, 0);
+    Frame(0.1f);
+    const ParticleArray& ps = emitter.GetParticles();
+    ASSERT_EQ(ps.size(), 6u);
+    // Values of this implementation's draws with the fixed seeds (ellipsoid 3, emitter 5, animator 2).
+    struct Golden
+    {
+        Vector3f position, velocity;
+        float size, energy;
+    };
+    const Golden golden[2] = {
+        {{-0.654995203f, 0.335882962f, 0.148263529f}, {-1.29530025f, 0.0894913599f, 1.64266312f}, 0.139443621f,
+         3.00099993f},
+        {{-0.140537634f, -0.643802762f, 0.0463479385f}, {0.549514294f, -0.781396568f, -0.0853836834f}, 0.296554983f,
+         3.00099993f},
+    };
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const Particle& p = ps[i];
+        ExpectClose(p.m_Position, golden[i].position, "position", 0.0f);
+        ExpectClose(p.m_Velocity, golden[i].velocity, "velocity", 0.0f);
+        EXPECT_EQ(p.m_Size, golden[i].size);
+        EXPECT_EQ(p.m_Energy, golden[i].energy);
+    }
+}
+
+TEST_F(LegacyParticles, TheAnimatorAgesColoursAndMoves)
+{
+    GameObject& gameObject = MakeObject("animated");
+    ParticleAnimator& animator = Add<ParticleAnimator>(gameObject);
+    animator.damping = 0.5f;
+    ParticleArray ps(kMemParticles);
+    Particle p{};
+    p.m_Velocity = Vector3f(1, 0, 0);
+    p.m_StartEnergy = 1.0f;
+    p.m_Energy = 1.0f + 0.1f + 0.001f;
+    p.m_Size = 1.0f;
+    ps.push_back(p);
+    Particle dying = p;
+    dying.m_Energy = 0.05f;
+    ps.push_back(dying);
+    EmitterParticleInfo info;
+    info.useWorldSpace = true;
+    animator.UpdateAnimator(ps, info, 0.1f);
+    ASSERT_EQ(ps.size(), 1u) << "the particle whose energy ran out is removed";
+    EXPECT_NEAR(ps[0].m_Velocity.x, std::pow(0.5f, 0.1f), 1e-6f);
+    EXPECT_NEAR(ps[0].m_Position.x, std::pow(0.5f, 0.1f) * 0.1f, 1e-6f);
+    // Born with a phase just above 4, clamped: nearly the first key (alpha 10) on its way to the fifth.
+    EXPECT_LE(ps[0].m_Color.a, 11);
+    EXPECT_EQ(animator.m_Autodestruct, 0);
+    // Damping beyond [0, 1] is clamped on reading.
+    animator.damping = 2.0f;
+    ParticleAnimator& copy = Add<ParticleAnimator>(MakeObject("copy"));
+    ReadObjectBytes(copy, WriteObjectBytes(animator));
+    EXPECT_EQ(copy.damping, 1.0f);
+}
+
+TEST_F(LegacyParticles, AOneShotWithAutodestructGoesTheFrameAfterItsLastParticleDies)
+{
+    auto* calls = static_cast<DelayedCallManager*>(
+        Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(calls);
+    made.push_back(calls->GetInstanceID());
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, calls);
+    EllipsoidParticleEmitter& emitter = Emitter("shot", true);
+    emitter.m_OneShot = true;
+    emitter.minEmission = emitter.maxEmission = 10.0f;
+    emitter.minEnergy = emitter.maxEnergy = 0.25f;
+    auto& animator = *emitter.GetGameObject().QueryComponent<ParticleAnimator>();
+    animator.m_Autodestruct = 1;
+    const InstanceID id = emitter.GetGameObject().GetInstanceID();
+    Frame(0.1f);
+    EXPECT_EQ(emitter.GetParticles().size(), 10u);
+    EXPECT_EQ(animator.m_Autodestruct, 2);
+    int frames = 1;
+    while (!emitter.GetParticles().empty() && frames < 20)
+    {
+        Frame(0.1f);
+        ++frames;
+    }
+    ASSERT_TRUE(emitter.GetParticles().empty());
+    EXPECT_EQ(frames, 4) << "0.25 s plus the first frame's 0.001";
+    EXPECT_NE(Object::IDToPointerNoLock(id), nullptr);
+    // The next frame finds the array empty and does not fire again: it schedules the destruction.
+    Frame(0.1f);
+    EXPECT_TRUE(emitter.GetParticles().empty());
+    calls->Update(kRunDynamicFrameRate);
+    EXPECT_EQ(Object::IDToPointerNoLock(id), nullptr);
+    made.erase(std::remove(made.begin(), made.end(), id), made.end());
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
+}
+
+TEST_F(LegacyParticles, TheWorldColliderBouncesAndPlacesParticlesAboveTheHit)
+{
+    FloorRaycast floor;
+    SetIRaycast(&floor);
+    GameObject& gameObject = MakeObject("collider");
+    WorldParticleCollider& collider = Add<WorldParticleCollider>(gameObject);
+    collider.Reset();
+    ParticleArray ps(kMemParticles);
+    Particle p{};
+    p.m_Position = Vector3f(0, -0.05f, 0);
+    p.m_Velocity = Vector3f(0, -1, 0);
+    p.m_Size = 2.0f;
+    p.m_Energy = p.m_StartEnergy = 5.0f;
+    ps.push_back(p);
+    Particle resting = p;
+    resting.m_Velocity = Vector3f(0, 0, 0);
+    ps.push_back(resting);
+    EmitterParticleInfo info;
+    info.useWorldSpace = true;
+    collider.UpdateParticleCollider(ps, info, 0.1f);
+    EXPECT_EQ(floor.queries, 1) << "a resting particle is never tested";
+    ASSERT_EQ(ps.size(), 2u);
+    ExpectClose(ps[0].m_Position, Vector3f(0, 1.02f, 0), "0.51 of the size above the hit");
+    ExpectClose(ps[0].m_Velocity, Vector3f(0, 0.5f, 0), "reflected at half speed");
+    // Bounce 0 with a kill speed: removed at once.
+    collider.m_BounceFactor = 0.0f;
+    collider.m_MinKillVelocity = 0.1f;
+    ps[0].m_Position = Vector3f(0, -0.05f, 0);
+    ps[0].m_Velocity = Vector3f(0, -1, 0);
+    collider.UpdateParticleCollider(ps, info, 0.1f);
+    EXPECT_EQ(ps.size(), 1u);
+    SetIRaycast(nullptr);
+}
+
+TEST_F(LegacyParticles, SheetFramesAndTheDepthSort)
+{
+    GameObject& gameObject = MakeObject("drawn");
+    Add<EllipsoidParticleEmitter>(gameObject);
+    ParticleRenderer& renderer = Add<ParticleRenderer>(gameObject);
+    renderer.Reset();
+    EXPECT_EQ(renderer.m_StretchParticles, 0);
+    EXPECT_EQ(renderer.m_LengthScale, 2.0f);
+    EXPECT_EQ(renderer.m_MaxParticleSize, 0.25f);
+    renderer.BuildUVFrames();
+    EXPECT_EQ(renderer.GetUVFrameCount(), 0) << "one tile needs no table";
+    renderer.m_XTile = 4;
+    renderer.m_YTile = 2;
+    renderer.BuildUVFrames();
+    ASSERT_EQ(renderer.GetUVFrameCount(), 8);
+    const Vector4f& r5 = renderer.GetUVFrame(5);
+    EXPECT_FLOAT_EQ(r5.x, 0.25f);
+    EXPECT_FLOAT_EQ(r5.y, 0.0f);
+    EXPECT_FLOAT_EQ(r5.z, 0.25f);
+    EXPECT_FLOAT_EQ(r5.w, 0.5f);
+    // Four tiles, 1.5 cycles: six frames over a life.
+    renderer.m_XTile = 4;
+    renderer.m_YTile = 1;
+    renderer.m_Cycles = 1.5f;
+    renderer.BuildUVFrames();
+    Particle p{};
+    p.m_StartEnergy = 2.0f;
+    const struct
+    {
+        float energy;
+        uint32_t frame;
+    } walk[] = {{2.0f, 0}, {1.0f, 3}, {0.0f, 2}, {5.0f, 0}};
+    for (const auto& step : walk)
+    {
+        p.m_Energy = step.energy;
+        EXPECT_EQ(renderer.GetFrameIndex(p), step.frame) << step.energy;
+    }
+    p.m_StartEnergy = 0.0f;
+    p.m_Energy = 1.0f;
+    EXPECT_EQ(renderer.GetFrameIndex(p), 0u) << "an infinite ratio is clamped to birth";
+    // Zero tiles in the data become one.
+    renderer.m_XTile = 0;
+    renderer.BuildUVFrames();
+    EXPECT_EQ(renderer.m_XTile, 1);
+}
+
+TEST_F(LegacyParticles, MeshEmittersGuardDegenerateAndDamagedIndexLists)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(mesh);
+    made.push_back(mesh->GetInstanceID());
+    const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+    mesh->SetVertices(corners, 4);
+    GameObject& gameObject = MakeObject("mesh emitter");
+    MeshParticleEmitter& emitter = Add<MeshParticleEmitter>(gameObject);
+    emitter.SetMesh(mesh);
+    emitter.m_InterpolateTriangles = true;
+    emitter.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    const struct
+    {
+        const char* name;
+        std::vector<uint16_t> indices;
+        int topology;
+        bool emits;
+    } cases[] = {
+        {"a strip of only degenerate triangles", {0, 0, 1, 1, 2, 2}, kMeshTopologyTriangleStrip, false},
+        {"a strip with one good triangle", {0, 0, 1, 2, 2}, kMeshTopologyTriangleStrip, true},
+        {"a strip of two indices", {0, 1}, kMeshTopologyTriangleStrip, false},
+    };
+    AdvanceFrame(0.1f);
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(mesh->SetIndices(c.indices.data(), uint32_t(c.indices.size()), 0, c.topology, kMeshIndices16Bit))
+            << c.name;
+        emitter.GetParticles().clear();
+        emitter.Emit(20, 10.0f);
+        ASSERT_EQ(emitter.GetParticles().size(), 20u) << c.name;
+        size_t alive = 0;
+        for (const Particle& p : emitter.GetParticles())
+        {
+            alive += p.m_Energy > 0.0f ? 1 : 0;
+            if (p.m_Energy > 0.0f)
+                EXPECT_LE(p.m_Position.x + p.m_Position.y, 1.0f + 1e-5f) << c.name;
+        }
+        EXPECT_EQ(alive, c.emits ? 20u : 0u) << c.name;
+    }
+    // Systematic: vertices 0, 1, 2, 3, 0, 1, then 2 at the next emission.
+    emitter.m_InterpolateTriangles = false;
+    emitter.m_Systematic = true;
+    emitter.GetParticles().clear();
+    emitter.Emit(6, 10.0f);
+    const float expectedX[6] = {0, 1, 0, 1, 0, 1};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(emitter.GetParticles()[i].m_Position.x, expectedX[i]) << i;
+    EXPECT_EQ(emitter.m_VertexIndex, 2);
+}

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Foundation/Testing/LogCapture.h"
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Tests/PhysicsTestEnvironment.h"
+
+namespace PhysicsClothTests
+{
+// A square of n x n vertices and the given side in the x-y plane, centred on the origin.
+Mesh* MakeSquare(int n, float side)
+{
+    auto* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(mesh);
+    std::vector<Vector3f> positions, normals;
+    std::vector<Vector2f> uvs;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            const float u = float(x) / float(n - 1), v = float(y) / float(n - 1);
+            positions.emplace_back((u - 0.5f) * side, (v - 0.5f) * side, 0.0f);
+            normals.emplace_back(0.0f, 0.0f, -1.0f);
+            uvs.emplace_back(u, v);
+        }
+    std::vector<uint16_t> triangles;
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x)
+        {
+            const uint16_t a = uint16_t(y * n + x), b = uint16_t(a + 1), c = uint16_t(a + n), d = uint16_t(c + 1);
+            triangles.insert(triangles.end(), {a, c, b, b, c, d});
+        }
+    mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+    mesh->SetNormals(normals.data(), uint32_t(normals.size()));
+    mesh->SetUv(0, uvs.data(), uint32_t(uvs.size()));
+    mesh->SetIndices(triangles.data(), uint32_t(triangles.size()), 0, kMeshTopologyTriangles, kMeshIndices16Bit);
+    return mesh;
+}
+
+class Cloths : public PhysicsTest
+{
+public:
+    void TearDown() override
+    {
+        PhysicsTest::TearDown();
+        for (Mesh* mesh : m_Meshes)
+            DestroyObjectImmediate(mesh);
+    }
+    // A square cloth at the position whose top edge lies in a static bar.
+    InteractiveCloth& Hanging(const Vector3f& position, float tearFactor = 0, int n = 9)
+    {
+        GameObject& bar = MakeObject("bar", position + Vector3f(0, 1, 0));
+        BoxCollider& box = AddBox(bar, Vector3f(3, 0.2f, 1));
+        GameObject& sheet = MakeObject("sheet", position);
+        InteractiveCloth& cloth = Add<InteractiveCloth>(sheet);
+        cloth.m_TearFactor = tearFactor;
+        ClothAttachment attachment;
+        attachment.m_Collider = &box;
+        cloth.m_AttachedColliders.push_back(attachment);
+        m_Meshes.push_back(MakeSquare(n, 2));
+        cloth.SetMesh(m_Meshes.back());
+        return cloth;
+    }
+    float Lowest(const InteractiveCloth& cloth) const
+    {
+        float lowest = 1e9f;
+        for (uint32_t i = 0; i < cloth.GetSimulatedVertexCount(); ++i)
+            lowest = std::min(lowest, cloth.GetRenderPositions()[i].y);
+        return lowest;
+    }
+    std::vector<Mesh*> m_Meshes;
+};
+
+TEST_F(Cloths, ASquareAttachedAtItsTopHangsFromItAndAFreeOneFalls)
+{
+    InteractiveCloth& hanging = Hanging(Vector3f(0, 5, 0));
+    ASSERT_NE(hanging.GetKitCloth(), nullptr);
+    EXPECT_EQ(hanging.GetSimulatedVertexCount(), 81u);
+    // A free square beside it, with nothing to hold it.
+    GameObject& loose = MakeObject("loose", Vector3f(10, 5, 0));
+    InteractiveCloth& falling = Add<InteractiveCloth>(loose);
+    m_Meshes.push_back(MakeSquare(5, 1));
+    falling.SetMesh(m_Meshes.back());
+    Step(50);
+    hanging.AfterStepUpdate();
+    falling.AfterStepUpdate();
+    // The top row stays in the bar; the cloth below it does not fall away.
+    float highest = -1e9f;
+    for (uint32_t i = 0; i < hanging.GetSimulatedVertexCount(); ++i)
+        highest = std::max(highest, hanging.GetRenderPositions()[i].y);
+    EXPECT_NEAR(highest, 6, 0.05f);
+    EXPECT_GT(Lowest(hanging), 3.5f);
+    EXPECT_LT(Lowest(hanging), 4.2f) << "it hangs its length below the bar";
+    EXPECT_LT(Lowest(falling), 4.0f) << "in free fall for a second";
+}
+
+TEST_F(Cloths, PulledPastItsTearFactorATearableClothGainsVertices)
+{
+    InteractiveCloth& tough = Hanging(Vector3f(0, 5, 0));
+    InteractiveCloth& tearable = Hanging(Vector3f(10, 5, 0), 0.2f);
+    ASSERT_NE(tearable.GetKitCloth(), nullptr);
+    EXPECT_TRUE(tearable.GetKitCloth()->GetFlags() & PhysicsKit::kClothTearable);
+    EXPECT_FLOAT_EQ(tearable.GetKitCloth()->GetTearFactor(), 1.2f);
+    for (InteractiveCloth* cloth : {&tough, &tearable})
+        cloth->SetExternalAcceleration(Vector3f(0, -500, 0));
+    // The behaviours' fixed update hands the acceleration to the kit before each step.
+    for (int i = 0; i < 40; ++i)
+    {
+        tough.FixedUpdate();
+        tearable.FixedUpdate();
+        Step();
+    }
+    for (InteractiveCloth* cloth : {&tough, &tearable})
+        cloth->AfterStepUpdate();
+    EXPECT_EQ(tough.GetSimulatedVertexCount(), 81u);
+    EXPECT_GT(tearable.GetSimulatedVertexCount(), 81u) << "tearing made vertices";
+    EXPECT_TRUE(tearable.IsTorn());
+    EXPECT_EQ(tearable.GetUV0().size(), tearable.GetRenderVertexCount()) << "new vertices take their parent's uv";
+
+    // Setting a tear factor of 0 makes the cloth anew without tearing.
+    tearable.SetTearFactor(0);
+    ASSERT_NE(tearable.GetKitCloth(), nullptr);
+    EXPECT_FALSE(tearable.GetKitCloth()->GetFlags() & PhysicsKit::kClothTearable);
+    EXPECT_EQ(tearable.GetSimulatedVertexCount(), 81u);
+}
+
+TEST_F(Cloths, OutOfRangeSettingsAreClampedAndNonPositiveOnesKeepThePreviousValue)
+{
+    InteractiveCloth& cloth = Hanging(Vector3f(0, 5, 0));
+    LogCapture log;
+    cloth.SetStretchingStiffness(0.5f);
+    cloth.SetStretchingStiffness(0);
+    EXPECT_FLOAT_EQ(cloth.m_StretchingStiffness, 0.5f);
+    cloth.SetThickness(-1);
+    EXPECT_FLOAT_EQ(cloth.m_Thickness, 0.2f);
+    cloth.SetDensity(0);
+    EXPECT_FLOAT_EQ(cloth.m_Density, 1.0f);
+    EXPECT_EQ(log.CountContaining("value must be greater than 0"), 3u);
+    cloth.SetFriction(2);
+    EXPECT_FLOAT_EQ(cloth.m_Friction, 1.0f);
+    cloth.SetBendingStiffness(0.5f);
+    EXPECT_TRUE(cloth.GetKitCloth()->GetFlags() & PhysicsKit::kClothBending);
+    cloth.SetBendingStiffness(0);
+    EXPECT_FALSE(cloth.GetKitCloth()->GetFlags() & PhysicsKit::kClothBending);
+    EXPECT_NE(cloth.GetKitCloth(), nullptr);
+
+    // Disabled and enabled again: the pause count comes back to 0 and the cloth is awake.
+    EXPECT_EQ(cloth.GetPauseCount(), 0);
+    cloth.SetEnabled(false);
+    EXPECT_TRUE(cloth.IsPaused());
+    cloth.SetEnabled(true);
+    EXPECT_EQ(cloth.GetPauseCount(), 0);
+    EXPECT_FALSE(cloth.IsPaused());
+}
+} // namespace PhysicsClothTests

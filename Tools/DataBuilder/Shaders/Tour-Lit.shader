@@ -1,0 +1,77 @@
+// The tour's solid objects: "_Color" lit per vertex by the level's main light over its ambient, opaque.
+Shader "Tour/Lit" {
+Properties {
+    _Color ("Colour", Color) = (1, 1, 1, 1)
+}
+SubShader {
+    Tags { "Queue" = "Geometry" "RenderType" = "Opaque" }
+    Pass {
+        Tags { "LightMode" = "FORWARDBASE" }
+        Program "vp" {
+            SubProgram "gles3 " {
+"!!GLES3
+#version 300 es
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+in mediump vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform lowp vec4 glstate_lightmodel_ambient;
+uniform lowp vec4 _Color;
+out lowp vec4 xlv_COLOR;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    highp vec3 n = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+    highp vec3 p = (_Object2World * _glesVertex).xyz;
+    highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - p * _WorldSpaceLightPos0.w);
+    xlv_COLOR = vec4(_Color.rgb * (glstate_lightmodel_ambient.rgb + max(dot(n, l), 0.0) * _LightColor0.rgb), 1.0);
+}
+#endif
+#ifdef FRAGMENT
+in lowp vec4 xlv_COLOR;
+out lowp vec4 _glesFragColor;
+void main()
+{
+    _glesFragColor = xlv_COLOR;
+}
+#endif
+"
+            }
+            SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute mediump vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform lowp vec4 glstate_lightmodel_ambient;
+uniform lowp vec4 _Color;
+varying lowp vec4 xlv_COLOR;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    highp vec3 n = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+    highp vec3 p = (_Object2World * _glesVertex).xyz;
+    highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - p * _WorldSpaceLightPos0.w);
+    xlv_COLOR = vec4(_Color.rgb * (glstate_lightmodel_ambient.rgb + max(dot(n, l), 0.0) * _LightColor0.rgb), 1.0);
+}
+#endif
+#ifdef FRAGMENT
+varying lowp vec4 xlv_COLOR;
+void main()
+{
+    gl_FragColor = xlv_COLOR;
+}
+#endif
+"
+            }
+        }
+    }
+}
+Fallback Off
+}

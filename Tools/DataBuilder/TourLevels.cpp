@@ -1,0 +1,709 @@
+#include "Tools/DataBuilder/TourLevels.h"
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+
+#include "Foundation/Files/File.h"
+#include "Foundation/Logging/LogAssert.h"
+#include "Game/Tour/TourBehaviours.h"
+#include "Platform/ScriptRuntime/String.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/ScriptBehaviours/ScriptAsset.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
+#include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Terrain/SplatDatabase.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "ScriptApi/TerrainApi.h"
+#include "Tools/DataBuilder/DataFile.h"
+#include "Tools/DataBuilder/ScriptBehaviourWriter.h"
+
+namespace
+{
+constexpr float kDegrees = 3.14159265f / 180.0f;
+
+Quaternionf Turn(const Vector3f& degrees) { return EulerToQuaternion(degrees * kDegrees); }
+
+// A small integer hash: the tour's "noise" is the same on every machine.
+float Hash01(int x, int y, int seed)
+{
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + uint32_t(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
+}
+
+// What the levels share, every piece in shared0 and in its preload list.
+class TourBuild
+{
+public:
+    TourBuild(MadeObjects& scene, DataFile& shared, PreloadData& preload) : scene(scene), shared(shared), preload(preload) {}
+
+    template<class T>
+    T* Asset(T* object)
+    {
+        return Listed(scene.Keep(object));
+    }
+    // An asset already kept by the made objects.
+    template<class T>
+    T* Listed(T* object)
+    {
+        shared.Add(*object);
+        preload.m_Assets.push_back(PPtr<Object>(object));
+        assets.push_back(object);
+        return object;
+    }
+    ScriptAsset* Script(ScriptingClassPtr klass)
+    {
+        const int32_t localID = shared.NextID();
+        ScriptAsset* script = AddScriptAsset(shared.Writer(), localID, klass);
+        if (script == nullptr)
+            return nullptr;
+        scene.Keep(script);
+        shared.Record(localID, *script);
+        preload.m_Assets.push_back(PPtr<Object>(script));
+        assets.push_back(script);
+        return script;
+    }
+    // A material of the lit shader in the colour (straight into the saved properties: the shader is
+    // parsed by the player only).
+    Material* Lit(const char* name, const ColorRGBAf& colour)
+    {
+        Material* material = Asset(Make<Material>());
+        material->SetName(name);
+        material->SetShader(litShader);
+        FastPropertyName property;
+        property.Init("_Color");
+        material->GetSavedProperties().m_Colors[property] = colour;
+        return material;
+    }
+
+    MadeObjects& scene;
+    DataFile& shared;
+    PreloadData& preload;
+    std::vector<Object*> assets;
+    Shader* litShader = nullptr;
+    Shader* vertexColorShader = nullptr;
+    Mesh* cube = nullptr;
+    ScriptAsset* director = nullptr;
+    ScriptAsset* flight = nullptr;
+    ScriptAsset* rayProbe = nullptr;
+    ScriptAsset* terrain = nullptr;
+};
+
+// ----- meshes ---------------------------------------------------------------------------------------
+
+// A box of 24 vertices (a normal per face) around the centre, each vertex on the bone when a skin is given.
+void AppendBox(std::vector<Vector3f>& positions, std::vector<Vector3f>& normals, std::vector<uint16_t>& indices,
+               const Vector3f& centre, const Vector3f& size, std::vector<BoneInfluence>* skin = nullptr, int bone = 0)
+{
+    const Vector3f axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const Vector3f& n : axes)
+    {
+        const Vector3f u = n.y != 0 ? Vector3f(1, 0, 0) : Vector3f(0, 1, 0);
+        const Vector3f v = Cross(n, u);
+        const uint16_t base = uint16_t(positions.size());
+        for (int c = 0; c < 4; ++c)
+        {
+            const float su = (c == 0 || c == 3) ? -0.5f : 0.5f;
+            const float sv = c < 2 ? -0.5f : 0.5f;
+            const Vector3f corner = n * 0.5f + u * su + v * sv;
+            positions.push_back(centre + Scale(corner, size));
+            normals.push_back(n);
+            if (skin != nullptr)
+            {
+                BoneInfluence influence{};
+                influence.boneIndex[0] = bone;
+                influence.weight[0] = 1.0f;
+                skin->push_back(influence);
+            }
+        }
+        indices.insert(indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)});
+    }
+}
+
+Mesh* MakeCube(TourBuild& build)
+{
+    std::vector<Vector3f> positions, normals;
+    std::vector<uint16_t> indices;
+    AppendBox(positions, normals, indices, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    Mesh* mesh = build.Asset(Make<Mesh>());
+    mesh->SetName("TourCube");
+    mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+    mesh->SetNormals(normals.data(), uint32_t(normals.size()));
+    mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kMeshTopologyTriangles, kMeshIndices16Bit);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// ----- what every level has -------------------------------------------------------------------------
+
+GameObject& AddObject(TourBuild& build, DataFile& level, const char* name, const Vector3f& position,
+                      const Vector3f& degrees = Vector3f(0, 0, 0), const Vector3f& scale = Vector3f(1, 1, 1))
+{
+    GameObject& object = build.scene.AddGameObject(level, name, position);
+    object.GetTransform().SetLocalRotation(Turn(degrees));
+    object.GetTransform().SetLocalScale(scale);
+    return object;
+}
+
+// The cube mesh drawn on the object with the material.
+void AddCubeRenderer(TourBuild& build, DataFile& level, GameObject& object, Material* material)
+{
+    build.scene.AddComponent<MeshFilter>(level, object).SetSharedMesh(build.cube);
+    MeshRenderer& renderer = build.scene.AddComponent<MeshRenderer>(level, object);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material, 0);
+}
+
+// A lit box drawn with the material.
+GameObject& AddBox(TourBuild& build, DataFile& level, const char* name, const Vector3f& position, const Vector3f& size,
+                   Material* material, const Vector3f& degrees = Vector3f(0, 0, 0))
+{
+    GameObject& object = AddObject(build, level, name, position, degrees, size);
+    AddCubeRenderer(build, level, object, material);
+    return object;
+}
+
+// A lit box under the parent at the local position.
+GameObject& AddChildBox(TourBuild& build, DataFile& level, const char* name, Transform& parent, const Vector3f& position,
+                        const Vector3f& size, Material* material, const Vector3f& degrees = Vector3f(0, 0, 0))
+{
+    GameObject& object = build.scene.AddChild(level, name, parent, position);
+    object.GetTransform().SetLocalRotation(Turn(degrees));
+    object.GetTransform().SetLocalScale(size);
+    AddCubeRenderer(build, level, object, material);
+    return object;
+}
+
+ScriptBehaviour* AddBehaviour(DataFile& level, GameObject& object, ScriptAsset& script,
+                              const std::function<void(ScriptingObjectPtr)>& fields = {})
+{
+    const int32_t localID = level.NextID();
+    ScriptBehaviour* behaviour = AddScriptBehaviour(level.Writer(), localID, object, script, fields);
+    if (behaviour != nullptr)
+        level.Record(localID, *behaviour);
+    return behaviour;
+}
+
+// The level's perspective camera clearing to the sky colour; its pose is the flight's start, if it flies.
+GameObject& AddCamera(TourBuild& build, DataFile& level, const Vector3f& position, const Vector3f& degrees,
+                      const ColorRGBAf& sky)
+{
+    GameObject& object = AddObject(build, level, "Main Camera", position, degrees);
+    Camera& camera = build.scene.AddComponent<Camera>(level, object);
+    camera.SetOrthographic(false);
+    camera.SetFov(50.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(300.0f);
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetBackgroundColor(sky);
+    return object;
+}
+
+// Flies the object between two poses over the seconds (eased at both ends unless steady).
+bool AddFlight(TourBuild& build, DataFile& level, GameObject& object, const Vector3f& from, const Vector3f& fromDegrees,
+               const Vector3f& to, const Vector3f& toDegrees, float seconds, bool steady = false)
+{
+    return AddBehaviour(level, object, *build.flight, [&](ScriptingObjectPtr instance) {
+        auto* flight = static_cast<Tour::Flight*>(instance);
+        flight->from = ZanthEngine::Vector3(from.x, from.y, from.z);
+        flight->to = ZanthEngine::Vector3(to.x, to.y, to.z);
+        flight->fromAngles = ZanthEngine::Vector3(fromDegrees.x, fromDegrees.y, fromDegrees.z);
+        flight->toAngles = ZanthEngine::Vector3(toDegrees.x, toDegrees.y, toDegrees.z);
+        flight->seconds = seconds;
+        flight->steady = steady;
+    }) != nullptr;
+}
+
+// The sun, the level's render settings (their ambient light; fog and the like for the caller to set) and
+// the director that moves on after the level's seconds. Null when the director could not be made.
+RenderSettings* AddLevelBasics(TourBuild& build, DataFile& level, const Vector3f& sunDegrees, const ColorRGBAf& sun,
+                               const ColorRGBAf& ambient)
+{
+    GameObject& light = AddObject(build, level, "Sun", Vector3f(0, 10, 0), sunDegrees);
+    Light& component = build.scene.AddComponent<Light>(level, light);
+    component.m_Type = kDirectionalLight;
+    component.m_Color = sun;
+    component.m_Intensity = 1.0f;
+    RenderSettings* settings = build.scene.Keep(Make<RenderSettings>());
+    settings->m_AmbientLight = ambient;
+    level.Add(*settings);
+    GameObject& director = AddObject(build, level, "Director", Vector3f(0, 0, 0));
+    const bool directed = AddBehaviour(level, director, *build.director, [](ScriptingObjectPtr instance) {
+        static_cast<Tour::TourDirector*>(instance)->seconds = kTourLevelSeconds;
+    }) != nullptr;
+    return directed ? settings : nullptr;
+}
+
+// ----- level 1: the terrain -------------------------------------------------------------------------
+
+constexpr int kTerrainSamples = 65;
+constexpr float kTerrainSpacing = 1.0f, kTerrainHeight = 12.0f;
+
+// Rolling hills, 0 to 1.
+float Hills(float x, float z)
+{
+    const float h = 0.3f + 0.18f * std::sin(x * 0.13f) * std::cos(z * 0.11f) + 0.12f * std::sin((x + 2.0f * z) * 0.06f) +
+                    0.04f * std::sin(x * 0.5f + z * 0.3f);
+    return h < 0.0f ? 0.0f : (h > 1.0f ? 1.0f : h);
+}
+
+Texture2D* MakeTexture(TourBuild& build, const char* name, int size, const std::function<ColorRGBA32(int x, int y)>& pixel)
+{
+    Texture2D* texture = build.Listed(MakeImage(build.scene, name, size, size, pixel));
+    texture->SetFilterMode(kTexFilterBilinear);
+    return texture;
+}
+
+// A layer picture: the colour speckled by the seed's noise.
+Texture2D* MakeLayer(TourBuild& build, const char* name, const ColorRGBA32& colour, int seed)
+{
+    return MakeTexture(build, name, 16, [&](int x, int y) {
+        const float shade = 0.8f + 0.35f * Hash01(x, y, seed);
+        auto channel = [shade](uint8_t c) { return uint8_t(std::fmin(255.0f, float(c) * shade)); };
+        return ColorRGBA32(channel(colour.r), channel(colour.g), channel(colour.b), 255);
+    });
+}
+
+TerrainData* MakeHills(TourBuild& build)
+{
+    TerrainData* data = build.Asset(Make<TerrainData>());
+    data->SetName("Hills");
+    std::vector<int16_t> samples(size_t(kTerrainSamples) * kTerrainSamples);
+    // Stored by x, then z.
+    for (int x = 0; x < kTerrainSamples; ++x)
+        for (int z = 0; z < kTerrainSamples; ++z)
+            samples[size_t(x) * kTerrainSamples + size_t(z)] = int16_t(32766.0f * Hills(float(x), float(z)));
+    data->GetHeightmap().SetHeights(kTerrainSamples, samples.data(), Vector3f(kTerrainSpacing, kTerrainHeight, kTerrainSpacing));
+
+    // Sand in the hollows, grass on the slopes, rock on the tops.
+    SplatPrototype layers[3];
+    layers[0].texture = MakeLayer(build, "Sand", ColorRGBA32(200, 180, 120, 255), 1);
+    layers[1].texture = MakeLayer(build, "Grass", ColorRGBA32(70, 140, 50, 255), 2);
+    layers[2].texture = MakeLayer(build, "Rock", ColorRGBA32(120, 115, 110, 255), 3);
+    for (SplatPrototype& layer : layers)
+        layer.tileSize = Vector2f(4, 4);
+    SplatDatabase& splats = data->GetSplatDatabase();
+    splats.SetSplatPrototypes(layers, 3);
+    constexpr int kAlpha = 32;
+    const PPtr<Texture2D> alpha[] = {MakeTexture(build, "HillsSplat", kAlpha, [](int x, int y) {
+        // The alpha map's x runs along the terrain's x, its y along z.
+        const float h = Hills(float(x) * 64.0f / (kAlpha - 1), float(y) * 64.0f / (kAlpha - 1));
+        auto ramp = [](float v, float a, float b) { return std::fmin(1.0f, std::fmax(0.0f, (v - a) / (b - a))); };
+        const float rock = ramp(h, 0.42f, 0.5f), sand = 1.0f - ramp(h, 0.16f, 0.24f);
+        const float grass = std::fmax(0.0f, 1.0f - rock - sand);
+        return ColorRGBA32(uint8_t(sand * 255.0f + 0.5f), uint8_t(grass * 255.0f + 0.5f), uint8_t(rock * 255.0f + 0.5f), 0);
+    })};
+    splats.SetAlphaTextures(alpha, 1);
+    splats.SetResolutions(kAlpha, 64);
+    return data;
+}
+
+// Level 1: hills of three splat layers under the sun, with lit cairns on them, seen through fog from a
+// camera flying over. (Trees, grass, wind, shadows and the image filter join this level.)
+bool BuildTerrainLevel(TourBuild& build, DataFile& level)
+{
+    TerrainData* hills = MakeHills(build);
+    GameObject& terrain = AddObject(build, level, "Terrain", Vector3f(0, 0, 0));
+    if (AddBehaviour(level, terrain, *build.terrain, [&](ScriptingObjectPtr instance) {
+            auto* managed = static_cast<ZanthEngine::Terrain*>(instance);
+            managed->m_TerrainData = reinterpret_cast<ZanthEngine::TerrainData*>(ObjectToScriptingObject(hills));
+            managed->m_HeightmapPixelError = 4.0f;
+            // The near hills in the splat passes, the far ones in the base map.
+            managed->m_SplatMapDistance = 60.0f;
+        }) == nullptr)
+        return false;
+    Material* stone = build.Lit("Cairn", ColorRGBAf(0.85f, 0.8f, 0.75f, 1));
+    for (int i = 0; i < 6; ++i)
+    {
+        const float x = 12.0f + 8.0f * float(i), z = 14.0f + 6.0f * float(i % 3);
+        const float ground = kTerrainHeight * Hills(x, z);
+        AddBox(build, level, "Cairn", Vector3f(x, ground + 0.6f, z), Vector3f(1.2f, 1.6f, 1.2f), stone, Vector3f(0, 20.0f * float(i), 0));
+    }
+    const ColorRGBAf sky(0.55f, 0.7f, 0.9f, 1);
+    GameObject& camera = AddCamera(build, level, Vector3f(6, 14, -4), Vector3f(22, 35, 0), sky);
+    if (!AddFlight(build, level, camera, Vector3f(6, 14, -4), Vector3f(22, 35, 0), Vector3f(40, 10, 22), Vector3f(15, 80, 0),
+                   kTourLevelSeconds))
+        return false;
+    RenderSettings* settings =
+        AddLevelBasics(build, level, Vector3f(50, -30, 0), ColorRGBAf(1, 0.95f, 0.85f, 1), ColorRGBAf(0.3f, 0.32f, 0.38f, 1));
+    if (settings == nullptr)
+        return false;
+    // Linear fog into the sky's colour over the far hills.
+    settings->m_Fog = true;
+    settings->m_FogMode = kFogLinear;
+    settings->m_FogColor = sky;
+    settings->m_LinearFogStart = 20.0f;
+    settings->m_LinearFogEnd = 90.0f;
+    return true;
+}
+
+// ----- level 2: the character -----------------------------------------------------------------------
+
+// The walker's bones, their parents (-1: the walker itself) and rest positions in the walker's space.
+struct Bone
+{
+    const char* name;
+    int parent;
+    Vector3f position;
+};
+const Bone kBones[] = {{"Hips", -1, {0, 1.0f, 0}},           {"ThighL", 0, {-0.15f, 1.0f, 0}}, {"ShinL", 1, {-0.15f, 0.55f, 0}},
+                       {"ThighR", 0, {0.15f, 1.0f, 0}},        {"ShinR", 3, {0.15f, 0.55f, 0}},  {"ArmL", 0, {-0.33f, 1.55f, 0}},
+                       {"ArmR", 0, {0.33f, 1.55f, 0}}};
+constexpr int kBoneCount = int(sizeof(kBones) / sizeof(kBones[0]));
+
+std::string BonePath(int bone)
+{
+    return kBones[bone].parent < 0 ? kBones[bone].name : BonePath(kBones[bone].parent) + "/" + kBones[bone].name;
+}
+
+// A figure of boxes, each box skinned to its bone: torso and head on the hips, thighs, shins with feet, arms.
+Mesh* MakeFigure(TourBuild& build)
+{
+    std::vector<Vector3f> positions, normals;
+    std::vector<uint16_t> body, limbs, head;
+    std::vector<BoneInfluence> skin;
+    AppendBox(positions, normals, body, Vector3f(0, 1.3f, 0), Vector3f(0.5f, 0.6f, 0.28f), &skin, 0);
+    AppendBox(positions, normals, head, Vector3f(0, 1.78f, 0.02f), Vector3f(0.26f, 0.3f, 0.28f), &skin, 0);
+    for (int side = 0; side < 2; ++side)
+    {
+        const float x = side == 0 ? -0.15f : 0.15f;
+        const int thigh = side == 0 ? 1 : 3, shin = thigh + 1, arm = 5 + side;
+        AppendBox(positions, normals, limbs, Vector3f(x, 0.775f, 0), Vector3f(0.18f, 0.45f, 0.18f), &skin, thigh);
+        AppendBox(positions, normals, limbs, Vector3f(x, 0.3f, 0), Vector3f(0.16f, 0.5f, 0.16f), &skin, shin);
+        AppendBox(positions, normals, limbs, Vector3f(x, 0.04f, 0.06f), Vector3f(0.18f, 0.08f, 0.3f), &skin, shin);
+        AppendBox(positions, normals, body, Vector3f(2.0f * x + (side == 0 ? -0.03f : 0.03f), 1.24f, 0), Vector3f(0.12f, 0.62f, 0.12f),
+                  &skin, arm);
+    }
+    Mesh* mesh = build.Asset(Make<Mesh>());
+    mesh->SetName("Walker");
+    mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+    mesh->SetNormals(normals.data(), uint32_t(normals.size()));
+    mesh->SetSubMeshCount(3);
+    mesh->SetIndices(body.data(), uint32_t(body.size()), 0, kMeshTopologyTriangles, kMeshIndices16Bit);
+    mesh->SetIndices(limbs.data(), uint32_t(limbs.size()), 1, kMeshTopologyTriangles, kMeshIndices16Bit);
+    mesh->SetIndices(head.data(), uint32_t(head.size()), 2, kMeshTopologyTriangles, kMeshIndices16Bit);
+    mesh->GetSkin() = skin;
+    std::vector<Matrix4x4f>& bindPose = mesh->GetBindPose();
+    for (const Bone& bone : kBones)
+    {
+        Matrix4x4f inverse;
+        inverse.SetTranslate(-bone.position);
+        bindPose.push_back(inverse);
+    }
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// A height curve at the path: the rest height on even keys, the other on odd ones, a key each step
+// over four steps (zero slopes: it eases through each key).
+Vector3Curve BobCurve(const std::string& path, float step, float rest, float other)
+{
+    Vector3Curve bob;
+    bob.path = path;
+    const Vector3f flat(0, 0, 0);
+    for (int i = 0; i <= 4; ++i)
+        bob.curve.AddKey(KeyframeTpl<Vector3f>(step * float(i), Vector3f(0, i % 2 ? other : rest, 0), flat, flat));
+    return bob;
+}
+
+// The clip, playing on its own from the start, on an animation component of the object.
+void AddLegacyAnimation(TourBuild& build, DataFile& level, GameObject& object, AnimationClip* clip)
+{
+    Animation& animation = build.scene.AddComponent<Animation>(level, object);
+    animation.m_Animation = PPtr<AnimationClip>(clip);
+    animation.m_Animations = {PPtr<AnimationClip>(clip)};
+    animation.m_PlayAutomatically = true;
+}
+
+// The walk: a second's loop of swinging legs and arms about x, knees bending through the swing, the
+// hips bobbing twice.
+AnimationClip* MakeWalk(TourBuild& build)
+{
+    AnimationClip* clip = build.Asset(Make<AnimationClip>());
+    clip->SetName("Walk");
+    clip->m_WrapMode = kWrapLoop;
+    auto swing = [&](int bone, std::initializer_list<std::pair<float, float>> keys) {
+        QuaternionCurve curve;
+        curve.path = BonePath(bone);
+        for (const auto& [time, degrees] : keys)
+            curve.curve.AddKey(KeyframeTpl<Quaternionf>(time, Turn(Vector3f(degrees, 0, 0)), Quaternionf(0, 0, 0, 0), Quaternionf(0, 0, 0, 0)));
+        clip->m_RotationCurves.push_back(curve);
+    };
+    swing(1, {{0.0f, -25}, {0.5f, 25}, {1.0f, -25}});
+    swing(3, {{0.0f, 25}, {0.5f, -25}, {1.0f, 25}});
+    swing(2, {{0.0f, 5}, {0.5f, 5}, {0.75f, 40}, {1.0f, 5}});
+    swing(4, {{0.0f, 5}, {0.25f, 40}, {0.5f, 5}, {1.0f, 5}});
+    swing(5, {{0.0f, 20}, {0.5f, -20}, {1.0f, 20}});
+    swing(6, {{0.0f, -20}, {0.5f, 20}, {1.0f, -20}});
+    clip->m_PositionCurves.push_back(BobCurve(BonePath(0), 0.25f, 1.0f, 1.04f));
+    return clip;
+}
+
+// Level 2: a skinned figure walking its clip through the legacy animation component along a path of
+// posts. (The animator with idle, walk and wave, the navigation agent and the character controller join
+// this level.)
+bool BuildCharacterLevel(TourBuild& build, DataFile& level)
+{
+    Mesh* figure = MakeFigure(build);
+    AnimationClip* walk = MakeWalk(build);
+    Material* materials[3] = {build.Lit("Shirt", ColorRGBAf(0.2f, 0.4f, 0.85f, 1)),
+                              build.Lit("Trousers", ColorRGBAf(0.25f, 0.22f, 0.2f, 1)),
+                              build.Lit("Face", ColorRGBAf(0.95f, 0.75f, 0.6f, 1))};
+    AddBox(build, level, "Ground", Vector3f(0, -0.05f, 0), Vector3f(12, 0.1f, 12), build.Lit("Ground", ColorRGBAf(0.45f, 0.55f, 0.4f, 1)));
+    Material* post = build.Lit("Post", ColorRGBAf(0.9f, 0.5f, 0.2f, 1));
+    for (int i = 0; i < 4; ++i)
+        AddBox(build, level, "Post", Vector3f(-1.2f, 0.5f, -3.0f + 2.0f * float(i)), Vector3f(0.2f, 1.0f, 0.2f), post);
+
+    GameObject& walker = AddObject(build, level, "Walker", Vector3f(0, 0, -3));
+    std::vector<Transform*> bones;
+    for (const Bone& bone : kBones)
+    {
+        Transform& parent = bone.parent < 0 ? walker.GetTransform() : *bones[size_t(bone.parent)];
+        const Vector3f parentRest = bone.parent < 0 ? Vector3f(0, 0, 0) : kBones[bone.parent].position;
+        bones.push_back(&build.scene.AddChild(level, bone.name, parent, bone.position - parentRest).GetTransform());
+    }
+    SkinnedMeshRenderer& skinned = build.scene.AddComponent<SkinnedMeshRenderer>(level, walker);
+    for (Transform* bone : bones)
+        skinned.m_Bones.push_back(PPtr<Transform>(bone));
+    skinned.m_RootBone = PPtr<Transform>(bones[0]);
+    skinned.m_Quality = 1;
+    skinned.m_UpdateWhenOffscreen = true;
+    skinned.SetMesh(figure);
+    skinned.SetMaterialCount(3);
+    for (int i = 0; i < 3; ++i)
+        skinned.SetMaterial(materials[i], i);
+    AddLegacyAnimation(build, level, walker, walk);
+    if (!AddFlight(build, level, walker, Vector3f(0, 0, -3), Vector3f(0, 0, 0), Vector3f(0, 0, 3), Vector3f(0, 0, 0),
+                   kTourLevelSeconds, true))
+        return false;
+    AddCamera(build, level, Vector3f(6, 2.2f, 0.5f), Vector3f(10, -95, 0), ColorRGBAf(0.75f, 0.8f, 0.9f, 1));
+    return nullptr != AddLevelBasics(build, level, Vector3f(40, -60, 0), ColorRGBAf(1, 1, 1, 1), ColorRGBAf(0.35f, 0.35f, 0.4f, 1));
+}
+
+// ----- level 3: bodies and particles ----------------------------------------------------------------
+
+GameObject& AddStatic(TourBuild& build, DataFile& level, const char* name, const Vector3f& position, const Vector3f& size,
+                      Material* material)
+{
+    GameObject& object = AddBox(build, level, name, position, size, material);
+    build.scene.AddComponent<BoxCollider>(level, object).m_Size = Vector3f(1, 1, 1);
+    return object;
+}
+
+// A body of the cube mesh (scaled to its size) or a sphere's collider around it; a constant torque or
+// push sends it over the edge of its step.
+void AddBody(TourBuild& build, DataFile& level, const Vector3f& position, float size, const Vector3f& degrees, Material* material,
+             const Vector3f& torque)
+{
+    GameObject& object = AddBox(build, level, "Body", position, Vector3f(size, size, size), material, degrees);
+    build.scene.AddComponent<BoxCollider>(level, object).m_Size = Vector3f(1, 1, 1);
+    Rigidbody& body = build.scene.AddComponent<Rigidbody>(level, object);
+    body.SetMass(1.0f);
+    body.SetAngularDrag(0.5f);
+    build.scene.AddComponent<ConstantForce>(level, object).m_Torque = torque;
+}
+
+// A seeded fountain of sparks, yellow turning red as they age.
+void AddFountain(TourBuild& build, DataFile& level, const Vector3f& position, Material* material)
+{
+    GameObject& object = AddObject(build, level, "Fountain", position, Vector3f(-90, 0, 0));
+    ParticleSystem& system = build.scene.AddComponent<ParticleSystem>(level, object);
+    system.GetSettings().randomSeed = 9797;
+    system.m_InitialModule.startLifetime.scalar = 1.6f;
+    system.m_InitialModule.startSpeed.scalar = 4.0f;
+    system.m_InitialModule.startSize.scalar = 0.12f;
+    system.m_InitialModule.gravityModifier = 0.6f;
+    system.m_ShapeModule.type = kShapeCone;
+    system.m_ShapeModule.angle = 15.0f;
+    system.m_ShapeModule.radius = 0.1f;
+    system.m_EmissionModule.rate.scalar = 40.0f;
+    ColorModule& color = *system.m_ColorModule;
+    color.enabled = true;
+    color.gradient.minMaxState = kMMGGradient;
+    color.gradient.maxGradient.key[0] = ColorRGBA32(255, 240, 90, 255);
+    color.gradient.maxGradient.key[1] = ColorRGBA32(230, 50, 30, 255);
+    ParticleSystemRenderer& renderer = *object.QueryComponent<ParticleSystemRenderer>();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material, 0);
+    level.Add(renderer);
+}
+
+// Level 3: boxes tumbling down four steps onto a floor beside a fountain of sparks; the camera's ray
+// probe puts a marker where its view's centre meets a collider. (The hinged door, the cloth, particle
+// collisions with their sub-emitter, the projector and the lens flare join this level.)
+bool BuildPhysicsLevel(TourBuild& build, DataFile& level)
+{
+    Material* stone = build.Lit("Steps", ColorRGBAf(0.6f, 0.6f, 0.65f, 1));
+    for (int i = 0; i < 4; ++i)
+    {
+        const float top = 3.0f - 0.75f * float(i);
+        AddStatic(build, level, "Step", Vector3f(float(i), top / 2.0f, 0), Vector3f(1, top, 3), stone);
+    }
+    AddStatic(build, level, "Floor", Vector3f(6, -0.25f, 0), Vector3f(16, 0.5f, 8), build.Lit("Floor", ColorRGBAf(0.35f, 0.4f, 0.35f, 1)));
+    const ColorRGBAf colours[] = {{0.9f, 0.3f, 0.25f, 1}, {0.25f, 0.6f, 0.9f, 1}, {0.95f, 0.8f, 0.2f, 1},
+                                  {0.4f, 0.8f, 0.35f, 1}, {0.75f, 0.4f, 0.85f, 1}, {0.95f, 0.55f, 0.2f, 1}};
+    const char* names[] = {"Red", "Blue", "Yellow", "Green", "Violet", "Orange"};
+    for (int i = 0; i < 6; ++i)
+        AddBody(build, level, Vector3f(-0.2f + 0.1f * float(i % 2), 3.4f + 0.7f * float(i), -0.9f + 0.36f * float(i)), 0.45f,
+                Vector3f(10.0f * float(i), 25.0f * float(i), 5.0f), build.Lit(names[i], colours[i]), Vector3f(0, 0, -3.5f));
+    AddBox(build, level, "RayMarker", Vector3f(0, -1000, 0), Vector3f(0.15f, 0.15f, 0.15f), build.Lit("Marker", ColorRGBAf(1, 1, 0.2f, 1)));
+    Material* sparks = build.Asset(Make<Material>());
+    sparks->SetName("Sparks");
+    sparks->SetShader(build.vertexColorShader);
+    AddFountain(build, level, Vector3f(7.5f, 0, -1.5f), sparks);
+
+    GameObject& camera = AddCamera(build, level, Vector3f(4.5f, 3.2f, -8.5f), Vector3f(14, -8, 0), ColorRGBAf(0.12f, 0.14f, 0.2f, 1));
+    if (AddBehaviour(level, camera, *build.rayProbe) == nullptr)
+        return false;
+    return nullptr != AddLevelBasics(build, level, Vector3f(45, -60, 0), ColorRGBAf(1, 0.97f, 0.9f, 1), ColorRGBAf(0.3f, 0.3f, 0.35f, 1));
+}
+
+// ----- level 4: the legacy effects -----------------------------------------------------------------
+
+// Two loops of a legacy clip on one object: a second's swing about z (out to 40 degrees and back) and
+// a bob of its height, written as a rotation and a position curve of the animated root itself.
+AnimationClip* MakeSwing(TourBuild& build)
+{
+    AnimationClip* clip = build.Asset(Make<AnimationClip>());
+    clip->SetName("Swing");
+    clip->m_WrapMode = kWrapLoop;
+    QuaternionCurve swing;
+    const Quaternionf still(0, 0, 0, 0);
+    for (const auto& [time, degrees] : {std::pair{0.0f, -40.0f}, {1.0f, 40.0f}, {2.0f, -40.0f}})
+        swing.curve.AddKey(KeyframeTpl<Quaternionf>(time, Turn(Vector3f(0, 0, degrees)), still, still));
+    clip->m_RotationCurves.push_back(swing);
+    clip->m_PositionCurves.push_back(BobCurve("", 0.5f, 3.0f, 2.9f));
+    return clip;
+}
+
+// Level 4: a pendulum of lit boxes swinging by a legacy clip on its animation component. (The video
+// quad, the procedural material, the legacy particles and the halo join this level.)
+bool BuildLegacyLevel(TourBuild& build, DataFile& level)
+{
+    AnimationClip* swing = MakeSwing(build);
+    AddBox(build, level, "Ground", Vector3f(0, -0.05f, 0), Vector3f(10, 0.1f, 10), build.Lit("Ground", ColorRGBAf(0.5f, 0.45f, 0.4f, 1)));
+    AddBox(build, level, "Beam", Vector3f(0, 3.1f, 0), Vector3f(3, 0.2f, 0.2f), build.Lit("Beam", ColorRGBAf(0.55f, 0.35f, 0.2f, 1)));
+    GameObject& pendulum = AddObject(build, level, "Pendulum", Vector3f(0, 3.0f, 0));
+    AddChildBox(build, level, "Rod", pendulum.GetTransform(), Vector3f(0, -1.1f, 0), Vector3f(0.06f, 2.0f, 0.06f),
+                build.Lit("Rod", ColorRGBAf(0.8f, 0.8f, 0.85f, 1)));
+    AddChildBox(build, level, "Bob", pendulum.GetTransform(), Vector3f(0, -2.25f, 0), Vector3f(0.5f, 0.5f, 0.5f),
+                build.Lit("Bob", ColorRGBAf(0.9f, 0.75f, 0.2f, 1)), Vector3f(0, 45, 0));
+    AddLegacyAnimation(build, level, pendulum, swing);
+    AddCamera(build, level, Vector3f(0, 2.0f, -6.5f), Vector3f(5, 0, 0), ColorRGBAf(0.2f, 0.18f, 0.25f, 1));
+    return nullptr != AddLevelBasics(build, level, Vector3f(35, 30, 0), ColorRGBAf(1, 0.95f, 0.9f, 1), ColorRGBAf(0.3f, 0.3f, 0.35f, 1));
+}
+
+// ----- the level table ------------------------------------------------------------------------------
+
+struct TourLevel
+{
+    const char* name;
+    bool (*build)(TourBuild& build, DataFile& level);
+};
+const TourLevel kTourLevels[] = {
+    {"Terrain", &BuildTerrainLevel},
+    {"Character", &BuildCharacterLevel},
+    {"Physics", &BuildPhysicsLevel},
+    {"Legacy", &BuildLegacyLevel},
+};
+
+bool ReadShader(TourBuild& build, const char* file, const char* name, Shader*& shader)
+{
+    EngineString text;
+    const std::string path = std::string(ZANTH_SAMPLE_SHADERS_DIR) + "/" + file;
+    if (!ReadStringFromFile(&text, path))
+    {
+        ZANTH_LOG_ERROR("Could not read %s", path.c_str());
+        return false;
+    }
+    shader = build.Asset(Make<Shader>());
+    shader->SetText(text);
+    shader->SetName(name);
+    return true;
+}
+} // namespace
+
+std::vector<std::string> TourLevelPaths()
+{
+    std::vector<std::string> paths;
+    for (const TourLevel& level : kTourLevels)
+        paths.push_back(std::string("Assets/Tour/") + level.name + ".scene");
+    return paths;
+}
+
+bool WriteTourLevels(MadeObjects& scene, const std::string& folder, DataFile& resources, DataFile& mainData, DataFile& shared0,
+                     PreloadData& preload0)
+{
+    TourBuild build(scene, shared0, preload0);
+    if (!ReadShader(build, "Tour-Lit.shader", "Tour-Lit", build.litShader) ||
+        !ReadShader(build, "Sample-VertexColor.shader", "Sample-VertexColor", build.vertexColorShader))
+        return false;
+    build.cube = MakeCube(build);
+    build.director = build.Script(Script::ClassOf<Tour::TourDirector>());
+    build.flight = build.Script(Script::ClassOf<Tour::Flight>());
+    build.rayProbe = build.Script(Script::ClassOf<Tour::RayProbe>());
+    build.terrain = build.Script(Script::ClassOf<ZanthEngine::Terrain>());
+    if (build.director == nullptr || build.flight == nullptr || build.rayProbe == nullptr || build.terrain == nullptr)
+        return false;
+
+    // The first level goes into mainData; level N into "level<N-1>" with its preload list in
+    // "sharedassets<N>.assets", which keeps shared0's assets loaded with it.
+    std::vector<std::unique_ptr<DataFile>> levels, preloads;
+    bool built = kTourLevels[0].build(build, mainData);
+    for (size_t i = 1; built && i < std::size(kTourLevels); ++i)
+    {
+        levels.push_back(std::make_unique<DataFile>("level" + std::to_string(i - 1), "level" + std::to_string(i - 1)));
+        const std::string shared = "sharedassets" + std::to_string(i) + ".assets";
+        preloads.push_back(std::make_unique<DataFile>(shared, shared));
+        built = kTourLevels[i].build(build, *levels.back());
+    }
+    if (!built)
+        return false;
+    // Every level's preload list names all of shared0 (the levels' own objects are made first, so the
+    // assets they added are in it too).
+    for (auto& preload : preloads)
+    {
+        PreloadData* list = scene.Keep(Make<PreloadData>());
+        for (Object* asset : build.assets)
+            list->m_Assets.push_back(PPtr<Object>(asset));
+        preload->Add(*list);
+    }
+    std::vector<DataFile*> written{&mainData};
+    for (size_t i = 0; i < levels.size(); ++i)
+        written.insert(written.end(), {levels[i].get(), preloads[i].get()});
+    for (DataFile* file : written)
+    {
+        file->ReferTo(shared0);
+        file->ReferTo(resources);
+    }
+    shared0.ReferTo(resources);
+    bool ok = resources.Write(folder) && shared0.Write(folder);
+    for (DataFile* file : written)
+        ok = ok && file->Write(folder);
+    return ok;
+}

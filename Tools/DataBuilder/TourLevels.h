@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class DataFile;
+class MadeObjects;
+class PreloadData;
+
+// The engine tour's levels, built in code: each a small 3D scene that shows side modules of the
+// engine working together in the player. Every level has a perspective camera, a directional light,
+// its own render settings and the tour's director, which loads the next level after kTourLevelSeconds
+// (see Game/Tour). Adding to the tour: a level's objects go into its function in TourLevels.cpp, a new
+// level is one more row of its level table.
+
+// Game seconds each level runs before the director loads the next.
+constexpr float kTourLevelSeconds = 4.0f;
+
+// The scene paths of the tour's levels, in the build's order.
+std::vector<std::string> TourLevelPaths();
+
+// Writes the levels: the first into mainData (after the global managers already added to it), each
+// other into "level<N>" with its "sharedassets<N>.assets" preload list, their assets into shared0,
+// which holds the preload list given. False when an asset or a file could not be made or written.
+bool WriteTourLevels(MadeObjects& scene, const std::string& folder, DataFile& resources, DataFile& mainData,
+                     DataFile& shared0, PreloadData& preload0);

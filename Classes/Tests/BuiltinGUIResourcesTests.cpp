@@ -108,7 +108,8 @@ TEST_F(BuiltinGUIResources, TheClipShadersAndTheSkinPicturesAreWrittenUnderTheir
 }
 
 // The terrain's shaders in the built-in resources: the first pass names the add pass and the base-map
-// shader as its dependencies, and both splat passes carry the four-layer tag.
+// shader as its dependencies, both splat passes carry the four-layer tag, and the detail, billboard and
+// tree shaders follow, the leaves naming their imposter shader.
 TEST_F(BuiltinGUIResources, TheTerrainSplatPassesAndBaseMapShaderAreWrittenWithTheirDependencies)
 {
     {
@@ -131,5 +132,20 @@ TEST_F(BuiltinGUIResources, TheTerrainSplatPassesAndBaseMapShaderAreWrittenWithT
             EXPECT_EQ(material->GetTag("SplatCount", false, ""), "4") << splat->GetName();
             Object::DestroyObject(material);
         }
+        // The details' three shaders, the tree billboards, and the leaves naming their imposter shader.
+        const char* const details[] = {"Hidden/TerrainEngine/Details/BillboardWavingDoublePass",
+                                       "Hidden/TerrainEngine/Details/Vertexlit",
+                                       "Hidden/TerrainEngine/Details/WavingDoublePass",
+                                       "Hidden/TerrainEngine/BillboardTree",
+                                       "Hidden/Nature/Tree Soft Occlusion Leaves Rendertex",
+                                       "Nature/Tree Soft Occlusion Leaves"};
+        for (int i = 0; i < 6; ++i)
+        {
+            Shader* shader = ObjectCast<Shader>(objects.Load(resources, 10503 + i));
+            ASSERT_NE(shader, nullptr) << details[i];
+            EXPECT_STREQ(shader->GetName(), details[i]);
+        }
+        Shader* leaves = ObjectCast<Shader>(objects.Load(resources, 10508));
+        EXPECT_EQ(leaves->GetDependency("BillboardShader"), ObjectCast<Shader>(objects.Load(resources, 10507)));
     }
 }

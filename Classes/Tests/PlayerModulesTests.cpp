@@ -23,6 +23,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
@@ -181,7 +182,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(AudioEchoFilter, false),  BUILT(AudioLowPassFilter, false), BUILT(AudioDistortionFilter, false),
     BUILT(AudioFilter, true),
     BUILT(Animation, false), BUILT(AnimationClip, false), BUILT(Motion, true), BUILT(SkinnedMeshRenderer, false),
-    BUILT(RuntimeAnimatorController, true), BUILT(AnimatorController, false), BUILT(Avatar, false),
+    BUILT(RuntimeAnimatorController, true), BUILT(AnimatorController, false), BUILT(Avatar, false), BUILT(Animator, false),
     BUILT(NetworkView, false),      BUILT(NetworkManager, false),    BUILT(MasterServerInterface, false),
 };
 } // namespace

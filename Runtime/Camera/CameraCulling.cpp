@@ -573,6 +573,15 @@ void Camera::CustomCull(int cullFlags, CameraCullRecord& record)
     const IntermediateRenderers& own = GetIntermediateRenderers();
     params.nodeLists[kSceneIntermediates] = {shared.GetBoundingBoxes(), shared.GetSceneNodes(), int32_t(shared.size())};
     params.nodeLists[kCameraIntermediates] = {own.GetBoundingBoxes(), own.GetSceneNodes(), int32_t(own.size())};
+    record.treeSceneNodes.clear();
+    record.treeBoundingBoxes.clear();
+    if (m_CullingMask != 0)
+    {
+        TreeRendererCollection trees{record.treeSceneNodes, record.treeBoundingBoxes};
+        GetITerrainManager().CollectTreeRenderers(trees);
+    }
+    params.nodeLists[kTreeRenderers] = {record.treeBoundingBoxes.data(), record.treeSceneNodes.data(),
+                                        int32_t(record.treeSceneNodes.size())};
     AllocateCullingOutput(params.nodeLists, record.output);
     SetupCullingParametersWithLayers(params);
     params.useOcclusionCulling = useOcclusion;

@@ -147,6 +147,13 @@ struct CameraCullRecord
     CameraCullRecord& operator=(const CameraCullRecord&) = delete;
 };
 
+// Where the terrain's mesh trees join a camera's culling: scene nodes with their world bounds.
+struct TreeRendererCollection
+{
+    DynamicArray<SceneNode>& nodes;
+    DynamicArray<AABB>& bounds;
+};
+
 // Five index arrays from the temporary label, sized to the node counts.
 void AllocateCullingOutput(const CullingNodeList lists[kCullingNodeKindCount], CullingOutput& output);
 void FreeCullingOutput(CullingOutput& output);

@@ -10,6 +10,7 @@
 // FixedAudio, Audio and VideoTextures.
 class Object;
 class AudioDownload;
+struct TreeRendererCollection;
 namespace System
 {
 struct Object;
@@ -262,6 +263,9 @@ public:
     }
     // The terrain pass of the camera being culled (the render manager's current camera).
     virtual void CullAllTerrains(uint32_t cullingMask) { (void)cullingMask; }
+    // The renderers of the mesh trees the terrain pass of the same camera chose, appended to the scene
+    // nodes and their bounds the camera culls.
+    virtual void CollectTreeRenderers(TreeRendererCollection& out) { (void)out; }
     virtual void SetLightmapIndexOnAllTerrains(int lightmapIndex) { (void)lightmapIndex; }
     // The device's buffers are going away, or came back.
     virtual void UnloadTerrainsFromGfxDevice() {}

@@ -308,9 +308,10 @@ int FindConnectingPolys(const dtNavMesh* mesh, const Vector3f& va, const Vector3
     return n;
 }
 
+// A non-finite t (a tile with NaN vertices) counts as 0.
 uint8_t PortalByte(float t)
 {
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
     return uint8_t(t * 255.0f);
 }
 
@@ -492,6 +493,13 @@ dtStatus InitNavMesh(dtNavMesh* mesh, const Vector3f& origin, float tileWidth, f
     if (!mesh || slotCount < 1 || maximumTiles < 1 || maximumPolygons < 1)
         return kNavFailure | kNavInvalidParam;
     ReleaseMeshArrays(mesh);
+    // References that leave fewer than 10 salt bits are refused before anything is made, so a refused
+    // mesh has no slots a tile could go into (its references would not fit 32 bits).
+    const uint32_t tileBits = NavIlog2(uint32_t(NavNextPow2(maximumTiles)));
+    const uint32_t polyBits = NavIlog2(uint32_t(NavNextPow2(maximumPolygons)));
+    const int saltBits = 32 - int(tileBits) - int(polyBits);
+    if (saltBits < 10)
+        return kNavFailure | kNavInvalidParam;
     mesh->origin = origin;
     mesh->tileWidth = tileWidth;
     mesh->tileHeight = tileHeight;
@@ -525,12 +533,9 @@ dtStatus InitNavMesh(dtNavMesh* mesh, const Vector3f& origin, float tileWidth, f
         mesh->freeList = &mesh->tiles[i];
     }
     mesh->tileCount = 0;
-    mesh->tileBits = NavIlog2(uint32_t(NavNextPow2(maximumTiles)));
-    mesh->polyBits = NavIlog2(uint32_t(NavNextPow2(maximumPolygons)));
-    const int saltBits = 32 - int(mesh->tileBits) - int(mesh->polyBits);
-    mesh->saltBits = uint32_t(saltBits < 31 ? (saltBits < 0 ? 0 : saltBits) : 31);
-    if (saltBits < 10)
-        return kNavFailure | kNavInvalidParam;
+    mesh->tileBits = tileBits;
+    mesh->polyBits = polyBits;
+    mesh->saltBits = uint32_t(saltBits < 31 ? saltBits : 31);
     return kNavSuccess;
 }
 
@@ -890,6 +895,20 @@ dtStatus QueryPolygonsInBox(const dtNavMesh* mesh, const Vector3f& center, const
     miny = std::max(miny, mesh->tileRangeMin[1]);
     maxx = std::min(maxx, mesh->tileRangeMax[0]);
     maxy = std::min(maxy, mesh->tileRangeMax[1]);
+    // A box over more cells than the mesh has slots (huge extents, tiles far apart) visits the slots
+    // instead, so the search never walks more cells than there are tiles.
+    if (minx <= maxx && miny <= maxy &&
+        (int64_t(maxx) - minx + 1) * (int64_t(maxy) - miny + 1) > int64_t(mesh->maxTiles))
+    {
+        for (int i = 0; i < mesh->maxTiles; ++i)
+        {
+            const dtMeshTile* tile = &mesh->tiles[i];
+            if (tile->header && tile->header->x >= minx && tile->header->x <= maxx && tile->header->y >= miny &&
+                tile->header->y <= maxy)
+                QueryPolygonsInTile(mesh, tile, qmin, qmax, callback);
+        }
+        return kNavSuccess;
+    }
     const dtMeshTile* found[kNavMaxTilesPerCell];
     for (int y = miny; y <= maxy; ++y)
         for (int x = minx; x <= maxx; ++x)

@@ -111,8 +111,16 @@ dtStatus dtNavMeshQuery::StraightPath(const Vector3f& startPos, const Vector3f& 
         int apexIndex = 0, leftIndex = 0, rightIndex = 0;
         uint8_t leftType = 0, rightType = 0;
         dtPolyRef leftRef = path[0], rightRef = path[0];
+        // Each restart of the funnel adds a corner, so a sound path takes at most this many steps; portals
+        // of non-finite points can restart it where it was, and then it ends as a partial path.
+        int64_t steps = int64_t(pathSize) * (int64_t(maxPoints) + 2);
         for (int i = 0; i < pathSize; ++i)
         {
+            if (--steps < 0)
+            {
+                *outCount = writer.count;
+                return kNavSuccess | kNavPartialResult;
+            }
             Vector3f left, right;
             uint8_t fromType = 0, toType = 0;
             if (i + 1 < pathSize)

@@ -41,6 +41,8 @@ void TerrainData::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     m_SplatDatabase.AfterLoad(mode);
     m_DetailDatabase.SetDirty();
+    if (mode & 2)
+        m_DetailDatabase.RebuildPrototypesIfNeeded();
     m_TreeDatabase.RefreshPrototypes();
     NotifyUsers(kTerrainFlushEverythingImmediately);
     m_Heightmap.RefreshPhysics();
@@ -55,6 +57,7 @@ void TerrainData::AwakeFromLoadThreaded()
     Super::AwakeFromLoadThreaded();
     m_SplatDatabase.RegenerateBaseMap(false);
     m_DetailDatabase.SetDirty();
+    m_DetailDatabase.BuildAtlasOnLoadingThread();
 }
 
 void TerrainData::CheckConsistency()

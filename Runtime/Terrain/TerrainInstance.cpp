@@ -7,8 +7,10 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 
 namespace
 {
@@ -47,8 +49,12 @@ Vector3f TerrainInstance::GetPosition() const
 
 void TerrainInstance::DestroySet(TerrainCameraRenderers& set)
 {
+    ZANTH_DELETE(set.trees, kMemTerrain);
     ZANTH_DELETE(set.terrain, kMemTerrain);
+    ZANTH_DELETE(set.details, kMemTerrain);
+    set.trees = nullptr;
     set.terrain = nullptr;
+    set.details = nullptr;
 }
 
 void TerrainInstance::Flush()
@@ -85,13 +91,21 @@ void TerrainInstance::ApplyPendingChanges()
     {
         if (changes & kTerrainDelayedHeightmapUpdate)
             set.terrain->ReloadPrecomputedError();
+        if (changes & (kTerrainHeightmap | kTerrainTreeInstances))
+            set.trees->ReloadTrees(TreeRenderer::kLeafSize);
         if (changes & kTerrainHeightmap)
+        {
+            set.details->ClearCache();
             set.terrain->ReloadAll();
+        }
     }
 }
 
 void TerrainInstance::OnTerrainChanged(int flags)
 {
+    if (flags & kTerrainRemoveDirtyDetailsImmediately)
+        for (TerrainCameraRenderers& set : m_Renderers)
+            set.details->DropDirtyPatches();
     if (flags & kTerrainFlushEverythingImmediately)
     {
         Flush();
@@ -125,8 +139,11 @@ TerrainCameraRenderers* TerrainInstance::GetRenderersForCurrentCamera()
         return nullptr;
     TerrainCameraRenderers set;
     set.camera = camera;
+    const Vector3f position = GetPosition();
     set.terrain = ZANTH_NEW(TerrainRenderer, kMemTerrain)(m_GameObject ? m_GameObject->GetInstanceID() : 0,
-                                                           m_TerrainData, GetPosition(), m_LightmapIndex);
+                                                           m_TerrainData, position, m_LightmapIndex);
+    set.trees = MakeTreeRenderer();
+    set.details = ZANTH_NEW(DetailRenderer, kMemTerrain)(m_TerrainData, position, m_LightmapIndex);
     set.lastUsedFrame = CurrentFrame();
     m_Renderers.push_back(set);
     return &m_Renderers.back();
@@ -147,13 +164,21 @@ void TerrainInstance::SetLightmapIndex(int index)
 {
     m_LightmapIndex = index;
     for (TerrainCameraRenderers& set : m_Renderers)
+    {
         set.terrain->SetLightmapIndex(index);
+        set.trees->m_LightmapIndex = index;
+        set.details->SetLightmapIndex(index);
+    }
 }
 
 void TerrainInstance::SetDetailObjectDensity(float density)
 {
-    // Details are drawn by the detail renderer, which keeps its own caches; here the value is kept in range.
-    m_DetailObjectDensity = std::clamp(density, 0.0f, 1.0f);
+    density = std::clamp(density, 0.0f, 1.0f);
+    // The density is baked into the cached patch meshes.
+    if (density != m_DetailObjectDensity)
+        for (TerrainCameraRenderers& set : m_Renderers)
+            set.details->ClearCache();
+    m_DetailObjectDensity = density;
 }
 
 void TerrainInstance::SetNeighbors(TerrainInstance* left, TerrainInstance* top, TerrainInstance* right,
@@ -192,17 +217,42 @@ void TerrainInstance::ApplyDelayedHeightmapModification()
     {
         set.terrain->ReloadPrecomputedError();
         set.terrain->ReloadBounds();
+        set.details->ClearCache();
     }
+}
+
+TreeRenderer* TerrainInstance::MakeTreeRenderer() const
+{
+    TerrainData* data = GetTerrainData();
+    return ZANTH_NEW(TreeRenderer, kMemTerrain)(data ? &data->GetTreeDatabase() : nullptr, GetPosition(), m_LightmapIndex);
 }
 
 void TerrainInstance::AddTreeInstance(const TreeInstance& tree)
 {
-    if (TerrainData* data = GetTerrainData())
-        data->GetTreeDatabase().AddTree(tree);
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
+        return;
+    TreeDatabase& trees = data->GetTreeDatabase();
+    const bool hadNone = trees.GetInstances().empty();
+    if (!trees.AddTree(tree))
+        return;
+    for (TerrainCameraRenderers& set : m_Renderers)
+        if (hadNone)
+        {
+            ZANTH_DELETE(set.trees, kMemTerrain);
+            set.trees = MakeTreeRenderer();
+        }
+        else
+            set.trees->InjectTree(int(trees.GetInstances().size()) - 1);
 }
 
 void TerrainInstance::RemoveTrees(const Vector2f& position, float radius, int prototypeIndex)
 {
-    if (TerrainData* data = GetTerrainData())
-        data->GetTreeDatabase().RemoveTrees(position, radius, prototypeIndex);
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
+        return;
+    if (data->GetTreeDatabase().RemoveTrees(position, radius, prototypeIndex) == 0)
+        return;
+    for (TerrainCameraRenderers& set : m_Renderers)
+        set.trees->ReloadTrees(TreeRenderer::kLeafSize);
 }

@@ -11,7 +11,9 @@ class Camera;
 class GameObject;
 class Material;
 class TerrainData;
+class DetailRenderer;
 class TerrainRenderer;
+class TreeRenderer;
 struct TreeInstance;
 
 // The renderers a terrain keeps for one camera, and the frame it was last used in.
@@ -19,6 +21,8 @@ struct TerrainCameraRenderers
 {
     Camera* camera = nullptr;
     TerrainRenderer* terrain = nullptr;
+    TreeRenderer* trees = nullptr;
+    DetailRenderer* details = nullptr;
     uint32_t lastUsedFrame = 0;
 };
 
@@ -89,6 +93,7 @@ public:
 
 private:
     void DestroySet(TerrainCameraRenderers& set);
+    TreeRenderer* MakeTreeRenderer() const;
 
     PPtr<TerrainData> m_TerrainData;
     GameObject* m_GameObject;

@@ -4,17 +4,34 @@
 #include <limits>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullingTypes.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainInstance.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 
 namespace
 {
 TerrainManager* gTerrainManager = nullptr;
 
 constexpr int kRenderHeightmap = 1;
+constexpr int kRenderTrees = 2;
+constexpr int kRenderDetails = 4;
+
+bool DrawsTrees(const TerrainInstance& terrain)
+{
+    return (terrain.m_EditorRenderFlags & kRenderTrees) && terrain.m_DrawTreesAndFoliage && terrain.m_TreeDistance > 0.001f;
+}
+
+bool DrawsDetails(const TerrainInstance& terrain)
+{
+    return (terrain.m_EditorRenderFlags & kRenderDetails) && terrain.m_DrawTreesAndFoliage &&
+           terrain.m_DetailObjectDistance > 0.001f;
+}
 } // namespace
 
 void CreateTerrainManager()
@@ -183,7 +200,27 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask)
         TerrainCameraRenderers* set = terrain->GetRenderersForCurrentCamera();
         if (set == nullptr)
             continue;
+        std::vector<Light*> lights;
+        if (LightManager* manager = GetLightManagerPtr())
+            manager->GetLightsOfType(kDirectionalLight, terrain->GetLayer(), lights);
         if (terrain->m_EditorRenderFlags & kRenderHeightmap)
             set->terrain->Render(*set->camera, terrain->GetLayer(), terrain->m_CastShadows, terrain->m_MaterialTemplate);
+        if (DrawsDetails(*terrain))
+            set->details->Render(*set->camera, terrain->m_DetailObjectDistance, terrain->GetLayer(),
+                                 terrain->m_DetailObjectDensity, terrain->m_CollectDetailPatches);
+        if (DrawsTrees(*terrain))
+            set->trees->Render(*set->camera, lights, terrain->m_TreeBillboardDistance, terrain->m_TreeDistance,
+                               terrain->m_TreeCrossFadeLength, terrain->GetLayer());
+    }
+}
+
+void TerrainManager::CollectTreeRenderers(TreeRendererCollection& out)
+{
+    for (TerrainInstance* terrain : m_ActiveTerrains)
+    {
+        if (!DrawsTrees(*terrain))
+            continue;
+        if (TerrainCameraRenderers* set = terrain->GetRenderersForCurrentCamera())
+            set->trees->CollectTreeRenderers(out.nodes, out.bounds);
     }
 }

@@ -19,6 +19,7 @@ public:
     bool GetTreeInfo(Object* terrainData, int index, TerrainTreeInfo& tree) override;
     void LinkTerrainCollider(Object* terrainData, Object* collider, bool link) override;
     void CullAllTerrains(uint32_t cullingMask) override;
+    void CollectTreeRenderers(TreeRendererCollection& out) override;
     void SetLightmapIndexOnAllTerrains(int lightmapIndex) override;
     void UnloadTerrainsFromGfxDevice() override;
     void ReloadTerrainsToGfxDevice() override;

@@ -1,5 +1,6 @@
 #include "Runtime/Terrain/Tree.h"
 
+#include "Runtime/Camera/WindZone.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
@@ -19,9 +20,6 @@ int WindPropertyID()
 }
 
 void HandleWillRenderObject(Object* receiver, int, MessageData&) { static_cast<Tree*>(receiver)->OnWillRenderObject(); }
-
-// The summed wind of the scene's wind zones at a box; the engine has no wind zones, so there is none.
-void ComputeWindForce(const AABB&, float wind[4]) { wind[0] = wind[1] = wind[2] = wind[3] = 0.0f; }
 } // namespace
 
 void Tree::RegisterClass() { RegisterObjectClass<Tree>(kConcreteClass); }
@@ -53,10 +51,9 @@ void Tree::OnWillRenderObject()
         return;
     AABB bounds;
     renderer->GetWorldAABB(bounds);
-    float wind[4];
-    ComputeWindForce(bounds, wind);
-    const Vector3f local = GetGameObject().GetTransform().InverseTransformDirection(Vector3f(wind[0], wind[1], wind[2]));
-    const float value[4] = {local.x, local.y, local.z, wind[3]};
+    const Vector4f wind = WindManager::GetInstance().ComputeWindForce(bounds);
+    const Vector3f local = GetGameObject().GetTransform().InverseTransformDirection(Vector3f(wind.x, wind.y, wind.z));
+    const float value[4] = {local.x, local.y, local.z, wind.w};
     MaterialPropertyBlock& block = renderer->GetOrCreateCustomProperties();
     block.Clear();
     block.AddPropertyVector(WindPropertyID(), value);

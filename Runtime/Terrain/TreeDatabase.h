@@ -108,6 +108,7 @@ public:
     DynamicArray<TreePrototype>& GetTreePrototypes() { return m_TreePrototypes; }
     const DynamicArray<TreePrototype>& GetTreePrototypes() const { return m_TreePrototypes; }
     const std::vector<Prototype>& GetPrototypes() const { return m_Prototypes; }
+    TerrainData* GetOwner() const { return m_Owner; }
 
 private:
     TerrainData* m_Owner;

@@ -912,17 +912,27 @@ bool BuildSampleData(const std::string& folder, DataContent content)
         if (std::strcmp(entry.name, "UI-DefaultFont.shader") == 0)
             mapper->AddShader(*shader, EngineString("UI/Default Font"));
     }
-    // The terrain's splat passes and base-map shader, found by name through the script mapper; the
-    // first pass lists the other two as the dependencies it names, as a stored shader resolves them.
+    // The terrain's shaders, found by name through the script mapper: the splat passes and base-map
+    // shader (the first pass lists the other two as the dependencies it names, as a stored shader
+    // resolves them), the detail shaders of the three render modes, the tree billboards, and the trees'
+    // leaves with the shader their imposter pictures are drawn with.
     const struct
     {
         int32_t fileID;
         const char* file;
         const char* name;
-    } terrainShaders[] = {{10500, "Diffuse.shader", "Diffuse"},
-                          {10501, "Terrain-AddPass.shader", "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass"},
-                          {10502, "Terrain-FirstPass.shader", "Nature/Terrain/Diffuse"}};
-    ShaderDependencies terrainDependencies;
+        int32_t dependencies[2];
+    } terrainShaders[] = {{10500, "Diffuse.shader", "Diffuse", {}},
+                          {10501, "Terrain-AddPass.shader", "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", {}},
+                          {10502, "Terrain-FirstPass.shader", "Nature/Terrain/Diffuse", {10501, 10500}},
+                          {10503, "Details-BillboardWavingDoublePass.shader",
+                           "Hidden/TerrainEngine/Details/BillboardWavingDoublePass", {}},
+                          {10504, "Details-Vertexlit.shader", "Hidden/TerrainEngine/Details/Vertexlit", {}},
+                          {10505, "Details-WavingDoublePass.shader", "Hidden/TerrainEngine/Details/WavingDoublePass", {}},
+                          {10506, "BillboardTree.shader", "Hidden/TerrainEngine/BillboardTree", {}},
+                          {10507, "Tree-LeavesRendertex.shader", "Hidden/Nature/Tree Soft Occlusion Leaves Rendertex", {}},
+                          {10508, "Tree-Leaves.shader", "Nature/Tree Soft Occlusion Leaves", {10507}}};
+    std::map<int32_t, Shader*> terrainShaderAt;
     for (const auto& entry : terrainShaders)
     {
         EngineString text;
@@ -930,12 +940,12 @@ bool BuildSampleData(const std::string& folder, DataContent content)
         Shader* shader = scene.Keep(Make<Shader>());
         shader->SetText(text);
         shader->SetName(entry.name);
-        if (std::strcmp(entry.file, "Terrain-FirstPass.shader") == 0)
-            shader->m_Dependencies = terrainDependencies;
-        else
-            terrainDependencies.push_back(PPtr<Shader>(shader));
+        for (int32_t dependency : entry.dependencies)
+            if (dependency != 0)
+                shader->m_Dependencies.push_back(PPtr<Shader>(terrainShaderAt[dependency]));
         resources.AddAt(entry.fileID, *shader);
         mapper->AddShader(*shader, EngineString(entry.name));
+        terrainShaderAt[entry.fileID] = shader;
     }
     Material* spriteMaterial = scene.Keep(Make<Material>());
     spriteMaterial->SetName("Sprites-Default");

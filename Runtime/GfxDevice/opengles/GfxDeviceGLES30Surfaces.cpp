@@ -16,9 +16,11 @@ namespace
 {
 enum
 {
+    kSurfaceFlagMipmaps = 2,
     kSurfaceFlagSRGB = 4,
     kSurfaceFlagShadowMap = 8,
     kSurfaceFlagPlaceholder = 0x40,
+    kSurfaceFlagAutoMipmaps = 0x80,
 };
 
 const GLenum kCubeFaceTargets[6] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
@@ -165,7 +167,15 @@ RenderSurfaceHandle GfxDeviceGLES30::CreateRenderColorSurface(TextureID texture,
     {
         const uint32_t internal = (flags & kSurfaceFlagSRGB) ? GL_SRGB8_ALPHA8 : GetColorFormatGLES30(int(format));
         if (texture.IsValid() && samples < 2)
+        {
             surface = CreateTextureSurface(texture, dim, internal, width, height, false);
+            // A mip-mapped texture gets its chain now, so that it is complete before it is first drawn into.
+            if (surface != nullptr && (flags & kSurfaceFlagMipmaps))
+            {
+                gGL.glGenerateMipmap(dim == kTexDim2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP);
+                surface->mipmapsWhenLeft = (flags & kSurfaceFlagAutoMipmaps) != 0;
+            }
+        }
         else if (dim == kTexDim2D)
             surface = new RenderBufferGLES30(internal, width, height, ClampSamples(samples), 0);
         else if (dim == kTexDimCUBE)
@@ -322,6 +332,14 @@ void GfxDeviceGLES30::SetRenderTargets(int count, RenderSurfaceHandle* colorHand
     }
     if (target == m_CurrentFramebuffer)
         return;
+    // A target that asked for mipmaps after rendering gets them once it is left.
+    if (m_CurrentFramebuffer != nullptr && m_CurrentFramebuffer->key.colorCount > 0)
+        if (RenderSurfaceGLES30* left = m_CurrentFramebuffer->key.colors[0]; left && left->mipmapsWhenLeft)
+        {
+            const TextureDimension dim = left->kind == kSurfaceTexture2D ? kTexDim2D : kTexDimCUBE;
+            BindTextureOnUnit0(uint32_t(TextureIdMap::QueryNativeTexture(left->textureID)), dim);
+            gGL.glGenerateMipmap(dim == kTexDim2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP);
+        }
     // A broken frame buffer draws nothing: say so whenever it becomes the target, not only when it is made.
     if (!target->IsComplete())
         ZANTH_LOG_ERROR("Framebuffer is not complete: %s", GetFramebufferStatusNameGLES30(target->status));

@@ -33,6 +33,7 @@ public:
     int kind;
     uint32_t internalFormat; // 0 for placeholders
     uint32_t discard = 0;    // bit 0: invalidate the contents at the next bind
+    bool mipmapsWhenLeft = false; // a mip-mapped texture whose levels are made again once drawing into it ends
 };
 
 class RenderTexture2DGLES30 : public RenderSurfaceGLES30

@@ -125,10 +125,12 @@ TEST(NavMeshTiles, ZeroTilesEmptyEntriesAndRestoredSalts)
 TEST(NavMeshTiles, InitialisationAndSlots)
 {
     NavMeshPtr mesh(CreateNavMesh());
+    // 1 tile bit and 23 polygon bits leave 8 salt bits: refused, with no slot a tile could go into (its
+    // references would not fit 32 bits).
     EXPECT_EQ(InitNavMesh(mesh.get(), Vector3f(0, 0, 0), 4, 4, 2, 1 << 23, 2), 0x80000008u);
-    EXPECT_EQ(mesh->tileBits, 1u);
-    EXPECT_EQ(mesh->polyBits, 23u);
-    EXPECT_EQ(mesh->saltBits, 8u);
+    EXPECT_EQ(mesh->maxTiles, 0);
+    std::vector<uint8_t> refused = BuildNavTile(FlatTestGrid(), 0, 0);
+    EXPECT_TRUE(NavFailed(InsertTile(mesh.get(), refused.data(), int(refused.size()), 0, 0, nullptr)));
 
     ASSERT_EQ(InitNavMesh(mesh.get(), Vector3f(0, 0, 0), 4, 4, 4, 64, 3), kNavSuccess);
     EXPECT_EQ(mesh->lookupSize, 1);

@@ -1,0 +1,497 @@
+#include "Runtime/Animation/Animator.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Threads/JobScheduler.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Kinovel/AvatarConstant.h"
+#include "Runtime/Kinovel/ClipBindings.h"
+#include "Runtime/Kinovel/ControllerEvaluation.h"
+#include "Runtime/Kinovel/PathHash.h"
+#include "Runtime/ObjectModel/ClassRegistration.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+
+namespace
+{
+constexpr TransferMetaFlags kHideInInspector = 0x800000;
+
+std::vector<Animator*> gFrameAnimators;
+std::vector<Animator*> gFixedAnimators;
+
+// The transform hierarchy as the path searches see it.
+class TransformView : public kinovel::HierarchyView
+{
+public:
+    int GetChildCount(const void* node) const override { return static_cast<const Transform*>(node)->GetChildCount(); }
+    const void* GetChild(const void* node, int index) const override
+    {
+        return &static_cast<const Transform*>(node)->GetChild(index);
+    }
+    std::string_view GetName(const void* node) const override
+    {
+        const GameObject* gameObject = static_cast<const Transform*>(node)->GetGameObjectPtr();
+        return gameObject != nullptr ? std::string_view(gameObject->GetName()) : std::string_view();
+    }
+};
+
+// Every transform below root by the hash of its path; the first in depth-first order keeps a path.
+void CollectPaths(const Transform& node, uint32_t state, std::vector<std::pair<uint32_t, Transform*>>& out)
+{
+    const TransformView view;
+    for (int c = 0; c < node.GetChildCount(); ++c)
+    {
+        Transform& child = node.GetChild(c);
+        const uint32_t childState = kinovel::AppendPathState(state, view.GetName(&child));
+        out.push_back({kinovel::PathHashFromState(childState), &child});
+        CollectPaths(child, childState, out);
+    }
+}
+
+void HandleClearBindings(Object* receiver, int, MessageData&) { static_cast<Animator*>(receiver)->ClearBindings(); }
+} // namespace
+
+// The animator's per-instance records of its controller, all from its allocator.
+struct Animator::RuntimeSet
+{
+    kinovel::ControllerClipBindings* bindings = nullptr; // the controller's
+    kinovel::ControllerMemory* memory = nullptr;
+    kinovel::ControllerWorkspace* workspace = nullptr;
+    std::vector<kinovel::ClipMemory*> clipMemories;
+    kinovel::ValueArray* defaults = nullptr;
+    kinovel::ValueArray* output = nullptr;
+    std::vector<kinovel::GotoStateInfo> requests;
+    std::vector<Transform*> targets; // per transform binding, null when unbound
+    float deltaTime = 0;
+};
+
+void Animator::RegisterClass() { RegisterObjectClass<Animator>(kConcreteClass); }
+
+void Animator::InitializeClass()
+{
+    for (const MessageIdentifier* message : {&kOnDidModifyAnimatorController, &kOnDidModifyMotion, &kOnDidModifyAvatar})
+        GameObject::RegisterMessageHandler(kClassID, *message, &HandleClearBindings, 0);
+}
+
+void Animator::CleanupClass()
+{
+    gFrameAnimators.clear();
+    gFixedAnimators.clear();
+}
+
+Animator::Animator(MemoryLabel label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_Allocator(kMemAnimation), m_ControllerUser(this)
+{
+}
+
+Animator::~Animator()
+{
+    ClearBindings();
+    RemoveFromManager();
+}
+
+template<class TransferFunction>
+void Animator::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(3);
+    transfer.Transfer(m_Avatar, "m_Avatar");
+    transfer.Transfer(m_Controller, "m_Controller");
+    transfer.Transfer(m_CullingMode, "m_CullingMode");
+    transfer.Transfer(m_UpdateMode, "m_UpdateMode");
+    transfer.Transfer(m_ApplyRootMotion, "m_ApplyRootMotion", kHideInInspector);
+    transfer.Align();
+    transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy", kHideInInspector);
+    transfer.Transfer(m_AllowConstantClipSamplingOptimization, "m_AllowConstantClipSamplingOptimization");
+    transfer.Align();
+}
+
+ZANTH_IMPLEMENT_OBJECT_TRANSFER(Animator)
+
+void Animator::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    // A changed update mode moves the animator to the other list.
+    RemoveFromManager();
+    UpdateManagerState();
+    CreateBindings();
+}
+
+void Animator::Reset()
+{
+    Super::Reset();
+    m_CullingMode = 0;
+    m_ApplyRootMotion = true;
+    m_UpdateMode = kUpdateNormal;
+    m_HasTransformHierarchy = true;
+}
+
+void Animator::Deactivate(int mode)
+{
+    Super::Deactivate(mode);
+    ClearBindings();
+}
+
+std::vector<Animator*>& Animator::GetFrameList() { return gFrameAnimators; }
+std::vector<Animator*>& Animator::GetFixedList() { return gFixedAnimators; }
+
+void Animator::AddToManager()
+{
+    if (m_ListIndex >= 0 || !GetEnabled() || m_Controller.GetInstanceID() == 0)
+        return;
+    std::vector<Animator*>& list = m_UpdateMode == kUpdateAnimatePhysics ? gFixedAnimators : gFrameAnimators;
+    m_ListIndex = int32_t(list.size());
+    list.push_back(this);
+}
+
+void Animator::RemoveFromManager()
+{
+    if (m_ListIndex < 0)
+        return;
+    for (std::vector<Animator*>* list : {&gFrameAnimators, &gFixedAnimators})
+    {
+        if (size_t(m_ListIndex) >= list->size() || (*list)[size_t(m_ListIndex)] != this)
+            continue;
+        Animator* last = list->back();
+        (*list)[size_t(m_ListIndex)] = last;
+        last->m_ListIndex = m_ListIndex;
+        list->pop_back();
+        break;
+    }
+    m_ListIndex = -1;
+}
+
+void Animator::UpdateManagerState()
+{
+    const bool wanted = m_Controller.GetInstanceID() != 0 && IsAddedToManager();
+    if (m_ListIndex >= 0 && !wanted)
+        RemoveFromManager();
+    else if (m_ListIndex < 0 && wanted)
+        AddToManager();
+}
+
+bool Animator::IsInitialized()
+{
+    if (m_Set == nullptr || m_Set->memory == nullptr)
+        CreateBindings();
+    return m_Set != nullptr && m_Set->memory != nullptr;
+}
+
+void Animator::CreateBindings()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive())
+        return;
+    ClearBindings();
+    RuntimeAnimatorController* controller = m_Controller;
+    if (controller == nullptr)
+        return;
+    controller->GetAnimatorUsers().AddUser(m_ControllerUser);
+    kinovel::ControllerConstant* constant = controller->GetAsset();
+    kinovel::ControllerClipBindings* bindings = controller->GetAnimationSetBindings();
+    if (constant == nullptr || bindings == nullptr || bindings->m_AnimationSet == nullptr ||
+        bindings->m_AnimationSet->m_AnimatedValues == nullptr)
+        return;
+    const kinovel::AnimationSet& set = *bindings->m_AnimationSet;
+
+    // The root: the game object's transform, or below it the transform the avatar's skeleton fits best.
+    Transform* root = &gameObject->GetTransform();
+    if (Avatar* avatar = m_Avatar)
+    {
+        const kinovel::AvatarConstant* avatarConstant = avatar->GetAsset();
+        if (avatarConstant != nullptr && !avatarConstant->m_AvatarSkeleton.IsNull() && avatarConstant->m_AvatarSkeleton->NodeCount() > 0)
+        {
+            const TransformView view;
+            const auto* found = static_cast<const Transform*>(kinovel::FindAvatarRoot(
+                *avatarConstant->m_AvatarSkeleton, avatarConstant->m_SkeletonNameIDArray.begin(), view, root,
+                m_HasTransformHierarchy ? 1 : 0));
+            if (found != nullptr)
+                root = const_cast<Transform*>(found);
+        }
+    }
+
+    auto* runtime = new RuntimeSet();
+    m_Set = runtime;
+    runtime->bindings = bindings;
+    runtime->memory = kinovel::CreateControllerMemory(*constant, set, m_Allocator);
+    runtime->workspace = kinovel::CreateControllerWorkspace(*constant, set, m_Allocator);
+    runtime->clipMemories.assign(set.m_ClipCount, nullptr);
+    runtime->defaults = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
+    runtime->output = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
+    runtime->requests.assign(constant->m_LayerArray.count, kinovel::GotoStateInfo());
+    const bool clips = kinovel::CreateClipMemories(set, runtime->clipMemories.data(), m_Allocator);
+    if (runtime->memory == nullptr || runtime->workspace == nullptr || runtime->defaults == nullptr ||
+        runtime->output == nullptr || !clips)
+    {
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "The animator of '%s' could not make its runtime records.", gameObject->GetName());
+        ClearBindings();
+        return;
+    }
+
+    // Bind each transform value to the transform at its path; a path that names none stays unbound.
+    std::vector<std::pair<uint32_t, Transform*>> paths{{kinovel::Crc32(""), root}};
+    CollectPaths(*root, kinovel::kEmptyPathState, paths);
+    const uint32_t transforms = bindings->m_TransformBindingCount;
+    runtime->targets.assign(transforms, nullptr);
+    const uint32_t first = bindings->m_FloatBindingCount + bindings->m_PPtrBindingCount;
+    const float* constants = bindings->m_ConstantValues;
+    for (uint32_t i = 0; i < transforms; ++i)
+    {
+        const auto& binding = bindings->m_TransformBindings[i];
+        for (const auto& [hash, transform] : paths)
+            if (hash == binding.path)
+            {
+                runtime->targets[i] = transform;
+                break;
+            }
+        // The defaults: the bound transform's own value, or the constant every clip holds.
+        const kinovel::ValueConstant& value = set.m_AnimatedValues->m_ValueArray[first + i];
+        Transform* target = runtime->targets[i];
+        kinovel::float4 v;
+        const bool constant = i >= bindings->m_AnimatedTransformCount;
+        const int components = binding.attribute == kinovel::CurveBinding::kRotation ? 4 : 3;
+        if (constant)
+        {
+            v = {constants[0], constants[1], constants[2], components == 4 ? constants[3] : 0};
+            constants += components;
+        }
+        if (binding.attribute == kinovel::CurveBinding::kPosition)
+        {
+            if (!constant && target != nullptr)
+                v = {target->GetLocalPosition().x, target->GetLocalPosition().y, target->GetLocalPosition().z, 0};
+            runtime->defaults->m_PositionValues[value.m_Index] = v;
+        }
+        else if (binding.attribute == kinovel::CurveBinding::kRotation)
+        {
+            if (!constant)
+                v = target != nullptr ? kinovel::float4{target->GetLocalRotation().x, target->GetLocalRotation().y,
+                                                        target->GetLocalRotation().z, target->GetLocalRotation().w}
+                                      : kinovel::float4{0, 0, 0, 1};
+            runtime->defaults->m_QuaternionValues[value.m_Index] = v;
+        }
+        else if (binding.attribute == kinovel::CurveBinding::kScale)
+        {
+            if (!constant)
+                v = target != nullptr ? kinovel::float4{target->GetLocalScale().x, target->GetLocalScale().y, target->GetLocalScale().z, 1}
+                                      : kinovel::float4{1, 1, 1, 1};
+            v.w = 1;
+            runtime->defaults->m_ScaleValues[value.m_Index] = v;
+        }
+    }
+    kinovel::ValueArrayCopy(*runtime->defaults, *runtime->output);
+}
+
+void Animator::ClearBindings()
+{
+    m_ControllerUser.Clear();
+    if (m_Set == nullptr)
+        return;
+    RuntimeSet* runtime = m_Set;
+    m_Set = nullptr;
+    if (runtime->bindings != nullptr && runtime->bindings->m_AnimationSet != nullptr && !runtime->clipMemories.empty())
+        kinovel::DestroyClipMemories(*runtime->bindings->m_AnimationSet, runtime->clipMemories.data(), m_Allocator);
+    kinovel::DestroyControllerWorkspace(runtime->workspace, m_Allocator);
+    kinovel::DestroyControllerMemory(runtime->memory, m_Allocator);
+    kinovel::DestroyValueArray(runtime->defaults, m_Allocator);
+    kinovel::DestroyValueArray(runtime->output, m_Allocator);
+    delete runtime;
+}
+
+namespace
+{
+// The controller's parameter of that id and its slot, or null.
+const kinovel::ValueConstant* FindParameter(RuntimeAnimatorController* controller, uint32_t id, int32_t& position)
+{
+    kinovel::ControllerConstant* constant = controller != nullptr ? controller->GetAsset() : nullptr;
+    position = constant != nullptr ? kinovel::FindValueIndex(constant->m_Values.Get(), id) : -1;
+    return position < 0 ? nullptr : &constant->m_Values->m_ValueArray[uint32_t(position)];
+}
+} // namespace
+
+int Animator::SetBoolOrTrigger(uint32_t id, bool value)
+{
+    if (!IsInitialized())
+        return kSetNotInitialized;
+    int32_t position = -1;
+    const kinovel::ValueConstant* parameter = FindParameter(m_Controller, id, position);
+    if (parameter == nullptr)
+        return kSetNoParameter;
+    const kinovel::AnimationSet& set = *m_Set->bindings->m_AnimationSet;
+    if (uint32_t(position) < set.m_ParameterCount && set.m_ParameterMap[position] != -1)
+        return kSetDrivenByCurve;
+    if (parameter->m_Type != kinovel::kBoolType && parameter->m_Type != kinovel::kTriggerType)
+        return kSetWrongType;
+    m_Set->memory->m_Values->m_BoolValues[parameter->m_Index] = value;
+    return kSetOK;
+}
+
+int Animator::SetFloat(uint32_t id, float value)
+{
+    if (!IsInitialized())
+        return kSetNotInitialized;
+    int32_t position = -1;
+    const kinovel::ValueConstant* parameter = FindParameter(m_Controller, id, position);
+    if (parameter == nullptr)
+        return kSetNoParameter;
+    const kinovel::AnimationSet& set = *m_Set->bindings->m_AnimationSet;
+    if (uint32_t(position) < set.m_ParameterCount && set.m_ParameterMap[position] != -1)
+        return kSetDrivenByCurve;
+    if (parameter->m_Type != kinovel::kFloatType)
+        return kSetWrongType;
+    m_Set->memory->m_Values->m_FloatValues[parameter->m_Index] = value;
+    return kSetOK;
+}
+
+int Animator::SetInteger(uint32_t id, int32_t value)
+{
+    if (!IsInitialized())
+        return kSetNotInitialized;
+    int32_t position = -1;
+    const kinovel::ValueConstant* parameter = FindParameter(m_Controller, id, position);
+    if (parameter == nullptr)
+        return kSetNoParameter;
+    if (parameter->m_Type != kinovel::kIntType)
+        return kSetWrongType;
+    m_Set->memory->m_Values->m_IntValues[parameter->m_Index] = value;
+    return kSetOK;
+}
+
+bool Animator::GetFloat(uint32_t id, float& value)
+{
+    int32_t position = -1;
+    const kinovel::ValueConstant* parameter = IsInitialized() ? FindParameter(m_Controller, id, position) : nullptr;
+    if (parameter == nullptr || parameter->m_Type != kinovel::kFloatType)
+        return false;
+    value = m_Set->memory->m_Values->m_FloatValues[parameter->m_Index];
+    return true;
+}
+
+bool Animator::GetBool(uint32_t id, bool& value)
+{
+    int32_t position = -1;
+    const kinovel::ValueConstant* parameter = IsInitialized() ? FindParameter(m_Controller, id, position) : nullptr;
+    if (parameter == nullptr || (parameter->m_Type != kinovel::kBoolType && parameter->m_Type != kinovel::kTriggerType))
+        return false;
+    value = m_Set->memory->m_Values->m_BoolValues[parameter->m_Index];
+    return true;
+}
+
+bool Animator::GetLayerState(int layer, uint32_t& currentState, bool& inTransition, float& blendFactor)
+{
+    if (!IsInitialized())
+        return false;
+    kinovel::ControllerConstant* constant = m_Controller->GetAsset();
+    if (layer < 0 || uint32_t(layer) >= constant->m_LayerArray.count)
+        return false;
+    const uint32_t machine = constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex;
+    if (machine == kinovel::kNoIndex)
+        return false;
+    const kinovel::StateMachineMemory& memory = *m_Set->memory->m_StateMachineMemory[machine];
+    currentState = memory.m_CurrentStateIndex;
+    inTransition = memory.m_InTransition;
+    blendFactor = m_Set->workspace->m_StateMachineOutput[machine]->m_BlendFactor;
+    return true;
+}
+
+Transform* Animator::GetBoundTransform(uint32_t pathHash, uint32_t attribute) const
+{
+    if (m_Set == nullptr)
+        return nullptr;
+    for (uint32_t i = 0; i < m_Set->bindings->m_TransformBindingCount; ++i)
+        if (m_Set->bindings->m_TransformBindings[i].path == pathHash && m_Set->bindings->m_TransformBindings[i].attribute == attribute)
+            return m_Set->targets[i];
+    return nullptr;
+}
+
+void Animator::EvaluateStep(float deltaTime)
+{
+    RuntimeSet& runtime = *m_Set;
+    const kinovel::ControllerConstant& constant = *m_Controller->GetAsset();
+    const kinovel::AnimationSet& set = *runtime.bindings->m_AnimationSet;
+    const kinovel::ControllerInput input{deltaTime, runtime.requests.data()};
+    kinovel::EvaluateControllerStateMachines(constant, set, input, *runtime.memory, *runtime.workspace);
+    kinovel::EvaluateController({&constant, &set, runtime.defaults}, input, *runtime.memory, *runtime.workspace,
+                                runtime.clipMemories.data(), *runtime.output);
+}
+
+int Animator::EvaluateJob(void* animator)
+{
+    Animator& self = *static_cast<Animator*>(animator);
+    self.EvaluateStep(self.m_Set->deltaTime);
+    return 0;
+}
+
+void Animator::WriteStep()
+{
+    const RuntimeSet& runtime = *m_Set;
+    const kinovel::ControllerClipBindings& bindings = *runtime.bindings;
+    const kinovel::ValueArrayConstant& values = *bindings.m_AnimationSet->m_AnimatedValues;
+    const kinovel::ValueArray& output = *runtime.output;
+    const uint32_t first = bindings.m_FloatBindingCount + bindings.m_PPtrBindingCount;
+    for (uint32_t i = 0; i < bindings.m_TransformBindingCount; ++i)
+    {
+        Transform* target = runtime.targets[i];
+        if (target == nullptr)
+            continue;
+        const kinovel::ValueConstant& value = values.m_ValueArray[first + i];
+        switch (bindings.m_TransformBindings[i].attribute)
+        {
+        case kinovel::CurveBinding::kPosition:
+        {
+            const kinovel::float4& p = output.m_PositionValues[value.m_Index];
+            target->SetLocalPositionIfChanged(Vector3f(p.x, p.y, p.z));
+            break;
+        }
+        case kinovel::CurveBinding::kRotation:
+        {
+            const kinovel::float4& q = output.m_QuaternionValues[value.m_Index];
+            const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+            // A vanishing rotation is written as the identity rather than divided by its length.
+            target->SetLocalRotationIfChanged(length < 1e-5f ? Quaternionf(0, 0, 0, 1)
+                                                             : Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length));
+            break;
+        }
+        case kinovel::CurveBinding::kScale:
+        {
+            const kinovel::float4& s = output.m_ScaleValues[value.m_Index];
+            target->SetLocalScaleIfChanged(Vector3f(s.x, s.y, s.z));
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTime, float unscaledDeltaTime, bool phaseA,
+                               bool phaseB)
+{
+    std::vector<Animator*> ready;
+    ready.reserve(animators.size());
+    for (Animator* animator : std::vector<Animator*>(animators))
+        if (animator->IsInitialized())
+            ready.push_back(animator);
+    if (phaseA)
+    {
+        for (Animator* animator : ready)
+            animator->m_Set->deltaTime =
+                (animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime) * animator->m_Speed;
+        // One job per animator: each touches only its own records and the shared constants.
+        JobScheduler* scheduler = GetJobScheduler();
+        const int group = scheduler != nullptr && !ready.empty() ? scheduler->BeginGroup(int(ready.size())) : -1;
+        for (Animator* animator : ready)
+            if (group < 0 || !scheduler->SubmitJob(group, &EvaluateJob, animator, nullptr))
+                EvaluateJob(animator);
+        if (group >= 0)
+            scheduler->WaitForGroup(group);
+    }
+    if (phaseB)
+        for (Animator* animator : ready)
+            if (animator->m_Set != nullptr && animator->GetGameObjectPtr() != nullptr && animator->GetGameObjectPtr()->IsActive())
+                animator->WriteStep();
+}

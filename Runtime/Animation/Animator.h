@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Foundation/Utilities/UserList.h"
+#include "Runtime/Kinovel/KinovelAllocator.h"
+#include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/PPtr.h"
+
+class Avatar;
+class RuntimeAnimatorController;
+class Transform;
+namespace kinovel
+{
+struct ClipMemory;
+struct ControllerClipBindings;
+struct ControllerMemory;
+struct ControllerWorkspace;
+struct GotoStateInfo;
+struct ValueArray;
+} // namespace kinovel
+
+// Plays a controller on its game object's hierarchy: its runtime set (memories, workspace and the
+// transforms its values bind) is built on demand from the controller and the avatar, and the manager
+// evaluates it in the animator phases of the frame.
+class Animator : public Behaviour
+{
+    ZANTH_DECLARE_OBJECT_CLASS(Animator, Behaviour)
+    ZANTH_DECLARE_OBJECT_TRANSFER()
+public:
+    enum UpdateMode
+    {
+        kUpdateNormal = 0,
+        kUpdateAnimatePhysics = 1,
+        kUpdateUnscaledTime = 2,
+    };
+    // Results of the parameter setters.
+    enum SetResult
+    {
+        kSetOK = 0,
+        kSetWrongType = 1,
+        kSetNoParameter = 2,
+        kSetNotInitialized = 3,
+        kSetDrivenByCurve = 4,
+    };
+
+    explicit Animator(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~Animator() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    void Deactivate(int mode) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // Builds the runtime set when it is missing; true when the animator can play.
+    bool IsInitialized();
+    void CreateBindings();
+    void ClearBindings();
+
+    int SetBoolOrTrigger(uint32_t id, bool value);
+    int SetTrigger(uint32_t id) { return SetBoolOrTrigger(id, true); }
+    int ResetTrigger(uint32_t id) { return SetBoolOrTrigger(id, false); }
+    int SetFloat(uint32_t id, float value);
+    int SetInteger(uint32_t id, int32_t value);
+    // The parameter's value, false when there is none of that kind.
+    bool GetFloat(uint32_t id, float& value);
+    bool GetBool(uint32_t id, bool& value);
+
+    // The state machine of the layer: current state and whether a transition runs (false without one).
+    bool GetLayerState(int layer, uint32_t& currentState, bool& inTransition, float& blendFactor);
+    // Where an animated transform goes, null when its path names no transform of the hierarchy.
+    Transform* GetBoundTransform(uint32_t pathHash, uint32_t attribute) const;
+
+    // One step of every animator of the list: state machines and evaluation (phase A), writing the values
+    // into the bound transforms (phase B).
+    static void UpdateAnimators(std::vector<Animator*>& animators, float deltaTime, float unscaledDeltaTime, bool phaseA,
+                                bool phaseB);
+    static std::vector<Animator*>& GetFrameList();
+    static std::vector<Animator*>& GetFixedList();
+
+    PPtr<Avatar> m_Avatar;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    int32_t m_CullingMode = 0;
+    int32_t m_UpdateMode = kUpdateNormal;
+    bool m_ApplyRootMotion = true;
+    bool m_HasTransformHierarchy = true;
+    bool m_AllowConstantClipSamplingOptimization = true;
+    float m_Speed = 1;
+
+private:
+    struct RuntimeSet;
+    static int EvaluateJob(void* animator);
+    void EvaluateStep(float deltaTime);
+    void WriteStep();
+    void UpdateManagerState();
+
+    int32_t m_ListIndex = -1;
+    kinovel::memory::KinovelAllocator m_Allocator;
+    RuntimeSet* m_Set = nullptr;
+    UserListNode m_ControllerUser;
+};

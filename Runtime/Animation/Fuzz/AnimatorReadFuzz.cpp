@@ -1,0 +1,114 @@
+// Reading an animator controller or an animator component from its file form, then using it: the
+// controller's awake (its clip bindings), an animator playing it on a small hierarchy for a few frames.
+// Input: one byte choosing the class, then the serialized bytes.
+
+#include <vector>
+
+#include "Foundation/Testing/Fuzz/FuzzTarget.h"
+#include "Foundation/Testing/LogCapture.h"
+#include "Foundation/Utilities/FoundationModule.h"
+#include "Foundation/Utilities/FramePhase.h"
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Camera/CameraModule.h"
+#include "Runtime/GfxDevice/GfxDeviceModule.h"
+#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Materials/MaterialsModule.h"
+#include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/ManagerContext.h"
+#include "Runtime/ObjectModel/ObjectModelModule.h"
+#include "Runtime/ObjectModel/Testing/EngineTestSetup.h"
+#include "Runtime/ObjectModel/Testing/ObjectBytes.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/PlayerModule.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Renderers/RenderersModule.h"
+#include "Runtime/Sprites/SpritesModule.h"
+#include "Runtime/Text/TextModule.h"
+#include "Runtime/Textures/TexturesModule.h"
+
+namespace
+{
+AnimatorController* NewController()
+{
+    return static_cast<AnimatorController*>(Object::Produce(ClassID(AnimatorController), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+// Plays the controller on a root with one child for three frames.
+void Play(AnimatorController* controller, const uint8_t* animatorBytes, size_t animatorSize)
+{
+    GameObject& root = CreateGameObjectWithHideFlags("root", 1, 0, "Transform", nullptr);
+    GameObject& child = CreateGameObjectWithHideFlags("child", 1, 0, "Transform", nullptr);
+    child.GetTransform().SetParent(&root.GetTransform());
+    auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
+    if (animatorBytes != nullptr)
+    {
+        ReadObjectBytes(*animator, animatorBytes, animatorSize);
+        animator->SetGameObjectInternal(&root);
+    }
+    if (controller != nullptr)
+        animator->m_Controller = PPtr<RuntimeAnimatorController>(controller);
+    animator->AwakeFromLoad(kAwakeFromLoadQueue);
+    animator->SetTrigger(kinovel::fixtures::kGoID);
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        GetTimeManager().SetTime(frame * 0.3);
+        RunFramePhase(FramePhase::kAnimatorsFirstPass);
+        RunFramePhase(FramePhase::kAnimatorsSecondPass);
+    }
+    DestroyObjectImmediate(&root);
+}
+} // namespace
+
+void ZanthFuzzInitialize()
+{
+    static const EngineModule* const kModules[] = {
+        &kFoundationModule, &kObjectModelModule, &kGfxDeviceModule, &kTexturesModule, &kSpritesModule,
+        &kMeshesModule,     &kPlayerModule,      &kMaterialsModule, &kTextModule,     &kLightingModule,
+        &kCameraModule,     &kRenderersModule,   &kAnimationModule};
+    StartEngineForTests(kModules);
+    auto* time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+}
+
+void ZanthFuzzSeeds(FuzzSeeds& seeds)
+{
+    AnimatorController* controller = NewController();
+    controller->SetController(kinovel::fixtures::BuildTestController(controller->GetAllocator()), 4096);
+    controller->m_AnimationClips.resize(7);
+    std::vector<uint8_t> bytes = WriteObjectBytes(*controller);
+    bytes.insert(bytes.begin(), uint8_t(0));
+    seeds.Add("controller", bytes.data(), bytes.size());
+
+    GameObject& holder = CreateGameObjectWithHideFlags("seed", 1, 0, "Transform", nullptr);
+    auto* animator = static_cast<Animator*>(AddComponent(holder, ClassID(Animator), nullptr, nullptr));
+    animator->m_UpdateMode = Animator::kUpdateUnscaledTime;
+    animator->m_CullingMode = 1;
+    bytes = WriteObjectBytes(*animator);
+    bytes.insert(bytes.begin(), uint8_t(1));
+    seeds.Add("animator", bytes.data(), bytes.size());
+    DestroyObjectImmediate(&holder);
+    DestroyObjectImmediate(controller);
+}
+
+int ZanthFuzzOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    LogCapture quiet;
+    if (data[0] % 2 == 0)
+    {
+        AnimatorController* controller = NewController();
+        ReadObjectBytes(*controller, data + 1, size - 1);
+        controller->AwakeFromLoad(kAwakeFromLoadQueue);
+        Play(controller, nullptr, 0);
+        DestroyObjectImmediate(controller);
+        return 0;
+    }
+    Play(nullptr, data + 1, size - 1);
+    return 0;
+}

@@ -1,0 +1,92 @@
+#include "Tools/DataBuilder/TerrainPrefabs.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tools/DataBuilder/DataFile.h"
+
+namespace
+{
+Texture2D& PaintTexture(MadeObjects& scene, DataFile& file, const char* name, int size,
+                        const std::function<ColorRGBA32(float u, float v)>& paint)
+{
+    Texture2D* texture = scene.Keep(NewTexture2DObject());
+    texture->SetName(name);
+    texture->InitTexture(size, size, RGBA32, Texture2D::kMipMapFlag, 1);
+    uint8_t* data = texture->GetRawImageData();
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const ColorRGBA32 color = paint((float(x) + 0.5f) / float(size), (float(y) + 0.5f) / float(size));
+            std::memcpy(data + (size_t(y) * size_t(size) + size_t(x)) * 4, &color, 4);
+        }
+    texture->RebuildMipMap();
+    file.Add(*texture);
+    return *texture;
+}
+} // namespace
+
+GameObject& MakeTreePrefab(MadeObjects& scene, DataFile& file, Shader& leaves)
+{
+    // The crown is a disc over the upper two thirds, the trunk a strip below it; the rest is cut out.
+    Texture2D& picture = PaintTexture(scene, file, "Tree", 64, [](float u, float v) {
+        const float du = u - 0.5f, dv = v - 0.62f;
+        if (du * du + dv * dv < 0.14f)
+        {
+            const uint8_t shade = uint8_t(110 + 60 * std::sin(u * 23.0f) * std::cos(v * 19.0f));
+            return ColorRGBA32(uint8_t(shade / 4), shade, uint8_t(shade / 5), 255);
+        }
+        if (std::fabs(du) < 0.06f && v < 0.4f)
+            return ColorRGBA32(96, 64, 32, 255);
+        return ColorRGBA32(0, 0, 0, 0);
+    });
+    Mesh* mesh = scene.Keep(Make<Mesh>());
+    mesh->SetName("Tree");
+    const Vector3f positions[] = {{-1.5f, 0, 0}, {1.5f, 0, 0}, {-1.5f, 6, 0}, {1.5f, 6, 0},
+                                  {0, 0, -1.5f}, {0, 0, 1.5f}, {0, 6, -1.5f}, {0, 6, 1.5f}};
+    const Vector2f uvs[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const Vector3f normals[] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1},
+                                {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}};
+    mesh->SetVertices(positions, 8);
+    mesh->SetNormals(normals, 8);
+    mesh->SetUv(0, uvs, 8);
+    const uint16_t triangles[] = {0, 2, 1, 1, 2, 3, 4, 6, 5, 5, 6, 7};
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(triangles, 12, 0, kMeshTopologyTriangles, kMeshIndices16Bit);
+    mesh->RecalculateBounds();
+    file.Add(*mesh);
+
+    Material* material = scene.Keep(Material::CreateMaterial(leaves, 0));
+    material->SetName("Tree Leaves");
+    FastPropertyName name;
+    material->SetTexture(name.Init("_MainTex"), &picture);
+    material->SetFloat(name.Init("_Cutoff"), 0.3f);
+    material->SetColor(name.Init("_Color"), ColorRGBAf(1, 1, 1, 1));
+    file.Add(*material);
+
+    GameObject& tree = scene.AddGameObject(file, "Tree", Vector3f(0, 0, 0));
+    scene.AddComponent<MeshFilter>(file, tree).SetSharedMesh(mesh);
+    MeshRenderer& renderer = scene.AddComponent<MeshRenderer>(file, tree);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material, 0);
+    return tree;
+}
+
+Texture2D& MakeGrassTexture(MadeObjects& scene, DataFile& file)
+{
+    // Blades rising from the foot, thinning toward their tips, lighter at the top.
+    return PaintTexture(scene, file, "Grass", 32, [](float u, float v) {
+        const float blade = std::fabs(std::fmod(u * 5.0f + v * 0.6f, 1.0f) - 0.5f);
+        if (blade > 0.42f * (1.0f - v))
+            return ColorRGBA32(0, 0, 0, 0);
+        return ColorRGBA32(uint8_t(70 + 60 * v), uint8_t(150 + 80 * v), uint8_t(40 + 30 * v), 255);
+    });
+}

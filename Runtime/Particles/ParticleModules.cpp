@@ -258,7 +258,8 @@ Vector3f InitialModule::GetGravity(const ParticleSystemSettings& settings, const
 void InitialModule::Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
                            ParticleBuffer& ps, size_t from, size_t to, float dt) const
 {
-    const Vector3f d = GetGravity(settings, state) * dt;
+    (void)settings;
+    const Vector3f d = state.gravity * dt;
     if (SqrMagnitude(d) >= 1e-8f)
         for (size_t i = from; i < to; ++i)
             ps.velocity[i] += d;

@@ -134,7 +134,7 @@ void ParticleSystem::BuildProceduralParticles()
         emitterMatrix.SetIdentity();
     else
         emitterMatrix = s.localToWorld;
-    const Vector3f g = m_InitialModule.GetGravity(*m_Settings, s);
+    const Vector3f g = s.gravity;
     std::vector<ProceduralEmission>& records = s.proceduralEmissions;
     for (size_t r = 0; r < records.size();)
     {

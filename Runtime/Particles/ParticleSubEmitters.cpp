@@ -239,6 +239,8 @@ void ParticleSystem::DeliverSubEmission(const SubEmissionEntry& entry, bool toSt
     float t = entry.t;
     if (m_Settings->looping)
         t = std::fmod(t, m_Settings->lengthInSec);
+    // Deliveries run on the main thread: the gravity can be asked here.
+    s.gravity = m_InitialModule.GetGravity(*m_Settings, s);
     ParticleBuffer& ps = toStaging ? m_StagingParticles : m_Particles;
     const size_t first = ps.GetParticleCount();
     const size_t cap = size_t(std::clamp(m_InitialModule.maxNumParticles, 0, kMaxParticlesPerSystem));

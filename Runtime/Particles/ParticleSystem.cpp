@@ -21,7 +21,7 @@ namespace
 {
 // A frame never takes more sub-steps than this: an absurd playback speed from the data lengthens them
 // instead of stalling the frame.
-constexpr float kMaxSubStepsPerFrame = 1000.0f;
+constexpr float kMaxSubStepsPerFrame = 100.0f;
 
 float MaxOf(const ParticleRange& range)
 {
@@ -404,6 +404,7 @@ void ParticleSystem::PrepareUpdate(float dt, bool fixedTimeStep)
         const Vector3f position(s.localToWorld[12], s.localToWorld[13], s.localToWorld[14]);
         s.emitterVelocity = m_Settings->moveWithTransform ? Vector3f(0, 0, 0) : (position - oldPosition) / dt;
     }
+    s.gravity = m_InitialModule.GetGravity(*m_Settings, s);
     MergeStagingParticles();
     if (GetRenderMode() == kParticleRenderMesh)
         EnableAxisOfRotationRecursive(*this, true);
@@ -678,7 +679,7 @@ void ParticleSystem::UpdateBounds()
         grow(Vector3f(0, 0, speed.max * L));
         if (m_ShapeModule.enabled)
             m_ShapeModule.GetShapeBounds(lo, hi, s.emitterScale, speed.min * L, speed.max * L);
-        const Vector3f g = m_InitialModule.GetGravity(*m_Settings, s);
+        const Vector3f& g = s.gravity;
         for (int k = 0; k < 3; ++k)
         {
             const float d = 0.5f * L * L * (&g.x)[k];

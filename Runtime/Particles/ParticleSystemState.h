@@ -115,6 +115,8 @@ struct ParticleSystemRuntimeState
     size_t subEmitterQueueCapacity = 0;
     std::vector<ProceduralEmission> proceduralEmissions;
     Vector3f emitterVelocity{0, 0, 0};
+    // This update's gravity in simulation space, taken on the main thread before it.
+    Vector3f gravity{0, 0, 0};
     Vector3f emitterScale{1, 1, 1};
     // Simulation-space bounds of the particles.
     Vector3f boundsMin{0, 0, 0};

@@ -165,8 +165,10 @@ TEST_F(LegacyParticles, TheAnimatorAgesColoursAndMoves)
     EXPECT_EQ(animator.m_Autodestruct, 0);
     // Damping beyond [0, 1] is clamped on reading.
     animator.damping = 2.0f;
-    ParticleAnimator& copy = Add<ParticleAnimator>(MakeObject("copy"));
+    GameObject& holder = MakeObject("copy");
+    ParticleAnimator& copy = Add<ParticleAnimator>(holder);
     ReadObjectBytes(copy, WriteObjectBytes(animator));
+    copy.SetGameObjectInternal(&holder);
     EXPECT_EQ(copy.damping, 1.0f);
 }
 
@@ -334,4 +336,72 @@ TEST_F(LegacyParticles, MeshEmittersGuardDegenerateAndDamagedIndexLists)
     for (size_t i = 0; i < 6; ++i)
         EXPECT_FLOAT_EQ(emitter.GetParticles()[i].m_Position.x, expectedX[i]) << i;
     EXPECT_EQ(emitter.m_VertexIndex, 2);
+}
+
+TEST_F(LegacyParticles, StoredFormsRoundTripWithTheirReadRules)
+{
+    GameObject& source = MakeObject("source");
+    EllipsoidParticleEmitter& emitter = Add<EllipsoidParticleEmitter>(source);
+    emitter.minSize = 0.2f;
+    emitter.maxEmission = 12.0f;
+    emitter.tangentVelocity = Vector3f(1, 2, 3);
+    emitter.m_UseWorldSpace = false;
+    emitter.m_OneShot = true;
+    emitter.m_Ellipsoid = Vector3f(4, 5, 6);
+    emitter.m_MinEmitterRange = 0.5f;
+    ParticleAnimator& animator = Add<ParticleAnimator>(source);
+    animator.colorAnimation[3] = ColorRGBA32(1, 2, 3, 4);
+    animator.force = Vector3f(0, -2, 0);
+    animator.stopSimulation = true;
+    animator.m_Autodestruct = 2;
+    WorldParticleCollider& collider = Add<WorldParticleCollider>(source);
+    collider.m_BounceFactor = 0.25f;
+    collider.m_CollidesWith.m_Bits = 0x5u;
+    collider.m_MinKillVelocity = 0.75f;
+    ParticleRenderer& renderer = Add<ParticleRenderer>(source);
+    renderer.m_StretchParticles = 3;
+    renderer.m_XTile = 4;
+    renderer.m_Cycles = 2.0f;
+    renderer.m_CameraVelocityScale = 0.5f;
+
+    GameObject& copy = MakeObject("copy");
+    EllipsoidParticleEmitter& e = Add<EllipsoidParticleEmitter>(copy);
+    ReadObjectBytes(e, WriteObjectBytes(emitter));
+    e.SetGameObjectInternal(&copy);
+    EXPECT_EQ(e.minSize, 0.2f);
+    EXPECT_EQ(e.maxEmission, 12.0f);
+    EXPECT_EQ(e.tangentVelocity.z, 3.0f);
+    EXPECT_FALSE(e.m_UseWorldSpace);
+    EXPECT_TRUE(e.m_OneShot);
+    EXPECT_EQ(e.m_Ellipsoid.y, 5.0f);
+    EXPECT_EQ(e.m_MinEmitterRange, 0.5f);
+    ParticleAnimator& a = Add<ParticleAnimator>(copy);
+    ReadObjectBytes(a, WriteObjectBytes(animator));
+    a.SetGameObjectInternal(&copy);
+    EXPECT_EQ(a.colorAnimation[3].GetUInt32(), ColorRGBA32(1, 2, 3, 4).GetUInt32());
+    EXPECT_EQ(a.force.y, -2.0f);
+    EXPECT_TRUE(a.stopSimulation);
+    EXPECT_EQ(a.m_Autodestruct, 1) << "a state of 2 is stored as on";
+    WorldParticleCollider& c = Add<WorldParticleCollider>(copy);
+    ReadObjectBytes(c, WriteObjectBytes(collider));
+    c.SetGameObjectInternal(&copy);
+    EXPECT_EQ(c.m_BounceFactor, 0.25f);
+    EXPECT_EQ(c.m_CollidesWith.m_Bits, 0x5u);
+    EXPECT_EQ(c.m_MinKillVelocity, 0.75f);
+    ParticleRenderer& r = Add<ParticleRenderer>(copy);
+    ReadObjectBytes(r, WriteObjectBytes(renderer));
+    r.SetGameObjectInternal(&copy);
+    EXPECT_EQ(r.m_StretchParticles, 3);
+    EXPECT_EQ(r.m_XTile, 4);
+    EXPECT_EQ(r.m_YTile, 1);
+    EXPECT_EQ(r.m_Cycles, 2.0f);
+    EXPECT_EQ(r.m_CameraVelocityScale, 0.5f);
+    // The consistency rules: tiles below 2 are one, no negative cycles or sizes.
+    r.m_YTile = -3;
+    r.m_Cycles = -1.0f;
+    r.m_MaxParticleSize = -1.0f;
+    r.CheckConsistency();
+    EXPECT_EQ(r.m_YTile, 1);
+    EXPECT_EQ(r.m_Cycles, 0.0f);
+    EXPECT_EQ(r.m_MaxParticleSize, 0.0f);
 }

@@ -593,3 +593,36 @@ TEST_F(ParticleDynamics, EveryPointOfAOneTriangleMeshShapeLiesInTheTriangle)
     DestroyObjectImmediate(mesh);
     EXPECT_FALSE(system.m_ShapeModule.HasMeshCache());
 }
+
+TEST_F(ParticleDynamics, WindZonesRoundTripAndTheQueueIsSizedFromTheEstimate)
+{
+    GameObject& zoneObject = MakeObject("wind");
+    auto* zone = static_cast<WindZone*>(AddComponent(zoneObject, ClassID(WindZone), nullptr, nullptr));
+    EXPECT_EQ(zone->m_Radius, 20.0f);
+    EXPECT_EQ(zone->m_WindPulseFrequency, 0.01f);
+    zone->m_Mode = 1;
+    zone->m_WindTurbulence = 0.25f;
+    GameObject& copyObject = MakeObject("copy");
+    auto* copy = static_cast<WindZone*>(AddComponent(copyObject, ClassID(WindZone), nullptr, nullptr));
+    ReadObjectBytes(*copy, WriteObjectBytes(*zone));
+    copy->SetGameObjectInternal(&copyObject);
+    EXPECT_EQ(copy->m_Mode, 1);
+    EXPECT_EQ(copy->m_WindTurbulence, 0.25f);
+
+    // Three records and a large estimate: the queue stops at 1024 entries.
+    ParticleSystem* targets[3] = {&MakeSystem("t0", 1), &MakeSystem("t1", 2), &MakeSystem("t2", 3)};
+    ParticleSystem& source = MakeSystem("source", 4);
+    source.m_SubModule->enabled = true;
+    source.m_SubModule->subEmitterBirth = targets[0];
+    source.m_SubModule->subEmitterCollision = targets[1];
+    source.m_SubModule->subEmitterDeath = targets[2];
+    source.m_EmissionModule.rate.scalar = 5000.0f;
+    source.GetState().deferSubEmission = true;
+    source.PrepareUpdate(0.1f, false);
+    EXPECT_GE(source.EstimateEmissionCount(0.1f, false), 500);
+    EXPECT_EQ(source.GetState().subEmitterQueueCapacity, 1024u);
+    for (ParticleSystem* target : targets)
+        EXPECT_TRUE(target->GetState().isSubEmitterTarget);
+    ParticleSystem::FinishUpdate(source);
+    EXPECT_EQ(source.GetState().subEmitterQueueCapacity, 0u);
+}

@@ -1,0 +1,745 @@
+#include "Runtime/GfxDevice/GfxDeviceWorker.h"
+
+#include <cstring>
+
+#include "Foundation/Logging/LogMessage.h"
+#include "Runtime/GfxDevice/GfxCommandPayloads.h"
+#include "Runtime/GfxDevice/GfxCommandStream.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+namespace
+{
+std::atomic<int> gLastCommandId{0};
+
+template<class T>
+const T* ReadGfxPointer(CommandStreamBuffer& stream)
+{
+    return reinterpret_cast<const T*>(ReadGfxValue<uintptr_t>(stream));
+}
+template<class T>
+T* ReadGfxMutablePointer(CommandStreamBuffer& stream)
+{
+    return reinterpret_cast<T*>(ReadGfxValue<uintptr_t>(stream));
+}
+} // namespace
+
+ThreadedDisplayList::ThreadedDisplayList(const void* data, uint32_t size)
+    : m_Data(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size)
+{
+}
+
+GfxDeviceWorker::GfxDeviceWorker(int maxCallDepth, CommandStreamBuffer* queue)
+    : m_MaxCallDepth(maxCallDepth), m_CurrentStream(queue), m_Queue(queue)
+{
+    m_FrameStats.ResetFrameStats();
+    m_CallStreams = new CommandStreamBuffer[size_t(maxCallDepth)];
+    m_CallLists = new ThreadedDisplayList*[size_t(maxCallDepth)]();
+}
+
+GfxDeviceWorker::~GfxDeviceWorker()
+{
+    if (m_Thread)
+    {
+        m_Thread->SignalQuit();
+        // A stopped worker only discards words: one more wakes it to see the quit request.
+        if (IsStopped())
+        {
+            WriteGfxCommand(*m_Queue, kGfxCmd_Quit);
+            m_Queue->WriteSubmitData();
+        }
+        m_Thread->WaitForExit(true);
+        delete m_Thread;
+        m_Thread = nullptr;
+        // The render thread let the device go when it left; this thread takes it to destroy it.
+        if (m_Device)
+            m_Device->AcquireThreadOwnership();
+    }
+    SetRealGfxDeviceThreadOwnership();
+    if (m_Device)
+        DestroyRealGfxDevice();
+    for (int level = 0; level < m_MaxCallDepth; ++level)
+        if (m_CallLists[level])
+            m_CallLists[level]->Release();
+    delete[] m_CallStreams;
+    delete[] m_CallLists;
+}
+
+GfxDevice* GfxDeviceWorker::Startup(GfxDeviceRenderer kind, bool threaded)
+{
+    GfxDevice* device = CreateRealGfxDevice(kind, threaded);
+    if (device == nullptr)
+        return nullptr;
+    m_Device = device;
+    SetRealGfxDevice(device);
+    if (threaded)
+    {
+        m_Thread = new Thread();
+        m_Thread->SetName("ZanthGfxDeviceWorker");
+        // The context is current on one thread at a time: this one lets it go for the render thread.
+        device->ReleaseThreadOwnership();
+        m_Thread->Run(&GfxDeviceWorker::ThreadMain, this);
+        m_Thread->SetPriority(Thread::kNormalPriority);
+    }
+    return device;
+}
+
+int GfxDeviceWorker::ThreadMain(void* data)
+{
+    auto* worker = static_cast<GfxDeviceWorker*>(data);
+    worker->m_Device->AcquireThreadOwnership();
+    SetRealGfxDeviceThreadOwnership();
+    while (!worker->m_Quit && !worker->IsStopped())
+        worker->ExecuteCommand(*worker->m_CurrentStream);
+    if (worker->IsStopped())
+    {
+        // Keep the writer from waiting on a full ring for a reader that no longer reads.
+        CommandStreamBuffer& queue = *worker->m_Queue;
+        for (uint32_t words = 1; !worker->m_Thread->IsQuitSignaled(); ++words)
+        {
+            queue.GetReadDataPointer(4, kGfxStreamAlignment);
+            if (words % 64 == 0)
+                queue.ReadReleaseData();
+        }
+        queue.ReadReleaseData();
+    }
+    worker->m_Device->ReleaseThreadOwnership();
+    return 0;
+}
+
+int GfxDeviceWorker::GetLastCommandId()
+{
+    return gLastCommandId.load(std::memory_order_relaxed);
+}
+
+void GfxDeviceWorker::Stop()
+{
+    m_Stopped.store(true, std::memory_order_release);
+    // Whoever waits now, or later, must not wait for a reader that has stopped.
+    m_ReplySemaphore.Signal();
+    m_PresentSemaphore.Signal();
+}
+
+void GfxDeviceWorker::ExecuteCommand(CommandStreamBuffer& stream)
+{
+    const int id = ReadGfxValue<int32_t>(stream);
+    const int last = gLastCommandId.exchange(id, std::memory_order_relaxed);
+    // Without its payload's length the stream cannot be read past an unknown command: stop there.
+    if (!IsGfxCommandId(id) || !Execute(id, stream))
+    {
+        LogErrorFormatAt(0, "Gfx command not handled: %d (Last command: %d)", id, last);
+        Stop();
+    }
+}
+
+const uint8_t* GfxDeviceWorker::ReadBulkData(CommandStreamBuffer& stream, uint32_t size)
+{
+    if (m_CallDepth == 0 && size > stream.GetBufferSize() / 2)
+    {
+        m_ScratchData.resize(size);
+        stream.ReadStreamingData(m_ScratchData.data(), size, kGfxStreamAlignment, kGfxStreamChunkSize);
+        return m_ScratchData.data();
+    }
+    stream.ReadReleaseData();
+    return static_cast<const uint8_t*>(stream.GetReadDataPointer((size + 3) & ~3u, kGfxStreamAlignment));
+}
+
+void GfxDeviceWorker::WaitForReply()
+{
+    if (!IsStopped())
+        m_ReplySemaphore.WaitForSignal();
+}
+
+void GfxDeviceWorker::WaitForPresentDone()
+{
+    if (!IsStopped())
+        m_PresentSemaphore.WaitForSignal();
+}
+
+void GfxDeviceWorker::WaitOnCPUFence(uint32_t fence)
+{
+    while (int32_t(fence - uint32_t(GetPassedFenceCount())) > 0 && !IsStopped())
+        Thread::Sleep(0.001);
+}
+
+void GfxDeviceWorker::GetLastFrameStats(GfxDeviceStats& stats)
+{
+    MutexLock lock(m_StatsMutex);
+    stats.CopyAllStats(m_FrameStats);
+}
+
+void GfxDeviceWorker::PlayDisplayList(ThreadedDisplayList& list)
+{
+    list.AddRef();
+    PushDisplayList(&list);
+    while (m_CallDepth > 0 && !IsStopped())
+        ExecuteCommand(*m_CurrentStream);
+}
+
+void GfxDeviceWorker::PushDisplayList(ThreadedDisplayList* list)
+{
+    // The stack has a fixed depth: deeper nesting is refused rather than written past it.
+    if (m_CallDepth >= m_MaxCallDepth)
+    {
+        LogErrorFormatAt(0, "Display list not played: lists nest at most %d levels deep", m_MaxCallDepth);
+        list->Release();
+        return;
+    }
+    const int level = m_CallDepth;
+    m_CallLists[level] = list;
+    m_CallStreams[level].CreateReadOnly(list->GetData(), list->GetSize());
+    m_CurrentStream = &m_CallStreams[level];
+    m_CallDepth = level + 1;
+}
+
+void GfxDeviceWorker::PopDisplayList()
+{
+    if (m_CallDepth == 0)
+    {
+        LogErrorAt(0, "DisplayListEnd outside a display list");
+        Stop();
+        return;
+    }
+    const int level = --m_CallDepth;
+    m_CallLists[level]->Release();
+    m_CallLists[level] = nullptr;
+    m_CurrentStream = m_CallDepth > 0 ? &m_CallStreams[m_CallDepth - 1] : m_Queue;
+}
+
+bool GfxDeviceWorker::Execute(int id, CommandStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    switch (id)
+    {
+    case kGfxCmd_InvalidateState: device.InvalidateState(); break;
+    case kGfxCmd_SetCurrentTargetFlags: device.SetCurrentTargetFlags(ReadGfxValue<int32_t>(stream)); break;
+    case kGfxCmd_Clear:
+    {
+        const GfxCmdClear& clear = ReadGfxValue<GfxCmdClear>(stream);
+        device.Clear(uint32_t(clear.flags), clear.color, clear.depth, clear.stencil);
+        break;
+    }
+    case kGfxCmd_SetUserBackfaceMode: device.SetUserBackfaceMode(ReadGfxValue<int32_t>(stream) != 0); break;
+    case kGfxCmd_SetInvertProjectionMatrix:
+        device.SetInvertProjectionMatrix(ReadGfxValue<int32_t>(stream) != 0);
+        break;
+    case kGfxCmd_CreateBlendState:
+    {
+        auto* record = ReadGfxMutablePointer<ClientBlendState>(stream);
+        record->real = device.CreateBlendState(record->description);
+        break;
+    }
+    case kGfxCmd_CreateDepthState:
+    {
+        auto* record = ReadGfxMutablePointer<ClientDepthState>(stream);
+        record->real = device.CreateDepthState(record->description);
+        break;
+    }
+    case kGfxCmd_CreateStencilState:
+    {
+        auto* record = ReadGfxMutablePointer<ClientStencilState>(stream);
+        record->real = device.CreateStencilState(record->description);
+        break;
+    }
+    case kGfxCmd_CreateRasterState:
+    {
+        auto* record = ReadGfxMutablePointer<ClientRasterState>(stream);
+        record->real = device.CreateRasterState(record->description);
+        break;
+    }
+    case kGfxCmd_SetBlendState:
+    {
+        const ClientBlendState* record = ReadGfxPointer<ClientBlendState>(stream);
+        const float alphaRef = ReadGfxValue<float>(stream);
+        device.SetBlendState(record ? record->real : nullptr, alphaRef);
+        break;
+    }
+    case kGfxCmd_SetDepthState:
+    {
+        const ClientDepthState* record = ReadGfxPointer<ClientDepthState>(stream);
+        device.SetDepthState(record ? record->real : nullptr);
+        break;
+    }
+    case kGfxCmd_SetStencilState:
+    {
+        const ClientStencilState* record = ReadGfxPointer<ClientStencilState>(stream);
+        const int stencilRef = ReadGfxValue<int32_t>(stream);
+        device.SetStencilState(record ? record->real : nullptr, stencilRef);
+        break;
+    }
+    case kGfxCmd_SetRasterState:
+    {
+        const ClientRasterState* record = ReadGfxPointer<ClientRasterState>(stream);
+        device.SetRasterState(record ? record->real : nullptr);
+        break;
+    }
+    case kGfxCmd_SetSRGBWrite: device.SetSRGBWrite(ReadGfxValue<int32_t>(stream) != 0); break;
+    case kGfxCmd_SetWorldMatrix: device.SetWorldMatrix(ReadGfxValue<GfxMatrixBlock>(stream).m); break;
+    case kGfxCmd_SetViewMatrix: device.SetViewMatrix(ReadGfxValue<GfxMatrixBlock>(stream).m); break;
+    case kGfxCmd_SetProjectionMatrix: device.SetProjectionMatrix(ReadGfxValue<GfxMatrixBlock>(stream).m); break;
+    case kGfxCmd_SetInverseScale: device.SetInverseScale(ReadGfxValue<float>(stream)); break;
+    case kGfxCmd_SetNormalizationBackface:
+    {
+        const auto valuesBlock = ReadGfxValue<GfxWords<2>>(stream);
+        const int32_t* values = valuesBlock.v;
+        device.SetNormalizationBackface(values[0], values[1] != 0);
+        break;
+    }
+    case kGfxCmd_SetFFLighting:
+    {
+        const auto valuesBlock = ReadGfxValue<GfxWords<2>>(stream);
+        const int32_t* values = valuesBlock.v;
+        device.SetFFLighting((values[0] & 0xFF) != 0, (values[0] >> 8) != 0, values[1]);
+        break;
+    }
+    case kGfxCmd_SetMaterial:
+    {
+        const GfxCmdSetMaterial& m = ReadGfxValue<GfxCmdSetMaterial>(stream);
+        device.SetMaterial(m.ambient, m.diffuse, m.specular, m.emissive, m.shininess);
+        break;
+    }
+    case kGfxCmd_SetColor: device.SetColor(ReadGfxValue<GfxVectorBlock>(stream).v); break;
+    case kGfxCmd_SetViewport:
+    {
+        const GfxCmdRect& r = ReadGfxValue<GfxCmdRect>(stream);
+        device.SetViewport(r.x, r.y, r.width, r.height);
+        break;
+    }
+    case kGfxCmd_SetScissorRect:
+    {
+        const GfxCmdRect& r = ReadGfxValue<GfxCmdRect>(stream);
+        device.SetScissorRect(r.x, r.y, r.width, r.height);
+        break;
+    }
+    case kGfxCmd_DisableScissor: device.DisableScissor(); break;
+    case kGfxCmd_SetTexture:
+    {
+        const GfxCmdSetTexture& t = ReadGfxValue<GfxCmdSetTexture>(stream);
+        device.SetTexture(ShaderType(t.shaderType), t.unit, t.samplerUnit, TextureID(uint32_t(t.texture)),
+                          TextureDimension(t.dimension), t.bias);
+        break;
+    }
+    case kGfxCmd_SetTextureParams:
+    {
+        const GfxCmdSetTextureParams& p = ReadGfxValue<GfxCmdSetTextureParams>(stream);
+        device.SetTextureParams(TextureID(uint32_t(p.texture)), TextureDimension(p.dimension),
+                                TextureFilterMode(p.filter), TextureWrapMode(p.wrap), p.anisoLevel, p.hasMipMap != 0,
+                                p.colorSpace);
+        break;
+    }
+    case kGfxCmd_SetTextureTransform:
+    {
+        const GfxCmdSetTextureTransform& t = ReadGfxValue<GfxCmdSetTextureTransform>(stream);
+        device.SetTextureTransform(t.unit, TextureDimension(t.dimension), t.texGen, t.identity != 0, t.matrix);
+        break;
+    }
+    case kGfxCmd_SetTextureName:
+    {
+        const auto nameBlock = ReadGfxValue<GfxWords<2>>(stream);
+        const int32_t* block = nameBlock.v;
+        const TextureID texture{uint32_t(block[0])};
+        const uint32_t length = uint32_t(block[1]);
+        const uint8_t* name = ReadGfxBytes(stream, length);
+        if (name && length > 0 && name[length - 1] == 0)
+            device.SetTextureName(texture, reinterpret_cast<const char*>(name));
+        break;
+    }
+    case kGfxCmd_DisableLights: device.DisableLights(ReadGfxValue<int32_t>(stream)); break;
+    case kGfxCmd_SetLight:
+    {
+        const int light = ReadGfxValue<int32_t>(stream);
+        const GfxVertexLight& data = ReadGfxValue<GfxVertexLight>(stream);
+        device.SetLight(light, data);
+        break;
+    }
+    case kGfxCmd_SetAmbient: device.SetAmbient(ReadGfxValue<GfxVectorBlock>(stream).v); break;
+    case kGfxCmd_EnableFog: device.EnableFog(ReadGfxValue<GfxFogParams>(stream)); break;
+    case kGfxCmd_DisableFog: device.DisableFog(); break;
+    case kGfxCmd_UploadTexture2D:
+    {
+        const GfxCmdUploadTexture2D u = ReadGfxValue<GfxCmdUploadTexture2D>(stream);
+        const uint8_t* data = ReadBulkData(stream, uint32_t(u.dataSize));
+        device.UploadTexture2D(TextureID(uint32_t(u.texture)), TextureDimension(u.dimension), data, u.dataSize,
+                               u.width, u.height, TextureFormat(u.format), u.mipCount, u.uploadFlags,
+                               u.skipMipLevels, u.usageMode, u.colorSpace);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_UploadTextureSubData2D:
+    {
+        const GfxCmdUploadTextureSubData2D u = ReadGfxValue<GfxCmdUploadTextureSubData2D>(stream);
+        const uint8_t* data = ReadBulkData(stream, uint32_t(u.dataSize));
+        device.UploadTextureSubData2D(TextureID(uint32_t(u.texture)), data, u.dataSize, u.mipLevel, u.x, u.y,
+                                      u.width, u.height, TextureFormat(u.format), u.colorSpace);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_DeleteTexture: device.DeleteTexture(TextureID(uint32_t(ReadGfxValue<int32_t>(stream)))); break;
+    case kGfxCmd_BeginFrame: device.BeginFrame(); break;
+    case kGfxCmd_EndFrame: device.EndFrame(); break;
+    case kGfxCmd_PresentFrame:
+    {
+        const GfxCmdPresentFrame present = ReadGfxValue<GfxCmdPresentFrame>(stream);
+        if (present.flags & kGfxPresentWithData)
+            device.PresentFrameWithData(stream.GetReadDataPointer(40, kGfxStreamAlignment));
+        else
+            device.PresentFrame();
+        stream.ReadReleaseData();
+        if (present.flags & kGfxPresentSignal)
+            SignalPresentDone();
+        break;
+    }
+    case kGfxCmd_FinishRendering:
+        device.FinishRendering();
+        SignalReply();
+        break;
+    case kGfxCmd_InsertCPUFence: m_PassedFenceCount.fetch_add(1, std::memory_order_release); break;
+    case kGfxCmd_ImmediateVertex:
+    case kGfxCmd_ImmediateNormal:
+    case kGfxCmd_ImmediateTexCoordAll:
+    {
+        const auto vBlock = ReadGfxValue<GfxFloats<3>>(stream);
+        const float* v = vBlock.v;
+        if (id == kGfxCmd_ImmediateVertex)
+            device.ImmediateVertex(v[0], v[1], v[2]);
+        else if (id == kGfxCmd_ImmediateNormal)
+            device.ImmediateNormal(v[0], v[1], v[2]);
+        else
+            device.ImmediateTexCoordAll(v[0], v[1], v[2]);
+        break;
+    }
+    case kGfxCmd_ImmediateColor:
+    {
+        const auto cBlock = ReadGfxValue<GfxVectorBlock>(stream);
+        const float* c = cBlock.v;
+        device.ImmediateColor(c[0], c[1], c[2], c[3]);
+        break;
+    }
+    case kGfxCmd_ImmediateTexCoord:
+    {
+        const GfxCmdImmediateTexCoord& t = ReadGfxValue<GfxCmdImmediateTexCoord>(stream);
+        device.ImmediateTexCoord(t.unit, t.x, t.y, t.z);
+        break;
+    }
+    case kGfxCmd_ImmediateBegin: device.ImmediateBegin(GfxPrimitiveType(ReadGfxValue<int32_t>(stream))); break;
+    case kGfxCmd_ImmediateEnd: device.ImmediateEnd(); break;
+    case kGfxCmd_CaptureScreenshot:
+    {
+        const GfxCmdCaptureScreenshot c = ReadGfxValue<GfxCmdCaptureScreenshot>(stream);
+        const bool done = device.CaptureScreenshot(c.left, c.bottom, c.width, c.height, c.rgba32);
+        if (c.result)
+            *c.result = done;
+        SignalReply();
+        break;
+    }
+    case kGfxCmd_SetAntiAliasFlag:
+        device.SetAntiAliasFlag(ReadGfxValue<int32_t>(stream));
+        SignalReply();
+        break;
+    case kGfxCmd_ResetFrameStats: device.ResetFrameStats(); break;
+    case kGfxCmd_BeginFrameStats: device.BeginFrameStats(); break;
+    case kGfxCmd_EndFrameStats: device.EndFrameStats(); break;
+    case kGfxCmd_SaveStats: device.SaveStats(); break;
+    case kGfxCmd_RestoreStats: device.RestoreStats(); break;
+    case kGfxCmd_SynchronizeStats:
+    {
+        MutexLock lock(m_StatsMutex);
+        m_FrameStats.CopyAllStats(device.GetFrameStats());
+        break;
+    }
+    case kGfxCmd_SetWireframe: device.SetWireframe(ReadGfxValue<int32_t>(stream) != 0); break;
+    case kGfxCmd_Quit:
+        m_Quit = true;
+        stream.ReadReleaseData();
+        SignalReply();
+        break;
+    case kGfxCmd_CallDisplayList:
+    {
+        auto* list = ReadGfxMutablePointer<ThreadedDisplayList>(stream);
+        if (list == nullptr)
+            break;
+        // From the queue the writer's reference comes along; a call recorded inside a list is played as
+        // often as that list, so each play takes a reference of its own.
+        if (m_CallDepth > 0)
+            list->AddRef();
+        PushDisplayList(list);
+        break;
+    }
+    case kGfxCmd_DisplayListEnd: PopDisplayList(); break;
+    case kGfxCmd_AcquireThreadOwnership:
+        device.AcquireThreadOwnership();
+        SetRealGfxDeviceThreadOwnership();
+        SignalReply();
+        break;
+    case kGfxCmd_ReleaseThreadOwnership:
+        device.ReleaseThreadOwnership();
+        SignalReply();
+        break;
+    case kGfxCmd_RunNativeRenderCallbacks: device.RunNativeRenderCallbacks(ReadGfxValue<int32_t>(stream)); break;
+    case kGfxCmd_SetOptionA: device.SetOptionA(ReadGfxValue<int32_t>(stream)); break;
+    case kGfxCmd_SetOptionB: device.SetOptionB(ReadGfxValue<int32_t>(stream)); break;
+    default: return ExecuteSurfaceCommand(id, stream) || ExecuteComputeCommand(id, stream);
+    }
+    return true;
+}
+
+namespace
+{
+RenderSurfaceHandle RealSurface(const ClientRenderSurface* record)
+{
+    return record ? record->real : nullptr;
+}
+} // namespace
+
+bool GfxDeviceWorker::ExecuteSurfaceCommand(int id, CommandStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    switch (id)
+    {
+    case kGfxCmd_CreateRenderColorSurface:
+    {
+        auto* record = ReadGfxMutablePointer<ClientRenderSurface>(stream);
+        const GfxCmdCreateColorSurface c = ReadGfxValue<GfxCmdCreateColorSurface>(stream);
+        record->real = device.CreateRenderColorSurface(TextureID(uint32_t(c.texture)), c.width, c.height, c.samples, 0,
+                                                       TextureDimension(c.dimension), RenderTextureFormat(c.format),
+                                                       c.createFlags);
+        break;
+    }
+    case kGfxCmd_CreateRenderDepthSurface:
+    {
+        auto* record = ReadGfxMutablePointer<ClientRenderSurface>(stream);
+        const GfxCmdCreateDepthSurface c = ReadGfxValue<GfxCmdCreateDepthSurface>(stream);
+        record->real = device.CreateRenderDepthSurface(TextureID(uint32_t(c.texture)), c.width, c.height, c.samples,
+                                                       TextureDimension(c.dimension), DepthBufferFormat(c.depthFormat),
+                                                       c.createFlags);
+        break;
+    }
+    case kGfxCmd_DestroyRenderSurface:
+    {
+        auto* record = ReadGfxMutablePointer<ClientRenderSurface>(stream);
+        if (record == nullptr)
+            break;
+        RenderSurfaceHandle real = record->real;
+        device.DestroyRenderSurface(real);
+        delete record;
+        break;
+    }
+    case kGfxCmd_DiscardContents:
+    {
+        RenderSurfaceHandle real = RealSurface(ReadGfxPointer<ClientRenderSurface>(stream));
+        device.DiscardContents(real);
+        break;
+    }
+    case kGfxCmd_SetRenderTargets:
+    case kGfxCmd_SetRenderTargetsWithFlags:
+    {
+        const GfxCmdSetRenderTargets t = ReadGfxValue<GfxCmdSetRenderTargets>(stream);
+        const uint32_t flags = id == kGfxCmd_SetRenderTargetsWithFlags ? ReadGfxValue<uint32_t>(stream) : 0;
+        // A surface not made yet (or none) is the back buffer's.
+        RenderSurfaceHandle colors[4] = {};
+        const int count = t.count < 0 ? 0 : t.count > 4 ? 4 : t.count;
+        for (int i = 0; i < count; ++i)
+        {
+            colors[i] = RealSurface(static_cast<const ClientRenderSurface*>(t.color[i]));
+            if (colors[i] == nullptr)
+                colors[i] = device.GetBackBufferColorSurface();
+        }
+        RenderSurfaceHandle depth = RealSurface(static_cast<const ClientRenderSurface*>(t.depth));
+        if (depth == nullptr)
+            depth = device.GetBackBufferDepthSurface();
+        if (id == kGfxCmd_SetRenderTargetsWithFlags)
+            device.SetRenderTargetsWithFlags(count, colors, depth, t.mipLevel, t.face, flags);
+        else
+            device.SetRenderTargets(count, colors, depth, t.mipLevel, t.face);
+        break;
+    }
+    case kGfxCmd_ResolveColorSurface:
+    {
+        RenderSurfaceHandle source = RealSurface(ReadGfxPointer<ClientRenderSurface>(stream));
+        RenderSurfaceHandle destination = RealSurface(ReadGfxPointer<ClientRenderSurface>(stream));
+        device.ResolveColorSurface(source, destination);
+        break;
+    }
+    case kGfxCmd_ResolveDepthIntoTexture:
+    {
+        RenderSurfaceHandle color = RealSurface(ReadGfxPointer<ClientRenderSurface>(stream));
+        RenderSurfaceHandle depth = RealSurface(ReadGfxPointer<ClientRenderSurface>(stream));
+        device.ResolveDepthIntoTexture(color, depth);
+        break;
+    }
+    case kGfxCmd_SetSurfaceFlags:
+    {
+        RenderSurfaceHandle surface = RealSurface(ReadGfxPointer<ClientRenderSurface>(stream));
+        const auto words = ReadGfxValue<GfxWords<2>>(stream);
+        device.SetSurfaceFlags(surface, uint32_t(words.v[0]), uint32_t(words.v[1]));
+        break;
+    }
+    case kGfxCmd_GrabIntoRenderTexture:
+    {
+        const GfxCmdGrabIntoRenderTexture g = ReadGfxValue<GfxCmdGrabIntoRenderTexture>(stream);
+        device.GrabIntoRenderTexture(RealSurface(static_cast<const ClientRenderSurface*>(g.color)),
+                                     RealSurface(static_cast<const ClientRenderSurface*>(g.depth)), g.x, g.y, g.width,
+                                     g.height);
+        break;
+    }
+    default: return false;
+    }
+    stream.ReadReleaseData();
+    return true;
+}
+
+bool GfxDeviceWorker::ExecuteComputeCommand(int id, CommandStreamBuffer& stream)
+{
+    GfxDevice& device = *m_Device;
+    switch (id)
+    {
+    case kGfxCmd_SetComputeBufferData:
+    {
+        const ComputeBufferID buffer{uint32_t(ReadGfxValue<int32_t>(stream))};
+        const uint32_t size = uint32_t(ReadGfxValue<int32_t>(stream));
+        m_ScratchData.resize(size);
+        stream.ReadStreamingData(m_ScratchData.data(), size, kGfxStreamAlignment, kGfxStreamChunkSize);
+        device.SetComputeBufferData(buffer, m_ScratchData.data(), size);
+        break;
+    }
+    case kGfxCmd_GetComputeBufferData:
+    {
+        const ComputeBufferID buffer{uint32_t(ReadGfxValue<int32_t>(stream))};
+        const uint32_t size = uint32_t(ReadGfxValue<int32_t>(stream));
+        void* destination = ReadGfxMutablePointer<void>(stream);
+        device.GetComputeBufferData(buffer, destination, size);
+        SignalReply();
+        break;
+    }
+    case kGfxCmd_CopyComputeBufferCount:
+    {
+        const auto words = ReadGfxValue<GfxWords<3>>(stream);
+        device.CopyComputeBufferCount(ComputeBufferID{uint32_t(words.v[0])}, ComputeBufferID{uint32_t(words.v[1])},
+                                      uint32_t(words.v[2]));
+        break;
+    }
+    case kGfxCmd_SetRandomWriteTargetTexture:
+    {
+        const auto words = ReadGfxValue<GfxWords<2>>(stream);
+        device.SetRandomWriteTargetTexture(words.v[0], TextureID(uint32_t(words.v[1])));
+        break;
+    }
+    case kGfxCmd_SetRandomWriteTargetBuffer:
+    {
+        const auto words = ReadGfxValue<GfxWords<2>>(stream);
+        device.SetRandomWriteTargetBuffer(words.v[0], ComputeBufferID{uint32_t(words.v[1])});
+        break;
+    }
+    case kGfxCmd_ClearRandomWriteTargets: device.ClearRandomWriteTargets(); break;
+    case kGfxCmd_CreateComputeBuffer:
+    {
+        const auto words = ReadGfxValue<GfxWords<4>>(stream);
+        device.CreateComputeBuffer(ComputeBufferID{uint32_t(words.v[0])}, size_t(uint32_t(words.v[1])),
+                                   size_t(uint32_t(words.v[2])), uint32_t(words.v[3]));
+        break;
+    }
+    case kGfxCmd_DestroyComputeBuffer:
+        device.DestroyComputeBuffer(ComputeBufferID{uint32_t(ReadGfxValue<int32_t>(stream))});
+        break;
+    case kGfxCmd_UpdateComputeConstantBuffers:
+    {
+        // Every entry is read, whatever the count, so the stream stays in step; a count past the table is
+        // refused rather than written past it.
+        const uint32_t count = uint32_t(ReadGfxValue<int32_t>(stream));
+        const uint32_t dirtyMask = uint32_t(ReadGfxValue<int32_t>(stream));
+        ComputeConstantBufferHandle handles[kGfxMaxComputeEntries] = {};
+        uint32_t sizes[kGfxMaxComputeEntries] = {}, offsets[kGfxMaxComputeEntries] = {};
+        int bindPoints[kGfxMaxComputeEntries] = {};
+        for (uint32_t i = 0; i < count && !IsStopped(); ++i)
+        {
+            const auto* cell = ReadGfxPointer<ComputeConstantBufferHandle>(stream);
+            const auto words = ReadGfxValue<GfxWords<3>>(stream);
+            if (i >= kGfxMaxComputeEntries)
+                continue;
+            handles[i] = cell ? *cell : nullptr;
+            sizes[i] = uint32_t(words.v[0]);
+            offsets[i] = uint32_t(words.v[1]);
+            bindPoints[i] = words.v[2];
+        }
+        const uint32_t dataSize = uint32_t(ReadGfxValue<int32_t>(stream));
+        m_ScratchData.resize(dataSize);
+        stream.ReadStreamingData(m_ScratchData.data(), dataSize, kGfxStreamAlignment, kGfxStreamChunkSize);
+        if (count > kGfxMaxComputeEntries)
+            LogErrorFormatAt(0, "Compute constant buffers not updated: %u buffers, at most %u a call", count,
+                             kGfxMaxComputeEntries);
+        else
+            device.UpdateComputeConstantBuffers(count, handles, dirtyMask, dataSize, m_ScratchData.data(), sizes,
+                                                offsets, bindPoints);
+        break;
+    }
+    case kGfxCmd_UpdateComputeResources:
+    {
+        TextureID textures[kGfxMaxComputeEntries];
+        int textureBinds[kGfxMaxComputeEntries] = {};
+        unsigned samplers[kGfxMaxComputeEntries] = {};
+        ComputeBufferID inputs[kGfxMaxComputeEntries];
+        int inputBinds[kGfxMaxComputeEntries] = {};
+        ComputeBufferID outputs[kGfxMaxComputeEntries];
+        int outputBinds[kGfxMaxComputeEntries] = {};
+        uint32_t outputFlags[kGfxMaxComputeEntries] = {};
+        bool refused = false;
+        // Each list's entries are read in full; only the first entries of the table are kept.
+        auto readList = [&](int words, auto&& keep) {
+            const uint32_t count = uint32_t(ReadGfxValue<int32_t>(stream));
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                int32_t entry[3] = {};
+                for (int w = 0; w < words; ++w)
+                    entry[w] = ReadGfxValue<int32_t>(stream);
+                if (i < kGfxMaxComputeEntries)
+                    keep(i, entry);
+            }
+            refused |= count > kGfxMaxComputeEntries;
+            return count;
+        };
+        const uint32_t textureCount = readList(2, [&](uint32_t i, const int32_t* e) {
+            textures[i] = TextureID(uint32_t(e[0]));
+            textureBinds[i] = e[1];
+        });
+        const uint32_t samplerCount = readList(1, [&](uint32_t i, const int32_t* e) { samplers[i] = unsigned(e[0]); });
+        const uint32_t inputCount = readList(2, [&](uint32_t i, const int32_t* e) {
+            inputs[i] = ComputeBufferID{uint32_t(e[0])};
+            inputBinds[i] = e[1];
+        });
+        const uint32_t outputCount = readList(3, [&](uint32_t i, const int32_t* e) {
+            outputs[i] = ComputeBufferID{uint32_t(e[0])};
+            outputBinds[i] = e[1];
+            outputFlags[i] = uint32_t(e[2]);
+        });
+        if (refused)
+            LogErrorFormatAt(0, "Compute resources not bound: more than %u entries in a list", kGfxMaxComputeEntries);
+        else
+            device.UpdateComputeResources(textureCount, textures, textureBinds, samplerCount, samplers, inputBinds,
+                                          outputCount, outputs, outputBinds, outputFlags);
+        (void)inputs, (void)inputCount;
+        break;
+    }
+    case kGfxCmd_DispatchComputeProgram:
+    {
+        const auto* cell = ReadGfxPointer<ComputeProgramHandle>(stream);
+        const auto words = ReadGfxValue<GfxWords<3>>(stream);
+        if (cell)
+            device.DispatchComputeProgram(*cell, unsigned(words.v[0]), unsigned(words.v[1]), unsigned(words.v[2]));
+        break;
+    }
+    case kGfxCmd_DrawNullGeometry:
+    {
+        const auto words = ReadGfxValue<GfxWords<3>>(stream);
+        device.DrawNullGeometry(GfxPrimitiveType(words.v[0]), words.v[1], words.v[2]);
+        break;
+    }
+    case kGfxCmd_DrawNullGeometryIndirect:
+    {
+        const auto words = ReadGfxValue<GfxWords<3>>(stream);
+        device.DrawNullGeometryIndirect(GfxPrimitiveType(words.v[0]), ComputeBufferID{uint32_t(words.v[1])},
+                                        uint32_t(words.v[2]));
+        break;
+    }
+    default: return false;
+    }
+    return true;
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "Foundation/Threads/CommandStreamBuffer.h"
+#include "Foundation/Threads/Mutex.h"
+#include "Foundation/Threads/Semaphore.h"
+#include "Foundation/Threads/Thread.h"
+#include "Foundation/Threads/ThreadSharedObject.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class GfxDevice;
+
+// A recorded run of commands, ending with DisplayListEnd, played by the worker from its own bytes. Held by
+// both threads: the player of the list adds a reference the worker drops at the list's end.
+class ThreadedDisplayList : public ThreadSharedObject
+{
+public:
+    ThreadedDisplayList(const void* data, uint32_t size);
+    const uint8_t* GetData() const { return m_Data.data(); }
+    uint32_t GetSize() const { return uint32_t(m_Data.size()); }
+
+private:
+    std::vector<uint8_t> m_Data;
+};
+
+// What the client keeps for one interned state description: the description, and the real device's state
+// the render thread stores once it made it.
+template<class Description, class Real>
+struct GfxClientStateRecord
+{
+    Description description;
+    const Real* real = nullptr;
+};
+typedef GfxClientStateRecord<GfxBlendState, DeviceBlendState> ClientBlendState;
+typedef GfxClientStateRecord<GfxDepthState, DeviceDepthState> ClientDepthState;
+typedef GfxClientStateRecord<GfxStencilState, DeviceStencilState> ClientStencilState;
+typedef GfxClientStateRecord<GfxRasterState, DeviceRasterState> ClientRasterState;
+
+// The client's record of a render surface: what callers see, and the real device's surface the render
+// thread stores once it made it.
+struct ClientRenderSurface : RenderSurfaceBase
+{
+    RenderSurfaceHandle real = nullptr;
+    int32_t loadState = 0;
+};
+
+// The render thread: owns the real device, makes its context current on the thread "ZanthGfxDeviceWorker"
+// and runs the command queue against it, command by command. Besides commands it carries what the two
+// threads hand each other: replies the main thread waits for, the present hand-shake, CPU fences, device
+// ownership and the render thread's copy of the frame statistics.
+//
+// A command the worker cannot run (an unknown or reserved id, or a stream read out of step) is logged once
+// and stops the worker: the stream would otherwise be read from inside a payload. A stopped worker answers
+// every later wait at once and only discards what is written, until it is destroyed.
+class GfxDeviceWorker
+{
+public:
+    static constexpr int kMaxCallDepth = 4;
+
+    // The queue stays the caller's; maxCallDepth levels of display lists may nest.
+    GfxDeviceWorker(int maxCallDepth, CommandStreamBuffer* queue);
+    // Joins the thread (after Quit, or at once when stopped) and destroys the real device on this thread.
+    ~GfxDeviceWorker();
+    GfxDeviceWorker(const GfxDeviceWorker&) = delete;
+    GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
+
+    // Creates the real device of the kind (installed as the real device) and, when threaded, starts the
+    // render thread with the device handed to it. Null when no device of that kind can be made.
+    GfxDevice* Startup(GfxDeviceRenderer kind, bool threaded);
+    GfxDevice* GetDevice() const { return m_Device; }
+    bool IsThreaded() const { return m_Thread != nullptr; }
+
+    // Reads and runs exactly one command from the stream.
+    void ExecuteCommand(CommandStreamBuffer& stream);
+    // Plays the list at once on the calling thread (which owns the device).
+    void PlayDisplayList(ThreadedDisplayList& list);
+    // Reads a data run of size bytes following a command (inline, or streamed at call depth 0 when it is
+    // larger than half the stream's buffer).
+    const uint8_t* ReadBulkData(CommandStreamBuffer& stream, uint32_t size);
+
+    // Main thread: blocks until a waited-for command ran (at once when the worker stopped).
+    void WaitForReply();
+    void SignalReply() { m_ReplySemaphore.Signal(); }
+    void WaitForPresentDone();
+    void SignalPresentDone() { m_PresentSemaphore.Signal(); }
+    // Returns once the render thread ran the fence's InsertCPUFence, polling every millisecond.
+    void WaitOnCPUFence(uint32_t fence);
+    int GetPassedFenceCount() const { return m_PassedFenceCount.load(std::memory_order_acquire); }
+    // The render thread's statistics as of the last SynchronizeStats.
+    void GetLastFrameStats(GfxDeviceStats& stats);
+    // True once a command could not be run and the worker stopped reading commands.
+    bool IsStopped() const { return m_Stopped.load(std::memory_order_acquire); }
+    int GetCallDepth() const { return m_CallDepth; }
+
+    // The id of the last command any worker read (for the unhandled-command message).
+    static int GetLastCommandId();
+
+private:
+    static int ThreadMain(void* worker);
+    void Stop();
+    void PushDisplayList(ThreadedDisplayList* list);
+    void PopDisplayList();
+    // False for a command this worker has no reader for.
+    bool Execute(int id, CommandStreamBuffer& stream);
+    bool ExecuteSurfaceCommand(int id, CommandStreamBuffer& stream);
+    bool ExecuteComputeCommand(int id, CommandStreamBuffer& stream);
+
+    int m_CallDepth = 0;
+    int m_MaxCallDepth;
+    Thread* m_Thread = nullptr;
+    CommandStreamBuffer* m_CurrentStream;
+    CommandStreamBuffer* m_Queue;
+    CommandStreamBuffer* m_CallStreams;
+    ThreadedDisplayList** m_CallLists;
+    std::vector<uint8_t> m_ScratchData;
+    Semaphore m_PresentSemaphore;
+    Semaphore m_ReplySemaphore;
+    std::atomic<int> m_PassedFenceCount{0};
+    Mutex m_StatsMutex;
+    GfxDeviceStats m_FrameStats;
+    GfxDevice* m_Device = nullptr;
+    bool m_Quit = false;
+    std::atomic<bool> m_Stopped{false};
+};

@@ -172,7 +172,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(SpringJoint, false),      BUILT(CharacterJoint, false),    BUILT(ConfigurableJoint, false),
     BUILT(CharacterController, false), BUILT(TerrainCollider, false),
     BUILT(WheelCollider, false),     BUILT(Cloth, true),             BUILT(InteractiveCloth, false),
-    BUILT(ClothRenderer, false),
+    BUILT(ClothRenderer, false),    BUILT(SkinnedCloth, false),
     BUILT(TerrainData, false),      BUILT(Tree, false),
     BUILT(NavMeshLayers, false),    BUILT(NavMesh, false),           BUILT(NavMeshSettings, false),
     BUILT(NavMeshAgent, false),     BUILT(NavMeshObstacle, false),   BUILT(OffMeshLink, false),

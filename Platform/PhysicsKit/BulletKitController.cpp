@@ -164,16 +164,7 @@ btVector3 BulletController::SurfaceNormal(const SweepHit& hit, const btVector3& 
     if (inwards.length2() > 1e-10f)
         inwards.normalize();
     const btVector3 from = hit.point + inwards * 0.01f + kUp * 0.05f, to = from - kUp * 0.1f;
-    struct Ray final : btCollisionWorld::ClosestRayResultCallback
-    {
-        Ray(const btVector3& a, const btVector3& b, const BulletActor& self) : ClosestRayResultCallback(a, b), m_Self(self) {}
-        bool needsCollision(btBroadphaseProxy* proxy) const override
-        {
-            const ObjectTag* tag = TagOfObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-            return tag != nullptr && tag->actor != &m_Self && tag->triggerShape == nullptr;
-        }
-        const BulletActor& m_Self;
-    } ray(from, to, m_Actor);
+    OtherSolidRay ray(from, to, m_Actor);
     m_Scene.GetWorld().rayTest(from, to, ray);
     return ray.hasHit() ? ray.m_hitNormalWorld.normalized() : kUp;
 }

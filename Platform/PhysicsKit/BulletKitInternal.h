@@ -47,6 +47,21 @@ inline const ObjectTag* TagOfObject(const btCollisionObject* object)
                : nullptr;
 }
 
+// The nearest solid shape along a ray that belongs to another actor than the one given.
+struct OtherSolidRay final : btCollisionWorld::ClosestRayResultCallback
+{
+    OtherSolidRay(const btVector3& from, const btVector3& to, const BulletActor& self)
+        : ClosestRayResultCallback(from, to), m_Self(self)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const ObjectTag* tag = TagOfObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return tag != nullptr && tag->actor != &m_Self && tag->triggerShape == nullptr;
+    }
+    const BulletActor& m_Self;
+};
+
 class BulletTriangleMesh final : public KitTriangleMesh
 {
 public:

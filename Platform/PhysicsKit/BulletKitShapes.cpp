@@ -523,21 +523,6 @@ void BulletSDK::ReleaseCCDSkeleton(KitCCDSkeleton& skeleton) { delete &skeleton;
 
 namespace PhysicsKit
 {
-namespace
-{
-// The suspension ray: the nearest solid shape of another actor.
-struct WheelRay final : btCollisionWorld::ClosestRayResultCallback
-{
-    WheelRay(const btVector3& from, const btVector3& to, const BulletActor& self) : ClosestRayResultCallback(from, to), m_Self(self) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override
-    {
-        const ObjectTag* tag = TagOfObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        return tag != nullptr && tag->actor != &m_Self && tag->triggerShape == nullptr;
-    }
-    const BulletActor& m_Self;
-};
-} // namespace
-
 void BulletShape::StepWheel(float dt, int wheelsOnBody)
 {
     btRigidBody* body = m_Actor.GetBody();
@@ -550,7 +535,7 @@ void BulletShape::StepWheel(float dt, int wheelsOnBody)
     const btVector3 centre = pose.getOrigin();
     const float radius = m_Desc.radius, travel = m_Desc.suspensionTravel, reach = travel + radius;
     const btVector3 to = centre - up * reach;
-    WheelRay ray(centre, to, m_Actor);
+    OtherSolidRay ray(centre, to, m_Actor);
     m_Actor.GetBulletScene().GetWorld().rayTest(centre, to, ray);
     if (!ray.hasHit())
     {

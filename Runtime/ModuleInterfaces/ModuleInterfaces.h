@@ -126,6 +126,12 @@ public:
         (void)data;
         return nullptr;
     }
+    // A skinned mesh's skinned vertices of this frame handed to its skinned cloth (positions; normals and
+    // tangents may be null; stride in bytes); the cloth writes its simulated vertices back into them.
+    virtual void HandOverSkinnedCloth(Object* cloth, void* positions, void* normals, void* tangents, int stride)
+    {
+        (void)cloth, (void)positions, (void)normals, (void)tangents, (void)stride;
+    }
     // A height field made from a description (null without a physics module), its samples reloaded
     // from a new description, and its release.
     virtual void* CreateNxHeightField(const PhysicsHeightFieldDesc& desc)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Utilities/GlobalCallbacks.h"
@@ -17,6 +18,8 @@
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsKitConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 using namespace PhysicsKit;
@@ -780,4 +783,207 @@ void InteractiveCloth::Resume()
 {
     Super::Resume();
     SetKitFlag(kClothStatic | kClothDisableCollision, false);
+}
+
+// ---------------------------------------------------------------- skinned
+
+ListNodeOf<SkinnedCloth>& AllSkinnedCloths()
+{
+    static ListNodeOf<SkinnedCloth> head;
+    static const bool made = (head.MakeHead(), true);
+    (void)made;
+    return head;
+}
+
+void SkinnedCloth::RegisterClass() { RegisterObjectClass<SkinnedCloth>(kConcreteClass); }
+
+SkinnedCloth::SkinnedCloth(MemoryLabel label, ObjectCreationMode mode) : Cloth(label, mode), m_AllNode(this)
+{
+    m_AllNode.InsertAtEnd(AllSkinnedCloths());
+}
+
+SkinnedCloth::~SkinnedCloth()
+{
+    Release();
+    m_AllNode.RemoveFromList();
+}
+
+template<class TransferFunction>
+void SkinnedCloth::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_WorldVelocityScale, "m_WorldVelocityScale");
+    transfer.Transfer(m_WorldAccelerationScale, "m_WorldAccelerationScale");
+    transfer.Transfer(m_Coefficients, "m_Coefficients", 1);
+}
+ZANTH_IMPLEMENT_OBJECT_TRANSFER(SkinnedCloth)
+
+void SkinnedCloth::Reset()
+{
+    Super::Reset();
+    m_WorldVelocityScale = 0.5f;
+    m_WorldAccelerationScale = 1;
+}
+
+void SkinnedCloth::AddToManager() { GetLateBehaviourManager().AddBehaviour(m_UpdateNode, -1); }
+void SkinnedCloth::RemoveFromManager() { BaseBehaviourManager::RemoveBehaviour(m_UpdateNode); }
+
+SkinnedMeshRenderer* SkinnedCloth::FindRenderer() const
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->QueryComponent<SkinnedMeshRenderer>() : nullptr;
+}
+
+Vector3f SkinnedCloth::RootPosition() const
+{
+    SkinnedMeshRenderer* renderer = FindRenderer();
+    return renderer != nullptr ? renderer->GetActualRootBone().GetPosition() : GetGameObject().GetTransform().GetPosition();
+}
+
+void SkinnedCloth::Release()
+{
+    Cloth::Release();
+    m_OutPositions = m_OutNormals = m_OutTangents = nullptr;
+}
+
+void SkinnedCloth::Create()
+{
+    Release();
+    SkinnedMeshRenderer* renderer = FindRenderer();
+    Mesh* mesh = renderer != nullptr ? renderer->GetMesh() : nullptr;
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (mesh == nullptr || manager == nullptr)
+        return;
+    m_PreviousRootPosition = RootPosition();
+    m_RootVelocity = Vector3f(0, 0, 0);
+    m_Mesh = mesh;
+    if (!SetupMeshData(false, true, 1))
+        return;
+    KitClothMesh* clothMesh = CookClothMesh(false);
+    if (clothMesh == nullptr)
+        return;
+    KitClothDesc desc;
+    FillCommonDesc(desc, clothMesh);
+    desc.flags |= kClothDisableCollision;
+    KitScene* scene = manager->GetLeastLoadedClothScene();
+    m_Cloth = scene != nullptr ? scene->CreateCloth(desc) : nullptr;
+    if (m_Cloth == nullptr)
+    {
+        GetPhysicsSDK()->ReleaseClothMesh(*clothMesh);
+        return;
+    }
+    m_Scene = scene;
+    ApplyCoefficients();
+    m_OutPositions = m_OutNormals = m_OutTangents = nullptr;
+}
+
+void SkinnedCloth::ApplyCoefficients()
+{
+    m_Coefficients.resize(m_SimulatedVertexCount);
+    if (m_Cloth == nullptr)
+        return;
+    std::vector<ClothConstrainCoefficients> scaled = m_Coefficients;
+    if (m_CoefficientScale != 1.0f)
+        for (ClothConstrainCoefficients& c : scaled)
+            c.maxDistance *= m_CoefficientScale;
+    static_assert(sizeof(ClothConstrainCoefficients) == 16, "the kit reads 16-byte records");
+    m_Cloth->SetConstrainCoefficients(reinterpret_cast<const float*>(scaled.data()), uint32_t(scaled.size()));
+}
+
+void SkinnedCloth::HandOver(void* positions, void* normals, void* tangents, int stride)
+{
+    SkinnedMeshRenderer* renderer = FindRenderer();
+    Mesh* mesh = renderer != nullptr ? renderer->GetMesh() : nullptr;
+    if (positions == nullptr || stride < int(sizeof(Vector3f)))
+        return;
+    if (mesh == nullptr || !(PPtr<Mesh>(mesh) == m_Mesh) || mesh->GetVertexCount() != m_RenderToSimulation.size())
+        Create();
+    if (m_Cloth == nullptr)
+        return;
+    const size_t count = m_RenderToSimulation.size();
+    auto* p = static_cast<uint8_t*>(positions);
+    auto* n = static_cast<uint8_t*>(normals);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint16_t s = m_RenderToSimulation[i];
+        std::memcpy(&m_Positions[s], p + i * size_t(stride), sizeof(Vector3f));
+        if (n != nullptr)
+            std::memcpy(&m_Normals[s], n + i * size_t(stride), sizeof(Vector3f));
+    }
+    const KitVec3* kitPositions = reinterpret_cast<const KitVec3*>(m_Positions.data());
+    if (m_FirstFrame)
+    {
+        m_FirstFrame = false;
+        m_Cloth->SetPositions(kitPositions, m_SimulatedVertexCount);
+    }
+    m_Cloth->SetConstrainPositions(kitPositions, m_SimulatedVertexCount);
+    if (n != nullptr)
+        m_Cloth->SetConstrainNormals(reinterpret_cast<const KitVec3*>(m_Normals.data()), m_SimulatedVertexCount);
+    m_OutPositions = p;
+    m_OutNormals = n;
+    m_OutTangents = static_cast<uint8_t*>(tangents);
+    m_OutStride = stride;
+}
+
+void SkinnedCloth::WriteBack()
+{
+    if (m_OutPositions == nullptr || m_Cloth == nullptr)
+        return;
+    // The kit wrote its positions and normals into the simulation arrays after the step; they are in
+    // the handed buffer's space.
+    for (size_t i = 0; i < m_RenderToSimulation.size(); ++i)
+    {
+        const uint16_t s = m_RenderToSimulation[i];
+        std::memcpy(m_OutPositions + i * size_t(m_OutStride), &m_Positions[s], sizeof(Vector3f));
+        if (m_OutNormals != nullptr)
+            std::memcpy(m_OutNormals + i * size_t(m_OutStride), &m_Normals[s], sizeof(Vector3f));
+    }
+}
+
+void SkinnedCloth::LateUpdate()
+{
+    if (m_Cloth == nullptr)
+        return;
+    const Vector3f random = RandomAcceleration(m_ExternalAcceleration, m_RandomAcceleration);
+    TimeManager* time = GetTimeManagerPtr();
+    const float inverse = time != nullptr ? time->GetInvDeltaTime() : 0.0f;
+    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    const Vector3f root = RootPosition();
+    const Vector3f velocity = (m_PreviousRootPosition - root) * inverse;
+    m_PreviousRootPosition = root;
+    const Vector3f acceleration = (m_RootVelocity - velocity) * inverse;
+    m_RootVelocity = velocity;
+    const Vector3f push = random + velocity * Magnitude(velocity) * m_WorldVelocityScale - acceleration * m_WorldAccelerationScale;
+    m_Cloth->SetExternalAcceleration(ToKit(push));
+    if (m_CoefficientScale != m_CoefficientScaleTarget)
+    {
+        if (m_FadeTime == 0)
+            m_CoefficientScale = m_CoefficientScaleTarget;
+        else
+        {
+            const float step = dt / m_FadeTime;
+            m_CoefficientScale = m_CoefficientScale < m_CoefficientScaleTarget
+                                     ? std::min(m_CoefficientScaleTarget, m_CoefficientScale + step)
+                                     : std::max(m_CoefficientScaleTarget, m_CoefficientScale - step);
+        }
+        ApplyCoefficients();
+        if (m_CoefficientScale == 0 && m_CoefficientScaleTarget == 0)
+            SetEnabled(false);
+    }
+}
+
+void SkinnedCloth::SetEnabled(bool enabled)
+{
+    if (enabled == GetEnabled())
+        return;
+    Super::SetEnabled(enabled);
+    if (!enabled)
+        return;
+    // Fades in over 0.1 s from the skinned mesh.
+    m_CoefficientScale = 0;
+    m_CoefficientScaleTarget = 1;
+    m_FadeTime = 0.1f;
+    m_FirstFrame = true;
+    m_PreviousRootPosition = RootPosition();
+    m_RootVelocity = Vector3f(0, 0, 0);
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/ObjectModel/Behaviour.h"
+#include "Runtime/ObjectModel/ListNode.h"
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/UpdateListNode.h"
 
@@ -183,3 +184,74 @@ private:
     bool m_Torn = false;
     PPtr<Mesh> m_MeshAtCreation;
 };
+
+struct ClothConstrainCoefficients
+{
+    float maxDistance = 0.05f;
+    float maxDistanceBias = 0;
+    float collisionSphereRadius = 0.5f;
+    float collisionSphereDistance = 0;
+    static const char* GetTypeString() { return "ClothConstrainCoefficients"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(maxDistance, "maxDistance");
+        transfer.Transfer(maxDistanceBias, "maxDistanceBias");
+        transfer.Transfer(collisionSphereRadius, "collisionSphereRadius");
+        transfer.Transfer(collisionSphereDistance, "collisionSphereDistance");
+    }
+};
+
+class SkinnedMeshRenderer;
+
+// A cloth layer over a skinned mesh: each frame the skinned vertices are handed over, every particle
+// stays within its maximum distance of its skinned position, and after the step of its skinned-cloth
+// scene (on a worker) the simulated positions replace the skinned ones in the handed buffer. The
+// root bone's motion pushes the cloth against it.
+class SkinnedCloth : public Cloth
+{
+    ZANTH_DECLARE_OBJECT_CLASS(SkinnedCloth, Cloth)
+    ZANTH_DECLARE_OBJECT_TRANSFER()
+public:
+    explicit SkinnedCloth(MemoryLabel label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~SkinnedCloth() override;
+
+    void Reset() override;
+    void LateUpdate() override;
+    void SetEnabled(bool enabled) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    void Create() override;
+    void Release() override;
+
+    // The skinned vertices of this frame: positions (normals and tangents may be null), stride in bytes.
+    void HandOver(void* positions, void* normals, void* tangents, int stride);
+    // After the step of the cloth's scene (on its job): the simulated vertices into the handed buffer.
+    void WriteBack();
+    void ApplyCoefficients();
+    PhysicsKit::KitScene* GetKitScene() const { return m_Scene; }
+    float GetCoefficientScale() const { return m_CoefficientScale; }
+
+    float m_WorldVelocityScale = 0.5f;
+    float m_WorldAccelerationScale = 1;
+    std::vector<ClothConstrainCoefficients> m_Coefficients;
+
+private:
+    SkinnedMeshRenderer* FindRenderer() const;
+    Vector3f RootPosition() const;
+
+    float m_CoefficientScale = 0;
+    float m_CoefficientScaleTarget = 1;
+    float m_FadeTime = 0.1f;
+    bool m_FirstFrame = true;
+    uint8_t* m_OutPositions = nullptr;
+    uint8_t* m_OutNormals = nullptr;
+    uint8_t* m_OutTangents = nullptr;
+    int m_OutStride = 0;
+    Vector3f m_PreviousRootPosition{0, 0, 0};
+    Vector3f m_RootVelocity{0, 0, 0};
+    ListNodeOf<SkinnedCloth> m_AllNode;
+};
+
+// Every skinned cloth that exists, for the manager's skinned-cloth step.
+ListNodeOf<SkinnedCloth>& AllSkinnedCloths();

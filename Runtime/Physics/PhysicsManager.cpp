@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "Foundation/Logging/LogAssert.h"
+#include "Foundation/Threads/JobScheduler.h"
 #include "Foundation/Utilities/GlobalCallbacks.h"
+#include "Foundation/Utilities/PlatformServices.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/AssetFiles/TransferUtility.h"
 #include "Runtime/ObjectModel/ClassIDs.h"
@@ -15,6 +17,7 @@
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsKitConversions.h"
@@ -48,6 +51,7 @@ struct PhysicsKitState
     KitSDK* sdk = nullptr;
     KitScene* mainScene = nullptr;
     KitScene* inactiveScene = nullptr;
+    std::vector<KitScene*> clothScenes;
     int frictionlessMaterial = 0;
     TriggerMessage* triggerReport = nullptr;
     ContactMessage* contactReport = nullptr;
@@ -76,6 +80,8 @@ void CreateScenes()
         for (int j = 0; j < 3; ++j)
             gKit.mainScene->SetActorGroupPairFlags(i, j, flags[i] | flags[j]);
     gKit.mainScene->SetGroupCollisionFlag(3, 3, false);
+    if (gKit.clothScenes.empty())
+        gKit.clothScenes.assign(size_t(PhysicsManager::SkinnedClothSceneCount(GetProcessorCount())), nullptr);
     // Wheels ride on a material of their own without friction: their tyre curves make the grip.
     KitMaterialDesc frictionless;
     frictionless.frictionCombineMode = 1;
@@ -158,6 +164,10 @@ void PhysicsManager::CleanupClass()
         gKit.sdk->ReleaseScene(*gKit.mainScene);
     if (gKit.inactiveScene != nullptr)
         gKit.sdk->ReleaseScene(*gKit.inactiveScene);
+    for (KitScene* scene : gKit.clothScenes)
+        if (scene != nullptr)
+            gKit.sdk->ReleaseScene(*scene);
+    gKit.clothScenes.clear();
     gKit.mainScene = gKit.inactiveScene = nullptr;
     CloseCooking();
     ReleasePhysicsSDK(gKit.sdk);
@@ -513,7 +523,9 @@ void PhysicsManager::SkipFixedUpdate()
 
 void PhysicsManager::RecreateScenes()
 {
-    if (gKit.sdk == nullptr || gKit.mainScene == nullptr || gKit.mainScene->GetActorCount() != 0)
+    // A cloth kept across the load (it has no actor of its own) keeps the scene too.
+    if (gKit.sdk == nullptr || gKit.mainScene == nullptr || gKit.mainScene->GetActorCount() != 0 ||
+        gKit.mainScene->GetClothCount() != 0)
         return;
     std::vector<PhysicMaterial*> materials = PhysicMaterial::FindAllLoaded();
     std::vector<KitMaterialDesc> saved(materials.size());
@@ -527,6 +539,105 @@ void PhysicsManager::RecreateScenes()
     for (size_t i = 0; i < materials.size(); ++i)
         materials[i]->RecreateKitMaterial(saved[i]);
     AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+}
+
+int PhysicsManager::SkinnedClothSceneCount(int processors) { return processors < 2 ? 1 : std::min(32, 4 * processors); }
+
+const std::vector<KitScene*>& PhysicsManager::GetClothScenes() const { return gKit.clothScenes; }
+
+KitScene* PhysicsManager::GetLeastLoadedClothScene()
+{
+    if (gKit.sdk == nullptr)
+        return nullptr;
+    KitScene* least = nullptr;
+    uint32_t leastWork = 0;
+    for (KitScene*& scene : gKit.clothScenes)
+    {
+        if (scene == nullptr)
+        {
+            scene = gKit.sdk->CreateScene();
+            scene->SetGravity(KitVec3{0, -9.81f, 0});
+            scene->SetTiming(1.0f, 8, 1);
+        }
+        const uint32_t work = scene->GetClothWork();
+        if (scene->GetClothCount() == 0 || work == 0)
+            return scene;
+        if (least == nullptr || work < leastWork)
+            least = scene, leastWork = work;
+    }
+    return least;
+}
+
+namespace
+{
+struct ClothSceneJob
+{
+    KitScene* scene = nullptr;
+    float frameTime = 0;
+    float ratio = 1;
+    Vector3f gravity;
+};
+
+// One skinned-cloth scene's step, on a worker: it touches only its own scene and cloths.
+int StepClothScene(void* data)
+{
+    auto& job = *static_cast<ClothSceneJob*>(data);
+    job.scene->SetGravity(ToKit(job.gravity * job.ratio));
+    for (ListNodeOf<SkinnedCloth>* node = AllSkinnedCloths().next; node != &AllSkinnedCloths(); node = node->next)
+        if (node->data->GetKitScene() == job.scene && node->data->GetKitCloth() != nullptr)
+        {
+            KitCloth& cloth = *node->data->GetKitCloth();
+            std::vector<KitVec3> velocities(cloth.GetNumberOfParticles());
+            cloth.GetVelocities(velocities.data());
+            for (KitVec3& v : velocities)
+                v.x *= job.ratio, v.y *= job.ratio, v.z *= job.ratio;
+            cloth.SetVelocities(velocities.data(), uint32_t(velocities.size()));
+        }
+    job.scene->Simulate(job.frameTime);
+    job.scene->FlushStream();
+    job.scene->FetchResults(1, true);
+    for (ListNodeOf<SkinnedCloth>* node = AllSkinnedCloths().next; node != &AllSkinnedCloths(); node = node->next)
+        if (node->data->GetKitScene() == job.scene)
+            node->data->WriteBack();
+    return 0;
+}
+} // namespace
+
+void PhysicsManager::UpdateSkinnedClothScenes()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    m_SmoothedFrameTime = m_SmoothedFrameTime == 0 ? delta : 0.01f * delta + 0.99f * m_SmoothedFrameTime;
+    if (gKit.sdk == nullptr || gKit.clothScenes.empty() || !(m_SmoothedFrameTime > 0))
+        return;
+    std::vector<ClothSceneJob> jobs;
+    for (KitScene*& scene : gKit.clothScenes)
+    {
+        if (scene == nullptr)
+            continue;
+        if (scene->GetClothCount() == 0)
+        {
+            gKit.sdk->ReleaseScene(*scene);
+            scene = nullptr;
+            continue;
+        }
+        jobs.push_back(ClothSceneJob{scene, m_SmoothedFrameTime, FixedDeltaTime() / m_SmoothedFrameTime, m_Gravity});
+    }
+    if (jobs.empty())
+        return;
+    JobScheduler* scheduler = GetJobScheduler();
+    const int group = scheduler != nullptr ? scheduler->BeginGroup(int(jobs.size())) : -1;
+    for (ClothSceneJob& job : jobs)
+        if (group < 0 || !scheduler->SubmitJob(group, &StepClothScene, &job, nullptr))
+            StepClothScene(&job);
+    if (group >= 0)
+        scheduler->WaitForGroup(group);
+}
+
+void PhysicsUpdateSkinnedCloth()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->UpdateSkinnedClothScenes();
 }
 
 void PhysicsFixedUpdate()

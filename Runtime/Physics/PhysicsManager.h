@@ -103,6 +103,13 @@ public:
     void ApplyDefaultMaterial();
     // After a level's objects went: a main scene left empty is made anew.
     void RecreateScenes();
+    // A skinned-cloth scene for a new cloth: an empty one (made on demand) or the least loaded.
+    PhysicsKit::KitScene* GetLeastLoadedClothScene();
+    // Once a frame: every skinned-cloth scene steps on a worker, its cloths written back there.
+    void UpdateSkinnedClothScenes();
+    // The skinned-cloth scene slots: 1 below 2 processors, else 4 a processor, at most 32.
+    static int SkinnedClothSceneCount(int processors);
+    const std::vector<PhysicsKit::KitScene*>& GetClothScenes() const;
 
     const Vector3f& GetGravity() const { return m_Gravity; }
     void SetGravity(const Vector3f& gravity);
@@ -153,6 +160,7 @@ private:
     std::vector<InterpolationRecord*> m_Interpolated;
     ListNodeOf<Rigidbody> m_BodiesByDepth[kDepthListCount];
     std::vector<RaycastHit> m_RaycastAllHits;
+    float m_SmoothedFrameTime = 0;
 };
 
 // The manager (manager context slot 9); null before one exists.
@@ -174,3 +182,4 @@ void PhysicsFixedUpdate();
 void PhysicsResetInterpolatedPoses();
 void PhysicsInterpolate();
 void PhysicsSkipFixedUpdate();
+void PhysicsUpdateSkinnedCloth();

@@ -70,6 +70,11 @@ public:
     }
     // No managed collision class exists: collision messages reach scripts without a payload.
     System::Object* ConvertCollisionToScripting(void*) override { return nullptr; }
+    void HandOverSkinnedCloth(Object* cloth, void* positions, void* normals, void* tangents, int stride) override
+    {
+        if (auto* skinned = cloth != nullptr ? ObjectCast<SkinnedCloth>(cloth) : nullptr)
+            skinned->HandOver(positions, normals, tangents, stride);
+    }
     void* CreateNxHeightField(const PhysicsHeightFieldDesc& desc) override
     {
         KitSDK* sdk = GetPhysicsSDK();
@@ -128,6 +133,7 @@ void RegisterPhysicsClasses()
     RegisterModuleClass<Cloth>(&Cloth::InitializeClass, nullptr, &Cloth::CleanupClass);
     RegisterModuleClass<InteractiveCloth>();
     RegisterModuleClass<ClothRenderer>();
+    RegisterModuleClass<SkinnedCloth>();
     RegisterModuleClass<TerrainCollider>(&TerrainCollider::InitializeClass);
 }
 
@@ -136,6 +142,7 @@ const FrameWork kPhysicsFrameWork[] = {
     {FramePhase::kBeforeFixedSteps, &PhysicsResetInterpolatedPoses},
     {FramePhase::kFixedPhysics, &PhysicsFixedUpdate},
     {FramePhase::kPhysicsInterpolation, &PhysicsInterpolate},
+    {FramePhase::kCloth, &PhysicsUpdateSkinnedCloth},
 };
 } // namespace
 

@@ -48,10 +48,10 @@ const int kClasses[] = {ClassID(PhysicsManager),      ClassID(PhysicMaterial),  
                         ClassID(HingeJoint),          ClassID(FixedJoint),        ClassID(SpringJoint),
                         ClassID(CharacterJoint),      ClassID(ConfigurableJoint), ClassID(CharacterController),
                         ClassID(TerrainCollider),     ClassID(WheelCollider),     ClassID(InteractiveCloth),
-                        ClassID(ClothRenderer)};
+                        ClassID(ClothRenderer),       ClassID(SkinnedCloth)};
 const char* const kClassNames[] = {"manager", "material", "body",      "box",          "sphere",       "capsule",
                                    "raycast", "mesh",     "force",     "hinge",        "fixed",        "spring",
-                                   "character", "configurable", "controller", "terrain", "wheel", "cloth", "clothrenderer"};
+                                   "character", "configurable", "controller", "terrain", "wheel", "cloth", "clothrenderer", "skinnedcloth"};
 constexpr int kKinds = int(sizeof(kClasses) / sizeof(kClasses[0]));
 
 PhysicsManager* gManager = nullptr;

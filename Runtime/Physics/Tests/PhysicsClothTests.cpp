@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Foundation/Testing/LogCapture.h"
@@ -12,6 +13,9 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Tests/PhysicsTestEnvironment.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 
 namespace PhysicsClothTests
 {
@@ -158,5 +162,49 @@ TEST_F(Cloths, OutOfRangeSettingsAreClampedAndNonPositiveOnesKeepThePreviousValu
     cloth.SetEnabled(true);
     EXPECT_EQ(cloth.GetPauseCount(), 0);
     EXPECT_FALSE(cloth.IsPaused());
+}
+TEST_F(Cloths, SkinnedClothScenesAreCountedByProcessorsAndAClothFollowsItsHandedVertices)
+{
+    EXPECT_EQ(PhysicsManager::SkinnedClothSceneCount(1), 1);
+    EXPECT_EQ(PhysicsManager::SkinnedClothSceneCount(2), 8);
+    EXPECT_EQ(PhysicsManager::SkinnedClothSceneCount(4), 16);
+    EXPECT_EQ(PhysicsManager::SkinnedClothSceneCount(64), 32);
+
+    GameObject& body = MakeObject("body", Vector3f(0, 2, 0));
+    auto& renderer = Add<SkinnedMeshRenderer>(body);
+    m_Meshes.push_back(MakeSquare(10, 2));
+    renderer.SetMesh(m_Meshes.back());
+    SkinnedCloth& cloth = Add<SkinnedCloth>(body);
+    ASSERT_NE(cloth.GetKitCloth(), nullptr);
+    EXPECT_EQ(cloth.m_Coefficients.size(), 100u);
+    EXPECT_FLOAT_EQ(cloth.m_Coefficients[0].maxDistance, 0.05f);
+    EXPECT_FLOAT_EQ(cloth.m_Coefficients[0].collisionSphereRadius, 0.5f);
+    const auto& scenes = manager->GetClothScenes();
+    EXPECT_NE(std::find(scenes.begin(), scenes.end(), cloth.GetKitScene()), scenes.end()) << "in a skinned-cloth scene";
+    EXPECT_NE(cloth.GetKitScene(), GetMainPhysicsScene());
+
+    // Skinned vertices handed over each frame, a metre below the mesh: after the steps on the workers the
+    // buffer holds the cloth's vertices, each within its (faded-in) maximum distance of its skinned one.
+    std::vector<Vector3f> skinned(100), buffer(100);
+    for (int i = 0; i < 100; ++i)
+        skinned[size_t(i)] = Vector3f(float(i % 10) * 0.2f, float(i / 10) * 0.2f - 1.0f, 0);
+    time->SetCaptureFrameRate(50);
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        time->Update();
+        buffer = skinned;
+        GetIPhysics().HandOverSkinnedCloth(&cloth, buffer.data(), nullptr, nullptr, int(sizeof(Vector3f)));
+        cloth.LateUpdate();
+        manager->UpdateSkinnedClothScenes();
+    }
+    EXPECT_FLOAT_EQ(cloth.GetCoefficientScale(), 1.0f) << "faded in";
+    float farthest = 0, moved = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        farthest = std::max(farthest, Magnitude(buffer[size_t(i)] - skinned[size_t(i)]));
+        moved += Magnitude(buffer[size_t(i)] - skinned[size_t(i)]);
+    }
+    EXPECT_LE(farthest, 0.05f + 1e-4f);
+    EXPECT_GT(moved, 0.0f) << "gravity moved the particles within their range";
 }
 } // namespace PhysicsClothTests

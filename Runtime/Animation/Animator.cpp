@@ -452,8 +452,8 @@ void Animator::WriteStep()
         {
             const kinovel::float4& q = output.m_QuaternionValues[value.m_Index];
             const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-            // A vanishing rotation is written as the identity rather than divided by its length.
-            target->SetLocalRotationIfChanged(length < 1e-5f ? Quaternionf(0, 0, 0, 1)
+            // A vanishing (or undefined) rotation is written as the identity rather than divided by its length.
+            target->SetLocalRotationIfChanged(!(length >= 1e-5f) ? Quaternionf(0, 0, 0, 1)
                                                              : Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length));
             break;
         }

@@ -134,3 +134,43 @@ TEST_F(AnimatorTests, ATriggerCrossFadesBetweenStatesThroughTheFramePhases)
     Frame(0.7);
     EXPECT_NEAR(child.GetTransform().GetLocalPosition().x, 10, 1e-4f);
 }
+
+TEST_F(AnimatorTests, TriggersWaitForTheRuntimeSetAndVanishingRotationsBecomeIdentity)
+{
+    GameObject& root = MakeObject("root");
+    GameObject& child = MakeObject("child");
+    GameObject& twin = MakeObject("child"); // a second sibling of the same name
+    child.GetTransform().SetParent(&root.GetTransform());
+    twin.GetTransform().SetParent(&root.GetTransform());
+    AnimationClip& a = MoveClip("a", 0, 1);
+    AnimationClip& b = MoveClip("b", 3, 3);
+    // b also turns "child" to the zero rotation
+    ClipMuscleConstant* muscle = b.GetMuscleClip();
+    DenseClip& dense = muscle->m_Clip->m_DenseClip;
+    fixtures::Builder builder{b.GetAllocator()};
+    builder.Array(dense.m_SampleArray, {3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+    dense.m_CurveCount = 7;
+    b.m_ClipBindingConstant.genericBindings.push_back(GenericBinding{Crc32("child"), 2, PPtr<Object>(), 4, 0, 0});
+    AnimatorController& controller = TwoStateController(a, b);
+    auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
+    animator->m_Controller = PPtr<RuntimeAnimatorController>(&controller);
+    animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    EXPECT_EQ(animator->GetBoundTransform(Crc32("child"), 1), &child.GetTransform()); // the first in pre-order
+
+    // A trigger set while the runtime set is gone builds it and is kept.
+    animator->ClearBindings();
+    EXPECT_EQ(animator->SetTrigger(Crc32("Go")), Animator::kSetOK);
+    child.GetTransform().SetLocalRotation(Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+    for (int frame = 1; frame <= 4; ++frame)
+        Frame(0.1 * frame);
+    uint32_t state = 0;
+    bool inTransition = true;
+    float blend = 0;
+    ASSERT_TRUE(animator->GetLayerState(0, state, inTransition, blend));
+    EXPECT_EQ(state, 1u);
+    EXPECT_NEAR(child.GetTransform().GetLocalPosition().x, 3, 1e-4f);
+    const Quaternionf q = child.GetTransform().GetLocalRotation();
+    EXPECT_FLOAT_EQ(q.w, 1);
+    EXPECT_FLOAT_EQ(q.y, 0);
+    EXPECT_FLOAT_EQ(twin.GetTransform().GetLocalPosition().x, 0);
+}

@@ -168,6 +168,13 @@ public:
     void SetupRender(int flags);
     void SetupShaderGlobals();
     void Clear(bool colorOnly = false);
+    // Bit 0: a depth texture ("_CameraDepthTexture"), bit 1: a depth-normals texture
+    // ("_CameraDepthNormalsTexture"), drawn before the scene and given back when the render ends.
+    int GetDepthTextureMode() const { return m_DepthTextureMode; }
+    void SetDepthTextureMode(int mode) { m_DepthTextureMode = mode; }
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    void UpdateDepthTextures(CameraCullRecord& record);
     // The sky of a camera with skybox clear flags; the render loops call it after the opaque pass.
     void RenderSkybox();
     // The one-frame draws queued for this camera alone; emptied when it has rendered.
@@ -175,6 +182,9 @@ public:
     RenderLoop& GetRenderLoop() const { return *m_RenderLoop; }
 
 private:
+    void RenderDepthTexture(CameraCullRecord& record, RenderTexture*& slot, int format, const char* shaderName,
+                            const ColorRGBAf& clearColor, const char* property);
+    void ReleaseDepthTextures();
     void MarkMatricesDirty();
 
     uint32_t m_ClearFlags = kSkybox;
@@ -208,6 +218,8 @@ private:
     float m_Aspect = 1.0f;
     int m_TransparencySortMode = 0;
     int m_DepthTextureMode = 0;
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
 
     mutable Matrix4x4f m_WorldToCameraMatrix;
     mutable Matrix4x4f m_ProjectionMatrix;

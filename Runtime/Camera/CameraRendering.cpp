@@ -21,6 +21,15 @@
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Shaders/ColorSpaceConversion.h"
+#include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Pixels/TextureFormat.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace
@@ -93,17 +102,93 @@ void Camera::Render(CameraCullRecord& record, int flags)
     RenderManager& manager = GetRenderManager();
     manager.SetCurrentCamera(this);
 
+    UpdateDepthTextures(record);
     SetupRender(flags | kRenderFlagPrepareImageFilters);
     DoRender(record, nullptr, flags);
     GetICameraOverlay().RenderOverlay(*this);
 
     m_RenderLoop->ReleaseTempBuffers();
+    ReleaseDepthTextures();
     Pass::ReleaseGrabTextures();
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     if (!(flags & kRenderFlagKeepIntermediateRenderers))
         GetIntermediateRenderers().Clear(0);
     manager.CameraRenderEnded(*this);
+}
+
+namespace
+{
+int SoftParticlesKeyword()
+{
+    static const int keyword = ShaderKeywords::Create("SOFTPARTICLES_ON");
+    return keyword;
+}
+
+const QualitySetting* CurrentQuality()
+{
+    QualitySettings* settings = GetQualitySettingsPtr();
+    return settings != nullptr && !settings->m_QualitySettings.empty() ? &settings->GetCurrent() : nullptr;
+}
+} // namespace
+
+void Camera::UpdateDepthTextures(CameraCullRecord& record)
+{
+    ShaderKeywordMask& keywords = GetGlobalShaderKeywordMask();
+    keywords.Disable(SoftParticlesKeyword());
+    const QualitySetting* quality = CurrentQuality();
+    const bool soft = quality != nullptr && quality->softParticles;
+    // Until the deferred path draws them itself, every path's camera draws its own depth textures.
+    const int mode = m_DepthTextureMode & 3;
+    if (mode == 0 || !HasGfxDevice())
+        return;
+    if (gGraphicsCaps.shaderCaps < 20 || !gGraphicsCaps.supportsRenderTextureFormat[kRTFormatDepth])
+        return;
+    if ((mode & 1) && soft)
+        keywords.Enable(SoftParticlesKeyword());
+    if (!IsValidToRender())
+        return;
+    if (mode & 1)
+        RenderDepthTexture(record, m_DepthTexture, kRTFormatDepth, "Hidden/Camera-DepthTexture",
+                           ColorRGBAf(1, 1, 1, 1), "_CameraDepthTexture");
+    if (mode & 2)
+        RenderDepthTexture(record, m_DepthNormalsTexture, kRTFormatARGB32, "Hidden/Camera-DepthNormalTexture",
+                           ColorRGBAf(0.5f, 0.5f, 1, 1), "_CameraDepthNormalsTexture");
+    // The camera's own target is made active again by the set-up that follows.
+}
+
+void Camera::RenderDepthTexture(CameraCullRecord& record, RenderTexture*& slot, int format, const char* shaderName,
+                                const ColorRGBAf& clearColor, const char* property)
+{
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper ? mapper->FindShader(EngineString(shaderName)) : nullptr;
+    if (shader == nullptr || !shader->IsSupported())
+        return;
+    if (slot != nullptr)
+        GetRenderBufferManager().ReleaseTempBuffer(slot);
+    slot = GetRenderBufferManager().GetTempBuffer(-1, -1, kDepthFormat16, format);
+    if (slot == nullptr)
+        return;
+    slot->SetFilterMode(0);
+    RenderTexture::SetActive(slot);
+    GfxDevice& device = GetGfxDevice();
+    const float color[4] = {clearColor.r, clearColor.g, clearColor.b, clearColor.a};
+    device.Clear(kGfxClearAll, color, 1.0f, 0);
+    SetupRender(0);
+    RenderSceneShaderReplacement(record.visibleNodes.data(), record.visibleNodes.size(), shader, "RenderType");
+    device.SetNormalizationBackface(0, false);
+    FastPropertyName name;
+    SetTextureGlobalProperty(slot, name.Init(property));
+}
+
+void Camera::ReleaseDepthTextures()
+{
+    for (RenderTexture** slot : {&m_DepthTexture, &m_DepthNormalsTexture})
+    {
+        if (*slot != nullptr && HasRenderBufferManager())
+            GetRenderBufferManager().ReleaseTempBuffer(*slot);
+        *slot = nullptr;
+    }
 }
 
 namespace

@@ -886,7 +886,8 @@ bool BuildSampleData(const std::string& folder, DataContent content)
                           {9000, "Internal-GUITextureClip.shader"},    {9001, "Internal-GUITextureClipText.shader"},
                           {9002, "Internal-GUITexture.shader"},        {10101, "Font.shader"},
                           {10753, "Sprites-Default.shader"},          {10770, "UI-Default.shader"},
-                          {10771, "UI-DefaultFont.shader"}};
+                          {10771, "UI-DefaultFont.shader"},
+                          {10620, "Camera-DepthTexture.shader"},      {10621, "Camera-DepthNormalTexture.shader"}};
     bool read = true;
     Shader* spriteShader = nullptr;
     Shader* fontShader = nullptr;
@@ -911,6 +912,11 @@ bool BuildSampleData(const std::string& folder, DataContent content)
             mapper->AddShader(*shader, EngineString("UI/Default"));
         if (std::strcmp(entry.name, "UI-DefaultFont.shader") == 0)
             mapper->AddShader(*shader, EngineString("UI/Default Font"));
+        // A camera asking for depth textures finds their shaders by name.
+        if (std::strcmp(entry.name, "Camera-DepthTexture.shader") == 0)
+            mapper->AddShader(*shader, EngineString("Hidden/Camera-DepthTexture"));
+        if (std::strcmp(entry.name, "Camera-DepthNormalTexture.shader") == 0)
+            mapper->AddShader(*shader, EngineString("Hidden/Camera-DepthNormalTexture"));
     }
     // The terrain's shaders, found by name through the script mapper: the splat passes and base-map
     // shader (the first pass lists the other two as the dependencies it names, as a stored shader

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/Camera/Tests/CameraTestEnvironment.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
@@ -230,5 +231,37 @@ TEST(RenderQueueOrder, PassWordsCarryIndexModeAndObjectBits)
     EXPECT_TRUE(item.IsFirstPass());
     EXPECT_FALSE(item.IsMultiPass());
     EXPECT_EQ(MakeForwardPassWord(1, kLightModeAlways, false, true), 1u | (1u << 25));
+}
+TEST(ReplacementOrder, LayersThenSubShadersThenNearestFirstWithUnorderedDistancesLast)
+{
+    auto item = [](uint32_t sortingKey, int subShader, float distance, uint16_t tag) {
+        return ReplacementRenderItem{distance, subShader, nullptr, nullptr, nullptr, 0, sortingKey, tag};
+    };
+    const float nan = std::nanf("");
+    std::vector<ReplacementRenderItem> items = {
+        item(0, 0, 1, 0), item(0, 0, nan, 7), item(0, 0, 3, 0), item(0, 1, 9, 0), item(1, 0, 9, 0),
+        item(0, 0, nan, 0), item(0, 0, 2, 0), item(0, 0, 2, 5), item(0x10000u, 0, 9, 0), item(0xFFFFu, 0, 9, 0)};
+    const ReplacementItemSorter before;
+    // A strict order: never an item before itself, and never both ways.
+    for (const ReplacementRenderItem& a : items)
+    {
+        EXPECT_FALSE(before(a, a));
+        for (const ReplacementRenderItem& b : items)
+            EXPECT_FALSE(before(a, b) && before(b, a));
+    }
+    std::sort(items.begin(), items.end(), before);
+    // Layer -1 first, then layer 0 (subshader 0: 3, 2 with the higher tag first, 2, 1, the unordered
+    // ones; then subshader 1), then layer 0 with order 1, then layer 1.
+    EXPECT_EQ(items[0].sortingKey, 0xFFFFu);
+    const float distances[] = {3, 2, 2, 1};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(items[size_t(i + 1)].sortDistance, distances[i]) << i;
+    EXPECT_EQ(items[2].renderQueueTag, 5);
+    EXPECT_TRUE(std::isnan(items[5].sortDistance));
+    EXPECT_TRUE(std::isnan(items[6].sortDistance));
+    EXPECT_EQ(items[6].renderQueueTag, 0) << "unordered distances fall back to the tag";
+    EXPECT_EQ(items[7].subShaderIndex, 1);
+    EXPECT_EQ(items[8].sortingKey, 0x10000u);
+    EXPECT_EQ(items[9].sortingKey, 1u);
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Platform/EGL/GLFunctions.h"
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +19,7 @@
 #include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Pass.h"
+#include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
@@ -511,3 +514,91 @@ TEST_F(ForwardPixels, AGrabPassShowsWhatTheCameraDrewBeforeAndIsReleasedAfterIt)
     EXPECT_EQ(Pass::GetGrabTexture(-1), nullptr) << "back to the pool once the camera has rendered";
 }
 } // namespace
+
+namespace
+{
+RenderTexture* gDepthSeen = nullptr;
+RenderTexture* gDepthNormalsSeen = nullptr;
+CameraRenderFunction* gSceneLoop = nullptr;
+
+// The installed loop, noting the depth textures the camera drew before it.
+void NoteDepthTextures(Camera& camera, CameraCullRecord& record)
+{
+    gDepthSeen = camera.GetDepthTexture();
+    gDepthNormalsSeen = camera.GetDepthNormalsTexture();
+    gSceneLoop(camera, record);
+}
+
+std::string ShaderText(const char* file)
+{
+    std::ifstream in(std::string(ZANTH_BUILTIN_SHADERS_DIR) + "/" + file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The linear depth packed in the depth-normals texture's z and w.
+float PackedDepth(const Pixel& p) { return p.b / 255.0f + p.a / (255.0f * 255.0f); }
+} // namespace
+
+TEST_F(ForwardPixels, ADepthTextureCameraDrawsTheTaggedObjectsDepthsInOrder)
+{
+    ScriptMapper* mapper = Make<ScriptMapper>();
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    for (const char* file : {"Camera-DepthTexture.shader", "Camera-DepthNormalTexture.shader"})
+    {
+        Shader* shader = Make<Shader>();
+        shader->SetScriptText(EngineString(ShaderText(file).c_str()));
+        ASSERT_TRUE(shader->IsSupported()) << file;
+        mapper->AddShader(*shader, EngineString(shader->GetName()));
+    }
+    auto unlit = [](const char* tags) {
+        return std::string("Shader \"Test/Unlit\" { SubShader { Tags { ") + tags +
+               " } Pass { Cull Off\nProgram \"vp\" { SubProgram \"gles3 \" {\n\"!!GLES3\n#version 300 es\n#ifdef "
+               "VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\nvoid main() { "
+               "gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n#ifdef FRAGMENT\nout lowp vec4 "
+               "_glesFragColor;\nvoid main() { _glesFragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n#endif\n\"\n} } } } }";
+    };
+    Material* opaque = MaterialFromText(unlit("\"RenderType\" = \"Opaque\""));
+    Material* untagged = MaterialFromText(unlit(""));
+    // Near on the left (front face 2.5 away), far on the right (7 away), untagged above the middle.
+    MakeMeshRenderer(opaque, Vector3f(-1, 0, -1), Vector3f(0, 0, 0));
+    MakeMeshRenderer(opaque, Vector3f(1, 0, 4), Vector3f(0, 0, 0), 2);
+    MakeMeshRenderer(untagged, Vector3f(0, 1, -1), Vector3f(0, 0, 0));
+    Camera& camera = MakePerspectiveCamera();
+    camera.SetDepthTextureMode(3);
+    gSceneLoop = GetCameraRenderLoop();
+    SetCameraRenderLoop(&NoteDepthTextures);
+    gDepthSeen = gDepthNormalsSeen = nullptr;
+    Render();
+    SetCameraRenderLoop(gSceneLoop);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+
+    // The scene itself is drawn as before: all three cubes are blue.
+    EXPECT_EQ(ReadTestPixel(13, 32).b, 255);
+    EXPECT_EQ(ReadTestPixel(32, 50).b, 255);
+    EXPECT_EQ(camera.GetDepthTexture(), nullptr) << "given back when the camera's render ended";
+    ASSERT_NE(gDepthSeen, nullptr);
+    EXPECT_EQ(gDepthSeen->GetColorFormat(), kRTFormatDepth);
+    EXPECT_EQ(gDepthSeen->GetWidth(), kTestWidth);
+    ASSERT_NE(gDepthNormalsSeen, nullptr);
+    RenderTexture::SetActive(gDepthNormalsSeen);
+    unsigned char rgba[4][4] = {};
+    const int points[4][2] = {{13, 32}, {40, 32}, {32, 50}, {2, 2}};
+    for (int i = 0; i < 4; ++i)
+        gGL.glReadPixels(points[i][0], points[i][1], 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba[i]);
+    RenderTexture::SetActive(nullptr);
+    const auto pixel = [&](int i) { return Pixel{rgba[i][0], rgba[i][1], rgba[i][2], rgba[i][3]}; };
+    // Linear depth over the far plane (100): the near face at 2.5, the far one at 7.
+    EXPECT_NEAR(PackedDepth(pixel(0)), 0.025f, 0.002f);
+    EXPECT_NEAR(PackedDepth(pixel(1)), 0.07f, 0.002f);
+    // Faces looking at the camera: the packed normal is the middle of x and y.
+    EXPECT_NEAR(pixel(0).r, 128, 2);
+    EXPECT_NEAR(pixel(0).g, 128, 2);
+    // The untagged cube is left out: its pixels keep the clear colour, as the empty background does.
+    for (int i : {2, 3})
+    {
+        EXPECT_EQ(pixel(i).b, 255) << i;
+        EXPECT_EQ(pixel(i).a, 255) << i;
+    }
+}

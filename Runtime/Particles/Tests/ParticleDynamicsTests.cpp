@@ -589,7 +589,11 @@ TEST_F(ParticleDynamics, EveryPointOfAOneTriangleMeshShapeLiesInTheTriangle)
         }
         ps.SetParticleCount(0);
     }
-    // Deleting the mesh makes the shape inert at once.
+    // Editing the mesh rebuilds the cache (the batch's jobs finish first); deleting it makes the shape inert.
+    RunParticleFrame(0.1f);
+    const Vector3f bigger[3] = {Vector3f(0, 0, 0), Vector3f(4, 0, 0), Vector3f(0, 4, 0)};
+    mesh->SetVertices(bigger, 3);
+    EXPECT_FLOAT_EQ(system.m_ShapeModule.totalArea, 8.0f);
     DestroyObjectImmediate(mesh);
     EXPECT_FALSE(system.m_ShapeModule.HasMeshCache());
 }

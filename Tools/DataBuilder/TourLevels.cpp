@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/TourLevels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -22,9 +23,13 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/PreloadData.h"
@@ -553,9 +558,125 @@ void AddFountain(TourBuild& build, DataFile& level, const Vector3f& position, Ma
     level.Add(renderer);
 }
 
-// Level 3: boxes tumbling down four steps onto a floor beside a fountain of sparks; the camera's ray
-// probe puts a marker where its view's centre meets a collider. (The hinged door, the cloth, particle
-// collisions with their sub-emitter, the projector and the lens flare join this level.)
+// A spray of drops thrown up from the floor that collide with the world and die where they hit, each
+// bursting into a splash of the death sub-emitter (a child that never emits on its own).
+void AddSpray(TourBuild& build, DataFile& level, const Vector3f& position, Material* material)
+{
+    GameObject& object = AddObject(build, level, "Spray", position, Vector3f(-70, 90, 0));
+    ParticleSystem& spray = build.scene.AddComponent<ParticleSystem>(level, object);
+    spray.GetSettings().randomSeed = 9798;
+    spray.m_InitialModule.startLifetime.scalar = 4.0f;
+    spray.m_InitialModule.startSpeed.scalar = 5.0f;
+    spray.m_InitialModule.startSize.scalar = 0.1f;
+    spray.m_InitialModule.startColor.maxColor = ColorRGBA32(100, 180, 255, 255);
+    spray.m_InitialModule.gravityModifier = 1.0f;
+    spray.m_ShapeModule.type = kShapeCone;
+    spray.m_ShapeModule.angle = 12.0f;
+    spray.m_ShapeModule.radius = 0.05f;
+    spray.m_EmissionModule.rate.scalar = 12.0f;
+    CollisionModule& collision = *spray.m_CollisionModule;
+    collision.enabled = true;
+    collision.type = 1;
+    collision.energyLossOnCollision = 1.0f;
+    collision.particleRadius = 0.05f;
+
+    GameObject& splashObject = build.scene.AddChild(level, "Splash", object.GetTransform(), Vector3f(0, 0, 0));
+    ParticleSystem& splash = build.scene.AddComponent<ParticleSystem>(level, splashObject);
+    splash.GetSettings().randomSeed = 9799;
+    splash.GetSettings().playOnAwake = false;
+    splash.GetSettings().moveWithTransform = false;
+    splash.m_InitialModule.startLifetime.scalar = 0.5f;
+    splash.m_InitialModule.startSpeed.scalar = 1.5f;
+    splash.m_InitialModule.startSize.scalar = 0.06f;
+    splash.m_InitialModule.startColor.maxColor = ColorRGBA32(215, 240, 255, 255);
+    splash.m_InitialModule.gravityModifier = 0.5f;
+    splash.m_ShapeModule.type = kShapeHemisphere;
+    splash.m_ShapeModule.radius = 0.05f;
+    splash.m_EmissionModule.rate.scalar = 0.0f;
+    splash.m_EmissionModule.m_BurstCount = 1;
+    splash.m_EmissionModule.time[0] = 0.0f;
+    splash.m_EmissionModule.cnt[0] = 6;
+    spray.m_SubModule->enabled = true;
+    spray.m_SubModule->subEmitterDeath = PPtr<ParticleSystem>(&splash);
+    for (GameObject* owner : {&object, &splashObject})
+    {
+        ParticleSystemRenderer& renderer = *owner->QueryComponent<ParticleSystemRenderer>();
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(material, 0);
+        level.Add(renderer);
+    }
+}
+
+// A door hung on a hinge at its left edge, swung open by the hinge's motor until its limit.
+void AddDoor(TourBuild& build, DataFile& level, const Vector3f& hinge, Material* frame, Material* panel)
+{
+    AddStatic(build, level, "DoorPost", hinge + Vector3f(-0.2f, 1.1f, 0), Vector3f(0.2f, 2.2f, 0.2f), frame);
+    GameObject& door = AddBox(build, level, "Door", hinge + Vector3f(0.6f, 1.0f, 0), Vector3f(1.2f, 2.0f, 0.1f), panel);
+    build.scene.AddComponent<BoxCollider>(level, door).m_Size = Vector3f(1, 1, 1);
+    Rigidbody& body = build.scene.AddComponent<Rigidbody>(level, door);
+    body.SetMass(2.0f);
+    body.SetUseGravity(false);
+    HingeJoint& joint = build.scene.AddComponent<HingeJoint>(level, door);
+    joint.m_Anchor = Vector3f(-0.5f, 0, 0);
+    joint.m_Axis = Vector3f(0, 1, 0);
+    joint.m_UseMotor = true;
+    joint.m_Motor.targetVelocity = -30.0f;
+    joint.m_Motor.force = 20.0f;
+    joint.m_UseLimits = true;
+    joint.m_Limits.min = -75.0f;
+    joint.m_Limits.max = 0.0f;
+}
+
+// A square of cloth, a grid of cells facing -z, its top edge in a bar it hangs from, blown by a steady wind.
+void AddCloth(TourBuild& build, DataFile& level, const Vector3f& centre, float side, Material* bar, Material* cloth)
+{
+    AddStatic(build, level, "ClothBar", centre + Vector3f(0, side / 2.0f, 0), Vector3f(side + 0.4f, 0.12f, 0.12f), bar);
+    constexpr int kCells = 10;
+    std::vector<Vector3f> positions, normals;
+    std::vector<Vector2f> uvs;
+    std::vector<uint16_t> triangles;
+    for (int y = 0; y <= kCells; ++y)
+        for (int x = 0; x <= kCells; ++x)
+        {
+            const float u = float(x) / kCells, v = float(y) / kCells;
+            positions.emplace_back((u - 0.5f) * side, (v - 0.5f) * side, 0.0f);
+            normals.emplace_back(0.0f, 0.0f, -1.0f);
+            uvs.emplace_back(u, v);
+        }
+    for (int y = 0; y < kCells; ++y)
+        for (int x = 0; x < kCells; ++x)
+        {
+            const uint16_t a = uint16_t(y * (kCells + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + kCells + 1), d = uint16_t(c + 1);
+            triangles.insert(triangles.end(), {a, c, b, b, c, d});
+        }
+    Mesh* mesh = build.Asset(Make<Mesh>());
+    mesh->SetName("ClothSquare");
+    mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+    mesh->SetNormals(normals.data(), uint32_t(normals.size()));
+    mesh->SetUv(0, uvs.data(), uint32_t(uvs.size()));
+    mesh->SetIndices(triangles.data(), uint32_t(triangles.size()), 0, kMeshTopologyTriangles, kMeshIndices16Bit);
+    mesh->RecalculateBounds();
+
+    GameObject& sheet = AddObject(build, level, "Cloth", centre);
+    InteractiveCloth& component = build.scene.AddComponent<InteractiveCloth>(level, sheet);
+    component.m_Mesh = PPtr<Mesh>(mesh);
+    component.m_BendingStiffness = 0.5f;
+    component.m_ExternalAcceleration = Vector3f(4.0f, 0, 2.0f);
+    ClothAttachment attachment;
+    attachment.m_Collider = PPtr<Collider>(AddStatic(build, level, "ClothHold", centre + Vector3f(0, side / 2.0f, 0),
+                                                     Vector3f(side + 0.2f, 0.1f, 0.1f), bar)
+                                               .QueryComponent<Collider>());
+    component.m_AttachedColliders.push_back(attachment);
+    ClothRenderer& renderer = build.scene.AddComponent<ClothRenderer>(level, sheet);
+    renderer.m_PauseWhenNotVisible = false;
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(cloth, 0);
+}
+
+// Level 3: boxes tumbling down four steps onto a floor beside a fountain of sparks, a door swinging
+// open on its hinge, a cloth hanging in the wind from a bar and a spray of drops splashing where they
+// hit the world; the camera's ray probe puts a marker where its view's centre meets a collider.
+// (Projector and lens flare are not in the engine.)
 bool BuildPhysicsLevel(TourBuild& build, DataFile& level)
 {
     Material* stone = build.Lit("Steps", ColorRGBAf(0.6f, 0.6f, 0.65f, 1));
@@ -576,6 +697,10 @@ bool BuildPhysicsLevel(TourBuild& build, DataFile& level)
     sparks->SetName("Sparks");
     sparks->SetShader(build.vertexColorShader);
     AddFountain(build, level, Vector3f(7.5f, 0, -1.5f), sparks);
+    AddSpray(build, level, Vector3f(4.2f, 0.05f, -2.2f), sparks);
+    Material* wood = build.Lit("Wood", ColorRGBAf(0.55f, 0.35f, 0.2f, 1));
+    AddDoor(build, level, Vector3f(7.6f, 0, 2.8f), wood, build.Lit("Door", ColorRGBAf(0.3f, 0.55f, 0.5f, 1)));
+    AddCloth(build, level, Vector3f(5.5f, 2.4f, 2.5f), 2.0f, wood, build.Lit("Cloth", ColorRGBAf(0.85f, 0.25f, 0.35f, 1)));
 
     GameObject& camera = AddCamera(build, level, Vector3f(4.5f, 3.2f, -8.5f), Vector3f(14, -8, 0), ColorRGBAf(0.12f, 0.14f, 0.2f, 1));
     if (AddBehaviour(level, camera, *build.rayProbe) == nullptr)
@@ -601,8 +726,35 @@ AnimationClip* MakeSwing(TourBuild& build)
     return clip;
 }
 
-// Level 4: a pendulum of lit boxes swinging by a legacy clip on its animation component. (The video
-// quad, the procedural material, the legacy particles and the halo join this level.)
+// A brazier's flames of the legacy particles: an ellipsoid emitter, an animator ageing them from yellow
+// through red to faded smoke as they rise and grow, drawn by the legacy particle renderer.
+void AddBrazier(TourBuild& build, DataFile& level, const Vector3f& position, Material* stand, Material* flames)
+{
+    AddBox(build, level, "Brazier", position + Vector3f(0, 0.3f, 0), Vector3f(0.5f, 0.6f, 0.5f), stand);
+    GameObject& object = AddObject(build, level, "Flames", position + Vector3f(0, 0.7f, 0));
+    EllipsoidParticleEmitter& emitter = build.scene.AddComponent<EllipsoidParticleEmitter>(level, object);
+    emitter.m_Ellipsoid = Vector3f(0.3f, 0.05f, 0.3f);
+    emitter.minSize = 0.12f, emitter.maxSize = 0.2f;
+    emitter.minEnergy = 1.0f, emitter.maxEnergy = 1.6f;
+    emitter.minEmission = 30.0f, emitter.maxEmission = 40.0f;
+    emitter.worldVelocity = Vector3f(0, 0.8f, 0);
+    emitter.rndVelocity = Vector3f(0.15f, 0.1f, 0.15f);
+    emitter.rndRotation = true;
+    ParticleAnimator& animator = build.scene.AddComponent<ParticleAnimator>(level, object);
+    const ColorRGBA32 ages[5] = {{255, 230, 90, 255}, {255, 150, 40, 255}, {220, 60, 30, 230},
+                                 {110, 90, 80, 160}, {70, 70, 70, 60}};
+    std::copy(std::begin(ages), std::end(ages), animator.colorAnimation);
+    animator.force = Vector3f(0, 0.6f, 0);
+    animator.rndForce = Vector3f(0.4f, 0, 0.4f);
+    animator.sizeGrow = 0.5f;
+    animator.damping = 0.9f;
+    ParticleRenderer& renderer = build.scene.AddComponent<ParticleRenderer>(level, object);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(flames, 0);
+}
+
+// Level 4: a pendulum of lit boxes swinging by a legacy clip on its animation component beside a
+// brazier of legacy particles. (Video, procedural materials and halos are not in the engine.)
 bool BuildLegacyLevel(TourBuild& build, DataFile& level)
 {
     AnimationClip* swing = MakeSwing(build);
@@ -614,6 +766,10 @@ bool BuildLegacyLevel(TourBuild& build, DataFile& level)
     AddChildBox(build, level, "Bob", pendulum.GetTransform(), Vector3f(0, -2.25f, 0), Vector3f(0.5f, 0.5f, 0.5f),
                 build.Lit("Bob", ColorRGBAf(0.9f, 0.75f, 0.2f, 1)), Vector3f(0, 45, 0));
     AddLegacyAnimation(build, level, pendulum, swing);
+    Material* flames = build.Asset(Make<Material>());
+    flames->SetName("Flames");
+    flames->SetShader(build.vertexColorShader);
+    AddBrazier(build, level, Vector3f(-2.2f, 0, 0.5f), build.Lit("Iron", ColorRGBAf(0.3f, 0.3f, 0.32f, 1)), flames);
     AddCamera(build, level, Vector3f(0, 2.0f, -6.5f), Vector3f(5, 0, 0), ColorRGBAf(0.2f, 0.18f, 0.25f, 1));
     return nullptr != AddLevelBasics(build, level, Vector3f(35, 30, 0), ColorRGBAf(1, 0.95f, 0.9f, 1), ColorRGBAf(0.3f, 0.3f, 0.35f, 1));
 }

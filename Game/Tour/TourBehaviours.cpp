@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/String.h"
 #include "ScriptApi/ApplicationServices.h"
+#include "ScriptApi/NavigationBindings.h"
 #include "ScriptApi/PhysicsQueries.h"
 #include "ScriptApi/Quaternion.h"
 #include "ScriptApi/ScriptApiModule.h"
@@ -68,6 +69,12 @@ void RayProbe::Update()
     m_Marker->set_position(hits ? hit.get_point() : ZanthEngine::Vector3(0, -1000, 0));
 }
 
+void Seeker::Start()
+{
+    if (ZanthEngine::NavMeshAgent* agent = GetComponent<ZanthEngine::NavMeshAgent>())
+        agent->SetDestination(target);
+}
+
 ZANTH_REGISTER(TourDirector)
 {
     c.Name("Tour", "TourDirector").Parent<ZanthEngine::ScriptBehaviour>();
@@ -100,6 +107,13 @@ ZANTH_REGISTER(RayProbe)
     ZANTH_METHOD(Update);
 }
 
+ZANTH_REGISTER(Seeker)
+{
+    c.Name("Tour", "Seeker").Parent<ZanthEngine::ScriptBehaviour>();
+    ZANTH_FIELD(target);
+    ZANTH_METHOD(Start);
+}
+
 void RegisterTourClasses()
 {
     static bool registered = false;
@@ -110,5 +124,6 @@ void RegisterTourClasses()
     Script::RegisterClass<TourDirector>(image);
     Script::RegisterClass<Flight>(image);
     Script::RegisterClass<RayProbe>(image);
+    Script::RegisterClass<Seeker>(image);
 }
 } // namespace Tour

@@ -63,6 +63,16 @@ private:
     ZanthEngine::Transform* m_Marker;
 };
 
+// Sends the navigation agent on its object to the target when it starts.
+struct Seeker : ZanthEngine::ScriptBehaviour
+{
+    ZanthEngine::Vector3 target;
+
+    void Start();
+
+    ZANTH_MANAGED_CLASS(Seeker);
+};
+
 // Registers the classes into kImageName once the engine API's image exists; once.
 void RegisterTourClasses();
 } // namespace Tour

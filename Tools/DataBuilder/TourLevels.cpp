@@ -23,6 +23,8 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
@@ -45,6 +47,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptApi/TerrainApi.h"
 #include "Tools/DataBuilder/DataFile.h"
+#include "Tools/DataBuilder/NavigationData.h"
 #include "Tools/DataBuilder/ScriptBehaviourWriter.h"
 
 namespace
@@ -116,6 +119,7 @@ public:
     ScriptAsset* director = nullptr;
     ScriptAsset* flight = nullptr;
     ScriptAsset* rayProbe = nullptr;
+    ScriptAsset* seeker = nullptr;
     ScriptAsset* terrain = nullptr;
 };
 
@@ -469,9 +473,27 @@ AnimationClip* MakeWalk(TourBuild& build)
     return clip;
 }
 
-// Level 2: a skinned figure walking its clip through the legacy animation component along a path of
-// posts. (The animator with idle, walk and wave, the navigation agent and the character controller join
-// this level.)
+constexpr float kAgentRadius = 0.3f, kAgentSpeed = 3.0f;
+
+// A navigation agent on the object, sent to the target when it starts; its transform stands base offset
+// above the mesh.
+bool AddSeeker(TourBuild& build, DataFile& level, GameObject& object, float baseOffset, const Vector3f& target)
+{
+    NavMeshAgent& agent = build.scene.AddComponent<NavMeshAgent>(level, object);
+    agent.m_Radius = kAgentRadius;
+    agent.m_Height = 1.6f;
+    agent.m_Speed = kAgentSpeed;
+    agent.m_AngularSpeed = 360.0f;
+    agent.m_Acceleration = 8.0f;
+    agent.SetBaseOffset(baseOffset);
+    return AddBehaviour(level, object, *build.seeker, [&](ScriptingObjectPtr instance) {
+        static_cast<Tour::Seeker*>(instance)->target = ZanthEngine::Vector3(target.x, target.y, target.z);
+    }) != nullptr;
+}
+
+// Level 2: a skinned figure walking its clip through the legacy animation component and three agents of
+// the navigation mesh walking from one side of a block to the other, round the hole the block carves in
+// the mesh. (The animator and the character controller join this level.)
 bool BuildCharacterLevel(TourBuild& build, DataFile& level)
 {
     Mesh* figure = MakeFigure(build);
@@ -480,11 +502,20 @@ bool BuildCharacterLevel(TourBuild& build, DataFile& level)
                               build.Lit("Trousers", ColorRGBAf(0.25f, 0.22f, 0.2f, 1)),
                               build.Lit("Face", ColorRGBAf(0.95f, 0.75f, 0.6f, 1))};
     AddBox(build, level, "Ground", Vector3f(0, -0.05f, 0), Vector3f(12, 0.1f, 12), build.Lit("Ground", ColorRGBAf(0.45f, 0.55f, 0.4f, 1)));
-    Material* post = build.Lit("Post", ColorRGBAf(0.9f, 0.5f, 0.2f, 1));
-    for (int i = 0; i < 4; ++i)
-        AddBox(build, level, "Post", Vector3f(-1.2f, 0.5f, -3.0f + 2.0f * float(i)), Vector3f(0.2f, 1.0f, 0.2f), post);
+    // The floor's cells, all walkable: the block carves its own hole.
+    const std::vector<const char*> floor(12, "............");
+    NavGridDesc grid = NavGridFromRows(floor, 1.0f, Vector3f(-6, 0, -6));
+    grid.walkableRadius = kAgentRadius;
+    if (AddSceneNavigation(build.scene, level, level, grid, "CharacterNavMesh") == nullptr)
+        return false;
+    GameObject& block = AddBox(build, level, "Block", Vector3f(0, 0.6f, 0), Vector3f(3.0f, 1.2f, 1.2f),
+                               build.Lit("Block", ColorRGBAf(0.9f, 0.5f, 0.2f, 1)));
+    NavMeshObstacle& obstacle = build.scene.AddComponent<NavMeshObstacle>(level, block);
+    obstacle.m_Carve = true;
+    obstacle.SetRadius(0.5f);
+    obstacle.SetHeight(1.0f);
 
-    GameObject& walker = AddObject(build, level, "Walker", Vector3f(0, 0, -3));
+    GameObject& walker = AddObject(build, level, "Walker", Vector3f(0, 0, -3.5f));
     std::vector<Transform*> bones;
     for (const Bone& bone : kBones)
     {
@@ -503,10 +534,30 @@ bool BuildCharacterLevel(TourBuild& build, DataFile& level)
     for (int i = 0; i < 3; ++i)
         skinned.SetMaterial(materials[i], i);
     AddLegacyAnimation(build, level, walker, walk);
-    if (!AddFlight(build, level, walker, Vector3f(0, 0, -3), Vector3f(0, 0, 0), Vector3f(0, 0, 3), Vector3f(0, 0, 0),
-                   kTourLevelSeconds, true))
+    // The figure stands on its feet: no offset.
+    if (!AddSeeker(build, level, walker, 0.0f, Vector3f(0.3f, 0, 3.5f)))
         return false;
-    AddCamera(build, level, Vector3f(6, 2.2f, 0.5f), Vector3f(10, -95, 0), ColorRGBAf(0.75f, 0.8f, 0.9f, 1));
+
+    const struct
+    {
+        const char* name;
+        Vector3f from, to;
+        ColorRGBAf colour;
+    } kAgents[] = {{"Seeker A", {-2.0f, 0, -3.0f}, {2.0f, 0, 3.0f}, {0.85f, 0.25f, 0.25f, 1}},
+                   {"Seeker B", {2.0f, 0, -3.0f}, {-2.0f, 0, 3.0f}, {0.95f, 0.85f, 0.25f, 1}},
+                   {"Seeker C", {-0.8f, 0, -4.5f}, {-0.6f, 0, 4.5f}, {0.6f, 0.35f, 0.85f, 1}}};
+    constexpr float kBodyHeight = 1.2f;
+    for (const auto& agent : kAgents)
+    {
+        GameObject& object = AddObject(build, level, agent.name, agent.from + Vector3f(0, kBodyHeight / 2.0f, 0));
+        Material* body = build.Lit(agent.name, agent.colour);
+        AddChildBox(build, level, "Body", object.GetTransform(), Vector3f(0, 0, 0), Vector3f(0.5f, kBodyHeight, 0.5f), body);
+        // A nose shows where it faces.
+        AddChildBox(build, level, "Nose", object.GetTransform(), Vector3f(0, 0.3f, 0.3f), Vector3f(0.15f, 0.15f, 0.2f), body);
+        if (!AddSeeker(build, level, object, kBodyHeight / 2.0f, agent.to))
+            return false;
+    }
+    AddCamera(build, level, Vector3f(8.5f, 7.5f, 0), Vector3f(42, -90, 0), ColorRGBAf(0.75f, 0.8f, 0.9f, 1));
     return nullptr != AddLevelBasics(build, level, Vector3f(40, -60, 0), ColorRGBAf(1, 1, 1, 1), ColorRGBAf(0.35f, 0.35f, 0.4f, 1));
 }
 
@@ -823,8 +874,10 @@ bool WriteTourLevels(MadeObjects& scene, const std::string& folder, DataFile& re
     build.director = build.Script(Script::ClassOf<Tour::TourDirector>());
     build.flight = build.Script(Script::ClassOf<Tour::Flight>());
     build.rayProbe = build.Script(Script::ClassOf<Tour::RayProbe>());
+    build.seeker = build.Script(Script::ClassOf<Tour::Seeker>());
     build.terrain = build.Script(Script::ClassOf<ZanthEngine::Terrain>());
-    if (build.director == nullptr || build.flight == nullptr || build.rayProbe == nullptr || build.terrain == nullptr)
+    if (build.director == nullptr || build.flight == nullptr || build.rayProbe == nullptr || build.seeker == nullptr ||
+        build.terrain == nullptr)
         return false;
 
     // The first level goes into mainData; level N into "level<N-1>" with its preload list in

@@ -90,6 +90,13 @@ public:
     // Small id of the drawn mesh, in the high bits of forward sort keys.
     virtual uint32_t GetMeshIDSmall() const { return 0; }
     virtual uint16_t GetRenderQueueTag() const { return 0; }
+    // What the renderer draws besides its matrix, material and property block, as a number that changes
+    // whenever its pixels could; false when it cannot tell (what it draws may change every frame).
+    virtual bool GetDrawnContentKey(uint64_t& key) const
+    {
+        (void)key;
+        return false;
+    }
     // The scene registry tells a renderer in it its new handle when its node moves.
     virtual void SetSceneHandle(SceneHandle handle) { (void)handle; }
     // Draws a run of two or more renderers of this one's kind, this one first, as one batch; a kind

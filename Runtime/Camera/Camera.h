@@ -168,6 +168,8 @@ public:
     void SetupRender(int flags);
     void SetupShaderGlobals();
     void Clear(bool colorOnly = false);
+    // The same clear within pixels of the current target (device coordinates).
+    void ClearArea(const RectInt& pixels, bool colorOnly = false);
     // Bit 0: a depth texture ("_CameraDepthTexture"), bit 1: a depth-normals texture
     // ("_CameraDepthNormalsTexture"), drawn before the scene and given back when the render ends.
     int GetDepthTextureMode() const { return m_DepthTextureMode; }

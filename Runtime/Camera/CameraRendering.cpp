@@ -291,6 +291,16 @@ void Camera::SetupShaderGlobals()
 
 void Camera::Clear(bool colorOnly)
 {
+    Rectf rect = m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture != GetTargetTexture()
+                     ? Rectf(0, 0, float(m_CurrentTargetTexture->GetWidth()), float(m_CurrentTargetTexture->GetHeight()))
+                     : GetCameraRect(false);
+    RectInt pixels = RectfToRectInt(rect);
+    FlipScreenRectIfNeeded(pixels);
+    ClearArea(pixels, colorOnly);
+}
+
+void Camera::ClearArea(const RectInt& pixels, bool colorOnly)
+{
     uint32_t mask = ClearMask(int(m_ClearFlags));
     if (colorOnly)
         mask &= 1;
@@ -299,11 +309,6 @@ void Camera::Clear(bool colorOnly)
     ColorRGBAf color = m_BackGroundColor;
     if (GetActiveColorSpace() == 1)
         color = GammaToLinearColor(color);
-    Rectf rect = m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture != GetTargetTexture()
-                     ? Rectf(0, 0, float(m_CurrentTargetTexture->GetWidth()), float(m_CurrentTargetTexture->GetHeight()))
-                     : GetCameraRect(false);
-    RectInt pixels = RectfToRectInt(rect);
-    FlipScreenRectIfNeeded(pixels);
     GfxDevice& device = GetGfxDevice();
     device.SetScissorRect(pixels.x, pixels.y, pixels.width, pixels.height);
     ClearCameraTarget(mask, color, 1.0f, 0);

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/KeptFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -299,6 +300,7 @@ RenderLoop::~RenderLoop()
 {
     if (forwardScratch != nullptr)
         ZANTH_DELETE(forwardScratch, kMemRenderer);
+    DeleteKeptFrame(keptFrame);
 }
 
 namespace

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/KeptFrame.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -121,6 +122,8 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullRecord& cullRec
 
     const bool linear = IsActiveColorSpaceLinear();
     const ActiveLights* lights = &cullRecord.activeLights;
+    if (DrawThroughKeptFrame(loop, lights, linear))
+        return;
 
     loop.queueStart = 0;
     loop.queueEnd = kQueueTransparentFirst;

@@ -16,6 +16,7 @@ struct CameraCullRecord;
 struct ForwardLoopScratch;
 struct ShadowCullData;
 struct VisibleNode;
+struct KeptFrame;
 
 // Pass light modes, numbered as the shader system numbers them.
 enum ShaderLightMode
@@ -167,6 +168,8 @@ struct RenderLoop
     // The forward loop's per-object records, light blocks and pass items, kept between frames so that a
     // frame of thousands of objects allocates none of them again.
     ForwardLoopScratch* forwardScratch = nullptr;
+    // What the camera drew last, when it fills the screen by itself (KeptFrame.h).
+    KeptFrame* keptFrame = nullptr;
 
     RenderLoop() = default;
     RenderLoop(const RenderLoop&) = delete;

@@ -339,6 +339,13 @@ public:
     virtual bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) = 0;
     virtual bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
                                int destY) = 0;
+    // Copies a colour surface pixel for pixel into the bound target of the same size; false, copying
+    // nothing, where the copy could not be exact (another format or size, multisampling).
+    virtual bool CopyColorSurfaceIntoTarget(RenderSurfaceHandle source)
+    {
+        (void)source;
+        return false;
+    }
     virtual void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
                                        int width, int height) = 0;
     // Brings transforms, built-ins, fixed-function program and uniforms up to date before a draw.

@@ -251,6 +251,30 @@ void SpriteRenderer::GetMeshCounts(uint32_t& indexCount, uint32_t& vertexCount) 
     vertexCount = uint32_t(sprite->GetRenderData().vertices.size());
 }
 
+bool SpriteRenderer::GetDrawnContentKey(uint64_t& key) const
+{
+    // The sprite as the next draw resolves it (the resolved pointer may still be the last sprite's).
+    const Sprite* sprite = m_Sprite;
+    const SpriteRenderData* drawn = sprite != nullptr ? &sprite->GetRenderData() : nullptr;
+    uint32_t color[4];
+    std::memcpy(color, &m_Color, sizeof color);
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    mix(uint64_t(uint32_t(m_Sprite.GetInstanceID())));
+    mix(uint64_t(reinterpret_cast<uintptr_t>(drawn)));
+    if (drawn != nullptr)
+    {
+        mix(uint64_t(reinterpret_cast<uintptr_t>(drawn->vertices.data())) ^ drawn->vertices.size() << 48);
+        mix(uint64_t(reinterpret_cast<uintptr_t>(drawn->indices.data())) ^ drawn->indices.size() << 48);
+        mix(uint64_t(uint32_t(drawn->texture.GetInstanceID())));
+    }
+    mix(uint64_t(color[0]) | uint64_t(color[1]) << 32);
+    mix(uint64_t(color[2]) | uint64_t(color[3]) << 32);
+    mix(Texture::GetContentChangeCount());
+    key = h;
+    return true;
+}
+
 void SpriteRenderer::Render(int, const ChannelBindings& channels)
 {
     const SpriteRenderData* data = DrawnRenderData();

@@ -54,6 +54,7 @@ public:
 
     // Index and vertex counts of the sprite's mesh; both 0 without a sprite or indices.
     void GetMeshCounts(uint32_t& indexCount, uint32_t& vertexCount) const;
+    bool GetDrawnContentKey(uint64_t& key) const override;
 
     // The batch draw of two or more consecutive sprite entries of one pass.
     static void RenderMultiple(const BatchInstanceData* entries, size_t count, const ChannelBindings& channels);

@@ -1,6 +1,7 @@
 #include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Logging/LogMessage.h"
@@ -105,8 +106,17 @@ void Texture::Reset()
 
 int Texture::GetUploadColorSpace() const { return GetTextureActiveColorSpace() == 1 ? m_ColorSpace : 0; }
 
+namespace
+{
+std::atomic<uint32_t> gTextureContentChanges{0};
+} // namespace
+
+uint32_t Texture::GetContentChangeCount() { return gTextureContentChanges.load(std::memory_order_relaxed); }
+void Texture::NoteContentChange() { gTextureContentChanges.fetch_add(1, std::memory_order_relaxed); }
+
 void Texture::ApplySettings()
 {
+    NoteContentChange();
     m_TextureSettings.Apply(m_TexID, GetDimension(), HasMipMaps(), GetUploadColorSpace());
     NotifyMipBiasChanged();
 }

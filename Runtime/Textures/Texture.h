@@ -63,6 +63,10 @@ public:
     virtual void RecreateDeviceTexture() = 0;
 
     TextureID GetTextureID() const { return m_TexID; }
+    // Counts every upload and settings change of any texture: a drawing kept from an earlier frame is
+    // stale once it moved.
+    static uint32_t GetContentChangeCount();
+    static void NoteContentChange();
     GLTextureSettings& GetSettings() { return m_TextureSettings; }
     const GLTextureSettings& GetSettings() const { return m_TextureSettings; }
 

@@ -249,6 +249,7 @@ int Texture2D::UploadFlags(bool dontUseSubImage, bool uploaded) const
 
 void Texture2D::Upload(bool dontUseSubImage)
 {
+    NoteContentChange();
     if (m_DeviceUploadsOnly && m_Uploaded)
     {
         ApplySettings();
@@ -390,6 +391,7 @@ void Texture2D::Upload(bool dontUseSubImage)
 
 void Texture2D::ApplySettings()
 {
+    NoteContentChange();
     int colorSpace = GetUploadColorSpace();
     m_TextureSettings.Apply(m_TexID, GetDimension(), HasMipMaps(), colorSpace);
     if (m_UnstretchedUploaded)

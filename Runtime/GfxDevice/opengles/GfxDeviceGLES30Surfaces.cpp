@@ -534,6 +534,55 @@ bool GfxDeviceGLES30::ReadbackImage(ImageReference& image, int left, int bottom,
     return true;
 }
 
+bool GfxDeviceGLES30::CopyColorSurfaceIntoTarget(RenderSurfaceHandle sourceHandle)
+{
+    RenderSurfaceGLES30* source = AsGLES(sourceHandle);
+    if (!source || !m_CurrentFramebuffer || source->samples >= 2 || source->internalFormat != GL_RGBA8)
+        return false;
+    // Only 8-bit colour takes the copy unchanged; a buffer with samples cannot be blitted into.
+    uint32_t format = 0;
+    bool multisampled = false;
+    int width = 0, height = 0;
+    if (m_CurrentFramebuffer->name == 0)
+    {
+        format = GetDefaultFramebufferFormatGLES30();
+        multisampled = IsDisplayMultisampled();
+        width = m_BackBufferColor ? m_BackBufferColor->width : 0;
+        height = m_BackBufferColor ? m_BackBufferColor->height : 0;
+    }
+    else
+    {
+        const int index = FirstColorIndex(*m_CurrentFramebuffer);
+        if (index < 0)
+            return false;
+        const RenderSurfaceGLES30* target = m_CurrentFramebuffer->key.colors[index];
+        format = target->internalFormat;
+        multisampled = target->samples >= 2;
+        width = target->width;
+        height = target->height;
+        // A display's own buffers are made by the shell: ask the bound frame buffer.
+        if (format == 0)
+        {
+            format = GetDefaultFramebufferFormatGLES30();
+            multisampled = multisampled || IsDisplayMultisampled();
+        }
+    }
+    if ((format != GL_RGBA8 && format != GL_RGB8) || multisampled || width != source->width || height != source->height)
+        return false;
+    FramebufferKeyGLES30 key;
+    key.colorCount = 1;
+    key.colors[0] = source;
+    FramebufferGLES30* read = GetFramebufferCache().GetFramebuffer(key);
+    if (!read->IsComplete())
+        return false;
+    gGL.glBindFramebuffer(GL_READ_FRAMEBUFFER, read->name);
+    gGL.glReadBuffer(GL_COLOR_ATTACHMENT0);
+    gGL.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_CurrentFramebuffer->name);
+    gGL.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    BindFramebufferGLES30(*m_CurrentFramebuffer);
+    return true;
+}
+
 void GfxDeviceGLES30::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, RenderSurfaceHandle, int x, int y,
                                             int width, int height)
 {

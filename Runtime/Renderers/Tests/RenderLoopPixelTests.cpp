@@ -3,11 +3,14 @@
 #include "Platform/EGL/GLFunctions.h"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/KeptFrame.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
@@ -31,6 +34,7 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/Renderers/Tests/RenderersTestEnvironment.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderSystemGlobals.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -211,7 +215,9 @@ TEST_F(SpritePixels, EachChangeOfARenderersSpriteTintOrPlaceShowsInTheNextFrame)
     Sprite* white = half(4);
     SpriteRenderer& left = MakeSprite(grey, material, Vector3f(-1, 0, 0), ColorRGBAf(1, 0, 0, 1), 0);
     SpriteRenderer& right = MakeSprite(grey, material, Vector3f(1, 0, 0), ColorRGBAf(1, 0, 0, 1), 0);
-    MakeCamera();
+    // Cleared for a skybox it has not, the camera draws every frame whole (it keeps no frame), so that
+    // each frame batches both renderers.
+    MakeCamera().SetClearFlags(Camera::kSkybox);
     auto frame = [&] {
         Renderer::UpdatePendingRenderers();
         device->ResetFrameStats();
@@ -286,6 +292,120 @@ TEST_F(SpritePixels, ASpriteMadeAfterAFrameAndParentedIsBoundedAndDrawnWhereItSt
     EXPECT_NEAR(bounds.m_Extent.y, 0.5f, 1e-4f);
     ExpectColor(At(-0.5f, 0.5f), 128, 0, 0, "the piece");
     ExpectColor(At(1.0f, 0.0f), 0, 0, 0, "where it was made");
+}
+
+// The whole test surface, row by row.
+std::vector<Pixel> ReadTestSurface()
+{
+    std::vector<Pixel> pixels;
+    for (int y = 0; y < kTestHeight; ++y)
+        for (int x = 0; x < kTestWidth; ++x)
+            pixels.push_back(ReadTestPixel(x, y));
+    return pixels;
+}
+
+int CountDifferent(const std::vector<Pixel>& a, const std::vector<Pixel>& b)
+{
+    int different = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        different += a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b;
+    return different;
+}
+
+TEST_F(SpritePixels, AKeptFrameRedrawsOnlyWhatChangedAndShowsWhatAFullDrawShows)
+{
+    // Half-transparent sprites overlapping in sorting order, so that every redrawn pixel depends on
+    // the order of all the sprites over it.
+    Material* material = SpriteMaterial();
+    Texture2D* texture = Make<Texture2D>();
+    texture->InitTexture(4, 4, RGBA32, 0, 1);
+    std::vector<ColorRGBAf> texels(16);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = ColorRGBAf(0.25f + 0.05f * float(i % 4), 0.5f, 0.75f - 0.04f * float(i / 4), 0.6f);
+    texture->SetPixels(0, 0, 4, 4, 16, texels.data());
+    texture->Apply(false, false);
+    Sprite* sprite = Make<Sprite>();
+    sprite->Initialize(texture, Rectf(0, 0, 4, 4), Vector2f(0.5f, 0.5f), 4, 0, kSpriteMeshTypeFullRect,
+                       Vector4f(0, 0, 0, 0));
+    SpriteRenderer& a = MakeSprite(sprite, material, Vector3f(-0.4f, 0, 0), ColorRGBAf(1, 0.5f, 0.5f, 1), 0);
+    SpriteRenderer& b = MakeSprite(sprite, material, Vector3f(0.1f, 0.3f, 0), ColorRGBAf(0.5f, 1, 0.5f, 0.8f), 1);
+    MakeSprite(sprite, material, Vector3f(0.3f, -0.2f, 0), ColorRGBAf(0.5f, 0.5f, 1, 1), 2);
+    SpriteRenderer& far = MakeSprite(sprite, material, Vector3f(1.4f, 1.4f, 0), ColorRGBAf(1, 1, 1, 1), 3);
+    Camera& camera = MakeCamera();
+    camera.SetBackgroundColor(ColorRGBAf(0.1f, 0.2f, 0.3f, 1));
+    auto frame = [&] {
+        Renderer::UpdatePendingRenderers();
+        GetRenderManager().RenderCameras();
+        return GetKeptFrameStats(camera.GetRenderLoop());
+    };
+    // The same scene drawn as usual: a camera clearing for a skybox it does not have draws the same
+    // picture without keeping it.
+    auto drawnAsUsual = [&] {
+        camera.SetClearFlags(Camera::kSkybox);
+        const KeptFrameStats stats = frame();
+        EXPECT_FALSE(stats.kept);
+        std::vector<Pixel> pixels = ReadTestSurface();
+        camera.SetClearFlags(Camera::kSolidColor);
+        return pixels;
+    };
+
+    KeptFrameStats stats = frame();
+    EXPECT_TRUE(stats.kept);
+    EXPECT_EQ(stats.redrawnPixels, int64_t(kTestWidth) * kTestHeight) << "the first frame is drawn whole";
+    const std::vector<Pixel> first = ReadTestSurface();
+    stats = frame();
+    EXPECT_TRUE(stats.kept);
+    EXPECT_EQ(stats.redrawnRects, 0) << "nothing changed";
+    EXPECT_EQ(CountDifferent(ReadTestSurface(), first), 0);
+    EXPECT_EQ(CountDifferent(drawnAsUsual(), first), 0);
+    frame(); // the camera qualifies again: drawn whole into a new kept frame
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        bool partial; // only part of the frame is drawn again (the others change every sprite or the view)
+    };
+    const Change changes[] = {
+        {"a sprite moves by less than a pixel", [&] { a.GetGameObject().GetTransform().SetPosition(Vector3f(-0.37f, 0.02f, 0)); }, true},
+        {"the texture's pixels", [&] {
+             texels[5] = ColorRGBAf(1, 0, 0, 1);
+             texture->SetPixels(0, 0, 4, 4, 16, texels.data());
+             texture->Apply(false, false);
+         }, false},
+        {"a tint", [&] { b.SetColor(ColorRGBAf(1, 1, 0.2f, 0.5f)); }, true},
+        {"the material's tint", [&] { material->SetColor(FastPropertyName().Init("_Color"), ColorRGBAf(0.8f, 0.9f, 1, 1)); }, false},
+        {"a sprite disabled", [&] { far.SetEnabled(false); }, true},
+        {"the camera moves", [&] { camera.GetGameObject().GetTransform().SetPosition(Vector3f(0.05f, 0, -10)); }, false},
+        {"a sprite enabled", [&] { far.SetEnabled(true); }, true},
+        {"a sprite comes", [&] { MakeSprite(sprite, material, Vector3f(-1.2f, -1.1f, 0), ColorRGBAf(1, 1, 1, 0.7f), 1); }, true},
+        {"the sorting order", [&] { a.SetSortingOrder(5); }, true},
+    };
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        change.make();
+        stats = frame();
+        EXPECT_TRUE(stats.kept);
+        if (change.partial)
+        {
+            EXPECT_GT(stats.redrawnRects, 0);
+            EXPECT_LT(stats.redrawnPixels, int64_t(kTestWidth) * kTestHeight);
+        }
+        const std::vector<Pixel> kept = ReadTestSurface();
+        EXPECT_EQ(CountDifferent(drawnAsUsual(), kept), 0);
+        frame(); // back to the kept frame, drawn whole once
+    }
+
+    // A camera moving every frame soon draws straight to the screen: the copy would only add to it.
+    for (int i = 1; i <= 3; ++i)
+    {
+        camera.GetGameObject().GetTransform().SetPosition(Vector3f(0.05f * float(i), 0.1f, -10));
+        stats = frame();
+    }
+    EXPECT_FALSE(stats.kept);
+    const std::vector<Pixel> moving = ReadTestSurface();
+    EXPECT_EQ(CountDifferent(drawnAsUsual(), moving), 0);
 }
 } // namespace
 

@@ -187,11 +187,13 @@ void DetailRenderer::Render(Camera& camera, float detailDistance, int layer, flo
 
     const Vector3f r = camera.GetPosition() - m_Position;
     const float distanceSqr = detailDistance * detailDistance;
-    const int cx = int(std::floor(r.x * float(n) / m_TerrainSize.x + 0.5f));
-    const int cy = int(std::floor(r.z * float(n) / m_TerrainSize.z + 0.5f));
-    const int ex = int(std::ceil(detailDistance * float(n) / m_TerrainSize.x)) + 1;
-    const int ey = int(std::ceil(detailDistance * float(n) / m_TerrainSize.z)) + 1;
-    auto clampBound = [n](int v) { return std::min(std::max(v, 0), n - 1); };
+    // The window's bounds stay floats until they are clamped to the grid: a far camera, a huge distance
+    // or a terrain of no size would not fit an int.
+    const float cx = std::floor(r.x * float(n) / m_TerrainSize.x + 0.5f);
+    const float cy = std::floor(r.z * float(n) / m_TerrainSize.z + 0.5f);
+    const float ex = std::ceil(detailDistance * float(n) / m_TerrainSize.x) + 1;
+    const float ey = std::ceil(detailDistance * float(n) / m_TerrainSize.z) + 1;
+    auto clampBound = [n](float v) { return v >= 0.0f ? (v < float(n - 1) ? int(v) : n - 1) : 0; };
     const int minX = clampBound(cx - ex), maxX = clampBound(cx + ex);
     const int minY = clampBound(cy - ey), maxY = clampBound(cy + ey);
 

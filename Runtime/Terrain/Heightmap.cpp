@@ -105,10 +105,22 @@ float Heightmap::GetHeight(int x, int y) const
     return m_Scale.y / kMaxHeight * float(Sample(x, y));
 }
 
+namespace
+{
+// A sample coordinate kept within one sample of the grid, where the edge clamps of GetHeight give the
+// same heights: NaN, infinities and huge values never reach the conversion to int.
+float ClampedSampleCoordinate(float f, int size)
+{
+    if (!(f >= -1.0f))
+        return f > 0 ? float(size) : -1.0f;
+    return f > float(size) ? float(size) : f;
+}
+} // namespace
+
 float Heightmap::GetInterpolatedHeight(float u, float v) const
 {
-    const float fx = u * float(m_Width - 1);
-    const float fy = v * float(m_Height - 1);
+    const float fx = ClampedSampleCoordinate(u * float(m_Width - 1), m_Width);
+    const float fy = ClampedSampleCoordinate(v * float(m_Height - 1), m_Height);
     const int ix = int(fx);
     const int iy = int(fy);
     const float dx = fx - float(ix);
@@ -188,8 +200,8 @@ float Heightmap::GetHeightRespectingNeighbors(int x, int y, const TerrainRendere
 
 Vector3f Heightmap::GetInterpolatedNormal(float u, float v) const
 {
-    const float fx = u * float(m_Width - 1);
-    const float fy = v * float(m_Height - 1);
+    const float fx = ClampedSampleCoordinate(u * float(m_Width - 1), m_Width);
+    const float fy = ClampedSampleCoordinate(v * float(m_Height - 1), m_Height);
     const int ix = int(fx);
     const int iy = int(fy);
     const float dx = fx - float(ix);

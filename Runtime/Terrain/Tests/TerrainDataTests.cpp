@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainInstance.h"
 #include "Runtime/Terrain/Tests/TerrainTestEnvironment.h"
 
 namespace terrain_data_tests
@@ -46,6 +47,22 @@ TEST_F(HeightmapTest, HeightsClampAndScaleAndTheCellsTwoTriangleRulePicksItsTria
     EXPECT_NEAR(map.GetInterpolatedHeight(d, d), a, 1e-4f);
     EXPECT_FLOAT_EQ(map.GetInterpolatedHeight(2.0f, 0.0f), h(16, 0));
     EXPECT_NEAR(h(2, 0), 2000 * toHeight, 1e-3f);
+}
+
+TEST_F(HeightmapTest, CoordinatesThatAreNotNumbersOrFarOutsideSampleTheEdges)
+{
+    TerrainData& data = MakeTerrainData();
+    FillHeights(data, 17, Vector3f(1, 100, 1), [](int x, int y) { return 1000 * x + 10 * y; });
+    const Heightmap& map = data.GetHeightmap();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(map.GetInterpolatedHeight(nan, 0.0f), map.GetHeight(0, 0));
+    EXPECT_EQ(map.GetInterpolatedHeight(inf, -inf), map.GetHeight(16, 0));
+    EXPECT_EQ(map.GetInterpolatedHeight(1e30f, 1e30f), map.GetHeight(16, 16));
+    EXPECT_TRUE(std::isfinite(map.GetInterpolatedNormal(nan, inf).y));
+    // A terrain over data without heights samples 0 (its size is 0: the coordinates are not numbers).
+    TerrainData& empty = MakeTerrainData();
+    TerrainInstance& terrain = MakeTerrain(empty, Vector3f::zero);
+    EXPECT_EQ(terrain.SampleHeight(Vector3f(3, 0, 4)), 0.0f);
 }
 
 TEST_F(HeightmapTest, AFlatHeightmapHasUpNormalsEverywhereAndZeroErrors)

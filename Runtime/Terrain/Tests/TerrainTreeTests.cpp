@@ -36,6 +36,9 @@
 #include "Runtime/Terrain/TreeRenderer.h"
 #include "Runtime/Terrain/Tree.h"
 #include "Runtime/Camera/WindZone.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderSystemGlobals.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace terrain_tree_tests
@@ -286,6 +289,34 @@ TEST_F(TerrainTrees, ATreeHearsTheWindZonesInItsOwnSpace)
     const float* bend = block->FindProperty(FastPropertyName().Init("_TerrainEngineBendTree"), 4, 4);
     // Bent about -z by 7 degrees times the wind: the up axis leans toward +x.
     EXPECT_GT(bend[4], 0.2f);
+    camera.GetIntermediateRenderers().Clear();
+}
+
+TEST_F(TerrainTrees, UpToFourDirectionalLightsReachTheTreeShadersAndTheUnusedOnesAreDark)
+{
+    TerrainData& data = Forest(FlatTreeShader());
+    Plant(data, 0.5f, 0.5f);
+    TreeRenderer trees(&data.GetTreeDatabase(), Vector3f::zero, -1);
+    Camera& camera = MakeCamera(Vector3f(16, 2, 10), Vector3f(0, 0, 0));
+    GameObject& sun = MakeObject("sun");
+    auto* light = static_cast<Light*>(AddComponent(sun, ClassID(Light), nullptr, nullptr));
+    light->m_Type = kDirectionalLight;
+    light->m_Color = ColorRGBAf(1, 0.5f, 0.25f, 1);
+    light->m_Intensity = 2;
+    light->SetWorldTransform(Vector3f::zero, Quaternionf(0, 0, 0, 1));
+    light->Precalc();
+    Prismol::PropertySheet& globals = GetGlobalProperties();
+    FastPropertyName name;
+    globals.SetVector(name.Init("_TerrainTreeLightColors1"), Vector4f(9, 9, 9, 9));
+    trees.Render(camera, {light}, 50, 2000, 5, 0);
+    const Vector4f direction = globals.GetVector(name.Init("_TerrainTreeLightDirections0"));
+    EXPECT_FLOAT_EQ(direction.z, -1.0f);
+    EXPECT_FLOAT_EQ(direction.w, 0.0f);
+    const Vector4f color = globals.GetVector(name.Init("_TerrainTreeLightColors0"));
+    EXPECT_FLOAT_EQ(color.x, 2.0f);
+    EXPECT_FLOAT_EQ(color.z, 0.5f);
+    for (const char* unused : {"_TerrainTreeLightColors1", "_TerrainTreeLightColors2", "_TerrainTreeLightColors3"})
+        EXPECT_EQ(globals.GetVector(name.Init(unused)).x, 0.0f) << unused;
     camera.GetIntermediateRenderers().Clear();
 }
 

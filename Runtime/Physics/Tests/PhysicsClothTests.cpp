@@ -13,6 +13,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Tests/PhysicsTestEnvironment.h"
+#include "Foundation/Threads/JobScheduler.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
@@ -170,12 +171,22 @@ TEST_F(Cloths, SkinnedClothScenesAreCountedByProcessorsAndAClothFollowsItsHanded
     EXPECT_EQ(PhysicsManager::SkinnedClothSceneCount(4), 16);
     EXPECT_EQ(PhysicsManager::SkinnedClothSceneCount(64), 32);
 
-    GameObject& body = MakeObject("body", Vector3f(0, 2, 0));
-    auto& renderer = Add<SkinnedMeshRenderer>(body);
-    m_Meshes.push_back(MakeSquare(10, 2));
-    renderer.SetMesh(m_Meshes.back());
-    SkinnedCloth& cloth = Add<SkinnedCloth>(body);
-    ASSERT_NE(cloth.GetKitCloth(), nullptr);
+    // Workers step the scenes: a second cloth beside the first goes to a scene of its own.
+    const bool ownScheduler = GetJobScheduler() == nullptr;
+    if (ownScheduler)
+        CreateJobScheduler(2);
+    SkinnedCloth* cloths[2] = {};
+    for (int c = 0; c < 2; ++c)
+    {
+        GameObject& body = MakeObject("body", Vector3f(float(c) * 5, 2, 0));
+        auto& renderer = Add<SkinnedMeshRenderer>(body);
+        m_Meshes.push_back(MakeSquare(10, 2));
+        renderer.SetMesh(m_Meshes.back());
+        cloths[c] = &Add<SkinnedCloth>(body);
+        ASSERT_NE(cloths[c]->GetKitCloth(), nullptr);
+    }
+    SkinnedCloth& cloth = *cloths[0];
+    EXPECT_NE(cloths[0]->GetKitScene(), cloths[1]->GetKitScene()) << "the least loaded scene, an empty one";
     EXPECT_EQ(cloth.m_Coefficients.size(), 100u);
     EXPECT_FLOAT_EQ(cloth.m_Coefficients[0].maxDistance, 0.05f);
     EXPECT_FLOAT_EQ(cloth.m_Coefficients[0].collisionSphereRadius, 0.5f);
@@ -185,7 +196,7 @@ TEST_F(Cloths, SkinnedClothScenesAreCountedByProcessorsAndAClothFollowsItsHanded
 
     // Skinned vertices handed over each frame, a metre below the mesh: after the steps on the workers the
     // buffer holds the cloth's vertices, each within its (faded-in) maximum distance of its skinned one.
-    std::vector<Vector3f> skinned(100), buffer(100);
+    std::vector<Vector3f> skinned(100), buffer(100), other(100);
     for (int i = 0; i < 100; ++i)
         skinned[size_t(i)] = Vector3f(float(i % 10) * 0.2f, float(i / 10) * 0.2f - 1.0f, 0);
     time->SetCaptureFrameRate(50);
@@ -193,10 +204,15 @@ TEST_F(Cloths, SkinnedClothScenesAreCountedByProcessorsAndAClothFollowsItsHanded
     {
         time->Update();
         buffer = skinned;
+        other = skinned;
         GetIPhysics().HandOverSkinnedCloth(&cloth, buffer.data(), nullptr, nullptr, int(sizeof(Vector3f)));
-        cloth.LateUpdate();
+        GetIPhysics().HandOverSkinnedCloth(cloths[1], other.data(), nullptr, nullptr, int(sizeof(Vector3f)));
+        for (SkinnedCloth* each : cloths)
+            each->LateUpdate();
         manager->UpdateSkinnedClothScenes();
     }
+    if (ownScheduler)
+        DestroyJobScheduler();
     EXPECT_FLOAT_EQ(cloth.GetCoefficientScale(), 1.0f) << "faded in";
     float farthest = 0, moved = 0;
     for (int i = 0; i < 100; ++i)
@@ -205,6 +221,7 @@ TEST_F(Cloths, SkinnedClothScenesAreCountedByProcessorsAndAClothFollowsItsHanded
         moved += Magnitude(buffer[size_t(i)] - skinned[size_t(i)]);
     }
     EXPECT_LE(farthest, 0.05f + 1e-4f);
+    EXPECT_EQ(buffer, other) << "both scenes stepped alike";
     EXPECT_GT(moved, 0.0f) << "gravity moved the particles within their range";
 }
 } // namespace PhysicsClothTests

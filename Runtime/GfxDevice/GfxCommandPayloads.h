@@ -144,3 +144,11 @@ static_assert(sizeof(GfxCmdGrabIntoRenderTexture) == 32);
 
 // The compute commands gather their entries into tables of this many; larger counts are refused.
 constexpr uint32_t kGfxMaxComputeEntries = 16;
+
+// The six arguments and the answer's cell, preset to 1 and 1 (28 bytes with 32-bit addresses; 32 here).
+struct GfxCmdTextureSizeAlignment
+{
+    int32_t args[6];
+    int32_t* result;
+};
+static_assert(sizeof(GfxCmdTextureSizeAlignment) == 32);

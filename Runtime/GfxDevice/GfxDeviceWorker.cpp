@@ -373,6 +373,31 @@ bool GfxDeviceWorker::Execute(int id, CommandStreamBuffer& stream)
         stream.ReadReleaseData();
         break;
     }
+    case kGfxCmd_GetTextureSizeAlignment:
+    {
+        const GfxCmdTextureSizeAlignment q = ReadGfxValue<GfxCmdTextureSizeAlignment>(stream);
+        const std::pair<int, int> alignment =
+            device.GetTextureSizeAlignment(q.args[0], q.args[1], q.args[2], q.args[3], q.args[4], q.args[5]);
+        if (q.result)
+        {
+            q.result[0] = alignment.first;
+            q.result[1] = alignment.second;
+        }
+        SignalReply();
+        break;
+    }
+    case kGfxCmd_SetConstantBufferInfo:
+    {
+        const int bufferId = ReadGfxValue<int32_t>(stream);
+        device.SetConstantBufferInfo(bufferId, ReadGfxValue<int32_t>(stream));
+        break;
+    }
+    case kGfxCmd_AddBatchingStats:
+    {
+        const auto words = ReadGfxValue<GfxWords<3>>(stream);
+        device.AddBatchingStats(words.v[0], words.v[1], words.v[2]);
+        break;
+    }
     case kGfxCmd_DeleteTexture: device.DeleteTexture(TextureID(uint32_t(ReadGfxValue<int32_t>(stream)))); break;
     case kGfxCmd_BeginFrame: device.BeginFrame(); break;
     case kGfxCmd_EndFrame: device.EndFrame(); break;

@@ -419,3 +419,51 @@ TEST_F(GfxDeviceWorkerTest, ComputeTablesRefuseMoreThanSixteenEntriesAndTheStrea
     EXPECT_TRUE(log.Contains("Compute resources not bound: more than 16 entries in a list"));
 }
 } // namespace
+
+namespace
+{
+TEST(GfxDeviceWorkerRing, ATextureLargerThanTheRingReachesTheRenderThreadInChunks)
+{
+    ASSERT_NE(UseGLESTestDevice(3), nullptr);
+    CommandStreamBuffer queue;
+    queue.Create(CommandStreamBuffer::kModeThreaded, 1024);
+    auto* worker = new GfxDeviceWorker(GfxDeviceWorker::kMaxCallDepth, &queue);
+    {
+        LogCapture quiet;
+        ASSERT_NE(worker->Startup(kGfxRendererOpenGLES30, true), nullptr);
+    }
+    std::vector<uint8_t> pixels(32 * 32 * 4, 200);
+    const TextureID texture = GfxDevice::CreateTextureID();
+    ASSERT_TRUE(IsGfxBulkDataStreamed(queue, uint32_t(pixels.size())));
+    WriteGfxCommand(queue, kGfxCmd_UploadTexture2D);
+    WriteGfxValue(queue, GfxCmdUploadTexture2D{int32_t(texture.m_ID), kTexDim2D, int32_t(pixels.size()), 32, 32, 4, 1,
+                                               0, 0, 0, 0});
+    WriteGfxBulkData(queue, pixels.data(), uint32_t(pixels.size()));
+    int32_t alignment[2] = {1, 1};
+    WriteGfxCommand(queue, kGfxCmd_GetTextureSizeAlignment);
+    WriteGfxValue(queue, GfxCmdTextureSizeAlignment{{32, 32, 4, 1, 0, 0}, alignment});
+    queue.WriteSubmitData();
+    worker->WaitForReply();
+    EXPECT_FALSE(worker->IsStopped());
+    EXPECT_EQ(alignment[0], 1);
+    EXPECT_EQ(alignment[1], 1);
+
+    // The main thread takes the device to look at the texture the render thread made.
+    WriteGfxCommand(queue, kGfxCmd_ReleaseThreadOwnership);
+    queue.WriteSubmitData();
+    worker->WaitForReply();
+    worker->GetDevice()->AcquireThreadOwnership();
+    EXPECT_NE(worker->GetDevice()->GetNativeTextureID(texture), 0);
+    worker->GetDevice()->DeleteTexture(texture);
+    worker->GetDevice()->ReleaseThreadOwnership();
+    WriteGfxCommand(queue, kGfxCmd_AcquireThreadOwnership);
+    queue.WriteSubmitData();
+    worker->WaitForReply();
+
+    WriteGfxCommand(queue, kGfxCmd_Quit);
+    queue.WriteSubmitData();
+    worker->WaitForReply();
+    delete worker;
+    UseGLESTestDevice(3);
+}
+} // namespace

@@ -124,20 +124,13 @@ int SoftParticlesKeyword()
     static const int keyword = ShaderKeywords::Create("SOFTPARTICLES_ON");
     return keyword;
 }
-
-const QualitySetting* CurrentQuality()
-{
-    QualitySettings* settings = GetQualitySettingsPtr();
-    return settings != nullptr && !settings->m_QualitySettings.empty() ? &settings->GetCurrent() : nullptr;
-}
 } // namespace
 
 void Camera::UpdateDepthTextures(CameraCullRecord& record)
 {
     ShaderKeywordMask& keywords = GetGlobalShaderKeywordMask();
     keywords.Disable(SoftParticlesKeyword());
-    const QualitySetting* quality = CurrentQuality();
-    const bool soft = quality != nullptr && quality->softParticles;
+    const bool soft = GetCurrentQualitySetting().softParticles;
     // Until the deferred path draws them itself, every path's camera draws its own depth textures.
     const int mode = m_DepthTextureMode & 3;
     if (mode == 0 || !HasGfxDevice())

@@ -7,16 +7,6 @@
 #include "Runtime/Math/FrustumGeometry.h"
 #include "Runtime/Player/QualitySettings.h"
 
-namespace
-{
-const QualitySetting& CurrentQuality()
-{
-    static const QualitySetting kDefault;
-    QualitySettings* settings = GetQualitySettingsPtr();
-    return settings != nullptr && !settings->m_QualitySettings.empty() ? settings->GetCurrent() : kDefault;
-}
-} // namespace
-
 float CalculateShadowSphereOffset(const Camera& camera)
 {
     float t = 1.0f - camera.GetFov() / 180.0f;
@@ -29,7 +19,7 @@ float CalculateShadowSphereOffset(const Camera& camera)
 
 bool CalculateShadowSphere(const Camera& camera, float shadowDistance, Vector3f& center, float& radius)
 {
-    if (CurrentQuality().shadowProjection == 0)
+    if (GetCurrentQualitySetting().shadowProjection == 0)
         return false;
     const float k = CalculateShadowSphereOffset(camera);
     const float d = std::min(shadowDistance, camera.GetFar());
@@ -46,7 +36,7 @@ void SetupShadowCullData(Camera& camera, const Vector3f& cameraPosition, const R
     const Rectf rect = camera.GetCameraRect(true);
     out.camera = &camera;
     out.position = cameraPosition;
-    out.shadowDistance = std::min(CurrentQuality().shadowDistance, camera.GetFar());
+    out.shadowDistance = std::min(GetCurrentQualitySetting().shadowDistance, camera.GetFar());
     const Matrix4x4f toWorld = camera.GetCameraToWorldMatrix();
     Vector3f z(toWorld.Get(0, 2), toWorld.Get(1, 2), toWorld.Get(2, 2));
     const float length = Magnitude(z);

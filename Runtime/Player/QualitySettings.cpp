@@ -191,3 +191,10 @@ QualitySettings* GetQualitySettingsPtr()
 }
 
 float GetQualitySettingsShadowDistance() { return GetQualitySettings().GetCurrent().shadowDistance; }
+
+const QualitySetting& GetCurrentQualitySetting()
+{
+    static const QualitySetting kDefault;
+    QualitySettings* settings = GetQualitySettingsPtr();
+    return settings != nullptr && !settings->m_QualitySettings.empty() ? settings->GetCurrent() : kDefault;
+}

@@ -67,3 +67,5 @@ QualitySettings& GetQualitySettings();
 QualitySettings* GetQualitySettingsPtr();
 // The current level's shadow distance.
 float GetQualitySettingsShadowDistance();
+// The current level, or a new level's values when there is no manager or no level.
+const QualitySetting& GetCurrentQualitySetting();

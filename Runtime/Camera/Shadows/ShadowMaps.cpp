@@ -17,13 +17,6 @@
 
 namespace
 {
-const QualitySetting& CurrentQuality()
-{
-    static const QualitySetting kDefault;
-    QualitySettings* settings = GetQualitySettingsPtr();
-    return settings != nullptr && !settings->m_QualitySettings.empty() ? settings->GetCurrent() : kDefault;
-}
-
 // Above this much video memory the larger shadow maps are allowed.
 const float kLargeShadowMapMemoryMB = 480.0f;
 
@@ -152,7 +145,7 @@ void SetShadowsKeywords(int lightType, int shadowType, bool screenSpace, bool so
     mask.Disable(k.off);
     SetKeyword(mask, k.soft, shadowType == 2 && softAllowed);
     SetKeyword(mask, k.splitSpheres,
-               lightType == kDirectionalLight && shadowType != 0 && CurrentQuality().shadowProjection == 1);
+               lightType == kDirectionalLight && shadowType != 0 && GetCurrentQualitySetting().shadowProjection == 1);
     // The devices here never collect shadows in screen space, so a screen-space receiver compares natively
     // whenever the device can.
     const bool native = gGraphicsCaps.hasNativeShadowMap;
@@ -171,13 +164,13 @@ bool DeviceSupportsShadows()
 
 bool SoftShadowsAvailable()
 {
-    const QualitySetting& quality = CurrentQuality();
+    const QualitySetting& quality = GetCurrentQualitySetting();
     return quality.shadows >= 2 && quality.shadowDistance > 0.0f;
 }
 
 void CalculateShadowFadeParams(const Camera& camera, float strength, Vector4f& fade, Vector4f& centerAndType)
 {
-    const float distance = std::min(CurrentQuality().shadowDistance, camera.GetFar());
+    const float distance = std::min(GetCurrentQualitySetting().shadowDistance, camera.GetFar());
     float radius = distance;
     Vector3f center = camera.GetPosition();
     const bool sphere = CalculateShadowSphere(camera, distance, center, radius);

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Animator.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 
 #include "Foundation/Logging/LogAssert.h"
@@ -312,54 +313,58 @@ const kinovel::ValueConstant* FindParameter(RuntimeAnimatorController* controlle
     position = constant != nullptr ? kinovel::FindValueIndex(constant->m_Values.Get(), id) : -1;
     return position < 0 ? nullptr : &constant->m_Values->m_ValueArray[uint32_t(position)];
 }
+
+// The parameter of that id a setter of one of the types may write (curves, when given, may drive it), or
+// the setter's failure code.
+int FindSettableParameter(RuntimeAnimatorController* controller, uint32_t id, const kinovel::AnimationSet* curves,
+                          std::initializer_list<int> types, const kinovel::ValueConstant*& parameter)
+{
+    int32_t position = -1;
+    parameter = FindParameter(controller, id, position);
+    if (parameter == nullptr)
+        return Animator::kSetNoParameter;
+    if (curves != nullptr && uint32_t(position) < curves->m_ParameterCount && curves->m_ParameterMap[position] != -1)
+        return Animator::kSetDrivenByCurve;
+    for (int type : types)
+        if (int(parameter->m_Type) == type)
+            return Animator::kSetOK;
+    return Animator::kSetWrongType;
+}
 } // namespace
 
 int Animator::SetBoolOrTrigger(uint32_t id, bool value)
 {
     if (!IsInitialized())
         return kSetNotInitialized;
-    int32_t position = -1;
-    const kinovel::ValueConstant* parameter = FindParameter(m_Controller, id, position);
-    if (parameter == nullptr)
-        return kSetNoParameter;
-    const kinovel::AnimationSet& set = *m_Set->bindings->m_AnimationSet;
-    if (uint32_t(position) < set.m_ParameterCount && set.m_ParameterMap[position] != -1)
-        return kSetDrivenByCurve;
-    if (parameter->m_Type != kinovel::kBoolType && parameter->m_Type != kinovel::kTriggerType)
-        return kSetWrongType;
-    m_Set->memory->m_Values->m_BoolValues[parameter->m_Index] = value;
-    return kSetOK;
+    const kinovel::ValueConstant* parameter = nullptr;
+    const int result = FindSettableParameter(m_Controller, id, m_Set->bindings->m_AnimationSet,
+                                             {kinovel::kBoolType, kinovel::kTriggerType}, parameter);
+    if (result == kSetOK)
+        m_Set->memory->m_Values->m_BoolValues[parameter->m_Index] = value;
+    return result;
 }
 
 int Animator::SetFloat(uint32_t id, float value)
 {
     if (!IsInitialized())
         return kSetNotInitialized;
-    int32_t position = -1;
-    const kinovel::ValueConstant* parameter = FindParameter(m_Controller, id, position);
-    if (parameter == nullptr)
-        return kSetNoParameter;
-    const kinovel::AnimationSet& set = *m_Set->bindings->m_AnimationSet;
-    if (uint32_t(position) < set.m_ParameterCount && set.m_ParameterMap[position] != -1)
-        return kSetDrivenByCurve;
-    if (parameter->m_Type != kinovel::kFloatType)
-        return kSetWrongType;
-    m_Set->memory->m_Values->m_FloatValues[parameter->m_Index] = value;
-    return kSetOK;
+    const kinovel::ValueConstant* parameter = nullptr;
+    const int result = FindSettableParameter(m_Controller, id, m_Set->bindings->m_AnimationSet, {kinovel::kFloatType}, parameter);
+    if (result == kSetOK)
+        m_Set->memory->m_Values->m_FloatValues[parameter->m_Index] = value;
+    return result;
 }
 
+// Integer parameters are never driven by curves.
 int Animator::SetInteger(uint32_t id, int32_t value)
 {
     if (!IsInitialized())
         return kSetNotInitialized;
-    int32_t position = -1;
-    const kinovel::ValueConstant* parameter = FindParameter(m_Controller, id, position);
-    if (parameter == nullptr)
-        return kSetNoParameter;
-    if (parameter->m_Type != kinovel::kIntType)
-        return kSetWrongType;
-    m_Set->memory->m_Values->m_IntValues[parameter->m_Index] = value;
-    return kSetOK;
+    const kinovel::ValueConstant* parameter = nullptr;
+    const int result = FindSettableParameter(m_Controller, id, nullptr, {kinovel::kIntType}, parameter);
+    if (result == kSetOK)
+        m_Set->memory->m_Values->m_IntValues[parameter->m_Index] = value;
+    return result;
 }
 
 bool Animator::GetFloat(uint32_t id, float& value)

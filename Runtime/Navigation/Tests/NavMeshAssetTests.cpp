@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -175,9 +176,8 @@ TEST(NavMeshAsset, HeightmapsKeptInAResourceImageAreReadInPlace)
     HeightmapData stored[2];
     stored[0].position = Vector3f(1, 2, 3);
     stored[1].position = Vector3f(-4, 5, 6);
-    std::vector<uint8_t> image(16, 0xAB);
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(stored);
-    image.insert(image.end(), bytes, bytes + sizeof(stored));
+    std::vector<uint8_t> image(16 + sizeof(stored), 0xAB);
+    std::memcpy(image.data() + 16, stored, sizeof(stored));
     TemporaryFolder folder;
     const std::string path = folder.Path("level.resS");
     {

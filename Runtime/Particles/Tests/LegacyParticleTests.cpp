@@ -323,7 +323,9 @@ TEST_F(LegacyParticles, MeshEmittersGuardDegenerateAndDamagedIndexLists)
         {
             alive += p.m_Energy > 0.0f ? 1 : 0;
             if (p.m_Energy > 0.0f)
+            {
                 EXPECT_LE(p.m_Position.x + p.m_Position.y, 1.0f + 1e-5f) << c.name;
+            }
         }
         EXPECT_EQ(alive, c.emits ? 20u : 0u) << c.name;
     }

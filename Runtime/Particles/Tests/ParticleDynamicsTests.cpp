@@ -583,7 +583,9 @@ TEST_F(ParticleDynamics, EveryPointOfAOneTriangleMeshShapeLiesInTheTriangle)
             EXPECT_GE(p.y, -1e-6f);
             EXPECT_LE(p.x + p.y, 2.0f + 1e-5f) << placement;
             if (placement == 1) // on the edges i0-i2 or i1-i2 only: x = 0 or x + y = 2
+            {
                 EXPECT_TRUE(std::fabs(p.x) < 1e-5f || std::fabs(p.x + p.y - 2.0f) < 1e-5f) << p.x << "," << p.y;
+            }
             // No colours in the mesh: white modulation keeps the start colour.
             EXPECT_EQ(ps.color[i].GetUInt32(), 0xFFFFFFFFu);
         }

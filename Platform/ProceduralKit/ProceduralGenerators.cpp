@@ -299,7 +299,9 @@ void EvaluateGraph(const Graph& graph, const InputValues& values, int width, int
                 view.height <= 0)
                 break; // transparent black
             ForEachPixel(out, [&](int x, int y, float, float, float* p) {
-                const int sx = int(int64_t(x) * view.width / width), sy = int(int64_t(y) * view.height / height);
+                // Image inputs arrive top row first; outputs are bottom row first.
+                const int sx = int(int64_t(x) * view.width / width);
+                const int sy = view.height - 1 - int(int64_t(y) * view.height / height);
                 const uint8_t* s = view.rgba + (size_t(sy) * size_t(view.width) + size_t(sx)) * 4;
                 for (int c = 0; c < 4; ++c)
                     p[c] = float(s[c]) * (1.0f / 255.0f);

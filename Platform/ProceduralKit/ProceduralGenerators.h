@@ -19,7 +19,7 @@ struct Image4f
     std::vector<float> pixels; // RGBA, bottom row first, 0..1
 };
 
-// An image input's pixels as the host answered them: 8-bit RGBA, bottom row first.
+// An image input's pixels as the host answered them: 8-bit RGBA, top row first.
 struct InputImageView
 {
     int width = 0;

@@ -117,7 +117,7 @@ struct SubstanceTextureRequest
 static_assert(sizeof(SubstanceTextureRequest) == 24);
 
 // The host's answer for an image input, pushed by address as the input's value and read by the kit after
-// each image callback: pixels (8-bit RGBA for format 0, 16-bit RGBA for 16, bottom row first) and their
+// each image callback: pixels (8-bit RGBA for format 0, 16-bit RGBA for 16, top row first) and their
 // size; the request's last twelve bytes follow.
 struct SubstanceTextureInputDesc
 {

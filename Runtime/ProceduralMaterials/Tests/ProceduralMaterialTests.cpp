@@ -10,7 +10,7 @@
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
 #include "Runtime/ProceduralMaterials/SubstanceArchive.h"
 #include "Runtime/ProceduralMaterials/SubstanceSystem.h"
-#include "Runtime/ProceduralMaterials/Tests/ProceduralTestSupport.h"
+#include "Runtime/ProceduralMaterials/Testing/ProceduralTestSupport.h"
 
 using namespace ProceduralKit;
 

@@ -10,7 +10,7 @@
 #include "Runtime/ProceduralMaterials/ProceduralOutputCache.h"
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
 #include "Runtime/ProceduralMaterials/SubstanceSystem.h"
-#include "Runtime/ProceduralMaterials/Tests/ProceduralTestSupport.h"
+#include "Runtime/ProceduralMaterials/Testing/ProceduralTestSupport.h"
 #include "Runtime/Streaming/DownloadCache.h"
 
 using namespace ProceduralKit;

@@ -1,4 +1,4 @@
-#include "Runtime/ProceduralMaterials/Tests/ProceduralTestSupport.h"
+#include "Runtime/ProceduralMaterials/Testing/ProceduralTestSupport.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -75,6 +75,13 @@ ControllerConstant* BuildTestController(memory::Allocator& allocator);
 // A skeleton "root" -> "hips" -> ("spine", "leg") with path ids and a default pose.
 AvatarConstant* BuildTestAvatar(memory::Allocator& allocator);
 
+// A 24-bone humanoid built in code: node 0 the root, node b + 1 human bone b, every bone with identity
+// joint frames, limits of one radian a muscle and the axes type given; the hips 1 above the root, the
+// feet 0.1 long. The avatar skeleton is the same skeleton (an identity index array). Bones listed as
+// missing keep their nodes but are not mapped.
+AvatarConstant* BuildTestHumanoid(memory::Allocator& allocator, std::initializer_list<int32_t> missingBones = {},
+                                  uint32_t axesType = 1);
+
 std::vector<uint8_t> WriteControllerBytes(ControllerConstant& controller, memory::Allocator& allocator);
 ControllerConstant* ReadControllerBytes(const uint8_t* data, size_t size, memory::Allocator& allocator);
 std::vector<uint8_t> WriteAvatarBytes(AvatarConstant& avatar, memory::Allocator& allocator);

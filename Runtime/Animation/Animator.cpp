@@ -11,6 +11,7 @@
 #include "Runtime/Kinovel/AvatarConstant.h"
 #include "Runtime/Kinovel/ClipBindings.h"
 #include "Runtime/Kinovel/ControllerEvaluation.h"
+#include "Runtime/Kinovel/MuscleClipChannels.h"
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
@@ -119,6 +120,7 @@ void Animator::RegisterClass() { RegisterObjectClass<Animator>(kConcreteClass); 
 
 void Animator::InitializeClass()
 {
+    kinovel::InitMuscleClipChannelNames();
     for (const MessageIdentifier* message : {&kOnDidModifyAnimatorController, &kOnDidModifyMotion, &kOnDidModifyAvatar})
         GameObject::RegisterMessageHandler(kClassID, *message, &HandleClearBindings, 0);
     GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &HandleTransformChanged, kMessageParamInt);

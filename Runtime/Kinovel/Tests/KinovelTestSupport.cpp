@@ -315,4 +315,33 @@ ClipMuscleConstant* BuildDenseClip(memory::Allocator& allocator, uint32_t curveC
     muscle->m_StopTime = float(frames - 1) / 30;
     return muscle;
 }
+
+ClipMuscleConstant* BuildMuscleClip(memory::Allocator& allocator, const std::vector<std::pair<int, std::vector<float>>>& channels,
+                                    float sampleRate)
+{
+    Builder b{allocator};
+    auto* muscle = b.New<ClipMuscleConstant>();
+    auto* clip = b.New<Clip>();
+    const uint32_t curves = uint32_t(channels.size());
+    const int32_t frames = channels.empty() ? 0 : int32_t(channels[0].second.size());
+    clip->m_DenseClip.m_CurveCount = curves;
+    clip->m_DenseClip.m_FrameCount = frames;
+    clip->m_DenseClip.m_SampleRate = sampleRate;
+    std::vector<float> samples;
+    for (int32_t f = 0; f < frames; ++f)
+        for (const auto& channel : channels)
+            samples.push_back(channel.second[size_t(f)]);
+    b.Array(clip->m_DenseClip.m_SampleArray, samples);
+    std::vector<ValueDelta> deltas;
+    for (uint32_t c = 0; c < curves; ++c)
+    {
+        muscle->m_IndexArray[channels[c].first] = int32_t(c);
+        deltas.push_back({channels[c].second.front(), channels[c].second.back()});
+    }
+    b.Array(muscle->m_ValueArrayDelta, deltas);
+    muscle->m_Clip.Set(clip);
+    muscle->m_StopTime = frames > 1 ? float(frames - 1) / sampleRate : 0;
+    muscle->m_KeepOriginalPositionY = false;
+    return muscle;
+}
 } // namespace kinovel::fixtures

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Kinovel/AvatarConstant.h"
@@ -90,4 +91,8 @@ AvatarConstant* ReadAvatarBytes(const uint8_t* data, size_t size, memory::Alloca
 // A muscle clip whose curves are all dense: curveCount curves sampled frames times at 30 per second,
 // value of curve c at frame f = c + f / 10.
 ClipMuscleConstant* BuildDenseClip(memory::Allocator& allocator, uint32_t curveCount, int32_t frames);
+// A muscle clip of dense curves, one a channel given with its value at each frame (every channel as many
+// frames), sampled at the rate; start and stop values from the first and last frames.
+ClipMuscleConstant* BuildMuscleClip(memory::Allocator& allocator, const std::vector<std::pair<int, std::vector<float>>>& channels,
+                                    float sampleRate = 1);
 } // namespace kinovel::fixtures

@@ -90,6 +90,7 @@ const PlayerDoor kPlayerDoors[] = {
     {"ITextures", Opener::kInstalled, "Textures", &IsOpenDoor<ITextures, GetITextures>},
     {"IScreen", Opener::kInstalled, "Textures", &IsOpenDoor<IScreen, GetIScreen>},
     {"ISprites", Opener::kInstalled, "Sprites", &IsOpenDoor<ISprites, GetISprites>},
+    {"IProceduralMaterials", Opener::kInstalled, "ProceduralMaterials", &IsOpenDoor<IProceduralMaterials, GetIProceduralMaterials>},
     {"IText", Opener::kInstalled, "Text", &IsOpenDoor<IText, GetIText>},
     // A rebuilt font texture is told to the managed Font class by the text module's own default.
     {"IFontTextureListener", Opener::kOwnDefault, "Text", &IsOpenDoor<IFontTextureListener, GetIFontTextureListener>},
@@ -123,7 +124,7 @@ const PlayerDoor kPlayerDoors[] = {
     {"ITerrainManager", Opener::kInstalled, "Terrain", &IsOpenDoor<ITerrainManager, GetITerrainManager>},
     {"IMetalProgramBuilder", Opener::kNotYet, "GfxMetal", &IsOpenDoor<IGpuProgramBuilder, GetIMetalProgramBuilder>},
     // The skeleton services of skinned meshes: the animator's module.
-    {"IAnimation", Opener::kNotYet, "Animator", &IsOpenDoor<IAnimation, GetIAnimation>},
+    {"IAnimation", Opener::kInstalled, "Animation", &IsOpenDoor<IAnimation, GetIAnimation>},
     // The CPU skinning of skinned meshes: the renderers, with their skinned mesh renderer.
     {"IGfxSkinning", Opener::kInstalled, "Renderers", &IsOpenDoor<IGfxSkinning, GetIGfxSkinning>},
     // The system's game service: none on this platform, the social platform's requests say "not supported".

@@ -323,8 +323,9 @@ bool RenderTexture::Create()
     bool needResolve = false;
     if (depthColour)
     {
+        // The depth itself is what is sampled: the texture is the depth surface's, the colour a stand-in.
         if (samples < 2)
-            colourID = m_TexID;
+            depthID = m_TexID;
         m_DepthSampled = false;
     }
     else
@@ -422,6 +423,18 @@ RenderTexture* RenderTexture::CreateIfNeeded(RenderTexture* rt)
     return rt->m_DepthSurface ? rt : nullptr;
 }
 
+namespace
+{
+RenderTexture* gDepthSubstituteTarget = nullptr;
+RenderSurfaceHandle gDepthSubstitute = nullptr;
+} // namespace
+
+void RenderTexture::SetDepthSubstitute(RenderTexture* target, RenderSurfaceHandle depth)
+{
+    gDepthSubstituteTarget = depth != nullptr ? target : nullptr;
+    gDepthSubstitute = gDepthSubstituteTarget != nullptr ? depth : nullptr;
+}
+
 bool RenderTexture::SetActive(RenderTexture* rt, int mipLevel, int face, uint32_t flags)
 {
     // No target can be made active in batch mode.
@@ -432,7 +445,7 @@ bool RenderTexture::SetActive(RenderTexture* rt, int mipLevel, int face, uint32_
     if (rt)
     {
         colour = rt->m_ColorSurface;
-        depth = rt->m_DepthSurface;
+        depth = rt == gDepthSubstituteTarget ? gDepthSubstitute : rt->m_DepthSurface;
         if (!rt->m_MipMap)
             mipLevel = 0;
     }

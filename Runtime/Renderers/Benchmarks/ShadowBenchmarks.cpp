@@ -95,10 +95,30 @@ T* Make()
     return object;
 }
 
+// The scene stays inactive between runs: the other benchmarks of the binary draw their own scenes.
 struct ShadowScene
 {
     GfxDeviceGLES30* device = nullptr;
     Light* light = nullptr;
+    QualitySettings* quality = nullptr;
+    RenderSettings* renderSettings = nullptr;
+    std::vector<GameObject*> objects;
+
+    void SetShown(bool shown)
+    {
+        static Object* otherQuality = nullptr;
+        static Object* otherSettings = nullptr;
+        if (shown)
+        {
+            otherQuality = GetManagerPtrFromContext(ManagerContext::kQualitySettings);
+            otherSettings = GetManagerPtrFromContext(ManagerContext::kRenderSettings);
+        }
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, shown ? quality : otherQuality);
+        SetManagerPtrInContext(ManagerContext::kRenderSettings, shown ? renderSettings : otherSettings);
+        for (GameObject* object : objects)
+            object->SetActive(shown);
+        Renderer::UpdatePendingRenderers();
+    }
 };
 
 ShadowScene& GetShadowScene()
@@ -115,10 +135,9 @@ ShadowScene& GetShadowScene()
         level.shadowDistance = 60;
         level.shadowResolution = 2;
         level.shadowProjection = 0;
-        SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
-        auto* settings = Make<RenderSettings>();
-        settings->Reset();
-        SetManagerPtrInContext(ManagerContext::kRenderSettings, settings);
+        s.quality = quality;
+        s.renderSettings = Make<RenderSettings>();
+        s.renderSettings->Reset();
 
         auto* shader = Make<Shader>();
         shader->SetScriptText(EngineString(kShader.c_str()));
@@ -127,6 +146,7 @@ ShadowScene& GetShadowScene()
         FillCube(*mesh);
         auto addCube = [&](const Vector3f& position, const Vector3f& scale) {
             GameObject& go = CreateGameObjectWithHideFlags("cube", 1, 0, "Transform", nullptr);
+            s.objects.push_back(&go);
             go.GetTransform().SetPosition(position);
             go.GetTransform().SetLocalScale(scale);
             auto* filter = static_cast<MeshFilter*>(AddComponent(go, ClassID(MeshFilter), nullptr, nullptr));
@@ -140,6 +160,7 @@ ShadowScene& GetShadowScene()
             addCube(Vector3f(float(i % 25) * 2 - 24, 1.0f + float(i % 3), float(i / 25) * 2 - 19), Vector3f(1, 1, 1));
 
         GameObject& cameraObject = CreateGameObjectWithHideFlags("camera", 1, 0, "Transform", nullptr);
+        s.objects.push_back(&cameraObject);
         cameraObject.GetTransform().SetPosition(Vector3f(0, 30, -30));
         cameraObject.GetTransform().SetLocalEulerAngles(Vector3f(45, 0, 0));
         auto* camera = static_cast<Camera*>(AddComponent(cameraObject, ClassID(Camera), nullptr, nullptr));
@@ -147,13 +168,14 @@ ShadowScene& GetShadowScene()
         camera->SetFar(200);
 
         GameObject& lightObject = CreateGameObjectWithHideFlags("sun", 1, 0, "Transform", nullptr);
+        s.objects.push_back(&lightObject);
         lightObject.GetTransform().SetLocalEulerAngles(Vector3f(50, 30, 0));
         s.light = static_cast<Light*>(AddComponent(lightObject, Light::kClassID, nullptr, nullptr));
         s.light->m_Type = kDirectionalLight;
         s.light->m_Shadows.m_Type = 1;
         s.light->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
         GetRenderManager().SetWindowRect(Rectf(0, 0, 256, 256));
-        Renderer::UpdatePendingRenderers();
+        s.SetShown(false);
         return s;
     }();
     return scene;
@@ -167,12 +189,14 @@ void BM_ShadowedFrame(benchmark::State& state)
         state.SkipWithError("no headless OpenGL ES 3 context");
         return;
     }
+    scene.SetShown(true);
     scene.light->m_Shadows.m_Type = int(state.range(0));
     for (auto _ : state)
     {
         GetRenderManager().RenderCameras();
         gGL.glFinish();
     }
+    scene.SetShown(false);
     state.SetLabel(state.range(0) ? "with shadows" : "without shadows");
 }
 BENCHMARK(BM_ShadowedFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullingTypes.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Camera/KeptFrame.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -804,9 +806,9 @@ protected:
         level.shadowResolution = 3;
         material = MaterialFromText(kShadowShader);
         // A floor, and a cube standing above it.
-        MeshRenderer& floor = MakeMeshRenderer(material, Vector3f(0, 0, 0), Vector3f(0, 0, 0));
-        floor.GetGameObject().GetTransform().SetLocalScale(Vector3f(8, 0.1f, 8));
-        MakeMeshRenderer(material, Vector3f(0, 1, 0), Vector3f(0, 0, 0));
+        floorRenderer = &MakeMeshRenderer(material, Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+        floorRenderer->GetGameObject().GetTransform().SetLocalScale(Vector3f(8, 0.1f, 8));
+        cubeRenderer = &MakeMeshRenderer(material, Vector3f(0, 1, 0), Vector3f(0, 0, 0));
         // Looking straight down from above: screen up is +z, screen right +x.
         camera = &MakePerspectiveCamera();
         camera->GetGameObject().GetTransform().SetPosition(Vector3f(0, 6, 0));
@@ -850,6 +852,8 @@ protected:
 
     Material* material = nullptr;
     Camera* camera = nullptr;
+    MeshRenderer* floorRenderer = nullptr;
+    MeshRenderer* cubeRenderer = nullptr;
 };
 } // namespace
 
@@ -910,4 +914,47 @@ TEST_F(ShadowPixels, AVertexLitCameraLightsThroughTheDevicesVertexLightsAndMakes
     EXPECT_EQ(vertexLit.b, 0);
     // The floor below has a forward subshader only: the vertex-lit camera leaves it out.
     EXPECT_EQ(Brightness(ReadTestPixel(4, 4)), 0);
+}
+
+TEST_F(ShadowPixels, NoMapIsMadeWithoutReceiversAndAMapWithoutCastersGoesBackToThePool)
+{
+    Light& sun = MakeShadowLight(kDirectionalLight, Vector3f(0, 5, -3));
+    Renderer::UpdatePendingRenderers();
+    CameraCullRecord record;
+    camera->Cull(record);
+    ASSERT_NE(record.shadowCullData, nullptr);
+    ASSERT_FALSE(record.activeLights.lights.empty());
+    const ActiveLight& active = record.activeLights.lights[0];
+    ASSERT_EQ(active.light, &sun);
+    RenderBufferManager& pool = GetRenderBufferManager();
+    ShadowCascadeInfo cascades;
+    Matrix4x4f matrices[kMaxShadowCascades];
+
+    const int made = pool.GetCreatedCount();
+    const size_t free = pool.GetFreeCount();
+    const MinMaxAABB noReceivers;
+    EXPECT_EQ(RenderShadowMap(*record.shadowCullData, cascades, active, noReceivers, matrices), nullptr);
+    EXPECT_EQ(pool.GetCreatedCount(), made) << "the pool is not touched";
+    EXPECT_EQ(pool.GetFreeCount(), free);
+
+    // Nothing casts: the map taken for it is given back at once.
+    for (MeshRenderer* renderer : {floorRenderer, cubeRenderer})
+        renderer->SetCastShadows(false);
+    const MinMaxAABB receivers(Vector3f(-4, 0, -4), Vector3f(4, 1, 4));
+    EXPECT_EQ(RenderShadowMap(*record.shadowCullData, cascades, active, receivers, matrices), nullptr);
+    EXPECT_EQ(pool.GetTakenCount(), 0u);
+
+    // One caster: a map, and its matrix takes the cube's top into the map's depth range.
+    cubeRenderer->SetCastShadows(true);
+    RenderTexture* map = RenderShadowMap(*record.shadowCullData, cascades, active, receivers, matrices);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetColorFormat(), kRTFormatShadowMap);
+    const Vector3f top = matrices[0].MultiplyPoint3(Vector3f(0, 1.5f, 0));
+    for (float v : {top.x, top.y, top.z})
+    {
+        EXPECT_GT(v, 0.0f);
+        EXPECT_LT(v, 1.0f);
+    }
+    pool.ReleaseTempBuffer(map);
+    RenderTexture::SetActive(nullptr);
 }

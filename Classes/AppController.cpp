@@ -1,5 +1,8 @@
 #include "Classes/AppController.h"
 
+#include "Classes/Video/CVTextureCache.h"
+#include "Classes/Video/CameraCapture.h"
+
 #include <atomic>
 #include <cstdio>
 #include <png.h>
@@ -456,6 +459,35 @@ void ZanthAppController::Post(const char* name, const void* object)
     NotificationCenter::Default().Post(name, object);
 }
 
+bool ZanthAppController::IsCVTextureCacheSupported() { return IsCVTextureCacheAvailable(); }
+void ZanthAppController::EnumerateVideoDevices(void* userData, VideoDeviceCallback callback)
+{
+    ShellCameras::EnumerateVideoDevices(userData, callback);
+}
+void* ZanthAppController::InitCameraCapture(int device, int width, int height, int fps, void* userData)
+{
+    return ShellCameras::InitCameraCapture(device, width, height, fps, userData);
+}
+void ZanthAppController::StartCameraCapture(void* capture) { ShellCameras::StartCameraCapture(capture); }
+void ZanthAppController::PauseCameraCapture(void* capture) { ShellCameras::PauseCameraCapture(capture); }
+void ZanthAppController::StopCameraCapture(void* capture) { ShellCameras::StopCameraCapture(capture); }
+void ZanthAppController::CameraCaptureFrameSize(void* capture, int* width, int* height)
+{
+    ShellCameras::CameraCaptureFrameSize(capture, width, height);
+}
+void ZanthAppController::CameraCaptureReadToMemory(void* capture, void* destination, int width, int height)
+{
+    ShellCameras::CameraCaptureReadToMemory(capture, destination, width, height);
+}
+int ZanthAppController::CameraCaptureVideoRotationDeg(void* capture)
+{
+    return ShellCameras::CameraCaptureVideoRotationDeg(capture, GetContentOrientation());
+}
+bool ZanthAppController::CameraCaptureVerticallyMirrored(void* capture)
+{
+    return ShellCameras::CameraCaptureVerticallyMirrored(capture);
+}
+
 void ZanthAppController::RunFrame(bool lastFrame)
 {
     if (!m_RunLoop || m_RunLoop->IsStopped() || m_DataFault || (!lastFrame && ZanthIsPaused()))
@@ -466,6 +498,8 @@ void ZanthAppController::RunFrame(bool lastFrame)
         return;
     }
     ZanthInputProcess();
+    // Camera frames reach the engine before its frame, as the main queue would deliver them.
+    ShellCameras::DeliverFrames();
     // Without a known last frame every frame is kept.
     m_KeepThisFrame = m_Settings.keepLastFrame &&
                       (m_Settings.frames < 0 || m_FramesRun == m_Settings.frames - 1 || m_UntilLevelLoaded);

@@ -183,6 +183,16 @@ public:
         m_Displays.SetDisplayRenderingResolution(display, width, height);
     }
     void GetDisplayRenderingBuffers(int display, void** color, void** depth) override;
+    bool IsCVTextureCacheSupported() override;
+    void EnumerateVideoDevices(void* userData, VideoDeviceCallback callback) override;
+    void* InitCameraCapture(int device, int width, int height, int fps, void* userData) override;
+    void StartCameraCapture(void* capture) override;
+    void PauseCameraCapture(void* capture) override;
+    void StopCameraCapture(void* capture) override;
+    void CameraCaptureFrameSize(void* capture, int* width, int* height) override;
+    void CameraCaptureReadToMemory(void* capture, void* destination, int width, int height) override;
+    int CameraCaptureVideoRotationDeg(void* capture) override;
+    bool CameraCaptureVerticallyMirrored(void* capture) override;
     DisplayManager& GetDisplayManager() { return m_Displays; }
     // The present of the main surface; false drops the frame (inside the start or while inactive).
     bool OnPresent(int width, int height);

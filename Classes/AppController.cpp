@@ -2,6 +2,8 @@
 
 #include "Classes/Video/CVTextureCache.h"
 #include "Classes/Video/CameraCapture.h"
+#include "Classes/Video/MoviePlayer.h"
+#include "Platform/VideoKit/VideoKit.h"
 
 #include <atomic>
 #include <cstdio>
@@ -205,6 +207,7 @@ bool ZanthAppController::DidFinishLaunching()
         clock = m_OwnClock.get();
     }
     m_RunLoop = std::make_unique<ShellRunLoop>(*clock);
+    m_MovieClock = std::make_unique<ShellMovieClock>(*clock);
     m_RunLoop->SetIdleWork(&ZanthBetweenFrames);
     if (m_Settings.frames == 0)
         m_Settings.frames = windowed ? -1 : 1;
@@ -252,6 +255,8 @@ void ZanthAppController::DidBecomeActive()
 void ZanthAppController::WillResignActive()
 {
     LifeCycleLine("-> applicationWillResignActive()");
+    // A playing movie stops and gives the game back before it pauses for the resign.
+    MoviePlayerContext::StopCurrent();
     if (m_EngineReady)
     {
         ZanthSetPlayerFocus(0);
@@ -488,8 +493,42 @@ bool ZanthAppController::CameraCaptureVerticallyMirrored(void* capture)
     return ShellCameras::CameraCaptureVerticallyMirrored(capture);
 }
 
+bool ZanthAppController::PlayFullScreenMovie(const char* url, const float backgroundColor[4], int controlMode,
+                                             int scalingMode, bool cancelOnTouch)
+{
+    MoviePlayerContext::InitAndPlay(url != nullptr ? url : "", backgroundColor, controlMode, scalingMode, cancelOnTouch,
+                                    m_MovieClock.get());
+    return true;
+}
+
+bool ZanthAppController::IsFullScreenMoviePlaying() { return MoviePlayerContext::IsPlaying(); }
+
+// A movie over the view: the engine is paused, the movie's frame is what the screen shows.
+void ZanthAppController::RunMovieFrame(MoviePlayerContext& movie)
+{
+    movie.Tick();
+    if (!MoviePlayerContext::IsPlaying() || !HasGfxDevice())
+        return;
+    const bool surfaces = HasSystemSurfaceGLES(m_MainSurface);
+    const int width = surfaces ? int(m_MainSurface.targetWidth) : m_Settings.width;
+    const int height = surfaces ? int(m_MainSurface.targetHeight) : m_Settings.height;
+    if (surfaces)
+        PrepareFrameGLES(m_MainSurface);
+    movie.Draw(surfaces ? EngineFramebufferGLES(m_MainSurface) : GetMainFramebufferName(), width, height);
+    OnPresent(width, height);
+    ++m_FramesRun;
+    if (m_Settings.frames >= 0 && m_FramesRun >= m_Settings.frames)
+        m_RunLoop->Stop();
+}
+
 void ZanthAppController::RunFrame(bool lastFrame)
 {
+    if (MoviePlayerContext* movie = MoviePlayerContext::CurrentPlayingContext(); movie != nullptr && !lastFrame && m_RunLoop &&
+                                                                                  !m_RunLoop->IsStopped())
+    {
+        RunMovieFrame(*movie);
+        return;
+    }
     if (!m_RunLoop || m_RunLoop->IsStopped() || m_DataFault || (!lastFrame && ZanthIsPaused()))
         return;
     if (m_Settings.frames >= 0 && m_FramesRun >= m_Settings.frames)

@@ -95,6 +95,12 @@ void RegisterVideoBindings(Script::Image* image)
         ZANTH_METHOD(GetPixels);
         ZANTH_NATIVE_METHODS();
     });
+    Script::RegisterClass<MovieControlStyle>(image, [](ClassBuilder<MovieControlStyle>& c) {
+        c.Name("ZanthEngine", "MovieControlStyle");
+    });
+    Script::RegisterClass<MovieScalingMode>(image, [](ClassBuilder<MovieScalingMode>& c) {
+        c.Name("ZanthEngine", "MovieScalingMode");
+    });
     Script::RegisterClass<Movie>(image, [](ClassBuilder<Movie>& c) {
         c.Name("ZanthEngine", "Movie").Sealed();
         ZANTH_METHOD(PlayFullScreen);

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"

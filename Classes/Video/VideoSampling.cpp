@@ -78,8 +78,8 @@ intptr_t VideoSamplingSampleBuffer(CMVideoSampling* sampling, std::shared_ptr<co
         std::swap(sampling->glTex[0], sampling->glTex[1]);
     }
     sampling->cvImageBuffer = std::move(frame);
-    const int api = ZanthSelectedRenderingAPI();
-    if (texture != 0 && (api == 2 || api == 3))
+    // Every API but Metal draws GL names (before the shell chose one, too).
+    if (texture != 0 && ZanthSelectedRenderingAPI() != 4)
     {
         gGL.glBindTexture(GL_TEXTURE_2D, GLuint(texture));
         gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -9,13 +9,13 @@
 class Object;
 class AwakeFromLoadQueue;
 class Component;
-class ScriptBehaviour;
 
-// One entry of a camera's image-effect chain: a script behaviour's OnRenderImage.
-struct ScriptImageFilter
+// One entry of a camera's image-effect chain: a component (a script behaviour's OnRenderImage) that
+// draws source into destination (render textures; a null destination is the back buffer).
+struct ImageFilter
 {
-    ScriptBehaviour* behaviour;
-    void (*render)(ScriptBehaviour* behaviour, Object* source, Object* destination);
+    Component* component;
+    void (*render)(Component* component, Object* source, Object* destination);
     bool transformsToLDR;
     bool opaque;
 };
@@ -57,8 +57,8 @@ public:
     }
     virtual void ClearGrabPassTextures() {}
     // A camera component's image-effect chain gains or loses a behaviour's filter.
-    virtual void AddImageFilter(Component* camera, const ScriptImageFilter& filter) { (void)camera, (void)filter; }
-    virtual void RemoveImageFilter(Component* camera, const ScriptImageFilter& filter) { (void)camera, (void)filter; }
+    virtual void AddImageFilter(Component* camera, const ImageFilter& filter) { (void)camera, (void)filter; }
+    virtual void RemoveImageFilter(Component* camera, const ImageFilter& filter) { (void)camera, (void)filter; }
     // Super-sized screenshots: prepare (texture bias, anisotropy, camera viewports), render the tile in
     // (row, column) of factor x factor with shifted projections (cameras, GUI repaint, overlay
     // canvases), restore.
@@ -108,9 +108,6 @@ public:
     // Destroys every pooled render texture.
     virtual void CleanupRenderBuffers() {}
     virtual void ReleaseRenderBufferManager() {}
-    virtual void ProceduralMaterialUpdate(bool force) { (void)force; }
-    virtual void ProceduralMaterialLoadingStarted() {}
-    virtual void ProceduralMaterialLoadingEnded() {}
     // After a lost context: every texture is uploaded again; every render texture is released (it is
     // made again when next used).
     virtual void ReloadTextures() {}
@@ -131,6 +128,20 @@ public:
     virtual void TexturesReloaded(bool unload, bool load) { (void)unload, (void)load; }
 };
 
+// Procedural materials: the step that integrates generated textures (clear drops queued generations, at
+// the preload manager's shut-down), the preload's load groups, and the regeneration after a reload of
+// textures (unload, load as the reload did).
+class IProceduralMaterials
+{
+public:
+    virtual ~IProceduralMaterials() = default;
+    virtual void Update(bool clear) { (void)clear; }
+    virtual bool IsLoadGroupDone() { return true; }
+    virtual void LoadingStarted() {}
+    virtual void LoadingEnded() {}
+    virtual void TexturesReloaded(bool unload, bool load) { (void)unload, (void)load; }
+};
+
 class IText
 {
 public:
@@ -147,6 +158,8 @@ IColorSpace& GetIColorSpace();
 void SetIColorSpace(IColorSpace* colorSpace);
 IShaders& GetIShaders();
 void SetIShaders(IShaders* shaders);
+IProceduralMaterials& GetIProceduralMaterials();
+void SetIProceduralMaterials(IProceduralMaterials* procedural);
 ITextures& GetITextures();
 void SetITextures(ITextures* textures);
 IText& GetIText();

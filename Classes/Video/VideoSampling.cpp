@@ -41,6 +41,7 @@ void VideoSamplingRelease(CMVideoSampling* sampling)
         gGL.glDeleteTextures(2, sampling->glTex);
         ZANTH_CHECK_GL();
         sampling->glTex[0] = sampling->glTex[1] = 0;
+        sampling->glSize[0][0] = sampling->glSize[0][1] = sampling->glSize[1][0] = sampling->glSize[1][1] = 0;
     }
 }
 
@@ -71,11 +72,21 @@ intptr_t VideoSamplingSampleBuffer(CMVideoSampling* sampling, std::shared_ptr<co
         gGL.glBindTexture(GL_TEXTURE_2D, sampling->glTex[1]);
         ZANTH_CHECK_GL();
         gGL.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        // The BGRA extension takes its own name as the internal format too.
-        gGL.glTexImage2D(GL_TEXTURE_2D, 0, GLint(kBGRA), frame->width, frame->height, 0, kBGRA, GL_UNSIGNED_BYTE,
-                         frame->pixels.data());
+        int* size = sampling->glSize[1];
+        if (size[0] == frame->width && size[1] == frame->height)
+            gGL.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame->width, frame->height, kBGRA, GL_UNSIGNED_BYTE,
+                                frame->pixels.data());
+        else
+        {
+            // The BGRA extension takes its own name as the internal format too.
+            gGL.glTexImage2D(GL_TEXTURE_2D, 0, GLint(kBGRA), frame->width, frame->height, 0, kBGRA, GL_UNSIGNED_BYTE,
+                             frame->pixels.data());
+            size[0] = frame->width;
+            size[1] = frame->height;
+        }
         ZANTH_CHECK_GL();
         std::swap(sampling->glTex[0], sampling->glTex[1]);
+        std::swap(sampling->glSize[0], sampling->glSize[1]);
     }
     sampling->cvImageBuffer = std::move(frame);
     // Every API but Metal draws GL names (before the shell chose one, too).

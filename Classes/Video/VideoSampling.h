@@ -17,6 +17,7 @@ struct CMVideoSampling
     void* cvTextureCacheTexture = nullptr;
     std::shared_ptr<const VideoKit::Frame> cvImageBuffer; // the newest frame, kept for read-back
     unsigned glTex[2] = {0, 0};
+    int glSize[2][2] = {{0, 0}, {0, 0}}; // each name's storage, so a frame of the same size only replaces pixels
 };
 
 void VideoSamplingInit(CMVideoSampling* sampling);

@@ -82,7 +82,9 @@ public:
     TrackOutput(const TrackOutput&) = delete;
     TrackOutput& operator=(const TrackOutput&) = delete;
 
-    // The next frame, waiting for the decoder; false at the end of the track or on an error.
+    // The next frame, waiting for the decoder; false at the end of the track or on an error. The buffer
+    // the frame held before is decoded into again, so a caller that passes the same frames back in turn
+    // allocates nothing.
     bool CopyNextFrame(Frame& frame);
     // Drops the frames decoded ahead and goes on decoding from the time.
     void Seek(double seconds);

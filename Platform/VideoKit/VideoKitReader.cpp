@@ -227,6 +227,7 @@ struct AssetReader::State
             return Fail("cannot convert the video's pixel format");
         frame.width = width;
         frame.height = height;
+        // Same size as before: no allocation and no clearing; the conversion writes every byte.
         frame.pixels.resize(size_t(width) * size_t(height) * 4);
         uint8_t* planes[4] = {frame.pixels.data(), nullptr, nullptr, nullptr};
         int strides[4] = {width * 4, 0, 0, 0};

@@ -7,6 +7,7 @@
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Threads/JobScheduler.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorHuman.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Kinovel/AvatarConstant.h"
 #include "Runtime/Kinovel/ClipBindings.h"
@@ -114,6 +115,7 @@ struct Animator::RuntimeSet
     kinovel::SkeletonPose* pose = nullptr;
     bool poseReady = false;
     std::vector<std::pair<Transform*, int32_t>> exposed;
+    AnimatorHumanRecords* human = nullptr; // a human avatar's records
 };
 
 void Animator::RegisterClass() { RegisterObjectClass<Animator>(kConcreteClass); }
@@ -267,8 +269,9 @@ void Animator::CreateBindings()
     auto* runtime = new RuntimeSet();
     m_Set = runtime;
     runtime->bindings = bindings;
-    runtime->memory = kinovel::CreateControllerMemory(*constant, set, m_Allocator);
-    runtime->workspace = kinovel::CreateControllerWorkspace(*constant, set, m_Allocator);
+    const kinovel::AvatarConstant* human = avatarConstant != nullptr && avatarConstant->IsHuman() ? avatarConstant : nullptr;
+    runtime->memory = kinovel::CreateControllerMemory(*constant, set, m_Allocator, human);
+    runtime->workspace = kinovel::CreateControllerWorkspace(*constant, set, m_Allocator, human);
     runtime->clipMemories.assign(set.m_ClipCount, nullptr);
     runtime->defaults = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
     runtime->output = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
@@ -292,6 +295,12 @@ void Animator::CreateBindings()
     // transforms kept below the root follow their nodes.
     std::vector<std::pair<uint32_t, Transform*>> paths{{kinovel::Crc32(""), root}};
     CollectPaths(*root, kinovel::kEmptyPathState, paths);
+    if (human != nullptr && (runtime->human = AnimatorHumanRecords::Create(*human, !flat, paths, m_Allocator)) == nullptr)
+    {
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "The animator of '%s' could not make its human records.", gameObject->GetName());
+        ClearBindings();
+        return;
+    }
     const uint32_t transforms = bindings->m_TransformBindingCount;
     runtime->targets.assign(transforms, nullptr);
     runtime->nodes.assign(transforms, -1);
@@ -390,6 +399,7 @@ void Animator::ClearBindings()
     kinovel::DestroyValueArray(runtime->defaults, m_Allocator);
     kinovel::DestroyValueArray(runtime->output, m_Allocator);
     kinovel::DestroySkeletonPose(runtime->pose, m_Allocator);
+    AnimatorHumanRecords::Destroy(runtime->human, m_Allocator);
     delete runtime;
 }
 
@@ -503,6 +513,14 @@ Transform* Animator::GetBoundTransform(uint32_t pathHash, uint32_t attribute) co
     return nullptr;
 }
 
+bool Animator::SetLookAt(const Vector3f& position, float weight, float body, float head, float eyes, float clamp)
+{
+    if (!IsInitialized() || m_Set->human == nullptr)
+        return false;
+    m_Set->human->SetLookAt({position.x, position.y, position.z, 0}, {clamp, body * weight, head * weight, eyes * weight});
+    return true;
+}
+
 void Animator::EvaluateStep(float deltaTime)
 {
     RuntimeSet& runtime = *m_Set;
@@ -510,8 +528,9 @@ void Animator::EvaluateStep(float deltaTime)
     const kinovel::AnimationSet& set = *runtime.bindings->m_AnimationSet;
     const kinovel::ControllerInput input{deltaTime, runtime.requests.data()};
     kinovel::EvaluateControllerStateMachines(constant, set, input, *runtime.memory, *runtime.workspace);
+    const kinovel::HumanEvaluation human = runtime.human != nullptr ? runtime.human->Evaluation(*runtime.avatar) : kinovel::HumanEvaluation();
     kinovel::EvaluateController({&constant, &set, runtime.defaults}, input, *runtime.memory, *runtime.workspace,
-                                runtime.clipMemories.data(), *runtime.output);
+                                runtime.clipMemories.data(), *runtime.output, runtime.human != nullptr ? &human : nullptr);
 }
 
 int Animator::EvaluateJob(void* animator)
@@ -528,6 +547,19 @@ void Animator::WriteStep()
     const kinovel::ValueArrayConstant& values = *bindings.m_AnimationSet->m_AnimatedValues;
     const kinovel::ValueArray& output = *runtime.output;
     const uint32_t first = bindings.m_FloatBindingCount + bindings.m_PPtrBindingCount;
+    if (runtime.human != nullptr)
+    {
+        runtime.human->PoseSteps(*runtime.avatar, *m_Controller->GetAsset(), runtime.avatarX);
+        if (runtime.pose != nullptr)
+        {
+            // Without transforms of its own the skeleton takes the avatar pose, global.
+            kinovel::SkeletonPoseCopy(*runtime.human->output->m_SkeletonPoseOutput, *runtime.pose);
+            kinovel::SkeletonPoseComputeGlobal(*runtime.avatar->m_AvatarSkeleton, *runtime.pose, *runtime.pose);
+            runtime.poseReady = true;
+            return;
+        }
+        runtime.human->WriteTransforms();
+    }
     if (runtime.pose != nullptr)
     {
         // Pose the skeleton from its rest pose, its root where the game object is.

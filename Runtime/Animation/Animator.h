@@ -9,6 +9,7 @@
 #include "Runtime/ObjectModel/PPtr.h"
 
 class Avatar;
+struct Vector3f;
 class RuntimeAnimatorController;
 class Transform;
 namespace kinovel
@@ -77,6 +78,9 @@ public:
     bool GetLayerState(int layer, uint32_t& currentState, bool& inTransition, float& blendFactor);
     // Where an animated transform goes, null when its path names no transform of the hierarchy.
     Transform* GetBoundTransform(uint32_t pathHash, uint32_t attribute) const;
+    // A human avatar's look-at for its next update: the target in world space and the weights (overall,
+    // body, head, eyes, clamp, each 0-1). False without a human avatar.
+    bool SetLookAt(const Vector3f& position, float weight, float body, float head, float eyes, float clamp);
 
     // The avatar's constant while the runtime set exists, else null.
     const kinovel::AvatarConstant* GetAvatarConstant() const;

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "Foundation/Utilities/UserList.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Kinovel/KinovelAllocator.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
 class Avatar;
-struct Vector3f;
+class Renderer;
 class RuntimeAnimatorController;
 class Transform;
 namespace kinovel
@@ -90,6 +91,15 @@ public:
     // Follows the game object's transform into the root placement (bits: 1 position, 2 rotation, 8 scale).
     void OnTransformChanged(int mask);
 
+    // Culling: with culling mode 1 the animator is visible while one of its hierarchy's renderers is.
+    void InitializeVisibility();
+    void ClearRenderers();
+    // Becoming visible while playing evaluates the animator at once, alone.
+    void SetVisible(bool visible);
+    bool IsVisible() const { return m_Visible; }
+    // The root motion of the last update, in world space.
+    Vector3f GetDeltaPosition() const { return m_DeltaPosition; }
+
     // One step of every animator of the list: state machines and evaluation (phase A), writing the values
     // into the bound transforms (phase B).
     static void UpdateAnimators(std::vector<Animator*>& animators, float deltaTime, float unscaledDeltaTime, bool phaseA,
@@ -105,6 +115,7 @@ public:
     bool m_HasTransformHierarchy = true;
     bool m_AllowConstantClipSamplingOptimization = true;
     float m_Speed = 1;
+    bool m_FireEvents = true;
 
 private:
     struct RuntimeSet;
@@ -113,10 +124,16 @@ private:
     void EvaluateStep(float deltaTime);
     void WriteStep();
     void FinishWrite();
+    void FireEvents();
+    void ApplyRootMotion();
+    static void OnRendererEvent(void* userData, Object* renderer, int kind);
     void UpdateManagerState();
 
     int32_t m_ListIndex = -1;
     kinovel::memory::KinovelAllocator m_Allocator;
     RuntimeSet* m_Set = nullptr;
     UserListNode m_ControllerUser;
+    std::vector<Renderer*> m_Renderers;
+    bool m_Visible = false;
+    Vector3f m_DeltaPosition{0, 0, 0};
 };

@@ -40,15 +40,15 @@ struct TrackOutput::State
             uint64_t at = generation;
             double seek = seekTo;
             seekTo = -1.0;
-            lock.unlock();
-            // The reader is only touched here, outside the lock.
-            bool sought = seek < 0.0 || reader->SeekTo(seek);
             Frame frame;
             if (!spare.empty())
             {
                 frame = std::move(spare.back());
                 spare.pop_back();
             }
+            lock.unlock();
+            // The reader and the frame are only touched here, outside the lock.
+            bool sought = seek < 0.0 || reader->SeekTo(seek);
             bool got = sought && reader->ReadFrame(frame);
             std::string failure = got ? std::string() : reader->Error();
             lock.lock();

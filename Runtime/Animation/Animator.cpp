@@ -19,6 +19,7 @@
 #include "Runtime/Kinovel/MuscleClipChannels.h"
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
+#include "Runtime/ObjectModel/AnimatorRootMotion.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
@@ -104,15 +105,6 @@ void HandleDidAddComponent(Object* receiver, int, MessageData& data)
     if (added != nullptr && added->IsDerivedFrom<Renderer>())
         static_cast<Animator*>(receiver)->InitializeVisibility();
 }
-
-// What "OnAnimatorMoveBuiltin" carries to a body or a controller that moves physically instead.
-struct AnimatorMoveRecord
-{
-    Vector3f deltaPosition;
-    Quaternionf rotation;
-    float gravityWeight;
-    uint8_t handled;
-};
 
 // The rotation about y alone of q.
 kinovel::float4 Yaw(const kinovel::float4& q) { return NormalizedRotation({0, q.y, 0, q.w}); }
@@ -888,7 +880,7 @@ void Animator::ApplyRootMotion()
     else if (possible && m_ApplyRootMotion)
     {
         const kinovel::float4 q = NormalizedRotation(m_Set->avatarX.q);
-        AnimatorMoveRecord record{m_DeltaPosition, Quaternionf(q.x, q.y, q.z, q.w), 0.0f, 0};
+        AnimatorRootMotion record{m_DeltaPosition, Quaternionf(q.x, q.y, q.z, q.w), 0.0f, 0};
         MessageData data;
         data.SetObject(reinterpret_cast<Object*>(&record), kMessageParamInternal2);
         gameObject.SendMessageAny(kOnAnimatorMoveBuiltin, data);

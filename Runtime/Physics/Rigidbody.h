@@ -5,6 +5,7 @@
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/ObjectModel/AnimatorRootMotion.h"
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/ListNode.h"
 
@@ -14,15 +15,6 @@ class KitActor;
 }
 
 struct InterpolationRecord;
-
-// The animator's root motion as "OnAnimatorMoveBuiltin" carries it to a body or a controller.
-struct AnimatorRootMotion
-{
-    Vector3f deltaPosition{0, 0, 0};
-    Quaternionf rotation{0, 0, 0, 1};
-    float gravityWeight = 0.0f;
-    uint8_t handled = 0;
-};
 
 // Makes its game object a dynamic body: one kit actor in the main scene while active (the inactive-body
 // scene, state kept, while not), carrying the colliders below it; the fixed step writes its pose to the

@@ -39,7 +39,7 @@ void HandleTransformChanged(Object* receiver, int, MessageData& data)
 
 void HandleAnimatorMove(Object* receiver, int, MessageData& data)
 {
-    if (auto* motion = reinterpret_cast<RootMotion2D*>(data.GetObject()))
+    if (auto* motion = reinterpret_cast<AnimatorRootMotion*>(data.GetObject()))
         ApplyRootMotion2D(*static_cast<Rigidbody2D*>(receiver), *motion);
 }
 
@@ -549,7 +549,7 @@ void Rigidbody2D::TransformChanged(int mask)
         RebuildJoints();
 }
 
-void ApplyRootMotion2D(Rigidbody2D& rigidbody, RootMotion2D& motion)
+void ApplyRootMotion2D(Rigidbody2D& rigidbody, AnimatorRootMotion& motion)
 {
     b2Body* body = rigidbody.GetBody();
     if (body == nullptr || motion.handled)

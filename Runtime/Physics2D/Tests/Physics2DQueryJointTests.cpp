@@ -206,7 +206,7 @@ TEST_F(Physics2DQueries, RootMotionMovesAKinematicBody)
     GameObject& walker = MakeObject("walker", Vector3f(1, 2, 0));
     Rigidbody2D& body = AddBody(walker);
     body.SetIsKinematic(true);
-    RootMotion2D motion;
+    AnimatorRootMotion motion;
     motion.deltaPosition = Vector3f(0.5f, -0.25f, 3);
     MessageData data;
     data.SetObject(reinterpret_cast<Object*>(&motion), kMessageParamInternal2);

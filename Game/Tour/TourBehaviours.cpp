@@ -114,6 +114,18 @@ ZANTH_REGISTER(Seeker)
     ZANTH_METHOD(Start);
 }
 
+void ColorFilter::OnRenderImage(ZanthEngine::RenderTexture* source, ZanthEngine::RenderTexture* destination)
+{
+    ZanthEngine::Graphics::Blit(source, destination, material);
+}
+
+ZANTH_REGISTER(ColorFilter)
+{
+    c.Name("Tour", "ColorFilter").Parent<ZanthEngine::ScriptBehaviour>();
+    ZANTH_FIELD(material);
+    ZANTH_METHOD(OnRenderImage);
+}
+
 void RegisterTourClasses()
 {
     static bool registered = false;
@@ -125,5 +137,6 @@ void RegisterTourClasses()
     Script::RegisterClass<Flight>(image);
     Script::RegisterClass<RayProbe>(image);
     Script::RegisterClass<Seeker>(image);
+    Script::RegisterClass<ColorFilter>(image);
 }
 } // namespace Tour

@@ -12,6 +12,11 @@
 #include "ScriptApi/TextureApi.h"
 #include "ScriptApi/Vectors.h"
 
+namespace ZanthEngine
+{
+struct WebCamTexture;
+}
+
 namespace Tour
 {
 // The image the tour's classes live in; the tour data's script manager lists it.
@@ -83,6 +88,17 @@ struct ColorFilter : ZanthEngine::ScriptBehaviour
     void OnRenderImage(ZanthEngine::RenderTexture* source, ZanthEngine::RenderTexture* destination);
 
     ZANTH_MANAGED_CLASS(ColorFilter);
+};
+
+// Shows the first camera on its object's renderer: a camera texture made and played when it starts.
+struct CameraScreen : ZanthEngine::ScriptBehaviour
+{
+    void Start();
+
+    ZANTH_MANAGED_CLASS(CameraScreen);
+
+private:
+    ZanthEngine::WebCamTexture* m_Camera;
 };
 
 // Registers the classes into kImageName once the engine API's image exists; once.

@@ -889,7 +889,8 @@ bool BuildSampleData(const std::string& folder, DataContent content)
                           {10753, "Sprites-Default.shader"},          {10770, "UI-Default.shader"},
                           {10771, "UI-DefaultFont.shader"},
                           {10620, "Camera-DepthTexture.shader"},      {10621, "Camera-DepthNormalTexture.shader"},
-                          {102, "Internal-Flare.shader"},             {105, "Internal-Halo.shader"}};
+                          {102, "Internal-Flare.shader"},             {105, "Internal-Halo.shader"},
+                          {63, "Internal-PrePassLighting.shader"}};
     bool read = true;
     Shader* spriteShader = nullptr;
     Shader* fontShader = nullptr;
@@ -924,6 +925,9 @@ bool BuildSampleData(const std::string& folder, DataContent content)
             mapper->AddShader(*shader, EngineString("Hidden/Internal-Halo"));
         if (std::strcmp(entry.name, "Internal-Flare.shader") == 0)
             mapper->AddShader(*shader, EngineString("Hidden/Internal-Flare"));
+        // A deferred camera adds its lights to the light buffer with it.
+        if (std::strcmp(entry.name, "Internal-PrePassLighting.shader") == 0)
+            mapper->AddShader(*shader, EngineString("Hidden/Internal-PrePassLighting"));
     }
     // The terrain's shaders, found by name through the script mapper: the splat passes and base-map
     // shader (the first pass lists the other two as the dependencies it names, as a stored shader

@@ -11,14 +11,22 @@ using namespace kinovel;
 
 namespace AnimatorTesting
 {
-void FillMoveClip(AnimationClip& clip, const char* path, float from, float to)
+namespace
 {
-    clip.m_AnimationType = AnimationClip::kGeneric;
+// The clip of that type with an empty muscle record: a read gives it one.
+ClipMuscleConstant* MuscleRecord(AnimationClip& clip, int32_t type)
+{
+    clip.m_AnimationType = type;
     clip.m_MuscleClipSize = 64;
-    // A read gives the clip its muscle record.
     const std::vector<uint8_t> bytes = WriteObjectBytes(clip);
     ReadObjectBytes(clip, bytes.data(), bytes.size());
-    ClipMuscleConstant* muscle = clip.GetMuscleClip();
+    return clip.GetMuscleClip();
+}
+} // namespace
+
+void FillMoveClip(AnimationClip& clip, const char* path, float from, float to)
+{
+    ClipMuscleConstant* muscle = MuscleRecord(clip, AnimationClip::kGeneric);
     DenseClip& dense = muscle->m_Clip->m_DenseClip;
     fixtures::Builder b{clip.GetAllocator()};
     b.Array(dense.m_SampleArray, {from, 0.0f, 0.0f, to, 0.0f, 0.0f});
@@ -33,11 +41,7 @@ void FillMoveClip(AnimationClip& clip, const char* path, float from, float to)
 
 void FillHumanClip(AnimationClip& clip, const std::vector<std::pair<int, std::vector<float>>>& channels)
 {
-    clip.m_AnimationType = AnimationClip::kHumanoid;
-    clip.m_MuscleClipSize = 64;
-    const std::vector<uint8_t> bytes = WriteObjectBytes(clip);
-    ReadObjectBytes(clip, bytes.data(), bytes.size());
-    ClipMuscleConstant* muscle = clip.GetMuscleClip();
+    ClipMuscleConstant* muscle = MuscleRecord(clip, AnimationClip::kHumanoid);
     DenseClip& dense = muscle->m_Clip->m_DenseClip;
     fixtures::Builder b{clip.GetAllocator()};
     std::vector<float> samples;

@@ -18,6 +18,7 @@
 #include "Classes/AppController.h"
 #include "Classes/CrashHandler.h"
 #include "Classes/PlayerArguments.h"
+#include "Platform/VideoKit/VideoKit.h"
 #include "Classes/PlayerModules/PlayerModules.h"
 #include "Classes/UserFolder.h"
 #include "Foundation/Logging/LogMessage.h"
@@ -143,6 +144,9 @@ int RunPlayer(const PlayerArguments& arguments, uint64_t startTime)
     EngineString screenshot = AbsolutePath(arguments.screenshot.c_str());
     if (!CheckScreenshotFolder(screenshot))
         return 1;
+    // A movie as a camera, named by whoever runs the player (a test); none by default.
+    if (!arguments.movieCamera.empty())
+        VideoKit::AddMovieCamera("Movie Camera", AbsolutePath(arguments.movieCamera.c_str()).c_str(), false);
     AppLaunchSettings launch;
     launch.dataFolder = arguments.dataFolder.empty() ? GetAppDataPath() : AbsolutePath(arguments.dataFolder.c_str());
     launch.applicationFolder = GetApplicationBundlePath();

@@ -162,6 +162,8 @@ void RegisterAttributes(Script::Image* image)
     ZANTH_MARKER(HideInInspector, "ZanthEngine", "HideInInspector");
     ZANTH_MARKER(NotConvertedAttribute, "ZanthEngine", "NotConvertedAttribute");
     ZANTH_MARKER(NotRenamedAttribute, "ZanthEngine", "NotRenamedAttribute");
+    ZANTH_MARKER(ImageEffectOpaque, "ZanthEngine", "ImageEffectOpaque");
+    ZANTH_MARKER(ImageEffectTransformsToLDR, "ZanthEngine", "ImageEffectTransformsToLDR");
     ZANTH_MARKER(SerializeField, "ZanthEngine", "SerializeField");
     ZANTH_MARKER(SerializePrivateVariables, "ZanthEngine", "SerializePrivateVariables");
     ZANTH_MARKER(PropertyAttribute, "ZanthEngine", "PropertyAttribute");

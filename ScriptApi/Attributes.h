@@ -43,6 +43,9 @@ struct ExecuteInEditMode : System::Attribute {};
 struct HideInInspector : System::Attribute {};
 struct NotConvertedAttribute : System::Attribute {};
 struct NotRenamedAttribute : System::Attribute {};
+// On OnRenderImage: the filter runs after the opaque objects; it writes a low-range image.
+struct ImageEffectOpaque : System::Attribute {};
+struct ImageEffectTransformsToLDR : System::Attribute {};
 // Private fields with these are serialized too.
 struct SerializeField : System::Attribute {};
 struct SerializePrivateVariables : System::Attribute {};

@@ -74,12 +74,6 @@ ZANTH_REGISTER(CameraRayProbe)
     ZANTH_METHOD(Probe);
 }
 
-struct ExpectedRect
-{
-    float left, bottom, right, top;
-    int r, g, b;
-};
-
 class PhysicsLevelPixels : public RenderingApiTesting::RenderingApiTest
 {
 protected:
@@ -116,26 +110,6 @@ protected:
         if (physics != nullptr)
             Object::DestroyObject(physics);
     }
-    // A copy of the sprite material in the colour; the source is read once a test.
-    ZP::Material* Coloured(float r, float g, float b)
-    {
-        if (source == nullptr)
-        {
-            source = SpriteMaterial();
-            // A white texel: the colour alone decides.
-            white = ZP::Texture2D::New(1, 1, ZP::TextureFormat::RGBA32, false);
-            Keep(ScriptingObjectToObject(white));
-            System::Array* texel = Script::NewArray<ZP::Color>(1);
-            texel->Elements<ZP::Color>()[0] = ZP::Color(1, 1, 1, 1);
-            white->SetPixels(texel);
-            white->Apply();
-        }
-        ZP::Material* material = ZP::Material::New(Wrap<ZP::Material>(source));
-        Keep(ScriptingObjectToObject(material));
-        material->SetColor(ZP::Shader::PropertyToID(Script::NewString("_Color")), ZP::Color(r, g, b, 1));
-        material->set_mainTexture(white);
-        return material;
-    }
     // A rectangle of w x h around its object's origin, drawn in the colour, with a box collider as deep as 1.
     GameObject& Slab(const char* name, float x, float y, float w, float h, ZP::Material* material)
     {
@@ -157,8 +131,8 @@ protected:
     GameObject& MakeLevel()
     {
         MakeMainCamera();
-        Slab("floor", 0, -1.5f, 3, 0.5f, Coloured(1, 0, 0));
-        GameObject& box = Slab("box", 0, 1, 1, 1, Coloured(0, 1, 0));
+        Slab("floor", 0, -1.5f, 3, 0.5f, ColouredMaterial(1, 0, 0));
+        GameObject& box = Slab("box", 0, 1, 1, 1, ColouredMaterial(0, 1, 0));
         AddComponentTo<::Rigidbody>(box);
         Renderer::UpdatePendingRenderers();
         return box;
@@ -173,51 +147,26 @@ protected:
         EXPECT_NE(behaviour, nullptr) << error.c_str();
         return reinterpret_cast<CameraRayProbe*>(ObjectToScriptingObject(behaviour));
     }
-    // Every pixel of the drawn frame against the rectangles (world units, later ones on top) over black;
-    // pixels on a rectangle's edge may be either colour. Answers the number of pixels that differ.
-    int CompareFrame(std::initializer_list<ExpectedRect> rects)
+    // Draws the cameras and counts the pixels that differ from the rectangles (CountPixelsOff).
+    int CompareFrame(std::initializer_list<RenderingApiTesting::ExpectedRect> rects)
     {
         Renderer::UpdatePendingRenderers();
         device->BeginFrame();
         GetRenderManager().RenderCameras();
-        int wrong = 0;
-        for (int py = 0; py < kTestHeight; ++py)
-            for (int px = 0; px < kTestWidth; ++px)
-            {
-                const float x = (float(px) + 0.5f - 32) / 16, y = (float(py) + 0.5f - 32) / 16;
-                int r = 0, g = 0, b = 0;
-                bool onEdge = false;
-                for (const ExpectedRect& rect : rects)
-                {
-                    const float margin = 1.0f / 16;
-                    const bool inside = x > rect.left && x < rect.right && y > rect.bottom && y < rect.top;
-                    const bool near = x > rect.left - margin && x < rect.right + margin && y > rect.bottom - margin &&
-                                      y < rect.top + margin;
-                    onEdge = onEdge || (near && !(x > rect.left + margin && x < rect.right - margin &&
-                                                  y > rect.bottom + margin && y < rect.top - margin));
-                    if (inside)
-                        r = rect.r, g = rect.g, b = rect.b;
-                }
-                const Pixel p = ReadTestPixel(px, py);
-                if (onEdge)
-                    continue;
-                wrong += std::abs(p.r - r) > 2 || std::abs(p.g - g) > 2 || std::abs(p.b - b) > 2;
-            }
+        const int wrong = RenderingApiTesting::CountPixelsOff(rects);
         device->EndFrame();
         return wrong;
     }
 
     GfxDeviceGLES30* device = nullptr;
     PhysicsManager* physics = nullptr;
-    ::Material* source = nullptr;
-    ZP::Texture2D* white = nullptr;
 };
 
 TEST_F(PhysicsLevelPixels, TheBoxFallsOntoTheFloorInTheFramesAndTheCamerasRayFindsItAtRest)
 {
     GameObject& box = MakeLevel();
     CameraRayProbe* probe = MakeProbe();
-    const ExpectedRect floor{-1.5f, -1.75f, 1.5f, -1.25f, 255, 0, 0};
+    const RenderingApiTesting::ExpectedRect floor{-1.5f, -1.75f, 1.5f, -1.25f, 255, 0, 0};
     EXPECT_EQ(CompareFrame({floor, {-0.5f, 0.5f, 0.5f, 1.5f, 0, 255, 0}}), 0) << "before the first step";
     probe->Probe();
     EXPECT_FALSE(probe->m_Hit) << "nothing yet at the height of rest";
@@ -237,7 +186,7 @@ TEST_F(PhysicsLevelPixels, TheBoxFallsOntoTheFloorInTheFramesAndTheCamerasRayFin
 TEST_F(PhysicsLevelPixels, AClothHangingFromABarIsDrawnWhereItHangs)
 {
     MakeMainCamera();
-    GameObject& bar = Slab("bar", 0, 1, 3, 0.2f, Coloured(1, 0, 0));
+    GameObject& bar = Slab("bar", 0, 1, 3, 0.2f, ColouredMaterial(1, 0, 0));
     GameObject& sheet = MakeGameObject("sheet");
     const ZP::Vector3 corners[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
     ZP::Mesh* mesh = RenderingApiTesting::NewWhiteQuadMesh(corners);
@@ -250,7 +199,7 @@ TEST_F(PhysicsLevelPixels, AClothHangingFromABarIsDrawnWhereItHangs)
     ASSERT_NE(cloth.GetKitCloth(), nullptr);
     ClothRenderer& renderer = *AddComponentTo<ClothRenderer>(sheet);
     renderer.SetMaterialCount(1);
-    renderer.SetMaterial(PPtr<::Material>(static_cast<::Material*>(ScriptingObjectToObject(Coloured(0, 0, 1)))), 0);
+    renderer.SetMaterial(PPtr<::Material>(static_cast<::Material*>(ScriptingObjectToObject(ColouredMaterial(0, 0, 1)))), 0);
     for (int i = 0; i < 30; ++i)
         physics->FixedUpdate();
 

@@ -123,7 +123,7 @@ const PlayerDoor kPlayerDoors[] = {
     {"ITerrainManager", Opener::kInstalled, "Terrain", &IsOpenDoor<ITerrainManager, GetITerrainManager>},
     {"IMetalProgramBuilder", Opener::kNotYet, "GfxMetal", &IsOpenDoor<IGpuProgramBuilder, GetIMetalProgramBuilder>},
     // The skeleton services of skinned meshes: the animator's module.
-    {"IAnimation", Opener::kNotYet, "Animator", &IsOpenDoor<IAnimation, GetIAnimation>},
+    {"IAnimation", Opener::kInstalled, "Animation", &IsOpenDoor<IAnimation, GetIAnimation>},
     // The CPU skinning of skinned meshes: the renderers, with their skinned mesh renderer.
     {"IGfxSkinning", Opener::kInstalled, "Renderers", &IsOpenDoor<IGfxSkinning, GetIGfxSkinning>},
     // The system's game service: none on this platform, the social platform's requests say "not supported".

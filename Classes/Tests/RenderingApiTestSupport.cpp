@@ -1,5 +1,6 @@
 #include "Classes/Tests/RenderingApiTestSupport.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -23,6 +24,7 @@
 #include "Platform/ScriptRuntime/Array.h"
 #include "ScriptApi/MeshBindings.h"
 #include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/TextureApi.h"
 
 namespace RenderingApiTesting
 {
@@ -50,6 +52,34 @@ ZanthEngine::Mesh* NewWhiteQuadMesh(const ZanthEngine::Vector3 (&corners)[4])
     return mesh;
 }
 
+int CountPixelsOff(std::initializer_list<ExpectedRect> rects)
+{
+    int wrong = 0;
+    for (int py = 0; py < kTestHeight; ++py)
+        for (int px = 0; px < kTestWidth; ++px)
+        {
+            const float x = (float(px) + 0.5f - 32) / 16, y = (float(py) + 0.5f - 32) / 16;
+            int r = 0, g = 0, b = 0;
+            bool onEdge = false;
+            for (const ExpectedRect& rect : rects)
+            {
+                const float margin = 1.0f / 16;
+                const bool inside = x > rect.left && x < rect.right && y > rect.bottom && y < rect.top;
+                const bool near = x > rect.left - margin && x < rect.right + margin && y > rect.bottom - margin &&
+                                  y < rect.top + margin;
+                onEdge = onEdge || (near && !(x > rect.left + margin && x < rect.right - margin &&
+                                              y > rect.bottom + margin && y < rect.top - margin));
+                if (inside)
+                    r = rect.r, g = rect.g, b = rect.b;
+            }
+            if (onEdge)
+                continue;
+            const Pixel p = ReadTestPixel(px, py);
+            wrong += std::abs(p.r - r) > 2 || std::abs(p.g - g) > 2 || std::abs(p.b - b) > 2;
+        }
+    return wrong;
+}
+
 void RenderingApiTest::SetUp()
 {
     manager = static_cast<ScriptClassManager*>(
@@ -65,6 +95,8 @@ void RenderingApiTest::SetUp()
 
 void RenderingApiTest::TearDown()
 {
+    m_SpriteSource = nullptr;
+    m_White = nullptr;
     {
         LogCapture quiet;
         for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
@@ -111,6 +143,27 @@ Material* RenderingApiTest::SpriteMaterial()
     shader->SetScriptText(EngineString(text.str().c_str()));
     Material* material = Material::CreateMaterial(*shader, 0);
     Keep(material);
+    return material;
+}
+
+ZanthEngine::Material* RenderingApiTest::ColouredMaterial(float r, float g, float b)
+{
+    namespace ZE = ZanthEngine;
+    if (m_SpriteSource == nullptr)
+    {
+        m_SpriteSource = SpriteMaterial();
+        // A white texel: the colour alone decides.
+        m_White = ZE::Texture2D::New(1, 1, ZE::TextureFormat::RGBA32, false);
+        Keep(ScriptingObjectToObject(m_White));
+        System::Array* texel = Script::NewArray<ZE::Color>(1);
+        texel->Elements<ZE::Color>()[0] = ZE::Color(1, 1, 1, 1);
+        m_White->SetPixels(texel);
+        m_White->Apply();
+    }
+    ZE::Material* material = ZE::Material::New(Wrap<ZE::Material>(m_SpriteSource));
+    Keep(ScriptingObjectToObject(material));
+    material->SetColor(ZE::Shader::PropertyToID(Script::NewString("_Color")), ZE::Color(r, g, b, 1));
+    material->set_mainTexture(m_White);
     return material;
 }
 

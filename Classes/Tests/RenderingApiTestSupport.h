@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@
 
 namespace ZanthEngine
 {
+struct Material;
 struct Mesh;
+struct Texture2D;
 struct Vector3;
 } // namespace ZanthEngine
 
@@ -30,6 +33,17 @@ namespace RenderingApiTesting
 // A white quad through the engine API: the corners counter-clockwise from the bottom left, the texture
 // across it once.
 ZanthEngine::Mesh* NewWhiteQuadMesh(const ZanthEngine::Vector3 (&corners)[4]);
+
+// A rectangle of the frame in world units (the main camera's: 16 pixels a unit, the origin at the
+// centre) and its colour.
+struct ExpectedRect
+{
+    float left, bottom, right, top;
+    int r, g, b;
+};
+// Every pixel of the test context's frame against the rectangles (later ones on top) over black; pixels
+// on a rectangle's edge may be either colour. Answers the number of pixels that differ.
+int CountPixelsOff(std::initializer_list<ExpectedRect> rects);
 
 // "Class: message" of what the call raised, "" when it raised nothing.
 template<class F>
@@ -79,6 +93,8 @@ protected:
     static GfxDeviceGLES30* StartHeadlessFrames();
     // A material of the built-in sprite shader, destroyed after the test.
     Material* SpriteMaterial();
+    // A copy of the sprite material in the colour over a white texture; the source is read once a test.
+    ZanthEngine::Material* ColouredMaterial(float r, float g, float b);
     // A main camera 4 units tall over the frame's 64 pixels, 10 in front of the origin, clearing to black.
     GameObject& MakeMainCamera();
 
@@ -90,6 +106,8 @@ protected:
 
 private:
     static System::Object* WrapObject(Object* object);
+    Material* m_SpriteSource = nullptr;
+    ZanthEngine::Texture2D* m_White = nullptr;
     Component* AddComponentOfClass(GameObject& gameObject, int classID);
     std::vector<InstanceID> m_Made;
 };

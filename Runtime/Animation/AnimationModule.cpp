@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/KinovelAnimation.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Foundation/Utilities/FramePhase.h"
@@ -47,6 +48,7 @@ public:
     }
 };
 AnimationStateNetworkProvider gNetworkProvider;
+KinovelAnimation gSkeletons;
 
 void RegisterAnimationClasses()
 {
@@ -59,12 +61,18 @@ void RegisterAnimationClasses()
     RegisterModuleClass<Motion>();
 }
 
-void StartupAnimation() { SetIAnimationStateNetworkProvider(&gNetworkProvider); }
+void StartupAnimation()
+{
+    SetIAnimationStateNetworkProvider(&gNetworkProvider);
+    SetIAnimation(&gSkeletons);
+}
 
 void ShutdownAnimation()
 {
     if (&GetIAnimationStateNetworkProvider() == &gNetworkProvider)
         SetIAnimationStateNetworkProvider(nullptr);
+    if (&GetIAnimation() == &gSkeletons)
+        SetIAnimation(nullptr);
     ClearBoundCurveLayoutCache();
 }
 

@@ -11,9 +11,12 @@
 #include "Runtime/Kinovel/AvatarConstant.h"
 #include "Runtime/Kinovel/ClipBindings.h"
 #include "Runtime/Kinovel/ControllerEvaluation.h"
+#include "Runtime/Kinovel/MuscleClipChannels.h"
 #include "Runtime/Kinovel/PathHash.h"
+#include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/TimeManager.h"
@@ -55,7 +58,40 @@ void CollectPaths(const Transform& node, uint32_t state, std::vector<std::pair<u
     }
 }
 
+void CollectDescendants(const Transform& node, std::vector<Transform*>& out)
+{
+    for (int c = 0; c < node.GetChildCount(); ++c)
+    {
+        out.push_back(&node.GetChild(c));
+        CollectDescendants(node.GetChild(c), out);
+    }
+}
+
 void HandleClearBindings(Object* receiver, int, MessageData&) { static_cast<Animator*>(receiver)->ClearBindings(); }
+void HandleTransformChanged(Object* receiver, int, MessageData& data)
+{
+    static_cast<Animator*>(receiver)->OnTransformChanged(data.GetInt());
+}
+
+kinovel::xform WorldPlacement(const Transform& transform)
+{
+    Vector3f position;
+    Quaternionf rotation;
+    transform.GetPositionAndRotation(position, rotation);
+    const Vector3f scale = transform.GetWorldScaleLossy();
+    return {{position.x, position.y, position.z, 0}, {rotation.x, rotation.y, rotation.z, rotation.w}, {scale.x, scale.y, scale.z, 1}};
+}
+
+// A rotation normalised, or the identity when it has (almost) no length.
+kinovel::float4 NormalizedRotation(const kinovel::float4& q)
+{
+    const float length = std::sqrt(kinovel::Dot4(q, q));
+    if (!(length >= 1e-5f))
+        return {0, 0, 0, 1};
+    return q * (1 / length);
+}
+
+constexpr int kBindingsClearedEvent = 3;
 } // namespace
 
 // The animator's per-instance records of its controller, all from its allocator.
@@ -70,14 +106,24 @@ struct Animator::RuntimeSet
     std::vector<kinovel::GotoStateInfo> requests;
     std::vector<Transform*> targets; // per transform binding, null when unbound
     float deltaTime = 0;
+    const kinovel::AvatarConstant* avatar = nullptr; // null without an avatar
+    kinovel::xform avatarX;                          // where the game object's transform is
+    // Without transforms of its own the skeleton is posed here: per transform binding its node (-1 for
+    // none), the pose (global after a write) and the transforms that were kept, with their nodes.
+    std::vector<int32_t> nodes;
+    kinovel::SkeletonPose* pose = nullptr;
+    bool poseReady = false;
+    std::vector<std::pair<Transform*, int32_t>> exposed;
 };
 
 void Animator::RegisterClass() { RegisterObjectClass<Animator>(kConcreteClass); }
 
 void Animator::InitializeClass()
 {
+    kinovel::InitMuscleClipChannelNames();
     for (const MessageIdentifier* message : {&kOnDidModifyAnimatorController, &kOnDidModifyMotion, &kOnDidModifyAvatar})
         GameObject::RegisterMessageHandler(kClassID, *message, &HandleClearBindings, 0);
+    GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &HandleTransformChanged, kMessageParamInt);
 }
 
 void Animator::CleanupClass()
@@ -203,18 +249,19 @@ void Animator::CreateBindings()
 
     // The root: the game object's transform, or below it the transform the avatar's skeleton fits best.
     Transform* root = &gameObject->GetTransform();
-    if (Avatar* avatar = m_Avatar)
+    Avatar* avatarAsset = m_Avatar;
+    const kinovel::AvatarConstant* avatarConstant = avatarAsset != nullptr ? avatarAsset->GetAsset() : nullptr;
+    const kinovel::Skeleton* skeleton = avatarConstant != nullptr && !avatarConstant->m_AvatarSkeleton.IsNull() &&
+                                                avatarConstant->m_AvatarSkeleton->NodeCount() > 0
+                                            ? avatarConstant->m_AvatarSkeleton.Get()
+                                            : nullptr;
+    if (skeleton != nullptr)
     {
-        const kinovel::AvatarConstant* avatarConstant = avatar->GetAsset();
-        if (avatarConstant != nullptr && !avatarConstant->m_AvatarSkeleton.IsNull() && avatarConstant->m_AvatarSkeleton->NodeCount() > 0)
-        {
-            const TransformView view;
-            const auto* found = static_cast<const Transform*>(kinovel::FindAvatarRoot(
-                *avatarConstant->m_AvatarSkeleton, avatarConstant->m_SkeletonNameIDArray.begin(), view, root,
-                m_HasTransformHierarchy ? 1 : 0));
-            if (found != nullptr)
-                root = const_cast<Transform*>(found);
-        }
+        const TransformView view;
+        const auto* found = static_cast<const Transform*>(kinovel::FindAvatarRoot(
+            *skeleton, avatarConstant->m_SkeletonNameIDArray.begin(), view, root, m_HasTransformHierarchy ? 1 : 0));
+        if (found != nullptr)
+            root = const_cast<Transform*>(found);
     }
 
     auto* runtime = new RuntimeSet();
@@ -226,9 +273,14 @@ void Animator::CreateBindings()
     runtime->defaults = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
     runtime->output = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
     runtime->requests.assign(constant->m_LayerArray.count, kinovel::GotoStateInfo());
+    runtime->avatar = avatarConstant;
+    runtime->avatarX = WorldPlacement(gameObject->GetTransform());
     const bool clips = kinovel::CreateClipMemories(set, runtime->clipMemories.data(), m_Allocator);
+    const bool flat = !m_HasTransformHierarchy && skeleton != nullptr;
+    if (flat)
+        runtime->pose = kinovel::CreateSkeletonPose(*skeleton, m_Allocator);
     if (runtime->memory == nullptr || runtime->workspace == nullptr || runtime->defaults == nullptr ||
-        runtime->output == nullptr || !clips)
+        runtime->output == nullptr || !clips || (flat && runtime->pose == nullptr))
     {
         ZANTH_LOG_ERROR_FOR(GetInstanceID(), "The animator of '%s' could not make its runtime records.", gameObject->GetName());
         ClearBindings();
@@ -236,21 +288,44 @@ void Animator::CreateBindings()
     }
 
     // Bind each transform value to the transform at its path; a path that names none stays unbound.
+    // Without transforms of its own the skeleton node of that path takes the value, and only the
+    // transforms kept below the root follow their nodes.
     std::vector<std::pair<uint32_t, Transform*>> paths{{kinovel::Crc32(""), root}};
     CollectPaths(*root, kinovel::kEmptyPathState, paths);
     const uint32_t transforms = bindings->m_TransformBindingCount;
     runtime->targets.assign(transforms, nullptr);
+    runtime->nodes.assign(transforms, -1);
+    if (flat)
+    {
+        const auto& names = avatarConstant->m_SkeletonNameIDArray;
+        std::vector<Transform*> kept;
+        CollectDescendants(*root, kept);
+        for (Transform* transform : kept)
+        {
+            const GameObject* owner = transform->GetGameObjectPtr();
+            const uint32_t name = kinovel::Crc32(owner != nullptr ? std::string_view(owner->GetName()) : std::string_view());
+            for (uint32_t node = 1; node < names.count && node < skeleton->NodeCount(); ++node)
+                if (names[node] == name)
+                {
+                    runtime->exposed.push_back({transform, int32_t(node)});
+                    break;
+                }
+        }
+    }
     const uint32_t first = bindings->m_FloatBindingCount + bindings->m_PPtrBindingCount;
     const float* constants = bindings->m_ConstantValues;
     for (uint32_t i = 0; i < transforms; ++i)
     {
         const auto& binding = bindings->m_TransformBindings[i];
-        for (const auto& [hash, transform] : paths)
-            if (hash == binding.path)
-            {
-                runtime->targets[i] = transform;
-                break;
-            }
+        if (flat)
+            runtime->nodes[i] = kinovel::FindIndexInBlobArray(*skeleton, binding.path);
+        else
+            for (const auto& [hash, transform] : paths)
+                if (hash == binding.path)
+                {
+                    runtime->targets[i] = transform;
+                    break;
+                }
         // The defaults: the bound transform's own value, or the constant every clip holds.
         const kinovel::ValueConstant& value = set.m_AnimatedValues->m_ValueArray[first + i];
         Transform* target = runtime->targets[i];
@@ -262,15 +337,24 @@ void Animator::CreateBindings()
             v = {constants[0], constants[1], constants[2], components == 4 ? constants[3] : 0};
             constants += components;
         }
+        const int32_t node = runtime->nodes[i];
+        const kinovel::xform* rest = node >= 0 && !avatarConstant->m_DefaultPose.IsNull() &&
+                                             uint32_t(node) < avatarConstant->m_DefaultPose->m_X.count
+                                         ? &avatarConstant->m_DefaultPose->m_X[uint32_t(node)]
+                                         : nullptr;
         if (binding.attribute == kinovel::CurveBinding::kPosition)
         {
-            if (!constant && target != nullptr)
+            if (!constant && rest != nullptr)
+                v = rest->t;
+            else if (!constant && target != nullptr)
                 v = {target->GetLocalPosition().x, target->GetLocalPosition().y, target->GetLocalPosition().z, 0};
             runtime->defaults->m_PositionValues[value.m_Index] = v;
         }
         else if (binding.attribute == kinovel::CurveBinding::kRotation)
         {
-            if (!constant)
+            if (!constant && rest != nullptr)
+                v = rest->q;
+            else if (!constant)
                 v = target != nullptr ? kinovel::float4{target->GetLocalRotation().x, target->GetLocalRotation().y,
                                                         target->GetLocalRotation().z, target->GetLocalRotation().w}
                                       : kinovel::float4{0, 0, 0, 1};
@@ -278,7 +362,9 @@ void Animator::CreateBindings()
         }
         else if (binding.attribute == kinovel::CurveBinding::kScale)
         {
-            if (!constant)
+            if (!constant && rest != nullptr)
+                v = rest->s;
+            else if (!constant)
                 v = target != nullptr ? kinovel::float4{target->GetLocalScale().x, target->GetLocalScale().y, target->GetLocalScale().z, 1}
                                       : kinovel::float4{1, 1, 1, 1};
             v.w = 1;
@@ -290,6 +376,8 @@ void Animator::CreateBindings()
 
 void Animator::ClearBindings()
 {
+    // Skinning drops its bone mappings of this skeleton.
+    InvokeEvent(kBindingsClearedEvent);
     m_ControllerUser.Clear();
     if (m_Set == nullptr)
         return;
@@ -301,6 +389,7 @@ void Animator::ClearBindings()
     kinovel::DestroyControllerMemory(runtime->memory, m_Allocator);
     kinovel::DestroyValueArray(runtime->defaults, m_Allocator);
     kinovel::DestroyValueArray(runtime->output, m_Allocator);
+    kinovel::DestroySkeletonPose(runtime->pose, m_Allocator);
     delete runtime;
 }
 
@@ -434,11 +523,39 @@ int Animator::EvaluateJob(void* animator)
 
 void Animator::WriteStep()
 {
-    const RuntimeSet& runtime = *m_Set;
+    RuntimeSet& runtime = *m_Set;
     const kinovel::ControllerClipBindings& bindings = *runtime.bindings;
     const kinovel::ValueArrayConstant& values = *bindings.m_AnimationSet->m_AnimatedValues;
     const kinovel::ValueArray& output = *runtime.output;
     const uint32_t first = bindings.m_FloatBindingCount + bindings.m_PPtrBindingCount;
+    if (runtime.pose != nullptr)
+    {
+        // Pose the skeleton from its rest pose, its root where the game object is.
+        const kinovel::AvatarConstant& avatar = *runtime.avatar;
+        kinovel::SkeletonPose& pose = *runtime.pose;
+        pose.m_X[0] = kinovel::xform();
+        if (!avatar.m_DefaultPose.IsNull())
+            kinovel::SkeletonPoseCopy(*avatar.m_DefaultPose, pose);
+        for (uint32_t i = 0; i < bindings.m_TransformBindingCount; ++i)
+        {
+            const int32_t node = runtime.nodes[i];
+            if (node < 0)
+                continue;
+            const kinovel::ValueConstant& value = values.m_ValueArray[first + i];
+            kinovel::xform& x = pose.m_X[uint32_t(node)];
+            switch (bindings.m_TransformBindings[i].attribute)
+            {
+            case kinovel::CurveBinding::kPosition: x.t = output.m_PositionValues[value.m_Index]; x.t.w = 0; break;
+            case kinovel::CurveBinding::kRotation: x.q = NormalizedRotation(output.m_QuaternionValues[value.m_Index]); break;
+            case kinovel::CurveBinding::kScale: x.s = output.m_ScaleValues[value.m_Index]; x.s.w = 1; break;
+            default: break;
+            }
+        }
+        pose.m_X[0] = runtime.avatarX;
+        kinovel::SkeletonPoseComputeGlobal(*avatar.m_AvatarSkeleton, pose, pose);
+        runtime.poseReady = true;
+        return;
+    }
     for (uint32_t i = 0; i < bindings.m_TransformBindingCount; ++i)
     {
         Transform* target = runtime.targets[i];
@@ -455,11 +572,8 @@ void Animator::WriteStep()
         }
         case kinovel::CurveBinding::kRotation:
         {
-            const kinovel::float4& q = output.m_QuaternionValues[value.m_Index];
-            const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-            // A vanishing (or undefined) rotation is written as the identity rather than divided by its length.
-            target->SetLocalRotationIfChanged(!(length >= 1e-5f) ? Quaternionf(0, 0, 0, 1)
-                                                             : Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length));
+            const kinovel::float4 q = NormalizedRotation(output.m_QuaternionValues[value.m_Index]);
+            target->SetLocalRotationIfChanged(Quaternionf(q.x, q.y, q.z, q.w));
             break;
         }
         case kinovel::CurveBinding::kScale:
@@ -471,6 +585,69 @@ void Animator::WriteStep()
         default: break;
         }
     }
+}
+
+int Animator::WriteJob(void* animator)
+{
+    static_cast<Animator*>(animator)->WriteStep();
+    return 0;
+}
+
+namespace
+{
+// One job per animator in one group, waited for; inline when there are no workers.
+void RunJobGroup(std::vector<Animator*>& animators, int (*job)(void*))
+{
+    JobScheduler* scheduler = GetJobScheduler();
+    const int group = scheduler != nullptr && !animators.empty() ? scheduler->BeginGroup(int(animators.size())) : -1;
+    for (Animator* animator : animators)
+        if (group < 0 || !scheduler->SubmitJob(group, job, animator, nullptr))
+            job(animator);
+    if (group >= 0)
+        scheduler->WaitForGroup(group);
+}
+} // namespace
+
+// The main thread's part after the writes: transforms tell their listeners, or the kept transforms of a
+// skeleton without its own take their nodes' places.
+void Animator::FinishWrite()
+{
+    RuntimeSet& runtime = *m_Set;
+    if (runtime.pose == nullptr)
+    {
+        GetGameObjectPtr()->GetTransform().SendPendingChanges();
+        return;
+    }
+    if (!runtime.poseReady)
+        return;
+    for (const auto& [transform, node] : runtime.exposed)
+    {
+        const kinovel::xform& x = runtime.pose->m_X[uint32_t(node)];
+        const kinovel::float4 q = NormalizedRotation(x.q);
+        transform->SetPositionAndRotation(Vector3f(x.t.x, x.t.y, x.t.z), Quaternionf(q.x, q.y, q.z, q.w));
+    }
+}
+
+const kinovel::AvatarConstant* Animator::GetAvatarConstant() const { return m_Set != nullptr ? m_Set->avatar : nullptr; }
+
+const kinovel::SkeletonPose* Animator::GetSkeletonPose() const
+{
+    return m_Set != nullptr && m_Set->pose != nullptr && m_Set->poseReady ? m_Set->pose : nullptr;
+}
+
+Avatar* Animator::GetAvatar() const { return m_Avatar; }
+
+void Animator::OnTransformChanged(int mask)
+{
+    if (m_Set == nullptr || GetGameObjectPtr() == nullptr)
+        return;
+    const kinovel::xform world = WorldPlacement(GetGameObjectPtr()->GetTransform());
+    if (mask & Transform::kPositionChanged)
+        m_Set->avatarX.t = world.t;
+    if (mask & Transform::kRotationChanged)
+        m_Set->avatarX.q = world.q;
+    if (mask & Transform::kScaleChanged)
+        m_Set->avatarX.s = world.s;
 }
 
 void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTime, float unscaledDeltaTime, bool phaseA,
@@ -486,17 +663,19 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
         for (Animator* animator : ready)
             animator->m_Set->deltaTime =
                 (animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime) * animator->m_Speed;
-        // One job per animator: each touches only its own records and the shared constants.
-        JobScheduler* scheduler = GetJobScheduler();
-        const int group = scheduler != nullptr && !ready.empty() ? scheduler->BeginGroup(int(ready.size())) : -1;
-        for (Animator* animator : ready)
-            if (group < 0 || !scheduler->SubmitJob(group, &EvaluateJob, animator, nullptr))
-                EvaluateJob(animator);
-        if (group >= 0)
-            scheduler->WaitForGroup(group);
+        // Each job touches only its own animator's records and the shared constants.
+        RunJobGroup(ready, &EvaluateJob);
     }
     if (phaseB)
+    {
+        std::vector<Animator*> visible;
+        visible.reserve(ready.size());
         for (Animator* animator : ready)
+            if (animator->m_Set != nullptr)
+                visible.push_back(animator);
+        RunJobGroup(visible, &WriteJob);
+        for (Animator* animator : visible)
             if (animator->m_Set != nullptr && animator->GetGameObjectPtr() != nullptr && animator->GetGameObjectPtr()->IsActive())
-                animator->WriteStep();
+                animator->FinishWrite();
+    }
 }

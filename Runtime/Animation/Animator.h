@@ -13,11 +13,13 @@ class RuntimeAnimatorController;
 class Transform;
 namespace kinovel
 {
+struct AvatarConstant;
 struct ClipMemory;
 struct ControllerClipBindings;
 struct ControllerMemory;
 struct ControllerWorkspace;
 struct GotoStateInfo;
+struct SkeletonPose;
 struct ValueArray;
 } // namespace kinovel
 
@@ -76,6 +78,14 @@ public:
     // Where an animated transform goes, null when its path names no transform of the hierarchy.
     Transform* GetBoundTransform(uint32_t pathHash, uint32_t attribute) const;
 
+    // The avatar's constant while the runtime set exists, else null.
+    const kinovel::AvatarConstant* GetAvatarConstant() const;
+    // The skeleton's global pose of the last write, when the skeleton has no transforms of its own.
+    const kinovel::SkeletonPose* GetSkeletonPose() const;
+    Avatar* GetAvatar() const;
+    // Follows the game object's transform into the root placement (bits: 1 position, 2 rotation, 8 scale).
+    void OnTransformChanged(int mask);
+
     // One step of every animator of the list: state machines and evaluation (phase A), writing the values
     // into the bound transforms (phase B).
     static void UpdateAnimators(std::vector<Animator*>& animators, float deltaTime, float unscaledDeltaTime, bool phaseA,
@@ -95,8 +105,10 @@ public:
 private:
     struct RuntimeSet;
     static int EvaluateJob(void* animator);
+    static int WriteJob(void* animator);
     void EvaluateStep(float deltaTime);
     void WriteStep();
+    void FinishWrite();
     void UpdateManagerState();
 
     int32_t m_ListIndex = -1;

@@ -127,6 +127,14 @@ public:
     void SetTargetBuffersMulti(RenderTexture* texture, int count, RenderSurfaceBase* const* colors,
                                RenderSurfaceBase* depth, RenderTexture* const* textures);
     RenderTexture* GetCurrentRenderTarget() const { return m_CurrentTargetTexture; }
+    void SetCurrentRenderTarget(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+    // HDR asked and possible on this device and quality level.
+    bool GetUsingHDR() const;
+    // The camera must draw into a texture of its own (deferred path, or image filters without
+    // multisampling).
+    bool NeedsImageEffectTexture() const;
+    // The camera draws into the back buffer itself (its image filters grab it from there).
+    bool DrawsToBackBufferDirectly(bool needsTexture) const;
 
     // ----- queries -----
     const Matrix4x4f& GetWorldToCameraMatrix() const;

@@ -98,6 +98,16 @@ public:
     }
     // The pool destroyed its textures: the grab passes' ones are gone too.
     void ClearGrabPassTextures() override { Pass::ResetGrabTextures(); }
+    void AddImageFilter(Component* camera, const ImageFilter& filter) override
+    {
+        if (Camera* target = ObjectCast<Camera>(camera))
+            target->GetRenderLoop().imageFilters.AddImageFilter(filter);
+    }
+    void RemoveImageFilter(Component* camera, const ImageFilter& filter) override
+    {
+        if (Camera* target = ObjectCast<Camera>(camera))
+            target->GetRenderLoop().imageFilters.RemoveImageFilter(filter);
+    }
     void SetLODBias(float bias) override { GetLODGroupManager().lodBias = bias; }
     void SetMaximumLODLevel(int level) override { GetLODGroupManager().maximumLODLevel = level; }
 };

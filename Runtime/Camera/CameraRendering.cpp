@@ -6,6 +6,7 @@
 #include "Foundation/Utilities/DoorSlot.h"
 #include "Runtime/Materials/Pass.h"
 #include "Runtime/Camera/CullingTypes.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -31,6 +32,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TextureCaps.h"
 
 namespace
 {
@@ -105,8 +107,13 @@ void Camera::Render(CameraCullRecord& record, int flags)
     UpdateDepthTextures(record);
     SetupRender(flags | kRenderFlagPrepareImageFilters);
     DoRender(record, nullptr, flags);
-    GetICameraOverlay().RenderOverlay(*this);
+    if ((flags & kRenderFlagExplicitShaderReplace) || GetEnabled())
+        RenderImageFilters(*m_RenderLoop, GetTargetTexture(), false);
+    m_CurrentTargetTexture = GetTargetTexture();
+    if (((flags & kRenderFlagExplicitShaderReplace) || GetEnabled()) && !(flags & kRenderFlagDontSendMessages))
+        GetICameraOverlay().RenderOverlay(*this);
 
+    m_RenderLoop->imageFilters.ReleaseTextures();
     m_RenderLoop->ReleaseTempBuffers();
     ReleaseDepthTextures();
     Pass::ReleaseGrabTextures();
@@ -207,6 +214,35 @@ void Camera::DoRender(CameraCullRecord& record, CameraRenderFunction* customRend
     GetGfxDevice().SetNormalizationBackface(0, false);
 }
 
+bool Camera::GetUsingHDR() const
+{
+    if (!m_HDR || !HasGfxDevice())
+        return false;
+    const int format = int(GetGfxDevice().GetDefaultHDRRTFormat());
+    const bool supported = format >= 0 && format < kCapsRenderTextureFormatCount && gGraphicsCaps.supportsRenderTextureFormat[format];
+    return supported && (GetCurrentQualitySetting().antiAliasing == 0 || GetRenderingPath() == kRenderPathPrePass);
+}
+
+bool Camera::NeedsImageEffectTexture() const
+{
+    if (GetRenderingPath() == kRenderPathPrePass)
+        return true;
+    if (GetTextureCaps().hasMultisample && GetCurrentQualitySetting().antiAliasing > 1)
+        return false;
+    return m_RenderLoop != nullptr && m_RenderLoop->imageFilters.HasImageFilters();
+}
+
+bool Camera::DrawsToBackBufferDirectly(bool needsTexture) const
+{
+    if (needsTexture || GetTargetTexture() != nullptr)
+        return false;
+    RenderSurfaceBase* color = m_TargetColorBuffers[0];
+    if (color != nullptr && HasGfxDevice() && color != GetGfxDevice().GetBackBufferColorSurface())
+        return false;
+    const bool multisampled = GetTextureCaps().hasMultisample && GetCurrentQualitySetting().antiAliasing >= 2;
+    return multisampled || (m_ClearFlags != kSkybox && m_ClearFlags != kSolidColor);
+}
+
 void Camera::SetupRender(int flags)
 {
     RenderManager& manager = GetRenderManager();
@@ -217,9 +253,29 @@ void Camera::SetupRender(int flags)
     if (!HasGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
+    ImageFilters& filters = m_RenderLoop->imageFilters;
+    const bool needsTexture = NeedsImageEffectTexture();
+    if (flags & kRenderFlagPrepareImageFilters)
+    {
+        int samples = 1;
+        if (target != nullptr && GetTextureCaps().hasMultisample && GetRenderingPath() != kRenderPathPrePass)
+            samples = target->GetAntiAliasing();
+        filters.Prepare(needsTexture, GetUsingHDR(), samples);
+    }
+    m_CurrentTargetTexture = nullptr;
+    RenderTexture* filterTexture = nullptr;
+    if (!DrawsToBackBufferDirectly(needsTexture))
+    {
+        filterTexture = (flags & kRenderFlagSecondaryImageTexture) ? filters.GetSecondTexture() : filters.GetFirstTexture();
+        // What the camera does not clear must survive in the texture it draws into instead.
+        if (filters.GetFirstTexture() != nullptr && target != nullptr &&
+            (m_ClearFlags == kDepthOnly || m_ClearFlags == kDontClear))
+            BlitCopy(target, filters.GetFirstTexture());
+        m_CurrentTargetTexture = filterTexture != nullptr ? filterTexture : target;
+    }
     if (flags & kRenderFlagSetRenderTarget)
     {
-        m_CurrentTargetTexture = RenderTexture::CreateIfNeeded(target);
+        m_CurrentTargetTexture = RenderTexture::CreateIfNeeded(m_CurrentTargetTexture);
         // Without a texture, buffers of their own (a display's) other than the back buffer are drawn into.
         RenderSurfaceBase* color = m_TargetColorBuffers[0];
         const bool ownBuffers = m_CurrentTargetTexture == nullptr && color != nullptr &&
@@ -231,7 +287,9 @@ void Camera::SetupRender(int flags)
         if (m_TargetDisplay == 0)
         {
             RectInt viewport = m_CurrentTargetTexture == nullptr && !ownBuffers ? manager.GetCurrentViewport()
-                                                                                 : RectfToRectInt(GetCameraRect(true));
+                               : m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture != target
+                                   ? RectInt{0, 0, m_CurrentTargetTexture->GetWidth(), m_CurrentTargetTexture->GetHeight()}
+                                   : RectfToRectInt(GetCameraRect(true));
             FlipScreenRectIfNeeded(viewport);
             device.SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
         }

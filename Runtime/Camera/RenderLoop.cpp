@@ -73,8 +73,6 @@ void RenderLoop::ReleaseTempBuffers()
     tempBufferCount = 0;
 }
 
-void RenderImageFilters(RenderLoop&, RenderTexture*, bool) {}
-
 Material* GetCameraSkyboxMaterial(Camera& camera)
 {
     if (Material* own = GetCameraSkyboxComponentMaterial(camera))

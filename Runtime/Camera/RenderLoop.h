@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Foundation/Utilities/DynamicArray.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -170,6 +171,7 @@ struct RenderLoop
     ForwardLoopScratch* forwardScratch = nullptr;
     // What the camera drew last, when it fills the screen by itself (KeptFrame.h).
     KeptFrame* keptFrame = nullptr;
+    ImageFilters imageFilters;
 
     RenderLoop() = default;
     RenderLoop(const RenderLoop&) = delete;
@@ -194,5 +196,6 @@ void BuildRenderObjects(RenderLoop& loop, CameraCullRecord& cullRecord);
 // The camera's enabled Skybox component's material, else the render settings' sky; null for none.
 Material* GetCameraSkyboxMaterial(Camera& camera);
 
-// Image effects of a stage; this engine has none yet, so nothing is drawn or grabbed.
+// The camera's image filters of one stage into target (null: the back buffer); a camera that drew
+// straight into the back buffer has its pixels grabbed into the stage texture first.
 void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueStage);

@@ -261,6 +261,17 @@ bool ValidateAvatarConstant(const AvatarConstant& avatar, std::string& error)
     for (const Handle& handle : human->m_Handles)
         if (handle.m_ParentHumanIndex >= uint32_t(Human::kBoneCount))
             return Fail(error, "a handle's parent bone is out of range");
+    if (!avatar.IsHuman())
+        return true;
+    // The retarget, twist and IK steps follow these without a check.
+    if (human->m_SkeletonPose.IsNull() || avatar.m_AvatarSkeletonPose.IsNull() || forward.count != humanNodes ||
+        forward[0] < 0)
+        return Fail(error, "a human avatar lacks its default pose or its root's place in the avatar skeleton");
+    // Hips, legs, feet, spine, head, arms and hands; chest, neck, shoulders, toes, eyes and jaw may be missing.
+    static constexpr int kRequired[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 13, 14, 15, 16, 17, 18};
+    for (int bone : kRequired)
+        if (human->m_HumanBoneIndex[bone] <= 0)
+            return Fail(error, "a human avatar lacks a required bone");
     return true;
 }
 } // namespace kinovel

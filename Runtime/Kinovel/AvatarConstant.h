@@ -34,9 +34,10 @@ struct Axes
     float4 m_PreQ{0, 0, 0, 1};
     float4 m_PostQ{0, 0, 0, 1};
     float4 m_Sgn{1, 1, 1, 1};
-    Limit m_Limit;
+    // Limits of the wrong sign map values to angles one to one.
+    Limit m_Limit{{1, 1, 1, 1}, {-1, -1, -1, -1}};
     float m_Length = 1;
-    uint32_t m_Type = 0;
+    uint32_t m_Type = 3;
 };
 
 // Nodes in parent-before-child order; node 0 is the root. The stream stores the node and id arrays

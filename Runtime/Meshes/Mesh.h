@@ -159,6 +159,9 @@ public:
     std::vector<BoneInfluence>& GetSkin() { return m_Skin; }
     const std::vector<Matrix4x4f>& GetBindPose() const { return m_BindPose; }
     std::vector<Matrix4x4f>& GetBindPose() { return m_BindPose; }
+    // Per bind pose the hash of its bone's path, for skeletons without bone transforms.
+    const std::vector<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    std::vector<uint32_t>& GetBoneNameHashes() { return m_BoneNameHashes; }
     BlendShapeData& GetBlendShapeData() { return m_Shapes; }
     const std::vector<MinMaxAABB>& GetCachedBonesBounds();
     int GetMaxBoneIndex();

@@ -277,10 +277,45 @@ public:
     virtual void UnloadTerrainsFromGfxDevice() {}
     virtual void ReloadTerrainsToGfxDevice() {}
 };
+class Matrix4x4f;
+namespace kinovel
+{
+struct SkeletonPose;
+}
+// What skinning hands the animation module to turn a global skeleton pose into skin matrices:
+// out[k] = base × node boneIndices[k] × bindPoses[k].
+struct SkinMatricesRequest
+{
+    const kinovel::SkeletonPose* pose;
+    const uint16_t* boneIndices;
+    const Matrix4x4f* base;
+    int boneCount;
+    const Matrix4x4f* bindPoses;
+    Matrix4x4f* out;
+};
+// An animator's skeleton as skinning sees it, for meshes whose bones have no transforms of their own.
+// The animator is passed as the object it is (class 95).
 class IAnimation
 {
 public:
     virtual ~IAnimation() = default;
+    // The global pose of the animator's last write, when it skins without transforms; else null.
+    virtual const kinovel::SkeletonPose* GetSkeletonPose(Object& animator) { (void)animator; return nullptr; }
+    // World matrices of the skeleton nodes; without a written pose the avatar's default pose placed at the
+    // animator's transform. False when nothing was written.
+    virtual bool GetBoneMatrices(Object& animator, const uint16_t* bones, Matrix4x4f* out, int count)
+    {
+        (void)animator, (void)bones, (void)out, (void)count;
+        return false;
+    }
+    virtual void ComputeSkinMatrices(const SkinMatricesRequest& request) { (void)request; }
+    // The skeleton node of each bone name hash; false (logged, naming the avatar) when one is missing or
+    // the animator keeps its transforms.
+    virtual bool GetBoneMapping(Object& animator, const uint32_t* hashes, int count, int16_t* out)
+    {
+        (void)animator, (void)hashes, (void)count, (void)out;
+        return false;
+    }
 };
 class Animation;
 // One legacy animation state as the network sends it.

@@ -9,13 +9,13 @@
 class Object;
 class AwakeFromLoadQueue;
 class Component;
-class ScriptBehaviour;
 
-// One entry of a camera's image-effect chain: a script behaviour's OnRenderImage.
-struct ScriptImageFilter
+// One entry of a camera's image-effect chain: a component (a script behaviour's OnRenderImage) that
+// draws source into destination (render textures; a null destination is the back buffer).
+struct ImageFilter
 {
-    ScriptBehaviour* behaviour;
-    void (*render)(ScriptBehaviour* behaviour, Object* source, Object* destination);
+    Component* component;
+    void (*render)(Component* component, Object* source, Object* destination);
     bool transformsToLDR;
     bool opaque;
 };
@@ -57,8 +57,8 @@ public:
     }
     virtual void ClearGrabPassTextures() {}
     // A camera component's image-effect chain gains or loses a behaviour's filter.
-    virtual void AddImageFilter(Component* camera, const ScriptImageFilter& filter) { (void)camera, (void)filter; }
-    virtual void RemoveImageFilter(Component* camera, const ScriptImageFilter& filter) { (void)camera, (void)filter; }
+    virtual void AddImageFilter(Component* camera, const ImageFilter& filter) { (void)camera, (void)filter; }
+    virtual void RemoveImageFilter(Component* camera, const ImageFilter& filter) { (void)camera, (void)filter; }
     // Super-sized screenshots: prepare (texture bias, anisotropy, camera viewports), render the tile in
     // (row, column) of factor x factor with shifted projections (cameras, GUI repaint, overlay
     // canvases), restore.

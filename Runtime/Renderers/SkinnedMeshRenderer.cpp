@@ -13,8 +13,10 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Math/VectorKernels.h"
 #include "Runtime/Meshes/MeshDrawing.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -78,6 +80,7 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode m
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
+    ClearCachedAnimator();
     m_SkinnedNode.RemoveFromList();
     m_MeshUserNode.RemoveFromList();
     if (m_SkinnedVBO != nullptr)
@@ -130,6 +133,7 @@ void SkinnedMeshRenderer::Deactivate(int mode)
 {
     Super::Deactivate(mode);
     m_SkinnedNode.RemoveFromList();
+    ClearCachedAnimator();
 }
 
 void SkinnedMeshRenderer::SetMesh(Mesh* mesh)
@@ -149,6 +153,7 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
         m_SourceDataDirty = true;
         m_CachedMesh = mesh;
         m_TransformDirty = true;
+        ClearCachedAnimator();
         TransformChanged();
         m_MeshUserNode.RemoveFromList();
         if (mesh != nullptr)
@@ -159,6 +164,7 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
 
 void SkinnedMeshRenderer::OnMeshDeleted()
 {
+    ClearCachedAnimator();
     m_CachedMesh = nullptr;
     m_BlendShapeChannelCount = 0;
 }
@@ -235,9 +241,69 @@ void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float value)
                "", 0, kLogModeError, GetInstanceID());
 }
 
+bool SkinnedMeshRenderer::UsesAnimatorSkeleton() const
+{
+    return m_Bones.empty() && m_CachedMesh != nullptr && !m_CachedMesh->GetBindPose().empty();
+}
+
+void SkinnedMeshRenderer::ClearCachedAnimator()
+{
+    if (m_CachedAnimator != nullptr)
+        m_CachedAnimator->RemoveEvent(&OnAnimatorEvent, this);
+    m_CachedAnimator = nullptr;
+    m_BoneMapping.clear();
+    m_BoneMappingTried = false;
+}
+
+void SkinnedMeshRenderer::OnAnimatorEvent(void* userData, Object* animator, int kind)
+{
+    auto* self = static_cast<SkinnedMeshRenderer*>(userData);
+    if (kind == 3 && animator == self->m_CachedAnimator)
+        self->ClearCachedAnimator();
+}
+
+bool SkinnedMeshRenderer::CreateBoneMapping()
+{
+    ClearCachedAnimator();
+    Mesh* mesh = m_CachedMesh;
+    GameObject* gameObject = GetGameObjectPtr();
+    if (mesh == nullptr || gameObject == nullptr)
+        return false;
+    if (mesh->GetBindPose().size() != mesh->GetBoneNameHashes().size())
+    {
+        LogMessage("Bones do not match bindpose.", 0, "", 0, kLogModeError, mesh->GetInstanceID());
+        m_BoneMappingTried = true;
+        return false;
+    }
+    Component* animator = FindComponentInParents(*gameObject, 95);
+    if (animator == nullptr)
+        return false;
+    m_CachedAnimator = animator;
+    animator->AddEvent(&OnAnimatorEvent, this);
+    m_BoneMappingTried = true;
+    m_BoneMapping.resize(mesh->GetBoneNameHashes().size());
+    if (!GetIAnimation().GetBoneMapping(*animator, mesh->GetBoneNameHashes().data(), int(m_BoneMapping.size()), m_BoneMapping.data()))
+        m_BoneMapping.clear();
+    return !m_BoneMapping.empty();
+}
+
+bool SkinnedMeshRenderer::EnsureBoneMapping()
+{
+    if (!m_BoneMappingTried)
+        return CreateBoneMapping();
+    return m_CachedAnimator != nullptr && !m_BoneMapping.empty();
+}
+
 bool SkinnedMeshRenderer::GetBoneWorldMatrices(Matrix4x4f* out, int count) const
 {
-    // bones from an animator's skeleton come with the animator module; without it only listed bones skin
+    if (UsesAnimatorSkeleton())
+    {
+        // The mapping is a cache of the animator's skeleton, refilled on demand.
+        auto& self = const_cast<SkinnedMeshRenderer&>(*this);
+        if (count <= 0 || !self.EnsureBoneMapping() || size_t(count) > m_BoneMapping.size())
+            return false;
+        return GetIAnimation().GetBoneMatrices(*m_CachedAnimator, reinterpret_cast<const uint16_t*>(m_BoneMapping.data()), out, count);
+    }
     if (count <= 0 || size_t(count - 1) >= m_Bones.size())
         return false;
     bool any = false;
@@ -475,7 +541,14 @@ bool SkinnedMeshRenderer::PrepareSkin(SkinMeshInfo& task, uint32_t requestedChan
         }
         else
             rootMatrix.SetTRInverse(root.GetPosition(), root.GetRotation());
-        if (task.compactSkin == nullptr || !CalculateSkinMatrices(rootMatrix, task.skinMatrices, boneCount))
+        // An animator's written skeleton pose skins straight from its nodes.
+        const kinovel::SkeletonPose* pose = nullptr;
+        if (task.compactSkin != nullptr && UsesAnimatorSkeleton() && EnsureBoneMapping() && m_BoneMapping.size() >= size_t(boneCount))
+            pose = GetIAnimation().GetSkeletonPose(*m_CachedAnimator);
+        if (pose != nullptr)
+            GetIAnimation().ComputeSkinMatrices({pose, reinterpret_cast<const uint16_t*>(m_BoneMapping.data()), &rootMatrix,
+                                                 boneCount, mesh->GetBindPose().data(), task.skinMatrices});
+        else if (task.compactSkin == nullptr || !CalculateSkinMatrices(rootMatrix, task.skinMatrices, boneCount))
         {
             task.Release();
             return false;

@@ -52,6 +52,10 @@ public:
     bool CalculateSkinMatrices(const Matrix4x4f& root, Matrix4x4f* out, int count) const;
     bool CalculateBoneBasedBounds(const Matrix4x4f* bones, int count, MinMaxAABB& out) const;
     bool CalculateRootLocalAABB(AABB& out) const;
+    // Without bone transforms the mesh's bone name hashes map onto the skeleton of the nearest animator
+    // above; a mapping that failed is kept (logged once) until that animator's bindings change.
+    bool CreateBoneMapping();
+    void ClearCachedAnimator();
 
     // Fills the task; false when the renderer cannot be skinned now. flags: 2 keep a processor copy,
     // 4 root at the root bone's position only, 8 the device may skin.
@@ -79,6 +83,9 @@ private:
     void UpdateSkinnedListMembership(bool active);
     bool PrepareSkinnedVBO(bool hasBones, bool hasBlendShapes, bool onGPU);
     int GetBonesPerVertex() const;
+    bool UsesAnimatorSkeleton() const;
+    bool EnsureBoneMapping();
+    static void OnAnimatorEvent(void* userData, Object* animator, int kind);
 
     Mesh* m_CachedMesh = nullptr;
     MeshUserNode m_MeshUserNode;
@@ -92,4 +99,7 @@ private:
     std::vector<uint8_t> m_SkinnedVertices;
     uint32_t m_SourceChannels = 0;
     ListNodeOf<SkinnedMeshRenderer> m_SkinnedNode;
+    Object* m_CachedAnimator = nullptr;
+    std::vector<int16_t> m_BoneMapping;
+    bool m_BoneMappingTried = false;
 };

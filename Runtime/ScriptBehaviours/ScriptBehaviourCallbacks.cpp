@@ -56,9 +56,9 @@ void FreeRepeating(void* userData)
     ZANTH_DELETE(static_cast<RepeatingCall*>(userData), kMemScriptManager);
 }
 
-void RenderImage(ScriptBehaviour* behaviour, Object* source, Object* destination)
+void RenderImage(Component* behaviour, Object* source, Object* destination)
 {
-    behaviour->CallOnRenderImage(source, destination);
+    static_cast<ScriptBehaviour*>(behaviour)->CallOnRenderImage(source, destination);
 }
 } // namespace
 
@@ -258,7 +258,7 @@ void ScriptBehaviour::AddImageFilter()
     if (method == nullptr || camera == nullptr)
         return;
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
-    ScriptImageFilter filter{this, &RenderImage,
+    ImageFilter filter{this, &RenderImage,
                              common.imageEffectTransformsToLDR != nullptr &&
                                  ScriptingMethodHasAttribute(method, common.imageEffectTransformsToLDR),
                              common.imageEffectOpaque != nullptr && ScriptingMethodHasAttribute(method, common.imageEffectOpaque)};
@@ -270,7 +270,7 @@ void ScriptBehaviour::RemoveImageFilter()
     Component* camera = FindCamera();
     if (m_Methods == nullptr || m_Methods[kScriptOnRenderImage] == nullptr || camera == nullptr)
         return;
-    GetIRendering().RemoveImageFilter(camera, ScriptImageFilter{this, &RenderImage, false, false});
+    GetIRendering().RemoveImageFilter(camera, ImageFilter{this, &RenderImage, false, false});
 }
 
 void ScriptBehaviour::CallOnRenderImage(Object* source, Object* destination)

@@ -422,6 +422,18 @@ RenderTexture* RenderTexture::CreateIfNeeded(RenderTexture* rt)
     return rt->m_DepthSurface ? rt : nullptr;
 }
 
+namespace
+{
+RenderTexture* gDepthSubstituteTarget = nullptr;
+RenderSurfaceHandle gDepthSubstitute = nullptr;
+} // namespace
+
+void RenderTexture::SetDepthSubstitute(RenderTexture* target, RenderSurfaceHandle depth)
+{
+    gDepthSubstituteTarget = depth != nullptr ? target : nullptr;
+    gDepthSubstitute = gDepthSubstituteTarget != nullptr ? depth : nullptr;
+}
+
 bool RenderTexture::SetActive(RenderTexture* rt, int mipLevel, int face, uint32_t flags)
 {
     // No target can be made active in batch mode.
@@ -432,7 +444,7 @@ bool RenderTexture::SetActive(RenderTexture* rt, int mipLevel, int face, uint32_
     if (rt)
     {
         colour = rt->m_ColorSurface;
-        depth = rt->m_DepthSurface;
+        depth = rt == gDepthSubstituteTarget ? gDepthSubstitute : rt->m_DepthSurface;
         if (!rt->m_MipMap)
             mipLevel = 0;
     }

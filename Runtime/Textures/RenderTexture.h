@@ -70,6 +70,9 @@ public:
     static void SetSRGBWrite(RenderTexture* rt);
     // The device went away: forget the active textures.
     static void ResetActive();
+    // Until cleared (null), making target active binds this depth surface in place of its own: an
+    // image filter drawing into its stage's destination still tests against the scene's depth.
+    static void SetDepthSubstitute(RenderTexture* target, RenderSurfaceHandle depth);
 
 private:
     int32_t m_Width = 256;

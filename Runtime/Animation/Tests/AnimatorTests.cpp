@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "Foundation/Testing/LogCapture.h"
 #include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Kinovel/SkeletonPose.h"
+#include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Animation/Testing/AnimatorTestAssets.h"
 #include "Runtime/Animation/Tests/AnimationTestEnvironment.h"
 #include "Runtime/Kinovel/ClipBindings.h"
 #include "Runtime/Kinovel/PathHash.h"
@@ -21,50 +27,19 @@ namespace
 class AnimatorTests : public AnimationTest
 {
 protected:
-    // A clip moving "child" along x from `from` to `to` over one second (two dense frames).
     AnimationClip& MoveClip(const char* name, float from, float to)
     {
         AnimationClip& clip = MakeClip(name);
-        clip.m_AnimationType = AnimationClip::kGeneric;
-        clip.m_MuscleClipSize = 64;
-        const std::vector<uint8_t> bytes = WriteObjectBytes(clip);
-        ReadObjectBytes(clip, bytes.data(), bytes.size());
-        ClipMuscleConstant* muscle = clip.GetMuscleClip();
-        DenseClip& dense = muscle->m_Clip->m_DenseClip;
-        fixtures::Builder b{clip.GetAllocator()};
-        b.Array(dense.m_SampleArray, {from, 0.0f, 0.0f, to, 0.0f, 0.0f});
-        dense.m_CurveCount = 3;
-        dense.m_FrameCount = 2;
-        dense.m_SampleRate = 1;
-        muscle->m_StartTime = 0;
-        muscle->m_StopTime = 1;
-        muscle->m_LoopTime = true;
-        clip.m_ClipBindingConstant.genericBindings.push_back(GenericBinding{Crc32("child"), 1, PPtr<Object>(), 4, 0, 0});
+        AnimatorTesting::FillMoveClip(clip, "child", from, to);
         return clip;
     }
 
-    // States A (clip 0) and B (clip 1); any state -> B on the trigger "Go" over 0.2 of A; a float "Speed".
     AnimatorController& TwoStateController(AnimationClip& a, AnimationClip& b)
     {
         auto* controller = static_cast<AnimatorController*>(
             Object::Produce(ClassID(AnimatorController), 0, kMemBaseObject, kCreateObjectDefault));
         m_Made.push_back(controller->GetInstanceID());
-        fixtures::Builder builder{controller->GetAllocator()};
-        auto* constant = builder.New<ControllerConstant>();
-        ValueArrayConstant* parameters = builder.Parameters({{Crc32("Go"), 0, kTriggerType, 0}, {Crc32("Speed"), 0, kFloatType, 0}});
-        constant->m_Values.Set(parameters);
-        constant->m_DefaultValues.Set(builder.Defaults(*parameters));
-        StateConstant* stateA = builder.State(Crc32("A"), builder.Tree({builder.Leaf(1, 0)}), 0);
-        StateConstant* stateB = builder.State(Crc32("B"), builder.Tree({builder.Leaf(2, 1)}), 1);
-        StateMachineConstant* machine =
-            builder.StateMachine({stateA, stateB}, {builder.Transition(1, 0.2f, {{1, Crc32("Go"), 0, 0}})});
-        builder.Records(constant->m_StateMachineArray, {machine});
-        auto* layer = builder.New<LayerConstant>();
-        layer->m_DefaultWeight = 1;
-        builder.Records(constant->m_LayerArray, {layer});
-        controller->SetController(constant, 0);
-        controller->m_AnimationClips = {PPtr<AnimationClip>(&a), PPtr<AnimationClip>(&b)};
-        controller->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        AnimatorTesting::FillTwoStateController(*controller, a, b);
         return *controller;
     }
 
@@ -173,4 +148,97 @@ TEST_F(AnimatorTests, TriggersWaitForTheRuntimeSetAndVanishingRotationsBecomeIde
     EXPECT_FLOAT_EQ(q.w, 1);
     EXPECT_FLOAT_EQ(q.y, 0);
     EXPECT_FLOAT_EQ(twin.GetTransform().GetLocalPosition().x, 0);
+}
+
+namespace
+{
+// An avatar over the test skeleton: root, "hips", "hips/spine" (at y = 1 on the hips), "hips/leg".
+Avatar& TestAvatar(std::vector<InstanceID>& made)
+{
+    auto* avatar = static_cast<Avatar*>(Object::Produce(ClassID(Avatar), 0, kMemBaseObject, kCreateObjectDefault));
+    made.push_back(avatar->GetInstanceID());
+    avatar->SetAsset(fixtures::BuildTestAvatar(avatar->GetAllocator()), 0);
+    return *avatar;
+}
+
+Vector3f MatrixPosition(const Matrix4x4f& m) { return Vector3f(m.Get(0, 3), m.Get(1, 3), m.Get(2, 3)); }
+bool Near(const Vector3f& a, const Vector3f& b) { return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) < 1e-4f; }
+} // namespace
+
+TEST_F(AnimatorTests, TheSkeletonDoorGivesTheRestPoseAtTheTransformThenTheWrittenPose)
+{
+    GameObject& root = MakeObject("root");
+    GameObject& spine = MakeObject("spine"); // kept: follows its skeleton node
+    GameObject& child = MakeObject("child"); // no skeleton node: a clip of its path animates nothing
+    spine.GetTransform().SetParent(&root.GetTransform());
+    child.GetTransform().SetParent(&root.GetTransform());
+    root.GetTransform().SetPosition(Vector3f(2, 0, 0));
+    auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
+    animator->m_HasTransformHierarchy = false;
+    animator->m_Avatar = PPtr<Avatar>(&TestAvatar(m_Made));
+    IAnimation& door = GetIAnimation();
+
+    // Not evaluated yet (no controller even): the rest pose placed at the transform.
+    EXPECT_EQ(door.GetSkeletonPose(*animator), nullptr);
+    const uint16_t bones[] = {0, 2};
+    Matrix4x4f matrices[2];
+    ASSERT_TRUE(door.GetBoneMatrices(*animator, bones, matrices, 2));
+    EXPECT_TRUE(Near(MatrixPosition(matrices[0]), Vector3f(2, 0, 0)));
+    EXPECT_TRUE(Near(MatrixPosition(matrices[1]), Vector3f(2, 1, 0)));
+
+    AnimationClip& a = MakeClip("a");
+    AnimatorTesting::FillMoveClip(a, "hips/spine", 0, 1);
+    AnimationClip& b = MoveClip("b", 7, 7);
+    animator->m_Controller = PPtr<RuntimeAnimatorController>(&TwoStateController(a, b));
+    animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    ASSERT_TRUE(animator->IsInitialized());
+    EXPECT_EQ(animator->GetBoundTransform(Crc32("child"), 1), nullptr);
+    Frame(0.5);
+    const kinovel::SkeletonPose* pose = door.GetSkeletonPose(*animator);
+    ASSERT_NE(pose, nullptr);
+    ASSERT_TRUE(door.GetBoneMatrices(*animator, bones, matrices, 2));
+    EXPECT_TRUE(Near(MatrixPosition(matrices[1]), Vector3f(2.5f, 0, 0)));
+    EXPECT_TRUE(Near(spine.GetTransform().GetPosition(), Vector3f(2.5f, 0, 0)));
+    EXPECT_TRUE(Near(child.GetTransform().GetPosition(), Vector3f(2, 0, 0)));
+
+    // Skin matrices: base × node × bind pose.
+    Matrix4x4f base, bind[2], skin[2];
+    base.SetIdentity();
+    base.Get(0, 3) = -2;
+    bind[0].SetIdentity();
+    bind[1].SetIdentity();
+    bind[1].Get(1, 3) = -1;
+    door.ComputeSkinMatrices({pose, bones, &base, 2, bind, skin});
+    EXPECT_TRUE(Near(MatrixPosition(skin[1]), Vector3f(0.5f, -1, 0)));
+
+    // The root follows the transform.
+    root.GetTransform().SetPosition(Vector3f(3, 0, 0));
+    Frame(0.6);
+    EXPECT_TRUE(Near(spine.GetTransform().GetPosition(), Vector3f(3.6f, 0, 0)));
+}
+
+TEST_F(AnimatorTests, BoneMappingFindsSkeletonNodesAndNamesTheAvatarOnAMissingBone)
+{
+    GameObject& root = MakeObject("root");
+    auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
+    animator->m_Avatar = PPtr<Avatar>(&TestAvatar(m_Made));
+    static_cast<Avatar*>(animator->m_Avatar)->SetName("Hero");
+    IAnimation& door = GetIAnimation();
+    const uint32_t hashes[] = {Crc32("hips/spine"), Crc32("hips"), Crc32("hips/tail"), Crc32("hips/leg")};
+    int16_t nodes[4] = {9, 9, 9, 9};
+    {
+        LogCapture log;
+        EXPECT_FALSE(door.GetBoneMapping(*animator, hashes, 2, nodes)) << "the animator keeps its transforms";
+        EXPECT_EQ(log.Entries().size(), 0u);
+    }
+    animator->m_HasTransformHierarchy = false;
+    ASSERT_TRUE(door.GetBoneMapping(*animator, hashes, 2, nodes));
+    EXPECT_EQ(nodes[0], 2);
+    EXPECT_EQ(nodes[1], 1);
+    EXPECT_TRUE(door.GetBoneMapping(*animator, hashes, 0, nodes));
+    LogCapture log;
+    EXPECT_FALSE(door.GetBoneMapping(*animator, hashes, 4, nodes));
+    EXPECT_EQ(nodes[2], -1);
+    EXPECT_EQ(nodes[3], 9) << "the search stops at the missing bone";
+    EXPECT_EQ(log.CountContaining("The input bones do not match the skeleton of the Avatar(Hero)."), 1u);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Kinovel/Human.h"
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
 
@@ -159,4 +160,35 @@ TEST(KinovelConstants, AvatarRoundTripAndStaticVectorSurplusIsSkipped)
     EXPECT_TRUE(refused([](AvatarConstant& a) { a.m_AvatarSkeleton->m_ID.count = 3; }));
     EXPECT_TRUE(refused([](AvatarConstant& a) { a.m_RootMotionBoneIndex = 4; }));
     EXPECT_TRUE(refused([](AvatarConstant& a) { a.m_Human->m_HumanBoneIndex[3] = 0; }));
+}
+
+TEST(KinovelConstants, AHumanAvatarRoundTripsAndNeedsItsRequiredBones)
+{
+    kinovel::memory::ChainedAllocator allocator(1 << 16);
+    AvatarConstant* built = fixtures::BuildTestHumanoid(allocator, {human::kChest, human::kJaw});
+    std::string error;
+    ASSERT_TRUE(ValidateAvatarConstant(*built, error)) << error;
+    std::vector<uint8_t> bytes = fixtures::WriteAvatarBytes(*built, allocator);
+    AvatarConstant* read = fixtures::ReadAvatarBytes(bytes.data(), bytes.size(), allocator);
+    ASSERT_TRUE(ValidateAvatarConstant(*read, error)) << error;
+    EXPECT_TRUE(read->IsHuman());
+    EXPECT_EQ(fixtures::WriteAvatarBytes(*read, allocator), bytes);
+
+    // The pose steps follow these without checks, so a human without them is refused.
+    const struct
+    {
+        const char* name;
+        void (*damage)(AvatarConstant&);
+    } cases[] = {{"no head", [](AvatarConstant& a) { a.m_Human->m_HumanBoneIndex[human::kHead] = -1; }},
+                 {"hips on the root", [](AvatarConstant& a) { a.m_Human->m_HumanBoneIndex[human::kHips] = 0; }},
+                 {"unplaced root", [](AvatarConstant& a) { a.m_HumanSkeletonIndexArray[0] = -1; }},
+                 {"short index array", [](AvatarConstant& a) { a.m_HumanSkeletonIndexArray.count = 3; }},
+                 {"no default pose", [](AvatarConstant& a) { a.m_Human->m_SkeletonPose.Set(nullptr); }}};
+    for (const auto& c : cases)
+    {
+        AvatarConstant* avatar = fixtures::BuildTestHumanoid(allocator);
+        c.damage(*avatar);
+        std::string why;
+        EXPECT_FALSE(ValidateAvatarConstant(*avatar, why)) << c.name;
+    }
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
 
+#include <string>
+
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
@@ -167,6 +169,77 @@ AvatarConstant* BuildTestAvatar(memory::Allocator& allocator)
     return avatar;
 }
 
+AvatarConstant* BuildTestHumanoid(memory::Allocator& allocator, std::initializer_list<int32_t> missingBones, uint32_t axesType)
+{
+    // Per bone: parent bone (-1: the root) and the offset from it.
+    static const struct
+    {
+        const char* name;
+        int32_t parent;
+        float4 offset;
+    } kBones[24] = {{"Hips", -1, {0, 1, 0, 0}},           {"LeftUpperLeg", 0, {-0.1f, 0, 0, 0}},
+                    {"RightUpperLeg", 0, {0.1f, 0, 0, 0}}, {"LeftLowerLeg", 1, {0, -0.45f, 0, 0}},
+                    {"RightLowerLeg", 2, {0, -0.45f, 0, 0}}, {"LeftFoot", 3, {0, -0.45f, 0, 0}},
+                    {"RightFoot", 4, {0, -0.45f, 0, 0}},   {"Spine", 0, {0, 0.1f, 0, 0}},
+                    {"Chest", 7, {0, 0.2f, 0, 0}},         {"Neck", 8, {0, 0.2f, 0, 0}},
+                    {"Head", 9, {0, 0.1f, 0, 0}},          {"LeftShoulder", 8, {-0.05f, 0.15f, 0, 0}},
+                    {"RightShoulder", 8, {0.05f, 0.15f, 0, 0}}, {"LeftUpperArm", 11, {-0.1f, 0, 0, 0}},
+                    {"RightUpperArm", 12, {0.1f, 0, 0, 0}}, {"LeftLowerArm", 13, {-0.3f, 0, 0, 0}},
+                    {"RightLowerArm", 14, {0.3f, 0, 0, 0}}, {"LeftHand", 15, {-0.25f, 0, 0, 0}},
+                    {"RightHand", 16, {0.25f, 0, 0, 0}},   {"LeftToes", 5, {0, -0.05f, 0.1f, 0}},
+                    {"RightToes", 6, {0, -0.05f, 0.1f, 0}}, {"LeftEye", 10, {-0.03f, 0.05f, 0.08f, 0}},
+                    {"RightEye", 10, {0.03f, 0.05f, 0.08f, 0}}, {"Jaw", 10, {0, -0.02f, 0.05f, 0}}};
+    Builder b{allocator};
+    auto* skeleton = b.New<Skeleton>();
+    std::vector<SkeletonNode> nodes{{-1, -1}};
+    std::vector<uint32_t> ids{Crc32("")};
+    std::vector<std::string> paths{""};
+    for (int32_t bone = 0; bone < 24; ++bone)
+    {
+        const int32_t parentNode = kBones[bone].parent + 1;
+        nodes.push_back({parentNode, bone});
+        paths.push_back(paths[size_t(parentNode)].empty() ? kBones[bone].name : paths[size_t(parentNode)] + "/" + kBones[bone].name);
+        ids.push_back(Crc32(paths.back()));
+    }
+    b.Array(skeleton->m_Node, nodes);
+    b.Array(skeleton->m_ID, ids);
+    memory::AllocateArray(skeleton->m_AxesArray, 24, allocator);
+    for (Axes& axes : skeleton->m_AxesArray)
+    {
+        axes.m_Limit = {{-1, -1, -1, 0}, {1, 1, 1, 0}};
+        axes.m_Type = axesType;
+        axes.m_Length = 0.1f;
+    }
+    auto* pose = CreateSkeletonPose(*skeleton, allocator);
+    for (int32_t bone = 0; bone < 24; ++bone)
+        pose->m_X[uint32_t(bone) + 1].t = kBones[bone].offset;
+
+    auto* human = b.New<Human>();
+    human->m_Skeleton.Set(skeleton);
+    human->m_SkeletonPose.Set(pose);
+    for (int32_t bone = 0; bone < 24; ++bone)
+        human->m_HumanBoneIndex[bone] = bone + 1;
+    for (int32_t bone : missingBones)
+        human->m_HumanBoneIndex[bone] = -1;
+
+    auto* avatar = b.New<AvatarConstant>();
+    avatar->m_AvatarSkeleton.Set(skeleton);
+    avatar->m_AvatarSkeletonPose.Set(pose);
+    avatar->m_DefaultPose.Set(pose);
+    std::vector<uint32_t> names;
+    std::vector<int32_t> identity;
+    for (uint32_t i = 0; i < nodes.size(); ++i)
+    {
+        names.push_back(Crc32(i == 0 ? "root" : kBones[i - 1].name));
+        identity.push_back(int32_t(i));
+    }
+    b.Array(avatar->m_SkeletonNameIDArray, names);
+    avatar->m_Human.Set(human);
+    b.Array(avatar->m_HumanSkeletonIndexArray, identity);
+    b.Array(avatar->m_HumanSkeletonReverseIndexArray, identity);
+    return avatar;
+}
+
 namespace
 {
 template<class T, class Transfer>
@@ -240,6 +313,35 @@ ClipMuscleConstant* BuildDenseClip(memory::Allocator& allocator, uint32_t curveC
     muscle->m_Clip.Set(clip);
     muscle->m_StartTime = 0;
     muscle->m_StopTime = float(frames - 1) / 30;
+    return muscle;
+}
+
+ClipMuscleConstant* BuildMuscleClip(memory::Allocator& allocator, const std::vector<std::pair<int, std::vector<float>>>& channels,
+                                    float sampleRate)
+{
+    Builder b{allocator};
+    auto* muscle = b.New<ClipMuscleConstant>();
+    auto* clip = b.New<Clip>();
+    const uint32_t curves = uint32_t(channels.size());
+    const int32_t frames = channels.empty() ? 0 : int32_t(channels[0].second.size());
+    clip->m_DenseClip.m_CurveCount = curves;
+    clip->m_DenseClip.m_FrameCount = frames;
+    clip->m_DenseClip.m_SampleRate = sampleRate;
+    std::vector<float> samples;
+    for (int32_t f = 0; f < frames; ++f)
+        for (const auto& channel : channels)
+            samples.push_back(channel.second[size_t(f)]);
+    b.Array(clip->m_DenseClip.m_SampleArray, samples);
+    std::vector<ValueDelta> deltas;
+    for (uint32_t c = 0; c < curves; ++c)
+    {
+        muscle->m_IndexArray[channels[c].first] = int32_t(c);
+        deltas.push_back({channels[c].second.front(), channels[c].second.back()});
+    }
+    b.Array(muscle->m_ValueArrayDelta, deltas);
+    muscle->m_Clip.Set(clip);
+    muscle->m_StopTime = frames > 1 ? float(frames - 1) / sampleRate : 0;
+    muscle->m_KeepOriginalPositionY = false;
     return muscle;
 }
 } // namespace kinovel::fixtures

@@ -1,0 +1,332 @@
+#include "Runtime/Kinovel/HumanClipEvaluation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Kinovel/ControllerEvaluation.h"
+#include "Runtime/Kinovel/Human.h"
+#include "Runtime/Kinovel/HumanPoseOps.h"
+#include "Runtime/Kinovel/ValueArray.h"
+
+namespace kinovel
+{
+namespace
+{
+xform ChannelX(const ClipMuscleConstant& clip, ClipMemory& memory, float time, int first)
+{
+    float v[7];
+    for (int i = 0; i < 7; ++i)
+    {
+        const int32_t curve = clip.m_IndexArray[first + i];
+        v[i] = curve < 0 ? (i == 6 ? 1.0f : 0.0f) : EvaluateClipCurve(*clip.m_Clip, time, memory, curve);
+    }
+    return {{v[0], v[1], v[2], 0}, QuatNormalize({v[3], v[4], v[5], v[6]}), {1, 1, 1, 1}};
+}
+
+template<class ValueOf>
+void PoseFromChannels(const ClipMuscleConstant& clip, HumanPose& pose, ValueOf value)
+{
+    auto channel = [&](int c, float missing) {
+        const int32_t curve = clip.m_IndexArray[c];
+        return curve < 0 ? missing : value(curve);
+    };
+    auto xformAt = [&](int first, xform& x) {
+        x.t = {channel(first, 0), channel(first + 1, 0), channel(first + 2, 0), 0};
+        x.q = QuatNormalize({channel(first + 3, 0), channel(first + 4, 0), channel(first + 5, 0), channel(first + 6, 1)});
+    };
+    xformAt(kRootTChannel, pose.m_RootX);
+    pose.m_RootX.s = {1, 1, 1, 1};
+    for (int g = 0; g < human::kLastGoal; ++g)
+        xformAt(kGoalChannel + 7 * g, pose.m_GoalArray[g].m_X);
+    for (int i = 0; i < human::kMuscleCount; ++i)
+        pose.m_DoFArray[i] = channel(kMuscleChannel + i, 0);
+    for (int i = 0; i < human::kHandDoFCount; ++i)
+    {
+        pose.m_LeftHandPose.m_DoFArray[i] = channel(kLeftFingerChannel + i, 0);
+        pose.m_RightHandPose.m_DoFArray[i] = channel(kRightFingerChannel + i, 0);
+    }
+}
+
+xform Inverse(const xform& x) { return XformInvMul(x, xform()); }
+// a⁻¹∘b
+xform Relative(const xform& a, const xform& b) { return XformInvMul(a, b); }
+
+float4 Yaw(const float4& q) { return QuatNormalize({0, q.y, 0, q.w}); }
+
+float4 RotationY(float degrees)
+{
+    const float h = std::clamp(degrees * 0.017453292f * 0.5f, -1.5707954f, 1.5707954f);
+    return QuatNormalize({0, std::tan(h), 0, 1});
+}
+
+xform Weighted(const xform& x, float w)
+{
+    xform out;
+    XformWeight(out, x, {w, w, w, w});
+    return out;
+}
+
+// One time of the clip: its time in seconds and its normalized time within the cycle.
+struct ClipTime
+{
+    float time = 0, normalized = 0, cycles = 0;
+};
+
+ClipTime TimeOf(const ClipMuscleConstant& clip, const ClipInput& input, float normalizedTime)
+{
+    ClipTime t;
+    t.time = ComputeClipTime(normalizedTime, clip.m_StartTime, clip.m_StopTime, clip.m_CycleOffset + input.m_CycleOffset,
+                             clip.m_LoopTime, input.m_Reverse, t.normalized, t.cycles);
+    return t;
+}
+
+// The clip's body-derived motion (clips without motion curves) and its loop-blend corrections.
+struct HumanMotion
+{
+    const ClipMuscleConstant& clip;
+    bool loopBlend;
+    xform start; // S
+    xform cycle; // x: the cycle seen from the body at the end
+
+    float Height(const xform& body, const xform& left, const xform& right) const
+    {
+        if (!clip.m_HeightFromFeet)
+            return body.t.y;
+        return std::min({body.t.y, XformMul(body, left).t.y, XformMul(body, right).t.y});
+    }
+    // Step 2's transform of one body sample; isStart skips the loop-blend replacements.
+    xform FromBody(const xform& body, const xform& left, const xform& right, bool isStart) const
+    {
+        xform m;
+        m.t = {body.t.x, Height(body, left, right) + clip.m_Level, body.t.z, 0};
+        if (clip.m_KeepOriginalPositionY)
+            m.t.y -= Height(clip.m_StartX, clip.m_LeftFootStartX, clip.m_RightFootStartX);
+        if (clip.m_KeepOriginalPositionXZ)
+        {
+            m.t.x -= clip.m_StartX.t.x;
+            m.t.z -= clip.m_StartX.t.z;
+        }
+        m.q = QuatNormalize(QuatMul(RotationY(clip.m_OrientationOffsetY), Yaw(body.q)));
+        if (clip.m_KeepOriginalOrientation)
+            m.q = QuatNormalize(QuatMul(QuatConj(Yaw(clip.m_StartX.q)), m.q));
+        if (!isStart)
+            Bake(m);
+        return m;
+    }
+    void Bake(xform& m) const
+    {
+        if (clip.m_LoopBlendOrientation)
+            m.q = start.q;
+        if (clip.m_LoopBlendPositionY)
+            m.t.y = start.t.y;
+        if (clip.m_LoopBlendPositionXZ)
+        {
+            m.t.x = start.t.x;
+            m.t.z = start.t.z;
+        }
+    }
+    xform Body(const xform& body, float n) const { return loopBlend ? XformMul(body, Weighted(cycle, n)) : body; }
+    xform Goal(const xform& goal, int32_t index, float n) const
+    {
+        return loopBlend ? XformMul(goal, Weighted(clip.m_DeltaPose.m_GoalArray[index].m_X, n)) : goal;
+    }
+};
+
+xform MirrorX(const xform& x)
+{
+    xform m = x;
+    m.t.x = -x.t.x;
+    m.q = {x.q.x, -x.q.y, -x.q.z, x.q.w};
+    return m;
+}
+} // namespace
+
+void GetMotionX(xform& out, const ClipMuscleConstant& clip, ClipMemory& memory, float time)
+{
+    out = ChannelX(clip, memory, time, kMotionTChannel);
+}
+void GetRootX(xform& out, const ClipMuscleConstant& clip, ClipMemory& memory, float time)
+{
+    out = ChannelX(clip, memory, time, kRootTChannel);
+}
+void GetGoalX(xform& out, const ClipMuscleConstant& clip, ClipMemory& memory, float time, int32_t goal)
+{
+    out = ChannelX(clip, memory, time, kGoalChannel + 7 * goal);
+}
+
+bool HasMotionCurves(const ClipMuscleConstant& clip)
+{
+    for (int i = kMotionTChannel; i < kMotionTChannel + 7; ++i)
+        if (clip.m_IndexArray[i] != -1)
+            return true;
+    return false;
+}
+
+void HumanPoseFromClipValues(const ClipMuscleConstant& clip, const float* values, HumanPose& pose)
+{
+    PoseFromChannels(clip, pose, [&](int32_t curve) { return values[curve]; });
+}
+
+void HumanPoseFromClipStartValues(const ClipMuscleConstant& clip, HumanPose& pose)
+{
+    const BlobArray<ValueDelta>& deltas = clip.m_ValueArrayDelta;
+    PoseFromChannels(clip, pose, [&](int32_t curve) { return uint32_t(curve) < deltas.count ? deltas[uint32_t(curve)].m_Start : 0.0f; });
+}
+
+void EvaluatePreviousRootAndFeet(const ClipMuscleConstant& clip, const ClipInput& input, MotionOutput& motion, ClipMemory& memory)
+{
+    const float time = TimeOf(clip, input, input.m_PreviousTime).time;
+    GetRootX(motion.m_PrevRootX, clip, memory, time);
+    GetGoalX(motion.m_PrevLeftFootX, clip, memory, time, human::kLeftFootGoal);
+    GetGoalX(motion.m_PrevRightFootX, clip, memory, time, human::kRightFootGoal);
+}
+
+xform MotionDeltaWithLoop(const xform& s, const xform& e, const xform& p, const xform& c, bool loop, float normalizedNow,
+                          float normalizedPrevious, bool sameTime)
+{
+    if (!loop)
+        return sameTime ? xform() : Relative(p, c);
+    const float d = normalizedNow - normalizedPrevious;
+    if (std::fabs(d) > 0.5f)
+        return normalizedNow < normalizedPrevious ? XformMul(Relative(p, e), Relative(s, c)) // wrapped forward
+                                                  : XformMul(Relative(p, s), Relative(e, c));
+    return normalizedNow == normalizedPrevious ? xform() : Relative(p, c);
+}
+
+void EvaluateHumanClip(const ClipMuscleConstant& clip, const ClipInput& input, const float* values, MotionOutput& motion,
+                       HumanPose& pose, ClipMemory& memory)
+{
+    const ClipTime now = TimeOf(clip, input, input.m_Time), previous = TimeOf(clip, input, input.m_PreviousTime);
+    const bool mirror = input.m_Mirror != clip.m_Mirror;
+    const bool motionCurves = HasMotionCurves(clip);
+    const HumanPose& delta = clip.m_DeltaPose;
+    const xform bodyAtEnd = XformMul(clip.m_StartX, Inverse(delta.m_RootX));
+    const xform leftAtEnd = XformMul(clip.m_LeftFootStartX, Inverse(delta.m_GoalArray[human::kLeftFootGoal].m_X));
+    const xform rightAtEnd = XformMul(clip.m_RightFootStartX, Inverse(delta.m_GoalArray[human::kRightFootGoal].m_X));
+
+    HumanPoseFromClipValues(clip, values, pose);
+    const xform bodyNow = pose.m_RootX;
+
+    HumanMotion m{clip, clip.m_LoopTime && clip.m_LoopBlend, {}, {}};
+    xform S, E, P, C;
+    if (motionCurves)
+    {
+        S = clip.m_MotionStartX;
+        E = clip.m_MotionStopX;
+        GetMotionX(P, clip, memory, previous.time);
+        GetMotionX(C, clip, memory, now.time);
+    }
+    else
+    {
+        S = m.FromBody(clip.m_StartX, clip.m_LeftFootStartX, clip.m_RightFootStartX, true);
+        m.start = S;
+        E = m.FromBody(bodyAtEnd, leftAtEnd, rightAtEnd, false);
+        P = m.FromBody(motion.m_PrevRootX, motion.m_PrevLeftFootX, motion.m_PrevRightFootX, false);
+        C = m.FromBody(bodyNow, pose.m_GoalArray[human::kLeftFootGoal].m_X, pose.m_GoalArray[human::kRightFootGoal].m_X, false);
+    }
+    m.start = S;
+    m.cycle = XformMul(XformMul(Inverse(bodyAtEnd), E), Relative(S, clip.m_StartX));
+
+    if (m.loopBlend)
+        for (int i = 0; i < human::kMuscleCount; ++i)
+            pose.m_DoFArray[i] += now.normalized * delta.m_DoFArray[i];
+    if (m.loopBlend)
+        for (int i = 0; i < human::kHandDoFCount; ++i)
+        {
+            pose.m_LeftHandPose.m_DoFArray[i] += now.normalized * delta.m_LeftHandPose.m_DoFArray[i];
+            pose.m_RightHandPose.m_DoFArray[i] += now.normalized * delta.m_RightHandPose.m_DoFArray[i];
+        }
+
+    motion.m_DX = MotionDeltaWithLoop(S, E, P, C, clip.m_LoopTime, now.normalized, previous.normalized,
+                                      input.m_Time == input.m_PreviousTime);
+    motion.m_MotionX = C;
+
+    const xform previousBody = m.Body(motion.m_PrevRootX, previous.normalized);
+    motion.m_PrevLeftFootX =
+        XformMul(Relative(P, previousBody), m.Goal(motion.m_PrevLeftFootX, human::kLeftFootGoal, previous.normalized));
+    motion.m_PrevRightFootX =
+        XformMul(Relative(P, previousBody), m.Goal(motion.m_PrevRightFootX, human::kRightFootGoal, previous.normalized));
+
+    // The match target; a mirrored leaf asks for the other side's goal.
+    int32_t k = std::clamp(input.m_TargetIndex, 0, 5);
+    if (mirror && k >= 2)
+        k = k % 2 == 0 ? k + 1 : k - 1;
+    if (input.m_TargetTime != 1.0f)
+    {
+        const ClipTime target = TimeOf(clip, input, input.m_TargetTime);
+        xform body, left, right, MT;
+        GetRootX(body, clip, memory, target.time);
+        if (motionCurves)
+            GetMotionX(MT, clip, memory, target.time);
+        else
+        {
+            GetGoalX(left, clip, memory, target.time, human::kLeftFootGoal);
+            GetGoalX(right, clip, memory, target.time, human::kRightFootGoal);
+            MT = m.FromBody(body, left, right, false);
+        }
+        const float cycles = m.loopBlend ? target.cycles - now.cycles : 0;
+        xform MTc = MT;
+        for (float c = 0; c < cycles; ++c)
+            MTc = XformMul(MTc, Relative(S, E));
+        xform result = Relative(C, MTc);
+        if (k >= 1)
+            result = XformMul(XformMul(result, Inverse(MT)), m.Body(body, target.normalized));
+        if (k >= 2)
+        {
+            xform goal;
+            GetGoalX(goal, clip, memory, target.time, k - 2);
+            result = XformMul(result, m.Goal(goal, k - 2, target.normalized));
+        }
+        motion.m_TargetX = result;
+    }
+    else
+    {
+        xform end;
+        if (k == 0)
+        {
+            if (motionCurves)
+                end = E;
+            else
+            {
+                xform left, right;
+                GetGoalX(left, clip, memory, clip.m_StopTime, human::kLeftFootGoal);
+                GetGoalX(right, clip, memory, clip.m_StopTime, human::kRightFootGoal);
+                end = m.FromBody(bodyAtEnd, left, right, false);
+            }
+        }
+        else
+        {
+            end = m.Body(bodyAtEnd, 1);
+            if (k >= 2)
+            {
+                xform goal;
+                GetGoalX(goal, clip, memory, clip.m_StopTime, k - 2);
+                end = XformMul(end, m.Goal(goal, k - 2, 1));
+            }
+        }
+        motion.m_TargetX = Relative(C, end);
+    }
+
+    const xform body = m.Body(bodyNow, now.normalized);
+    pose.m_RootX = Relative(C, body);
+    for (int g = 0; g < human::kLastGoal; ++g)
+        pose.m_GoalArray[g].m_X = XformMul(pose.m_RootX, m.Goal(pose.m_GoalArray[g].m_X, g, now.normalized));
+
+    if (!mirror)
+        return;
+    motion.m_DX = MirrorX(motion.m_DX);
+    const float4 kFootOffset{0, 1, 0, 0}, kHandOffset{0, 0, 1, 0};
+    auto mirrorFoot = [&](const xform& x) {
+        xform f = MirrorX(x);
+        f.q = QuatNormalize(QuatMul(f.q, kFootOffset));
+        return f;
+    };
+    const xform left = motion.m_PrevLeftFootX;
+    motion.m_PrevLeftFootX = mirrorFoot(motion.m_PrevRightFootX);
+    motion.m_PrevRightFootX = mirrorFoot(left);
+    motion.m_TargetX = MirrorX(motion.m_TargetX);
+    if (k >= 2)
+        motion.m_TargetX.q = QuatNormalize(QuatMul(motion.m_TargetX.q, k < 4 ? kFootOffset : kHandOffset));
+    HumanPoseMirror(pose, pose);
+}
+} // namespace kinovel

@@ -1,0 +1,412 @@
+#include "Runtime/Kinovel/HumanRetarget.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Kinovel/Axes.h"
+#include "Runtime/Kinovel/Human.h"
+#include "Runtime/Kinovel/HumanPoseOps.h"
+#include "Runtime/Kinovel/LimbIK.h"
+#include "Runtime/Kinovel/SkeletonPose.h"
+
+namespace kinovel
+{
+using namespace human;
+
+namespace
+{
+bool Has(const Human& human, int32_t bone) { return human.m_HumanBoneIndex[bone] >= 0; }
+
+float4 Position(const Human& human, const SkeletonPose& global, int32_t bone)
+{
+    const int32_t node = human.m_HumanBoneIndex[bone];
+    if (node < 0)
+        return {};
+    float4 t = global.m_X[uint32_t(node)].t;
+    t.w = 0;
+    return t;
+}
+
+float4 Mid(const float4& a, const float4& b) { return (a + b) * 0.5f; }
+
+void MoveMuscle(HumanPose& pose, int from, int to, float factor)
+{
+    pose.m_DoFArray[to] += pose.m_DoFArray[from] * factor;
+    pose.m_DoFArray[from] = 0;
+}
+
+const Axes* BoneAxes(const Human& human, int32_t node) { return NodeAxes(*human.m_Skeleton, node); }
+
+float4 BoneAxis(const Human& human, int32_t node)
+{
+    const Axes* axes = BoneAxes(human, node);
+    return axes != nullptr ? QuatRotate(axes->m_PostQ, {1, 0, 0, 0}) : float4{1, 0, 0, 0};
+}
+
+float4 NeutralRotation(const Human& human, int32_t node)
+{
+    const Axes* axes = BoneAxes(human, node);
+    return axes != nullptr ? QuatMul(axes->m_PreQ, QuatConj(axes->m_PostQ)) : float4{0, 0, 0, 1};
+}
+
+// The eye centre placed by the head's global xform, or the head's position without both eyes.
+float4 EyeCenter(const Human& human, const SkeletonPose& global)
+{
+    const xform& head = global.m_X[uint32_t(human.m_HumanBoneIndex[kHead])];
+    if (!Has(human, kLeftEye) || !Has(human, kRightEye))
+        return {head.t.x, head.t.y, head.t.z, 0};
+    const SkeletonPose& rest = *human.m_SkeletonPose;
+    const float4 mid = Mid(rest.m_X[uint32_t(human.m_HumanBoneIndex[kLeftEye])].t, rest.m_X[uint32_t(human.m_HumanBoneIndex[kRightEye])].t);
+    float4 eye = head.t + QuatRotate(head.q, head.s * float4{mid.x, mid.y, mid.z, 0});
+    eye.w = 0;
+    return eye;
+}
+
+// One look-at step on a bone: the bone turns so the head's look (its -Y) from eye points at target.
+void LookAtStep(const Human& human, int32_t bone, const float4& eye, const float4& target, float weight, SkeletonPose& local,
+                SkeletonPose& global)
+{
+    const int32_t node = human.m_HumanBoneIndex[bone];
+    const int32_t head = human.m_HumanBoneIndex[kHead];
+    const float4 q = HumanBoneToAxesRotation(human, head, global.m_X[uint32_t(head)].q);
+    xform& x = global.m_X[uint32_t(node)];
+    const float4 r = HumanLookAtRotation({x.t.x, x.t.y, x.t.z, 0}, eye, q, {0, 1, 0, 0}, target, weight);
+    x.q = QuatMul(r, x.q);
+    SkeletonPoseComputeLocalChainQ(*human.m_Skeleton, global, local, node, node);
+}
+} // namespace
+
+void HumanFixMissingMuscles(const Human& human, HumanPose& pose)
+{
+    if (!Has(human, kNeck))
+        for (int i = 0; i < 3; ++i)
+            MoveMuscle(pose, 6 + i, 9 + i, 1);
+    if (!Has(human, kChest))
+        for (int i = 0; i < 3; ++i)
+            MoveMuscle(pose, 3 + i, 0 + i, 1);
+    if (!Has(human, kLeftShoulder))
+    {
+        MoveMuscle(pose, 34, 36, 0.15f);
+        MoveMuscle(pose, 35, 37, 0.28125f);
+    }
+    if (!Has(human, kRightShoulder))
+    {
+        MoveMuscle(pose, 43, 45, 0.15f);
+        MoveMuscle(pose, 44, 46, 0.28125f);
+    }
+}
+
+void HumanSetBoneFromMuscles(const Human& human, const HumanPose& pose, SkeletonPose& skeletonPose, int32_t bone)
+{
+    const int32_t node = human.m_HumanBoneIndex[bone];
+    if (node < 0)
+        return;
+    const int32_t* muscles = kBoneMuscles[bone]; // Z, Y, X
+    auto value = [&](int32_t muscle) { return muscle < 0 ? 0.0f : pose.m_DoFArray[muscle]; };
+    SkeletonSetAxesValues(*human.m_Skeleton, skeletonPose, {value(muscles[2]), value(muscles[1]), value(muscles[0]), 0}, node);
+}
+
+void HumanSetSkeletonFromMuscles(const Human& human, const HumanPose& pose, SkeletonPose& skeletonPose)
+{
+    for (int32_t bone = 1; bone < kLastBone; ++bone)
+        HumanSetBoneFromMuscles(human, pose, skeletonPose, bone);
+    if (human.m_HasLeftHand && !human.m_LeftHand.IsNull())
+        HandPoseToSkeletonPose(*human.m_LeftHand, *human.m_Skeleton, pose.m_LeftHandPose, skeletonPose);
+    if (human.m_HasRightHand && !human.m_RightHand.IsNull())
+        HandPoseToSkeletonPose(*human.m_RightHand, *human.m_Skeleton, pose.m_RightHandPose, skeletonPose);
+}
+
+float4 HumanBoneCenter(const Human& human, const SkeletonPose& globalPose, int32_t bone)
+{
+    auto p = [&](int32_t b) { return Position(human, globalPose, b); };
+    constexpr float kThird = 0.33333334f;
+    switch (bone)
+    {
+    case kHips: return (p(kLeftUpperLeg) + p(kRightUpperLeg) + p(kSpine)) * kThird;
+    case kLeftUpperLeg: return Mid(p(kLeftUpperLeg), p(kLeftLowerLeg));
+    case kRightUpperLeg: return Mid(p(kRightUpperLeg), p(kRightLowerLeg));
+    case kLeftLowerLeg: return Mid(p(kLeftLowerLeg), p(kLeftFoot));
+    case kRightLowerLeg: return Mid(p(kRightLowerLeg), p(kRightFoot));
+    case kSpine:
+        return Has(human, kChest) ? Mid(p(kSpine), p(kChest)) : p(kSpine) * 0.1f + (p(kLeftUpperArm) + p(kRightUpperArm)) * 0.45f;
+    case kChest:
+        if (Has(human, kNeck) && Has(human, kLeftShoulder) && Has(human, kRightShoulder))
+            return (p(kNeck) + p(kChest) + p(kLeftShoulder) + p(kRightShoulder)) * 0.25f;
+        return (p(kRightUpperArm) + p(kLeftUpperArm) + p(kChest)) * kThird;
+    case kNeck: return Mid(p(kNeck), p(kHead));
+    case kLeftShoulder: return Mid(p(kLeftShoulder), p(kLeftUpperArm));
+    case kRightShoulder: return Mid(p(kRightShoulder), p(kRightUpperArm));
+    case kLeftUpperArm: return Mid(p(kLeftUpperArm), p(kLeftLowerArm));
+    case kRightUpperArm: return Mid(p(kRightUpperArm), p(kRightLowerArm));
+    case kLeftLowerArm: return Mid(p(kLeftLowerArm), p(kLeftHand));
+    case kRightLowerArm: return Mid(p(kRightLowerArm), p(kRightHand));
+    default: return p(bone);
+    }
+}
+
+float4 HumanComputeMassCenter(const Human& human, const SkeletonPose& globalPose)
+{
+    float4 sum;
+    float mass = 0;
+    for (int32_t bone = 0; bone < kLastBone; ++bone)
+        if (Has(human, bone))
+        {
+            sum = sum + HumanBoneCenter(human, globalPose, bone) * human.m_HumanBoneMass[bone];
+            mass += human.m_HumanBoneMass[bone];
+        }
+    return sum * (1 / mass);
+}
+
+float4 HumanComputeOrientation(const Human& human, const SkeletonPose& globalPose)
+{
+    auto p = [&](int32_t b) { return Position(human, globalPose, b); };
+    const float4 lul = p(kLeftUpperLeg), rul = p(kRightUpperLeg), lua = p(kLeftUpperArm), rua = p(kRightUpperArm);
+    const float4 side = QuatNormalize((rul - lul) + (rua - lua));
+    const float4 up = QuatNormalize((lua + rua) * 0.5f - (lul + rul) * 0.5f);
+    const float4 Z = Cross(side, up), X = Cross(up, Z), Y = up;
+    // The matrix of columns X, Y, Z, not orthonormal when side and up are not perpendicular.
+    float4 q;
+    if (Z.z < 0)
+        q = X.x >= Y.y ? float4{1 + X.x - Y.y - Z.z, Y.x + X.y, Z.x + X.z, Y.z - Z.y}
+                       : float4{Y.x + X.y, 1 - X.x + Y.y - Z.z, Z.y + Y.z, Z.x - X.z};
+    else
+        q = X.x + Y.y < 0 ? float4{Z.x + X.z, Z.y + Y.z, 1 - X.x - Y.y + Z.z, X.y - Y.x}
+                          : float4{Y.z - Z.y, Z.x - X.z, X.y - Y.x, 1 + X.x + Y.y + Z.z};
+    return QuatNormalize(q);
+}
+
+void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const HumanPose* musclePose, const xform& rootX,
+                             HumanPose& workPose, SkeletonPose& localPose, SkeletonPose& globalPose)
+{
+    const Skeleton& skeleton = *human.m_Skeleton;
+    const float4 scale{human.m_Scale, human.m_Scale, human.m_Scale, human.m_Scale};
+    HumanPoseCopy(workPose, pose);
+    workPose.m_RootX.t = workPose.m_RootX.t * scale;
+    workPose.m_RootX = XformMul(rootX, workPose.m_RootX);
+
+    const HumanPose& goals = musclePose != nullptr ? *musclePose : pose;
+    for (int32_t k = 0; k < kLastGoal; ++k)
+    {
+        xform g = goals.m_GoalArray[k].m_X;
+        g.t = g.t * scale;
+        g = XformMul(rootX, g);
+        if (k == kLeftFootGoal || k == kRightFootGoal)
+        {
+            // The goal names the sole: back along the foot by the foot's length.
+            const int32_t foot = human.m_HumanBoneIndex[k == kLeftFootGoal ? kLeftFoot : kRightFoot];
+            const Axes* axes = foot >= 0 ? BoneAxes(human, foot) : nullptr;
+            const float length = axes != nullptr ? axes->m_Length : 0;
+            g.t = g.t + QuatRotate(g.q, g.s * float4{-length, 0, 0, 0});
+            g.t.w = 0;
+        }
+        workPose.m_GoalArray[k].m_X = g;
+    }
+
+    SkeletonPoseCopy(*human.m_SkeletonPose, localPose);
+    HumanFixMissingMuscles(human, workPose);
+    HumanSetSkeletonFromMuscles(human, workPose, localPose);
+    SkeletonPoseComputeGlobal(skeleton, localPose, globalPose);
+
+    const float4 center = HumanComputeMassCenter(human, globalPose);
+    const float4 body = QuatConj(HumanComputeOrientation(human, globalPose));
+    const int32_t hips = human.m_HumanBoneIndex[kHips];
+    if (hips >= 0)
+    {
+        const xform h = globalPose.m_X[uint32_t(hips)];
+        xform& placed = localPose.m_X[uint32_t(hips)];
+        placed.t = QuatRotate(body, h.t - center);
+        placed.q = QuatNormalize(QuatMul(body, h.q));
+        placed.s = h.s;
+    }
+    if (musclePose != nullptr)
+    {
+        HumanPoseCopy(workPose, *musclePose, true);
+        HumanFixMissingMuscles(human, workPose);
+        HumanSetSkeletonFromMuscles(human, workPose, localPose);
+    }
+    localPose.m_X[0] = workPose.m_RootX;
+}
+
+void HumanTransferTwist(const Human& human, SkeletonPose& localPose, int32_t midBone, int32_t endBone)
+{
+    const int32_t a = human.m_HumanBoneIndex[midBone], b = human.m_HumanBoneIndex[endBone];
+    if (a < 0 || b < 0)
+        return;
+    const float4 u = BoneAxis(human, a);
+    const float4 r = QuatMul(localPose.m_X[uint32_t(b)].q, QuatConj(NeutralRotation(human, b)));
+    const float along = Dot3(r, u);
+    const float4 twist{u.x * along, u.y * along, u.z * along, r.w};
+    if (!(Dot4(twist, twist) > 0))
+        return;
+    const float4 t = QuatNormalize(twist);
+    localPose.m_X[uint32_t(a)].q = QuatNormalize(QuatMul(localPose.m_X[uint32_t(a)].q, t));
+    localPose.m_X[uint32_t(b)].q = QuatNormalize(QuatMul(QuatConj(t), localPose.m_X[uint32_t(b)].q));
+}
+
+void HumanDistributeTwist(const Human& human, SkeletonPose& localPose, int32_t bone, int32_t childBone, float factor)
+{
+    const int32_t a = human.m_HumanBoneIndex[bone], b = human.m_HumanBoneIndex[childBone];
+    if (a < 0 || b < 0)
+        return;
+    const Skeleton& skeleton = *human.m_Skeleton;
+    float4& qa = localPose.m_X[uint32_t(a)].q;
+    float4& qb = localPose.m_X[uint32_t(b)].q;
+    // The child's rotation in the space of a's parent stays.
+    const float4 child = QuatNormalize(QuatMul(qa, qb));
+    float4 values;
+    SkeletonGetAxesValues(values, skeleton, localPose, a);
+    values.x *= factor;
+    float4 q = SkeletonAxesValuesToRotation(skeleton, values, a);
+    SkeletonAlignBoneAxis(skeleton, qa, q, a);
+    qa = q;
+    qb = QuatNormalize(QuatMul(QuatConj(qa), child));
+}
+
+void HumanTwistSolve(const Human& human, SkeletonPose& localPose)
+{
+    const struct
+    {
+        int32_t bone, child;
+        float factor;
+    } steps[] = {{kLeftLowerArm, kLeftHand, human.m_ForeArmTwist},   {kLeftUpperArm, kLeftLowerArm, human.m_ArmTwist},
+                 {kRightLowerArm, kRightHand, human.m_ForeArmTwist}, {kRightUpperArm, kRightLowerArm, human.m_ArmTwist},
+                 {kLeftLowerLeg, kLeftFoot, human.m_LegTwist},       {kLeftUpperLeg, kLeftLowerLeg, human.m_UpperLegTwist},
+                 {kRightLowerLeg, kRightFoot, human.m_LegTwist},     {kRightUpperLeg, kRightLowerLeg, human.m_UpperLegTwist}};
+    for (const auto& step : steps)
+        HumanDistributeTwist(human, localPose, step.bone, step.child, step.factor);
+}
+
+float4 HumanBoneToAxesRotation(const Human& human, int32_t node, const float4& q)
+{
+    const Axes* axes = BoneAxes(human, node);
+    return axes != nullptr ? QuatNormalize(QuatMul(q, axes->m_PostQ)) : QuatNormalize(q);
+}
+
+float4 HumanAxesToBoneRotation(const Human& human, int32_t node, const float4& q)
+{
+    const Axes* axes = BoneAxes(human, node);
+    return axes != nullptr ? QuatNormalize(QuatMul(q, QuatConj(axes->m_PostQ))) : QuatNormalize(q);
+}
+
+float4 HumanLookAtRotation(const float4& pivot, const float4& eye, const float4& q, const float4& axis, const float4& target,
+                           float weight)
+{
+    const float d = Length3(target - eye);
+    const float4 look = eye - QuatRotate(q, axis) * d;
+    const float4 r = QuatFromTo(look - pivot, target - pivot);
+    return QuatNormalize({r.x * weight, r.y * weight, r.z * weight, r.w});
+}
+
+void HumanSetGoalRotation(const Human& human, const float4& q, int32_t goal, SkeletonPose& localPose, const SkeletonPose& globalPose)
+{
+    const int32_t end = human.m_HumanBoneIndex[kGoalBones[goal][3]];
+    const int32_t parent = human.m_Skeleton->m_Node[uint32_t(end)].m_ParentId;
+    localPose.m_X[uint32_t(end)].q = QuatNormalize(QuatMul(QuatConj(globalPose.m_X[uint32_t(parent)].q), q));
+    HumanTransferTwist(human, localPose, kGoalBones[goal][2], kGoalBones[goal][3]);
+}
+
+void HumanSolveIK(const Human& human, const HumanPose& pose, SkeletonPose& localPose, SkeletonPose& globalPose)
+{
+    const Skeleton& skeleton = *human.m_Skeleton;
+    auto node = [&](int32_t bone) { return human.m_HumanBoneIndex[bone]; };
+    auto clamp01 = [](float w) { return std::clamp(w, 0.0f, 1.0f); };
+    const float clampWeight = clamp01(pose.m_LookAtWeight.x), bodyWeight = clamp01(pose.m_LookAtWeight.y);
+    const float headWeight = clamp01(pose.m_LookAtWeight.z), eyesWeight = clamp01(pose.m_LookAtWeight.w);
+    float4 target{pose.m_LookAtPosition.x, pose.m_LookAtPosition.y, pose.m_LookAtPosition.z, 0};
+    const int32_t head = node(kHead);
+
+    if (clampWeight > 0 && head >= 0)
+    {
+        // Limit the look to (1 - clamp) of a half turn from where the head faces.
+        const float4 qh = HumanBoneToAxesRotation(human, head, globalPose.m_X[uint32_t(head)].q);
+        const float4 eye = EyeCenter(human, globalPose);
+        const float4 v = target - eye;
+        const float4 f = QuatRotate(qh, {0, -Length3(v), 0, 0});
+        float4 r = QuatFromTo(f, v);
+        if (r.w < 0)
+            r = r * -1.0f;
+        const float c = std::cos((1 - clampWeight) * 180 * 0.017453292f * 0.5f);
+        if (c > r.w)
+        {
+            const float t = (c - r.w) / c;
+            r = {r.x * (1 - t), r.y * (1 - t), r.z * (1 - t), c + (1 - c) * t};
+        }
+        const float4 axis{r.x, r.y, r.z, 0};
+        target = eye + (f * (r.w * r.w) + axis * Dot3(axis, f) + Cross(axis, f) * r.w) * 2.0f - f;
+        target.w = 0;
+    }
+    if (bodyWeight > 0 && head >= 0)
+    {
+        const bool chest = node(kChest) >= 0;
+        auto headPosition = [&] {
+            const float4& t = globalPose.m_X[uint32_t(head)].t;
+            return float4{t.x, t.y, t.z, 0};
+        };
+        if (node(kSpine) >= 0)
+        {
+            LookAtStep(human, kSpine, headPosition(), target, chest ? bodyWeight * 0.5f : bodyWeight, localPose, globalPose);
+            SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, head, node(kSpine));
+        }
+        if (chest)
+        {
+            LookAtStep(human, kChest, headPosition(), target, bodyWeight, localPose, globalPose);
+            SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, head, node(kSpine));
+        }
+    }
+    if (headWeight > 0 && head >= 0)
+    {
+        if (node(kNeck) >= 0)
+            LookAtStep(human, kNeck, EyeCenter(human, globalPose), target, headWeight * 0.5f, localPose, globalPose);
+        for (int i = 0; i < 3; ++i)
+        {
+            LookAtStep(human, kHead, EyeCenter(human, globalPose), target, headWeight * headWeight, localPose, globalPose);
+            SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, head, head);
+        }
+    }
+    if (eyesWeight > 0)
+        for (int32_t bone : {kLeftEye, kRightEye})
+        {
+            const int32_t eye = node(bone);
+            if (eye < 0)
+                continue;
+            SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, eye, node(kSpine));
+            xform& x = globalPose.m_X[uint32_t(eye)];
+            const float4 at{x.t.x, x.t.y, x.t.z, 0};
+            const float4 r = HumanLookAtRotation(at, at, HumanBoneToAxesRotation(human, eye, x.q), {-1, 0, 0, 0}, target, eyesWeight);
+            x.q = QuatMul(r, x.q);
+            SkeletonPoseComputeLocalChainQ(skeleton, globalPose, localPose, eye, eye);
+        }
+
+    const int32_t hips = node(kHips);
+    for (int32_t k = 0; k < kLastGoal; ++k)
+    {
+        const HumanGoal& goal = pose.m_GoalArray[k];
+        const float w = clamp01(goal.m_WeightT);
+        const int32_t top = node(kGoalBones[k][1]), mid = node(kGoalBones[k][2]), end = node(kGoalBones[k][3]);
+        if (!(w > 0) || top < 0 || mid < 0 || end < 0)
+            continue;
+        SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, end, hips);
+        const float4& endPosition = globalPose.m_X[uint32_t(end)].t;
+        const float4 goalPosition{goal.m_X.t.x, goal.m_X.t.y, goal.m_X.t.z, 0};
+        float4 stretchTarget = endPosition + (goalPosition - endPosition) * w;
+        stretchTarget.w = 0;
+        const float stretch = k < kLeftHandGoal ? human.m_LegStretch : human.m_ArmStretch;
+        LimbSoftStretch(skeleton, top, mid, end, stretchTarget, stretch * w, localPose, globalPose);
+        SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, end, top);
+        LimbSolveIK(skeleton, top, mid, end, goalPosition, w, localPose, globalPose);
+    }
+    for (int32_t k = 0; k < kLastGoal; ++k)
+    {
+        const HumanGoal& goal = pose.m_GoalArray[k];
+        const float w = clamp01(goal.m_WeightR);
+        const int32_t mid = node(kGoalBones[k][2]), end = node(kGoalBones[k][3]);
+        if (!(w > 0) || mid < 0 || end < 0)
+            continue;
+        SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, end, hips);
+        const float4 qe = HumanBoneToAxesRotation(human, end, globalPose.m_X[uint32_t(end)].q);
+        const float4 g = Dot4(qe, goal.m_X.q) < 0 ? goal.m_X.q * -1.0f : goal.m_X.q;
+        const float4 q = HumanAxesToBoneRotation(human, end, QuatNormalize(qe + (g - qe) * w));
+        HumanSetGoalRotation(human, q, k, localPose, globalPose);
+    }
+}
+} // namespace kinovel

@@ -79,7 +79,6 @@ bool GfxDeviceClient::Start(GfxDeviceRenderer kind, uint32_t flags)
     SetRendererKind(m_Real->GetRenderer());
     SetUsesOpenGLConventions(m_Real->UsesOpenGLTextureCoords(), m_Real->UsesHalfTexelOffset());
     m_CurrentTargetFlags = m_Real->GetCurrentTargetFlags();
-    m_MaxRenderBufferSize = 0;
     // Programs resolve built-in values on this thread: they start as the device's.
     const BuiltinShaderParamValues& realValues = m_Real->GetBuiltinParamValues();
     for (int i = 0; i < kBuiltinVectorParamCount; ++i)

@@ -16,6 +16,7 @@
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Materials/MaterialsModule.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterialsModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Networking/NetworkingModule.h"
@@ -57,6 +58,8 @@ const EngineModule* const kPlayerModules[] = {
     &kPlatformLayerModule,
     &kInputModule,
     &kMaterialsModule,
+    // materials generated from procedural packages, on a worker of their own
+    &kProceduralMaterialsModule,
     &kTextModule,
     &kLightingModule,
     &kCameraModule,

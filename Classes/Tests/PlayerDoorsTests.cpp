@@ -90,6 +90,7 @@ const PlayerDoor kPlayerDoors[] = {
     {"ITextures", Opener::kInstalled, "Textures", &IsOpenDoor<ITextures, GetITextures>},
     {"IScreen", Opener::kInstalled, "Textures", &IsOpenDoor<IScreen, GetIScreen>},
     {"ISprites", Opener::kInstalled, "Sprites", &IsOpenDoor<ISprites, GetISprites>},
+    {"IProceduralMaterials", Opener::kInstalled, "ProceduralMaterials", &IsOpenDoor<IProceduralMaterials, GetIProceduralMaterials>},
     {"IText", Opener::kInstalled, "Text", &IsOpenDoor<IText, GetIText>},
     // A rebuilt font texture is told to the managed Font class by the text module's own default.
     {"IFontTextureListener", Opener::kOwnDefault, "Text", &IsOpenDoor<IFontTextureListener, GetIFontTextureListener>},

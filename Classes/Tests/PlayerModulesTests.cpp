@@ -109,6 +109,9 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
+#include "Runtime/ProceduralMaterials/ProceduralTexture.h"
+#include "Runtime/ProceduralMaterials/SubstanceArchive.h"
 
 namespace
 {
@@ -142,6 +145,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(Texture3D, false),        BUILT(SparseTexture, false),     BUILT(RenderTexture, false),
     BUILT(Sprite, false),           BUILT(Mesh, false),
     BUILT(ComputeShader, false),    BUILT(Material, false),          BUILT(TextAsset, false),
+    BUILT(SubstanceArchive, false), BUILT(ProceduralMaterial, false), BUILT(ProceduralTexture, false),
     BUILT(Shader, false),           BUILT(ScriptMapper, false),      BUILT(ScriptAsset, false),
     BUILT(ScriptBehaviour, false),  BUILT(ScriptClassManager, false),
     BUILT(Light, false),            BUILT(RenderSettings, false),    BUILT(LightmapSettings, false),

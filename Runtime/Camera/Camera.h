@@ -50,6 +50,9 @@ CameraRenderFunction* GetCameraRenderLoop();
 typedef void CameraSkyboxFunction(Camera& camera);
 void SetCameraSkyboxRenderer(CameraSkyboxFunction* function);
 
+// The world-space clip planes of a view and projection, for shaders that clip against them.
+void SetupCameraWorldClipPlanes(const Matrix4x4f& viewProjection);
+
 // The component through which the world is seen.
 class Camera : public Behaviour
 {

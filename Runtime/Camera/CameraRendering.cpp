@@ -64,6 +64,23 @@ void SetBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& m)
         device.GetBuiltinParamValues().SetMatrix(index, m.GetPtr());
 }
 
+} // namespace
+
+void SetupCameraWorldClipPlanes(const Matrix4x4f& viewProjection)
+{
+    Plane planes[6];
+    ExtractProjectionPlanes(viewProjection, planes);
+    GfxDevice& device = GetGfxDevice();
+    for (int i = 0; i < 6; ++i)
+    {
+        char name[40];
+        std::snprintf(name, sizeof(name), "zanth_CameraWorldClipPlanes%d", i);
+        SetBuiltinVector(device, name, planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance);
+    }
+}
+
+namespace
+{
 void SendToGameObject(Camera& camera, const MessageIdentifier& message)
 {
     if (GameObject* gameObject = camera.GetGameObjectPtr())
@@ -313,14 +330,7 @@ void Camera::SetupShaderGlobals()
     Matrix4x4f viewProjection;
     viewProjection = GetProjectionMatrix();
     viewProjection *= GetWorldToCameraMatrix();
-    Plane planes[6];
-    ExtractProjectionPlanes(viewProjection, planes);
-    for (int i = 0; i < 6; ++i)
-    {
-        char name[40];
-        std::snprintf(name, sizeof(name), "zanth_CameraWorldClipPlanes%d", i);
-        SetBuiltinVector(device, name, planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance);
-    }
+    SetupCameraWorldClipPlanes(viewProjection);
     TimeManager* time = GetTimeManagerPtr();
     float t = time ? float(time->GetCurTime()) : 0.0f;
     SetBuiltinVector(device, "_Time", t / 20, t, 2 * t, 3 * t);

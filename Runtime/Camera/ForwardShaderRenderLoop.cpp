@@ -9,6 +9,8 @@
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/ColorSpaceConversion.h"
@@ -22,6 +24,9 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/SubShader.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Shaders/BuiltinShaderParamValues.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 void ForwardBatchKey::Reset()
@@ -157,6 +162,8 @@ struct ObjectRecord
     // the LOD fade, the pass and the light mode: two items with one state id need only those compared.
     uint32_t stateId;
     bool vertexLit;
+    // In the shadow range and receiving shadows (when shadows are on for the call).
+    bool receivesShadows;
 };
 
 void FlipLightScissor(GfxDevice&, int rect[4])
@@ -257,6 +264,7 @@ struct ForwardFrameSettings
     bool dualLightmaps;
     RenderSettings* renderSettings;
     ColorRGBAf ambient;
+    bool shadows;
 };
 
 ForwardFrameSettings GatherFrameSettings(bool linear)
@@ -272,13 +280,25 @@ ForwardFrameSettings GatherFrameSettings(bool linear)
     settings.ambient = settings.renderSettings ? settings.renderSettings->m_AmbientLight : ColorRGBAf(0, 0, 0, 1);
     if (linear)
         settings.ambient = GammaToLinearColor(settings.ambient);
+    const QualitySetting& level = GetCurrentQualitySetting();
+    settings.shadows = DeviceSupportsShadows() && level.shadows != 0 && level.shadowDistance > 0.0f;
     return settings;
 }
 
 } // namespace
 
+// A light other than the main one casting shadows onto objects of the list.
+struct ShadowedLightEntry
+{
+    const ActiveLight* light;
+    RenderTexture* shadowMap;
+    Matrix4x4f worldToShadow;
+    MinMaxAABB receivers;
+};
+
 struct ForwardLoopScratch
 {
+    DynamicArray<ShadowedLightEntry> shadowedLights{kMemRenderer};
     DynamicArray<ObjectRecord> records{kMemRenderer};
     LightBlockBuffer blocks{kMemRenderer};
     DynamicArray<ForwardPassItem> items{kMemRenderer};
@@ -311,12 +331,14 @@ struct ForwardPassList
 {
     ForwardPassList(RenderLoop& loop, size_t count)
         : records(GetScratch(loop).records), blocks(GetScratch(loop).blocks), items(GetScratch(loop).items),
-          keys(GetScratch(loop).keys), sortedItems(GetScratch(loop).sortedItems)
+          keys(GetScratch(loop).keys), sortedItems(GetScratch(loop).sortedItems),
+          shadowedLights(GetScratch(loop).shadowedLights)
     {
         records.resize_uninitialized(count);
         blocks.clear();
         items.clear();
         items.reserve(count * 2);
+        shadowedLights.clear();
     }
 
     DynamicArray<ObjectRecord>& records;
@@ -324,6 +346,12 @@ struct ForwardPassList
     DynamicArray<ForwardPassItem>& items;
     DynamicArray<ForwardSortKey>& keys;
     DynamicArray<ForwardPassItem>& sortedItems;
+    // Shadows: on for this call when the camera has a shadow range; the main directional light's
+    // receivers and the other shadowed lights.
+    const ShadowCullData* shadowCull = nullptr;
+    const ActiveLight* mainShadowLight = nullptr;
+    MinMaxAABB mainShadowReceivers;
+    DynamicArray<ShadowedLightEntry>& shadowedLights;
 };
 
 // The subshader the object draws with, or -1: its own choice, else the forward one, else the vertex-lit one
@@ -443,6 +471,7 @@ bool SameObjectState(const RenderObjectData& a, const ObjectRecord& ra, const Re
     const VisibleNode& nb = *b.node;
     return a.material == b.material && a.shader == b.shader && a.lightmapIndex == b.lightmapIndex &&
            ra.lightBlockOffset == rb.lightBlockOffset && ra.subShaderIndex == rb.subShaderIndex &&
+           ra.receivesShadows == rb.receivesShadows &&
            na.customPropertiesHash == nb.customPropertiesHash && na.rendererType == nb.rendererType &&
            na.transformType == nb.transformType;
 }
@@ -523,6 +552,59 @@ void ChooseSubShaderCached(SubShaderChoice& choice, const RenderObjectData& ro, 
         choice.subShader = parsed->subShaders[size_t(choice.subShaderIndex)];
 }
 
+void Encapsulate(MinMaxAABB& box, const AABB& bounds)
+{
+    box.Encapsulate(bounds.GetMin());
+    box.Encapsulate(bounds.GetMax());
+}
+
+// An object in the shadow range that receives shadows: its bounds join the receivers of its main light
+// when that light casts shadows, and of each shadowed additive light its subshader takes shadows from.
+void NoteShadowReceiver(ForwardPassList& list, const VisibleNode& node, const SubShader& subShader,
+                        const ForwardLightBlock& block, ObjectRecord& rec)
+{
+    if (!IsInShadowRange(*list.shadowCull, node.worldAABB) || !node.renderer->GetReceiveShadows())
+        return;
+    rec.receivesShadows = true;
+    const ActiveLight* main = block.mainLight;
+    if (main != nullptr && main->light->m_Shadows.m_Type != 0)
+    {
+        if (list.mainShadowLight == nullptr)
+            list.mainShadowLight = main;
+        if (main == list.mainShadowLight)
+            Encapsulate(list.mainShadowReceivers, node.worldAABB);
+    }
+    if (!subShader.HasForwardAddShadows())
+        return;
+    for (int k = 0; k < block.additiveLightCount; ++k)
+    {
+        const ActiveLight* active = block.GetAdditiveLights()[k];
+        if (active->light->m_Shadows.m_Type == 0)
+            continue;
+        ShadowedLightEntry* entry = nullptr;
+        for (ShadowedLightEntry& existing : list.shadowedLights)
+            if (existing.light == active)
+                entry = &existing;
+        if (entry == nullptr)
+        {
+            if (active->type != kLightDirectional)
+            {
+                // A light wholly beyond the shadow distance casts nothing the camera shows shadowed.
+                const Matrix4x4f& view = list.shadowCull->camera->GetWorldToCameraMatrix();
+                const float depth = -view.MultiplyPoint3(active->light->GetWorldPosition()).z;
+                if (depth - active->light->m_Range > GetCurrentQualitySetting().shadowDistance)
+                    continue;
+            }
+            entry = &list.shadowedLights.emplace_back();
+            entry->light = active;
+            entry->shadowMap = nullptr;
+            entry->worldToShadow.SetIdentity();
+            entry->receivers = MinMaxAABB();
+        }
+        Encapsulate(entry->receivers, node.worldAABB);
+    }
+}
+
 // The record, light block and pass items of one object; an object without a usable subshader gets none.
 // A block equal in every byte of meaning to the previous object's is dropped for that one, so the draw
 // loop sees one block and compares no lights.
@@ -542,6 +624,7 @@ void PrepareObject(ForwardPassList& list, PrepareState& state, size_t objectInde
         rec.lightBlockOffset = int32_t(state.lastBlockOffset);
         rec.subShaderIndex = choice.subShaderIndex;
         rec.vertexLit = choice.vertexLit;
+        rec.receivesShadows = false;
         AssignStateId(state, ro, rec);
         rec.stateId = state.stateId;
         for (int k = 0; k < state.passWords.count; ++k)
@@ -576,7 +659,6 @@ void PrepareObject(ForwardPassList& list, PrepareState& state, size_t objectInde
         BuildForwardLightBlock(list.blocks, lightIndices, lightCount, lights, MakeLightNodeInfo(node), lightmapped,
                                settings.dualLightmaps, rec.vertexLit, settings.pixelLightCount, allLightsInBasePass,
                                settings.ambient);
-        // Shadows are not rendered in this engine yet: no receivers, no shadowed lights.
         const size_t offset = size_t(rec.lightBlockOffset);
         const size_t size = list.blocks.size() - offset;
         if (state.lastBlockOffset != SIZE_MAX && state.lastBlockSize == size &&
@@ -596,6 +678,10 @@ void PrepareObject(ForwardPassList& list, PrepareState& state, size_t objectInde
         }
     }
 
+    rec.receivesShadows = false;
+    if (list.shadowCull != nullptr && !state.noLights)
+        NoteShadowReceiver(list, node, subShader, GetLightBlock<ForwardLightBlock>(list.blocks, size_t(rec.lightBlockOffset)),
+                           rec);
     AssignStateId(state, ro, rec);
     rec.stateId = state.stateId;
 
@@ -641,11 +727,22 @@ void PrepareAndSort(ForwardPassList& list, RenderObjectDataList& objects, const 
 
 // Draws the sorted items: reuses the applied pass while the batch key stays, batches what it can, draws
 // additive passes once per light and runs the camera renderables between queues.
+// The shadow maps one call rendered, as the drawer reads them.
+struct ForwardShadows
+{
+    const ActiveLight* mainLight = nullptr;
+    RenderTexture* mainMap = nullptr;
+    Matrix4x4f mainMatrix;
+    const DynamicArray<ShadowedLightEntry>* entries = nullptr;
+    bool soft = false;
+};
+
 class ForwardDrawer
 {
 public:
-    ForwardDrawer(RenderLoop& loop, GfxDevice& device, const ForwardFrameSettings& settings, bool noDynamicBatching)
-        : m_Loop(loop), m_Device(device), m_Camera(*loop.camera), m_Settings(settings),
+    ForwardDrawer(RenderLoop& loop, GfxDevice& device, const ForwardFrameSettings& settings, bool noDynamicBatching,
+                  const ForwardShadows& shadows)
+        : m_Loop(loop), m_Device(device), m_Camera(*loop.camera), m_Settings(settings), m_Shadows(shadows),
           m_NoDynamicBatching(noDynamicBatching), m_Batcher(loop.batchInstances),
           m_Renderables(*loop.camera, loop.queueStart, loop.skipCameraRenderables), m_LastQueue(loop.queueStart)
     {}
@@ -671,6 +768,7 @@ public:
     void End()
     {
         m_Batcher.Flush();
+        SetNoShadowsKeywords();
         RestoreScissorState(m_ScissorWasEnabled, m_SavedScissor, m_Device);
         m_Renderables.RunUpTo(m_Loop.queueEnd, false);
         m_Device.SetSRGBWrite(false);
@@ -692,7 +790,10 @@ private:
     }
     void DrawAdditiveLights(const RenderObjectData& ro, const ObjectRecord& rec, const ForwardLightBlock& block,
                             int passIndex);
-    void ApplyLighting(int lightMode, const RenderObjectData& ro, const ForwardLightBlock& block, const Vector4f& st);
+    void ApplyLighting(int lightMode, const RenderObjectData& ro, const ObjectRecord& rec, const ForwardLightBlock& block,
+                       const Vector4f& st);
+    // The receiver values and keywords of a light's shadow map, for the pass about to be applied.
+    void SetupReceiver(const ActiveLight& light, RenderTexture* map, const Matrix4x4f& worldToShadow);
     // The ambient and the object's scale and LOD fade; an item repeats the previous item's values only
     // when something may have changed them since (a draw, a camera renderable, a pass set-up).
     void SetupObjectState(const ObjectRecord& rec, bool stateChanged);
@@ -701,6 +802,8 @@ private:
     GfxDevice& m_Device;
     Camera& m_Camera;
     const ForwardFrameSettings& m_Settings;
+    const ForwardShadows& m_Shadows;
+    bool m_ShadowKeywordsSet = false;
     const bool m_NoDynamicBatching;
     BatchRenderer m_Batcher;
     CameraRenderables m_Renderables;
@@ -757,7 +860,7 @@ ForwardBatchKey MakeBatchKey(uint32_t passWord, const RenderObjectData& ro, cons
     key.lightMode = item.GetLightMode();
     key.passIndex = item.GetPassIndex();
     key.lightBlock = &block;
-    key.receivesMainShadow = 0;
+    key.receivesMainShadow = rec.receivesShadows ? 1 : 0;
     key.lightmapIndex = ro.lightmapIndex;
     key.lightmapST[0] = st.x, key.lightmapST[1] = st.y, key.lightmapST[2] = st.z, key.lightmapST[3] = st.w;
     key.customPropertiesHash = node.customPropertiesHash;
@@ -871,18 +974,35 @@ void ForwardDrawer::DrawAdditiveLights(const RenderObjectData& ro, const ObjectR
         const bool directional = active->type == kLightDirectional;
         if (!directional)
             SetLightScissorRect(active->screenRect, m_Viewport, false, m_Device, &FlipLightScissor);
+        if (rec.receivesShadows && m_Shadows.entries != nullptr && light->m_Shadows.m_Type != 0)
+            for (const ShadowedLightEntry& entry : *m_Shadows.entries)
+                if (entry.light == active && entry.shadowMap != nullptr)
+                    SetupReceiver(*active, entry.shadowMap, entry.worldToShadow);
         if (const ChannelBindings* addChannels = ro.material->SetPassWithShader(passIndex, ro.shader, rec.subShaderIndex))
         {
             SetupObjectMatrix(node.worldMatrix, int(node.transformType));
             node.renderer->Render(ro.subsetIndex, *addChannels);
+        }
+        if (m_ShadowKeywordsSet)
+        {
+            SetNoShadowsKeywords();
+            m_ShadowKeywordsSet = false;
         }
         if (!directional)
             RestoreScissorState(m_ScissorWasEnabled, m_SavedScissor, m_Device);
     }
 }
 
-void ForwardDrawer::ApplyLighting(int lightMode, const RenderObjectData& ro, const ForwardLightBlock& block,
-                                  const Vector4f& st)
+void ForwardDrawer::SetupReceiver(const ActiveLight& light, RenderTexture* map, const Matrix4x4f& worldToShadow)
+{
+    SetupShadowReceiverParams(m_Camera, *light.light, map, worldToShadow, false);
+    SetShadowsKeywords(light.light->m_Type, light.light->m_Shadows.m_Type, light.type == kLightDirectional,
+                       m_Shadows.soft);
+    m_ShadowKeywordsSet = true;
+}
+
+void ForwardDrawer::ApplyLighting(int lightMode, const RenderObjectData& ro, const ObjectRecord& rec,
+                                  const ForwardLightBlock& block, const Vector4f& st)
 {
     static const Matrix4x4f kIdentity = Matrix4x4f().SetIdentity();
     switch (lightMode)
@@ -898,6 +1018,8 @@ void ForwardDrawer::ApplyLighting(int lightMode, const RenderObjectData& ro, con
         m_Device.SetWorldMatrix(kIdentity.GetPtr());
         SetupForwardBaseLights(block);
         SetupLightmaps(m_Settings.lightmapSettings, ro.lightmapIndex, st, 0);
+        if (rec.receivesShadows && m_Shadows.mainMap != nullptr && block.mainLight == m_Shadows.mainLight)
+            SetupReceiver(*block.mainLight, m_Shadows.mainMap, m_Shadows.mainMatrix);
         break;
     default:
     {
@@ -940,8 +1062,13 @@ void ForwardDrawer::Draw(const ForwardPassItem& item, const RenderObjectData& ro
     }
     if (stateChanged)
     {
-        ApplyLighting(lightMode, ro, block, ObjectLightmapST(ro));
+        ApplyLighting(lightMode, ro, rec, block, ObjectLightmapST(ro));
         m_Channels = material->SetPassWithShader(passIndex, ro.shader, rec.subShaderIndex);
+        if (m_ShadowKeywordsSet)
+        {
+            SetNoShadowsKeywords();
+            m_ShadowKeywordsSet = false;
+        }
         m_ObjectStateValid = false;
     }
     if (m_Channels)
@@ -956,10 +1083,77 @@ void ForwardDrawer::Draw(const ForwardPassItem& item, const RenderObjectData& ro
 }
 } // namespace
 
+namespace
+{
+// One light's shadow map over its receivers, with the casters' keywords while it renders.
+RenderTexture* RenderLightShadowMap(const ShadowCullData& cameraCull, const ActiveLight& light, MinMaxAABB receivers,
+                                    bool soft, Matrix4x4f& worldToShadow)
+{
+    receivers.m_Min -= Vector3f(0.01f, 0.01f, 0.01f);
+    receivers.m_Max += Vector3f(0.01f, 0.01f, 0.01f);
+    SetShadowsKeywords(light.light->m_Type, light.light->m_Shadows.m_Type, false, soft);
+    GetGfxDevice().SetViewMatrix(cameraCull.camera->GetWorldToCameraMatrix().GetPtr());
+    ShadowCullData cull = cameraCull;
+    ShadowCascadeInfo cascades;
+    Matrix4x4f matrices[kMaxShadowCascades];
+    RenderTexture* map = RenderShadowMap(cull, cascades, light, receivers, matrices);
+    worldToShadow = matrices[0];
+    SetNoShadowsKeywords();
+    return map;
+}
+
+// The main light's map and every shadowed light's; the camera's target and matrices come back after.
+void RenderForwardShadows(RenderLoop& loop, ForwardPassList& list, ForwardShadows& out)
+{
+    out.entries = &list.shadowedLights;
+    if (list.mainShadowLight == nullptr && list.shadowedLights.empty())
+        return;
+    out.soft = SoftShadowsAvailable();
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* activeTexture = RenderTexture::GetActive();
+    RenderSurfaceHandle color = device.GetActiveRenderColorSurface(0), depth = device.GetActiveRenderDepthSurface();
+    int viewport[4];
+    device.GetViewport(viewport);
+    bool any = false;
+    if (list.mainShadowLight != nullptr)
+    {
+        out.mainMap = RenderLightShadowMap(*list.shadowCull, *list.mainShadowLight, list.mainShadowReceivers, out.soft,
+                                           out.mainMatrix);
+        out.mainLight = out.mainMap != nullptr ? list.mainShadowLight : nullptr;
+        any = out.mainMap != nullptr;
+    }
+    for (ShadowedLightEntry& entry : list.shadowedLights)
+    {
+        entry.shadowMap = RenderLightShadowMap(*list.shadowCull, *entry.light, entry.receivers, out.soft, entry.worldToShadow);
+        any = any || entry.shadowMap != nullptr;
+    }
+    if (!any)
+        return;
+    if (activeTexture != nullptr)
+        RenderTexture::SetActive(activeTexture);
+    else
+        device.SetRenderTargets(1, &color, depth, 0, -1);
+    loop.camera->SetupRender(0);
+    device.SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    SetNoShadowsKeywords();
+}
+
+void ReleaseForwardShadows(ForwardShadows& shadows)
+{
+    if (shadows.mainMap != nullptr)
+        GetRenderBufferManager().ReleaseTempBuffer(shadows.mainMap);
+    if (shadows.entries != nullptr)
+        for (const ShadowedLightEntry& entry : *shadows.entries)
+            if (entry.shadowMap != nullptr)
+                GetRenderBufferManager().ReleaseTempBuffer(entry.shadowMap);
+}
+} // namespace
+
 void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opaque, bool noDynamicBatching,
                                RenderTexture* mainShadowMap, const ActiveLights* activeLights, bool linear,
                                bool clearFirst)
 {
+    // A screen-space shadow texture comes only from a device that collects shadows; none does here.
     (void)mainShadowMap;
     if (!HasGfxDevice() || loop.camera == nullptr || loop.cullRecord == nullptr)
         return;
@@ -968,11 +1162,19 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
     const ForwardFrameSettings settings = GatherFrameSettings(linear);
 
     ForwardPassList list(loop, objects.size());
+    // The transparent list casts and receives no shadows.
+    if (opaque && settings.shadows && loop.shadowCullData != nullptr && loop.shadowCullData->camera != nullptr)
+        list.shadowCull = loop.shadowCullData;
     PrepareAndSort(list, objects, *loop.cullRecord, lights, settings, opaque);
+
+    SetNoShadowsKeywords();
+    ForwardShadows shadows;
+    if (list.shadowCull != nullptr)
+        RenderForwardShadows(loop, list, shadows);
 
     RenderTexture* target = loop.camera->GetCurrentRenderTarget();
     const bool srgbWrite = linear && (target == nullptr || target->GetSRGB());
-    ForwardDrawer drawer(loop, GetGfxDevice(), settings, noDynamicBatching);
+    ForwardDrawer drawer(loop, GetGfxDevice(), settings, noDynamicBatching, shadows);
     drawer.Begin(srgbWrite, clearFirst);
     for (size_t k = 0; k < list.items.size();)
     {
@@ -983,4 +1185,5 @@ void DoForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
         k = drawer.JoinRun(list.items, k + 1, objects.data(), list.records.data());
     }
     drawer.End();
+    ReleaseForwardShadows(shadows);
 }

@@ -532,24 +532,35 @@ Material* Material::GetInstantiatedMaterial(Material* material, Object* owner, b
     if (material->m_OwnerInstanceID == ownerID)
         return material;
 
-    Material* copy = NewFromCode(kAwakeFromLoadCreatedFromCode, kMemBaseObject);
+    Material* copy = material->CloneForInstance();
     copy->SetName((EngineString(material->GetName()) + " (Instance)").c_str());
-    copy->m_Shader = material->m_Shader;
     copy->m_OwnerInstanceID = ownerID;
-    if (material->m_Properties)
-    {
-        if (copy->m_Properties)
-            copy->m_Properties->Release();
-        copy->m_Properties = new PropertySheet(*material->m_Properties);
-    }
-    copy->m_CustomRenderQueue = material->m_CustomRenderQueue;
-    copy->m_SavedProperties = material->m_SavedProperties;
-    copy->m_ShaderKeywords = material->m_ShaderKeywords;
-    copy->m_KeywordMask = material->m_KeywordMask;
-    copy->m_ShadowCasterHash = material->m_ShadowCasterHash;
-    copy->m_ShadowCollectorHash = material->m_ShadowCollectorHash;
-    copy->m_StateKeyHash = material->m_StateKeyHash;
     return copy;
+}
+
+Material* Material::CloneForInstance()
+{
+    Material* copy = NewFromCode(kAwakeFromLoadCreatedFromCode, kMemBaseObject);
+    copy->CopyMaterialFieldsFrom(*this);
+    return copy;
+}
+
+void Material::CopyMaterialFieldsFrom(const Material& material)
+{
+    m_Shader = material.m_Shader;
+    if (material.m_Properties)
+    {
+        if (m_Properties)
+            m_Properties->Release();
+        m_Properties = new PropertySheet(*material.m_Properties);
+    }
+    m_CustomRenderQueue = material.m_CustomRenderQueue;
+    m_SavedProperties = material.m_SavedProperties;
+    m_ShaderKeywords = material.m_ShaderKeywords;
+    m_KeywordMask = material.m_KeywordMask;
+    m_ShadowCasterHash = material.m_ShadowCasterHash;
+    m_ShadowCollectorHash = material.m_ShadowCollectorHash;
+    m_StateKeyHash = material.m_StateKeyHash;
 }
 
 Material* Material::GetDefaultMaterial()

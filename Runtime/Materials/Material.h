@@ -117,9 +117,16 @@ public:
     static Material* CreateMaterialCopy(Material& source, int hideFlags);
     // The owner's " (Instance)" copy of a material: the material itself when it already is that copy.
     static Material* GetInstantiatedMaterial(Material* material, Object* owner, bool flag);
+    // The copy an owner's instance starts from (name and owner are set by GetInstantiatedMaterial);
+    // materials whose content is generated make their own.
+    virtual Material* CloneForInstance();
     static Material* GetDefaultMaterial();
     // Made again on the next request after it was destroyed.
     static Material* GetDefaultDiffuseMaterial();
+
+protected:
+    // Shader, sheet, saved values, keywords and state keys of another material.
+    void CopyMaterialFieldsFrom(const Material& material);
 
 private:
     void EnsureProperties();

@@ -15,6 +15,7 @@ DoorSlot<IColorSpace> gColorSpace;
 DoorSlot<IShaders> gShaders;
 DoorSlot<ISprites> gSprites;
 DoorSlot<ITextures> gTextures;
+DoorSlot<IProceduralMaterials> gProcedural;
 DoorSlot<IText> gText;
 DoorSlot<IInput> gInput;
 DoorSlot<IGUI> gGUI;
@@ -45,6 +46,8 @@ IShaders& GetIShaders() { return gShaders.Get(); }
 void SetIShaders(IShaders* shaders) { gShaders.Set(shaders); }
 ITextures& GetITextures() { return gTextures.Get(); }
 void SetITextures(ITextures* textures) { gTextures.Set(textures); }
+IProceduralMaterials& GetIProceduralMaterials() { return gProcedural.Get(); }
+void SetIProceduralMaterials(IProceduralMaterials* procedural) { gProcedural.Set(procedural); }
 IText& GetIText() { return gText.Get(); }
 void SetIText(IText* text) { gText.Set(text); }
 

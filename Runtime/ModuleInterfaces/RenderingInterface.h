@@ -108,9 +108,6 @@ public:
     // Destroys every pooled render texture.
     virtual void CleanupRenderBuffers() {}
     virtual void ReleaseRenderBufferManager() {}
-    virtual void ProceduralMaterialUpdate(bool force) { (void)force; }
-    virtual void ProceduralMaterialLoadingStarted() {}
-    virtual void ProceduralMaterialLoadingEnded() {}
     // After a lost context: every texture is uploaded again; every render texture is released (it is
     // made again when next used).
     virtual void ReloadTextures() {}
@@ -131,6 +128,20 @@ public:
     virtual void TexturesReloaded(bool unload, bool load) { (void)unload, (void)load; }
 };
 
+// Procedural materials: the step that integrates generated textures (clear drops queued generations, at
+// the preload manager's shut-down), the preload's load groups, and the regeneration after a reload of
+// textures (unload, load as the reload did).
+class IProceduralMaterials
+{
+public:
+    virtual ~IProceduralMaterials() = default;
+    virtual void Update(bool clear) { (void)clear; }
+    virtual bool IsLoadGroupDone() { return true; }
+    virtual void LoadingStarted() {}
+    virtual void LoadingEnded() {}
+    virtual void TexturesReloaded(bool unload, bool load) { (void)unload, (void)load; }
+};
+
 class IText
 {
 public:
@@ -147,6 +158,8 @@ IColorSpace& GetIColorSpace();
 void SetIColorSpace(IColorSpace* colorSpace);
 IShaders& GetIShaders();
 void SetIShaders(IShaders* shaders);
+IProceduralMaterials& GetIProceduralMaterials();
+void SetIProceduralMaterials(IProceduralMaterials* procedural);
 ITextures& GetITextures();
 void SetITextures(ITextures* textures);
 IText& GetIText();

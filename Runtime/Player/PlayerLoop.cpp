@@ -63,7 +63,7 @@ bool RendersOnValidDevice(bool performRendering) { return performRendering && Is
 // events of input and the platform layer.
 void BeginFrameStep(bool batchMode, bool performRendering, TimeManager* time)
 {
-    GetITextures().ProceduralMaterialUpdate(false);
+    GetIProceduralMaterials().Update(false);
     if (!batchMode)
         GetIScreen().SetCursorInsideWindow(GetIScreen().IsMouseInsideScreen());
     if (time != nullptr)

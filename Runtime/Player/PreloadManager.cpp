@@ -128,7 +128,9 @@ void PreloadManager::UpdatePreloadingSingleStep(bool force)
     StartThreadIfNeeded();
     ITextures& textures = GetITextures();
     textures.UploadPreparedTextures();
-    textures.ProceduralMaterialUpdate(true);
+    IProceduralMaterials& procedural = GetIProceduralMaterials();
+    if (!procedural.IsLoadGroupDone())
+        procedural.Update(false);
 
     if (PersistentManager* persistent = GetPersistentManagerPtr())
         persistent->IntegrateThreadedObjects(IntegrationBudget(m_Thread.GetPriority()));
@@ -202,6 +204,8 @@ void PreloadManager::Stop()
     m_Thread.SignalQuit();
     while (m_Thread.IsRunning())
     {
+        if (!GetIProceduralMaterials().IsLoadGroupDone())
+            GetIProceduralMaterials().Update(true);
         UpdatePreloadingSingleStep(true);
         {
             MutexLock lock(m_QueueMutex);

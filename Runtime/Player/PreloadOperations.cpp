@@ -40,8 +40,8 @@ PreloadLevelOperation* PreloadLevelOperation::LoadLevel(const EngineString& path
 
 void PreloadLevelOperation::Perform()
 {
-    ITextures& textures = GetITextures();
-    textures.ProceduralMaterialLoadingStarted();
+    IProceduralMaterials& procedural = GetIProceduralMaterials();
+    procedural.LoadingStarted();
     PersistentManager& persistent = GetPersistentManager();
 
     if (!m_AssetPath.empty())
@@ -90,13 +90,13 @@ void PreloadLevelOperation::Perform()
                                               &progress);
         persistent.CopyThreadedObjectsToQueue(m_LoadedObjects);
         persistent.Unlock();
-        textures.ProceduralMaterialLoadingEnded();
+        procedural.LoadingEnded();
         m_Progress.store(0.9f, std::memory_order_release);
     }
     else
     {
         persistent.WaitForIntegration();
-        textures.ProceduralMaterialLoadingEnded();
+        procedural.LoadingEnded();
         SetProgressAndDone(1.0f);
     }
 }

@@ -323,8 +323,9 @@ bool RenderTexture::Create()
     bool needResolve = false;
     if (depthColour)
     {
+        // The depth itself is what is sampled: the texture is the depth surface's, the colour a stand-in.
         if (samples < 2)
-            colourID = m_TexID;
+            depthID = m_TexID;
         m_DepthSampled = false;
     }
     else

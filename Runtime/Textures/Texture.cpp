@@ -251,6 +251,7 @@ void Texture::SetMasterTextureLimit(int limit, bool reload)
         texture->RecreateDeviceTexture();
     }
     GetISprites().TexturesReloaded(true, true);
+    GetIProceduralMaterials().TexturesReloaded(true, true);
 }
 
 void Texture::ReloadAll(bool unload, bool load, bool forceUnloadAll)
@@ -270,6 +271,7 @@ void Texture::ReloadAll(bool unload, bool load, bool forceUnloadAll)
             texture->RecreateDeviceTexture();
     }
     GetISprites().TexturesReloaded(unload, load);
+    GetIProceduralMaterials().TexturesReloaded(unload, load);
 }
 
 int Texture::GetAnisotropicFilteringMode() { return g_AnisoMode; }

@@ -2,9 +2,15 @@
 
 #include <cstdint>
 
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
+
 class Camera;
+class RenderTexture;
+struct ActiveLight;
 struct GraphicsCaps;
-struct Vector4f;
+struct ShadowCullData;
 
 // The shadow services every render path shares: how large a light's shadow map is and what it may cost,
 // where the cascades split, the shadow keywords and the fade towards the shadow distance.
@@ -54,3 +60,30 @@ bool SoftShadowsAvailable();
 // The shadows' fade over the last fifth of the shadow distance (x: 1 - strength, y: far over distance,
 // z and w: the fade's scale and offset) and its centre (xyz, w 1 for the stable-fit sphere).
 void CalculateShadowFadeParams(const Camera& camera, float strength, Vector4f& fade, Vector4f& centerAndType);
+
+// A light's cascades, kept by the render loop beside its copy of the camera's shadow cull data.
+struct ShadowCascadeInfo
+{
+    int cascadeCount = 1;
+    float splitDistances[kMaxShadowCascades + 1] = {};
+    float splitRatios[kMaxShadowCascades + 1] = {};
+    Vector4f splitSpheres[kMaxShadowCascades]; // centre, radius squared
+    int resolutionShift = 0;
+};
+
+// Renders the light's shadow casters into a temporary texture from the pool: a directional light's
+// orthographic map (cascades as tiles), a spot light's perspective map, a point light's distance cube
+// map. The world-to-shadow matrices go to outMatrices (none for a point light). Null when nothing is
+// drawn: no receivers, no casters, no room or no cube targets. The caller gives the texture back.
+RenderTexture* RenderShadowMap(ShadowCullData& cull, ShadowCascadeInfo& cascades, const ActiveLight& light,
+                               const MinMaxAABB& receivers, Matrix4x4f outMatrices[kMaxShadowCascades]);
+
+// The cascades' matrices, split distances and spheres for the receivers' shaders.
+void SetupCascadeShadowParams(const Matrix4x4f matrices[kMaxShadowCascades], const float splitDistances[5],
+                              const Vector4f splitSpheres[kMaxShadowCascades]);
+
+
+// A receiver's view of a light's shadow map: "_World2Shadow", "_ShadowMapTexture", the fade and the
+// soft-shadow offsets (zeroFadeZW drops the fade's distance terms).
+void SetupShadowReceiverParams(const Camera& camera, const class Light& light, RenderTexture* shadowMap,
+                               const Matrix4x4f& worldToShadow, bool zeroFadeZW);

@@ -37,6 +37,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderSystemGlobals.h"
 #include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -721,4 +722,147 @@ TEST_F(ForwardPixels, ADepthTextureCameraDrawsTheTaggedObjectsDepthsInOrder)
         EXPECT_EQ(pixel(i).b, 255) << i;
         EXPECT_EQ(pixel(i).a, 255) << i;
     }
+}
+
+namespace
+{
+// One program of the shadow test shader; the lighting runs per fragment from the world position and
+// normal, with the shadow term of the variant's keywords.
+std::string ShadowProgram(const char* keywords, const std::string& fragmentDeclarations, const std::string& shade)
+{
+    return std::string("SubProgram \"gles3 \" { Keywords { ") + keywords +
+           " }\n\"!!GLES3\n#version 300 es\n#ifdef VERTEX\n"
+           "in highp vec4 _glesVertex;\nin mediump vec3 _glesNormal;\n"
+           "uniform highp mat4 glstate_matrix_mvp;\nuniform highp mat4 _Object2World;\n"
+           "uniform highp vec4 zanth_LightShadowBias;\nuniform highp vec4 _LightPositionRange;\n"
+           "out highp vec3 worldPos;\nout highp vec3 worldNormal;\n"
+           "void main() {\n gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+           " worldPos = (_Object2World * _glesVertex).xyz;\n"
+           " worldNormal = (_Object2World * vec4(_glesNormal, 0.0)).xyz;\n"
+           " gl_Position.z += zanth_LightShadowBias.x * mix(1.0, gl_Position.w, zanth_LightShadowBias.y);\n}\n"
+           "#endif\n#ifdef FRAGMENT\nin highp vec3 worldPos;\nin highp vec3 worldNormal;\n"
+           "uniform highp vec4 _WorldSpaceLightPos0;\nuniform lowp vec4 _LightColor0;\n"
+           "uniform highp vec4 _LightShadowData;\nuniform highp mat4 _World2Shadow;\n"
+           "uniform highp vec4 _LightPositionRange;\n" +
+           fragmentDeclarations +
+           "out lowp vec4 _glesFragColor;\nvoid main() {\n"
+           " highp vec3 n = normalize(worldNormal);\n"
+           " highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w);\n"
+           " highp float shadow = 1.0;\n" +
+           shade + "\n _glesFragColor = vec4(max(dot(n, l), 0.0) * _LightColor0.rgb * shadow, 1.0);\n}\n#endif\n\"\n}\n";
+}
+
+const std::string kNoShadow = "";
+const std::string kMapShadow = "uniform highp sampler2DShadow _ShadowMapTexture;\n";
+const std::string kSampleMap = " highp vec4 sc = _World2Shadow * vec4(worldPos, 1.0);\n"
+                               " shadow = mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, sc));";
+const std::string kCubeShadow = "uniform highp samplerCube _ShadowMapTexture;\n";
+const std::string kSampleCube =
+    " highp vec3 d = worldPos - _LightPositionRange.xyz;\n"
+    " highp float stored = dot(texture(_ShadowMapTexture, d), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));\n"
+    " shadow = length(d) * _LightPositionRange.w - 0.02 < stored ? 1.0 : _LightShadowData.x;";
+
+std::string ShadowPass(const char* lightMode, const char* state, const std::string& programs)
+{
+    return std::string("Pass { Tags { \"LightMode\" = \"") + lightMode + "\" } Cull Off " + state +
+           "\nProgram \"vp\" {\n" + programs + "} }\n";
+}
+
+// Casters write nothing but depth, or for a point light their distance over the range in four bytes.
+const std::string kCasterDepth = "out lowp vec4 _glesFragColor;\n";
+const std::string kShadowShader =
+    "Shader \"Test/ShadowLit\" { SubShader {\n" +
+    ShadowPass("FORWARDBASE", "",
+               ShadowProgram("\"SHADOWS_OFF\"", kNoShadow, "") +
+                   ShadowProgram("\"SHADOWS_SCREEN\" \"SHADOWS_NATIVE\"", kMapShadow, kSampleMap)) +
+    ShadowPass("FORWARDADD", "ZWrite Off ZTest LEqual Blend One One",
+               ShadowProgram("\"SHADOWS_OFF\"", kNoShadow, "") +
+                   ShadowProgram("\"SHADOWS_DEPTH\" \"SHADOWS_NATIVE\"", kMapShadow, kSampleMap) +
+                   ShadowProgram("\"SHADOWS_CUBE\"", kCubeShadow, kSampleCube)) +
+    ShadowPass("SHADOWCASTER", "",
+               ShadowProgram("\"SHADOWS_DEPTH\"", kNoShadow, "") +
+                   ShadowProgram("\"SHADOWS_CUBE\"", kNoShadow,
+                                 " highp float v = min(length(worldPos - _LightPositionRange.xyz) * "
+                                 "_LightPositionRange.w, 0.9999);\n"
+                                 " highp vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * v);\n"
+                                 " e -= e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);\n"
+                                 " _glesFragColor = e; return;")) +
+    "} }";
+
+class ShadowPixels : public ForwardPixels
+{
+protected:
+    void SetUp() override
+    {
+        ForwardPixels::SetUp();
+        if (device == nullptr)
+            return;
+        QualitySetting& level = quality->m_QualitySettings[size_t(quality->GetCurrentIndex())];
+        level.shadows = 1;
+        level.shadowDistance = 20;
+        level.shadowProjection = 0;
+        level.shadowResolution = 3;
+        material = MaterialFromText(kShadowShader);
+        // A floor, and a cube standing above it.
+        MeshRenderer& floor = MakeMeshRenderer(material, Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+        floor.GetGameObject().GetTransform().SetLocalScale(Vector3f(8, 0.1f, 8));
+        MakeMeshRenderer(material, Vector3f(0, 1, 0), Vector3f(0, 0, 0));
+        // Looking straight down from above: screen up is +z, screen right +x.
+        Camera& camera = MakePerspectiveCamera();
+        camera.GetGameObject().GetTransform().SetPosition(Vector3f(0, 6, 0));
+        camera.GetGameObject().GetTransform().SetLocalEulerAngles(Vector3f(90, 0, 0));
+    }
+    // The floor's pixel at (x, z).
+    static Pixel Floor(float x, float z)
+    {
+        const float unitsPerHalf = 5.95f * std::tan(30.0f * 3.14159265f / 180.0f);
+        return ReadTestPixel(int(32 + 32 * x / unitsPerHalf), int(32 + 32 * z / unitsPerHalf));
+    }
+    // The light shines 60 degrees down towards +z: the cube's shadow falls behind it, at z 0.5 to 1.4.
+    Light& MakeShadowLight(int type, const Vector3f& position)
+    {
+        Light& light = MakeLight(type, position, Vector3f(60, 0, 0), ColorRGBAf(1, 1, 1, 1));
+        light.m_Intensity = 1.0f;
+        light.m_Range = 12;
+        light.m_SpotAngle = 70;
+        light.m_Shadows.m_Type = 1;
+        light.m_Shadows.m_Strength = 0.75f;
+        light.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        return light;
+    }
+    // The floor in the cube's shadow and beside it, rendered with the light's shadows and without.
+    void ExpectShadowBehindTheCube(Light& light, const char* what)
+    {
+        SCOPED_TRACE(what);
+        Render();
+        const Pixel shadowed = Floor(0, 0.9f), beside = Floor(1.6f, 0.9f), front = Floor(0, -1.5f);
+        light.m_Shadows.m_Type = 0;
+        Render();
+        const Pixel unshadowed = Floor(0, 0.9f), besideLit = Floor(1.6f, 0.9f), frontLit = Floor(0, -1.5f);
+        light.m_Shadows.m_Type = 1;
+        ASSERT_GT(Brightness(unshadowed), 150) << "the floor is lit there without shadows";
+        // Darker by the strength: a quarter of the light is left.
+        EXPECT_NEAR(Brightness(shadowed), 0.25f * Brightness(unshadowed), 0.06f * Brightness(unshadowed));
+        EXPECT_NEAR(Brightness(beside), Brightness(besideLit), 6) << "beside the shadow";
+        EXPECT_NEAR(Brightness(front), Brightness(frontLit), 6) << "in front of the cube";
+        EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u) << "the shadow map went back to the pool";
+    }
+
+    Material* material = nullptr;
+};
+} // namespace
+
+TEST_F(ShadowPixels, ADirectionalLightsShadowDarkensTheFloorBehindTheCubeByItsStrength)
+{
+    Light& sun = MakeShadowLight(kDirectionalLight, Vector3f(0, 5, -3));
+    ExpectShadowBehindTheCube(sun, "close fit");
+    quality->m_QualitySettings[size_t(quality->GetCurrentIndex())].shadowProjection = 1;
+    ExpectShadowBehindTheCube(sun, "stable fit");
+}
+
+TEST_F(ShadowPixels, ASpotLightCastsTheCubesShadowThroughItsAdditivePass)
+{
+    // On the line from the cube's centre back against the light's direction.
+    Light& spot = MakeShadowLight(kSpotLight, Vector3f(0, 1 + 3 * 0.866f, -3 * 0.5f));
+    ExpectShadowBehindTheCube(spot, "spot");
 }

@@ -34,9 +34,8 @@ protected:
     AnimatorPixels()
     {
         static const bool tables = [] {
-            StartPlayerEngineOnce();
-            // The player's graphics start-up builds the message tables: the animator follows its transform.
-            GameObject::InitializeMessageHandlers();
+            // The animator follows its transform.
+            BuildMessageTablesOnce();
             return true;
         }();
         (void)tables;
@@ -135,7 +134,7 @@ protected:
         return *animator;
     }
 
-    // One frame of the player's order: the animator phases, skinning, the cameras.
+    // One frame of the player's order: the animator phases, skinning, the cameras, the visibility changes.
     int FrameOff(double seconds, float boneX)
     {
         time->SetTime(seconds);
@@ -148,6 +147,7 @@ protected:
         GetRenderManager().RenderCameras();
         const int wrong = RenderingApiTesting::CountPixelsOff({ExpectedRect{boneX - 0.25f, 0, boneX + 0.25f, 1, 255, 255, 255}});
         device->EndFrame();
+        RunFramePhase(FramePhase::kVisibilityChanges);
         return wrong;
     }
 

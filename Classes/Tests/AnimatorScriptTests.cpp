@@ -2,14 +2,18 @@
 // table, and a trigger set by script moves the state machine in the next frames.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Classes/Tests/RenderingApiTestSupport.h"
 #include "Foundation/Testing/LogCapture.h"
 #include "Foundation/Utilities/FramePhase.h"
+#include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Testing/AnimatorTestAssets.h"
 #include "Runtime/Kinovel/ClipBindings.h"
 #include "Runtime/Kinovel/PathHash.h"
@@ -19,7 +23,11 @@
 #include "Runtime/ObjectModel/ManagerContext.h"
 #include "Runtime/ObjectModel/Testing/ObjectBytes.h"
 #include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/ScriptBehaviours/ScriptAsset.h"
+#include "Runtime/ScriptBehaviours/ScriptBehaviour.h"
 #include "Runtime/ScriptBehaviours/ScriptingWrappers.h"
 #include "ScriptApi/AnimationApi.h"
 
@@ -30,13 +38,68 @@ using namespace kinovel;
 namespace
 {
 System::String* Str(const char* text) { return Script::NewString(text); }
+constexpr const char* kAnimatorScriptImage = "AnimatorScriptTests.dll";
+
+std::vector<std::string>& HookLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+// Event handlers; Stop clears the animator's controller from inside its own event loop.
+struct AnimatorHooks : ZE::ScriptBehaviour
+{
+    static ::Animator* s_Animator;
+    void Step(int32_t n) { HookLog().push_back("step " + std::to_string(n)); }
+    void Stop()
+    {
+        HookLog().push_back("stop");
+        s_Animator->m_Controller = PPtr<RuntimeAnimatorController>();
+        s_Animator->ClearBindings();
+    }
+    ZANTH_MANAGED_CLASS(AnimatorHooks);
+};
+::Animator* AnimatorHooks::s_Animator = nullptr;
+
+ZANTH_REGISTER(AnimatorHooks)
+{
+    c.Name("Tests", "AnimatorHooks").Parent<ZE::ScriptBehaviour>();
+    ZANTH_METHOD(Step);
+    ZANTH_METHOD(Stop);
+}
+
+// Takes the root motion on itself (and does nothing with it).
+struct MoveTaker : ZE::ScriptBehaviour
+{
+    void OnAnimatorMove() { HookLog().push_back("move"); }
+    ZANTH_MANAGED_CLASS(MoveTaker);
+};
+
+ZANTH_REGISTER(MoveTaker)
+{
+    c.Name("Tests", "MoveTaker").Parent<ZE::ScriptBehaviour>();
+    ZANTH_METHOD(OnAnimatorMove);
+}
 
 class AnimatorScript : public RenderingApiTesting::RenderingApiTest
 {
 protected:
+    AnimatorScript()
+    {
+        static const bool registered = [] {
+            BuildMessageTablesOnce();
+            Script::Image* image = Script::CreateImage(kAnimatorScriptImage);
+            Script::RegisterClass<AnimatorHooks>(image);
+            Script::RegisterClass<MoveTaker>(image);
+            return true;
+        }();
+        (void)registered;
+        extraAssemblies.push_back(kAnimatorScriptImage);
+    }
     void SetUp() override
     {
         RenderingApiTest::SetUp();
+        HookLog().clear();
         previousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
         time = Make<TimeManager>();
         SetManagerPtrInContext(ManagerContext::kTimeManager, time);
@@ -81,6 +144,15 @@ protected:
         RunFramePhase(FramePhase::kAnimatorsFirstPass);
         RunFramePhase(FramePhase::kLegacyAnimation);
         RunFramePhase(FramePhase::kAnimatorsSecondPass);
+    }
+
+    template<class T>
+    void AddScript(GameObject& gameObject)
+    {
+        Script::Class* klass = Script::ClassOf<T>();
+        Keep(CreateScriptAssetForClass(klass));
+        EngineString error;
+        ASSERT_NE(AddComponent(gameObject, ClassID(ScriptBehaviour), klass, &error), nullptr) << error.c_str();
     }
 
     uint32_t State(::Animator& animator)
@@ -192,4 +264,92 @@ TEST_F(AnimatorScript, StateRecordsMatchNamesByHash)
     EXPECT_FALSE(transition.IsName(Str("Base.Run")));
     EXPECT_TRUE(transition.IsUserName(Str("Base.Run")));
     EXPECT_EQ(transition.get_userNameHash(), path);
+}
+
+TEST_F(AnimatorScript, EventsArriveInOrderAcrossALoopWrapAndAHandlerMayClearTheController)
+{
+    GameObject& root = MakeGameObject("root");
+    AddScript<AnimatorHooks>(root);
+    ::Animator& animator = PlayingAnimator(root);
+    AnimatorHooks::s_Animator = &animator;
+    AnimationClip* clip = static_cast<AnimatorController*>(static_cast<RuntimeAnimatorController*>(animator.m_Controller))
+                              ->m_AnimationClips[0];
+    for (const auto& [at, n] : {std::pair{0.05f, 0}, {0.25f, 1}, {0.95f, 3}})
+    {
+        ::AnimationEvent event;
+        event.time = at;
+        event.functionName = "Step";
+        event.intParameter = n;
+        clip->m_Events.push_back(event);
+    }
+    for (int frame = 0; frame < 7; ++frame)
+        Frame(0.1 + 0.2 * frame); // 0.9 -> 1.1 wraps
+    EXPECT_EQ(HookLog(), (std::vector<std::string>{"step 0", "step 1", "step 3", "step 0", "step 1"}));
+
+    ::AnimationEvent stop;
+    stop.time = 0.5f;
+    stop.functionName = "Stop";
+    clip->m_Events.push_back(stop);
+    HookLog().clear();
+    Frame(1.6);
+    Frame(1.8);
+    EXPECT_EQ(HookLog(), (std::vector<std::string>{"stop"}));
+    EXPECT_FALSE(animator.IsInitialized());
+}
+
+TEST_F(AnimatorScript, RootMotionMovesTheObjectUnlessAScriptOrABodyTakesIt)
+{
+    // A clip whose motion channels move 2 units a second along x, on an avatar with a root-motion bone.
+    AnimationClip& walk = MoveClip(0, 0);
+    ClipMuscleConstant* muscle = walk.GetMuscleClip();
+    DenseClip& dense = muscle->m_Clip->m_DenseClip;
+    fixtures::Builder b{walk.GetAllocator()};
+    b.Array(dense.m_SampleArray, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
+                                  0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f});
+    dense.m_CurveCount = 10;
+    for (int c = 0; c < 7; ++c)
+        muscle->m_IndexArray[c] = 3 + c;
+    muscle->m_MotionStopX.t = {2, 0, 0, 0};
+    auto* controller = Make<AnimatorController>();
+    AnimatorTesting::FillTwoStateController(*controller, walk, MoveClip(0, 0));
+    Avatar& avatar = *Make<Avatar>();
+    auto* constant = fixtures::Builder{avatar.GetAllocator()}.New<AvatarConstant>();
+    constant->m_RootMotionBoneIndex = 0;
+    avatar.SetAsset(constant, 0);
+
+    GameObject& walker = MakeGameObject("walker");
+    auto* animator = AddComponentTo<::Animator>(walker);
+    animator->m_Avatar = PPtr<Avatar>(&avatar);
+    animator->m_Controller = PPtr<RuntimeAnimatorController>(controller);
+    animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    for (int frame = 1; frame <= 12; ++frame) // through the loop's end at 1.0
+    {
+        Frame(0.1 * frame);
+        EXPECT_NEAR(walker.GetTransform().GetPosition().x, 0.2f * float(frame), 1e-3f) << frame;
+        EXPECT_NEAR(animator->GetDeltaPosition().x, 0.2f, 1e-3f) << frame;
+    }
+
+    // A script's OnAnimatorMove takes the motion: the object stays.
+    AddScript<MoveTaker>(walker);
+    Frame(1.3);
+    EXPECT_NEAR(walker.GetTransform().GetPosition().x, 2.4f, 1e-3f);
+    EXPECT_EQ(HookLog(), (std::vector<std::string>{"move"}));
+    DestroyObjectImmediate(walker.QueryComponent<::ScriptBehaviour>());
+
+    // A kinematic body handles the built-in move: the body moves, the transform waits for the physics step.
+    auto* physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
+    physics->Reset();
+    Object* previousPhysics = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
+    SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
+    physics->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
+    {
+        auto* body = AddComponentTo<::Rigidbody>(walker);
+        body->SetIsKinematic(true);
+        Frame(1.4);
+        EXPECT_NEAR(walker.GetTransform().GetPosition().x, 2.4f, 1e-3f);
+        EXPECT_NEAR(body->GetPosition().x, 2.6f, 1e-3f);
+        DestroyObjectImmediate(body);
+    }
+    SetManagerPtrInContext(ManagerContext::kPhysicsManager, previousPhysics);
+    Object::DestroyObject(physics);
 }

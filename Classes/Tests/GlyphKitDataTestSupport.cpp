@@ -44,13 +44,8 @@ BuiltFontTest::BuiltFontTest()
 void BuiltFontTest::SetUpTestSuite()
 {
     StartPlayerEngineOnce();
-    // The player's graphics start-up builds the message tables; this engine starts without graphics,
-    // and the render loop's will-render message must reach a world text.
-    static const bool tables = [] {
-        GameObject::InitializeMessageHandlers();
-        return true;
-    }();
-    (void)tables;
+    // The render loop's will-render message must reach a world text.
+    BuildMessageTablesOnce();
     s_folder = std::make_unique<TemporaryFolder>();
     const ChildRun built = RunCommand(std::string(ZANTH_DATABUILDER) + " --sample " + s_folder->Path());
     s_built = built.exitCode == 0;

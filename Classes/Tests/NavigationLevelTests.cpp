@@ -103,12 +103,7 @@ protected:
     void SetUp() override
     {
         RenderingApiTest::SetUp();
-        // The player's graphics start-up builds the message tables; this engine starts without graphics.
-        static const bool handlers = [] {
-            GameObject::InitializeMessageHandlers();
-            return true;
-        }();
-        (void)handlers;
+        BuildMessageTablesOnce();
         savedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
         time = Make<TimeManager>();
         time->Reset();

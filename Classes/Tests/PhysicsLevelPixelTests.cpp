@@ -80,10 +80,8 @@ protected:
     PhysicsLevelPixels()
     {
         static const bool registered = [] {
-            StartPlayerEngineOnce();
-            // The player's graphics start-up builds the message tables; this engine starts without
-            // graphics, and a body must reach the colliders it takes.
-            GameObject::InitializeMessageHandlers();
+            // A body must reach the colliders it takes.
+            BuildMessageTablesOnce();
             Script::RegisterClass<CameraRayProbe>(Script::CreateImage(kPhysicsLevelImage));
             return true;
         }();

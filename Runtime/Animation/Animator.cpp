@@ -1,14 +1,19 @@
 #include "Runtime/Animation/Animator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <string_view>
 
 #include "Foundation/Logging/LogAssert.h"
 #include "Foundation/Threads/JobScheduler.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorHuman.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Kinovel/AvatarConstant.h"
+#include "Runtime/Kinovel/ClipMuscleConstant.h"
 #include "Runtime/Kinovel/ClipBindings.h"
 #include "Runtime/Kinovel/ControllerEvaluation.h"
 #include "Runtime/Kinovel/MuscleClipChannels.h"
@@ -92,6 +97,86 @@ kinovel::float4 NormalizedRotation(const kinovel::float4& q)
 }
 
 constexpr int kBindingsClearedEvent = 3;
+
+void HandleDidAddComponent(Object* receiver, int, MessageData& data)
+{
+    Object* added = data.GetObject();
+    if (added != nullptr && added->IsDerivedFrom<Renderer>())
+        static_cast<Animator*>(receiver)->InitializeVisibility();
+}
+
+// What "OnAnimatorMoveBuiltin" carries to a body or a controller that moves physically instead.
+struct AnimatorMoveRecord
+{
+    Vector3f deltaPosition;
+    Quaternionf rotation;
+    float gravityWeight;
+    uint8_t handled;
+};
+
+// The rotation about y alone of q.
+kinovel::float4 Yaw(const kinovel::float4& q) { return NormalizedRotation({0, q.y, 0, q.w}); }
+
+// A clip's motion channels (0-2 translation, 3-6 rotation) at a time; 0 (w 1) for a channel without curve.
+kinovel::xform MotionAt(const kinovel::ClipMuscleConstant& clip, float time, kinovel::ClipMemory& memory)
+{
+    float v[7];
+    for (int c = 0; c < 7; ++c)
+    {
+        const int32_t index = clip.m_IndexArray[c];
+        v[c] = index >= 0 ? kinovel::EvaluateClipCurve(*clip.m_Clip, time, memory, index) : (c == 6 ? 1.0f : 0.0f);
+    }
+    return {{v[0], v[1], v[2], 0}, NormalizedRotation({v[3], v[4], v[5], v[6]}), {1, 1, 1, 1}};
+}
+
+// The motion of a generic clip between two of its times, with the import settings and the loop rule: a
+// jump of more than half a cycle is a wrap through the clip's end.
+kinovel::xform ClipRootMotion(const kinovel::ClipMuscleConstant& clip, float previous, float time, kinovel::ClipMemory& memory)
+{
+    if (clip.m_IndexArray[0] < 0 || clip.m_Clip.IsNull())
+        return kinovel::xform();
+    const kinovel::xform start = clip.m_MotionStartX;
+    const float pi = 3.14159265f;
+    const float half = clip.m_OrientationOffsetY * pi / 360;
+    const kinovel::float4 offset{0, std::sin(half), 0, std::cos(half)};
+    auto adjust = [&](kinovel::xform x) {
+        x.t.y += clip.m_Level;
+        if (clip.m_KeepOriginalPositionY)
+            x.t.y -= start.t.y;
+        if (clip.m_KeepOriginalPositionXZ)
+            x.t.x -= start.t.x, x.t.z -= start.t.z;
+        x.q = kinovel::QuatNormalize(kinovel::QuatMul(offset, Yaw(x.q)));
+        if (clip.m_KeepOriginalOrientation)
+            x.q = kinovel::QuatNormalize(kinovel::QuatMul(kinovel::QuatConj(Yaw(start.q)), x.q));
+        x.s = {1, 1, 1, 1};
+        return x;
+    };
+    const kinovel::xform s = adjust(start);
+    auto bake = [&](kinovel::xform x) {
+        if (clip.m_LoopBlendOrientation)
+            x.q = s.q;
+        if (clip.m_LoopBlendPositionY)
+            x.t.y = s.t.y;
+        if (clip.m_LoopBlendPositionXZ)
+            x.t.x = s.t.x, x.t.z = s.t.z;
+        return x;
+    };
+    const kinovel::xform e = bake(adjust(clip.m_MotionStopX));
+    const kinovel::xform p = bake(adjust(MotionAt(clip, previous, memory)));
+    const kinovel::xform c = bake(adjust(MotionAt(clip, time, memory)));
+    if (previous == time)
+        return kinovel::xform();
+    const float length = clip.m_StopTime - clip.m_StartTime;
+    const float np = length > 0 ? (previous - clip.m_StartTime) / length : 0;
+    const float nc = length > 0 ? (time - clip.m_StartTime) / length : 0;
+    if (clip.m_LoopTime && std::fabs(nc - np) > 0.5f)
+    {
+        if (nc < np) // forward through the end
+            return kinovel::XformInvMul(p, kinovel::XformMul(e, kinovel::XformInvMul(s, c)));
+        return kinovel::XformInvMul(p, kinovel::XformMul(s, kinovel::XformInvMul(e, c)));
+    }
+    return kinovel::XformInvMul(p, c);
+}
 } // namespace
 
 // The animator's per-instance records of its controller, all from its allocator.
@@ -114,6 +199,9 @@ struct Animator::RuntimeSet
     kinovel::SkeletonPose* pose = nullptr;
     bool poseReady = false;
     std::vector<std::pair<Transform*, int32_t>> exposed;
+    bool firstEval = true;
+    kinovel::xform dx; // the root motion of the last step
+    AnimatorHumanRecords* human = nullptr; // a human avatar's records
 };
 
 void Animator::RegisterClass() { RegisterObjectClass<Animator>(kConcreteClass); }
@@ -124,6 +212,7 @@ void Animator::InitializeClass()
     for (const MessageIdentifier* message : {&kOnDidModifyAnimatorController, &kOnDidModifyMotion, &kOnDidModifyAvatar})
         GameObject::RegisterMessageHandler(kClassID, *message, &HandleClearBindings, 0);
     GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &HandleTransformChanged, kMessageParamInt);
+    GameObject::RegisterMessageHandler(kClassID, kOnDidAddComponent, &HandleDidAddComponent, ClassID(Component));
 }
 
 void Animator::CleanupClass()
@@ -139,6 +228,7 @@ Animator::Animator(MemoryLabel label, ObjectCreationMode mode)
 
 Animator::~Animator()
 {
+    ClearRenderers();
     ClearBindings();
     RemoveFromManager();
 }
@@ -168,6 +258,7 @@ void Animator::AwakeFromLoad(AwakeFromLoadMode mode)
     RemoveFromManager();
     UpdateManagerState();
     CreateBindings();
+    InitializeVisibility();
 }
 
 void Animator::Reset()
@@ -183,6 +274,7 @@ void Animator::Deactivate(int mode)
 {
     Super::Deactivate(mode);
     ClearBindings();
+    ClearRenderers();
 }
 
 std::vector<Animator*>& Animator::GetFrameList() { return gFrameAnimators; }
@@ -267,8 +359,9 @@ void Animator::CreateBindings()
     auto* runtime = new RuntimeSet();
     m_Set = runtime;
     runtime->bindings = bindings;
-    runtime->memory = kinovel::CreateControllerMemory(*constant, set, m_Allocator);
-    runtime->workspace = kinovel::CreateControllerWorkspace(*constant, set, m_Allocator);
+    const kinovel::AvatarConstant* human = avatarConstant != nullptr && avatarConstant->IsHuman() ? avatarConstant : nullptr;
+    runtime->memory = kinovel::CreateControllerMemory(*constant, set, m_Allocator, human);
+    runtime->workspace = kinovel::CreateControllerWorkspace(*constant, set, m_Allocator, human);
     runtime->clipMemories.assign(set.m_ClipCount, nullptr);
     runtime->defaults = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
     runtime->output = kinovel::CreateValueArray(*set.m_AnimatedValues, m_Allocator);
@@ -292,6 +385,12 @@ void Animator::CreateBindings()
     // transforms kept below the root follow their nodes.
     std::vector<std::pair<uint32_t, Transform*>> paths{{kinovel::Crc32(""), root}};
     CollectPaths(*root, kinovel::kEmptyPathState, paths);
+    if (human != nullptr && (runtime->human = AnimatorHumanRecords::Create(*human, !flat, paths, m_Allocator)) == nullptr)
+    {
+        ZANTH_LOG_ERROR_FOR(GetInstanceID(), "The animator of '%s' could not make its human records.", gameObject->GetName());
+        ClearBindings();
+        return;
+    }
     const uint32_t transforms = bindings->m_TransformBindingCount;
     runtime->targets.assign(transforms, nullptr);
     runtime->nodes.assign(transforms, -1);
@@ -390,6 +489,7 @@ void Animator::ClearBindings()
     kinovel::DestroyValueArray(runtime->defaults, m_Allocator);
     kinovel::DestroyValueArray(runtime->output, m_Allocator);
     kinovel::DestroySkeletonPose(runtime->pose, m_Allocator);
+    AnimatorHumanRecords::Destroy(runtime->human, m_Allocator);
     delete runtime;
 }
 
@@ -503,6 +603,14 @@ Transform* Animator::GetBoundTransform(uint32_t pathHash, uint32_t attribute) co
     return nullptr;
 }
 
+bool Animator::SetLookAt(const Vector3f& position, float weight, float body, float head, float eyes, float clamp)
+{
+    if (!IsInitialized() || m_Set->human == nullptr)
+        return false;
+    m_Set->human->SetLookAt({position.x, position.y, position.z, 0}, {clamp, body * weight, head * weight, eyes * weight});
+    return true;
+}
+
 void Animator::EvaluateStep(float deltaTime)
 {
     RuntimeSet& runtime = *m_Set;
@@ -510,8 +618,47 @@ void Animator::EvaluateStep(float deltaTime)
     const kinovel::AnimationSet& set = *runtime.bindings->m_AnimationSet;
     const kinovel::ControllerInput input{deltaTime, runtime.requests.data()};
     kinovel::EvaluateControllerStateMachines(constant, set, input, *runtime.memory, *runtime.workspace);
+    const kinovel::HumanEvaluation human = runtime.human != nullptr ? runtime.human->Evaluation(*runtime.avatar) : kinovel::HumanEvaluation();
     kinovel::EvaluateController({&constant, &set, runtime.defaults}, input, *runtime.memory, *runtime.workspace,
-                                runtime.clipMemories.data(), *runtime.output);
+                                runtime.clipMemories.data(), *runtime.output, runtime.human != nullptr ? &human : nullptr);
+    m_DeltaPosition = Vector3f(0, 0, 0);
+    runtime.dx = kinovel::xform();
+    if (runtime.avatar == nullptr || runtime.avatar->m_RootMotionBoneIndex == -1 || runtime.avatar->IsHuman())
+        return;
+
+    // The played clips' motion blended by their weights: translations summed, rotations summed in one
+    // hemisphere with what weight is missing left to the identity.
+    kinovel::xform dx;
+    dx.q = {0, 0, 0, 0};
+    float total = 0;
+    const kinovel::ControllerWorkspace& workspace = *runtime.workspace;
+    for (uint32_t i = 0; i < workspace.m_ClipInfoCount; ++i)
+    {
+        const kinovel::ClipInfo& info = workspace.m_ClipInfos[i];
+        if (info.m_LayerIndex != 0)
+            continue;
+        total += info.m_Weight;
+        for (uint32_t c = 0; c < set.m_ClipCount; ++c)
+            if (set.m_ClipConstant[c].m_ClipIndex == info.m_ClipIndex && set.m_ClipConstant[c].m_Clip != nullptr &&
+                runtime.clipMemories[c] != nullptr)
+            {
+                const kinovel::xform d =
+                    ClipRootMotion(*set.m_ClipConstant[c].m_Clip, info.m_PreviousTime, info.m_Time, *runtime.clipMemories[c]);
+                dx.t = dx.t + d.t * info.m_Weight;
+                const float w = kinovel::Dot4(dx.q, d.q) < 0 ? -info.m_Weight : info.m_Weight;
+                dx.q = dx.q + d.q * w;
+                break;
+            }
+    }
+    dx.q.w += std::clamp(1 - total, 0.0f, 1.0f);
+    dx.q = NormalizedRotation(dx.q);
+    dx.t.w = 0;
+    runtime.dx = dx;
+    // Into the world through the root placement, which then moves by it.
+    const kinovel::xform& root = runtime.avatarX;
+    const kinovel::float4 delta = kinovel::QuatRotate(NormalizedRotation(root.q), dx.t * root.s);
+    m_DeltaPosition = Vector3f(delta.x, delta.y, delta.z);
+    runtime.avatarX = kinovel::XformMul(root, dx);
 }
 
 int Animator::EvaluateJob(void* animator)
@@ -528,6 +675,19 @@ void Animator::WriteStep()
     const kinovel::ValueArrayConstant& values = *bindings.m_AnimationSet->m_AnimatedValues;
     const kinovel::ValueArray& output = *runtime.output;
     const uint32_t first = bindings.m_FloatBindingCount + bindings.m_PPtrBindingCount;
+    if (runtime.human != nullptr)
+    {
+        runtime.human->PoseSteps(*runtime.avatar, *m_Controller->GetAsset(), runtime.avatarX);
+        if (runtime.pose != nullptr)
+        {
+            // Without transforms of its own the skeleton takes the avatar pose, global.
+            kinovel::SkeletonPoseCopy(*runtime.human->output->m_SkeletonPoseOutput, *runtime.pose);
+            kinovel::SkeletonPoseComputeGlobal(*runtime.avatar->m_AvatarSkeleton, *runtime.pose, *runtime.pose);
+            runtime.poseReady = true;
+            return;
+        }
+        runtime.human->WriteTransforms();
+    }
     if (runtime.pose != nullptr)
     {
         // Pose the skeleton from its rest pose, its root where the game object is.
@@ -665,17 +825,156 @@ void Animator::UpdateAnimators(std::vector<Animator*>& animators, float deltaTim
                 (animator->m_UpdateMode == kUpdateUnscaledTime ? unscaledDeltaTime : deltaTime) * animator->m_Speed;
         // Each job touches only its own animator's records and the shared constants.
         RunJobGroup(ready, &EvaluateJob);
+        // Scripts may run from here on: each animator is looked at afresh.
+        for (Animator* animator : ready)
+            if (animator->m_Set != nullptr)
+                animator->FireEvents();
+        for (Animator* animator : ready)
+            if (animator->m_Set != nullptr)
+                animator->ApplyRootMotion();
     }
     if (phaseB)
     {
+        // Culled animators keep their time but write nothing.
         std::vector<Animator*> visible;
         visible.reserve(ready.size());
         for (Animator* animator : ready)
-            if (animator->m_Set != nullptr)
+            if (animator->m_Set != nullptr && animator->m_Visible)
                 visible.push_back(animator);
         RunJobGroup(visible, &WriteJob);
         for (Animator* animator : visible)
             if (animator->m_Set != nullptr && animator->GetGameObjectPtr() != nullptr && animator->GetGameObjectPtr()->IsActive())
+            {
                 animator->FinishWrite();
+                if (deltaTime != 0)
+                    animator->m_Set->firstEval = false;
+            }
     }
+}
+
+void Animator::FireEvents()
+{
+    RuntimeAnimatorController* controller = m_Controller;
+    if (!m_FireEvents || controller == nullptr)
+        return;
+    const std::vector<PPtr<AnimationClip>> clips = controller->GetAnimationClips();
+    for (uint32_t i = 0; m_Set != nullptr && i < m_Set->workspace->m_ClipInfoCount; ++i)
+    {
+        // A handler may clear the runtime set (and with it this list).
+        const kinovel::ClipInfo info = m_Set->workspace->m_ClipInfos[i];
+        if (info.m_ClipIndex < 0 || size_t(info.m_ClipIndex) >= clips.size())
+            continue;
+        AnimationClip* clip = clips[size_t(info.m_ClipIndex)];
+        if (clip == nullptr || !clip->HasEvents())
+            continue;
+        if (info.m_Reverse)
+            clip->FireAnimationEvents(info.m_Time, info.m_PreviousTime, *this);
+        else
+            clip->FireAnimationEvents(info.m_PreviousTime, info.m_Time, *this);
+    }
+}
+
+void Animator::ApplyRootMotion()
+{
+    GameObject& gameObject = GetGameObject();
+    Transform& transform = gameObject.GetTransform();
+    const kinovel::AvatarConstant* avatar = m_Set->avatar;
+    const bool possible = avatar != nullptr && (avatar->IsHuman() || avatar->m_RootMotionBoneIndex != -1);
+    if (gameObject.WillHandleMessage(kOnAnimatorMove))
+    {
+        MessageData data;
+        gameObject.SendMessageAny(kOnAnimatorMove, data);
+    }
+    else if (possible && m_ApplyRootMotion)
+    {
+        const kinovel::float4 q = NormalizedRotation(m_Set->avatarX.q);
+        AnimatorMoveRecord record{m_DeltaPosition, Quaternionf(q.x, q.y, q.z, q.w), 0.0f, 0};
+        MessageData data;
+        data.SetObject(reinterpret_cast<Object*>(&record), kMessageParamInternal2);
+        gameObject.SendMessageAny(kOnAnimatorMoveBuiltin, data);
+        if (!record.handled && m_Set != nullptr)
+        {
+            const kinovel::float4& t = m_Set->avatarX.t;
+            transform.SetPositionAndRotation(Vector3f(t.x, t.y, t.z), record.rotation);
+        }
+    }
+    // The root placement follows wherever the transform went.
+    if (m_Set != nullptr)
+    {
+        const kinovel::xform world = WorldPlacement(transform);
+        m_Set->avatarX.t = world.t;
+        m_Set->avatarX.q = world.q;
+    }
+}
+
+void Animator::InitializeVisibility()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive())
+        return;
+    ClearRenderers();
+    if (m_CullingMode != 1)
+    {
+        m_Visible = true;
+        return;
+    }
+    // Depth first from the game object: the first renderer of each game object.
+    std::vector<Transform*> nodes{&gameObject->GetTransform()};
+    CollectDescendants(gameObject->GetTransform(), nodes);
+    for (Transform* node : nodes)
+        if (GameObject* owner = node->GetGameObjectPtr())
+            if (Renderer* renderer = owner->QueryComponent<Renderer>())
+            {
+                m_Renderers.push_back(renderer);
+                renderer->AddEvent(&OnRendererEvent, this);
+            }
+    if (m_Renderers.empty())
+        m_Visible = false;
+}
+
+void Animator::ClearRenderers()
+{
+    for (Renderer* renderer : m_Renderers)
+        renderer->RemoveEvent(&OnRendererEvent, this);
+    m_Renderers.clear();
+}
+
+void Animator::OnRendererEvent(void* userData, Object* renderer, int kind)
+{
+    auto& self = *static_cast<Animator*>(userData);
+    auto anyVisible = [&self] {
+        return std::any_of(self.m_Renderers.begin(), self.m_Renderers.end(), [](Renderer* r) { return r->IsVisibleInScene(); });
+    };
+    switch (kind)
+    {
+    case 0: self.SetVisible(true); break;
+    case 1: self.SetVisible(anyVisible()); break;
+    case 2:
+    {
+        auto it = std::find(self.m_Renderers.begin(), self.m_Renderers.end(), renderer);
+        if (it != self.m_Renderers.end())
+        {
+            *it = self.m_Renderers.back();
+            self.m_Renderers.pop_back();
+        }
+        self.SetVisible(anyVisible());
+        break;
+    }
+    default: break;
+    }
+}
+
+void Animator::SetVisible(bool visible)
+{
+    const bool was = m_Visible;
+    m_Visible = visible;
+    TimeManager* time = GetTimeManagerPtr();
+    if (was || !visible || time == nullptr || time->GetDeltaTime() == 0 || m_ListIndex < 0 || !IsInitialized())
+        return;
+    // Seen again: this frame's values are written now, the state machines only stepped when they never were.
+    const bool first = m_Set->firstEval;
+    m_Set->firstEval = true;
+    m_Set->poseReady = false;
+    std::vector<Animator*> alone{this};
+    UpdateAnimators(alone, time->GetDeltaTime(), 0, first, true);
 }

@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "Foundation/Utilities/UserList.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Kinovel/KinovelAllocator.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
 class Avatar;
+class Renderer;
 class RuntimeAnimatorController;
 class Transform;
 namespace kinovel
@@ -77,6 +79,9 @@ public:
     bool GetLayerState(int layer, uint32_t& currentState, bool& inTransition, float& blendFactor);
     // Where an animated transform goes, null when its path names no transform of the hierarchy.
     Transform* GetBoundTransform(uint32_t pathHash, uint32_t attribute) const;
+    // A human avatar's look-at for its next update: the target in world space and the weights (overall,
+    // body, head, eyes, clamp, each 0-1). False without a human avatar.
+    bool SetLookAt(const Vector3f& position, float weight, float body, float head, float eyes, float clamp);
 
     // The avatar's constant while the runtime set exists, else null.
     const kinovel::AvatarConstant* GetAvatarConstant() const;
@@ -85,6 +90,15 @@ public:
     Avatar* GetAvatar() const;
     // Follows the game object's transform into the root placement (bits: 1 position, 2 rotation, 8 scale).
     void OnTransformChanged(int mask);
+
+    // Culling: with culling mode 1 the animator is visible while one of its hierarchy's renderers is.
+    void InitializeVisibility();
+    void ClearRenderers();
+    // Becoming visible while playing evaluates the animator at once, alone.
+    void SetVisible(bool visible);
+    bool IsVisible() const { return m_Visible; }
+    // The root motion of the last update, in world space.
+    Vector3f GetDeltaPosition() const { return m_DeltaPosition; }
 
     // One step of every animator of the list: state machines and evaluation (phase A), writing the values
     // into the bound transforms (phase B).
@@ -101,6 +115,7 @@ public:
     bool m_HasTransformHierarchy = true;
     bool m_AllowConstantClipSamplingOptimization = true;
     float m_Speed = 1;
+    bool m_FireEvents = true;
 
 private:
     struct RuntimeSet;
@@ -109,10 +124,16 @@ private:
     void EvaluateStep(float deltaTime);
     void WriteStep();
     void FinishWrite();
+    void FireEvents();
+    void ApplyRootMotion();
+    static void OnRendererEvent(void* userData, Object* renderer, int kind);
     void UpdateManagerState();
 
     int32_t m_ListIndex = -1;
     kinovel::memory::KinovelAllocator m_Allocator;
     RuntimeSet* m_Set = nullptr;
     UserListNode m_ControllerUser;
+    std::vector<Renderer*> m_Renderers;
+    bool m_Visible = false;
+    Vector3f m_DeltaPosition{0, 0, 0};
 };

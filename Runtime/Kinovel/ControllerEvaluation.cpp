@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Kinovel/Human.h"
+#include "Runtime/Kinovel/HumanClipEvaluation.h"
+#include "Runtime/Kinovel/HumanPoseOps.h"
 #include "Runtime/Kinovel/KinovelAllocator.h"
 
 namespace kinovel
@@ -114,8 +117,29 @@ struct LayerContext
     uint32_t layer;
     uint32_t motionSet;
     bool additive;
-    uint32_t count = 0; // blend inputs made
+    const HumanEvaluation* human; // null for a generic avatar
+    uint32_t count = 0;           // blend inputs made
 };
+
+// The leaf's human pose and motion into blend input n (the clip's curves already evaluated at its time);
+// an additive layer takes the pose relative to the clip's start and no motion.
+void EvaluateHumanLeaf(LayerContext& context, const ClipMuscleConstant& clip, const ClipInput& input, ClipMemory& memory)
+{
+    ControllerWorkspace& workspace = context.workspace;
+    MotionOutput& motion = *workspace.m_BlendMotions[context.count];
+    HumanPose& pose = *workspace.m_BlendHumanPoses[context.count];
+    EvaluateHumanClip(clip, input, workspace.m_ClipOutput->m_Values, motion, pose, memory);
+    if (context.additive && context.human->m_Workspace->m_HumanPoseWs != nullptr)
+    {
+        HumanPose& start = *context.human->m_Workspace->m_HumanPoseWs;
+        HumanPoseFromClipStartValues(clip, start);
+        if (clip.m_Mirror)
+            HumanPoseMirror(start, start);
+        HumanPoseSub(pose, pose, start);
+        motion = MotionOutput();
+    }
+    motion.m_GravityWeight = clip.m_LoopBlendPositionY ? 1.0f : 0.0f;
+}
 
 void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float stateWeight)
 {
@@ -135,7 +159,18 @@ void EvaluateStateLeaves(LayerContext& context, const StateOutput& state, float 
         float normalized = 0, cycles = 0;
         const float time = ComputeClipTime(state.m_NormalizedTime, clip.m_StartTime, clip.m_StopTime, offset, clip.m_LoopTime,
                                            reverse, normalized, cycles);
+        ClipInput human;
+        if (context.human != nullptr)
+        {
+            const AvatarInput& avatarInput = *context.human->m_Input;
+            human = {state.m_NormalizedTime, state.m_PreviousNormalizedTime, std::clamp(avatarInput.m_TargetIndex, 0, 5),
+                     avatarInput.m_TargetTime, reverse, leaves.m_MirrorArray != nullptr && leaves.m_MirrorArray[k],
+                     leaves.m_CycleOffsetArray[k]};
+            EvaluatePreviousRootAndFeet(clip, human, *workspace.m_BlendMotions[context.count], *context.clipMemories[c]);
+        }
         EvaluateClip(*clip.m_Clip, time, *context.clipMemories[c], *workspace.m_ClipOutput);
+        if (context.human != nullptr)
+            EvaluateHumanLeaf(context, clip, human, *context.clipMemories[c]);
         ValuesFromClip(*context.bindings.m_DefaultValues, entry, workspace.m_ClipOutput->m_Values, destination, *workspace.m_BoundMask);
         OrValueArrayMask(*workspace.m_LayerMask, *workspace.m_BoundMask);
         const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
@@ -184,6 +219,8 @@ void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
         OrValueArrayMask(*workspace.m_LayerMask, *memory.m_InterruptedMasks[context.layer]);
         workspace.m_BlendInputs[0] = workspace.m_BlendValues[0];
         workspace.m_BlendWeights[0] = 1 - f;
+        if (context.human != nullptr)
+            HumanPoseCopy(*workspace.m_BlendHumanPoses[0], *memory.m_InterruptedHumanPoses[context.layer]);
         context.count = 1;
     }
     EvaluateStateLeaves(context, output.m_NextState, currentPlays || machine.m_InInterruptedTransition ? f : 1);
@@ -202,6 +239,57 @@ void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
         ValueArrayCopyMasked(*workspace.m_LayerValues, *memory.m_InterruptedValues[context.layer], *workspace.m_LayerMask);
         CopyValueArrayMask(*memory.m_InterruptedMasks[context.layer], *workspace.m_LayerMask);
     }
+    if (context.human == nullptr)
+        return;
+    HumanPose& layerPose = *workspace.m_LayerHumanPose;
+    if (n == 1 && std::fabs(workspace.m_BlendWeights[0] - 1) < 1e-6f)
+        HumanPoseCopy(layerPose, *workspace.m_BlendHumanPoses[0]);
+    else
+        HumanPoseBlend(layerPose, workspace.m_BlendHumanPoses, workspace.m_BlendWeights, n);
+    if (machine.m_InTransition)
+        HumanPoseCopy(*memory.m_InterruptedHumanPoses[context.layer], layerPose);
+}
+
+// The layer's human pose into the two output poses: the first layer is copied into both, a later one is
+// blended into the second, and into the first only where it moves the root.
+void BlendHumanLayer(const HumanEvaluation& human, const LayerConstant& layer, uint32_t index, uint32_t inputs, float weight,
+                     bool additive, const HumanPose& layerPose)
+{
+    HumanPose& base = *human.m_Output->m_HumanPoseBaseOutput;
+    HumanPose& full = *human.m_Output->m_HumanPoseOutput;
+    if (index == 0 && inputs == 0)
+    {
+        HumanPoseClear(base);
+        HumanPoseClear(full);
+        return;
+    }
+    HumanPoseMask mask = layer.m_BodyMask;
+    const Human& body = *human.m_Avatar->m_Human;
+    if (!body.m_HasLeftHand)
+        SetMaskBit(mask, kMaskLeftHandBit, false);
+    if (!body.m_HasRightHand)
+        SetMaskBit(mask, kMaskRightHandBit, false);
+    if (index == 0)
+    {
+        HumanPoseCopyMasked(base, layerPose, mask);
+        HumanPoseCopyMasked(full, layerPose, mask);
+        return;
+    }
+    if (!(weight > 0))
+        return;
+    auto blend = additive ? &HumanPoseLayerAdditive : &HumanPoseLayerOverride;
+    blend(full, layerPose, weight, mask);
+    if (MaskBit(mask, kMaskRootBit))
+        blend(base, layerPose, weight, mask);
+}
+
+bool HumanRecordsReady(const HumanEvaluation* human, const ControllerWorkspace& workspace, const ControllerMemory& memory)
+{
+    return human != nullptr && human->m_Avatar != nullptr && human->m_Avatar->IsHuman() && human->m_Input != nullptr &&
+           human->m_Output != nullptr && human->m_Output->m_HumanPoseOutput != nullptr &&
+           human->m_Output->m_HumanPoseBaseOutput != nullptr && human->m_Workspace != nullptr &&
+           workspace.m_LayerHumanPose != nullptr && workspace.m_BlendHumanPoses != nullptr && workspace.m_BlendMotions != nullptr &&
+           (memory.m_LayerCount == 0 || memory.m_InterruptedHumanPoses != nullptr);
 }
 } // namespace
 
@@ -219,7 +307,8 @@ float ComputeClipTime(float normalizedTime, float startTime, float stopTime, flo
     return startTime + (stopTime - startTime) * t;
 }
 
-ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, const AnimationSet& set, memory::Allocator& allocator)
+ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, const AnimationSet& set, memory::Allocator& allocator,
+                                         const AvatarConstant* avatar)
 {
     auto* memory = memory::New<ControllerMemory>(allocator);
     if (memory == nullptr)
@@ -247,6 +336,13 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, c
             memory->m_InterruptedMasks[l] = CreateValueArrayMask(AnimatedValues(set), allocator);
             complete = complete && memory->m_InterruptedValues[l] && memory->m_InterruptedMasks[l];
         }
+        if (avatar != nullptr && avatar->IsHuman() && layers > 0)
+        {
+            memory->m_InterruptedHumanPoses = AllocateArrayOf<HumanPose*>(allocator, layers);
+            complete = complete && memory->m_InterruptedHumanPoses != nullptr;
+            for (uint32_t l = 0; complete && l < layers; ++l)
+                complete = (memory->m_InterruptedHumanPoses[l] = memory::New<HumanPose>(allocator)) != nullptr;
+        }
     }
     if (!complete)
     {
@@ -266,7 +362,10 @@ void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& alloca
     {
         DestroyValueArray(memory->m_InterruptedValues[l], allocator);
         DestroyValueArrayMask(memory->m_InterruptedMasks[l], allocator);
+        if (memory->m_InterruptedHumanPoses != nullptr)
+            memory::Delete(allocator, memory->m_InterruptedHumanPoses[l]);
     }
+    Free(allocator, memory->m_InterruptedHumanPoses);
     Free(allocator, memory->m_StateMachineMemory);
     Free(allocator, memory->m_LayerWeights);
     Free(allocator, memory->m_InterruptedValues);
@@ -276,7 +375,7 @@ void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& alloca
 }
 
 ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& controller, const AnimationSet& set,
-                                               memory::Allocator& allocator)
+                                               memory::Allocator& allocator, const AvatarConstant* avatar)
 {
     auto* workspace = memory::New<ControllerWorkspace>(allocator);
     if (workspace == nullptr)
@@ -312,6 +411,17 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& control
         complete = (workspace->m_BlendValues[i] = CreateValueArray(values, allocator)) != nullptr;
     if (complete)
         workspace->m_BlendCapacity = leaves;
+    if (complete && avatar != nullptr && avatar->IsHuman())
+    {
+        workspace->m_BlendHumanPoses = AllocateArrayOf<HumanPose*>(allocator, leaves);
+        workspace->m_BlendMotions = AllocateArrayOf<MotionOutput*>(allocator, leaves);
+        workspace->m_LayerHumanPose = memory::New<HumanPose>(allocator);
+        workspace->m_LayerMotion = memory::New<MotionOutput>(allocator);
+        complete = workspace->m_BlendHumanPoses && workspace->m_BlendMotions && workspace->m_LayerHumanPose && workspace->m_LayerMotion;
+        for (uint32_t i = 0; complete && i < leaves; ++i)
+            complete = (workspace->m_BlendHumanPoses[i] = memory::New<HumanPose>(allocator)) &&
+                       (workspace->m_BlendMotions[i] = memory::New<MotionOutput>(allocator));
+    }
     workspace->m_LayerValues = CreateValueArray(values, allocator);
     workspace->m_StartValues = CreateValueArray(values, allocator);
     workspace->m_StopValues = CreateValueArray(values, allocator);
@@ -354,6 +464,17 @@ void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocato
         for (uint32_t i = 0; i < workspace->m_BlendCapacity; ++i)
             DestroyValueArray(workspace->m_BlendValues[i], allocator);
     Free(allocator, workspace->m_BlendValues);
+    for (uint32_t i = 0; i < workspace->m_BlendCapacity; ++i)
+    {
+        if (workspace->m_BlendHumanPoses != nullptr)
+            memory::Delete(allocator, workspace->m_BlendHumanPoses[i]);
+        if (workspace->m_BlendMotions != nullptr)
+            memory::Delete(allocator, workspace->m_BlendMotions[i]);
+    }
+    Free(allocator, workspace->m_BlendHumanPoses);
+    Free(allocator, workspace->m_BlendMotions);
+    memory::Delete(allocator, workspace->m_LayerHumanPose);
+    memory::Delete(allocator, workspace->m_LayerMotion);
     Free(allocator, workspace->m_BlendInputs);
     Free(allocator, workspace->m_BlendWeights);
     DestroyValueArray(workspace->m_LayerValues, allocator);
@@ -426,9 +547,11 @@ void EvaluateControllerStateMachines(const ControllerConstant& controller, const
 }
 
 void EvaluateController(const ControllerBindings& bindings, const ControllerInput& input, ControllerMemory& memory,
-                        ControllerWorkspace& workspace, ClipMemory* const* clipMemories, ValueArray& output)
+                        ControllerWorkspace& workspace, ClipMemory* const* clipMemories, ValueArray& output,
+                        const HumanEvaluation* humanRecords)
 {
     (void)input;
+    const HumanEvaluation* human = HumanRecordsReady(humanRecords, workspace, memory) ? humanRecords : nullptr;
     SetValueArrayMask(*workspace.m_RemainingMask, true);
     workspace.m_ClipInfoCount = 0;
     const ControllerConstant& controller = *bindings.m_Controller;
@@ -441,8 +564,10 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
         const uint32_t m = layer.m_StateMachineMotionSetIndex;
         const StateMachineMemory& machine = *memory.m_StateMachineMemory[layer.m_StateMachineIndex];
         const float weight = i == 0 ? 1.0f : memory.m_LayerWeights[i] * (m < machine.m_MotionSetCount ? machine.m_MotionSetAutoWeightArray[m] : 0.0f);
-        LayerContext context{bindings, workspace, clipMemories, i, m, layer.m_LayerBlendingMode == 1};
+        LayerContext context{bindings, workspace, clipMemories, i, m, layer.m_LayerBlendingMode == 1, human};
         EvaluateLayer(context, memory);
+        if (human != nullptr)
+            BlendHumanLayer(*human, layer, i, context.count, weight, context.additive, *workspace.m_LayerHumanPose);
         if (i < set.m_LayerCount && set.m_LayerMasks[i] != nullptr)
             AndValueArrayMask(*workspace.m_LayerMask, *set.m_LayerMasks[i]);
         ValueArrayLayerBlend(*bindings.m_DefaultValues, *workspace.m_LayerValues, *workspace.m_LayerMask, weight,

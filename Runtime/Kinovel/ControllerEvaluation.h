@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Kinovel/AvatarRuntime.h"
 #include "Runtime/Kinovel/ClipEvaluation.h"
 #include "Runtime/Kinovel/StateMachine.h"
 
@@ -18,6 +19,7 @@ struct ControllerMemory
     // Per layer the blend of a running transition, the start of an interrupting one.
     ValueArray** m_InterruptedValues = nullptr;
     ValueArrayMask** m_InterruptedMasks = nullptr;
+    HumanPose** m_InterruptedHumanPoses = nullptr; // human avatars only
 };
 
 // A clip played in one evaluation, for its events.
@@ -54,12 +56,27 @@ struct ControllerWorkspace
     ClipInfo* m_ClipInfos = nullptr;
     uint32_t m_ClipInfoCapacity = 0;
     uint32_t m_ClipInfoCount = 0;
+    // Human avatars only: a pose and a motion per blend input, the layer's pose and motion.
+    HumanPose** m_BlendHumanPoses = nullptr;
+    MotionOutput** m_BlendMotions = nullptr;
+    HumanPose* m_LayerHumanPose = nullptr;
+    MotionOutput* m_LayerMotion = nullptr;
 };
 
 struct ControllerInput
 {
     float m_DeltaTime = 0;
     GotoStateInfo* m_GotoStateInfo = nullptr; // one a layer
+};
+
+// The avatar records a human avatar's evaluation writes its poses into (none for a generic avatar).
+struct HumanEvaluation
+{
+    const AvatarConstant* m_Avatar = nullptr;
+    const AvatarInput* m_Input = nullptr;
+    AvatarOutput* m_Output = nullptr;
+    AvatarMemory* m_Memory = nullptr;
+    AvatarWorkspace* m_Workspace = nullptr;
 };
 
 // What the evaluation reads that every animator of the controller shares.
@@ -71,10 +88,12 @@ struct ControllerBindings
 };
 
 // The memory of a validated controller: parameters at their defaults, layers at their default weights.
-ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, const AnimationSet& set, memory::Allocator& allocator);
+// A human avatar (given) adds the human poses and motions of the layers and blend inputs.
+ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, const AnimationSet& set, memory::Allocator& allocator,
+                                         const AvatarConstant* avatar = nullptr);
 void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator);
 ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& controller, const AnimationSet& set,
-                                               memory::Allocator& allocator);
+                                               memory::Allocator& allocator, const AvatarConstant* avatar = nullptr);
 void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator);
 // One clip memory per clip of the set (null for an empty entry); false when one could not be made.
 bool CreateClipMemories(const AnimationSet& set, ClipMemory** memories, memory::Allocator& allocator);
@@ -88,7 +107,9 @@ float ComputeClipTime(float normalizedTime, float startTime, float stopTime, flo
 void EvaluateControllerStateMachines(const ControllerConstant& controller, const AnimationSet& set,
                                      const ControllerInput& input, ControllerMemory& memory, ControllerWorkspace& workspace);
 // Evaluates and blends every layer's clips into the animated values; curve-driven parameters take their
-// values. Allocates nothing.
+// values. With a human avatar's records (memory and workspace made for it) each layer's human pose is
+// blended into the two output poses too. Allocates nothing.
 void EvaluateController(const ControllerBindings& bindings, const ControllerInput& input, ControllerMemory& memory,
-                        ControllerWorkspace& workspace, ClipMemory* const* clipMemories, ValueArray& output);
+                        ControllerWorkspace& workspace, ClipMemory* const* clipMemories, ValueArray& output,
+                        const HumanEvaluation* human = nullptr);
 } // namespace kinovel

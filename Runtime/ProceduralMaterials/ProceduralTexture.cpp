@@ -46,13 +46,9 @@ ProceduralTexture::ProceduralTexture(MemoryLabel label, ObjectCreationMode mode)
 
 ProceduralTexture::~ProceduralTexture()
 {
-    if (m_CachedMaterial == nullptr)
-    {
-        Object* object = Object::IDToPointerNoLock(m_SubstanceMaterial.GetInstanceID());
-        if (object && object->IsDerivedFrom<ProceduralMaterial>())
-            m_CachedMaterial = static_cast<ProceduralMaterial*>(object);
-    }
-    if (SubstanceSystem* system = GetSubstanceSystem(); system && m_CachedMaterial)
+    // The material is found by its id, never through the cached pointer: a material destroyed first has
+    // left the id map, and its pointer would dangle.
+    if (SubstanceSystem* system = GetSubstanceSystem(); system && FindLiveMaterial())
     {
         // Removing may wait for the worker, which may need the object lock held by the destroyer.
         UnlockObjectCreation();
@@ -60,6 +56,12 @@ ProceduralTexture::~ProceduralTexture()
         LockObjectCreation();
     }
     ReleaseDeviceTexture(true);
+}
+
+ProceduralMaterial* ProceduralTexture::FindLiveMaterial() const
+{
+    Object* object = Object::IDToPointerNoLock(m_SubstanceMaterial.GetInstanceID());
+    return object && object->IsDerivedFrom<ProceduralMaterial>() ? static_cast<ProceduralMaterial*>(object) : nullptr;
 }
 
 void ProceduralTexture::UpdateTextureFormat()

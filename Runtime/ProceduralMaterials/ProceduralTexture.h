@@ -72,6 +72,8 @@ public:
     void UploadSubstanceTexture(SubstanceOutput& output);
     void SetOwnerMaterial(ProceduralMaterial* material);
     ProceduralMaterial* GetOwnerMaterial() const { return m_CachedMaterial; }
+    // The material the texture names, when it is alive.
+    ProceduralMaterial* FindLiveMaterial() const;
     void ResetUploadedSize();
 
     // High half: the output's UID in the package (names its cache file); low half: in the linked graph.

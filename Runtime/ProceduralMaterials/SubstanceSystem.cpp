@@ -180,9 +180,18 @@ void SubstanceSystem::Relink(ProceduralMaterial* material)
     PackSubstances(one);
 }
 
+namespace
+{
+// A removed material takes no new work: its textures may be gone.
+bool TakesNoWork(const ProceduralMaterial* material)
+{
+    return material->HasFlag(ProceduralMaterial::kFlagInvalid) || material->HasFlag(ProceduralMaterial::kFlagRemoved);
+}
+} // namespace
+
 void SubstanceSystem::QueueGeneration(ProceduralMaterial* material)
 {
-    if (material->HasFlag(ProceduralMaterial::kFlagInvalid))
+    if (TakesNoWork(material))
         return;
     if (material->GetSubstanceHandle() == nullptr)
     {
@@ -211,7 +220,7 @@ void SubstanceSystem::QueueGeneration(ProceduralMaterial* material)
 
 void SubstanceSystem::QueueLinking(ProceduralMaterial* material)
 {
-    if (material->HasFlag(ProceduralMaterial::kFlagInvalid) || material->GetSubstanceHandle() != nullptr)
+    if (TakesNoWork(material) || material->GetSubstanceHandle() != nullptr)
         return;
     {
         MutexLock inputs(GetSubstanceInputMutex());
@@ -235,7 +244,7 @@ void SubstanceSystem::QueueLinking(ProceduralMaterial* material)
 
 void SubstanceSystem::QueueInput(ProceduralMaterial* material, const EngineString& name, const SubstanceValue& value)
 {
-    if (material->HasFlag(ProceduralMaterial::kFlagInvalid))
+    if (TakesNoWork(material))
         return;
     MutexLock inputs(GetSubstanceInputMutex());
     if (material->GetSubstanceHandle() == nullptr)
@@ -483,7 +492,7 @@ void SubstanceSystem::RemoveMaterial(ProceduralMaterial* material)
 
 void SubstanceSystem::RemoveTextureMaterial(ProceduralTexture* texture)
 {
-    if (ProceduralMaterial* material = texture->GetOwnerMaterial())
+    if (ProceduralMaterial* material = texture->FindLiveMaterial())
         RemoveMaterial(material);
 }
 

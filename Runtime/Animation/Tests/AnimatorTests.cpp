@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -241,4 +242,62 @@ TEST_F(AnimatorTests, BoneMappingFindsSkeletonNodesAndNamesTheAvatarOnAMissingBo
     EXPECT_EQ(nodes[2], -1);
     EXPECT_EQ(nodes[3], 9) << "the search stops at the missing bone";
     EXPECT_EQ(log.CountContaining("The input bones do not match the skeleton of the Avatar(Hero)."), 1u);
+}
+
+TEST_F(AnimatorTests, ACulledAnimatorKeepsItsTimeAndWritesOnceWhenSeenAgain)
+{
+    GameObject& root = MakeObject("root");
+    GameObject& child = MakeObject("child");
+    child.GetTransform().SetParent(&root.GetTransform());
+    auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
+    animator->m_CullingMode = 1;
+    animator->m_Controller = PPtr<RuntimeAnimatorController>(&TwoStateController(MoveClip("a", 0, 1), MoveClip("b", 5, 5)));
+    animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    EXPECT_FALSE(animator->IsVisible()) << "no renderer: never written";
+    Frame(0.1);
+    EXPECT_FLOAT_EQ(child.GetTransform().GetLocalPosition().x, 0);
+
+    // A renderer added below the root is watched. Seen for the first time, the animator steps and writes
+    // at once; afterwards a culled one keeps its time unwritten and, seen again, writes once where it is.
+    auto* renderer = static_cast<Renderer*>(AddComponent(child, ClassID(MeshRenderer), nullptr, nullptr));
+    animator->InitializeVisibility();
+    renderer->BecameVisible();
+    EXPECT_TRUE(animator->IsVisible());
+    EXPECT_NEAR(child.GetTransform().GetLocalPosition().x, 0.2f, 1e-4f);
+    Frame(0.2);
+    EXPECT_NEAR(child.GetTransform().GetLocalPosition().x, 0.3f, 1e-4f);
+    renderer->BecameInvisible();
+    Frame(0.3);
+    Frame(0.4);
+    EXPECT_NEAR(child.GetTransform().GetLocalPosition().x, 0.3f, 1e-4f);
+    renderer->BecameVisible();
+    EXPECT_NEAR(child.GetTransform().GetLocalPosition().x, 0.5f, 1e-4f);
+    Frame(0.5);
+    EXPECT_NEAR(child.GetTransform().GetLocalPosition().x, 0.6f, 1e-4f);
+
+    // A destroyed renderer is let go.
+    DestroyObjectImmediate(renderer);
+    EXPECT_FALSE(animator->IsVisible());
+    Frame(0.6);
+    EXPECT_NEAR(child.GetTransform().GetLocalPosition().x, 0.6f, 1e-4f);
+}
+
+TEST_F(AnimatorTests, AnimatePhysicsStepsOnlyInTheFixedSteps)
+{
+    GameObject& root = MakeObject("root");
+    GameObject& child = MakeObject("child");
+    child.GetTransform().SetParent(&root.GetTransform());
+    auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
+    animator->m_UpdateMode = Animator::kUpdateAnimatePhysics;
+    animator->m_Controller = PPtr<RuntimeAnimatorController>(&TwoStateController(MoveClip("a", 0, 1), MoveClip("b", 5, 5)));
+    animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    Frame(0.1);
+    EXPECT_FLOAT_EQ(child.GetTransform().GetLocalPosition().x, 0) << "not in the frame's phases";
+    for (int step = 0; step < 3; ++step)
+    {
+        RunFramePhase(FramePhase::kFixedAnimatorsFirstPass);
+        RunFramePhase(FramePhase::kFixedAnimatorsSecondPass);
+    }
+    EXPECT_NEAR(child.GetTransform().GetLocalPosition().x, 3 * GetTimeManager().GetFixedDeltaTime(), 1e-4f);
+
 }

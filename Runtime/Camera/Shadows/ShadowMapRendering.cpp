@@ -439,6 +439,9 @@ void RenderPoint(const ShadowCullData& cull, const Light& light, ShadowCasters& 
     const Vector3f position = light.GetWorldPosition();
     const float range = light.m_Range;
     SetVector(Params().lightPositionRange, Vector4f(position.x, position.y, position.z, range > 0 ? 1.0f / range : 0.0f));
+    // Distances carry their own bias where they are compared: a depth bias left by another light would push
+    // the casters past the near-plane-heavy depth range of the faces.
+    SetVector(Params().lightShadowBias, Vector4f(0, 0, 0, 0));
     static const Vector3f kFaces[6][3] = {
         {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
         {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, -1, 0}}};

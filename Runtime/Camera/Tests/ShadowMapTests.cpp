@@ -4,10 +4,12 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Camera/Tests/CameraTestEnvironment.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Math/FrustumGeometry.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
@@ -200,5 +202,66 @@ TEST_F(ShadowServices, KeywordsNameTheLightsShadowKind)
     EXPECT_TRUE(SoftShadowsAvailable());
     Quality().shadows = 1;
     EXPECT_FALSE(SoftShadowsAvailable());
+}
+} // namespace
+
+namespace
+{
+// A camera at the origin looking along +z with a 90 degree view from 1 to 10: its planes (normals into
+// the frustum) and clip-to-world matrix.
+struct TestFrustum
+{
+    Plane planes[6];
+    Matrix4x4f clipToWorld;
+    TestFrustum()
+    {
+        Matrix4x4f projection, view, worldToClip;
+        projection.SetPerspective(90.0f, 1.0f, 1.0f, 10.0f);
+        view.SetScale(Vector3f(1, 1, -1));
+        worldToClip = projection;
+        worldToClip *= view;
+        ExtractProjectionPlanes(worldToClip, planes);
+        Matrix4x4f::Invert_Full(worldToClip, clipToWorld);
+    }
+};
+
+bool InsideAll(const Plane* planes, int count, const Vector3f& p)
+{
+    for (int i = 0; i < count; ++i)
+        if (planes[i].GetDistanceToPoint(p) < -1e-4f)
+            return false;
+    return true;
+}
+
+TEST(ShadowCasterVolume, ReachesTowardsTheLightAndNoFurther)
+{
+    const TestFrustum f;
+    const bool noSkips[6] = {};
+    Plane out[kMaxShadowCullingPlanes];
+
+    // The sun straight down on a camera looking level: the top plane goes, casters above can shade the
+    // view; the volume is closed towards the light by edge planes, and nothing below the view is kept.
+    int count = CalculateShadowCullingPlanes(f.planes, f.clipToWorld, Vector3f::zero, 1, 1, kDirectionalLight,
+                                             Vector3f(0, -1, 0), noSkips, out);
+    EXPECT_LE(count, int(kMaxShadowCullingPlanes));
+    EXPECT_TRUE(InsideAll(out, count, Vector3f(0, 50, 5))) << "high above the view";
+    EXPECT_FALSE(InsideAll(out, count, Vector3f(0, -8, 5))) << "below the view";
+    EXPECT_FALSE(InsideAll(out, count, Vector3f(30, 50, 5))) << "above, but off to the side";
+    EXPECT_FALSE(InsideAll(out, count, Vector3f(0, 5, -5))) << "behind the camera";
+
+    // A point light inside the view: its six planes and no edges.
+    count = CalculateShadowCullingPlanes(f.planes, f.clipToWorld, Vector3f::zero, 1, 1, kPointLight, Vector3f(0, 0, 5),
+                                         noSkips, out);
+    EXPECT_EQ(count, 6);
+
+    // Half a unit beyond the far plane the plane is dropped; a hair's breadth beyond it the plane moves out
+    // to the light, which then lies on it.
+    count = CalculateShadowCullingPlanes(f.planes, f.clipToWorld, Vector3f::zero, 1, 1, kPointLight,
+                                         Vector3f(0, 0, 10.5f), noSkips, out);
+    EXPECT_TRUE(InsideAll(out, count, Vector3f(0, 0, 10.4f))) << "between the view and the light";
+    count = CalculateShadowCullingPlanes(f.planes, f.clipToWorld, Vector3f::zero, 1, 1, kPointLight,
+                                         Vector3f(0, 0, 10.005f), noSkips, out);
+    ASSERT_EQ(count, 6) << "no edge from a plane the light nearly lies on";
+    EXPECT_NEAR(out[kPlaneFrustumFar].GetDistanceToPoint(Vector3f(0, 0, 10.005f)), 0.0f, 1e-4f);
 }
 } // namespace

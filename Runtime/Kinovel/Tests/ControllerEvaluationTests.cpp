@@ -4,7 +4,11 @@
 
 #include "Foundation/Testing/LogCapture.h"
 #include "Runtime/Kinovel/ClipBindings.h"
+#include "Runtime/Kinovel/AvatarPoseSteps.h"
+#include "Runtime/Kinovel/Axes.h"
 #include "Runtime/Kinovel/ControllerEvaluation.h"
+#include "Runtime/Kinovel/Human.h"
+#include "Runtime/Kinovel/HumanClipEvaluation.h"
 #include "Runtime/Kinovel/PathHash.h"
 #include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
 
@@ -146,6 +150,63 @@ TEST(KinovelControllerEvaluation, LayersPlayTheirLeavesAndCrossFade)
     x = step(0.1f); // the transition ends: Move alone
     EXPECT_FALSE(memory->m_StateMachineMemory[0]->m_InTransition);
     EXPECT_NEAR(x.x, move, 1e-4f);
+
+    DestroyClipMemories(set, clipMemories.data(), allocator);
+    DestroyControllerWorkspace(workspace, allocator);
+    DestroyControllerMemory(memory, allocator);
+}
+
+TEST(KinovelControllerEvaluation, AHumanAvatarBlendsItsLeavesPosesIntoTheOutputPoses)
+{
+    memory::ChainedAllocator allocator(1 << 18);
+    ControllerConstant* controller = fixtures::BuildTestController(allocator);
+    for (auto& layer : controller->m_LayerArray)
+        layer->m_BodyMask = FullHumanPoseMask();
+    AvatarConstant* avatar = fixtures::BuildTestHumanoid(allocator);
+    // Clip i holds "Left Upper Leg Front-Back" at 0.1 (i + 1) and a body 0.9 up.
+    std::vector<ClipBindingSource> sources;
+    for (int i = 0; i < 7; ++i)
+    {
+        const float v = 0.1f * float(i + 1);
+        sources.push_back({fixtures::BuildMuscleClip(allocator, {{kMuscleChannel + 18, {v, v}}, {kRootTChannel + 1, {0.9f, 0.9f}}}),
+                           nullptr, 0});
+    }
+    ControllerClipBindings* bindings = BuildControllerClipBindings(controller, sources.data(), 7, allocator);
+    const AnimationSet& set = *bindings->m_AnimationSet;
+    ControllerMemory* memory = CreateControllerMemory(*controller, set, allocator, avatar);
+    ControllerWorkspace* workspace = CreateControllerWorkspace(*controller, set, allocator, avatar);
+    std::vector<ClipMemory*> clipMemories(set.m_ClipCount);
+    ASSERT_TRUE(CreateClipMemories(set, clipMemories.data(), allocator));
+    ValueArray* defaults = CreateValueArray(*set.m_AnimatedValues, allocator);
+    ValueArray* output = CreateValueArray(*set.m_AnimatedValues, allocator);
+    AvatarInput* avatarInput = CreateAvatarInput(allocator);
+    AvatarMemory* avatarMemory = CreateAvatarMemory(allocator);
+    AvatarWorkspace* avatarWorkspace = CreateAvatarWorkspace(*avatar, allocator);
+    AvatarOutput* avatarOutput = CreateAvatarOutput(*avatar, true, allocator);
+    const HumanEvaluation human{avatar, avatarInput, avatarOutput, avatarMemory, avatarWorkspace};
+    GotoStateInfo requests[2];
+    const ControllerBindings bundle{controller, &set, defaults};
+    auto step = [&](float dt) {
+        const ControllerInput input{dt, requests};
+        EvaluateControllerStateMachines(*controller, set, input, *memory, *workspace);
+        EvaluateController(bundle, input, *memory, *workspace, clipMemories.data(), *output, &human);
+        return avatarOutput->m_HumanPoseOutput->m_DoFArray[18];
+    };
+    EXPECT_NEAR(step(0.5f), 0.1f, 1e-6f); // Idle at Speed 0 plays clip 0 alone
+    EXPECT_NEAR(avatarOutput->m_HumanPoseBaseOutput->m_DoFArray[18], 0.1f, 1e-6f);
+    memory->m_Values->m_FloatValues[0] = 0.5f; // halfway between clips 0 and 1
+    EXPECT_NEAR(step(0.1f), 0.15f, 1e-6f);
+    // The body rests in motion space: the root carries no height, the motion does.
+    EXPECT_NEAR(avatarOutput->m_HumanPoseOutput->m_RootX.t.y, 0, 1e-5f);
+    EXPECT_NEAR(workspace->m_BlendMotions[0]->m_MotionX.t.y, 0.9f, 1e-5f);
+
+    AvatarRetargetStep(*avatar, *avatarInput, *avatarOutput, *avatarMemory, *avatarWorkspace, controller);
+    AvatarIKStep(*avatar, *avatarOutput, *avatarMemory, *avatarWorkspace, controller);
+    AvatarAfterIKStep(*avatar, *avatarOutput, *avatarMemory, *avatarWorkspace);
+    float4 values;
+    SkeletonGetAxesValues(values, *avatar->m_AvatarSkeleton, *avatarOutput->m_SkeletonPoseOutput,
+                          avatar->m_Human->m_HumanBoneIndex[human::kLeftUpperLeg]);
+    EXPECT_NEAR(values.z, 0.15f, 1e-4f);
 
     DestroyClipMemories(set, clipMemories.data(), allocator);
     DestroyControllerWorkspace(workspace, allocator);

@@ -123,6 +123,8 @@ SampleMaterial MakeSampleMaterial(const SampleOptions& options)
     hash.bytes[0] = options.hash;
     material->SetHash(hash);
     sample.material = material;
+    sample.diffuse->SetMaterialReference(material);
+    sample.height->SetMaterialReference(material);
     if (options.wake)
         material->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
     return sample;

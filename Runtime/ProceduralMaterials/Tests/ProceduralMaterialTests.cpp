@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -208,6 +209,28 @@ TEST_F(ProceduralMaterials, RemovingAMaterialDropsAllItsWorkAndDestroyingTheArch
     EXPECT_EQ(TestSystem().GetGenerationQueueSize(), 0u);
     other.Destroy();
     sample.Destroy();
+}
+
+// Mended: a texture destroyed after its material found the material through a dangling pointer; one
+// destroyed before it left the material taking work for the destroyed texture.
+TEST_F(ProceduralMaterials, TexturesAndMaterialsGoInEitherOrder)
+{
+    SampleMaterial first = MakeSampleMaterial();
+    FinishAllWork();
+    Object::DestroyObject(first.diffuse);
+    first.diffuse = nullptr;
+    EXPECT_TRUE(first.material->HasFlag(ProceduralMaterial::kFlagRemoved));
+    first.material->RebuildTextures();
+    first.material->SetInputValue("tint", std::array<float, 4>{1, 1, 1, 1}.data());
+    EXPECT_EQ(TestSystem().GetGenerationQueueSize(), 0u);
+    EXPECT_EQ(TestSystem().GetPendingInputCount(), 0u);
+    SampleMaterial second = MakeSampleMaterial({.archive = first.archive});
+    FinishAllWork();
+    Object::DestroyObject(second.material);
+    second.material = nullptr;
+    second.archive = nullptr;
+    second.Destroy(); // its textures after their material
+    sample = first;
 }
 
 TEST_F(ProceduralMaterials, DestroyingMaterialsWhileTheWorkerGeneratesLeavesNothingBehind)

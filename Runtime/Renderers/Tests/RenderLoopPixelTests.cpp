@@ -860,9 +860,13 @@ TEST_F(ShadowPixels, ADirectionalLightsShadowDarkensTheFloorBehindTheCubeByItsSt
     ExpectShadowBehindTheCube(sun, "stable fit");
 }
 
-TEST_F(ShadowPixels, ASpotLightCastsTheCubesShadowThroughItsAdditivePass)
+TEST_F(ShadowPixels, SpotAndPointLightsCastTheCubesShadowThroughTheirAdditivePasses)
 {
-    // On the line from the cube's centre back against the light's direction.
+    // On the line from the cube's centre back against the light's direction; the spot's depth bias must
+    // not reach the point light's cube map after it.
     Light& spot = MakeShadowLight(kSpotLight, Vector3f(0, 1 + 3 * 0.866f, -3 * 0.5f));
     ExpectShadowBehindTheCube(spot, "spot");
+    spot.SetEnabled(false);
+    Light& point = MakeShadowLight(kPointLight, Vector3f(0, 1 + 2 * 0.866f, -2 * 0.5f));
+    ExpectShadowBehindTheCube(point, "point cube map");
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Kinovel/ControllerEvaluation.h"
+
+class Transform;
+
+// The human side of an animator's runtime set: the avatar records its evaluation fills, the steps that
+// carry the human pose into the avatar skeleton, and the transforms of the human's nodes that pose goes to.
+struct AnimatorHumanRecords
+{
+    kinovel::AvatarInput* input = nullptr;
+    kinovel::AvatarMemory* memory = nullptr;
+    kinovel::AvatarWorkspace* workspace = nullptr;
+    kinovel::AvatarOutput* output = nullptr;
+    std::vector<std::pair<Transform*, uint32_t>> targets; // human nodes of the avatar skeleton with a transform
+
+    // Null when the avatar is not human or a record could not be made. paths: every transform below the
+    // root by the hash of its path (the avatar nodes' ids).
+    static AnimatorHumanRecords* Create(const kinovel::AvatarConstant& avatar, bool hierarchyForm,
+                                        const std::vector<std::pair<uint32_t, Transform*>>& paths,
+                                        kinovel::memory::Allocator& allocator);
+    static void Destroy(AnimatorHumanRecords* records, kinovel::memory::Allocator& allocator);
+
+    kinovel::HumanEvaluation Evaluation(const kinovel::AvatarConstant& avatar) const
+    {
+        return {&avatar, input, output, memory, workspace};
+    }
+    // Retarget, IK and the carry into the avatar skeleton pose, with the avatar root at placement.
+    void PoseSteps(const kinovel::AvatarConstant& avatar, const kinovel::ControllerConstant& controller, const kinovel::xform& placement);
+    // The human nodes' local transforms from the avatar skeleton pose.
+    void WriteTransforms() const;
+    // Script goals: the look-at target (world space) and its weights (clamp, body, head, eyes), kept
+    // until the next IK step spends them.
+    void SetLookAt(const kinovel::float4& position, const kinovel::float4& weights);
+};

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Foundation/Utilities/FramePhase.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Testing/AnimatorTestAssets.h"
+#include "Runtime/Animation/Tests/AnimationTestEnvironment.h"
+#include "Runtime/Kinovel/Axes.h"
+#include "Runtime/Kinovel/Human.h"
+#include "Runtime/Kinovel/HumanClipEvaluation.h"
+#include "Runtime/Kinovel/HumanRetarget.h"
+#include "Runtime/Kinovel/SkeletonPose.h"
+#include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/Transform.h"
+#include "Runtime/Player/TimeManager.h"
+
+using namespace kinovel;
+
+namespace
+{
+class HumanoidAnimatorTests : public AnimationTest
+{
+protected:
+    // The test humanoid's bones as game objects below a root, at their rest places, and an animator on the
+    // root with its avatar.
+    Animator& MakeHumanoid()
+    {
+        auto* avatar = static_cast<Avatar*>(Object::Produce(ClassID(Avatar), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Made.push_back(avatar->GetInstanceID());
+        avatar->SetAsset(fixtures::BuildTestHumanoid(avatar->GetAllocator()), 0);
+        m_Avatar = avatar->GetAsset();
+        GameObject& root = MakeObject("root");
+        m_Nodes.assign(1, &root.GetTransform());
+        const Skeleton& skeleton = *m_Avatar->m_AvatarSkeleton;
+        for (uint32_t node = 1; node < skeleton.NodeCount(); ++node)
+        {
+            Transform& t = MakeObject(HumanBoneName(int32_t(node) - 1)).GetTransform();
+            t.SetParent(m_Nodes[size_t(skeleton.m_Node[node].m_ParentId)]);
+            const float4& p = m_Avatar->m_AvatarSkeletonPose->m_X[node].t;
+            t.SetLocalPosition(Vector3f(p.x, p.y, p.z));
+            m_Nodes.push_back(&t);
+        }
+        auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
+        animator->m_Avatar = PPtr<Avatar>(avatar);
+        return *animator;
+    }
+    void Play(Animator& animator, AnimationClip& clip)
+    {
+        auto* controller = static_cast<AnimatorController*>(
+            Object::Produce(ClassID(AnimatorController), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Made.push_back(controller->GetInstanceID());
+        AnimatorTesting::FillTwoStateController(*controller, clip, clip);
+        animator.m_Controller = PPtr<RuntimeAnimatorController>(controller);
+        animator.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    }
+    void Frame(double time)
+    {
+        GetTimeManager().SetTime(time);
+        RunFramePhase(FramePhase::kAnimatorsFirstPass);
+        RunFramePhase(FramePhase::kLegacyAnimation);
+        RunFramePhase(FramePhase::kAnimatorsSecondPass);
+    }
+    Transform& Bone(int32_t bone) { return *m_Nodes[size_t(m_Avatar->m_Human->m_HumanBoneIndex[bone])]; }
+    float4 Muscles(int32_t bone)
+    {
+        const Quaternionf q = Bone(bone).GetLocalRotation();
+        const int32_t node = m_Avatar->m_Human->m_HumanBoneIndex[bone];
+        return AxesRotationToValues(m_Avatar->m_AvatarSkeleton->m_AxesArray[uint32_t(m_Avatar->m_AvatarSkeleton->m_Node[uint32_t(node)].m_AxesId)],
+                                    {q.x, q.y, q.z, q.w});
+    }
+
+    const AvatarConstant* m_Avatar = nullptr;
+    std::vector<Transform*> m_Nodes;
+};
+} // namespace
+
+TEST_F(HumanoidAnimatorTests, AMuscleClipPosesTheHumanoidsTransformsWithItsBodyAtTheRoot)
+{
+    Animator& animator = MakeHumanoid();
+    AnimationClip& clip = MakeClip("wave");
+    AnimatorTesting::FillHumanClip(clip, {{kMuscleChannel + 18, {0, 0.8f}}, // "Left Upper Leg Front-Back"
+                                          {kMuscleChannel + 45, {-0.5f, -0.5f}}, // "Right Arm Down-Up"
+                                          {kRootTChannel + 1, {0.95f, 0.95f}}});
+    Play(animator, clip);
+    ASSERT_TRUE(animator.IsInitialized());
+    animator.GetGameObject().GetTransform().SetPosition(Vector3f(2, 0, 1));
+    Frame(0.5);
+    EXPECT_NEAR(Muscles(human::kLeftUpperLeg).z, 0.4f, 1e-3f);
+    EXPECT_NEAR(Muscles(human::kRightUpperArm).z, -0.5f, 1e-3f);
+    EXPECT_NEAR(Muscles(human::kRightUpperLeg).z, 0, 1e-5f);
+    // The body's centre of mass, from where the transforms stand, is 0.95 above the game object.
+    memory::KinovelAllocator allocator(kMemAnimation);
+    SkeletonPose* world = CreateSkeletonPose(*m_Avatar->m_AvatarSkeleton, allocator);
+    for (size_t node = 0; node < m_Nodes.size(); ++node)
+    {
+        const Vector3f p = m_Nodes[node]->GetPosition();
+        world->m_X[uint32_t(node)].t = {p.x, p.y, p.z, 0};
+    }
+    const float4 centre = HumanComputeMassCenter(*m_Avatar->m_Human, *world);
+    EXPECT_NEAR(centre.x, 2, 1e-4f);
+    EXPECT_NEAR(centre.y, 0.95f, 1e-4f);
+    EXPECT_NEAR(centre.z, 1, 1e-4f);
+    DestroySkeletonPose(world, allocator);
+
+    // A look-at turns the head toward a point for one update.
+    const Quaternionf before = Bone(human::kHead).GetLocalRotation();
+    ASSERT_TRUE(animator.SetLookAt(Vector3f(5, 1.5f, 6), 1, 0, 1, 0, 0.5f));
+    Frame(0.6);
+    const Quaternionf turned = Bone(human::kHead).GetLocalRotation();
+    EXPECT_LT(std::fabs(turned.x * before.x + turned.y * before.y + turned.z * before.z + turned.w * before.w), 0.999f);
+    Frame(0.7);
+    const Quaternionf back = Bone(human::kHead).GetLocalRotation();
+    EXPECT_GT(std::fabs(back.x * before.x + back.y * before.y + back.z * before.z + back.w * before.w), 0.99999f);
+}

@@ -253,7 +253,13 @@ UIPixels::UIPixels(int width, int height) : m_Width(width), m_Height(height)
             SetGfxDeviceCreationFlags(kGfxCreateThreaded);
         LogCapture quiet;
         // A threaded copy that got no render thread would test nothing new.
-        return InitializeGfxDevice() && threaded == (GetGfxThreadingMode() == 1) ? &GetGfxDevice() : nullptr;
+        if (!InitializeGfxDevice() || threaded != (GetGfxThreadingMode() == 1))
+            return nullptr;
+        // The render thread stops before the process's own objects go at exit.
+        static GfxDevice* made = &GetGfxDevice();
+        if (threaded)
+            std::atexit([] { delete made; });
+        return made;
     }();
     if (device == nullptr)
         return;

@@ -47,9 +47,13 @@ GfxDevice* TestDevice()
         // A threaded copy that got no render thread would test nothing new.
         if (!InitializeGfxDevice() || threaded != (GetGfxThreadingMode() == 1))
             return nullptr;
+        // The render thread stops before the process's own objects go at exit.
+        static GfxDevice* made = &GetGfxDevice();
+        if (threaded)
+            std::atexit([] { delete made; });
         // The engine made its built-in textures (the UI's white one among them) before there was a device.
         InitBuiltinTextures();
-        return &GetGfxDevice();
+        return made;
     }();
     return device;
 }

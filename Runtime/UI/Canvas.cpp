@@ -803,7 +803,9 @@ bool Canvas::UpdateBatches()
     if (m_RenderList.batchesDirty)
     {
         const int count = m_Alpha > 0 ? int(m_RenderList.records.size()) : 0;
-        CanvasBatcher::Batch(m_RenderList.records.data(), count, m_Alpha, m_BatchGroups);
+        const Material* clear = count > 0 ? GetDefaultCanvasMaterial() : nullptr;
+        CanvasBatcher::Batch(m_RenderList.records.data(), count, m_Alpha, m_BatchGroups,
+                             clear != nullptr ? clear->GetInstanceID() : 0);
         m_RenderList.batchesDirty = false;
         MarkBoundsDirty();
     }

@@ -221,6 +221,28 @@ uint8_t ToByte(float x)
     return uint8_t(x * 255.0f);
 }
 
+// What a vertex's alpha byte is multiplied by before it is packed: the record's tint and group alpha and
+// the canvas's alpha (rounded to a byte, as a tint).
+float AlphaScale(const UIRenderRecord& r, float canvasAlpha)
+{
+    const float tintAlpha = float(int(canvasAlpha * 255.0f + 0.5f)) / 255.0f;
+    return r.color.a * tintAlpha * r.alpha / 255.0f;
+}
+
+// An element of the given material whose every vertex packs to alpha 0: that material draws the texture
+// times the vertex colour blended over what is there, so such an element leaves every pixel as it was
+// (a faded-out panel, a hidden dimmer covering the screen). Masks are kept: they write the stencil.
+bool DrawsNothing(const UIRenderRecord& r, float canvasAlpha, int clearMaterial)
+{
+    if (r.nested || r.maskMode != 0 || clearMaterial == 0 || r.material != clearMaterial)
+        return false;
+    const float scale = AlphaScale(r, canvasAlpha);
+    for (int n = 0; n < r.vertexCount; ++n)
+        if (!(scale * float(r.vertices[n].color.a) * 255.0f < 1.0f))
+            return false;
+    return true;
+}
+
 struct Run
 {
     int vertexCount = 0;
@@ -290,8 +312,6 @@ void FillGroup(const std::vector<const UIRenderRecord*>& sorted, const Run* runs
         c.at += c.stride;
     };
     const bool linear = GetIColorSpace().GetActiveColorSpace() == 1;
-    const int a = int(canvasAlpha * 255.0f + 0.5f);
-    const float tintAlpha = float(a) / 255.0f;
     MinMaxAABB all;
     for (int i = 0; i < runCount && count > 0; ++i)
     {
@@ -302,11 +322,10 @@ void FillGroup(const std::vector<const UIRenderRecord*>& sorted, const Run* runs
             ColorRGBAf c = r.color;
             if (linear)
                 c = ColorRGBAf(SRGBToLinear(c.r), SRGBToLinear(c.g), SRGBToLinear(c.b), c.a);
-            c.a = c.a * tintAlpha * r.alpha;
             const Matrix4x4f& m = r.matrix;
             const float columnLength = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
             const float inverse = columnLength > 0.000001f ? 1.0f / columnLength : 1.0f;
-            const float scale[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+            const float scale[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, AlphaScale(r, canvasAlpha)};
             for (int n = 0; n < r.vertexCount; ++n)
             {
                 const UIVertex& in = r.vertices[n];
@@ -425,11 +444,17 @@ void ReleaseGroups(UIBatchGroups& groups, bool eraseKeys)
         groups.clear();
 }
 
-void Batch(const UIRenderRecord* records, int count, float canvasAlpha, UIBatchGroups& groups)
+void Batch(const UIRenderRecord* records, int count, float canvasAlpha, UIBatchGroups& groups, int clearMaterial)
 {
     ReleaseGroups(groups, false);
     std::vector<const UIRenderRecord*> sorted;
     SortRecords(records, count, sorted);
+    // Dropping elements keeps the others' order valid; with sRGB writes the blend need not give back
+    // the same bytes, so nothing is dropped there.
+    if (clearMaterial != 0 && GetIColorSpace().GetActiveColorSpace() != 1)
+        sorted.erase(std::remove_if(sorted.begin(), sorted.end(),
+                                    [&](const UIRenderRecord* r) { return DrawsNothing(*r, canvasAlpha, clearMaterial); }),
+                     sorted.end());
 
     std::vector<Run> runs;
     for (size_t i = 0; i < sorted.size();)

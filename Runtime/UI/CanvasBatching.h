@@ -76,8 +76,9 @@ typedef std::map<int, UIBatchGroup> UIBatchGroups;
 
 namespace CanvasBatcher
 {
-// Rebuilds the groups from the records (count 0 batches nothing).
-void Batch(const UIRenderRecord* records, int count, float canvasAlpha, UIBatchGroups& groups);
+// Rebuilds the groups from the records (count 0 batches nothing). Elements of clearMaterial (the
+// built-in canvas material, or 0 for none) that would draw with alpha 0 everywhere are left out.
+void Batch(const UIRenderRecord* records, int count, float canvasAlpha, UIBatchGroups& groups, int clearMaterial = 0);
 // Destroys the meshes and property blocks; the keys stay.
 void ReleaseGroups(UIBatchGroups& groups, bool eraseKeys);
 // The drawable records in drawing order (for tests and the batcher).

@@ -171,10 +171,17 @@ protected:
     UIWorld world; // the engine, for meshes
     UIBatchGroups groups;
     ~CanvasBatchingTest() override { CanvasBatcher::ReleaseGroups(groups, true); }
-    void Batch(BatchRecords& r, float alpha = 1)
+    void Batch(BatchRecords& r, float alpha = 1, int clearMaterial = 0)
     {
         r.Relink();
-        CanvasBatcher::Batch(r.records.data(), int(r.records.size()), alpha, groups);
+        CanvasBatcher::Batch(r.records.data(), int(r.records.size()), alpha, groups, clearMaterial);
+    }
+    uint32_t VertexCount() const
+    {
+        uint32_t count = 0;
+        for (const auto& [index, group] : groups)
+            count += group.mesh != nullptr ? group.mesh->GetVertexCount() : 0;
+        return count;
     }
     int BatchCount() const
     {
@@ -265,5 +272,48 @@ TEST_F(CanvasBatchingTest, ColoursCombineRecordVertexAndCanvasAlpha)
     EXPECT_EQ(BatchCount(), 1) << "the batcher itself draws what it is given";
     CanvasBatcher::Batch(r.records.data(), 0, 0, groups);
     EXPECT_EQ(BatchCount(), 0) << "a canvas of alpha 0 hands over no records";
+}
+TEST_F(CanvasBatchingTest, ElementsOfTheClearMaterialThatPackToAlphaZeroAreLeftOut)
+{
+    const int clear = 9, other = 1;
+    const struct
+    {
+        const char* name;
+        int material;
+        float recordAlpha;
+        uint8_t vertexAlpha;
+        float canvasAlpha;
+        int maskMode;
+        bool linear;
+        bool drawn;
+    } cases[] = {
+        {"faded out by its group", clear, 0, 255, 1, 0, false, false},
+        {"transparent vertices", clear, 1, 0, 1, 0, false, false},
+        {"a canvas alpha that rounds to 0", clear, 1, 255, 0.001f, 0, false, false},
+        {"the faintest vertex alpha", clear, 1, 1, 1, 0, false, true},
+        {"another material", other, 0, 255, 1, 0, false, true},
+        {"a mask writes the stencil", clear, 0, 255, 1, 1, false, true},
+        {"sRGB writes", clear, 0, 255, 1, 0, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        BatchRecords r;
+        r.Add(other, 0, 0, 0, 10, 10);
+        r.Add(c.material, 0, 5, 0, 10, 10, 4, ColorRGBA32(255, 255, 255, c.vertexAlpha));
+        r.records[1].alpha = c.recordAlpha;
+        r.records[1].maskMode = c.maskMode;
+        r.Add(other, 0, 10, 0, 10, 10);
+        LinearColorSpace linear;
+        if (c.linear)
+            SetIColorSpace(&linear);
+        Batch(r, c.canvasAlpha, clear);
+        SetIColorSpace(nullptr);
+        EXPECT_EQ(VertexCount(), c.drawn ? 12u : 8u) << c.name;
+        // the elements on either side of a left-out one draw in one run
+        if (!c.drawn)
+        {
+            EXPECT_EQ(BatchCount(), 1) << c.name;
+        }
+    }
 }
 } // namespace

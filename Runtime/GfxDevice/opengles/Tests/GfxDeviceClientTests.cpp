@@ -187,6 +187,44 @@ TEST_F(GfxDeviceClientTest, TheRenderThreadDrawsThePixelsOfTheDirectDevice)
     EXPECT_GT(PixelAt(threaded, 62, 2)[2], 128);
 }
 
+TEST_F(GfxDeviceClientTest, ADynamicChunkOfQuadsDrawsAndAnIndexedOneReleasedEmptyDoesNot)
+{
+    SetUpScene(*client);
+    TextureCombinersHandle untextured = client->CreateTextureCombiners(0, nullptr, nullptr, false, false);
+    client->SetTextureCombiners(untextured, nullptr);
+    const float black[4] = {0, 0, 0, 1};
+    client->Clear(kGfxClearAll, black, 1.0f, 0);
+    ChannelBindings bindings;
+    bindings.Bind(kShaderChannelVertex, kVertexCompVertex);
+    bindings.Bind(kShaderChannelColor, kVertexCompColor);
+    const uint32_t mask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+    DynamicVBO& dynamic = client->GetDynamicVBO();
+    // Quads ask for an index pointer and no indices (as particles do): the chunk is drawn from its vertices.
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    ASSERT_TRUE(dynamic.GetChunk(mask, 4, 0, DynamicVBO::kDrawQuads, &vertices, &indices));
+    const ColoredVertex quad[4] = {{-1, -1, 0, {0, 255, 0, 255}},
+                                   {-1, 1, 0, {0, 255, 0, 255}},
+                                   {0, 1, 0, {0, 255, 0, 255}},
+                                   {0, -1, 0, {0, 255, 0, 255}}};
+    std::memcpy(vertices, quad, sizeof(quad));
+    dynamic.ReleaseChunk(4, 0);
+    dynamic.DrawChunk(bindings);
+    // An indexed chunk released without indices draws nothing.
+    ASSERT_TRUE(dynamic.GetChunk(mask, 4, 6, DynamicVBO::kDrawIndexedTriangles, &vertices, &indices));
+    ColoredVertex red[4];
+    std::memcpy(red, quad, sizeof(quad));
+    for (ColoredVertex& v : red)
+        v.x += 1.0f, v.rgba[0] = 255, v.rgba[1] = 0;
+    std::memcpy(vertices, red, sizeof(red));
+    dynamic.ReleaseChunk(4, 0);
+    dynamic.DrawChunk(bindings);
+    const std::vector<uint8_t> pixels = Capture(*client);
+    EXPECT_EQ(PixelAt(pixels, 10, 30)[1], 255);
+    EXPECT_EQ(PixelAt(pixels, 50, 30)[0], 0);
+    client->DeleteTextureCombiners(untextured);
+}
+
 TEST_F(GfxDeviceClientTest, GettersAnswerFromTheClientsCopies)
 {
     const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1};
@@ -219,6 +257,14 @@ TEST_F(GfxDeviceClientTest, GettersAnswerFromTheClientsCopies)
     client->SetRenderTargets(1, back, client->GetBackBufferDepthSurface(), 0, 0);
     client->DestroyRenderSurface(depth);
     EXPECT_EQ(depth, nullptr);
+    // A buffer told the mode it has already sends nothing.
+    VBO* vbo = client->CreateVBO();
+    const uint32_t before = QueuePosition();
+    vbo->SetVertexStreamMode(0, VBO::kStreamModeStatic);
+    EXPECT_EQ(QueuePosition(), before);
+    vbo->SetVertexStreamMode(0, VBO::kStreamModeDynamic);
+    EXPECT_GT(QueuePosition(), before);
+    client->DeleteVBO(vbo);
     client->FinishRendering();
 }
 

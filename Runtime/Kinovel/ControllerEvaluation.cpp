@@ -118,8 +118,26 @@ struct LayerContext
     uint32_t motionSet;
     bool additive;
     const HumanEvaluation* human; // null for a generic avatar
-    uint32_t count = 0;           // blend inputs made
+    float deltaTime;
+    uint32_t count = 0; // blend inputs made
 };
+
+// How far each input's feet moved this update, seen from where they were: the largest for the left foot
+// into x, for the right into z.
+void MeasureFeet(const LayerContext& context)
+{
+    const ControllerWorkspace& workspace = context.workspace;
+    float4& measure = context.human->m_Workspace->m_FeetMeasure;
+    for (uint32_t i = 0; i < context.count; ++i)
+    {
+        const MotionOutput& motion = *workspace.m_BlendMotions[i];
+        const HumanPose& pose = *workspace.m_BlendHumanPoses[i];
+        const xform left = XformInvMul(motion.m_PrevLeftFootX, XformMul(motion.m_DX, pose.m_GoalArray[human::kLeftFootGoal].m_X));
+        const xform right = XformInvMul(motion.m_PrevRightFootX, XformMul(motion.m_DX, pose.m_GoalArray[human::kRightFootGoal].m_X));
+        measure.x = std::max(measure.x, std::sqrt(Dot4(left.t, left.t)));
+        measure.z = std::max(measure.z, std::sqrt(Dot4(right.t, right.t)));
+    }
+}
 
 // The leaf's human pose and motion into blend input n (the clip's curves already evaluated at its time);
 // an additive layer takes the pose relative to the clip's start and no motion.
@@ -248,6 +266,8 @@ void EvaluateLayer(LayerContext& context, ControllerMemory& memory)
         HumanPoseBlend(layerPose, workspace.m_BlendHumanPoses, workspace.m_BlendWeights, n);
     if (machine.m_InTransition)
         HumanPoseCopy(*memory.m_InterruptedHumanPoses[context.layer], layerPose);
+    if (context.deltaTime != 0 && n > 0)
+        MeasureFeet(context);
 }
 
 // The layer's human pose into the two output poses: the first layer is copied into both, a later one is
@@ -550,8 +570,9 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
                         ControllerWorkspace& workspace, ClipMemory* const* clipMemories, ValueArray& output,
                         const HumanEvaluation* humanRecords)
 {
-    (void)input;
     const HumanEvaluation* human = HumanRecordsReady(humanRecords, workspace, memory) ? humanRecords : nullptr;
+    if (human != nullptr)
+        human->m_Workspace->m_FeetMeasure = {};
     SetValueArrayMask(*workspace.m_RemainingMask, true);
     workspace.m_ClipInfoCount = 0;
     const ControllerConstant& controller = *bindings.m_Controller;
@@ -564,7 +585,7 @@ void EvaluateController(const ControllerBindings& bindings, const ControllerInpu
         const uint32_t m = layer.m_StateMachineMotionSetIndex;
         const StateMachineMemory& machine = *memory.m_StateMachineMemory[layer.m_StateMachineIndex];
         const float weight = i == 0 ? 1.0f : memory.m_LayerWeights[i] * (m < machine.m_MotionSetCount ? machine.m_MotionSetAutoWeightArray[m] : 0.0f);
-        LayerContext context{bindings, workspace, clipMemories, i, m, layer.m_LayerBlendingMode == 1, human};
+        LayerContext context{bindings, workspace, clipMemories, i, m, layer.m_LayerBlendingMode == 1, human, input.m_DeltaTime};
         EvaluateLayer(context, memory);
         if (human != nullptr)
             BlendHumanLayer(*human, layer, i, context.count, weight, context.additive, *workspace.m_LayerHumanPose);

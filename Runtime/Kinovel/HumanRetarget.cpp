@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Kinovel/Axes.h"
 #include "Runtime/Kinovel/Human.h"
@@ -60,6 +61,14 @@ float4 EyeCenter(const Human& human, const SkeletonPose& global)
     float4 eye = head.t + QuatRotate(head.q, head.s * float4{mid.x, mid.y, mid.z, 0});
     eye.w = 0;
     return eye;
+}
+
+// The same body and finger muscles give the same rotations: the second pass can be skipped.
+bool SameMuscles(const HumanPose& a, const HumanPose& b)
+{
+    return std::memcmp(a.m_DoFArray, b.m_DoFArray, sizeof(a.m_DoFArray)) == 0 &&
+           std::memcmp(a.m_LeftHandPose.m_DoFArray, b.m_LeftHandPose.m_DoFArray, sizeof(a.m_LeftHandPose.m_DoFArray)) == 0 &&
+           std::memcmp(a.m_RightHandPose.m_DoFArray, b.m_RightHandPose.m_DoFArray, sizeof(a.m_RightHandPose.m_DoFArray)) == 0;
 }
 
 // One look-at step on a bone: the bone turns so the head's look (its -Y) from eye points at target.
@@ -218,7 +227,7 @@ void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const Hu
         placed.q = QuatNormalize(QuatMul(body, h.q));
         placed.s = h.s;
     }
-    if (musclePose != nullptr)
+    if (musclePose != nullptr && !SameMuscles(pose, *musclePose))
     {
         HumanPoseCopy(workPose, *musclePose, true);
         HumanFixMissingMuscles(human, workPose);

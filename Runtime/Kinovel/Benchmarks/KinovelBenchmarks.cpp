@@ -107,3 +107,155 @@ static void BM_PlainSampleAndBlend(benchmark::State& state)
     state.counters["leaves"] = double(samples.size());
 }
 BENCHMARK(BM_PlainSampleAndBlend);
+
+// ----- 100 humanoids: the human pipeline against the generic evaluation on the same skeletons -------------
+
+#include <cmath>
+#include <memory>
+
+#include "Runtime/Kinovel/AvatarPoseSteps.h"
+#include "Runtime/Kinovel/Human.h"
+#include "Runtime/Kinovel/HumanClipEvaluation.h"
+
+namespace
+{
+constexpr int kHumanoids = 100;
+
+// One animator of the test controller in its moving state on the test humanoid: human clips (body and all
+// 52 muscles) with retarget, twist, look-at and a hand goal, or generic clips turning the same 24 bones.
+struct HumanoidRig
+{
+    memory::ChainedAllocator allocator{1 << 18};
+    ControllerConstant* controller = fixtures::BuildTestController(allocator);
+    AvatarConstant* avatar = fixtures::BuildTestHumanoid(allocator);
+    std::vector<CurveBinding> curves;
+    ControllerClipBindings* bindings = nullptr;
+    ControllerMemory* memory = nullptr;
+    ControllerWorkspace* workspace = nullptr;
+    std::vector<ClipMemory*> clipMemories;
+    ValueArray* defaults = nullptr;
+    ValueArray* output = nullptr;
+    GotoStateInfo requests[2];
+    AvatarInput* input = nullptr;
+    AvatarMemory* avatarMemory = nullptr;
+    AvatarWorkspace* avatarWorkspace = nullptr;
+    AvatarOutput* avatarOutput = nullptr;
+    HumanEvaluation human;
+    bool isHuman;
+
+    explicit HumanoidRig(bool humanClips) : isHuman(humanClips)
+    {
+        for (auto& layer : controller->m_LayerArray)
+            layer->m_BodyMask = FullHumanPoseMask();
+        std::vector<ClipBindingSource> sources;
+        std::vector<std::pair<int, std::vector<float>>> channels;
+        if (humanClips)
+        {
+            channels.push_back({kRootTChannel + 1, {0.9f, 0.95f}});
+            for (int m = 0; m < human::kMuscleCount; ++m)
+                channels.push_back({kMuscleChannel + m, {0.3f * std::sin(float(m)), 0.3f * std::cos(float(m))}});
+        }
+        else
+        {
+            // A rotation of each bone: as many transform curves as the human clips' muscles turn.
+            const Skeleton& skeleton = *avatar->m_AvatarSkeleton;
+            for (uint32_t node = 1; node < skeleton.NodeCount(); ++node)
+                curves.push_back({skeleton.m_ID[node], CurveBinding::kRotation, 0, CurveBinding::kTransformClass, 0, 0});
+            for (size_t c = 0; c < curves.size(); ++c)
+                for (int k = 0; k < 4; ++k)
+                    channels.push_back({int(4 * c + size_t(k)), {k == 3 ? 1.0f : 0.1f, k == 3 ? 1.0f : -0.1f}});
+        }
+        for (uint32_t c = 0; c < GetLeafCount(*controller); ++c)
+        {
+            ClipMuscleConstant* clip = humanClips ? fixtures::BuildMuscleClip(allocator, channels, 30)
+                                                  : fixtures::BuildDenseClip(allocator, uint32_t(channels.size()), 31);
+            sources.push_back({clip, curves.data(), uint32_t(curves.size())});
+        }
+        bindings = BuildControllerClipBindings(controller, sources.data(), uint32_t(sources.size()), allocator);
+        const AnimationSet& set = *bindings->m_AnimationSet;
+        const AvatarConstant* humanAvatar = humanClips ? avatar : nullptr;
+        memory = CreateControllerMemory(*controller, set, allocator, humanAvatar);
+        workspace = CreateControllerWorkspace(*controller, set, allocator, humanAvatar);
+        clipMemories.resize(set.m_ClipCount);
+        CreateClipMemories(set, clipMemories.data(), allocator);
+        defaults = CreateValueArray(*set.m_AnimatedValues, allocator);
+        output = CreateValueArray(*set.m_AnimatedValues, allocator);
+        input = CreateAvatarInput(allocator);
+        avatarMemory = CreateAvatarMemory(allocator);
+        avatarWorkspace = CreateAvatarWorkspace(*avatar, allocator);
+        avatarOutput = CreateAvatarOutput(*avatar, true, allocator);
+        human = {avatar, input, avatarOutput, avatarMemory, avatarWorkspace};
+        memory->m_StateMachineMemory[0]->m_CurrentStateIndex = 1; // Move
+        memory->m_Values->m_FloatValues[0] = 0.4f;                // Speed
+        memory->m_Values->m_FloatValues[1] = 0.3f;                // Direction
+    }
+    void Evaluate()
+    {
+        const ControllerInput controllerInput{1.0f / 60, requests};
+        EvaluateControllerStateMachines(*controller, *bindings->m_AnimationSet, controllerInput, *memory, *workspace);
+        EvaluateController({controller, bindings->m_AnimationSet, defaults}, controllerInput, *memory, *workspace, clipMemories.data(),
+                           *output, isHuman ? &human : nullptr);
+    }
+    void HumanSteps()
+    {
+        HumanPose& pose = *avatarOutput->m_HumanPoseOutput;
+        pose.m_LookAtPosition = {1, 1.6f, 2, 0};
+        pose.m_LookAtWeight = {0.5f, 0.5f, 1, 1};
+        pose.m_GoalArray[human::kLeftHandGoal].m_X.t = {-0.4f, 0.6f, 0.3f, 0};
+        pose.m_GoalArray[human::kLeftHandGoal].m_WeightT = 1;
+        AvatarRetargetStep(*avatar, *input, *avatarOutput, *avatarMemory, *avatarWorkspace, controller);
+        AvatarIKStep(*avatar, *avatarOutput, *avatarMemory, *avatarWorkspace, controller);
+        AvatarAfterIKStep(*avatar, *avatarOutput, *avatarMemory, *avatarWorkspace);
+    }
+};
+
+std::vector<std::unique_ptr<HumanoidRig>> MakeHumanoids(bool human)
+{
+    std::vector<std::unique_ptr<HumanoidRig>> rigs;
+    for (int i = 0; i < kHumanoids; ++i)
+        rigs.push_back(std::make_unique<HumanoidRig>(human));
+    return rigs;
+}
+} // namespace
+
+// One frame of 100 humanoid animators: evaluation of human clips, then retarget, IK and twist.
+static void BM_HumanoidAnimators(benchmark::State& state)
+{
+    auto rigs = MakeHumanoids(true);
+    for (auto _ : state)
+        for (auto& rig : rigs)
+        {
+            rig->Evaluate();
+            rig->HumanSteps();
+            benchmark::DoNotOptimize(rig->avatarOutput->m_SkeletonPoseOutput->m_X.begin());
+        }
+}
+BENCHMARK(BM_HumanoidAnimators)->Unit(benchmark::kMicrosecond);
+
+// The human steps alone (retarget, look-at and hand IK, twist, the carry into the avatar pose).
+static void BM_HumanoidStepsOnly(benchmark::State& state)
+{
+    auto rigs = MakeHumanoids(true);
+    for (auto& rig : rigs)
+        rig->Evaluate();
+    for (auto _ : state)
+        for (auto& rig : rigs)
+        {
+            rig->HumanSteps();
+            benchmark::DoNotOptimize(rig->avatarOutput->m_SkeletonPoseOutput->m_X.begin());
+        }
+}
+BENCHMARK(BM_HumanoidStepsOnly)->Unit(benchmark::kMicrosecond);
+
+// The same 100 animators, generic: clips turning each of the 24 bones, no human steps.
+static void BM_GenericAnimatorsOnHumanoidSkeletons(benchmark::State& state)
+{
+    auto rigs = MakeHumanoids(false);
+    for (auto _ : state)
+        for (auto& rig : rigs)
+        {
+            rig->Evaluate();
+            benchmark::DoNotOptimize(rig->output->m_QuaternionValues.begin());
+        }
+}
+BENCHMARK(BM_GenericAnimatorsOnHumanoidSkeletons)->Unit(benchmark::kMicrosecond);

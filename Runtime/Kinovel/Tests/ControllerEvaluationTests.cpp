@@ -163,12 +163,14 @@ TEST(KinovelControllerEvaluation, AHumanAvatarBlendsItsLeavesPosesIntoTheOutputP
     for (auto& layer : controller->m_LayerArray)
         layer->m_BodyMask = FullHumanPoseMask();
     AvatarConstant* avatar = fixtures::BuildTestHumanoid(allocator);
-    // Clip i holds "Left Upper Leg Front-Back" at 0.1 (i + 1) and a body 0.9 up.
+    // Clip i holds "Left Upper Leg Front-Back" at 0.1 (i + 1), a body 0.9 up and a stepping left foot.
     std::vector<ClipBindingSource> sources;
     for (int i = 0; i < 7; ++i)
     {
         const float v = 0.1f * float(i + 1);
-        sources.push_back({fixtures::BuildMuscleClip(allocator, {{kMuscleChannel + 18, {v, v}}, {kRootTChannel + 1, {0.9f, 0.9f}}}),
+        sources.push_back({fixtures::BuildMuscleClip(allocator, {{kMuscleChannel + 18, {v, v}},
+                                                                 {kRootTChannel + 1, {0.9f, 0.9f}},
+                                                                 {kGoalChannel, {0, 1}}}), // the left foot steps along x
                            nullptr, 0});
     }
     ControllerClipBindings* bindings = BuildControllerClipBindings(controller, sources.data(), 7, allocator);
@@ -199,6 +201,9 @@ TEST(KinovelControllerEvaluation, AHumanAvatarBlendsItsLeavesPosesIntoTheOutputP
     // The body rests in motion space: the root carries no height, the motion does.
     EXPECT_NEAR(avatarOutput->m_HumanPoseOutput->m_RootX.t.y, 0, 1e-5f);
     EXPECT_NEAR(workspace->m_BlendMotions[0]->m_MotionX.t.y, 0.9f, 1e-5f);
+    // A tenth of the clip's second: the left foot moved 0.1, the right not at all.
+    EXPECT_NEAR(avatarWorkspace->m_FeetMeasure.x, 0.1f, 1e-4f);
+    EXPECT_EQ(avatarWorkspace->m_FeetMeasure.z, 0);
 
     AvatarRetargetStep(*avatar, *avatarInput, *avatarOutput, *avatarMemory, *avatarWorkspace, controller);
     AvatarIKStep(*avatar, *avatarOutput, *avatarMemory, *avatarWorkspace, controller);

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/RenderLoops/LoopHelpers.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
@@ -173,37 +174,10 @@ void FlipLightScissor(GfxDevice&, int rect[4])
     rect[0] = r.x, rect[1] = r.y, rect[2] = r.width, rect[3] = r.height;
 }
 
-// The node's lights in the cull record: its slice of the per-object light list.
-void GetNodeLights(const CameraCullRecord& record, size_t nodeIndex, const int*& indices, int& count)
-{
-    indices = nullptr;
-    count = 0;
-    const DynamicArray<int32_t>& offsets = record.perObjectLightOffsets;
-    if (nodeIndex >= offsets.size())
-        return;
-    const size_t begin = size_t(offsets[nodeIndex]);
-    const size_t end = nodeIndex + 1 < offsets.size() ? size_t(offsets[nodeIndex + 1]) : record.perObjectLightIndices.size();
-    if (begin >= end || end > record.perObjectLightIndices.size())
-        return;
-    indices = record.perObjectLightIndices.data() + begin;
-    count = int(end - begin);
-}
-
 // The option bits a pass needs (the low 16 bits of its flags).
 uint32_t PassRequirements(SubShader& subShader, int pass)
 {
     return uint32_t(subShader.GetPass(pass)->GetPassFlags(nullptr)) & 0xFFFFu;
-}
-
-LightNodeInfo MakeLightNodeInfo(const VisibleNode& node)
-{
-    LightNodeInfo info;
-    info.worldAABB = node.worldAABB;
-    info.localAABB = node.localAABB;
-    info.inverseScale = node.invScale;
-    info.layer = GetVisibleNodeLayer(node);
-    info.rendererKind = node.rendererType;
-    return info;
 }
 
 void SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const Vector4f& st, int mode)
@@ -212,39 +186,6 @@ void SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const V
     if (settings != nullptr)
         SetupObjectLightmaps(*settings, lightmapIndex, st, mode);
 }
-
-// The remaining camera renderables of the pass, in key order, up to and including a queue.
-class CameraRenderables
-{
-public:
-    CameraRenderables(Camera& camera, int rangeStart, bool skip) : m_Camera(camera), m_Skip(skip)
-    {
-        const RenderManager::Renderables& all = GetRenderManager().GetRenderables();
-        m_Next = all.lower_bound(rangeStart);
-        m_End = all.end();
-    }
-    // Runs those with keys up to the limit (inclusive or not).
-    void RunUpTo(int limit, bool inclusive)
-    {
-        if (m_Skip)
-            return;
-        while (m_Next != m_End && (inclusive ? m_Next->first <= limit : m_Next->first < limit))
-        {
-            CameraRenderable* renderable = m_Next->second;
-            ++m_Next;
-            ++m_Ran;
-            renderable->RenderRenderable(m_Camera);
-        }
-    }
-    // How many have run so far.
-    uint32_t GetRunCount() const { return m_Ran; }
-
-private:
-    Camera& m_Camera;
-    bool m_Skip;
-    uint32_t m_Ran = 0;
-    RenderManager::Renderables::const_iterator m_Next, m_End;
-};
 
 bool SameBits(float a, float b)
 {

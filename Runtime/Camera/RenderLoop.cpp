@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CullingTypes.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/KeptFrame.h"
+#include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -102,30 +103,32 @@ struct RenderLoopScope
     bool m_Wireframe;
 };
 
-// The vertex-lit and deferred loops are not built: their lists draw through the forward loop, whose
-// objects without a forward subshader fall back to their vertex-lit one.
-void DrawList(RenderLoop& loop, RenderObjectDataList& list, bool opaque, const ActiveLights* lights, bool linear,
-              bool clearFirst)
+// A vertex-lit camera draws both lists per vertex; the deferred path is not built and draws through the
+// forward loop, whose objects without a forward subshader fall back to their vertex-lit one.
+void DrawList(RenderLoop& loop, int renderingPath, RenderObjectDataList& list, bool opaque, const ActiveLights* lights,
+              bool linear, bool clearFirst)
 {
-    DoForwardShaderRenderLoop(loop, list, opaque, false, nullptr, lights, linear, clearFirst);
+    if (renderingPath == kRenderPathVertexLit)
+        DoForwardVertexRenderLoop(loop, list, opaque, lights, linear, clearFirst);
+    else
+        DoForwardShaderRenderLoop(loop, list, opaque, false, nullptr, lights, linear, clearFirst);
 }
 } // namespace
 
 void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullRecord& cullRecord, bool skipCameraRenderables)
 {
-    (void)renderingPath;
     RenderLoopScope scope(loop, cullRecord);
     loop.PrepareForCamera(skipCameraRenderables, cullRecord.replacement.replacementShader != nullptr);
     BuildRenderObjects(loop, cullRecord);
 
     const bool linear = IsActiveColorSpaceLinear();
     const ActiveLights* lights = &cullRecord.activeLights;
-    if (DrawThroughKeptFrame(loop, lights, linear))
+    if (renderingPath != kRenderPathVertexLit && DrawThroughKeptFrame(loop, lights, linear))
         return;
 
     loop.queueStart = 0;
     loop.queueEnd = kQueueTransparentFirst;
-    DrawList(loop, loop.opaqueObjects, true, lights, linear, true);
+    DrawList(loop, renderingPath, loop.opaqueObjects, true, lights, linear, true);
 
     GetGfxDevice().SetSRGBWrite(linear);
     loop.camera->RenderSkybox();
@@ -135,6 +138,6 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullRecord& cullRec
 
     loop.queueStart = kQueueTransparentFirst;
     loop.queueEnd = kQueueLast;
-    DrawList(loop, loop.transparentObjects, false, lights, linear, false);
+    DrawList(loop, renderingPath, loop.transparentObjects, false, lights, linear, false);
     // Camera depth textures are not built: nothing is added to them.
 }

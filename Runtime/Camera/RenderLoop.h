@@ -96,6 +96,11 @@ struct ForwardPassItem
 // with two or more.
 uint32_t MakeForwardPassWord(int passIndex, int lightMode, bool first, bool multi);
 
+// Distances of two sort items: -1 when a draws first, 1 when b does, 0 when they tie. nearestFirst puts the
+// larger value first. An unordered distance ties only with another and draws after every number, so
+// the orders built on it stay strict.
+int CompareSortDistances(float a, float b, bool nearestFirst);
+
 // Strict orders of pass items over one list: true when a draws before b.
 struct ForwardOpaqueSorter
 {

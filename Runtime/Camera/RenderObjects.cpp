@@ -10,6 +10,16 @@
 // Render objects and the two queue orders of the forward loop. Items refer to render objects by index;
 // the sorts move only the items.
 
+int CompareSortDistances(float a, float b, bool nearestFirst)
+{
+    const bool unorderedA = a != a, unorderedB = b != b;
+    if (unorderedA || unorderedB)
+        return unorderedA == unorderedB ? 0 : (unorderedA ? 1 : -1);
+    if (a == b)
+        return 0;
+    return (nearestFirst ? a > b : a < b) ? -1 : 1;
+}
+
 uint32_t MakeForwardPassWord(int passIndex, int lightMode, bool first, bool multi)
 {
     uint32_t word = (uint32_t(passIndex) & ForwardPassItem::kPassIndexMask) |
@@ -90,9 +100,8 @@ bool ForwardOpaqueSorter::operator()(const ForwardPassItem& ia, const ForwardPas
         return c < 0;
     if (ia.GetPassIndex() != ib.GetPassIndex())
         return ia.GetPassIndex() < ib.GetPassIndex();
-    // Nearest first; an unordered distance puts neither first (never true for an item against itself).
-    if (a.sortDistance != b.sortDistance)
-        return a.sortDistance > b.sortDistance;
+    if (int c = CompareSortDistances(a.sortDistance, b.sortDistance, true))
+        return c < 0;
     if (a.renderQueueTag != b.renderQueueTag)
         return a.renderQueueTag > b.renderQueueTag;
     return ia.objectIndex < ib.objectIndex;
@@ -105,8 +114,8 @@ bool ForwardTransparentSorter::operator()(const ForwardPassItem& ia, const Forwa
     if (int c = CompareLayerOrderQueue(a, b))
         return c < 0;
     // Farthest first.
-    if (a.sortDistance != b.sortDistance)
-        return a.sortDistance < b.sortDistance;
+    if (int c = CompareSortDistances(a.sortDistance, b.sortDistance, false))
+        return c < 0;
     if (a.renderQueueTag != b.renderQueueTag)
         return a.renderQueueTag < b.renderQueueTag;
     if (int c = CompareFirstPass(ia, ib))

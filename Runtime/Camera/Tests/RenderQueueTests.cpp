@@ -86,20 +86,31 @@ TEST(RenderQueueOrder, EachKeyDecidesInItsPlace)
     }
 }
 
-TEST(RenderQueueOrder, EqualItemsAndUnorderedDistancesPutNeitherFirst)
+TEST(RenderQueueOrder, AnUnorderedDistanceDrawsAfterEveryNumberSoTheOrderStaysStrict)
 {
-    RenderObjectData objects[2] = {QueuedObject(), QueuedObject()};
+    // Distances 1 and 2 with an unordered one between them in the list: "neither first" against both
+    // numbers would make the order break transitivity, which the sort may not be handed.
+    RenderObjectData objects[3] = {QueuedObject(), QueuedObject(), QueuedObject()};
+    objects[0].sortDistance = 1;
     objects[1].sortDistance = std::nanf("");
-    ForwardPassItem same{0, 0}, nan{1, 0};
+    objects[2].sortDistance = 2;
+    const ForwardPassItem one{0, 0}, nan{1, 0}, two{2, 0};
     ForwardOpaqueSorter opaque{objects};
     ForwardTransparentSorter transparent{objects};
-    EXPECT_FALSE(opaque(same, same));
-    EXPECT_FALSE(transparent(same, same));
-    EXPECT_FALSE(opaque(nan, nan));
-    EXPECT_FALSE(opaque(same, nan));
-    EXPECT_FALSE(opaque(nan, same));
-    EXPECT_FALSE(transparent(same, nan));
-    EXPECT_FALSE(transparent(nan, same));
+    for (const ForwardPassItem& item : {one, nan, two})
+    {
+        EXPECT_FALSE(opaque(item, item));
+        EXPECT_FALSE(transparent(item, item));
+    }
+    for (const ForwardPassItem& number : {one, two})
+    {
+        EXPECT_TRUE(opaque(number, nan));
+        EXPECT_FALSE(opaque(nan, number));
+        EXPECT_TRUE(transparent(number, nan));
+        EXPECT_FALSE(transparent(nan, number));
+    }
+    EXPECT_TRUE(opaque(two, one)) << "nearest first";
+    EXPECT_TRUE(transparent(one, two)) << "farthest first";
 
     // A list with unordered distances sorts without leaving its range.
     std::vector<RenderObjectData> many(200, QueuedObject());

@@ -1,5 +1,6 @@
 // Reading a controller or an avatar constant from its stored form, checking it, and for a controller
-// that passes, stepping each state machine a few times. Input: one byte choosing the constant, then
+// that passes, stepping each state machine a few times; a human avatar that passes is posed through the
+// retarget, look-at, IK and twist steps. Input: one byte choosing the constant, then
 // the serialized bytes.
 
 #include <cstddef>
@@ -8,7 +9,9 @@
 
 #include "Foundation/Testing/Fuzz/FuzzTarget.h"
 #include "Runtime/Kinovel/AvatarConstant.h"
+#include "Runtime/Kinovel/AvatarPoseSteps.h"
 #include "Runtime/Kinovel/ControllerConstant.h"
+#include "Runtime/Kinovel/Human.h"
 #include "Runtime/Kinovel/StateMachine.h"
 #include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
 
@@ -41,6 +44,31 @@ void StepMachines(ControllerConstant& controller, memory::Allocator& allocator)
                 EvaluateStateMachine(*machine, input, *output, *memory, *workspace, *set);
     }
 }
+// A pose with every muscle, a look-at and all four goals, through the steps.
+void PoseHuman(const AvatarConstant& avatar, ControllerConstant& controller, memory::Allocator& allocator)
+{
+    AvatarInput* input = CreateAvatarInput(allocator);
+    AvatarMemory* memory = CreateAvatarMemory(allocator);
+    AvatarWorkspace* workspace = CreateAvatarWorkspace(avatar, allocator);
+    AvatarOutput* output = CreateAvatarOutput(avatar, true, allocator);
+    if (input == nullptr || memory == nullptr || workspace == nullptr || output == nullptr || output->m_HumanPoseOutput == nullptr)
+        return;
+    HumanPose& pose = *output->m_HumanPoseOutput;
+    for (int i = 0; i < 52; ++i)
+        pose.m_DoFArray[i] = 0.5f;
+    pose.m_LookAtPosition = {1, 2, 3, 0};
+    pose.m_LookAtWeight = {0.5f, 1, 1, 1};
+    for (HumanGoal& goal : pose.m_GoalArray)
+    {
+        goal.m_X.t = {0.3f, 0.5f, 0.2f, 0};
+        goal.m_WeightT = goal.m_WeightR = 1;
+    }
+    *output->m_HumanPoseBaseOutput = pose;
+    workspace->m_IKOnFeet = true;
+    AvatarRetargetStep(avatar, *input, *output, *memory, *workspace, &controller);
+    AvatarIKStep(avatar, *output, *memory, *workspace, &controller);
+    AvatarAfterIKStep(avatar, *output, *memory, *workspace);
+}
 } // namespace
 
 void ZanthFuzzInitialize() {}
@@ -63,7 +91,8 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
         if (avatar != nullptr)
         {
             AvatarCheckConsistency(*avatar, allocator);
-            ValidateAvatarConstant(*avatar, error);
+            if (ValidateAvatarConstant(*avatar, error) && avatar->IsHuman())
+                PoseHuman(*avatar, *fixtures::BuildTestController(allocator), allocator);
         }
     }
     return 0;
@@ -80,4 +109,9 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
     const std::vector<uint8_t> avatarBytes = fixtures::WriteAvatarBytes(*fixtures::BuildTestAvatar(allocator), allocator);
     avatar.insert(avatar.end(), avatarBytes.begin(), avatarBytes.end());
     seeds.Add("avatar", avatar.data(), avatar.size());
+    std::vector<uint8_t> humanoid{1};
+    const std::vector<uint8_t> humanoidBytes =
+        fixtures::WriteAvatarBytes(*fixtures::BuildTestHumanoid(allocator, {human::kChest, human::kLeftShoulder}), allocator);
+    humanoid.insert(humanoid.end(), humanoidBytes.begin(), humanoidBytes.end());
+    seeds.Add("humanoid", humanoid.data(), humanoid.size());
 }

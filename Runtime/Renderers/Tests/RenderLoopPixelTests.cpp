@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullingTypes.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Camera/KeptFrame.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -804,13 +806,13 @@ protected:
         level.shadowResolution = 3;
         material = MaterialFromText(kShadowShader);
         // A floor, and a cube standing above it.
-        MeshRenderer& floor = MakeMeshRenderer(material, Vector3f(0, 0, 0), Vector3f(0, 0, 0));
-        floor.GetGameObject().GetTransform().SetLocalScale(Vector3f(8, 0.1f, 8));
-        MakeMeshRenderer(material, Vector3f(0, 1, 0), Vector3f(0, 0, 0));
+        floorRenderer = &MakeMeshRenderer(material, Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+        floorRenderer->GetGameObject().GetTransform().SetLocalScale(Vector3f(8, 0.1f, 8));
+        cubeRenderer = &MakeMeshRenderer(material, Vector3f(0, 1, 0), Vector3f(0, 0, 0));
         // Looking straight down from above: screen up is +z, screen right +x.
-        Camera& camera = MakePerspectiveCamera();
-        camera.GetGameObject().GetTransform().SetPosition(Vector3f(0, 6, 0));
-        camera.GetGameObject().GetTransform().SetLocalEulerAngles(Vector3f(90, 0, 0));
+        camera = &MakePerspectiveCamera();
+        camera->GetGameObject().GetTransform().SetPosition(Vector3f(0, 6, 0));
+        camera->GetGameObject().GetTransform().SetLocalEulerAngles(Vector3f(90, 0, 0));
     }
     // The floor's pixel at (x, z).
     static Pixel Floor(float x, float z)
@@ -849,6 +851,9 @@ protected:
     }
 
     Material* material = nullptr;
+    Camera* camera = nullptr;
+    MeshRenderer* floorRenderer = nullptr;
+    MeshRenderer* cubeRenderer = nullptr;
 };
 } // namespace
 
@@ -869,4 +874,87 @@ TEST_F(ShadowPixels, SpotAndPointLightsCastTheCubesShadowThroughTheirAdditivePas
     spot.SetEnabled(false);
     Light& point = MakeShadowLight(kPointLight, Vector3f(0, 1 + 2 * 0.866f, -2 * 0.5f));
     ExpectShadowBehindTheCube(point, "point cube map");
+}
+
+namespace
+{
+// A forward subshader that draws green, and a vertex-lit one that shows the first device vertex light.
+std::string ColourSubShader(const char* lightMode, const char* colour)
+{
+    return std::string("SubShader { Pass { Tags { \"LightMode\" = \"") + lightMode +
+           "\" } Cull Off\nProgram \"vp\" { SubProgram \"gles3 \" {\n\"!!GLES3\n#version 300 es\n#ifdef VERTEX\n"
+           "in highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\nuniform lowp vec4 zanth_LightColor0;\n"
+           "out lowp vec4 color;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; color = " +
+           colour +
+           "; }\n#endif\n#ifdef FRAGMENT\nin lowp vec4 color;\nout lowp vec4 _glesFragColor;\n"
+           "void main() { _glesFragColor = color; }\n#endif\n\"\n} } } }\n";
+}
+} // namespace
+
+TEST_F(ShadowPixels, AVertexLitCameraLightsThroughTheDevicesVertexLightsAndMakesNoShadowMaps)
+{
+    Material* lit = MaterialFromText("Shader \"Test/TwoPaths\" {\n" +
+                                     ColourSubShader("FORWARDBASE", "vec4(0.0, 1.0, 0.0, 1.0)") +
+                                     ColourSubShader("VERTEX", "vec4(zanth_LightColor0.rgb, 1.0)") + "}");
+    MakeMeshRenderer(lit, Vector3f(0, 3, 0), Vector3f(0, 0, 0));
+    Light& sun = MakeShadowLight(kDirectionalLight, Vector3f(0, 5, -3));
+    sun.m_Color = ColorRGBAf(1, 0, 0, 1);
+    sun.m_Intensity = 0.5f;
+    sun.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+
+    Render();
+    const Pixel forward = ReadTestPixel(32, 32);
+    EXPECT_EQ(forward.g, 255) << "the forward path draws the forward subshader";
+
+    camera->SetRenderingPathSetting(kRenderPathVertexLit);
+    EXPECT_EQ(Render(), 1) << "the cube alone: no caster drawn into a shadow map";
+    const Pixel vertexLit = ReadTestPixel(32, 32);
+    EXPECT_GT(vertexLit.r, 100) << "the sun's colour as the first vertex light";
+    EXPECT_EQ(vertexLit.g, 0);
+    EXPECT_EQ(vertexLit.b, 0);
+    // The floor below has a forward subshader only: the vertex-lit camera leaves it out.
+    EXPECT_EQ(Brightness(ReadTestPixel(4, 4)), 0);
+}
+
+TEST_F(ShadowPixels, NoMapIsMadeWithoutReceiversAndAMapWithoutCastersGoesBackToThePool)
+{
+    Light& sun = MakeShadowLight(kDirectionalLight, Vector3f(0, 5, -3));
+    Renderer::UpdatePendingRenderers();
+    CameraCullRecord record;
+    camera->Cull(record);
+    ASSERT_NE(record.shadowCullData, nullptr);
+    ASSERT_FALSE(record.activeLights.lights.empty());
+    const ActiveLight& active = record.activeLights.lights[0];
+    ASSERT_EQ(active.light, &sun);
+    RenderBufferManager& pool = GetRenderBufferManager();
+    ShadowCascadeInfo cascades;
+    Matrix4x4f matrices[kMaxShadowCascades];
+
+    const int made = pool.GetCreatedCount();
+    const size_t free = pool.GetFreeCount();
+    const MinMaxAABB noReceivers;
+    EXPECT_EQ(RenderShadowMap(*record.shadowCullData, cascades, active, noReceivers, matrices), nullptr);
+    EXPECT_EQ(pool.GetCreatedCount(), made) << "the pool is not touched";
+    EXPECT_EQ(pool.GetFreeCount(), free);
+
+    // Nothing casts: the map taken for it is given back at once.
+    for (MeshRenderer* renderer : {floorRenderer, cubeRenderer})
+        renderer->SetCastShadows(false);
+    const MinMaxAABB receivers(Vector3f(-4, 0, -4), Vector3f(4, 1, 4));
+    EXPECT_EQ(RenderShadowMap(*record.shadowCullData, cascades, active, receivers, matrices), nullptr);
+    EXPECT_EQ(pool.GetTakenCount(), 0u);
+
+    // One caster: a map, and its matrix takes the cube's top into the map's depth range.
+    cubeRenderer->SetCastShadows(true);
+    RenderTexture* map = RenderShadowMap(*record.shadowCullData, cascades, active, receivers, matrices);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetColorFormat(), kRTFormatShadowMap);
+    const Vector3f top = matrices[0].MultiplyPoint3(Vector3f(0, 1.5f, 0));
+    for (float v : {top.x, top.y, top.z})
+    {
+        EXPECT_GT(v, 0.0f);
+        EXPECT_LT(v, 1.0f);
+    }
+    pool.ReleaseTempBuffer(map);
+    RenderTexture::SetActive(nullptr);
 }

@@ -1,5 +1,10 @@
 #include "Classes/AppController.h"
 
+#include "Classes/Video/CVTextureCache.h"
+#include "Classes/Video/CameraCapture.h"
+#include "Classes/Video/MoviePlayer.h"
+#include "Platform/VideoKit/VideoKit.h"
+
 #include <atomic>
 #include <cstdio>
 #include <png.h>
@@ -202,6 +207,7 @@ bool ZanthAppController::DidFinishLaunching()
         clock = m_OwnClock.get();
     }
     m_RunLoop = std::make_unique<ShellRunLoop>(*clock);
+    m_MovieClock = std::make_unique<ShellMovieClock>(*clock);
     m_RunLoop->SetIdleWork(&ZanthBetweenFrames);
     if (m_Settings.frames == 0)
         m_Settings.frames = windowed ? -1 : 1;
@@ -249,6 +255,8 @@ void ZanthAppController::DidBecomeActive()
 void ZanthAppController::WillResignActive()
 {
     LifeCycleLine("-> applicationWillResignActive()");
+    // A playing movie stops and gives the game back before it pauses for the resign.
+    MoviePlayerContext::StopCurrent();
     if (m_EngineReady)
     {
         ZanthSetPlayerFocus(0);
@@ -456,8 +464,71 @@ void ZanthAppController::Post(const char* name, const void* object)
     NotificationCenter::Default().Post(name, object);
 }
 
+bool ZanthAppController::IsCVTextureCacheSupported() { return IsCVTextureCacheAvailable(); }
+void ZanthAppController::EnumerateVideoDevices(void* userData, VideoDeviceCallback callback)
+{
+    ShellCameras::EnumerateVideoDevices(userData, callback);
+}
+void* ZanthAppController::InitCameraCapture(int device, int width, int height, int fps, void* userData)
+{
+    return ShellCameras::InitCameraCapture(device, width, height, fps, userData);
+}
+void ZanthAppController::StartCameraCapture(void* capture) { ShellCameras::StartCameraCapture(capture); }
+void ZanthAppController::PauseCameraCapture(void* capture) { ShellCameras::PauseCameraCapture(capture); }
+void ZanthAppController::StopCameraCapture(void* capture) { ShellCameras::StopCameraCapture(capture); }
+void ZanthAppController::CameraCaptureFrameSize(void* capture, int* width, int* height)
+{
+    ShellCameras::CameraCaptureFrameSize(capture, width, height);
+}
+void ZanthAppController::CameraCaptureReadToMemory(void* capture, void* destination, int width, int height)
+{
+    ShellCameras::CameraCaptureReadToMemory(capture, destination, width, height);
+}
+int ZanthAppController::CameraCaptureVideoRotationDeg(void* capture)
+{
+    return ShellCameras::CameraCaptureVideoRotationDeg(capture, GetContentOrientation());
+}
+bool ZanthAppController::CameraCaptureVerticallyMirrored(void* capture)
+{
+    return ShellCameras::CameraCaptureVerticallyMirrored(capture);
+}
+
+bool ZanthAppController::PlayFullScreenMovie(const char* url, const float backgroundColor[4], int controlMode,
+                                             int scalingMode, bool cancelOnTouch)
+{
+    MoviePlayerContext::InitAndPlay(url != nullptr ? url : "", backgroundColor, controlMode, scalingMode, cancelOnTouch,
+                                    m_MovieClock.get());
+    return true;
+}
+
+bool ZanthAppController::IsFullScreenMoviePlaying() { return MoviePlayerContext::IsPlaying(); }
+
+// A movie over the view: the engine is paused, the movie's frame is what the screen shows.
+void ZanthAppController::RunMovieFrame(MoviePlayerContext& movie)
+{
+    movie.Tick();
+    if (!MoviePlayerContext::IsPlaying() || !HasGfxDevice())
+        return;
+    const bool surfaces = HasSystemSurfaceGLES(m_MainSurface);
+    const int width = surfaces ? int(m_MainSurface.targetWidth) : m_Settings.width;
+    const int height = surfaces ? int(m_MainSurface.targetHeight) : m_Settings.height;
+    if (surfaces)
+        PrepareFrameGLES(m_MainSurface);
+    movie.Draw(surfaces ? EngineFramebufferGLES(m_MainSurface) : GetMainFramebufferName(), width, height);
+    OnPresent(width, height);
+    ++m_FramesRun;
+    if (m_Settings.frames >= 0 && m_FramesRun >= m_Settings.frames)
+        m_RunLoop->Stop();
+}
+
 void ZanthAppController::RunFrame(bool lastFrame)
 {
+    if (MoviePlayerContext* movie = MoviePlayerContext::CurrentPlayingContext(); movie != nullptr && !lastFrame && m_RunLoop &&
+                                                                                  !m_RunLoop->IsStopped())
+    {
+        RunMovieFrame(*movie);
+        return;
+    }
     if (!m_RunLoop || m_RunLoop->IsStopped() || m_DataFault || (!lastFrame && ZanthIsPaused()))
         return;
     if (m_Settings.frames >= 0 && m_FramesRun >= m_Settings.frames)
@@ -466,6 +537,8 @@ void ZanthAppController::RunFrame(bool lastFrame)
         return;
     }
     ZanthInputProcess();
+    // Camera frames reach the engine before its frame, as the main queue would deliver them.
+    ShellCameras::DeliverFrames();
     // Without a known last frame every frame is kept.
     m_KeepThisFrame = m_Settings.keepLastFrame &&
                       (m_Settings.frames < 0 || m_FramesRun == m_Settings.frames - 1 || m_UntilLevelLoaded);

@@ -27,6 +27,8 @@
 
 class DisplayLink;
 class ShellClock;
+class ShellMovieClock;
+class MoviePlayerContext;
 class ShellRunLoop;
 
 // Rendering interfaces as the device selection numbers them.
@@ -135,6 +137,7 @@ public:
     void StartZanth();
     void Repaint();
     void RunFrame(bool lastFrame);
+    void RunMovieFrame(MoviePlayerContext& movie);
     // Marks the frame just read back as the first screen drawn when it shows more than one colour.
     void NoteFirstDrawnFrame();
     // Whether the level of the settings' untilLevel was loaded and shown.
@@ -183,6 +186,19 @@ public:
         m_Displays.SetDisplayRenderingResolution(display, width, height);
     }
     void GetDisplayRenderingBuffers(int display, void** color, void** depth) override;
+    bool IsCVTextureCacheSupported() override;
+    void EnumerateVideoDevices(void* userData, VideoDeviceCallback callback) override;
+    void* InitCameraCapture(int device, int width, int height, int fps, void* userData) override;
+    void StartCameraCapture(void* capture) override;
+    void PauseCameraCapture(void* capture) override;
+    void StopCameraCapture(void* capture) override;
+    void CameraCaptureFrameSize(void* capture, int* width, int* height) override;
+    void CameraCaptureReadToMemory(void* capture, void* destination, int width, int height) override;
+    int CameraCaptureVideoRotationDeg(void* capture) override;
+    bool CameraCaptureVerticallyMirrored(void* capture) override;
+    bool PlayFullScreenMovie(const char* url, const float backgroundColor[4], int controlMode, int scalingMode,
+                             bool cancelOnTouch) override;
+    bool IsFullScreenMoviePlaying() override;
     DisplayManager& GetDisplayManager() { return m_Displays; }
     // The present of the main surface; false drops the frame (inside the start or while inactive).
     bool OnPresent(int width, int height);
@@ -225,6 +241,7 @@ private:
     MainViewController m_MainView;
     int m_StatusBarOrientation = 1;
     std::unique_ptr<ShellClock> m_OwnClock;
+    std::unique_ptr<ShellMovieClock> m_MovieClock;
     std::unique_ptr<ShellRunLoop> m_RunLoop;
     std::unique_ptr<DisplayLink> m_DisplayLink;
     int m_SelectedRenderingAPI = 0;

@@ -32,7 +32,8 @@ const Switch kSwitches[] = {
     {"height", Kind::kNumber, 1, kMaxSize},   {"captureFramerate", Kind::kNumber, 1, kMaxSize},
     {"userdata", Kind::kText, 0, 0},          {"screenshot", Kind::kText, 0, 0},
     {"screens", Kind::kText, 0, 0},           {"renderingAPI", Kind::kNumber, 2, 3},
-    {"untilLevel", Kind::kText, 0, 0},        {"threadedRendering", Kind::kFlag, 0, 0},
+    {"untilLevel", Kind::kText, 0, 0},        {"movieCamera", Kind::kText, 0, 0},
+    {"threadedRendering", Kind::kFlag, 0, 0},
 };
 
 const Switch* FindSwitch(const char* name)
@@ -106,6 +107,8 @@ void Store(PlayerArguments& out, const char* name, const char* text, int number)
         out.screenshot = text;
     else if (strcasecmp(name, "untilLevel") == 0)
         out.untilLevel = text;
+    else if (strcasecmp(name, "movieCamera") == 0)
+        out.movieCamera = text;
 }
 } // namespace
 
@@ -190,5 +193,6 @@ const char* PlayerUsage()
            "  -threadedRendering     run the graphics device on a render thread\n"
            "  -untilLevel NAME,...   end three seconds of game time after a level of these names has loaded\n"
            "                         (-frames stays the bound; not reached: exit code 1)\n"
+           "  -movieCamera FILE      show the movie file as the first camera, one frame a frame\n"
            "  -h, --help             print this and exit\n";
 }

@@ -13,6 +13,7 @@ struct PlayerArguments
     std::string userFolder;
     std::string screenshot;
     std::string untilLevel; // empty: not given
+    std::string movieCamera; // a movie shown as the first camera; empty: not given
     int frames = 0;         // 0: not given
     int width = 0;          // 0: not given
     int height = 0;

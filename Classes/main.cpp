@@ -18,6 +18,7 @@
 #include "Classes/AppController.h"
 #include "Classes/CrashHandler.h"
 #include "Classes/PlayerArguments.h"
+#include "Platform/VideoKit/VideoKit.h"
 #include "Classes/PlayerModules/PlayerModules.h"
 #include "Classes/UserFolder.h"
 #include "Foundation/Logging/LogMessage.h"
@@ -147,6 +148,9 @@ int RunPlayer(const PlayerArguments& arguments, uint64_t startTime)
     // The shell's present draws through the engine, so a render thread hands the device back for it.
     if (arguments.threadedRendering)
         SetGfxDeviceCreationFlags(kGfxCreateThreaded | kGfxCreatePresentOnMainThread);
+    // A movie as a camera, named by whoever runs the player (a test); none by default.
+    if (!arguments.movieCamera.empty())
+        VideoKit::AddMovieCamera("Movie Camera", AbsolutePath(arguments.movieCamera.c_str()).c_str(), false);
     AppLaunchSettings launch;
     launch.dataFolder = arguments.dataFolder.empty() ? GetAppDataPath() : AbsolutePath(arguments.dataFolder.c_str());
     launch.applicationFolder = GetApplicationBundlePath();

@@ -3,6 +3,7 @@
 #include "ScriptApi/AnimationApi.h"
 
 #include "ScriptApi/AudioBindings.h"
+#include "ScriptApi/VideoApi.h"
 
 #include "Platform/ScriptRuntime/Reflection.h"
 #include "Platform/ScriptRuntime/Registration.h"
@@ -103,6 +104,7 @@ void Startup()
     ZanthEngine::RegisterTextApi(s_Image);
     ZanthEngine::RegisterSendMouseEvents(s_Image);
     ZanthEngine::RegisterAudioBindings(s_Image);
+    ZanthEngine::RegisterVideoBindings(s_Image);
     ZanthEngine::RegisterTerrainApi(s_Image);
     ZanthEngine::RegisterTerrainColliderClass(s_Image);
     ZanthEngine::RegisterNetworkApi(s_Image);

@@ -383,6 +383,44 @@ TEST_F(SampleRun, TheMazeSparksMatchTheReferencePicture)
     ExpectReference(frame, 60, "sample-maze-frame60.png", output);
 }
 
+// The camera screen: a level whose script shows the first camera on a quad, run with the data builder's
+// movie as that camera (one movie frame a player frame), against its three reference pictures
+// (ZANTH_UPDATE_REFERENCE=1 writes them again; look at them first).
+class VideoRun : public SampleRun
+{
+protected:
+    void SetUp() override
+    {
+        SampleRun::SetUp();
+        ChildRun built = RunCommand("rm -rf " + m_Data + " && " + ZANTH_DATABUILDER + " --video " + m_Data);
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+    }
+};
+
+TEST_F(VideoRun, TheCameraScreenShowsTheMovieCameraFrameByFrame)
+{
+    const std::string camera = " -movieCamera " + m_Data + "/Camera.mp4";
+    std::vector<Picture> frames;
+    for (int count : {3, 5, 12})
+    {
+        std::string output;
+        frames.push_back(Frame(count, &output, camera));
+        ASSERT_EQ(frames.back().width, 160) << output;
+        const std::string name = "video-frame" + std::to_string(count) + ".png";
+        ExpectReference(frames.back(), count, name.c_str(), output);
+    }
+    // Each shows another frame of the movie; the screen's upper and lower halves differ.
+    EXPECT_GT(CountDifferent(frames[0], frames[1], 8), 1000);
+    EXPECT_GT(CountDifferent(frames[1], frames[2], 8), 1000);
+    const Pixel upper = At(frames[0], 80, 45), lower = At(frames[0], 80, 75);
+    EXPECT_GT(std::abs(upper.r - lower.r) + std::abs(upper.g - lower.g) + std::abs(upper.b - lower.b), 100);
+
+    // Without a camera the run says why and goes on.
+    std::string output;
+    Frame(3, &output, "");
+    EXPECT_TRUE(Contains(output, "No available webcams are found.")) << output;
+}
+
 // -untilLevel ends the run three seconds of game time after the named level has loaded, on its frame;
 // the frames given stay the bound, and a level never reached ends the run with code 1.
 TEST_F(SampleRun, UntilLevelEndsThreeSecondsAfterTheLevelLoadedAndFailsWhenItNeverDoes)

@@ -32,6 +32,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/WebCamTexture.h"
 #include "Runtime/GUILayer/GUIText.h"
 #include "Runtime/GUILayer/GUITexture.h"
 #include "Runtime/UI/Canvas.h"
@@ -184,7 +185,7 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(AudioClip, false),        BUILT(AudioBehaviour, true),     BUILT(AudioReverbFilter, false),
     BUILT(AudioHighPassFilter, false), BUILT(AudioChorusFilter, false), BUILT(AudioReverbZone, false),
     BUILT(AudioEchoFilter, false),  BUILT(AudioLowPassFilter, false), BUILT(AudioDistortionFilter, false),
-    BUILT(AudioFilter, true),
+    BUILT(AudioFilter, true),       BUILT(WebCamTexture, false),
     BUILT(Animation, false), BUILT(AnimationClip, false), BUILT(Motion, true), BUILT(SkinnedMeshRenderer, false),
     BUILT(RuntimeAnimatorController, true), BUILT(AnimatorController, false), BUILT(Avatar, false), BUILT(Animator, false),
     BUILT(NetworkView, false),      BUILT(NetworkManager, false),    BUILT(MasterServerInterface, false),

@@ -7,6 +7,8 @@
 #include "ScriptApi/Quaternion.h"
 #include "ScriptApi/ScriptApiModule.h"
 #include "ScriptApi/YieldInstructions.h"
+#include "ScriptApi/RenderingApi.h"
+#include "ScriptApi/VideoApi.h"
 
 namespace Tour
 {
@@ -114,6 +116,22 @@ ZANTH_REGISTER(Seeker)
     ZANTH_METHOD(Start);
 }
 
+void CameraScreen::Start()
+{
+    m_Camera = ZanthEngine::WebCamTexture::New();
+    m_Camera->Play();
+    auto* renderer = Script::Cast<ZanthEngine::Renderer>(get_gameObject()->GetComponent(Script::TypeOf<ZanthEngine::Renderer>()));
+    if (renderer != nullptr)
+        renderer->get_sharedMaterial()->set_mainTexture(m_Camera);
+}
+
+ZANTH_REGISTER(CameraScreen)
+{
+    c.Name("Tour", "CameraScreen").Parent<ZanthEngine::ScriptBehaviour>();
+    ZANTH_PRIVATE_FIELD(m_Camera);
+    ZANTH_METHOD(Start);
+}
+
 void RegisterTourClasses()
 {
     static bool registered = false;
@@ -125,5 +143,6 @@ void RegisterTourClasses()
     Script::RegisterClass<Flight>(image);
     Script::RegisterClass<RayProbe>(image);
     Script::RegisterClass<Seeker>(image);
+    Script::RegisterClass<CameraScreen>(image);
 }
 } // namespace Tour

@@ -10,6 +10,11 @@
 #include "ScriptApi/EngineObjects.h"
 #include "ScriptApi/Vectors.h"
 
+namespace ZanthEngine
+{
+struct WebCamTexture;
+}
+
 namespace Tour
 {
 // The image the tour's classes live in; the tour data's script manager lists it.
@@ -71,6 +76,17 @@ struct Seeker : ZanthEngine::ScriptBehaviour
     void Start();
 
     ZANTH_MANAGED_CLASS(Seeker);
+};
+
+// Shows the first camera on its object's renderer: a camera texture made and played when it starts.
+struct CameraScreen : ZanthEngine::ScriptBehaviour
+{
+    void Start();
+
+    ZANTH_MANAGED_CLASS(CameraScreen);
+
+private:
+    ZanthEngine::WebCamTexture* m_Camera;
 };
 
 // Registers the classes into kImageName once the engine API's image exists; once.

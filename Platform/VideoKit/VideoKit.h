@@ -9,14 +9,16 @@
 // The media services the shell's video code calls: reading a movie's frames and sound (an asset reader
 // and a track output that decodes ahead on its own thread), a player clock with rate, seek and end,
 // movie writing for tests and data, and camera capture (Video4Linux devices, or a movie file a test
-// names as a camera). Frames are 32-bit BGRA, rows top first, tightly packed.
+// names as a camera). Frames are 32-bit BGRA, tightly packed, rows top first unless asked otherwise.
 namespace VideoKit
 {
-// The largest frame a reader or a capture accepts (the device's texture maximum).
+// The largest frame a reader or a capture accepts (the device's texture maximum), and the row order
+// frames come in (bottom first is how engine textures keep them).
 struct Limits
 {
     int maxWidth = 4096;
     int maxHeight = 4096;
+    bool bottomRowFirst = false;
 };
 
 struct Frame
@@ -24,7 +26,7 @@ struct Frame
     int width = 0;
     int height = 0;
     double time = 0.0; // presentation time, seconds from the start of the movie
-    std::vector<uint8_t> pixels; // width * height * 4 bytes, BGRA, top row first
+    std::vector<uint8_t> pixels; // width * height * 4 bytes, BGRA
 };
 
 // A movie's sound, decoded whole: interleaved signed 16-bit samples.
@@ -80,7 +82,9 @@ public:
     TrackOutput(const TrackOutput&) = delete;
     TrackOutput& operator=(const TrackOutput&) = delete;
 
-    // The next frame, waiting for the decoder; false at the end of the track or on an error.
+    // The next frame, waiting for the decoder; false at the end of the track or on an error. The buffer
+    // the frame held before is decoded into again, so a caller that passes the same frames back in turn
+    // allocates nothing.
     bool CopyNextFrame(Frame& frame);
     // Drops the frames decoded ahead and goes on decoding from the time.
     void Seek(double seconds);
@@ -136,6 +140,7 @@ struct MovieSpec
     int height = 48;
     int framesPerSecond = 10;
     std::vector<uint32_t> frameColors; // one 0xRRGGBB colour a frame
+    std::vector<uint32_t> bottomColors; // when given, frame i's lower half has bottomColors[i]
     float toneHz = 0.0f; // 0: no sound
 };
 bool WriteMovie(const std::string& path, const MovieSpec& spec, std::string* error);

@@ -82,6 +82,7 @@ public:
         format.fmt.pix.field = V4L2_FIELD_ANY;
         if (v4l2_ioctl(m_Fd, VIDIOC_S_FMT, &format) < 0 || format.fmt.pix.pixelformat != V4L2_PIX_FMT_BGR24)
             return Fail(error, "the camera cannot give BGR frames");
+        m_BottomRowFirst = limits.bottomRowFirst;
         m_Width = int(format.fmt.pix.width);
         m_Height = int(format.fmt.pix.height);
         m_Stride = int(format.fmt.pix.bytesperline);
@@ -147,7 +148,8 @@ private:
                 break;
             for (int y = 0; y < m_Height; ++y)
             {
-                const uint8_t* in = raw.data() + size_t(y) * m_Stride;
+                const int row = m_BottomRowFirst ? m_Height - 1 - y : y;
+                const uint8_t* in = raw.data() + size_t(row) * m_Stride;
                 uint8_t* out = frame.pixels.data() + size_t(y) * m_Width * 4;
                 for (int x = 0; x < m_Width; ++x, in += 3, out += 4)
                     out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255;
@@ -161,6 +163,7 @@ private:
     }
 
     int m_Fd = -1;
+    bool m_BottomRowFirst = false;
     int m_Width = 0, m_Height = 0, m_Stride = 0;
     std::atomic<bool> m_Running{false};
     std::thread m_Thread;

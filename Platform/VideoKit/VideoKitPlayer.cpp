@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace VideoKit
 {
@@ -19,6 +20,8 @@ struct TrackOutput::State
     mutable std::mutex mutex;
     std::condition_variable changed;
     std::deque<Frame> ready;
+    // Buffers handed back by the caller, decoded into again: a frame costs no allocation once running.
+    std::vector<Frame> spare;
     uint64_t generation = 0;
     double seekTo = -1.0;
     bool ended = false;
@@ -37,15 +40,23 @@ struct TrackOutput::State
             uint64_t at = generation;
             double seek = seekTo;
             seekTo = -1.0;
-            lock.unlock();
-            // The reader is only touched here, outside the lock.
-            bool sought = seek < 0.0 || reader->SeekTo(seek);
             Frame frame;
+            if (!spare.empty())
+            {
+                frame = std::move(spare.back());
+                spare.pop_back();
+            }
+            lock.unlock();
+            // The reader and the frame are only touched here, outside the lock.
+            bool sought = seek < 0.0 || reader->SeekTo(seek);
             bool got = sought && reader->ReadFrame(frame);
             std::string failure = got ? std::string() : reader->Error();
             lock.lock();
             if (at != generation)
+            {
+                spare.push_back(std::move(frame));
                 continue;
+            }
             if (got)
                 ready.push_back(std::move(frame));
             else
@@ -80,8 +91,12 @@ bool TrackOutput::CopyNextFrame(Frame& frame)
     m_State->changed.wait(lock, [&] { return m_State->cancelled || !m_State->ready.empty() || (m_State->ended && m_State->seekTo < 0.0); });
     if (m_State->ready.empty())
         return false;
+    // The caller's previous buffer is decoded into again.
+    Frame old = std::move(frame);
     frame = std::move(m_State->ready.front());
     m_State->ready.pop_front();
+    if (old.pixels.capacity() > 0 && int(m_State->spare.size()) <= m_State->ahead)
+        m_State->spare.push_back(std::move(old));
     m_State->changed.notify_all();
     return true;
 }

@@ -227,9 +227,15 @@ struct AssetReader::State
             return Fail("cannot convert the video's pixel format");
         frame.width = width;
         frame.height = height;
+        // Same size as before: no allocation and no clearing; the conversion writes every byte.
         frame.pixels.resize(size_t(width) * size_t(height) * 4);
         uint8_t* planes[4] = {frame.pixels.data(), nullptr, nullptr, nullptr};
         int strides[4] = {width * 4, 0, 0, 0};
+        if (limits.bottomRowFirst)
+        {
+            planes[0] += size_t(height - 1) * size_t(width) * 4;
+            strides[0] = -width * 4;
+        }
         sws_scale(scaler, decoded->data, decoded->linesize, 0, height, planes, strides);
         int64_t ts = decoded->best_effort_timestamp;
         double time = ts != AV_NOPTS_VALUE ? StreamSeconds(videoIndex, ts) : lastTime + frameDuration;

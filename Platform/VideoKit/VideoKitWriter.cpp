@@ -143,9 +143,10 @@ bool WriteMovie(const std::string& path, const MovieSpec& spec, std::string* err
     bool ok = true;
     for (size_t i = 0; ok && i < spec.frameColors.size(); ++i)
     {
-        uint32_t color = spec.frameColors[i];
         for (size_t p = 0; p < bgra.size(); p += 4)
         {
+            const bool lower = p / 4 / size_t(spec.width) >= size_t(spec.height / 2);
+            uint32_t color = lower && i < spec.bottomColors.size() ? spec.bottomColors[i] : spec.frameColors[i];
             bgra[p + 0] = uint8_t(color);
             bgra[p + 1] = uint8_t(color >> 8);
             bgra[p + 2] = uint8_t(color >> 16);

@@ -9,6 +9,8 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioSourceBindings.h"
+#include "Runtime/Audio/WebCamTexture.h"
+#include "Runtime/Audio/WebCamTextureBindings.h"
 #include "Foundation/Utilities/FramePhase.h"
 #include "Runtime/ModuleInterfaces/AudioDownload.h"
 #include "Runtime/ModuleInterfaces/ModuleInterfaces.h"
@@ -52,9 +54,8 @@ public:
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->SetPause(paused);
     }
-    // No video textures exist yet: nothing to stop or pause.
-    void StopVideoTextures() override {}
-    void VideoTexturesLevelWillChange() override {}
+    void StopVideoTextures() override { BaseVideoTexture::StopAllVideoTextures(); }
+    void VideoTexturesLevelWillChange() override { BaseVideoTexture::PauseAllVideoTextures(); }
     void* CreateScriptFilter(Object* behaviour) override
     {
         ScriptBehaviour* script = ObjectCast<ScriptBehaviour>(behaviour);
@@ -163,6 +164,7 @@ void RegisterAudioClasses()
     RegisterModuleClass<AudioLowPassFilter>();
     RegisterModuleClass<AudioDistortionFilter>();
     RegisterModuleClass<AudioFilter>();
+    RegisterModuleClass<WebCamTexture>();
 }
 
 void StartupAudio() { SetIAudio(&gAudioModuleInterface); }
@@ -180,19 +182,24 @@ void AudioUpdate()
         manager->Update();
 }
 
-// The video textures' frame step: none exist yet.
-void UpdateAllVideoTextures() {}
+void UpdateAllVideoTextures() { BaseVideoTexture::UpdateAllVideoTextures(); }
 
 const FrameWork kAudioFrameWork[] = {
     {FramePhase::kFixedAudio, &AudioFixedUpdate},
     {FramePhase::kAudio, &AudioUpdate},
     {FramePhase::kVideoTextures, &UpdateAllVideoTextures},
 };
+
+void RegisterAudioInternalCalls()
+{
+    RegisterAudioSourceBindings();
+    RegisterWebCamTextureBindings();
+}
 } // namespace
 
 const EngineModule kAudioModule = {.name = "Audio",
                                    .registerClasses = &RegisterAudioClasses,
-                                   .registerInternalCalls = &RegisterAudioSourceBindings,
+                                   .registerInternalCalls = &RegisterAudioInternalCalls,
                                    .startup = &StartupAudio,
                                    .shutdown = &ShutdownAudio,
                                    .frameWork = kAudioFrameWork};

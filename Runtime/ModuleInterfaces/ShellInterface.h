@@ -36,6 +36,48 @@ public:
     virtual void UpdateGameControllers() {}
     virtual void AttemptRotationToDeviceOrientation() {}
     virtual bool IsCVTextureCacheSupported() { return false; }
+    // Cameras: each one reported to the callback with its name (valid for the call) and whether it faces
+    // the user; a capture of one made for the engine's record (null when refused), then driven and asked.
+    using VideoDeviceCallback = void (*)(void* userData, const char* name, bool frontFacing);
+    virtual void EnumerateVideoDevices(void* userData, VideoDeviceCallback callback) { (void)userData, (void)callback; }
+    virtual void* InitCameraCapture(int device, int width, int height, int fps, void* userData)
+    {
+        (void)device, (void)width, (void)height, (void)fps, (void)userData;
+        return nullptr;
+    }
+    virtual void StartCameraCapture(void* capture) { (void)capture; }
+    virtual void PauseCameraCapture(void* capture) { (void)capture; }
+    // Stops and releases the capture: the handle is invalid afterwards.
+    virtual void StopCameraCapture(void* capture) { (void)capture; }
+    virtual void CameraCaptureFrameSize(void* capture, int* width, int* height)
+    {
+        (void)capture;
+        *width = 0;
+        *height = 0;
+    }
+    // The newest frame as tightly packed BGRA rows, the bottom row first.
+    virtual void CameraCaptureReadToMemory(void* capture, void* destination, int width, int height)
+    {
+        (void)capture, (void)destination, (void)width, (void)height;
+    }
+    virtual int CameraCaptureVideoRotationDeg(void* capture)
+    {
+        (void)capture;
+        return 0;
+    }
+    virtual bool CameraCaptureVerticallyMirrored(void* capture)
+    {
+        (void)capture;
+        return false;
+    }
+    // A movie over the whole view with the engine paused until it ends; false when none could start.
+    virtual bool PlayFullScreenMovie(const char* url, const float backgroundColor[4], int controlMode, int scalingMode,
+                                     bool cancelOnTouch)
+    {
+        (void)url, (void)backgroundColor, (void)controlMode, (void)scalingMode, (void)cancelOnTouch;
+        return false;
+    }
+    virtual bool IsFullScreenMoviePlaying() { return false; }
     // Device identification; null texts when unknown. Texts stay valid for the process.
     virtual const char* VendorIdentifier() { return nullptr; }
     virtual const char* DeviceName() { return nullptr; }
@@ -105,3 +147,33 @@ inline void ZanthSetDisplayRenderingResolution(int display, int width, int heigh
 {
     GetIShell().SetDisplayRenderingResolution(display, width, height);
 }
+inline void ZanthEnumerateVideoDevices(void* userData, IShell::VideoDeviceCallback callback)
+{
+    GetIShell().EnumerateVideoDevices(userData, callback);
+}
+inline void* ZanthInitCameraCapture(int device, int width, int height, int fps, void* userData)
+{
+    return GetIShell().InitCameraCapture(device, width, height, fps, userData);
+}
+inline void ZanthStartCameraCapture(void* capture) { GetIShell().StartCameraCapture(capture); }
+inline void ZanthPauseCameraCapture(void* capture) { GetIShell().PauseCameraCapture(capture); }
+inline void ZanthStopCameraCapture(void* capture) { GetIShell().StopCameraCapture(capture); }
+inline void ZanthCameraCaptureFrameSize(void* capture, int* width, int* height)
+{
+    GetIShell().CameraCaptureFrameSize(capture, width, height);
+}
+inline void ZanthCameraCaptureReadToMemory(void* capture, void* destination, int width, int height)
+{
+    GetIShell().CameraCaptureReadToMemory(capture, destination, width, height);
+}
+inline int ZanthCameraCaptureVideoRotationDeg(void* capture) { return GetIShell().CameraCaptureVideoRotationDeg(capture); }
+inline bool ZanthCameraCaptureVerticallyMirrored(void* capture)
+{
+    return GetIShell().CameraCaptureVerticallyMirrored(capture);
+}
+inline bool ZanthPlayFullScreenMovie(const char* url, const float backgroundColor[4], int controlMode, int scalingMode,
+                                     bool cancelOnTouch)
+{
+    return GetIShell().PlayFullScreenMovie(url, backgroundColor, controlMode, scalingMode, cancelOnTouch);
+}
+inline bool ZanthIsFullScreenMoviePlaying() { return GetIShell().IsFullScreenMoviePlaying(); }

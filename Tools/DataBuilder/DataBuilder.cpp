@@ -868,7 +868,8 @@ bool WriteSampleLevels(MadeObjects& scene, const std::string& folder, DataFile& 
 
 bool BuildSampleData(const std::string& folder, DataContent content)
 {
-    const bool game = content == DataContent::Game, tour = content == DataContent::Tour;
+    const bool game = content == DataContent::Game, tour = content == DataContent::Tour,
+               video = content == DataContent::Video;
     CreateDirectory(folder);
     MadeObjects scene;
     DataFile resources("Library/zanth default resources", "zanth default resources");
@@ -974,8 +975,8 @@ bool BuildSampleData(const std::string& folder, DataContent content)
     PlayerSettings* player = scene.Keep(Make<PlayerSettings>());
     player->productName = "Corlith";
     BuildSettings* build = scene.Keep(Make<BuildSettings>());
-    if (game || tour)
-        for (const std::string& path : game ? GameLevels::LevelPaths() : TourLevelPaths())
+    if (game || tour || video)
+        for (const std::string& path : game ? GameLevels::LevelPaths() : (tour ? TourLevelPaths() : VideoLevelPaths()))
             build->levels.push_back(EngineString(path.c_str()));
     else
         build->levels = {"Assets/Scenes/Menu.scene", "Assets/Scenes/Maze.scene"};
@@ -985,7 +986,7 @@ bool BuildSampleData(const std::string& folder, DataContent content)
     scripts->GetAssemblyNames().push_back("ZanthEngine.dll");
     scripts->GetAssemblyNames().push_back(Sample::kImageName);
     scripts->GetAssemblyNames().push_back(GlyphKit::kImageName);
-    if (tour)
+    if (tour || video)
         scripts->GetAssemblyNames().push_back(Tour::kImageName);
     if (game)
     {
@@ -1020,6 +1021,9 @@ bool BuildSampleData(const std::string& folder, DataContent content)
         return false;
     if (tour)
         return read && WriteTourLevels(scene, folder, resources, mainData, shared0, *preload0);
+    if (video)
+        return read && WriteVideoLevels(scene, folder, resources, mainData, shared0, *preload0, *spriteShader) &&
+               WriteVideoCameraMovie(folder + "/Camera.mp4");
     if (!game)
         return read && WriteSampleLevels(scene, folder, resources, mainData, shared0, *preload0, spriteMaterial);
 

@@ -26,6 +26,7 @@ enum class DataContent
     Sample, // the sample alone, what the engine's tests run on
     Game,   // the game's scenes and content
     Tour,   // the engine tour's levels (see TourLevels.h)
+    Video,  // the camera screen's level and the movie shown as its camera (see TourLevels.h)
 };
 bool BuildSampleData(const std::string& folder, DataContent content = DataContent::Sample);
 

@@ -1,5 +1,7 @@
 #include "Tools/DataBuilder/TourLevels.h"
 
+#include "Platform/VideoKit/VideoKit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -128,6 +130,7 @@ public:
     ScriptAsset* rayProbe = nullptr;
     ScriptAsset* seeker = nullptr;
     ScriptAsset* terrain = nullptr;
+    ScriptAsset* cameraScreen = nullptr;
 };
 
 // ----- meshes ---------------------------------------------------------------------------------------
@@ -1080,4 +1083,68 @@ bool WriteTourLevels(MadeObjects& scene, const std::string& folder, DataFile& re
     for (DataFile* file : written)
         ok = ok && file->Write(folder);
     return ok;
+}
+
+std::vector<std::string> VideoLevelPaths() { return {"Assets/Tour/Video.scene"}; }
+
+bool WriteVideoLevels(MadeObjects& scene, const std::string& folder, DataFile& resources, DataFile& mainData,
+                      DataFile& shared0, PreloadData& preload0, Shader& spriteShader)
+{
+    TourBuild build(scene, shared0, preload0);
+    build.cameraScreen = build.Script(Script::ClassOf<Tour::CameraScreen>());
+    if (build.cameraScreen == nullptr)
+        return false;
+    // The screen: a flat box facing the camera, the camera's picture across its front.
+    Material* screen = build.Asset(Make<Material>());
+    screen->SetName("Screen");
+    screen->SetShader(&spriteShader);
+    FastPropertyName colour;
+    colour.Init("_Color");
+    screen->GetSavedProperties().m_Colors[colour] = ColorRGBAf(1, 1, 1, 1);
+    AddCamera(build, mainData, Vector3f(0, 0, -5), Vector3f(0, 0, 0), ColorRGBAf(0.1f, 0.1f, 0.15f, 1));
+    // A quad facing the camera, the picture's bottom row at its bottom.
+    const Vector3f corners[4] = {{-1.6f, -0.9f, 0}, {1.6f, -0.9f, 0}, {1.6f, 0.9f, 0}, {-1.6f, 0.9f, 0}};
+    const Vector2f uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const ColorRGBA32 white[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
+                                  ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255)};
+    const uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
+    Mesh* mesh = build.Asset(Make<Mesh>());
+    mesh->SetName("ScreenQuad");
+    mesh->SetVertices(corners, 4);
+    mesh->SetUv(0, uvs, 4);
+    mesh->SetColors32(white, 4);
+    mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles, kMeshIndices16Bit);
+    mesh->RecalculateBounds();
+    GameObject& quad = AddObject(build, mainData, "Screen", Vector3f(0, 0, 0));
+    build.scene.AddComponent<MeshFilter>(mainData, quad).SetSharedMesh(mesh);
+    MeshRenderer& renderer = build.scene.AddComponent<MeshRenderer>(mainData, quad);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(screen, 0);
+    if (AddBehaviour(mainData, quad, *build.cameraScreen) == nullptr)
+        return false;
+    RenderSettings* settings = build.scene.Keep(Make<RenderSettings>());
+    settings->m_AmbientLight = ColorRGBAf(1, 1, 1, 1);
+    mainData.Add(*settings);
+    mainData.ReferTo(shared0);
+    mainData.ReferTo(resources);
+    shared0.ReferTo(resources);
+    return resources.Write(folder) && shared0.Write(folder) && mainData.Write(folder);
+}
+
+bool WriteVideoCameraMovie(const std::string& path)
+{
+    // Eight frames, each half in its own colour, so where and which frame is shown is plain to see.
+    VideoKit::MovieSpec spec;
+    spec.width = 64;
+    spec.height = 36;
+    spec.framesPerSecond = 30;
+    spec.frameColors = {0xe02020, 0x20e020, 0x2020e0, 0xe0e020, 0x20e0e0, 0xe020e0, 0xf0f0f0, 0x808080};
+    spec.bottomColors = {0x202020, 0xe08020, 0x8020e0, 0x20a060, 0xa06020, 0x2060a0, 0x606060, 0xe0e0e0};
+    std::string error;
+    if (!VideoKit::WriteMovie(path, spec, &error))
+    {
+        ZANTH_LOG_ERROR("Could not write the camera movie %s: %s", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
 }

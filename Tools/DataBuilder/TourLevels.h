@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class Shader;
+
 class DataFile;
 class MadeObjects;
 class PreloadData;
@@ -24,3 +26,11 @@ std::vector<std::string> TourLevelPaths();
 // which holds the preload list given. False when an asset or a file could not be made or written.
 bool WriteTourLevels(MadeObjects& scene, const std::string& folder, DataFile& resources, DataFile& mainData,
                      DataFile& shared0, PreloadData& preload0);
+
+// The camera screen's data: one level, a camera before a screen that shows the first camera (its
+// texture made and played by the level's script), written into mainData.
+std::vector<std::string> VideoLevelPaths();
+bool WriteVideoLevels(MadeObjects& scene, const std::string& folder, DataFile& resources, DataFile& mainData,
+                      DataFile& shared0, PreloadData& preload0, Shader& spriteShader);
+// The movie a run shows as its camera (-movieCamera): eight frames of two colours at 30 a second.
+bool WriteVideoCameraMovie(const std::string& path);

@@ -1,6 +1,7 @@
-// Writes the data folder: zanth_databuilder [--sample | --tour] <folder>; give <player folder>/Data for
-// the player to find the built-in resources written with it. It holds the game's content unless --sample
-// asks for the sample alone or --tour for the engine tour's levels; with the game's content,
+// Writes the data folder: zanth_databuilder [--sample | --tour | --video] <folder>; give <player folder>/Data
+// for the player to find the built-in resources written with it. It holds the game's content unless
+// --sample asks for the sample alone, --tour for the engine tour's levels or --video for the camera
+// screen's level and its movie camera (Camera.mp4, for -movieCamera); with the game's content,
 // tutorial.json beside the folder holds the tutorial maze for the local backend server.
 // Makes the game's character skins: zanth_databuilder skins <Originals> <Packed> <Unpacked> [--delete-first].
 #include <cstdlib>
@@ -48,11 +49,12 @@ int main(int argc, char** argv)
     const bool help = argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0);
     const bool sample = argc == 3 && std::strcmp(argv[1], "--sample") == 0;
     const bool tour = argc == 3 && std::strcmp(argv[1], "--tour") == 0;
-    if ((argc != 2 && !sample && !tour) || argv[argc - 1][0] == '-')
+    const bool video = argc == 3 && std::strcmp(argv[1], "--video") == 0;
+    if ((argc != 2 && !sample && !tour && !video) || argv[argc - 1][0] == '-')
     {
-        PrintConsole("usage: zanth_databuilder [--sample | --tour] <data folder> (the player finds the built-in "
-                     "resources in <player folder>/Data; --sample leaves the game's content out, --tour writes the "
-                     "engine tour instead)\n");
+        PrintConsole("usage: zanth_databuilder [--sample | --tour | --video] <data folder> (the player finds the "
+                     "built-in resources in <player folder>/Data; --sample leaves the game's content out, --tour "
+                     "writes the engine tour instead, --video the camera screen and its movie camera)\n");
         return help ? 0 : 2;
     }
     const char* folderArgument = argv[argc - 1];
@@ -81,7 +83,8 @@ int main(int argc, char** argv)
     InitializeEngineNoGraphics();
     InitializeEngineGraphics();
     bool written =
-        BuildSampleData(folderArgument, sample ? DataContent::Sample : (tour ? DataContent::Tour : DataContent::Game));
+        BuildSampleData(folderArgument, sample ? DataContent::Sample
+                                            : (tour ? DataContent::Tour : (video ? DataContent::Video : DataContent::Game)));
     if (written)
     {
         // The application's settings beside its Data folder.
@@ -94,10 +97,10 @@ int main(int argc, char** argv)
         plist << SampleInfoPlist(analyticsPort);
         written = bool(info.flush()) && bool(plist.flush());
         // The splash covers the start with the title instead of black (the sample ships none).
-        if (!sample && !tour && written)
+        if (!sample && !tour && !video && written)
             written = WriteLaunchPictures(folder.has_parent_path() ? folder.parent_path().string() : ".");
         // The tutorial maze for the local backend server to store (zanth-backend-server --tutorial).
-        if (!sample && !tour && written)
+        if (!sample && !tour && !video && written)
         {
             std::ofstream tutorial(folder.parent_path() / "tutorial.json", std::ios::binary | std::ios::trunc);
             tutorial << CorlithData::TutorialMazeJson();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -69,6 +70,28 @@ TEST(VideoKitReader, ReadsEveryFrameWithItsColourAndTime)
     }
     EXPECT_FALSE(reader->ReadFrame(frame));
     EXPECT_TRUE(reader->Error().empty()) << reader->Error();
+}
+
+TEST(VideoKitReader, GivesRowsBottomFirstWhenAsked)
+{
+    TemporaryFolder folder;
+    VideoKit::MovieSpec spec;
+    spec.frameColors = {0xff0000};
+    spec.bottomColors = {0x0000ff};
+    ASSERT_TRUE(VideoKit::WriteMovie(folder / "one.mp4", spec, nullptr));
+    VideoKit::Limits limits;
+    limits.bottomRowFirst = true;
+    auto top = VideoKit::AssetReader::Open(folder / "one.mp4", {}, nullptr);
+    auto bottom = VideoKit::AssetReader::Open(folder / "one.mp4", limits, nullptr);
+    VideoKit::Frame a, b;
+    ASSERT_TRUE(top->ReadFrame(a));
+    ASSERT_TRUE(bottom->ReadFrame(b));
+    EXPECT_TRUE(NearColor(CentreColor(a), 0x0000ff));
+    EXPECT_GT(a.pixels[2], 240) << "red on top";
+    EXPECT_GT(b.pixels[0], 240) << "blue first";
+    const size_t row = size_t(a.width) * 4;
+    for (int y = 0; y < a.height; ++y)
+        EXPECT_EQ(0, std::memcmp(&a.pixels[size_t(y) * row], &b.pixels[size_t(a.height - 1 - y) * row], row)) << y;
 }
 
 TEST(VideoKitReader, SeekingGivesTheFrameShownAtThatTime)

@@ -25,6 +25,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -187,7 +188,8 @@ const BuiltClass kBuiltClasses[] = {
     BUILT(AudioEchoFilter, false),  BUILT(AudioLowPassFilter, false), BUILT(AudioDistortionFilter, false),
     BUILT(AudioFilter, true),       BUILT(WebCamTexture, false),
     BUILT(Animation, false), BUILT(AnimationClip, false), BUILT(Motion, true), BUILT(SkinnedMeshRenderer, false),
-    BUILT(RuntimeAnimatorController, true), BUILT(AnimatorController, false), BUILT(Avatar, false), BUILT(Animator, false),
+    BUILT(RuntimeAnimatorController, true), BUILT(AnimatorController, false),
+    BUILT(AnimatorOverrideController, false), BUILT(Avatar, false), BUILT(Animator, false),
     BUILT(NetworkView, false),      BUILT(NetworkManager, false),    BUILT(MasterServerInterface, false),
 };
 } // namespace

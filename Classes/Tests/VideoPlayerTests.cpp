@@ -16,6 +16,7 @@
 #include "Platform/VideoKit/VideoKit.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESTestContext.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/ObjectModel/ManagerContext.h"
@@ -74,11 +75,18 @@ protected:
         spec.frameColors.assign(std::begin(kColors), std::end(kColors));
         spec.toneHz = 440.0f;
         ASSERT_TRUE(VideoKit::WriteMovie(movie, spec, nullptr));
-        // The player's pause needs the world's build settings.
+        // The player's pause needs the world's build settings; the movie's sound an audio manager.
         if (GetBuildSettingsPtr() == nullptr)
         {
             build = Make<BuildSettings>();
             SetManagerPtrInContext(ManagerContext::kBuildSettings, build);
+        }
+        if (GetAudioManagerPtr() == nullptr)
+        {
+            AudioManager::SetOutputOverride(AudioKit::kOutputCapture);
+            audio = Make<AudioManager>();
+            SetManagerPtrInContext(ManagerContext::kAudioManager, audio);
+            audio->AwakeFromLoad(kAwakeFromLoadManagerFromCode);
         }
     }
     void TearDown() override
@@ -86,9 +94,15 @@ protected:
         MoviePlayerContext::StopCurrent();
         if (build != nullptr)
             SetManagerPtrInContext(ManagerContext::kBuildSettings, nullptr);
+        if (audio != nullptr)
+        {
+            SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
+            AudioManager::SetOutputOverride(AudioKit::kOutputAuto);
+        }
         RenderingApiTest::TearDown();
     }
     BuildSettings* build = nullptr;
+    AudioManager* audio = nullptr;
     // Lets the loading thread finish; no clock is involved.
     static void WaitForLoading(VideoPlayer& player)
     {
@@ -232,10 +246,12 @@ TEST_F(VideoPlayers, TheFullScreenMoviePausesTheEngineDrawsOverTheViewAndResumes
     EXPECT_TRUE(NearRGB(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b), kColors[3])) << p.r << "," << p.g << "," << p.b;
     movie->TouchesEnded();
     EXPECT_TRUE(MoviePlayerContext::IsPlaying()) << "a touch ends it only when asked";
+    EXPECT_TRUE(movie->IsSoundPlaying()) << "its tone, through the audio kit";
 
     clock.now = start + 2.0;
     movie->Tick();
     EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+    EXPECT_FALSE(movie->IsSoundPlaying());
     EXPECT_EQ(MoviePlayerContext::CurrentPlayingContext(), nullptr);
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
 }

@@ -4,6 +4,7 @@
 
 #include "Classes/ShellRunLoop.h"
 #include "Foundation/Logging/LogAssert.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Platform/EGL/GLFunctions.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -133,7 +134,52 @@ void MoviePlayerContext::ActuallyStartTheMovie()
 void MoviePlayerContext::OnPlayerReady()
 {
     if (!m_Player->PlayToTexture())
+    {
         Finish();
+        return;
+    }
+    StartSound();
+}
+
+// The sound plays on a channel of its own: the engine's sources are paused while the movie plays, the
+// kit is not.
+void MoviePlayerContext::StartSound()
+{
+    AudioManager* audio = GetAudioManagerPtr();
+    AudioKit::System* system = audio != nullptr ? audio->GetKitSystem() : nullptr;
+    const std::vector<int16_t>& samples = m_Player->SoundSamples();
+    if (system == nullptr || samples.empty())
+        return;
+    AudioKit::CreateSoundExInfo info;
+    info.length = uint32_t(samples.size() * sizeof(int16_t));
+    info.numChannels = m_Player->SoundChannels();
+    info.defaultFrequency = m_Player->SoundSampleRate();
+    info.format = AudioKit::kFormatPCM16;
+    const uint32_t mode = AudioKit::kModeOpenMemory | AudioKit::kModeOpenRaw | AudioKit::kModeCreateSample |
+                          AudioKit::kMode2D | AudioKit::kModeLoopOff | AudioKit::kModeSoftware;
+    if (system->createSound(samples.data(), mode, &info, &m_Sound) != AudioKit::kOK ||
+        system->playSound(-1, m_Sound, false, &m_Channel) != AudioKit::kOK)
+    {
+        ZANTH_LOG_ERROR("The movie's sound cannot be played");
+        StopSound();
+    }
+}
+
+void MoviePlayerContext::StopSound()
+{
+    if (m_Channel)
+        m_Channel.stop();
+    m_Channel = AudioKit::Channel();
+    if (m_Sound != nullptr)
+        m_Sound->release();
+    m_Sound = nullptr;
+}
+
+bool MoviePlayerContext::IsSoundPlaying() const
+{
+    bool playing = false;
+    AudioKit::Channel channel = m_Channel;
+    return m_Sound != nullptr && channel.isPlaying(&playing) == AudioKit::kOK && playing;
 }
 
 void MoviePlayerContext::Tick()
@@ -230,6 +276,7 @@ void MoviePlayerContext::Finish()
         m_Player->Pause();
         m_Player->UnloadPlayer();
     }
+    StopSound();
     m_HolderShown = false;
     m_StartPending = false;
     m_Texture = 0;

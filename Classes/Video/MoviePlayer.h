@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Classes/Video/VideoPlayer.h"
+#include "Platform/AudioKit/AudioKit.h"
 
 class ShellClock;
 
@@ -45,6 +46,8 @@ public:
     void AudioRouteChanged();
     bool HasHolderView() const { return m_HolderShown; }
     const VideoPlayer* GetPlayer() const { return m_Player.get(); }
+    // The movie's sound is playing through the audio kit.
+    bool IsSoundPlaying() const;
     int ScalingMode() const { return m_ScalingMode; }
 
 private:
@@ -53,6 +56,8 @@ private:
     void Finish();
     void OnPlayerReady() override;
     void OnPlayerDidFinishPlayingVideo() override { Finish(); }
+    void StartSound();
+    void StopSound();
 
     std::string m_Url;
     VideoKit::Clock* m_Clock = nullptr;
@@ -64,4 +69,6 @@ private:
     int m_ScalingMode = 1;
     bool m_CancelOnTouch = false;
     intptr_t m_Texture = 0;
+    AudioKit::Sound* m_Sound = nullptr;
+    AudioKit::Channel m_Channel;
 };

@@ -1,13 +1,27 @@
 #include "Platform/ProceduralKit/ProceduralGenerators.h"
 
 #include <cmath>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace ProceduralKit
 {
 namespace
 {
-float Clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+float Clamp01(float x) { return x > 0.0f ? (x > 1.0f ? 1.0f : x) : 0.0f; } // NaN gives 0
+
+// Inputs may hold any float: NaN becomes 0 and the rest is clamped before the conversion.
+int ToInt(float x, int lo, int hi)
+{
+    if (x != x)
+        return lo <= 0 && hi >= 0 ? 0 : lo;
+    if (x <= float(lo))
+        return lo;
+    if (x >= float(hi))
+        return hi;
+    return int(x);
+}
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed)
@@ -33,6 +47,8 @@ float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
 // Integer and fractional part of a non-negative-or-negative coordinate without floorf's libm call.
 void Split(float x, int& whole, float& fraction)
 {
+    if (!(x > -1.0e6f && x < 1.0e6f))
+        x = 0.0f; // far offsets and NaN: the lattice wraps anyway
     whole = int(x);
     if (float(whole) > x)
         --whole;
@@ -147,8 +163,8 @@ void GetOutputSize(const Graph& graph, const InputValues& values, int& width, in
     int lw = 8, lh = 8;
     if (const InputDef* size = FindByName(graph, "$outputsize"))
     {
-        lw = int(ValueOf(*size, values, 0));
-        lh = int(ValueOf(*size, values, 1));
+        lw = ToInt(ValueOf(*size, values, 0), -1, kMaxOutputSizeLog2 + 1);
+        lh = ToInt(ValueOf(*size, values, 1), -1, kMaxOutputSizeLog2 + 1);
     }
     lw = lw < 0 ? 0 : (lw > kMaxOutputSizeLog2 ? kMaxOutputSizeLog2 : lw);
     lh = lh < 0 ? 0 : (lh > kMaxOutputSizeLog2 ? kMaxOutputSizeLog2 : lh);
@@ -159,7 +175,7 @@ void GetOutputSize(const Graph& graph, const InputValues& values, int& width, in
 uint32_t GetRandomSeed(const Graph& graph, const InputValues& values)
 {
     const InputDef* seed = FindByName(graph, "$randomseed");
-    return seed ? uint32_t(int32_t(ValueOf(*seed, values, 0))) : 0u;
+    return seed ? uint32_t(ToInt(ValueOf(*seed, values, 0), INT32_MIN, INT32_MAX)) : 0u;
 }
 
 uint64_t EstimateWorkingBytes(const Graph& graph, int width, int height)
@@ -189,9 +205,9 @@ void EvaluateGraph(const Graph& graph, const InputValues& values, int width, int
             break;
         case NodeOp::kNoise:
         {
-            const int cells = q[0] < 1.0f ? 1 : (q[0] > 256.0f ? 256 : int(q[0]));
-            const int octaves = q[1] < 1.0f ? 1 : (q[1] > 8.0f ? 8 : int(q[1]));
-            const uint32_t noiseSeed = seed ^ uint32_t(int32_t(q[5]));
+            const int cells = ToInt(q[0], 1, 256);
+            const int octaves = ToInt(q[1], 1, 8);
+            const uint32_t noiseSeed = seed ^ uint32_t(ToInt(q[5], INT32_MIN, INT32_MAX));
             ForEachPixel(out, [&](int, int, float u, float v, float* p) {
                 float sum = 0.0f, amplitude = 1.0f, total = 0.0f;
                 int c = cells;
@@ -221,7 +237,7 @@ void EvaluateGraph(const Graph& graph, const InputValues& values, int width, int
             break;
         case NodeOp::kPattern:
         {
-            const int count = q[0] < 1.0f ? 1 : (q[0] > 1024.0f ? 1024 : int(q[0]));
+            const int count = ToInt(q[0], 1, 1024);
             ForEachPixel(out, [&](int, int, float u, float v, float* p) {
                 const int cx = int(u * float(count)), cy = int(v * float(count));
                 float value = 0.0f;

@@ -640,7 +640,7 @@ private:
 
 uint8_t ToByte(float v)
 {
-    v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    v = v > 0.0f ? (v > 1.0f ? 1.0f : v) : 0.0f; // NaN gives 0
     return uint8_t(v * 255.0f + 0.5f);
 }
 

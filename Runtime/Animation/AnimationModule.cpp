@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/KinovelAnimation.h"
 #include "Runtime/Animation/Motion.h"
@@ -56,6 +57,7 @@ void RegisterAnimationClasses()
     RegisterModuleClass<AnimationClip>(&AnimationClip::InitializeClass);
     RegisterModuleClass<RuntimeAnimatorController>();
     RegisterModuleClass<AnimatorController>(&AnimatorController::InitializeClass);
+    RegisterModuleClass<AnimatorOverrideController>(&AnimatorOverrideController::InitializeClass);
     RegisterModuleClass<Animator>(&Animator::InitializeClass, nullptr, &Animator::CleanupClass);
     RegisterModuleClass<Avatar>(&Avatar::InitializeClass);
     RegisterModuleClass<Motion>();

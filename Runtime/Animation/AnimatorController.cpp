@@ -106,21 +106,8 @@ void AnimatorController::AwakeFromLoad(AwakeFromLoadMode mode)
     if (m_AnimationSetBindings != nullptr || m_Controller == nullptr)
         return;
     UpdateAnimationClipUsers();
-    const std::vector<PPtr<AnimationClip>> clips = GetAnimationClips();
     // The clip list is in the flat leaf numbering: entry i plays clip i.
-    std::vector<kinovel::ClipBindingSource> sources(clips.size());
-    std::vector<std::vector<kinovel::CurveBinding>> curves(clips.size());
-    for (size_t i = 0; i < clips.size(); ++i)
-    {
-        AnimationClip* clip = clips[i];
-        if (clip == nullptr || clip->GetMuscleClip() == nullptr)
-            continue;
-        for (const kinovel::GenericBinding& binding : clip->m_ClipBindingConstant.genericBindings)
-            curves[i].push_back({binding.path, binding.attribute, binding.script.GetInstanceID(), binding.classID,
-                                 binding.customType, binding.isPPtrCurve});
-        sources[i] = {clip->GetMuscleClip(), curves[i].data(), uint32_t(curves[i].size())};
-    }
-    m_AnimationSetBindings = kinovel::BuildControllerClipBindings(m_Controller, sources.data(), uint32_t(sources.size()), m_Allocator);
+    m_AnimationSetBindings = BuildClipBindings(m_Controller, GetAnimationClips(), m_Allocator);
 }
 
 void AnimatorController::GetAnimationClips(std::vector<PPtr<AnimationClip>>& clips) const { clips = m_AnimationClips; }

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Kinovel/ClipBindings.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/MessageIdentifier.h"
 #include "Runtime/ObjectModel/UserListMessages.h"
@@ -29,4 +30,23 @@ void RuntimeAnimatorController::UpdateAnimationClipUsers()
     for (const PPtr<AnimationClip>& reference : clips)
         if (AnimationClip* clip = reference)
             clip->AddUser(m_ClipUsers);
+}
+
+kinovel::ControllerClipBindings* RuntimeAnimatorController::BuildClipBindings(kinovel::ControllerConstant* constant,
+                                                                              const std::vector<PPtr<AnimationClip>>& clips,
+                                                                              kinovel::memory::Allocator& allocator)
+{
+    std::vector<kinovel::ClipBindingSource> sources(clips.size());
+    std::vector<std::vector<kinovel::CurveBinding>> curves(clips.size());
+    for (size_t i = 0; i < clips.size(); ++i)
+    {
+        AnimationClip* clip = clips[i];
+        if (clip == nullptr || clip->GetMuscleClip() == nullptr)
+            continue;
+        for (const kinovel::GenericBinding& binding : clip->m_ClipBindingConstant.genericBindings)
+            curves[i].push_back({binding.path, binding.attribute, binding.script.GetInstanceID(), binding.classID,
+                                 binding.customType, binding.isPPtrCurve});
+        sources[i] = {clip->GetMuscleClip(), curves[i].data(), uint32_t(curves[i].size())};
+    }
+    return kinovel::BuildControllerClipBindings(constant, sources.data(), uint32_t(sources.size()), allocator);
 }

@@ -13,7 +13,11 @@ namespace kinovel
 {
 struct ControllerConstant;
 struct ControllerClipBindings;
+namespace memory
+{
+class Allocator;
 }
+} // namespace kinovel
 
 // What an animator plays: the controller constant, the clip bindings of its animation set, its clips
 // and names for hashes. Keeps its animators and the clips it uses as users.
@@ -32,6 +36,11 @@ public:
     // Links every clip that resolves and this controller's clip list to each other.
     virtual void UpdateAnimationClipUsers();
     virtual std::vector<PPtr<AnimationClip>> GetAnimationClips() const { return {}; }
+
+    // The bindings of the clips (entry i plays clip i) merged for the constant, from the allocator.
+    static kinovel::ControllerClipBindings* BuildClipBindings(kinovel::ControllerConstant* constant,
+                                                              const std::vector<PPtr<AnimationClip>>& clips,
+                                                              kinovel::memory::Allocator& allocator);
 
     // Sends the message to every animator bound to the controller, last first.
     void NotifyAnimators(const MessageIdentifier& message);

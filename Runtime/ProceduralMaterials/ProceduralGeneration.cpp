@@ -100,7 +100,7 @@ void ProceduralMaterial::ApplyInputs(InputPass pass, bool& changed, std::set<uin
             {
                 int32_t values[4];
                 for (int c = 0; c < 4; ++c)
-                    values[c] = int32_t(input.value.scalar[c]);
+                    values[c] = TruncateToInt32(input.value.scalar[c]);
                 result = substanceHandlePushSetInput(handle, 0, input.internalIndex, unsigned(input.internalType), values, nullptr);
             }
             else if (image)

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +15,17 @@ int InputComponentCount(int32_t internalType)
 bool IsIntegerInputType(int32_t internalType)
 {
     return internalType >= 4 && internalType <= 10 && ((0x71u >> (internalType - 4)) & 1) != 0;
+}
+
+int32_t TruncateToInt32(float value)
+{
+    if (value != value)
+        return 0;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    if (value >= 2147483648.0f)
+        return INT32_MAX;
+    return int32_t(value);
 }
 
 Mutex& GetSubstanceInputMutex()
@@ -52,7 +64,7 @@ void ProceduralMaterial::ApplyInputValue(const char* name, SubstanceValue& v)
     const bool integer = IsIntegerInputType(input->internalType);
     if (input->type == kPropertyEnum && !input->enumValues.empty())
     {
-        const int32_t k = int32_t(v.scalar[0]);
+        const int32_t k = TruncateToInt32(v.scalar[0]);
         bool listed = false;
         for (const SubstanceEnumItem& item : input->enumValues)
             listed = listed || item.value == k;
@@ -66,9 +78,9 @@ void ProceduralMaterial::ApplyInputValue(const char* name, SubstanceValue& v)
             float& s = v.scalar[i];
             if (integer)
             {
-                const int32_t a = int32_t(s + 0.5f);
-                const int32_t lo = int32_t(input->minimum);
-                s = float(a < lo ? lo : std::min(a, int32_t(input->maximum)));
+                const int32_t a = TruncateToInt32(s + 0.5f);
+                const int32_t lo = TruncateToInt32(input->minimum);
+                s = float(a < lo ? lo : std::min(a, TruncateToInt32(input->maximum)));
             }
             else if (s < input->minimum)
                 s = input->minimum;
@@ -78,7 +90,7 @@ void ProceduralMaterial::ApplyInputValue(const char* name, SubstanceValue& v)
     }
     else if (integer)
         for (int i = 0; i < n; ++i)
-            v.scalar[i] = float(int32_t(v.scalar[i] + 0.5f));
+            v.scalar[i] = float(TruncateToInt32(v.scalar[i] + 0.5f));
 
     const bool cached = m_LoadingBehavior == kLoadLinkEarlyCached || m_LoadingBehavior == kLoadOnDemandCached;
     if (input->type == kPropertyTexture)

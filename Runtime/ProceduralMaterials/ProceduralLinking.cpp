@@ -241,8 +241,8 @@ void PackSubstances(std::vector<ProceduralMaterial*>& materials)
             for (SubstanceInput& input : inputs)
                 if (input.IsSizeOrSeed())
                 {
-                    const int32_t values[4] = {int32_t(input.value.scalar[0]), int32_t(input.value.scalar[1]),
-                                               int32_t(input.value.scalar[2]), int32_t(input.value.scalar[3])};
+                    const int32_t values[4] = {TruncateToInt32(input.value.scalar[0]), TruncateToInt32(input.value.scalar[1]),
+                                               TruncateToInt32(input.value.scalar[2]), TruncateToInt32(input.value.scalar[3])};
                     if (substanceLinkerHandleSetConstInputValues(linker.handle, input.runtimeIdentifier, values) != 0)
                         break;
                 }

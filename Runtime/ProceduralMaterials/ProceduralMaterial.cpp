@@ -329,8 +329,10 @@ void ProceduralMaterial::Transfer(TransferFunction& transfer)
     TRANSFER(m_Textures);
     uint32_t flags = GetFlags();
     transfer.Transfer(flags, "m_Flags");
+    // Bits the system keeps for itself never come from a file: a stored "removed" would keep a
+    // destroyed material in the system's lists.
     if constexpr (TransferFunction::kIsReading)
-        SetFlags(flags & ~uint32_t(0x1 | kFlagInputsChanged));
+        SetFlags(flags & ~uint32_t(0x1 | kFlagInputsChanged | kFlagRemoved | kFlagLastOfLinkBatch));
     else
         ClearFlag(kFlagInputsChanged);
     TRANSFER(m_LoadingBehavior);

@@ -111,7 +111,8 @@ void ProceduralTexture::UploadBaked()
     const TextureParameters& p = m_BakedParameters;
     const int64_t bytes = ProceduralChainBytes(p.width, p.height, TextureFormat(p.textureFormat), p.mipLevels);
     // Kept pixels that do not hold what their parameters describe are never read past their end.
-    if (!IsValidTextureFormat(TextureFormat(p.textureFormat)) || bytes <= 0 || bytes > int64_t(m_BakedData.size()))
+    if (!IsValidTextureFormat(TextureFormat(p.textureFormat)) || bytes <= 0 || bytes > kMaxTextureDataSize ||
+        bytes > int64_t(m_BakedData.size()))
     {
         ZANTH_LOG_ERROR_FOR(GetInstanceID(), "ProceduralTexture baked data does not match its size and format");
         m_BakedData.clear();

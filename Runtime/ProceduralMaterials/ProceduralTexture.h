@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -58,7 +59,7 @@ public:
 
     int GetDimension() const override { return kTexDim2D; }
     bool CopyToImage(ImageReference&, int) const override { return false; }
-    int GetWidth() const override { return m_UploadedWidth; }
+    int GetWidth() const override { return m_UploadedWidth.load(std::memory_order_relaxed); }
     int GetHeight() const override { return m_UploadedHeight; }
     bool HasMipMaps() const override { return m_UploadedMipCount != 1; }
     int GetMipCount() const override { return m_UploadedMipCount; }
@@ -115,7 +116,7 @@ private:
     int32_t m_UploadState = kUploadNothing;
     int32_t m_Format = 0;
     TextureFormat m_TextureFormat = TextureFormat(0);
-    int32_t m_UploadedWidth = 0;
+    std::atomic<int32_t> m_UploadedWidth{0}; // the worker asks whether pixels ever arrived
     int32_t m_UploadedHeight = 0;
     int32_t m_UploadedMipCount = 0;
     int32_t m_UploadedFormat = kNoFormat;

@@ -75,6 +75,8 @@ enum SubstanceInputFlags : uint32_t
 // Components of an internal type: 1 to 4, or -1 for images, the unsupported types and above 10.
 int InputComponentCount(int32_t internalType);
 bool IsIntegerInputType(int32_t internalType);
+// Truncation toward zero that any float survives: NaN gives 0, values beyond int32 the nearest end.
+int32_t TruncateToInt32(float value);
 
 // One named input of a procedural material.
 struct SubstanceInput

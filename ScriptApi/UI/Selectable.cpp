@@ -6,6 +6,7 @@
 #include "Platform/ScriptRuntime/ListRegistration.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/String.h"
+#include "ScriptApi/AnimationApi.h"
 #include "ScriptApi/Attributes.h"
 #include "ScriptApi/Quaternion.h"
 #include "ScriptApi/TextureApi.h"
@@ -267,9 +268,20 @@ void Selectable::DoSpriteSwap(Sprite* newSprite)
         image->set_overrideSprite(newSprite);
 }
 
-void Selectable::TriggerAnimation(System::String*)
+void Selectable::TriggerAnimation(System::String* triggerName)
 {
-    // No animator component exists in the engine yet, so this behaves as a widget without an animator.
+    ZanthEngine::Animator* animator = GetComponent<ZanthEngine::Animator>();
+    if (m_Transition != Animation || animator == nullptr || !animator->get_isActiveAndEnabled() ||
+        animator->get_runtimeAnimatorController() == nullptr || System::String::IsNullOrEmpty(triggerName))
+        return;
+    // Only the new state's trigger stays set.
+    AnimationTriggers* triggers = m_AnimationTriggers;
+    if (triggers != nullptr)
+        for (System::String* trigger : {triggers->m_NormalTrigger, triggers->m_HighlightedTrigger, triggers->m_PressedTrigger,
+                                        triggers->m_DisabledTrigger})
+            if (!System::String::IsNullOrEmpty(trigger))
+                animator->ResetTrigger(trigger);
+    animator->SetTrigger(triggerName);
 }
 
 bool Selectable::IsHighlighted(EventSystems::BaseEventData* eventData)

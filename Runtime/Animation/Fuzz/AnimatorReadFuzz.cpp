@@ -1,6 +1,7 @@
-// Reading an animator controller or an animator component from its file form, then using it: the
-// controller's awake (its clip bindings), an animator playing it on a small hierarchy for a few frames.
-// Input: one byte choosing the class, then the serialized bytes.
+// Reading an animator controller, an animator component or an override controller from its file form,
+// then using it: the controller's awake (its clip bindings), an animator playing it on a small hierarchy
+// for a few frames. Input: one byte choosing the class (0 controller, 1 animator, 2 override controller
+// of a test controller), then the serialized bytes.
 
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/Kinovel/Tests/KinovelTestSupport.h"
@@ -38,8 +40,22 @@ AnimatorController* NewController()
     return static_cast<AnimatorController*>(Object::Produce(ClassID(AnimatorController), 0, kMemBaseObject, kCreateObjectDefault));
 }
 
+AnimatorOverrideController* NewOverride()
+{
+    return static_cast<AnimatorOverrideController*>(
+        Object::Produce(ClassID(AnimatorOverrideController), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+AnimatorController* TestController()
+{
+    AnimatorController* controller = NewController();
+    controller->SetController(kinovel::fixtures::BuildTestController(controller->GetAllocator()), 4096);
+    controller->m_AnimationClips.resize(7);
+    return controller;
+}
+
 // Plays the controller on a root with one child for three frames.
-void Play(AnimatorController* controller, const uint8_t* animatorBytes, size_t animatorSize)
+void Play(RuntimeAnimatorController* controller, const uint8_t* animatorBytes, size_t animatorSize)
 {
     GameObject& root = CreateGameObjectWithHideFlags("root", 1, 0, "Transform", nullptr);
     GameObject& child = CreateGameObjectWithHideFlags("child", 1, 0, "Transform", nullptr);
@@ -77,9 +93,7 @@ void ZanthFuzzInitialize()
 
 void ZanthFuzzSeeds(FuzzSeeds& seeds)
 {
-    AnimatorController* controller = NewController();
-    controller->SetController(kinovel::fixtures::BuildTestController(controller->GetAllocator()), 4096);
-    controller->m_AnimationClips.resize(7);
+    AnimatorController* controller = TestController();
     std::vector<uint8_t> bytes = WriteObjectBytes(*controller);
     bytes.insert(bytes.begin(), uint8_t(0));
     seeds.Add("controller", bytes.data(), bytes.size());
@@ -92,6 +106,14 @@ void ZanthFuzzSeeds(FuzzSeeds& seeds)
     bytes.insert(bytes.begin(), uint8_t(1));
     seeds.Add("animator", bytes.data(), bytes.size());
     DestroyObjectImmediate(&holder);
+
+    AnimatorOverrideController* override = NewOverride();
+    override->m_Controller = PPtr<RuntimeAnimatorController>(controller);
+    override->m_Clips.resize(2);
+    bytes = WriteObjectBytes(*override);
+    bytes.insert(bytes.begin(), uint8_t(2));
+    seeds.Add("override", bytes.data(), bytes.size());
+    DestroyObjectImmediate(override);
     DestroyObjectImmediate(controller);
 }
 
@@ -100,7 +122,20 @@ int ZanthFuzzOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     LogCapture quiet;
-    if (data[0] % 2 == 0)
+    if (data[0] % 3 == 2)
+    {
+        // Its references point nowhere in this process but at the source made here.
+        AnimatorController* source = TestController();
+        AnimatorOverrideController* override = NewOverride();
+        ReadObjectBytes(*override, data + 1, size - 1);
+        override->m_Controller = PPtr<RuntimeAnimatorController>(source);
+        override->AwakeFromLoad(kAwakeFromLoadQueue);
+        Play(override, nullptr, 0);
+        DestroyObjectImmediate(override);
+        DestroyObjectImmediate(source);
+        return 0;
+    }
+    if (data[0] % 3 == 0)
     {
         AnimatorController* controller = NewController();
         ReadObjectBytes(*controller, data + 1, size - 1);

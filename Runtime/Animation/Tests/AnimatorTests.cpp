@@ -5,6 +5,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Kinovel/SkeletonPose.h"
@@ -300,4 +301,52 @@ TEST_F(AnimatorTests, AnimatePhysicsStepsOnlyInTheFixedSteps)
     }
     EXPECT_NEAR(child.GetTransform().GetLocalPosition().x, 3 * GetTimeManager().GetFixedDeltaTime(), 1e-4f);
 
+}
+
+TEST_F(AnimatorTests, AnOverrideControllerPlaysItsClipsInThePlaceOfTheSourcesUntilTheyGo)
+{
+    GameObject& root = MakeObject("root");
+    GameObject& child = MakeObject("child");
+    child.GetTransform().SetParent(&root.GetTransform());
+    AnimationClip& a = MoveClip("a", 0, 1);
+    AnimationClip& b = MoveClip("b", 5, 5);
+    AnimatorController& source = TwoStateController(a, b);
+    AnimationClip& replacement = MoveClip("c", 20, 20);
+    AnimationClip& unused = MoveClip("d", 30, 30);
+    auto* override = static_cast<AnimatorOverrideController*>(
+        Object::Produce(ClassID(AnimatorOverrideController), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Made.push_back(override->GetInstanceID());
+    override->m_Controller = PPtr<RuntimeAnimatorController>(&source);
+    override->m_Clips = {{PPtr<AnimationClip>(&a), PPtr<AnimationClip>(&replacement)},
+                         {PPtr<AnimationClip>(&unused), PPtr<AnimationClip>(&b)}, // a clip the source does not play
+                         {PPtr<AnimationClip>(&a), PPtr<AnimationClip>(&b)}};     // the first pair wins
+    override->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    EXPECT_EQ(override->GetAnimationClips(), (std::vector<PPtr<AnimationClip>>{PPtr<AnimationClip>(&replacement), PPtr<AnimationClip>(&b)}));
+    EXPECT_EQ(override->GetAsset(), source.GetAsset());
+
+    // Written and read back, then played.
+    const std::vector<uint8_t> bytes = WriteObjectBytes(*override);
+    override->m_Clips.clear();
+    ReadObjectBytes(*override, bytes.data(), bytes.size());
+    ASSERT_EQ(override->m_Clips.size(), 3u);
+    override->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    auto* animator = static_cast<Animator*>(AddComponent(root, ClassID(Animator), nullptr, nullptr));
+    animator->m_Controller = PPtr<RuntimeAnimatorController>(override);
+    animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    Frame(0.1);
+    EXPECT_NEAR(child.GetTransform().GetLocalPosition().x, 20, 1e-4f);
+
+    // The replacement destroyed: its pair falls back to the replaced clip, still reported as overridden.
+    DestroyObjectImmediate(&replacement);
+    EXPECT_EQ(override->GetAnimationClips()[0], PPtr<AnimationClip>(&a));
+    EXPECT_EQ(override->GetOverriddenClips()[0].GetInstanceID(), override->m_Clips[0].m_OverrideClip.GetInstanceID());
+    Frame(0.3);
+    EXPECT_NEAR(child.GetTransform().GetLocalPosition().x, 0.2f, 1e-4f) << "rebuilt from the start with a";
+
+    // Without a source nothing plays and a rebuild drops the pairs.
+    override->m_Controller = PPtr<RuntimeAnimatorController>();
+    override->RebuildBindings();
+    EXPECT_TRUE(override->m_Clips.empty());
+    EXPECT_EQ(override->GetAnimationSetBindings(), nullptr);
+    EXPECT_FALSE(animator->IsInitialized());
 }

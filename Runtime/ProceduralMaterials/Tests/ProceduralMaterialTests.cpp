@@ -344,7 +344,8 @@ TEST_F(ProceduralMaterials, LoadingRulesMarkInvalidMaterialsAndTheSerializedForm
     EXPECT_EQ(TestSystem().GetLinkQueueSize(), 0u);
     Object::DestroyObject(empty);
 
-    sample = MakeSampleMaterial({.flags = 0x10001, .wake = false});
+    // Mended: the bits the system keeps for itself (removed, last of a batch) are not taken from a file.
+    sample = MakeSampleMaterial({.flags = 0x16001, .wake = false});
     sample.material->SetPrototypeName("");
     sample.material->FindInput("tint")->flags = 0x6;
     const std::vector<uint8_t> bytes = WriteObjectBytes(*sample.material);

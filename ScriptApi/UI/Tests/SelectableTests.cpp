@@ -3,7 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Testing/AnimatorTestAssets.h"
+#include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "ScriptApi/EventSystems/ExecuteEvents.h"
 #include "ScriptApi/Quaternion.h"
 #include "ScriptApi/UI/Button.h"
@@ -273,9 +280,52 @@ TEST_F(SelectableFixture, ASpriteSwapShowsTheStatesSpriteOverTheImagesOwn)
     EXPECT_EQ(image->get_overrideSprite(), pressed);
     Frame({At(0, kTouchEnded, 128, 64)});
     EXPECT_EQ(image->get_overrideSprite(), own) << "no highlighted sprite: the image's own";
-    // The animation transition has no animator to drive yet: nothing changes.
+    // Without an animator the animation transition leaves the image alone.
     button->set_transition(UI::Selectable::Animation);
     button->OnPointerEnter(ES::PointerEventData::New(system));
     EXPECT_EQ(image->get_overrideSprite(), own);
+}
+} // namespace
+
+namespace
+{
+// The button's animator plays A (its child along x from 0 to 1 over a second) and crosses to B (the
+// child at x = 10) on "Go", the button's pressed trigger.
+TEST_F(SelectableFixture, TheAnimationTransitionSetsTheStatesTriggerOnTheButtonsAnimator)
+{
+    ZanthEngine::GameObject* go = Rect("button", 0, 0, 60, 40)->get_gameObject();
+    go->AddComponent<ZanthEngine::CanvasRenderer>();
+    Add<UI::Image>(go);
+    ZanthEngine::RectTransform* child = Rect("child", 0, 0, 10, 10, go);
+    auto* native = static_cast<::GameObject*>(ScriptingObjectGetCachedPtr(go));
+    auto make = [this](int classID) {
+        Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+        made.push_back(object->GetInstanceID());
+        return object;
+    };
+    auto* a = static_cast<AnimationClip*>(make(ClassID(AnimationClip)));
+    auto* b = static_cast<AnimationClip*>(make(ClassID(AnimationClip)));
+    AnimatorTesting::FillMoveClip(*a, "child", 0, 1);
+    AnimatorTesting::FillMoveClip(*b, "child", 10, 10);
+    auto* controller = static_cast<AnimatorController*>(make(ClassID(AnimatorController)));
+    AnimatorTesting::FillTwoStateController(*controller, *a, *b);
+    auto* animator = static_cast<::Animator*>(AddComponent(*native, ClassID(Animator), nullptr, nullptr));
+    animator->m_Controller = PPtr<RuntimeAnimatorController>(controller);
+    animator->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+
+    auto* button = Add<UI::Button>(go);
+    button->set_transition(UI::Selectable::Animation);
+    UI::AnimationTriggers* triggers = button->get_animationTriggers();
+    triggers->m_NormalTrigger = Script::NewString("");
+    triggers->m_HighlightedTrigger = Script::NewString("");
+    triggers->m_DisabledTrigger = Script::NewString("");
+    triggers->m_PressedTrigger = Script::NewString("Go");
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    EXPECT_LT(child->get_localPosition().x, 1) << "A while the button is untouched";
+    Frame({At(0, kTouchBegan, 128, 64)});
+    for (int i = 0; i < 8; ++i)
+        Frame();
+    EXPECT_NEAR(child->get_localPosition().x, 10, 1e-3f) << "B: the pressed state";
 }
 } // namespace

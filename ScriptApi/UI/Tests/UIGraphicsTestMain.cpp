@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/GfxDevice/GfxDeviceModule.h"
 #include "Runtime/GfxDevice/opengles/GfxGLESModule.h"
@@ -27,13 +28,13 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     // The engine's test list plus what draws (device, textures, sprites, meshes, materials, fonts, cameras
     // and renderers), 3D physics (the physics raycaster's colliders), input (the screen), the GUI bindings
-    // (offsets) and script GUI (the copy buffer), the canvases, the event system, the UI collections and
-    // this module, started through its descriptor.
+    // (offsets) and script GUI (the copy buffer), the canvases, the event system, the UI collections, the
+    // animators (the animation transition) and this module, started through its descriptor.
     static const EngineModule* const kUIGraphicsTestModules[] = {
         &kGfxDeviceModule, &kTexturesModule, &kGfxGLESModule, &kSpritesModule, &kMeshesModule,
         &kMaterialsModule, &kTextModule,     &kLightingModule, &kCameraModule,  &kRenderersModule, &kPhysicsModule,
         &kInputModule,     &kIMGUIModule,    &kScriptIMGUIModule, &kUIModule,       &kEventSystemsModule, &kUICollectionsModule,
-        &kUIGraphicsModule};
+        &kAnimationModule, &kUIGraphicsModule};
     StartScriptEngineForTests(kUIGraphicsTestModules);
     UITests::RegisterUITestScripts();
     UITests::TestDevice();
